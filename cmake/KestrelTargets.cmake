@@ -1,0 +1,101 @@
+# Target helpers shared by every Kestrel library, module, program and test.
+include(GenerateExportHeader)
+
+set(KESTREL_BIN_DIR "${CMAKE_BINARY_DIR}/bin")
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${KESTREL_BIN_DIR}")
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${KESTREL_BIN_DIR}")
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
+set(CMAKE_BUILD_RPATH "$ORIGIN")
+set(CMAKE_INSTALL_RPATH "$ORIGIN")
+set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+# Warnings and sanitizers for our own code.
+function(kestrel_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(KESTREL_ASAN)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  # Shared libraries must not leave symbols unresolved: a module that forgets a dependency fails
+  # at link time, not at load time.
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "SHARED_LIBRARY" OR kind STREQUAL "MODULE_LIBRARY")
+    if(NOT KESTREL_ASAN)
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+  endif()
+endfunction()
+
+# kestrel_add_library(<name> SOURCES ... [PUBLIC_LINK ...] [PRIVATE_LINK ...])
+# A shared platform or application library: public headers in include/<name>/, private ones in
+# src/, hidden symbols with one generated export header <name>/<name>Export.h (macro
+# <NAME>_EXPORT).
+function(kestrel_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINK;PRIVATE_LINK" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  kestrel_target_defaults(${name})
+  string(TOUPPER ${name} upper)
+  generate_export_header(${name}
+    BASE_NAME ${name}
+    EXPORT_MACRO_NAME ${upper}_EXPORT
+    EXPORT_FILE_NAME "${CMAKE_BINARY_DIR}/exports/${name}/${name}Export.h")
+  target_include_directories(${name}
+    PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include" "${CMAKE_BINARY_DIR}/exports"
+    PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+  if(ARG_PUBLIC_LINK)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINK})
+  endif()
+  if(ARG_PRIVATE_LINK)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LINK})
+  endif()
+endfunction()
+
+# kestrel_add_module(<name> SOURCES ... [LINK ...])
+# A loadable module: <name>.qpx, no "lib" prefix, in the shared output folder. Modules that other
+# targets link (sdai, Trestle) are still shared objects named <name>.qpx.
+function(kestrel_add_module name)
+  cmake_parse_arguments(ARG "LINKABLE" "" "SOURCES;LINK;PUBLIC_LINK" ${ARGN})
+  if(ARG_LINKABLE)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} MODULE ${ARG_SOURCES})
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".qpx")
+  kestrel_target_defaults(${name})
+  string(TOUPPER ${name} upper)
+  generate_export_header(${name}
+    BASE_NAME ${name}
+    EXPORT_MACRO_NAME ${upper}_EXPORT
+    EXPORT_FILE_NAME "${CMAKE_BINARY_DIR}/exports/${name}/${name}Export.h")
+  target_include_directories(${name} PUBLIC "${CMAKE_BINARY_DIR}/exports")
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/include")
+    target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
+  endif()
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+  endif()
+  if(ARG_LINK)
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  endif()
+  if(ARG_PUBLIC_LINK)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINK})
+  endif()
+endfunction()
+
+# kestrel_add_test(<name> SOURCES ... LINK ... [LABELS ...])
+# One GoogleTest binary; its cases are registered with CTest one by one.
+function(kestrel_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  kestrel_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY "${KESTREL_BIN_DIR}"
+    PROPERTIES LABELS "${ARG_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTREL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
