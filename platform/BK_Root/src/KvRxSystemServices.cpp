@@ -1,0 +1,166 @@
+// System services: the base interface, the POSIX defaults and the installed instance.
+#include <BK_Root/KvRxSystemServices.h>
+
+#include "KvPosixFileBuf.h"
+
+#include <BK_Root/KvRxClass.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+KV_RX_DEFINE_MEMBERS(KvRxSystemServices, KvRxObject, u"KvRxSystemServices")
+
+KvStreamBufPtr KvRxSystemServices::createFile(const KvString&, uint32_t, uint32_t, uint32_t) {
+    return KvStreamBufPtr();
+}
+bool KvRxSystemServices::accessFile(const KvString&, uint32_t) {
+    return false;
+}
+int64_t KvRxSystemServices::fileCreationTime(const KvString&) {
+    return -1;
+}
+int64_t KvRxSystemServices::fileModificationTime(const KvString&) {
+    return -1;
+}
+int64_t KvRxSystemServices::fileLength(const KvString&) {
+    return -1;
+}
+KvString KvRxSystemServices::messageText(int32_t code, const KvFormatArg*, size_t) {
+    return kvrxDefaultMessageText(code);
+}
+KvResult KvRxSystemServices::getEnvironmentVariable(const KvString& name, KvString& value) {
+    const char* text = std::getenv(kvrxNativePath(name).c_str());
+    if (!text)
+        return eKeyNotFound;
+    value = KvString::fromUtf8(text);
+    return eOk;
+}
+KvResult KvRxSystemServices::setEnvironmentVariable(const KvString& name, const KvString& value) {
+    const std::string key = name.toUtf8();
+    if (key.empty() || key.find('=') != std::string::npos)
+        return eCantSetEnvVar;
+    return ::setenv(key.c_str(), value.toUtf8().c_str(), 1) == 0 ? eOk : eCantSetEnvVar;
+}
+
+KvStreamBufPtr KvRxDefaultSystemServices::createFile(const KvString& path, uint32_t accessMode,
+                                                     uint32_t shareMode,
+                                                     uint32_t creationDisposition) {
+    return KvPosixFileBuf::open(path, accessMode, shareMode, creationDisposition);
+}
+
+bool KvRxDefaultSystemServices::accessFile(const KvString& path, uint32_t accessMode) {
+    int mode = F_OK;
+    if (accessMode & KvFile::kFileRead)
+        mode |= R_OK;
+    if (accessMode & KvFile::kFileWrite)
+        mode |= W_OK;
+    const std::string native = kvrxNativePath(path);
+    struct stat st;
+    return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(native.c_str(), mode) == 0;
+}
+
+int64_t KvRxDefaultSystemServices::fileCreationTime(const KvString& path) {
+    struct stat st;
+    if (::stat(kvrxNativePath(path).c_str(), &st) != 0)
+        return -1;
+    return st.st_ctime;
+}
+
+int64_t KvRxDefaultSystemServices::fileModificationTime(const KvString& path) {
+    struct stat st;
+    if (::stat(kvrxNativePath(path).c_str(), &st) != 0)
+        return -1;
+    return st.st_mtime;
+}
+
+int64_t KvRxDefaultSystemServices::fileLength(const KvString& path) {
+    struct stat st;
+    if (::stat(kvrxNativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_size;
+}
+
+namespace {
+struct Installed {
+    std::mutex lock;
+    KvRxObjectPtr holder;
+    KvRxSystemServices* services = nullptr;
+};
+Installed& installed() {
+    static Installed* s_installed = new Installed;
+    return *s_installed;
+}
+KvRxDefaultSystemServices& defaults() {
+    static KvRxDefaultSystemServices* s_defaults = new KvRxDefaultSystemServices;
+    return *s_defaults;
+}
+} // namespace
+
+KvRxSystemServices* kvrxSystemServices() {
+    Installed& inst = installed();
+    std::lock_guard guard(inst.lock);
+    return inst.services ? inst.services : &defaults();
+}
+
+void kvrxSetSystemServices(KvRxSystemServices* pServices) {
+    Installed& inst = installed();
+    KvRxObjectPtr previous;
+    {
+        std::lock_guard guard(inst.lock);
+        previous = std::move(inst.holder);
+        inst.holder = pServices;
+        inst.services = pServices;
+    }
+}
+
+KvString kvrxDefaultMessageText(int32_t code) {
+    switch (code) {
+    case eOk:
+        return u"No error";
+    case eNotImplementedYet:
+        return u"Not implemented yet";
+    case eNotApplicable:
+        return u"Not applicable";
+    case eInvalidInput:
+        return u"Invalid input";
+    case eOutOfMemory:
+        return u"Out of memory";
+    case eInvalidOpenState:
+        return u"Invalid open state";
+    case eNullObjectPointer:
+        return u"Null object pointer";
+    case eKeyNotFound:
+        return u"Key not found";
+    case eInvalidIndex:
+        return u"Invalid index";
+    case eUnexpectedEof:
+        return u"Unexpected end of file";
+    case eCantOpenFile:
+        return u"Can't open file";
+    case eFileWriteError:
+        return u"File write error";
+    case eNoFileName:
+        return u"No filename";
+    case eFileAccessErr:
+        return u"File access error";
+    case eFileInternalErr:
+        return u"File internal error";
+    case eFileNotFound:
+        return u"File not found";
+    case eNotThatKindOfClass:
+        return u"Not that kind of class";
+    case eNotInitializedYet:
+        return u"Not initialized yet";
+    case eSharingViolation:
+        return u"File sharing violation";
+    default:
+        return KvString::format(u"Error %d", code);
+    }
+}
+
+std::string kvrxNativePath(const KvString& path) {
+    return path.toUtf8();
+}
