@@ -52,8 +52,8 @@ KvGePlane& KvGePlane::set(const KvGePoint3d& p1, const KvGePoint3d& p2, const Kv
     // Collinear when the sine of the angle between the two edges is within the tolerance; this
     // also covers coincident points.
     const double edges = a.length() * b.length();
-    const bool degenerate =
-        a.isZeroLength() || b.isZeroLength() || n.length() <= KvGeContext::gTol.equalVector() * edges;
+    const bool degenerate = a.isZeroLength() || b.isZeroLength() ||
+                            n.length() <= KvGeContext::gTol.equalVector() * edges;
     m_normal = degenerate ? KvGeVector3d::kIdentity : n.normal();
     return *this;
 }

@@ -23,7 +23,8 @@ public:
     /// The box with the given corners, stored as given: corners that are not ordered give an
     /// invalid box (use comparingSet for two arbitrary corners).
     constexpr KvGeExtents3d(const KvGePoint3d& minPoint, const KvGePoint3d& maxPoint)
-        : m_min(minPoint), m_max(maxPoint) {}
+        : m_min(minPoint)
+        , m_max(maxPoint) {}
 
     /// The minimum corner.
     const KvGePoint3d& minPoint() const { return m_min; }

@@ -20,10 +20,12 @@ public:
     constexpr KvGeLine3d() = default;
     /// The line through point along direction.
     constexpr KvGeLine3d(const KvGePoint3d& point, const KvGeVector3d& direction)
-        : m_point(point), m_direction(direction) {}
+        : m_point(point)
+        , m_direction(direction) {}
     /// The line through p1 and p2, directed from p1 to p2.
     constexpr KvGeLine3d(const KvGePoint3d& p1, const KvGePoint3d& p2)
-        : m_point(p1), m_direction(p2 - p1) {}
+        : m_point(p1)
+        , m_direction(p2 - p1) {}
 
     /// Sets the line through point along direction; returns it.
     KvGeLine3d& set(const KvGePoint3d& point, const KvGeVector3d& direction);

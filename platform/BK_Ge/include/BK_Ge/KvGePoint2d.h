@@ -18,7 +18,9 @@ public:
     /// The origin.
     constexpr KvGePoint2d() = default;
     /// The point (xx, yy).
-    constexpr KvGePoint2d(double xx, double yy) : x(xx), y(yy) {}
+    constexpr KvGePoint2d(double xx, double yy)
+        : x(xx)
+        , y(yy) {}
 
     /// This point moved by v.
     constexpr KvGePoint2d operator+(const KvGeVector2d& v) const { return {x + v.x, y + v.y}; }
@@ -32,9 +34,7 @@ public:
     /// Exact coordinate-wise inequality.
     constexpr bool operator!=(const KvGePoint2d& p) const { return !(*this == p); }
     /// Exact lexicographic order on (x, y).
-    constexpr bool operator<(const KvGePoint2d& p) const {
-        return x != p.x ? x < p.x : y < p.y;
-    }
+    constexpr bool operator<(const KvGePoint2d& p) const { return x != p.x ? x < p.x : y < p.y; }
 
     /// Distance to p.
     double distanceTo(const KvGePoint2d& p) const;

@@ -21,7 +21,10 @@ public:
     /// The origin.
     constexpr KvGePoint3d() = default;
     /// The point (xx, yy, zz).
-    constexpr KvGePoint3d(double xx, double yy, double zz) : x(xx), y(yy), z(zz) {}
+    constexpr KvGePoint3d(double xx, double yy, double zz)
+        : x(xx)
+        , y(yy)
+        , z(zz) {}
 
     /// Sets all three coordinates; returns this point.
     KvGePoint3d& set(double xx, double yy, double zz) {

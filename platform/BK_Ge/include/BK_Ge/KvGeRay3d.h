@@ -19,10 +19,12 @@ public:
     constexpr KvGeRay3d() = default;
     /// The ray from origin along direction.
     constexpr KvGeRay3d(const KvGePoint3d& origin, const KvGeVector3d& direction)
-        : m_origin(origin), m_direction(direction) {}
+        : m_origin(origin)
+        , m_direction(direction) {}
     /// The ray from p1 through p2.
     constexpr KvGeRay3d(const KvGePoint3d& p1, const KvGePoint3d& p2)
-        : m_origin(p1), m_direction(p2 - p1) {}
+        : m_origin(p1)
+        , m_direction(p2 - p1) {}
 
     /// Sets the ray from origin along direction; returns it.
     KvGeRay3d& set(const KvGePoint3d& origin, const KvGeVector3d& direction);

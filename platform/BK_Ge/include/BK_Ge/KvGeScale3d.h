@@ -17,9 +17,15 @@ public:
     /// The factors (1, 1, 1).
     constexpr KvGeScale3d() = default;
     /// The same factor along every axis.
-    constexpr explicit KvGeScale3d(double factor) : sx(factor), sy(factor), sz(factor) {}
+    constexpr explicit KvGeScale3d(double factor)
+        : sx(factor)
+        , sy(factor)
+        , sz(factor) {}
     /// The factors (x, y, z).
-    constexpr KvGeScale3d(double x, double y, double z) : sx(x), sy(y), sz(z) {}
+    constexpr KvGeScale3d(double x, double y, double z)
+        : sx(x)
+        , sy(y)
+        , sz(z) {}
 
     /// Factor i (0 = sx, 1 = sy, 2 = sz); i must be below 3.
     double operator[](unsigned i) const;

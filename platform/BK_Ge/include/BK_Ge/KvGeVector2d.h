@@ -21,7 +21,9 @@ public:
     /// The zero vector.
     constexpr KvGeVector2d() = default;
     /// The vector (xx, yy).
-    constexpr KvGeVector2d(double xx, double yy) : x(xx), y(yy) {}
+    constexpr KvGeVector2d(double xx, double yy)
+        : x(xx)
+        , y(yy) {}
 
     /// Sum of this vector and v.
     constexpr KvGeVector2d operator+(const KvGeVector2d& v) const { return {x + v.x, y + v.y}; }

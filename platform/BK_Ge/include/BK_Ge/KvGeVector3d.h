@@ -25,7 +25,10 @@ public:
     /// The zero vector.
     constexpr KvGeVector3d() = default;
     /// The vector (xx, yy, zz).
-    constexpr KvGeVector3d(double xx, double yy, double zz) : x(xx), y(yy), z(zz) {}
+    constexpr KvGeVector3d(double xx, double yy, double zz)
+        : x(xx)
+        , y(yy)
+        , z(zz) {}
 
     /// Sets all three components; returns this vector.
     KvGeVector3d& set(double xx, double yy, double zz) {
@@ -71,9 +74,7 @@ public:
     constexpr bool operator!=(const KvGeVector3d& v) const { return !(*this == v); }
 
     /// Dot product with v.
-    constexpr double dotProduct(const KvGeVector3d& v) const {
-        return x * v.x + y * v.y + z * v.z;
-    }
+    constexpr double dotProduct(const KvGeVector3d& v) const { return x * v.x + y * v.y + z * v.z; }
     /// Cross product this × v (right-handed).
     constexpr KvGeVector3d crossProduct(const KvGeVector3d& v) const {
         return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x};
