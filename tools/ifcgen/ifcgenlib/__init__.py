@@ -1,0 +1,1 @@
+"""ifcgen: the IFC4X2 schema generator (EXPRESS front end, schema model, derived facts, emitters)."""

@@ -1,0 +1,365 @@
+"""`ifcgen check`: compares the schema model and its derived facts with the figures of IFC4X2.
+
+Each check is a function that yields (what, actual, expected); a check fails on the first
+mismatch it yields and reports it. All checks run, so one run names every failing figure.
+"""
+
+from collections import Counter
+
+from . import goldens as G
+from .schema import INT_MAX, ci_key
+
+CHECKS = []
+
+
+def check(title):
+    def register(fn):
+        CHECKS.append((title, fn))
+        return fn
+    return register
+
+
+def list_checks():
+    return [title for title, _ in CHECKS]
+
+
+def run_checks(schema, verbose=False):
+    """Runs every check; returns (failure messages, number of assertions that passed)."""
+    failures = []
+    passed = 0
+    for title, fn in CHECKS:
+        ok = True
+        try:
+            for what, actual, expected in fn(schema):
+                if actual != expected:
+                    failures.append(f"{title}: {what}: model has {_short(actual)}, expected {_short(expected)}")
+                    ok = False
+                    break
+                passed += 1
+        except Exception as e:  # a broken derived fact is a failed check, not a crash of the check
+            failures.append(f"{title}: raised {type(e).__name__}: {e}")
+            ok = False
+        if verbose:
+            print(f"{'ok  ' if ok else 'FAIL'} {title}")
+    return failures, passed
+
+
+def _short(value):
+    text = repr(value)
+    return text if len(text) <= 300 else text[:300] + "..."
+
+
+def _strictly_rising(pairs):
+    """First (name, id) whose id does not exceed the one before it, or None."""
+    prev = None
+    for name, value in pairs:
+        if prev is not None and value <= prev[1]:
+            return f"{name} {value} after {prev[0]} {prev[1]}"
+        prev = (name, value)
+    return None
+
+
+# -- entities ----------------------------------------------------------------------------------
+@check("entity counts: 816 entities, 687 instantiable, 129 abstract, 59 roots, 757 subtypes")
+def _entities(s):
+    yield "entities", len(s.entities), 816
+    yield "instantiable", sum(e.instantiable for e in s.entities), 687
+    yield "abstract", sum(e.abstract for e in s.entities), 129
+    yield "roots", len(s.roots), 59
+    yield "subtypes", sum(e.supertype is not None for e in s.entities), 757
+    yield "no two entity names differ only in case", len({e.key for e in s.entities}), 816
+
+
+@check("roots in byte order")
+def _roots(s):
+    yield "roots", [e.name for e in s.roots], G.ROOTS
+
+
+@check("class tree: 61 classes under the host entity base, 755 under an entity class")
+def _class_tree(s):
+    yield "host base children", [e.name for e in s.host_base_children], sorted(G.HOST_BASE_CLASSES)
+    yield "classes under an entity class", sum(e.class_parent is not None for e in s.entities), 755
+    for name in ("IfcCartesianPoint", "IfcDirection"):
+        e = s.entity[name]
+        yield f"{name} skipped ancestors declare no explicit attribute", \
+            [a.name for a in e.ancestors if a.explicit], []
+    yield "IfcPointOnCurve class parent", s.entity["IfcPointOnCurve"].class_parent.name, "IfcPoint"
+
+
+@check("registration (pre-order) and unregistration (post-order) positions")
+def _registration(s):
+    yield "registration positions", \
+        {n: s.entity[n].position for n in G.REGISTRATION_POSITIONS}, G.REGISTRATION_POSITIONS
+    yield "unregistration positions", \
+        {n: s.entity[n].unregistration_position for n in G.UNREGISTRATION_POSITIONS}, \
+        G.UNREGISTRATION_POSITIONS
+    root = s.entity["IfcRoot"]
+    below = [e.position for e in s.entities if root in e.ancestors]
+    yield "IfcRoot's descendants fill 347-783", (min(below), max(below), len(below)), (347, 783, 437)
+    yield "first and last registered", (s.registration_order[0].name, s.registration_order[-1].name), \
+        ("IfcActorRole", "IfcVirtualGridIntersection")
+    yield "first and last unregistered", (s.unregistration_order[0].name, s.unregistration_order[-1].name), \
+        ("IfcActorRole", "IfcVirtualGridIntersection")
+    yield "every entity registered after its supertype", \
+        [e.name for e in s.entities if e.supertype and e.supertype.position > e.position], []
+    yield "every entity unregistered before its supertype", \
+        [e.name for e in s.entities
+         if e.supertype and e.supertype.unregistration_position < e.unregistration_position], []
+    # A subtree of n entities at position p with d ancestors sits at p-d .. p-d+n-1 when unregistering.
+    bad = []
+    for e in s.entities:
+        n = 1 + sum(1 for x in s.entities if e in x.ancestors)
+        if e.unregistration_position != e.position - len(e.ancestors) + n - 1:
+            bad.append(e.name)
+    yield "subtree blocks of both lists", bad, []
+
+
+@check("instance factory: 687 names by length 6-46, none of 39-44")
+def _factory(s):
+    table = s.factory_table()
+    yield "names per length", {n: len(v) for n, v in table.items()}, G.FACTORY_LENGTHS
+    yield "sum", sum(len(v) for v in table.values()), 687
+    yield "shortest", table[min(table)], G.FACTORY_SHORTEST
+    yield "longest", table[max(table)], G.FACTORY_LONGEST
+    yield "only a-z and 0-9", [n for v in table.values() for n in v
+                               if not all(c.isdigit() or "a" <= c <= "z" for c in n)], []
+    yield "no abstract entity", [n for v in table.values() for n in v if s.entity_by_key(n).abstract], []
+
+
+# -- attributes --------------------------------------------------------------------------------
+@check("attribute counts: 1554 explicit (844 OPTIONAL), 160 inverse, 62 derived (8 redeclaring in 4 entities)")
+def _attributes(s):
+    yield "explicit", len(s.explicit_attributes), 1554
+    yield "optional", sum(a.optional for a in s.explicit_attributes), 844
+    yield "inverse", len(s.inverse_attributes), 160
+    yield "derived", len(s.derived_attributes), 62
+    red = [(d.owner.name, d.name) for d in s.derived_attributes if d.redeclares]
+    yield "redeclarations", sorted(red), sorted(G.REDECLARATIONS)
+    yield "entities with redeclarations", len({o for o, _ in red}), 4
+    yield "attribute property classes", \
+        len({a.property_class for a in s.explicit_attributes} | {i.property_class for i in s.inverse_attributes}), \
+        1714
+
+
+@check("own attributes: split 573/63/40/2/23/7/108, 678 with explicit, 701 with explicit or inverse")
+def _split(s):
+    yield "split", dict(Counter(e.own_attribute_split for e in s.entities)), G.OWN_ATTRIBUTE_SPLIT
+    yield "with explicit", sum(bool(e.explicit) for e in s.entities), 678
+    yield "with explicit or inverse", sum(bool(e.explicit or e.inverse) for e in s.entities), 701
+    yield "with neither", sum(not (e.explicit or e.inverse) for e in s.entities), 115
+    yield "attribute-less roots", [e.name for e in s.roots if not (e.explicit or e.inverse)], \
+        G.ATTRIBUTE_LESS_ROOTS
+    yield "lower-case names unique along every chain", \
+        [e.name for e in s.entities if _chain_clash(e)], []
+
+
+def _chain_clash(e):
+    keys = [a.key for x in [e] + e.ancestors for a in x.explicit + x.inverse]
+    return len(keys) != len(set(keys))
+
+
+@check("explicit attribute names: 890 distinct spellings, 889 lower-case names")
+def _names(s):
+    names = {a.name for a in s.explicit_attributes}
+    yield "distinct names", len(names), 890
+    yield "distinct lower-case names", len({n.lower() for n in names}), 889
+    yield "uses of names", {n: sum(a.name == n for a in s.explicit_attributes) for n in G.ATTRIBUTE_NAME_USES}, \
+        G.ATTRIBUTE_NAME_USES
+
+
+@check("member kinds and C++ member types of the 1554 explicit attributes")
+def _member_kinds(s):
+    merge = {"binary": "string", "number": "real"}
+    kinds = Counter(merge.get(a.kind, a.kind) for a in s.explicit_attributes)
+    yield "kinds", dict(kinds), G.MEMBER_KINDS
+    aggr = Counter(a.member_type for a in s.explicit_attributes if a.kind == "aggregate")
+    yield "aggregate member types", dict(aggr), G.AGGREGATE_MEMBER_TYPES
+    yield "distinct select types of select members", \
+        len({a.resolved.target for a in s.explicit_attributes if a.kind == "select"}), 43
+    yield "the one GlobalId", [(a.owner.name, a.name) for a in s.explicit_attributes if a.kind == "globalid"], \
+        [("IfcRoot", "GlobalId")]
+    yield "the one BINARY", [(a.owner.name, a.name) for a in s.explicit_attributes if a.kind == "binary"], \
+        [("IfcBlobTexture", "RasterCode")]
+    yield "nested lists", sum(a.kind == "aggregate" and a.resolved.depth == 2 for a in s.explicit_attributes), 11
+    unset = {a.owner.name + "." + a.name: a.unset_value for a in s.explicit_attributes}
+    yield "unset values", {k: unset[k] for k in ("IfcActorRole.Role", "IfcActionRequest.PredefinedType",
+                                               "IfcActor.TheActor", "IfcStairFlight.NumberOfRisers")}, \
+        {"IfcActorRole.Role": "23", "IfcActionRequest.PredefinedType": "7", "IfcActor.TheActor": "3",
+         "IfcStairFlight.NumberOfRisers": "2147483647"}
+
+
+@check("teardown: 102 classes destroy nothing, longest 16 members (IfcTaskTime, IfcTaskTimeRecurring), then 15")
+def _teardown(s):
+    lengths = {e.name: len(s.teardown(e)) for e in s.entities}
+    yield "classes destroying nothing", sum(v == 0 for v in lengths.values()), 102
+    top = max(lengths.values())
+    yield "longest", (top, sorted(n for n, v in lengths.items() if v == top)), \
+        (16, ["IfcTaskTime", "IfcTaskTimeRecurring"])
+    yield "IfcDocumentInformation", lengths["IfcDocumentInformation"], 15
+    yield "IfcActor", [a.name for a in s.teardown(s.entity["IfcActor"])], \
+        ["TheActor", "ObjectType", "Description", "Name"]
+
+
+@check("inverse attributes: bounds, 6 single-valued, 88 declaring entities, 127 names, 92 targets, 136 pairs")
+def _inverse(s):
+    inv = s.inverse_attributes
+    yield "bounds", dict(Counter((i.lower, i.upper) for i in inv)), G.INVERSE_BOUNDS
+    yield "single-valued", [(i.owner.name, i.name) for i in inv if i.single_valued], G.SINGLE_VALUED_INVERSES
+    yield "declaring entities", len({i.owner.name for i in inv}), 88
+    yield "distinct names", len({i.name for i in inv}), 127
+    yield "target classes", len({i.entity for i in inv}), 92
+    yield "target and name pairs", len({(i.entity, i.key) for i in inv}), 136
+    yield "IfcPropertyDefinition.HasContext", \
+        [(i.lower, i.upper) for i in s.entity["IfcPropertyDefinition"].inverse if i.name == "HasContext"], [(0, 1)]
+
+
+@check("domain texts: categories, 552 distinct texts, 11 shared by explicit and derived")
+def _domains(s):
+    def category(t):
+        if isinstance(t, dict):
+            inner = t["of"]
+            if t["aggregate"] == "SET":
+                return "set"
+            nested = isinstance(inner, dict)
+            return {("LIST", False): "list", ("LIST", True): "list of lists", ("ARRAY", False): "array",
+                    ("ARRAY", True): "array of arrays"}[(t["aggregate"], nested)]
+        if t in ("INTEGER", "LOGICAL", "REAL", "STRING", "BOOLEAN", "NUMBER", "BINARY"):
+            return "keyword"
+        item = s.by_name[t]
+        return {"Entity": "entity", "DefinedType": "defined", "Enumeration": "enumeration",
+                "Select": "select", "NamedAggregationType": "named aggregation"}[type(item).__name__]
+
+    for label, attrs, golden in (("explicit", s.explicit_attributes, G.DOMAIN_CATEGORIES_EXPLICIT),
+                                 ("derived", s.derived_attributes, G.DOMAIN_CATEGORIES_DERIVED)):
+        got = {c: (0, 0) for c in golden}
+        texts = {}
+        for a in attrs:
+            texts.setdefault(category(a.type), []).append(a.domain)
+        for c, v in texts.items():
+            got[c] = (len(set(v)), len(v))
+        yield f"{label} categories", got, golden
+    ex = {a.domain for a in s.explicit_attributes}
+    de = {d.domain for d in s.derived_attributes}
+    yield "distinct texts", len(ex | de), 552
+    yield "shared texts", len(ex & de), 11
+    uses = {t: sum(a.domain == t for a in (s.explicit_attributes if k == "explicit" else s.derived_attributes))
+            for t, (k, _) in G.DOMAIN_USES.items()}
+    yield "uses", uses, {t: n for t, (_, n) in G.DOMAIN_USES.items()}
+    yield "derived aggregate texts", sorted(d.domain for d in s.derived_attributes if isinstance(d.type, dict)
+                                            and True) and sorted({d.domain for d in s.derived_attributes
+                                                                  if isinstance(d.type, dict)}), \
+        G.DERIVED_AGGREGATE_TEXTS
+    yield "explicit aggregate texts", len({a.domain for a in s.explicit_attributes if isinstance(a.type, dict)}), 123
+    yield "only lower-case letters, digits, blank and []:?", \
+        [t for t in ex | de if not all(c in "abcdefghijklmnopqrstuvwxyz0123456789 []:?" for c in t)], []
+    own = [(a.owner.name, a.name) for a in s.explicit_attributes if a.kind == "entity" and a.resolved.target == a.owner.name]
+    yield "attributes naming their own entity", len(own), 4
+    later = [a for a in s.explicit_attributes
+             if a.kind == "entity" and s.entity[a.resolved.target].position > a.owner.position]
+    yield "attributes naming an entity defined later", len(later), 71
+
+
+# -- types -------------------------------------------------------------------------------------
+@check("types: 217 enumerations with 1744 items, 60 selects, 125 simple defined types, 5 named aggregations")
+def _types(s):
+    yield "enumerations", len(s.enumerations), 217
+    yield "items", sum(e.count for e in s.enumerations), 1744
+    yield "item counts 1-53", (min(e.count for e in s.enumerations), max(e.count for e in s.enumerations)), (1, 53)
+    yield "names not ending in Enum", sum(not e.name.endswith("Enum") for e in s.enumerations), 13
+    yield "item counts", {n: s.enumeration[n].count for n in G.ENUMERATION_COUNTS}, G.ENUMERATION_COUNTS
+    yield "items", {n: s.enumeration[n].items for n in G.ENUMERATION_ITEMS}, G.ENUMERATION_ITEMS
+    yield "items unique and well formed", [e.name for e in s.enumerations if len(set(e.items)) != e.count or not all(
+        i[0].isalpha() and all(c.isupper() or c.isdigit() or c == "_" for c in i) for i in e.items)], []
+    used = {a.resolved.target for a in s.explicit_attributes if a.kind == "enumeration"}
+    yield "enumerations used by explicit attributes", len(used), 215
+    yield "selects", len(s.selects), 60
+    yield "simple defined types", len(s.defined_types), 125
+    yield "named aggregation types", sorted(t.name for t in s.named_aggregations), G.AGGREGATION_TYPE_NAMES[:5]
+
+
+@check("select numbering: sizes, entity leaves first, 592 leaves with 212 distinct names")
+def _selects(s):
+    yield "N and E", {x.name: [x.count, x.entity_leaves] for x in s.selects}, G.SELECT_SIZES
+    yield "leaves", sum(x.count for x in s.selects), 592
+    leaves = {n for x in s.selects for n in x.leaves}
+    yield "distinct leaf names", len(leaves), 212
+    yield "entity leaf types", sum(s.leaf_kind(n).kind == "entity" for n in leaves), G.SELECT_ENTITY_LEAF_TYPES
+    for name, golden in G.SELECT_INDICES.items():
+        x = s.select[name]
+        yield f"{name} indices", {i: x.leaves[i] for i in golden}, golden
+    yield "all-entity selects", sum(x.entity_leaves == x.count for x in s.selects), 38
+    yield "selects with typed fields", sorted(x.name for x in s.selects if s.select_has_typed_fields(x)), \
+        G.SELECTS_WITH_TYPED_FIELDS
+    by_kind = {}
+    for n in sorted(leaves):
+        k = s.select_leaf_value_kind(n)
+        if k not in (6, 13):
+            by_kind.setdefault(k, []).append(n)
+    yield "leaf value kinds", by_kind, G.SELECT_LEAF_KINDS
+    yield "REAL and NUMBER leaf types", sum(s.select_leaf_value_kind(n) == 6 for n in leaves), \
+        G.SELECT_REAL_LEAF_TYPES
+    yield "unset discriminators", {n: s.select[n].unset_discriminator for n in
+                                   ("IfcActorSelect", "IfcSizeSelect", "IfcObjectReferenceSelect", "IfcValue",
+                                    "IfcAppliedValueSelect", "IfcMetricValueSelect", "IfcWarpingStiffnessSelect")}, \
+        {"IfcActorSelect": 3, "IfcSizeSelect": 6, "IfcObjectReferenceSelect": 9, "IfcValue": 108,
+         "IfcAppliedValueSelect": 110, "IfcMetricValueSelect": 113, "IfcWarpingStiffnessSelect": 2}
+
+
+@check("aggregation types: the 253 names in first-use order and their figures")
+def _aggregations(s):
+    rows = s.aggregation_types
+    yield "names in order", [r.name for r in rows], G.AGGREGATION_TYPE_NAMES
+    yield "kinds (named, anonymous)", dict(Counter((r.kind, r.named) for r in rows)), \
+        {("LIST", True): 3, ("LIST", False): 80, ("SET", True): 1, ("SET", False): 161, ("ARRAY", True): 1,
+         ("ARRAY", False): 7}
+    yield "lower bounds", dict(Counter(r.lower for r in rows)), {0: 110, 1: 114, 2: 18, 3: 11}
+    yield "integer upper bounds", dict(Counter(r.upper for r in rows if isinstance(r.upper, int))), \
+        {1: 33, 2: 11, 3: 10, 4: 1, 5: 1}
+    yield "unbounded", sum(r.upper == "?" for r in rows), 191
+    yield "population-dependent", sum(isinstance(r.upper, str) and r.upper != "?" for r in rows), 6
+    yield "elements", dict(Counter(r.element_category for r in rows)), \
+        {"entity": 189, "defined": 34, "select": 16, "aggregation": 12, "simple": 2}
+    # A type that an attribute names counts by its attribute uses; "element" only when no attribute names it.
+    uses = Counter("+".join(sorted(r.uses - {"element"} or r.uses)) for r in rows if not r.named)
+    yield "anonymous uses", dict(uses), {"explicit": 122, "derived": 8, "inverse": 109, "explicit+inverse": 1,
+                                         "element": 8}
+    yield "element keys", {r.name: r.element_key for r in rows if r.name in (
+        "IfcComplexNumber", "IfcCompoundPlaneAngleMeasure", "ARRAY [0:UUpper] of ARRAY [0:VUpper] of IfcCartesianPoint")}, \
+        {"IfcComplexNumber": "real", "IfcCompoundPlaneAngleMeasure": "integer",
+         "ARRAY [0:UUpper] of ARRAY [0:VUpper] of IfcCartesianPoint": "array [0:vupper] of ifccartesianpoint"}
+
+
+# -- host ids ----------------------------------------------------------------------------------
+@check("entity type ids: one per entity, rising with the case-insensitive names, 1-1077, cited values")
+def _entity_ids(s):
+    ids = [(e.name, e.type_id) for e in s.ci_order]
+    yield "strictly rising", _strictly_rising(ids), None
+    yield "range", (ids[0], ids[-1]), (("IfcActionRequest", 1), ("IfcZShapeProfileDef", 1077))
+    yield "unused values in 1-1077", 1077 - len(ids), 261
+    yield "cited ids", {n: s.entity[n].type_id for n in G.ENTITY_TYPE_IDS}, G.ENTITY_TYPE_IDS
+    yield "fixed rows are the cited ids", sorted(s.facts.entity_type_fixed), sorted(G.ENTITY_TYPE_IDS)
+    yield "kind sets", {n: s.entity[n].kind_set for n in G.KIND_SETS}, G.KIND_SETS
+    yield "largest kind set", max(len(e.kind_set) for e in s.entities), 9
+
+
+@check("attribute ids: 1015 names, 890 explicit, rising with the case-insensitive names, 0-1669, cited values")
+def _attribute_ids(s):
+    names = s.attribute_names()
+    yield "names", len(names), 1015
+    yield "strictly rising", _strictly_rising(names), None
+    yield "range", (names[0], names[-1]), (("AccessState", 0), ("ZLength", 1669))
+    yield "unused values in 0-1669", 1670 - len(names), 655
+    explicit = {a.name for a in s.explicit_attributes}
+    inverse = {i.name for i in s.inverse_attributes}
+    yield "explicit names with ids", len(explicit & set(s.facts.attribute_ids)), 890
+    yield "inverse names with ids", len(inverse & set(s.facts.attribute_ids)), 127
+    yield "declared-as column", {n for n, k in s.facts.attribute_declared.items() if "explicit" in k}, explicit
+    yield "explicit ids are all fixed", sorted(explicit - s.facts.attribute_fixed), []
+    yield "cited ids", {n: s.facts.attribute_ids[n] for n in G.ATTRIBUTE_IDS}, G.ATTRIBUTE_IDS
+    yield "redeclared attributes use the explicit id", \
+        [d.name for d in s.derived_attributes if d.redeclares and d.attribute_id != s.facts.attribute_ids[d.name]], []
+    yield "ModelOrDraughting", sorted((a.owner.name, a.name, a.attribute_id) for a in s.explicit_attributes
+                                      if a.key == "modelordraughting"), \
+        [("IfcCurveStyle", "ModelOrDraughting", 829), ("IfcFillAreaStyle", "ModelorDraughting", 830),
+         ("IfcTextStyle", "ModelOrDraughting", 829)]
+    yield "largest id below INT_MAX", max(v for _, v in names) < INT_MAX, True

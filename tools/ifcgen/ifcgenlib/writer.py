@@ -1,0 +1,29 @@
+"""Output files: written only when their content changes, so reruns leave timestamps alone."""
+
+import os
+
+from .errors import GenError
+
+
+def write_if_changed(path, text):
+    """Writes `text` (LF line ends, ASCII) to `path` unless the file already holds exactly it."""
+    data = text.encode("ascii")
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return False
+    except FileNotFoundError:
+        pass
+    except OSError as e:
+        raise GenError(f"{path}: cannot read: {e.strerror}") from None
+    parent = os.path.dirname(path)
+    try:
+        if parent:
+            os.makedirs(parent, exist_ok=True)
+        tmp = path + ".tmp"
+        with open(tmp, "wb") as f:
+            f.write(data)
+        os.replace(tmp, path)
+    except OSError as e:
+        raise GenError(f"{path}: cannot write: {e.strerror}") from None
+    return True
