@@ -5,13 +5,20 @@ import os
 from .errors import GenError
 
 
-def write_if_changed(path, text):
-    """Writes `text` (LF line ends, ASCII) to `path` unless the file already holds exactly it."""
+def write_if_changed(path, text, touch=False):
+    """Writes `text` (LF line ends, ASCII) to `path` unless the file already holds exactly it.
+
+    With `touch`, an unchanged file still gets a new modification time, so a build rule whose
+    inputs changed sees its outputs up to date.
+    """
     data = text.encode("ascii")
     try:
         with open(path, "rb") as f:
-            if f.read() == data:
-                return False
+            same = f.read() == data
+        if same:
+            if touch:
+                os.utime(path)
+            return False
     except FileNotFoundError:
         pass
     except OSError as e:
