@@ -158,6 +158,26 @@ def _chain_clash(e):
     return len(keys) != len(set(keys))
 
 
+@check("late-bound chains: 701 own, 56 roots answering, 45 classes ending at the host base, 26 handing to it")
+def _chains(s):
+    yield "classes with own access", sum(e.has_own_access for e in s.entities), 701
+    yield "roots with own access", sum(e.has_own_access for e in s.roots), 56
+    yield "classes whose chain ends at the host base", sum(e.access_end == "host" for e in s.entities), 45
+    yield "own access handing misses to the host base", \
+        sum(e.has_own_access and e.access_next is None and e.access_end == "host" for e in s.entities), 26
+    yield "inverse-only classes answering nothing", \
+        sorted(e.name for e in s.entities
+               if e.inverse and not e.explicit and not any(a.explicit for a in e.class_ancestors)), \
+        ["IfcBoundedCurve", "IfcMaterialDefinition", "IfcMaterialUsageDefinition", "IfcPropertyAbstraction",
+         "IfcRepresentationItem"]
+    flow = s.entity["IfcFlowTerminal"]
+    yield "chain of IfcFlowTerminal", (flow.access_next.name, next(a.name for a in flow.class_ancestors if a.explicit)), \
+        ("IfcDistributionFlowElement", "IfcElement")
+    yield "field transfer classes (own access or attribute-less root)", \
+        sum(e.has_own_access or (e.supertype is None and not e.has_own_access) for e in s.entities), 704
+    yield "inverse maintenance classes", len({i.entity for i in s.inverse_attributes}), 92
+
+
 @check("explicit attribute names: 890 distinct spellings, 889 lower-case names")
 def _names(s):
     names = {a.name for a in s.explicit_attributes}

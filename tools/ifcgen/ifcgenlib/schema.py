@@ -199,6 +199,28 @@ class Entity:
         return [d for d in self.derived if d.redeclares]
 
     @property
+    def has_own_access(self):
+        """True when the class has its own late-bound access by id (explicit or inverse attributes)."""
+        return bool(self.explicit or self.inverse)
+
+    @property
+    def access_next(self):
+        """Nearest class ancestor with its own late-bound access, or None."""
+        for a in self.class_ancestors:
+            if a.has_own_access:
+                return a
+        return None
+
+    @property
+    def access_end(self):
+        """Where a late-bound access by id that no class answers ends for this class: "root" (the
+        topmost class is a schema root with its own access, which answers nothing) or "host" (the
+        host entity base answers)."""
+        chain = [self] + self.class_ancestors
+        top = chain[-1]
+        return "root" if top.supertype is None and top.has_own_access else "host"
+
+    @property
     def own_attribute_split(self):
         """Which groups the entity declares itself, as a text such as "explicit+inverse" or "none"."""
         parts = [n for n, attrs in (("explicit", self.explicit), ("inverse", self.inverse),
