@@ -23,6 +23,7 @@ set(KESTREL_IFCGEN_INPUTS
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/__init__.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/templates.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/host_enums.py"
+  "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/schema_index.py"
   "${KESTREL_IFCGEN_MODEL}"
   "${KESTREL_IFCGEN_SCHEMA_DIR}/KvIfcEntityType.txt"
   "${KESTREL_IFCGEN_SCHEMA_DIR}/KvIfcAttribute.txt"
@@ -33,8 +34,8 @@ set(KESTREL_IFCGEN_INPUTS
 # kestrel_ifcgen(FAMILY <family> OUTPUT_DIR <dir> OUTPUTS <file>... [TARGET <name>])
 # Adds the build rule that writes the files of one emitter family into <dir> (an absolute folder
 # under ${CMAKE_BINARY_DIR}/generated; OUTPUTS are relative to it and must be exactly the files the
-# family writes, or the generator stops naming the difference). Sets <family>_IFCGEN_OUTPUTS in the
-# caller's scope to the absolute paths; with TARGET, also adds a custom target of that name that
+# family writes, or the generator stops naming the difference). Sets <FAMILY>_IFCGEN_OUTPUTS in the
+# caller's scope to the absolute paths (<FAMILY> with '-' made '_', e.g. schema_index_IFCGEN_OUTPUTS); with TARGET, also adds a custom target of that name that
 # builds them. Targets compiling the outputs list them as sources or depend on the target.
 function(kestrel_ifcgen)
   cmake_parse_arguments(ARG "" "FAMILY;OUTPUT_DIR;TARGET" "OUTPUTS" ${ARGN})
@@ -59,5 +60,6 @@ function(kestrel_ifcgen)
   if(ARG_TARGET)
     add_custom_target(${ARG_TARGET} DEPENDS ${outputs})
   endif()
-  set(${ARG_FAMILY}_IFCGEN_OUTPUTS ${outputs} PARENT_SCOPE)
+  string(MAKE_C_IDENTIFIER "${ARG_FAMILY}" family_var)
+  set(${family_var}_IFCGEN_OUTPUTS ${outputs} PARENT_SCOPE)
 endfunction()

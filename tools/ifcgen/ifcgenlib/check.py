@@ -178,6 +178,25 @@ def _chains(s):
     yield "inverse maintenance classes", len({i.entity for i in s.inverse_attributes}), 92
 
 
+@check("listing order: ranges of 195/226/196/199 and 400/416 classes")
+def _listing(s):
+    names = [e.name for e in s.listing_order]
+
+    def span(first, last):
+        return names.index(last) - names.index(first) + 1
+
+    yield "write-by-id ranges", [span("IfcActionRequest", "IfcDirection"), span("IfcDiscreteAccessory", "IfcOffsetCurve3D"),
+                                 span("IfcOffsetCurve", "IfcSanitaryTerminalType"), span("IfcSchedulingTime", "IfcZone")], \
+        [195, 226, 196, 199]
+    yield "test-by-id ranges", [span("IfcActionRequest", "IfcMaterialUsageDefinition"), span("IfcMeasureWithUnit", "IfcZone")], \
+        [400, 416]
+    yield "own access in the first test-by-id range", \
+        sum(e.has_own_access for e in s.listing_order[:names.index("IfcMaterialUsageDefinition") + 1]), 336
+    i = names.index("IfcAlignment")
+    yield "end of a name after digits, before letters", names[i - 2:i + 2], \
+        ["IfcAlignment2DVertical", "IfcAlignment2DVerticalSegment", "IfcAlignment", "IfcAlignmentCurve"]
+
+
 @check("explicit attribute names: 890 distinct spellings, 889 lower-case names")
 def _names(s):
     names = {a.name for a in s.explicit_attributes}
@@ -285,7 +304,10 @@ def _types(s):
     yield "enumerations", len(s.enumerations), 217
     yield "items", sum(e.count for e in s.enumerations), 1744
     yield "item counts 1-53", (min(e.count for e in s.enumerations), max(e.count for e in s.enumerations)), (1, 53)
-    yield "names not ending in Enum", sum(not e.name.endswith("Enum") for e in s.enumerations), 13
+    yield "names not ending in Enum", sorted(e.name for e in s.enumerations if not e.name.endswith("Enum")), \
+        sorted(G.ENUMERATIONS_WITHOUT_ENUM)
+    yield "enumeration tags", [s.enumeration["IfcActionRequestTypeEnum"].tag(0), s.enumeration["IfcNullStyle"].tag(0)], \
+        ["KvIfc4x2::kIfcActionRequestTypeEnum_EMAIL", "KvIfc4x2::kIfcNullStyle_NULL"]
     yield "item counts", {n: s.enumeration[n].count for n in G.ENUMERATION_COUNTS}, G.ENUMERATION_COUNTS
     yield "items", {n: s.enumeration[n].items for n in G.ENUMERATION_ITEMS}, G.ENUMERATION_ITEMS
     yield "items unique and well formed", [e.name for e in s.enumerations if len(set(e.items)) != e.count or not all(

@@ -398,3 +398,7 @@ DERIVED_AGGREGATE_TEXTS = ["array [0:upperindexoncontrolpoints] of ifccartesianp
                            "array [0:uupper] of array [0:vupper] of ifccartesianpoint",
                            "array [0:uupper] of array [0:vupper] of ifcreal", "list [2:2] of ifcdirection",
                            "list [3:3] of ifcdirection", "set [0:1] of ifcsurface", "set [1:2] of ifcsurface"]
+ENUMERATIONS_WITHOUT_ENUM = ["IfcBSplineCurveForm", "IfcBSplineSurfaceForm", "IfcBooleanOperator", "IfcKnotType",
+                             "IfcNullStyle", "IfcPreferredSurfaceCurveRepresentation", "IfcSIPrefix",
+                             "IfcSIUnitName", "IfcSurfaceSide", "IfcTextPath", "IfcTransitionCode",
+                             "IfcTransitionCurveType", "IfcTrimmingPreference"]

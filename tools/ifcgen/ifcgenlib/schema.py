@@ -9,7 +9,9 @@ order of the model file:
   case) in byte order of the spelled names;
 - definition order: pre-order of the supertype forest, roots and siblings in byte order; this is
   the registration order of the entity classes and the definition order of the dictionary;
-- unregistration order: post-order of the same forest with the same sibling order.
+- unregistration order: post-order of the same forest with the same sibling order;
+- listing order: byte order in which the end of a name sorts between the digits and the
+  capitals; the per-class ranges of the late-bound families follow it.
 """
 
 from .errors import GenError
@@ -47,6 +49,12 @@ SELECT_ARGUMENTS = {"integer": "int", "real": "double", "number": "double",
 def ci_key(name):
     """Sort key of the case-insensitive order."""
     return (name.lower(), name)
+
+
+def listing_key(name):
+    """Sort key of the listing order: byte order, except that the end of a name sorts after the
+    digits and before the letters (IfcAlignment2DVertical, IfcAlignment, IfcAlignmentCurve)."""
+    return name + ":"
 
 
 class Resolved:
@@ -256,7 +264,12 @@ class Enumeration:
 
     @property
     def count(self):
+        """Item count: the unset value of a member and the bound of the enumeration class."""
         return len(self.items)
+
+    def tag(self, index):
+        """Name of item `index` as a runtime enumeration tag: "KvIfc4x2::kIfcXEnum_ITEM"."""
+        return f"KvIfc4x2::k{self.name}_{self.items[index]}"
 
 
 class DefinedType:
@@ -365,6 +378,7 @@ class Schema:
             e.unregistration_position = i
         self.byte_order = sorted(self.entities, key=lambda e: e.name)
         self.ci_order = sorted(self.entities, key=lambda e: ci_key(e.name))
+        self.listing_order = sorted(self.entities, key=lambda e: listing_key(e.name))
         self.host_base_children = [e for e in self.byte_order if e.class_parent is None]
 
     # -- attribute types -----------------------------------------------------------------------

@@ -4,9 +4,9 @@ import os
 
 from ..errors import GenError
 from ..writer import write_if_changed
-from . import host_enums
+from . import host_enums, schema_index
 
-FAMILIES = {host_enums.FAMILY: host_enums}
+FAMILIES = {m.FAMILY: m for m in (host_enums, schema_index)}
 
 
 def emit_family(schema, family, output_dir, expected_outputs=None):
