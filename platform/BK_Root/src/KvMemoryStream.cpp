@@ -20,6 +20,32 @@ int64_t movedPosition(int64_t current, int64_t length, int64_t offset, KvSeekTyp
         return -1;
     return result;
 }
+
+// Reads `count` bytes at *position of [data, data + size), or throws eUnexpectedEof.
+void readBytes(const uint8_t* data, uint64_t size, uint64_t& position, void* buffer,
+               uint64_t count) {
+    if (position > size || count > size - position)
+        throw KvError(eUnexpectedEof);
+    if (count)
+        std::memcpy(buffer, data + position, count);
+    position += count;
+}
+
+// Hands [from, to) of the block to pDestination (from = to = 0: from the position to the end).
+void copyRange(const uint8_t* data, uint64_t size, uint64_t position, KvStreamBuf* pDestination,
+               int64_t from, int64_t to) {
+    if (!pDestination)
+        throw KvError(eNullObjectPointer);
+    if (from == 0 && to == 0) {
+        from = int64_t(position);
+        to = int64_t(size);
+    }
+    if (from >= to)
+        return;
+    if (from < 0 || to > int64_t(size))
+        throw KvError(eUnexpectedEof);
+    pDestination->putBytes(data + from, uint64_t(to - from));
+}
 } // namespace
 
 KV_RX_DEFINE_MEMBERS(KvMemoryStream, KvStreamBuf, u"KvMemoryStream")
@@ -57,11 +83,7 @@ uint8_t KvMemoryStream::getByte() {
     return m_data[m_position++];
 }
 void KvMemoryStream::getBytes(void* buffer, uint64_t count) {
-    if (m_position > m_data.size() || count > m_data.size() - m_position)
-        throw KvError(eUnexpectedEof);
-    if (count)
-        std::memcpy(buffer, m_data.data() + m_position, count);
-    m_position += count;
+    readBytes(m_data.data(), m_data.size(), m_position, buffer, count);
 }
 void KvMemoryStream::putByte(uint8_t value) {
     putBytes(&value, 1);
@@ -81,17 +103,7 @@ void KvMemoryStream::putBytes(const void* buffer, uint64_t count) {
     m_position = end;
 }
 void KvMemoryStream::copyDataTo(KvStreamBuf* pDestination, int64_t from, int64_t to) {
-    if (!pDestination)
-        throw KvError(eNullObjectPointer);
-    if (from == 0 && to == 0) {
-        from = int64_t(m_position);
-        to = totalLength();
-    }
-    if (from >= to)
-        return;
-    if (from < 0 || to > totalLength())
-        throw KvError(eUnexpectedEof);
-    pDestination->putBytes(m_data.data() + from, uint64_t(to - from));
+    copyRange(m_data.data(), m_data.size(), m_position, pDestination, from, to);
 }
 
 KV_RX_DEFINE_MEMBERS(KvFlatMemStream, KvStreamBuf, u"KvFlatMemStream")
@@ -128,22 +140,8 @@ uint8_t KvFlatMemStream::getByte() {
     return m_data[m_position++];
 }
 void KvFlatMemStream::getBytes(void* buffer, uint64_t count) {
-    if (m_position > m_size || count > m_size - m_position)
-        throw KvError(eUnexpectedEof);
-    if (count)
-        std::memcpy(buffer, m_data + m_position, count);
-    m_position += count;
+    readBytes(m_data, m_size, m_position, buffer, count);
 }
 void KvFlatMemStream::copyDataTo(KvStreamBuf* pDestination, int64_t from, int64_t to) {
-    if (!pDestination)
-        throw KvError(eNullObjectPointer);
-    if (from == 0 && to == 0) {
-        from = int64_t(m_position);
-        to = totalLength();
-    }
-    if (from >= to)
-        return;
-    if (from < 0 || to > totalLength())
-        throw KvError(eUnexpectedEof);
-    pDestination->putBytes(m_data + from, uint64_t(to - from));
+    copyRange(m_data, m_size, m_position, pDestination, from, to);
 }
