@@ -52,6 +52,27 @@ class CommittedModelTest(unittest.TestCase):
                 self.assertTrue(failures)
                 self.assertTrue(any(words in m for m in failures), failures)
 
+    def test_damaged_model_stops_naming_the_declaration(self):
+        def entity(doc, name):
+            return next(e for e in doc["entities"] if e["name"] == name)
+
+        cases = [
+            ("attribute group missing", lambda d: entity(d, "IfcWall").pop("inverse"), "entities IfcWall"),
+            ("bound not understood", lambda d: entity(d, "IfcPolyline")["explicit"][0]["type"].update(upper=-1),
+             "IfcPolyline.Points"),
+            ("aggregate kind not understood", lambda d: entity(d, "IfcPolyline")["explicit"][0]["type"].update(
+                aggregate="TREE"), "TREE"),
+            ("enumeration without items", lambda d: d["enumerations"][0].update(items=[]), "IfcActionRequestTypeEnum"),
+            ("inverse without FOR", lambda d: entity(d, "IfcActorRole")["inverse"][0].pop("for"), "IfcActorRole"),
+        ]
+        for name, tamper, words in cases:
+            with self.subTest(name):
+                doc = copy.deepcopy(self.doc)
+                tamper(doc)
+                with self.assertRaises(GenError) as ctx:
+                    Schema(doc, self.facts, MODEL_PATH)
+                self.assertIn(words, str(ctx.exception))
+
     def test_committed_model_passes(self):
         failures, passed = run_checks(Schema(copy.deepcopy(self.doc), self.facts, MODEL_PATH))
         self.assertEqual(failures, [])

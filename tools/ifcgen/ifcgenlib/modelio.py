@@ -73,3 +73,83 @@ def load_model(path):
         if key not in doc:
             raise GenError(f"{path}: the schema model lacks '{key}'")
     return doc
+
+
+def _need(cond, path, where, what):
+    if not cond:
+        raise GenError(f"{path}: {where}: {what}")
+
+
+def _is_name(value):
+    return isinstance(value, str) and value.replace("_", "a").isalnum()
+
+
+def _check_type(t, path, where):
+    """A type expression: a name, or an aggregate object with kind, bounds and element."""
+    if isinstance(t, str):
+        _need(_is_name(t), path, where, f"type '{t}' is not a name")
+        return
+    _need(isinstance(t, dict), path, where, f"type construct {t!r} is not understood")
+    known = {"aggregate", "lower", "upper", "of", "uniqueElements", "optionalElements"}
+    _need(set(t) <= known and {"aggregate", "lower", "upper", "of"} <= set(t), path, where,
+          f"aggregate construct {sorted(t)} is not understood")
+    _need(t["aggregate"] in ("ARRAY", "BAG", "LIST", "SET"), path, where,
+          f"aggregate kind {t['aggregate']!r} is not understood")
+    _need(isinstance(t["lower"], int) and not isinstance(t["lower"], bool) and t["lower"] >= 0, path,
+          where, f"lower bound {t['lower']!r} is not understood")
+    upper = t["upper"]
+    _need((isinstance(upper, int) and not isinstance(upper, bool) and upper >= max(t["lower"], 1))
+          or upper == "?" or (isinstance(upper, str) and _is_name(upper) and not upper.isdigit()),
+          path, where, f"upper bound {upper!r} is not understood")
+    _check_type(t["of"], path, where)
+
+
+def validate_model(doc, path):
+    """Checks the shape of every declaration, so that a damaged model stops with a message naming
+    the declaration instead of failing somewhere in an emitter."""
+    def records(key, fields):
+        _need(isinstance(doc[key], list), path, key, "is not a list")
+        for i, r in enumerate(doc[key]):
+            where = f"{key}[{i}]"
+            _need(isinstance(r, dict) and _is_name(r.get("name")), path, where, "has no valid name")
+            where = f"{key} {r['name']}"
+            for field in fields:
+                _need(field in r, path, where, f"lacks '{field}'")
+            yield where, r
+
+    for where, r in records("definedTypes", ("underlying",)):
+        _check_type(r["underlying"], path, where)
+        if "width" in r:
+            _need(isinstance(r["width"], int) and isinstance(r.get("fixed"), bool), path, where,
+                  "width and fixed are not understood")
+    for where, r in records("aggregationTypes", ("underlying",)):
+        _need(isinstance(r["underlying"], dict), path, where, "underlying type is no aggregate")
+        _check_type(r["underlying"], path, where)
+    for where, r in records("enumerations", ("items",)):
+        _need(isinstance(r["items"], list) and r["items"] and all(_is_name(x) for x in r["items"]),
+              path, where, "items are not a list of names")
+    for where, r in records("selects", ("members",)):
+        _need(isinstance(r["members"], list) and r["members"] and all(_is_name(x) for x in r["members"]),
+              path, where, "members are not a list of names")
+    for where, e in records("entities", ("abstract", "supertype", "explicit", "derived", "inverse")):
+        _need(isinstance(e["abstract"], bool), path, where, "abstract is not true or false")
+        _need(e["supertype"] is None or _is_name(e["supertype"]), path, where, "supertype is not a name")
+        for group, fields in (("explicit", ("name", "optional", "type")), ("derived", ("name", "redeclares", "type")),
+                              ("inverse", ("name", "aggregate", "lower", "upper", "entity", "for"))):
+            _need(isinstance(e[group], list), path, where, f"{group} is not a list")
+            for a in e[group]:
+                _need(isinstance(a, dict) and all(f in a for f in fields) and _is_name(a["name"]), path, where,
+                      f"a {group} attribute lacks one of {', '.join(fields)}")
+                aw = f"{where}.{a['name']}"
+                if group != "inverse":
+                    _check_type(a["type"], path, aw)
+                else:
+                    _need(_is_name(a["entity"]) and _is_name(a["for"]), path, aw, "entity and FOR are not names")
+                    _need(a["aggregate"] in (None, "SET", "BAG"), path, aw, f"aggregate {a['aggregate']!r} is not understood")
+                    if a["aggregate"] is not None:
+                        _need(isinstance(a["lower"], int) and (isinstance(a["upper"], int) or a["upper"] == "?"),
+                              path, aw, "bounds are not understood")
+                if group == "explicit":
+                    _need(isinstance(a["optional"], bool), path, aw, "optional is not true or false")
+                if group == "derived":
+                    _need(a["redeclares"] is None or _is_name(a["redeclares"]), path, aw, "redeclares is not a name")

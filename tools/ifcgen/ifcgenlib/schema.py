@@ -16,7 +16,7 @@ order of the model file:
 
 from .errors import GenError
 from .facts import Facts
-from .modelio import load_model
+from .modelio import load_model, validate_model
 
 SIMPLE_KINDS = {"STRING": "string", "BINARY": "binary", "INTEGER": "integer", "REAL": "real",
                 "NUMBER": "number", "BOOLEAN": "boolean", "LOGICAL": "logical"}
@@ -312,6 +312,7 @@ class Schema:
         return cls(load_model(model_path), Facts(facts_folder), model_path)
 
     def __init__(self, doc, facts, model_path="IFC4X2.model.json"):
+        validate_model(doc, model_path)
         self.doc = doc
         self.facts = facts
         self.model_path = model_path
