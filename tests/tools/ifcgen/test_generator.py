@@ -12,6 +12,7 @@ from ifcgen_testing import IFCGEN_DIR, MODEL_PATH, SCHEMA_DIR, express, schema_f
 
 from ifcgenlib.check import run_checks
 from ifcgenlib.emitters import emit_family
+from ifcgenlib.emitters.templates import split_ranges
 from ifcgenlib.errors import GenError
 from ifcgenlib.facts import Facts
 from ifcgenlib.modelio import CREDIT, dumps_model, load_model
@@ -107,6 +108,28 @@ class HostEnumsTest(unittest.TestCase):
             with self.assertRaises(GenError) as ctx:
                 emit_family(s, "no-such-family", out)
             self.assertIn("no-such-family", str(ctx.exception))
+
+
+class SplitRangesTest(unittest.TestCase):
+    def test_ranges_are_contiguous_balanced_and_never_empty(self):
+        cases = [
+            ("even", list(range(10)), 3, lambda i: 1, [4, 3, 3]),
+            ("fewer items than parts", [1, 2], 3, lambda i: 1, [1, 1]),
+            ("one heavy item", [5, 1, 1, 1, 1, 1], 2, lambda i: i, [1, 5]),
+            ("zero weights", [0, 0, 0, 0], 2, lambda i: i, [1, 3]),
+            ("one part", list(range(5)), 1, lambda i: 1, [5]),
+        ]
+        for name, items, parts, weight, sizes in cases:
+            with self.subTest(name):
+                ranges = split_ranges(items, parts, weight)
+                self.assertEqual([len(r) for r in ranges], sizes)
+                self.assertEqual([i for r in ranges for i in r], items)
+
+    def test_entity_ranges_balance_attributes(self):
+        s = Schema.load(MODEL_PATH, SCHEMA_DIR)
+        weights = [sum(1 + len(e.explicit) for e in r)
+                   for r in split_ranges(s.registration_order, 4, lambda e: 1 + len(e.explicit))]
+        self.assertLess(max(weights) - min(weights), 20)
 
 
 class DriverTest(unittest.TestCase):

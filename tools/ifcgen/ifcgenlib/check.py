@@ -213,6 +213,11 @@ def _member_kinds(s):
     yield "kinds", dict(kinds), G.MEMBER_KINDS
     aggr = Counter(a.member_type for a in s.explicit_attributes if a.kind == "aggregate")
     yield "aggregate member types", dict(aggr), G.AGGREGATE_MEMBER_TYPES
+    uses = Counter(a.resolved.target for a in s.explicit_attributes if a.kind == "select")
+    yield "select members per select type", {n: uses[n] for n in ("IfcUnit", "IfcActorSelect", "IfcAxis2Placement",
+                                                                 "IfcSizeSelect", "IfcValue", "IfcColourOrFactor")}, \
+        {"IfcUnit": 11, "IfcActorSelect": 9, "IfcAxis2Placement": 6, "IfcSizeSelect": 6, "IfcValue": 5,
+         "IfcColourOrFactor": 5}
     yield "distinct select types of select members", \
         len({a.resolved.target for a in s.explicit_attributes if a.kind == "select"}), 43
     yield "the one GlobalId", [(a.owner.name, a.name) for a in s.explicit_attributes if a.kind == "globalid"], \
@@ -289,6 +294,15 @@ def _domains(s):
                                                                   if isinstance(d.type, dict)}), \
         G.DERIVED_AGGREGATE_TEXTS
     yield "explicit aggregate texts", len({a.domain for a in s.explicit_attributes if isinstance(a.type, dict)}), 123
+    innermost = {}
+    for a in s.explicit_attributes:
+        if isinstance(a.type, dict):
+            t = a.type
+            while isinstance(t["of"], dict):
+                t = t["of"]
+            innermost[a.domain] = s.element_category(t["of"])
+    yield "elements of explicit aggregate texts", dict(Counter(innermost.values())), \
+        {"entity": 74, "defined": 33, "select": 16}
     yield "only lower-case letters, digits, blank and []:?", \
         [t for t in ex | de if not all(c in "abcdefghijklmnopqrstuvwxyz0123456789 []:?" for c in t)], []
     own = [(a.owner.name, a.name) for a in s.explicit_attributes if a.kind == "entity" and a.resolved.target == a.owner.name]

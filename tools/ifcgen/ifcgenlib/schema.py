@@ -568,7 +568,8 @@ class Schema:
             raise GenError(f"{facts.attribute_path}: {sorted(extra)[0]} is no attribute of the model")
 
     # -- aggregation types ---------------------------------------------------------------------
-    def _element_category(self, t):
+    def element_category(self, t):
+        """What an aggregate element names: entity, select, defined, enumeration, aggregation or simple."""
         if isinstance(t, dict):
             return "aggregation"
         if t in SIMPLE_KINDS:
@@ -596,7 +597,7 @@ class Schema:
             row = seen.get(name)
             if row is None:
                 row = AggregationType(name, t["aggregate"], t["lower"], t["upper"],
-                                      self.domain_text(t["of"]), self._element_category(t["of"]),
+                                      self.domain_text(t["of"]), self.element_category(t["of"]),
                                       False, use)
                 seen[name] = row
                 rows.append(row)
@@ -606,7 +607,7 @@ class Schema:
         for n in sorted(self.named_aggregations, key=lambda x: x.name):
             u = n.underlying
             named.append(AggregationType(n.name, u["aggregate"], u["lower"], u["upper"],
-                                         self.domain_text(u["of"]), self._element_category(u["of"]),
+                                         self.domain_text(u["of"]), self.element_category(u["of"]),
                                          True, None))
         for e in self.registration_order:
             for d in e.derived:

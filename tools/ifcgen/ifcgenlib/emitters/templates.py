@@ -31,3 +31,27 @@ def doc_comment(text, indent=""):
         line += " " + w
     lines.append(line)
     return "\n".join(lines) + "\n"
+
+
+def split_ranges(items, parts, weight=lambda item: 1):
+    """Splits `items` into `parts` contiguous ranges of about equal total weight (for instance the
+    attribute count of each class), so generated code compiles as several translation units of
+    similar size. Deterministic: the same items give the same ranges; no range is empty unless
+    there are fewer items than parts."""
+    items = list(items)
+    if parts < 1:
+        raise ValueError("parts must be at least 1")
+    total = sum(max(weight(i), 0) for i in items)
+    ranges, current, acc = [], [], 0
+    for index, item in enumerate(items):
+        current.append(item)
+        acc += max(weight(item), 0)
+        left_items = len(items) - index - 1
+        left_parts = parts - len(ranges) - 1
+        target = total * (len(ranges) + 1) / parts
+        if left_parts > 0 and (acc >= target or left_items == left_parts):
+            ranges.append(current)
+            current = []
+    if current or len(ranges) < min(parts, len(items)):
+        ranges.append(current)
+    return ranges
