@@ -1,7 +1,6 @@
 """Tests of the committed model, the check, the emitters and the driver."""
 
 import copy
-import json
 import os
 import subprocess
 import sys

@@ -7,7 +7,7 @@ mismatch it yields and reports it. All checks run, so one run names every failin
 from collections import Counter
 
 from . import goldens as G
-from .schema import INT_MAX, ci_key
+from .schema import INT_MAX
 
 CHECKS = []
 
@@ -289,9 +289,7 @@ def _domains(s):
     uses = {t: sum(a.domain == t for a in (s.explicit_attributes if k == "explicit" else s.derived_attributes))
             for t, (k, _) in G.DOMAIN_USES.items()}
     yield "uses", uses, {t: n for t, (_, n) in G.DOMAIN_USES.items()}
-    yield "derived aggregate texts", sorted(d.domain for d in s.derived_attributes if isinstance(d.type, dict)
-                                            and True) and sorted({d.domain for d in s.derived_attributes
-                                                                  if isinstance(d.type, dict)}), \
+    yield "derived aggregate texts", sorted({d.domain for d in s.derived_attributes if isinstance(d.type, dict)}), \
         G.DERIVED_AGGREGATE_TEXTS
     yield "explicit aggregate texts", len({a.domain for a in s.explicit_attributes if isinstance(a.type, dict)}), 123
     innermost = {}

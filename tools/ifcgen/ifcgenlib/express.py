@@ -158,7 +158,7 @@ class _Parser:
 
     def skip_block(self, word):
         """Skips a FUNCTION, RULE or PROCEDURE with any nested declarations of the same kinds."""
-        start = self.next()
+        self.next()
         depth = 1
         while depth:
             tok = self.next()
@@ -170,7 +170,6 @@ class _Parser:
             elif up in ("END_FUNCTION", "END_RULE", "END_PROCEDURE"):
                 depth -= 1
         self.expect(";")
-        del start
 
     # -- TYPE ----------------------------------------------------------------------------------
     def parse_type(self, model):

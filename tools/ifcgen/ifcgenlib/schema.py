@@ -80,8 +80,8 @@ class Resolved:
 
     @property
     def depth(self):
-        return 1 + self.element.depth if self.kind == "aggregate" and self.element.kind == "aggregate" else (
-            1 if self.kind == "aggregate" else 0)
+        """Nesting depth: 0 for a single value, 1 for an aggregate, 2 for an aggregate of aggregates."""
+        return 1 + self.element.depth if self.kind == "aggregate" else 0
 
     @property
     def shape(self):
@@ -402,7 +402,7 @@ class Schema:
         if t == GLOBAL_ID_TYPE:
             return Resolved("globalid", named=named)
         if isinstance(item, Entity):
-            return Resolved("entity", target=t, named=None if named == t else named)
+            return Resolved("entity", target=t)
         if isinstance(item, Enumeration):
             return Resolved("enumeration", target=t, named=named)
         if isinstance(item, Select):
