@@ -1,4 +1,4 @@
-"""Text pieces shared by the emitters: the banner line and the C++ file frame."""
+"""Text shared by the emitters: the banner line, the C++ file frame and range splitting."""
 
 GENERATOR = "ifcgen"
 
