@@ -211,6 +211,9 @@ def _member_kinds(s):
     merge = {"binary": "string", "number": "real"}
     kinds = Counter(merge.get(a.kind, a.kind) for a in s.explicit_attributes)
     yield "kinds", dict(kinds), G.MEMBER_KINDS
+    yield "REAL, NUMBER, string and BINARY apart", \
+        {k: sum(a.kind == k for a in s.explicit_attributes) for k in ("real", "number", "string", "binary")}, \
+        {"real": 309, "number": 2, "string": 289, "binary": 1}
     aggr = Counter(a.member_type for a in s.explicit_attributes if a.kind == "aggregate")
     yield "aggregate member types", dict(aggr), G.AGGREGATE_MEMBER_TYPES
     uses = Counter(a.resolved.target for a in s.explicit_attributes if a.kind == "select")
@@ -224,6 +227,15 @@ def _member_kinds(s):
         [("IfcRoot", "GlobalId")]
     yield "the one BINARY", [(a.owner.name, a.name) for a in s.explicit_attributes if a.kind == "binary"], \
         [("IfcBlobTexture", "RasterCode")]
+    merge_kinds = {"number": "real"}
+    census = Counter()
+    for a in s.explicit_attributes:
+        if a.kind == "aggregate":
+            census[" ".join(merge_kinds.get(w, w) for w in a.shape_text.split())] += 1
+    yield "aggregate shapes", dict(census), G.AGGREGATE_SHAPES
+    yield "strings through another string type", \
+        sorted(f"{a.owner.name}.{a.name}" for a in s.explicit_attributes if s.string_through_defined_type(a)), \
+        ["IfcLibraryReference.Language", "IfcTextLiteralWithExtent.BoxAlignment"]
     yield "nested lists", sum(a.kind == "aggregate" and a.resolved.depth == 2 for a in s.explicit_attributes), 11
     unset = {a.owner.name + "." + a.name: a.unset_value for a in s.explicit_attributes}
     yield "unset values", {k: unset[k] for k in ("IfcActorRole.Role", "IfcActionRequest.PredefinedType",

@@ -408,3 +408,8 @@ ENUMERATIONS_WITHOUT_ENUM = ["IfcBSplineCurveForm", "IfcBSplineSurfaceForm", "If
                              "IfcNullStyle", "IfcPreferredSurfaceCurveRepresentation", "IfcSIPrefix",
                              "IfcSIUnitName", "IfcSurfaceSide", "IfcTextPath", "IfcTransitionCode",
                              "IfcTransitionCurveType", "IfcTrimmingPreference"]
+# Aggregate attributes by shape and innermost element kind (NUMBER counted as REAL).
+AGGREGATE_SHAPES = {"LIST of entity": 50, "SET of entity": 49, "SET of select": 17, "LIST of real": 14,
+                    "LIST of string": 13, "LIST of integer": 13, "LIST of select": 11, "LIST of LIST of real": 7,
+                    "LIST of LIST of integer": 3, "SET of integer": 3, "ARRAY of real": 2, "LIST of binary": 1,
+                    "LIST of LIST of entity": 1}

@@ -113,6 +113,17 @@ class Attribute:
     def property_class(self):
         return f"{self.owner.name}{self.name}Property"
 
+    @property
+    def shape_text(self):
+        """Census text of the attribute's type: its kind, or for an aggregate its shape with the
+        innermost element's kind, such as "LIST of LIST of real"."""
+        if self.kind != "aggregate":
+            return self.kind
+        r = self.resolved
+        while r.kind == "aggregate":
+            r = r.element
+        return f"{self.resolved.shape} of {r.kind}"
+
 
 class DerivedAttribute:
     def __init__(self, owner, raw):
@@ -527,6 +538,14 @@ class Schema:
         for a in self.explicit_attributes:
             if a.kind == "select":
                 a.unset_value = str(self.select[a.resolved.target].unset_discriminator)
+
+    def string_through_defined_type(self, a):
+        """True for a string attribute whose defined type stands on another string defined type
+        (IfcLanguageId on IfcIdentifier): its late-bound value is a copy, not a pointer."""
+        if a.kind != "string" or not isinstance(a.type, str):
+            return False
+        item = self.by_name.get(a.type)
+        return isinstance(item, DefinedType) and isinstance(self.by_name.get(item.underlying), DefinedType)
 
     def select_leaf_value_kind(self, leaf):
         return SELECT_VALUE_KINDS[self.leaf_kind(leaf).kind]
