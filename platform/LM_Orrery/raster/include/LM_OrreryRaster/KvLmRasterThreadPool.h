@@ -1,0 +1,48 @@
+// KvLmRasterThreadPool: a small fixed pool of worker threads that runs parallel loops.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+/// A fixed set of worker threads. parallelFor hands out the indices 0..count-1 one at a time
+/// from a shared counter; the calling thread takes part, so a pool of one thread runs loops
+/// inline. Loops must not be nested inside a loop of the same pool.
+class KvLmRasterThreadPool {
+public:
+    /// A pool of `threads` threads in total, the caller included (0: one per hardware thread).
+    explicit KvLmRasterThreadPool(unsigned threads = 0);
+    ~KvLmRasterThreadPool();
+    KvLmRasterThreadPool(const KvLmRasterThreadPool&) = delete;
+    KvLmRasterThreadPool& operator=(const KvLmRasterThreadPool&) = delete;
+
+    /// The number of threads that run a loop, the caller included.
+    unsigned threadCount() const { return unsigned(m_workers.size()) + 1; }
+
+    /// Calls fn(i) for every i in [0, count), spread over the threads, and returns when all
+    /// calls are done. The order in which indices run is not defined.
+    void parallelFor(uint32_t count, const std::function<void(uint32_t)>& fn);
+
+    /// The process-wide pool with one thread per hardware thread.
+    static KvLmRasterThreadPool& shared();
+
+private:
+    void workerLoop();
+    void runShare();
+
+    std::vector<std::thread> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    const std::function<void(uint32_t)>* m_job = nullptr;
+    uint32_t m_count = 0;
+    std::atomic<uint32_t> m_next{0};
+    size_t m_finished = 0;
+    uint64_t m_generation = 0;
+    bool m_stop = false;
+    std::mutex m_callMutex;
+};

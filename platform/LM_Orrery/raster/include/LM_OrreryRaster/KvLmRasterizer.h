@@ -1,0 +1,115 @@
+// KvLmRasterizer: the z-buffered, multi-threaded software renderer of the scene toolkit.
+#pragma once
+
+#include <LM_OrreryRaster/KvLmRasterFrame.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class KvLmRasterThreadPool;
+
+/// How a triangle is lit.
+enum class KvLmRasterShading : int32_t {
+    kUnlit = 0,  ///< the colour as given
+    kFlat = 1,   ///< one light value per triangle, from its face normal
+    kGouraud = 2 ///< light values at the vertices, interpolated
+};
+
+/// The drawing state of one batch.
+struct KvLmRasterStyle {
+    uint32_t color = kvLmRasterRgba(0, 0, 0); ///< RGBA; the alpha byte is ignored (see opacity)
+    float opacity = 1.0f;                     ///< 1 opaque .. 0 invisible
+    int32_t stipple = 0;    ///< 0 solid, 1 every other pixel (checker), 2 one pixel in four
+    float lineWidth = 1.0f; ///< lines, in pixels
+    float pointSize = 1.0f; ///< points, in pixels (squares)
+    KvLmRasterShading shading = KvLmRasterShading::kUnlit;
+    bool depthTest = true;
+    bool depthWrite = true;
+    bool colorWrite = true;     ///< false: depth (and pick) only, as for hidden-line removal
+    float depthBias = 0.0f;     ///< added to the window depth; negative draws in front
+    bool cullBack = false;      ///< skip triangles that face away from the viewer
+    bool clipped = true;        ///< the user clip planes apply
+    bool fillBackFaces = false; ///< back faces get backFaceColor, unlit (section caps)
+    uint32_t backFaceColor = kvLmRasterRgba(255, 0, 0);
+    bool textureIsMask = false; ///< textured: the texture's alpha masks `color` (text)
+    uint32_t pickId = 0;        ///< written to the pick buffer when not 0
+};
+
+/// An RGBA8 image for textured triangles, row 0 at the top.
+struct KvLmRasterTexture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgba;
+};
+
+/// The triangles of one batch. Arrays are read during the draw call only.
+struct KvLmRasterMesh {
+    const float* positions = nullptr; ///< xyz per vertex
+    uint32_t vertexCount = 0;
+    const uint32_t* indices = nullptr; ///< three vertex indices per triangle
+    uint32_t triangleCount = 0;
+    const float* normals = nullptr;           ///< optional xyz per vertex (Gouraud)
+    const uint32_t* vertexColors = nullptr;   ///< optional RGBA per vertex
+    const uint32_t* triangleColors = nullptr; ///< optional RGBA per triangle
+    const uint32_t* triangleSub = nullptr;    ///< optional pick sub-item per triangle
+    const float* uvs = nullptr;               ///< uv per vertex (textured triangles)
+};
+
+/// Renders batches of triangles, lines and points into a frame. A frame is made by begin(),
+/// any number of draw calls (each transformed, lit, clipped and binned into bands of rows at
+/// once, on all threads for large batches) and finish(), which rasterises the bands in
+/// parallel. Each band draws the batches in the order they were given and each pixel belongs
+/// to one band, so the picture is the same for the same calls whatever the thread count.
+class KvLmRasterizer {
+public:
+    /// Uses the given pool, or the shared one when null.
+    explicit KvLmRasterizer(KvLmRasterThreadPool* pool = nullptr);
+    ~KvLmRasterizer();
+    KvLmRasterizer(const KvLmRasterizer&) = delete;
+    KvLmRasterizer& operator=(const KvLmRasterizer&) = delete;
+
+    /// Starts a frame into `frame` (which the caller clears). Resets the camera to the
+    /// identity, the model transform to the identity, removes the clip planes and restores the
+    /// default light.
+    void begin(KvLmRasterFrame& frame);
+    /// Sets the camera for the following draws: worldToClip maps world points to clip space
+    /// (OpenGL convention, x, y and z within -w..w are visible); worldToEye maps them to eye
+    /// space (the viewer looks down -z), used for lighting. Row-major 4x4, column vectors.
+    void setCamera(const double worldToClip[16], const double worldToEye[16]);
+    /// Sets the object-to-world transform of the following draws (row-major 4x4).
+    void setModelTransform(const double objectToWorld[16]);
+    /// Clip planes in world space, four numbers (a, b, c, d) each: a point is kept where
+    /// a·x + b·y + c·z + d >= 0 for every plane. At most kMaxClipPlanes are used.
+    void setClipPlanes(const double* planes, int count);
+    /// The light for lit batches: a direction in eye space towards the light, and the ambient
+    /// and diffuse shares. Lighting is two-sided.
+    void setLight(const double direction[3], float ambient, float diffuse);
+
+    void drawTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh);
+    /// Segments between pairs of indices into positions (xyz); colors (RGBA per vertex) optional.
+    void drawLines(const KvLmRasterStyle& style, const float* positions, uint32_t vertexCount,
+                   const uint32_t* indices, uint32_t segmentCount,
+                   const uint32_t* colors = nullptr);
+    /// A polyline through all points, closed back to the first when `closed`.
+    void drawPolyline(const KvLmRasterStyle& style, const float* positions, uint32_t count,
+                      bool closed);
+    /// Points as squares of style.pointSize; colors (RGBA per point) optional.
+    void drawPoints(const KvLmRasterStyle& style, const float* positions, uint32_t count,
+                    const uint32_t* colors = nullptr);
+    /// Triangles coloured by a texture looked up at the interpolated uv (nearest texel).
+    void drawTexturedTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh,
+                               std::shared_ptr<const KvLmRasterTexture> texture);
+
+    /// Rasterises everything drawn since begin() into the frame.
+    void finish();
+
+    static constexpr int kMaxClipPlanes = 6;
+    /// Rows per band.
+    static constexpr int kBandHeight = 16;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,88 @@
+// KvLmRasterThreadPool: a small fixed pool of worker threads that runs parallel loops.
+#include <LM_OrreryRaster/KvLmRasterThreadPool.h>
+
+KvLmRasterThreadPool::KvLmRasterThreadPool(unsigned threads) {
+    if (threads == 0) {
+        threads = std::thread::hardware_concurrency();
+    }
+    if (threads == 0) {
+        threads = 1;
+    }
+    for (unsigned i = 1; i < threads; ++i) {
+        m_workers.emplace_back([this] { workerLoop(); });
+    }
+}
+
+KvLmRasterThreadPool::~KvLmRasterThreadPool() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_workers) {
+        t.join();
+    }
+}
+
+KvLmRasterThreadPool& KvLmRasterThreadPool::shared() {
+    static KvLmRasterThreadPool pool;
+    return pool;
+}
+
+void KvLmRasterThreadPool::runShare() {
+    for (;;) {
+        uint32_t i = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= m_count) {
+            return;
+        }
+        (*m_job)(i);
+    }
+}
+
+void KvLmRasterThreadPool::workerLoop() {
+    uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+            if (m_stop) {
+                return;
+            }
+            seen = m_generation;
+        }
+        runShare();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_finished;
+        }
+        m_done.notify_all();
+    }
+}
+
+void KvLmRasterThreadPool::parallelFor(uint32_t count, const std::function<void(uint32_t)>& fn) {
+    if (count == 0) {
+        return;
+    }
+    if (count == 1 || m_workers.empty()) {
+        for (uint32_t i = 0; i < count; ++i) {
+            fn(i);
+        }
+        return;
+    }
+    // One loop at a time: callers on different threads queue here.
+    std::lock_guard<std::mutex> call(m_callMutex);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_job = &fn;
+        m_count = count;
+        m_next.store(0, std::memory_order_relaxed);
+        m_finished = 0;
+        ++m_generation;
+    }
+    m_wake.notify_all();
+    runShare();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Every worker takes part in every loop exactly once, so none can wander into the next one.
+    m_done.wait(lock, [&] { return m_finished == m_workers.size(); });
+    m_job = nullptr;
+}

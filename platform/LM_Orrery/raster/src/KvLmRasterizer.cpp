@@ -1,0 +1,1017 @@
+// KvLmRasterizer: the z-buffered, multi-threaded software renderer of the scene toolkit.
+#include <LM_OrreryRaster/KvLmRasterizer.h>
+
+#include <LM_OrreryRaster/KvLmRasterThreadPool.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Screen-space vertex: pixel coordinates (y down), window depth and colour.
+struct SVert {
+    float x, y, z;
+    uint32_t c;
+};
+
+// A vertex in clip space with what clipping interpolates.
+struct CVert {
+    float p[4];
+    float d[KvLmRasterizer::kMaxClipPlanes];
+    float rgba[4];
+    float uv[2];
+};
+
+constexpr float kGuard = 8.0f;  // guard band, in multiples of the view's half size
+constexpr int kFixedPlanes = 5; // near, and the guard band left, right, bottom, top
+constexpr uint32_t kMaxBatchPrims = 1u << 30;
+
+enum class Kind { kTriangles, kLines, kPoints };
+
+struct Mat4 {
+    double m[16];
+    static Mat4 identity() {
+        Mat4 r{};
+        r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1.0;
+        return r;
+    }
+    Mat4 operator*(const Mat4& b) const {
+        Mat4 r{};
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                double s = 0;
+                for (int k = 0; k < 4; ++k) {
+                    s += m[i * 4 + k] * b.m[k * 4 + j];
+                }
+                r.m[i * 4 + j] = s;
+            }
+        }
+        return r;
+    }
+};
+
+inline uint8_t toByte(float v) {
+    return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+inline uint32_t scaleColor(uint32_t c, float f) {
+    float r = float(c & 0xff) / 255.0f * f;
+    float g = float((c >> 8) & 0xff) / 255.0f * f;
+    float b = float((c >> 16) & 0xff) / 255.0f * f;
+    return kvLmRasterRgba(toByte(r), toByte(g), toByte(b), uint8_t(c >> 24));
+}
+
+inline bool stippleHides(int stipple, int x, int y) {
+    switch (stipple) {
+    case 1:
+        return ((x ^ y) & 1) != 0;
+    case 2:
+        return (x & 1) != 0 || (y & 1) != 0;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+struct Batch {
+    Kind kind = Kind::kTriangles;
+    KvLmRasterStyle style;
+    std::vector<SVert> verts;
+    std::vector<float> uv;           // two per vertex, textured triangles only
+    std::vector<uint32_t> prims;     // 3, 2 or 1 vertex indices per primitive
+    std::vector<uint32_t> primColor; // per primitive, flat or given colours (else empty)
+    std::vector<uint32_t> primSub;   // per primitive pick sub-item (when picking)
+    std::shared_ptr<const KvLmRasterTexture> texture;
+    std::vector<uint32_t> bandStart; // CSR over bands
+    std::vector<uint32_t> entries;   // primitive indices, by band
+};
+
+struct KvLmRasterizer::Impl {
+    KvLmRasterThreadPool* pool = nullptr;
+    KvLmRasterFrame* frame = nullptr;
+    int width = 0;
+    int height = 0;
+    int bands = 0;
+    Mat4 worldToClip = Mat4::identity();
+    Mat4 worldToEye = Mat4::identity();
+    Mat4 objectToWorld = Mat4::identity();
+    std::vector<std::array<double, 4>> worldPlanes;
+    float light[3] = {0, 0, 1};
+    float ambient = 0.3f;
+    float diffuse = 0.7f;
+    std::vector<std::unique_ptr<Batch>> batches;
+
+    // Per draw call, derived from the state above.
+    float objToClip[16];
+    float normalMat[9];
+    int planeCount = 0;
+    float objPlanes[kMaxClipPlanes][4];
+
+    // Scratch of the vertex stage.
+    std::vector<CVert> cverts;
+    std::vector<uint32_t> outcodes;
+
+    void resetState() {
+        worldToClip = Mat4::identity();
+        worldToEye = Mat4::identity();
+        objectToWorld = Mat4::identity();
+        worldPlanes.clear();
+        light[0] = -0.3f;
+        light[1] = 0.45f;
+        light[2] = 0.84f;
+        normalizeLight();
+        ambient = 0.35f;
+        diffuse = 0.65f;
+    }
+    void normalizeLight() {
+        float l = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
+        if (l > 0) {
+            for (float& v : light) {
+                v /= l;
+            }
+        } else {
+            light[0] = 0;
+            light[1] = 0;
+            light[2] = 1;
+        }
+    }
+
+    void prepareDraw(const KvLmRasterStyle& style);
+    void vertexStage(const KvLmRasterStyle& style, const float* pos, uint32_t n,
+                     const float* normals, const uint32_t* colors, const float* uvs, Batch& batch);
+    uint32_t litColor(const KvLmRasterStyle& style, uint32_t base, const float* n) const;
+    uint32_t outcode(const CVert& v) const;
+    SVert project(const CVert& v) const;
+    int clipPolygon(CVert* in, int n, CVert* out) const;
+    void bin(Batch& batch, uint32_t firstPrim, const std::vector<std::vector<uint64_t>>& chunkBins);
+    void finalizeBins(Batch& batch, std::vector<std::vector<uint64_t>>& chunkBins);
+
+    void rasterTriangle(const Batch& b, uint32_t prim, int y0, int y1);
+    void rasterLine(const Batch& b, uint32_t prim, int y0, int y1);
+    void rasterPoint(const Batch& b, uint32_t prim, int y0, int y1);
+    inline void plot(const KvLmRasterStyle& s, int x, int y, float z, uint32_t c, float alpha,
+                     uint32_t sub);
+};
+
+KvLmRasterizer::KvLmRasterizer(KvLmRasterThreadPool* pool)
+    : m_impl(std::make_unique<Impl>()) {
+    m_impl->pool = pool ? pool : &KvLmRasterThreadPool::shared();
+    m_impl->resetState();
+}
+
+KvLmRasterizer::~KvLmRasterizer() = default;
+
+void KvLmRasterizer::begin(KvLmRasterFrame& frame) {
+    Impl& d = *m_impl;
+    d.frame = &frame;
+    d.width = frame.width();
+    d.height = frame.height();
+    d.bands = (d.height + kBandHeight - 1) / kBandHeight;
+    d.batches.clear();
+    d.resetState();
+}
+
+void KvLmRasterizer::setCamera(const double worldToClip[16], const double worldToEye[16]) {
+    std::memcpy(m_impl->worldToClip.m, worldToClip, sizeof(double) * 16);
+    std::memcpy(m_impl->worldToEye.m, worldToEye, sizeof(double) * 16);
+}
+
+void KvLmRasterizer::setModelTransform(const double objectToWorld[16]) {
+    std::memcpy(m_impl->objectToWorld.m, objectToWorld, sizeof(double) * 16);
+}
+
+void KvLmRasterizer::setClipPlanes(const double* planes, int count) {
+    m_impl->worldPlanes.clear();
+    for (int i = 0; i < count && i < kMaxClipPlanes; ++i) {
+        m_impl->worldPlanes.push_back(
+            {planes[4 * i], planes[4 * i + 1], planes[4 * i + 2], planes[4 * i + 3]});
+    }
+}
+
+void KvLmRasterizer::setLight(const double direction[3], float ambient, float diffuse) {
+    for (int i = 0; i < 3; ++i) {
+        m_impl->light[i] = float(direction[i]);
+    }
+    m_impl->normalizeLight();
+    m_impl->ambient = ambient;
+    m_impl->diffuse = diffuse;
+}
+
+void KvLmRasterizer::Impl::prepareDraw(const KvLmRasterStyle& style) {
+    Mat4 oc = worldToClip * objectToWorld;
+    for (int i = 0; i < 16; ++i) {
+        objToClip[i] = float(oc.m[i]);
+    }
+    // Normals go to eye space by the inverse transpose of the linear part.
+    Mat4 oe = worldToEye * objectToWorld;
+    double a[9] = {oe.m[0], oe.m[1], oe.m[2], oe.m[4], oe.m[5],
+                   oe.m[6], oe.m[8], oe.m[9], oe.m[10]};
+    double c[9] = {a[4] * a[8] - a[5] * a[7], a[5] * a[6] - a[3] * a[8], a[3] * a[7] - a[4] * a[6],
+                   a[2] * a[7] - a[1] * a[8], a[0] * a[8] - a[2] * a[6], a[1] * a[6] - a[0] * a[7],
+                   a[1] * a[5] - a[2] * a[4], a[2] * a[3] - a[0] * a[5], a[0] * a[4] - a[1] * a[3]};
+    // The cofactor matrix is the inverse transpose up to the determinant's factor; only its
+    // sign matters because normals are normalised afterwards.
+    double det = a[0] * c[0] + a[1] * c[1] + a[2] * c[2];
+    double sgn = det < 0 ? -1.0 : 1.0;
+    for (int i = 0; i < 9; ++i) {
+        normalMat[i] = float(c[i] * sgn);
+    }
+    // World planes to object space: plane · (M p) = (plane · M) p.
+    planeCount = style.clipped ? int(worldPlanes.size()) : 0;
+    for (int k = 0; k < planeCount; ++k) {
+        const auto& w = worldPlanes[k];
+        for (int j = 0; j < 4; ++j) {
+            double s = 0;
+            for (int i = 0; i < 4; ++i) {
+                s += w[i] * objectToWorld.m[i * 4 + j];
+            }
+            objPlanes[k][j] = float(s);
+        }
+    }
+}
+
+uint32_t KvLmRasterizer::Impl::litColor(const KvLmRasterStyle& style, uint32_t base,
+                                        const float* n) const {
+    if (style.shading == KvLmRasterShading::kUnlit) {
+        return base;
+    }
+    float ex = normalMat[0] * n[0] + normalMat[1] * n[1] + normalMat[2] * n[2];
+    float ey = normalMat[3] * n[0] + normalMat[4] * n[1] + normalMat[5] * n[2];
+    float ez = normalMat[6] * n[0] + normalMat[7] * n[1] + normalMat[8] * n[2];
+    float len = std::sqrt(ex * ex + ey * ey + ez * ez);
+    float f = ambient;
+    if (len > 0) {
+        f += diffuse * std::fabs(ex * light[0] + ey * light[1] + ez * light[2]) / len;
+    }
+    return scaleColor(base, f);
+}
+
+uint32_t KvLmRasterizer::Impl::outcode(const CVert& v) const {
+    uint32_t oc = 0;
+    const float w = v.p[3];
+    if (v.p[2] < -w || w <= 0) {
+        oc |= 1;
+    }
+    if (v.p[0] < -kGuard * w) {
+        oc |= 2;
+    }
+    if (v.p[0] > kGuard * w) {
+        oc |= 4;
+    }
+    if (v.p[1] < -kGuard * w) {
+        oc |= 8;
+    }
+    if (v.p[1] > kGuard * w) {
+        oc |= 16;
+    }
+    for (int k = 0; k < planeCount; ++k) {
+        if (v.d[k] < 0) {
+            oc |= 32u << k;
+        }
+    }
+    return oc;
+}
+
+SVert KvLmRasterizer::Impl::project(const CVert& v) const {
+    float iw = 1.0f / v.p[3];
+    SVert s;
+    s.x = (v.p[0] * iw * 0.5f + 0.5f) * float(width);
+    s.y = (0.5f - v.p[1] * iw * 0.5f) * float(height);
+    s.z = v.p[2] * iw * 0.5f + 0.5f;
+    s.c =
+        kvLmRasterRgba(toByte(v.rgba[0]), toByte(v.rgba[1]), toByte(v.rgba[2]), toByte(v.rgba[3]));
+    return s;
+}
+
+namespace {
+inline float planeDistance(const CVert& v, int plane, int planeCount) {
+    (void)planeCount;
+    const float w = v.p[3];
+    switch (plane) {
+    case 0:
+        return v.p[2] + w;
+    case 1:
+        return v.p[0] + kGuard * w;
+    case 2:
+        return kGuard * w - v.p[0];
+    case 3:
+        return v.p[1] + kGuard * w;
+    case 4:
+        return kGuard * w - v.p[1];
+    default:
+        return v.d[plane - kFixedPlanes];
+    }
+}
+
+inline CVert lerp(const CVert& a, const CVert& b, float t) {
+    CVert r;
+    for (int i = 0; i < 4; ++i) {
+        r.p[i] = a.p[i] + (b.p[i] - a.p[i]) * t;
+        r.rgba[i] = a.rgba[i] + (b.rgba[i] - a.rgba[i]) * t;
+    }
+    for (int i = 0; i < KvLmRasterizer::kMaxClipPlanes; ++i) {
+        r.d[i] = a.d[i] + (b.d[i] - a.d[i]) * t;
+    }
+    r.uv[0] = a.uv[0] + (b.uv[0] - a.uv[0]) * t;
+    r.uv[1] = a.uv[1] + (b.uv[1] - a.uv[1]) * t;
+    return r;
+}
+} // namespace
+
+// Sutherland-Hodgman in clip space against the near plane, the guard band and the user
+// planes. in and out hold up to 3 + planes vertices; returns the vertex count left in out.
+int KvLmRasterizer::Impl::clipPolygon(CVert* in, int n, CVert* out) const {
+    CVert bufA[16], bufB[16];
+    CVert* src = bufA;
+    CVert* dst = bufB;
+    std::copy(in, in + n, src);
+    const int planes = kFixedPlanes + planeCount;
+    for (int p = 0; p < planes && n > 0; ++p) {
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const CVert& a = src[i];
+            const CVert& b = src[(i + 1) % n];
+            float da = planeDistance(a, p, planeCount);
+            float db = planeDistance(b, p, planeCount);
+            if (da >= 0) {
+                dst[m++] = a;
+            }
+            if ((da >= 0) != (db >= 0)) {
+                dst[m++] = lerp(a, b, da / (da - db));
+            }
+        }
+        n = m;
+        std::swap(src, dst);
+    }
+    // A vertex exactly on the near plane has w possibly 0 in degenerate projections.
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        if (src[i].p[3] > 0) {
+            out[m++] = src[i];
+        }
+    }
+    return m;
+}
+
+void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float* pos, uint32_t n,
+                                       const float* normals, const uint32_t* colors,
+                                       const float* uvs, Batch& batch) {
+    cverts.resize(n);
+    outcodes.resize(n);
+    batch.verts.resize(n);
+    if (uvs) {
+        batch.uv.assign(uvs, uvs + 2 * size_t(n));
+    }
+    const bool gouraud = style.shading == KvLmRasterShading::kGouraud && normals;
+    const uint32_t chunk = 32768;
+    const uint32_t chunks = (n + chunk - 1) / chunk;
+    auto work = [&](uint32_t ci) {
+        uint32_t e = std::min(n, (ci + 1) * chunk);
+        const float* M = objToClip;
+        for (uint32_t i = ci * chunk; i < e; ++i) {
+            const float x = pos[3 * i], y = pos[3 * i + 1], z = pos[3 * i + 2];
+            CVert& v = cverts[i];
+            for (int r = 0; r < 4; ++r) {
+                v.p[r] = M[4 * r] * x + M[4 * r + 1] * y + M[4 * r + 2] * z + M[4 * r + 3];
+            }
+            for (int k = 0; k < planeCount; ++k) {
+                v.d[k] = objPlanes[k][0] * x + objPlanes[k][1] * y + objPlanes[k][2] * z +
+                         objPlanes[k][3];
+            }
+            uint32_t base = colors ? colors[i] : style.color;
+            if (gouraud) {
+                base = litColor(style, base, normals + 3 * i);
+            }
+            v.rgba[0] = float(base & 0xff) / 255.0f;
+            v.rgba[1] = float((base >> 8) & 0xff) / 255.0f;
+            v.rgba[2] = float((base >> 16) & 0xff) / 255.0f;
+            v.rgba[3] = float(base >> 24) / 255.0f;
+            v.uv[0] = uvs ? uvs[2 * i] : 0.0f;
+            v.uv[1] = uvs ? uvs[2 * i + 1] : 0.0f;
+            uint32_t oc = outcode(v);
+            outcodes[i] = oc;
+            if ((oc & 1) == 0) {
+                batch.verts[i] = project(v);
+            } else {
+                batch.verts[i] = SVert{0, 0, 2, base};
+            }
+        }
+    };
+    if (chunks > 1) {
+        pool->parallelFor(chunks, work);
+    } else if (chunks == 1) {
+        work(0);
+    }
+}
+
+// Sorts the (band, primitive) pairs of all chunks by band, keeping chunk order within a band.
+void KvLmRasterizer::Impl::finalizeBins(Batch& batch, std::vector<std::vector<uint64_t>>& bins) {
+    const size_t nc = bins.size();
+    std::vector<uint32_t> counts(nc * bands, 0);
+    for (size_t c = 0; c < nc; ++c) {
+        for (uint64_t e : bins[c]) {
+            ++counts[c * bands + uint32_t(e >> 32)];
+        }
+    }
+    batch.bandStart.assign(bands + 1, 0);
+    std::vector<uint32_t> offsets(nc * bands);
+    uint32_t total = 0;
+    for (int b = 0; b < bands; ++b) {
+        batch.bandStart[b] = total;
+        for (size_t c = 0; c < nc; ++c) {
+            offsets[c * bands + b] = total;
+            total += counts[c * bands + b];
+        }
+    }
+    batch.bandStart[bands] = total;
+    batch.entries.resize(total);
+    auto scatter = [&](uint32_t c) {
+        uint32_t* off = &offsets[size_t(c) * bands];
+        for (uint64_t e : bins[c]) {
+            batch.entries[off[uint32_t(e >> 32)]++] = uint32_t(e);
+        }
+    };
+    if (nc > 1) {
+        pool->parallelFor(uint32_t(nc), scatter);
+    } else if (nc == 1) {
+        scatter(0);
+    }
+}
+
+namespace {
+inline void binRange(std::vector<uint64_t>& out, float ymin, float ymax, int height, int bands,
+                     uint32_t prim) {
+    int r0 = std::max(0, int(std::floor(ymin)));
+    int r1 = std::min(height - 1, int(std::floor(ymax)));
+    if (r1 < r0) {
+        return;
+    }
+    int b0 = r0 / KvLmRasterizer::kBandHeight;
+    int b1 = std::min(bands - 1, r1 / KvLmRasterizer::kBandHeight);
+    for (int b = b0; b <= b1; ++b) {
+        out.push_back((uint64_t(b) << 32) | prim);
+    }
+}
+} // namespace
+
+void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh) {
+    Impl& d = *m_impl;
+    if (!d.frame || d.bands == 0 || !mesh.positions || !mesh.indices || mesh.triangleCount == 0 ||
+        mesh.vertexCount == 0 || style.opacity <= 0.0f || mesh.triangleCount > kMaxBatchPrims / 3) {
+        return;
+    }
+    auto batch = std::make_unique<Batch>();
+    Batch& b = *batch;
+    b.kind = Kind::kTriangles;
+    b.style = style;
+    d.prepareDraw(style);
+
+    // Gouraud without normals: average the face normals at the vertices.
+    std::vector<float> ownNormals;
+    const float* normals = mesh.normals;
+    const uint32_t nv = mesh.vertexCount;
+    const uint32_t nt = mesh.triangleCount;
+    if (style.shading == KvLmRasterShading::kGouraud && !normals) {
+        ownNormals.assign(size_t(nv) * 3, 0.0f);
+        for (uint32_t t = 0; t < nt; ++t) {
+            uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
+                     i2 = mesh.indices[3 * t + 2];
+            if (i0 >= nv || i1 >= nv || i2 >= nv) {
+                continue;
+            }
+            const float* p0 = mesh.positions + 3 * i0;
+            const float* p1 = mesh.positions + 3 * i1;
+            const float* p2 = mesh.positions + 3 * i2;
+            float ux = p1[0] - p0[0], uy = p1[1] - p0[1], uz = p1[2] - p0[2];
+            float vx = p2[0] - p0[0], vy = p2[1] - p0[1], vz = p2[2] - p0[2];
+            float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+            for (uint32_t i : {i0, i1, i2}) {
+                ownNormals[3 * i] += nx;
+                ownNormals[3 * i + 1] += ny;
+                ownNormals[3 * i + 2] += nz;
+            }
+        }
+        normals = ownNormals.data();
+    }
+    d.vertexStage(style, mesh.positions, nv, normals, mesh.vertexColors, mesh.uvs, b);
+
+    const bool pick = d.frame->hasPick() && style.pickId != 0;
+    const bool flat = style.shading == KvLmRasterShading::kFlat ||
+                      (style.shading == KvLmRasterShading::kGouraud && !normals);
+    const bool perPrimColor = flat || mesh.triangleColors;
+    b.prims.resize(size_t(nt) * 3);
+    if (perPrimColor) {
+        b.primColor.resize(nt);
+    }
+    if (pick) {
+        b.primSub.resize(nt);
+    }
+    const uint32_t chunk = 16384;
+    const uint32_t chunks = (nt + chunk - 1) / chunk;
+    std::vector<std::vector<uint64_t>> bins(chunks);
+    std::vector<std::vector<uint32_t>> toClip(chunks);
+    auto work = [&](uint32_t ci) {
+        uint32_t e = std::min(nt, (ci + 1) * chunk);
+        std::vector<uint64_t>& out = bins[ci];
+        out.reserve(size_t(e - ci * chunk) * 5 / 4);
+        for (uint32_t t = ci * chunk; t < e; ++t) {
+            uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
+                     i2 = mesh.indices[3 * t + 2];
+            if (i0 >= nv || i1 >= nv || i2 >= nv) {
+                i0 = i1 = i2 = 0; // a bad index draws nothing
+            }
+            b.prims[3 * t] = i0;
+            b.prims[3 * t + 1] = i1;
+            b.prims[3 * t + 2] = i2;
+            if (pick) {
+                b.primSub[t] = mesh.triangleSub ? mesh.triangleSub[t] : t;
+            }
+            if (perPrimColor) {
+                uint32_t base = mesh.triangleColors ? mesh.triangleColors[t] : style.color;
+                if (flat) {
+                    const float* p0 = mesh.positions + 3 * i0;
+                    const float* p1 = mesh.positions + 3 * i1;
+                    const float* p2 = mesh.positions + 3 * i2;
+                    float ux = p1[0] - p0[0], uy = p1[1] - p0[1], uz = p1[2] - p0[2];
+                    float vx = p2[0] - p0[0], vy = p2[1] - p0[1], vz = p2[2] - p0[2];
+                    float n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+                    base = d.litColor(style, base, n);
+                }
+                b.primColor[t] = base;
+            }
+            uint32_t o0 = d.outcodes[i0], o1 = d.outcodes[i1], o2 = d.outcodes[i2];
+            if (o0 & o1 & o2) {
+                continue;
+            }
+            if (o0 | o1 | o2) {
+                toClip[ci].push_back(t);
+                continue;
+            }
+            const SVert& a = b.verts[i0];
+            const SVert& bb = b.verts[i1];
+            const SVert& c = b.verts[i2];
+            float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
+            if (area == 0 || (style.cullBack && area > 0)) {
+                continue;
+            }
+            binRange(out, std::min({a.y, bb.y, c.y}), std::max({a.y, bb.y, c.y}), d.height, d.bands,
+                     t);
+        }
+    };
+    if (chunks > 1) {
+        d.pool->parallelFor(chunks, work);
+    } else {
+        work(0);
+    }
+    // Triangles that cross a plane: clipped here, one thread, appended after the others.
+    std::vector<uint64_t> extra;
+    for (uint32_t ci = 0; ci < chunks; ++ci) {
+        for (uint32_t t : toClip[ci]) {
+            CVert in[3] = {d.cverts[b.prims[3 * t]], d.cverts[b.prims[3 * t + 1]],
+                           d.cverts[b.prims[3 * t + 2]]};
+            CVert out[16];
+            int n = d.clipPolygon(in, 3, out);
+            if (n < 3) {
+                continue;
+            }
+            uint32_t first = uint32_t(b.verts.size());
+            for (int i = 0; i < n; ++i) {
+                b.verts.push_back(d.project(out[i]));
+                if (!b.uv.empty()) {
+                    b.uv.push_back(out[i].uv[0]);
+                    b.uv.push_back(out[i].uv[1]);
+                }
+            }
+            for (int i = 1; i + 1 < n; ++i) {
+                uint32_t prim = uint32_t(b.prims.size() / 3);
+                b.prims.push_back(first);
+                b.prims.push_back(first + i);
+                b.prims.push_back(first + i + 1);
+                if (perPrimColor) {
+                    b.primColor.push_back(b.primColor[t]);
+                }
+                if (pick) {
+                    b.primSub.push_back(b.primSub[t]);
+                }
+                const SVert& a = b.verts[first];
+                const SVert& bb = b.verts[first + i];
+                const SVert& c = b.verts[first + i + 1];
+                float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
+                if (area == 0 || (style.cullBack && area > 0)) {
+                    continue;
+                }
+                binRange(extra, std::min({a.y, bb.y, c.y}), std::max({a.y, bb.y, c.y}), d.height,
+                         d.bands, prim);
+            }
+        }
+    }
+    bins.push_back(std::move(extra));
+    d.finalizeBins(b, bins);
+    if (!b.entries.empty()) {
+        d.batches.push_back(std::move(batch));
+    }
+}
+
+void KvLmRasterizer::drawTexturedTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh,
+                                           std::shared_ptr<const KvLmRasterTexture> texture) {
+    if (!texture || !mesh.uvs || texture->width <= 0 || texture->height <= 0 ||
+        texture->rgba.size() < size_t(texture->width) * size_t(texture->height)) {
+        return;
+    }
+    KvLmRasterStyle s = style;
+    s.shading = KvLmRasterShading::kUnlit;
+    size_t before = m_impl->batches.size();
+    drawTriangles(s, mesh);
+    if (m_impl->batches.size() > before) {
+        m_impl->batches.back()->texture = std::move(texture);
+    }
+}
+
+void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positions,
+                               uint32_t vertexCount, const uint32_t* indices, uint32_t segmentCount,
+                               const uint32_t* colors) {
+    Impl& d = *m_impl;
+    if (!d.frame || d.bands == 0 || !positions || !indices || segmentCount == 0 ||
+        vertexCount == 0 || style.opacity <= 0.0f || segmentCount > kMaxBatchPrims / 2) {
+        return;
+    }
+    auto batch = std::make_unique<Batch>();
+    Batch& b = *batch;
+    b.kind = Kind::kLines;
+    b.style = style;
+    b.style.shading = KvLmRasterShading::kUnlit;
+    d.prepareDraw(b.style);
+    d.vertexStage(b.style, positions, vertexCount, nullptr, colors, nullptr, b);
+    const bool pick = d.frame->hasPick() && style.pickId != 0;
+    const float half = std::max(style.lineWidth, 1.0f) * 0.5f + 1.0f;
+    std::vector<std::vector<uint64_t>> bins(1);
+    for (uint32_t s = 0; s < segmentCount; ++s) {
+        uint32_t i0 = indices[2 * s], i1 = indices[2 * s + 1];
+        if (i0 >= vertexCount || i1 >= vertexCount) {
+            continue;
+        }
+        uint32_t o0 = d.outcodes[i0], o1 = d.outcodes[i1];
+        if (o0 & o1) {
+            continue;
+        }
+        uint32_t a = i0, c = i1;
+        if (o0 | o1) {
+            // Clip the segment as a degenerate polygon: the kept part is its first and last
+            // vertex after clipping.
+            CVert in[3] = {d.cverts[i0], d.cverts[i1], d.cverts[i1]};
+            CVert out[16];
+            int n = d.clipPolygon(in, 2, out);
+            if (n < 2) {
+                continue;
+            }
+            a = uint32_t(b.verts.size());
+            b.verts.push_back(d.project(out[0]));
+            c = uint32_t(b.verts.size());
+            b.verts.push_back(d.project(out[1]));
+        }
+        uint32_t prim = uint32_t(b.prims.size() / 2);
+        b.prims.push_back(a);
+        b.prims.push_back(c);
+        if (pick) {
+            b.primSub.push_back(s);
+        }
+        const SVert& p = b.verts[a];
+        const SVert& q = b.verts[c];
+        binRange(bins[0], std::min(p.y, q.y) - half, std::max(p.y, q.y) + half, d.height, d.bands,
+                 prim);
+    }
+    d.finalizeBins(b, bins);
+    if (!b.entries.empty()) {
+        d.batches.push_back(std::move(batch));
+    }
+}
+
+void KvLmRasterizer::drawPolyline(const KvLmRasterStyle& style, const float* positions,
+                                  uint32_t count, bool closed) {
+    if (count < 2) {
+        if (count == 1) {
+            KvLmRasterStyle s = style;
+            s.pointSize = std::max(style.lineWidth, 1.0f);
+            drawPoints(s, positions, 1);
+        }
+        return;
+    }
+    std::vector<uint32_t> idx;
+    uint32_t segs = closed ? count : count - 1;
+    idx.reserve(size_t(segs) * 2);
+    for (uint32_t i = 0; i < segs; ++i) {
+        idx.push_back(i);
+        idx.push_back((i + 1) % count);
+    }
+    drawLines(style, positions, count, idx.data(), segs);
+}
+
+void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* positions,
+                                uint32_t count, const uint32_t* colors) {
+    Impl& d = *m_impl;
+    if (!d.frame || d.bands == 0 || !positions || count == 0 || style.opacity <= 0.0f ||
+        count > kMaxBatchPrims) {
+        return;
+    }
+    auto batch = std::make_unique<Batch>();
+    Batch& b = *batch;
+    b.kind = Kind::kPoints;
+    b.style = style;
+    b.style.shading = KvLmRasterShading::kUnlit;
+    d.prepareDraw(b.style);
+    d.vertexStage(b.style, positions, count, nullptr, colors, nullptr, b);
+    const float half = std::max(style.pointSize, 1.0f) * 0.5f;
+    const uint32_t chunk = 65536;
+    const uint32_t chunks = (count + chunk - 1) / chunk;
+    std::vector<std::vector<uint64_t>> bins(chunks);
+    const float w = float(d.width), h = float(d.height);
+    auto work = [&](uint32_t ci) {
+        uint32_t e = std::min(count, (ci + 1) * chunk);
+        std::vector<uint64_t>& out = bins[ci];
+        out.reserve(e - ci * chunk);
+        for (uint32_t i = ci * chunk; i < e; ++i) {
+            if (d.outcodes[i]) {
+                continue;
+            }
+            const SVert& v = b.verts[i];
+            if (v.x + half < 0 || v.x - half >= w || v.y + half < 0 || v.y - half >= h) {
+                continue;
+            }
+            if (half <= 0.5f) {
+                int row = int(v.y);
+                out.push_back((uint64_t(row / kBandHeight) << 32) | i);
+            } else {
+                binRange(out, v.y - half, v.y + half, d.height, d.bands, i);
+            }
+        }
+    };
+    if (chunks > 1) {
+        d.pool->parallelFor(chunks, work);
+    } else {
+        work(0);
+    }
+    // Points are their own primitives: prims stay empty and entries index verts directly.
+    d.finalizeBins(b, bins);
+    if (!b.entries.empty()) {
+        d.batches.push_back(std::move(batch));
+    }
+}
+
+inline void KvLmRasterizer::Impl::plot(const KvLmRasterStyle& s, int x, int y, float z, uint32_t c,
+                                       float alpha, uint32_t sub) {
+    size_t i = size_t(y) * width + x;
+    float* depth = frame->depth();
+    if (s.depthTest && !(z < depth[i])) {
+        return;
+    }
+    if (s.colorWrite) {
+        uint32_t* color = frame->color();
+        if (alpha >= 1.0f) {
+            color[i] = c | 0xff000000u;
+        } else {
+            uint32_t dst = color[i];
+            float ia = 1.0f - alpha;
+            auto mix = [&](int sh) {
+                float sv = float((c >> sh) & 0xff), dv = float((dst >> sh) & 0xff);
+                return uint32_t(sv * alpha + dv * ia + 0.5f) << sh;
+            };
+            color[i] = mix(0) | mix(8) | mix(16) | (dst & 0xff000000u);
+        }
+    }
+    if (s.depthWrite) {
+        depth[i] = z;
+    }
+    if (s.pickId && frame->hasPick()) {
+        frame->pickId()[i] = s.pickId;
+        frame->pickSub()[i] = sub;
+    }
+}
+
+void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0, int y1) {
+    const KvLmRasterStyle& s = b.style;
+    const SVert& v0 = b.verts[b.prims[3 * prim]];
+    const SVert& v1 = b.verts[b.prims[3 * prim + 1]];
+    const SVert& v2 = b.verts[b.prims[3 * prim + 2]];
+    float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
+    if (area == 0) {
+        return;
+    }
+    const bool back = area > 0;
+    int minX = std::max(0, int(std::floor(std::min({v0.x, v1.x, v2.x}))));
+    int maxX = std::min(width - 1, int(std::ceil(std::max({v0.x, v1.x, v2.x}))));
+    int minY = std::max(y0, int(std::floor(std::min({v0.y, v1.y, v2.y}))));
+    int maxY = std::min(y1 - 1, int(std::ceil(std::max({v0.y, v1.y, v2.y}))));
+    if (minX > maxX || minY > maxY) {
+        return;
+    }
+    // Edge functions, oriented so that inside is positive.
+    const float sg = area > 0 ? 1.0f : -1.0f;
+    const float inv = 1.0f / std::fabs(area);
+    struct Edge {
+        float a, b, c;
+        bool topLeft;
+    };
+    auto edge = [&](const SVert& p, const SVert& q) {
+        Edge e;
+        e.a = (p.y - q.y) * sg;
+        e.b = (q.x - p.x) * sg;
+        e.c = (p.x * q.y - p.y * q.x) * sg;
+        e.topLeft = e.a > 0 || (e.a == 0 && e.b < 0);
+        return e;
+    };
+    // w0 weights v0 and is the edge v1 -> v2, and so on.
+    Edge e0 = edge(v1, v2), e1 = edge(v2, v0), e2 = edge(v0, v1);
+    const bool flatColor = !b.primColor.empty();
+    const bool fill = back && s.fillBackFaces;
+    uint32_t solid = fill ? s.backFaceColor : (flatColor ? b.primColor[prim] : 0);
+    const bool interpolate = !fill && !flatColor && !b.texture && !(v0.c == v1.c && v1.c == v2.c);
+    if (!fill && !flatColor && !interpolate) {
+        solid = v0.c;
+    }
+    const uint32_t sub = b.primSub.empty() ? 0 : b.primSub[prim];
+    const float* uv = b.uv.empty() ? nullptr : b.uv.data();
+    const uint32_t i0 = b.prims[3 * prim], i1 = b.prims[3 * prim + 1], i2 = b.prims[3 * prim + 2];
+    for (int y = minY; y <= maxY; ++y) {
+        const float py = float(y) + 0.5f;
+        for (int x = minX; x <= maxX; ++x) {
+            const float px = float(x) + 0.5f;
+            float w0 = e0.a * px + e0.b * py + e0.c;
+            float w1 = e1.a * px + e1.b * py + e1.c;
+            float w2 = e2.a * px + e2.b * py + e2.c;
+            if (w0 < 0 || w1 < 0 || w2 < 0 || (w0 == 0 && !e0.topLeft) ||
+                (w1 == 0 && !e1.topLeft) || (w2 == 0 && !e2.topLeft)) {
+                continue;
+            }
+            if (s.stipple && stippleHides(s.stipple, x, y)) {
+                continue;
+            }
+            w0 *= inv;
+            w1 *= inv;
+            w2 *= inv;
+            float z = w0 * v0.z + w1 * v1.z + w2 * v2.z + s.depthBias;
+            uint32_t c = solid;
+            float alpha = s.opacity;
+            if (interpolate) {
+                auto ch = [&](int sh) {
+                    float f = w0 * float((v0.c >> sh) & 0xff) + w1 * float((v1.c >> sh) & 0xff) +
+                              w2 * float((v2.c >> sh) & 0xff);
+                    return uint32_t(std::clamp(f + 0.5f, 0.0f, 255.0f)) << sh;
+                };
+                c = ch(0) | ch(8) | ch(16);
+            } else if (b.texture && uv && !fill) {
+                const KvLmRasterTexture& t = *b.texture;
+                float u = w0 * uv[2 * i0] + w1 * uv[2 * i1] + w2 * uv[2 * i2];
+                float v = w0 * uv[2 * i0 + 1] + w1 * uv[2 * i1 + 1] + w2 * uv[2 * i2 + 1];
+                int tx = std::clamp(int(u * float(t.width)), 0, t.width - 1);
+                int ty = std::clamp(int(v * float(t.height)), 0, t.height - 1);
+                uint32_t texel = t.rgba[size_t(ty) * t.width + tx];
+                float ta = float(texel >> 24) / 255.0f;
+                if (ta <= 0.0f) {
+                    continue;
+                }
+                alpha *= ta;
+                c = s.textureIsMask ? s.color : texel;
+            }
+            plot(s, x, y, z, c & 0x00ffffffu, alpha, sub);
+        }
+    }
+}
+
+void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int y1) {
+    const KvLmRasterStyle& s = b.style;
+    const SVert& p = b.verts[b.prims[2 * prim]];
+    const SVert& q = b.verts[b.prims[2 * prim + 1]];
+    const uint32_t sub = b.primSub.empty() ? 0 : b.primSub[prim];
+    const int wpx = std::max(1, int(std::lround(s.lineWidth)));
+    const int lo = -(wpx - 1) / 2;
+    const int hi = lo + wpx - 1;
+    float dx = q.x - p.x, dy = q.y - p.y;
+    const bool interpolate = p.c != q.c;
+    auto colorAt = [&](float t) {
+        if (!interpolate) {
+            return p.c & 0x00ffffffu;
+        }
+        auto ch = [&](int sh) {
+            float f = float((p.c >> sh) & 0xff) * (1 - t) + float((q.c >> sh) & 0xff) * t;
+            return uint32_t(f + 0.5f) << sh;
+        };
+        return ch(0) | ch(8) | ch(16);
+    };
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        // x-major: one column per step, a vertical span of the line width.
+        if (dx == 0) {
+            int x = int(std::floor(p.x)), y = int(std::floor(p.y));
+            for (int yy = y + lo; yy <= y + hi; ++yy) {
+                for (int xx = x + lo; xx <= x + hi; ++xx) {
+                    if (yy >= y0 && yy < y1 && xx >= 0 && xx < width &&
+                        !(s.stipple && stippleHides(s.stipple, xx, yy))) {
+                        plot(s, xx, yy, p.z + s.depthBias, colorAt(0), s.opacity, sub);
+                    }
+                }
+            }
+            return;
+        }
+        const SVert& a = dx > 0 ? p : q;
+        const SVert& c = dx > 0 ? q : p;
+        float slope = (c.y - a.y) / (c.x - a.x);
+        int xs = std::max(0, int(std::floor(a.x)));
+        int xe = std::min(width - 1, int(std::floor(c.x)));
+        // Skip the columns whose span cannot reach this band.
+        if (slope != 0) {
+            float xa = a.x + ((float(y0) - float(hi) - 1.0f) - a.y) / slope;
+            float xb = a.x + ((float(y1) - float(lo) + 1.0f) - a.y) / slope;
+            int cmin = int(std::floor(std::min(xa, xb))) - 1;
+            int cmax = int(std::ceil(std::max(xa, xb))) + 1;
+            xs = std::max(xs, cmin);
+            xe = std::min(xe, cmax);
+        }
+        for (int x = xs; x <= xe; ++x) {
+            float t = std::clamp((float(x) + 0.5f - a.x) / (c.x - a.x), 0.0f, 1.0f);
+            float yf = a.y + (c.y - a.y) * t;
+            float z = a.z + (c.z - a.z) * t + s.depthBias;
+            int y = int(std::floor(yf));
+            uint32_t col = colorAt(dx > 0 ? t : 1 - t);
+            for (int yy = std::max(y0, y + lo); yy <= std::min(y1 - 1, y + hi); ++yy) {
+                if (!(s.stipple && stippleHides(s.stipple, x, yy))) {
+                    plot(s, x, yy, z, col, s.opacity, sub);
+                }
+            }
+        }
+    } else {
+        const SVert& a = dy > 0 ? p : q;
+        const SVert& c = dy > 0 ? q : p;
+        int ys = std::max(y0, int(std::floor(a.y)));
+        int ye = std::min(y1 - 1, int(std::floor(c.y)));
+        for (int y = ys; y <= ye; ++y) {
+            float t = std::clamp((float(y) + 0.5f - a.y) / (c.y - a.y), 0.0f, 1.0f);
+            float xf = a.x + (c.x - a.x) * t;
+            float z = a.z + (c.z - a.z) * t + s.depthBias;
+            int x = int(std::floor(xf));
+            uint32_t col = colorAt(dy > 0 ? t : 1 - t);
+            for (int xx = std::max(0, x + lo); xx <= std::min(width - 1, x + hi); ++xx) {
+                if (!(s.stipple && stippleHides(s.stipple, xx, y))) {
+                    plot(s, xx, y, z, col, s.opacity, sub);
+                }
+            }
+        }
+    }
+}
+
+void KvLmRasterizer::Impl::rasterPoint(const Batch& b, uint32_t prim, int y0, int y1) {
+    const KvLmRasterStyle& s = b.style;
+    const SVert& v = b.verts[prim];
+    const int size = std::max(1, int(std::lround(s.pointSize)));
+    int x0 = int(std::floor(v.x - float(size) * 0.5f + 0.5f));
+    int yA = int(std::floor(v.y - float(size) * 0.5f + 0.5f));
+    if (size == 1) {
+        x0 = int(v.x);
+        yA = int(v.y);
+    }
+    const float z = v.z + s.depthBias;
+    const uint32_t c = v.c & 0x00ffffffu;
+    for (int y = std::max(yA, y0); y < std::min(yA + size, y1); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x0 + size, width); ++x) {
+            if (!(s.stipple && stippleHides(s.stipple, x, y))) {
+                plot(s, x, y, z, c, s.opacity, prim);
+            }
+        }
+    }
+}
+
+void KvLmRasterizer::finish() {
+    Impl& d = *m_impl;
+    if (!d.frame || d.bands == 0) {
+        d.batches.clear();
+        return;
+    }
+    d.pool->parallelFor(uint32_t(d.bands), [&](uint32_t band) {
+        const int y0 = int(band) * kBandHeight;
+        const int y1 = std::min(d.height, y0 + kBandHeight);
+        for (const auto& bp : d.batches) {
+            const Batch& b = *bp;
+            const uint32_t* e = b.entries.data();
+            const uint32_t from = b.bandStart[band], to = b.bandStart[band + 1];
+            switch (b.kind) {
+            case Kind::kTriangles:
+                for (uint32_t i = from; i < to; ++i) {
+                    d.rasterTriangle(b, e[i], y0, y1);
+                }
+                break;
+            case Kind::kLines:
+                for (uint32_t i = from; i < to; ++i) {
+                    d.rasterLine(b, e[i], y0, y1);
+                }
+                break;
+            case Kind::kPoints:
+                for (uint32_t i = from; i < to; ++i) {
+                    d.rasterPoint(b, e[i], y0, y1);
+                }
+                break;
+            }
+        }
+    });
+    d.batches.clear();
+}

@@ -1,0 +1,274 @@
+// Tests of the software rasteriser: coverage, depth, clipping, styles, picking, determinism.
+#include <LM_OrreryRaster/KvLmRasterFrame.h>
+#include <LM_OrreryRaster/KvLmRasterThreadPool.h>
+#include <LM_OrreryRaster/KvLmRasterizer.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kWhite = kvLmRasterRgba(255, 255, 255);
+constexpr uint32_t kRed = kvLmRasterRgba(255, 0, 0);
+constexpr uint32_t kBlue = kvLmRasterRgba(0, 0, 255);
+
+const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// A quad from (x0, y0) to (x1, y1) at depth z, in clip coordinates (identity camera).
+struct Quad {
+    std::vector<float> pos;
+    std::vector<uint32_t> idx{0, 1, 2, 0, 2, 3};
+    Quad(float x0, float y0, float x1, float y1, float z) {
+        pos = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z};
+    }
+    KvLmRasterMesh mesh() const {
+        KvLmRasterMesh m;
+        m.positions = pos.data();
+        m.vertexCount = 4;
+        m.indices = idx.data();
+        m.triangleCount = 2;
+        return m;
+    }
+};
+
+KvLmRasterStyle solid(uint32_t color) {
+    KvLmRasterStyle s;
+    s.color = color;
+    return s;
+}
+
+int countColor(const KvLmRasterFrame& f, uint32_t color) {
+    int n = 0;
+    for (int y = 0; y < f.height(); ++y) {
+        for (int x = 0; x < f.width(); ++x) {
+            n += (f.pixel(x, y) & 0xffffff) == (color & 0xffffff);
+        }
+    }
+    return n;
+}
+
+class RasterFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame.resize(100, 80, true);
+        frame.clear(kWhite);
+        raster.begin(frame);
+    }
+    KvLmRasterFrame frame;
+    KvLmRasterizer raster;
+};
+
+} // namespace
+
+TEST_F(RasterFixture, QuadCoversExactlyItsPixels) {
+    // x from -0.5 to 0.5 of a 100 px wide frame: columns 25..74; y 0..1 is the top half.
+    Quad q(-0.5f, 0.0f, 0.5f, 1.0f, 0.0f);
+    raster.drawTriangles(solid(kRed), q.mesh());
+    raster.finish();
+    EXPECT_EQ(countColor(frame, kRed), 50 * 40);
+    EXPECT_EQ(frame.pixel(25, 0) & 0xffffff, kRed & 0xffffff);
+    EXPECT_EQ(frame.pixel(74, 39) & 0xffffff, kRed & 0xffffff);
+    EXPECT_EQ(frame.pixel(24, 10), kWhite);
+    EXPECT_EQ(frame.pixel(75, 10), kWhite);
+    EXPECT_EQ(frame.pixel(50, 40), kWhite);
+}
+
+TEST_F(RasterFixture, NearerSurfaceWinsWhateverTheOrder) {
+    Quad nearQ(-0.5f, -0.5f, 0.5f, 0.5f, -0.5f);
+    Quad farQ(-1.0f, -1.0f, 1.0f, 1.0f, 0.5f);
+    raster.drawTriangles(solid(kRed), nearQ.mesh());
+    raster.drawTriangles(solid(kBlue), farQ.mesh());
+    raster.finish();
+    EXPECT_EQ(frame.pixel(50, 40) & 0xffffff, kRed & 0xffffff);
+    EXPECT_EQ(frame.pixel(5, 5) & 0xffffff, kBlue & 0xffffff);
+}
+
+TEST_F(RasterFixture, ClipPlaneRemovesHalfUnlessTheBatchIsNotClipped) {
+    const double plane[4] = {-1, 0, 0, 0}; // keep x <= 0
+    raster.setClipPlanes(plane, 1);
+    Quad q(-0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+    raster.drawTriangles(solid(kRed), q.mesh());
+    raster.finish();
+    EXPECT_EQ(countColor(frame, kRed), 25 * 40);
+    EXPECT_EQ(frame.pixel(30, 40) & 0xffffff, kRed & 0xffffff);
+    EXPECT_EQ(frame.pixel(60, 40), kWhite);
+
+    frame.clear(kWhite);
+    raster.begin(frame);
+    raster.setClipPlanes(plane, 1);
+    KvLmRasterStyle s = solid(kRed);
+    s.clipped = false;
+    raster.drawTriangles(s, q.mesh());
+    raster.finish();
+    EXPECT_EQ(countColor(frame, kRed), 50 * 40);
+}
+
+TEST_F(RasterFixture, StyleVariants) {
+    struct Case {
+        const char* name;
+        int stipple;
+        float opacity;
+        int expectRed;
+        uint32_t centre;
+    };
+    const Case cases[] = {
+        {"opaque", 0, 1.0f, 50 * 40, kRed},
+        {"checker stipple", 1, 1.0f, 50 * 40 / 2, 0},
+        {"half transparent", 0, 0.5f, 0, kvLmRasterRgba(255, 128, 128)},
+        {"invisible", 0, 0.0f, 0, kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame.clear(kWhite);
+        raster.begin(frame);
+        Quad q(-0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+        KvLmRasterStyle s = solid(kRed);
+        s.stipple = c.stipple;
+        s.opacity = c.opacity;
+        raster.drawTriangles(s, q.mesh());
+        raster.finish();
+        EXPECT_EQ(countColor(frame, kRed), c.expectRed);
+        if (c.centre) {
+            EXPECT_EQ(frame.pixel(50, 40) & 0xffffff, c.centre & 0xffffff);
+        }
+    }
+}
+
+TEST_F(RasterFixture, LinesAndPointsHaveTheirWidthAndSize) {
+    // A horizontal line across the frame at y = 0 (between rows 39 and 40).
+    const float line[6] = {-1.0f, 0.01f, 0.0f, 1.0f, 0.01f, 0.0f};
+    KvLmRasterStyle s = solid(kRed);
+    s.lineWidth = 3;
+    raster.drawPolyline(s, line, 2, false);
+    const float pt[3] = {0.5f, -0.5f, 0.0f};
+    KvLmRasterStyle p = solid(kBlue);
+    p.pointSize = 4;
+    raster.drawPoints(p, pt, 1);
+    raster.finish();
+    EXPECT_EQ(countColor(frame, kRed), 100 * 3);
+    EXPECT_EQ(countColor(frame, kBlue), 16);
+    EXPECT_EQ(frame.pixel(75, 60) & 0xffffff, kBlue & 0xffffff);
+}
+
+TEST_F(RasterFixture, PickBufferHoldsFrontIdAndSubItem) {
+    Quad back(-1.0f, -1.0f, 1.0f, 1.0f, 0.5f);
+    Quad front(-0.5f, -0.5f, 0.5f, 0.5f, -0.5f);
+    KvLmRasterStyle a = solid(kBlue);
+    a.pickId = 7;
+    KvLmRasterStyle b = solid(kRed);
+    b.pickId = 9;
+    raster.drawTriangles(a, back.mesh());
+    KvLmRasterMesh m = front.mesh();
+    const uint32_t subs[2] = {40, 41};
+    m.triangleSub = subs;
+    raster.drawTriangles(b, m);
+    raster.finish();
+    const size_t centre = size_t(40) * 100 + 50;
+    EXPECT_EQ(frame.pickId()[centre], 9u);
+    EXPECT_TRUE(frame.pickSub()[centre] == 40u || frame.pickSub()[centre] == 41u);
+    EXPECT_EQ(frame.pickId()[5], 7u);
+}
+
+TEST_F(RasterFixture, BackFacesGetTheSectionColourAndCullingDropsThem) {
+    Quad q(-0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+    KvLmRasterMesh m = q.mesh();
+    std::vector<uint32_t> reversed{0, 2, 1, 0, 3, 2};
+    m.indices = reversed.data();
+    KvLmRasterStyle s = solid(kRed);
+    s.fillBackFaces = true;
+    s.backFaceColor = kBlue;
+    raster.drawTriangles(s, m);
+    raster.finish();
+    EXPECT_EQ(countColor(frame, kBlue), 50 * 40);
+
+    frame.clear(kWhite);
+    raster.begin(frame);
+    s.fillBackFaces = false;
+    s.cullBack = true;
+    raster.drawTriangles(s, m);
+    raster.finish();
+    EXPECT_EQ(countColor(frame, kWhite), 100 * 80);
+}
+
+TEST(KvLmRasterizerTest, SameFrameOnOneAndManyThreadsWithPerspectiveAndNearClipping) {
+    // A lit sphere-like fan of many small triangles, partly behind the eye, in perspective.
+    std::vector<float> pos;
+    std::vector<uint32_t> idx;
+    const int n = 120;
+    for (int i = 0; i <= n; ++i) {
+        for (int j = 0; j <= n; ++j) {
+            double th = M_PI * i / n, ph = 2 * M_PI * j / n;
+            pos.push_back(float(2.0 * std::sin(th) * std::cos(ph)));
+            pos.push_back(float(2.0 * std::sin(th) * std::sin(ph)));
+            pos.push_back(float(2.0 * std::cos(th) - 1.0));
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            uint32_t a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
+            idx.insert(idx.end(), {a, c, b, b, c, d});
+        }
+    }
+    // Perspective looking down -z from z = 3: near 0.5, far 10, 90 degrees.
+    const double nearZ = 0.5, farZ = 10;
+    const double proj[16] = {1,
+                             0,
+                             0,
+                             0,
+                             0,
+                             1,
+                             0,
+                             0,
+                             0,
+                             0,
+                             -(farZ + nearZ) / (farZ - nearZ),
+                             -2 * farZ * nearZ / (farZ - nearZ),
+                             0,
+                             0,
+                             -1,
+                             0};
+    const double eye[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1.5, 0, 0, 0, 1};
+    double clip[16] = {};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            for (int k = 0; k < 4; ++k) {
+                clip[r * 4 + c] += proj[r * 4 + k] * eye[k * 4 + c];
+            }
+        }
+    }
+    auto render = [&](unsigned threads) {
+        KvLmRasterThreadPool pool(threads);
+        KvLmRasterizer raster(&pool);
+        KvLmRasterFrame frame(257, 173, true);
+        frame.clear(kWhite);
+        raster.begin(frame);
+        raster.setCamera(clip, eye);
+        const double plane[4] = {0, 1, 0.3, 0.2};
+        raster.setClipPlanes(plane, 1);
+        KvLmRasterMesh m;
+        m.positions = pos.data();
+        m.vertexCount = uint32_t(pos.size() / 3);
+        m.indices = idx.data();
+        m.triangleCount = uint32_t(idx.size() / 3);
+        KvLmRasterStyle s = solid(kRed);
+        s.shading = KvLmRasterShading::kGouraud;
+        s.pickId = 1;
+        s.fillBackFaces = true;
+        raster.drawTriangles(s, m);
+        KvLmRasterStyle l = solid(kBlue);
+        l.lineWidth = 2;
+        raster.drawPolyline(l, pos.data(), m.vertexCount, false);
+        raster.finish();
+        return std::vector<uint32_t>(frame.color(), frame.color() + 257 * 173);
+    };
+    std::vector<uint32_t> one = render(1);
+    std::vector<uint32_t> many = render(8);
+    EXPECT_EQ(one, many);
+    int drawn = 0;
+    for (uint32_t c : one) {
+        drawn += c != kWhite;
+    }
+    EXPECT_GT(drawn, 257 * 173 / 4);
+}
