@@ -176,6 +176,18 @@ def _chains(s):
     yield "field transfer classes (own access or attribute-less root)", \
         sum(e.has_own_access or (e.supertype is None and not e.has_own_access) for e in s.entities), 704
     yield "inverse maintenance classes", len({i.entity for i in s.inverse_attributes}), 92
+    tops = [e for e in s.entities if e.explicit and not any(a.explicit for a in e.class_ancestors)]
+    yield "by-name chain tops", len(tops), 156
+    yield "roots with explicit attributes", sum(bool(e.explicit) for e in s.roots), 52
+    yield "by-name chain tops below a root", \
+        dict(Counter(e.ancestors[-1].name for e in tops if e.supertype is not None and e.class_parent is not None)), \
+        {"IfcRepresentationItem": 63, "IfcPresentationItem": 17, "IfcMaterialDefinition": 7,
+         "IfcPropertyAbstraction": 6, "IfcConnectionGeometry": 4, "IfcExternalInformation": 3,
+         "IfcMaterialUsageDefinition": 2}
+    yield "classes without a member in their chain", \
+        [e.name for e in s.byte_order if not e.explicit and not any(a.explicit for a in e.class_ancestors)], \
+        G.CLASSES_WITHOUT_MEMBERS
+    yield "by-id chain tops", sum(e.has_own_access and e.access_next is None for e in s.entities), 82
 
 
 @check("listing order: ranges of 195/226/196/199 and 400/416 classes")

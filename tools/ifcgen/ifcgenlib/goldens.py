@@ -413,3 +413,10 @@ AGGREGATE_SHAPES = {"LIST of entity": 50, "SET of entity": 49, "SET of select": 
                     "LIST of string": 13, "LIST of integer": 13, "LIST of select": 11, "LIST of LIST of real": 7,
                     "LIST of LIST of integer": 3, "SET of integer": 3, "ARRAY of real": 2, "LIST of binary": 1,
                     "LIST of LIST of entity": 1}
+# Classes whose class chain holds no explicit attribute.
+CLASSES_WITHOUT_MEMBERS = ["IfcBoundedCurve", "IfcBoundedSurface", "IfcCartesianPointList", "IfcConnectionGeometry",
+                           "IfcCurve", "IfcExternalInformation", "IfcGeometricRepresentationItem", "IfcLoop",
+                           "IfcMaterialDefinition", "IfcMaterialUsageDefinition", "IfcPoint",
+                           "IfcPreDefinedProperties", "IfcPresentationItem", "IfcPropertyAbstraction",
+                           "IfcRepresentationItem", "IfcSolidModel", "IfcSurface", "IfcTessellatedItem",
+                           "IfcTopologicalRepresentationItem", "IfcVertex"]
