@@ -275,6 +275,13 @@ def _inverse(s):
     yield "single-valued", [(i.owner.name, i.name) for i in inv if i.single_valued], G.SINGLE_VALUED_INVERSES
     yield "declaring entities", len({i.owner.name for i in inv}), 88
     yield "distinct names", len({i.name for i in inv}), 127
+    owners = Counter(i.owner.name for i in inv)
+    yield "declaring entities instantiable and abstract", \
+        (sum(s.entity[n].instantiable for n in owners), sum(s.entity[n].abstract for n in owners)), (47, 41)
+    yield "inverses per entity", dict(Counter(owners.values())), {1: 52, 2: 21, 3: 8, 4: 3, 5: 1, 6: 1, 7: 1, 12: 1}
+    yield "entities with four or more", {n: c for n, c in owners.items() if c >= 4}, \
+        {"IfcDocumentInformation": 4, "IfcGridAxis": 4, "IfcObject": 4, "IfcApproval": 5, "IfcProperty": 6,
+         "IfcObjectDefinition": 7, "IfcElement": 12}
     yield "target classes", len({i.entity for i in inv}), 92
     yield "target and name pairs", len({(i.entity, i.key) for i in inv}), 136
     yield "IfcPropertyDefinition.HasContext", \
