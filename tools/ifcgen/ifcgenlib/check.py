@@ -256,6 +256,21 @@ def _member_kinds(s):
          "IfcStairFlight.NumberOfRisers": "2147483647"}
 
 
+@check("field transfer: 1569 per-attribute calls per direction, by filer operation")
+def _transfer(s):
+    ops = {"enumeration": "enumeration", "real": "double", "number": "double", "string": "string",
+           "binary": "string", "entity": "reference", "aggregate": "aggregate", "select": "select",
+           "boolean": "boolean", "integer": "int", "logical": "logical", "globalid": "limited string"}
+    calls = Counter()
+    for e in s.entities:
+        for a, derived in s.transfer_positions(e):
+            calls["derive" if derived else ops[a.kind]] += 1
+    yield "calls", sum(calls.values()), 1569
+    yield "calls by operation", dict(calls), G.TRANSFER_CALLS
+    yield "IfcSIUnit positions", [(a.name, d) for a, d in s.transfer_positions(s.entity["IfcSIUnit"])], \
+        [("Dimensions", True), ("UnitType", False), ("Prefix", False), ("Name", False)]
+
+
 @check("teardown: 102 classes destroy nothing, longest 16 members (IfcTaskTime, IfcTaskTimeRecurring), then 15")
 def _teardown(s):
     lengths = {e.name: len(s.teardown(e)) for e in s.entities}

@@ -420,3 +420,6 @@ CLASSES_WITHOUT_MEMBERS = ["IfcBoundedCurve", "IfcBoundedSurface", "IfcCartesian
                            "IfcPreDefinedProperties", "IfcPresentationItem", "IfcPropertyAbstraction",
                            "IfcRepresentationItem", "IfcSolidModel", "IfcSurface", "IfcTessellatedItem",
                            "IfcTopologicalRepresentationItem", "IfcVertex"]
+# Field transfer: per-attribute calls of one direction by filer operation.
+TRANSFER_CALLS = {"enumeration": 351, "double": 311, "string": 294, "reference": 244, "aggregate": 184, "select": 96,
+                  "boolean": 39, "int": 27, "logical": 14, "derive": 8, "limited string": 1}

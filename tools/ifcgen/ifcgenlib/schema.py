@@ -650,6 +650,15 @@ class Schema:
                 table.setdefault(len(e.key), []).append(e.key)
         return {n: sorted(v) for n, v in sorted(table.items())}
 
+    def transfer_positions(self, e):
+        """The physical-file positions a class's own field transfer handles, as (attribute, derived):
+        its own explicit attributes; for a class that redeclares inherited attributes as DERIVE, every
+        position from the root down, the redeclared ones marked derived (they hold '*')."""
+        if not e.redeclaring:
+            return [(a, False) for a in e.explicit]
+        redeclared = {(d.redeclares, d.name) for d in e.redeclaring}
+        return [(a, (a.owner.name, a.name) in redeclared) for a in e.all_explicit]
+
     def teardown(self, e):
         """Members destroyed by an entity's destructor, in destruction order (last member first)."""
         return [a for a in reversed(e.all_explicit) if a.kind in ("string", "binary", "aggregate", "select")]
