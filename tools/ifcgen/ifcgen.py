@@ -6,6 +6,8 @@ import argparse
 import os
 import sys
 
+# The build runs the generator from the source tree: leave no bytecode caches there.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from ifcgenlib.errors import GenError  # noqa: E402

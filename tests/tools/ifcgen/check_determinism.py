@@ -34,6 +34,7 @@ def main():
     parser.add_argument("--express", help="the published EXPRESS schema, for the model round trip")
     args = parser.parse_args()
 
+    sys.dont_write_bytecode = True
     sys.path.insert(0, os.path.dirname(os.path.abspath(args.ifcgen)))
     from ifcgenlib.emitters import FAMILIES
 
