@@ -1,0 +1,101 @@
+// Test support: the QApplication of a test binary, settings and recording prompts.
+#include "ViewerTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace {
+class QtAppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM",
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+        static int argc = 1;
+        static char name[] = "ViewerTests";
+        static char* argv[] = {name, nullptr};
+        m_app = new QApplication(argc, argv);
+    }
+    void TearDown() override {
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    QApplication* m_app = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const s_env =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+} // namespace
+
+ScopedSettingsDir::ScopedSettingsDir() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+}
+
+ScopedSettingsDir::~ScopedSettingsDir() = default;
+
+RecordingPrompts::RecordingPrompts()
+    : m_previous(KvLmUIPrompts::install(this)) {}
+
+RecordingPrompts::~RecordingPrompts() {
+    KvLmUIPrompts::install(m_previous);
+}
+
+QMessageBox::StandardButton RecordingPrompts::showMessage(const Message& message) {
+    messages.push_back(message);
+    if (!messageAnswers.empty()) {
+        const QMessageBox::StandardButton b = messageAnswers.front();
+        messageAnswers.pop_front();
+        return b;
+    }
+    return message.defaultButton != QMessageBox::NoButton ? message.defaultButton : QMessageBox::Ok;
+}
+
+QString RecordingPrompts::getOpenFileName(QWidget*, const QString& caption, const QString&,
+                                          const QString&, QString*) {
+    openDialogCaptions << caption;
+    if (openFileAnswers.empty())
+        return QString();
+    const QString answer = openFileAnswers.front();
+    openFileAnswers.pop_front();
+    return answer;
+}
+
+QColor RecordingPrompts::getColor(const QColor&, QWidget*, const QString&) {
+    return QColor();
+}
+
+int RecordingPrompts::execDialog(QDialog& dialog) {
+    ++dialogCount;
+    if (onDialog)
+        onDialog(dialog);
+    if (dialogAnswers.empty())
+        return QDialog::Rejected;
+    const int answer = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    return answer;
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QString viewerTestData(const QString& name) {
+    const char* root = std::getenv("KESTREL_TEST_DATA");
+    return QString::fromUtf8(root ? root : "tests/data") + QStringLiteral("/viewer/") + name;
+}

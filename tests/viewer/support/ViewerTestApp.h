@@ -1,0 +1,55 @@
+// Test support: one QApplication for the whole test binary, a temporary settings store and
+// prompts that tests answer.
+#pragma once
+
+#include <ViewerShellBase/KvLmUIPrompts.h>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+/// Points the settings store at a fresh temporary folder for the life of the object.
+class ScopedSettingsDir {
+public:
+    ScopedSettingsDir();
+    ~ScopedSettingsDir();
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+/// Records every prompt and answers from queues (default: the box's default or Ok, Cancel for
+/// file dialogs, Rejected for dialogs).
+class RecordingPrompts : public KvLmUIPrompts {
+public:
+    RecordingPrompts();
+    ~RecordingPrompts() override;
+
+    QMessageBox::StandardButton showMessage(const Message& message) override;
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString& filter, QString* selectedFilter) override;
+    QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override;
+    int execDialog(QDialog& dialog) override;
+
+    std::vector<Message> messages;
+    QStringList openDialogCaptions;
+    std::deque<QMessageBox::StandardButton> messageAnswers;
+    std::deque<QString> openFileAnswers;
+    std::deque<int> dialogAnswers;
+    /// Called with each dialog before it is answered.
+    std::function<void(QDialog&)> onDialog;
+    int dialogCount = 0;
+
+private:
+    KvLmUIPrompts* m_previous;
+};
+
+/// Processes events until `done` holds or `timeoutMs` passed; returns `done()`.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+/// The test data folder tests/data/viewer.
+QString viewerTestData(const QString& name);

@@ -1,0 +1,53 @@
+// KvLmUIPrompts: the replaceable layer behind every modal prompt of the viewer.
+#pragma once
+
+#include <ViewerShellBase/ViewerShellBaseExport.h>
+
+#include <QColor>
+#include <QMessageBox>
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+/// Message boxes, file and colour dialogs and modal dialog runs go through the installed
+/// instance; the default one calls Qt's own. Tests install a subclass that answers them.
+class VIEWERSHELLBASE_EXPORT KvLmUIPrompts {
+public:
+    /// One message box: icon, parent, title, text, informative text, buttons and default.
+    struct Message {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QWidget* parent = nullptr;
+        QString title;
+        QString text;
+        QString informativeText;
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    };
+
+    virtual ~KvLmUIPrompts();
+
+    /// Shows the box modally; returns the button that closed it.
+    virtual QMessageBox::StandardButton showMessage(const Message& message);
+    /// QFileDialog::getOpenFileName; an empty text when cancelled.
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                    const QString& filter, QString* selectedFilter);
+    /// QFileDialog::getSaveFileName; an empty text when cancelled.
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                    const QString& filter, QString* selectedFilter);
+    /// QColorDialog::getColor; an invalid colour when cancelled.
+    virtual QColor getColor(const QColor& initial, QWidget* parent, const QString& title);
+    /// Runs a dialog modally (QDialog::exec) and returns its result.
+    virtual int execDialog(QDialog& dialog);
+
+    /// The installed prompts (the default ones until a replacement is installed).
+    static KvLmUIPrompts& current();
+    /// Installs `prompts` (not owned; null restores the default); returns the previous one.
+    static KvLmUIPrompts* install(KvLmUIPrompts* prompts);
+};
+
+/// A modal warning box through the installed prompts.
+VIEWERSHELLBASE_EXPORT QMessageBox::StandardButton
+kvPromptWarning(QWidget* parent, const QString& title, const QString& text,
+                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);

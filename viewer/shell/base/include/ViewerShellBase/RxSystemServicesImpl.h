@@ -1,0 +1,49 @@
+// RxSystemServicesImpl: the viewer's system services for the platform.
+#pragma once
+
+#include <ViewerShellBase/ViewerShellBaseExport.h>
+
+#include <BK_Root/KvRxSystemServices.h>
+
+#include <cstdint>
+
+/// Files as mapped read buffers and gathering write buffers, access tests, file times and
+/// sizes, the environment and the texts of the platform's result codes.
+class VIEWERSHELLBASE_EXPORT RxSystemServicesImpl : public KvRxSystemServices {
+public:
+    /// A new instance with one reference.
+    static KvSmartPtr<RxSystemServicesImpl> createObject();
+
+    /// The platform's own answer when it has one; otherwise a KvWrFileBuf (write bit set) or a
+    /// KvRdFileBuf opened on the path. Empty path: KvError 51; open errors pass through.
+    KvStreamBufPtr createFile(const KvString& path, uint32_t accessMode = KvFile::kFileRead,
+                              uint32_t shareMode = KvFile::kShareDenyNo,
+                              uint32_t creationDisposition = KvFile::kOpenExisting) override;
+    /// True when the path names an existing file (not a folder) that may be read and/or
+    /// written as the read and write bits ask. "rx:" paths are the platform's.
+    bool accessFile(const KvString& path, uint32_t accessMode) override;
+    /// Seconds since 1970 UTC, or -1 when the status cannot be read.
+    int64_t fileCreationTime(const KvString& path) override;
+    int64_t fileModificationTime(const KvString& path) override;
+    /// The size of the file named exactly by the path, or -1.
+    int64_t fileLength(const KvString& path) override;
+    /// The code's text; with an argument list (args not null) the text is filled by the
+    /// typed formatter. Codes 898 and above: "Unknown message (code: N)".
+    KvString messageText(int32_t code, const KvFormatArg* args = nullptr,
+                         size_t argCount = 0) override;
+    KvResult getEnvironmentVariable(const KvString& name, KvString& value) override;
+    KvResult setEnvironmentVariable(const KvString& name, const KvString& value) override;
+
+    /// The platform code page id of the process's 8-bit code page, 0 when it has none.
+    int32_t codePage() const { return m_codePage; }
+    /// The platform code page id for a system code page number (0 when not in the table).
+    static int32_t codePageIdOf(uint32_t systemCodePage);
+
+protected:
+    RxSystemServicesImpl();
+
+private:
+    template <class T, class I>
+    friend class KvRxObjectImpl;
+    int32_t m_codePage = 0;
+};

@@ -1,0 +1,64 @@
+// KvLmUIPrompts: the default prompts call Qt's own dialogs.
+#include <ViewerShellBase/KvLmUIPrompts.h>
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+
+namespace {
+KvLmUIPrompts s_defaultPrompts;
+KvLmUIPrompts* s_installed = nullptr;
+} // namespace
+
+KvLmUIPrompts::~KvLmUIPrompts() = default;
+
+QMessageBox::StandardButton KvLmUIPrompts::showMessage(const Message& m) {
+    QMessageBox box(m.icon, m.title, m.text, m.buttons, m.parent);
+    if (!m.informativeText.isEmpty())
+        box.setInformativeText(m.informativeText);
+    if (m.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(m.defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString KvLmUIPrompts::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                       const QString& filter, QString* selectedFilter) {
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
+}
+
+QString KvLmUIPrompts::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                       const QString& filter, QString* selectedFilter) {
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+}
+
+QColor KvLmUIPrompts::getColor(const QColor& initial, QWidget* parent, const QString& title) {
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+int KvLmUIPrompts::execDialog(QDialog& dialog) {
+    return dialog.exec();
+}
+
+KvLmUIPrompts& KvLmUIPrompts::current() {
+    return s_installed ? *s_installed : s_defaultPrompts;
+}
+
+KvLmUIPrompts* KvLmUIPrompts::install(KvLmUIPrompts* prompts) {
+    KvLmUIPrompts* previous = s_installed ? s_installed : &s_defaultPrompts;
+    s_installed = prompts;
+    return previous;
+}
+
+QMessageBox::StandardButton kvPromptWarning(QWidget* parent, const QString& title,
+                                            const QString& text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton) {
+    KvLmUIPrompts::Message m;
+    m.icon = QMessageBox::Warning;
+    m.parent = parent;
+    m.title = title;
+    m.text = text;
+    m.buttons = buttons;
+    m.defaultButton = defaultButton;
+    return KvLmUIPrompts::current().showMessage(m);
+}
