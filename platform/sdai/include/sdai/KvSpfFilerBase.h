@@ -1,0 +1,85 @@
+// KvSpfFilerBase: the interface of the physical-file filer that field transfer works through.
+#pragma once
+
+#include <BK_Root/KvAnsiString.h>
+#include <BK_Root/KvResult.h>
+#include <sdai/Boolean.h>
+#include <sdai/KvDAIObjectId.h>
+#include <sdai/sdaiExport.h>
+
+namespace KvDAI {
+
+class Select;
+
+/// The reading component of a filer, reached by the aggregate readers.
+class SDAI_EXPORT KvSpfReadHelper {
+public:
+    virtual ~KvSpfReadHelper();
+    /// Passes `c` when it comes next (after blanks and comments) and answers true; otherwise
+    /// consumes nothing and answers false.
+    virtual bool skipUntilRet(char c) = 0;
+};
+
+/// Reads or writes the parameter list of one instance of an ISO 10303-21 file, one call per
+/// attribute. `optional` is the attribute's OPTIONAL mark; `notFirst` is false only for the
+/// first parameter, and a call with it true first passes (reading) or writes (writing) the ",".
+/// Readers store straight into the member (its unset value where the file gives "$") and return
+/// 0 on success; writers tell set from unset by the unset values. Every operation has a neutral
+/// body here (readers answer kDaiResultNotImplemented or the unset value, writers write nothing),
+/// so a reader or writer overrides only its half.
+class SDAI_EXPORT KvSpfFilerBase {
+public:
+    virtual ~KvSpfFilerBase();
+
+    /// True for a filer that reads.
+    virtual bool isReading() const;
+    /// The reading component; null for a writer.
+    virtual KvSpfReadHelper* readHelper();
+
+    virtual KvResult rdReference(KvDAIObjectId& id, bool notFirst);
+    virtual void wrReference(const KvDAIObjectId& id, bool notFirst);
+    virtual KvResult rdKvAnsiString(KvAnsiString& text, bool optional, bool notFirst);
+    virtual void wrKvAnsiString(const KvAnsiString& text, bool optional, bool notFirst);
+    virtual KvResult rdDouble(double& value, bool optional, bool notFirst);
+    virtual void wrDouble(double value, bool optional, bool notFirst);
+    virtual KvResult rdInt(int& value, bool optional, bool notFirst);
+    virtual void wrInt(int value, bool optional, bool notFirst);
+    virtual KvResult rdBoolean(Boolean& value, bool optional, bool notFirst);
+    virtual void wrBoolean(const Boolean& value, bool optional, bool notFirst);
+    virtual KvResult rdLogical(Logical& value, bool optional, bool notFirst);
+    virtual void wrLogical(Logical& value, bool optional, bool notFirst);
+    virtual KvResult rdSelect(Select& value, bool optional, bool notFirst);
+    virtual void wrSelect(const Select& value, bool optional, bool notFirst);
+    /// The item text without its full stops (any case); empty for "$".
+    virtual KvAnsiString rdEnumerationToStr(bool optional, bool notFirst);
+    /// Writes ".TEXT."; the empty text writes "$".
+    virtual void wrEnumerationStr(const KvAnsiString& text, bool optional, bool notFirst);
+    /// At most `width` characters and a NUL into buffer (which holds width + 1 bytes).
+    virtual KvResult rdLimitedString(char* buffer, int width = 22, bool optional = false,
+                                     bool notFirst = false);
+    virtual void wrLimitedString(const char* buffer, int width = 22, bool optional = false,
+                                 bool notFirst = false);
+    /// The "*" of a redeclared attribute.
+    virtual KvResult rdDerive(bool notFirst);
+    virtual void wrDerive(bool notFirst);
+
+    /// Passes everything up to and including `c` (blanks and comments only); false when `c`
+    /// does not come.
+    virtual bool skipUntil(char c);
+    /// One aggregate member, passing its "," when notFirst; 0 when one was read.
+    virtual KvResult rdPrimitive(int& value, bool notFirst);
+    virtual KvResult rdPrimitive(double& value, bool notFirst);
+    virtual KvResult rdPrimitive(KvDAIObjectId& value, bool notFirst);
+    virtual KvResult rdPrimitive(KvAnsiString& value, bool notFirst);
+    virtual KvResult rdPrimitive(Select& value, bool notFirst);
+    /// Writes one character.
+    virtual void wrChar(char c);
+    /// One aggregate member, no separator.
+    virtual void wrPrimitive(const int& value);
+    virtual void wrPrimitive(const double& value);
+    virtual void wrPrimitive(const KvDAIObjectId& value);
+    virtual void wrPrimitive(const KvAnsiString& value);
+    virtual void wrPrimitive(const Select& value);
+};
+
+} // namespace KvDAI

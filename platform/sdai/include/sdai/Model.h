@@ -1,0 +1,68 @@
+// Model: an SDAI model holding entity instances, with its access mode.
+#pragma once
+
+#include <BK_Root/KvArray.h>
+#include <BK_Root/KvRxObject.h>
+#include <BK_Root/KvSmartPtr.h>
+#include <sdai/KvDAIObjectId.h>
+#include <sdai/sdaiExport.h>
+
+#include <cstdint>
+
+namespace KvDAI {
+
+class ApplicationInstance;
+class Schema;
+
+/// Access mode of a model: 0 undefined (readers and writers fail), 2 read-write; any other value
+/// (read-only) lets readers pass and stops writers.
+enum SdaiAccessMode : int32_t {
+    kSdaiAccessUndefined = 0,
+    kSdaiReadOnly = 1,
+    kSdaiReadWrite = 2,
+};
+
+/// A reference-counted set of instances. Each appended instance gets a stub and an instance
+/// number; the model holds one reference to it until it is removed or the model is destroyed,
+/// after which its id tests as erased.
+class SDAI_EXPORT Model : public KvRxObject {
+    KV_RX_DECLARE_MEMBERS(Model)
+public:
+    /// A new read-write model without a schema.
+    static KvSmartPtr<Model> createObject();
+    /// A new model over a schema (may be empty) in the given mode.
+    static KvSmartPtr<Model> createObject(const KvSmartPtr<Schema>& schema, SdaiAccessMode mode);
+    Model();
+    ~Model() override;
+
+    SdaiAccessMode mode() const { return m_mode; }
+    void setMode(SdaiAccessMode mode) { m_mode = mode; }
+    /// The schema the model is based on (may be empty).
+    const KvSmartPtr<Schema>& underlyingSchema() const;
+    void setUnderlyingSchema(const KvSmartPtr<Schema>& schema);
+
+    /// Adds the instance (the model takes the reference) under the next free instance number and
+    /// returns its id. Throws KvError(eInvalidInput) for a null instance or one that already
+    /// belongs to a model.
+    KvDAIObjectId appendEntityInstance(KvSmartPtr<ApplicationInstance> instance);
+    /// As above under a given instance number (> 0; a file's #n). Throws KvError(eDuplicateKey)
+    /// when the number is taken, KvError(eInvalidInput) for a number <= 0.
+    KvDAIObjectId appendEntityInstance(KvSmartPtr<ApplicationInstance> instance, int32_t number);
+    /// The id of the live instance with that number, or the null id.
+    KvDAIObjectId getEntityInstance(int32_t number) const;
+    /// Number of live instances.
+    int32_t numEntityInstances() const;
+    /// The ids of the live instances in the order they were appended.
+    KvArray<KvDAIObjectId> entityInstances() const;
+    /// Removes the instance: its id tests as erased from now on, the model's reference is
+    /// dropped. False when the id is not a live instance of this model.
+    bool removeEntityInstance(const KvDAIObjectId& id);
+
+    struct Impl;
+
+private:
+    SdaiAccessMode m_mode = kSdaiReadWrite;
+    Impl* m_impl;
+};
+
+} // namespace KvDAI

@@ -1,0 +1,145 @@
+// Entity definitions, their attributes and their dynamic-attribute keys.
+#include <sdai/Entity.h>
+
+#include <BK_Root/KvRxClass.h>
+#include <BK_Root/KvRxObjectImpl.h>
+#include <sdai/Schema.h>
+
+#include <mutex>
+
+namespace KvDAI {
+
+KV_RX_DEFINE_MEMBERS(Attribute, DictionaryInstance, u"KvDAI::Attribute")
+KV_RX_DEFINE_MEMBERS(ExplicitOrDerived, Attribute, u"KvDAI::ExplicitOrDerived")
+KV_RX_DEFINE_MEMBERS(ExplicitAttribute, ExplicitOrDerived, u"KvDAI::ExplicitAttribute")
+KV_RX_DEFINE_MEMBERS(DerivedAttribute, ExplicitOrDerived, u"KvDAI::DerivedAttribute")
+KV_RX_DEFINE_MEMBERS(InverseAttribute, Attribute, u"KvDAI::InverseAttribute")
+KV_RX_DEFINE_MEMBERS(Entity, NamedType, u"KvDAI::Entity")
+
+Attribute::~Attribute() = default;
+ExplicitOrDerived::~ExplicitOrDerived() = default;
+ExplicitAttribute::~ExplicitAttribute() = default;
+DerivedAttribute::~DerivedAttribute() = default;
+InverseAttribute::~InverseAttribute() = default;
+
+KvSmartPtr<ExplicitAttribute> ExplicitAttribute::createObject(const char* name, Entity* entity,
+                                                              DictionaryInstance* domain,
+                                                              bool optional) {
+    KvSmartPtr<ExplicitAttribute> attr = KvRxObjectImpl<ExplicitAttribute>::createObject();
+    attr->m_name = KvAnsiString(name);
+    attr->m_entity = entity;
+    attr->m_domain = domain;
+    attr->m_optional = optional;
+    if (entity)
+        entity->m_explicit.push_back(attr);
+    return attr;
+}
+
+KvSmartPtr<DerivedAttribute> DerivedAttribute::createObject(const char* name, Entity* entity,
+                                                            DictionaryInstance* domain,
+                                                            ExplicitOrDerived* redeclaring) {
+    KvSmartPtr<DerivedAttribute> attr = KvRxObjectImpl<DerivedAttribute>::createObject();
+    attr->m_name = KvAnsiString(name);
+    attr->m_entity = entity;
+    attr->m_domain = domain;
+    attr->m_redeclaring = redeclaring;
+    if (entity)
+        entity->m_derived.push_back(attr);
+    return attr;
+}
+
+KvSmartPtr<InverseAttribute> InverseAttribute::createObject(const char* name, Entity* entity,
+                                                            const Entity* domain,
+                                                            const ExplicitAttribute* inverted,
+                                                            int min, int max, bool duplicates) {
+    KvSmartPtr<InverseAttribute> attr = KvRxObjectImpl<InverseAttribute>::createObject();
+    attr->m_name = KvAnsiString(name);
+    attr->m_entity = entity;
+    attr->setDomainEntity(domain);
+    attr->m_inverted = inverted;
+    attr->m_min = min;
+    attr->m_max = max;
+    attr->m_duplicates = duplicates;
+    if (entity)
+        entity->m_inverse.push_back(attr);
+    return attr;
+}
+
+void InverseAttribute::setDomainEntity(const Entity* entity) {
+    m_domainEntity = entity;
+    m_domain = entity;
+}
+
+struct Entity::KeyState {
+    std::once_flag once;
+    AttributeKeyCollection keys;
+    bool any = false;
+};
+
+Entity::Entity()
+    : m_keys(new KeyState) {}
+Entity::~Entity() {
+    delete m_keys;
+}
+
+KvSmartPtr<Entity> Entity::createObject(Schema* schema, const char* name, bool instantiable,
+                                        Entity*& classStatic, const Entity* supertype) {
+    KvSmartPtr<Entity> entity = KvRxObjectImpl<Entity>::createObject();
+    entity->m_name = KvAnsiString(name);
+    entity->m_schema = schema;
+    entity->m_instantiable = instantiable;
+    entity->m_supertype = supertype;
+    if (schema)
+        schema->addEntity(entity.get());
+    classStatic = entity.get();
+    return entity;
+}
+
+bool Entity::isSubtypeOf(const Entity* other) const {
+    if (!other)
+        return false;
+    for (const Entity* e = this; e; e = e->m_supertype)
+        if (e == other)
+            return true;
+    return false;
+}
+
+const ExplicitAttribute* Entity::findExplicit(const KvAnsiString& name) const {
+    for (const auto& attr : m_explicit)
+        if (attr->name().iCompare(name) == 0)
+            return attr.get();
+    return nullptr;
+}
+
+const Attribute* Entity::findAttribute(const KvAnsiString& name) const {
+    for (const Entity* e = this; e; e = e->m_supertype) {
+        for (const auto& attr : e->m_explicit)
+            if (attr->name().iCompare(name) == 0)
+                return attr.get();
+        for (const auto& attr : e->m_derived)
+            if (attr->name().iCompare(name) == 0)
+                return attr.get();
+        for (const auto& attr : e->m_inverse)
+            if (attr->name().iCompare(name) == 0)
+                return attr.get();
+    }
+    return nullptr;
+}
+
+const AttributeKeyCollection* Entity::attributeKeys() const {
+    std::call_once(m_keys->once, [this] {
+        // The EXPRESS chain, own declarations first.
+        for (const Entity* e = this; e; e = e->m_supertype) {
+            for (const auto& attr : e->m_inverse) {
+                KvAnsiString lower(attr->name());
+                lower.makeLower();
+                m_keys->keys.add(lower, attr->isSingleValued() ? AttributeKey::kSingle
+                                                               : AttributeKey::kAggregate);
+                m_keys->any = true;
+            }
+        }
+    });
+    return m_keys->any ? &m_keys->keys : nullptr;
+}
+
+} // namespace KvDAI

@@ -1,0 +1,22 @@
+// The instance factory base and the schema module base.
+#include <sdai/InstanceFactory.h>
+
+#include <BK_Root/KvRxClass.h>
+#include <sdai/ApplicationInstance.h>
+#include <sdai/KvExpSchemaModule.h>
+
+namespace KvDAI {
+
+KV_RX_DEFINE_MEMBERS(InstanceFactory, KvRxObject, u"KvDAI::InstanceFactory")
+
+InstanceFactory::~InstanceFactory() = default;
+KvSmartPtr<ApplicationInstance> InstanceFactory::createEntityInstance(const Entity*) {
+    return KvSmartPtr<ApplicationInstance>();
+}
+KvSmartPtr<ApplicationInstance> InstanceFactory::createEntityInstance(const char*) {
+    return KvSmartPtr<ApplicationInstance>();
+}
+
+} // namespace KvDAI
+
+KvExpSchemaModule::~KvExpSchemaModule() = default;

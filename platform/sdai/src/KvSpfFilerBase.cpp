@@ -1,0 +1,90 @@
+// The filer interface's neutral bodies.
+#include <sdai/KvSpfFilerBase.h>
+
+#include <sdai/DaiException.h>
+#include <sdai/Select.h>
+
+namespace KvDAI {
+
+namespace {
+constexpr KvResult kNotDone = KvResult(kDaiResultNotImplemented);
+}
+
+KvSpfReadHelper::~KvSpfReadHelper() = default;
+KvSpfFilerBase::~KvSpfFilerBase() = default;
+
+bool KvSpfFilerBase::isReading() const {
+    return false;
+}
+KvSpfReadHelper* KvSpfFilerBase::readHelper() {
+    return nullptr;
+}
+KvResult KvSpfFilerBase::rdReference(KvDAIObjectId& id, bool) {
+    id = KvDAIObjectId::kNull;
+    return kNotDone;
+}
+void KvSpfFilerBase::wrReference(const KvDAIObjectId&, bool) {}
+KvResult KvSpfFilerBase::rdKvAnsiString(KvAnsiString&, bool, bool) {
+    return kNotDone;
+}
+void KvSpfFilerBase::wrKvAnsiString(const KvAnsiString&, bool, bool) {}
+KvResult KvSpfFilerBase::rdDouble(double&, bool, bool) {
+    return kNotDone;
+}
+void KvSpfFilerBase::wrDouble(double, bool, bool) {}
+KvResult KvSpfFilerBase::rdInt(int&, bool, bool) {
+    return kNotDone;
+}
+void KvSpfFilerBase::wrInt(int, bool, bool) {}
+KvResult KvSpfFilerBase::rdBoolean(Boolean&, bool, bool) {
+    return kNotDone;
+}
+void KvSpfFilerBase::wrBoolean(const Boolean&, bool, bool) {}
+KvResult KvSpfFilerBase::rdLogical(Logical&, bool, bool) {
+    return kNotDone;
+}
+void KvSpfFilerBase::wrLogical(Logical&, bool, bool) {}
+KvResult KvSpfFilerBase::rdSelect(Select&, bool, bool) {
+    return kNotDone;
+}
+void KvSpfFilerBase::wrSelect(const Select&, bool, bool) {}
+KvAnsiString KvSpfFilerBase::rdEnumerationToStr(bool, bool) {
+    return KvAnsiString();
+}
+void KvSpfFilerBase::wrEnumerationStr(const KvAnsiString&, bool, bool) {}
+KvResult KvSpfFilerBase::rdLimitedString(char* buffer, int width, bool, bool) {
+    if (buffer && width >= 0)
+        buffer[0] = '\0';
+    return kNotDone;
+}
+void KvSpfFilerBase::wrLimitedString(const char*, int, bool, bool) {}
+KvResult KvSpfFilerBase::rdDerive(bool) {
+    return kNotDone;
+}
+void KvSpfFilerBase::wrDerive(bool) {}
+bool KvSpfFilerBase::skipUntil(char) {
+    return false;
+}
+KvResult KvSpfFilerBase::rdPrimitive(int&, bool) {
+    return kNotDone;
+}
+KvResult KvSpfFilerBase::rdPrimitive(double&, bool) {
+    return kNotDone;
+}
+KvResult KvSpfFilerBase::rdPrimitive(KvDAIObjectId&, bool) {
+    return kNotDone;
+}
+KvResult KvSpfFilerBase::rdPrimitive(KvAnsiString&, bool) {
+    return kNotDone;
+}
+KvResult KvSpfFilerBase::rdPrimitive(Select&, bool) {
+    return kNotDone;
+}
+void KvSpfFilerBase::wrChar(char) {}
+void KvSpfFilerBase::wrPrimitive(const int&) {}
+void KvSpfFilerBase::wrPrimitive(const double&) {}
+void KvSpfFilerBase::wrPrimitive(const KvDAIObjectId&) {}
+void KvSpfFilerBase::wrPrimitive(const KvAnsiString&) {}
+void KvSpfFilerBase::wrPrimitive(const Select&) {}
+
+} // namespace KvDAI

@@ -1,0 +1,152 @@
+// Models: instances, their stubs and numbers, and the access mode.
+#include <sdai/Model.h>
+
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvRxClass.h>
+#include <BK_Root/KvRxObjectImpl.h>
+#include <sdai/ApplicationInstance.h>
+#include <sdai/Schema.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Stubs live for the whole process: ids are plain values that may outlive their instance and
+// their model, and must still answer isErased() safely. They are freed at exit.
+struct KvDbStubPool {
+    static KvDbStub* make() {
+        KvDbStubPool& pool = instance();
+        std::lock_guard guard(pool.m_lock);
+        if (pool.m_used == kChunk || pool.m_chunks.empty()) {
+            pool.m_chunks.emplace_back(new KvDbStub[kChunk]);
+            pool.m_used = 0;
+        }
+        KvDbStub* stub = &pool.m_chunks.back()[pool.m_used++];
+        stub->m_serial = ++pool.m_serial;
+        return stub;
+    }
+
+private:
+    static constexpr size_t kChunk = 1024;
+    static KvDbStubPool& instance() {
+        static KvDbStubPool s_pool;
+        return s_pool;
+    }
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<KvDbStub[]>> m_chunks;
+    size_t m_used = 0;
+    uint64_t m_serial = 0;
+};
+
+namespace KvDAI {
+
+struct Model::Impl {
+    KvSmartPtr<Schema> schema;
+    std::vector<KvDbStub*> stubs; // append order, erased ones included
+    std::map<int32_t, KvDbStub*> byNumber;
+    int32_t nextNumber = 1;
+    int32_t live = 0;
+};
+
+KV_RX_DEFINE_MEMBERS(Model, KvRxObject, u"KvDAI::Model")
+
+KvSmartPtr<Model> Model::createObject() {
+    return KvRxObjectImpl<Model>::createObject();
+}
+
+KvSmartPtr<Model> Model::createObject(const KvSmartPtr<Schema>& schema, SdaiAccessMode mode) {
+    KvSmartPtr<Model> model = KvRxObjectImpl<Model>::createObject();
+    if (model) {
+        model->m_impl->schema = schema;
+        model->m_mode = mode;
+    }
+    return model;
+}
+
+Model::Model()
+    : m_impl(new Impl) {}
+
+Model::~Model() {
+    // Erase every stub first, so instances released below (and anything that still holds
+    // their ids) see them as erased.
+    std::vector<KvSmartPtr<ApplicationInstance>> held;
+    held.reserve(m_impl->stubs.size());
+    for (KvDbStub* stub : m_impl->stubs) {
+        if (stub->m_object) {
+            held.emplace_back(stub->m_object, kKvRxObjAttach);
+            stub->m_object = nullptr;
+            stub->m_model = nullptr;
+        }
+    }
+    held.clear();
+    delete m_impl;
+}
+
+const KvSmartPtr<Schema>& Model::underlyingSchema() const {
+    return m_impl->schema;
+}
+void Model::setUnderlyingSchema(const KvSmartPtr<Schema>& schema) {
+    m_impl->schema = schema;
+}
+
+KvDAIObjectId Model::appendEntityInstance(KvSmartPtr<ApplicationInstance> instance) {
+    int32_t number = m_impl->nextNumber;
+    while (m_impl->byNumber.count(number))
+        ++number;
+    return appendEntityInstance(std::move(instance), number);
+}
+
+KvDAIObjectId Model::appendEntityInstance(KvSmartPtr<ApplicationInstance> instance,
+                                          int32_t number) {
+    if (!instance || number <= 0)
+        throw KvError(eInvalidInput);
+    if (instance->m_stub && !instance->m_stub->isErased())
+        throw KvError(eInvalidInput);
+    if (m_impl->byNumber.count(number))
+        throw KvError(eDuplicateKey);
+    KvDbStub* stub = KvDbStubPool::make();
+    m_impl->stubs.reserve(m_impl->stubs.size() + 1);
+    stub->m_number = number;
+    stub->m_model = this;
+    stub->m_object = instance.detach(); // the model's reference
+    m_impl->stubs.push_back(stub);
+    m_impl->byNumber.emplace(number, stub);
+    if (number >= m_impl->nextNumber)
+        m_impl->nextNumber = number + 1;
+    ++m_impl->live;
+    stub->m_object->m_stub = stub;
+    return KvDAIObjectId(stub);
+}
+
+KvDAIObjectId Model::getEntityInstance(int32_t number) const {
+    auto it = m_impl->byNumber.find(number);
+    return it == m_impl->byNumber.end() ? KvDAIObjectId() : KvDAIObjectId(it->second);
+}
+
+int32_t Model::numEntityInstances() const {
+    return m_impl->live;
+}
+
+KvArray<KvDAIObjectId> Model::entityInstances() const {
+    KvArray<KvDAIObjectId> ids(m_impl->live);
+    for (KvDbStub* stub : m_impl->stubs)
+        if (stub->m_object)
+            ids.append(KvDAIObjectId(stub));
+    return ids;
+}
+
+bool Model::removeEntityInstance(const KvDAIObjectId& id) {
+    KvDbStub* stub = id.stub();
+    if (!stub || stub->m_model != this || !stub->m_object)
+        return false;
+    KvSmartPtr<ApplicationInstance> dropped(stub->m_object, kKvRxObjAttach);
+    stub->m_object = nullptr;
+    stub->m_model = nullptr;
+    m_impl->byNumber.erase(stub->m_number);
+    --m_impl->live;
+    return true;
+}
+
+} // namespace KvDAI

@@ -1,0 +1,71 @@
+// The schema dictionary.
+#include <sdai/Schema.h>
+
+#include <BK_Root/KvRxClass.h>
+#include <BK_Root/KvRxObjectImpl.h>
+#include <sdai/Entity.h>
+
+#include <unordered_map>
+#include <vector>
+
+namespace KvDAI {
+
+namespace {
+KvRxObjectPtr createSchema() {
+    return KvRxObjectPtr(Schema::createObject());
+}
+KvAnsiString lowered(const KvAnsiString& name) {
+    KvAnsiString lower(name);
+    lower.makeLower();
+    return lower;
+}
+} // namespace
+
+KV_RX_DEFINE_MEMBERS2(Schema, DictionaryInstance, u"KvDAI::Schema", &createSchema)
+
+struct Schema::Impl {
+    std::vector<KvSmartPtr<Entity>> entities;
+    std::vector<KvSmartPtr<DefinedType>> types;
+    std::unordered_map<KvAnsiString, const Entity*> entityByName;
+    std::unordered_map<KvAnsiString, const DefinedType*> typeByName;
+};
+
+Schema::Schema()
+    : m_impl(new Impl) {}
+Schema::~Schema() {
+    delete m_impl;
+}
+KvSmartPtr<Schema> Schema::createObject() {
+    return KvRxObjectImpl<Schema>::createObject();
+}
+
+const Entity* Schema::getEntity(const KvAnsiString& name) const {
+    auto it = m_impl->entityByName.find(lowered(name));
+    return it == m_impl->entityByName.end() ? nullptr : it->second;
+}
+const DefinedType* Schema::getDefinedType(const KvAnsiString& name) const {
+    auto it = m_impl->typeByName.find(lowered(name));
+    return it == m_impl->typeByName.end() ? nullptr : it->second;
+}
+int32_t Schema::numEntities() const {
+    return int32_t(m_impl->entities.size());
+}
+const Entity* Schema::entityAt(int32_t index) const {
+    return m_impl->entities.at(size_t(index)).get();
+}
+int32_t Schema::numDefinedTypes() const {
+    return int32_t(m_impl->types.size());
+}
+const DefinedType* Schema::definedTypeAt(int32_t index) const {
+    return m_impl->types.at(size_t(index)).get();
+}
+void Schema::addEntity(Entity* entity) {
+    m_impl->entities.emplace_back(entity);
+    m_impl->entityByName[lowered(entity->name())] = entity;
+}
+void Schema::addDefinedType(DefinedType* type) {
+    m_impl->types.emplace_back(type);
+    m_impl->typeByName[lowered(type->name())] = type;
+}
+
+} // namespace KvDAI

@@ -1,0 +1,132 @@
+// Runtime value types of the SDAI values, and select conversions.
+#include <sdai/ValueTypes.h>
+
+#include <string>
+
+namespace {
+class ObjectIdType : public KvRxValueType {
+public:
+    ObjectIdType()
+        : KvRxValueType(u"KvDAIObjectId", sizeof(KvDAIObjectId)) {}
+    KvString toString(const void* payload) const override {
+        const auto* id = static_cast<const KvDAIObjectId*>(payload);
+        if (id->isNull())
+            return KvString(u"$");
+        return KvString::fromUtf8("#" + std::to_string(id->stub()->instanceNumber()));
+    }
+};
+class TruthType : public KvRxValueType {
+public:
+    TruthType(const char16_t* name, bool logical)
+        : KvRxValueType(name, 4)
+        , m_logical(logical) {}
+    KvString toString(const void* payload) const override {
+        switch (*static_cast<const int32_t*>(payload)) {
+        case 0:
+            return KvString(u"FALSE");
+        case 1:
+            return KvString(u"TRUE");
+        case 2:
+            return m_logical ? KvString(u"UNKNOWN") : KvString();
+        default:
+            return KvString();
+        }
+    }
+
+private:
+    bool m_logical;
+};
+} // namespace
+
+const KvRxValueType& KvRxValueType::Desc<KvDAIObjectId>::value() {
+    static const ObjectIdType s_type;
+    return s_type;
+}
+const KvRxValueType& KvRxValueType::Desc<KvDAI::Boolean>::value() {
+    static const TruthType s_type(u"KvDAI::Boolean", false);
+    return s_type;
+}
+const KvRxValueType& KvRxValueType::Desc<KvDAI::Logical>::value() {
+    static const TruthType s_type(u"KvDAI::Logical", true);
+    return s_type;
+}
+const KvRxValueType& KvRxValueType::Desc<KvDAI::Aggr*>::value() {
+    static const KvRxValueType s_type(u"KvDAI::Aggr*", sizeof(KvDAI::Aggr*));
+    return s_type;
+}
+const KvRxValueType& KvRxValueType::Desc<KvDAI::Select*>::value() {
+    static const KvRxValueType s_type(u"KvDAI::Select*", sizeof(KvDAI::Select*));
+    return s_type;
+}
+
+namespace KvDAI {
+
+KvDAIObjectId objectIdFromValue(const KvRxValue& value) {
+    if (const KvDAIObjectId* id = value.getPtr<KvDAIObjectId>())
+        return *id;
+    KvRxValue converted;
+    if (!value.isEmpty() &&
+        value.convertTo(KvRxValueType::Desc<KvDAIObjectId>::value(), converted)) {
+        if (const KvDAIObjectId* id = converted.getPtr<KvDAIObjectId>())
+            return *id;
+    }
+    return KvDAIObjectId();
+}
+
+bool _subFromValueType(const KvRxValue& value, Select* select) {
+    if (!select)
+        return false;
+    if (Select* const* other = value.getPtr<Select*>()) {
+        if (*other)
+            *select = **other;
+        return *other != nullptr;
+    }
+    if (const KvDAIObjectId* id = value.getPtr<KvDAIObjectId>())
+        return select->setHandle(*id);
+    if (const int32_t* i = value.getPtr<int32_t>())
+        return select->setInt32(*i);
+    if (const double* d = value.getPtr<double>())
+        return select->setDouble(*d);
+    if (const KvAnsiString* s = value.getPtr<KvAnsiString>())
+        return select->setString(*s);
+    if (const Boolean* b = value.getPtr<Boolean>())
+        return select->setBoolean(*b);
+    if (const Logical* l = value.getPtr<Logical>())
+        return select->setLogical(*l);
+    if (const uint32_t* e = value.getPtr<uint32_t>())
+        return select->setEnum(*e);
+    return false;
+}
+
+KvRxValue _subToValueType(const Select* select) {
+    if (!select || !select->exists())
+        return KvRxValue();
+    const SelectValue& v = select->value();
+    switch (select->valueKind()) {
+    case kSelectInt32:
+        return KvRxValue(int32_t(v.i));
+    case kSelectDouble:
+        return KvRxValue(v.d);
+    case kSelectBoolean:
+        return KvRxValue(Boolean(v.b));
+    case kSelectLogical:
+        return KvRxValue(Logical(v.l));
+    case kSelectString: {
+        KvAnsiString text;
+        select->getString(text);
+        return KvRxValue(text);
+    }
+    case kSelectHandle:
+        return KvRxValue(select->getHandle());
+    case kSelectEnum:
+        return KvRxValue(uint32_t(v.e));
+    case kSelectAggr: {
+        Aggr* aggr = v.aggr;
+        return KvRxValue(KvRxValueType::Desc<Aggr*>::value(), &aggr);
+    }
+    default:
+        return KvRxValue();
+    }
+}
+
+} // namespace KvDAI
