@@ -26,7 +26,8 @@ void freeOwned(void* owned, int32_t kind) {
 Select::Select()
     : m_valueKind(kSelectEmpty)
     , m_owned(nullptr)
-    , m_ownedKind(0) {
+    , m_ownedKind(0)
+    , m_seenBits(0) {
     m_value.bits = 0;
 }
 
@@ -60,6 +61,7 @@ Select& Select::operator=(const Select& other) {
     m_value = value;
     m_owned = owned;
     m_ownedKind = owned ? ownedKind : 0;
+    m_seenBits = m_value.bits;
     return *this;
 }
 
@@ -81,11 +83,13 @@ const NamedType* Select::type() const {
 }
 
 void Select::adoptSlotAggr() const {
-    if (m_valueKind == kSelectAggr && m_value.aggr && m_value.aggr != m_owned) {
+    const bool written = m_value.bits != m_seenBits;
+    if (m_value.aggr && m_value.aggr != m_owned && (written || m_valueKind == kSelectAggr)) {
         freeOwned(m_owned, m_ownedKind);
         m_owned = m_value.aggr;
         m_ownedKind = kSelectAggr;
     }
+    m_seenBits = m_value.bits;
 }
 
 Aggr* Select::newSlotAggr(Aggr::AggrInstance* nilInstance) {
@@ -104,6 +108,7 @@ void Select::releaseValue() {
     m_ownedKind = 0;
     m_valueKind = kSelectEmpty;
     m_value.bits = 0;
+    m_seenBits = 0;
 }
 
 int Select::exists() const {
@@ -131,24 +136,28 @@ bool Select::setInt32(int value) {
     releaseValue();
     m_valueKind = kSelectInt32;
     m_value.i = value;
+    m_seenBits = m_value.bits;
     return true;
 }
 bool Select::setDouble(double value) {
     releaseValue();
     m_valueKind = kSelectDouble;
     m_value.d = value;
+    m_seenBits = m_value.bits;
     return true;
 }
 bool Select::setBoolean(const Boolean& value) {
     releaseValue();
     m_valueKind = kSelectBoolean;
     m_value.b = value.m_value;
+    m_seenBits = m_value.bits;
     return true;
 }
 bool Select::setLogical(const Logical& value) {
     releaseValue();
     m_valueKind = kSelectLogical;
     m_value.l = value.m_value;
+    m_seenBits = m_value.bits;
     return true;
 }
 bool Select::setString(const KvAnsiString& value) {
@@ -158,12 +167,14 @@ bool Select::setString(const KvAnsiString& value) {
     m_value.str = text;
     m_owned = text;
     m_ownedKind = kSelectString;
+    m_seenBits = m_value.bits;
     return true;
 }
 bool Select::setEnum(unsigned long value) {
     releaseValue();
     m_valueKind = kSelectEnum;
     m_value.e = uint32_t(value);
+    m_seenBits = m_value.bits;
     return true;
 }
 
@@ -175,6 +186,7 @@ Aggr* Select::slotAggrOr(Aggr::AggrInstance* nilInstance) {
     Aggr* aggr = newSlotAggr(nilInstance);
     m_valueKind = kSelectAggr;
     m_value.aggr = aggr;
+    m_seenBits = m_value.bits;
     return aggr;
 }
 
@@ -213,6 +225,7 @@ bool Select::setHandle(KvDAIObjectId id) {
     }
     m_valueKind = kSelectHandle;
     m_value.h = id.stub();
+    m_seenBits = m_value.bits;
     bool ok = false;
     try {
         ok = setHandleD(id);
@@ -279,6 +292,7 @@ void Select::setHandleOnLoad(const KvDAIObjectId& id) {
         return;
     m_valueKind = kSelectHandle;
     m_value.h = id.stub();
+    m_seenBits = m_value.bits;
 }
 void Select::refreshSelectHandle() {
     if (m_valueKind == kSelectHandle && m_value.h)

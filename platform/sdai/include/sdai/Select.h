@@ -46,9 +46,10 @@ static_assert(sizeof(SelectValue) == 8, "one 64-bit slot");
 /// Holds one value of a select: its kind (m_valueKind) and its slot (m_value), both written
 /// directly by the generated select classes, which add their discriminator after these fields.
 ///
-/// Ownership: a string in the slot is owned by the select; an aggregate (kind 16) in the slot is
-/// owned once it is there, whether a store operation or the generated code put it there. The
-/// base remembers what it owns, so a kind or slot overwritten by generated code never leaks.
+/// Ownership: a string in the slot is owned by the select; an aggregate in the slot is owned
+/// once it is there, whether a store operation or the generated code put it there (generated
+/// code writes the slot only to put a new aggregate there). The base remembers what it owns and
+/// the slot it last left, so a kind or slot overwritten by generated code never leaks.
 ///
 /// Virtual operations in slot order: destructor, _d, underlyingTypeName(name),
 /// underlyingTypeName(), type, setHandleD, setHandleOnLoad, refreshSelectHandle, unset,
@@ -156,6 +157,9 @@ protected:
 private:
     mutable void* m_owned;       // the string or aggregate the select frees
     mutable int32_t m_ownedKind; // kSelectString or kSelectAggr while m_owned is set
+    // The slot as the base last left it: a slot that differs holds an aggregate written by the
+    // generated code (it writes the slot for aggregates only), which the select then owns.
+    mutable uint64_t m_seenBits;
 };
 
 } // namespace KvDAI

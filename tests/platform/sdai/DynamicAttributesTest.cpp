@@ -1,0 +1,144 @@
+// Dynamic attributes: keys along the EXPRESS chain, lazy blocks and the late-bound chain ends.
+#include <sdai/Aggr.h>
+#include <sdai/Model.h>
+#include <sdai/Schema.h>
+#include <sdai/ValueTypes.h>
+
+#include "TestInstance.h"
+
+#include <gtest/gtest.h>
+
+using namespace KvDAI;
+
+namespace {
+
+class DynamicAttributesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        schema = Schema::createObject();
+        Entity* s = nullptr;
+        item = Entity::createObject(schema.get(), "IfcRepresentationItem", false, s, nullptr).get();
+        point = Entity::createObject(schema.get(), "IfcPoint", false, s, item).get();
+        cartesian = Entity::createObject(schema.get(), "IfcCartesianPoint", true, s, point).get();
+        layer = Entity::createObject(schema.get(), "IfcMaterialLayer", true, s, nullptr).get();
+        plain = Entity::createObject(schema.get(), "IfcActorRole", true, s, nullptr).get();
+        InverseAttribute::createObject("LayerAssignment", item, nullptr, nullptr, 0, 2147483647,
+                                       false);
+        InverseAttribute::createObject("StyledByItem", item, nullptr, nullptr, 0, 1, false);
+        InverseAttribute::createObject("ToMaterialLayerSet", layer, nullptr, nullptr, 2147483647,
+                                       2147483647, false);
+        model = Model::createObject(schema, kSdaiReadWrite);
+    }
+    KvSmartPtr<ApplicationInstance> make(Entity* type, KvDAIObjectId* id = nullptr) {
+        KvSmartPtr<ApplicationInstance> inst = TestInstance::make(type);
+        const KvDAIObjectId got = model->appendEntityInstance(inst);
+        if (id)
+            *id = got;
+        return inst;
+    }
+
+    KvSmartPtr<Schema> schema;
+    Entity *item = nullptr, *point = nullptr, *cartesian = nullptr, *layer = nullptr,
+           *plain = nullptr;
+    KvSmartPtr<Model> model;
+};
+
+TEST_F(DynamicAttributesTest, KeysCoverOwnAndInheritedInversesByLowerCaseName) {
+    const AttributeKeyCollection* keys = cartesian->attributeKeys();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->count(), 2);
+    const AttributeKey* styled = keys->getByName(KvAnsiString("styledbyitem"));
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(styled->kind(), AttributeKey::kAggregate) << "[0:1] is still an aggregate";
+    ASSERT_NE(keys->getByName(KvAnsiString("layerassignment")), nullptr);
+    EXPECT_EQ(keys->getByName(KvAnsiString("StyledByItem")), nullptr) << "names are lower case";
+    EXPECT_EQ(layer->attributeKeys()->getByName(KvAnsiString("tomateriallayerset"))->kind(),
+              AttributeKey::kSingle);
+    EXPECT_EQ(plain->attributeKeys(), nullptr) << "no inverse: no collection";
+    EXPECT_EQ(cartesian->attributeKeys(), keys) << "built once";
+}
+
+TEST_F(DynamicAttributesTest, BlockIsCreatedOnFirstLookupWithUnsetPlaces) {
+    KvSmartPtr<ApplicationInstance> p = make(cartesian);
+    EXPECT_FALSE(p->dynamicAttributes().hasBlock());
+    EXPECT_EQ(p->getDynamicAttributeByName(nullptr), nullptr);
+    EXPECT_EQ(p->getDynamicAttributeByName("nosuchname"), nullptr);
+    EXPECT_FALSE(p->dynamicAttributes().hasBlock()) << "a miss creates nothing";
+    auto* styled = static_cast<Aggr*>(p->getDynamicAttributeByName("styledbyitem"));
+    ASSERT_NE(styled, nullptr);
+    EXPECT_TRUE(styled->isNil());
+    EXPECT_TRUE(p->dynamicAttributes().hasBlock());
+    EXPECT_EQ(p->getDynamicAttributeByName("styledbyitem"), styled) << "one block";
+    KvSmartPtr<ApplicationInstance> l = make(layer);
+    auto* set = static_cast<KvDAIObjectId*>(l->getDynamicAttributeByName("tomateriallayerset"));
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set->isNull());
+}
+
+TEST_F(DynamicAttributesTest, ChainEndsStoreTestReadAndUnsetInverses) {
+    KvDAIObjectId setA, setB, styleA, styleB;
+    KvSmartPtr<ApplicationInstance> l = make(layer);
+    KvSmartPtr<ApplicationInstance> p = make(cartesian);
+    make(plain, &setA);
+    make(plain, &setB);
+    make(plain, &styleA);
+    make(plain, &styleB);
+
+    EXPECT_FALSE(l->testAttr("tomateriallayerset"));
+    EXPECT_TRUE(l->putAttr("tomateriallayerset", KvRxValue(setA)));
+    EXPECT_TRUE(l->testAttr("tomateriallayerset"));
+    EXPECT_TRUE(l->putAttr("tomateriallayerset", KvRxValue(setB))) << "a put replaces";
+    const KvRxValue value = l->getAttr("tomateriallayerset");
+    const KvDAIObjectId* got = value.getPtr<KvDAIObjectId>();
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(*got, setB);
+    EXPECT_FALSE(l->putAttr("tomateriallayerset", KvRxValue(3))) << "no id in the value";
+    EXPECT_FALSE(l->putAttr("ToMaterialLayerSet", KvRxValue(setA))) << "unknown name";
+    l->unsetAttr("tomateriallayerset");
+    EXPECT_FALSE(l->testAttr("tomateriallayerset"));
+
+    EXPECT_TRUE(p->putAttr("styledbyitem", KvRxValue(styleB)));
+    EXPECT_TRUE(p->putAttr("styledbyitem", KvRxValue(styleA)));
+    EXPECT_TRUE(p->putAttr("styledbyitem", KvRxValue(styleA)));
+    auto* styled = static_cast<Aggr*>(p->getDynamicAttributeByName("styledbyitem"));
+    ASSERT_EQ(styled->getMemberCount(), 2) << "a repeated id is refused";
+    EXPECT_EQ(styled->instance<KvDAIObjectId>()->getArray()[0], styleA) << "kept in id order";
+    EXPECT_TRUE(p->testAttr("styledbyitem"));
+    p->unsetAttr("styledbyitem");
+    EXPECT_TRUE(styled->isNil());
+}
+
+TEST_F(DynamicAttributesTest, ResetRemovesTheOwnIdFromEveryInverse) {
+    KvDAIObjectId styleId, setId;
+    KvSmartPtr<ApplicationInstance> style = make(plain, &styleId);
+    KvSmartPtr<ApplicationInstance> set = make(plain, &setId);
+    KvSmartPtr<ApplicationInstance> p = make(cartesian);
+    KvSmartPtr<ApplicationInstance> l = make(layer);
+    p->putAttr("styledbyitem", KvRxValue(styleId));
+    l->putAttr("tomateriallayerset", KvRxValue(setId));
+    style->resetInverseCounterParts();
+    set->resetInverseCounterParts();
+    EXPECT_EQ(static_cast<Aggr*>(p->getDynamicAttributeByName("styledbyitem"))->getMemberCount(),
+              0);
+    EXPECT_FALSE(l->testAttr("tomateriallayerset"));
+}
+
+TEST_F(DynamicAttributesTest, HolderLaysOutAndFreesItsBlock) {
+    DynamicAttributeHolder holder;
+    const AttributeKeyCollection* keys = cartesian->attributeKeys();
+    holder.init(*keys);
+    ASSERT_TRUE(holder.hasBlock());
+    EXPECT_EQ(holder.keys()->count(), 2);
+    auto* place = reinterpret_cast<Aggr*>(
+        holder.block() + keys->getByName(KvAnsiString("layerassignment"))->position());
+    EXPECT_TRUE(place->isNil());
+    place->createEmpty();
+    holder.init(*keys); // re-init frees the old block and its owned aggregate
+    EXPECT_TRUE(reinterpret_cast<Aggr*>(
+                    holder.block() + keys->getByName(KvAnsiString("layerassignment"))->position())
+                    ->isNil());
+    DynamicAttributeHolder copy(holder);
+    EXPECT_FALSE(copy.hasBlock()) << "copies start empty";
+}
+
+} // namespace

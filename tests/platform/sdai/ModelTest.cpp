@@ -1,0 +1,151 @@
+// Models, ids, access guards and the SDAI exceptions.
+#include <sdai/DaiException.h>
+#include <sdai/Model.h>
+
+#include "TestInstance.h"
+
+#include <gtest/gtest.h>
+
+using namespace KvDAI;
+
+namespace {
+
+TEST(ModelTest, AppendGivesIdsThatOpenOrderAndErase) {
+    KvSmartPtr<Model> model = Model::createObject();
+    KvSmartPtr<ApplicationInstance> first = TestInstance::make();
+    ApplicationInstance* raw = first.get();
+    const KvDAIObjectId a = model->appendEntityInstance(first);
+    const KvDAIObjectId b = model->appendEntityInstance(TestInstance::make(), 40);
+    const KvDAIObjectId c = model->appendEntityInstance(TestInstance::make());
+    EXPECT_EQ(raw->owningModel(), model.get());
+    EXPECT_EQ(KvDAIObjectId(raw->ownId()), a);
+    EXPECT_EQ(model->getEntityInstance(1), a);
+    EXPECT_EQ(model->getEntityInstance(40), b);
+    EXPECT_EQ(c.stub()->instanceNumber(), 41);
+    EXPECT_TRUE(a < b && b < c) << "ids order by creation";
+    EXPECT_FALSE(KvDAIObjectId() < KvDAIObjectId());
+    EXPECT_TRUE(KvDAIObjectId() < a) << "the null id first";
+    EXPECT_EQ(a.openObject(kForRead, false).get(), raw);
+    EXPECT_EQ(model->numEntityInstances(), 3);
+
+    EXPECT_THROW(model->appendEntityInstance(TestInstance::make(), 40), KvError);
+    EXPECT_THROW(model->appendEntityInstance(first), KvError) << "already in a model";
+    EXPECT_THROW(model->appendEntityInstance(KvSmartPtr<ApplicationInstance>()), KvError);
+
+    EXPECT_TRUE(model->removeEntityInstance(b));
+    EXPECT_FALSE(model->removeEntityInstance(b));
+    EXPECT_TRUE(b.isErased());
+    EXPECT_FALSE(b.isNull());
+    EXPECT_TRUE(b.openObject().isNull());
+    EXPECT_TRUE(model->getEntityInstance(40).isNull());
+    KvArray<KvDAIObjectId> live = model->entityInstances();
+    ASSERT_EQ(live.size(), 2);
+    EXPECT_EQ(live[0], a);
+    EXPECT_EQ(live[1], c);
+    EXPECT_FALSE(KvDAIObjectId::kNull.isErased());
+}
+
+TEST(ModelTest, IdsStaySafeAfterTheModelIsGone) {
+    KvDAIObjectId id;
+    KvSmartPtr<ApplicationInstance> kept = TestInstance::make();
+    {
+        KvSmartPtr<Model> model = Model::createObject();
+        id = model->appendEntityInstance(kept);
+    }
+    EXPECT_TRUE(id.isErased());
+    EXPECT_TRUE(id.openObject().isNull());
+    EXPECT_EQ(kept->owningModel(), nullptr);
+    EXPECT_EQ(kept->numRefs(), 1) << "the model gave back its reference";
+}
+
+TEST(ModelTest, AccessModeMatrixOfReadAndWriteGuards) {
+    struct Case {
+        const char* name;
+        bool inModel;
+        SdaiAccessMode mode;
+        uint32_t readError, writeError; // 0: passes
+    };
+    const Case cases[] = {
+        {"no model", false, kSdaiAccessUndefined, 0, 0},
+        {"undefined", true, kSdaiAccessUndefined, 190, 180},
+        {"read-only", true, kSdaiReadOnly, 0, 180},
+        {"read-write", true, kSdaiReadWrite, 0, 0},
+        {"other value", true, SdaiAccessMode(7), 0, 180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvSmartPtr<Model> model = Model::createObject();
+        KvSmartPtr<ApplicationInstance> inst = TestInstance::make();
+        if (c.inModel)
+            model->appendEntityInstance(inst);
+        model->setMode(c.mode);
+        const int32_t refs = model->numRefs();
+        auto outcome = [&](auto guard) -> uint32_t {
+            try {
+                guard();
+            } catch (const DaiException& e) {
+                EXPECT_EQ(e.location(), "KvIfc4x2::IfcRoot::getName");
+                return e.daiCode();
+            }
+            return 0;
+        };
+        EXPECT_EQ(outcome([&] { inst->assertReadEnabled("KvIfc4x2::IfcRoot::getName"); }),
+                  c.readError);
+        EXPECT_EQ(outcome([&] { inst->assertWriteEnabled("KvIfc4x2::IfcRoot::getName"); }),
+                  c.writeError);
+        EXPECT_EQ(model->numRefs(), refs) << "the guard leaves the count as found";
+    }
+}
+
+TEST(ModelTest, ExceptionsCarryCodeTextAndLocationAndAreKvErrors) {
+    struct Case {
+        const char* name;
+        void (*raise)();
+        uint32_t code;
+        const char* text;
+        const char* location;
+    };
+    const Case cases[] = {
+        {"180", [] { DaiException::throwNotReadWrite("L"); }, 180,
+         "SDAI-model access not read-write", "L"},
+        {"190", [] { DaiException::throwNotDefined("L"); }, 190, "SDAI-model access not defined",
+         "L"},
+        {"380", [] { DaiException::throwAggrInstanceMissing(); }, 380,
+         "Aggregate instance does not exist.", "KvDAI::Aggr::instance"},
+        {"390", [] { DaiException::throwAggrInstanceInvalid("L"); }, 390,
+         "Aggregate instance invalid", "L"},
+        {"470", [] { DaiException::throwIndexInvalid("L"); }, 470, "Index invalid ", "L"},
+        {"1000", [] { DaiException::throwSystemError("L"); }, 1000, "Underlying system error", "L"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const KvError& e) {
+            EXPECT_EQ(uint32_t(e.code()), c.code);
+            EXPECT_EQ(e.description(), KvString::fromUtf8(c.text));
+            const auto* dai = dynamic_cast<const DaiException*>(&e);
+            ASSERT_NE(dai, nullptr);
+            EXPECT_EQ(dai->text(), c.text);
+            EXPECT_EQ(dai->location(), c.location);
+            EXPECT_NE(dynamic_cast<const BaseException*>(&e), nullptr);
+        }
+    }
+}
+
+TEST(ModelTest, InstanceBaseAnswersItsClassChain) {
+    KvSmartPtr<ApplicationInstance> inst = TestInstance::make();
+    KvRxObject* asked = inst->queryX(ApplicationInstance::desc());
+    EXPECT_EQ(asked, inst.get());
+    asked->release();
+    EXPECT_EQ(inst->queryX(Model::desc()), nullptr);
+    EXPECT_TRUE(inst->isKindOf(KvGiDrawable::desc()));
+    EXPECT_EQ(inst->drawableKind(), 0);
+    EXPECT_FALSE(inst->hasOwnId()) << "outside a model there is no stub";
+    EXPECT_EQ(inst->inFields(nullptr), eNotImplementedYet);
+    EXPECT_TRUE(inst->getAttr("anything").isEmpty());
+    EXPECT_FALSE(inst->putAttr("anything", KvRxValue(1)));
+}
+
+} // namespace
