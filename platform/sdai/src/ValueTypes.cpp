@@ -50,6 +50,31 @@ const KvRxValueType& KvRxValueType::Desc<KvDAI::Logical>::value() {
     static const TruthType s_type(u"KvDAI::Logical", true);
     return s_type;
 }
+const KvRxValueType& KvRxValueType::Desc<KvDAI::EnumValueInfo>::value() {
+    static const KvRxValueType s_type(u"KvDAI::EnumValueInfo", sizeof(KvDAI::EnumValueInfo));
+    return s_type;
+}
+
+#define KV_SDAI_POINTER_VALUE_TYPE(T, Name)                                                        \
+    const KvRxValueType& KvRxValueType::Desc<T>::value() {                                         \
+        static const KvRxValueType s_type(Name, sizeof(T));                                        \
+        return s_type;                                                                             \
+    }
+KV_SDAI_POINTER_VALUE_TYPE(KvDAI::AttributeDataBlock, u"KvDAI::AttributeDataBlock")
+KV_SDAI_POINTER_VALUE_TYPE(KvDAI::AttributeDataBlock*, u"KvDAI::AttributeDataBlock*")
+KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List<KvDAIObjectId>*, u"KvDAI::List<KvDAIObjectId>")
+KV_SDAI_POINTER_VALUE_TYPE(KvDAI::Set<KvDAIObjectId>*, u"KvDAI::Set<KvDAIObjectId>")
+KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List2d<KvDAI::List<KvDAIObjectId>>*,
+                           u"KvDAI::List2d<KvDAI::List<KvDAIObjectId>>")
+KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List<double>*, u"KvDAI::List<double>")
+KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List2d<KvDAI::List<double>>*,
+                           u"KvDAI::List2d<KvDAI::List<double>>")
+KV_SDAI_POINTER_VALUE_TYPE(KvDAI::Array<double>*, u"KvDAI::Array<double>")
+KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List<int>*, u"KvDAI::List<int>")
+KV_SDAI_POINTER_VALUE_TYPE(KvDAI::Set<int>*, u"KvDAI::Set<int>")
+KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List2d<KvDAI::List<int>>*, u"KvDAI::List2d<KvDAI::List<int>>")
+KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List<KvAnsiString>*, u"KvDAI::List<KvAnsiString>")
+
 const KvRxValueType& KvRxValueType::Desc<KvDAI::Aggr*>::value() {
     static const KvRxValueType s_type(u"KvDAI::Aggr*", sizeof(KvDAI::Aggr*));
     return s_type;
@@ -81,8 +106,18 @@ bool _subFromValueType(const KvRxValue& value, Select* select) {
             *select = **other;
         return *other != nullptr;
     }
+    const Select* carried = nullptr;
+    if (const AttributeDataBlock* block = value.getPtr<AttributeDataBlock>())
+        carried = block->select;
+    else if (AttributeDataBlock* const* blockPtr = value.getPtr<AttributeDataBlock*>())
+        carried = *blockPtr ? (*blockPtr)->select : nullptr;
+    if (carried) {
+        if (carried != select)
+            *select = *carried;
+        return select->exists() == 1;
+    }
     if (const KvDAIObjectId* id = value.getPtr<KvDAIObjectId>())
-        return select->setHandle(*id);
+        return select->setHandle(*id) && select->exists() == 1;
     if (const int32_t* i = value.getPtr<int32_t>())
         return select->setInt32(*i);
     if (const double* d = value.getPtr<double>())

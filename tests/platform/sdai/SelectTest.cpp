@@ -2,6 +2,7 @@
 #include <sdai/Model.h>
 #include <sdai/Schema.h>
 #include <sdai/Select.h>
+#include <sdai/ValueTypes.h>
 
 #include "TestInstance.h"
 
@@ -260,6 +261,51 @@ TEST_F(SelectTest, ArrayStoresCopyIntoTheAggregateInTheSlot) {
     EXPECT_EQ(aggr->instance<int>()->getArray()[0], 4);
     EXPECT_FALSE(s.setDoubleArray(KvArray<double>{1.0})) << "the slot holds a list of int";
     EXPECT_EQ(aggr->getMemberCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SelectTest, RuntimeValueConversionsRoundTrip) {
+    const KvDAIObjectId p = add(person);
+    struct Case {
+        const char* name;
+        KvRxValue value;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"id", KvRxValue(p), 13},
+        {"integer", KvRxValue(int32_t(5)), 2},
+        {"real", KvRxValue(1.25), 6},
+        {"text", KvRxValue(KvAnsiString("abc")), 12},
+        {"boolean", KvRxValue(Boolean(Boolean::kFalse)), 7},
+        {"logical", KvRxValue(Logical(Logical::kUnknown)), 8},
+        {"enum item", KvRxValue(uint32_t(3)), 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSelect s;
+        ASSERT_TRUE(_subFromValueType(c.value, &s));
+        EXPECT_EQ(s.valueKind(), c.kind);
+        const KvRxValue back = _subToValueType(&s);
+        EXPECT_TRUE(back == c.value);
+    }
+    TestSelect source;
+    source.setLabel(KvAnsiString("carried"));
+    AttributeDataBlock block{&source};
+    TestSelect target;
+    EXPECT_TRUE(_subFromValueType(KvRxValue(block), &target));
+    KvAnsiString text;
+    EXPECT_TRUE(target.getString(text));
+    EXPECT_EQ(text, "carried");
+    EXPECT_FALSE(_subFromValueType(KvRxValue(add(other)), &target)) << "no alternative";
+    EXPECT_TRUE(_subToValueType(&target).isEmpty());
+    EXPECT_EQ(objectIdFromValue(KvRxValue(p)), p);
+    EXPECT_TRUE(objectIdFromValue(KvRxValue(1.0)).isNull());
+    EXPECT_EQ(KvRxValue(p).toString(),
+              KvString::fromUtf8("#" + std::to_string(p.stub()->instanceNumber())));
+    EXPECT_EQ(KvRxValueType::Desc<List<double>*>::value().name(), KvString(u"KvDAI::List<double>"));
 }
 
 } // namespace
