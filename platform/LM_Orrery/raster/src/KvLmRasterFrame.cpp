@@ -19,3 +19,9 @@ void KvLmRasterFrame::clear(uint32_t rgba) {
     std::fill(m_pickId.begin(), m_pickId.end(), 0u);
     std::fill(m_pickSub.begin(), m_pickSub.end(), 0u);
 }
+
+void KvLmRasterFrame::clearDepth() {
+    std::fill(m_depth.begin(), m_depth.end(), 1.0f);
+    std::fill(m_pickId.begin(), m_pickId.end(), 0u);
+    std::fill(m_pickSub.begin(), m_pickSub.end(), 0u);
+}

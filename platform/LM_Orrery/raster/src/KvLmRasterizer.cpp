@@ -786,7 +786,7 @@ inline void KvLmRasterizer::Impl::plot(const KvLmRasterStyle& s, int x, int y, f
     }
     if (s.pickId && frame->hasPick()) {
         frame->pickId()[i] = s.pickId;
-        frame->pickSub()[i] = sub;
+        frame->pickSub()[i] = sub | s.pickSubFlags;
     }
 }
 

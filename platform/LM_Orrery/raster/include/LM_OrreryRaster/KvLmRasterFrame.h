@@ -25,6 +25,8 @@ public:
     void resize(int width, int height, bool withPick = false);
     /// Fills the colour buffer with rgba, the depth buffer with 1 and the pick buffers with 0.
     void clear(uint32_t rgba);
+    /// Fills the depth buffer with 1 and the pick buffers with 0, keeping the colours.
+    void clearDepth();
 
     int width() const { return m_width; }
     int height() const { return m_height; }

@@ -34,6 +34,7 @@ struct KvLmRasterStyle {
     uint32_t backFaceColor = kvLmRasterRgba(255, 0, 0);
     bool textureIsMask = false; ///< textured: the texture's alpha masks `color` (text)
     uint32_t pickId = 0;        ///< written to the pick buffer when not 0
+    uint32_t pickSubFlags = 0;  ///< ORed into the sub-item index written with pickId
 };
 
 /// An RGBA8 image for textured triangles, row 0 at the top.

@@ -1,0 +1,93 @@
+// KvLmError: the scene toolkit's error, its result codes and the null-interface check.
+#pragma once
+
+#include <LM_Orrery/LM_OrreryExport.h>
+
+#include <BK_Root/KvSmartPtr.h>
+#include <BK_Root/KvString.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+/// Result codes of the scene toolkit. 0 and 127 are successes.
+namespace KvLmResult {
+constexpr int32_t kOk = 0;
+constexpr int32_t kNotImplemented = 3;
+constexpr int32_t kNotApplicable = 4;
+constexpr int32_t kInvalidInput = 5;
+constexpr int32_t kNotFound = 6;
+constexpr int32_t kNameRefused = 7;
+constexpr int32_t kNullInterface = 12;
+constexpr int32_t kCantOpenFile = 48;
+constexpr int32_t kWriteError = 50;
+constexpr int32_t kNoImportModule = 67;
+constexpr int32_t kBadStream = 70;
+constexpr int32_t kUnsupportedVersion = 71;
+constexpr int32_t kChecksumMismatch = 72;
+constexpr int32_t kTruncated = 73;
+constexpr int32_t kBadGeometry = 74;
+constexpr int32_t kIndexOutOfRange = 75;
+constexpr int32_t kAborted = 76;
+constexpr int32_t kNotInitialized = 77;
+constexpr int32_t kDeviceSetupFailed = 78;
+constexpr int32_t kNoCache = 79;
+constexpr int32_t kSuccessWithWarnings = 127;
+
+/// True for the two success codes.
+constexpr bool isSuccess(int32_t code) {
+    return code == kOk || code == kSuccessWithWarnings;
+}
+} // namespace KvLmResult
+
+/// The text of a toolkit result code (never empty; unknown codes give "Unknown error (N)").
+LM_ORRERY_EXPORT KvString kvLmGetResultCodeDescription(int32_t result);
+
+/// The scene toolkit's exception, thrown by value: a result code and its text.
+class LM_ORRERY_EXPORT KvLmError : public std::exception {
+public:
+    /// An error with the code's standard text.
+    explicit KvLmError(int32_t code);
+    /// An error with its own text.
+    KvLmError(int32_t code, const KvString& description);
+    KvLmError(const KvLmError&) = default;
+    KvLmError& operator=(const KvLmError&) = default;
+    ~KvLmError() override;
+
+    /// The result code.
+    virtual int32_t code() const;
+    /// The user-facing text.
+    virtual KvString description() const;
+    /// description() in UTF-8.
+    const char* what() const noexcept override;
+
+private:
+    int32_t m_code;
+    KvString m_description;
+    std::string m_what;
+};
+
+/// The check every caller applies to an opened interface.
+class LM_ORRERY_EXPORT KvLmBaseIObjectPtr {
+public:
+    /// Throws KvLmError with the result code (12 for a null interface).
+    [[noreturn]] static void kvLmThrow(int32_t result = KvLmResult::kNullInterface);
+};
+
+/// A toolkit interface holder: one reference to the interface, or nothing.
+template <class T>
+class KvLmSmartPtr : public KvSmartPtr<T>, public KvLmBaseIObjectPtr {
+public:
+    using KvSmartPtr<T>::KvSmartPtr;
+    KvLmSmartPtr() = default;
+    KvLmSmartPtr(const KvSmartPtr<T>& p)
+        : KvSmartPtr<T>(p) {}
+    KvLmSmartPtr(KvSmartPtr<T>&& p) noexcept
+        : KvSmartPtr<T>(std::move(p)) {}
+    /// The held interface; throws KvLmError 12 when empty.
+    T* checked() const {
+        if (this->isNull())
+            kvLmThrow(KvLmResult::kNullInterface);
+        return this->get();
+    }
+};

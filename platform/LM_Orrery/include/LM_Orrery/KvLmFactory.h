@@ -1,0 +1,58 @@
+// The toolkit's lifecycle and factory: create, import, read and remove scene databases.
+#pragma once
+
+#include <LM_Orrery/KvLmIds.h>
+#include <LM_Orrery/KvLmImportParams.h>
+#include <LM_Orrery/KvLmIterator.h>
+#include <LM_Orrery/LM_OrreryExport.h>
+
+#include <BK_Root/KvStreamBuf.h>
+#include <BK_Root/KvString.h>
+
+#include <cstdint>
+
+using KvLmDatabaseIterator = KvLmIdIterator<KvLmDatabaseId>;
+
+/// The factory. Every operation is safe to call from any thread; one database is used by one
+/// thread at a time.
+class LM_ORRERY_EXPORT KvLmFactoryId {
+public:
+    KvLmFactoryId() = default;
+    bool isNull() const { return !m_valid; }
+    void release() { m_valid = false; }
+
+    /// An empty database.
+    KvLmDatabaseId createDatabase() const;
+    /// Imports the file of the parameters into a new database. *result: 0 (or 127) on success;
+    /// 67 when no importer or import module exists for the format; another code on failure
+    /// (the id is then null and nothing is left behind). A successful import always leaves a
+    /// device with an active view.
+    KvLmDatabaseId importFile(const KvLmBaseImportParams& params, int32_t* result = nullptr) const;
+    /// Appends the file of the parameters as a new model of the parameters' database.
+    KvLmModelId appendFile(const KvLmBaseAppendParams& params, int32_t* result = nullptr) const;
+    /// Reads a scene stream file. A failed read gives the null id and *result its code.
+    KvLmDatabaseId readFile(const KvString& path, bool multithreaded = true, bool partial = false,
+                            int32_t* result = nullptr) const;
+    /// Reads a scene stream from a stream (from its current position).
+    KvLmDatabaseId readStream(KvStreamBuf* stream, bool multithreaded = true, bool partial = false,
+                              int32_t* result = nullptr) const;
+    /// Removes the database and everything in it; its ids then open to null. 0, or 12 when it
+    /// does not exist.
+    int32_t removeDatabase(const KvLmDatabaseId& id) const;
+    /// The live databases in creation order.
+    KvLmDatabaseIterator getDatabasesIterator() const;
+    /// The name of the import module that handles a file suffix ("pts" -> "PointCloud2Orrery"),
+    /// empty when the toolkit imports it itself or knows no module.
+    static KvString importModuleName(const KvString& suffix);
+
+private:
+    friend LM_ORRERY_EXPORT KvLmFactoryId kvLmGetFactory();
+    bool m_valid = false;
+};
+
+/// Initialises the toolkit (counted; every call needs an uninitialise) and gives the factory.
+LM_ORRERY_EXPORT KvLmFactoryId kvLmInitialize();
+/// Undoes one initialise; the last one removes every database. 0, or 77 when not initialised.
+LM_ORRERY_EXPORT int32_t kvLmUninitialize();
+/// The factory (usable once initialised; a null id before).
+LM_ORRERY_EXPORT KvLmFactoryId kvLmGetFactory();

@@ -1,0 +1,231 @@
+// Graphics devices and their views, stored as data that a renderer reads.
+#pragma once
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmObject.h>
+#include <LM_Orrery/KvLmValueDefs.h>
+#include <LM_Orrery/LM_OrreryExport.h>
+
+#include <BK_Ge/KvGeExtents3d.h>
+#include <BK_Ge/KvGeMatrix3d.h>
+#include <BK_Ge/KvGePlane.h>
+#include <BK_Ge/KvGePoint2d.h>
+#include <BK_Ge/KvGePoint3d.h>
+#include <BK_Ge/KvGeVector3d.h>
+
+#include <cstdint>
+#include <vector>
+
+/// Device kinds.
+namespace KvLmGsDeviceKind {
+enum Kind : int32_t {
+    kOpenGLES2 = 0,
+    kOpenGL = 1,
+    kBitmap = 2,
+    kDirectX = 3,
+    kGDI = 4,
+    kCustom = 5
+};
+} // namespace KvLmGsDeviceKind
+
+/// Render modes.
+namespace KvLmRenderMode {
+enum Mode : int32_t {
+    k2DWireframe = 0,
+    kWireframe = 1,
+    kHiddenLine = 2,
+    kFlatShaded = 3,
+    kGouraudShaded = 4,
+    kFlatShadedWithWireframe = 5,
+    kGouraudShadedWithWireframe = 6
+};
+} // namespace KvLmRenderMode
+
+/// A camera of a view. Projection 0 parallel, 1 perspective.
+struct LM_ORRERY_EXPORT KvLmViewCamera {
+    KvGePoint3d m_position{0.0, 0.0, 1.0};
+    KvGePoint3d m_target{0.0, 0.0, 0.0};
+    KvGeVector3d m_up{0.0, 1.0, 0.0};
+    double m_fieldWidth = 1.0;
+    double m_fieldHeight = 1.0;
+    int32_t m_projection = 0;
+    double m_lensLength = 50.0;
+    friend bool operator==(const KvLmViewCamera&, const KvLmViewCamera&) = default;
+};
+
+/// A device rectangle in pixels: left, right, bottom, top.
+struct KvLmGsRect {
+    int32_t m_left = 0, m_right = 0, m_bottom = 0, m_top = 0;
+    friend bool operator==(const KvLmGsRect&, const KvLmGsRect&) = default;
+};
+
+/// Default lighting of a view: type 0 OneLight, 1 TwoLights, 2 BackLight, 3 UserDefined.
+struct KvLmDefaultLighting {
+    bool m_on = true;
+    int32_t m_type = 0;
+    KvGeVector3d m_direction{-1.0, -1.0, -1.0};
+    double m_intensity = 1.0;
+    KvLmColorDef m_color{255, 255, 255};
+    KvLmColorDef m_ambient{25, 25, 25};
+    friend bool operator==(const KvLmDefaultLighting& a, const KvLmDefaultLighting& b) {
+        return a.m_on == b.m_on && a.m_type == b.m_type && a.m_direction == b.m_direction &&
+               a.m_intensity == b.m_intensity && a.m_color == b.m_color &&
+               a.m_ambient == b.m_ambient;
+    }
+};
+
+/// A view of a device: camera, models shown, render mode, viewport and cutting planes.
+class LM_ORRERY_EXPORT KvLmGsView : public KvLmObject {
+    KV_RX_DECLARE_MEMBERS(KvLmGsView)
+public:
+    virtual KvLmGsViewId getId() const = 0;
+    virtual KvLmGsDeviceId getDevice() const = 0;
+    virtual bool isActive() const = 0;
+
+    // Models.
+    virtual int32_t numModels() const = 0;
+    virtual KvLmModelId modelAt(int32_t index) const = 0;
+    /// 0; adding a model twice keeps one entry.
+    virtual int32_t addModel(const KvLmModelId& model) = 0;
+    virtual int32_t removeModel(const KvLmModelId& model) = 0;
+    virtual bool hasModel(const KvLmModelId& model) const = 0;
+
+    // Camera.
+    virtual KvLmViewCamera getCamera() const = 0;
+    virtual void setCamera(const KvLmViewCamera& camera) = 0;
+    /// Sets the camera from its parts (projection 0 parallel, 1 perspective).
+    virtual void setView(const KvGePoint3d& position, const KvGePoint3d& target,
+                         const KvGeVector3d& up, double fieldWidth, double fieldHeight,
+                         int32_t projection = 0) = 0;
+    virtual bool isPerspective() const = 0;
+    /// Fits the camera to a box (both corners equal: keeps the camera); `animate` is ignored.
+    virtual void zoomExtents(const KvGePoint3d& minPoint, const KvGePoint3d& maxPoint,
+                             bool animate = false) = 0;
+    virtual void zoom(double factor) = 0;
+    /// Moves camera and target by an eye-space vector.
+    virtual void dolly(const KvGeVector3d& eyeVector) = 0;
+    /// World-to-eye and eye-to-world from the camera; projection from the field.
+    virtual KvGeMatrix3d worldToEyeMatrix() const = 0;
+    virtual KvGeMatrix3d eyeToWorldMatrix() const = 0;
+    virtual KvGeMatrix3d projectionMatrix() const = 0;
+    /// Normalised device coordinates (-1..1) to the device rectangle.
+    virtual KvGeMatrix3d screenMatrix() const = 0;
+    /// screen * projection * world-to-eye.
+    virtual KvGeMatrix3d worldToDeviceMatrix() const = 0;
+    virtual KvGeMatrix3d viewingMatrix() const = 0;
+    /// Extents of the view's models; 6 when empty.
+    virtual int32_t getModelsExtents(KvGeExtents3d& extents) const = 0;
+    /// The same in eye coordinates.
+    virtual int32_t getEyeExtents(KvGeExtents3d& extents) const = 0;
+
+    KV_LM_PROP(int32_t, getRenderMode, setRenderMode)
+    KV_LM_PROP(KvLmVisualStyleId, getVisualStyle, setVisualStyle)
+    KV_LM_PROP(KvLmGsViewBackgroundId, getBackground, setBackground)
+    /// Lineweight mode 0-2 and scale.
+    KV_LM_PROP(int32_t, getLineWeightMode, setLineWeightMode)
+    KV_LM_PROP(double, getLineWeightScale, setLineWeightScale)
+    /// Viewport in relative device coordinates (lower-left, upper-right), (0,0)-(1,1) by default.
+    virtual void getViewport(KvGePoint2d& lowerLeft, KvGePoint2d& upperRight) const = 0;
+    virtual void setViewport(const KvGePoint2d& lowerLeft, const KvGePoint2d& upperRight) = 0;
+    virtual bool viewportContains(const KvGePoint2d& relativePoint) const = 0;
+    /// The viewport in device pixels (from the device's rectangle).
+    virtual KvLmGsRect getDeviceRect() const = 0;
+    /// Pixels per world unit at a point (parallel: field height over pixel height).
+    virtual double pixelsPerUnit(const KvGePoint3d& point) const = 0;
+    virtual bool isOutsideView(const KvGePoint3d& point) const = 0;
+    virtual void getFrontClip(bool& on, double& distance) const = 0;
+    virtual void setFrontClip(bool on, double distance) = 0;
+    virtual void getBackClip(bool& on, double& distance) const = 0;
+    virtual void setBackClip(bool on, double distance) = 0;
+
+    // Borders.
+    KV_LM_PROP(bool, getBorderVisible, setBorderVisible)
+    KV_LM_PROP(KvLmColorDef, getBorderColor, setBorderColor)
+    KV_LM_PROP(int32_t, getBorderWidth, setBorderWidth)
+
+    // Cutting planes (models marked not sectionable are not clipped).
+    virtual int32_t numCuttingPlanes() const = 0;
+    virtual int32_t addCuttingPlane(const KvGePlane& plane) = 0;
+    /// 0, or 75 for an index out of range.
+    virtual int32_t getCuttingPlane(int32_t index, KvGePlane& plane) const = 0;
+    virtual int32_t replaceCuttingPlane(int32_t index, const KvGePlane& plane) = 0;
+    virtual int32_t removeCuttingPlane(int32_t index) = 0;
+    virtual void removeAllCuttingPlanes() = 0;
+    virtual void getSectionFill(bool& on, uint32_t& rgba) const = 0;
+    virtual void setSectionFill(bool on, uint32_t rgba) = 0;
+    virtual void getSectionFillPattern(bool& on, int32_t& style, uint32_t& rgba) const = 0;
+    virtual void setSectionFillPattern(bool on, int32_t style, uint32_t rgba) = 0;
+
+    // Lighting.
+    KV_LM_PROP(KvLmDefaultLighting, getDefaultLighting, setDefaultLighting)
+
+    // Layers hidden in this view.
+    virtual std::vector<KvLmLayerId> getHiddenLayers() const = 0;
+    virtual bool isLayerHidden(const KvLmLayerId& layer) const = 0;
+    virtual void hideLayer(const KvLmLayerId& layer) = 0;
+    virtual void showLayer(const KvLmLayerId& layer) = 0;
+
+    // Overlays.
+    virtual KvLmGsViewIterator getSiblingViews() const = 0;
+    /// A new view of the same device that shares this view's camera, drawn on top.
+    virtual KvLmGsViewId addSiblingView(const KvString& name) = 0;
+    virtual int32_t removeSiblingView(const KvLmGsViewId& view) = 0;
+    /// The view this one is a sibling of (null for none).
+    virtual KvLmGsViewId getSiblingOwner() const = 0;
+    /// The camera entity assigned to the view (null for none).
+    KV_LM_PROP(KvLmEntityId, getAssignedCamera, setAssignedCamera)
+};
+
+/// A graphics device: views, options, background and window binding.
+class LM_ORRERY_EXPORT KvLmGsDevice : public KvLmObject {
+    KV_RX_DECLARE_MEMBERS(KvLmGsDevice)
+public:
+    virtual KvLmGsDeviceId getId() const = 0;
+    virtual bool isActive() const = 0;
+    /// Makes this the database's active device.
+    virtual void setActive() = 0;
+    virtual int32_t numViews() const = 0;
+    virtual KvLmGsViewId viewAt(int32_t index) const = 0;
+    virtual KvLmGsViewId getActiveView() const = 0;
+    /// 0, or 6 when the view is not one of this device's.
+    virtual int32_t setActiveView(const KvLmGsViewId& view) = 0;
+    /// A new view; it is not shown until added (addView). The first added view becomes active.
+    virtual KvLmGsViewId createView(const KvString& name, bool flag = true) = 0;
+    virtual int32_t addView(const KvLmGsViewId& view) = 0;
+    virtual int32_t removeView(const KvLmGsViewId& view) = 0;
+    /// KvLmGsDeviceKind.
+    KV_LM_PROP(int32_t, getDeviceKind, setDeviceKind)
+    /// Background colour 0x00BBGGRR.
+    KV_LM_PROP(uint32_t, getBackgroundColor, setBackgroundColor)
+    /// Options by number.
+    virtual bool getOptionBool(int32_t option, int32_t* result = nullptr) const = 0;
+    virtual void setOptionBool(int32_t option, bool value) = 0;
+    virtual int32_t getOptionInt(int32_t option, int32_t* result = nullptr) const = 0;
+    virtual void setOptionInt(int32_t option, int32_t value) = 0;
+    /// Line weight configuration 0 point weight, 1 cap style, 2 join style.
+    virtual uint8_t getLineWeightConfig(int32_t which) const = 0;
+    virtual void setLineWeightConfig(int32_t which, uint8_t value) = 0;
+    /// Palette entries (R bits 0-7, G 8-15, B 16-23); 0, or 5 for a count other than 256.
+    virtual std::vector<uint32_t> getLogicalPalette() const = 0;
+    virtual int32_t setLogicalPalette(const uint32_t* entries, int32_t count) = 0;
+
+    /// Binds the device to a native window; 0 on success, 78 for a kind without a device here
+    /// (DirectX, GDI).
+    virtual int32_t setupWindow(int64_t nativeHandle, const KvLmGsRect& rect, int32_t kind) = 0;
+    virtual int64_t getNativeWindow() const = 0;
+    virtual void releaseGraphics() = 0;
+    virtual void resize(const KvLmGsRect& rect) = 0;
+    /// xmin, xmax, ymin, ymax; false when no rectangle was set (arguments untouched).
+    virtual bool getDeviceRect(KvLmGsRect& rect) const = 0;
+    virtual void invalidate() = 0;
+    /// Marks the device drawn.
+    virtual void update(bool all = true) = 0;
+    virtual bool hasPendingUpdates() const = 0;
+    KV_LM_PROP(bool, getShowFrameRate, setShowFrameRate)
+    /// Highlight style in use and the list of styles.
+    virtual KvLmHighlightStyleId getHighlightStyle() const = 0;
+    virtual void setHighlightStyle(const KvLmHighlightStyleId& style, bool flag = true) = 0;
+    KV_LM_PROP(std::vector<KvLmHighlightStyleId>, getHighlightStyles, setHighlightStyles)
+    /// The view whose viewport holds the device point (null when none).
+    virtual KvLmGsViewId viewAtPoint(int32_t x, int32_t y) const = 0;
+};

@@ -1,0 +1,53 @@
+// KvLmGsRenderer: draws graphics devices and views with the toolkit's software renderer.
+#pragma once
+
+#include <LM_Orrery/KvLmGsImage.h>
+#include <LM_Orrery/KvLmIds.h>
+#include <LM_Orrery/LM_OrreryExport.h>
+
+#include <cstdint>
+
+/// Drawing of devices and views. Frames are z-buffered, drawn on all cores and deterministic:
+/// the same scene at the same size gives the same pixels.
+///
+/// What is drawn: every view added to the device, in index order, into its viewport (each view
+/// gets a fresh depth buffer, so later views overlay earlier ones); per view its models with
+/// their entities, inserts and sub-entities in order, honouring visibility, layers, isolate and
+/// hide, the views an entity is tied to, colours (RGB, indexed, by layer, by block),
+/// transparency, line weights, the render mode (0 and 1 wireframe, 2 hidden line, 3 and 5 flat,
+/// 4 and 6 Gouraud, 5 and 6 with edges), highlighting with the device's highlight style and the
+/// view's cutting planes. A cutting plane keeps the half space its normal points into; models or
+/// entities marked not sectionable are not clipped; with section filling on, the inside of a cut
+/// solid shows in the fill colour. Device options honoured: 5 discards back faces, 7 highlights
+/// sub-entities (off: a highlighted part lights its whole entity), 28 anti-aliasing (2x2
+/// supersampling); the frame-rate display draws the last frame time in the top left corner.
+class LM_ORRERY_EXPORT KvLmGsRenderer {
+public:
+    /// Draws the device's views off screen into an image of width x height pixels.
+    /// 0; 12 when the device is gone; 5 for a size outside 1..16384.
+    static int32_t renderDevice(const KvLmGsDeviceId& device, int32_t width, int32_t height,
+                                KvLmGsImage& image);
+    /// Draws one view (its viewport ignored: the view fills the image) on the background of its
+    /// device. Same results as renderDevice.
+    static int32_t renderView(const KvLmGsViewId& view, int32_t width, int32_t height,
+                              KvLmGsImage& image);
+    /// Draws the device at its device rectangle into its frame buffer and presents the frame to
+    /// the native window the device was set up on (X11 windows; elsewhere, for instance under
+    /// Qt's offscreen platform, the frame is only kept). 0; 12 when the device is gone; 5 when
+    /// the device has no rectangle.
+    static int32_t updateDevice(const KvLmGsDeviceId& device);
+    /// The last frame updateDevice drew; false (image untouched) when there is none.
+    static bool getLastFrame(const KvLmGsDeviceId& device, KvLmGsImage& image);
+    /// Milliseconds the last updateDevice frame took (0 before the first one).
+    static double getLastFrameTime(const KvLmGsDeviceId& device);
+    /// Whether the last frame was put into a native window.
+    static bool wasPresented(const KvLmGsDeviceId& device);
+    /// Forgets the frame buffer and the window binding of a device (release of its graphics).
+    static void releaseDevice(const KvLmGsDeviceId& device);
+
+    /// Fixed-frame-rate mode of a view: while on, frames of the view leave out text and thin
+    /// out point clouds to keep up the rate.
+    static void beginFixedFrameRate(const KvLmGsViewId& view, double framesPerSecond);
+    static void endFixedFrameRate(const KvLmGsViewId& view);
+    static bool isFixedFrameRate(const KvLmGsViewId& view);
+};

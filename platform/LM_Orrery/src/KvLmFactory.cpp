@@ -1,0 +1,324 @@
+// The factory: databases, imports through the toolkit's own importers or import modules, and
+// scene streams.
+#include <LM_Orrery/KvLmFactory.h>
+
+#include "LmImport.h"
+#include "LmScene.h"
+#include "LmStore.h"
+#include "LmStream.h"
+
+#include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/KvLmOrreryFiler.h>
+
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvRxDictionary.h>
+#include <BK_Root/KvRxDynamicLinker.h>
+#include <BK_Root/KvVariant.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+std::atomic<int32_t> s_initCount{0};
+
+void set(int32_t* result, int32_t value) {
+    if (result)
+        *result = value;
+}
+
+KvString lowerSuffix(const KvString& path) {
+    const int32_t dot = path.reverseFind(u'.');
+    const int32_t slash = std::max(path.reverseFind(u'/'), path.reverseFind(u'\\'));
+    if (dot < 0 || dot < slash)
+        return KvString();
+    KvString s = path.mid(dot + 1);
+    s.makeLower();
+    return s;
+}
+
+KvString baseName(const KvString& path) {
+    const int32_t slash = std::max(path.reverseFind(u'/'), path.reverseFind(u'\\'));
+    KvString name = path.mid(slash + 1);
+    const int32_t dot = name.reverseFind(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+KvLmDatabaseId commit(LmStore::NodePtr db, const KvString& path) {
+    if (!path.isEmpty())
+        db->setString(LmStore::kFilePath, path);
+    LmScene::ensureDeviceWithActiveView(db.get());
+    LmStore::Node* n = LmStore::Registry::instance().addDatabase(std::move(db));
+    return KvLmDatabaseId::fromSerial(n->serial);
+}
+
+int64_t msSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 t0)
+        .count();
+}
+
+/// Hands the parameters' options to a filer's property dictionary.
+void transferProperties(const KvLmBaseImportParams& params, KvLmOrreryFiler& filer) {
+    KvRxDictionaryPtr props = filer.filerProperties();
+    if (!props)
+        return;
+    auto put = [&](const char16_t* name, const KvVariant& v) {
+        if (props->has(KvString(name)) || true) {
+            KvSmartPtr<KvRxVariant> value = KvRxVariant::createObject(v);
+            props->putAt(KvString(name), value.get());
+        }
+    };
+    const int32_t format = params.format();
+    if (format == KvLmImportFormat::kPointCloud || format == KvLmImportFormat::kRcs) {
+        // The point-cloud filer takes five of its properties by address; the values live until
+        // the puts return and the filer copies them.
+        const auto& rcs = static_cast<const KvLmRcsImportParams&>(params);
+        const uint32_t color = rcs.getDefaultColor();
+        put(u"DefaultColor", KvVariant::fromInt64(int64_t(reinterpret_cast<intptr_t>(&color))));
+        put(u"PointSize", KvVariant::fromUInt8(rcs.getPointSize()));
+        put(u"ImportAsRcsPointCloud", KvVariant::fromBool(rcs.getImportAsRcsPointCloud()));
+        put(u"UseSpatialTreeForSelection",
+            KvVariant::fromBool(rcs.getUseSpatialTreeForSelection()));
+        if (format == KvLmImportFormat::kPointCloud) {
+            const auto& pc = static_cast<const KvLmPointCloudImportParams&>(params);
+            const KvGeMatrix3d transform = pc.getAppendTransform();
+            const KvString separator = pc.getSeparator();
+            const KvArray<int32_t> xyz = pc.getXYZIndexes(), rgb = pc.getRGBIndexes();
+            put(u"AppendTransform",
+                KvVariant::fromInt64(int64_t(reinterpret_cast<intptr_t>(&transform))));
+            put(u"Separator",
+                KvVariant::fromInt64(int64_t(reinterpret_cast<intptr_t>(&separator))));
+            put(u"XYZIndexes", KvVariant::fromInt64(int64_t(reinterpret_cast<intptr_t>(&xyz))));
+            put(u"RGBIndexes", KvVariant::fromInt64(int64_t(reinterpret_cast<intptr_t>(&rgb))));
+            put(u"SkipLinesCount", KvVariant::fromUInt32(pc.getSkipLinesCount()));
+        }
+        return;
+    }
+    for (const KvString& name : params.optionNames()) {
+        switch (params.optionKind(name)) {
+        case KvLmBaseImportParams::kBool:
+            put(name.c_str(), KvVariant::fromBool(params.paramBool(name.c_str(), false)));
+            break;
+        case KvLmBaseImportParams::kInt:
+            put(name.c_str(), KvVariant::fromInt64(params.paramInt(name.c_str(), 0)));
+            break;
+        case KvLmBaseImportParams::kDouble:
+            put(name.c_str(), KvVariant::fromDouble(params.paramDouble(name.c_str(), 0.0)));
+            break;
+        case KvLmBaseImportParams::kString:
+            put(name.c_str(), KvVariant::fromString(params.paramString(name.c_str(), {})));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+/// Removes the databases created since `before` (a failed module import leaves nothing).
+void removeNewDatabases(const std::vector<uint64_t>& before) {
+    for (uint64_t s : LmStore::Registry::instance().databases())
+        if (std::find(before.begin(), before.end(), s) == before.end())
+            LmStore::Registry::instance().removeDatabase(s);
+}
+
+KvLmOrreryFilerPtr loadFiler(const KvString& moduleName) {
+    KvRxModulePtr module = kvrxDynamicLinker()->loadModule(moduleName, true);
+    if (!module)
+        return KvLmOrreryFilerPtr();
+    KvLmOrreryFilerModule* filerModule = nullptr;
+    if (KvRxObject* q = module->queryX(KvLmOrreryFilerModule::desc())) {
+        filerModule = static_cast<KvLmOrreryFilerModule*>(q);
+        q->release(); // the loader keeps the module alive
+    } else {
+        filerModule = dynamic_cast<KvLmOrreryFilerModule*>(module.get());
+    }
+    return filerModule ? filerModule->createFiler() : KvLmOrreryFilerPtr();
+}
+
+} // namespace
+
+KvLmFactoryId kvLmInitialize() {
+    s_initCount.fetch_add(1);
+    return kvLmGetFactory();
+}
+
+int32_t kvLmUninitialize() {
+    int32_t n = s_initCount.load();
+    while (n > 0 && !s_initCount.compare_exchange_weak(n, n - 1)) {
+    }
+    if (n <= 0)
+        return KvLmResult::kNotInitialized;
+    if (n == 1)
+        LmStore::Registry::instance().removeAllDatabases();
+    return KvLmResult::kOk;
+}
+
+KvLmFactoryId kvLmGetFactory() {
+    KvLmFactoryId f;
+    f.m_valid = true;
+    return f;
+}
+
+KvLmDatabaseId KvLmFactoryId::createDatabase() const {
+    LmStore::Node* n = LmStore::Registry::instance().addDatabase(LmScene::newDatabase());
+    return KvLmDatabaseId::fromSerial(n->serial);
+}
+
+KvString KvLmFactoryId::importModuleName(const KvString& suffix) {
+    KvString s = suffix;
+    s.makeLower();
+    struct Row {
+        const char16_t* suffix;
+        const char16_t* module;
+    };
+    static const Row rows[] = {
+        {u"pts", u"PointCloud2Orrery"}, {u"xyz", u"PointCloud2Orrery"}, {u"rcs", u"Rcs2Orrery"},
+        {u"rcp", u"Rcs2Orrery"},        {u"dwg", u"Dwg2Orrery"},        {u"dxf", u"Dwg2Orrery"},
+        {u"drw", u"Dwg2Orrery"},        {u"dgn", u"Dgn2Orrery"},        {u"nwd", u"Nw2Orrery"},
+        {u"nwc", u"Nw2Orrery"},         {u"nwf", u"Nw2Orrery"},         {u"rvt", u"Bim2Orrery"},
+        {u"rfa", u"Bim2Orrery"},        {u"ifc", u"Ifc2Orrery"},        {u"prc", u"Prc2Orrery"},
+        {u"u3d", u"Prc2Orrery"},        {u"dwf", u"Dwf2Orrery"},        {u"dwfx", u"Dwf2Orrery"},
+    };
+    for (const Row& r : rows)
+        if (s == r.suffix)
+            return r.module;
+    return KvString();
+}
+
+KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
+                                         int32_t* result) const {
+    const auto t0 = std::chrono::steady_clock::now();
+    const KvString path = params.getFilePath();
+    const KvString suffix = lowerSuffix(path);
+    KvLmFilerTimeProfiling* profiling = params.getProfiling();
+    auto report = [&](int64_t importMs) {
+        if (profiling) {
+            profiling->setLoadingTime(msSince(t0) - importMs);
+            profiling->setImportTime(importMs);
+            profiling->setApiTime(0);
+            profiling->setMhbCreationTime(0);
+            profiling->setComposingTime(0);
+        }
+    };
+
+    if (suffix == u"lsf" || (params.format() == KvLmImportFormat::kStream && suffix.isEmpty())) {
+        KvLmDatabaseId id = readFile(path, true, false, result);
+        report(0);
+        return id;
+    }
+    if (suffix == u"stl" || suffix == u"obj") {
+        std::vector<uint8_t> bytes;
+        if (!LmImport::readWholeFile(path, bytes)) {
+            set(result, KvLmResult::kCantOpenFile);
+            return KvLmDatabaseId();
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        LmImport::Result r;
+        if (suffix == u"stl") {
+            const KvLmStlImportParams defaults;
+            const auto* p = params.format() == KvLmImportFormat::kStl
+                                ? static_cast<const KvLmStlImportParams*>(&params)
+                                : &defaults;
+            r = LmImport::readStl(bytes.data(), bytes.size(), baseName(path), *p);
+        } else {
+            KvLmObjImportParams defaults;
+            if (params.format() == KvLmImportFormat::kObj)
+                defaults = static_cast<const KvLmObjImportParams&>(params);
+            defaults.setFeedbackForWarningCallback(params.getFeedbackForWarningCallback());
+            r = LmImport::readObj(bytes.data(), bytes.size(), baseName(path), path, defaults);
+        }
+        const int64_t importMs = msSince(t1);
+        if (!r.database) {
+            set(result, r.code ? r.code : KvLmResult::kBadGeometry);
+            return KvLmDatabaseId();
+        }
+        KvLmDatabaseId id = commit(std::move(r.database), path);
+        report(importMs);
+        set(result, r.code);
+        return id;
+    }
+
+    const KvString moduleName = importModuleName(suffix);
+    KvLmOrreryFilerPtr filer = moduleName.isEmpty() ? KvLmOrreryFilerPtr() : loadFiler(moduleName);
+    if (!filer) {
+        set(result, KvLmResult::kNoImportModule);
+        return KvLmDatabaseId();
+    }
+    const std::vector<uint64_t> before = LmStore::Registry::instance().databases();
+    int32_t code = KvLmResult::kOk;
+    KvLmDatabaseId id;
+    try {
+        transferProperties(params, *filer);
+        id = filer->importDatabase(path, profiling, &code);
+    } catch (...) {
+        removeNewDatabases(before);
+        kvrxDynamicLinker()->modulesChanged();
+        throw;
+    }
+    LmStore::Node* db = LmStore::findNode(id.serial(), LmStore::Kind::kDatabase);
+    if (!KvLmResult::isSuccess(code) || !db) {
+        removeNewDatabases(before);
+        set(result, KvLmResult::isSuccess(code) ? KvLmResult::kBadGeometry : code);
+        return KvLmDatabaseId();
+    }
+    if (db->getString(LmStore::kFilePath).isEmpty())
+        db->setString(LmStore::kFilePath, path);
+    LmScene::ensureDeviceWithActiveView(db);
+    set(result, code);
+    return id;
+}
+
+KvLmModelId KvLmFactoryId::appendFile(const KvLmBaseAppendParams& params, int32_t* result) const {
+    const KvString path = params.getFilePath();
+    if (!LmStore::findNode(params.getDatabase().serial(), LmStore::Kind::kDatabase)) {
+        set(result, KvLmResult::kNullInterface);
+        return KvLmModelId();
+    }
+    const KvString moduleName = importModuleName(lowerSuffix(path));
+    KvLmOrreryFilerPtr filer = moduleName.isEmpty() ? KvLmOrreryFilerPtr() : loadFiler(moduleName);
+    if (!filer) {
+        set(result, KvLmResult::kNoImportModule);
+        return KvLmModelId();
+    }
+    int32_t code = KvLmResult::kOk;
+    transferProperties(params, *filer);
+    KvLmModelId id = filer->appendModel(params.getDatabase(), path, params.getProfiling(), &code);
+    set(result, code);
+    return id;
+}
+
+KvLmDatabaseId KvLmFactoryId::readFile(const KvString& path, bool, bool, int32_t* result) const {
+    int32_t code = KvLmResult::kOk;
+    LmStore::NodePtr db = LmStream::readFile(path, &code);
+    if (!db) {
+        set(result, code ? code : KvLmResult::kBadStream);
+        return KvLmDatabaseId();
+    }
+    set(result, KvLmResult::kOk);
+    return commit(std::move(db), path);
+}
+
+KvLmDatabaseId KvLmFactoryId::readStream(KvStreamBuf* stream, bool, bool, int32_t* result) const {
+    int32_t code = KvLmResult::kOk;
+    LmStore::NodePtr db = stream ? LmStream::readStream(stream, &code) : nullptr;
+    if (!db) {
+        set(result, stream ? (code ? code : KvLmResult::kBadStream) : KvLmResult::kInvalidInput);
+        return KvLmDatabaseId();
+    }
+    set(result, KvLmResult::kOk);
+    return commit(std::move(db), KvString());
+}
+
+int32_t KvLmFactoryId::removeDatabase(const KvLmDatabaseId& id) const {
+    return LmStore::Registry::instance().removeDatabase(id.serial()) ? KvLmResult::kOk
+                                                                     : KvLmResult::kNullInterface;
+}
+
+KvLmDatabaseIterator KvLmFactoryId::getDatabasesIterator() const {
+    std::vector<KvLmDatabaseId> ids;
+    for (uint64_t s : LmStore::Registry::instance().databases())
+        ids.push_back(KvLmDatabaseId::fromSerial(s));
+    return KvLmDatabaseIterator(std::move(ids));
+}

@@ -1,0 +1,58 @@
+// Runtime classes of the toolkit's interfaces.
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
+#include <LM_Orrery/KvLmOrreryFiler.h>
+
+#include <BK_Root/KvRxClass.h>
+
+KV_RX_DEFINE_MEMBERS(KvLmObject, KvRxObject, u"KvLmObject")
+KV_RX_DEFINE_MEMBERS(KvLmRegApp, KvLmObject, u"KvLmRegApp")
+KV_RX_DEFINE_MEMBERS(KvLmLayer, KvLmObject, u"KvLmLayer")
+KV_RX_DEFINE_MEMBERS(KvLmLinetype, KvLmObject, u"KvLmLinetype")
+KV_RX_DEFINE_MEMBERS(KvLmTextStyle, KvLmObject, u"KvLmTextStyle")
+KV_RX_DEFINE_MEMBERS(KvLmMaterial, KvLmObject, u"KvLmMaterial")
+KV_RX_DEFINE_MEMBERS(KvLmHighlightStyle, KvLmObject, u"KvLmHighlightStyle")
+KV_RX_DEFINE_MEMBERS(KvLmVisualStyle, KvLmObject, u"KvLmVisualStyle")
+KV_RX_DEFINE_MEMBERS(KvLmGsViewBackground, KvLmObject, u"KvLmGsViewBackground")
+KV_RX_DEFINE_MEMBERS(KvLmRasterImage, KvLmObject, u"KvLmRasterImage")
+KV_RX_DEFINE_MEMBERS(KvLmMHBTreeStorage, KvLmObject, u"KvLmMHBTreeStorage")
+KV_RX_DEFINE_MEMBERS(KvLmDatabase, KvLmObject, u"KvLmDatabase")
+KV_RX_DEFINE_MEMBERS(KvLmEntityContainer, KvLmObject, u"KvLmEntityContainer")
+KV_RX_DEFINE_MEMBERS(KvLmModel, KvLmEntityContainer, u"KvLmModel")
+KV_RX_DEFINE_MEMBERS(KvLmBlock, KvLmEntityContainer, u"KvLmBlock")
+KV_RX_DEFINE_MEMBERS(KvLmAttributed, KvLmObject, u"KvLmAttributed")
+KV_RX_DEFINE_MEMBERS(KvLmEntity, KvLmAttributed, u"KvLmEntity")
+KV_RX_DEFINE_MEMBERS(KvLmInsert, KvLmEntity, u"KvLmInsert")
+KV_RX_DEFINE_MEMBERS(KvLmLight, KvLmEntity, u"KvLmLight")
+KV_RX_DEFINE_MEMBERS(KvLmCamera, KvLmEntity, u"KvLmCamera")
+KV_RX_DEFINE_MEMBERS(KvLmGeometryData, KvLmAttributed, u"KvLmGeometryData")
+KV_RX_DEFINE_MEMBERS(KvLmFacetedData, KvLmGeometryData, u"KvLmFacetedData")
+KV_RX_DEFINE_MEMBERS(KvLmShellData, KvLmFacetedData, u"KvLmShellData")
+KV_RX_DEFINE_MEMBERS(KvLmMeshData, KvLmFacetedData, u"KvLmMeshData")
+KV_RX_DEFINE_MEMBERS(KvLmPolylineData, KvLmGeometryData, u"KvLmPolylineData")
+KV_RX_DEFINE_MEMBERS(KvLmPolygonData, KvLmGeometryData, u"KvLmPolygonData")
+KV_RX_DEFINE_MEMBERS(KvLmCircleData, KvLmGeometryData, u"KvLmCircleData")
+KV_RX_DEFINE_MEMBERS(KvLmCircleArcData, KvLmGeometryData, u"KvLmCircleArcData")
+KV_RX_DEFINE_MEMBERS(KvLmCircleWedgeData, KvLmCircleArcData, u"KvLmCircleWedgeData")
+KV_RX_DEFINE_MEMBERS(KvLmEllipseData, KvLmGeometryData, u"KvLmEllipseData")
+KV_RX_DEFINE_MEMBERS(KvLmEllipticArcData, KvLmEllipseData, u"KvLmEllipticArcData")
+KV_RX_DEFINE_MEMBERS(KvLmTextData, KvLmGeometryData, u"KvLmTextData")
+KV_RX_DEFINE_MEMBERS(KvLmSphereData, KvLmGeometryData, u"KvLmSphereData")
+KV_RX_DEFINE_MEMBERS(KvLmCylinderData, KvLmGeometryData, u"KvLmCylinderData")
+KV_RX_DEFINE_MEMBERS(KvLmInsertData, KvLmGeometryData, u"KvLmInsertData")
+KV_RX_DEFINE_MEMBERS(KvLmNurbsData, KvLmGeometryData, u"KvLmNurbsData")
+KV_RX_DEFINE_MEMBERS(KvLmRasterImageData, KvLmGeometryData, u"KvLmRasterImageData")
+KV_RX_DEFINE_MEMBERS(KvLmInfiniteLineData, KvLmGeometryData, u"KvLmInfiniteLineData")
+KV_RX_DEFINE_MEMBERS(KvLmPointCloudData, KvLmGeometryData, u"KvLmPointCloudData")
+KV_RX_DEFINE_MEMBERS(KvLmRcsPointCloudData, KvLmPointCloudData, u"KvLmRcsPointCloudData")
+KV_RX_DEFINE_MEMBERS(KvLmGridData, KvLmGeometryData, u"KvLmGridData")
+KV_RX_DEFINE_MEMBERS(KvLmColoredShapeData, KvLmGeometryData, u"KvLmColoredShapeData")
+KV_RX_DEFINE_MEMBERS(KvLmBoxData, KvLmGeometryData, u"KvLmBoxData")
+KV_RX_DEFINE_MEMBERS(KvLmBrepData, KvLmGeometryData, u"KvLmBrepData")
+KV_RX_DEFINE_MEMBERS(KvLmProgressiveMeshData, KvLmGeometryData, u"KvLmProgressiveMeshData")
+KV_RX_DEFINE_MEMBERS(KvLmGsView, KvLmObject, u"KvLmGsView")
+KV_RX_DEFINE_MEMBERS(KvLmGsDevice, KvLmObject, u"KvLmGsDevice")
+KV_RX_DEFINE_MEMBERS(KvLmOrreryFilerModule, KvRxModule, u"KvLmOrreryFilerModule")

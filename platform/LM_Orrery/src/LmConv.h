@@ -1,0 +1,249 @@
+// Conversions between interface value types and stored property values.
+#pragma once
+
+#include "LmBytes.h"
+#include "LmStore.h"
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmValueDefs.h>
+
+#include <BK_Ge/KvGePoint2d.h>
+#include <BK_Ge/KvGeScale3d.h>
+#include <BK_Ge/KvGeVector2d.h>
+
+#include <type_traits>
+#include <vector>
+
+namespace LmConv {
+
+using LmStore::Node;
+
+template <class T, class = void>
+struct Conv;
+
+template <class T>
+struct Conv<T, std::enable_if_t<std::is_integral_v<T>>> {
+    static T get(const Node& n, uint16_t k, const T& def) { return T(n.getInt(k, int64_t(def))); }
+    static void set(Node& n, uint16_t k, const T& v) { n.setInt(k, int64_t(v)); }
+};
+template <>
+struct Conv<double> {
+    static double get(const Node& n, uint16_t k, double def) { return n.getDouble(k, def); }
+    static void set(Node& n, uint16_t k, double v) { n.setDouble(k, v); }
+};
+template <>
+struct Conv<KvString> {
+    static KvString get(const Node& n, uint16_t k, const KvString& def) {
+        return n.props.find(k) ? n.getString(k) : def;
+    }
+    static void set(Node& n, uint16_t k, const KvString& v) { n.setString(k, v); }
+};
+template <>
+struct Conv<KvGePoint3d> {
+    static KvGePoint3d get(const Node& n, uint16_t k, const KvGePoint3d& d) {
+        return n.getPoint(k, d);
+    }
+    static void set(Node& n, uint16_t k, const KvGePoint3d& v) { n.setPoint(k, v); }
+};
+template <>
+struct Conv<KvGeVector3d> {
+    static KvGeVector3d get(const Node& n, uint16_t k, const KvGeVector3d& d) {
+        return n.getVector(k, d);
+    }
+    static void set(Node& n, uint16_t k, const KvGeVector3d& v) { n.setVector(k, v); }
+};
+template <>
+struct Conv<KvGeScale3d> {
+    static KvGeScale3d get(const Node& n, uint16_t k, const KvGeScale3d& d) {
+        auto v = n.get<LmStore::Vec3>(k);
+        if (!v)
+            return d;
+        KvGeScale3d s;
+        s.sx = v->v[0], s.sy = v->v[1], s.sz = v->v[2];
+        return s;
+    }
+    static void set(Node& n, uint16_t k, const KvGeScale3d& v) {
+        n.props.set(k, LmStore::Vec3{{v.sx, v.sy, v.sz}});
+    }
+};
+template <>
+struct Conv<KvGeVector2d> {
+    static KvGeVector2d get(const Node& n, uint16_t k, const KvGeVector2d& d) {
+        auto v = n.get<LmStore::Vec3>(k);
+        return v ? KvGeVector2d(v->v[0], v->v[1]) : d;
+    }
+    static void set(Node& n, uint16_t k, const KvGeVector2d& v) {
+        n.props.set(k, LmStore::Vec3{{v.x, v.y, 0.0}});
+    }
+};
+template <>
+struct Conv<KvGeMatrix3d> {
+    static KvGeMatrix3d get(const Node& n, uint16_t k, const KvGeMatrix3d&) {
+        return n.getMatrix(k);
+    }
+    static void set(Node& n, uint16_t k, const KvGeMatrix3d& v) { n.setMatrix(k, v); }
+};
+template <>
+struct Conv<KvLmColorDef> {
+    static KvLmColorDef get(const Node& n, uint16_t k, const KvLmColorDef& d) {
+        return n.props.find(k) ? KvLmColorDef::fromPacked(uint32_t(n.getInt(k))) : d;
+    }
+    static void set(Node& n, uint16_t k, const KvLmColorDef& v) { n.setInt(k, v.packed()); }
+};
+template <>
+struct Conv<KvLmRGBColorDef> {
+    static KvLmRGBColorDef get(const Node& n, uint16_t k, const KvLmRGBColorDef& d) {
+        return n.props.find(k) ? KvLmRGBColorDef::fromPacked(uint32_t(n.getInt(k))) : d;
+    }
+    static void set(Node& n, uint16_t k, const KvLmRGBColorDef& v) { n.setInt(k, v.packed()); }
+};
+template <>
+struct Conv<KvLmSelectabilityDef> {
+    static KvLmSelectabilityDef get(const Node& n, uint16_t k, const KvLmSelectabilityDef& d) {
+        return n.props.find(k) ? KvLmSelectabilityDef::fromPacked(uint8_t(n.getInt(k))) : d;
+    }
+    static void set(Node& n, uint16_t k, const KvLmSelectabilityDef& v) { n.setInt(k, v.packed()); }
+};
+/// The packed definitions (layer, linetype, visibility, material, transparency, ...).
+template <class T>
+struct Conv<T, std::enable_if_t<std::is_base_of_v<KvLmPackedDef<T>, T>>> {
+    static T get(const Node& n, uint16_t k, const T& d) {
+        return n.props.find(k) ? T::fromPacked(uint64_t(n.getInt(k))) : d;
+    }
+    static void set(Node& n, uint16_t k, const T& v) { n.setInt(k, int64_t(v.packed())); }
+};
+/// Ids are stored as references.
+template <class T>
+struct Conv<T, std::enable_if_t<std::is_base_of_v<KvLmLinkId, T>>> {
+    static T get(const Node& n, uint16_t k, const T& d) {
+        return n.props.find(k) ? T::fromSerial(n.getRef(k)) : d;
+    }
+    static void set(Node& n, uint16_t k, const T& v) { n.setRef(k, v.serial()); }
+};
+template <class T>
+struct Conv<std::vector<T>, std::enable_if_t<std::is_base_of_v<KvLmLinkId, T>>> {
+    static std::vector<T> get(const Node& n, uint16_t k, const std::vector<T>&) {
+        std::vector<T> out;
+        for (uint64_t s : n.getRefs(k))
+            out.push_back(T::fromSerial(s));
+        return out;
+    }
+    static void set(Node& n, uint16_t k, const std::vector<T>& v) {
+        std::vector<uint64_t> s;
+        for (const T& id : v)
+            s.push_back(id.serial());
+        n.setRefs(k, std::move(s));
+    }
+};
+template <>
+struct Conv<std::vector<double>> {
+    static std::vector<double> get(const Node& n, uint16_t k, const std::vector<double>&) {
+        auto v = n.get<std::vector<double>>(k);
+        return v ? *v : std::vector<double>();
+    }
+    static void set(Node& n, uint16_t k, const std::vector<double>& v) { n.props.set(k, v); }
+};
+template <>
+struct Conv<std::vector<uint8_t>> {
+    static std::vector<uint8_t> get(const Node& n, uint16_t k, const std::vector<uint8_t>&) {
+        auto v = n.get<std::vector<uint8_t>>(k);
+        return v ? *v : std::vector<uint8_t>();
+    }
+    static void set(Node& n, uint16_t k, const std::vector<uint8_t>& v) { n.props.set(k, v); }
+};
+/// Point lists: small ones as doubles, large ones (Float3) read the same way.
+std::vector<KvGePoint3d> getPoints(const Node& n, uint16_t k);
+void setPoints(Node& n, uint16_t k, const KvGePoint3d* p, size_t count);
+template <>
+struct Conv<std::vector<KvGePoint3d>> {
+    static std::vector<KvGePoint3d> get(const Node& n, uint16_t k,
+                                        const std::vector<KvGePoint3d>&) {
+        return getPoints(n, k);
+    }
+    static void set(Node& n, uint16_t k, const std::vector<KvGePoint3d>& v) {
+        setPoints(n, k, v.data(), v.size());
+    }
+};
+template <>
+struct Conv<std::vector<KvGePoint2d>> {
+    static std::vector<KvGePoint2d> get(const Node& n, uint16_t k,
+                                        const std::vector<KvGePoint2d>&) {
+        std::vector<KvGePoint2d> out;
+        if (auto v = n.get<std::vector<double>>(k))
+            for (size_t i = 0; i + 1 < v->size(); i += 2)
+                out.emplace_back((*v)[i], (*v)[i + 1]);
+        return out;
+    }
+    static void set(Node& n, uint16_t k, const std::vector<KvGePoint2d>& v) {
+        std::vector<double> d;
+        for (const KvGePoint2d& p : v)
+            d.push_back(p.x), d.push_back(p.y);
+        n.props.set(k, std::move(d));
+    }
+};
+template <>
+struct Conv<std::vector<KvLmRGBColorDef>> {
+    static std::vector<KvLmRGBColorDef> get(const Node& n, uint16_t k,
+                                            const std::vector<KvLmRGBColorDef>&) {
+        std::vector<KvLmRGBColorDef> out;
+        if (auto v = n.get<std::vector<int32_t>>(k))
+            for (int32_t c : *v)
+                out.push_back(KvLmRGBColorDef::fromPacked(uint32_t(c)));
+        return out;
+    }
+    static void set(Node& n, uint16_t k, const std::vector<KvLmRGBColorDef>& v) {
+        std::vector<int32_t> d;
+        for (const KvLmRGBColorDef& c : v)
+            d.push_back(int32_t(c.packed()));
+        n.props.set(k, std::move(d));
+    }
+};
+
+/// Records stored as bytes: encode / decode per type.
+void encode(LmBytes::Writer& w, const KvLmMapperDef& v);
+void decode(LmBytes::Reader& r, KvLmMapperDef& v);
+void encode(LmBytes::Writer& w, const KvLmTextFont& v);
+void decode(LmBytes::Reader& r, KvLmTextFont& v);
+void encode(LmBytes::Writer& w, const KvLmMaterialColor& v);
+void decode(LmBytes::Reader& r, KvLmMaterialColor& v);
+void encode(LmBytes::Writer& w, const KvLmMaterialMap& v);
+void decode(LmBytes::Reader& r, KvLmMaterialMap& v);
+void encode(LmBytes::Writer& w, const KvLmLightAttenuation& v);
+void decode(LmBytes::Reader& r, KvLmLightAttenuation& v);
+void encode(LmBytes::Writer& w, const KvLmShadowParameters& v);
+void decode(LmBytes::Reader& r, KvLmShadowParameters& v);
+void encode(LmBytes::Writer& w, const KvLmDefaultLighting& v);
+void decode(LmBytes::Reader& r, KvLmDefaultLighting& v);
+void encode(LmBytes::Writer& w, const KvLmHatchPatternDef& v);
+void decode(LmBytes::Reader& r, KvLmHatchPatternDef& v);
+void encode(LmBytes::Writer& w, const std::vector<KvLmLinetypeElement>& v);
+void decode(LmBytes::Reader& r, std::vector<KvLmLinetypeElement>& v);
+
+template <class T>
+concept Encodable = requires(LmBytes::Writer& w, LmBytes::Reader& r, T& v) {
+    encode(w, v);
+    decode(r, v);
+};
+
+template <class T>
+struct Conv<T, std::enable_if_t<Encodable<T>>> {
+    static T get(const Node& n, uint16_t k, const T& def) {
+        auto b = n.get<std::vector<uint8_t>>(k);
+        if (!b)
+            return def;
+        LmBytes::Reader r(*b);
+        T v = def;
+        decode(r, v);
+        return r.failed() ? def : v;
+    }
+    static void set(Node& n, uint16_t k, const T& v) {
+        std::vector<uint8_t> out;
+        LmBytes::Writer w(out);
+        encode(w, v);
+        n.props.set(k, std::move(out));
+    }
+};
+
+} // namespace LmConv

@@ -1,0 +1,833 @@
+// Interfaces of models, blocks, entities, inserts, lights and cameras.
+#include "LmConv.h"
+#include "LmObjectImpl.h"
+#include "LmOpen.h"
+#include "LmScene.h"
+
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmModel.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace LmImpl {
+
+namespace K = LmStore;
+using namespace KvLmGeometryType;
+
+int partIndex(int32_t parts) {
+    for (int i = 0; i < 5; ++i)
+        if (parts & (2 << i))
+            return i;
+    return -1;
+}
+
+namespace {
+
+bool finite(const KvGePoint3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+bool allFinite(const KvGePoint3d* p, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (!finite(p[i]))
+            return false;
+    return true;
+}
+
+/// Checks a face list against a vertex count: every loop's count and indices in range.
+bool validFaceList(int32_t numVertices, const int32_t* faces, int32_t length) {
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t n = faces[i] < 0 ? -faces[i] : faces[i];
+        if (n == 0 || n > length - i - 1)
+            return false;
+        for (int32_t k = 1; k <= n; ++k)
+            if (faces[i + k] < 0 || faces[i + k] >= numVertices)
+                return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+template <class IdT>
+KvLmIdIterator<IdT> childIds(const Node* n, Kind kind) {
+    std::vector<IdT> ids;
+    if (n)
+        for (const LmStore::NodePtr& c : n->children)
+            if (c->kind == kind)
+                ids.push_back(IdT::fromSerial(c->serial));
+    return KvLmIdIterator<IdT>(std::move(ids));
+}
+
+void countGeometry(const Node* g, KvLmGeometryStatistic& st) {
+    static const int32_t map[kCount] = {-1, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15,
+                                        16, 17, 18, 19, 20, 21, 23, 24, -1, 25, 22, 20};
+    const int32_t t = g->subKind >= 0 && g->subKind < kCount ? map[g->subKind] : -1;
+    if (t >= 0)
+        ++st.m_counts[t];
+    if (auto f = g->get<K::Float3>(K::kPoints))
+        if (g->subKind == kPointCloud || g->subKind == kRcsPointCloud)
+            st.m_counts[26] += f->count();
+    if (auto faces = g->get<std::vector<int32_t>>(K::kFaces)) {
+        for (size_t i = 0; i < faces->size();) {
+            ++st.m_counts[27];
+            i += size_t(std::abs((*faces)[i])) + 1;
+        }
+    }
+    if (g->subKind == kMesh) {
+        const int64_t r = g->getInt(K::kRows), c = g->getInt(K::kColumns);
+        if (r > 1 && c > 1)
+            st.m_counts[27] += uint64_t((r - 1) * (c - 1));
+    }
+    for (const LmStore::NodePtr& c : g->children)
+        if (c->kind == Kind::kGeometry)
+            countGeometry(c.get(), st);
+}
+
+/// Models and blocks.
+template <class I>
+class ContainerImpl : public ObjectImpl<I> {
+public:
+    using ObjectImpl<I>::ObjectImpl;
+    using ObjectImpl<I>::node;
+    KvLmEntityIterator getEntitiesIterator() const override {
+        return childIds<KvLmEntityId>(node(), Kind::kEntity);
+    }
+    KvLmEntityId getFirstEntity() const override {
+        if (Node* n = node())
+            for (const LmStore::NodePtr& c : n->children)
+                if (c->kind == Kind::kEntity)
+                    return KvLmEntityId::fromSerial(c->serial);
+        return KvLmEntityId();
+    }
+    uint32_t numEntities() const override {
+        uint32_t count = 0;
+        if (Node* n = node())
+            for (const LmStore::NodePtr& c : n->children)
+                count += c->kind == Kind::kEntity;
+        return count;
+    }
+    KvLmEntityId appendEntity(const KvString& name) override {
+        return add(KvLmEntityId::kEntity, name);
+    }
+    KvLmEntityId appendInsert(const KvString& name, const KvLmBlockId& block) override {
+        KvLmEntityId id = add(KvLmEntityId::kInsert, name);
+        if (Node* e = LmStore::findNode(id.serial(), Kind::kEntity))
+            e->setRef(K::kBlock, block.serial());
+        return id;
+    }
+    KvLmEntityId appendLight(const KvString& name) override {
+        return add(KvLmEntityId::kLight, name);
+    }
+    KvLmEntityId appendCamera(const KvString& name) override {
+        return add(KvLmEntityId::kCamera, name);
+    }
+    int32_t removeEntity(const KvLmEntityId& id) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        return LmStore::removeChild(n, id.serial()) ? KvLmResult::kOk : KvLmResult::kNotFound;
+    }
+    void removeAllEntities() override {
+        Node* n = node();
+        if (!n)
+            return;
+        std::vector<uint64_t> ids;
+        for (const LmStore::NodePtr& c : n->children)
+            if (c->kind == Kind::kEntity)
+                ids.push_back(c->serial);
+        for (uint64_t s : ids)
+            LmStore::removeChild(n, s);
+    }
+    int32_t getExtents(KvGeExtents3d& extents) const override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        return LmScene::containerExtents(n, extents) ? KvLmResult::kOk : KvLmResult::kNotFound;
+    }
+    KvLmSelectabilityDef getSelectability() const override {
+        return this->template prop<KvLmSelectabilityDef>(K::kSelectability);
+    }
+    void setSelectability(const KvLmSelectabilityDef& v, bool) override {
+        this->template setProp<KvLmSelectabilityDef>(K::kSelectability, v);
+    }
+    KvLmGeometryStatistic getGeometryStatistic() const override {
+        KvLmGeometryStatistic st;
+        if (Node* n = node())
+            for (const LmStore::NodePtr& e : n->children) {
+                if (e->kind != Kind::kEntity)
+                    continue;
+                if (e->subKind == KvLmEntityId::kLight)
+                    ++st.m_counts[1];
+                else if (e->subKind == KvLmEntityId::kInsert)
+                    ++st.m_counts[2];
+                else
+                    ++st.m_counts[0];
+                for (const LmStore::NodePtr& g : e->children)
+                    if (g->kind == Kind::kGeometry)
+                        countGeometry(g.get(), st);
+            }
+        return st;
+    }
+
+private:
+    KvLmEntityId add(int32_t type, const KvString& name) {
+        Node* n = node();
+        return KvLmEntityId::fromSerial(n ? LmScene::appendEntity(n, type, name)->serial : 0);
+    }
+};
+
+class ModelImpl : public ContainerImpl<KvLmModel> {
+public:
+    using ContainerImpl::ContainerImpl;
+    KvLmModelId getId() const override { return KvLmModelId::fromSerial(m_serial); }
+    int32_t getModelType() const override { return prop<int32_t>(K::kModelType, 0); }
+    LM_PROP(bool, getSectionable, setSectionable, K::kSectionable, true)
+    LM_PROP(bool, getBlocksSelection, setBlocksSelection, K::kBlocksSelection, false)
+    KvGeMatrix3d getModelingMatrix() const override {
+        return prop<KvGeMatrix3d>(K::kModelingMatrix);
+    }
+    void setModelingMatrix(const KvGeMatrix3d& m, int32_t) override {
+        setProp<KvGeMatrix3d>(K::kModelingMatrix, m);
+    }
+    LM_PROP(uint64_t, getIdentityValue, setIdentityValue, K::kIdentityValue, 0)
+
+    void isolate(const std::vector<KvLmEntityId>& entities, bool perSession) override {
+        setList(perSession ? K::kIsolatedSession : K::kIsolated, entities);
+    }
+    void hide(const std::vector<KvLmEntityId>& entities, bool perSession) override {
+        const uint16_t key = perSession ? K::kHiddenSession : K::kHidden;
+        std::vector<KvLmEntityId> all = prop<std::vector<KvLmEntityId>>(key);
+        for (const KvLmEntityId& e : entities)
+            if (std::find(all.begin(), all.end(), e) == all.end())
+                all.push_back(e);
+        setList(key, all);
+    }
+    void unhide(const std::vector<KvLmEntityId>& entities, bool all, bool perSession) override {
+        const uint16_t key = perSession ? K::kHiddenSession : K::kHidden;
+        if (all) {
+            setList(key, {});
+            return;
+        }
+        std::vector<KvLmEntityId> list = prop<std::vector<KvLmEntityId>>(key);
+        std::erase_if(list, [&](const KvLmEntityId& e) {
+            return std::find(entities.begin(), entities.end(), e) != entities.end();
+        });
+        setList(key, list);
+    }
+    void unisolate(bool perSession) override {
+        setList(perSession ? K::kIsolatedSession : K::kIsolated, {});
+    }
+    bool isEntityShown(const KvLmEntityId& id) const override {
+        for (uint16_t key : {K::kHidden, K::kHiddenSession}) {
+            auto l = prop<std::vector<KvLmEntityId>>(key);
+            if (std::find(l.begin(), l.end(), id) != l.end())
+                return false;
+        }
+        for (uint16_t key : {K::kIsolated, K::kIsolatedSession}) {
+            auto l = prop<std::vector<KvLmEntityId>>(key);
+            if (!l.empty() && std::find(l.begin(), l.end(), id) == l.end())
+                return false;
+        }
+        return true;
+    }
+    bool isIsolated() const override {
+        return !prop<std::vector<KvLmEntityId>>(K::kIsolated).empty() ||
+               !prop<std::vector<KvLmEntityId>>(K::kIsolatedSession).empty();
+    }
+
+private:
+    void setList(uint16_t key, const std::vector<KvLmEntityId>& v) {
+        if (Node* n = node()) {
+            if (v.empty())
+                n->props.erase(key);
+            else
+                LmConv::Conv<std::vector<KvLmEntityId>>::set(*n, key, v);
+        }
+    }
+};
+
+class BlockImpl : public ContainerImpl<KvLmBlock> {
+public:
+    using ContainerImpl::ContainerImpl;
+    KvLmBlockId getId() const override { return KvLmBlockId::fromSerial(m_serial); }
+};
+
+/// Entities, and sub-entity geometries seen as entities.
+template <class I>
+class EntityImplT : public AttributedImpl<I> {
+public:
+    using AttributedImpl<I>::AttributedImpl;
+    using AttributedImpl<I>::node;
+
+    KvLmEntityId getId() const override { return KvLmEntityId::fromSerial(this->m_serial); }
+    int32_t getType() const override {
+        Node* n = node();
+        if (!n)
+            return KvLmEntityId::kUndefined;
+        return n->kind == Kind::kEntity ? n->subKind : int32_t(KvLmEntityId::kEntity);
+    }
+    KvLmModelId getOwnerModel() const override {
+        Node* n = node();
+        return KvLmModelId::fromSerial(
+            n && n->parent && n->parent->kind == Kind::kModel ? n->parent->serial : 0);
+    }
+    KvLmBlockId getOwnerBlock() const override {
+        Node* n = node();
+        return KvLmBlockId::fromSerial(
+            n && n->parent && n->parent->kind == Kind::kBlock ? n->parent->serial : 0);
+    }
+    uint64_t getHandle() const override { return this->template prop<uint64_t>(K::kHandle, 0); }
+    LM_PROP(int64_t, getNativeHandle, setNativeHandle, K::kNativeHandle, 0)
+    LM_PROP(KvLmTextStyleDef, getTextStyle, setTextStyle, K::kTextStyle, KvLmTextStyleDef())
+    LM_PROP(KvLmSelectabilityDef, getSelectability, setSelectability, K::kSelectability,
+            KvLmSelectabilityDef())
+    LM_PROP(bool, getSectionable, setSectionable, K::kSectionable, true)
+    LM_PROP(bool, getAutoRegen, setAutoRegen, K::kAutoRegen, false)
+    LM_PROP(KvLmVisualStyleId, getVisualStyle, setVisualStyle, K::kVisualStyle, KvLmVisualStyleId())
+    LM_PROP(std::vector<KvLmGsViewId>, getViews, setViews, K::kViews, std::vector<KvLmGsViewId>())
+    bool getShowNormals() const override { return this->template prop<bool>(K::kShowNormals); }
+    void setShowNormals(bool show, double length, const KvLmRGBColorDef& color) override {
+        this->template setProp<bool>(K::kShowNormals, show);
+        this->template setProp<double>(K::kNormalsLength, length);
+        this->template setProp<KvLmRGBColorDef>(K::kNormalsColor, color);
+    }
+    bool getShowSharpEdges() const override {
+        return this->template prop<bool>(K::kShowSharpEdges);
+    }
+    void setShowSharpEdges(bool show, uint8_t weight, const KvLmRGBColorDef& color) override {
+        this->template setProp<bool>(K::kShowSharpEdges, show);
+        this->template setProp<uint8_t>(K::kSharpEdgesWeight, weight);
+        this->template setProp<KvLmRGBColorDef>(K::kSharpEdgesColor, color);
+    }
+    void getShadows(bool& cast, bool& receive) const override {
+        cast = this->template prop<bool>(K::kCastShadows, true);
+        receive = this->template prop<bool>(K::kReceiveShadows, true);
+    }
+    void setShadows(bool cast, bool receive) override {
+        this->template setProp<bool>(K::kCastShadows, cast);
+        this->template setProp<bool>(K::kReceiveShadows, receive);
+    }
+
+    KvLmGeometryIterator getGeometriesIterator() const override {
+        return childIds<KvLmGeometryDataId>(node(), Kind::kGeometry);
+    }
+    uint32_t numGeometries(bool nested, bool visibleOnly) const override {
+        Node* n = node();
+        return n ? count(n, nested, visibleOnly) : 0;
+    }
+    int32_t removeGeometry(const KvLmGeometryDataId& id) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        return LmStore::removeChild(n, id.serial()) ? KvLmResult::kOk : KvLmResult::kNotFound;
+    }
+    void removeAllGeometries() override {
+        Node* n = node();
+        if (!n)
+            return;
+        std::vector<uint64_t> ids;
+        for (const LmStore::NodePtr& c : n->children)
+            if (c->kind == Kind::kGeometry)
+                ids.push_back(c->serial);
+        for (uint64_t s : ids)
+            LmStore::removeChild(n, s);
+    }
+    int32_t getExtents(KvGeExtents3d& ext, int32_t) const override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        bool ok;
+        if (n->kind == Kind::kEntity) {
+            ok = LmScene::entityExtents(n, ext);
+        } else {
+            n->extentsValid = false;
+            ok = LmScene::geometryExtents(n, ext);
+        }
+        return ok ? KvLmResult::kOk : KvLmResult::kNotFound;
+    }
+
+    KvLmGeometryDataId appendPolyline(int32_t n, const KvGePoint3d* p) override {
+        return points(kPolyline, n, p, 1);
+    }
+    KvLmGeometryDataId appendPolygon(int32_t n, const KvGePoint3d* p) override {
+        return points(kPolygon, n, p, 1);
+    }
+    KvLmGeometryDataId appendShell(int32_t nv, const KvGePoint3d* v, int32_t fl,
+                                   const int32_t* f) override {
+        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !allFinite(v, nv) ||
+            !validFaceList(nv, f, fl))
+            return KvLmGeometryDataId();
+        Node* g = geom(kShell);
+        if (!g)
+            return KvLmGeometryDataId();
+        K::Float3 pts;
+        pts.assign(v, size_t(nv));
+        g->props.set(K::kPoints, std::move(pts));
+        g->props.set(K::kFaces, std::vector<int32_t>(f, f + fl));
+        return id(g);
+    }
+    KvLmGeometryDataId appendMesh(int32_t rows, int32_t cols, const KvGePoint3d* v) override {
+        if (rows < 1 || cols < 1 || !v || int64_t(rows) * cols > INT32_MAX ||
+            !allFinite(v, rows * cols))
+            return KvLmGeometryDataId();
+        Node* g = geom(kMesh);
+        if (!g)
+            return KvLmGeometryDataId();
+        K::Float3 pts;
+        pts.assign(v, size_t(rows) * cols);
+        g->props.set(K::kPoints, std::move(pts));
+        g->setInt(K::kRows, rows);
+        g->setInt(K::kColumns, cols);
+        return id(g);
+    }
+    KvLmGeometryDataId appendColoredShape(int32_t nv, const KvGePoint3d* v, int32_t fl,
+                                          const int32_t* f, const KvLmRGBColorDef* c) override {
+        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !allFinite(v, nv) ||
+            !validFaceList(nv, f, fl))
+            return KvLmGeometryDataId();
+        Node* g = geom(kColoredShape);
+        if (!g)
+            return KvLmGeometryDataId();
+        K::Float3 pts;
+        pts.assign(v, size_t(nv));
+        g->props.set(K::kPoints, std::move(pts));
+        g->props.set(K::kFaces, std::vector<int32_t>(f, f + fl));
+        if (c) {
+            std::vector<int32_t> colors(static_cast<size_t>(nv));
+            for (int32_t i = 0; i < nv; ++i)
+                colors[size_t(i)] = int32_t(c[i].packed());
+            g->props.set(K::kVertexColors, std::move(colors));
+        }
+        return id(g);
+    }
+    KvLmGeometryDataId appendCircle(const KvGePoint3d& c, double r,
+                                    const KvGeVector3d& normal) override {
+        if (!finite(c) || !std::isfinite(r))
+            return KvLmGeometryDataId();
+        Node* g = geom(kCircle);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setPoint(K::kCenter, c);
+        g->setDouble(K::kRadius, r);
+        g->setVector(K::kNormal, normal);
+        return id(g);
+    }
+    KvLmGeometryDataId appendCircleWedge(const KvGePoint3d& s, const KvGePoint3d& m,
+                                         const KvGePoint3d& e) override {
+        return threePoints(kCircleWedge, s, m, e);
+    }
+    KvLmGeometryDataId appendCircularArc(const KvGePoint3d& s, const KvGePoint3d& m,
+                                         const KvGePoint3d& e) override {
+        return threePoints(kCircularArc, s, m, e);
+    }
+    KvLmGeometryDataId appendEllipse(const KvGePoint3d& c, const KvGePoint3d& a,
+                                     const KvGePoint3d& b) override {
+        Node* g = geom(kEllipse);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setPoint(K::kCenter, c), g->setPoint(K::kMajor, a), g->setPoint(K::kMinor, b);
+        return id(g);
+    }
+    KvLmGeometryDataId appendEllipticArc(const KvGePoint3d& c, const KvGePoint3d& a,
+                                         const KvGePoint3d& b, double s, double e) override {
+        Node* g = geom(kEllipticArc);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setPoint(K::kCenter, c), g->setPoint(K::kMajor, a), g->setPoint(K::kMinor, b);
+        g->setDouble(K::kStartParam, s), g->setDouble(K::kEndParam, e);
+        return id(g);
+    }
+    KvLmGeometryDataId appendText(const KvGePoint3d& pos, const KvString& text, double size,
+                                  const KvLmTextStyleId& style, bool nonRotatable) override {
+        Node* g = geom(kText);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setPoint(K::kPosition, pos);
+        g->setString(K::kText, text);
+        g->setDouble(K::kSize, size);
+        if (!style.isNull())
+            g->setInt(K::kTextStyle, int64_t(KvLmTextStyleDef(style).packed()));
+        g->setBool(K::kNonRotatable, nonRotatable);
+        return id(g);
+    }
+    KvLmGeometryDataId appendSphere(const KvGePoint3d& c, double r, const KvGeVector3d& axis,
+                                    const KvGeVector3d& meridian, int32_t div) override {
+        Node* g = geom(kSphere);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setPoint(K::kCenter, c), g->setDouble(K::kRadius, r);
+        g->setVector(K::kAxis, axis), g->setVector(K::kPrimeMeridian, meridian);
+        g->setInt(K::kDivisions, div);
+        return id(g);
+    }
+    KvLmGeometryDataId appendCylinder(int32_t n, const KvGePoint3d* p, int32_t nr,
+                                      const double* radii, int32_t caps, int32_t div) override {
+        if (n < 0 || nr < 0 || (n && !p) || (nr && !radii))
+            return KvLmGeometryDataId();
+        Node* g = geom(kCylinder);
+        if (!g)
+            return KvLmGeometryDataId();
+        LmConv::setPoints(*g, K::kPoints, p, size_t(n));
+        g->props.set(K::kRadii, std::vector<double>(radii, radii + nr));
+        g->setInt(K::kCaps, caps), g->setInt(K::kDivisions, div);
+        return id(g);
+    }
+    KvLmGeometryDataId appendBox(const KvGePoint3d& c, double l, double w, double h,
+                                 const KvGeVector3d& base, const KvGeVector3d& dir,
+                                 int32_t) override {
+        Node* g = geom(kBox);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setPoint(K::kCenter, c), g->setDouble(K::kLength, l), g->setDouble(K::kWidth, w);
+        g->setDouble(K::kHeight, h), g->setVector(K::kBaseNormal, base);
+        g->setVector(K::kLengthDirection, dir);
+        return id(g);
+    }
+    KvLmGeometryDataId appendInfiniteLine(const KvGePoint3d& a, const KvGePoint3d& b,
+                                          int32_t type) override {
+        Node* g = geom(kInfiniteLine);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setPoint(K::kFirstPoint, a), g->setPoint(K::kSecondPoint, b);
+        g->setInt(K::kLineType, type);
+        return id(g);
+    }
+    KvLmGeometryDataId appendGrid(const KvGePoint3d& o, const KvGePoint3d& a, const KvGePoint3d& b,
+                                  int32_t na, int32_t nb, int32_t type) override {
+        Node* g = geom(kGrid);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setPoint(K::kOrigin, o), g->setPoint(K::kFirstPoint, a), g->setPoint(K::kSecondPoint, b);
+        g->setInt(K::kFirstCount, na), g->setInt(K::kSecondCount, nb),
+            g->setInt(K::kGridType, type);
+        return id(g);
+    }
+    KvLmGeometryDataId appendNurbs(int32_t degree, int32_t n, const KvGePoint3d* p, const double* w,
+                                   int32_t nk, const double* k) override {
+        if (degree < 1 || n < 1 || !p || nk != n + degree + 1 || !k)
+            return KvLmGeometryDataId();
+        Node* g = geom(kNurbs);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setInt(K::kDegree, degree);
+        LmConv::setPoints(*g, K::kPoints, p, size_t(n));
+        if (w)
+            g->props.set(K::kWeights, std::vector<double>(w, w + n));
+        g->props.set(K::kKnots, std::vector<double>(k, k + nk));
+        g->setDouble(K::kStartParam, k[degree]);
+        g->setDouble(K::kEndParam, k[n]);
+        return id(g);
+    }
+    KvLmGeometryDataId appendRasterImage(const KvLmRasterImageId& image, const KvGePoint3d& o,
+                                         const KvGeVector3d& u, const KvGeVector3d& v) override {
+        Node* g = geom(kRasterImage);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setRef(K::kImage, image.serial());
+        g->setPoint(K::kOrigin, o), g->setVector(K::kUVector, u), g->setVector(K::kVVector, v);
+        return id(g);
+    }
+    KvLmGeometryDataId appendInsertGeometry(const KvLmBlockId& block) override {
+        Node* g = geom(kSubInsert);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setRef(K::kInsertBlock, block.serial());
+        return id(g);
+    }
+    KvLmGeometryDataId appendSubEntity(const KvString& name) override {
+        Node* n = node();
+        if (!n)
+            return KvLmGeometryDataId();
+        return id(LmScene::append(n, Kind::kGeometry, kSubEntity, name));
+    }
+    KvLmGeometryDataId appendBrep(double facetRes) override {
+        Node* g = geom(kBrep);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setDouble(K::kFacetResolution, facetRes);
+        return id(g);
+    }
+    KvLmGeometryDataId appendPointCloud(int32_t n, const KvGePoint3d* p, const uint32_t* colors,
+                                        const KvGeVector3d* normals) override {
+        if (n < 0 || (n && !p) || !allFinite(p, n))
+            return KvLmGeometryDataId();
+        Node* g = geom(kPointCloud);
+        if (!g)
+            return KvLmGeometryDataId();
+        K::Float3 pts;
+        pts.assign(p, size_t(n));
+        g->props.set(K::kPoints, std::move(pts));
+        g->setInt(K::kPointSize, 1);
+        if (colors) {
+            std::vector<int32_t> c(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i)
+                c[size_t(i)] = int32_t(colors[i] & 0xFFFFFF);
+            g->props.set(K::kPointColors, std::move(c));
+        }
+        if (normals) {
+            K::Float3 nn;
+            nn.xyz.resize(size_t(n) * 3);
+            for (int32_t i = 0; i < n; ++i)
+                for (int k = 0; k < 3; ++k)
+                    nn.xyz[size_t(i) * 3 + k] = float(normals[i][unsigned(k)]);
+            g->props.set(K::kPointNormals, std::move(nn));
+        }
+        return id(g);
+    }
+    KvLmGeometryDataId appendPointCloud(const KvPointCloudDataSourcePtr& source,
+                                        int32_t* result) override {
+        return fromSource(kPointCloud, source, KvString(), result);
+    }
+    KvLmGeometryDataId appendRcsPointCloud(const KvPointCloudDataSourcePtr& source,
+                                           const KvString& rcsFileName, int32_t* result) override {
+        return fromSource(kRcsPointCloud, source, rcsFileName, result);
+    }
+    KvLmGeometryDataId copyGeometry(const KvLmGeometryDataId& source) override {
+        Node* n = node();
+        const Node* src = LmStore::findNode(source.serial(), Kind::kGeometry);
+        if (!n || !src)
+            return KvLmGeometryDataId();
+        return id(LmStore::adopt(n, LmStore::cloneNode(*src)));
+    }
+    int32_t copyContentFrom(const KvLmEntityId& source) override {
+        Node* n = node();
+        const Node* src = LmStore::Registry::instance().find(source.serial());
+        if (!n || !src || (src->kind != Kind::kEntity && src->kind != Kind::kGeometry))
+            return KvLmResult::kNullInterface;
+        std::vector<LmStore::NodePtr> copies;
+        for (const LmStore::NodePtr& c : src->children)
+            if (c->kind == Kind::kGeometry)
+                copies.push_back(LmStore::cloneNode(*c));
+        for (LmStore::NodePtr& c : copies)
+            LmStore::adopt(n, std::move(c));
+        return KvLmResult::kOk;
+    }
+    void transformBy(const KvGeMatrix3d& m) override {
+        this->setModelingMatrix(m * this->getModelingMatrix(), 0);
+    }
+
+protected:
+    Node* geom(int32_t kind) {
+        Node* n = node();
+        return n ? LmScene::append(n, Kind::kGeometry, kind, KvString()) : nullptr;
+    }
+    static KvLmGeometryDataId id(const Node* g) {
+        return KvLmGeometryDataId::fromSerial(g ? g->serial : 0);
+    }
+    KvLmGeometryDataId points(int32_t kind, int32_t n, const KvGePoint3d* p, int32_t minimum) {
+        if (n < minimum || !p || !allFinite(p, n))
+            return KvLmGeometryDataId();
+        Node* g = geom(kind);
+        if (!g)
+            return KvLmGeometryDataId();
+        LmConv::setPoints(*g, K::kPoints, p, size_t(n));
+        return id(g);
+    }
+    KvLmGeometryDataId threePoints(int32_t kind, const KvGePoint3d& s, const KvGePoint3d& m,
+                                   const KvGePoint3d& e) {
+        Node* g = geom(kind);
+        if (!g)
+            return KvLmGeometryDataId();
+        g->setPoint(K::kStart, s), g->setPoint(K::kMiddle, m), g->setPoint(K::kEnd, e);
+        return id(g);
+    }
+    KvLmGeometryDataId fromSource(int32_t kind, const KvPointCloudDataSourcePtr& source,
+                                  const KvString& rcs, int32_t* result) {
+        Node* n = node();
+        if (!n || !source) {
+            if (result)
+                *result = n ? KvLmResult::kInvalidInput : KvLmResult::kNullInterface;
+            return KvLmGeometryDataId();
+        }
+        // Built off the tree so that a failing source leaves nothing behind.
+        LmStore::NodePtr g = LmStore::makeNode(Kind::kGeometry, kind, KvString());
+        K::Float3 pts;
+        std::vector<int32_t> colors;
+        bool anyColor = false;
+        const uint64_t expected = source->pointCount();
+        const size_t reserve = size_t(std::min<uint64_t>(expected, 1u << 26));
+        pts.xyz.reserve(reserve * 3);
+        KvSourcePointIteratorPtr it = source->createPointIterator();
+        if (!it) {
+            if (result)
+                *result = KvLmResult::kInvalidInput;
+            return KvLmGeometryDataId();
+        }
+        KvSourcePoint pt;
+        bool first = true;
+        while (!it->isExhausted()) {
+            if (!it->readNextPoint(pt))
+                continue;
+            if (!std::isfinite(pt.x) || !std::isfinite(pt.y) || !std::isfinite(pt.z))
+                continue;
+            if (first) {
+                pts.base[0] = pt.x, pts.base[1] = pt.y, pts.base[2] = pt.z;
+                first = false;
+            }
+            pts.xyz.push_back(float(pt.x - pts.base[0]));
+            pts.xyz.push_back(float(pt.y - pts.base[1]));
+            pts.xyz.push_back(float(pt.z - pts.base[2]));
+            anyColor = anyColor || (pt.color >> 24) != 0;
+            colors.push_back(int32_t(pt.color & 0xFFFFFF));
+            pt = KvSourcePoint();
+        }
+        g->props.set(K::kPoints, std::move(pts));
+        if (anyColor)
+            g->props.set(K::kPointColors, std::move(colors));
+        g->setInt(K::kPointSize, 1);
+        if (kind == kRcsPointCloud)
+            g->setString(K::kRcsFileName, rcs);
+        if (result)
+            *result = KvLmResult::kOk;
+        return id(LmStore::adopt(n, std::move(g)));
+    }
+    static uint32_t count(const Node* n, bool nested, bool visibleOnly) {
+        uint32_t c = 0;
+        for (const LmStore::NodePtr& g : n->children) {
+            if (g->kind != Kind::kGeometry)
+                continue;
+            if (visibleOnly &&
+                KvLmVisibilityDef::fromPacked(
+                    uint64_t(g->getInt(K::kVisibility, int64_t(KvLmVisibilityDef().packed()))))
+                        .getType() == KvLmVisibilityDef::kInvisible)
+                continue;
+            ++c;
+            if (nested)
+                c += count(g.get(), nested, visibleOnly);
+        }
+        return c;
+    }
+};
+
+class EntityImpl : public EntityImplT<KvLmEntity> {
+public:
+    using EntityImplT::EntityImplT;
+};
+
+class InsertImpl : public EntityImplT<KvLmInsert> {
+public:
+    using EntityImplT::EntityImplT;
+    LM_PROP(KvLmBlockId, getBlock, setBlock, K::kBlock, KvLmBlockId())
+    LM_PROP(KvGePoint3d, getPosition, setPosition, K::kPosition, KvGePoint3d())
+    LM_PROP(KvGeScale3d, getScaleFactors, setScaleFactors, K::kScale, KvGeScale3d())
+    LM_PROP(double, getRotation, setRotation, K::kRotation, 0.0)
+    LM_PROP(KvGeVector3d, getNormal, setNormal, K::kNormal, KvGeVector3d(0, 0, 1))
+    KvGeMatrix3d getBlockTransform() const override {
+        const KvGeScale3d s = getScaleFactors();
+        KvGeMatrix3d scale;
+        scale.entry[0][0] = s.sx, scale.entry[1][1] = s.sy, scale.entry[2][2] = s.sz;
+        KvGeVector3d normal = getNormal();
+        if (normal.isZeroLength())
+            normal = {0, 0, 1};
+        return KvGeMatrix3d::translation(getPosition().asVector()) *
+               KvGeMatrix3d::rotation(getRotation(), normal) * scale;
+    }
+    void setBlockTransform(const KvGeMatrix3d& m) override {
+        setPosition({m.entry[0][3], m.entry[1][3], m.entry[2][3]});
+        const KvGeVector3d c0(m.entry[0][0], m.entry[1][0], m.entry[2][0]);
+        const KvGeVector3d c1(m.entry[0][1], m.entry[1][1], m.entry[2][1]);
+        const KvGeVector3d c2(m.entry[0][2], m.entry[1][2], m.entry[2][2]);
+        setScaleFactors(KvGeScale3d(c0.length(), c1.length(), c2.length()));
+        KvGeVector3d n = c0.crossProduct(c1);
+        setNormal(n.isZeroLength() ? KvGeVector3d(0, 0, 1) : n.normal());
+        setRotation(std::atan2(c0.y, c0.x));
+    }
+    KvLmEntityIterator getSubEntitiesIterator() const override {
+        return childIds<KvLmEntityId>(LmStore::findNode(getBlock().serial(), Kind::kBlock),
+                                      Kind::kEntity);
+    }
+    LM_PROP(bool, getContentsSelectable, setContentsSelectable, K::kContentsSelectable, true)
+};
+
+class LightImpl : public EntityImplT<KvLmLight> {
+public:
+    using EntityImplT::EntityImplT;
+    LM_PROP(int32_t, getLightType, setLightType, K::kLightType, 2)
+    LM_PROP(KvLmColorDef, getLightColor, setLightColor, K::kLightColor, KvLmColorDef(255, 255, 255))
+    LM_PROP(double, getIntensity, setIntensity, K::kIntensity, 1.0)
+    LM_PROP(KvGeVector3d, getDirection, setDirection, K::kDirection, KvGeVector3d(0, 0, -1))
+    LM_PROP(KvGePoint3d, getPosition, setPosition, K::kPosition, KvGePoint3d())
+    LM_PROP(KvGePoint3d, getTargetLocation, setTargetLocation, K::kTarget, KvGePoint3d(0, 0, -1))
+    double getHotspot() const override { return prop<double>(K::kHotspot, 0.7853981633974483); }
+    double getFalloff() const override { return prop<double>(K::kFalloff, 0.8726646259971648); }
+    void setHotspotAndFalloff(double hotspot, double falloff) override {
+        setProp<double>(K::kHotspot, hotspot);
+        setProp<double>(K::kFalloff, falloff);
+    }
+    LM_PROP(KvLmLightAttenuation, getAttenuation, setAttenuation, K::kAttenuation,
+            KvLmLightAttenuation())
+    LM_PROP(KvLmShadowParameters, getShadowParameters, setShadowParameters, K::kShadowParams,
+            KvLmShadowParameters())
+};
+
+class CameraImpl : public EntityImplT<KvLmCamera> {
+public:
+    using EntityImplT::EntityImplT;
+    KvGePoint3d getPosition() const override {
+        return prop<KvGePoint3d>(K::kPosition, KvGePoint3d(0, 0, 1));
+    }
+    KvGePoint3d getTarget() const override { return prop<KvGePoint3d>(K::kTarget, KvGePoint3d()); }
+    KvGeVector3d getDirection() const override { return getTarget() - getPosition(); }
+    KvGeVector3d getUpVector() const override {
+        return prop<KvGeVector3d>(K::kUp, KvGeVector3d(0, 1, 0));
+    }
+    void setView(const KvGePoint3d& p, const KvGePoint3d& t, const KvGeVector3d& up) override {
+        setProp<KvGePoint3d>(K::kPosition, p);
+        setProp<KvGePoint3d>(K::kTarget, t);
+        setProp<KvGeVector3d>(K::kUp, up);
+    }
+    double getFieldWidth() const override { return prop<double>(K::kFieldWidth, 1.0); }
+    double getFieldHeight() const override { return prop<double>(K::kFieldHeight, 1.0); }
+    bool isPerspective() const override { return prop<bool>(K::kPerspective, false); }
+    void setField(double w, double h, bool perspective) override {
+        setProp<double>(K::kFieldWidth, w);
+        setProp<double>(K::kFieldHeight, h);
+        setProp<bool>(K::kPerspective, perspective);
+    }
+    void getFrontClip(bool& on, double& d) const override { clip(K::kFrontClip, on, d); }
+    void setFrontClip(bool on, double d) override { setClip(K::kFrontClip, on, d); }
+    void getBackClip(bool& on, double& d) const override { clip(K::kBackClip, on, d); }
+    void setBackClip(bool on, double d) override { setClip(K::kBackClip, on, d); }
+    LM_PROP(bool, getGlyphShown, setGlyphShown, K::kGlyphShown, true)
+    LM_PROP(uint32_t, getGlyphSize, setGlyphSize, K::kGlyphSize, 32)
+    LM_PROP(KvLmGsViewId, getAssignedView, setAssignedView, K::kAssignedView, KvLmGsViewId())
+
+private:
+    void clip(uint16_t key, bool& on, double& d) const {
+        auto v = prop<std::vector<double>>(key);
+        on = v.size() == 2 && v[0] != 0.0;
+        d = v.size() == 2 ? v[1] : 0.0;
+    }
+    void setClip(uint16_t key, bool on, double d) {
+        setProp<std::vector<double>>(key, {on ? 1.0 : 0.0, d});
+    }
+};
+
+} // namespace
+
+KvLmModelPtr openModel(const Node* n, int32_t mode) {
+    return make<ModelImpl, KvLmModel>(n, mode);
+}
+KvLmBlockPtr openBlock(const Node* n, int32_t mode) {
+    return make<BlockImpl, KvLmBlock>(n, mode);
+}
+
+KvLmEntityPtr openEntity(const Node* n, int32_t mode) {
+    if (n->kind == Kind::kGeometry)
+        return make<EntityImpl, KvLmEntity>(n, mode);
+    switch (n->subKind) {
+    case KvLmEntityId::kInsert:
+        return KvLmEntityPtr(make<InsertImpl, KvLmInsert>(n, mode));
+    case KvLmEntityId::kLight:
+        return KvLmEntityPtr(make<LightImpl, KvLmLight>(n, mode));
+    case KvLmEntityId::kCamera:
+        return KvLmEntityPtr(make<CameraImpl, KvLmCamera>(n, mode));
+    default:
+        return make<EntityImpl, KvLmEntity>(n, mode);
+    }
+}
+
+} // namespace LmImpl

@@ -1,0 +1,957 @@
+// Interfaces of the geometry kinds.
+#include "LmConv.h"
+#include "LmObjectImpl.h"
+#include "LmOpen.h"
+#include "LmScene.h"
+
+#include <LM_Orrery/KvLmGeometry.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace LmImpl {
+
+namespace K = LmStore;
+using namespace KvLmGeometryType;
+
+namespace {
+
+// Per-item storage: each item type is kept as `n` scalars of type S.
+template <class T>
+struct Item;
+template <>
+struct Item<KvLmColorDef> {
+    using S = int32_t;
+    static constexpr int n = 1;
+    static void put(const KvLmColorDef& v, S* s) { s[0] = int32_t(v.packed()); }
+    static KvLmColorDef get(const S* s) { return KvLmColorDef::fromPacked(uint32_t(s[0])); }
+};
+template <>
+struct Item<KvLmRGBColorDef> {
+    using S = int32_t;
+    static constexpr int n = 1;
+    static void put(const KvLmRGBColorDef& v, S* s) { s[0] = int32_t(v.packed()); }
+    static KvLmRGBColorDef get(const S* s) { return KvLmRGBColorDef::fromPacked(uint32_t(s[0])); }
+};
+template <class D>
+struct PackedItem {
+    using S = int64_t;
+    static constexpr int n = 1;
+    static void put(const D& v, S* s) { s[0] = int64_t(v.packed()); }
+    static D get(const S* s) { return D::fromPacked(uint64_t(s[0])); }
+};
+template <>
+struct Item<KvLmLayerDef> : PackedItem<KvLmLayerDef> {};
+template <>
+struct Item<KvLmLinetypeDef> : PackedItem<KvLmLinetypeDef> {};
+template <>
+struct Item<KvLmVisibilityDef> : PackedItem<KvLmVisibilityDef> {};
+template <>
+struct Item<KvLmMaterialDef> : PackedItem<KvLmMaterialDef> {};
+template <>
+struct Item<KvLmTransparencyDef> : PackedItem<KvLmTransparencyDef> {};
+template <>
+struct Item<KvGeVector3d> {
+    using S = double;
+    static constexpr int n = 3;
+    static void put(const KvGeVector3d& v, S* s) { s[0] = v.x, s[1] = v.y, s[2] = v.z; }
+    static KvGeVector3d get(const S* s) { return {s[0], s[1], s[2]}; }
+};
+template <>
+struct Item<KvGePoint3d> {
+    using S = double;
+    static constexpr int n = 3;
+    static void put(const KvGePoint3d& v, S* s) { s[0] = v.x, s[1] = v.y, s[2] = v.z; }
+    static KvGePoint3d get(const S* s) { return {s[0], s[1], s[2]}; }
+};
+template <>
+struct Item<KvLmMapperDef> {
+    using S = double;
+    static constexpr int n = 19;
+    static void put(const KvLmMapperDef& v, S* s) {
+        s[0] = v.getType(), s[1] = v.autoTransform(), s[2] = v.projection();
+        for (int i = 0; i < 16; ++i)
+            s[3 + i] = v.transform().entry[i / 4][i % 4];
+    }
+    static KvLmMapperDef get(const S* s) {
+        KvLmMapperDef m;
+        if (s[0] != 0) {
+            m.setAutoTransform(int32_t(s[1]));
+            m.setProjection(int32_t(s[2]));
+            KvGeMatrix3d t;
+            for (int i = 0; i < 16; ++i)
+                t.entry[i / 4][i % 4] = s[3 + i];
+            m.setTransform(t);
+        }
+        return m;
+    }
+};
+
+template <class T>
+std::vector<T> getItems(const Node* n, uint16_t key, int32_t first, int32_t count) {
+    using I = Item<T>;
+    std::vector<T> out;
+    auto v = n ? n->get<std::vector<typename I::S>>(key) : nullptr;
+    if (!v)
+        return out;
+    const int64_t total = int64_t(v->size() / I::n);
+    if (first < 0)
+        first = 0;
+    const int64_t end = count < 0 ? total : std::min<int64_t>(total, int64_t(first) + count);
+    for (int64_t i = first; i < end; ++i)
+        out.push_back(I::get(v->data() + i * I::n));
+    return out;
+}
+
+template <class T>
+int32_t setItems(Node* n, uint16_t key, int32_t total, const std::vector<int32_t>& idx,
+                 const std::vector<T>& values) {
+    using I = Item<T>;
+    if (!n)
+        return KvLmResult::kNullInterface;
+    if (idx.size() != values.size())
+        return KvLmResult::kInvalidInput;
+    for (int32_t i : idx)
+        if (i < 0 || i >= total)
+            return KvLmResult::kIndexOutOfRange;
+    auto v = n->get<std::vector<typename I::S>>(key);
+    if (!v || v->size() != size_t(total) * I::n) {
+        std::vector<typename I::S> fresh(size_t(total) * I::n);
+        const T def{};
+        for (int32_t i = 0; i < total; ++i)
+            I::put(def, fresh.data() + size_t(i) * I::n);
+        n->props.set(key, std::move(fresh));
+        v = n->get<std::vector<typename I::S>>(key);
+    }
+    for (size_t k = 0; k < idx.size(); ++k)
+        I::put(values[k], v->data() + size_t(idx[k]) * I::n);
+    return KvLmResult::kOk;
+}
+
+bool hasItems(const Node* n, uint16_t key) {
+    return n && n->props.find(key) != nullptr;
+}
+
+/// The common part of every geometry kind.
+template <class I>
+class GeometryImpl : public AttributedImpl<I> {
+public:
+    using AttributedImpl<I>::AttributedImpl;
+    using AttributedImpl<I>::node;
+    KvLmGeometryDataId getId() const override {
+        return KvLmGeometryDataId::fromSerial(this->m_serial);
+    }
+    int32_t getType() const override {
+        Node* n = node();
+        return n ? n->subKind : kUndefinied;
+    }
+    KvLmEntityId getParentEntity() const override {
+        return KvLmGeometryDataId::fromSerial(this->m_serial).getParentEntity();
+    }
+    LM_PROP(int32_t, getViewKind, setViewKind, K::kViewKind, 0)
+    LM_PROP(bool, getFilled, setFilled, K::kFilled, false)
+    int32_t getExtents(KvGeExtents3d& ext) const override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        return LmScene::geometryExtents(n, ext) ? KvLmResult::kOk : KvLmResult::kNotFound;
+    }
+    bool supportsSnapMode(int32_t mode) const override { return mode == 0 || mode == 2; }
+    int32_t getSnapPoints(int32_t mode, const KvGePoint3d&, const KvGeMatrix3d&,
+                          std::vector<KvGePoint3d>& out,
+                          const KvGeMatrix3d* transform) const override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (!supportsSnapMode(mode))
+            return KvLmResult::kNotApplicable;
+        std::vector<KvGePoint3d> pts;
+        if (mode == 0) {
+            pts = LmConv::getPoints(*n, K::kPoints);
+            for (uint16_t k : {K::kStart, K::kEnd, K::kFirstPoint, K::kSecondPoint})
+                if (n->props.find(k))
+                    pts.push_back(n->getPoint(k));
+        } else if (n->props.find(K::kCenter)) {
+            pts.push_back(n->getPoint(K::kCenter));
+        }
+        const KvGeMatrix3d own = n->getMatrix(K::kModelingMatrix);
+        for (KvGePoint3d& p : pts) {
+            p.transformBy(own);
+            if (transform)
+                p.transformBy(*transform);
+            out.push_back(p);
+        }
+        return KvLmResult::kOk;
+    }
+};
+
+#define LM_ITEMS_IMPL(Type, Name, Key, Count)                                                      \
+    bool has##Name() const override {                                                              \
+        return hasItems(node(), Key);                                                              \
+    }                                                                                              \
+    std::vector<Type> get##Name(int32_t first, int32_t count) const override {                     \
+        return getItems<Type>(node(), Key, first, count);                                          \
+    }                                                                                              \
+    int32_t set##Name(const std::vector<int32_t>& idx, const std::vector<Type>& v) override {      \
+        return setItems<Type>(node(), Key, Count(), idx, v);                                       \
+    }
+
+template <class I>
+class FacetedImpl : public GeometryImpl<I> {
+public:
+    using GeometryImpl<I>::GeometryImpl;
+    using GeometryImpl<I>::node;
+
+    int32_t numVertices() const override {
+        Node* n = node();
+        auto f = n ? n->get<K::Float3>(K::kPoints) : nullptr;
+        return f ? int32_t(f->count()) : 0;
+    }
+    std::vector<KvGePoint3d> getVertices() const override {
+        Node* n = node();
+        return n ? LmConv::getPoints(*n, K::kPoints) : std::vector<KvGePoint3d>();
+    }
+    LM_ITEMS_IMPL(KvLmColorDef, EdgeColors, K::kEdgeColors, this->numEdges)
+    LM_ITEMS_IMPL(KvLmLayerDef, EdgeLayers, K::kEdgeLayers, this->numEdges)
+    LM_ITEMS_IMPL(KvLmLinetypeDef, EdgeLinetypes, K::kEdgeLinetypes, this->numEdges)
+    LM_ITEMS_IMPL(KvLmVisibilityDef, EdgeVisibilities, K::kEdgeVisibilities, this->numEdges)
+    LM_ITEMS_IMPL(KvLmColorDef, FaceColors, K::kFaceColors, this->numFaces)
+    LM_ITEMS_IMPL(KvLmLayerDef, FaceLayers, K::kFaceLayers, this->numFaces)
+    LM_ITEMS_IMPL(KvGeVector3d, FaceNormals, K::kFaceNormals, this->numFaces)
+    LM_ITEMS_IMPL(KvLmMapperDef, FaceMappers, K::kFaceMappers, this->numFaces)
+    LM_ITEMS_IMPL(KvLmMaterialDef, FaceMaterials, K::kFaceMaterials, this->numFaces)
+    LM_ITEMS_IMPL(KvLmTransparencyDef, FaceTransparencies, K::kFaceTransparencies, this->numFaces)
+    LM_ITEMS_IMPL(KvLmVisibilityDef, FaceVisibilities, K::kFaceVisibilities, this->numFaces)
+    LM_ITEMS_IMPL(KvLmRGBColorDef, VertexColors, K::kVertexColors, this->numVertices)
+    LM_ITEMS_IMPL(KvGePoint3d, VertexMappingCoords, K::kVertexMappingCoords, this->numVertices)
+    LM_ITEMS_IMPL(KvGeVector3d, VertexNormals, K::kVertexNormals, this->numVertices)
+    int32_t getVertexColor(int32_t index, KvLmRGBColorDef& color) const override {
+        auto c = getItems<KvLmRGBColorDef>(node(), K::kVertexColors, index, 1);
+        if (index < 0 || c.empty())
+            return KvLmResult::kIndexOutOfRange;
+        color = c[0];
+        return KvLmResult::kOk;
+    }
+    LM_PROP(bool, getDisableLighting, setDisableLighting, K::kDisableLighting, false)
+    LM_PROP(int32_t, getBackFaceCulling, setBackFaceCulling, K::kBackFaceCulling, 0)
+    LM_PROP(bool, getFacesSelectable, setFacesSelectable, K::kFacesSelectable, true)
+    LM_PROP(bool, getEdgesSelectable, setEdgesSelectable, K::kEdgesSelectable, true)
+    LM_PROP(int32_t, getVertexOrientation, setVertexOrientation, K::kVertexOrientation, 0)
+    void getShowVertices(bool& show, int32_t& size) const override {
+        show = this->template prop<bool>(K::kShowVertices, false);
+        size = this->template prop<int32_t>(K::kVertexSize, 1);
+    }
+    void setShowVertices(bool show, int32_t size) override {
+        this->template setProp<bool>(K::kShowVertices, show);
+        this->template setProp<int32_t>(K::kVertexSize, size);
+    }
+    LM_PROP(bool, getShowOnlyVertices, setShowOnlyVertices, K::kShowOnlyVertices, false)
+    void getVertexColorOverride(bool& on, KvLmRGBColorDef& c) const override {
+        on = this->template prop<bool>(K::kVertexColorOverride, false);
+        c = this->template prop<KvLmRGBColorDef>(K::kVertexOverrideColor);
+    }
+    void setVertexColorOverride(bool on, const KvLmRGBColorDef& c) override {
+        this->template setProp<bool>(K::kVertexColorOverride, on);
+        this->template setProp<KvLmRGBColorDef>(K::kVertexOverrideColor, c);
+    }
+    void getShowNormals(bool& show, double& length, KvLmRGBColorDef& c) const override {
+        show = this->template prop<bool>(K::kShowNormals, false);
+        length = this->template prop<double>(K::kNormalsLength, 1.0);
+        c = this->template prop<KvLmRGBColorDef>(K::kNormalsColor);
+    }
+    void setShowNormals(bool show, double length, const KvLmRGBColorDef& c) override {
+        this->template setProp<bool>(K::kShowNormals, show);
+        this->template setProp<double>(K::kNormalsLength, length);
+        this->template setProp<KvLmRGBColorDef>(K::kNormalsColor, c);
+    }
+    void getShowSharpEdges(bool& show, uint8_t& w, KvLmRGBColorDef& c) const override {
+        show = this->template prop<bool>(K::kShowSharpEdges, false);
+        w = this->template prop<uint8_t>(K::kSharpEdgesWeight, 1);
+        c = this->template prop<KvLmRGBColorDef>(K::kSharpEdgesColor);
+    }
+    void setShowSharpEdges(bool show, uint8_t w, const KvLmRGBColorDef& c) override {
+        this->template setProp<bool>(K::kShowSharpEdges, show);
+        this->template setProp<uint8_t>(K::kSharpEdgesWeight, w);
+        this->template setProp<KvLmRGBColorDef>(K::kSharpEdgesColor, c);
+    }
+};
+
+bool validFaces(int32_t nv, const int32_t* f, int32_t len) {
+    int32_t i = 0;
+    while (i < len) {
+        const int32_t n = f[i] < 0 ? -f[i] : f[i];
+        if (n == 0 || n > len - i - 1)
+            return false;
+        for (int32_t k = 1; k <= n; ++k)
+            if (f[i + k] < 0 || f[i + k] >= nv)
+                return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+bool finitePoints(const KvGePoint3d* p, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y) || !std::isfinite(p[i].z))
+            return false;
+    return true;
+}
+
+class ShellImpl : public FacetedImpl<KvLmShellData> {
+public:
+    using FacetedImpl::FacetedImpl;
+    const std::vector<int32_t>* faces() const {
+        Node* n = node();
+        return n ? n->get<std::vector<int32_t>>(K::kFaces) : nullptr;
+    }
+    int32_t numFaces() const override {
+        int32_t count = 0;
+        if (auto f = faces())
+            for (size_t i = 0; i < f->size(); i += size_t(std::abs((*f)[i])) + 1)
+                count += (*f)[i] > 0;
+        return count;
+    }
+    int32_t numEdges() const override {
+        int64_t count = 0;
+        if (auto f = faces())
+            for (size_t i = 0; i < f->size(); i += size_t(std::abs((*f)[i])) + 1)
+                count += std::abs((*f)[i]);
+        return int32_t(count);
+    }
+    int64_t numTriangles(int64_t* uncounted) const override {
+        int64_t tris = 0, skipped = 0;
+        if (auto f = faces()) {
+            for (size_t i = 0; i < f->size();) {
+                const int32_t n = (*f)[i];
+                const size_t next = i + size_t(std::abs(n)) + 1;
+                const bool holed = next < f->size() && (*f)[next] < 0;
+                if (n > 0) {
+                    if (holed)
+                        ++skipped;
+                    else
+                        tris += std::max(0, n - 2);
+                }
+                i = next;
+            }
+        }
+        if (uncounted)
+            *uncounted = skipped;
+        return tris;
+    }
+    std::vector<int32_t> getFaceList() const override {
+        auto f = faces();
+        return f ? *f : std::vector<int32_t>();
+    }
+    int32_t setVerticesAndFaces(int32_t nv, const KvGePoint3d* v, int32_t fl,
+                                const int32_t* f) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !finitePoints(v, nv) ||
+            !validFaces(nv, f, fl))
+            return KvLmResult::kInvalidInput;
+        K::Float3 pts;
+        pts.assign(v, size_t(nv));
+        n->props.set(K::kPoints, std::move(pts));
+        n->props.set(K::kFaces, std::vector<int32_t>(f, f + fl));
+        // Per-item attributes no longer match the items.
+        for (uint16_t k = K::kEdgeColors; k <= K::kFaceFillDirections; ++k)
+            n->props.erase(k);
+        n->invalidateExtents();
+        return KvLmResult::kOk;
+    }
+    int32_t setVertices(const std::vector<int32_t>& idx,
+                        const std::vector<KvGePoint3d>& values) override {
+        Node* n = node();
+        auto f = n ? n->get<K::Float3>(K::kPoints) : nullptr;
+        if (!f)
+            return KvLmResult::kNullInterface;
+        if (idx.size() != values.size())
+            return KvLmResult::kInvalidInput;
+        for (int32_t i : idx)
+            if (i < 0 || size_t(i) >= f->count())
+                return KvLmResult::kIndexOutOfRange;
+        for (size_t k = 0; k < idx.size(); ++k)
+            f->set(size_t(idx[k]), values[k]);
+        n->invalidateExtents();
+        return KvLmResult::kOk;
+    }
+    LM_ITEMS_IMPL(KvGePoint3d, FaceFillOrigins, K::kFaceFillOrigins, numFaces)
+    LM_ITEMS_IMPL(KvGeVector3d, FaceFillDirections, K::kFaceFillDirections, numFaces)
+    int32_t getFillPattern(KvLmHatchPatternDef& p) const override {
+        Node* n = node();
+        if (!n || !n->props.find(K::kFillPattern))
+            return KvLmResult::kNotFound;
+        p = LmConv::Conv<KvLmHatchPatternDef>::get(*n, K::kFillPattern, KvLmHatchPatternDef());
+        return KvLmResult::kOk;
+    }
+    void setFillPattern(const KvLmHatchPatternDef& p) override {
+        setProp<KvLmHatchPatternDef>(K::kFillPattern, p);
+    }
+};
+
+class MeshImpl : public FacetedImpl<KvLmMeshData> {
+public:
+    using FacetedImpl::FacetedImpl;
+    int32_t numRows() const override { return prop<int32_t>(K::kRows, 0); }
+    int32_t numColumns() const override { return prop<int32_t>(K::kColumns, 0); }
+    int32_t numFaces() const override {
+        const int64_t r = numRows(), c = numColumns();
+        return r > 1 && c > 1 ? int32_t((r - 1) * (c - 1)) : 0;
+    }
+    int32_t numEdges() const override {
+        const int64_t r = numRows(), c = numColumns();
+        return r > 0 && c > 0 ? int32_t(r * (c - 1) + c * (r - 1)) : 0;
+    }
+    int64_t numTriangles(int64_t* uncounted) const override {
+        if (uncounted)
+            *uncounted = 0;
+        return int64_t(numFaces()) * 2;
+    }
+    int32_t setMesh(int32_t rows, int32_t cols, const KvGePoint3d* v) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (rows < 1 || cols < 1 || !v || int64_t(rows) * cols > INT32_MAX ||
+            !finitePoints(v, rows * cols))
+            return KvLmResult::kInvalidInput;
+        K::Float3 pts;
+        pts.assign(v, size_t(rows) * cols);
+        n->props.set(K::kPoints, std::move(pts));
+        n->setInt(K::kRows, rows), n->setInt(K::kColumns, cols);
+        for (uint16_t k = K::kEdgeColors; k <= K::kFaceFillDirections; ++k)
+            n->props.erase(k);
+        n->invalidateExtents();
+        return KvLmResult::kOk;
+    }
+};
+
+class PolylineImpl : public GeometryImpl<KvLmPolylineData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    int32_t numPoints() const override { return int32_t(getPoints().size()); }
+    LM_PROP(std::vector<KvGePoint3d>, getPoints, setPoints, K::kPoints, {})
+    LM_PROP(double, getThickness, setThickness, K::kThickness, 0.0)
+    LM_PROP(KvGeVector3d, getNormal, setNormal, K::kNormal, KvGeVector3d(0, 0, 1))
+};
+
+class PolygonImpl : public GeometryImpl<KvLmPolygonData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    int32_t numPoints() const override { return int32_t(getPoints().size()); }
+    LM_PROP(std::vector<KvGePoint3d>, getPoints, setPoints, K::kPoints, {})
+    LM_PROP(bool, getUseInverseNormal, setUseInverseNormal, K::kUseInverseNormal, false)
+};
+
+class CircleImpl : public GeometryImpl<KvLmCircleData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    LM_PROP(KvGePoint3d, getCenter, setCenter, K::kCenter, KvGePoint3d())
+    LM_PROP(double, getRadius, setRadius, K::kRadius, 0.0)
+    LM_PROP(KvGeVector3d, getNormal, setNormal, K::kNormal, KvGeVector3d(0, 0, 1))
+    LM_PROP(double, getThickness, setThickness, K::kThickness, 0.0)
+};
+
+template <class I>
+class ArcImplT : public GeometryImpl<I> {
+public:
+    using GeometryImpl<I>::GeometryImpl;
+    LM_PROP(KvGePoint3d, getStart, setStart, K::kStart, KvGePoint3d())
+    LM_PROP(KvGePoint3d, getMiddle, setMiddle, K::kMiddle, KvGePoint3d())
+    LM_PROP(KvGePoint3d, getEnd, setEnd, K::kEnd, KvGePoint3d())
+    LM_PROP(double, getThickness, setThickness, K::kThickness, 0.0)
+};
+class ArcImpl : public ArcImplT<KvLmCircleArcData> {
+    using ArcImplT::ArcImplT;
+};
+class WedgeImpl : public ArcImplT<KvLmCircleWedgeData> {
+    using ArcImplT::ArcImplT;
+};
+
+template <class I>
+class EllipseImplT : public GeometryImpl<I> {
+public:
+    using GeometryImpl<I>::GeometryImpl;
+    LM_PROP(KvGePoint3d, getCenter, setCenter, K::kCenter, KvGePoint3d())
+    LM_PROP(KvGePoint3d, getMajorPoint, setMajorPoint, K::kMajor, KvGePoint3d())
+    LM_PROP(KvGePoint3d, getMinorPoint, setMinorPoint, K::kMinor, KvGePoint3d())
+    LM_PROP(double, getThickness, setThickness, K::kThickness, 0.0)
+};
+class EllipseImpl : public EllipseImplT<KvLmEllipseData> {
+    using EllipseImplT::EllipseImplT;
+};
+class EllipticArcImpl : public EllipseImplT<KvLmEllipticArcData> {
+public:
+    using EllipseImplT::EllipseImplT;
+    LM_PROP(double, getStartParam, setStartParam, K::kStartParam, 0.0)
+    LM_PROP(double, getEndParam, setEndParam, K::kEndParam, 6.283185307179586)
+};
+
+class TextImpl : public GeometryImpl<KvLmTextData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    LM_PROP(KvString, getString, setString, K::kText, KvString())
+    LM_PROP(KvGePoint3d, getPosition, setPosition, K::kPosition, KvGePoint3d())
+    LM_PROP(KvGeVector3d, getNormal, setNormal, K::kNormal, KvGeVector3d(0, 0, 1))
+    LM_PROP(int32_t, getAlignmentMode, setAlignmentMode, K::kAlignmentMode, 0)
+    LM_PROP(double, getRotation, setRotation, K::kRotation, 0.0)
+    LM_PROP(KvGePoint3d, getAlignmentPoint, setAlignmentPoint, K::kAlignmentPoint, KvGePoint3d())
+    LM_PROP(double, getSize, setSize, K::kSize, 1.0)
+    LM_PROP(double, getWidthFactor, setWidthFactor, K::kWidthFactor, 1.0)
+    LM_PROP(bool, getNonRotatable, setNonRotatable, K::kNonRotatable, false)
+    LM_PROP(int32_t, getUnderlined, setUnderlined, K::kUnderlined, 0)
+    LM_PROP(int32_t, getOverlined, setOverlined, K::kOverlined, 0)
+    LM_PROP(int32_t, getStriked, setStriked, K::kStriked, 0)
+    LM_PROP(KvLmTextStyleDef, getTextStyleDef, setTextStyleDef, K::kTextStyle, KvLmTextStyleDef())
+};
+
+class SphereImpl : public GeometryImpl<KvLmSphereData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    LM_PROP(KvGePoint3d, getCenter, setCenter, K::kCenter, KvGePoint3d())
+    LM_PROP(double, getRadius, setRadius, K::kRadius, 0.0)
+    void getBasis(KvGeVector3d& axis, KvGeVector3d& meridian) const override {
+        axis = prop<KvGeVector3d>(K::kAxis, KvGeVector3d(0, 0, 1));
+        meridian = prop<KvGeVector3d>(K::kPrimeMeridian, KvGeVector3d(1, 0, 0));
+    }
+    void setBasis(const KvGeVector3d& axis, const KvGeVector3d& meridian) override {
+        setProp<KvGeVector3d>(K::kAxis, axis);
+        setProp<KvGeVector3d>(K::kPrimeMeridian, meridian);
+    }
+};
+
+class CylinderImpl : public GeometryImpl<KvLmCylinderData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    LM_PROP(std::vector<KvGePoint3d>, getPoints, setPoints, K::kPoints, {})
+    LM_PROP(std::vector<double>, getRadii, setRadii, K::kRadii, {})
+    LM_PROP(int32_t, getCaps, setCaps, K::kCaps, 0)
+};
+
+class InsertDataImpl : public GeometryImpl<KvLmInsertData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    LM_PROP(KvLmBlockId, getBlock, setBlock, K::kInsertBlock, KvLmBlockId())
+};
+
+class NurbsImpl : public GeometryImpl<KvLmNurbsData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    int32_t getDegree() const override { return prop<int32_t>(K::kDegree, 0); }
+    std::vector<KvGePoint3d> getControlPoints() const override {
+        return prop<std::vector<KvGePoint3d>>(K::kPoints);
+    }
+    std::vector<double> getWeights() const override {
+        return prop<std::vector<double>>(K::kWeights);
+    }
+    std::vector<double> getKnots() const override { return prop<std::vector<double>>(K::kKnots); }
+    double getStartParam() const override { return prop<double>(K::kStartParam, 0.0); }
+    double getEndParam() const override { return prop<double>(K::kEndParam, 1.0); }
+    int32_t setNurbs(int32_t degree, const std::vector<KvGePoint3d>& pts,
+                     const std::vector<double>& w, const std::vector<double>& k, double s,
+                     double e) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (degree < 1 || pts.empty() || k.size() != pts.size() + size_t(degree) + 1 ||
+            (!w.empty() && w.size() != pts.size()))
+            return KvLmResult::kInvalidInput;
+        n->setInt(K::kDegree, degree);
+        LmConv::setPoints(*n, K::kPoints, pts.data(), pts.size());
+        n->props.set(K::kWeights, w);
+        n->props.set(K::kKnots, k);
+        n->setDouble(K::kStartParam, s), n->setDouble(K::kEndParam, e);
+        n->invalidateExtents();
+        return KvLmResult::kOk;
+    }
+    void setInterval(double s, double e) override {
+        setProp<double>(K::kStartParam, s);
+        setProp<double>(K::kEndParam, e);
+    }
+    int32_t setWeightAt(int32_t i, double v) override { return setAt(K::kWeights, i, v); }
+    int32_t setKnotAt(int32_t i, double v) override { return setAt(K::kKnots, i, v); }
+    int32_t setControlPoints(const std::vector<KvGePoint3d>& p) override {
+        std::vector<KvGePoint3d> all = getControlPoints();
+        if (p.size() > all.size())
+            return KvLmResult::kIndexOutOfRange;
+        std::copy(p.begin(), p.end(), all.begin());
+        setProp<std::vector<KvGePoint3d>>(K::kPoints, all);
+        return KvLmResult::kOk;
+    }
+    LM_PROP(double, getThickness, setThickness, K::kThickness, 0.0)
+
+private:
+    int32_t setAt(uint16_t key, int32_t i, double v) {
+        Node* n = node();
+        auto list = n ? n->get<std::vector<double>>(key) : nullptr;
+        if (!list || i < 0 || size_t(i) >= list->size())
+            return KvLmResult::kIndexOutOfRange;
+        (*list)[size_t(i)] = v;
+        return KvLmResult::kOk;
+    }
+};
+
+class RasterImageDataImpl : public GeometryImpl<KvLmRasterImageData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    void getOrientation(KvGePoint3d& o, KvGeVector3d& u, KvGeVector3d& v) const override {
+        o = prop<KvGePoint3d>(K::kOrigin, KvGePoint3d());
+        u = prop<KvGeVector3d>(K::kUVector, KvGeVector3d(1, 0, 0));
+        v = prop<KvGeVector3d>(K::kVVector, KvGeVector3d(0, 1, 0));
+    }
+    void setOrientation(const KvGePoint3d& o, const KvGeVector3d& u,
+                        const KvGeVector3d& v) override {
+        setProp<KvGePoint3d>(K::kOrigin, o);
+        setProp<KvGeVector3d>(K::kUVector, u);
+        setProp<KvGeVector3d>(K::kVVector, v);
+    }
+    LM_PROP(KvLmRasterImageId, getImage, setImage, K::kImage, KvLmRasterImageId())
+    KvGeVector2d getImageSize() const override {
+        const Node* img = LmStore::findNode(getImage().serial(), Kind::kRasterImage);
+        return img ? LmConv::Conv<KvGeVector2d>::get(*img, K::kImageSize, KvGeVector2d(0, 0))
+                   : KvGeVector2d(0, 0);
+    }
+    LM_PROP(uint8_t, getBrightness, setBrightness, K::kBrightness, 50)
+    LM_PROP(uint8_t, getContrast, setContrast, K::kContrast, 50)
+    LM_PROP(uint8_t, getFade, setFade, K::kFade, 0)
+    LM_PROP(bool, getClipInverted, setClipInverted, K::kClipInverted, false)
+    bool isClipped() const override { return !getClipBoundary().empty(); }
+    LM_PROP(std::vector<KvGePoint2d>, getClipBoundary, setClipBoundary, K::kClipBoundary, {})
+};
+
+class InfiniteLineImpl : public GeometryImpl<KvLmInfiniteLineData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    LM_PROP(KvGePoint3d, getFirstPoint, setFirstPoint, K::kFirstPoint, KvGePoint3d())
+    LM_PROP(KvGePoint3d, getSecondPoint, setSecondPoint, K::kSecondPoint, KvGePoint3d(1, 0, 0))
+    LM_PROP(int32_t, getLineType, setLineType, K::kLineType, 1)
+};
+
+template <class I>
+class PointCloudImplT : public GeometryImpl<I> {
+public:
+    using GeometryImpl<I>::GeometryImpl;
+    using GeometryImpl<I>::node;
+    const K::Float3* pts() const {
+        Node* n = node();
+        return n ? n->get<K::Float3>(K::kPoints) : nullptr;
+    }
+    int32_t numPoints() const override {
+        auto f = pts();
+        return f ? int32_t(std::min<size_t>(f->count(), INT32_MAX)) : 0;
+    }
+    LM_PROP(int32_t, getPointSize, setPointSize, K::kPointSize, 1)
+    LM_PROP(bool, getSpatialTreeFlag, setSpatialTreeFlag, K::kSpatialTree, false)
+    std::vector<KvGePoint3d> getPoints(int32_t first, int32_t count) const override {
+        std::vector<KvGePoint3d> out;
+        auto f = pts();
+        if (!f || first < 0)
+            return out;
+        const size_t end = count < 0 ? f->count() : std::min(f->count(), size_t(first) + count);
+        for (size_t i = size_t(first); i < end; ++i)
+            out.push_back(f->at(i));
+        return out;
+    }
+    int32_t setPoints(int32_t n, const KvGePoint3d* p) override {
+        Node* node_ = node();
+        if (!node_)
+            return KvLmResult::kNullInterface;
+        if (n < 0 || (n && !p) || !finitePoints(p, n))
+            return KvLmResult::kInvalidInput;
+        K::Float3 f;
+        f.assign(p, size_t(n));
+        node_->props.set(K::kPoints, std::move(f));
+        node_->props.erase(K::kPointColors);
+        node_->props.erase(K::kPointNormals);
+        node_->invalidateExtents();
+        return KvLmResult::kOk;
+    }
+    bool hasColors() const override { return hasItems(node(), K::kPointColors); }
+    std::vector<uint32_t> getColors(int32_t first, int32_t count) const override {
+        std::vector<uint32_t> out;
+        Node* n = node();
+        auto c = n ? n->get<std::vector<int32_t>>(K::kPointColors) : nullptr;
+        if (!c || first < 0)
+            return out;
+        const size_t end = count < 0 ? c->size() : std::min(c->size(), size_t(first) + count);
+        for (size_t i = size_t(first); i < end; ++i)
+            out.push_back(uint32_t((*c)[i]));
+        return out;
+    }
+    int32_t getColor(int32_t index, uint32_t& color) const override {
+        auto c = getColors(index, 1);
+        if (index < 0 || c.empty())
+            return KvLmResult::kIndexOutOfRange;
+        color = c[0];
+        return KvLmResult::kOk;
+    }
+    int32_t setColors(const std::vector<int32_t>& idx,
+                      const std::vector<uint32_t>& colors) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        const int32_t total = numPoints();
+        if (idx.size() != colors.size())
+            return KvLmResult::kInvalidInput;
+        for (int32_t i : idx)
+            if (i < 0 || i >= total)
+                return KvLmResult::kIndexOutOfRange;
+        auto c = n->get<std::vector<int32_t>>(K::kPointColors);
+        if (!c || c->size() != size_t(total)) {
+            n->props.set(K::kPointColors, std::vector<int32_t>(size_t(total), 0xBFBFBF));
+            c = n->get<std::vector<int32_t>>(K::kPointColors);
+        }
+        for (size_t k = 0; k < idx.size(); ++k)
+            (*c)[size_t(idx[k])] = int32_t(colors[k] & 0xFFFFFF);
+        return KvLmResult::kOk;
+    }
+    bool hasNormals() const override { return hasItems(node(), K::kPointNormals); }
+    std::vector<KvGeVector3d> getNormals(int32_t first, int32_t count) const override {
+        std::vector<KvGeVector3d> out;
+        Node* n = node();
+        auto f = n ? n->get<K::Float3>(K::kPointNormals) : nullptr;
+        if (!f || first < 0)
+            return out;
+        const size_t end = count < 0 ? f->count() : std::min(f->count(), size_t(first) + count);
+        for (size_t i = size_t(first); i < end; ++i)
+            out.push_back(f->at(i).asVector());
+        return out;
+    }
+    int32_t setNormals(const std::vector<int32_t>& idx,
+                       const std::vector<KvGeVector3d>& normals) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        const int32_t total = numPoints();
+        if (idx.size() != normals.size())
+            return KvLmResult::kInvalidInput;
+        for (int32_t i : idx)
+            if (i < 0 || i >= total)
+                return KvLmResult::kIndexOutOfRange;
+        auto f = n->get<K::Float3>(K::kPointNormals);
+        if (!f || f->count() != size_t(total)) {
+            K::Float3 fresh;
+            fresh.xyz.assign(size_t(total) * 3, 0.0f);
+            n->props.set(K::kPointNormals, std::move(fresh));
+            f = n->get<K::Float3>(K::kPointNormals);
+        }
+        for (size_t k = 0; k < idx.size(); ++k)
+            f->set(size_t(idx[k]), KvGePoint3d(normals[k].x, normals[k].y, normals[k].z));
+        return KvLmResult::kOk;
+    }
+};
+
+class PointCloudImpl : public PointCloudImplT<KvLmPointCloudData> {
+    using PointCloudImplT::PointCloudImplT;
+};
+
+class RcsPointCloudImpl : public PointCloudImplT<KvLmRcsPointCloudData> {
+public:
+    using PointCloudImplT::PointCloudImplT;
+    KvString getRcsFileName() const override { return prop<KvString>(K::kRcsFileName); }
+    void extents(KvGePoint3d& minPoint, KvGePoint3d& maxPoint) const override {
+        KvGeExtents3d e;
+        if (Node* n = node())
+            LmScene::geometryExtents(n, e);
+        minPoint = e.minPoint(), maxPoint = e.maxPoint();
+    }
+    int64_t getDrawnPoints() const override { return numPoints(); }
+    int64_t getVisibleVoxels() const override { return numPoints() > 0 ? 1 : 0; }
+};
+
+class GridImpl : public GeometryImpl<KvLmGridData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    LM_PROP(KvGePoint3d, getOrigin, setOrigin, K::kOrigin, KvGePoint3d())
+    LM_PROP(KvGePoint3d, getFirstPoint, setFirstPoint, K::kFirstPoint, KvGePoint3d(1, 0, 0))
+    LM_PROP(KvGePoint3d, getSecondPoint, setSecondPoint, K::kSecondPoint, KvGePoint3d(0, 1, 0))
+    LM_PROP(int32_t, getFirstCount, setFirstCount, K::kFirstCount, 10)
+    LM_PROP(int32_t, getSecondCount, setSecondCount, K::kSecondCount, 10)
+    LM_PROP(int32_t, getGridType, setGridType, K::kGridType, 0)
+    void getMinor(bool& on, KvLmColorDef& c, int32_t& x, int32_t& y) const override {
+        on = prop<bool>(K::kMinorEnabled, false);
+        c = prop<KvLmColorDef>(K::kMinorColor);
+        x = prop<int32_t>(K::kMinorXDiv, 1);
+        y = prop<int32_t>(K::kMinorYDiv, 1);
+    }
+    void setMinor(bool on, const KvLmColorDef& c, int32_t x, int32_t y) override {
+        setProp<bool>(K::kMinorEnabled, on);
+        setProp<KvLmColorDef>(K::kMinorColor, c);
+        setProp<int32_t>(K::kMinorXDiv, x);
+        setProp<int32_t>(K::kMinorYDiv, y);
+    }
+    LM_PROP(int32_t, getGridStyle, setGridStyle, K::kGridStyle, 0)
+    LM_PROP(int8_t, getCrossSize, setCrossSize, K::kCrossSize, 0)
+    LM_PROP(double, getMinCellArea, setMinCellArea, K::kMinCellArea, 0.0)
+    LM_PROP(int32_t, getFlags, setFlags, K::kGridFlags, 0)
+};
+
+class ColoredShapeImpl : public GeometryImpl<KvLmColoredShapeData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    int32_t numVertices() const override {
+        Node* n = node();
+        auto f = n ? n->get<K::Float3>(K::kPoints) : nullptr;
+        return f ? int32_t(f->count()) : 0;
+    }
+    std::vector<KvGePoint3d> getVertices() const override {
+        return prop<std::vector<KvGePoint3d>>(K::kPoints);
+    }
+    std::vector<int32_t> getFaceList() const override {
+        Node* n = node();
+        auto f = n ? n->get<std::vector<int32_t>>(K::kFaces) : nullptr;
+        return f ? *f : std::vector<int32_t>();
+    }
+    int32_t setVerticesAndFaces(int32_t nv, const KvGePoint3d* v, int32_t fl,
+                                const int32_t* f) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !finitePoints(v, nv) ||
+            !validFaces(nv, f, fl))
+            return KvLmResult::kInvalidInput;
+        K::Float3 pts;
+        pts.assign(v, size_t(nv));
+        n->props.set(K::kPoints, std::move(pts));
+        n->props.set(K::kFaces, std::vector<int32_t>(f, f + fl));
+        n->props.erase(K::kVertexColors);
+        n->invalidateExtents();
+        return KvLmResult::kOk;
+    }
+    LM_PROP(std::vector<KvLmRGBColorDef>, getVertexColors, setVertexColors, K::kVertexColors, {})
+};
+
+class BoxImpl : public GeometryImpl<KvLmBoxData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    LM_PROP(KvGePoint3d, getCenter, setCenter, K::kCenter, KvGePoint3d())
+    LM_PROP(double, getLength, setLength, K::kLength, 1.0)
+    LM_PROP(double, getWidth, setWidth, K::kWidth, 1.0)
+    LM_PROP(double, getHeight, setHeight, K::kHeight, 1.0)
+    LM_PROP(KvGeVector3d, getBaseNormal, setBaseNormal, K::kBaseNormal, KvGeVector3d(0, 0, 1))
+    LM_PROP(KvGeVector3d, getLengthDirection, setLengthDirection, K::kLengthDirection,
+            KvGeVector3d(1, 0, 0))
+};
+
+class BrepImpl : public GeometryImpl<KvLmBrepData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    LM_PROP(double, getFacetResolution, setFacetResolution, K::kFacetResolution, 0.0)
+    LM_PROP(bool, getCaching, setCaching, K::kCaching, false)
+    int32_t getCacheStatistic(int32_t, uint64_t& count) const override {
+        count = 0;
+        return getCaching() ? KvLmResult::kOk : KvLmResult::kNoCache;
+    }
+};
+
+class ProgressiveMeshImpl : public GeometryImpl<KvLmProgressiveMeshData> {
+public:
+    using GeometryImpl::GeometryImpl;
+    int32_t numVertices() const override {
+        Node* n = node();
+        auto f = n ? n->get<K::Float3>(K::kPoints) : nullptr;
+        const int32_t full = f ? int32_t(f->count()) : 0;
+        return scaled(full);
+    }
+    int32_t numFaces() const override {
+        int32_t faces = 0;
+        if (Node* n = node())
+            if (auto f = n->get<std::vector<int32_t>>(K::kFaces))
+                for (size_t i = 0; i < f->size(); i += size_t(std::abs((*f)[i])) + 1)
+                    ++faces;
+        return scaled(faces);
+    }
+    uint32_t numLODs() const override { return prop<uint32_t>(K::kNumLODs, 1); }
+    uint32_t getLOD() const override { return prop<uint32_t>(K::kLOD, numLODs()); }
+    int32_t setLOD(uint32_t lod) override {
+        if (lod > numLODs())
+            return KvLmResult::kIndexOutOfRange;
+        setProp<uint32_t>(K::kLOD, lod);
+        return KvLmResult::kOk;
+    }
+    LM_PROP(bool, getIgnoreFaceNormals, setIgnoreFaceNormals, K::kIgnoreFaceNormals, false)
+    bool isGenerated() const override { return numLODs() > 0; }
+    LM_PROP(int32_t, getAutoLODMode, setAutoLODMode, K::kAutoLODMode, 0)
+    void getPixelThreshold(double& lo, double& hi) const override {
+        lo = prop<double>(K::kPixelThresholdMin, 0.0);
+        hi = prop<double>(K::kPixelThresholdMax, 0.0);
+    }
+    void setPixelThreshold(double lo, double hi) override {
+        setProp<double>(K::kPixelThresholdMin, lo);
+        setProp<double>(K::kPixelThresholdMax, hi);
+    }
+
+private:
+    int32_t scaled(int32_t full) const {
+        const uint32_t n = numLODs();
+        return n ? int32_t(int64_t(full) * getLOD() / n) : full;
+    }
+};
+
+/// Geometry kinds without their own data (sub-entities) use the common interface.
+class PlainGeometryImpl : public GeometryImpl<KvLmGeometryData> {
+    using GeometryImpl::GeometryImpl;
+};
+
+template <class C, class I>
+KvLmGeometryDataPtr g(const Node* n, int32_t mode) {
+    return KvLmGeometryDataPtr(make<C, I>(n, mode));
+}
+
+} // namespace
+
+KvLmGeometryDataPtr openGeometry(const Node* n, int32_t mode) {
+    switch (n->subKind) {
+    case kPolyline:
+        return g<PolylineImpl, KvLmPolylineData>(n, mode);
+    case kCircle:
+        return g<CircleImpl, KvLmCircleData>(n, mode);
+    case kCircleWedge:
+        return g<WedgeImpl, KvLmCircleWedgeData>(n, mode);
+    case kCircularArc:
+        return g<ArcImpl, KvLmCircleArcData>(n, mode);
+    case kEllipse:
+        return g<EllipseImpl, KvLmEllipseData>(n, mode);
+    case kEllipticArc:
+        return g<EllipticArcImpl, KvLmEllipticArcData>(n, mode);
+    case kPolygon:
+        return g<PolygonImpl, KvLmPolygonData>(n, mode);
+    case kText:
+        return g<TextImpl, KvLmTextData>(n, mode);
+    case kShell:
+        return g<ShellImpl, KvLmShellData>(n, mode);
+    case kSphere:
+        return g<SphereImpl, KvLmSphereData>(n, mode);
+    case kCylinder:
+        return g<CylinderImpl, KvLmCylinderData>(n, mode);
+    case kSubInsert:
+        return g<InsertDataImpl, KvLmInsertData>(n, mode);
+    case kNurbs:
+        return g<NurbsImpl, KvLmNurbsData>(n, mode);
+    case kRasterImage:
+        return g<RasterImageDataImpl, KvLmRasterImageData>(n, mode);
+    case kInfiniteLine:
+        return g<InfiniteLineImpl, KvLmInfiniteLineData>(n, mode);
+    case kMesh:
+        return g<MeshImpl, KvLmMeshData>(n, mode);
+    case kPointCloud:
+        return g<PointCloudImpl, KvLmPointCloudData>(n, mode);
+    case kGrid:
+        return g<GridImpl, KvLmGridData>(n, mode);
+    case kColoredShape:
+        return g<ColoredShapeImpl, KvLmColoredShapeData>(n, mode);
+    case kBox:
+        return g<BoxImpl, KvLmBoxData>(n, mode);
+    case kBrep:
+        return g<BrepImpl, KvLmBrepData>(n, mode);
+    case kRcsPointCloud:
+        return g<RcsPointCloudImpl, KvLmRcsPointCloudData>(n, mode);
+    case kProgressiveMesh:
+        return g<ProgressiveMeshImpl, KvLmProgressiveMeshData>(n, mode);
+    default:
+        return make<PlainGeometryImpl, KvLmGeometryData>(n, mode);
+    }
+}
+
+} // namespace LmImpl

@@ -1,0 +1,596 @@
+// Interfaces of graphics devices and views: stored data that a renderer reads.
+#include "LmConv.h"
+#include "LmObjectImpl.h"
+#include "LmOpen.h"
+#include "LmScene.h"
+
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace LmImpl {
+
+namespace K = LmStore;
+
+namespace {
+
+class ViewImpl : public ObjectImpl<KvLmGsView> {
+public:
+    using ObjectImpl::ObjectImpl;
+    KvLmGsViewId getId() const override { return KvLmGsViewId::fromSerial(m_serial); }
+    KvLmGsDeviceId getDevice() const override { return getId().getDevice(); }
+    bool isActive() const override {
+        Node* n = node();
+        return n && n->parent && n->parent->getRef(K::kActiveView) == m_serial;
+    }
+
+    std::vector<uint64_t> models() const {
+        Node* n = node();
+        return n ? n->getRefs(K::kModels) : std::vector<uint64_t>();
+    }
+    int32_t numModels() const override { return int32_t(models().size()); }
+    KvLmModelId modelAt(int32_t i) const override {
+        auto m = models();
+        return KvLmModelId::fromSerial(i >= 0 && size_t(i) < m.size() ? m[size_t(i)] : 0);
+    }
+    int32_t addModel(const KvLmModelId& model) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (!LmStore::findNode(model.serial(), Kind::kModel))
+            return KvLmResult::kInvalidInput;
+        auto m = models();
+        if (std::find(m.begin(), m.end(), model.serial()) == m.end())
+            m.push_back(model.serial());
+        n->setRefs(K::kModels, m);
+        return KvLmResult::kOk;
+    }
+    int32_t removeModel(const KvLmModelId& model) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        auto m = models();
+        auto it = std::find(m.begin(), m.end(), model.serial());
+        if (it == m.end())
+            return KvLmResult::kNotFound;
+        m.erase(it);
+        n->setRefs(K::kModels, m);
+        return KvLmResult::kOk;
+    }
+    bool hasModel(const KvLmModelId& model) const override {
+        auto m = models();
+        return std::find(m.begin(), m.end(), model.serial()) != m.end();
+    }
+
+    KvLmViewCamera getCamera() const override {
+        KvLmViewCamera c;
+        Node* n = node();
+        if (!n)
+            return c;
+        c.m_position = n->getPoint(K::kPosition, c.m_position);
+        c.m_target = n->getPoint(K::kTarget, c.m_target);
+        c.m_up = n->getVector(K::kUp, c.m_up);
+        c.m_fieldWidth = n->getDouble(K::kFieldWidth, c.m_fieldWidth);
+        c.m_fieldHeight = n->getDouble(K::kFieldHeight, c.m_fieldHeight);
+        c.m_projection = int32_t(n->getInt(K::kProjection, c.m_projection));
+        c.m_lensLength = n->getDouble(K::kLensLength, c.m_lensLength);
+        return c;
+    }
+    void setCamera(const KvLmViewCamera& c) override {
+        Node* n = node();
+        if (!n)
+            return;
+        n->setPoint(K::kPosition, c.m_position);
+        n->setPoint(K::kTarget, c.m_target);
+        n->setVector(K::kUp, c.m_up);
+        n->setDouble(K::kFieldWidth, c.m_fieldWidth);
+        n->setDouble(K::kFieldHeight, c.m_fieldHeight);
+        n->setInt(K::kProjection, c.m_projection);
+        n->setDouble(K::kLensLength, c.m_lensLength);
+    }
+    void setView(const KvGePoint3d& p, const KvGePoint3d& t, const KvGeVector3d& up, double w,
+                 double h, int32_t projection) override {
+        KvLmViewCamera c = getCamera();
+        c.m_position = p, c.m_target = t, c.m_up = up, c.m_fieldWidth = w, c.m_fieldHeight = h;
+        c.m_projection = projection;
+        setCamera(c);
+    }
+    bool isPerspective() const override { return getCamera().m_projection == 1; }
+    void zoomExtents(const KvGePoint3d& a, const KvGePoint3d& b, bool) override {
+        Node* n = node();
+        if (!n || a == b)
+            return;
+        KvGeExtents3d e;
+        e.comparingSet(a, b);
+        LmScene::zoomViewToExtents(n, e);
+    }
+    void zoom(double factor) override {
+        if (!(factor > 0.0) || !std::isfinite(factor))
+            return;
+        KvLmViewCamera c = getCamera();
+        c.m_fieldWidth /= factor, c.m_fieldHeight /= factor;
+        setCamera(c);
+    }
+    void dolly(const KvGeVector3d& eye) override {
+        KvLmViewCamera c = getCamera();
+        KvGeVector3d v = eye;
+        v.transformBy(eyeToWorldMatrix());
+        c.m_position += v, c.m_target += v;
+        setCamera(c);
+    }
+    void axes(KvGeVector3d& x, KvGeVector3d& y, KvGeVector3d& z) const {
+        const KvLmViewCamera c = getCamera();
+        z = c.m_position - c.m_target;
+        if (z.isZeroLength())
+            z = {0, 0, 1};
+        z.normalize();
+        y = c.m_up - z * c.m_up.dotProduct(z);
+        if (y.isZeroLength())
+            y = z.perpVector();
+        y.normalize();
+        x = y.crossProduct(z);
+    }
+    KvGeMatrix3d eyeToWorldMatrix() const override {
+        KvGeVector3d x, y, z;
+        axes(x, y, z);
+        KvGeMatrix3d m;
+        m.setCoordSystem(getCamera().m_target, x, y, z);
+        return m;
+    }
+    KvGeMatrix3d worldToEyeMatrix() const override { return eyeToWorldMatrix().inverse(); }
+    KvGeMatrix3d projectionMatrix() const override {
+        const KvLmViewCamera c = getCamera();
+        KvGeMatrix3d m;
+        const double w = c.m_fieldWidth > 0 ? c.m_fieldWidth : 1.0;
+        const double h = c.m_fieldHeight > 0 ? c.m_fieldHeight : 1.0;
+        m.entry[0][0] = 2.0 / w;
+        m.entry[1][1] = 2.0 / h;
+        if (c.m_projection == 1) {
+            const double d = (c.m_position - c.m_target).length();
+            if (d > 0.0)
+                m.entry[3][2] = -1.0 / d;
+        }
+        return m;
+    }
+    KvGeMatrix3d screenMatrix() const override {
+        const KvLmGsRect r = getDeviceRect();
+        KvGeMatrix3d m;
+        m.entry[0][0] = 0.5 * (r.m_right - r.m_left);
+        m.entry[0][3] = 0.5 * (r.m_right + r.m_left);
+        m.entry[1][1] = 0.5 * (r.m_top - r.m_bottom);
+        m.entry[1][3] = 0.5 * (r.m_top + r.m_bottom);
+        return m;
+    }
+    KvGeMatrix3d worldToDeviceMatrix() const override {
+        return screenMatrix() * projectionMatrix() * worldToEyeMatrix();
+    }
+    KvGeMatrix3d viewingMatrix() const override { return worldToEyeMatrix(); }
+    int32_t getModelsExtents(KvGeExtents3d& ext) const override {
+        KvGeExtents3d all;
+        for (uint64_t s : models())
+            if (const Node* m = LmStore::findNode(s, Kind::kModel)) {
+                KvGeExtents3d e;
+                if (LmScene::containerExtents(m, e))
+                    all.addExt(e);
+            }
+        ext = all;
+        return all.isValidExtents() ? KvLmResult::kOk : KvLmResult::kNotFound;
+    }
+    int32_t getEyeExtents(KvGeExtents3d& ext) const override {
+        const int32_t r = getModelsExtents(ext);
+        if (r == KvLmResult::kOk)
+            ext.transformBy(worldToEyeMatrix());
+        return r;
+    }
+
+    LM_PROP(int32_t, getRenderMode, setRenderMode, K::kRenderMode, 0)
+    LM_PROP(KvLmVisualStyleId, getVisualStyle, setVisualStyle, K::kVisualStyle, KvLmVisualStyleId())
+    LM_PROP(KvLmGsViewBackgroundId, getBackground, setBackground, K::kBackground,
+            KvLmGsViewBackgroundId())
+    LM_PROP(int32_t, getLineWeightMode, setLineWeightMode, K::kLineWeightMode, 0)
+    LM_PROP(double, getLineWeightScale, setLineWeightScale, K::kLineWeightScale, 1.0)
+    void getViewport(KvGePoint2d& ll, KvGePoint2d& ur) const override {
+        auto v = prop<std::vector<double>>(K::kViewport);
+        if (v.size() == 4)
+            ll = {v[0], v[1]}, ur = {v[2], v[3]};
+        else
+            ll = {0, 0}, ur = {1, 1};
+    }
+    void setViewport(const KvGePoint2d& ll, const KvGePoint2d& ur) override {
+        setProp<std::vector<double>>(K::kViewport, {ll.x, ll.y, ur.x, ur.y});
+    }
+    bool viewportContains(const KvGePoint2d& p) const override {
+        KvGePoint2d ll, ur;
+        getViewport(ll, ur);
+        return p.x >= ll.x && p.x <= ur.x && p.y >= ll.y && p.y <= ur.y;
+    }
+    KvLmGsRect getDeviceRect() const override {
+        KvLmGsRect out;
+        Node* n = node();
+        if (!n || !n->parent)
+            return out;
+        auto r = n->parent->get<std::vector<int64_t>>(K::kDeviceRect);
+        if (!r || r->size() != 4)
+            return out;
+        KvGePoint2d ll, ur;
+        getViewport(ll, ur);
+        const double w = double((*r)[1] - (*r)[0]), h = double((*r)[3] - (*r)[2]);
+        out.m_left = int32_t((*r)[0] + std::lround(ll.x * w));
+        out.m_right = int32_t((*r)[0] + std::lround(ur.x * w));
+        out.m_bottom = int32_t((*r)[2] + std::lround(ll.y * h));
+        out.m_top = int32_t((*r)[2] + std::lround(ur.y * h));
+        return out;
+    }
+    double pixelsPerUnit(const KvGePoint3d&) const override {
+        const KvLmGsRect r = getDeviceRect();
+        const double h = std::abs(double(r.m_top - r.m_bottom));
+        const double fh = getCamera().m_fieldHeight;
+        return fh > 0.0 && h > 0.0 ? h / fh : 1.0;
+    }
+    bool isOutsideView(const KvGePoint3d& p) const override {
+        KvGePoint3d q = p;
+        q.transformBy(projectionMatrix() * worldToEyeMatrix());
+        return std::abs(q.x) > 1.0 || std::abs(q.y) > 1.0;
+    }
+    void getFrontClip(bool& on, double& d) const override { clip(K::kFrontClip, on, d); }
+    void setFrontClip(bool on, double d) override { setClip(K::kFrontClip, on, d); }
+    void getBackClip(bool& on, double& d) const override { clip(K::kBackClip, on, d); }
+    void setBackClip(bool on, double d) override { setClip(K::kBackClip, on, d); }
+    LM_PROP(bool, getBorderVisible, setBorderVisible, K::kBorderVisible, false)
+    LM_PROP(KvLmColorDef, getBorderColor, setBorderColor, K::kBorderColor, KvLmColorDef(0, 0, 0))
+    LM_PROP(int32_t, getBorderWidth, setBorderWidth, K::kBorderWidth, 1)
+
+    std::vector<double> planes() const { return prop<std::vector<double>>(K::kCuttingPlanes); }
+    void setPlanes(const std::vector<double>& p) {
+        setProp<std::vector<double>>(K::kCuttingPlanes, p);
+    }
+    int32_t numCuttingPlanes() const override { return int32_t(planes().size() / 6); }
+    int32_t addCuttingPlane(const KvGePlane& pl) override {
+        if (!node())
+            return KvLmResult::kNullInterface;
+        auto p = planes();
+        push(p, pl);
+        setPlanes(p);
+        return KvLmResult::kOk;
+    }
+    int32_t getCuttingPlane(int32_t i, KvGePlane& pl) const override {
+        auto p = planes();
+        if (i < 0 || size_t(i) >= p.size() / 6)
+            return KvLmResult::kIndexOutOfRange;
+        const double* d = p.data() + 6 * i;
+        pl.set({d[0], d[1], d[2]}, {d[3], d[4], d[5]});
+        return KvLmResult::kOk;
+    }
+    int32_t replaceCuttingPlane(int32_t i, const KvGePlane& pl) override {
+        auto p = planes();
+        if (i < 0 || size_t(i) >= p.size() / 6)
+            return KvLmResult::kIndexOutOfRange;
+        std::vector<double> one;
+        push(one, pl);
+        std::copy(one.begin(), one.end(), p.begin() + 6 * i);
+        setPlanes(p);
+        return KvLmResult::kOk;
+    }
+    int32_t removeCuttingPlane(int32_t i) override {
+        auto p = planes();
+        if (i < 0 || size_t(i) >= p.size() / 6)
+            return KvLmResult::kIndexOutOfRange;
+        p.erase(p.begin() + 6 * i, p.begin() + 6 * i + 6);
+        setPlanes(p);
+        return KvLmResult::kOk;
+    }
+    void removeAllCuttingPlanes() override { setPlanes({}); }
+    void getSectionFill(bool& on, uint32_t& rgba) const override {
+        on = prop<bool>(K::kSectionFill, false);
+        rgba = prop<uint32_t>(K::kSectionFillColor, 0xFF0000FFu);
+    }
+    void setSectionFill(bool on, uint32_t rgba) override {
+        setProp<bool>(K::kSectionFill, on);
+        setProp<uint32_t>(K::kSectionFillColor, rgba);
+    }
+    void getSectionFillPattern(bool& on, int32_t& style, uint32_t& rgba) const override {
+        on = prop<bool>(K::kSectionPattern, false);
+        style = prop<int32_t>(K::kSectionPatternStyle, 0);
+        rgba = prop<uint32_t>(K::kSectionPatternColor, 0xFF000000u);
+    }
+    void setSectionFillPattern(bool on, int32_t style, uint32_t rgba) override {
+        setProp<bool>(K::kSectionPattern, on);
+        setProp<int32_t>(K::kSectionPatternStyle, style);
+        setProp<uint32_t>(K::kSectionPatternColor, rgba);
+    }
+    LM_PROP(KvLmDefaultLighting, getDefaultLighting, setDefaultLighting, K::kLighting,
+            KvLmDefaultLighting())
+    std::vector<KvLmLayerId> getHiddenLayers() const override {
+        return prop<std::vector<KvLmLayerId>>(K::kHiddenLayers);
+    }
+    bool isLayerHidden(const KvLmLayerId& l) const override {
+        auto h = getHiddenLayers();
+        return std::find(h.begin(), h.end(), l) != h.end();
+    }
+    void hideLayer(const KvLmLayerId& l) override {
+        auto h = getHiddenLayers();
+        if (std::find(h.begin(), h.end(), l) == h.end())
+            h.push_back(l);
+        setProp<std::vector<KvLmLayerId>>(K::kHiddenLayers, h);
+    }
+    void showLayer(const KvLmLayerId& l) override {
+        auto h = getHiddenLayers();
+        std::erase(h, l);
+        setProp<std::vector<KvLmLayerId>>(K::kHiddenLayers, h);
+    }
+    KvLmGsViewIterator getSiblingViews() const override {
+        std::vector<KvLmGsViewId> out;
+        Node* n = node();
+        if (n && n->parent)
+            for (const LmStore::NodePtr& c : n->parent->children)
+                if (c->kind == Kind::kView && c->getRef(K::kSiblingOwner) == m_serial)
+                    out.push_back(KvLmGsViewId::fromSerial(c->serial));
+        return KvLmGsViewIterator(std::move(out));
+    }
+    KvLmGsViewId addSiblingView(const KvString& name) override {
+        Node* n = node();
+        if (!n || !n->parent)
+            return KvLmGsViewId();
+        Node* s = LmScene::append(n->parent, Kind::kView, 0, name);
+        s->setRef(K::kSiblingOwner, m_serial);
+        s->props.set(K::kNeedSave, int64_t(0));
+        return KvLmGsViewId::fromSerial(s->serial);
+    }
+    int32_t removeSiblingView(const KvLmGsViewId& v) override {
+        Node* n = node();
+        const Node* s = LmStore::findNode(v.serial(), Kind::kView);
+        if (!n || !s || s->getRef(K::kSiblingOwner) != m_serial)
+            return KvLmResult::kNotFound;
+        LmStore::removeChild(n->parent, v.serial());
+        return KvLmResult::kOk;
+    }
+    KvLmGsViewId getSiblingOwner() const override {
+        Node* n = node();
+        return KvLmGsViewId::fromSerial(n ? n->getRef(K::kSiblingOwner) : 0);
+    }
+    LM_PROP(KvLmEntityId, getAssignedCamera, setAssignedCamera, K::kAssignedCamera, KvLmEntityId())
+
+private:
+    static void push(std::vector<double>& p, const KvGePlane& pl) {
+        const KvGePoint3d& o = pl.origin();
+        const KvGeVector3d& n = pl.normal();
+        p.insert(p.end(), {o.x, o.y, o.z, n.x, n.y, n.z});
+    }
+    void clip(uint16_t key, bool& on, double& d) const {
+        auto v = prop<std::vector<double>>(key);
+        on = v.size() == 2 && v[0] != 0.0;
+        d = v.size() == 2 ? v[1] : 0.0;
+    }
+    void setClip(uint16_t key, bool on, double d) {
+        setProp<std::vector<double>>(key, {on ? 1.0 : 0.0, d});
+    }
+};
+
+class DeviceImpl : public ObjectImpl<KvLmGsDevice> {
+public:
+    using ObjectImpl::ObjectImpl;
+    KvLmGsDeviceId getId() const override { return KvLmGsDeviceId::fromSerial(m_serial); }
+    bool isActive() const override {
+        Node* n = node();
+        return n && n->parent && n->parent->getRef(K::kActiveDevice) == m_serial;
+    }
+    void setActive() override {
+        Node* n = node();
+        if (n && n->parent)
+            n->parent->setRef(K::kActiveDevice, m_serial);
+    }
+    std::vector<uint64_t> added() const {
+        std::vector<uint64_t> out;
+        if (Node* n = node())
+            for (uint64_t s : n->getRefs(K::kAddedViews))
+                if (n->child(s))
+                    out.push_back(s);
+        return out;
+    }
+    int32_t numViews() const override { return int32_t(added().size()); }
+    KvLmGsViewId viewAt(int32_t i) const override {
+        auto a = added();
+        return KvLmGsViewId::fromSerial(i >= 0 && size_t(i) < a.size() ? a[size_t(i)] : 0);
+    }
+    KvLmGsViewId getActiveView() const override {
+        Node* n = node();
+        if (!n)
+            return KvLmGsViewId();
+        const uint64_t s = n->getRef(K::kActiveView);
+        return KvLmGsViewId::fromSerial(n->child(s) ? s : 0);
+    }
+    int32_t setActiveView(const KvLmGsViewId& v) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (!n->child(v.serial()))
+            return KvLmResult::kNotFound;
+        n->setRef(K::kActiveView, v.serial());
+        return KvLmResult::kOk;
+    }
+    KvLmGsViewId createView(const KvString& name, bool) override {
+        Node* n = node();
+        return KvLmGsViewId::fromSerial(n ? LmScene::append(n, Kind::kView, 0, name)->serial : 0);
+    }
+    int32_t addView(const KvLmGsViewId& v) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (!n->child(v.serial()))
+            return KvLmResult::kNotFound;
+        auto a = n->getRefs(K::kAddedViews);
+        if (std::find(a.begin(), a.end(), v.serial()) == a.end())
+            a.push_back(v.serial());
+        n->setRefs(K::kAddedViews, a);
+        if (!n->child(n->getRef(K::kActiveView)))
+            n->setRef(K::kActiveView, v.serial());
+        return KvLmResult::kOk;
+    }
+    int32_t removeView(const KvLmGsViewId& v) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (!LmStore::removeChild(n, v.serial()))
+            return KvLmResult::kNotFound;
+        auto a = n->getRefs(K::kAddedViews);
+        std::erase(a, v.serial());
+        n->setRefs(K::kAddedViews, a);
+        if (n->getRef(K::kActiveView) == v.serial())
+            n->setRef(K::kActiveView, a.empty() ? 0 : a.front());
+        return KvLmResult::kOk;
+    }
+    LM_PROP(int32_t, getDeviceKind, setDeviceKind, K::kDeviceKind, 0)
+    LM_PROP(uint32_t, getBackgroundColor, setBackgroundColor, K::kBackgroundColor, 0x00000000u)
+    std::vector<int64_t> options() const {
+        Node* n = node();
+        auto v = n ? n->get<std::vector<int64_t>>(K::kOptions) : nullptr;
+        return v ? *v : std::vector<int64_t>();
+    }
+    bool findOption(int32_t option, int64_t& value) const {
+        auto o = options();
+        for (size_t i = 0; i + 1 < o.size(); i += 2)
+            if (o[i] == option) {
+                value = o[i + 1];
+                return true;
+            }
+        return false;
+    }
+    void storeOption(int32_t option, int64_t value) {
+        Node* n = node();
+        if (!n)
+            return;
+        auto o = options();
+        for (size_t i = 0; i + 1 < o.size(); i += 2)
+            if (o[i] == option) {
+                o[i + 1] = value;
+                n->props.set(K::kOptions, std::move(o));
+                return;
+            }
+        o.push_back(option), o.push_back(value);
+        n->props.set(K::kOptions, std::move(o));
+    }
+    bool getOptionBool(int32_t option, int32_t* result) const override {
+        int64_t v = 0;
+        const bool found = findOption(option, v);
+        if (result)
+            *result = node() ? KvLmResult::kOk : KvLmResult::kNullInterface;
+        return found && v != 0;
+    }
+    void setOptionBool(int32_t option, bool value) override { storeOption(option, value); }
+    int32_t getOptionInt(int32_t option, int32_t* result) const override {
+        int64_t v = 0;
+        findOption(option, v);
+        if (result)
+            *result = node() ? KvLmResult::kOk : KvLmResult::kNullInterface;
+        return int32_t(v);
+    }
+    void setOptionInt(int32_t option, int32_t value) override { storeOption(option, value); }
+    uint8_t getLineWeightConfig(int32_t which) const override {
+        auto v = prop<std::vector<uint8_t>>(K::kLineWeightConfig);
+        return which >= 0 && size_t(which) < v.size() ? v[size_t(which)] : 0;
+    }
+    void setLineWeightConfig(int32_t which, uint8_t value) override {
+        if (which < 0 || which > 2)
+            return;
+        auto v = prop<std::vector<uint8_t>>(K::kLineWeightConfig);
+        v.resize(3);
+        v[size_t(which)] = value;
+        setProp<std::vector<uint8_t>>(K::kLineWeightConfig, v);
+    }
+    std::vector<uint32_t> getLogicalPalette() const override {
+        Node* n = node();
+        auto v = n ? n->get<std::vector<int32_t>>(K::kPalette) : nullptr;
+        return v ? std::vector<uint32_t>(v->begin(), v->end()) : std::vector<uint32_t>();
+    }
+    int32_t setLogicalPalette(const uint32_t* entries, int32_t count) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (count != 256 || !entries)
+            return KvLmResult::kInvalidInput;
+        n->props.set(K::kPalette, std::vector<int32_t>(entries, entries + count));
+        return KvLmResult::kOk;
+    }
+    int32_t setupWindow(int64_t handle, const KvLmGsRect& rect, int32_t kind) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (kind == KvLmGsDeviceKind::kDirectX || kind == KvLmGsDeviceKind::kGDI || kind < 0 ||
+            kind > KvLmGsDeviceKind::kCustom)
+            return KvLmResult::kDeviceSetupFailed;
+        n->setInt(K::kNativeWindow, handle);
+        n->setInt(K::kDeviceKind, kind);
+        resize(rect);
+        return KvLmResult::kOk;
+    }
+    int64_t getNativeWindow() const override { return prop<int64_t>(K::kNativeWindow, 0); }
+    void releaseGraphics() override {
+        if (Node* n = node())
+            n->props.erase(K::kNativeWindow);
+    }
+    void resize(const KvLmGsRect& r) override {
+        if (Node* n = node())
+            n->props.set(K::kDeviceRect,
+                         std::vector<int64_t>{r.m_left, r.m_right, r.m_bottom, r.m_top});
+    }
+    bool getDeviceRect(KvLmGsRect& r) const override {
+        Node* n = node();
+        auto v = n ? n->get<std::vector<int64_t>>(K::kDeviceRect) : nullptr;
+        if (!v || v->size() != 4)
+            return false;
+        r.m_left = int32_t((*v)[0]), r.m_right = int32_t((*v)[1]);
+        r.m_bottom = int32_t((*v)[2]), r.m_top = int32_t((*v)[3]);
+        return true;
+    }
+    void invalidate() override { m_pending = true; }
+    void update(bool) override { m_pending = false; }
+    bool hasPendingUpdates() const override { return m_pending; }
+    LM_PROP(bool, getShowFrameRate, setShowFrameRate, K::kShowFrameRate, false)
+    KvLmHighlightStyleId getHighlightStyle() const override {
+        const KvLmHighlightStyleId id = prop<KvLmHighlightStyleId>(K::kHighlightStyle);
+        if (!id.isNull())
+            return id;
+        Node* n = node();
+        const Node* h =
+            n ? LmScene::findChild(n->parent, Kind::kHighlightStyle, u"Default") : nullptr;
+        return KvLmHighlightStyleId::fromSerial(h ? h->serial : 0);
+    }
+    void setHighlightStyle(const KvLmHighlightStyleId& s, bool) override {
+        setProp<KvLmHighlightStyleId>(K::kHighlightStyle, s);
+    }
+    LM_PROP(std::vector<KvLmHighlightStyleId>, getHighlightStyles, setHighlightStyles,
+            K::kHighlightStyles, std::vector<KvLmHighlightStyleId>())
+    KvLmGsViewId viewAtPoint(int32_t x, int32_t y) const override {
+        KvLmGsRect r;
+        if (!getDeviceRect(r))
+            return KvLmGsViewId();
+        const double w = double(r.m_right - r.m_left), h = double(r.m_top - r.m_bottom);
+        if (w == 0.0 || h == 0.0)
+            return KvLmGsViewId();
+        const KvGePoint2d rel((x - r.m_left) / w, (y - r.m_bottom) / h);
+        auto a = added();
+        for (auto it = a.rbegin(); it != a.rend(); ++it) {
+            KvLmGsViewPtr v = KvLmGsViewId::fromSerial(*it).openObject();
+            if (v && v->viewportContains(rel))
+                return KvLmGsViewId::fromSerial(*it);
+        }
+        return KvLmGsViewId();
+    }
+
+private:
+    bool m_pending = true;
+};
+
+} // namespace
+
+KvLmGsDevicePtr openDevice(const Node* n, int32_t mode) {
+    return make<DeviceImpl, KvLmGsDevice>(n, mode);
+}
+KvLmGsViewPtr openView(const Node* n, int32_t mode) {
+    return make<ViewImpl, KvLmGsView>(n, mode);
+}
+
+} // namespace LmImpl

@@ -1,0 +1,203 @@
+// Templates behind every opened interface: the object's serial, its node looked up per call,
+// the common operations and the per-part attributes.
+#pragma once
+
+#include "LmConv.h"
+#include "LmStore.h"
+
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmObject.h>
+
+#include <BK_Root/KvRxObjectImpl.h>
+
+namespace LmImpl {
+
+using LmStore::Kind;
+using LmStore::Node;
+
+/// Every interface implementation: holds the serial; node() is null once the object is gone.
+template <class I>
+class ObjectImpl : public I {
+public:
+    ObjectImpl(uint64_t serial, Kind kind, int32_t mode)
+        : m_serial(serial)
+        , m_kind(kind)
+        , m_mode(mode) {}
+
+    Node* node() const { return LmStore::findNode(m_serial, m_kind); }
+    uint64_t serial() const { return m_serial; }
+
+    KvLmLinkId linkId() const override { return KvLmDatabaseId::fromSerial(m_serial); }
+    bool isAlive() const override { return node() != nullptr; }
+    int32_t openMode() const override { return m_mode; }
+    KvLmDatabaseId getDatabaseId() const override {
+        Node* n = node();
+        Node* db = n ? n->database() : nullptr;
+        return KvLmDatabaseId::fromSerial(db ? db->serial : 0);
+    }
+    KvString getName() const override {
+        Node* n = node();
+        return n ? n->name : KvString();
+    }
+    void setName(const KvString& name) override {
+        if (Node* n = node())
+            n->name = name;
+    }
+    KvLmUserDataPtr getUserData(const KvLmRegAppId& app) const override {
+        if (Node* n = node())
+            for (const LmStore::UserDataEntry& e : n->userData)
+                if (e.regApp == app.serial())
+                    return e.data;
+        return KvLmUserDataPtr();
+    }
+    int32_t appendUserData(const KvLmUserData* data, const KvLmRegAppId& app) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (!data || !LmStore::findNode(app.serial(), Kind::kRegApp))
+            return KvLmResult::kInvalidInput;
+        KvLmUserDataPtr copy(data->clone());
+        for (LmStore::UserDataEntry& e : n->userData)
+            if (e.regApp == app.serial()) {
+                e.data = copy;
+                return KvLmResult::kOk;
+            }
+        n->userData.push_back({app.serial(), copy});
+        return KvLmResult::kOk;
+    }
+    int32_t removeUserData(const KvLmRegAppId& app) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        for (auto it = n->userData.begin(); it != n->userData.end(); ++it)
+            if (it->regApp == app.serial()) {
+                n->userData.erase(it);
+                return KvLmResult::kOk;
+            }
+        return KvLmResult::kNotFound;
+    }
+    bool getNeedSaveInFile() const override { return prop<bool>(LmStore::kNeedSave, true); }
+    void setNeedSaveInFile(const bool& v) override { setProp<bool>(LmStore::kNeedSave, v); }
+
+protected:
+    template <class T>
+    T prop(uint16_t key, const T& def = T()) const {
+        Node* n = node();
+        return n ? LmConv::Conv<T>::get(*n, key, def) : def;
+    }
+    template <class T>
+    void setProp(uint16_t key, const T& v) {
+        if (Node* n = node()) {
+            LmConv::Conv<T>::set(*n, key, v);
+            n->invalidateExtents();
+        }
+    }
+
+    uint64_t m_serial;
+    Kind m_kind;
+    int32_t m_mode;
+};
+
+/// Getter and setter of one stored property.
+#define LM_PROP(Type, Getter, Setter, Key, Def)                                                    \
+    Type Getter() const override {                                                                 \
+        return this->template prop<Type>(Key, Def);                                                \
+    }                                                                                              \
+    void Setter(const Type& v) override {                                                          \
+        this->template setProp<Type>(Key, v);                                                      \
+    }
+
+/// Index of a part bit (polylines, edges, faces, vertices, text), -1 for none.
+int partIndex(int32_t parts);
+
+/// Per-part attributes over keys base + part index.
+template <class I>
+class AttributedImpl : public ObjectImpl<I> {
+public:
+    using ObjectImpl<I>::ObjectImpl;
+
+    template <class T>
+    T partGet(uint16_t base, int32_t parts, const T& def) const {
+        Node* n = this->node();
+        if (!n)
+            return def;
+        if (parts & KvLm::kAll) {
+            T first = LmConv::Conv<T>::get(*n, base, def);
+            for (int i = 1; i < 5; ++i)
+                if (!(LmConv::Conv<T>::get(*n, uint16_t(base + i), def) == first))
+                    return def;
+            return first;
+        }
+        const int i = partIndex(parts);
+        return i < 0 ? def : LmConv::Conv<T>::get(*n, uint16_t(base + i), def);
+    }
+    template <class T>
+    void partSet(uint16_t base, int32_t parts, const T& v) {
+        Node* n = this->node();
+        if (!n)
+            return;
+        for (int i = 0; i < 5; ++i)
+            if ((parts & KvLm::kAll) || (parts & (2 << i)))
+                LmConv::Conv<T>::set(*n, uint16_t(base + i), v);
+    }
+
+    KvLmColorDef getColor(int32_t parts) const override {
+        return partGet<KvLmColorDef>(LmStore::kColor, parts, KvLmColorDef());
+    }
+    void setColor(const KvLmColorDef& v, int32_t parts) override {
+        partSet(LmStore::kColor, parts, v);
+    }
+    KvLmLineWeightDef getLineWeight(int32_t parts) const override {
+        return partGet<KvLmLineWeightDef>(LmStore::kLineWeight, parts, KvLmLineWeightDef());
+    }
+    void setLineWeight(const KvLmLineWeightDef& v, int32_t parts) override {
+        partSet(LmStore::kLineWeight, parts, v);
+    }
+    KvLmLinetypeDef getLinetype(int32_t parts) const override {
+        return partGet<KvLmLinetypeDef>(LmStore::kLinetype, parts, KvLmLinetypeDef());
+    }
+    void setLinetype(const KvLmLinetypeDef& v, int32_t parts) override {
+        partSet(LmStore::kLinetype, parts, v);
+    }
+    double getLinetypeScale(int32_t parts) const override {
+        return partGet<double>(LmStore::kLinetypeScale, parts, 1.0);
+    }
+    void setLinetypeScale(double v, int32_t parts) override {
+        partSet(LmStore::kLinetypeScale, parts, v);
+    }
+    KvLmTransparencyDef getTransparency(int32_t parts) const override {
+        return partGet<KvLmTransparencyDef>(LmStore::kTransparency, parts, KvLmTransparencyDef());
+    }
+    void setTransparency(const KvLmTransparencyDef& v, int32_t parts) override {
+        partSet(LmStore::kTransparency, parts, v);
+    }
+    KvLmLayerDef getLayer(int32_t parts) const override {
+        return partGet<KvLmLayerDef>(LmStore::kLayer, parts, KvLmLayerDef());
+    }
+    void setLayer(const KvLmLayerDef& v, int32_t parts) override {
+        partSet(LmStore::kLayer, parts, v);
+    }
+    KvLmVisibilityDef getVisibility(int32_t parts) const override {
+        return partGet<KvLmVisibilityDef>(LmStore::kVisibility, parts, KvLmVisibilityDef());
+    }
+    void setVisibility(const KvLmVisibilityDef& v, int32_t parts) override {
+        partSet(LmStore::kVisibility, parts, v);
+    }
+    LM_PROP(KvLmMaterialDef, getMaterial, setMaterial, LmStore::kMaterial, KvLmMaterialDef())
+    LM_PROP(KvLmMapperDef, getMapper, setMapper, LmStore::kMapper, KvLmMapperDef())
+    LM_PROP(int32_t, getTargetDisplayMode, setTargetDisplayMode, LmStore::kTargetDisplayMode, 0)
+    KvGeMatrix3d getModelingMatrix() const override {
+        return this->template prop<KvGeMatrix3d>(LmStore::kModelingMatrix);
+    }
+    void setModelingMatrix(const KvGeMatrix3d& m, int32_t) override {
+        this->template setProp<KvGeMatrix3d>(LmStore::kModelingMatrix, m);
+    }
+};
+
+/// Creates an interface object of implementation class C for a node.
+template <class C, class I>
+KvLmSmartPtr<I> make(const Node* n, int32_t mode) {
+    return KvLmSmartPtr<I>(KvRxObjectImpl<C, I>::createObject(n->serial, n->kind, mode));
+}
+
+} // namespace LmImpl

@@ -1,0 +1,300 @@
+// Scene building helpers: new databases, entities, devices and views, and extents.
+#include "LmScene.h"
+
+#include "LmConv.h"
+
+#include <LM_Orrery/KvLmIds.h>
+
+#include <BK_Ge/KvGeMatrix3d.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace LmScene {
+
+using LmStore::Kind;
+namespace K = LmStore;
+
+LmStore::NodePtr newDatabase() {
+    LmStore::NodePtr db = LmStore::makeNode(Kind::kDatabase, 0, KvString());
+    db->setInt(K::kNextHandle, 1);
+    for (const char16_t* name : {u"Default", u"Stipple"}) {
+        Node* h = append(db.get(), Kind::kHighlightStyle, 0, name);
+        h->setBool(K::kBuiltIn, true);
+    }
+    for (const char16_t* name : {u"2dWireframe", u"Wireframe", u"Hidden", u"Shaded", u"Conceptual",
+                                 u"Realistic", u"X-Ray", u"Sketchy"}) {
+        Node* v = append(db.get(), Kind::kVisualStyle, 0, name);
+        v->setBool(K::kBuiltIn, true);
+    }
+    return db;
+}
+
+uint64_t nextHandle(Node* db) {
+    if (!db)
+        return 0;
+    const int64_t h = db->getInt(K::kNextHandle, 1);
+    db->setInt(K::kNextHandle, h + 1);
+    return uint64_t(h);
+}
+
+Node* append(Node* parent, Kind kind, int32_t subKind, const KvString& name) {
+    return LmStore::adopt(parent, LmStore::makeNode(kind, subKind, name));
+}
+
+Node* findChild(const Node* parent, Kind kind, const KvString& name) {
+    if (!parent)
+        return nullptr;
+    for (const LmStore::NodePtr& c : parent->children)
+        if (c->kind == kind && c->name == name)
+            return c.get();
+    return nullptr;
+}
+
+Node* appendEntity(Node* owner, int32_t type, const KvString& name) {
+    LmStore::NodePtr e = LmStore::makeNode(Kind::kEntity, type, name);
+    e->setInt(K::kHandle, int64_t(nextHandle(owner->database())));
+    return LmStore::adopt(owner, std::move(e));
+}
+
+Node* addDeviceAndView(Node* db, Node* model, const KvString& deviceName,
+                       const KvString& viewName) {
+    bool first = true;
+    for (const LmStore::NodePtr& c : db->children)
+        if (c->kind == Kind::kDevice)
+            first = false;
+    Node* dev = append(db, Kind::kDevice, 0, deviceName);
+    Node* view = append(dev, Kind::kView, 0, viewName);
+    dev->setRefs(K::kAddedViews, {view->serial});
+    dev->setRef(K::kActiveView, view->serial);
+    if (first || !db->getRef(K::kActiveDevice))
+        db->setRef(K::kActiveDevice, dev->serial);
+    if (model) {
+        view->setRefs(K::kModels, {model->serial});
+        KvGeExtents3d ext;
+        if (containerExtents(model, ext))
+            zoomViewToExtents(view, ext);
+    }
+    return dev;
+}
+
+void ensureDeviceWithActiveView(Node* db) {
+    for (const LmStore::NodePtr& c : db->children)
+        if (c->kind == Kind::kDevice && LmStore::findNode(c->getRef(K::kActiveView), Kind::kView))
+            return;
+    Node* model = nullptr;
+    for (const LmStore::NodePtr& c : db->children)
+        if (c->kind == Kind::kModel) {
+            model = c.get();
+            break;
+        }
+    // A device without an active view gets one; otherwise a new device is made.
+    for (const LmStore::NodePtr& c : db->children)
+        if (c->kind == Kind::kDevice) {
+            Node* view = append(c.get(), Kind::kView, 0, u"View");
+            auto added = c->getRefs(K::kAddedViews);
+            added.push_back(view->serial);
+            c->setRefs(K::kAddedViews, added);
+            c->setRef(K::kActiveView, view->serial);
+            if (model) {
+                view->setRefs(K::kModels, {model->serial});
+                KvGeExtents3d ext;
+                if (containerExtents(model, ext))
+                    zoomViewToExtents(view, ext);
+            }
+            return;
+        }
+    addDeviceAndView(db, model, u"Device", u"View");
+}
+
+namespace {
+
+void addPoints(const Node* g, uint16_t key, KvGeExtents3d& ext) {
+    if (auto f = g->get<K::Float3>(key)) {
+        const size_t n = f->count();
+        if (!n)
+            return;
+        float lo[3] = {f->xyz[0], f->xyz[1], f->xyz[2]};
+        float hi[3] = {lo[0], lo[1], lo[2]};
+        const float* p = f->xyz.data();
+        for (size_t i = 1; i < n; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], p[3 * i + k]);
+                hi[k] = std::max(hi[k], p[3 * i + k]);
+            }
+        }
+        ext.addPoint({f->base[0] + lo[0], f->base[1] + lo[1], f->base[2] + lo[2]});
+        ext.addPoint({f->base[0] + hi[0], f->base[1] + hi[1], f->base[2] + hi[2]});
+    } else if (auto d = g->get<std::vector<double>>(key)) {
+        for (size_t i = 0; i + 2 < d->size(); i += 3)
+            ext.addPoint({(*d)[i], (*d)[i + 1], (*d)[i + 2]});
+    }
+}
+
+void addBall(KvGeExtents3d& ext, const KvGePoint3d& c, double r) {
+    r = std::fabs(r);
+    ext.addPoint({c.x - r, c.y - r, c.z - r});
+    ext.addPoint({c.x + r, c.y + r, c.z + r});
+}
+
+} // namespace
+
+bool geometryExtents(const Node* g, KvGeExtents3d& out) {
+    if (g->extentsValid) {
+        out = g->extents;
+        return out.isValidExtents();
+    }
+    KvGeExtents3d ext;
+    using namespace KvLmGeometryType;
+    switch (g->subKind) {
+    case kPolyline:
+    case kPolygon:
+    case kShell:
+    case kMesh:
+    case kPointCloud:
+    case kRcsPointCloud:
+    case kColoredShape:
+    case kNurbs:
+    case kProgressiveMesh:
+        addPoints(g, K::kPoints, ext);
+        break;
+    case kCylinder: {
+        auto pts = LmConv::getPoints(*g, K::kPoints);
+        auto radii = g->get<std::vector<double>>(K::kRadii);
+        for (size_t i = 0; i < pts.size(); ++i)
+            addBall(ext, pts[i],
+                    radii && !radii->empty() ? (*radii)[std::min(i, radii->size() - 1)] : 0.0);
+        break;
+    }
+    case kCircle:
+    case kSphere:
+        addBall(ext, g->getPoint(K::kCenter), g->getDouble(K::kRadius));
+        break;
+    case kCircleWedge:
+    case kCircularArc: {
+        for (uint16_t k : {K::kStart, K::kMiddle, K::kEnd})
+            ext.addPoint(g->getPoint(k));
+        break;
+    }
+    case kEllipse:
+    case kEllipticArc: {
+        const KvGePoint3d c = g->getPoint(K::kCenter);
+        const KvGeVector3d a = g->getPoint(K::kMajor) - c, b = g->getPoint(K::kMinor) - c;
+        for (int sa : {-1, 1})
+            for (int sb : {-1, 1})
+                ext.addPoint(c + a * double(sa) + b * double(sb));
+        break;
+    }
+    case kText:
+        ext.addPoint(g->getPoint(K::kPosition));
+        break;
+    case kBox: {
+        const KvGePoint3d c = g->getPoint(K::kCenter);
+        const double h = 0.5 * std::sqrt(std::pow(g->getDouble(K::kLength), 2) +
+                                         std::pow(g->getDouble(K::kWidth), 2) +
+                                         std::pow(g->getDouble(K::kHeight), 2));
+        addBall(ext, c, h);
+        break;
+    }
+    case kGrid:
+    case kInfiniteLine:
+        for (uint16_t k : {K::kOrigin, K::kFirstPoint, K::kSecondPoint})
+            if (g->props.find(k))
+                ext.addPoint(g->getPoint(k));
+        break;
+    case kRasterImage: {
+        const KvGePoint3d o = g->getPoint(K::kOrigin);
+        ext.addPoint(o);
+        ext.addPoint(o + g->getVector(K::kUVector) + g->getVector(K::kVVector));
+        break;
+    }
+    case kSubEntity:
+        for (const LmStore::NodePtr& c : g->children) {
+            KvGeExtents3d e;
+            if (c->kind == Kind::kGeometry && geometryExtents(c.get(), e))
+                ext.addExt(e);
+        }
+        break;
+    case kSubInsert:
+        if (const Node* b = LmStore::findNode(g->getRef(K::kInsertBlock), Kind::kBlock))
+            if (b != g) {
+                KvGeExtents3d e;
+                if (containerExtents(b, e))
+                    ext.addExt(e);
+            }
+        break;
+    default:
+        break;
+    }
+    if (ext.isValidExtents() && g->props.find(K::kModelingMatrix))
+        ext.transformBy(g->getMatrix(K::kModelingMatrix));
+    g->extents = ext;
+    g->extentsValid = true;
+    out = ext;
+    return ext.isValidExtents();
+}
+
+bool entityExtents(const Node* e, KvGeExtents3d& out) {
+    KvGeExtents3d ext;
+    for (const LmStore::NodePtr& c : e->children) {
+        KvGeExtents3d g;
+        if (c->kind == Kind::kGeometry && geometryExtents(c.get(), g))
+            ext.addExt(g);
+    }
+    if (e->subKind == KvLmEntityId::kInsert) {
+        if (const Node* b = LmStore::findNode(e->getRef(K::kBlock), Kind::kBlock)) {
+            KvGeExtents3d be;
+            if (containerExtents(b, be)) {
+                KvGeMatrix3d m = KvGeMatrix3d::translation(e->getPoint(K::kPosition).asVector());
+                be.transformBy(m);
+                ext.addExt(be);
+            }
+        }
+    }
+    if (ext.isValidExtents() && e->props.find(K::kModelingMatrix))
+        ext.transformBy(e->getMatrix(K::kModelingMatrix));
+    out = ext;
+    return ext.isValidExtents();
+}
+
+bool containerExtents(const Node* c, KvGeExtents3d& out) {
+    KvGeExtents3d ext;
+    for (const LmStore::NodePtr& e : c->children) {
+        KvGeExtents3d x;
+        if (e->kind == Kind::kEntity && entityExtents(e.get(), x))
+            ext.addExt(x);
+    }
+    if (ext.isValidExtents() && c->props.find(K::kModelingMatrix))
+        ext.transformBy(c->getMatrix(K::kModelingMatrix));
+    out = ext;
+    return ext.isValidExtents();
+}
+
+void zoomViewToExtents(Node* view, const KvGeExtents3d& ext) {
+    if (!ext.isValidExtents())
+        return;
+    KvGePoint3d pos = view->getPoint(K::kPosition, {0, 0, 1});
+    KvGePoint3d tgt = view->getPoint(K::kTarget, {0, 0, 0});
+    KvGeVector3d dir = tgt - pos;
+    if (dir.isZeroLength())
+        dir = {0, 0, -1};
+    dir.normalize();
+    const KvGePoint3d c = ext.center();
+    double size = ext.diagonal().length();
+    if (!(size > 0.0))
+        size = 1.0;
+    const double fw = view->getDouble(K::kFieldWidth, 1.0),
+                 fh = view->getDouble(K::kFieldHeight, 1.0);
+    const double aspect = fh > 0.0 ? fw / fh : 1.0;
+    view->setPoint(K::kTarget, c);
+    view->setPoint(K::kPosition, c - dir * size);
+    if (aspect >= 1.0) {
+        view->setDouble(K::kFieldHeight, size);
+        view->setDouble(K::kFieldWidth, size * aspect);
+    } else {
+        view->setDouble(K::kFieldWidth, size);
+        view->setDouble(K::kFieldHeight, size / aspect);
+    }
+}
+
+} // namespace LmScene

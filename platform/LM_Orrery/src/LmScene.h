@@ -1,0 +1,36 @@
+// Scene building helpers shared by the interfaces, the importers and the stream reader.
+#pragma once
+
+#include "LmStore.h"
+
+#include <BK_Ge/KvGeExtents3d.h>
+
+namespace LmScene {
+
+using LmStore::Node;
+
+/// A new database node with the built-in highlight and visual styles.
+LmStore::NodePtr newDatabase();
+/// The next entity handle of a database.
+uint64_t nextHandle(Node* db);
+/// Appends a child of a kind, registered when the parent is.
+Node* append(Node* parent, LmStore::Kind kind, int32_t subKind, const KvString& name);
+/// The first child of a kind with that name (exact), or null.
+Node* findChild(const Node* parent, LmStore::Kind kind, const KvString& name);
+/// Appends an entity (kind 1..4) to a model, block or sub-entity with a fresh handle.
+Node* appendEntity(Node* owner, int32_t type, const KvString& name);
+/// Creates a device with a view that shows the model (the view becomes active, the device
+/// active when it is the database's first) and fits the camera to the model's extents.
+Node* addDeviceAndView(Node* db, Node* model, const KvString& deviceName, const KvString& viewName);
+/// Makes sure the database has a device with an active view; a view is made for the first
+/// model when none exists.
+void ensureDeviceWithActiveView(Node* db);
+/// Extents of a geometry in its entity's coordinates; false when empty.
+bool geometryExtents(const Node* g, KvGeExtents3d& ext);
+/// Extents of an entity (its modelling matrix applied) / a model or block; false when empty.
+bool entityExtents(const Node* e, KvGeExtents3d& ext);
+bool containerExtents(const Node* c, KvGeExtents3d& ext);
+/// Fits a view's camera to a box, keeping its direction.
+void zoomViewToExtents(Node* view, const KvGeExtents3d& ext);
+
+} // namespace LmScene

@@ -1,0 +1,321 @@
+// The scene store: nodes, properties and the registry of live objects.
+#include "LmStore.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace LmStore {
+
+void Float3::assign(const KvGePoint3d* points, size_t n) {
+    xyz.resize(3 * n);
+    if (n) {
+        base[0] = points[0].x, base[1] = points[0].y, base[2] = points[0].z;
+    } else {
+        base[0] = base[1] = base[2] = 0.0;
+    }
+    for (size_t i = 0; i < n; ++i)
+        set(i, points[i]);
+}
+
+const Value* Props::find(uint16_t key) const {
+    auto it = std::lower_bound(m_items.begin(), m_items.end(), key,
+                               [](const auto& item, uint16_t k) { return item.first < k; });
+    return it != m_items.end() && it->first == key ? &it->second : nullptr;
+}
+
+Value* Props::find(uint16_t key) {
+    return const_cast<Value*>(static_cast<const Props*>(this)->find(key));
+}
+
+void Props::set(uint16_t key, Value v) {
+    auto it = std::lower_bound(m_items.begin(), m_items.end(), key,
+                               [](const auto& item, uint16_t k) { return item.first < k; });
+    if (it != m_items.end() && it->first == key)
+        it->second = std::move(v);
+    else
+        m_items.insert(it, {key, std::move(v)});
+}
+
+void Props::erase(uint16_t key) {
+    auto it = std::lower_bound(m_items.begin(), m_items.end(), key,
+                               [](const auto& item, uint16_t k) { return item.first < k; });
+    if (it != m_items.end() && it->first == key)
+        m_items.erase(it);
+}
+
+Node* Node::database() {
+    Node* n = this;
+    while (n->parent)
+        n = n->parent;
+    return n->kind == Kind::kDatabase ? n : nullptr;
+}
+
+const Node* Node::database() const {
+    return const_cast<Node*>(this)->database();
+}
+
+Node* Node::child(uint64_t s) const {
+    for (const NodePtr& c : children)
+        if (c->serial == s)
+            return c.get();
+    return nullptr;
+}
+
+void Node::invalidateExtents() {
+    for (Node* n = this; n; n = n->parent)
+        n->extentsValid = false;
+}
+
+int64_t Node::getInt(uint16_t key, int64_t def) const {
+    const Value* v = props.find(key);
+    if (!v)
+        return def;
+    if (auto p = std::get_if<int64_t>(v))
+        return *p;
+    if (auto d = std::get_if<double>(v))
+        return int64_t(*d);
+    return def;
+}
+
+double Node::getDouble(uint16_t key, double def) const {
+    const Value* v = props.find(key);
+    if (!v)
+        return def;
+    if (auto d = std::get_if<double>(v))
+        return *d;
+    if (auto p = std::get_if<int64_t>(v))
+        return double(*p);
+    return def;
+}
+
+KvGePoint3d Node::getPoint(uint16_t key, const KvGePoint3d& def) const {
+    auto v = get<Vec3>(key);
+    return v ? KvGePoint3d(v->v[0], v->v[1], v->v[2]) : def;
+}
+
+void Node::setPoint(uint16_t key, const KvGePoint3d& p) {
+    props.set(key, Vec3{{p.x, p.y, p.z}});
+}
+
+KvGeVector3d Node::getVector(uint16_t key, const KvGeVector3d& def) const {
+    auto v = get<Vec3>(key);
+    return v ? KvGeVector3d(v->v[0], v->v[1], v->v[2]) : def;
+}
+
+void Node::setVector(uint16_t key, const KvGeVector3d& p) {
+    props.set(key, Vec3{{p.x, p.y, p.z}});
+}
+
+KvGeMatrix3d Node::getMatrix(uint16_t key) const {
+    KvGeMatrix3d m;
+    if (auto v = get<Matrix>(key))
+        for (int i = 0; i < 16; ++i)
+            m.entry[i / 4][i % 4] = v->m[i];
+    return m;
+}
+
+void Node::setMatrix(uint16_t key, const KvGeMatrix3d& m) {
+    Matrix v;
+    for (int i = 0; i < 16; ++i)
+        v.m[i] = m.entry[i / 4][i % 4];
+    props.set(key, v);
+}
+
+KvString Node::getString(uint16_t key) const {
+    auto v = get<std::u16string>(key);
+    return v ? KvString(*v) : KvString();
+}
+
+void Node::setString(uint16_t key, const KvString& s) {
+    props.set(key, s.str());
+}
+
+uint64_t Node::getRef(uint16_t key) const {
+    auto v = get<Ref>(key);
+    return v ? v->serial : 0;
+}
+
+void Node::setRef(uint16_t key, uint64_t s) {
+    if (s)
+        props.set(key, Ref{s});
+    else
+        props.erase(key);
+}
+
+std::vector<uint64_t> Node::getRefs(uint16_t key) const {
+    auto v = get<Refs>(key);
+    return v ? v->serials : std::vector<uint64_t>();
+}
+
+void Node::setRefs(uint16_t key, std::vector<uint64_t> serials) {
+    props.set(key, Refs{std::move(serials)});
+}
+
+NodePtr makeNode(Kind kind, int32_t subKind, const KvString& name) {
+    auto n = std::make_unique<Node>();
+    n->serial = Registry::instance().nextSerial();
+    n->kind = kind;
+    n->subKind = subKind;
+    n->name = name;
+    return n;
+}
+
+Node* adopt(Node* parent, NodePtr child) {
+    Node* c = child.get();
+    c->parent = parent;
+    parent->children.push_back(std::move(child));
+    if (parent->registered)
+        Registry::instance().addTree(c);
+    parent->invalidateExtents();
+    return c;
+}
+
+bool removeChild(Node* parent, uint64_t serial) {
+    auto it = std::find_if(parent->children.begin(), parent->children.end(),
+                           [&](const NodePtr& c) { return c->serial == serial; });
+    if (it == parent->children.end())
+        return false;
+    NodePtr keep = std::move(*it);
+    parent->children.erase(it);
+    Registry::instance().removeTree(keep.get());
+    parent->invalidateExtents();
+    return true;
+}
+
+NodePtr cloneNode(const Node& source) {
+    auto n = std::make_unique<Node>();
+    n->serial = Registry::instance().nextSerial();
+    n->kind = source.kind;
+    n->subKind = source.subKind;
+    n->name = source.name;
+    n->props = source.props;
+    n->userData = source.userData;
+    for (const NodePtr& c : source.children) {
+        NodePtr cc = cloneNode(*c);
+        cc->parent = n.get();
+        n->children.push_back(std::move(cc));
+    }
+    return n;
+}
+
+struct Registry::Impl {
+    mutable std::shared_mutex mutex;
+    std::unordered_map<uint64_t, Node*> nodes;
+    std::vector<NodePtr> databases;
+    std::atomic<uint64_t> next{1};
+};
+
+Registry& Registry::instance() {
+    static Registry r;
+    return r;
+}
+
+Registry::Impl& Registry::impl() const {
+    static Impl* s_impl = new Impl(); // lives to process end: ids may be used during shutdown
+    return *s_impl;
+}
+
+Node* Registry::find(uint64_t serial) const {
+    if (!serial)
+        return nullptr;
+    std::shared_lock lock(impl().mutex);
+    auto it = impl().nodes.find(serial);
+    return it == impl().nodes.end() ? nullptr : it->second;
+}
+
+void Registry::add(Node* node) {
+    std::unique_lock lock(impl().mutex);
+    impl().nodes[node->serial] = node;
+    node->registered = true;
+}
+
+void Registry::remove(uint64_t serial) {
+    std::unique_lock lock(impl().mutex);
+    auto it = impl().nodes.find(serial);
+    if (it != impl().nodes.end()) {
+        it->second->registered = false;
+        impl().nodes.erase(it);
+    }
+}
+
+namespace {
+void collect(Node* n, std::vector<Node*>& out) {
+    out.push_back(n);
+    for (NodePtr& c : n->children)
+        collect(c.get(), out);
+}
+} // namespace
+
+void Registry::addTree(Node* root) {
+    std::vector<Node*> all;
+    collect(root, all);
+    std::unique_lock lock(impl().mutex);
+    impl().nodes.reserve(impl().nodes.size() + all.size());
+    for (Node* n : all) {
+        impl().nodes[n->serial] = n;
+        n->registered = true;
+    }
+}
+
+void Registry::removeTree(Node* root) {
+    std::vector<Node*> all;
+    collect(root, all);
+    std::unique_lock lock(impl().mutex);
+    for (Node* n : all) {
+        impl().nodes.erase(n->serial);
+        n->registered = false;
+    }
+}
+
+uint64_t Registry::nextSerial() {
+    return impl().next.fetch_add(1);
+}
+
+Node* Registry::addDatabase(NodePtr db) {
+    Node* p = db.get();
+    addTree(p);
+    std::unique_lock lock(impl().mutex);
+    impl().databases.push_back(std::move(db));
+    return p;
+}
+
+bool Registry::removeDatabase(uint64_t serial) {
+    NodePtr keep;
+    {
+        std::unique_lock lock(impl().mutex);
+        auto& dbs = impl().databases;
+        auto it = std::find_if(dbs.begin(), dbs.end(),
+                               [&](const NodePtr& d) { return d->serial == serial; });
+        if (it == dbs.end())
+            return false;
+        keep = std::move(*it);
+        dbs.erase(it);
+    }
+    removeTree(keep.get());
+    return true;
+}
+
+std::vector<uint64_t> Registry::databases() const {
+    std::shared_lock lock(impl().mutex);
+    std::vector<uint64_t> out;
+    for (const NodePtr& d : impl().databases)
+        out.push_back(d->serial);
+    return out;
+}
+
+void Registry::removeAllDatabases() {
+    for (uint64_t s : databases())
+        removeDatabase(s);
+}
+
+Node* findNode(uint64_t serial, Kind kind, int32_t subKind) {
+    Node* n = Registry::instance().find(serial);
+    if (!n || n->kind != kind || (subKind >= 0 && n->subKind != subKind))
+        return nullptr;
+    return n;
+}
+
+} // namespace LmStore

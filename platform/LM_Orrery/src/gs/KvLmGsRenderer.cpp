@@ -1,0 +1,291 @@
+// KvLmGsRenderer: draws graphics devices and views with the toolkit's software renderer.
+#include <LM_Orrery/KvLmGsRenderer.h>
+
+#include "LmGsDraw.h"
+#include "LmGsState.h"
+#include "LmGsText.h"
+
+#include <LM_OrreryRaster/KvLmRasterFrame.h>
+
+#include <LM_Orrery/KvLmGs.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+using namespace LmGs;
+
+KvLmGsImage::KvLmGsImage(int32_t width, int32_t height)
+    : m_width(std::max(width, 0))
+    , m_height(std::max(height, 0))
+    , m_pixels(size_t(m_width) * size_t(m_height), 0xFF000000u) {}
+
+uint32_t KvLmGsImage::pixel(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
+        return 0;
+    }
+    return m_pixels[size_t(y) * m_width + x];
+}
+
+int32_t KvLmGsImage::savePng(const KvString& path) const {
+    if (isNull()) {
+        return KvLmResult::kInvalidInput;
+    }
+    QImage img(reinterpret_cast<const uchar*>(m_pixels.data()), m_width, m_height, m_width * 4,
+               QImage::Format_RGBA8888);
+    QString name = QString::fromUtf16(path.c_str(), int(path.length()));
+    return img.save(name, "PNG") ? KvLmResult::kOk : KvLmResult::kWriteError;
+}
+
+namespace {
+
+constexpr int32_t kMaxSize = 16384;
+
+// The views a device draws: its views in index order, each followed by its sibling views that
+// the device does not list itself.
+std::vector<KvLmGsViewId> viewsToDraw(const KvLmGsDevicePtr& dev) {
+    std::vector<KvLmGsViewId> own, out;
+    for (int32_t i = 0; i < dev->numViews(); ++i) {
+        own.push_back(dev->viewAt(i));
+    }
+    std::set<KvLmGsViewId> seen;
+    for (const KvLmGsViewId& v : own) {
+        if (v.isNull() || !seen.insert(v).second) {
+            continue;
+        }
+        out.push_back(v);
+        KvLmGsViewPtr view = v.openObject();
+        if (view.isNull()) {
+            continue;
+        }
+        KvLmGsViewIterator it = view->getSiblingViews();
+        for (; !it.done(); it.step()) {
+            KvLmGsViewId s = it.current();
+            if (!s.isNull() && std::find(own.begin(), own.end(), s) == own.end() &&
+                seen.insert(s).second) {
+                out.push_back(s);
+            }
+        }
+    }
+    return out;
+}
+
+void downsample(const KvLmRasterFrame& f, int scale, KvLmGsImage& out, int w, int h) {
+    out = KvLmGsImage(w, h);
+    uint32_t* dst = out.bits();
+    if (scale == 1) {
+        std::copy(f.color(), f.color() + size_t(w) * h, dst);
+        for (size_t i = 0; i < size_t(w) * h; ++i) {
+            dst[i] |= 0xFF000000u;
+        }
+        return;
+    }
+    const int fw = f.width();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint32_t r = 0, g = 0, b = 0;
+            for (int sy = 0; sy < scale; ++sy) {
+                const uint32_t* row = f.color() + size_t(y * scale + sy) * fw + size_t(x) * scale;
+                for (int sx = 0; sx < scale; ++sx) {
+                    uint32_t p = row[sx];
+                    r += p & 0xFF, g += (p >> 8) & 0xFF, b += (p >> 16) & 0xFF;
+                }
+            }
+            const uint32_t n = uint32_t(scale * scale);
+            dst[size_t(y) * w + x] = ((r + n / 2) / n) | ((g + n / 2) / n) << 8 |
+                                     ((b + n / 2) / n) << 16 | 0xFF000000u;
+        }
+    }
+}
+
+// Draws a view into a rectangle of the frame (x0, y0 top-left, w x h) on top of its content.
+void drawViewInto(const KvLmGsViewPtr& view, const KvLmGsDevicePtr& dev, KvLmRasterFrame& frame,
+                  int x0, int y0, int w, int h) {
+    DrawRequest req;
+    req.view = view;
+    req.device = dev;
+    req.width = w;
+    req.height = h;
+    if (x0 == 0 && y0 == 0 && w == frame.width() && h == frame.height()) {
+        frame.clearDepth();
+        drawView(req, frame);
+        return;
+    }
+    KvLmRasterFrame sub(w, h);
+    sub.clear(0);
+    for (int y = 0; y < h; ++y) {
+        std::copy(frame.color() + size_t(y0 + y) * frame.width() + x0,
+                  frame.color() + size_t(y0 + y) * frame.width() + x0 + w,
+                  sub.color() + size_t(y) * w);
+    }
+    drawView(req, sub);
+    for (int y = 0; y < h; ++y) {
+        std::copy(sub.color() + size_t(y) * w, sub.color() + size_t(y + 1) * w,
+                  frame.color() + size_t(y0 + y) * frame.width() + x0);
+    }
+}
+
+int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_t w, int32_t h,
+                KvLmGsImage& out) {
+    if (w <= 0 || h <= 0 || w > kMaxSize || h > kMaxSize) {
+        return KvLmResult::kInvalidInput;
+    }
+    const int scale = (!dev.isNull() && dev->getOptionBool(28) && int64_t(w) * h <= 4000000) ? 2 : 1;
+    const int W = w * scale, H = h * scale;
+    KvLmRasterFrame frame(W, H);
+    frame.clear(rgbaOf(dev.isNull() ? 0 : dev->getBackgroundColor()));
+    std::vector<KvLmGsViewId> views =
+        onlyView.isNull() ? viewsToDraw(dev) : std::vector<KvLmGsViewId>{onlyView};
+    for (const KvLmGsViewId& vid : views) {
+        KvLmGsViewPtr view = vid.openObject();
+        if (view.isNull()) {
+            continue;
+        }
+        int x0 = 0, y0 = 0, vw = W, vh = H;
+        if (onlyView.isNull()) {
+            KvGePoint2d ll, ur;
+            view->getViewport(ll, ur);
+            double lx = std::clamp(std::min(ll.x, ur.x), 0.0, 1.0);
+            double ux = std::clamp(std::max(ll.x, ur.x), 0.0, 1.0);
+            double ly = std::clamp(std::min(ll.y, ur.y), 0.0, 1.0);
+            double uy = std::clamp(std::max(ll.y, ur.y), 0.0, 1.0);
+            x0 = int(std::lround(lx * W));
+            vw = int(std::lround(ux * W)) - x0;
+            y0 = int(std::lround((1.0 - uy) * H));
+            vh = int(std::lround((1.0 - ly) * H)) - y0;
+            if (vw <= 0 || vh <= 0) {
+                continue;
+            }
+        }
+        drawViewInto(view, dev, frame, x0, y0, vw, vh);
+    }
+    downsample(frame, scale, out, w, h);
+    return KvLmResult::kOk;
+}
+
+} // namespace
+
+int32_t KvLmGsRenderer::renderDevice(const KvLmGsDeviceId& device, int32_t width, int32_t height,
+                                     KvLmGsImage& image) {
+    KvLmGsDevicePtr dev = device.openObject();
+    if (dev.isNull()) {
+        return KvLmResult::kNullInterface;
+    }
+    return compose(dev, KvLmGsViewId(), width, height, image);
+}
+
+int32_t KvLmGsRenderer::renderView(const KvLmGsViewId& view, int32_t width, int32_t height,
+                                   KvLmGsImage& image) {
+    KvLmGsViewPtr v = view.openObject();
+    if (v.isNull()) {
+        return KvLmResult::kNullInterface;
+    }
+    KvLmGsDevicePtr dev = v->getDevice().openObject();
+    return compose(dev, view, width, height, image);
+}
+
+int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
+    KvLmGsDevicePtr dev = device.openObject();
+    if (dev.isNull()) {
+        return KvLmResult::kNullInterface;
+    }
+    KvLmGsRect rect;
+    if (!dev->getDeviceRect(rect)) {
+        return KvLmResult::kInvalidInput;
+    }
+    const int32_t w = std::abs(rect.m_right - rect.m_left);
+    const int32_t h = std::abs(rect.m_bottom - rect.m_top);
+    auto t0 = std::chrono::steady_clock::now();
+    KvLmGsImage frame;
+    int32_t rc = compose(dev, KvLmGsViewId(), w, h, frame);
+    if (rc != KvLmResult::kOk) {
+        return rc;
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+    State& st = State::instance();
+    double shownMs = ms;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex());
+        DeviceState& ds = st.device(device.serial());
+        if (ds.frameMs > 0) {
+            shownMs = ds.frameMs;
+        }
+    }
+    if (dev->getShowFrameRate()) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%.1f fps (%.1f ms)", shownMs > 0 ? 1000.0 / shownMs : 0.0,
+                      shownMs);
+        std::u16string label(buf, buf + std::char_traits<char>::length(buf));
+        uint32_t bg = dev->getBackgroundColor();
+        uint32_t lum = (bg & 0xFF) * 3 + ((bg >> 8) & 0xFF) * 6 + ((bg >> 16) & 0xFF);
+        drawLabel(frame.bits(), frame.width(), frame.height(), 6, 4, label,
+                  lum > 1280 ? 0xFF000000u : 0xFFFFFFFFu);
+    }
+    bool presented = presentToX11Window(dev->getNativeWindow(), frame);
+    std::lock_guard<std::mutex> lock(st.mutex());
+    DeviceState& ds = st.device(device.serial());
+    ds.frame = std::move(frame);
+    ds.hasFrame = true;
+    ds.frameMs = ms;
+    ds.presented = presented;
+    return KvLmResult::kOk;
+}
+
+bool KvLmGsRenderer::getLastFrame(const KvLmGsDeviceId& device, KvLmGsImage& image) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    DeviceState* ds = st.findDevice(device.serial());
+    if (!ds || !ds->hasFrame) {
+        return false;
+    }
+    image = ds->frame;
+    return true;
+}
+
+double KvLmGsRenderer::getLastFrameTime(const KvLmGsDeviceId& device) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    DeviceState* ds = st.findDevice(device.serial());
+    return ds ? ds->frameMs : 0.0;
+}
+
+bool KvLmGsRenderer::wasPresented(const KvLmGsDeviceId& device) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    DeviceState* ds = st.findDevice(device.serial());
+    return ds && ds->presented;
+}
+
+void KvLmGsRenderer::releaseDevice(const KvLmGsDeviceId& device) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    st.dropDevice(device.serial());
+}
+
+void KvLmGsRenderer::beginFixedFrameRate(const KvLmGsViewId& view, double framesPerSecond) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    ViewState& vs = st.view(view.serial());
+    vs.fixedFrameRate = true;
+    vs.fps = framesPerSecond;
+}
+
+void KvLmGsRenderer::endFixedFrameRate(const KvLmGsViewId& view) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    if (ViewState* vs = st.findView(view.serial())) {
+        vs->fixedFrameRate = false;
+    }
+}
+
+bool KvLmGsRenderer::isFixedFrameRate(const KvLmGsViewId& view) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    ViewState* vs = st.findView(view.serial());
+    return vs && vs->fixedFrameRate;
+}

@@ -1,0 +1,380 @@
+// KvLmGsSelector and KvLmGsHighlighter: picking in a view and the view's highlighted items.
+#include <LM_Orrery/KvLmGsSelector.h>
+
+#include "LmGsDraw.h"
+#include "LmGsState.h"
+
+#include <LM_OrreryRaster/KvLmRasterFrame.h>
+
+#include <LM_Orrery/KvLmGs.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace LmGs;
+
+namespace {
+
+// The item a pick record gives at a level, with the part under a point pick.
+KvLmSelectionItem itemOf(const PickRecord& r, int32_t level, uint32_t sub, bool hasSub) {
+    KvLmSelectionItem item;
+    item.m_entity = r.entities.front();
+    const KvLmSelectabilityDef& sel = r.selectability;
+    if (level >= 2 && !sel.getDefault() && !sel.getGeometries()) {
+        level = 1;
+    }
+    if (level == 0) {
+        return item;
+    }
+    if (level == 1) {
+        if (r.entities.size() > 1) {
+            item.m_path = KvLmSubItemPath(r.entities, {});
+        }
+        return item;
+    }
+    KvLmSubGeometryId part;
+    if (level == 3 && hasSub) {
+        int32_t kind = (sub & kEdgeFlag)     ? KvLmSubGeometryId::kEdges
+                       : (sub & kVertexFlag) ? KvLmSubGeometryId::kVertices
+                                             : KvLmSubGeometryId::kFaces;
+        int32_t index = int32_t(sub & ~(kEdgeFlag | kVertexFlag));
+        bool allowed = kind == KvLmSubGeometryId::kFaces      ? (sel.getDefault() || sel.getFaces()) &&
+                                                                    r.facesSelectable
+                       : kind == KvLmSubGeometryId::kEdges    ? (sel.getDefault() || sel.getEdges()) &&
+                                                                    r.edgesSelectable
+                                                              : sel.getDefault() || sel.getVertices();
+        if (allowed) {
+            part = KvLmSubGeometryId(kind, {index});
+        }
+    }
+    item.m_path = KvLmSubItemPath(r.entities, r.geometries, part);
+    return item;
+}
+
+// Projects everything drawn and decides per pick record whether it lies inside the frame and
+// whether it touches it.
+class FrameSink : public Sink {
+public:
+    FrameSink(const Camera& cam, double x0, double y0, double x1, double y1, size_t records)
+        : inside(records + 1, 1)
+        , touched(records + 1, 0)
+        , any(records + 1, 0)
+        , m_cam(cam)
+        , m_x0(x0)
+        , m_y0(y0)
+        , m_x1(x1)
+        , m_y1(y1) {}
+
+    bool needsFaces() const override { return true; }
+    bool needsEdges() const override { return false; }
+
+    void mesh(const Attr& a, const Mat& m, const MeshView& v) override {
+        project(a, m, v.pos, v.vertexCount);
+        if (touched[a.pickIndex] || v.vertexCount == 0) {
+            return;
+        }
+        for (uint32_t t = 0; t < v.triangleCount && !touched[a.pickIndex]; ++t) {
+            const uint32_t* i = v.tris + 3 * t;
+            if (m_ok[i[0]] && m_ok[i[1]] && m_ok[i[2]] && triangleTouches(i[0], i[1], i[2])) {
+                touched[a.pickIndex] = 1;
+            }
+        }
+    }
+    void lines(const Attr& a, const Mat& m, const float* pos, uint32_t n, const uint32_t* idx,
+               uint32_t segs) override {
+        project(a, m, pos, n);
+        for (uint32_t s = 0; s < segs && !touched[a.pickIndex]; ++s) {
+            uint32_t p = idx[2 * s], q = idx[2 * s + 1];
+            if (p < n && q < n && m_ok[p] && m_ok[q] && segmentTouches(p, q)) {
+                touched[a.pickIndex] = 1;
+            }
+        }
+    }
+    void points(const Attr& a, const Mat& m, const float* pos, uint32_t n, const uint32_t*,
+                float) override {
+        project(a, m, pos, n);
+    }
+    void text(const Attr& a, const Mat& m, const TextRun& run) override {
+        float box[12];
+        double w = run.height * 0.6 * std::max<size_t>(run.text.size(), 1) * run.widthFactor;
+        const double c[4][2] = {{0, 0}, {w, 0}, {w, run.height}, {0, run.height}};
+        for (int k = 0; k < 4; ++k) {
+            for (int j = 0; j < 3; ++j) {
+                box[3 * k + j] = float(run.origin[j] + run.xDir[j] * c[k][0] + run.yDir[j] * c[k][1]);
+            }
+        }
+        const uint32_t idx[8] = {0, 1, 1, 2, 2, 3, 3, 0};
+        lines(a, m, box, 4, idx, 4);
+    }
+    void image(const Attr& a, const Mat& m, const ImageQuad& q) override {
+        float quad[12];
+        for (int k = 0; k < 3; ++k) {
+            quad[k] = float(q.origin[k]);
+            quad[3 + k] = float(q.origin[k] + q.u[k]);
+            quad[6 + k] = float(q.origin[k] + q.u[k] + q.v[k]);
+            quad[9 + k] = float(q.origin[k] + q.v[k]);
+        }
+        const uint32_t idx[8] = {0, 1, 1, 2, 2, 3, 3, 0};
+        lines(a, m, quad, 4, idx, 4);
+    }
+
+    std::vector<uint8_t> inside, touched, any;
+
+private:
+    void project(const Attr& a, const Mat& m, const float* pos, uint32_t n) {
+        Mat full = m_cam.worldToClip * m;
+        m_px.resize(n);
+        m_py.resize(n);
+        m_ok.assign(n, 0);
+        const uint32_t rec = a.pickIndex;
+        for (uint32_t i = 0; i < n; ++i) {
+            double p[3] = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]};
+            double c[4];
+            full.apply(p, c);
+            if (!(c[3] > 0)) {
+                inside[rec] = 0;
+                continue;
+            }
+            double x = (c[0] / c[3] * 0.5 + 0.5) * m_cam.width;
+            double y = (0.5 - c[1] / c[3] * 0.5) * m_cam.height;
+            m_px[i] = x;
+            m_py[i] = y;
+            m_ok[i] = 1;
+            any[rec] = 1;
+            bool in = x >= m_x0 && x <= m_x1 && y >= m_y0 && y <= m_y1;
+            if (in) {
+                touched[rec] = 1;
+            } else {
+                inside[rec] = 0;
+            }
+        }
+    }
+    bool segmentTouches(uint32_t p, uint32_t q) const {
+        // Liang-Barsky against the frame.
+        double x0 = m_px[p], y0 = m_py[p], dx = m_px[q] - x0, dy = m_py[q] - y0;
+        double t0 = 0, t1 = 1;
+        const double pp[4] = {-dx, dx, -dy, dy};
+        const double qq[4] = {x0 - m_x0, m_x1 - x0, y0 - m_y0, m_y1 - y0};
+        for (int i = 0; i < 4; ++i) {
+            if (pp[i] == 0) {
+                if (qq[i] < 0) {
+                    return false;
+                }
+            } else {
+                double t = qq[i] / pp[i];
+                if (pp[i] < 0) {
+                    t0 = std::max(t0, t);
+                } else {
+                    t1 = std::min(t1, t);
+                }
+                if (t0 > t1) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    bool triangleTouches(uint32_t a, uint32_t b, uint32_t c) const {
+        if (segmentTouches(a, b) || segmentTouches(b, c) || segmentTouches(c, a)) {
+            return true;
+        }
+        // The frame may lie inside the triangle: test its centre.
+        double px = (m_x0 + m_x1) / 2, py = (m_y0 + m_y1) / 2;
+        auto side = [&](uint32_t i, uint32_t j) {
+            return (m_px[j] - m_px[i]) * (py - m_py[i]) - (m_py[j] - m_py[i]) * (px - m_px[i]);
+        };
+        double s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+        return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+    }
+
+    const Camera& m_cam;
+    double m_x0, m_y0, m_x1, m_y1;
+    std::vector<double> m_px, m_py;
+    std::vector<uint8_t> m_ok;
+};
+
+} // namespace
+
+KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t numPoints,
+                                           const KvGePoint2d* points,
+                                           const KvLmSelectionOptions& options,
+                                           const KvLmModelId& model) {
+    KvLmGsViewPtr view = viewId.openObject();
+    if (view.isNull() || !points || (numPoints != 1 && numPoints != 2)) {
+        return KvLmSelectionSetPtr();
+    }
+    for (int32_t i = 0; i < numPoints; ++i) {
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) {
+            return KvLmSelectionSetPtr();
+        }
+    }
+    KvLmSelectionSetPtr set = KvLmSelectionSet::createObject(options);
+    KvLmGsRect rect = view->getDeviceRect();
+    int vx = std::min(rect.m_left, rect.m_right), vy = std::min(rect.m_top, rect.m_bottom);
+    int vw = std::abs(rect.m_right - rect.m_left), vh = std::abs(rect.m_bottom - rect.m_top);
+    if (vw <= 0 || vh <= 0) {
+        return set;
+    }
+    KvLmGsDevicePtr device = view->getDevice().openObject();
+    std::vector<PickRecord> records;
+    const int32_t level = options.getLevel();
+    if (numPoints == 1) {
+        const int box = std::max(1, options.getPickBoxSize());
+        const double px = points[0].x - vx, py = points[0].y - vy;
+        int x0 = int(std::floor(px)) - box / 2, y0 = int(std::floor(py)) - box / 2;
+        DrawRequest req;
+        req.view = view;
+        req.device = device;
+        req.width = vw;
+        req.height = vh;
+        req.pick = true;
+        req.onlyModel = model;
+        req.picks = &records;
+        req.regionX = x0;
+        req.regionY = y0;
+        req.regionWidth = box;
+        req.regionHeight = box;
+        KvLmRasterFrame frame(box, box, true);
+        frame.clear(0);
+        drawView(req, frame);
+        // The front-most pixel of the box, ties going to the one nearest the centre.
+        int best = -1;
+        float bestZ = 2.0f;
+        double bestD = 1e30;
+        for (int y = 0; y < box; ++y) {
+            for (int x = 0; x < box; ++x) {
+                size_t i = size_t(y) * box + x;
+                uint32_t id = frame.pickId()[i];
+                if (id == 0 || id > records.size()) {
+                    continue;
+                }
+                float z = frame.depth()[i];
+                double d = std::hypot(x + 0.5 - box / 2.0, y + 0.5 - box / 2.0);
+                if (z < bestZ - 1e-7f || (std::fabs(z - bestZ) <= 1e-7f && d < bestD)) {
+                    best = int(i);
+                    bestZ = z;
+                    bestD = d;
+                }
+            }
+        }
+        if (best >= 0) {
+            const PickRecord& r = records[frame.pickId()[best] - 1];
+            set->append(itemOf(r, level, frame.pickSub()[best], true).m_entity,
+                        itemOf(r, level, frame.pickSub()[best], true).m_path);
+        }
+        return set;
+    }
+    // Window or crossing.
+    double x0 = std::min(points[0].x, points[1].x) - vx, x1 = std::max(points[0].x, points[1].x) - vx;
+    double y0 = std::min(points[0].y, points[1].y) - vy, y1 = std::max(points[0].y, points[1].y) - vy;
+    const bool crossing = options.getMode() == KvLmSelectionOptions::kCrossing;
+    Camera cam = cameraOf(view, vw, vh);
+    // First walk: collect the records (the sink needs their count), second: test them.
+    Walk walk;
+    walk.view = view;
+    walk.viewId = viewId;
+    walk.onlyModel = model;
+    walk.sceneSize = sceneSizeOf(view);
+    walk.picks = &records;
+    struct CountSink : Sink {
+        void mesh(const Attr&, const Mat&, const MeshView&) override {}
+        void lines(const Attr&, const Mat&, const float*, uint32_t, const uint32_t*,
+                   uint32_t) override {}
+        void points(const Attr&, const Mat&, const float*, uint32_t, const uint32_t*,
+                    float) override {}
+        void text(const Attr&, const Mat&, const TextRun&) override {}
+        void image(const Attr&, const Mat&, const ImageQuad&) override {}
+        bool needsFaces() const override { return true; }
+    } counter;
+    walkView(walk, counter);
+    const size_t n = records.size();
+    records.clear();
+    FrameSink sink(cam, x0, y0, x1, y1, n);
+    walkView(walk, sink);
+    for (size_t i = 0; i < records.size() && i < n; ++i) {
+        const uint32_t rec = uint32_t(i + 1);
+        bool hit = crossing ? (sink.touched[rec] != 0) : (sink.any[rec] && sink.inside[rec]);
+        if (!hit) {
+            continue;
+        }
+        KvLmSelectionItem item = itemOf(records[i], std::min(level, 2), 0, false);
+        set->append(item.m_entity, item.m_path);
+    }
+    if (!crossing && level < 2) {
+        // At the entity levels an entity counts as inside only when all of it is.
+        std::vector<KvLmSelectionItem> keep;
+        for (const KvLmSelectionItem& item : set->items()) {
+            bool all = true;
+            for (size_t i = 0; i < records.size() && i < n; ++i) {
+                if (records[i].entities.front() == item.m_entity) {
+                    const uint32_t rec = uint32_t(i + 1);
+                    if (sink.any[rec] && !sink.inside[rec]) {
+                        all = false;
+                        break;
+                    }
+                }
+            }
+            if (all) {
+                keep.push_back(item);
+            }
+        }
+        set->clear();
+        for (const KvLmSelectionItem& item : keep) {
+            set->append(item.m_entity, item.m_path);
+        }
+    }
+    return set;
+}
+
+int32_t KvLmGsHighlighter::highlight(const KvLmGsViewId& view, const KvLmEntityId& entity,
+                                     const KvLmSubItemPath& path, bool on, int32_t styleIndex) {
+    if (view.openObject().isNull()) {
+        return KvLmResult::kNullInterface;
+    }
+    if (entity.isNull()) {
+        return KvLmResult::kInvalidInput;
+    }
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    ViewState& vs = st.view(view.serial());
+    auto same = [&](const HighlightRecord& h) { return h.entity == entity && h.path == path; };
+    if (on) {
+        auto it = std::find_if(vs.highlights.begin(), vs.highlights.end(), same);
+        if (it == vs.highlights.end()) {
+            vs.highlights.push_back(HighlightRecord{entity, path, styleIndex});
+        } else {
+            it->styleIndex = styleIndex;
+        }
+    } else if (path.isEmpty()) {
+        std::erase_if(vs.highlights, [&](const HighlightRecord& h) { return h.entity == entity; });
+    } else {
+        std::erase_if(vs.highlights, same);
+    }
+    return KvLmResult::kOk;
+}
+
+bool KvLmGsHighlighter::isHighlighted(const KvLmGsViewId& view, const KvLmEntityId& entity,
+                                      const KvLmSubItemPath& path) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    ViewState* vs = st.findView(view.serial());
+    return vs && std::any_of(vs->highlights.begin(), vs->highlights.end(),
+                             [&](const HighlightRecord& h) {
+                                 return h.entity == entity && h.path == path;
+                             });
+}
+
+uint32_t KvLmGsHighlighter::numHighlighted(const KvLmGsViewId& view) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    ViewState* vs = st.findView(view.serial());
+    return vs ? uint32_t(vs->highlights.size()) : 0;
+}
+
+void KvLmGsHighlighter::clear(const KvLmGsViewId& view) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    if (ViewState* vs = st.findView(view.serial())) {
+        vs->highlights.clear();
+    }
+}

@@ -1,0 +1,443 @@
+// Drawing one view with the software rasteriser.
+#include "LmGsDraw.h"
+
+#include "LmGsState.h"
+#include "LmGsText.h"
+
+#include <LM_OrreryRaster/KvLmRasterizer.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace LmGs {
+
+namespace {
+
+constexpr float kEdgeBias = -2e-4f;
+constexpr uint32_t kDefaultHighlight = 0xFFFF9C40u; // RGBA of (64, 156, 255)
+
+uint32_t mix(uint32_t a, uint32_t b, float t) {
+    auto ch = [&](int sh) {
+        float x = float((a >> sh) & 0xFF) * (1 - t) + float((b >> sh) & 0xFF) * t;
+        return uint32_t(std::clamp(x + 0.5f, 0.0f, 255.0f)) << sh;
+    };
+    return ch(0) | ch(8) | ch(16) | 0xFF000000u;
+}
+
+uint32_t darker(uint32_t c) {
+    return mix(c, 0xFF000000u, 0.55f);
+}
+
+// How highlighted geometry looks, from the device's highlight style (its 3D entry).
+struct Look {
+    uint32_t faceColor = kDefaultHighlight;
+    float faceMix = 0.6f;
+    bool faceStipple = false;
+    bool faces = true;
+    bool edges = false;
+    uint32_t edgeColor = kDefaultHighlight;
+    float edgeWidth = 1.0f;
+};
+
+Look lookOf(const KvLmGsDevicePtr& device) {
+    Look l;
+    if (device.isNull()) {
+        return l;
+    }
+    KvLmHighlightStylePtr style = device->getHighlightStyle().openObject();
+    if (style.isNull()) {
+        return l;
+    }
+    KvLmHighlightEntry e = style->getEntry(4);
+    uint8_t r, g, b;
+    l.faces = e.m_facesVisible;
+    if (e.m_facesColor.getColor(r, g, b)) {
+        l.faceColor = 0xFF000000u | r | uint32_t(g) << 8 | uint32_t(b) << 16;
+        l.faceMix = 1.0f - float(e.m_facesTransparency) / 255.0f;
+    } else if (e.m_facesStipple) {
+        l.faceMix = 0.0f;
+    }
+    l.faceStipple = e.m_facesStipple;
+    l.edges = e.m_edgesVisible && !e.m_edgesColor.isDefault();
+    if (e.m_edgesColor.getColor(r, g, b)) {
+        l.edgeColor = 0xFF000000u | r | uint32_t(g) << 8 | uint32_t(b) << 16;
+    }
+    l.edgeWidth = std::max(1.0f, float(e.m_edgesLineWeight <= 10 ? e.m_edgesLineWeight : 2));
+    return l;
+}
+
+class RasterSink : public Sink {
+public:
+    RasterSink(KvLmRasterizer& r, int mode, bool pick)
+        : m_r(r)
+        , m_mode(std::clamp(mode, 0, 6))
+        , m_pick(pick) {}
+
+    bool transparentPass = false;
+    Look look;
+    bool cullBack = false;
+    bool sectionFill = false;
+    uint32_t fillColor = 0xFF0000FFu;
+    bool subHighlight = true;
+    bool fixedRate = false;
+
+    bool wants(bool transparent) const override { return m_pick || transparent == transparentPass; }
+    bool needsFaces() const override { return m_mode >= 2; }
+    bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }
+
+    KvLmRasterStyle base(const Attr& a) const {
+        KvLmRasterStyle s;
+        s.color = a.color;
+        s.opacity = a.opacity;
+        s.lineWidth = a.lineWidth;
+        s.clipped = a.sectionable;
+        s.pickId = m_pick ? a.pickIndex : 0;
+        if (a.opacity < 1.0f) {
+            s.depthWrite = false;
+        }
+        return s;
+    }
+
+    bool highlightedWhole(const Attr& a) const {
+        return !m_pick && (a.highlighted || (!subHighlight && a.highlightKind != 0));
+    }
+
+    void mesh(const Attr& a, const Mat& m, const MeshView& v) override {
+        m_r.setModelTransform(m.m);
+        const bool whole = highlightedWhole(a);
+        KvLmRasterStyle s = base(a);
+        if (m_mode >= 2) {
+            KvLmRasterMesh rm;
+            rm.positions = v.pos;
+            rm.vertexCount = v.vertexCount;
+            rm.indices = v.tris;
+            rm.triangleCount = v.triangleCount;
+            rm.vertexColors = v.vertexColors;
+            rm.triangleColors = v.triColors;
+            rm.triangleSub = v.triFace;
+            std::vector<uint32_t> faceColors;
+            if (m_mode == 2) {
+                s.colorWrite = m_pick;
+                s.shading = KvLmRasterShading::kUnlit;
+            } else {
+                s.shading = !a.lit ? KvLmRasterShading::kUnlit
+                            : (m_mode == 3 || m_mode == 5) ? KvLmRasterShading::kFlat
+                                                           : KvLmRasterShading::kGouraud;
+            }
+            if (whole && look.faces) {
+                s.color = mix(s.color, look.faceColor, look.faceMix);
+                rm.vertexColors = nullptr;
+                if (v.triColors) {
+                    faceColors.assign(v.triColors, v.triColors + v.triangleCount);
+                    for (uint32_t& c : faceColors) {
+                        c = mix(c, look.faceColor, look.faceMix);
+                    }
+                    rm.triangleColors = faceColors.data();
+                }
+            } else if (!m_pick && subHighlight && a.highlightKind == 1 && look.faces) {
+                faceColors.assign(v.triangleCount, s.color);
+                if (v.triColors) {
+                    faceColors.assign(v.triColors, v.triColors + v.triangleCount);
+                }
+                std::vector<int32_t> sorted = a.highlightIndices;
+                std::sort(sorted.begin(), sorted.end());
+                for (uint32_t t = 0; t < v.triangleCount; ++t) {
+                    int32_t f = int32_t(v.triFace ? v.triFace[t] : t);
+                    if (std::binary_search(sorted.begin(), sorted.end(), f)) {
+                        faceColors[t] = mix(faceColors[t], look.faceColor, look.faceMix);
+                    }
+                }
+                rm.triangleColors = faceColors.data();
+                rm.vertexColors = nullptr;
+            }
+            s.cullBack = cullBack && v.closedSolid;
+            if (sectionFill && a.sectionable && v.closedSolid) {
+                s.fillBackFaces = true;
+                s.backFaceColor = fillColor;
+                s.cullBack = false;
+            }
+            m_r.drawTriangles(s, rm);
+            if (whole && look.faceStipple && !m_pick) {
+                KvLmRasterStyle st = base(a);
+                st.pickId = 0;
+                st.color = look.faceColor;
+                st.stipple = 1;
+                st.depthBias = kEdgeBias * 0.5f;
+                st.depthWrite = false;
+                KvLmRasterMesh sm = rm;
+                sm.triangleColors = nullptr;
+                sm.vertexColors = nullptr;
+                m_r.drawTriangles(st, sm);
+            }
+        }
+        if (!v.edges || v.edgeCount == 0) {
+            return;
+        }
+        const bool wantEdges = m_mode <= 2 || m_mode >= 5 || (whole && look.edges);
+        if (!wantEdges) {
+            return;
+        }
+        KvLmRasterStyle e = base(a);
+        e.shading = KvLmRasterShading::kUnlit;
+        if (m_mode >= 5) {
+            e.color = darker(a.color);
+        }
+        if (m_mode >= 2) {
+            e.depthBias = kEdgeBias;
+        }
+        if (whole) {
+            e.color = look.edges ? look.edgeColor : mix(e.color, look.faceColor, look.faceMix);
+            if (look.edges) {
+                e.lineWidth = std::max(e.lineWidth, look.edgeWidth);
+            }
+        }
+        if (m_mode >= 3 && m_mode <= 4 && !whole) {
+            return;
+        }
+        e.pickSubFlags = kEdgeFlag;
+        m_r.drawLines(e, v.pos, v.vertexCount, v.edges, v.edgeCount);
+    }
+
+    void lines(const Attr& a, const Mat& m, const float* pos, uint32_t n, const uint32_t* idx,
+               uint32_t segs) override {
+        m_r.setModelTransform(m.m);
+        KvLmRasterStyle s = base(a);
+        if (highlightedWhole(a) || (!m_pick && a.highlightKind == 2)) {
+            s.color = look.edges ? look.edgeColor : mix(s.color, look.faceColor, look.faceMix);
+            s.lineWidth = std::max(s.lineWidth, look.edges ? look.edgeWidth : 1.0f);
+        }
+        if (m_mode >= 2) {
+            s.depthBias = kEdgeBias;
+        }
+        s.pickSubFlags = kEdgeFlag;
+        m_r.drawLines(s, pos, n, idx, segs);
+    }
+
+    void points(const Attr& a, const Mat& m, const float* pos, uint32_t n, const uint32_t* colors,
+                float size) override {
+        m_r.setModelTransform(m.m);
+        KvLmRasterStyle s = base(a);
+        s.pointSize = size;
+        s.pickSubFlags = kVertexFlag;
+        if (highlightedWhole(a)) {
+            s.color = mix(s.color, look.faceColor, look.faceMix);
+            colors = nullptr;
+        }
+        if (fixedRate && n > 1000000) {
+            // Keep the frame rate: every fourth point.
+            std::vector<float> thin;
+            std::vector<uint32_t> thinColors;
+            thin.reserve(size_t(n / 4 + 1) * 3);
+            for (uint32_t i = 0; i < n; i += 4) {
+                thin.insert(thin.end(), pos + 3 * i, pos + 3 * i + 3);
+                if (colors) {
+                    thinColors.push_back(colors[i]);
+                }
+            }
+            m_r.drawPoints(s, thin.data(), uint32_t(thin.size() / 3),
+                           colors ? thinColors.data() : nullptr);
+            return;
+        }
+        m_r.drawPoints(s, pos, n, colors);
+    }
+
+    void text(const Attr& a, const Mat& m, const TextRun& run) override {
+        if (fixedRate && !m_pick) {
+            return;
+        }
+        TextMask mask = textMask(run.text, run.typeface, run.bold, run.italic);
+        double h = run.height;
+        double w = mask.width * h * run.widthFactor;
+        auto at = [&](double dx, double dy, float* out) {
+            for (int k = 0; k < 3; ++k) {
+                out[k] = float(run.xDir[k] * dx + run.yDir[k] * dy);
+            }
+        };
+        m_r.setModelTransform((m * Mat::translation(run.origin[0], run.origin[1], run.origin[2])).m);
+        if (!mask.texture) {
+            // No fonts: a thin box where the text stands, so that it still shows and picks.
+            float box[12];
+            double bw = h * 0.6 * std::max<size_t>(run.text.size(), 1) * run.widthFactor;
+            at(0, 0, box);
+            at(bw, 0, box + 3);
+            at(bw, h, box + 6);
+            at(0, h, box + 9);
+            KvLmRasterStyle s = base(a);
+            if (highlightedWhole(a)) {
+                s.color = mix(s.color, look.faceColor, look.faceMix);
+            }
+            m_r.drawPolyline(s, box, 4, true);
+            return;
+        }
+        float quad[12];
+        double d = mask.descent * h;
+        double top = mask.height * h - d;
+        at(0, -d, quad);
+        at(w, -d, quad + 3);
+        at(w, top, quad + 6);
+        at(0, top, quad + 9);
+        const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+        const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+        KvLmRasterMesh rm;
+        rm.positions = quad;
+        rm.vertexCount = 4;
+        rm.indices = idx;
+        rm.triangleCount = 2;
+        rm.uvs = uv;
+        KvLmRasterStyle s = base(a);
+        s.textureIsMask = true;
+        s.depthWrite = false;
+        if (m_mode >= 2) {
+            s.depthBias = kEdgeBias;
+        }
+        if (highlightedWhole(a)) {
+            s.color = mix(s.color, look.faceColor, look.faceMix);
+        }
+        m_r.drawTexturedTriangles(s, rm, mask.texture);
+    }
+
+    void image(const Attr& a, const Mat& m, const ImageQuad& q) override {
+        m_r.setModelTransform(m.m);
+        float quad[12];
+        for (int k = 0; k < 3; ++k) {
+            quad[k] = float(q.origin[k]);
+            quad[3 + k] = float(q.origin[k] + q.u[k]);
+            quad[6 + k] = float(q.origin[k] + q.u[k] + q.v[k]);
+            quad[9 + k] = float(q.origin[k] + q.v[k]);
+        }
+        KvLmRasterStyle s = base(a);
+        if (!q.pixels || m_mode < 2) {
+            m_r.drawPolyline(s, quad, 4, true);
+            if (!q.pixels) {
+                return;
+            }
+        }
+        auto tex = std::make_shared<KvLmRasterTexture>();
+        tex->width = q.width;
+        tex->height = q.height;
+        tex->rgba = *q.pixels;
+        const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+        const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+        KvLmRasterMesh rm;
+        rm.positions = quad;
+        rm.vertexCount = 4;
+        rm.indices = idx;
+        rm.triangleCount = 2;
+        rm.uvs = uv;
+        m_r.drawTexturedTriangles(s, rm, tex);
+    }
+
+private:
+    KvLmRasterizer& m_r;
+    int m_mode;
+    bool m_pick;
+};
+
+} // namespace
+
+double sceneSizeOf(const KvLmGsViewPtr& view) {
+    KvGeExtents3d ext;
+    if (view->getModelsExtents(ext) == 0 && ext.isValidExtents()) {
+        double d = ext.diagonal().length();
+        if (d > 0 && std::isfinite(d)) {
+            return d;
+        }
+    }
+    return 1.0;
+}
+
+Camera cameraOf(const KvLmGsViewPtr& view, int width, int height) {
+    Camera cam;
+    KvGeExtents3d ext;
+    bool has = view->getModelsExtents(ext) == 0 && ext.isValidExtents();
+    cam.setup(view->getCamera(), width, height, has ? &ext : nullptr);
+    return cam;
+}
+
+void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
+    const KvLmGsViewPtr& view = req.view;
+    if (view.isNull() || req.width <= 0 || req.height <= 0) {
+        return;
+    }
+    Camera cam = cameraOf(view, req.width, req.height);
+    if (req.regionWidth > 0 && req.regionHeight > 0) {
+        // Map the region onto the whole clip square (a pick matrix).
+        const double W = req.width, H = req.height;
+        const double ax = W / req.regionWidth, ay = H / req.regionHeight;
+        Mat pm;
+        pm.m[0] = ax;
+        pm.m[3] = -1.0 - ax * (2.0 * req.regionX / W - 1.0);
+        pm.m[5] = ay;
+        pm.m[7] = 1.0 - ay * (1.0 - 2.0 * req.regionY / H);
+        cam.worldToClip = pm * cam.worldToClip;
+    }
+    KvLmRasterizer r;
+    r.begin(frame);
+    // Light: the view's default light (eye space), or a head light from upper left.
+    KvLmDefaultLighting light = view->getDefaultLighting();
+    double dir[3] = {-0.3, 0.45, 0.84};
+    if (light.m_type == 3) {
+        double w[3] = {-light.m_direction.x, -light.m_direction.y, -light.m_direction.z};
+        double e[4];
+        Mat rot = cam.worldToEye;
+        rot.m[3] = rot.m[7] = rot.m[11] = 0;
+        rot.apply(w, e);
+        dir[0] = e[0], dir[1] = e[1], dir[2] = e[2];
+    }
+    float intensity = float(std::clamp(light.m_intensity, 0.0, 2.0));
+    r.setLight(dir, 0.3f, light.m_on ? 0.7f * intensity : 0.0f);
+    r.setCamera(cam.worldToClip.m, cam.worldToEye.m);
+    std::vector<double> planes;
+    for (int32_t i = 0; i < view->numCuttingPlanes(); ++i) {
+        KvGePlane p;
+        if (view->getCuttingPlane(i, p) == 0 && p.isValid()) {
+            double a, b, c, d;
+            p.getCoefficients(a, b, c, d);
+            planes.insert(planes.end(), {a, b, c, d});
+        }
+    }
+    r.setClipPlanes(planes.data(), int(planes.size() / 4));
+
+    Walk walk;
+    walk.view = view;
+    walk.viewId = view->getId();
+    walk.sceneSize = sceneSizeOf(view);
+    walk.onlyModel = req.onlyModel;
+    walk.picks = req.picks;
+    if (!req.pick) {
+        walk.highlights = highlightsOf(walk.viewId);
+    }
+    uint32_t bg = req.device.isNull() ? 0 : req.device->getBackgroundColor();
+    // Geometry without a colour contrasts with the background.
+    uint32_t lum = (bg & 0xFF) * 3 + ((bg >> 8) & 0xFF) * 6 + ((bg >> 16) & 0xFF);
+    walk.defaultColor = lum > 1280 ? 0xFF404040u : 0xFFC8C8C8u;
+
+    RasterSink sink(r, view->getRenderMode(), req.pick);
+    if (!req.device.isNull()) {
+        sink.look = lookOf(req.device);
+        sink.cullBack = req.device->getOptionBool(5);
+        sink.subHighlight = req.device->getOptionBool(7);
+    }
+    bool fillOn = false;
+    uint32_t fill = 0;
+    view->getSectionFill(fillOn, fill);
+    sink.sectionFill = fillOn && !planes.empty() && !req.pick;
+    sink.fillColor = fill | 0xFF000000u;
+    {
+        State& st = State::instance();
+        std::lock_guard<std::mutex> lock(st.mutex());
+        ViewState* vs = st.findView(walk.viewId.serial());
+        sink.fixedRate = vs && vs->fixedFrameRate;
+    }
+    sink.transparentPass = false;
+    walkView(walk, sink);
+    if (!req.pick) {
+        sink.transparentPass = true;
+        walkView(walk, sink);
+    }
+    r.finish();
+}
+
+} // namespace LmGs

@@ -1,0 +1,37 @@
+// Drawing one view with the software rasteriser (frames for the screen and for picking).
+#pragma once
+
+#include "LmGsScene.h"
+
+#include <LM_OrreryRaster/KvLmRasterFrame.h>
+
+#include <LM_Orrery/KvLmGs.h>
+
+#include <vector>
+
+namespace LmGs {
+
+/// What a view frame is drawn for.
+struct DrawRequest {
+    KvLmGsViewPtr view;
+    KvLmGsDevicePtr device; ///< may be null (options then take their defaults)
+    int width = 0, height = 0; ///< the view's pixel size
+    bool pick = false;         ///< fill the frame's pick buffers, one pass, no highlight looks
+    KvLmModelId onlyModel;
+    /// Draw only this part of the view (pixels, top-left origin) into a frame of its size;
+    /// width 0 for the whole view.
+    int regionX = 0, regionY = 0, regionWidth = 0, regionHeight = 0;
+    std::vector<PickRecord>* picks = nullptr;
+};
+
+/// The camera a view is drawn with at that size.
+Camera cameraOf(const KvLmGsViewPtr& view, int width, int height);
+
+/// Draws the view into `frame` (already cleared, width x height of the request), on top of what
+/// is there.
+void drawView(const DrawRequest& request, KvLmRasterFrame& frame);
+
+/// The scene size of a view's models (the diagonal of their extents, 1 when empty).
+double sceneSizeOf(const KvLmGsViewPtr& view);
+
+} // namespace LmGs

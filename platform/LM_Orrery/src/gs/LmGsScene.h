@@ -1,0 +1,165 @@
+// The scene walk shared by drawing, picking and PDF export: resolves what a view shows and
+// hands each geometry, tessellated, to a sink.
+#pragma once
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmSelectionSet.h>
+
+#include <BK_Ge/KvGeMatrix3d.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace LmGs {
+
+/// A 4x4 row-major matrix of doubles (column vectors).
+struct Mat {
+    double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    static Mat from(const KvGeMatrix3d& g);
+    static Mat translation(double x, double y, double z);
+    Mat operator*(const Mat& b) const;
+    Mat inverse(bool* ok = nullptr) const;
+    void apply(const double in[3], double out[4]) const; // (x, y, z, 1) -> homogeneous
+};
+
+/// The camera of a view fitted to a viewport of w x h pixels.
+struct Camera {
+    Mat worldToEye;
+    Mat eyeToWorld;
+    Mat projection; // eye to clip
+    Mat worldToClip;
+    int width = 0, height = 0;
+    bool perspective = false;
+    double nearZ = 0, farZ = 0;
+    /// Fits the camera; `extents` (world, may be invalid) sets the depth range.
+    void setup(const KvLmViewCamera& cam, int w, int h, const KvGeExtents3d* extents);
+    /// World point to device pixel (x right, y down) with window depth 0..1; false behind the eye.
+    bool toDevice(const double world[3], double& x, double& y, double& z) const;
+    /// A device pixel on the plane through the target parallel to the screen, in world space.
+    void fromDevice(double x, double y, double world[3]) const;
+
+    double m_halfW = 1, m_halfH = 1, m_dist = 1;
+};
+
+/// Drawing attributes of one geometry.
+struct Attr {
+    uint32_t color = 0xFFA0A0A0u; ///< RGBA, R in the low byte
+    float opacity = 1.0f;
+    float lineWidth = 1.0f;
+    bool sectionable = true;
+    bool lit = true;
+    bool highlighted = false;
+    /// Part highlight: only these parts of the geometry (kind 1 faces, 2 edges, 3 vertices).
+    int32_t highlightKind = 0;
+    std::vector<int32_t> highlightIndices;
+    uint32_t pickIndex = 0; ///< 1-based record of the walk's pick table, 0 when not pickable
+    int32_t geometryKind = 0;
+};
+
+/// Triangles and edges of one geometry, in its own coordinates.
+struct MeshView {
+    const float* pos = nullptr;
+    uint32_t vertexCount = 0;
+    const uint32_t* tris = nullptr;
+    uint32_t triangleCount = 0;
+    const uint32_t* triFace = nullptr;   ///< face index per triangle (null: the triangle index)
+    const uint32_t* triColors = nullptr; ///< RGBA per triangle
+    const uint32_t* vertexColors = nullptr;
+    const float* normals = nullptr;
+    const uint32_t* edges = nullptr; ///< vertex index pairs
+    uint32_t edgeCount = 0;
+    bool closedSolid = false;
+};
+
+/// A text run placed in the geometry's coordinates: the baseline starts at origin, runs along
+/// xDir and the glyphs stand along yDir (both unit length); height in those units.
+struct TextRun {
+    std::u16string text;
+    double origin[3];
+    double xDir[3];
+    double yDir[3];
+    double height = 1;
+    double widthFactor = 1;
+    std::u16string typeface;
+    bool bold = false, italic = false;
+};
+
+/// An image placed by its lower-left corner and its two edges, pixels RGBA top row first.
+struct ImageQuad {
+    double origin[3], u[3], v[3];
+    int width = 0, height = 0;
+    std::shared_ptr<std::vector<uint32_t>> pixels;
+};
+
+class Sink {
+public:
+    virtual ~Sink() = default;
+    /// Whether the walk should hand over geometry of this opacity class.
+    virtual bool wants(bool transparent) const {
+        (void)transparent;
+        return true;
+    }
+    /// Whether the sink draws faces (false: only their edges are needed).
+    virtual bool needsFaces() const { return true; }
+    /// Whether the sink draws the edges of faceted geometry.
+    virtual bool needsEdges() const { return false; }
+    virtual void mesh(const Attr& a, const Mat& m, const MeshView& mesh) = 0;
+    virtual void lines(const Attr& a, const Mat& m, const float* pos, uint32_t vertexCount,
+                       const uint32_t* idx, uint32_t segmentCount) = 0;
+    virtual void points(const Attr& a, const Mat& m, const float* pos, uint32_t count,
+                        const uint32_t* colors, float size) = 0;
+    virtual void text(const Attr& a, const Mat& m, const TextRun& run) = 0;
+    virtual void image(const Attr& a, const Mat& m, const ImageQuad& quad) = 0;
+};
+
+/// Marks of the pick sub-item word: edges and vertices; faces carry none.
+constexpr uint32_t kEdgeFlag = 0x80000000u;
+constexpr uint32_t kVertexFlag = 0x40000000u;
+
+/// What a pick index stands for.
+struct PickRecord {
+    KvLmModelId model;
+    std::vector<KvLmEntityId> entities;
+    std::vector<KvLmGeometryDataId> geometries;
+    int32_t geometryKind = 0;
+    KvLmSelectabilityDef selectability;
+    bool facesSelectable = true, edgesSelectable = true;
+};
+
+/// A highlighted item of a view.
+struct HighlightRecord {
+    KvLmEntityId entity;
+    KvLmSubItemPath path;
+    int32_t styleIndex = 0;
+};
+
+/// How a walk runs.
+struct Walk {
+    KvLmGsViewPtr view;
+    KvLmGsViewId viewId;
+    uint32_t background = 0xFF000000u;
+    /// Default colour of geometry without one.
+    uint32_t defaultColor = 0xFFA0A0A0u;
+    /// The scene size, for rays and infinite lines.
+    double sceneSize = 1.0;
+    KvLmModelId onlyModel; ///< null: every model of the view
+    std::vector<PickRecord>* picks = nullptr;
+    std::vector<HighlightRecord> highlights;
+    bool pickableOnly = false; ///< skip models and entities that cannot be picked
+};
+
+/// Walks every model of the view (and what they hold) into the sink.
+void walkView(Walk& walk, Sink& sink);
+
+/// The view's highlighted items (a snapshot) and the highlight state store.
+std::vector<HighlightRecord> highlightsOf(const KvLmGsViewId& view);
+
+/// RGBA (R low byte) of a 0x00BBGGRR colour.
+inline uint32_t rgbaOf(uint32_t bgr) {
+    return (bgr & 0x00FFFFFFu) | 0xFF000000u;
+}
+
+} // namespace LmGs

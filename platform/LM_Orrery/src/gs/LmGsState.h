@@ -1,0 +1,56 @@
+// Per-device and per-view state of the renderer: frames, window bindings, highlights.
+#pragma once
+
+#include "LmGsScene.h"
+
+#include <LM_Orrery/KvLmGsImage.h>
+
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace LmGs {
+
+struct DeviceState {
+    KvLmGsImage frame;
+    bool hasFrame = false;
+    double frameMs = 0;
+    bool presented = false;
+};
+
+struct ViewState {
+    std::vector<HighlightRecord> highlights;
+    bool fixedFrameRate = false;
+    double fps = 0;
+};
+
+/// The process-wide store, keyed by object serial. Entries of removed objects are harmless and
+/// dropped when their device or view is released.
+class State {
+public:
+    static State& instance();
+    std::mutex& mutex() { return m_mutex; }
+    DeviceState& device(uint64_t serial) { return m_devices[serial]; }
+    DeviceState* findDevice(uint64_t serial) {
+        auto it = m_devices.find(serial);
+        return it == m_devices.end() ? nullptr : &it->second;
+    }
+    void dropDevice(uint64_t serial) { m_devices.erase(serial); }
+    ViewState& view(uint64_t serial) { return m_views[serial]; }
+    ViewState* findView(uint64_t serial) {
+        auto it = m_views.find(serial);
+        return it == m_views.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<uint64_t, DeviceState> m_devices;
+    std::unordered_map<uint64_t, ViewState> m_views;
+};
+
+/// Puts an RGBA frame into an X11 window (the native handle a device was set up on). False when
+/// no X display is reachable or the window is not an X window.
+bool presentToX11Window(int64_t window, const KvLmGsImage& frame);
+
+} // namespace LmGs

@@ -1,0 +1,302 @@
+// Databases, ids, opening, user data and the scene objects of the toolkit.
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class LmDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_factory = kvLmInitialize();
+        m_db = m_factory.createDatabase();
+    }
+    void TearDown() override {
+        m_factory.removeDatabase(m_db);
+        kvLmUninitialize();
+    }
+    KvLmFactoryId m_factory;
+    KvLmDatabaseId m_db;
+};
+
+TEST_F(LmDatabaseTest, ModelsEntitiesAndGeometryOpenByKind) {
+    KvLmDatabasePtr db = m_db.openObject(KvLm::kForWrite);
+    ASSERT_FALSE(db.isNull());
+    KvLmModelId modelId = db->createModel(u"Model", 0, true);
+    KvLmModelPtr model = modelId.openObject(KvLm::kForWrite);
+    ASSERT_TRUE(model);
+    KvLmEntityId e = model->appendEntity(u"first");
+    KvLmEntityId light = model->appendLight(u"sun");
+    EXPECT_EQ(e.getType(), KvLmEntityId::kEntity);
+    EXPECT_EQ(light.getType(), KvLmEntityId::kLight);
+    EXPECT_EQ(e.getOwnerModel(), modelId);
+    EXPECT_TRUE(light.openObjectAsLight());
+    EXPECT_FALSE(e.openObjectAsLight());
+
+    KvLmEntityPtr ent = e.openObject(KvLm::kForWrite);
+    const KvGePoint3d pts[] = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}};
+    KvLmGeometryDataId line = ent->appendPolyline(3, pts);
+    const int32_t faces[] = {3, 0, 1, 2};
+    KvLmGeometryDataId shell = ent->appendShell(3, pts, 4, faces);
+    EXPECT_EQ(line.getType(), KvLmGeometryType::kPolyline);
+    EXPECT_EQ(shell.getType(), KvLmGeometryType::kShell);
+    EXPECT_TRUE(line.openAsPolyline());
+    EXPECT_FALSE(line.openAsShell()); // a typed open of another kind is null
+    KvLmShellDataPtr sh = shell.openAsShell();
+    ASSERT_TRUE(sh);
+    EXPECT_EQ(sh->numVertices(), 3);
+    EXPECT_EQ(sh->numFaces(), 1);
+    EXPECT_EQ(sh->getVertices()[2], KvGePoint3d(1, 2, 0));
+    EXPECT_EQ(shell.getParentEntity(), e);
+
+    KvGeExtents3d ext;
+    ASSERT_EQ(model->getExtents(ext), 0);
+    EXPECT_EQ(ext.maxPoint(), KvGePoint3d(1, 2, 0));
+
+    KvLmEntityIterator it = model->getEntitiesIterator();
+    std::vector<KvString> names;
+    for (; !it.done(); it.step())
+        names.push_back(it.current().openObject()->getName());
+    EXPECT_EQ(names, (std::vector<KvString>{u"first", u"sun"}));
+}
+
+TEST_F(LmDatabaseTest, RemovedObjectsOpenToNullAndThrow12) {
+    KvLmDatabasePtr db = m_db.openObject(KvLm::kForWrite);
+    KvLmModelId modelId = db->createModel(u"M");
+    KvLmModelPtr model = modelId.openObject(KvLm::kForWrite);
+    KvLmEntityId e = model->appendEntity(u"e");
+    const KvGePoint3d pts[] = {{0, 0, 0}, {1, 0, 0}};
+    KvLmGeometryDataId g = e.openObject(1)->appendPolyline(2, pts);
+    KvLmEntityPtr held = e.openObject(KvLm::kForWrite);
+
+    EXPECT_EQ(model->removeEntity(e), 0);
+    int32_t result = -1;
+    EXPECT_TRUE(e.openObject(0, &result).isNull());
+    EXPECT_EQ(result, KvLmResult::kNullInterface);
+    EXPECT_TRUE(g.openAsPolyline().isNull());
+    EXPECT_FALSE(g.isValid());
+    // The held interface answers defaults and ignores writes.
+    EXPECT_FALSE(held->isAlive());
+    EXPECT_EQ(held->getName(), KvString());
+    held->setName(u"late");
+    EXPECT_EQ(held->numGeometries(), 0u);
+
+    try {
+        KvLmEntityPtr p = e.openObject();
+        p.checked();
+        FAIL() << "no error";
+    } catch (const KvLmError& err) {
+        EXPECT_EQ(err.code(), KvLmResult::kNullInterface);
+    }
+
+    // Removing the whole database: every id opens to null, releasing is safe.
+    KvLmGsDeviceId dev = db->createDevice(u"Device");
+    KvLmGsViewId view = dev.openObject(1)->createView(u"View", true);
+    KvLmGsViewPtr heldView = view.openObject();
+    EXPECT_EQ(m_factory.removeDatabase(m_db), 0);
+    EXPECT_TRUE(modelId.openObject().isNull());
+    EXPECT_TRUE(view.openObject().isNull());
+    EXPECT_EQ(heldView->numModels(), 0);
+    heldView->setRenderMode(3);
+    EXPECT_FALSE(db->isAlive());
+    modelId.release();
+    EXPECT_TRUE(modelId.isNull());
+    EXPECT_EQ(m_factory.removeDatabase(m_db), KvLmResult::kNullInterface);
+}
+
+TEST_F(LmDatabaseTest, UserDataIsKeptPerRegisteredApplication) {
+    KvLmDatabasePtr db = m_db.openObject(KvLm::kForWrite);
+    KvLmRegAppId a = db->registerApp(u"ExGsOrreryDevice");
+    KvLmRegAppId b = db->registerApp(u"Import to Orrery - name for save");
+    EXPECT_EQ(db->registerApp(u"ExGsOrreryDevice"), a);
+    EXPECT_NE(a, b);
+
+    KvLmModelPtr model = db->createModel(u"M").openObject(1);
+    KvLmEntityPtr ent = model->appendEntity(u"e").openObject(1);
+    const KvGePoint3d pts[] = {{0, 0, 0}, {1, 0, 0}};
+    KvLmGeometryDataPtr geom = ent->appendPolyline(2, pts).openObject(1);
+
+    struct Case {
+        const char* name;
+        KvLmObject* object;
+    };
+    const Case cases[] = {{"database", db.get()},
+                          {"model", model.get()},
+                          {"entity", ent.get()},
+                          {"geometry", geom.get()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t handle = 0x1122334455667788;
+        {
+            uint8_t buffer[8];
+            std::memcpy(buffer, &handle, 8);
+            KvLmByteUserData data(buffer, 8, KvLmByteUserData::kCopyOwnership, false);
+            std::memset(buffer, 0, 8); // the object must not need the buffer any more
+            ASSERT_EQ(c.object->appendUserData(&data, a), 0);
+        }
+        KvLmByteUserData marker("\x01", 1);
+        ASSERT_EQ(c.object->appendUserData(marker, b), 0);
+
+        const KvLmByteUserData* got = KvLmByteUserData::cast(c.object->getUserData(a).get());
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(got->length(), 8u);
+        int64_t back = 0;
+        std::memcpy(&back, got->data(), 8);
+        EXPECT_EQ(back, handle);
+        EXPECT_EQ(KvLmByteUserData::cast(c.object->getUserData(b).get())->length(), 1u);
+
+        EXPECT_EQ(c.object->removeUserData(a), 0);
+        EXPECT_TRUE(c.object->getUserData(a).isNull());
+        EXPECT_FALSE(c.object->getUserData(b).isNull());
+        EXPECT_EQ(c.object->removeUserData(a), KvLmResult::kNotFound);
+    }
+    EXPECT_EQ(db->appendUserData(nullptr, a), KvLmResult::kInvalidInput);
+    EXPECT_EQ(db->appendUserData(KvLmByteUserData("x", 1), KvLmRegAppId()),
+              KvLmResult::kInvalidInput);
+}
+
+class VectorSource : public KvPointCloudDataSource {
+public:
+    explicit VectorSource(std::vector<KvSourcePoint> pts, bool failAt = false)
+        : m_points(std::move(pts))
+        , m_fail(failAt) {}
+    uint64_t pointCount() const override { return m_points.size(); }
+    int32_t constructionValue() const override { return 2; }
+    KvSourcePointIteratorPtr createPointIterator() override {
+        struct It : KvSourcePointIterator {
+            const VectorSource* src;
+            size_t i = 0;
+            void rewindPoints() override { i = 0; }
+            bool isExhausted() const override { return i >= src->m_points.size(); }
+            bool readNextPoint(KvSourcePoint& p) override {
+                if (src->m_fail && i == 1)
+                    throw KvError_InvalidIndex();
+                p = src->m_points[i++];
+                return true;
+            }
+        };
+        auto* it = new It();
+        it->src = this;
+        return KvSourcePointIteratorPtr(it);
+    }
+    std::vector<KvSourcePoint> m_points;
+    bool m_fail;
+};
+
+TEST_F(LmDatabaseTest, PointCloudAppendReadsTheSourceAndKeepsColors) {
+    KvLmDatabasePtr db = m_db.openObject(1);
+    KvLmEntityPtr ent = db->createModel(u"scan").openObject(1)->appendEntity(u"").openObject(1);
+    ent->setColor(KvLmColorDef(191, 191, 191), KvLm::kAll);
+    std::vector<KvSourcePoint> pts = {{1e6 + 0.25, 2e6, 3.5, 0xFF0000FFu, 0.5f},
+                                      {1e6 + 1.25, 2e6 + 1, 4.5, 0xFF00FF00u, 0.0f}};
+    int32_t result = -1;
+    KvLmGeometryDataId g =
+        ent->appendPointCloud(KvPointCloudDataSourcePtr(new VectorSource(pts)), &result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(g.getType(), KvLmGeometryType::kPointCloud);
+    KvLmPointCloudDataPtr pc = g.openAsPointCloud();
+    ASSERT_TRUE(pc);
+    pc->setPointSize(3);
+    pc->setSpatialTreeFlag(true);
+    EXPECT_EQ(pc->numPoints(), 2);
+    EXPECT_EQ(pc->getPoints()[1], KvGePoint3d(1e6 + 1.25, 2e6 + 1, 4.5)); // exact near the base
+    uint32_t color = 0;
+    EXPECT_EQ(pc->getColor(1, color), 0);
+    EXPECT_EQ(color, 0x00FF00u);
+    EXPECT_EQ(pc->getColor(2, color), KvLmResult::kIndexOutOfRange);
+    EXPECT_EQ(pc->getPointSize(), 3);
+    EXPECT_TRUE(pc->getSpatialTreeFlag());
+
+    // A source that fails part way leaves no geometry behind and its error passes through.
+    EXPECT_THROW(
+        ent->appendPointCloud(KvPointCloudDataSourcePtr(new VectorSource(pts, true)), &result),
+        KvError_InvalidIndex);
+    EXPECT_EQ(ent->numGeometries(), 1u);
+    EXPECT_EQ(ent->getColor(KvLm::kAll), KvLmColorDef(191, 191, 191));
+}
+
+TEST_F(LmDatabaseTest, DevicesAndViewsAreStoredForTheRenderer) {
+    KvLmDatabasePtr db = m_db.openObject(1);
+    KvLmModelId model = db->createModel(u"M");
+    KvLmGsDevicePtr dev = db->createDevice(u"Device").openObject(1);
+    EXPECT_TRUE(dev->isActive());
+    KvLmGsViewId viewId = dev->createView(u"View", true);
+    EXPECT_EQ(dev->numViews(), 0);
+    EXPECT_EQ(dev->addView(viewId), 0);
+    EXPECT_EQ(dev->getActiveView(), viewId);
+    KvLmGsViewPtr view = viewId.openObject(1);
+    EXPECT_EQ(view->addModel(model), 0);
+    EXPECT_EQ(view->addModel(model), 0);
+    EXPECT_EQ(view->numModels(), 1);
+    view->setRenderMode(KvLmRenderMode::kWireframe);
+    view->setView({0, 0, 1}, {0, 0, 0}, {0, 1, 0}, 1.0, 1.0, 0);
+    view->zoomExtents({-2, -2, -2}, {2, 2, 2}, false);
+    const KvLmViewCamera cam = view->getCamera();
+    EXPECT_EQ(cam.m_target, KvGePoint3d(0, 0, 0));
+    EXPECT_GT(cam.m_fieldHeight, 4.0);
+    EXPECT_EQ(view->getDevice(), dev->getId());
+    EXPECT_EQ(dev->setupWindow(7, {0, 100, 0, 50}, KvLmGsDeviceKind::kDirectX),
+              KvLmResult::kDeviceSetupFailed);
+    EXPECT_EQ(dev->setupWindow(7, {0, 100, 0, 50}, KvLmGsDeviceKind::kOpenGLES2), 0);
+    EXPECT_EQ(view->getDeviceRect(), (KvLmGsRect{0, 100, 0, 50}));
+    EXPECT_EQ(dev->viewAtPoint(10, 10), viewId);
+}
+
+TEST(LmFactoryTest, FormatsWithoutImporterAnswer67) {
+    KvLmFactoryId f = kvLmInitialize();
+    struct Case {
+        const char* name;
+        const char16_t* path;
+    };
+    for (const Case& c :
+         {Case{"pts without module", u"/nonexistent/scan.pts"}, Case{"dwg", u"/nonexistent/a.dwg"},
+          Case{"unknown suffix", u"/nonexistent/a.qqq"}}) {
+        SCOPED_TRACE(c.name);
+        KvLmPointCloudImportParams params;
+        params.setFilePath(c.path);
+        int32_t result = -1;
+        KvLmDatabaseId id = f.importFile(params, &result);
+        EXPECT_TRUE(id.isNull());
+        EXPECT_EQ(result, KvLmResult::kNoImportModule);
+    }
+    EXPECT_EQ(KvLmFactoryId::importModuleName(u"XYZ"), KvString(u"PointCloud2Orrery"));
+    EXPECT_FALSE(kvLmGetResultCodeDescription(67).isEmpty());
+    kvLmUninitialize();
+}
+
+TEST(LmImportParamsTest, GettersReturnTheLastValueSet) {
+    KvLmPointCloudImportParams p;
+    EXPECT_TRUE(p.getImportAsRcsPointCloud());
+    EXPECT_EQ(p.getPointSize(), 1);
+    p.setImportAsRcsPointCloud(false);
+    p.setPointSize(4);
+    p.setSeparator(u";");
+    p.setXYZIndexes(2, 1, 0);
+    p.setDefaultColor(0x00102030);
+    KvLmPointCloudImportParams copy = p;
+    p.setPointSize(9);
+    EXPECT_FALSE(copy.getImportAsRcsPointCloud());
+    EXPECT_EQ(copy.getPointSize(), 4);
+    EXPECT_EQ(copy.getSeparator(), KvString(u";"));
+    EXPECT_EQ(copy.getXYZIndexes(), (KvArray<int32_t>{2, 1, 0}));
+    EXPECT_EQ(copy.getDefaultColor(), 0x00102030u);
+    KvLmBaseImportParams* base = copy.clone();
+    EXPECT_EQ(base->format(), KvLmImportFormat::kPointCloud);
+    delete base;
+
+    KvLmIfcImportParams ifc;
+    ifc.setDeviation(0.25);
+    ifc.setThreadsCount(8);
+    EXPECT_EQ(ifc.getDeviation(), 0.25);
+    EXPECT_EQ(ifc.getThreadsCount(), 8);
+    KvLmDwgImportParams dwg;
+    dwg.setBackground(0xffffff);
+    dwg.setDCRect({0, 640, 0, 480});
+    EXPECT_EQ(dwg.getBackground(), 0xffffffu);
+    EXPECT_EQ(dwg.getDCRect(), (KvLmDCRect{0, 640, 0, 480}));
+}
+
+} // namespace
