@@ -1,6 +1,6 @@
 # The IFC4X2 schema generator at build time: kestrel_ifcgen() runs one emitter family of
 # tools/ifcgen on the committed schema model and writes its files into the build folder.
-include_guard(GLOBAL)
+include_guard(DIRECTORY)
 
 find_package(Python3 3.11 COMPONENTS Interpreter REQUIRED)
 
@@ -23,6 +23,8 @@ set(KESTREL_IFCGEN_INPUTS
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/__init__.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/templates.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/host_enums.py"
+  "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery.py"
+  "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_tests.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/schema_index.py"
   "${KESTREL_IFCGEN_MODEL}"
   "${KESTREL_IFCGEN_SCHEMA_DIR}/KvIfcEntityType.txt"

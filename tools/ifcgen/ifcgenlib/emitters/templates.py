@@ -13,7 +13,7 @@ def header_file(family, inputs, body, includes=()):
     """A generated header: banner, #pragma once, includes, body (which ends with a newline)."""
     out = [banner(family, inputs), "#pragma once\n", "\n"]
     for inc in includes:
-        out.append(f"#include {inc}\n")
+        out.append(f"#include {inc}\n" if inc else "\n")
     if includes:
         out.append("\n")
     out.append(body)

@@ -1,0 +1,124 @@
+// Shared bodies of the select classes.
+#include "KvIfc4x2SelectSupport.h"
+
+#include <BK_Root/KvSmartPtr.h>
+#include <sdai/ApplicationInstance.h>
+
+namespace KvIfc4x2 {
+
+const KvAnsiString kEmptySelectName("");
+
+std::int32_t selectLeafByName(const SelectInfo& info, const KvAnsiString& name) {
+    const char* text = name.c_str();
+    for (std::int32_t k = 0; k < info.count; ++k) {
+        if (std::strcmp(text, info.leaves[k].name->c_str()) == 0)
+            return k;
+    }
+    return info.count;
+}
+
+std::int32_t selectEntityLeafOf(const SelectInfo& info, const KvDAIObjectId& id) {
+    KvSmartPtr<KvDAI::ApplicationInstance> opened = id.openObject(KvDAI::kForRead, false);
+    if (!opened)
+        return -1;
+    KvRxObjectPtr entity(opened->queryX(KvIfc::KvIfcEntity::desc()), kKvRxObjAttach);
+    if (!entity)
+        throw KvError_NotThatKindOfClass(opened->isA(), KvIfc::KvIfcEntity::desc());
+    opened.release();
+    const auto* instance = static_cast<const KvIfc::KvIfcEntity*>(entity.get());
+    for (std::int32_t k = 0; k < info.entityLeaves; ++k) {
+        if (instance->isKindOf(KvIfc::KvIfcEntityType(info.leaves[k].entityType)))
+            return k;
+    }
+    return -1;
+}
+
+namespace {
+
+template <class T>
+void readMembers(KvDAI::Aggr& aggr, KvDAI::KvSpfFilerBase* filer) {
+    KvDAI::KvSpfReadHelper* helper = filer->readHelper();
+    if (helper && helper->skipUntilRet('$'))
+        return;
+    if (!filer->skipUntil('('))
+        throw KvError(eBadEnumText);
+    KvArray<T> members;
+    if (!helper || !helper->skipUntilRet(')')) {
+        T value{};
+        if (filer->rdPrimitive(value, false) != eOk)
+            throw KvError(eBadEnumText);
+        members.append(value);
+        while (!(helper && helper->skipUntilRet(')'))) {
+            if (filer->rdPrimitive(value, true) != eOk)
+                break;
+            members.append(value);
+        }
+    }
+    aggr.createEmpty();
+    if (auto* typed = aggr.tryInstance<T>())
+        typed->assign(members);
+}
+
+template <class T>
+bool skipped(const T&) {
+    return false;
+}
+template <>
+bool skipped(const KvDAIObjectId& id) {
+    return id.isNull() || id.isErased();
+}
+
+template <class T>
+void writeMembers(const KvDAI::Aggr& aggr, KvDAI::KvSpfFilerBase* filer) {
+    const auto* typed = aggr.tryInstance<T>();
+    if (aggr.isNil()) {
+        filer->wrChar('$');
+        return;
+    }
+    filer->wrChar('(');
+    bool first = true;
+    if (typed) {
+        for (const T& member : typed->getArray()) {
+            if (skipped(member))
+                continue;
+            if (!first)
+                filer->wrChar(',');
+            filer->wrPrimitive(member);
+            first = false;
+        }
+    }
+    filer->wrChar(')');
+}
+
+} // namespace
+
+void readSelectAggregate(KvDAI::Aggr& aggr, std::int32_t element, KvDAI::KvSpfFilerBase* filer) {
+    switch (element) {
+    case 1:
+        readMembers<int>(aggr, filer);
+        break;
+    case 2:
+        readMembers<double>(aggr, filer);
+        break;
+    default:
+        readMembers<KvDAIObjectId>(aggr, filer);
+        break;
+    }
+}
+
+void writeSelectAggregate(const KvDAI::Aggr& aggr, std::int32_t element,
+                          KvDAI::KvSpfFilerBase* filer) {
+    switch (element) {
+    case 1:
+        writeMembers<int>(aggr, filer);
+        break;
+    case 2:
+        writeMembers<double>(aggr, filer);
+        break;
+    default:
+        writeMembers<KvDAIObjectId>(aggr, filer);
+        break;
+    }
+}
+
+} // namespace KvIfc4x2

@@ -1,0 +1,103 @@
+// The instance factory: names to entity classes through the generated table by length.
+#include <KvIfc4x2/KvIfc4x2InstanceFactory.h>
+
+#include "KvIfc4x2ClassTable.h"
+#include "KvIfc4x2EntitySupport.h"
+
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvRxObjectImpl.h>
+#include <sdai/ApplicationInstance.h>
+#include <sdai/Entity.h>
+
+#include <cstring>
+
+KvRxClass* KvIfc4x2InstanceFactory::g_pDesc = nullptr;
+
+KvIfc4x2InstanceFactory::~KvIfc4x2InstanceFactory() = default;
+
+KvRxClass* KvIfc4x2InstanceFactory::desc() {
+    return g_pDesc;
+}
+
+KvRxClass* KvIfc4x2InstanceFactory::isA() const {
+    return g_pDesc;
+}
+
+void KvIfc4x2InstanceFactory::rxInit() {
+    rxInit(nullptr);
+}
+
+void KvIfc4x2InstanceFactory::rxInit(ClassRegistrationCallback callback) {
+    if (g_pDesc)
+        throw KvError(eAlreadyRegistered);
+    g_pDesc = newKvRxClass(KvString(u"KvIfc4x2InstanceFactory"), KvDAI::InstanceFactory::desc(),
+                           &pseudoConstructor, 0, 0, 0, KvString::kEmpty, KvString::kEmpty,
+                           callback, 0, nullptr, nullptr);
+}
+
+void KvIfc4x2InstanceFactory::rxUninit() {
+    if (!g_pDesc)
+        throw KvError(eNotInitializedYet);
+    deleteKvRxClass(g_pDesc);
+    g_pDesc = nullptr;
+}
+
+KvRxObjectPtr KvIfc4x2InstanceFactory::pseudoConstructor() {
+    KvSmartPtr<KvIfc4x2InstanceFactory> factory =
+        KvRxObjectImpl<KvIfc4x2InstanceFactory>::createObject();
+    return KvRxObjectPtr(factory.detach(), kKvRxObjAttach);
+}
+
+KvSmartPtr<KvIfc4x2InstanceFactory> KvIfc4x2InstanceFactory::createObject() {
+    return KvSmartPtr<KvIfc4x2InstanceFactory>(
+        static_cast<KvIfc4x2InstanceFactory*>(KvIfc4x2::createThroughClass(g_pDesc)),
+        kKvRxObjAttach);
+}
+
+KvSmartPtr<KvIfc4x2InstanceFactory> KvIfc4x2InstanceFactory::cast(const KvRxObject* pObject) {
+    return KvSmartPtr<KvIfc4x2InstanceFactory>(
+        static_cast<KvIfc4x2InstanceFactory*>(KvIfc4x2::castToClass(pObject, g_pDesc)),
+        kKvRxObjAttach);
+}
+
+KvRxObject* KvIfc4x2InstanceFactory::queryX(const KvRxClass* pClass) const {
+    KvRxObject* answer;
+    if (KvIfc4x2::queryOwnClass(this, g_pDesc, pClass, answer))
+        return answer;
+    return KvDAI::InstanceFactory::queryX(pClass);
+}
+
+KvSmartPtr<KvDAI::ApplicationInstance>
+KvIfc4x2InstanceFactory::createEntityInstance(const KvDAI::Entity* entity) {
+    if (!entity)
+        return KvSmartPtr<KvDAI::ApplicationInstance>();
+    // Definitions carry the standard's spelling ("IfcWall"); the table is lower case.
+    KvAnsiString key = entity->name();
+    key.makeLower();
+    return createEntityInstance(key.c_str());
+}
+
+KvSmartPtr<KvDAI::ApplicationInstance>
+KvIfc4x2InstanceFactory::createEntityInstance(const char* name) {
+    KvSmartPtr<KvDAI::ApplicationInstance> result;
+    if (!name)
+        return result;
+    const size_t length = std::strlen(name);
+    if (length > size_t(KvIfc4x2::kFactoryMaxLength))
+        return result;
+    const KvIfc4x2::FactoryGroup& group = KvIfc4x2::kFactoryByLength[length];
+    for (std::int32_t i = 0; i < group.count; ++i) {
+        const KvIfc4x2::FactoryEntry& entry = group.entries[i];
+        if (std::memcmp(entry.key, name, length + 1) != 0)
+            continue;
+        KvRxObjectPtr created(KvIfc4x2::createThroughClass(*entry.descSlot), kKvRxObjAttach);
+        if (!created)
+            return result;
+        KvRxObject* instance = created->queryX(KvDAI::ApplicationInstance::desc());
+        if (!instance)
+            throw KvError_NotThatKindOfClass(created->isA(), KvDAI::ApplicationInstance::desc());
+        result.attach(static_cast<KvDAI::ApplicationInstance*>(instance));
+        return result;
+    }
+    return result;
+}

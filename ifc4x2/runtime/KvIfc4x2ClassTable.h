@@ -1,0 +1,48 @@
+// The module tables the hand-written runtime walks; the generator fills them.
+#pragma once
+
+#include <cstdint>
+
+class KvRxClass;
+namespace KvDAI {
+class Entity;
+class NamedType;
+} // namespace KvDAI
+
+namespace KvIfc4x2 {
+
+inline constexpr int kEntityClassCount = 816;
+inline constexpr int kSelectCount = 60;
+inline constexpr int kFactoryMaxLength = 46;
+
+/// One entity class; rows in registration order (the index is the registration position - 1,
+/// the same as in SchemaIndex::kEntityRows).
+struct EntityClassRow {
+    const char* name;
+    void (*rxInit)();
+    void (*rxUninit)();
+    KvRxClass** descSlot;
+    KvDAI::Entity** definitionSlot;
+};
+
+/// One name of the instance factory and the runtime class slot of its class.
+struct FactoryEntry {
+    const char* key;
+    KvRxClass* const* descSlot;
+};
+
+/// The factory names of one length.
+struct FactoryGroup {
+    const FactoryEntry* entries;
+    std::int32_t count;
+};
+
+extern const EntityClassRow kEntityClasses[kEntityClassCount];
+/// Indices into kEntityClasses, each subtype before its supertype.
+extern const std::int16_t kUnregistrationOrder[kEntityClassCount];
+/// Factory names grouped by length (index = length; empty groups have no entries).
+extern const FactoryGroup kFactoryByLength[kFactoryMaxLength + 1];
+/// The sType slots of the select classes, in byte order of their names.
+extern const KvDAI::NamedType** const kSelectTypeSlots[kSelectCount];
+
+} // namespace KvIfc4x2
