@@ -106,13 +106,14 @@ KvDAIObjectId Model::appendEntityInstance(KvSmartPtr<ApplicationInstance> instan
         throw KvError(eInvalidInput);
     if (m_impl->byNumber.count(number))
         throw KvError(eDuplicateKey);
+    // Everything that can fail comes before the instance is handed over.
     KvDbStub* stub = KvDbStubPool::make();
     m_impl->stubs.reserve(m_impl->stubs.size() + 1);
+    m_impl->byNumber.emplace(number, stub);
+    m_impl->stubs.push_back(stub);
     stub->m_number = number;
     stub->m_model = this;
     stub->m_object = instance.detach(); // the model's reference
-    m_impl->stubs.push_back(stub);
-    m_impl->byNumber.emplace(number, stub);
     if (number >= m_impl->nextNumber)
         m_impl->nextNumber = number + 1;
     ++m_impl->live;
