@@ -1,0 +1,102 @@
+// The program's start-up and shutdown sequence.
+#include "KvViewerStartup.h"
+
+#include <ViewerResources/ViewerResources.h>
+#include <ViewerShell/KestrelViewerMainWindow.h>
+#include <ViewerShell/KvLmUIApplication.h>
+#include <ViewerShell/KvLmUIStartupHelpers.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/RxSystemServicesImpl.h>
+
+#include <BK_Root/KvRxDynamicLinker.h>
+#include <BK_Root/KvRxObject.h>
+#include <LM_Orrery/KvLmFactory.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDesktopWidget>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+struct ScreenProbe {
+    int horizontalDpi = 96;
+    int verticalDpi = 96;
+    QSize desktop{1920, 1080};
+};
+
+ScreenProbe probeScreen(int argc, char** argv) {
+    ScreenProbe probe;
+    QApplication app(argc, argv);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        probe.horizontalDpi = qRound(screen->physicalDotsPerInchX());
+        probe.verticalDpi = qRound(screen->physicalDotsPerInchY());
+        probe.desktop = screen->virtualSize();
+    }
+    return probe;
+}
+
+void showSplash(int argc, char** argv, const ScreenProbe& probe) {
+    QApplication app(argc, argv);
+    initViewerResources();
+    const QSize box = splashSizeFor(probe.desktop);
+    const QPixmap picture =
+        scaledPixmap(QStringLiteral(":/images/splash.png"), box, Qt::KeepAspectRatio);
+    QSplashScreen splash(picture);
+    QFont font = splash.font();
+    font.setPixelSize(25);
+    font.setFamily(QStringLiteral("Open Sans Light"));
+    splash.setFont(font);
+    const QFontMetrics metrics(font);
+    const QString message = splashMessage(
+        splash.width(), [&](const QString& text) { return metrics.horizontalAdvance(text); });
+    splash.showMessage(message, Qt::AlignLeft | Qt::AlignVCenter, Qt::white);
+    splash.show();
+    QCoreApplication::processEvents();
+    QThread::msleep(2000);
+}
+} // namespace
+
+int runKestrelViewer(int argc, char** argv) {
+    const ScreenProbe probe = probeScreen(argc, argv);
+    showSplash(argc, argv, probe);
+    if (isHighDpi(probe.horizontalDpi, probe.verticalDpi)) {
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+        QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+        highDpiMode = true;
+        screenDpi = probe.horizontalDpi;
+    }
+    int result = 0;
+    {
+        KvLmUIApplication app(argc, argv);
+        KvSmartPtr<RxSystemServicesImpl> services = RxSystemServicesImpl::createObject();
+        kvrxSetSystemServices(services.get());
+        kvLmInitialize();
+        {
+            auto parser = std::make_unique<QCommandLineParser>();
+            parser->setApplicationDescription(QStringLiteral("Kestrel Viewer"));
+            parser->addHelpOption();
+            parser->addVersionOption();
+            parser->addPositionalArgument(QStringLiteral("file"),
+                                          QStringLiteral("The file to open."), QString());
+            QCoreApplication::setApplicationVersion(viewerVersionText());
+            parser->process(app);
+            auto window = std::make_unique<KestrelViewerMainWindow>(0, nullptr);
+            for (const QString& path : parser->positionalArguments())
+                window->openFilePath(path);
+            window->show();
+            result = app.exec();
+            window.reset();
+            parser.reset();
+        }
+        kvLmUninitialize();
+        kvrxSetSystemServices(nullptr);
+        services = nullptr;
+        kvCleanUpStaticData();
+    }
+    return result;
+}

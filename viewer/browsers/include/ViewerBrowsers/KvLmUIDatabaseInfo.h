@@ -1,0 +1,51 @@
+// KvLmUIDatabaseInfo: the load statistics of one file.
+#pragma once
+
+#include <ViewerBrowsers/ViewerBrowsersExport.h>
+
+#include <BK_Root/KvString.h>
+#include <LM_Orrery/KvLmImportParams.h>
+
+#include <cstdint>
+
+/// Six timings (ms), the file kind (2 scene stream, 4 imported file, 5 revision storage), the
+/// file path and the vectorization time. Copied by value; an import fills the timings as its
+/// profiling record.
+class VIEWERBROWSERS_EXPORT KvLmUIDatabaseInfo : public KvLmFilerTimeProfiling {
+public:
+    KvLmUIDatabaseInfo();
+    KvLmUIDatabaseInfo(const KvLmUIDatabaseInfo&) = default;
+    KvLmUIDatabaseInfo& operator=(const KvLmUIDatabaseInfo&) = default;
+    ~KvLmUIDatabaseInfo() override;
+
+    int64_t getLoadingTime() const override { return m_times[0]; }
+    int64_t getImportTime() const override { return m_times[1]; }
+    int64_t getApiTime() const override { return m_times[2]; }
+    int64_t getMhbCreationTime() const override { return m_times[3]; }
+    int64_t getComposingTime() const override { return m_times[4]; }
+    void setLoadingTime(int64_t ms) override { m_times[0] = ms; }
+    void setImportTime(int64_t ms) override { m_times[1] = ms; }
+    void setApiTime(int64_t ms) override { m_times[2] = ms; }
+    void setMhbCreationTime(int64_t ms) override { m_times[3] = ms; }
+    void setComposingTime(int64_t ms) override { m_times[4] = ms; }
+    int64_t timing(int index) const { return index >= 0 && index < 6 ? m_times[index] : 0; }
+    void setTiming(int index, int64_t ms) {
+        if (index >= 0 && index < 6)
+            m_times[index] = ms;
+    }
+
+    /// All timings zero, the path empty (the kind is kept).
+    void reset();
+    int fileKind() const { return m_fileKind; }
+    void setFileKind(int kind) { m_fileKind = kind; }
+    const KvString& filePath() const { return m_filePath; }
+    void setFilePath(const KvString& path) { m_filePath = path; }
+    int64_t vectorizationTime() const { return m_vectorizationTime; }
+    void setVectorizationTime(int64_t ms) { m_vectorizationTime = ms; }
+
+private:
+    int64_t m_times[6] = {};
+    int m_fileKind = 0;
+    KvString m_filePath;
+    int64_t m_vectorizationTime = 0;
+};

@@ -1,0 +1,187 @@
+// KestrelViewerMainWindow: the viewer's single top-level window.
+#pragma once
+
+#include <ViewerShell/ViewerShellExport.h>
+
+#include <ViewerShell/FileOpenRequest.h>
+#include <ViewerShell/Viewer.h>
+
+#include <ViewerBrowsers/KvLmUIDatabaseInfo.h>
+#include <ViewerOptions/KvLmUISettingsRecords.h>
+#include <ViewerShellBase/AppearanceParams.h>
+#include <ViewerShellBase/KvLmUIBaseMainWindow.h>
+
+#include <LM_Orrery/KvLmImportParams.h>
+
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class ExportPdfTaskImpl;
+class FileLoadTaskImpl;
+class KvLmUIBaseView;
+class KvLmUIDeviceTabBar;
+class KvLmUIFileTabBar;
+class QLabel;
+class QMovie;
+class QSplitter;
+class QStackedWidget;
+class QVBoxLayout;
+class RevisionImportTaskImpl;
+class ThreadTask;
+class ThreadWorker;
+
+/// One toolkit import parameter object per file family, owned by the window.
+struct ImportParamsSet {
+    ImportParamsSet();
+    KvLmBaseImportParams base;
+    KvLmRcsImportParams rcs;
+    KvLmPointCloudImportParams pointCloud;
+    KvLmStlImportParams stl;
+    KvLmObjImportParams obj;
+    KvLmDwgImportParams dwg;
+    KvLmDgnImportParams dgn;
+    KvLmPrcImportParams prc;
+    KvLmBimImportParams bim;
+    KvLmNwImportParams nw;
+    KvLmIfcImportParams ifc;
+    KvLmDwfImportParams dwf;
+    KvLmDatakitImportParams datakit;
+};
+
+/// The main window: background, loading and file-tab pages, the worker thread with its task
+/// slots and the queue of waiting tasks, the settings records and the database reader.
+class VIEWERSHELL_EXPORT KestrelViewerMainWindow : public KvLmUIBaseMainWindow {
+    Q_OBJECT
+public:
+    explicit KestrelViewerMainWindow(int mode = 0, QWidget* parent = nullptr);
+    ~KestrelViewerMainWindow() override;
+
+    // KvLmUIBaseMainWindow.
+    QObject* collisionResultsReceiver() override { return nullptr; }
+    int mode() override { return m_mode; }
+    void updateIsolationButtons() override {}
+    const AppearanceParams* appearanceParams() override { return &m_appearanceParams; }
+    virtual bool hasModelHubTree(const KvString& fileName, const KvLmDatabaseId& database);
+    virtual void reportOpenFailure();
+
+    // The open road.
+    void openFilePath(const QString& path);
+    void openFile(FileOpenRequest& request);
+    /// The family's parameter object (after its options form, when one is asked), or null for
+    /// an unknown suffix or a cancelled form.
+    KvLmBaseImportParams* selectImportParams(const QString& suffix, bool ask, bool interactive);
+    /// Runs the options form of that name modally: 1 accepted, 0 cancelled or no such form.
+    int runImportOptionsForm(const QString& formName);
+    /// The upper-case text after the last "." of the path's file name; empty without one.
+    static QString upperSuffixOf(const QString& path);
+    /// The family text of an upper-case suffix ("Stl", "Dwg", ...; empty for none).
+    static QString importFamilyOf(const QString& upperSuffix);
+    /// Opens the dropped local files (at most 20) whose suffixes are supported.
+    void openDroppedUrls(const QList<QUrl>& urls);
+    static QString applicationDisplayName();
+
+    // State, for the panels and for tests.
+    KvLmUIFileTabBar* fileTabs() const { return m_fileTabs; }
+    QStackedWidget* centralStack() const { return m_centralStack; }
+    QWidget* backgroundPage() const;
+    QWidget* loadingPage() const;
+    KvLmUIBaseView* activeView() const;
+    ThreadWorker* worker() const { return m_worker; }
+    FileLoadTaskImpl* loadTask() const { return m_loadTask; }
+    RevisionImportTaskImpl* revisionTask() const { return m_revisionTask; }
+    ExportPdfTaskImpl* exportTask() const { return m_exportTask; }
+    int waitingTaskCount() const { return m_waitingTasks.size(); }
+    /// True while a task runs or sits in a task slot.
+    bool isBusy() const;
+    /// Runs the task now, or queues it behind the running one.
+    void requestTask(ThreadTask* task);
+    Viewer& reader() { return m_reader; }
+    ImportParamsSet& importParams() { return m_importParams; }
+    const KvLmUIDatabaseInfo& loadStatistics() const { return m_loadStatistics; }
+    const GeneralParams& generalParams() const { return m_generalParams; }
+    int viewCount(const KvLmDatabaseId& database) const { return m_viewCounts.value(database); }
+    static int addDeviceTabBar(KvLmUIFileTabBar* fileTabs, const QString& title);
+    static KvLmUIDeviceTabBar* deviceTabBarAt(KvLmUIFileTabBar* fileTabs, int index);
+    static void closeAllViews(KvLmUIFileTabBar* fileTabs);
+
+signals:
+    void createDialogSg(KvLmFilerFeedbackForChooseObject* feedback);
+    void showWarningSg(KvLmFilerFeedbackForWarning* feedback);
+
+public slots:
+    void updateStateRemoveCuttingPlanesButtonSl() {}
+    void createDialogSl(KvLmFilerFeedbackForChooseObject* feedback);
+    void showWarningSl(KvLmFilerFeedbackForWarning* feedback);
+    void onOpenMenuClick();
+    void onSave();
+    void onSaveAs();
+    void onExitMenuClick();
+    void onZoomExtents();
+    void onUpdateViewer();
+    void onRegen();
+    void onDatabaseLoadDone();
+    void onErrorHandle(const QString& text);
+    void onUnexpectedError();
+    void exportToPdf();
+    void clearAllTask();
+    void showLoadingMessage(const QString& text);
+    void onStorageOpenDone();
+    void onExportDone();
+    void clearObjectExplorer() {}
+    void onCloseBaseView(KvLmUIBaseView* view);
+    void tabChangedSl(KvLmUIBaseView* view);
+    void fileTabChangedSl(KvLmUIBaseView* view);
+    void resetDraggerButtonStateSl() {}
+    void updateViewStateSl() {}
+    void hideSliderMenuSl() {}
+    void resetRotationBtnSl() {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void attachView(KvLmUIBaseView* view);
+    void showIdlePage();
+    void startTask(ThreadTask* task);
+    void startNextWaitingTask();
+    void finishLoadWith(FileLoadTaskImpl* task);
+    void updateUiState() {}
+    void bindActiveViewPanels() {}
+    void stopAllWork();
+
+    QString m_styleText;
+    FileLoadTaskImpl* m_loadTask = nullptr;
+    ExportPdfTaskImpl* m_exportTask = nullptr;
+    RevisionImportTaskImpl* m_revisionTask = nullptr;
+    QWidget* m_centralWidget = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QStackedWidget* m_centralStack = nullptr;
+    KvLmUIFileTabBar* m_fileTabs = nullptr;
+    ImportParamsSet m_importParams;
+    KvLmUIDatabaseInfo m_loadStatistics;
+    GridParams m_gridParams;
+    PerformanceParams m_performanceParams;
+    AppearanceParams m_appearanceParams;
+    GeneralParams m_generalParams;
+    QPointer<KvLmUIBaseView> m_activeView;
+    Viewer m_reader;
+    QMap<KvLmDatabaseId, int> m_viewCounts;
+    QLabel* m_loadingLabel = nullptr;
+    QMovie* m_loadingMovie = nullptr;
+    QLabel* m_backgroundLabel = nullptr;
+    QPixmap m_backgroundPicture;
+    QList<ThreadTask*> m_waitingTasks;
+    int m_mode;
+    bool m_fileTabSignalConnected = false;
+    ThreadWorker* m_worker = nullptr;
+    bool m_closing = false;
+};

@@ -1,0 +1,50 @@
+// ThreadTask and KvLmViewerError: the work units of the worker thread and the error they throw.
+#pragma once
+
+#include <ViewerShell/ViewerShellExport.h>
+
+#include <BK_Root/KvString.h>
+#include <LM_Orrery/KvLmError.h>
+
+#include <QObject>
+
+#include <atomic>
+
+class ThreadWorker;
+
+/// One piece of work run on the worker thread. Cancellation is cooperative: cancel() sets a
+/// flag that run() checks between its steps; a cancelled run reports nothing.
+class VIEWERSHELL_EXPORT ThreadTask : public QObject {
+    Q_OBJECT
+public:
+    ThreadTask();
+    ~ThreadTask() override;
+
+    /// The work; throws KvLmError, KvError or anything else on failure.
+    virtual void run() = 0;
+
+    ThreadWorker* worker() const { return m_worker; }
+    void setWorker(ThreadWorker* worker) { m_worker = worker; }
+    /// Asks the task to stop at its next check (any thread).
+    void cancel() { m_cancelled.store(true); }
+    bool isCancelled() const { return m_cancelled.load(); }
+
+private:
+    ThreadWorker* m_worker = nullptr;
+    std::atomic<bool> m_cancelled{false};
+};
+
+/// The viewer's own error: a toolkit result code and a description.
+class VIEWERSHELL_EXPORT KvLmViewerError : public KvLmError {
+public:
+    KvLmViewerError(const KvString& description, int32_t code);
+    KvLmViewerError(const KvLmViewerError&) = default;
+    ~KvLmViewerError() override;
+
+    int32_t code() const override;
+    KvString description() const override;
+
+private:
+    int32_t m_resultCode;
+    KvString m_text;
+};

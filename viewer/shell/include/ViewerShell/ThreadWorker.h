@@ -1,0 +1,71 @@
+// ThreadWorker: the one worker thread of the viewer and the import-feedback hand-off.
+#pragma once
+
+#include <ViewerShell/ViewerShellExport.h>
+
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <climits>
+#include <functional>
+
+class ThreadTask;
+
+/// Runs one ThreadTask per start and reports through exactly one of resultReady, error or
+/// unexpectedError, delivered queued to the GUI thread; a run that was stopped reports
+/// nothing. Reused for every task.
+class VIEWERSHELL_EXPORT ThreadWorker : public QThread {
+    Q_OBJECT
+public:
+    ThreadWorker();
+    ~ThreadWorker() override;
+
+    /// The task of the next start; clears the terminated flag. Only while the thread is idle.
+    void setTask(ThreadTask* task);
+    ThreadTask* task() const { return m_task; }
+    /// Stops the current run cooperatively: the task is cancelled, a waiting hand-off is woken
+    /// and the thread is waited for up to `timeoutMs`. The run reports nothing. True when the
+    /// thread has finished.
+    bool terminateTask(unsigned long timeoutMs = ULONG_MAX);
+    bool isTerminated() const { return m_terminated.load(); }
+
+signals:
+    void resultReady();
+    void error(const QString& err);
+    void unexpectedError();
+
+protected:
+    void run() override;
+
+private:
+    ThreadTask* m_task = nullptr;
+    std::atomic<bool> m_terminated{false};
+};
+
+/// The hand-off between the worker and the GUI thread for import callbacks: the worker asks
+/// and waits until the GUI has answered (or the run is cancelled); the answer is a flag, so no
+/// wake-up is lost or spurious.
+class VIEWERSHELL_EXPORT KvImportHandOff {
+public:
+    static KvImportHandOff& instance();
+
+    /// Worker side: runs `ask` (which emits the request to the GUI thread) and waits for the
+    /// answer. Returns false when the run was cancelled instead.
+    bool askAndWait(const std::function<void()>& ask);
+    /// GUI side: records that the question was answered and wakes the worker.
+    void answer();
+    /// Wakes a waiting worker for good (its run is being stopped).
+    void cancel();
+    /// Clears the cancellation before a new run.
+    void reset();
+    bool isWaiting();
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_condition;
+    bool m_answered = false;
+    bool m_waiting = false;
+    bool m_cancelled = false;
+};

@@ -1,0 +1,86 @@
+// The worker's tasks: loading a file, importing a revision and exporting PDF.
+#pragma once
+
+#include <ViewerShell/ViewerShellExport.h>
+
+#include <ViewerShell/ThreadTask.h>
+
+#include <ViewerBrowsers/KvLmUIDatabaseInfo.h>
+
+#include <BK_Root/KvString.h>
+#include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmIds.h>
+
+#include <memory>
+
+class KvLmBaseImportParams;
+class Viewer;
+
+/// Loads one file. The task owns copies of its import parameters and load statistics, so a
+/// request queued behind it never changes what it reads; its result (database id and path) is
+/// handed to the reader on the GUI thread when the task completes.
+class VIEWERSHELL_EXPORT FileLoadTaskImpl : public ThreadTask {
+    Q_OBJECT
+public:
+    FileLoadTaskImpl(Viewer* reader, const KvLmBaseImportParams& params,
+                     const KvLmUIDatabaseInfo& statistics, const KvString& filePath,
+                     bool multithreadedRead, bool partialRead);
+    ~FileLoadTaskImpl() override;
+
+    /// Scene streams are read; every other file is imported. A failing import releases what
+    /// the toolkit returned and throws KvLmViewerError (code 67) with the message text.
+    void run() override;
+
+    const KvString& filePath() const { return m_filePath; }
+    const KvLmBaseImportParams& params() const { return *m_params; }
+    const KvLmUIDatabaseInfo& statistics() const { return m_statistics; }
+    /// The database the run produced (null before the run, or after a failed stream read).
+    const KvLmDatabaseId& databaseId() const { return m_databaseId; }
+    /// The produced database leaves the task (the caller owns it from now on).
+    KvLmDatabaseId takeDatabaseId();
+    bool multithreadedRead() const { return m_multithreadedRead; }
+    bool partialRead() const { return m_partialRead; }
+
+private:
+    Viewer* m_reader;
+    std::unique_ptr<KvLmBaseImportParams> m_params;
+    KvLmUIDatabaseInfo m_statistics;
+    KvString m_filePath;
+    bool m_multithreadedRead;
+    bool m_partialRead;
+    KvLmFactoryId m_factory;
+    KvLmDatabaseId m_databaseId;
+};
+
+/// Converts the reader's current revision into a scene database, or refreshes its devices.
+class VIEWERSHELL_EXPORT RevisionImportTaskImpl : public ThreadTask {
+    Q_OBJECT
+public:
+    explicit RevisionImportTaskImpl(Viewer* reader);
+    ~RevisionImportTaskImpl() override;
+    void run() override;
+    bool converted() const { return m_converted; }
+
+private:
+    Viewer* m_reader;
+    bool m_converted = false;
+};
+
+/// Exports the reader's current database to PDF.
+class VIEWERSHELL_EXPORT ExportPdfTaskImpl : public ThreadTask {
+    Q_OBJECT
+public:
+    ExportPdfTaskImpl(Viewer* reader, const KvString& outputFile);
+    ~ExportPdfTaskImpl() override;
+    /// "KvLmDatabase is NULL" without a database; "export to pdf error" when the toolkit
+    /// cannot export (it has no PDF writer yet).
+    void run() override;
+    const KvString& outputFile() const { return m_outputFile; }
+    int32_t elapsed() const { return m_elapsed; }
+
+private:
+    Viewer* m_reader;
+    KvLmDatabaseId m_databaseId;
+    KvString m_outputFile;
+    int32_t m_elapsed = 0;
+};

@@ -1,0 +1,499 @@
+// KestrelViewerMainWindow: construction, destruction, pages, views and closing.
+#include <ViewerShell/KestrelViewerMainWindow.h>
+
+#include <ViewerShell/KvLmUIApplication.h>
+#include <ViewerShell/KvLmUITabBar.h>
+#include <ViewerShell/ThreadWorker.h>
+#include <ViewerShell/ViewerTasks.h>
+
+#include <ViewerOptions/KvLmUIViewsChooseDialog.h>
+#include <ViewerResources/ViewerResources.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
+#include <ViewerShellBase/KvViewerSettings.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmFactory.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMovie>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+KestrelViewerMainWindow* s_mainWindow = nullptr;
+} // namespace
+
+/// The toolkit's choose-objects callback: asks the GUI thread and waits for the answer.
+void chooseObjectsCallback(KvLmFilerFeedbackForChooseObject& feedback) {
+    KestrelViewerMainWindow* window = s_mainWindow;
+    if (!window)
+        return;
+    const bool answered =
+        KvImportHandOff::instance().askAndWait([&] { emit window->createDialogSg(&feedback); });
+    if (!answered) // the load is being stopped: choose nothing
+        feedback.getFilerFeedbackItemForChooseArrayPtr()->clear();
+}
+
+/// The toolkit's warning callback: asks the GUI thread and waits for Abort or Ignore.
+void warningCallback(KvLmFilerFeedbackForWarning& feedback) {
+    KestrelViewerMainWindow* window = s_mainWindow;
+    if (!window)
+        return;
+    const bool answered =
+        KvImportHandOff::instance().askAndWait([&] { emit window->showWarningSg(&feedback); });
+    if (!answered)
+        feedback.setAbort(true);
+}
+
+ImportParamsSet::ImportParamsSet() {
+    pointCloud.setImportAsRcsPointCloud(false);
+}
+
+KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
+    : KvLmUIBaseMainWindow(parent)
+    , m_mode(mode) {
+    initViewerResources();
+    applyScaledStyleSheet();
+    qRegisterMetaType<KvLmFilerFeedbackForChooseObject*>("KvLmFilerFeedbackForChooseObject*");
+    qRegisterMetaType<KvLmFilerFeedbackForWarning*>("KvLmFilerFeedbackForWarning*");
+    initGridParams(m_gridParams);
+    initPerformanceParams(m_performanceParams);
+    initAppearanceParams(m_appearanceParams);
+    initGeneralParams(m_generalParams);
+    s_mainWindow = this;
+
+    auto shortcut = [this](const QKeySequence& keys, const char* slot) {
+        connect(new QShortcut(keys, this), SIGNAL(activated()), this, slot);
+    };
+    shortcut(QKeySequence(Qt::CTRL + Qt::Key_O), SLOT(onOpenMenuClick()));
+    shortcut(QKeySequence(Qt::CTRL + Qt::Key_S), SLOT(onSave()));
+    shortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S), SLOT(onSaveAs()));
+    shortcut(QKeySequence(Qt::Key_F5), SLOT(onRegen()));
+    shortcut(QKeySequence(Qt::CTRL + Qt::Key_Backspace), SLOT(onZoomExtents()));
+
+    m_generalParams.modelHub = mode == 0;
+    m_performanceParams.modelHub = mode == 0;
+    readPerformanceSettings(m_performanceParams, QString());
+    readAppearanceSettings(m_appearanceParams);
+    readGridSettings(m_gridParams);
+    readGeneralSettings(m_generalParams, QString());
+
+    m_worker = new ThreadWorker;
+    connect(m_worker, &ThreadWorker::resultReady, this, &KestrelViewerMainWindow::onStorageOpenDone,
+            Qt::QueuedConnection);
+    connect(m_worker, &ThreadWorker::resultReady, this,
+            &KestrelViewerMainWindow::onDatabaseLoadDone, Qt::QueuedConnection);
+    connect(m_worker, &ThreadWorker::resultReady, this, &KestrelViewerMainWindow::onExportDone,
+            Qt::QueuedConnection);
+    connect(m_worker, &ThreadWorker::error, this, &KestrelViewerMainWindow::onErrorHandle,
+            Qt::QueuedConnection);
+    connect(m_worker, &ThreadWorker::unexpectedError, this,
+            &KestrelViewerMainWindow::onUnexpectedError, Qt::QueuedConnection);
+
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MainWindow"));
+    resize(1400, 800);
+    QCoreApplication::setApplicationName(QStringLiteral("KestrelViewer"));
+    setWindowTitle(QStringLiteral("Kestrel Viewer"));
+
+    m_centralWidget = new QWidget(this);
+    m_centralWidget->setObjectName(QStringLiteral("CentralWidget"));
+    setCentralWidget(m_centralWidget);
+    m_centralStack = new QStackedWidget(m_centralWidget);
+    m_centralStack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    m_splitter = new QSplitter(m_centralWidget);
+    m_splitter->setOpaqueResize(false);
+    m_splitter->addWidget(m_centralStack);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setCollapsible(0, false);
+
+    m_fileTabs = new KvLmUIFileTabBar(m_centralStack);
+    m_fileTabs->setStyleSheet(QStringLiteral("font: %1px;").arg(scaledBaseFontSize()));
+    m_centralStack->addWidget(m_fileTabs);
+
+    m_layout = new QVBoxLayout(m_centralWidget);
+    m_layout->addSpacing(2);
+    m_layout->addWidget(m_splitter);
+    m_layout->setSpacing(0);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+
+    QFile style(QStringLiteral(":/images/style.txt"));
+    if (style.open(QIODevice::ReadOnly | QIODevice::Text))
+        m_styleText = QString::fromUtf8(style.readAll());
+    setStyleSheet(m_styleText);
+
+    m_importParams.dwg.setBackground(0xffffff);
+    m_reader.setFactory(kvLmGetFactory());
+
+    m_loadingLabel = new QLabel(m_centralWidget);
+    m_loadingLabel->setAlignment(Qt::AlignCenter);
+    m_loadingMovie = new QMovie(QStringLiteral(":/images/loading.gif"), QByteArray(), this);
+    m_loadingLabel->setMovie(m_loadingMovie);
+    m_centralStack->addWidget(m_loadingLabel);
+    m_backgroundLabel = new QLabel(m_centralWidget);
+    m_backgroundLabel->setAlignment(Qt::AlignCenter);
+    m_backgroundPicture = QPixmap(QStringLiteral(":/images/background.png"));
+    m_centralStack->addWidget(m_backgroundLabel);
+    m_centralStack->setCurrentWidget(m_backgroundLabel);
+    m_centralStack->setMinimumWidth(int(width() * 0.05));
+
+    connect(this, &KestrelViewerMainWindow::createDialogSg, this,
+            &KestrelViewerMainWindow::createDialogSl, Qt::AutoConnection);
+    connect(this, &KestrelViewerMainWindow::showWarningSg, this,
+            &KestrelViewerMainWindow::showWarningSl, Qt::AutoConnection);
+
+    updateUiState();
+    showMaximized();
+
+    qRegisterMetaTypeStreamOperators<QList<int>>("QList<int>");
+    const QList<int> defaults{int(width() * 0.7)};
+    const QVariant stored = openViewerSettings()->value(QStringLiteral("settings/splitter_values"),
+                                                        QVariant::fromValue(defaults));
+    QList<int> sizes = stored.value<QList<int>>();
+    if (sizes.size() != m_splitter->count())
+        sizes = defaults;
+    m_splitter->setSizes(sizes);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
+                                       QVariant::fromValue(m_splitter->sizes()));
+    });
+    setAcceptDrops(true);
+}
+
+KestrelViewerMainWindow::~KestrelViewerMainWindow() {
+    stopAllWork();
+    if (s_mainWindow == this)
+        s_mainWindow = nullptr;
+    // The views go before the toolkit objects they name.
+    if (m_fileTabs)
+        closeAllViews(m_fileTabs);
+    delete m_centralWidget;
+    m_centralWidget = nullptr;
+    m_fileTabs = nullptr;
+    delete m_worker;
+}
+
+QWidget* KestrelViewerMainWindow::backgroundPage() const {
+    return m_backgroundLabel;
+}
+
+QWidget* KestrelViewerMainWindow::loadingPage() const {
+    return m_loadingLabel;
+}
+
+void KestrelViewerMainWindow::stopAllWork() {
+    // Cooperative: the running task is cancelled and waited for; nothing it produces is used.
+    if (m_worker && m_worker->isRunning())
+        m_worker->terminateTask();
+    qDeleteAll(m_waitingTasks);
+    m_waitingTasks.clear();
+    clearAllTask();
+}
+
+bool KestrelViewerMainWindow::isBusy() const {
+    return m_loadTask || m_exportTask || m_revisionTask || (m_worker && m_worker->isRunning());
+}
+
+void KestrelViewerMainWindow::startTask(ThreadTask* task) {
+    if (auto* load = qobject_cast<FileLoadTaskImpl*>(task))
+        m_loadTask = load;
+    else if (auto* revision = qobject_cast<RevisionImportTaskImpl*>(task))
+        m_revisionTask = revision;
+    else if (auto* pdf = qobject_cast<ExportPdfTaskImpl*>(task))
+        m_exportTask = pdf;
+    m_worker->setTask(task);
+    m_worker->start(QThread::InheritPriority);
+}
+
+void KestrelViewerMainWindow::requestTask(ThreadTask* task) {
+    if (!task)
+        return;
+    if (isBusy())
+        m_waitingTasks.append(task);
+    else
+        startTask(task);
+}
+
+void KestrelViewerMainWindow::startNextWaitingTask() {
+    if (m_closing || m_waitingTasks.isEmpty() || isBusy())
+        return;
+    ThreadTask* next = m_waitingTasks.takeFirst();
+    if (!qobject_cast<FileLoadTaskImpl*>(next)) {
+        m_centralStack->setCurrentWidget(m_loadingLabel);
+        m_loadingMovie->start();
+    }
+    startTask(next);
+}
+
+void KestrelViewerMainWindow::clearAllTask() {
+    // The worker has finished with these (the completion slots run after its run).
+    if (m_worker && m_worker->isRunning())
+        m_worker->wait();
+    if (m_worker)
+        m_worker->setTask(nullptr);
+    delete m_loadTask;
+    m_loadTask = nullptr;
+    delete m_exportTask;
+    m_exportTask = nullptr;
+    delete m_revisionTask;
+    m_revisionTask = nullptr;
+}
+
+void KestrelViewerMainWindow::showIdlePage() {
+    if (m_fileTabs->count() > 0)
+        m_centralStack->setCurrentWidget(m_fileTabs);
+    else
+        m_centralStack->setCurrentWidget(m_backgroundLabel);
+}
+
+void KestrelViewerMainWindow::showLoadingMessage(const QString&) {
+    // The menu toolbar with its "indicator" label is not built: nothing to show.
+}
+
+int KestrelViewerMainWindow::addDeviceTabBar(KvLmUIFileTabBar* fileTabs, const QString& title) {
+    auto* devices = new KvLmUIDeviceTabBar(fileTabs);
+    devices->setTabPosition(QTabWidget::South);
+    QObject::connect(devices, &QTabWidget::currentChanged, devices,
+                     &KvLmUIDeviceTabBar::tabSelected);
+    return fileTabs->addTab(devices, title);
+}
+
+KvLmUIDeviceTabBar* KestrelViewerMainWindow::deviceTabBarAt(KvLmUIFileTabBar* fileTabs, int index) {
+    return qobject_cast<KvLmUIDeviceTabBar*>(fileTabs->widget(index));
+}
+
+void KestrelViewerMainWindow::closeAllViews(KvLmUIFileTabBar* fileTabs) {
+    for (int f = 0; f < fileTabs->count(); ++f) {
+        KvLmUIDeviceTabBar* devices = deviceTabBarAt(fileTabs, f);
+        if (!devices)
+            continue;
+        for (int d = devices->count() - 1; d >= 0; --d) {
+            if (auto* view = qobject_cast<KvLmUIBaseView*>(devices->widget(d)))
+                view->close();
+        }
+    }
+}
+
+void KestrelViewerMainWindow::attachView(KvLmUIBaseView* view) {
+    view->resize(m_centralStack->size() * devicePixelRatioF());
+    m_viewCounts[view->databaseId()] = m_viewCounts.value(view->databaseId()) + 1;
+    connect(view, &KvLmUIBaseView::closeBrowserModel, this,
+            &KestrelViewerMainWindow::clearObjectExplorer);
+    connect(view, &KvLmUIBaseView::closeView, this, &KestrelViewerMainWindow::onCloseBaseView);
+    connect(view, &KvLmUIBaseView::escPressedSg, this,
+            &KestrelViewerMainWindow::resetDraggerButtonStateSl);
+    connect(view, &KvLmUIBaseView::updateViewStateSg, this,
+            &KestrelViewerMainWindow::updateViewStateSl);
+    connect(view, &KvLmUIBaseView::hideSliderMenuSg, this,
+            &KestrelViewerMainWindow::hideSliderMenuSl);
+    connect(view, &KvLmUIBaseView::resetRotatingBtnSg, this,
+            &KestrelViewerMainWindow::resetRotationBtnSl);
+}
+
+void KestrelViewerMainWindow::onCloseBaseView(KvLmUIBaseView* view) {
+    if (!view)
+        return;
+    if (m_activeView == view)
+        m_activeView = nullptr;
+    const KvLmDatabaseId db = view->databaseId();
+    if (m_viewCounts.contains(db)) {
+        m_reader.removeDatabase(db);
+        const int count = m_viewCounts.value(db);
+        if (count > 1) {
+            m_viewCounts[db] = count - 1;
+        } else {
+            m_viewCounts.remove(db);
+            m_reader.factory().removeDatabase(db);
+        }
+    }
+    // A view that closed by itself (device dialog Cancel) takes its tab with it, and the file
+    // tab goes when it held no other view.
+    KvLmUIDeviceTabBar* devices = nullptr;
+    for (QWidget* w = view->parentWidget(); w && !devices; w = w->parentWidget())
+        devices = qobject_cast<KvLmUIDeviceTabBar*>(w);
+    if (!devices)
+        return;
+    const int index = devices->indexOf(view);
+    if (index >= 0) {
+        devices->removeTab(index);
+        view->deleteLater();
+    }
+    if (devices->count() == 0) {
+        QPointer<KvLmUIDeviceTabBar> guard(devices);
+        QTimer::singleShot(0, this, [this, guard] {
+            if (!guard || !m_fileTabs)
+                return;
+            const int fileIndex = m_fileTabs->indexOf(guard.data());
+            if (fileIndex >= 0)
+                m_fileTabs->tabClose(fileIndex);
+        });
+    }
+}
+
+void KestrelViewerMainWindow::tabChangedSl(KvLmUIBaseView* view) {
+    m_activeView = view;
+}
+
+void KestrelViewerMainWindow::fileTabChangedSl(KvLmUIBaseView* view) {
+    m_activeView = view;
+    bindActiveViewPanels();
+    if (m_fileTabs->count() == 0 && !isBusy())
+        m_centralStack->setCurrentWidget(m_backgroundLabel);
+    if (view)
+        m_reader.setCurrentDatabase(view->databaseId());
+    updateUiState();
+}
+
+void KestrelViewerMainWindow::createDialogSl(KvLmFilerFeedbackForChooseObject* feedback) {
+    if (feedback) {
+        KvLmUIViewsChooseDialog dialog(*feedback, nullptr);
+        const int result = KvLmUIPrompts::current().execDialog(dialog);
+        QApplication::restoreOverrideCursor();
+        if (result == 0)
+            feedback->getFilerFeedbackItemForChooseArrayPtr()->clear();
+    }
+    KvImportHandOff::instance().answer();
+}
+
+void KestrelViewerMainWindow::showWarningSl(KvLmFilerFeedbackForWarning* feedback) {
+    if (feedback) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        KvLmUIPrompts::Message m;
+        m.icon = QMessageBox::Warning;
+        m.title = QStringLiteral("Warning");
+        m.text = toQString(feedback->getDisplayString());
+        m.buttons = QMessageBox::Abort | QMessageBox::Ignore;
+        if (KvLmUIPrompts::current().showMessage(m) == QMessageBox::Abort)
+            feedback->setAbort(true);
+        QApplication::restoreOverrideCursor();
+    }
+    KvImportHandOff::instance().answer();
+}
+
+void KestrelViewerMainWindow::onSave() {}
+void KestrelViewerMainWindow::onSaveAs() {}
+
+void KestrelViewerMainWindow::onExitMenuClick() {
+    close();
+}
+
+void KestrelViewerMainWindow::onZoomExtents() {
+    KvLmUIBaseView* view = activeView();
+    if (!view)
+        return;
+    runGuarded(this, [&] {
+        KvLmGsViewPtr v = view->openActiveView();
+        if (!v)
+            return;
+        KvGeExtents3d ext;
+        if (v->getModelsExtents(ext) == 0 && ext.isValidExtents())
+            v->zoomExtents(ext.minPoint(), ext.maxPoint());
+        view->update();
+    });
+}
+
+void KestrelViewerMainWindow::onUpdateViewer() {
+    if (KvLmUIBaseView* view = activeView())
+        view->update();
+}
+
+void KestrelViewerMainWindow::onRegen() {
+    onUpdateViewer();
+}
+
+void KestrelViewerMainWindow::exportToPdf() {
+    if (isBusy()) {
+        // One worker: an export never goes to a thread that is still loading.
+        kvPromptWarning(this, QStringLiteral("Kestrel Viewer"),
+                        QStringLiteral("Please wait until the file is loaded."));
+        return;
+    }
+    if (m_reader.currentDatabaseId().isNull())
+        return;
+    QString output;
+    if (m_fileTabs)
+        output = m_fileTabs->tabText(m_fileTabs->property("activeTab").toInt());
+    auto* task = new ExportPdfTaskImpl(&m_reader, toKvString(output));
+    setCursor(Qt::WaitCursor);
+    startTask(task);
+}
+
+void KestrelViewerMainWindow::onExportDone() {
+    if (!m_exportTask)
+        return;
+    clearAllTask();
+    setCursor(Qt::ArrowCursor);
+    startNextWaitingTask();
+}
+
+void KestrelViewerMainWindow::keyPressEvent(QKeyEvent* event) {
+    if (KvLmUIBaseView* view = activeView())
+        QCoreApplication::sendEvent(view, event);
+}
+
+void KestrelViewerMainWindow::resizeEvent(QResizeEvent* event) {
+    KvLmUIBaseMainWindow::resizeEvent(event);
+    if (m_backgroundLabel && !m_backgroundPicture.isNull()) {
+        const QSize target(qRound(width() * 0.6), qRound(height() * 0.6));
+        m_backgroundLabel->setPixmap(
+            m_backgroundPicture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+}
+
+void KestrelViewerMainWindow::closeEvent(QCloseEvent* event) {
+    // A running load or export is stopped and waited for before any view or database goes.
+    m_closing = true;
+    stopAllWork();
+    closeAllViews(m_fileTabs);
+    event->accept();
+}
+
+void KestrelViewerMainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void KestrelViewerMainWindow::dropEvent(QDropEvent* event) {
+    if (event->mimeData()->hasUrls())
+        openDroppedUrls(event->mimeData()->urls());
+}
+
+QString KestrelViewerMainWindow::applicationDisplayName() {
+    static QString s_name;
+    if (!s_name.isEmpty())
+        return s_name;
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+    if (base.startsWith(QStringLiteral("Kestrel Viewer"))) {
+        s_name = tr("Kestrel Viewer");
+        const QString rest = base.mid(19).trimmed();
+        if (!rest.isEmpty())
+            s_name += QLatin1Char(' ') + rest;
+        QCoreApplication::setApplicationName(s_name);
+    } else {
+        s_name = base;
+    }
+    return s_name;
+}
+
+void KestrelViewerMainWindow::reportOpenFailure() {
+    m_loadingMovie->stop();
+    showIdlePage();
+    setCursor(Qt::ArrowCursor);
+    kvPromptWarning(this, applicationDisplayName(), tr("Error during open file."));
+}
+
+KvLmUIBaseView* KestrelViewerMainWindow::activeView() const {
+    return m_activeView.data();
+}

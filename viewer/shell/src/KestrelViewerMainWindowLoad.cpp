@@ -1,0 +1,181 @@
+// KestrelViewerMainWindow: what happens when the worker reports.
+#include <ViewerShell/KestrelViewerMainWindow.h>
+
+#include <ViewerShell/KvLmUIApplication.h>
+#include <ViewerShell/KvLmUITabBar.h>
+#include <ViewerShell/ThreadWorker.h>
+#include <ViewerShell/ViewerTasks.h>
+
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmGs.h>
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QMovie>
+#include <QStackedWidget>
+
+void KestrelViewerMainWindow::onDatabaseLoadDone() {
+    if (!m_loadTask)
+        return;
+    FileLoadTaskImpl* task = m_loadTask;
+    m_loadTask = nullptr;
+    runGuarded(this, [&] { finishLoadWith(task); });
+    if (m_worker->isRunning() && m_worker->task() == task)
+        m_worker->wait();
+    if (m_worker->task() == task)
+        m_worker->setTask(nullptr);
+    delete task;
+    // Failures included: the next waiting request runs now.
+    if (!isBusy() && !m_waitingTasks.isEmpty())
+        startNextWaitingTask();
+}
+
+void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
+    if (m_worker->isRunning())
+        m_worker->wait();
+    const KvLmDatabaseId databaseId = task->takeDatabaseId();
+    m_loadStatistics = task->statistics();
+    m_reader.setFilePath(task->filePath());
+    m_reader.setCurrentDatabase(databaseId);
+    clearAllTask();
+    const bool more = !m_waitingTasks.isEmpty();
+
+    if (databaseId.isNull()) {
+        if (!more) {
+            m_loadingMovie->stop();
+            showIdlePage();
+            setCursor(Qt::ArrowCursor);
+        }
+        return;
+    }
+    KvLmDatabasePtr db = databaseId.openObject(0);
+    KvLmGsDeviceIterator devices = db ? db->getDevicesIterator() : KvLmGsDeviceIterator();
+    auto dropDatabase = [&] {
+        // A database the viewer cannot show is not kept.
+        m_reader.removeDatabase(databaseId);
+        m_reader.factory().removeDatabase(databaseId);
+        reportOpenFailure();
+    };
+    if (devices.done()) {
+        db = nullptr;
+        dropDatabase();
+        return;
+    }
+    m_loadStatistics.setFilePath(m_reader.filePath());
+    const QString fileName = QFileInfo(toQString(m_reader.filePath())).fileName();
+    const int fileIndex = addDeviceTabBar(m_fileTabs, fileName);
+    KvLmUIDeviceTabBar* deviceTabs = deviceTabBarAt(m_fileTabs, fileIndex);
+    if (!m_fileTabSignalConnected) {
+        connect(m_fileTabs, &KvLmUIFileTabBar::fileTabChangedSg, this,
+                &KestrelViewerMainWindow::fileTabChangedSl);
+        m_fileTabSignalConnected = true;
+    }
+    int created = 0;
+    int activeIndex = 0;
+    for (; !devices.done(); devices.step()) {
+        const KvLmGsDeviceId deviceId = devices.current();
+        KvLmGsDevicePtr device = deviceId.openObject(0);
+        if (!device)
+            continue;
+        if (device->isActive())
+            activeIndex = created;
+        const KvLmGsViewId activeViewId = device->getActiveView();
+        if (activeViewId.isNull())
+            continue;
+        KvLmGsViewPtr activeView = activeViewId.openObject(0);
+        const KvLmModelId model =
+            activeView && activeView->numModels() > 0 ? activeView->modelAt(0) : KvLmModelId();
+        auto* view = new KvLmUIBaseView(m_loadStatistics, model, deviceId, m_performanceParams,
+                                        m_gridParams, m_appearanceParams, m_generalParams,
+                                        KvString(u"Kestrel Viewer"), this);
+        m_activeView = view;
+        attachView(view);
+        if (view->fileKind() == 8) {
+            readGeneralSettings(m_generalParams, QStringLiteral("Bim"));
+            if (!m_generalParams.useSceneGraph) {
+                m_performanceParams.fixedFrameRate = true;
+                m_performanceParams.fixedFrameRateValue = 45.0;
+                view->setPerformanceParams(m_performanceParams);
+            }
+        }
+        deviceTabs->blockSignals(true);
+        deviceTabs->addTab(view, toQString(device->getName()));
+        deviceTabs->blockSignals(false);
+        view->setWindowFlags(Qt::FramelessWindowHint);
+        view->showMaximized();
+        ++created;
+    }
+    db = nullptr;
+    if (created == 0) {
+        // No device had a view to show: the empty tab goes and the file counts as failed.
+        m_fileTabs->removeTab(m_fileTabs->indexOf(deviceTabs));
+        deviceTabs->deleteLater();
+        dropDatabase();
+        return;
+    }
+    connect(deviceTabs, &KvLmUIDeviceTabBar::deviceTabChangeSg, this,
+            &KestrelViewerMainWindow::tabChangedSl);
+
+    if (!more) {
+        m_fileTabs->resize(m_centralStack->size());
+        m_centralStack->setCurrentWidget(m_fileTabs);
+        if (m_fileTabs->currentIndex() == fileIndex)
+            m_fileTabs->tabSelected(fileIndex);
+        else
+            m_fileTabs->setCurrentIndex(fileIndex);
+        if (deviceTabs->currentIndex() == activeIndex)
+            deviceTabs->tabSelected(activeIndex);
+        else
+            deviceTabs->setCurrentIndex(activeIndex);
+        m_activeView = qobject_cast<KvLmUIBaseView*>(deviceTabs->currentWidget());
+        if (KvLmUIBaseView* view = activeView()) {
+            m_appearanceParams = view->appearanceParams();
+            m_gridParams = view->gridParams();
+            m_performanceParams = view->performanceParams();
+        }
+        updateUiState();
+        bindActiveViewPanels();
+        setCursor(Qt::ArrowCursor);
+        m_loadingMovie->stop();
+    }
+}
+
+void KestrelViewerMainWindow::onStorageOpenDone() {
+    if (!m_revisionTask)
+        return;
+    m_loadingMovie->stop();
+    showIdlePage();
+    clearAllTask();
+    setCursor(Qt::ArrowCursor);
+    startNextWaitingTask();
+}
+
+void KestrelViewerMainWindow::onErrorHandle(const QString& text) {
+    clearAllTask();
+    const bool more = !m_waitingTasks.isEmpty();
+    if (!more)
+        m_loadingMovie->stop();
+    setCursor(Qt::ArrowCursor);
+    kvPromptWarning(this, QStringLiteral("Kestrel Viewer"), QStringLiteral("Error: ") + text);
+    if (more)
+        startNextWaitingTask();
+    else
+        showIdlePage();
+}
+
+void KestrelViewerMainWindow::onUnexpectedError() {
+    clearAllTask();
+    const bool more = !m_waitingTasks.isEmpty();
+    if (!more)
+        m_loadingMovie->stop();
+    setCursor(Qt::ArrowCursor);
+    kvPromptWarning(this, QStringLiteral("Kestrel Viewer"), QStringLiteral("Unexpected error"));
+    if (more)
+        startNextWaitingTask();
+    else
+        showIdlePage();
+}

@@ -1,0 +1,115 @@
+// The file and device tab widgets.
+#include <ViewerShell/KvLmUITabBar.h>
+
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <QEvent>
+#include <QTabBar>
+#include <QVariant>
+
+KvLmUITabBar::KvLmUITabBar(QWidget* parent)
+    : QTabWidget(parent) {
+    setStyleSheet(QStringLiteral("QTabWidget { background-color: white; } "));
+    setContentsMargins(0, 0, 0, 0);
+}
+
+KvLmUITabBar::~KvLmUITabBar() = default;
+
+void KvLmUITabBar::paintEvent(QPaintEvent*) {
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+bool KvLmUITabBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint)
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+void KvLmUITabBar::colourTabs(int activeIndex) {
+    for (int i = 0; i < count(); ++i)
+        tabBar()->setTabTextColor(i, i == activeIndex ? QColor(60, 60, 60, 255)
+                                                      : QColor(QStringLiteral("gray")));
+}
+
+KvLmUIFileTabBar::KvLmUIFileTabBar(QWidget* parent)
+    : KvLmUITabBar(parent) {
+    setTabsClosable(true);
+    connect(this, &QTabWidget::currentChanged, this, &KvLmUIFileTabBar::tabSelected);
+    connect(this, &QTabWidget::tabCloseRequested, this, &KvLmUIFileTabBar::tabClose);
+}
+
+KvLmUIFileTabBar::~KvLmUIFileTabBar() = default;
+
+namespace {
+// Selects the device tab bar's current tab again (0 when out of range); its view.
+KvLmUIBaseView* reselect(KvLmUIDeviceTabBar* devices) {
+    int index = devices->currentIndex();
+    if (index < 0 || index >= devices->count())
+        index = 0;
+    devices->tabSelected(index);
+    return qobject_cast<KvLmUIBaseView*>(devices->widget(index));
+}
+} // namespace
+
+void KvLmUIFileTabBar::tabSelected(int ind) {
+    colourTabs(ind);
+    auto* devices = qobject_cast<KvLmUIDeviceTabBar*>(widget(ind));
+    if (!devices)
+        return;
+    KvLmUIBaseView* view = reselect(devices);
+    setProperty("activeTab", ind);
+    emit fileTabChangedSg(view);
+}
+
+void KvLmUIFileTabBar::tabClose(int ind) {
+    auto* page = qobject_cast<KvLmUITabBar*>(widget(ind));
+    if (!page)
+        return;
+    for (int i = page->count() - 1; i >= 0; --i) {
+        if (auto* view = qobject_cast<KvLmUIBaseView*>(page->widget(i)))
+            view->close();
+    }
+    // The page may already be gone if closing its views removed it.
+    const int index = indexOf(page);
+    if (index >= 0)
+        removeTab(index);
+    page->deleteLater();
+    if (count() == 0) {
+        emit fileTabChangedSg(nullptr);
+        return;
+    }
+    const int last = count() - 1;
+    colourTabs(last);
+    KvLmUIBaseView* view = nullptr;
+    if (auto* devices = qobject_cast<KvLmUIDeviceTabBar*>(widget(last)))
+        view = reselect(devices);
+    setProperty("activeTab", last);
+    emit fileTabChangedSg(view);
+}
+
+KvLmUIDeviceTabBar::KvLmUIDeviceTabBar(QWidget* parent)
+    : KvLmUITabBar(parent) {}
+
+KvLmUIDeviceTabBar::~KvLmUIDeviceTabBar() = default;
+
+KvLmUIBaseView* KvLmUIDeviceTabBar::currentView() const {
+    return m_currentView.data();
+}
+
+void KvLmUIDeviceTabBar::tabSelected(int ind) {
+    if (ind < 0)
+        return;
+    colourTabs(ind);
+    const QSize previousSize = m_currentView ? m_currentView->size() : QSize();
+    auto* view = qobject_cast<KvLmUIBaseView*>(widget(ind));
+    m_currentView = view;
+    if (!view)
+        return;
+    view->setPaintBlocked(false);
+    if (!view->initialized()) {
+        if (!previousSize.isEmpty())
+            view->resize(previousSize);
+        view->repaintNow();
+    }
+    emit deviceTabChangeSg(view);
+}

@@ -1,0 +1,102 @@
+// Viewer and the revision controllers.
+#include <ViewerShell/Viewer.h>
+
+#include <ViewerShell/ThreadTask.h>
+
+#include <BK_Root/KvMemoryStream.h>
+#include <BK_Root/KvRxSystemServices.h>
+#include <LM_Orrery/KvLmDatabase.h>
+
+KvRevisionController::KvRevisionController() = default;
+KvRevisionController::~KvRevisionController() = default;
+
+KvRevision2OrreryController::KvRevision2OrreryController() = default;
+KvRevision2OrreryController::~KvRevision2OrreryController() = default;
+void KvRevision2OrreryController::dropDevices(const KvRxObjectPtr&) {}
+void KvRevision2OrreryController::updateDevices() {}
+
+bool openRevisionStorage(Viewer&, const KvString&, KvLmBaseImportParams*) {
+    return false;
+}
+
+void convertRevisionToOrrery(Viewer& reader) {
+    if (reader.currentRevisionDatabase().isNull())
+        throw KvLmViewerError(u"There is no revision to convert.", 12);
+}
+
+Viewer::Viewer() = default;
+
+Viewer::~Viewer() {
+    delete m_nativeCache;
+}
+
+void Viewer::setCurrentDatabase(const KvLmDatabaseId& id) {
+    m_databaseId = id;
+    auto it = m_revisionDatabases.find(id);
+    if (!id.isNull() && it != m_revisionDatabases.end() && it->second != m_revisionDatabase)
+        m_revisionDatabase = it->second;
+}
+
+KvRxObjectPtr Viewer::revisionDatabaseOf(const KvLmDatabaseId& id) const {
+    if (id.isNull())
+        return KvRxObjectPtr();
+    auto it = m_revisionDatabases.find(id);
+    return it == m_revisionDatabases.end() ? KvRxObjectPtr() : it->second;
+}
+
+bool Viewer::hasRevisionDatabase(const KvLmDatabaseId& id) const {
+    return !id.isNull() && m_revisionDatabases.count(id) != 0;
+}
+
+KvLmDatabaseId Viewer::databaseIdOf(const KvRxObject* revisionDatabase) const {
+    for (const auto& [id, db] : m_revisionDatabases) {
+        if (db.get() == revisionDatabase)
+            return id;
+    }
+    return KvLmDatabaseId();
+}
+
+void Viewer::addRevisionDatabase(const KvLmDatabaseId& id, const KvRxObjectPtr& revisionDatabase) {
+    m_revisionDatabases[id] = revisionDatabase;
+}
+
+void Viewer::removeDatabase(const KvLmDatabaseId& id) {
+    if (id == m_databaseId)
+        m_databaseId = KvLmDatabaseId();
+    auto it = m_revisionDatabases.find(id);
+    if (it != m_revisionDatabases.end()) {
+        dropDevices(it->second);
+        m_revisionDatabases.erase(it);
+    }
+}
+
+void Viewer::readFile(const KvString& path, bool multithreaded, bool partial, int32_t* result) {
+    m_databaseId = m_factory.readFile(path, multithreaded, partial, result);
+}
+
+void Viewer::readFromStream(KvStreamBuf* stream) {
+    m_databaseId = m_factory.readStream(stream, true, false, nullptr);
+}
+
+void Viewer::readFromMemory(uint64_t size, const void* data) {
+    KvSmartPtr<KvFlatMemStream> stream = KvFlatMemStream::createNew(data, size, 0);
+    readFromStream(stream.get());
+}
+
+void Viewer::readFromFile(const KvString& path) {
+    KvStreamBufPtr stream = kvrxSystemServices()->createFile(
+        path, KvFile::kFileRead, KvFile::kShareDenyWrite, KvFile::kOpenExisting);
+    readFromStream(stream.get());
+}
+
+int32_t Viewer::writeToFile(const KvString& path) {
+    KvLmDatabasePtr db = m_databaseId.openObject(1);
+    if (!db)
+        return KvLmResult::kNullInterface;
+    return db->writeFile(path);
+}
+
+QMap<QString, QString> Viewer::nativeObjectOf(const KvLmLinkId&) {
+    // Native properties come with the source-format modules; without a cache there are none.
+    return QMap<QString, QString>();
+}

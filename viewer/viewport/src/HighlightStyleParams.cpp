@@ -1,0 +1,49 @@
+// HighlightStyleParams and RotationSettings: stream forms and registration.
+#include <ViewerViewport/HighlightStyleParams.h>
+
+QDataStream& operator<<(QDataStream& out, const HighlightStyleParams& p) {
+    out << p.useDefault << p.name << p.onTopOfDepth;
+    for (const HighlightStyleEntry& e : p.entries) {
+        out << qint32(e.facesColor) << qint8(e.facesTransparency) << e.facesVisible
+            << e.facesStipple << qint32(e.edgesColor) << qint8(e.edgesTransparency)
+            << e.edgesVisible << e.edgesStipple << qint8(e.edgesLineweight)
+            << qint8(e.edgesDrawMode);
+    }
+    return out;
+}
+
+QDataStream& operator>>(QDataStream& in, HighlightStyleParams& p) {
+    in >> p.useDefault >> p.name >> p.onTopOfDepth;
+    for (HighlightStyleEntry& e : p.entries) {
+        qint32 facesColor = 0, edgesColor = 0;
+        qint8 facesTransparency = 0, edgesTransparency = 0, lineweight = 0, drawMode = 0;
+        in >> facesColor >> facesTransparency >> e.facesVisible >> e.facesStipple >> edgesColor >>
+            edgesTransparency >> e.edgesVisible >> e.edgesStipple >> lineweight >> drawMode;
+        e.facesColor = uint32_t(facesColor);
+        e.facesTransparency = facesTransparency;
+        e.edgesColor = uint32_t(edgesColor);
+        e.edgesTransparency = edgesTransparency;
+        e.edgesLineweight = lineweight;
+        e.edgesDrawMode = drawMode;
+    }
+    return in;
+}
+
+QDataStream& operator<<(QDataStream& out, const RotationSettings& r) {
+    return out << r.x << r.y << r.z << r.speed << r.centerOfExtentsAsTarget;
+}
+
+QDataStream& operator>>(QDataStream& in, RotationSettings& r) {
+    return in >> r.x >> r.y >> r.z >> r.speed >> r.centerOfExtentsAsTarget;
+}
+
+void registerViewRecordTypes() {
+    static const bool s_done = [] {
+        qRegisterMetaType<HighlightStyleParams>("HighlightStyleParams");
+        qRegisterMetaTypeStreamOperators<HighlightStyleParams>("HighlightStyleParams");
+        qRegisterMetaType<RotationSettings>("RotationSettings");
+        qRegisterMetaTypeStreamOperators<RotationSettings>("RotationSettings");
+        return true;
+    }();
+    (void)s_done;
+}

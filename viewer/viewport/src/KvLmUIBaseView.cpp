@@ -1,0 +1,883 @@
+// KvLmUIBaseView: construction, painting, device set-up and input.
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <ViewerViewport/KvLmUISelectDragger.h>
+
+#include <ViewerShellBase/KvLmUIBaseMainWindow.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
+#include <ViewerShellBase/KvViewerSettings.h>
+
+#include <BK_Root/KvError.h>
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmModel.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+using namespace KvLmDraggerResult;
+
+namespace {
+// Program-wide counters of the service objects' names.
+int& windowCounter() {
+    static int s_count = 0;
+    return s_count;
+}
+int& viewCounter() {
+    static int s_count = 0;
+    return s_count;
+}
+int& sectioningViewCounter() {
+    static int s_count = 0;
+    return s_count;
+}
+int& sectioningModelCounter() {
+    static int s_count = 0;
+    return s_count;
+}
+KvString numbered(const char16_t* pattern, int n) {
+    return KvString::format(pattern, n);
+}
+bool isDeviceSuccess(int32_t code) {
+    return code == 0 || code == 121;
+}
+} // namespace
+
+int KvLmUIBaseView::fileKindOf(const QString& fileName) {
+    if (fileName.isEmpty())
+        return 0;
+    const QString s = QFileInfo(fileName).suffix().toLower();
+    if (s == QLatin1String("lsf"))
+        return 1;
+    if (s == QLatin1String("dwg") || s == QLatin1String("dxf"))
+        return 2;
+    if (s == QLatin1String("dgn"))
+        return 3;
+    if (s == QLatin1String("stl"))
+        return 4;
+    if (s == QLatin1String("obj"))
+        return 5;
+    if (s == QLatin1String("prc"))
+        return 6;
+    if (s == QLatin1String("u3d"))
+        return 7;
+    if (s == QLatin1String("rvt") || s == QLatin1String("rfa"))
+        return 8;
+    if (s == QLatin1String("ifc") || s == QLatin1String("h5"))
+        return 9;
+    if (s == QLatin1String("rcs"))
+        return 10;
+    if (s == QLatin1String("psf"))
+        return 11;
+    return 0;
+}
+
+KvLmUIBaseView::KvLmUIBaseView(const KvLmUIDatabaseInfo& info, const KvLmModelId& model,
+                               const KvLmGsDeviceId& device, const PerformanceParams& performance,
+                               const GridParams& grid, const AppearanceParams& appearance,
+                               const GeneralParams& general, const KvString& appName,
+                               QWidget* parent)
+    : QWidget(parent)
+    , m_deviceId(device)
+    , m_modelId(model)
+    , m_databaseInfo(info)
+    , m_mainWindow(qobject_cast<QMainWindow*>(parent))
+    , m_gridParams(grid)
+    , m_performanceParams(performance)
+    , m_appearanceParams(appearance)
+    , m_generalParams(general)
+    , m_appName(appName) {
+    registerViewRecordTypes();
+    qRegisterMetaType<KvLmSelectionSetPtr>("KvLmSelectionSetPtr");
+    qRegisterMetaType<KvLmModelId>("KvLmModelId");
+    qRegisterMetaType<KvLmGsViewId>("KvLmGsViewId");
+    qRegisterMetaType<KvLmDatabaseId>("KvLmDatabaseId");
+    // The device draws the widget; Qt never paints it.
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+
+    const QString fileName = QFileInfo(toQString(info.filePath())).fileName();
+    m_fileKind = fileKindOf(fileName);
+    m_drawingFile = m_fileKind == 1 || m_fileKind == 2 || m_fileKind == 3;
+
+    m_databaseId = model.getDatabase();
+    if (m_databaseId.isNull() && !device.isNull()) {
+        KvLmGsDevicePtr d = device.openObject(0);
+        if (d)
+            m_databaseId = d->getDatabaseId();
+    }
+    if (!m_databaseId.isNull()) {
+        m_draggersModelId = findOrCreateServiceModel(u"$Draggers", 1);
+        m_gridModelId = findOrCreateServiceModel(u"$KESTREL_LMVIEWER_BGGRID", -1);
+        if (KvLmModelPtr grid = m_gridModelId.openObject(1))
+            grid->removeAllEntities();
+        KvLmDatabasePtr db = m_databaseId.openObject(1);
+        if (db) {
+            m_markupsModelId = db->findModel(u"$KESTREL_LMVIEWER_MARKUPS");
+            m_sectioningModelId = db->createModel(
+                numbered(u"$KESTREL_LMVIEWER_SECTIONING_MODEL_%d", ++sectioningModelCounter()), 0);
+            if (KvLmModelPtr m = m_sectioningModelId.openObject(1))
+                m->setSectionable(false);
+            m_appRegAppId = db->registerApp(appName);
+        }
+    }
+    if (!device.isNull()) {
+        if (KvLmGsDevicePtr d = device.openObject(0))
+            m_initialViewId = d->getActiveView();
+    }
+    connect(&m_autoUpdateTimer, &QTimer::timeout, this, &KvLmUIBaseView::autoUpdateTimeout);
+    if (m_mainWindow &&
+        m_mainWindow->metaObject()->indexOfSlot("updateStateRemoveCuttingPlanesButtonSl()") >= 0)
+        connect(this, SIGNAL(updateStateRemoveCuttingPlanesButtonSg()), m_mainWindow,
+                SLOT(updateStateRemoveCuttingPlanesButtonSl()));
+}
+
+KvLmUIBaseView::~KvLmUIBaseView() {
+    m_autoUpdateTimer.stop();
+    m_selectDragger = nullptr;
+    m_activeDragger = nullptr;
+    m_selectionSet = nullptr;
+}
+
+KvLmModelId KvLmUIBaseView::findOrCreateServiceModel(const KvString& name, int32_t kind) {
+    KvLmDatabasePtr db = m_databaseId.openObject(1);
+    if (!db)
+        return KvLmModelId();
+    KvLmModelId id = db->findModel(name);
+    if (id.isNull())
+        id = db->createModel(name, kind);
+    if (KvLmModelPtr m = id.openObject(1))
+        m->setSectionable(false);
+    return id;
+}
+
+void KvLmUIBaseView::refreshGrid() {}
+
+KvLmGsViewId KvLmUIBaseView::activeViewId() const {
+    KvLmGsDevicePtr d = m_deviceId.openObject(0);
+    if (!d)
+        return KvLmGsViewId();
+    KvLmGsViewId id = d->getActiveView();
+    if (id.isNull() && d->numViews() > 0)
+        id = d->viewAt(0);
+    return id;
+}
+
+KvLmGsViewPtr KvLmUIBaseView::openActiveView() const {
+    const KvLmGsViewId id = activeViewId();
+    return id.isNull() ? KvLmGsViewPtr() : id.openObject(1);
+}
+
+KvGePoint3d KvLmUIBaseView::extentsCenter() {
+    if (!m_extentsCenterValid) {
+        if (KvLmGsViewPtr v = openActiveView()) {
+            KvGeExtents3d ext;
+            if (v->getModelsExtents(ext) == 0 && ext.isValidExtents()) {
+                m_extentsCenter = ext.center();
+                m_extentsCenterValid = true;
+                m_zoomCenter = m_extentsCenter;
+            }
+        }
+    }
+    return m_extentsCenter;
+}
+
+KvGePoint3d& KvLmUIBaseView::rotationCenter() {
+    extentsCenter();
+    return m_zoomCenter;
+}
+
+KvLmHighlightStyleId KvLmUIBaseView::activeHighlightStyle() const {
+    KvLmGsDevicePtr d = m_deviceId.openObject(0);
+    return d ? d->getHighlightStyle() : KvLmHighlightStyleId();
+}
+
+void KvLmUIBaseView::setPerformanceParams(const PerformanceParams& params) {
+    m_performanceParams = params;
+    if (KvLmGsDevicePtr d = m_deviceId.openObject(1))
+        applyPerformanceToDevice(m_performanceParams, d.get());
+}
+
+void KvLmUIBaseView::markIsolated() {
+    m_isolated = true;
+    if (auto* w = qobject_cast<KvLmUIBaseMainWindow*>(parentWidget()))
+        w->updateIsolationButtons();
+}
+
+void KvLmUIBaseView::markUnIsolated() {
+    m_isolated = false;
+    if (auto* w = qobject_cast<KvLmUIBaseMainWindow*>(parentWidget()))
+        w->updateIsolationButtons();
+}
+
+void KvLmUIBaseView::activateView() {
+    if (m_initialViewId.isNull())
+        return;
+    if (KvLmGsDevicePtr d = m_deviceId.openObject(1))
+        d->setActiveView(m_initialViewId);
+    emit activeViewChangedSg(m_initialViewId);
+}
+
+void KvLmUIBaseView::repaintNow() {
+    QPaintEvent event(rect());
+    QCoreApplication::sendEvent(this, &event);
+}
+
+KvLmGsRect KvLmUIBaseView::deviceRect() const {
+    const qreal ratio = devicePixelRatioF();
+    KvLmGsRect r;
+    r.m_left = 0;
+    r.m_right = int32_t(std::lround(width() * ratio));
+    r.m_bottom = int32_t(std::lround(height() * ratio));
+    r.m_top = 0;
+    return r;
+}
+
+void KvLmUIBaseView::resizeDevice() {
+    if (KvLmGsDevicePtr d = m_deviceId.openObject(1)) {
+        d->resize(deviceRect());
+        if (m_activeDragger)
+            m_activeDragger->notifyAboutViewChange(8);
+    }
+}
+
+QPoint KvLmUIBaseView::devicePoint(const QPoint& logical) const {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio > 1.0)
+        return QPoint(int(logical.x() * ratio), int(logical.y() * ratio));
+    return logical;
+}
+
+// ---- draggers ---------------------------------------------------------------------------------
+
+void KvLmUIBaseView::applyDraggerResult(DraggerResult result) {
+    if ((result & kCursorChanged) && m_activeDragger) {
+        if (auto* base = dynamic_cast<KvLmUIBaseDragger*>(m_activeDragger.get()))
+            setCursor(base->cursor());
+    }
+    if (result & kRedraw)
+        update();
+    if (result & kFinish)
+        finishActiveDragger();
+}
+
+void KvLmUIBaseView::startDragger(KvLmViewerDraggerPtr dragger, bool finishCurrent,
+                                  bool temporary) {
+    if (!dragger)
+        return;
+    KvLmViewerDraggerPtr previous = m_activeDragger;
+    if (previous && finishCurrent && previous->previousDragger()) {
+        DraggerResult r = kNothing;
+        KvLmViewerDraggerPtr returned = previous->finish(r);
+        applyDraggerResult(r & ~kFinish);
+        if (!temporary)
+            previous = returned;
+    }
+    DraggerResult result;
+    if (auto* base = dynamic_cast<KvLmUIBaseDragger*>(dragger.get()); base && previous)
+        result = base->startWithCursor(previous, cursor(), activeExtendedView());
+    else
+        result = dragger->start(previous, activeExtendedView());
+    m_activeDragger = dragger;
+    applyDraggerResult(result);
+}
+
+void KvLmUIBaseView::finishActiveDragger() {
+    if (!m_activeDragger || !m_activeDragger->previousDragger() || !m_activeDragger->canFinish())
+        return;
+    DraggerResult r = kNothing;
+    KvLmViewerDraggerPtr returned = m_activeDragger->finish(r);
+    applyDraggerResult(r & ~kFinish);
+    m_activeDragger = returned;
+    setCursor(Qt::ArrowCursor);
+    if (m_activeDragger) {
+        DraggerResult s;
+        if (auto* base = dynamic_cast<KvLmUIBaseDragger*>(m_activeDragger.get()))
+            s = base->startWithCursor(KvLmViewerDraggerPtr(), cursor(), activeExtendedView());
+        else
+            s = m_activeDragger->start(KvLmViewerDraggerPtr(), activeExtendedView());
+        applyDraggerResult(s & ~kFinish);
+    }
+    delete m_paintTimer;
+    m_paintTimer = nullptr;
+}
+
+void KvLmUIBaseView::drawInvalidateDragger() {
+    if (m_activeDragger)
+        m_activeDragger->drawInvalidate();
+}
+
+// ---- painting ---------------------------------------------------------------------------------
+
+bool KvLmUIBaseView::eventFilter(QObject* watched, QEvent* event) {
+    // While the first paint runs (its dialogs spin nested loops), further paints are dropped.
+    if (watched == this && event->type() == QEvent::Paint)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void KvLmUIBaseView::paintEvent(QPaintEvent*) {
+    if (!isEnabled() || m_paintBlocked || m_closed)
+        return;
+    const bool first = !m_initialized;
+    if (first) {
+        installEventFilter(this);
+        m_inFirstPaint = true;
+        try {
+            initializeOnFirstPaint();
+        } catch (...) {
+            m_initialized = true;
+            m_inFirstPaint = false;
+            removeEventFilter(this);
+            throw;
+        }
+        m_initialized = true;
+    } else {
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    KvLmGsDevicePtr device = m_deviceId.openObject(0);
+    if (!device) {
+        if (first) {
+            m_inFirstPaint = false;
+            removeEventFilter(this);
+        }
+        return;
+    }
+    if (m_activeDragger) {
+        if (m_activeDragger->redrawValue() == 0) {
+            m_activeDragger->drawInvalidate();
+        } else if (m_activeDragger->redrawValue() > 0 && !m_paintTimer) {
+            m_paintTimer = new QTimer(this);
+            connect(m_paintTimer, &QTimer::timeout, this, &KvLmUIBaseView::drawInvalidateDragger);
+            m_paintTimer->start(400);
+        }
+    }
+    QElapsedTimer clock;
+    if (m_measureFirstRender)
+        clock.start();
+    try {
+        device->update(false);
+    } catch (const KvLmError& e) {
+        kvPromptWarning(this, toQString(m_appName),
+                        tr("Rendering aborted.\n (%2).").arg(toQString(e.description())));
+    } catch (const KvError& e) {
+        kvPromptWarning(this, toQString(m_appName),
+                        tr("Rendering aborted.\n (%2).").arg(toQString(e.description())));
+    } catch (...) {
+        kvPromptWarning(
+            this, toQString(m_appName),
+            tr("Rendering aborted.\n (%1).").arg(QStringLiteral("Unknown exception is caught...")));
+    }
+    if (m_measureFirstRender) {
+        m_databaseInfo.setVectorizationTime(clock.elapsed());
+        if (KvLmDatabasePtr db = m_databaseId.openObject(1))
+            db->setProgress(nullptr);
+        m_measureFirstRender = false;
+    }
+    if (first) {
+        m_inFirstPaint = false;
+        removeEventFilter(this);
+    }
+    if (device->hasPendingUpdates())
+        m_autoUpdateTimer.start(1000);
+}
+
+void KvLmUIBaseView::autoUpdateTimeout() {
+    m_autoUpdateTimer.stop();
+    KvLmGsDevicePtr device = m_deviceId.openObject(1);
+    if (!device)
+        return;
+    device->update(true);
+    if (device->hasPendingUpdates())
+        m_autoUpdateTimer.start(1000);
+}
+
+void KvLmUIBaseView::finishFixedFrameRate() {
+    // Views have no fixed-frame-rate mode in the scene toolkit yet: nothing to end.
+}
+
+void KvLmUIBaseView::resetRotating() {
+    if (!m_rotating)
+        return;
+    emit resetRotatingBtnSg();
+    m_rotating = false;
+}
+
+void KvLmUIBaseView::initializeOnFirstPaint() {
+    KvLmDatabasePtr db = m_databaseId.openObject(1);
+    if (!setupDevice(deviceRect(), false))
+        return;
+    KvLmGsDevicePtr device = m_deviceId.openObject(1);
+    if (device) {
+        const KvLmGsViewId active = device->getActiveView();
+        if (!active.isNull()) {
+            if (KvLmGsViewPtr v = active.openObject(1)) {
+                if (!m_gridModelId.isNull() && !v->hasModel(m_gridModelId))
+                    v->addModel(m_gridModelId);
+            }
+            if (m_generalParams.enableGrid)
+                refreshGrid();
+        }
+        if (m_generalParams.enableFps)
+            device->setShowFrameRate(true);
+        m_appearanceParams.backgroundColor = device->getBackgroundColor();
+    }
+    HighlightStyleParams stored;
+    readHighlightStyleParams(stored);
+    if (!stored.useDefault && m_fileKind != 1)
+        applyStoredHighlightStyle(stored);
+
+    auto* mainWindow = qobject_cast<KvLmUIBaseMainWindow*>(parentWidget());
+    const bool mainMode = mainWindow && mainWindow->mode() == 0;
+    auto* select = new KvLmUISelectDragger(m_deviceId, m_modelId, m_draggersModelId, this, mainMode,
+                                           m_generalParams.isolateHides);
+    m_selectDragger = select;
+    m_activeDragger = KvLmViewerDraggerPtr(select);
+    applyDraggerResult(select->start(KvLmViewerDraggerPtr(), activeExtendedView()));
+    connect(select, &KvLmUISelectDragger::resetBrowserSg, this, &KvLmUIBaseView::resetBrowserSl);
+    connect(select, &KvLmUISelectDragger::selectMultipleSg, this,
+            &KvLmUIBaseView::selectMultipleSl);
+    connect(select, &KvLmUISelectDragger::selectSg, this, &KvLmUIBaseView::selectSl);
+    connect(select, &KvLmUISelectDragger::deleteSelectedSg, this,
+            &KvLmUIBaseView::deleteSelectedSl);
+    connect(select, &KvLmUISelectDragger::isolateSg, this, &KvLmUIBaseView::isolateSl);
+    connect(select, &KvLmUISelectDragger::hideSg, this, &KvLmUIBaseView::hideSl);
+    connect(select, &KvLmUISelectDragger::unIsolateSg, this, &KvLmUIBaseView::unIsolateSl);
+    connect(this, &KvLmUIBaseView::releaseSelectionSetSg, select,
+            &KvLmUISelectDragger::releaseSelectionSet);
+    connect(this, &KvLmUIBaseView::setNeedActionsWithModelSg, select,
+            &KvLmUISelectDragger::setNeedActionsWithModelSl);
+}
+
+int KvLmUIBaseView::setupOrCreateDevice(const KvLmGsRect& rect, int kind, bool& created) {
+    const int64_t window = static_cast<int64_t>(winId());
+    if (!m_deviceId.isNull()) {
+        KvLmGsDevicePtr d = m_deviceId.openObject(1);
+        d.checked();
+        if (m_generalParams.partialOpen) {
+            if (KvLmDatabasePtr db = m_databaseId.openObject(1))
+                db->setPartialIndexing(true);
+        }
+        applyGeneralToDevice(m_generalParams, d.get());
+        applyPerformanceToDevice(m_performanceParams, d.get());
+        const int32_t result = d->setupWindow(window, rect, kind);
+        d->resize(rect);
+        return result;
+    }
+    KvLmDatabasePtr db = m_databaseId.openObject(1);
+    db.checked();
+    m_deviceId = db->createDevice(numbered(u"Window_%d", ++windowCounter()));
+    created = true;
+    KvLmGsDevicePtr d = m_deviceId.openObject(1);
+    d.checked();
+    return d->setupWindow(window, rect, kind);
+}
+
+bool KvLmUIBaseView::setupDevice(const KvLmGsRect& rect, bool keepSectioning) {
+    bool created = false;
+    try {
+        int32_t result = setupOrCreateDevice(rect, m_generalParams.device, created);
+        if (!isDeviceSuccess(result)) {
+            KvLmUIPrompts::Message m;
+            m.icon = QMessageBox::Critical;
+            m.parent = this;
+            m.title = toQString(m_appName);
+            m.text = QStringLiteral("GS device can't be loaded.");
+            m.informativeText =
+                QStringLiteral("Do you want to change the device on default (OpenGLES2)?");
+            m.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+            m.defaultButton = QMessageBox::Ok;
+            if (KvLmUIPrompts::current().showMessage(m) != QMessageBox::Ok) {
+                // Only this view goes (and with it its tab); the program stays.
+                QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+                return false;
+            }
+            m_generalParams.device = 0;
+            initPerformanceParams(m_performanceParams);
+            bool createdAgain = false;
+            result = setupOrCreateDevice(rect, 0, createdAgain);
+            created = created || createdAgain;
+            if (!isDeviceSuccess(result)) {
+                KvLmUIPrompts::Message failed;
+                failed.icon = QMessageBox::Critical;
+                failed.parent = this;
+                failed.title = toQString(m_appName);
+                failed.text = QStringLiteral("GS device can't be loaded.");
+                KvLmUIPrompts::current().showMessage(failed);
+                QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+                return false;
+            }
+        }
+    } catch (const KvLmError&) {
+        return false;
+    }
+
+    KvLmGsDevicePtr device = m_deviceId.openObject(1);
+    device.checked();
+    applyAppearanceToDevice(m_appearanceParams, device.get());
+    device->setBackgroundColor(m_appearanceParams.backgroundColor);
+
+    if (KvLmDatabasePtr db = m_databaseId.openObject(1)) {
+        KvLmHighlightStyleId style;
+        if (m_appearanceParams.highlightType != 0) {
+            style = db->findHighlightStyle(u"Default");
+            if (KvLmHighlightStylePtr s = style.openObject(1)) {
+                const uint32_t c = m_appearanceParams.highlightColor;
+                KvLmHighlightEntry entry = s->getEntry(4);
+                entry.m_facesColor.setColor(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
+                entry.m_edgesColor.setColor(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
+                entry.m_facesTransparency = uint8_t(c >> 24);
+                entry.m_edgesTransparency = uint8_t(c >> 24);
+                s->setEntry(5, entry);
+            }
+        } else {
+            style = db->findHighlightStyle(u"Stipple");
+        }
+        if (!style.isNull())
+            device->setHighlightStyle(style);
+    }
+
+    if (created) {
+        applyGeneralToDevice(m_generalParams, device.get());
+        applyPerformanceToDevice(m_performanceParams, device.get());
+        const KvLmGsViewId viewId = device->createView(numbered(u"View_%d", ++viewCounter()), true);
+        device->addView(viewId);
+        KvLmGsViewPtr view = viewId.openObject(1);
+        view.checked();
+        view->setView(KvGePoint3d(0, 0, 1), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 1, 0), 1.0, 1.0,
+                      0);
+        view->addModel(m_modelId);
+        device->setActiveView(viewId);
+        view->setRenderMode(m_generalParams.renderMode);
+        KvGeExtents3d ext;
+        if (view->getModelsExtents(ext) == 0 && ext.isValidExtents())
+            view->zoomExtents(ext.minPoint(), ext.maxPoint());
+    } else if (device->getActiveView().isNull()) {
+        for (int32_t i = 0; i < device->numViews(); ++i) {
+            if (!device->viewAt(i).isNull()) {
+                device->setActiveView(device->viewAt(i));
+                break;
+            }
+        }
+    }
+
+    if (!keepSectioning) {
+        m_sectioningViewId = device->createView(
+            numbered(u"$KESTREL_LMVIEWER_SECTIONING_VIEW_%d", ++sectioningViewCounter()), false);
+        if (KvLmGsViewPtr s = m_sectioningViewId.openObject(1)) {
+            if (!m_sectioningModelId.isNull())
+                s->addModel(m_sectioningModelId);
+            s->setRenderMode(KvLmRenderMode::kGouraudShaded);
+        }
+    }
+
+    if (KvLmModelPtr model = m_modelId.openObject(1)) {
+        const QString& sel = m_generalParams.selectability;
+        KvLmSelectabilityDef value;
+        if (sel == QLatin1String("Geometries"))
+            value.setGeometries(true);
+        else if (sel == QLatin1String("Faces"))
+            value.setFaces(true);
+        else if (sel == QLatin1String("Edges"))
+            value.setEdges(true);
+        else if (sel == QLatin1String("Vertices") || sel == QLatin1String("Points"))
+            value.setVertices(true);
+        if (created) {
+            if (sel == QLatin1String("Default") && m_performanceParams.blocksCache)
+                model->setBlocksSelection(true);
+            if (model->getSelectability() != value)
+                model->setSelectability(value);
+        } else {
+            if (model->getSelectability() != value)
+                model->setSelectability(value);
+            if (m_performanceParams.blocksCache)
+                model->setBlocksSelection(true);
+            if (!device->getOptionBool(KvLmDeviceOption::kSubEntityHighlight) &&
+                !value.getDefault()) {
+                m_appearanceParams.highlightSubEntities = true;
+                device->setOptionBool(KvLmDeviceOption::kSubEntityHighlight, true);
+            }
+        }
+    }
+    return true;
+}
+
+// ---- highlight styles -------------------------------------------------------------------------
+
+void KvLmUIBaseView::readHighlightStyleParams(HighlightStyleParams& params) const {
+    registerViewRecordTypes();
+    const auto s = openViewerSettings();
+    const QVariant v = s->value(QStringLiteral("settings/highlight/parameters"),
+                                QVariant::fromValue(HighlightStyleParams()));
+    if (v.userType() == qMetaTypeId<HighlightStyleParams>())
+        params = v.value<HighlightStyleParams>();
+    else if (v.canConvert<HighlightStyleParams>())
+        params = v.value<HighlightStyleParams>();
+    else
+        params = HighlightStyleParams();
+}
+
+void KvLmUIBaseView::fillHighlightStyleParams(HighlightStyleParams& params,
+                                              const KvLmHighlightStyleId& styleId) const {
+    if (styleId.isNull())
+        return;
+    KvLmHighlightStylePtr style = styleId.openObject(0);
+    style.checked();
+    params.useDefault = false;
+    params.name = QString::fromStdString(style->getName().toUtf8());
+    params.onTopOfDepth = style->getOnTopOfDepth();
+    const int32_t kinds[4] = {1, 2, 4, 8};
+    for (int i = 0; i < 4; ++i) {
+        const KvLmHighlightEntry e = style->getEntry(kinds[i]);
+        HighlightStyleEntry& out = params.entries[i];
+        auto rgb = [](const KvLmRGBColorDef& c) {
+            uint8_t r = 0, g = 0, b = 0;
+            c.getColor(r, g, b);
+            return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
+        };
+        out.facesColor = rgb(e.m_facesColor);
+        out.facesTransparency = int8_t(e.m_facesTransparency);
+        out.facesVisible = e.m_facesVisible;
+        out.facesStipple = e.m_facesStipple;
+        out.edgesColor = rgb(e.m_edgesColor);
+        out.edgesTransparency = int8_t(e.m_edgesTransparency);
+        out.edgesVisible = e.m_edgesVisible;
+        out.edgesStipple = e.m_edgesStipple;
+        out.edgesLineweight = int8_t(e.m_edgesLineWeight);
+        out.edgesDrawMode = int8_t(e.m_edgesDrawMode);
+    }
+}
+
+void KvLmUIBaseView::setHighlightStyle(const KvLmHighlightStyleId& style) {
+    if (m_deviceId.isNull() || style.isNull())
+        return;
+    KvLmGsDevicePtr d = m_deviceId.openObject(0);
+    d.checked()->setHighlightStyle(style, true);
+    HighlightStyleParams params;
+    fillHighlightStyleParams(params, style);
+    openViewerSettings()->setValue(QStringLiteral("settings/highlight/parameters"),
+                                   QVariant::fromValue(params));
+}
+
+void KvLmUIBaseView::applyStoredHighlightStyle(const HighlightStyleParams& params) {
+    if (params.name.isEmpty())
+        return;
+    KvLmDatabasePtr db = m_databaseId.openObject(1);
+    if (!db)
+        return;
+    const KvString name = toKvString(params.name);
+    KvLmHighlightStyleId id = db->findHighlightStyle(name);
+    if (id.isNull())
+        id = db->createHighlightStyle(name, KvLmHighlightStyleId());
+    KvLmHighlightStylePtr style = id.openObject(1);
+    if (!style)
+        return;
+    style->setOnTopOfDepth(params.onTopOfDepth);
+    const int32_t kinds[4] = {1, 2, 4, 8};
+    for (int i = 0; i < 4; ++i) {
+        const HighlightStyleEntry& in = params.entries[i];
+        KvLmHighlightEntry e;
+        e.m_facesColor.setColor(uint8_t(in.facesColor), uint8_t(in.facesColor >> 8),
+                                uint8_t(in.facesColor >> 16));
+        e.m_facesTransparency = uint8_t(in.facesTransparency);
+        e.m_facesVisible = in.facesVisible;
+        e.m_facesStipple = in.facesStipple;
+        e.m_edgesColor.setColor(uint8_t(in.edgesColor), uint8_t(in.edgesColor >> 8),
+                                uint8_t(in.edgesColor >> 16));
+        e.m_edgesTransparency = uint8_t(in.edgesTransparency);
+        e.m_edgesVisible = in.edgesVisible;
+        e.m_edgesStipple = in.edgesStipple;
+        e.m_edgesLineWeight = uint8_t(in.edgesLineweight);
+        e.m_edgesDrawMode = in.edgesDrawMode;
+        style->setEntry(kinds[i], e);
+    }
+    if (KvLmGsDevicePtr d = m_deviceId.openObject(1))
+        d->setHighlightStyle(id);
+}
+
+// ---- input ------------------------------------------------------------------------------------
+
+void KvLmUIBaseView::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = devicePoint(event->pos());
+    if (event->button() == Qt::RightButton) {
+        resetRotating();
+        if (m_activeDragger)
+            m_activeDragger->processMouseRightBtn(event->x(), event->y());
+        return;
+    }
+    if (event->button() == Qt::LeftButton && !(event->buttons() & Qt::MiddleButton)) {
+        resetRotating();
+        if (!m_activeDragger)
+            return;
+        const bool isSelect = m_activeDragger.get() == m_selectDragger;
+        if (m_selectOnClick || !isSelect) {
+            applyDraggerResult(m_activeDragger->activate());
+            if (m_activeDragger)
+                applyDraggerResult(m_activeDragger->nextpoint(p.x(), p.y()));
+        }
+    }
+}
+
+void KvLmUIBaseView::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_activeDragger)
+        return;
+    const bool held = event->buttons() & (Qt::LeftButton | Qt::MiddleButton);
+    if (!held && !m_activeDragger->freeMove())
+        return;
+    const QPoint p = devicePoint(event->pos());
+    applyDraggerResult(m_activeDragger->processMouseMove(p.x(), p.y()));
+}
+
+void KvLmUIBaseView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!(event->x() <= 0 && event->y() <= 345))
+        emit hideSliderMenuSg();
+    const QPoint p = devicePoint(event->pos());
+    if (event->button() == Qt::LeftButton && !(event->buttons() & Qt::MiddleButton)) {
+        if (m_activeDragger)
+            applyDraggerResult(m_activeDragger->processMouseRelease(p.x(), p.y()));
+    } else if (event->button() == Qt::MiddleButton && !(event->buttons() & Qt::LeftButton)) {
+        if (m_activeDragger)
+            applyDraggerResult(m_activeDragger->processMouseRelease(p.x(), p.y()));
+        finishActiveDragger();
+    }
+}
+
+void KvLmUIBaseView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint p = devicePoint(event->pos());
+    KvLmGsDevicePtr device = m_deviceId.openObject(1);
+    if (!device)
+        return;
+    const KvLmGsViewId clicked = device->viewAtPoint(p.x(), p.y());
+    if (clicked.isNull() || clicked == device->getActiveView())
+        return;
+    device->setActiveView(clicked);
+    emit updateStateRemoveCuttingPlanesButtonSg();
+    emit activeViewChangedSg(clicked);
+    update();
+}
+
+void KvLmUIBaseView::wheelEvent(QWheelEvent* event) {
+    if (event->angleDelta().y() == 0)
+        return;
+    resetRotating();
+    KvLmGsViewPtr view = openActiveView();
+    if (!view)
+        return;
+    // Keep the world point under the cursor: pan it to the target, zoom, pan back.
+    QPointF cursor = event->position();
+    if (devicePixelRatioF() >= 2.0)
+        cursor *= devicePixelRatioF();
+    KvGePoint3d zoomPoint(cursor.x(), cursor.y(), 0.0);
+    if (m_wheelZoomAboutCenter) {
+        zoomPoint = m_zoomCenter;
+        zoomPoint.transformBy(view->worldToDeviceMatrix());
+    }
+    KvGePoint3d target = view->getCamera().m_target;
+    target.transformBy(view->worldToDeviceMatrix());
+    const double dx = std::round(zoomPoint.x) - std::floor(target.x + 0.5);
+    const double dy = std::round(zoomPoint.y) - std::floor(target.y + 0.5);
+    KvGeVector3d shift(dx, dy, 0.0);
+    shift.transformBy((view->screenMatrix() * view->projectionMatrix()).inverse());
+    view->dolly(shift);
+    view->zoom(event->angleDelta().y() >= 1 ? 1.0 / 0.9 : 0.9);
+    view->dolly(-shift);
+    refreshGrid();
+    if (m_activeDragger)
+        m_activeDragger->notifyAboutViewChange(1);
+    update();
+    emit updateViewStateSg();
+}
+
+void KvLmUIBaseView::keyPressEvent(QKeyEvent* event) {
+    DraggerResult result = kNothing;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (m_activeDragger)
+            m_activeDragger->processEscape();
+        finishActiveDragger();
+        update();
+        emit escPressedSg();
+        return;
+    case Qt::Key_Delete:
+        if (m_activeDragger)
+            result = m_activeDragger->processDelete();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_activeDragger)
+            result = m_activeDragger->processEnter();
+        if (result & kFinish)
+            finishActiveDragger();
+        break;
+    case Qt::Key_Backspace:
+        if (m_activeDragger)
+            result = m_activeDragger->processBackspace();
+        break;
+    default:
+        if (m_activeDragger && !event->text().isEmpty())
+            result = m_activeDragger->processTextInput(
+                KvString::fromUtf8(event->text().toUtf8().toStdString()));
+        break;
+    }
+    if (result & kRedraw)
+        update();
+}
+
+void KvLmUIBaseView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!m_initialized || m_deviceId.isNull() || size().isEmpty())
+        return;
+    resizeDevice();
+}
+
+void KvLmUIBaseView::closeEvent(QCloseEvent* event) {
+    m_closed = true;
+    m_autoUpdateTimer.stop();
+    emit closeBrowserModel();
+    emit closeView(this);
+    event->accept();
+}
+
+// ---- relays -----------------------------------------------------------------------------------
+
+void KvLmUIBaseView::selectMultipleSl(KvLmSelectionSetPtr pSSet, bool isMultiselect,
+                                      bool bForceClearSelected) {
+    emit selectMultipleSg(pSSet, isMultiselect, bForceClearSelected);
+}
+void KvLmUIBaseView::selectSl(KvLmSelectionSetPtr pSSet, bool isMultiselect, bool bNeedUnhighlight,
+                              KvLmModelId modelId) {
+    emit selectSg(pSSet, isMultiselect, bNeedUnhighlight, modelId);
+}
+void KvLmUIBaseView::deleteSelectedSl(KvLmModelId modelId) {
+    emit deleteSelectedSg(modelId);
+}
+void KvLmUIBaseView::resetBrowserSl() {
+    emit resetBrowserSg();
+}
+void KvLmUIBaseView::releaseSelectionSetSl() {
+    emit releaseSelectionSetSg();
+}
+void KvLmUIBaseView::isolateSl() {
+    emit isolateSg();
+}
+void KvLmUIBaseView::hideSl() {
+    emit hideSg();
+}
+void KvLmUIBaseView::unIsolateSl() {
+    emit unIsolateSg();
+}
+void KvLmUIBaseView::setNeedActionsWithModelSl(bool bNeed) {
+    emit setNeedActionsWithModelSg(bNeed);
+}
