@@ -5,6 +5,7 @@
 #include "LmScene.h"
 
 #include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <algorithm>
@@ -530,6 +531,7 @@ public:
     void releaseGraphics() override {
         if (Node* n = node())
             n->props.erase(K::kNativeWindow);
+        KvLmGsRenderer::releaseDevice(getId());
     }
     void resize(const KvLmGsRect& r) override {
         if (Node* n = node())
@@ -546,7 +548,11 @@ public:
         return true;
     }
     void invalidate() override { m_pending = true; }
-    void update(bool) override { m_pending = false; }
+    void update(bool) override {
+        // Draws the frame and presents it to the window the device is set up on.
+        KvLmGsRenderer::updateDevice(getId());
+        m_pending = false;
+    }
     bool hasPendingUpdates() const override { return m_pending; }
     LM_PROP(bool, getShowFrameRate, setShowFrameRate, K::kShowFrameRate, false)
     KvLmHighlightStyleId getHighlightStyle() const override {

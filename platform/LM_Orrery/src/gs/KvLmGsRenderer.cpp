@@ -96,8 +96,8 @@ void downsample(const KvLmRasterFrame& f, int scale, KvLmGsImage& out, int w, in
                 }
             }
             const uint32_t n = uint32_t(scale * scale);
-            dst[size_t(y) * w + x] = ((r + n / 2) / n) | ((g + n / 2) / n) << 8 |
-                                     ((b + n / 2) / n) << 16 | 0xFF000000u;
+            dst[size_t(y) * w + x] =
+                ((r + n / 2) / n) | ((g + n / 2) / n) << 8 | ((b + n / 2) / n) << 16 | 0xFF000000u;
         }
     }
 }
@@ -134,7 +134,8 @@ int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_
     if (w <= 0 || h <= 0 || w > kMaxSize || h > kMaxSize) {
         return KvLmResult::kInvalidInput;
     }
-    const int scale = (!dev.isNull() && dev->getOptionBool(28) && int64_t(w) * h <= 4000000) ? 2 : 1;
+    const int scale =
+        (!dev.isNull() && dev->getOptionBool(28) && int64_t(w) * h <= 4000000) ? 2 : 1;
     const int W = w * scale, H = h * scale;
     KvLmRasterFrame frame(W, H);
     frame.clear(rgbaOf(dev.isNull() ? 0 : dev->getBackgroundColor()));
@@ -205,8 +206,8 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     if (rc != KvLmResult::kOk) {
         return rc;
     }
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                    .count();
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     State& st = State::instance();
     double shownMs = ms;
     {

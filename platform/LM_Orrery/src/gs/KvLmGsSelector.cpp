@@ -38,11 +38,11 @@ KvLmSelectionItem itemOf(const PickRecord& r, int32_t level, uint32_t sub, bool 
                        : (sub & kVertexFlag) ? KvLmSubGeometryId::kVertices
                                              : KvLmSubGeometryId::kFaces;
         int32_t index = int32_t(sub & ~(kEdgeFlag | kVertexFlag));
-        bool allowed = kind == KvLmSubGeometryId::kFaces      ? (sel.getDefault() || sel.getFaces()) &&
-                                                                    r.facesSelectable
-                       : kind == KvLmSubGeometryId::kEdges    ? (sel.getDefault() || sel.getEdges()) &&
-                                                                    r.edgesSelectable
-                                                              : sel.getDefault() || sel.getVertices();
+        bool allowed = kind == KvLmSubGeometryId::kFaces
+                           ? (sel.getDefault() || sel.getFaces()) && r.facesSelectable
+                       : kind == KvLmSubGeometryId::kEdges
+                           ? (sel.getDefault() || sel.getEdges()) && r.edgesSelectable
+                           : sel.getDefault() || sel.getVertices();
         if (allowed) {
             part = KvLmSubGeometryId(kind, {index});
         }
@@ -100,7 +100,8 @@ public:
         const double c[4][2] = {{0, 0}, {w, 0}, {w, run.height}, {0, run.height}};
         for (int k = 0; k < 4; ++k) {
             for (int j = 0; j < 3; ++j) {
-                box[3 * k + j] = float(run.origin[j] + run.xDir[j] * c[k][0] + run.yDir[j] * c[k][1]);
+                box[3 * k + j] =
+                    float(run.origin[j] + run.xDir[j] * c[k][0] + run.yDir[j] * c[k][1]);
             }
         }
         const uint32_t idx[8] = {0, 1, 1, 2, 2, 3, 3, 0};
@@ -265,8 +266,10 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
         return set;
     }
     // Window or crossing.
-    double x0 = std::min(points[0].x, points[1].x) - vx, x1 = std::max(points[0].x, points[1].x) - vx;
-    double y0 = std::min(points[0].y, points[1].y) - vy, y1 = std::max(points[0].y, points[1].y) - vy;
+    double x0 = std::min(points[0].x, points[1].x) - vx,
+           x1 = std::max(points[0].x, points[1].x) - vx;
+    double y0 = std::min(points[0].y, points[1].y) - vy,
+           y1 = std::max(points[0].y, points[1].y) - vy;
     const bool crossing = options.getMode() == KvLmSelectionOptions::kCrossing;
     Camera cam = cameraOf(view, vw, vh);
     // First walk: collect the records (the sink needs their count), second: test them.
@@ -358,10 +361,10 @@ bool KvLmGsHighlighter::isHighlighted(const KvLmGsViewId& view, const KvLmEntity
     State& st = State::instance();
     std::lock_guard<std::mutex> lock(st.mutex());
     ViewState* vs = st.findView(view.serial());
-    return vs && std::any_of(vs->highlights.begin(), vs->highlights.end(),
-                             [&](const HighlightRecord& h) {
-                                 return h.entity == entity && h.path == path;
-                             });
+    return vs &&
+           std::any_of(vs->highlights.begin(), vs->highlights.end(), [&](const HighlightRecord& h) {
+               return h.entity == entity && h.path == path;
+           });
 }
 
 uint32_t KvLmGsHighlighter::numHighlighted(const KvLmGsViewId& view) {

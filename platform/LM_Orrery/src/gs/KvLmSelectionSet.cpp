@@ -63,8 +63,7 @@ bool KvLmSelectionSet::isMember(const KvLmGeometryDataId& geometry) const {
                        [&](const KvLmSelectionItem& i) { return i.geometry() == geometry; });
 }
 
-std::vector<int32_t> KvLmSelectionSet::heldIndices(const KvLmGeometryDataId& geometry,
-                                                   int32_t kind,
+std::vector<int32_t> KvLmSelectionSet::heldIndices(const KvLmGeometryDataId& geometry, int32_t kind,
                                                    const std::vector<int32_t>& indices) const {
     std::vector<int32_t> held;
     for (int32_t index : indices) {

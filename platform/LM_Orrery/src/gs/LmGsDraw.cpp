@@ -122,7 +122,7 @@ public:
                 s.colorWrite = m_pick;
                 s.shading = KvLmRasterShading::kUnlit;
             } else {
-                s.shading = !a.lit ? KvLmRasterShading::kUnlit
+                s.shading = !a.lit                         ? KvLmRasterShading::kUnlit
                             : (m_mode == 3 || m_mode == 5) ? KvLmRasterShading::kFlat
                                                            : KvLmRasterShading::kGouraud;
             }
@@ -255,7 +255,8 @@ public:
                 out[k] = float(run.xDir[k] * dx + run.yDir[k] * dy);
             }
         };
-        m_r.setModelTransform((m * Mat::translation(run.origin[0], run.origin[1], run.origin[2])).m);
+        m_r.setModelTransform(
+            (m * Mat::translation(run.origin[0], run.origin[1], run.origin[2])).m);
         if (!mask.texture) {
             // No fonts: a thin box where the text stands, so that it still shows and picks.
             float box[12];

@@ -14,7 +14,7 @@ namespace LmGs {
 /// What a view frame is drawn for.
 struct DrawRequest {
     KvLmGsViewPtr view;
-    KvLmGsDevicePtr device; ///< may be null (options then take their defaults)
+    KvLmGsDevicePtr device;    ///< may be null (options then take their defaults)
     int width = 0, height = 0; ///< the view's pixel size
     bool pick = false;         ///< fill the frame's pick buffers, one pass, no highlight looks
     KvLmModelId onlyModel;

@@ -148,8 +148,7 @@ void Camera::setup(const KvLmViewCamera& cam, int w, int h, const KvGeExtents3d*
 
     // Keep the field's aspect: the viewport shows at least the field.
     double fw = cam.m_fieldWidth > 0 && std::isfinite(cam.m_fieldWidth) ? cam.m_fieldWidth : 1.0;
-    double fh =
-        cam.m_fieldHeight > 0 && std::isfinite(cam.m_fieldHeight) ? cam.m_fieldHeight : 1.0;
+    double fh = cam.m_fieldHeight > 0 && std::isfinite(cam.m_fieldHeight) ? cam.m_fieldHeight : 1.0;
     const double va = double(width) / double(height);
     double halfW, halfH;
     if (va > fw / fh) {

@@ -57,7 +57,9 @@ struct V3 {
     V3 operator-(const V3& o) const { return {x - o.x, y - o.y, z - o.z}; }
     V3 operator*(double s) const { return {x * s, y * s, z * s}; }
     double dot(const V3& o) const { return x * o.x + y * o.y + z * o.z; }
-    V3 cross(const V3& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+    V3 cross(const V3& o) const {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
     double len() const { return std::sqrt(dot(*this)); }
     V3 unit() const {
         double l = len();
@@ -263,24 +265,35 @@ void boxInto(Tess& t, const V3& c, double l, double w, double h, const V3& baseN
         basis(z, x, dummy);
     }
     V3 y = z.cross(x);
-    uint32_t first = t.count();
+    V3 corner[8];
     for (int i = 0; i < 8; ++i) {
-        V3 p = c + x * (((i & 1) ? 0.5 : -0.5) * l) + y * (((i & 2) ? 0.5 : -0.5) * w) +
-               z * (((i & 4) ? 0.5 : -0.5) * h);
-        t.add(p.x, p.y, p.z);
+        corner[i] = c + x * (((i & 1) ? 0.5 : -0.5) * l) + y * (((i & 2) ? 0.5 : -0.5) * w) +
+                    z * (((i & 4) ? 0.5 : -0.5) * h);
     }
-    // Outward faces, counter-clockwise seen from outside.
+    // Outward faces, counter-clockwise seen from outside, with vertices of their own so that
+    // smooth shading keeps the faces flat.
     const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                              {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (uint32_t f = 0; f < 6; ++f) {
-        const int* q = faces[f];
-        t.tri(first + q[0], first + q[1], first + q[2], f);
-        t.tri(first + q[0], first + q[2], first + q[3], f);
+        uint32_t first = t.count();
+        for (int k = 0; k < 4; ++k) {
+            const V3& p = corner[faces[f][k]];
+            t.add(p.x, p.y, p.z);
+        }
+        t.tri(first, first + 1, first + 2, f);
+        t.tri(first, first + 2, first + 3, f);
     }
-    const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
-                              {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-    for (const auto& e : edges) {
-        t.edge(first + e[0], first + e[1]);
+    // Edges once each, on the vertices of the bottom and top faces and the four sides.
+    const uint32_t bottom = 0, top = 4;
+    for (uint32_t k = 0; k < 4; ++k) {
+        t.edge(bottom + k, bottom + (k + 1) % 4);
+        t.edge(top + k, top + (k + 1) % 4);
+    }
+    // Vertical edges, corner k of the bottom to corner k + 4 of the top, as positions in the
+    // bottom face (corners 0, 2, 3, 1) and the top face (corners 4, 5, 7, 6).
+    const uint32_t rise[4][2] = {{0, 4}, {3, 5}, {1, 7}, {2, 6}};
+    for (const auto& r : rise) {
+        t.edge(r[0], r[1]);
     }
     t.closed = true;
 }
@@ -386,7 +399,7 @@ std::vector<V3> nurbsPoints(int degree, const std::vector<KvGePoint3d>& cps,
 }
 
 uint32_t aciColor(int32_t index, uint32_t fallback) {
-    static const uint32_t kTable[10] = {0,          0xFF0000FFu, 0xFF00FFFFu, 0xFF00FF00u,
+    static const uint32_t kTable[10] = {0,           0xFF0000FFu, 0xFF00FFFFu, 0xFF00FF00u,
                                         0xFFFFFF00u, 0xFFFF0000u, 0xFFFF00FFu, 0,
                                         0xFF808080u, 0xFFC0C0C0u};
     if (index >= 1 && index <= 9 && kTable[index]) {
@@ -498,8 +511,7 @@ private:
 
     bool tiedHere(const KvLmEntityPtr& e) {
         std::vector<KvLmGsViewId> views = e->getViews();
-        return views.empty() ||
-               std::find(views.begin(), views.end(), m_walk.viewId) != views.end();
+        return views.empty() || std::find(views.begin(), views.end(), m_walk.viewId) != views.end();
     }
 
     void entity(const KvLmEntityId& eid, const Frame& parent) {
@@ -701,8 +713,8 @@ void Walker::geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, con
         }
         Frame inner = f;
         inner.geometries.push_back(gid);
-        inner.matrix = f.matrix * Mat::from(g->getModelingMatrix()) *
-                       Mat::from(sub->getModelingMatrix());
+        inner.matrix =
+            f.matrix * Mat::from(g->getModelingMatrix()) * Mat::from(sub->getModelingMatrix());
         uint32_t c;
         if (resolve(sub->getColor(), layer, f.byBlockColor, c)) {
             inner.byBlockColor = c;
@@ -969,10 +981,10 @@ void Walker::geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, con
                 t.vertexColors.resize(vc.size());
                 for (size_t i = 0; i < vc.size(); ++i) {
                     uint8_t r = 0, gg = 0, b = 0;
-                    t.vertexColors[i] = vc[i].getColor(r, gg, b)
-                                            ? (0xFF000000u | r | uint32_t(gg) << 8 |
-                                               uint32_t(b) << 16)
-                                            : a.color;
+                    t.vertexColors[i] =
+                        vc[i].getColor(r, gg, b)
+                            ? (0xFF000000u | r | uint32_t(gg) << 8 | uint32_t(b) << 16)
+                            : a.color;
                 }
             }
         }
@@ -1132,12 +1144,14 @@ void Walker::geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, con
         int32_t nx = std::clamp(d->getFirstCount(), 1, 2000);
         int32_t ny = std::clamp(d->getSecondCount(), 1, 2000);
         for (int32_t i = -nx; i <= nx; ++i) {
-            polylineInto(t, {o + ax * double(i) - ay * double(ny), o + ax * double(i) + ay * double(ny)},
-                         false);
+            polylineInto(
+                t, {o + ax * double(i) - ay * double(ny), o + ax * double(i) + ay * double(ny)},
+                false);
         }
         for (int32_t j = -ny; j <= ny; ++j) {
-            polylineInto(t, {o + ay * double(j) - ax * double(nx), o + ay * double(j) + ax * double(nx)},
-                         false);
+            polylineInto(
+                t, {o + ay * double(j) - ax * double(nx), o + ay * double(j) + ax * double(nx)},
+                false);
         }
         emit(a, m, t, true);
         return;

@@ -87,8 +87,7 @@ void drawLabel(uint32_t* rgba, int width, int height, int x, int y, const std::u
     if (!textAvailable() || !rgba || width <= 0 || height <= 0) {
         return;
     }
-    QImage img(reinterpret_cast<uchar*>(rgba), width, height, width * 4,
-               QImage::Format_RGBA8888);
+    QImage img(reinterpret_cast<uchar*>(rgba), width, height, width * 4, QImage::Format_RGBA8888);
     QPainter p(&img);
     QFont f(QStringLiteral("Sans Serif"));
     f.setPixelSize(13);

@@ -1,0 +1,21 @@
+// KvLmPdfExporter: writes the devices of a scene database as vector PDF pages.
+#pragma once
+
+#include <LM_Orrery/KvLmIds.h>
+#include <LM_Orrery/KvLmPdfExportParams.h>
+#include <LM_Orrery/LM_OrreryExport.h>
+
+#include <cstdint>
+
+/// PDF export through Qt's PDF writer (see KvLmPdfExportParams for what the pages hold).
+/// Text is drawn when a QGuiApplication runs; without one the file is written without text.
+/// May run on any thread.
+class LM_ORRERY_EXPORT KvLmPdfExporter {
+public:
+    /// 0 on success; 12 when the database is gone; 5 for an empty file path or a paper size
+    /// that is not a positive finite number; 6 when a named device does not exist or the
+    /// database has no device; 48 when the file cannot be created; 50 when writing fails. A
+    /// failed export leaves no file behind (an existing file is kept).
+    static int32_t exportDatabase(const KvLmDatabaseId& database,
+                                  const KvLmPdfExportParams& params);
+};

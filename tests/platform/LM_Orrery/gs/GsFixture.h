@@ -1,0 +1,95 @@
+// A small scene for the rendering, picking and export tests: boxes seen from above.
+#pragma once
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
+#include <LM_Orrery/KvLmModel.h>
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+/// One Qt GUI object for the whole test program (fonts need it).
+inline void ensureGuiApp() {
+    static int argc = 1;
+    static char arg0[] = "LM_OrreryGsTests";
+    static char* argv[] = {arg0, nullptr};
+    if (!QCoreApplication::instance()) {
+        new QGuiApplication(argc, argv);
+    }
+}
+
+/// A database with one model, one device (100 x 100 pixels) and one view looking down the z
+/// axis at the square -2..2 x -2..2 on a white background. Boxes are added by the tests.
+class GsFixture : public ::testing::Test {
+protected:
+    static constexpr int kSize = 100;
+
+    void SetUp() override {
+        ensureGuiApp();
+        factory = kvLmInitialize();
+        db = factory.createDatabase();
+        KvLmDatabasePtr d = db.openObject(1);
+        ASSERT_FALSE(d.isNull());
+        model = d->createModel(u"Model");
+        device = d->createDevice(u"Window_1");
+        KvLmGsDevicePtr dev = device.openObject(1);
+        ASSERT_FALSE(dev.isNull());
+        ASSERT_EQ(dev->setupWindow(0, KvLmGsRect{0, kSize, kSize, 0}, 0), 0);
+        dev->setBackgroundColor(0x00FFFFFF);
+        view = dev->createView(u"View_1");
+        dev->addView(view);
+        dev->setActiveView(view);
+        KvLmGsViewPtr v = view.openObject(1);
+        v->addModel(model);
+        v->setView(KvGePoint3d(0, 0, 10), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 1, 0), 4.0, 4.0, 0);
+        v->setRenderMode(4);
+    }
+    void TearDown() override {
+        factory.removeDatabase(db);
+        kvLmUninitialize();
+    }
+
+    /// A box entity centred at (x, y, z) with sides (sx, sy, sz) and an RGB colour.
+    KvLmEntityId addBox(double x, double y, double z, double sx, double sy, double sz, uint8_t r,
+                        uint8_t g, uint8_t b, const KvLmModelId& in = KvLmModelId()) {
+        KvLmModelPtr m = (in.isNull() ? model : in).openObject(1);
+        KvLmEntityId e = m->appendEntity(u"Box");
+        KvLmEntityPtr ent = e.openObject(1);
+        ent->appendBox(KvGePoint3d(x, y, z), sx, sy, sz, KvGeVector3d(0, 0, 1),
+                       KvGeVector3d(1, 0, 0));
+        ent->setColor(KvLmColorDef(r, g, b));
+        return e;
+    }
+
+    KvLmGsImage render(int32_t size = kSize) {
+        KvLmGsImage img;
+        EXPECT_EQ(KvLmGsRenderer::renderDevice(device, size, size, img), 0);
+        return img;
+    }
+
+    static bool isRed(uint32_t p) {
+        return (p & 0xFF) > 150 && ((p >> 8) & 0xFF) < 80 && ((p >> 16) & 0xFF) < 80;
+    }
+    static int count(const KvLmGsImage& img, bool (*pred)(uint32_t)) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                n += pred(img.pixel(x, y));
+            }
+        }
+        return n;
+    }
+
+    KvLmFactoryId factory;
+    KvLmDatabaseId db;
+    KvLmModelId model;
+    KvLmGsDeviceId device;
+    KvLmGsViewId view;
+};

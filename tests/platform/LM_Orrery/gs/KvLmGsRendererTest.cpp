@@ -1,0 +1,190 @@
+// Tests of drawing devices and views: coverage, clipping, visibility, highlight, modes, errors.
+#include "GsFixture.h"
+
+#include <LM_Orrery/KvLmGsSelector.h>
+
+#include <BK_Ge/KvGePlane.h>
+
+#include <QDir>
+#include <QString>
+
+#include <QTemporaryDir>
+#include <cstdlib>
+
+namespace {
+bool isWhite(uint32_t p) {
+    return (p & 0xFFFFFF) == 0xFFFFFF;
+}
+} // namespace
+
+using KvLmGsRendererTest = GsFixture;
+
+TEST_F(KvLmGsRendererTest, RedBoxOnWhiteCoversExpectedPixels) {
+    // 2 x 2 units of the 4 x 4 field: pixels 25..74 in both directions.
+    addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
+    KvLmGsImage img = render();
+    EXPECT_EQ(count(img, isRed), 50 * 50);
+    EXPECT_TRUE(isRed(img.pixel(25, 25)));
+    EXPECT_TRUE(isRed(img.pixel(74, 74)));
+    EXPECT_TRUE(isWhite(img.pixel(24, 50)));
+    EXPECT_TRUE(isWhite(img.pixel(75, 50)));
+    EXPECT_TRUE(isWhite(img.pixel(5, 5)));
+}
+
+TEST_F(KvLmGsRendererTest, FramesAreDeterministic) {
+    addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
+    addBox(0.7, 0.3, 1.5, 1, 1, 1, 0, 128, 255);
+    KvLmGsViewPtr v = view.openObject(1);
+    v->setView(KvGePoint3d(5, -6, 7), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 0, 1), 6, 6, 1);
+    KvLmGsImage a = render(157), b = render(157);
+    ASSERT_EQ(a.width(), b.width());
+    EXPECT_TRUE(std::equal(a.bits(), a.bits() + 157 * 157, b.bits()));
+    EXPECT_GT(157 * 157 - count(a, isWhite), 1000);
+}
+
+TEST_F(KvLmGsRendererTest, CuttingPlaneRemovesHalfButNotOfUnsectionableModels) {
+    KvLmEntityId e = addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
+    KvLmGsViewPtr v = view.openObject(1);
+    v->addCuttingPlane(KvGePlane(KvGePoint3d(0, 0, 0), KvGeVector3d(1, 0, 0)));
+    KvLmGsImage img = render();
+    EXPECT_EQ(count(img, isRed), 25 * 50);
+    EXPECT_TRUE(isRed(img.pixel(60, 50))); // x > 0 is kept
+    EXPECT_TRUE(isWhite(img.pixel(40, 50)));
+
+    model.openObject(1)->setSectionable(false);
+    EXPECT_EQ(count(render(), isRed), 50 * 50);
+    model.openObject(1)->setSectionable(true);
+    e.openObject(1)->setSectionable(false);
+    EXPECT_EQ(count(render(), isRed), 50 * 50);
+}
+
+TEST_F(KvLmGsRendererTest, SectionFillShowsTheCutInside) {
+    addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
+    KvLmGsViewPtr v = view.openObject(1);
+    // A plane facing away from the camera cuts off the top face: the inside shows.
+    v->addCuttingPlane(KvGePlane(KvGePoint3d(0, 0, 0), KvGeVector3d(0, 0, -1)));
+    v->setSectionFill(true, 0xFF00FF00); // green
+    KvLmGsImage img = render();
+    uint32_t c = img.pixel(50, 50);
+    EXPECT_EQ(c & 0xFFFFFF, 0x00FF00u);
+    v->setSectionFill(false, 0xFF00FF00);
+    img = render();
+    EXPECT_NE(img.pixel(50, 50) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(KvLmGsRendererTest, HiddenInvisibleAndIsolatedEntitiesDisappear) {
+    struct Case {
+        const char* name;
+        void (*apply)(const KvLmModelId& m, const KvLmEntityId& e, const KvLmEntityId& other);
+    };
+    const Case cases[] = {
+        {"invisible",
+         [](const KvLmModelId&, const KvLmEntityId& e, const KvLmEntityId&) {
+             e.openObject(1)->setVisibility(KvLmVisibilityDef(false));
+         }},
+        {"hidden", [](const KvLmModelId& m, const KvLmEntityId& e,
+                      const KvLmEntityId&) { m.openObject(1)->hide({e}, true); }},
+        {"other isolated", [](const KvLmModelId& m, const KvLmEntityId&,
+                              const KvLmEntityId& o) { m.openObject(1)->isolate({o}, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmModelPtr m = model.openObject(1);
+        m->removeAllEntities();
+        m->unisolate(true);
+        KvLmEntityId e = addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
+        KvLmEntityId other = addBox(1.5, 1.5, 0, 0.5, 0.5, 0.5, 0, 0, 255);
+        EXPECT_EQ(count(render(), isRed), 50 * 50);
+        c.apply(model, e, other);
+        EXPECT_EQ(count(render(), isRed), 0);
+    }
+}
+
+TEST_F(KvLmGsRendererTest, HighlightChangesTheColourAndUnhighlightRestoresIt) {
+    KvLmEntityId e = addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
+    const uint32_t before = render().pixel(50, 50);
+    ASSERT_EQ(KvLmGsHighlighter::highlight(view, e), 0);
+    EXPECT_TRUE(KvLmGsHighlighter::isHighlighted(view, e));
+    const uint32_t lit = render().pixel(50, 50);
+    EXPECT_NE(lit, before);
+    EXPECT_FALSE(isRed(lit));
+    KvLmGsHighlighter::unhighlight(view, e);
+    EXPECT_EQ(render().pixel(50, 50), before);
+    EXPECT_EQ(KvLmGsHighlighter::numHighlighted(view), 0u);
+}
+
+TEST_F(KvLmGsRendererTest, RenderModesDrawFacesOrEdges) {
+    addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
+    struct Case {
+        const char* name;
+        int32_t mode;
+        bool filled;
+    };
+    const Case cases[] = {{"2D wireframe", 0, false},     {"wireframe", 1, false},
+                          {"hidden line", 2, false},      {"flat", 3, true},
+                          {"gouraud", 4, true},           {"flat with edges", 5, true},
+                          {"gouraud with edges", 6, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.openObject(1)->setRenderMode(c.mode);
+        KvLmGsImage img = render();
+        EXPECT_EQ(isRed(img.pixel(50, 50)), c.filled);
+        // The outline is drawn in every mode.
+        EXPECT_FALSE(isWhite(img.pixel(25, 50)));
+    }
+}
+
+TEST_F(KvLmGsRendererTest, CurvesTextAndPointCloudDraw) {
+    KvLmModelPtr m = model.openObject(1);
+    KvLmEntityPtr e = m->appendEntity(u"Things").openObject(1);
+    e->setColor(KvLmColorDef(0, 0, 0));
+    const KvGePoint3d line[2] = {{-1.5, -1.5, 0}, {1.5, -1.5, 0}};
+    e->appendPolyline(2, line);
+    e->appendCircle(KvGePoint3d(0, 0, 0), 1.0, KvGeVector3d(0, 0, 1));
+    e->appendText(KvGePoint3d(-1.5, 1.2, 0), u"Kestrel", 0.4, KvLmTextStyleId());
+    const KvGePoint3d pts[3] = {{1.8, 1.8, 0}, {-1.8, 1.8, 0}, {1.8, -1.8, 0}};
+    e->appendPointCloud(3, pts);
+    KvLmGsImage img = render();
+    if (const char* out = std::getenv("KESTREL_GS_DUMP")) {
+        img.savePng(KvString(reinterpret_cast<const char16_t*>(QString::fromUtf8(out).utf16())));
+    }
+    EXPECT_FALSE(isWhite(img.pixel(50, 87))); // polyline at y = -1.5
+    EXPECT_FALSE(isWhite(img.pixel(50, 25))); // circle top
+    EXPECT_TRUE(isWhite(img.pixel(50, 50)));  // circle not filled
+    EXPECT_FALSE(isWhite(img.pixel(95, 5)));  // a point
+    int text = 0;
+    for (int y = 10; y < 21; ++y) {
+        for (int x = 12; x < 60; ++x) {
+            text += !isWhite(img.pixel(x, y));
+        }
+    }
+    EXPECT_GT(text, 20);
+}
+
+TEST_F(KvLmGsRendererTest, DeviceUpdateKeepsTheFrameAndErrorsAreReported) {
+    addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
+    KvLmGsDevicePtr dev = device.openObject(1);
+    dev->update(true);
+    KvLmGsImage frame;
+    ASSERT_TRUE(KvLmGsRenderer::getLastFrame(device, frame));
+    EXPECT_EQ(frame.width(), kSize);
+    EXPECT_EQ(count(frame, isRed), 50 * 50);
+    EXPECT_FALSE(KvLmGsRenderer::wasPresented(device)); // offscreen: nothing to present to
+
+    KvLmGsImage img;
+    EXPECT_EQ(KvLmGsRenderer::renderDevice(device, 0, 10, img), 5);
+    EXPECT_EQ(KvLmGsRenderer::renderDevice(device, 10, 99999, img), 5);
+    EXPECT_EQ(KvLmGsRenderer::renderDevice(KvLmGsDeviceId(), 10, 10, img), 12);
+
+    QTemporaryDir dir;
+    KvLmGsImage shot = render();
+    QString png = dir.filePath(QStringLiteral("shot.png"));
+    EXPECT_EQ(shot.savePng(KvString(reinterpret_cast<const char16_t*>(png.utf16()))), 0);
+    QString bad = dir.filePath(QStringLiteral("missing/dir/shot.png"));
+    EXPECT_EQ(shot.savePng(KvString(reinterpret_cast<const char16_t*>(bad.utf16()))), 50);
+
+    dev->releaseGraphics();
+    EXPECT_FALSE(KvLmGsRenderer::getLastFrame(device, frame));
+    factory.removeDatabase(db);
+    EXPECT_EQ(KvLmGsRenderer::renderDevice(device, 10, 10, img), 12);
+}

@@ -1,0 +1,116 @@
+// Tests of picking: point, window and crossing picks at each level on three boxes.
+#include "GsFixture.h"
+
+#include <LM_Orrery/KvLmGsSelector.h>
+
+#include <cmath>
+
+namespace {
+
+// Three boxes seen from above: A (front, x -1.5..-0.5), B behind A overlapping it
+// (x -1..0.5), C on its own (x 1..1.8). Pixels: 25 per unit, x = 50 + 25 * wx, y = 50 - 25 * wy.
+class KvLmGsSelectorTest : public GsFixture {
+protected:
+    void SetUp() override {
+        GsFixture::SetUp();
+        a = addBox(-1.0, 0, 1.0, 1.0, 1.0, 1.0, 255, 0, 0);
+        b = addBox(-0.25, 0, 0, 1.5, 1.0, 1.0, 0, 255, 0);
+        c = addBox(1.4, 0, 0, 0.8, 0.8, 0.8, 0, 0, 255);
+    }
+    KvLmSelectionSetPtr pick(std::initializer_list<KvGePoint2d> pts, int32_t mode, int32_t level) {
+        KvLmSelectionOptions o;
+        o.setMode(mode);
+        o.setLevel(level);
+        o.setPickBoxSize(3);
+        std::vector<KvGePoint2d> v(pts);
+        return KvLmGsSelector::select(view, int32_t(v.size()), v.data(), o);
+    }
+    static std::vector<KvLmEntityId> entities(const KvLmSelectionSetPtr& s) {
+        std::vector<KvLmEntityId> out;
+        for (const KvLmSelectionItem& i : s->items()) {
+            out.push_back(i.m_entity);
+        }
+        return out;
+    }
+    KvLmEntityId a, b, c;
+};
+
+} // namespace
+
+TEST_F(KvLmGsSelectorTest, PointPickFindsTheFrontItemAtEachLevel) {
+    // (-0.75, 0) lies in A and in B; A is in front.
+    for (int32_t level = 0; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        KvLmSelectionSetPtr s = pick({{31.25, 50}}, 5, level);
+        ASSERT_FALSE(s.isNull());
+        ASSERT_EQ(s->numItems(), 1u);
+        const KvLmSelectionItem& item = s->items()[0];
+        EXPECT_EQ(item.m_entity, a);
+        EXPECT_EQ(s->getLevel(), level);
+        if (level < 2) {
+            EXPECT_TRUE(item.m_path.isEmpty());
+        } else {
+            ASSERT_EQ(item.m_path.entities().size(), 1u);
+            EXPECT_EQ(item.m_path.entities()[0], a);
+            ASSERT_EQ(item.m_path.geometries().size(), 1u);
+            EXPECT_EQ(item.m_path.geometry().getType(), KvLmGeometryType::kBox);
+        }
+        if (level == 3) {
+            EXPECT_EQ(item.m_path.subGeometry().getKind(), KvLmSubGeometryId::kFaces);
+            EXPECT_EQ(item.m_path.subGeometry().getIndices().size(), 1u);
+        } else {
+            EXPECT_TRUE(item.m_path.subGeometry().isNull());
+        }
+    }
+    // B where A does not cover it, empty space gives an empty set.
+    EXPECT_EQ(entities(pick({{55, 50}}, 5, 0)), std::vector<KvLmEntityId>{b});
+    KvLmSelectionSetPtr none = pick({{50, 5}}, 5, 0);
+    ASSERT_FALSE(none.isNull());
+    EXPECT_TRUE(none->isEmpty());
+}
+
+TEST_F(KvLmGsSelectorTest, WindowTakesContainedAndCrossingTouchedItems) {
+    // A frame around A (x -1.6..-0.4) that also cuts into B.
+    const KvGePoint2d p0{10, 30}, p1{40, 70};
+    for (int32_t level : {0, 2}) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(entities(pick({p0, p1}, 0, level)), std::vector<KvLmEntityId>{a});
+        std::vector<KvLmEntityId> crossing = entities(pick({p1, p0}, 1, level));
+        EXPECT_EQ(crossing, (std::vector<KvLmEntityId>{a, b}));
+    }
+    // A frame round everything takes all three; a frame in empty space none.
+    EXPECT_EQ(entities(pick({{1, 1}, {99, 99}}, 0, 0)).size(), 3u);
+    EXPECT_TRUE(pick({{1, 1}, {10, 10}}, 1, 0)->isEmpty());
+    // A crossing frame inside one face of C still touches it.
+    EXPECT_EQ(entities(pick({{83, 48}, {86, 52}}, 1, 0)), std::vector<KvLmEntityId>{c});
+}
+
+TEST_F(KvLmGsSelectorTest, RestrictionsAndBadInput) {
+    KvLmDatabasePtr d = db.openObject(1);
+    KvLmModelId other = d->createModel(u"Other");
+    view.openObject(1)->addModel(other);
+    KvLmEntityId front = addBox(-0.75, 0, 3, 0.4, 0.4, 0.4, 9, 9, 9, other);
+    EXPECT_EQ(entities(pick({{31.25, 50}}, 5, 0)), std::vector<KvLmEntityId>{front});
+    KvLmSelectionOptions o;
+    KvGePoint2d pt{31.25, 50};
+    EXPECT_EQ(entities(KvLmGsSelector::select(view, 1, &pt, o, model)),
+              std::vector<KvLmEntityId>{a});
+    // A hidden entity is not picked.
+    model.openObject(1)->hide({a}, true);
+    EXPECT_EQ(entities(KvLmGsSelector::select(view, 1, &pt, o, model)),
+              std::vector<KvLmEntityId>{b});
+    // Non-geometry selectability makes level 2 fall back to entities.
+    KvLmSelectabilityDef sel;
+    sel.setFaces(true);
+    model.openObject(1)->setSelectability(sel);
+    o.setLevel(2);
+    KvLmSelectionSetPtr s = KvLmGsSelector::select(view, 1, &pt, o, model);
+    ASSERT_EQ(s->numItems(), 1u);
+    EXPECT_TRUE(s->items()[0].m_path.geometries().empty());
+
+    EXPECT_TRUE(KvLmGsSelector::select(view, 3, &pt, o).isNull());
+    EXPECT_TRUE(KvLmGsSelector::select(view, 1, nullptr, o).isNull());
+    KvGePoint2d nan{std::nan(""), 1};
+    EXPECT_TRUE(KvLmGsSelector::select(view, 1, &nan, o).isNull());
+    EXPECT_TRUE(KvLmGsSelector::select(KvLmGsViewId(), 1, &pt, o).isNull());
+}

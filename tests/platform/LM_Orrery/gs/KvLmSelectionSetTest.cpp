@@ -1,0 +1,49 @@
+// Tests of selection sets: membership, paths and held indices.
+#include <LM_Orrery/KvLmSelectionSet.h>
+
+#include <gtest/gtest.h>
+
+TEST(KvLmSelectionSetTest, MembershipByEntityPathAndGeometry) {
+    KvLmSelectionOptions o;
+    o.setMode(0);
+    o.setLevel(3);
+    KvLmSelectionSetPtr set = KvLmSelectionSet::createObject(o);
+    EXPECT_EQ(set->getMode(), 0);
+    EXPECT_EQ(set->getLevel(), 3);
+    const KvLmEntityId e = KvLmEntityId::fromSerial(10);
+    const KvLmGeometryDataId g = KvLmGeometryDataId::fromSerial(11);
+    KvLmSubItemPath faces({e}, {g}, KvLmSubGeometryId(1, {2, 5}));
+    EXPECT_TRUE(set->append(e, faces));
+    EXPECT_FALSE(set->append(e, faces)); // the same item once
+    EXPECT_FALSE(set->append(KvLmEntityId()));
+    EXPECT_TRUE(set->isMember(e));
+    EXPECT_TRUE(set->isMember(e, faces));
+    EXPECT_FALSE(set->isMember(e, KvLmSubItemPath()));
+    EXPECT_TRUE(set->isMember(g));
+    EXPECT_EQ(set->heldIndices(g, 1, {1, 2, 5, 7}), (std::vector<int32_t>{2, 5}));
+    EXPECT_TRUE(set->heldIndices(g, 2, {2}).empty());
+    EXPECT_TRUE(set->append(e, KvLmSubItemPath({e}, {g})));
+    EXPECT_EQ(set->heldIndices(g, 2, {2}), (std::vector<int32_t>{2})); // whole geometry held
+    KvLmSelectionSetIterator it = set->getIterator();
+    ASSERT_FALSE(it.done());
+    EXPECT_EQ(it.getEntity(), e);
+    EXPECT_EQ(it.getIndices(1), (std::vector<int32_t>{2, 5}));
+    it.step();
+    it.step();
+    EXPECT_TRUE(it.done());
+    EXPECT_TRUE(it.getEntity().isNull());
+    EXPECT_EQ(set->remove(e), 2u);
+    EXPECT_TRUE(set->isEmpty());
+}
+
+TEST(KvLmSelectionSetTest, OptionsKeepValidValues) {
+    KvLmSelectionOptions o;
+    EXPECT_EQ(o.getMode(), 5);
+    EXPECT_EQ(o.getLevel(), 0);
+    o.setLevel(7);
+    EXPECT_EQ(o.getLevel(), 0);
+    o.setMode(3);
+    EXPECT_EQ(o.getMode(), 5);
+    o.setPickBoxSize(-4);
+    EXPECT_EQ(o.getPickBoxSize(), 1);
+}
