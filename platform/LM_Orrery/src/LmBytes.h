@@ -81,6 +81,11 @@ public:
         getRaw(s.data(), size_t(n) * 2);
         return s;
     }
+    /// Marks the read as failed (a record that does not fit).
+    void fail() {
+        m_failed = true;
+        m_p = m_end;
+    }
     bool failed() const { return m_failed; }
     size_t remaining() const { return size_t(m_end - m_p); }
 

@@ -153,7 +153,7 @@ void decode(LmBytes::Reader& r, KvLmHatchPatternDef& v) {
         l.setPatternOffset({ox, oy});
         const uint32_t nd = r.get<uint32_t>();
         if (nd > r.remaining() / 8) {
-            r.getRaw(nullptr, r.remaining() + 1);
+            r.fail();
             break;
         }
         std::vector<double> d(nd);

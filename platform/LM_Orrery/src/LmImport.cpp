@@ -23,16 +23,4 @@ bool readWholeFile(const KvString& path, std::vector<uint8_t>& out) {
     return ok;
 }
 
-Result readStl(const uint8_t*, size_t, const KvString&, const KvLmStlImportParams&) {
-    Result r;
-    r.code = 3;
-    return r;
-}
-Result readObj(const uint8_t*, size_t, const KvString&, const KvString&,
-               const KvLmObjImportParams&) {
-    Result r;
-    r.code = 3;
-    return r;
-}
-
 } // namespace LmImport

@@ -1,0 +1,118 @@
+// Building blocks of the toolkit's importers.
+#include "LmImportCommon.h"
+
+#include "LmScene.h"
+
+#include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmValueDefs.h>
+
+#include <cmath>
+
+namespace LmImport {
+
+namespace K = LmStore;
+
+VertexWelder::VertexWelder(std::vector<float>& xyz, size_t expected)
+    : m_xyz(xyz) {
+    size_t cap = 64;
+    while (cap < expected * 2)
+        cap <<= 1;
+    m_slots.assign(cap, -1);
+    m_mask = cap - 1;
+}
+
+int32_t VertexWelder::add(const float* p) {
+    const uint32_t a = bits(p[0]), b = bits(p[1]), c = bits(p[2]);
+    uint64_t h = (uint64_t(a) * 0x9E3779B185EBCA87ull) ^ (uint64_t(b) * 0xC2B2AE3D27D4EB4Full) ^
+                 (uint64_t(c) * 0x165667B19E3779F9ull);
+    h ^= h >> 29;
+    size_t i = size_t(h) & m_mask;
+    while (true) {
+        const int32_t s = m_slots[i];
+        if (s < 0)
+            break;
+        const float* q = m_xyz.data() + size_t(s) * 3;
+        if (bits(q[0]) == a && bits(q[1]) == b && bits(q[2]) == c)
+            return s;
+        i = (i + 1) & m_mask;
+    }
+    const int32_t index = int32_t(m_count++);
+    m_slots[i] = index;
+    m_xyz.push_back(p[0] == 0.0f ? 0.0f : p[0]);
+    m_xyz.push_back(p[1] == 0.0f ? 0.0f : p[1]);
+    m_xyz.push_back(p[2] == 0.0f ? 0.0f : p[2]);
+    if (m_count * 2 > m_slots.size())
+        grow();
+    return index;
+}
+
+void VertexWelder::grow() {
+    std::vector<int32_t> old(m_slots.size() * 2, -1);
+    old.swap(m_slots);
+    m_mask = m_slots.size() - 1;
+    for (size_t s = 0; s < m_count; ++s) {
+        const float* q = m_xyz.data() + s * 3;
+        const uint32_t a = bits(q[0]), b = bits(q[1]), c = bits(q[2]);
+        uint64_t h = (uint64_t(a) * 0x9E3779B185EBCA87ull) ^ (uint64_t(b) * 0xC2B2AE3D27D4EB4Full) ^
+                     (uint64_t(c) * 0x165667B19E3779F9ull);
+        h ^= h >> 29;
+        size_t i = size_t(h) & m_mask;
+        while (m_slots[i] >= 0)
+            i = (i + 1) & m_mask;
+        m_slots[i] = int32_t(s);
+    }
+}
+
+std::vector<double> vertexNormals(const std::vector<float>& xyz,
+                                  const std::vector<int32_t>& faces) {
+    std::vector<double> n(xyz.size(), 0.0);
+    for (size_t i = 0; i < faces.size(); i += size_t(std::abs(faces[i])) + 1) {
+        const int32_t count = faces[i];
+        if (count < 3)
+            continue;
+        const float* a = &xyz[size_t(faces[i + 1]) * 3];
+        // Fan normal of the loop (Newell would also do; fans are what importers make).
+        for (int32_t k = 2; k < count; ++k) {
+            const float* b = &xyz[size_t(faces[i + k]) * 3];
+            const float* c = &xyz[size_t(faces[i + k + 1]) * 3];
+            const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+            const double v[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+            const double cr[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                  u[0] * v[1] - u[1] * v[0]};
+            for (int32_t corner : {faces[i + 1], faces[i + k], faces[i + k + 1]})
+                for (int d = 0; d < 3; ++d)
+                    n[size_t(corner) * 3 + d] += cr[d];
+        }
+    }
+    for (size_t i = 0; i < n.size(); i += 3) {
+        const double len = std::sqrt(n[i] * n[i] + n[i + 1] * n[i + 1] + n[i + 2] * n[i + 2]);
+        if (len > 0.0)
+            n[i] /= len, n[i + 1] /= len, n[i + 2] /= len;
+    }
+    return n;
+}
+
+LmStore::NodePtr newSceneWithModel(const KvString& modelName, LmStore::Node*& model) {
+    LmStore::NodePtr db = LmScene::newDatabase();
+    model = LmScene::append(db.get(), LmStore::Kind::kModel, 0, modelName);
+    return db;
+}
+
+LmStore::Node* addShell(LmStore::Node* entity, std::vector<float>&& xyz,
+                        std::vector<int32_t>&& faces) {
+    LmStore::Node* g =
+        LmScene::append(entity, LmStore::Kind::kGeometry, KvLmGeometryType::kShell, KvString());
+    K::Float3 pts;
+    pts.xyz = std::move(xyz);
+    pts.xyz.shrink_to_fit();
+    faces.shrink_to_fit();
+    g->props.set(K::kPoints, std::move(pts));
+    g->props.set(K::kFaces, std::move(faces));
+    return g;
+}
+
+uint32_t colorFromWord(uint32_t bgr) {
+    return KvLmColorDef(uint8_t(bgr), uint8_t(bgr >> 8), uint8_t(bgr >> 16)).packed();
+}
+
+} // namespace LmImport

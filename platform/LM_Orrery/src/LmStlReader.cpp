@@ -1,0 +1,256 @@
+// STL importer: binary (read in bulk) and ASCII (std::from_chars), with vertex welding and the
+// normal options.
+#include "LmImport.h"
+#include "LmImportCommon.h"
+#include "LmScene.h"
+
+#include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/KvLmGeometry.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace LmImport {
+
+namespace K = LmStore;
+
+namespace {
+
+struct Mesh {
+    std::vector<float> xyz;
+    std::vector<int32_t> faces;
+};
+
+Result fail(int32_t code, const KvString& message) {
+    Result r;
+    r.code = code;
+    r.message = message;
+    return r;
+}
+
+bool finite3(const float* p) {
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+/// Adds one triangle; the stored normal decides the winding when fixing normals.
+class TriangleSink {
+public:
+    TriangleSink(Mesh& mesh, bool unify, bool fixNormals, size_t expected)
+        : m_mesh(mesh)
+        , m_welder(mesh.xyz, unify ? expected * 3 / 5 + 16 : 16)
+        , m_unify(unify)
+        , m_fix(fixNormals) {
+        mesh.faces.reserve(expected * 4);
+        if (!unify)
+            mesh.xyz.reserve(expected * 9);
+    }
+    void add(const float* normal, const float* v0, const float* v1, const float* v2) {
+        const float* b = v1;
+        const float* c = v2;
+        if (m_fix && normal) {
+            const float u[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
+            const float w[3] = {v2[0] - v0[0], v2[1] - v0[1], v2[2] - v0[2]};
+            const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                u[0] * w[1] - u[1] * w[0]};
+            if (n[0] * normal[0] + n[1] * normal[1] + n[2] * normal[2] < 0.0f)
+                std::swap(b, c);
+        }
+        int32_t* f = grow();
+        f[0] = 3;
+        f[1] = index(v0);
+        f[2] = index(b);
+        f[3] = index(c);
+    }
+
+private:
+    int32_t* grow() {
+        const size_t at = m_mesh.faces.size();
+        m_mesh.faces.resize(at + 4);
+        return m_mesh.faces.data() + at;
+    }
+    int32_t index(const float* p) {
+        if (m_unify)
+            return m_welder.add(p);
+        const int32_t i = int32_t(m_mesh.xyz.size() / 3);
+        m_mesh.xyz.insert(m_mesh.xyz.end(), p, p + 3);
+        return i;
+    }
+    Mesh& m_mesh;
+    VertexWelder m_welder;
+    bool m_unify;
+    bool m_fix;
+};
+
+/// ASCII tokens: words separated by white space.
+class Tokens {
+public:
+    Tokens(const char* p, const char* end)
+        : m_p(p)
+        , m_end(end) {}
+    std::string_view next() {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\r' || *m_p == '\n')) {
+            if (*m_p == '\n')
+                ++m_line;
+            ++m_p;
+        }
+        const char* s = m_p;
+        while (m_p < m_end && *m_p != ' ' && *m_p != '\t' && *m_p != '\r' && *m_p != '\n')
+            ++m_p;
+        return std::string_view(s, size_t(m_p - s));
+    }
+    /// The rest of the current line (the solid's name).
+    std::string_view restOfLine() {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t'))
+            ++m_p;
+        const char* s = m_p;
+        while (m_p < m_end && *m_p != '\n' && *m_p != '\r')
+            ++m_p;
+        return std::string_view(s, size_t(m_p - s));
+    }
+    bool number(float& out) {
+        std::string_view t = next();
+        if (!t.empty() && t[0] == '+')
+            t.remove_prefix(1);
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+        return r.ec == std::errc() && r.ptr == t.data() + t.size();
+    }
+    bool atEnd() {
+        const char* save = m_p;
+        const int line = m_line;
+        const bool end = next().empty();
+        m_p = save, m_line = line;
+        return end;
+    }
+    int line() const { return m_line; }
+
+private:
+    const char* m_p;
+    const char* m_end;
+    int m_line = 1;
+};
+
+bool startsWithSolid(const uint8_t* data, size_t size) {
+    size_t i = 0;
+    while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
+    return size - i >= 5 && std::memcmp(data + i, "solid", 5) == 0;
+}
+
+void finishEntity(K::Node* model, Mesh& mesh, const KvString& name,
+                  const KvLmStlImportParams& params) {
+    K::Node* e = LmScene::appendEntity(model, 1, name);
+    for (int part = 0; part < 5; ++part)
+        e->setInt(uint16_t(K::kColor + part), colorFromWord(params.getDefaultColor()));
+    std::vector<double> normals;
+    if (params.getCalcNormalsAtVertices())
+        normals = vertexNormals(mesh.xyz, mesh.faces);
+    K::Node* g = addShell(e, std::move(mesh.xyz), std::move(mesh.faces));
+    if (!normals.empty())
+        g->props.set(K::kVertexNormals, std::move(normals));
+    mesh = Mesh();
+}
+
+Result readAscii(const uint8_t* data, size_t size, const KvString& name,
+                 const KvLmStlImportParams& params) {
+    Tokens tk(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
+    K::Node* model = nullptr;
+    Result out;
+    out.database = newSceneWithModel(name, model);
+    size_t solids = 0;
+    auto bad = [&](const char* what) {
+        return fail(KvLmResult::kBadGeometry,
+                    KvString::format(u"STL: %hs at line %d", what, tk.line()));
+    };
+    while (!tk.atEnd()) {
+        if (tk.next() != "solid")
+            return bad("\"solid\" expected");
+        const std::string_view solidName = tk.restOfLine();
+        Mesh mesh;
+        TriangleSink sink(mesh, params.getUnifyDuplicatedVertices(), params.getFixNormals(),
+                          size / 256 + 16);
+        while (true) {
+            const std::string_view t = tk.next();
+            if (t == "endsolid") {
+                tk.restOfLine();
+                break;
+            }
+            if (t != "facet")
+                return bad(t.empty() ? "unexpected end of file" : "\"facet\" expected");
+            float n[3], v[3][3];
+            if (tk.next() != "normal" || !tk.number(n[0]) || !tk.number(n[1]) || !tk.number(n[2]))
+                return bad("bad facet normal");
+            if (tk.next() != "outer" || tk.next() != "loop")
+                return bad("\"outer loop\" expected");
+            for (auto& p : v) {
+                if (tk.next() != "vertex" || !tk.number(p[0]) || !tk.number(p[1]) ||
+                    !tk.number(p[2]))
+                    return bad("bad vertex");
+                if (!finite3(p))
+                    return bad("coordinate is not a finite number");
+            }
+            if (tk.next() != "endloop" || tk.next() != "endfacet")
+                return bad("\"endloop endfacet\" expected");
+            sink.add(n, v[0], v[1], v[2]);
+        }
+        const KvString entityName = solidName.empty() ? name : KvString::fromUtf8(solidName);
+        finishEntity(model, mesh, entityName, params);
+        ++solids;
+    }
+    if (!solids)
+        return fail(KvLmResult::kTruncated, u"STL: the file is empty");
+    return out;
+}
+
+Result readBinary(const uint8_t* data, size_t size, const KvString& name,
+                  const KvLmStlImportParams& params) {
+    if (size < 84)
+        return fail(KvLmResult::kTruncated, u"STL: the file is shorter than a binary header");
+    uint32_t count;
+    std::memcpy(&count, data + 80, 4);
+    if (uint64_t(count) * 50 + 84 > size)
+        return fail(KvLmResult::kTruncated,
+                    KvString::format(u"STL: %u triangles announced, the file holds %u", count,
+                                     unsigned((size - 84) / 50)));
+    K::Node* model = nullptr;
+    Result out;
+    out.database = newSceneWithModel(name, model);
+    Mesh mesh;
+    {
+        TriangleSink sink(mesh, params.getUnifyDuplicatedVertices(), params.getFixNormals(), count);
+        const uint8_t* p = data + 84;
+        float t[12];
+        for (uint32_t i = 0; i < count; ++i, p += 50) {
+            std::memcpy(t, p, 48);
+            if (!finite3(t + 3) || !finite3(t + 6) || !finite3(t + 9))
+                return fail(KvLmResult::kBadGeometry,
+                            KvString::format(u"STL: triangle %u has a coordinate that is not a "
+                                             u"finite number",
+                                             i));
+            sink.add(finite3(t) ? t : nullptr, t + 3, t + 6, t + 9);
+        }
+    }
+    finishEntity(model, mesh, name, params);
+    return out;
+}
+
+} // namespace
+
+Result readStl(const uint8_t* data, size_t size, const KvString& name,
+               const KvLmStlImportParams& params) {
+    if (size == 0)
+        return fail(KvLmResult::kTruncated, u"STL: the file is empty");
+    // A binary file may start with "solid" too: its size decides.
+    if (size >= 84) {
+        uint32_t count;
+        std::memcpy(&count, data + 80, 4);
+        if (uint64_t(count) * 50 + 84 == size)
+            return readBinary(data, size, name, params);
+    }
+    if (startsWithSolid(data, size))
+        return readAscii(data, size, name, params);
+    return readBinary(data, size, name, params);
+}
+
+} // namespace LmImport

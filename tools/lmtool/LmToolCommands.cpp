@@ -1,0 +1,158 @@
+// lmtool commands over the scene toolkit's public interface.
+#include "LmToolCommands.h"
+
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <cctype>
+#include <cinttypes>
+#include <cstring>
+#include <map>
+
+namespace LmTool {
+
+namespace {
+
+KvString toKv(const std::string& s) {
+    return KvString::fromUtf8(s);
+}
+
+bool endsWith(const std::string& s, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+/// Opens a file: scene streams are read, everything else imported.
+KvLmDatabaseId open(const std::string& path, int32_t& result) {
+    KvLmFactoryId f = kvLmGetFactory();
+    if (endsWith(path, ".lsf"))
+        return f.readFile(toKv(path), false, false, &result);
+    KvLmBaseImportParams base;
+    KvLmStlImportParams stl;
+    KvLmObjImportParams obj;
+    KvLmPointCloudImportParams pc;
+    KvLmBaseImportParams* params = &base;
+    if (endsWith(path, ".stl"))
+        params = &stl;
+    else if (endsWith(path, ".obj"))
+        params = &obj;
+    else if (endsWith(path, ".pts") || endsWith(path, ".xyz"))
+        params = &pc;
+    params->setFilePath(toKv(path));
+    return f.importFile(*params, &result);
+}
+
+struct Counts {
+    uint64_t entities = 0;
+    std::map<int32_t, uint64_t> kinds;
+    uint64_t vertices = 0;
+    uint64_t points = 0;
+    uint64_t triangles = 0;
+};
+
+void countGeometry(const KvLmGeometryDataId& id, Counts& c) {
+    const int32_t type = id.getType();
+    ++c.kinds[type];
+    switch (type) {
+    case KvLmGeometryType::kShell:
+    case KvLmGeometryType::kMesh: {
+        KvLmGeometryDataPtr g = id.openObject();
+        KvSmartPtr<KvLmFacetedData> f(g.get());
+        c.vertices += uint64_t(f->numVertices());
+        c.triangles += uint64_t(f->numTriangles());
+        break;
+    }
+    case KvLmGeometryType::kPointCloud:
+    case KvLmGeometryType::kRcsPointCloud:
+        c.points +=
+            uint64_t(id.openObject().get()
+                         ? KvSmartPtr<KvLmPointCloudData>(id.openObject().get())->numPoints()
+                         : 0);
+        break;
+    case KvLmGeometryType::kSubEntity: {
+        KvLmEntityPtr sub = id.openAsSubEntity();
+        for (KvLmGeometryIterator it = sub->getGeometriesIterator(); !it.done(); it.step())
+            countGeometry(it.current(), c);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+int info(const std::string& path, std::FILE* out) {
+    int32_t result = 0;
+    KvLmDatabaseId id = open(path, result);
+    if (id.isNull()) {
+        std::fprintf(stderr, "lmtool: %s: %s (result %d)\n", path.c_str(),
+                     kvLmGetResultCodeDescription(result).toUtf8().c_str(), result);
+        return 1;
+    }
+    KvLmDatabasePtr db = id.openObject();
+    Counts c;
+    uint64_t models = 0;
+    KvGeExtents3d ext;
+    for (KvLmModelIterator m = db->getModelsIterator(); !m.done(); m.step()) {
+        ++models;
+        KvLmModelPtr model = m.current().openObject();
+        KvGeExtents3d e;
+        if (model->getExtents(e) == 0)
+            ext.addExt(e);
+        for (KvLmEntityIterator it = model->getEntitiesIterator(); !it.done(); it.step()) {
+            ++c.entities;
+            KvLmEntityPtr ent = it.current().openObject();
+            for (KvLmGeometryIterator g = ent->getGeometriesIterator(); !g.done(); g.step())
+                countGeometry(g.current(), c);
+        }
+    }
+    uint64_t geometries = 0;
+    for (const auto& [kind, n] : c.kinds)
+        geometries += n;
+    uint64_t devices = 0;
+    for (KvLmGsDeviceIterator d = db->getDevicesIterator(); !d.done(); d.step())
+        ++devices;
+    std::fprintf(out, "models: %" PRIu64 "\n", models);
+    std::fprintf(out, "entities: %" PRIu64 "\n", c.entities);
+    std::fprintf(out, "geometries: %" PRIu64 "\n", geometries);
+    for (const auto& [kind, n] : c.kinds)
+        std::fprintf(out, "  %s: %" PRIu64 "\n",
+                     KvString(KvLmGeometryType::name(kind)).toUtf8().c_str(), n);
+    std::fprintf(out, "vertices: %" PRIu64 "\n", c.vertices);
+    std::fprintf(out, "points: %" PRIu64 "\n", c.points);
+    std::fprintf(out, "triangles: %" PRIu64 "\n", c.triangles);
+    if (ext.isValidExtents())
+        std::fprintf(out, "extents: (%.9g, %.9g, %.9g) - (%.9g, %.9g, %.9g)\n", ext.minPoint().x,
+                     ext.minPoint().y, ext.minPoint().z, ext.maxPoint().x, ext.maxPoint().y,
+                     ext.maxPoint().z);
+    else
+        std::fprintf(out, "extents: none\n");
+    std::fprintf(out, "devices: %" PRIu64 "\n", devices);
+    kvLmGetFactory().removeDatabase(id);
+    return 0;
+}
+
+int convert(const std::string& in, const std::string& outPath, std::FILE* log) {
+    int32_t result = 0;
+    KvLmDatabaseId id = open(in, result);
+    if (id.isNull()) {
+        std::fprintf(log, "lmtool: %s: %s (result %d)\n", in.c_str(),
+                     kvLmGetResultCodeDescription(result).toUtf8().c_str(), result);
+        return 1;
+    }
+    const int32_t w = id.openObject()->writeFile(toKv(outPath));
+    kvLmGetFactory().removeDatabase(id);
+    if (w != 0) {
+        std::fprintf(log, "lmtool: %s: %s (result %d)\n", outPath.c_str(),
+                     kvLmGetResultCodeDescription(w).toUtf8().c_str(), w);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace LmTool
