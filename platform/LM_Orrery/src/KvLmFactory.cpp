@@ -48,8 +48,8 @@ KvString baseName(const KvString& path) {
 KvLmDatabaseId commit(LmStore::NodePtr db, const KvString& path) {
     if (!path.isEmpty())
         db->setString(LmStore::kFilePath, path);
-    LmScene::ensureDeviceWithActiveView(db.get());
     LmStore::Node* n = LmStore::Registry::instance().addDatabase(std::move(db));
+    LmScene::ensureDeviceWithActiveView(n);
     return KvLmDatabaseId::fromSerial(n->serial);
 }
 

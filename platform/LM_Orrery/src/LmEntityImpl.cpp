@@ -650,6 +650,7 @@ protected:
         const uint64_t expected = source->pointCount();
         const size_t reserve = size_t(std::min<uint64_t>(expected, 1u << 26));
         pts.xyz.reserve(reserve * 3);
+        colors.reserve(reserve);
         KvSourcePointIteratorPtr it = source->createPointIterator();
         if (!it) {
             if (result)
@@ -674,9 +675,12 @@ protected:
             colors.push_back(int32_t(pt.color & 0xFFFFFF));
             pt = KvSourcePoint();
         }
+        pts.xyz.shrink_to_fit();
         g->props.set(K::kPoints, std::move(pts));
-        if (anyColor)
+        if (anyColor) {
+            colors.shrink_to_fit();
             g->props.set(K::kPointColors, std::move(colors));
+        }
         g->setInt(K::kPointSize, 1);
         if (kind == kRcsPointCloud)
             g->setString(K::kRcsFileName, rcs);

@@ -80,7 +80,7 @@ Node* addDeviceAndView(Node* db, Node* model, const KvString& deviceName,
 
 void ensureDeviceWithActiveView(Node* db) {
     for (const LmStore::NodePtr& c : db->children)
-        if (c->kind == Kind::kDevice && LmStore::findNode(c->getRef(K::kActiveView), Kind::kView))
+        if (c->kind == Kind::kDevice && c->child(c->getRef(K::kActiveView)))
             return;
     Node* model = nullptr;
     for (const LmStore::NodePtr& c : db->children)
@@ -228,8 +228,9 @@ bool geometryExtents(const Node* g, KvGeExtents3d& out) {
     }
     if (ext.isValidExtents() && g->props.find(K::kModelingMatrix))
         ext.transformBy(g->getMatrix(K::kModelingMatrix));
+    // A block's content may change behind an insert: only own data is cached.
     g->extents = ext;
-    g->extentsValid = true;
+    g->extentsValid = g->subKind != kSubInsert;
     out = ext;
     return ext.isValidExtents();
 }

@@ -1,0 +1,231 @@
+// Import and scene stream speed and memory of the scene toolkit: binary STL, OBJ text, .lsf
+// read and write, and a point cloud. Files are generated once into the temporary folder and read
+// from the page cache.
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string temp(const char* name) {
+    const char* dir = std::getenv("LM_BENCH_DIR");
+    return std::string(dir ? dir : "/tmp") + "/lmbench-" + name;
+}
+
+size_t heapInUse() {
+    return mallinfo2().uordblks + mallinfo2().hblkhd;
+}
+
+/// A wavy grid surface of n x n cells, two triangles per cell, as binary STL.
+const std::string& stlFile(int n) {
+    static std::string path;
+    if (!path.empty())
+        return path;
+    path = temp("grid.stl");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    char header[80] = "lmbench grid";
+    std::fwrite(header, 1, 80, f);
+    const uint32_t count = uint32_t(n) * uint32_t(n) * 2;
+    std::fwrite(&count, 4, 1, f);
+    auto z = [](int i, int j) { return float(std::sin(i * 0.01) * std::cos(j * 0.013)); };
+    std::vector<uint8_t> row(size_t(n) * 100);
+    for (int i = 0; i < n; ++i) {
+        uint8_t* p = row.data();
+        for (int j = 0; j < n; ++j) {
+            const float a[3] = {float(i), float(j), z(i, j)};
+            const float b[3] = {float(i + 1), float(j), z(i + 1, j)};
+            const float c[3] = {float(i + 1), float(j + 1), z(i + 1, j + 1)};
+            const float d[3] = {float(i), float(j + 1), z(i, j + 1)};
+            const float normal[3] = {0, 0, 1};
+            const float* tris[2][3] = {{a, b, c}, {a, c, d}};
+            for (auto& t : tris) {
+                std::memcpy(p, normal, 12);
+                for (int k = 0; k < 3; ++k)
+                    std::memcpy(p + 12 + 12 * k, t[k], 12);
+                p[48] = p[49] = 0;
+                p += 50;
+            }
+        }
+        std::fwrite(row.data(), 1, row.size(), f);
+    }
+    std::fclose(f);
+    return path;
+}
+
+const std::string& objFile(int n) {
+    static std::string path;
+    if (!path.empty())
+        return path;
+    path = temp("grid.obj");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+            std::fprintf(f, "v %.6f %.6f %.6f\n", i * 0.5, j * 0.5, std::sin(i * 0.01) * 3.0);
+    for (int g = 0; g < 4; ++g) {
+        std::fprintf(f, "g part%d\n", g);
+        for (int i = g * n / 4; i < (g + 1) * n / 4; ++i)
+            for (int j = 0; j < n; ++j) {
+                const int a = i * (n + 1) + j + 1, b = a + n + 1;
+                std::fprintf(f, "f %d %d %d %d\n", a, b, b + 1, a + 1);
+            }
+    }
+    std::fclose(f);
+    return path;
+}
+
+long fileSize(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    std::fseek(f, 0, SEEK_END);
+    const long s = std::ftell(f);
+    std::fclose(f);
+    return s;
+}
+
+KvLmDatabaseId importPath(const std::string& path, KvLmBaseImportParams& params) {
+    params.setFilePath(KvString::fromUtf8(path));
+    int32_t result = 0;
+    return kvLmGetFactory().importFile(params, &result);
+}
+
+void BM_BinaryStl(benchmark::State& state) {
+    kvLmInitialize();
+    const int n = int(state.range(0));
+    const std::string& path = stlFile(n);
+    const double triangles = 2.0 * n * n;
+    KvLmStlImportParams params;
+    params.setUnifyDuplicatedVertices(state.range(1) != 0);
+    double ratio = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        KvLmDatabaseId db = importPath(path, params);
+        const size_t after = heapInUse();
+        state.PauseTiming();
+        KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
+        KvLmShellDataPtr shell =
+            model->getFirstEntity().openObject()->getGeometriesIterator().current().openAsShell();
+        // Raw data: float vertices and three int32 indices per triangle.
+        const double raw = shell->numVertices() * 12.0 + triangles * 12.0;
+        ratio = double(after - before) / raw;
+        kvLmGetFactory().removeDatabase(db);
+        state.ResumeTiming();
+    }
+    state.counters["triangles/s"] =
+        benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["memory/raw"] = ratio;
+    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
+    kvLmUninitialize();
+}
+BENCHMARK(BM_BinaryStl)->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond);
+
+void BM_ObjText(benchmark::State& state) {
+    kvLmInitialize();
+    const std::string& path = objFile(int(state.range(0)));
+    KvLmObjImportParams params;
+    for (auto _ : state) {
+        KvLmDatabaseId db = importPath(path, params);
+        state.PauseTiming();
+        kvLmGetFactory().removeDatabase(db);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
+    kvLmUninitialize();
+}
+BENCHMARK(BM_ObjText)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_LsfWrite(benchmark::State& state) {
+    kvLmInitialize();
+    KvLmStlImportParams params;
+    KvLmDatabaseId db = importPath(stlFile(1000), params);
+    const std::string out = temp("grid.lsf");
+    for (auto _ : state)
+        db.openObject()->writeFile(KvString::fromUtf8(out));
+    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(out));
+    kvLmGetFactory().removeDatabase(db);
+    kvLmUninitialize();
+}
+BENCHMARK(BM_LsfWrite)->Unit(benchmark::kMillisecond);
+
+void BM_LsfRead(benchmark::State& state) {
+    kvLmInitialize();
+    KvLmStlImportParams params;
+    KvLmDatabaseId src = importPath(stlFile(1000), params);
+    const std::string out = temp("grid-read.lsf");
+    src.openObject()->writeFile(KvString::fromUtf8(out));
+    kvLmGetFactory().removeDatabase(src);
+    for (auto _ : state) {
+        int32_t result = 0;
+        KvLmDatabaseId db =
+            kvLmGetFactory().readFile(KvString::fromUtf8(out), true, false, &result);
+        state.PauseTiming();
+        kvLmGetFactory().removeDatabase(db);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(out));
+    kvLmUninitialize();
+}
+BENCHMARK(BM_LsfRead)->Unit(benchmark::kMillisecond);
+
+class GridSource : public KvPointCloudDataSource {
+public:
+    explicit GridSource(uint64_t n)
+        : m_n(n) {}
+    uint64_t pointCount() const override { return m_n; }
+    int32_t constructionValue() const override { return 2; }
+    KvSourcePointIteratorPtr createPointIterator() override {
+        struct It : KvSourcePointIterator {
+            uint64_t n = 0, i = 0;
+            void rewindPoints() override { i = 0; }
+            bool isExhausted() const override { return i >= n; }
+            bool readNextPoint(KvSourcePoint& p) override {
+                p.x = 500000.0 + double(i % 4096) * 0.01;
+                p.y = 4000000.0 + double(i / 4096) * 0.01;
+                p.z = 100.0 + double(i % 7);
+                p.color = 0xFF000000u | uint32_t(i);
+                ++i;
+                return true;
+            }
+        };
+        auto* it = new It();
+        it->n = m_n;
+        return KvSourcePointIteratorPtr(it);
+    }
+
+private:
+    uint64_t m_n;
+};
+
+void BM_PointCloud(benchmark::State& state) {
+    kvLmInitialize();
+    const uint64_t n = uint64_t(state.range(0));
+    double ratio = 0;
+    for (auto _ : state) {
+        KvLmDatabaseId db = kvLmGetFactory().createDatabase();
+        KvLmEntityPtr e =
+            db.openObject(1)->createModel(u"scan").openObject(1)->appendEntity(u"").openObject(1);
+        const size_t before = heapInUse();
+        int32_t result = 0;
+        e->appendPointCloud(KvPointCloudDataSourcePtr(new GridSource(n)), &result);
+        const size_t after = heapInUse();
+        ratio = double(after - before) / (double(n) * 16.0); // xyz floats + RGBA
+        state.PauseTiming();
+        kvLmGetFactory().removeDatabase(db);
+        state.ResumeTiming();
+    }
+    state.counters["points/s"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["memory/raw"] = ratio;
+    kvLmUninitialize();
+}
+BENCHMARK(BM_PointCloud)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

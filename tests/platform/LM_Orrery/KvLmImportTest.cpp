@@ -1,0 +1,226 @@
+// The STL and OBJ importers: content, options and the table of malformed files.
+#include "LmTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+using namespace LmTest;
+
+class LmImportTest : public ::testing::Test {
+protected:
+    void SetUp() override { kvLmInitialize(); }
+    void TearDown() override {
+        for (KvLmDatabaseIterator it = kvLmGetFactory().getDatabasesIterator(); !it.done();
+             it.step())
+            kvLmGetFactory().removeDatabase(it.current());
+        kvLmUninitialize();
+    }
+    /// The single shell of a single-entity import.
+    static KvLmShellDataPtr onlyShell(const KvLmDatabaseId& db) {
+        KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
+        KvLmEntityPtr e = model->getFirstEntity().openObject();
+        return e->getGeometriesIterator().current().openAsShell();
+    }
+};
+
+TEST_F(LmImportTest, BinaryStlOptionsShapeTheShell) {
+    const std::string path = tempPath("cube.stl");
+    writeFile(path, binaryStl(cubeTriangles(), 12));
+    struct Case {
+        const char* name;
+        bool unify, fix, vertexNormals;
+        int vertices;
+    };
+    const Case cases[] = {{"unified", true, false, false, 8},
+                          {"not unified", false, false, false, 36},
+                          {"vertex normals", true, false, true, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmStlImportParams params;
+        params.setUnifyDuplicatedVertices(c.unify);
+        params.setFixNormals(c.fix);
+        params.setCalcNormalsAtVertices(c.vertexNormals);
+        params.setDefaultColor(0x00332211);
+        int32_t result = -1;
+        KvLmDatabaseId db = import(path, params, &result);
+        ASSERT_EQ(result, 0);
+        KvLmShellDataPtr shell = onlyShell(db);
+        ASSERT_TRUE(shell);
+        EXPECT_EQ(shell->numVertices(), c.vertices);
+        EXPECT_EQ(shell->numFaces(), 12);
+        EXPECT_EQ(shell->numTriangles(), 12);
+        EXPECT_EQ(shell->hasVertexNormals(), c.vertexNormals);
+        if (c.vertexNormals) {
+            // The corner (1,1,1) normal points out along the diagonal.
+            const std::vector<KvGePoint3d> v = shell->getVertices();
+            for (int i = 0; i < shell->numVertices(); ++i)
+                if (v[size_t(i)] == KvGePoint3d(1, 1, 1)) {
+                    const KvGeVector3d n = shell->getVertexNormals(i, 1)[0];
+                    EXPECT_GT(n.x, 0.5);
+                    EXPECT_NEAR(n.x, n.z, 1e-9);
+                }
+        }
+        KvLmEntityPtr e = shell->getParentEntity().openObject();
+        EXPECT_EQ(e->getColor(KvLm::kAll), KvLmColorDef(0x11, 0x22, 0x33));
+        // Every import leaves a device with an active view showing the model.
+        KvLmGsDevicePtr dev = db.openObject()->getDevicesIterator().current().openObject();
+        ASSERT_TRUE(dev);
+        KvLmGsViewPtr view = dev->getActiveView().openObject();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->numModels(), 1);
+    }
+    std::remove(path.c_str());
+}
+
+TEST_F(LmImportTest, FixNormalsTurnsTrianglesToTheirStoredNormal) {
+    // One triangle wound clockwise seen from +z, stored normal +z.
+    std::vector<uint8_t> bytes = binaryStl({0, 0, 0, 0, 1, 0, 1, 0, 0}, 1);
+    const float up[3] = {0, 0, 1};
+    std::memcpy(bytes.data() + 84, up, 12);
+    const std::string path = tempPath("flip.stl");
+    writeFile(path, bytes);
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix ? "fixed" : "as stored");
+        KvLmStlImportParams params;
+        params.setFixNormals(fix);
+        int32_t result = -1;
+        KvLmShellDataPtr shell = onlyShell(import(path, params, &result));
+        ASSERT_TRUE(shell);
+        const std::vector<KvGePoint3d> v = shell->getVertices();
+        const std::vector<int32_t> f = shell->getFaceList();
+        const KvGeVector3d n =
+            (v[size_t(f[2])] - v[size_t(f[1])]).crossProduct(v[size_t(f[3])] - v[size_t(f[1])]);
+        EXPECT_EQ(n.z > 0, fix);
+    }
+    std::remove(path.c_str());
+}
+
+TEST_F(LmImportTest, AsciiStlAndObjGroupsWithMaterials) {
+    int32_t result = -1;
+    KvLmDatabaseId stl = import(dataPath("pass-cube-ascii.stl"), KvLmStlImportParams(), &result);
+    ASSERT_EQ(result, 0);
+    KvLmShellDataPtr shell = onlyShell(stl);
+    EXPECT_EQ(shell->numVertices(), 8);
+    EXPECT_EQ(shell->numTriangles(), 12);
+    EXPECT_EQ(shell->getParentEntity().openObject()->getName(), KvString(u"cube"));
+
+    KvLmObjImportParams params;
+    params.setCalculateNormals(true);
+    KvLmDatabaseId obj = import(dataPath("pass-groups.obj"), params, &result);
+    ASSERT_EQ(result, 0);
+    KvLmModelPtr model = obj.openObject()->getModelsIterator().current().openObject();
+    EXPECT_EQ(model->getName(), KvString(u"pass-groups"));
+    struct Expect {
+        const char16_t* name;
+        int triangles;
+        KvLmColorDef color;
+    };
+    const Expect expect[] = {{u"bottom", 2, KvLmColorDef(255, 0, 0)},
+                             {u"top", 2, KvLmColorDef(0, 0, 255)},
+                             {u"sides", 8, KvLmColorDef()}};
+    KvLmEntityIterator it = model->getEntitiesIterator();
+    for (const Expect& e : expect) {
+        SCOPED_TRACE(KvString(e.name).toUtf8());
+        ASSERT_FALSE(it.done());
+        KvLmEntityPtr ent = it.current().openObject();
+        EXPECT_EQ(ent->getName(), KvString(e.name));
+        KvLmGeometryDataId g = ent->getGeometriesIterator().current();
+        KvLmShellDataPtr s = g.openAsShell();
+        EXPECT_EQ(s->numTriangles(), e.triangles);
+        EXPECT_EQ(s->getColor(KvLm::kAll), e.color);
+        EXPECT_TRUE(s->hasVertexNormals()); // from the file (sides) or calculated
+        it.step();
+    }
+    KvGeExtents3d ext;
+    ASSERT_EQ(model->getExtents(ext), 0);
+    EXPECT_EQ(ext.minPoint(), KvGePoint3d(0, 0, 0));
+    EXPECT_EQ(ext.maxPoint(), KvGePoint3d(1, 1, 1));
+}
+
+int s_warnings = 0;
+bool s_abort = false;
+void onWarning(KvLmFilerFeedbackForWarning& w) {
+    ++s_warnings;
+    EXPECT_NE(w.getDisplayString().find(u"does-not-exist.mtl"), -1);
+    w.setAbort(s_abort);
+}
+
+TEST_F(LmImportTest, MissingMaterialLibraryWarnsAndMayAbort) {
+    for (bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "abort" : "ignore");
+        s_warnings = 0;
+        s_abort = abort;
+        KvLmObjImportParams params;
+        params.setFeedbackForWarningCallback(onWarning);
+        const size_t before = databaseCount();
+        int32_t result = -1;
+        KvLmDatabaseId db = import(dataPath("pass-missing-mtl.obj"), params, &result);
+        EXPECT_EQ(s_warnings, 1);
+        if (abort) {
+            EXPECT_TRUE(db.isNull());
+            EXPECT_EQ(result, KvLmResult::kAborted);
+            EXPECT_EQ(databaseCount(), before);
+        } else {
+            EXPECT_FALSE(db.isNull());
+            EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
+        }
+    }
+}
+
+TEST_F(LmImportTest, MalformedFilesGiveTheirErrorAndLeaveNothing) {
+    // Generated variants of a valid binary cube.
+    const std::vector<float> cube = cubeTriangles();
+    std::vector<uint8_t> truncated = binaryStl(cube, 12);
+    truncated.resize(truncated.size() - 30);
+    const std::vector<uint8_t> overCount = binaryStl(cube, 1000000);
+    std::vector<float> nanCube = cube;
+    nanCube[4] = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<uint8_t> nanStl = binaryStl(nanCube, 12);
+    writeFile(tempPath("truncated.stl"), truncated);
+    writeFile(tempPath("overcount.stl"), overCount);
+    writeFile(tempPath("nan.stl"), nanStl);
+    writeFile(tempPath("short.stl"), {1, 2, 3});
+
+    struct Case {
+        const char* name;
+        std::string path;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"empty stl", dataPath("fail-empty.stl"), KvLmResult::kTruncated},
+        {"empty obj", dataPath("fail-empty.obj"), KvLmResult::kTruncated},
+        {"truncated binary stl", tempPath("truncated.stl"), KvLmResult::kTruncated},
+        {"triangle count larger than the file", tempPath("overcount.stl"), KvLmResult::kTruncated},
+        {"binary stl shorter than its header", tempPath("short.stl"), KvLmResult::kTruncated},
+        {"NaN coordinate in binary stl", tempPath("nan.stl"), KvLmResult::kBadGeometry},
+        {"infinite coordinate in ascii stl", dataPath("fail-nan-ascii.stl"),
+         KvLmResult::kBadGeometry},
+        {"truncated ascii stl", dataPath("fail-truncated-ascii.stl"), KvLmResult::kBadGeometry},
+        {"NaN coordinate in obj", dataPath("fail-nan.obj"), KvLmResult::kBadGeometry},
+        {"obj face index out of range", dataPath("fail-index-out-of-range.obj"),
+         KvLmResult::kIndexOutOfRange},
+        {"obj negative face index before the first vertex", dataPath("fail-negative-index.obj"),
+         KvLmResult::kIndexOutOfRange},
+        {"obj face index 0", dataPath("fail-zero-index.obj"), KvLmResult::kIndexOutOfRange},
+        {"missing file", dataPath("no-such-file.stl"), KvLmResult::kCantOpenFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = databaseCount();
+        int32_t result = -1;
+        KvLmBaseImportParams params;
+        KvLmDatabaseId db = import(c.path, params, &result);
+        EXPECT_TRUE(db.isNull());
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(databaseCount(), before);
+    }
+    for (const char* n : {"truncated.stl", "overcount.stl", "nan.stl", "short.stl"})
+        std::remove(tempPath(n).c_str());
+}
+
+} // namespace
