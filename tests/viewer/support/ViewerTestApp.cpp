@@ -11,6 +11,11 @@
 
 #include <cstdlib>
 
+/// The application of the test binary; a binary may define its own (a KvLmUIApplication).
+__attribute__((weak)) QApplication* createTestApplication(int& argc, char** argv) {
+    return new QApplication(argc, argv);
+}
+
 namespace {
 class QtAppEnvironment : public ::testing::Environment {
 public:
@@ -20,7 +25,7 @@ public:
         static int argc = 1;
         static char name[] = "ViewerTests";
         static char* argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
+        m_app = createTestApplication(argc, argv);
     }
     void TearDown() override {
         delete m_app;

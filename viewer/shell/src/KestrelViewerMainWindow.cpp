@@ -34,7 +34,6 @@ namespace {
 KestrelViewerMainWindow* s_mainWindow = nullptr;
 } // namespace
 
-/// The toolkit's choose-objects callback: asks the GUI thread and waits for the answer.
 void chooseObjectsCallback(KvLmFilerFeedbackForChooseObject& feedback) {
     KestrelViewerMainWindow* window = s_mainWindow;
     if (!window)
@@ -45,7 +44,6 @@ void chooseObjectsCallback(KvLmFilerFeedbackForChooseObject& feedback) {
         feedback.getFilerFeedbackItemForChooseArrayPtr()->clear();
 }
 
-/// The toolkit's warning callback: asks the GUI thread and waits for Abort or Ignore.
 void warningCallback(KvLmFilerFeedbackForWarning& feedback) {
     KestrelViewerMainWindow* window = s_mainWindow;
     if (!window)

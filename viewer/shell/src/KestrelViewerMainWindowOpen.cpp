@@ -22,9 +22,6 @@
 
 #include <memory>
 
-void chooseObjectsCallback(KvLmFilerFeedbackForChooseObject& feedback);
-void warningCallback(KvLmFilerFeedbackForWarning& feedback);
-
 namespace {
 const QStringList& datakitSuffixes() {
     static const QStringList s_suffixes = {

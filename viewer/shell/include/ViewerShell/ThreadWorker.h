@@ -11,6 +11,8 @@
 #include <climits>
 #include <functional>
 
+class KvLmFilerFeedbackForChooseObject;
+class KvLmFilerFeedbackForWarning;
 class ThreadTask;
 
 /// Runs one ThreadTask per start and reports through exactly one of resultReady, error or
@@ -69,3 +71,10 @@ private:
     bool m_waiting = false;
     bool m_cancelled = false;
 };
+
+/// The toolkit's choose-objects callback (worker thread): the main window shows the choose
+/// dialog; a cancelled dialog, or a stopped run, leaves nothing chosen.
+VIEWERSHELL_EXPORT void chooseObjectsCallback(KvLmFilerFeedbackForChooseObject& feedback);
+/// The toolkit's warning callback (worker thread): Abort in the box (or a stopped run) sets
+/// the feedback's abort flag, Ignore goes on.
+VIEWERSHELL_EXPORT void warningCallback(KvLmFilerFeedbackForWarning& feedback);

@@ -1,0 +1,328 @@
+// The main road end to end: opening files on the worker, completion, failures and closing.
+#include "ShellTestEnvironment.h"
+
+#include <ViewerShell/KvLmUITabBar.h>
+#include <ViewerShell/ThreadWorker.h>
+#include <ViewerShell/ViewerTasks.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvViewerSettings.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUISelectDragger.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/KvLmGs.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QUrl>
+
+namespace {
+QStringList tabTexts(KvLmUIFileTabBar* tabs) {
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
+}
+
+QString importFailedText(const QString& path) {
+    return QStringLiteral("Error: Importing of file \"%1\" was failed due to following error: ")
+        .arg(path);
+}
+} // namespace
+
+TEST_F(ShellFixture, OpensFilesFromTheCommandLineRoadIntoTabs) {
+    const size_t before = databaseCount();
+    window().openFilePath(data("pass-tetra.stl"));
+    window().openFilePath(data("pass-quad.obj"));
+    EXPECT_EQ(window().waitingTaskCount(), 1) << "the second file waits for the first";
+    EXPECT_EQ(window().centralStack()->currentWidget(), window().loadingPage());
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
+
+    KvLmUIFileTabBar* tabs = window().fileTabs();
+    EXPECT_EQ(tabTexts(tabs), QStringList({"pass-tetra.stl", "pass-quad.obj"}));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(window().centralStack()->currentWidget(), tabs);
+    EXPECT_EQ(databaseCount(), before + 2);
+
+    // The current file's view set up its device at its first paint.
+    KvLmUIBaseView* view = window().activeView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->initialized());
+    EXPECT_EQ(view->databaseInfo().filePath(), toKvString(data("pass-quad.obj")));
+    KvLmGsDevicePtr device = view->deviceId().openObject(0);
+    ASSERT_TRUE(device);
+    EXPECT_NE(device->getNativeWindow(), 0);
+    KvLmGsViewPtr active = view->activeViewId().openObject(0);
+    ASSERT_TRUE(active);
+    EXPECT_TRUE(active->hasModel(view->modelId()));
+    EXPECT_TRUE(active->hasModel(view->gridModelId())) << "the grid model joins the view";
+    EXPECT_FALSE(view->sectioningViewId().isNull());
+    EXPECT_NE(view->selectDragger(), nullptr);
+    EXPECT_EQ(view->activeDragger().get(), static_cast<KvLmViewerDragger*>(view->selectDragger()))
+        << "the select dragger is the active one";
+    EXPECT_EQ(window().reader().currentDatabaseId(), view->databaseId());
+}
+
+TEST_F(ShellFixture, CorruptFileShowsTheImportErrorAndKeepsNothing) {
+    const size_t before = databaseCount();
+    window().openFilePath(data("fail-corrupt.stl"));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    const auto& box = m_prompts->messages[0];
+    EXPECT_EQ(box.title, QStringLiteral("Kestrel Viewer"));
+    EXPECT_TRUE(box.text.startsWith(importFailedText(data("fail-corrupt.stl"))))
+        << box.text.toStdString();
+    EXPECT_GT(box.text.size(), importFailedText(data("fail-corrupt.stl")).size());
+    EXPECT_EQ(databaseCount(), before) << "a failed import leaves no database";
+    EXPECT_EQ(window().centralStack()->currentWidget(), window().backgroundPage());
+    EXPECT_EQ(window().cursor().shape(), Qt::ArrowCursor);
+
+    // Still usable.
+    window().openFilePath(data("pass-tetra.stl"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(window().fileTabs()->count(), 1);
+    EXPECT_EQ(m_prompts->messages.size(), 1u);
+}
+
+TEST_F(ShellFixture, MissingImportModuleShowsItsText) {
+    window().openFilePath(data("fail-nomodule.dwg"));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_EQ(m_prompts->messages[0].text,
+              QStringLiteral("Error: Importing of file \"%1\" was failed. The import module or "
+                             "some of the modules which are need for the import module is "
+                             "missed.")
+                  .arg(data("fail-nomodule.dwg")));
+    window().openFilePath(data("pass-tetra.stl"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(window().fileTabs()->count(), 1);
+}
+
+TEST_F(ShellFixture, UnknownFormatOpensNothingAndDropsAreCheckedByWholeSuffix) {
+    window().openFilePath(data("fail-unknown.qqq"));
+    EXPECT_FALSE(window().isBusy());
+    EXPECT_TRUE(m_prompts->messages.empty());
+    EXPECT_EQ(window().centralStack()->currentWidget(), window().backgroundPage());
+
+    // The drop check: whole tokens, any case, suffix of the file name only.
+    QTemporaryDir dir;
+    const QString folderWithDot = dir.path() + QStringLiteral("/dir.stl");
+    QDir().mkpath(folderWithDot);
+    const QString noSuffix = folderWithDot + QStringLiteral("/drawing");
+    QFile::copy(data("fail-nomodule.dwg"), noSuffix);
+    const QString upper = dir.path() + QStringLiteral("/PLAN.DWG");
+    QFile::copy(data("fail-nomodule.dwg"), upper);
+    const QString partial = dir.path() + QStringLiteral("/a.dw");
+    window().openDroppedUrls({QUrl::fromLocalFile(data("fail-unknown.qqq")),
+                              QUrl::fromLocalFile(noSuffix), QUrl::fromLocalFile(partial),
+                              QUrl::fromLocalFile(upper)});
+    ASSERT_TRUE(waitIdle());
+    const QStringList texts = messageTexts();
+    ASSERT_EQ(texts.size(), 4) << texts.join('\n').toStdString();
+    EXPECT_EQ(
+        texts[0],
+        QStringLiteral("Format of file \"%1\" is not supported.").arg(data("fail-unknown.qqq")));
+    EXPECT_EQ(texts[1], QStringLiteral("Format of file \"%1\" is not supported.").arg(noSuffix));
+    EXPECT_EQ(texts[2], QStringLiteral("Format of file \"%1\" is not supported.").arg(partial));
+    EXPECT_TRUE(texts[3].contains(QStringLiteral("The import module"))) << "PLAN.DWG was opened";
+}
+
+TEST_F(ShellFixture, QueuedFilesLoadInOrderAlsoWhenTheFirstFails) {
+    QTemporaryDir dir;
+    const QString second = dir.path() + QStringLiteral("/second.stl");
+    QFile::copy(data("pass-tetra.stl"), second);
+    window().openFilePath(data("fail-corrupt.stl"));
+    window().openFilePath(data("pass-tetra.stl"));
+    window().openFilePath(data("pass-quad.obj"));
+    window().openFilePath(second);
+    EXPECT_EQ(window().waitingTaskCount(), 3);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_EQ(tabTexts(window().fileTabs()),
+              QStringList({"pass-tetra.stl", "pass-quad.obj", "second.stl"}));
+    EXPECT_EQ(window().fileTabs()->currentIndex(), 2);
+    EXPECT_EQ(window().centralStack()->currentWidget(), window().fileTabs());
+}
+
+TEST_F(ShellFixture, AQueuedRequestKeepsItsOwnParameters) {
+    const QString large = writeLargeStl(200000);
+    window().openFilePath(large);
+    window().importParams().stl.setFixNormals(true);
+    window().openFilePath(data("pass-tetra.stl"));
+    ASSERT_NE(window().loadTask(), nullptr);
+    const auto& running = static_cast<const KvLmStlImportParams&>(window().loadTask()->params());
+    EXPECT_EQ(running.getFilePath(), toKvString(large)) << "the running load's path is its own";
+    EXPECT_FALSE(running.getFixNormals()) << "a later change does not reach the running load";
+    EXPECT_EQ(window().loadTask()->statistics().fileKind(), 4);
+    ASSERT_TRUE(waitIdle(60000));
+    EXPECT_EQ(window().fileTabs()->count(), 2);
+}
+
+TEST_F(ShellFixture, ClosingDuringALoadWaitsAndKeepsNothing) {
+    const size_t before = databaseCount();
+    window().openFilePath(writeLargeStl(300000));
+    window().openFilePath(data("pass-tetra.stl"));
+    ASSERT_TRUE(window().isBusy());
+    window().close();
+    EXPECT_FALSE(window().worker()->isRunning());
+    EXPECT_EQ(window().waitingTaskCount(), 0);
+    m_window.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(databaseCount(), before);
+    EXPECT_TRUE(m_prompts->messages.empty());
+}
+
+TEST_F(ShellFixture, CancelledOptionsFormKeepsTheLoadingPageOfARunningLoad) {
+    openViewerSettings()->setValue(QStringLiteral("settings/import_params/obj/flag"), 0);
+    window().openFilePath(writeLargeStl(200000));
+    m_prompts->dialogAnswers = {QDialog::Rejected};
+    window().openFilePath(data("pass-quad.obj"));
+    EXPECT_EQ(m_prompts->dialogCount, 1) << "the OBJ form was asked";
+    EXPECT_EQ(window().waitingTaskCount(), 0) << "a cancelled form queues nothing";
+    EXPECT_EQ(window().centralStack()->currentWidget(), window().loadingPage());
+    ASSERT_TRUE(waitIdle(60000));
+    EXPECT_EQ(window().fileTabs()->count(), 1);
+}
+
+TEST_F(ShellFixture, RevisionStorageThatCannotOpenReturnsToIdle) {
+    window().openFilePath(data("fail-storage.psf"));
+    EXPECT_FALSE(window().isBusy());
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_EQ(
+        m_prompts->messages[0].text,
+        QStringLiteral("Revision storage \"%1\" can't be opened.").arg(data("fail-storage.psf")));
+    EXPECT_EQ(window().centralStack()->currentWidget(), window().backgroundPage());
+    EXPECT_EQ(window().cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ShellFixture, WorkRequestedDuringALoadWaitsOrIsRefused) {
+    window().openFilePath(writeLargeStl(200000));
+    ASSERT_TRUE(window().isBusy());
+    window().exportToPdf();
+    EXPECT_EQ(window().exportTask(), nullptr);
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_EQ(m_prompts->messages[0].text, QStringLiteral("Please wait until the file is loaded."));
+    window().requestTask(new RevisionImportTaskImpl(&window().reader()));
+    EXPECT_EQ(window().revisionTask(), nullptr) << "never handed to the busy worker";
+    EXPECT_EQ(window().waitingTaskCount(), 1);
+    ASSERT_TRUE(waitIdle(60000));
+    EXPECT_EQ(window().fileTabs()->count(), 1);
+}
+
+TEST_F(ShellFixture, ClosingATabDeletesItAndRemovesItsDatabase) {
+    const size_t before = databaseCount();
+    window().openFilePath(data("pass-tetra.stl"));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(window().fileTabs()->count(), 1);
+    QPointer<QWidget> page = window().fileTabs()->widget(0);
+    const KvLmDatabaseId db = window().activeView()->databaseId();
+    EXPECT_EQ(window().viewCount(db), 1);
+    window().fileTabs()->tabClose(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.isNull()) << "the closed tab's page is deleted";
+    EXPECT_EQ(window().fileTabs()->count(), 0);
+    EXPECT_EQ(window().activeView(), nullptr);
+    EXPECT_EQ(window().viewCount(db), 0);
+    EXPECT_EQ(databaseCount(), before);
+    EXPECT_EQ(window().centralStack()->currentWidget(), window().backgroundPage());
+}
+
+TEST_F(ShellFixture, DeviceDialogCancelClosesOnlyThatView) {
+    openViewerSettings()->setValue(QStringLiteral("settings/general/device"),
+                                   QStringLiteral("DirectX"));
+    const size_t before = databaseCount();
+    m_prompts->messageAnswers = {QMessageBox::Cancel};
+    window().openFilePath(data("pass-tetra.stl"));
+    ASSERT_TRUE(waitIdle());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_EQ(m_prompts->messages[0].text, QStringLiteral("GS device can't be loaded."));
+    EXPECT_EQ(m_prompts->messages[0].informativeText,
+              QStringLiteral("Do you want to change the device on default (OpenGLES2)?"));
+    EXPECT_EQ(m_prompts->messages[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(window().isVisible()) << "the program stays";
+    EXPECT_EQ(window().fileTabs()->count(), 0);
+    EXPECT_EQ(databaseCount(), before);
+}
+
+TEST_F(ShellFixture, DeviceDialogOkFallsBackToTheDefaultDevice) {
+    openViewerSettings()->setValue(QStringLiteral("settings/general/device"),
+                                   QStringLiteral("GDI"));
+    m_prompts->messageAnswers = {QMessageBox::Ok};
+    window().openFilePath(data("pass-tetra.stl"));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    KvLmUIBaseView* view = window().activeView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->initialized());
+    EXPECT_EQ(view->generalParams().device, 0);
+    EXPECT_EQ(window().generalParams().device, 4) << "only this view changes device";
+    KvLmGsDevicePtr device = view->deviceId().openObject(0);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->getDeviceKind(), 0);
+}
+
+TEST_F(ShellFixture, PointCloudOpensWhenItsModuleIsPresentAndReportsItsAbsenceOtherwise) {
+    window().openFilePath(data("pass-tetra.stl"));
+    window().openFilePath(data("pass-cloud.xyz"));
+    ASSERT_TRUE(waitIdle());
+    if (window().fileTabs()->count() == 2) {
+        EXPECT_EQ(tabTexts(window().fileTabs()), QStringList({"pass-tetra.stl", "pass-cloud.xyz"}));
+        EXPECT_EQ(window().fileTabs()->currentIndex(), 1);
+        EXPECT_TRUE(m_prompts->messages.empty());
+    } else {
+        ASSERT_EQ(m_prompts->messages.size(), 1u);
+        EXPECT_TRUE(m_prompts->messages[0].text.contains(QStringLiteral("The import module")));
+        EXPECT_EQ(window().fileTabs()->count(), 1);
+    }
+}
+
+TEST_F(ShellFixture, PlatformErrorsStopAtTheEventBoundary) {
+    class Thrower : public QObject {
+    public:
+        bool event(QEvent* e) override {
+            if (e->type() == QEvent::User)
+                throw KvLmError(12);
+            return QObject::event(e);
+        }
+    };
+    Thrower thrower;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_TRUE(m_prompts->messages[0].text.startsWith(QStringLiteral("Error: ")));
+    EXPECT_EQ(m_prompts->messages[0].title, QStringLiteral("Kestrel Viewer"));
+}
+
+TEST(OpenRoad, SuffixesAndFamilies) {
+    struct Case {
+        const char* path;
+        const char* suffix;
+        const char* family;
+    };
+    const Case cases[] = {
+        {"/a/b/plan.dwg", "DWG", "Dwg"}, {"C.Dxf", "DXF", "Dwg"},
+        {"/x/model.rvt", "RVT", "Bim"},  {"/x/m.nwc", "NWC", "Nw"},
+        {"m.ifc", "IFC", "IFC"},         {"m.u3d", "U3D", "Prc"},
+        {"m.dwfx", "DWFX", "Dwf"},       {"m.stl", "STL", "Stl"},
+        {"m.obj", "OBJ", "Obj"},         {"m.dgn", "DGN", "Dgn"},
+        {"s.psf", "PSF", "Dwg"},         {"p.pts", "PTS", ""},
+        {"/dir.v1/drawing", "", ""},     {"/dir.stl/noext", "", ""},
+        {"a.b.c.step", "STEP", ""},      {"\xc3\xa9t\xc3\xa9.stl", "STL", "Stl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString suffix = KestrelViewerMainWindow::upperSuffixOf(QString::fromUtf8(c.path));
+        EXPECT_EQ(suffix, QString::fromLatin1(c.suffix));
+        EXPECT_EQ(KestrelViewerMainWindow::importFamilyOf(suffix), QString::fromLatin1(c.family));
+    }
+}

@@ -1,0 +1,98 @@
+// Shell test support.
+#include "ShellTestEnvironment.h"
+
+#include <ViewerShell/KvLmUIApplication.h>
+#include <ViewerShell/ThreadWorker.h>
+#include <ViewerShellBase/KvViewerSettings.h>
+#include <ViewerShellBase/RxSystemServicesImpl.h>
+
+#include <QFile>
+
+#include <cstring>
+
+QApplication* createTestApplication(int& argc, char** argv) {
+    return new KvLmUIApplication(argc, argv);
+}
+
+namespace {
+class ToolkitEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        m_services = RxSystemServicesImpl::createObject();
+        kvrxSetSystemServices(m_services.get());
+        kvLmInitialize();
+    }
+    void TearDown() override {
+        kvLmUninitialize();
+        kvrxSetSystemServices(nullptr);
+        m_services = nullptr;
+    }
+
+private:
+    KvSmartPtr<RxSystemServicesImpl> m_services;
+};
+[[maybe_unused]] ::testing::Environment* const s_toolkit =
+    ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+} // namespace
+
+void ShellFixture::SetUp() {
+    m_settings = std::make_unique<ScopedSettingsDir>();
+    m_prompts = std::make_unique<RecordingPrompts>();
+    // The forms of the families the tests open are switched off unless a test asks for them.
+    const auto s = openViewerSettings();
+    s->setValue(QStringLiteral("settings/import_params/stl/flag"), 8);
+    s->setValue(QStringLiteral("settings/import_params/obj/flag"), 1);
+    s->setValue(QStringLiteral("settings/import_params/dwg/flag"), 4);
+    s->setValue(QStringLiteral("settings/import_params/upc/flag"), 1);
+}
+
+void ShellFixture::TearDown() {
+    if (m_window) {
+        m_window->close();
+        m_window.reset();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    m_prompts.reset();
+    m_settings.reset();
+}
+
+KestrelViewerMainWindow& ShellFixture::window() {
+    if (!m_window)
+        m_window = std::make_unique<KestrelViewerMainWindow>(0, nullptr);
+    return *m_window;
+}
+
+bool ShellFixture::waitIdle(int timeoutMs) {
+    return waitUntil([&] { return !window().isBusy() && window().waitingTaskCount() == 0; },
+                     timeoutMs);
+}
+
+size_t ShellFixture::databaseCount() {
+    return kvLmGetFactory().getDatabasesIterator().count();
+}
+
+QStringList ShellFixture::messageTexts() const {
+    QStringList texts;
+    for (const auto& m : m_prompts->messages)
+        texts << m.text;
+    return texts;
+}
+
+QString ShellFixture::writeLargeStl(int triangles) {
+    const QString path = m_tmp.path() + QStringLiteral("/large.stl");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray header(80, ' ');
+    file.write(header);
+    const uint32_t count = uint32_t(triangles);
+    file.write(reinterpret_cast<const char*>(&count), 4);
+    QByteArray record(50, 0);
+    for (int i = 0; i < triangles; ++i) {
+        float v[12] = {0, 0, 1, float(i), 0, 0, float(i) + 1, 0, 0, float(i), 1, 0};
+        std::memcpy(record.data(), v, sizeof v);
+        file.write(record);
+    }
+    return path;
+}

@@ -1,0 +1,38 @@
+// Shell test support: the toolkit and system services for the whole binary, and a fixture
+// with a fresh settings store, answering prompts and one main window.
+#pragma once
+
+#include "../support/ViewerTestApp.h"
+
+#include <ViewerShell/KestrelViewerMainWindow.h>
+
+#include <LM_Orrery/KvLmFactory.h>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+class ShellFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Builds the window (after the settings the test wrote).
+    KestrelViewerMainWindow& window();
+    /// Waits until the window has no running or waiting task.
+    bool waitIdle(int timeoutMs = 30000);
+    /// Number of live scene databases.
+    static size_t databaseCount();
+    /// The texts of all message boxes shown so far.
+    QStringList messageTexts() const;
+    QString data(const char* name) const { return viewerTestData(QString::fromLatin1(name)); }
+    /// A binary STL with `triangles` triangles in the temporary folder.
+    QString writeLargeStl(int triangles);
+
+    std::unique_ptr<ScopedSettingsDir> m_settings;
+    std::unique_ptr<RecordingPrompts> m_prompts;
+    std::unique_ptr<KestrelViewerMainWindow> m_window;
+    QTemporaryDir m_tmp;
+};
