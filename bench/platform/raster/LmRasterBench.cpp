@@ -142,8 +142,8 @@ struct Scene {
             std::vector<int32_t> faces;
             faces.reserve(s.idx.size() / 3 * 4);
             for (size_t t = 0; t < s.idx.size(); t += 3) {
-                faces.insert(faces.end(), {3, int32_t(s.idx[t]), int32_t(s.idx[t + 1]),
-                                           int32_t(s.idx[t + 2])});
+                faces.insert(faces.end(),
+                             {3, int32_t(s.idx[t]), int32_t(s.idx[t + 1]), int32_t(s.idx[t + 2])});
             }
             e->appendShell(int32_t(v.size()), v.data(), int32_t(faces.size()), faces.data());
         }

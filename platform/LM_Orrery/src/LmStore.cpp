@@ -65,8 +65,10 @@ Node* Node::child(uint64_t s) const {
 }
 
 void Node::invalidateExtents() {
-    for (Node* n = this; n; n = n->parent)
+    for (Node* n = this; n; n = n->parent) {
         n->extentsValid = false;
+        ++n->revision;
+    }
 }
 
 int64_t Node::getInt(uint16_t key, int64_t def) const {

@@ -402,6 +402,8 @@ struct Node {
     std::vector<UserDataEntry> userData;
     // Cached extents (geometry), not written.
     mutable bool extentsValid = false;
+    // Counts changes (every invalidateExtents); caches of derived data compare it. Not written.
+    uint64_t revision = 0;
     mutable KvGeExtents3d extents;
 
     Node* database();

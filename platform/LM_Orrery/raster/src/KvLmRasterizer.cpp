@@ -76,6 +76,27 @@ inline bool stippleHides(int stipple, int x, int y) {
 
 } // namespace
 
+// A buffer of trivially copyable values that keeps its memory and never clears it.
+template <class T>
+struct PodBuffer {
+    std::unique_ptr<T[]> p;
+    size_t capacity = 0, count = 0;
+    void resize(size_t n) {
+        if (n > capacity) {
+            p.reset(new T[n]);
+            capacity = n;
+        }
+        count = n;
+    }
+    void clear() { count = 0; }
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
+    T* data() { return p.get(); }
+    const T* data() const { return p.get(); }
+    T& operator[](size_t i) { return p[i]; }
+    const T& operator[](size_t i) const { return p[i]; }
+};
+
 struct Batch {
     Kind kind = Kind::kTriangles;
     KvLmRasterStyle style;
@@ -87,6 +108,12 @@ struct Batch {
     std::shared_ptr<const KvLmRasterTexture> texture;
     std::vector<uint32_t> bandStart; // CSR over bands
     std::vector<uint32_t> entries;   // primitive indices, by band
+    // Points: screen vertices sorted by band within each chunk of the input, with the start
+    // of every (chunk, band) run (chunks x (bands + 1)), and their input indices for picking.
+    PodBuffer<SVert> pts;
+    PodBuffer<uint32_t> ptsIndex;
+    std::vector<uint32_t> chunkBandStart;
+    uint32_t pointChunks = 0;
 };
 
 struct KvLmRasterizer::Impl {
@@ -110,9 +137,70 @@ struct KvLmRasterizer::Impl {
     int planeCount = 0;
     float objPlanes[kMaxClipPlanes][4];
 
-    // Scratch of the vertex stage.
-    std::vector<CVert> cverts;
+    // The vertex source of the draw call in progress (clipping rebuilds vertices from it).
+    const float* srcPos = nullptr;
+    const float* srcNormals = nullptr;
+    const uint32_t* srcColors = nullptr;
+    const float* srcUvs = nullptr;
+    uint32_t srcColor = 0;
+    bool srcGouraud = false;
+    KvLmRasterStyle srcStyle;
+
+    // Scratch kept from draw to draw and batches kept from frame to frame.
     std::vector<uint32_t> outcodes;
+    std::vector<std::vector<uint64_t>> bins;
+    std::vector<std::unique_ptr<Batch>> spare;
+
+    std::unique_ptr<Batch> newBatch() {
+        std::unique_ptr<Batch> b;
+        if (!spare.empty()) {
+            b = std::move(spare.back());
+            spare.pop_back();
+            b->verts.clear();
+            b->uv.clear();
+            b->prims.clear();
+            b->primColor.clear();
+            b->primSub.clear();
+            b->texture.reset();
+            b->bandStart.clear();
+            b->entries.clear();
+            b->pts.clear();
+            b->ptsIndex.clear();
+            b->chunkBandStart.clear();
+            b->pointChunks = 0;
+        } else {
+            b = std::make_unique<Batch>();
+        }
+        return b;
+    }
+    std::vector<std::vector<uint64_t>>& binsFor(uint32_t chunks) {
+        if (bins.size() < chunks) {
+            bins.resize(chunks);
+        }
+        for (uint32_t i = 0; i < chunks; ++i) {
+            bins[i].clear();
+        }
+        return bins;
+    }
+    CVert makeCVert(uint32_t i) const;
+    /// Queues a batch with something to draw; an empty one goes back to the spares.
+    void keep(std::unique_ptr<Batch> b) {
+        if (b->entries.empty() && b->pts.empty()) {
+            spare.push_back(std::move(b));
+        } else {
+            batches.push_back(std::move(b));
+        }
+    }
+    void recycle() {
+        for (auto& b : batches) {
+            spare.push_back(std::move(b));
+        }
+        batches.clear();
+        // Keep a bounded number of spares.
+        if (spare.size() > 64) {
+            spare.resize(64);
+        }
+    }
 
     void resetState() {
         worldToClip = Mat4::identity();
@@ -143,15 +231,14 @@ struct KvLmRasterizer::Impl {
     void vertexStage(const KvLmRasterStyle& style, const float* pos, uint32_t n,
                      const float* normals, const uint32_t* colors, const float* uvs, Batch& batch);
     uint32_t litColor(const KvLmRasterStyle& style, uint32_t base, const float* n) const;
-    uint32_t outcode(const CVert& v) const;
     SVert project(const CVert& v) const;
     int clipPolygon(CVert* in, int n, CVert* out) const;
-    void bin(Batch& batch, uint32_t firstPrim, const std::vector<std::vector<uint64_t>>& chunkBins);
-    void finalizeBins(Batch& batch, std::vector<std::vector<uint64_t>>& chunkBins);
+    void finalizeBins(Batch& batch, std::vector<std::vector<uint64_t>>& chunkBins, size_t count);
 
     void rasterTriangle(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterLine(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterPoint(const Batch& b, uint32_t prim, int y0, int y1);
+    void rasterPointAt(const Batch& b, const SVert& v, uint32_t prim, int y0, int y1);
     inline void plot(const KvLmRasterStyle& s, int x, int y, float z, uint32_t c, float alpha,
                      uint32_t sub);
 };
@@ -170,7 +257,7 @@ void KvLmRasterizer::begin(KvLmRasterFrame& frame) {
     d.width = frame.width();
     d.height = frame.height();
     d.bands = (d.height + kBandHeight - 1) / kBandHeight;
-    d.batches.clear();
+    d.recycle();
     d.resetState();
 }
 
@@ -247,32 +334,6 @@ uint32_t KvLmRasterizer::Impl::litColor(const KvLmRasterStyle& style, uint32_t b
         f += diffuse * std::fabs(ex * light[0] + ey * light[1] + ez * light[2]) / len;
     }
     return scaleColor(base, f);
-}
-
-uint32_t KvLmRasterizer::Impl::outcode(const CVert& v) const {
-    uint32_t oc = 0;
-    const float w = v.p[3];
-    if (v.p[2] < -w || w <= 0) {
-        oc |= 1;
-    }
-    if (v.p[0] < -kGuard * w) {
-        oc |= 2;
-    }
-    if (v.p[0] > kGuard * w) {
-        oc |= 4;
-    }
-    if (v.p[1] < -kGuard * w) {
-        oc |= 8;
-    }
-    if (v.p[1] > kGuard * w) {
-        oc |= 16;
-    }
-    for (int k = 0; k < planeCount; ++k) {
-        if (v.d[k] < 0) {
-            oc |= 32u << k;
-        }
-    }
-    return oc;
 }
 
 SVert KvLmRasterizer::Impl::project(const CVert& v) const {
@@ -356,47 +417,93 @@ int KvLmRasterizer::Impl::clipPolygon(CVert* in, int n, CVert* out) const {
     return m;
 }
 
+CVert KvLmRasterizer::Impl::makeCVert(uint32_t i) const {
+    const float x = srcPos[3 * i], y = srcPos[3 * i + 1], z = srcPos[3 * i + 2];
+    CVert v;
+    const float* M = objToClip;
+    for (int r = 0; r < 4; ++r) {
+        v.p[r] = M[4 * r] * x + M[4 * r + 1] * y + M[4 * r + 2] * z + M[4 * r + 3];
+    }
+    for (int k = 0; k < kMaxClipPlanes; ++k) {
+        v.d[k] = k < planeCount ? objPlanes[k][0] * x + objPlanes[k][1] * y + objPlanes[k][2] * z +
+                                      objPlanes[k][3]
+                                : 0.0f;
+    }
+    uint32_t base = srcColors ? srcColors[i] : srcColor;
+    if (srcGouraud) {
+        base = litColor(srcStyle, base, srcNormals + 3 * i);
+    }
+    v.rgba[0] = float(base & 0xff) / 255.0f;
+    v.rgba[1] = float((base >> 8) & 0xff) / 255.0f;
+    v.rgba[2] = float((base >> 16) & 0xff) / 255.0f;
+    v.rgba[3] = float(base >> 24) / 255.0f;
+    v.uv[0] = srcUvs ? srcUvs[2 * i] : 0.0f;
+    v.uv[1] = srcUvs ? srcUvs[2 * i + 1] : 0.0f;
+    return v;
+}
+
 void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float* pos, uint32_t n,
                                        const float* normals, const uint32_t* colors,
                                        const float* uvs, Batch& batch) {
-    cverts.resize(n);
+    srcPos = pos;
+    srcNormals = normals;
+    srcColors = colors;
+    srcUvs = uvs;
+    srcColor = style.color;
+    srcStyle = style;
+    srcGouraud = style.shading == KvLmRasterShading::kGouraud && normals;
     outcodes.resize(n);
     batch.verts.resize(n);
     if (uvs) {
         batch.uv.assign(uvs, uvs + 2 * size_t(n));
     }
-    const bool gouraud = style.shading == KvLmRasterShading::kGouraud && normals;
     const uint32_t chunk = 32768;
     const uint32_t chunks = (n + chunk - 1) / chunk;
     auto work = [&](uint32_t ci) {
         uint32_t e = std::min(n, (ci + 1) * chunk);
         const float* M = objToClip;
+        const float w_ = float(width), h_ = float(height);
+        SVert* out = batch.verts.data();
         for (uint32_t i = ci * chunk; i < e; ++i) {
             const float x = pos[3 * i], y = pos[3 * i + 1], z = pos[3 * i + 2];
-            CVert& v = cverts[i];
-            for (int r = 0; r < 4; ++r) {
-                v.p[r] = M[4 * r] * x + M[4 * r + 1] * y + M[4 * r + 2] * z + M[4 * r + 3];
+            const float cx = M[0] * x + M[1] * y + M[2] * z + M[3];
+            const float cy = M[4] * x + M[5] * y + M[6] * z + M[7];
+            const float cz = M[8] * x + M[9] * y + M[10] * z + M[11];
+            const float cw = M[12] * x + M[13] * y + M[14] * z + M[15];
+            uint32_t oc = 0;
+            if (cz < -cw || cw <= 0) {
+                oc |= 1;
+            }
+            if (cx < -kGuard * cw) {
+                oc |= 2;
+            }
+            if (cx > kGuard * cw) {
+                oc |= 4;
+            }
+            if (cy < -kGuard * cw) {
+                oc |= 8;
+            }
+            if (cy > kGuard * cw) {
+                oc |= 16;
             }
             for (int k = 0; k < planeCount; ++k) {
-                v.d[k] = objPlanes[k][0] * x + objPlanes[k][1] * y + objPlanes[k][2] * z +
-                         objPlanes[k][3];
+                if (objPlanes[k][0] * x + objPlanes[k][1] * y + objPlanes[k][2] * z +
+                        objPlanes[k][3] <
+                    0) {
+                    oc |= 32u << k;
+                }
             }
-            uint32_t base = colors ? colors[i] : style.color;
-            if (gouraud) {
-                base = litColor(style, base, normals + 3 * i);
-            }
-            v.rgba[0] = float(base & 0xff) / 255.0f;
-            v.rgba[1] = float((base >> 8) & 0xff) / 255.0f;
-            v.rgba[2] = float((base >> 16) & 0xff) / 255.0f;
-            v.rgba[3] = float(base >> 24) / 255.0f;
-            v.uv[0] = uvs ? uvs[2 * i] : 0.0f;
-            v.uv[1] = uvs ? uvs[2 * i + 1] : 0.0f;
-            uint32_t oc = outcode(v);
             outcodes[i] = oc;
+            uint32_t c = colors ? colors[i] : style.color;
+            if (srcGouraud) {
+                c = litColor(style, c, normals + 3 * i);
+            }
             if ((oc & 1) == 0) {
-                batch.verts[i] = project(v);
+                const float iw = 1.0f / cw;
+                out[i] = SVert{(cx * iw * 0.5f + 0.5f) * w_, (0.5f - cy * iw * 0.5f) * h_,
+                               cz * iw * 0.5f + 0.5f, c};
             } else {
-                batch.verts[i] = SVert{0, 0, 2, base};
+                out[i] = SVert{0, 0, 2, c};
             }
         }
     };
@@ -408,8 +515,8 @@ void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float
 }
 
 // Sorts the (band, primitive) pairs of all chunks by band, keeping chunk order within a band.
-void KvLmRasterizer::Impl::finalizeBins(Batch& batch, std::vector<std::vector<uint64_t>>& bins) {
-    const size_t nc = bins.size();
+void KvLmRasterizer::Impl::finalizeBins(Batch& batch, std::vector<std::vector<uint64_t>>& bins,
+                                        size_t nc) {
     std::vector<uint32_t> counts(nc * bands, 0);
     for (size_t c = 0; c < nc; ++c) {
         for (uint64_t e : bins[c]) {
@@ -463,7 +570,7 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
         mesh.vertexCount == 0 || style.opacity <= 0.0f || mesh.triangleCount > kMaxBatchPrims / 3) {
         return;
     }
-    auto batch = std::make_unique<Batch>();
+    auto batch = d.newBatch();
     Batch& b = *batch;
     b.kind = Kind::kTriangles;
     b.style = style;
@@ -511,7 +618,7 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
     }
     const uint32_t chunk = 16384;
     const uint32_t chunks = (nt + chunk - 1) / chunk;
-    std::vector<std::vector<uint64_t>> bins(chunks);
+    std::vector<std::vector<uint64_t>>& bins = d.binsFor(chunks + 1);
     std::vector<std::vector<uint32_t>> toClip(chunks);
     auto work = [&](uint32_t ci) {
         uint32_t e = std::min(nt, (ci + 1) * chunk);
@@ -567,11 +674,11 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
         work(0);
     }
     // Triangles that cross a plane: clipped here, one thread, appended after the others.
-    std::vector<uint64_t> extra;
+    std::vector<uint64_t>& extra = bins[chunks];
     for (uint32_t ci = 0; ci < chunks; ++ci) {
         for (uint32_t t : toClip[ci]) {
-            CVert in[3] = {d.cverts[b.prims[3 * t]], d.cverts[b.prims[3 * t + 1]],
-                           d.cverts[b.prims[3 * t + 2]]};
+            CVert in[3] = {d.makeCVert(b.prims[3 * t]), d.makeCVert(b.prims[3 * t + 1]),
+                           d.makeCVert(b.prims[3 * t + 2])};
             CVert out[16];
             int n = d.clipPolygon(in, 3, out);
             if (n < 3) {
@@ -608,11 +715,8 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
             }
         }
     }
-    bins.push_back(std::move(extra));
-    d.finalizeBins(b, bins);
-    if (!b.entries.empty()) {
-        d.batches.push_back(std::move(batch));
-    }
+    d.finalizeBins(b, bins, chunks + 1);
+    d.keep(std::move(batch));
 }
 
 void KvLmRasterizer::drawTexturedTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh,
@@ -638,7 +742,7 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
         vertexCount == 0 || style.opacity <= 0.0f || segmentCount > kMaxBatchPrims / 2) {
         return;
     }
-    auto batch = std::make_unique<Batch>();
+    auto batch = d.newBatch();
     Batch& b = *batch;
     b.kind = Kind::kLines;
     b.style = style;
@@ -647,7 +751,7 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
     d.vertexStage(b.style, positions, vertexCount, nullptr, colors, nullptr, b);
     const bool pick = d.frame->hasPick() && style.pickId != 0;
     const float half = std::max(style.lineWidth, 1.0f) * 0.5f + 1.0f;
-    std::vector<std::vector<uint64_t>> bins(1);
+    std::vector<std::vector<uint64_t>>& bins = d.binsFor(1);
     for (uint32_t s = 0; s < segmentCount; ++s) {
         uint32_t i0 = indices[2 * s], i1 = indices[2 * s + 1];
         if (i0 >= vertexCount || i1 >= vertexCount) {
@@ -661,7 +765,7 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
         if (o0 | o1) {
             // Clip the segment as a degenerate polygon: the kept part is its first and last
             // vertex after clipping.
-            CVert in[3] = {d.cverts[i0], d.cverts[i1], d.cverts[i1]};
+            CVert in[3] = {d.makeCVert(i0), d.makeCVert(i1), d.makeCVert(i1)};
             CVert out[16];
             int n = d.clipPolygon(in, 2, out);
             if (n < 2) {
@@ -683,10 +787,8 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
         binRange(bins[0], std::min(p.y, q.y) - half, std::max(p.y, q.y) + half, d.height, d.bands,
                  prim);
     }
-    d.finalizeBins(b, bins);
-    if (!b.entries.empty()) {
-        d.batches.push_back(std::move(batch));
-    }
+    d.finalizeBins(b, bins, 1);
+    d.keep(std::move(batch));
 }
 
 void KvLmRasterizer::drawPolyline(const KvLmRasterStyle& style, const float* positions,
@@ -716,48 +818,145 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
         count > kMaxBatchPrims) {
         return;
     }
-    auto batch = std::make_unique<Batch>();
+    auto batch = d.newBatch();
     Batch& b = *batch;
     b.kind = Kind::kPoints;
     b.style = style;
     b.style.shading = KvLmRasterShading::kUnlit;
     d.prepareDraw(b.style);
-    d.vertexStage(b.style, positions, count, nullptr, colors, nullptr, b);
+    const bool pick = d.frame->hasPick() && style.pickId != 0;
     const float half = std::max(style.pointSize, 1.0f) * 0.5f;
     const uint32_t chunk = 65536;
     const uint32_t chunks = (count + chunk - 1) / chunk;
-    std::vector<std::vector<uint64_t>> bins(chunks);
+    const int bands = d.bands;
+    // Each chunk transforms its points, counts them per band and places them band by band into
+    // its own slice of pts: the bands then read their runs in order, without a global sort.
+    // A point whose square reaches into the next band is kept once per band it touches, so a
+    // slice holds at most twice its points for sizes up to a band's height.
+    const uint32_t maxPer = half * 2 <= float(kBandHeight) ? 2u : uint32_t(bands);
+    std::vector<uint32_t> sliceStart(chunks + 1, 0);
+    for (uint32_t c = 0; c < chunks; ++c) {
+        uint32_t n = std::min(count, (c + 1) * chunk) - c * chunk;
+        sliceStart[c + 1] = sliceStart[c] + n * std::min(maxPer, 2u);
+    }
+    const bool fits = maxPer <= 2;
+    b.pts.resize(fits ? sliceStart[chunks] : 0);
+    if (pick) {
+        b.ptsIndex.resize(b.pts.size());
+    }
+    b.chunkBandStart.assign(size_t(chunks) * (bands + 1), 0);
+    b.pointChunks = chunks;
+    std::vector<uint32_t> used(chunks, 0);
+    const float* M = d.objToClip;
     const float w = float(d.width), h = float(d.height);
     auto work = [&](uint32_t ci) {
-        uint32_t e = std::min(count, (ci + 1) * chunk);
-        std::vector<uint64_t>& out = bins[ci];
-        out.reserve(e - ci * chunk);
-        for (uint32_t i = ci * chunk; i < e; ++i) {
+        const uint32_t first = ci * chunk, e = std::min(count, first + chunk);
+        thread_local std::vector<SVert> tmp;
+        thread_local std::vector<uint16_t> band0;
+        thread_local std::vector<uint32_t> idx;
+        tmp.clear();
+        band0.clear();
+        idx.clear();
+        uint32_t* counts = &b.chunkBandStart[size_t(ci) * (bands + 1)];
+        for (uint32_t i = first; i < e; ++i) {
+            const float x = positions[3 * i], y = positions[3 * i + 1], z = positions[3 * i + 2];
+            const float cw = M[12] * x + M[13] * y + M[14] * z + M[15];
+            const float cz = M[8] * x + M[9] * y + M[10] * z + M[11];
+            if (cz < -cw || cw <= 0) {
+                continue;
+            }
+            bool clipped = false;
+            for (int k = 0; k < d.planeCount; ++k) {
+                if (d.objPlanes[k][0] * x + d.objPlanes[k][1] * y + d.objPlanes[k][2] * z +
+                        d.objPlanes[k][3] <
+                    0) {
+                    clipped = true;
+                }
+            }
+            if (clipped) {
+                continue;
+            }
+            const float iw = 1.0f / cw;
+            const float sx = ((M[0] * x + M[1] * y + M[2] * z + M[3]) * iw * 0.5f + 0.5f) * w;
+            const float sy = (0.5f - (M[4] * x + M[5] * y + M[6] * z + M[7]) * iw * 0.5f) * h;
+            if (!(sx + half >= 0 && sx - half < w && sy + half >= 0 && sy - half < h)) {
+                continue;
+            }
+            const uint32_t c = colors ? colors[i] : style.color;
+            int r0 = std::max(0, int(std::floor(sy - half + 0.5f)));
+            int r1 = std::min(d.height - 1, int(std::floor(sy + half - 0.5f)));
+            if (half <= 0.5f) {
+                r0 = r1 = std::clamp(int(sy), 0, d.height - 1);
+            }
+            if (r1 < r0) {
+                continue;
+            }
+            const int b0 = r0 / kBandHeight, b1 = std::min(bands - 1, r1 / kBandHeight);
+            for (int bb = b0; bb <= b1; ++bb) {
+                tmp.push_back(SVert{sx, sy, cz * iw * 0.5f + 0.5f, c});
+                band0.push_back(uint16_t(bb));
+                idx.push_back(i);
+                ++counts[bb];
+            }
+        }
+        // Counts to starts within the slice, then place.
+        uint32_t run = 0;
+        for (int bb = 0; bb <= bands; ++bb) {
+            uint32_t n = bb < bands ? counts[bb] : 0;
+            counts[bb] = run;
+            run += n;
+        }
+        used[ci] = run;
+        if (!fits) {
+            return;
+        }
+        std::vector<uint32_t> at(counts, counts + bands);
+        SVert* out = b.pts.data() + sliceStart[ci];
+        for (size_t k = 0; k < tmp.size(); ++k) {
+            uint32_t pos = at[band0[k]]++;
+            out[pos] = tmp[k];
+            if (pick) {
+                b.ptsIndex[sliceStart[ci] + pos] = idx[k];
+            }
+        }
+    };
+    if (!fits) {
+        // Very large points: draw them through the general primitive path.
+        d.vertexStage(b.style, positions, count, nullptr, colors, nullptr, b);
+        std::vector<std::vector<uint64_t>>& bins = d.binsFor(1);
+        for (uint32_t i = 0; i < count; ++i) {
             if (d.outcodes[i]) {
                 continue;
             }
             const SVert& v = b.verts[i];
-            if (v.x + half < 0 || v.x - half >= w || v.y + half < 0 || v.y - half >= h) {
-                continue;
-            }
-            if (half <= 0.5f) {
-                int row = int(v.y);
-                out.push_back((uint64_t(row / kBandHeight) << 32) | i);
-            } else {
-                binRange(out, v.y - half, v.y + half, d.height, d.bands, i);
-            }
+            binRange(bins[0], v.y - half, v.y + half, d.height, d.bands, i);
         }
-    };
+        b.pointChunks = 0;
+        b.chunkBandStart.clear();
+        d.finalizeBins(b, bins, 1);
+        d.keep(std::move(batch));
+        return;
+    }
     if (chunks > 1) {
         d.pool->parallelFor(chunks, work);
     } else {
         work(0);
     }
-    // Points are their own primitives: prims stay empty and entries index verts directly.
-    d.finalizeBins(b, bins);
-    if (!b.entries.empty()) {
-        d.batches.push_back(std::move(batch));
+    // Slices are offsets into pts; make the run starts absolute.
+    for (uint32_t c = 0; c < chunks; ++c) {
+        uint32_t* cb = &b.chunkBandStart[size_t(c) * (bands + 1)];
+        for (int bb = 0; bb <= bands; ++bb) {
+            cb[bb] += sliceStart[c];
+        }
     }
+    bool any = false;
+    for (uint32_t u : used) {
+        any = any || u;
+    }
+    if (!any) {
+        b.pts.clear();
+    }
+    d.keep(std::move(batch));
 }
 
 inline void KvLmRasterizer::Impl::plot(const KvLmRasterStyle& s, int x, int y, float z, uint32_t c,
@@ -961,8 +1160,12 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int
 }
 
 void KvLmRasterizer::Impl::rasterPoint(const Batch& b, uint32_t prim, int y0, int y1) {
+    rasterPointAt(b, b.verts[prim], prim, y0, y1);
+}
+
+void KvLmRasterizer::Impl::rasterPointAt(const Batch& b, const SVert& v, uint32_t prim, int y0,
+                                         int y1) {
     const KvLmRasterStyle& s = b.style;
-    const SVert& v = b.verts[prim];
     const int size = std::max(1, int(std::lround(s.pointSize)));
     int x0 = int(std::floor(v.x - float(size) * 0.5f + 0.5f));
     int yA = int(std::floor(v.y - float(size) * 0.5f + 0.5f));
@@ -984,7 +1187,7 @@ void KvLmRasterizer::Impl::rasterPoint(const Batch& b, uint32_t prim, int y0, in
 void KvLmRasterizer::finish() {
     Impl& d = *m_impl;
     if (!d.frame || d.bands == 0) {
-        d.batches.clear();
+        d.recycle();
         return;
     }
     d.pool->parallelFor(uint32_t(d.bands), [&](uint32_t band) {
@@ -993,7 +1196,8 @@ void KvLmRasterizer::finish() {
         for (const auto& bp : d.batches) {
             const Batch& b = *bp;
             const uint32_t* e = b.entries.data();
-            const uint32_t from = b.bandStart[band], to = b.bandStart[band + 1];
+            const bool csr = !b.bandStart.empty();
+            const uint32_t from = csr ? b.bandStart[band] : 0, to = csr ? b.bandStart[band + 1] : 0;
             switch (b.kind) {
             case Kind::kTriangles:
                 for (uint32_t i = from; i < to; ++i) {
@@ -1006,6 +1210,17 @@ void KvLmRasterizer::finish() {
                 }
                 break;
             case Kind::kPoints:
+                if (b.pointChunks) {
+                    const int stride = d.bands + 1;
+                    for (uint32_t c = 0; c < b.pointChunks; ++c) {
+                        const uint32_t* cb = &b.chunkBandStart[size_t(c) * stride];
+                        for (uint32_t i = cb[band]; i < cb[band + 1]; ++i) {
+                            d.rasterPointAt(b, b.pts[i], b.ptsIndex.empty() ? 0 : b.ptsIndex[i], y0,
+                                            y1);
+                        }
+                    }
+                    break;
+                }
                 for (uint32_t i = from; i < to; ++i) {
                     d.rasterPoint(b, e[i], y0, y1);
                 }
@@ -1013,5 +1228,5 @@ void KvLmRasterizer::finish() {
             }
         }
     });
-    d.batches.clear();
+    d.recycle();
 }

@@ -117,6 +117,7 @@ public:
             rm.vertexColors = v.vertexColors;
             rm.triangleColors = v.triColors;
             rm.triangleSub = v.triFace;
+            rm.normals = v.normals;
             std::vector<uint32_t> faceColors;
             if (m_mode == 2) {
                 s.colorWrite = m_pick;
@@ -374,7 +375,8 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
         pm.m[7] = 1.0 - ay * (1.0 - 2.0 * req.regionY / H);
         cam.worldToClip = pm * cam.worldToClip;
     }
-    KvLmRasterizer r;
+    // One rasteriser per thread keeps its buffers from frame to frame.
+    static thread_local KvLmRasterizer r;
     r.begin(frame);
     // Light: the view's default light (eye space), or a head light from upper left.
     KvLmDefaultLighting light = view->getDefaultLighting();

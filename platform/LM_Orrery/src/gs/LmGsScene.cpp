@@ -1,12 +1,17 @@
 // The scene walk shared by drawing, picking and PDF export.
 #include "LmGsScene.h"
 
+#include "../LmStore.h"
+
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <numbers>
 
 namespace LmGs {
@@ -398,6 +403,111 @@ std::vector<V3> nurbsPoints(int degree, const std::vector<KvGePoint3d>& cps,
     return out;
 }
 
+// Triangles, vertex normals and edges of big shells, kept between frames while the shell is
+// unchanged (its node's serial, address and revision).
+struct ShellCache {
+    const void* node = nullptr;
+    uint64_t revision = 0;
+    std::vector<uint32_t> tris, triFace, edges;
+    std::vector<float> normals;
+    bool hasEdges = false;
+};
+
+std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
+                                       const LmStore::Float3& pts, const std::vector<int32_t>& fl,
+                                       bool wantEdges) {
+    static std::mutex s_mutex;
+    static std::map<uint64_t, std::shared_ptr<ShellCache>> s_cache;
+    std::lock_guard<std::mutex> lock(s_mutex);
+    std::shared_ptr<ShellCache>& slot = s_cache[serial];
+    if (!slot || slot->node != n || slot->revision != n->revision) {
+        if (s_cache.size() > 256) {
+            // Drop what belongs to removed or changed shells.
+            for (auto it = s_cache.begin(); it != s_cache.end();) {
+                const LmStore::Node* live = LmStore::findNode(it->first, LmStore::Kind::kGeometry);
+                if (it->second && (live != it->second->node ||
+                                   (live && live->revision != it->second->revision))) {
+                    it = s_cache.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        auto c = std::make_shared<ShellCache>();
+        c->node = n;
+        c->revision = n->revision;
+        const uint32_t nv = uint32_t(pts.count());
+        c->tris.reserve(fl.size() * 3 / 4 + 3);
+        c->triFace.reserve(fl.size() / 4 + 1);
+        uint32_t face = 0;
+        for (size_t i = 0; i < fl.size();) {
+            int32_t cnt = fl[i++];
+            bool hole = cnt < 0;
+            size_t k = size_t(hole ? -int64_t(cnt) : cnt);
+            if (k == 0 || i + k > fl.size()) {
+                break;
+            }
+            const int32_t* idx = &fl[i];
+            i += k;
+            uint32_t thisFace = hole ? (face ? face - 1 : 0) : face++;
+            if (hole) {
+                continue;
+            }
+            bool ok = true;
+            for (size_t j = 0; j < k; ++j) {
+                ok = ok && idx[j] >= 0 && uint32_t(idx[j]) < nv;
+            }
+            if (!ok) {
+                continue;
+            }
+            for (size_t j = 1; j + 1 < k; ++j) {
+                c->tris.insert(c->tris.end(),
+                               {uint32_t(idx[0]), uint32_t(idx[j]), uint32_t(idx[j + 1])});
+                c->triFace.push_back(thisFace);
+            }
+        }
+        // Area-weighted vertex normals.
+        c->normals.assign(size_t(nv) * 3, 0.0f);
+        const float* p = pts.xyz.data();
+        for (size_t t = 0; t < c->tris.size(); t += 3) {
+            const uint32_t a = c->tris[t], b = c->tris[t + 1], d = c->tris[t + 2];
+            const float* p0 = p + 3 * a;
+            const float* p1 = p + 3 * b;
+            const float* p2 = p + 3 * d;
+            float ux = p1[0] - p0[0], uy = p1[1] - p0[1], uz = p1[2] - p0[2];
+            float vx = p2[0] - p0[0], vy = p2[1] - p0[1], vz = p2[2] - p0[2];
+            float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+            for (uint32_t i : {a, b, d}) {
+                c->normals[3 * i] += nx;
+                c->normals[3 * i + 1] += ny;
+                c->normals[3 * i + 2] += nz;
+            }
+        }
+        slot = c;
+    }
+    if (wantEdges && !slot->hasEdges) {
+        const uint32_t nv = uint32_t(pts.count());
+        for (size_t i = 0; i < fl.size();) {
+            int32_t cnt = fl[i++];
+            size_t k = size_t(cnt < 0 ? -int64_t(cnt) : cnt);
+            if (k == 0 || i + k > fl.size()) {
+                break;
+            }
+            const int32_t* idx = &fl[i];
+            i += k;
+            for (size_t j = 0; j < k; ++j) {
+                uint32_t a = uint32_t(idx[j]), b = uint32_t(idx[(j + 1) % k]);
+                if (a < nv && b < nv) {
+                    slot->edges.push_back(a);
+                    slot->edges.push_back(b);
+                }
+            }
+        }
+        slot->hasEdges = true;
+    }
+    return slot;
+}
+
 uint32_t aciColor(int32_t index, uint32_t fallback) {
     static const uint32_t kTable[10] = {0,           0xFF0000FFu, 0xFF00FFFFu, 0xFF00FF00u,
                                         0xFFFFFF00u, 0xFFFF0000u, 0xFFFF00FFu, 0,
@@ -632,6 +742,52 @@ private:
                   const KvLmLayerDef& entityLayer);
 
     void emit(const Attr& a, const Mat& m, Tess& t, bool asLines);
+
+    bool fastShell(const KvLmGeometryDataId& gid, const KvLmShellDataPtr& d, const Attr& a,
+                   const Mat& m, bool faces, bool edges) {
+        if (d->hasFaceColors() || d->hasVertexColors() || d->hasFaceVisibilities() ||
+            d->hasVertexNormals() || d->getShowOnlyVertices()) {
+            return false;
+        }
+        bool showVertices = false;
+        int32_t size = 0;
+        d->getShowVertices(showVertices, size);
+        if (showVertices) {
+            return false;
+        }
+        const LmStore::Node* n = LmStore::findNode(gid.serial(), LmStore::Kind::kGeometry);
+        const LmStore::Float3* f = n ? n->get<LmStore::Float3>(LmStore::kPoints) : nullptr;
+        const std::vector<int32_t>* fl =
+            n ? n->get<std::vector<int32_t>>(LmStore::kFaces) : nullptr;
+        if (!f || !fl || f->count() == 0 || f->count() > 0x3FFFFFFFu) {
+            return false;
+        }
+        std::shared_ptr<ShellCache> c = shellCache(gid.serial(), n, *f, *fl, edges);
+        MeshView v;
+        v.pos = f->xyz.data();
+        v.vertexCount = uint32_t(f->count());
+        if (faces) {
+            v.tris = c->tris.data();
+            v.triangleCount = uint32_t(c->tris.size() / 3);
+            v.triFace = c->triFace.data();
+            v.normals = c->normals.data();
+        }
+        if (edges) {
+            v.edges = c->edges.data();
+            v.edgeCount = uint32_t(c->edges.size() / 2);
+        }
+        Attr lit = a;
+        lit.lit = !d->getDisableLighting();
+        const Mat mm = m * Mat::translation(f->base[0], f->base[1], f->base[2]);
+        if (!faces) {
+            if (v.edgeCount) {
+                m_sink.lines(lit, mm, v.pos, v.vertexCount, v.edges, v.edgeCount);
+            }
+            return true;
+        }
+        m_sink.mesh(lit, mm, v);
+        return true;
+    }
 
     Walk& m_walk;
     Sink& m_sink;
@@ -950,6 +1106,9 @@ void Walker::geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, con
         if (d.isNull()) {
             return;
         }
+        if (fastShell(gid, d, a, m, faces, edges)) {
+            return;
+        }
         std::vector<KvGePoint3d> verts = d->getVertices();
         std::vector<int32_t> fl = d->getFaceList();
         std::vector<KvLmVisibilityDef> fv;
@@ -1163,6 +1322,19 @@ void Walker::geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, con
             d = KvLmPointCloudDataPtr(gid.openAsRcsPointCloud());
         }
         if (d.isNull()) {
+            return;
+        }
+        if (const LmStore::Node* n = LmStore::findNode(gid.serial(), LmStore::Kind::kGeometry)) {
+            // The stored floats are drawn as they are, relative to their base point.
+            const LmStore::Float3* f = n->get<LmStore::Float3>(LmStore::kPoints);
+            if (f && f->count() > 0 && f->count() <= 0x3FFFFFFFu) {
+                const std::vector<int32_t>* c = n->get<std::vector<int32_t>>(LmStore::kPointColors);
+                const bool colors = c && c->size() == f->count();
+                m_sink.points(a, m * Mat::translation(f->base[0], f->base[1], f->base[2]),
+                              f->xyz.data(), uint32_t(f->count()),
+                              colors ? reinterpret_cast<const uint32_t*>(c->data()) : nullptr,
+                              float(std::max(d->getPointSize(), 1)));
+            }
             return;
         }
         std::vector<KvGePoint3d> pts = d->getPoints();
