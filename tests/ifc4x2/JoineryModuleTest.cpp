@@ -291,6 +291,20 @@ TEST(JoineryModule, FailedFillCachesNothingAndTheNextRequestTriesAgain) {
     unloadJoinery();
 }
 
+TEST(JoineryModule, QuillonIsAskedForOnlyWhenTheHostWantsRuntimeProperties) {
+    const KvString quillon(u"Quillon");
+    KvIfc::setRuntimePropertiesRequested(false);
+    const int32_t before = kvrxDynamicLinker()->loadCount(quillon);
+    ASSERT_TRUE(loadJoinery());
+    EXPECT_EQ(kvrxDynamicLinker()->loadCount(quillon), before);
+    unloadJoinery();
+    KvIfc::setRuntimePropertiesRequested(true);
+    ASSERT_TRUE(loadJoinery());
+    EXPECT_EQ(kvrxDynamicLinker()->loadCount(quillon), before + 1);
+    EXPECT_EQ(KvIfc::hostSchemaModule(), static_cast<KvExpSchemaModule*>(joineryModule()));
+    unloadJoinery();
+}
+
 TEST(JoineryModule, ClassesAreUnregisteredWhileTheModuleIsNotStarted) {
     EXPECT_EQ(KvIfc4x2::IfcWall::desc(), nullptr);
     try {

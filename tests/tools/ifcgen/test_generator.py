@@ -130,6 +130,24 @@ class SplitRangesTest(unittest.TestCase):
                    for r in split_ranges(s.registration_order, 4, lambda e: 1 + len(e.explicit))]
         self.assertLess(max(weights) - min(weights), 20)
 
+    def test_joinery_model_declares_every_class_once_and_splits_the_entities(self):
+        from ifcgenlib.emitters import joinery
+        s = Schema.load(MODEL_PATH, SCHEMA_DIR)
+        files = joinery.emit(s)
+        self.assertEqual(sorted(files), sorted(joinery.OUTPUTS))
+        entities = files[joinery.ENTITY_HEADER]
+        self.assertEqual(entities.count("class JOINERY_EXPORT "), 816)
+        self.assertIn("class JOINERY_EXPORT IfcCartesianPoint : public KvIfc::KvIfcEntity {", entities)
+        self.assertIn("class JOINERY_EXPORT IfcWall : public IfcBuildingElement {", entities)
+        self.assertEqual(files[joinery.SELECT_HEADER].count("class JOINERY_EXPORT "), 60)
+        self.assertEqual(files[joinery.ENUM_HEADER].count("class JOINERY_EXPORT "), 217)
+        # Each class's members are defined in exactly one of the entity units.
+        units = [files[joinery.entity_source(i)] for i in range(joinery.ENTITY_PARTS)]
+        for e in s.entities:
+            with self.subTest(e.name):
+                self.assertEqual(sum(u.count(f"KvRxClass* {e.name}::g_pDesc = nullptr;") for u in units), 1)
+        self.assertEqual(files[joinery.TABLE_SOURCE].count("::g_pExpEntityDef}"), 816)
+
 
 class DriverTest(unittest.TestCase):
     def run_ifcgen(self, *args):

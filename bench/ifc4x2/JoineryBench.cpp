@@ -1,0 +1,83 @@
+// Speed of the schema module: initApp with its 816 class registrations, and creating 100,000
+// instances by lower-case name through the instance factory.
+#include <BK_Root/KvRxDynamicLinker.h>
+#include <KvIfc4x2/KvIfc4x2InstanceFactory.h>
+#include <KvIfc4x2/KvIfc4x2Module.h>
+#include <sdai/ApplicationInstance.h>
+#include <sdai/Entity.h>
+#include <sdai/Schema.h>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+KvIfc4x2::KvIfc4x2Module* loadedModule() {
+    static KvRxModulePtr module = kvrxDynamicLinker()->loadModule(KvString(u"Joinery"));
+    return dynamic_cast<KvIfc4x2::KvIfc4x2Module*>(module.get());
+}
+
+// Lower-case names of every instantiable entity, from the schema dictionary.
+std::vector<std::string> factoryNames() {
+    KvRxObjectPtr object = loadedModule()->getSchemaDef();
+    KvSmartPtr<KvDAI::Schema> schema = KvDAI::Schema::cast(object.get());
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < schema->numEntities(); ++i) {
+        const KvDAI::Entity* entity = schema->entityAt(i);
+        if (!entity->isInstantiable())
+            continue;
+        KvAnsiString key = entity->name();
+        key.makeLower();
+        names.push_back(key.c_str());
+    }
+    return names;
+}
+
+void BM_InitApp(benchmark::State& state) {
+    KvIfc4x2::KvIfc4x2Module* module = loadedModule();
+    module->uninitApp();
+    for (auto _ : state) {
+        module->initApp();
+        state.PauseTiming();
+        module->uninitApp();
+        state.ResumeTiming();
+    }
+    module->initApp();
+}
+BENCHMARK(BM_InitApp)->Unit(benchmark::kMillisecond);
+
+void BM_Create100000ByName(benchmark::State& state) {
+    KvRxObjectPtr object = loadedModule()->getInstanceFactory();
+    KvSmartPtr<KvIfc4x2InstanceFactory> factory = KvIfc4x2InstanceFactory::cast(object.get());
+    const std::vector<std::string> names = factoryNames();
+    std::vector<KvSmartPtr<KvDAI::ApplicationInstance>> created(100000);
+    for (auto _ : state) {
+        for (size_t i = 0; i < created.size(); ++i)
+            created[i] = factory->createEntityInstance(names[i % names.size()].c_str());
+        state.PauseTiming();
+        for (auto& instance : created)
+            instance = nullptr;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Create100000ByName)->Unit(benchmark::kMillisecond);
+
+// The same creations, each instance released at once: the cost of creation by name alone, with
+// the allocator reusing the blocks.
+void BM_CreateAndRelease100000ByName(benchmark::State& state) {
+    KvRxObjectPtr object = loadedModule()->getInstanceFactory();
+    KvSmartPtr<KvIfc4x2InstanceFactory> factory = KvIfc4x2InstanceFactory::cast(object.get());
+    const std::vector<std::string> names = factoryNames();
+    for (auto _ : state) {
+        for (size_t i = 0; i < 100000; ++i)
+            benchmark::DoNotOptimize(
+                factory->createEntityInstance(names[i % names.size()].c_str()));
+    }
+}
+BENCHMARK(BM_CreateAndRelease100000ByName)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
