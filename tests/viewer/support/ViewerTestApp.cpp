@@ -101,6 +101,8 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 QString viewerTestData(const QString& name) {
+    // The environment variable when it is set, else the source tree's folder.
     const char* root = std::getenv("KESTREL_TEST_DATA");
-    return QString::fromUtf8(root ? root : "tests/data") + QStringLiteral("/viewer/") + name;
+    return QString::fromUtf8(root && *root ? root : KESTREL_SOURCE_TEST_DATA) +
+           QStringLiteral("/viewer/") + name;
 }
