@@ -12,6 +12,8 @@
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmGsImage.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,6 +70,18 @@ TEST_F(ShellFixture, OpensFilesFromTheCommandLineRoadIntoTabs) {
     EXPECT_EQ(view->activeDragger().get(), static_cast<KvLmViewerDragger*>(view->selectDragger()))
         << "the select dragger is the active one";
     EXPECT_EQ(window().reader().currentDatabaseId(), view->databaseId());
+
+    // The first paint updated the device: its frame shows the model, not just background.
+    KvLmGsImage frame;
+    ASSERT_TRUE(KvLmGsRenderer::getLastFrame(view->deviceId(), frame));
+    EXPECT_FALSE(frame.isNull());
+    const uint32_t background = device->getBackgroundColor() & 0x00FFFFFFu;
+    int drawn = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x)
+            drawn += frame.pixelRGB(x, y) != background;
+    }
+    EXPECT_GT(drawn, 100) << "pixels that are not background";
 }
 
 TEST_F(ShellFixture, CorruptFileShowsTheImportErrorAndKeepsNothing) {

@@ -1,0 +1,193 @@
+// The view widget: construction, first paint with device set-up, stored records.
+#include "../support/ViewerTestApp.h"
+
+#include <ViewerViewport/HighlightStyleParams.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUISelectDragger.h>
+
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvViewerSettings.h>
+#include <ViewerShellBase/RxSystemServicesImpl.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmModel.h>
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDataStream>
+
+namespace {
+class ToolkitEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { kvLmInitialize(); }
+    void TearDown() override { kvLmUninitialize(); }
+};
+[[maybe_unused]] ::testing::Environment* const s_toolkit =
+    ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+class ViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initPerformanceParams(m_performance);
+        initGridParams(m_grid);
+        initAppearanceParams(m_appearance);
+        initGeneralParams(m_general);
+        m_db = kvLmGetFactory().createDatabase();
+        KvLmDatabasePtr db = m_db.openObject(1);
+        m_model = db->createModel(u"Model", 0);
+        KvLmModelPtr model = m_model.openObject(1);
+        model->appendEntity(u"box");
+    }
+    void TearDown() override { kvLmGetFactory().removeDatabase(m_db); }
+
+    std::unique_ptr<KvLmUIBaseView> makeView(const KvLmGsDeviceId& device = KvLmGsDeviceId()) {
+        KvLmUIDatabaseInfo info;
+        info.setFilePath(u"/models/part.stl");
+        auto view = std::make_unique<KvLmUIBaseView>(info, m_model, device, m_performance, m_grid,
+                                                     m_appearance, m_general,
+                                                     KvString(u"Kestrel Viewer"), nullptr);
+        view->resize(320, 240);
+        return view;
+    }
+
+    ScopedSettingsDir m_settings;
+    RecordingPrompts m_prompts;
+    PerformanceParams m_performance;
+    GridParams m_grid;
+    AppearanceParams m_appearance;
+    GeneralParams m_general;
+    KvLmDatabaseId m_db;
+    KvLmModelId m_model;
+};
+} // namespace
+
+TEST_F(ViewFixture, ConstructionFindsServiceModelsAndWaitsForItsTab) {
+    auto view = makeView();
+    EXPECT_EQ(view->fileKind(), 4);
+    EXPECT_FALSE(view->isDrawingFile());
+    EXPECT_TRUE(view->paintBlocked());
+    KvLmDatabasePtr db = m_db.openObject(0);
+    EXPECT_EQ(db->findModel(u"$Draggers"), view->draggersModelId());
+    EXPECT_EQ(db->findModel(u"$KESTREL_LMVIEWER_BGGRID"), view->gridModelId());
+    EXPECT_FALSE(view->draggersModelId().openObject(0)->getSectionable());
+    EXPECT_FALSE(view->gridModelId().openObject(0)->getSectionable());
+    // A blocked paint does nothing: no device yet.
+    view->repaintNow();
+    EXPECT_FALSE(view->initialized());
+    EXPECT_TRUE(view->deviceId().isNull());
+}
+
+TEST_F(ViewFixture, FirstPaintCreatesDeviceViewAndSelectDragger) {
+    auto first = makeView();
+    first->setPaintBlocked(false);
+    first->repaintNow();
+    ASSERT_TRUE(first->initialized());
+    KvLmGsDevicePtr device = first->deviceId().openObject(0);
+    ASSERT_TRUE(device);
+    const QString deviceName = toQString(device->getName());
+    EXPECT_TRUE(deviceName.startsWith(QStringLiteral("Window_"))) << deviceName.toStdString();
+    KvLmGsViewPtr active = device->getActiveView().openObject(0);
+    ASSERT_TRUE(active);
+    EXPECT_TRUE(toQString(active->getName()).startsWith(QStringLiteral("View_")));
+    EXPECT_TRUE(active->hasModel(m_model));
+    EXPECT_EQ(active->getRenderMode(), m_general.renderMode);
+    EXPECT_FALSE(first->sectioningViewId().isNull());
+    EXPECT_TRUE(toQString(first->sectioningViewId().openObject(0)->getName())
+                    .startsWith(QStringLiteral("$KESTREL_LMVIEWER_SECTIONING_VIEW_")));
+    ASSERT_NE(first->selectDragger(), nullptr);
+    EXPECT_EQ(first->activeDragger().get(),
+              static_cast<KvLmViewerDragger*>(first->selectDragger()));
+    EXPECT_TRUE(m_prompts.messages.empty());
+
+    // The next view of the program takes the next numbers, whatever its database.
+    auto second = makeView();
+    second->setPaintBlocked(false);
+    second->repaintNow();
+    const int n1 = deviceName.mid(7).toInt();
+    const int n2 = toQString(second->deviceId().openObject(0)->getName()).mid(7).toInt();
+    EXPECT_EQ(n2, n1 + 1);
+}
+
+TEST_F(ViewFixture, SelectabilityPointsSwitchesVertices) {
+    m_general.selectability = QStringLiteral("Points");
+    auto view = makeView();
+    view->setPaintBlocked(false);
+    view->repaintNow();
+    KvLmSelectabilityDef s = m_model.openObject(0)->getSelectability();
+    EXPECT_TRUE(s.getVertices());
+    EXPECT_FALSE(s.getFaces());
+}
+
+TEST_F(ViewFixture, HighlightStyleRecordRoundTrip) {
+    auto view = makeView();
+    HighlightStyleParams read;
+    read.useDefault = false;
+    view->readHighlightStyleParams(read);
+    EXPECT_TRUE(read.useDefault) << "no stored record gives the default";
+
+    openViewerSettings()->setValue(QStringLiteral("settings/highlight/parameters"),
+                                   QVariant::fromValue(QStringList{"foreign"}));
+    read.useDefault = false;
+    view->readHighlightStyleParams(read);
+    EXPECT_TRUE(read.useDefault) << "a foreign stored type gives the default";
+
+    view->setPaintBlocked(false);
+    view->repaintNow();
+    KvLmDatabasePtr db = m_db.openObject(1);
+    const KvLmHighlightStyleId style = db->createHighlightStyle(u"Mine", KvLmHighlightStyleId());
+    {
+        KvLmHighlightStylePtr s = style.openObject(1);
+        KvLmHighlightEntry e;
+        e.m_facesColor.setColor(10, 20, 30);
+        e.m_edgesLineWeight = 5;
+        s->setEntry(8, e);
+        s->setOnTopOfDepth(true);
+    }
+    view->setHighlightStyle(style);
+    EXPECT_EQ(view->activeHighlightStyle(), style);
+    view->readHighlightStyleParams(read);
+    EXPECT_FALSE(read.useDefault);
+    EXPECT_EQ(read.name, QStringLiteral("Mine"));
+    EXPECT_TRUE(read.onTopOfDepth);
+    EXPECT_EQ(read.entries[3].facesColor, 10u | 20u << 8 | 30u << 16);
+    EXPECT_EQ(read.entries[3].edgesLineweight, 5);
+}
+
+TEST(ViewRecords, StoredFormsAndDefaults) {
+    registerViewRecordTypes();
+    HighlightStyleParams p;
+    p.useDefault = false;
+    p.name = QStringLiteral("A");
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << p;
+    }
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(bytes[0], char(0)) << "the first byte is useDefault";
+    EXPECT_EQ(bytes.size(), 1 + (4 + 2) + 1 + 4 * 16);
+    HighlightStyleParams back;
+    QDataStream in(bytes);
+    in >> back;
+    EXPECT_EQ(back, p);
+
+    const RotationSettings r;
+    EXPECT_EQ(r.x, 0.0);
+    EXPECT_EQ(r.y, 1.0);
+    EXPECT_EQ(r.speed, 1.0);
+    EXPECT_TRUE(r.centerOfExtentsAsTarget);
+}
+
+TEST(ViewFileKinds, BySuffix) {
+    struct Case {
+        const char* name;
+        int kind;
+    };
+    const Case cases[] = {{"", 0},      {"a.lsf", 1}, {"a.DWG", 2},  {"a.dxf", 2},  {"a.dgn", 3},
+                          {"a.stl", 4}, {"a.obj", 5}, {"a.prc", 6},  {"a.u3d", 7},  {"a.rfa", 8},
+                          {"a.ifc", 9}, {"a.h5", 9},  {"a.rcs", 10}, {"a.psf", 11}, {"a.xyz", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(KvLmUIBaseView::fileKindOf(QString::fromLatin1(c.name)), c.kind) << c.name;
+}
