@@ -209,8 +209,8 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
         return id;
     }
     if (suffix == u"stl" || suffix == u"obj") {
-        std::vector<uint8_t> bytes;
-        if (!LmImport::readWholeFile(path, bytes)) {
+        LmImport::MappedFile bytes;
+        if (!bytes.open(path)) {
             set(result, KvLmResult::kCantOpenFile);
             return KvLmDatabaseId();
         }

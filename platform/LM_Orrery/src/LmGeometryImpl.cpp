@@ -679,7 +679,7 @@ public:
             out.push_back(uint32_t((*c)[i]));
         return out;
     }
-    int32_t getColor(int32_t index, uint32_t& color) const override {
+    int32_t getPointColor(int32_t index, uint32_t& color) const override {
         auto c = getColors(index, 1);
         if (index < 0 || c.empty())
             return KvLmResult::kIndexOutOfRange;

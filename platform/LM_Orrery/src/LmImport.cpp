@@ -5,6 +5,11 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace LmImport {
 
 bool readWholeFile(const KvString& path, std::vector<uint8_t>& out) {
@@ -21,6 +26,35 @@ bool readWholeFile(const KvString& path, std::vector<uint8_t>& out) {
     }
     std::fclose(f);
     return ok;
+}
+
+MappedFile::~MappedFile() {
+    if (m_data && m_size)
+        ::munmap(const_cast<uint8_t*>(m_data), m_size);
+}
+
+bool MappedFile::open(const KvString& path) {
+    const int fd = ::open(kvrxNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_size = size_t(st.st_size);
+    if (m_size) {
+        void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (p == MAP_FAILED) {
+            ::close(fd);
+            m_size = 0;
+            return false;
+        }
+        ::madvise(p, m_size, MADV_SEQUENTIAL);
+        m_data = static_cast<const uint8_t*>(p);
+    }
+    ::close(fd);
+    return true;
 }
 
 } // namespace LmImport

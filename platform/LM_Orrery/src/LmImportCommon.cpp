@@ -6,6 +6,7 @@
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmValueDefs.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace LmImport {
@@ -15,51 +16,47 @@ namespace K = LmStore;
 VertexWelder::VertexWelder(std::vector<float>& xyz, size_t expected)
     : m_xyz(xyz) {
     size_t cap = 64;
-    while (cap < expected * 2)
+    while (cap < expected + expected / 2)
         cap <<= 1;
-    m_slots.assign(cap, -1);
+    xyz.reserve(expected * 3);
+    m_slots.assign(cap, Slot{0, 0, 0, -1});
     m_mask = cap - 1;
 }
 
 int32_t VertexWelder::add(const float* p) {
     const uint32_t a = bits(p[0]), b = bits(p[1]), c = bits(p[2]);
-    uint64_t h = (uint64_t(a) * 0x9E3779B185EBCA87ull) ^ (uint64_t(b) * 0xC2B2AE3D27D4EB4Full) ^
-                 (uint64_t(c) * 0x165667B19E3779F9ull);
-    h ^= h >> 29;
-    size_t i = size_t(h) & m_mask;
+    size_t i = size_t(hash(a, b, c)) & m_mask;
     while (true) {
-        const int32_t s = m_slots[i];
-        if (s < 0)
+        const Slot& s = m_slots[i];
+        if (s.index < 0)
             break;
-        const float* q = m_xyz.data() + size_t(s) * 3;
-        if (bits(q[0]) == a && bits(q[1]) == b && bits(q[2]) == c)
-            return s;
+        if (s.a == a && s.b == b && s.c == c)
+            return s.index;
         i = (i + 1) & m_mask;
     }
     const int32_t index = int32_t(m_count++);
-    m_slots[i] = index;
-    m_xyz.push_back(p[0] == 0.0f ? 0.0f : p[0]);
-    m_xyz.push_back(p[1] == 0.0f ? 0.0f : p[1]);
-    m_xyz.push_back(p[2] == 0.0f ? 0.0f : p[2]);
-    if (m_count * 2 > m_slots.size())
+    m_slots[i] = Slot{a, b, c, index};
+    const float v[3] = {p[0] == 0.0f ? 0.0f : p[0], p[1] == 0.0f ? 0.0f : p[1],
+                        p[2] == 0.0f ? 0.0f : p[2]};
+    if (m_xyz.size() + 3 > m_xyz.capacity())
+        m_xyz.reserve(std::max<size_t>(m_xyz.capacity() * 2, 96));
+    m_xyz.insert(m_xyz.end(), v, v + 3);
+    if (m_count * 10 > m_slots.size() * 7)
         grow();
     return index;
 }
 
 void VertexWelder::grow() {
-    std::vector<int32_t> old(m_slots.size() * 2, -1);
+    std::vector<Slot> old(m_slots.size() * 2, Slot{0, 0, 0, -1});
     old.swap(m_slots);
     m_mask = m_slots.size() - 1;
-    for (size_t s = 0; s < m_count; ++s) {
-        const float* q = m_xyz.data() + s * 3;
-        const uint32_t a = bits(q[0]), b = bits(q[1]), c = bits(q[2]);
-        uint64_t h = (uint64_t(a) * 0x9E3779B185EBCA87ull) ^ (uint64_t(b) * 0xC2B2AE3D27D4EB4Full) ^
-                     (uint64_t(c) * 0x165667B19E3779F9ull);
-        h ^= h >> 29;
-        size_t i = size_t(h) & m_mask;
-        while (m_slots[i] >= 0)
+    for (const Slot& s : old) {
+        if (s.index < 0)
+            continue;
+        size_t i = size_t(hash(s.a, s.b, s.c)) & m_mask;
+        while (m_slots[i].index >= 0)
             i = (i + 1) & m_mask;
-        m_slots[i] = int32_t(s);
+        m_slots[i] = s;
     }
 }
 

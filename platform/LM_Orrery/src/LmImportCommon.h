@@ -15,8 +15,17 @@ public:
     explicit VertexWelder(std::vector<float>& xyz, size_t expected);
     /// The index of the vertex (added when new).
     int32_t add(const float* p);
+    /// Starts loading the table slot of a vertex that add() will see soon.
+    void prefetch(const float* p) const {
+        __builtin_prefetch(&m_slots[size_t(hash(bits(p[0]), bits(p[1]), bits(p[2]))) & m_mask]);
+    }
 
 private:
+    /// The key is kept in the slot, so a lookup touches one cache line.
+    struct Slot {
+        uint32_t a, b, c;
+        int32_t index;
+    };
     static uint32_t bits(float f) {
         if (f == 0.0f)
             f = 0.0f;
@@ -24,9 +33,19 @@ private:
         std::memcpy(&b, &f, 4);
         return b;
     }
+    /// Float bit patterns of whole numbers have empty low bits: mix everything down.
+    static uint64_t hash(uint32_t a, uint32_t b, uint32_t c) {
+        uint64_t h = (uint64_t(a) << 32 | b) ^ (uint64_t(c) * 0x9E3779B97F4A7C15ull);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
+        return h;
+    }
     void grow();
     std::vector<float>& m_xyz;
-    std::vector<int32_t> m_slots;
+    std::vector<Slot> m_slots;
     size_t m_mask = 0;
     size_t m_count = 0;
 };

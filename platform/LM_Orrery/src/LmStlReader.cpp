@@ -7,6 +7,7 @@
 #include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmGeometry.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -39,12 +40,18 @@ class TriangleSink {
 public:
     TriangleSink(Mesh& mesh, bool unify, bool fixNormals, size_t expected)
         : m_mesh(mesh)
-        , m_welder(mesh.xyz, unify ? expected * 3 / 5 + 16 : 16)
+        , m_welder(mesh.xyz, unify ? expected / 2 + 16 : 0)
         , m_unify(unify)
         , m_fix(fixNormals) {
-        mesh.faces.reserve(expected * 4);
+        mesh.faces.resize(expected * 4);
         if (!unify)
-            mesh.xyz.reserve(expected * 9);
+            mesh.xyz.resize(expected * 9);
+    }
+    /// Starts loading what adding these vertices will touch.
+    void prefetch(const float* v) const {
+        if (m_unify)
+            for (int k = 0; k < 3; ++k)
+                m_welder.prefetch(v + 3 * k);
     }
     void add(const float* normal, const float* v0, const float* v1, const float* v2) {
         const float* b = v1;
@@ -63,20 +70,31 @@ public:
         f[2] = index(b);
         f[3] = index(c);
     }
+    /// Cuts the face list to what was written.
+    void finish() {
+        m_mesh.faces.resize(m_used);
+        if (!m_unify)
+            m_mesh.xyz.resize(m_vertices * 3);
+    }
 
 private:
     int32_t* grow() {
-        const size_t at = m_mesh.faces.size();
-        m_mesh.faces.resize(at + 4);
-        return m_mesh.faces.data() + at;
+        if (m_used + 4 > m_mesh.faces.size())
+            m_mesh.faces.resize(std::max<size_t>(m_mesh.faces.size() * 2, 64));
+        int32_t* f = m_mesh.faces.data() + m_used;
+        m_used += 4;
+        return f;
     }
     int32_t index(const float* p) {
         if (m_unify)
             return m_welder.add(p);
-        const int32_t i = int32_t(m_mesh.xyz.size() / 3);
-        m_mesh.xyz.insert(m_mesh.xyz.end(), p, p + 3);
-        return i;
+        if (m_vertices * 3 + 3 > m_mesh.xyz.size())
+            m_mesh.xyz.resize(std::max<size_t>(m_mesh.xyz.size() * 2, 96));
+        std::memcpy(m_mesh.xyz.data() + m_vertices * 3, p, 12);
+        return int32_t(m_vertices++);
     }
+    size_t m_used = 0;
+    size_t m_vertices = 0;
     Mesh& m_mesh;
     VertexWelder m_welder;
     bool m_unify;
@@ -194,6 +212,7 @@ Result readAscii(const uint8_t* data, size_t size, const KvString& name,
                 return bad("\"endloop endfacet\" expected");
             sink.add(n, v[0], v[1], v[2]);
         }
+        sink.finish();
         const KvString entityName = solidName.empty() ? name : KvString::fromUtf8(solidName);
         finishEntity(model, mesh, entityName, params);
         ++solids;
@@ -222,6 +241,11 @@ Result readBinary(const uint8_t* data, size_t size, const KvString& name,
         const uint8_t* p = data + 84;
         float t[12];
         for (uint32_t i = 0; i < count; ++i, p += 50) {
+            if (i + 8 < count) {
+                float ahead[9];
+                std::memcpy(ahead, p + 8 * 50 + 12, 36);
+                sink.prefetch(ahead);
+            }
             std::memcpy(t, p, 48);
             if (!finite3(t + 3) || !finite3(t + 6) || !finite3(t + 9))
                 return fail(KvLmResult::kBadGeometry,
@@ -230,6 +254,7 @@ Result readBinary(const uint8_t* data, size_t size, const KvString& name,
                                              i));
             sink.add(finite3(t) ? t : nullptr, t + 3, t + 6, t + 9);
         }
+        sink.finish();
     }
     finishEntity(model, mesh, name, params);
     return out;

@@ -204,9 +204,9 @@ TEST_F(LmDatabaseTest, PointCloudAppendReadsTheSourceAndKeepsColors) {
     EXPECT_EQ(pc->numPoints(), 2);
     EXPECT_EQ(pc->getPoints()[1], KvGePoint3d(1e6 + 1.25, 2e6 + 1, 4.5)); // exact near the base
     uint32_t color = 0;
-    EXPECT_EQ(pc->getColor(1, color), 0);
+    EXPECT_EQ(pc->getPointColor(1, color), 0);
     EXPECT_EQ(color, 0x00FF00u);
-    EXPECT_EQ(pc->getColor(2, color), KvLmResult::kIndexOutOfRange);
+    EXPECT_EQ(pc->getPointColor(2, color), KvLmResult::kIndexOutOfRange);
     EXPECT_EQ(pc->getPointSize(), 3);
     EXPECT_TRUE(pc->getSpatialTreeFlag());
 

@@ -289,7 +289,7 @@ public:
     virtual bool hasColors() const = 0;
     virtual std::vector<uint32_t> getColors(int32_t first, int32_t count) const = 0;
     /// One colour; 0, or 75 for an index out of range or when no colours are stored.
-    virtual int32_t getColor(int32_t index, uint32_t& color) const = 0;
+    virtual int32_t getPointColor(int32_t index, uint32_t& color) const = 0;
     virtual int32_t setColors(const std::vector<int32_t>& indices,
                               const std::vector<uint32_t>& colors) = 0;
     virtual bool hasNormals() const = 0;

@@ -3,6 +3,8 @@
 
 #include <LM_Orrery/LM_Orrery.h>
 
+#include <BK_Root/KvMemoryStream.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>

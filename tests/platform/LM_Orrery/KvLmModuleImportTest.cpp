@@ -1,0 +1,87 @@
+// Imports through an import module loaded by name (the test module stands for Nw2Orrery).
+#include "LmTestUtil.h"
+
+#include <BK_Root/KvRxDynamicLinker.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace LmTest;
+
+class LmModuleImportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ::setenv("KESTREL_MODULE_PATH", LM_TEST_MODULE_DIR, 1); }
+    void SetUp() override { kvLmInitialize(); }
+    void TearDown() override {
+        for (KvLmDatabaseIterator it = kvLmGetFactory().getDatabasesIterator(); !it.done();
+             it.step())
+            kvLmGetFactory().removeDatabase(it.current());
+        kvLmUninitialize();
+    }
+};
+
+TEST_F(LmModuleImportTest, ModuleImportGetsPropertiesAndLeavesADevice) {
+    KvLmNwImportParams params;
+    params.setFilePath(u"/data/house.nwd");
+    params.setObjectNaming(false);
+    params.setViewsImportThreads(8);
+    KvLmSimpleFilerTimeProfiling profiling;
+    params.setProfiling(&profiling);
+    int32_t result = -1;
+    KvLmDatabaseId id = kvLmGetFactory().importFile(params, &result);
+    ASSERT_EQ(result, 0) << kvLmGetResultCodeDescription(result).toUtf8();
+    ASSERT_FALSE(id.isNull());
+    KvLmDatabasePtr db = id.openObject();
+    const KvLmByteUserData* got =
+        KvLmByteUserData::cast(db->getUserData(db->findRegApp(u"received")).get());
+    ASSERT_NE(got, nullptr);
+    const std::string names(reinterpret_cast<const char*>(got->data()), got->length());
+    EXPECT_NE(names.find("ObjectNaming;"), std::string::npos);
+    EXPECT_NE(names.find("ViewsImportThreads;"), std::string::npos);
+    EXPECT_EQ(profiling.getImportTime(), 1);
+    // The module made no device: the toolkit adds one with an active view on the model.
+    KvLmGsDevicePtr dev = db->getDevicesIterator().current().openObject();
+    ASSERT_TRUE(dev);
+    EXPECT_EQ(dev->getActiveView().openObject()->modelAt(0), db->findModel(u"tested"));
+    EXPECT_EQ(db->getFilePath(), KvString(u"/data/house.nwd"));
+}
+
+TEST_F(LmModuleImportTest, FailuresOfTheModuleLeaveNoDatabase) {
+    struct Case {
+        const char* name;
+        const char16_t* path;
+        int32_t result;
+        bool throws;
+    };
+    const Case cases[] = {{"failing result", u"/data/fail.nwd", KvLmResult::kBadGeometry, false},
+                          {"exception", u"/data/throw.nwd", -1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = databaseCount();
+        KvLmNwImportParams params;
+        params.setFilePath(c.path);
+        int32_t result = -1;
+        if (c.throws) {
+            EXPECT_THROW(kvLmGetFactory().importFile(params, &result), KvError_CantOpenFile);
+        } else {
+            EXPECT_TRUE(kvLmGetFactory().importFile(params, &result).isNull());
+            EXPECT_EQ(result, c.result);
+        }
+        EXPECT_EQ(databaseCount(), before);
+    }
+}
+
+TEST_F(LmModuleImportTest, AppendGoesToTheModule) {
+    KvLmBaseAppendParams params;
+    params.setDatabase(kvLmGetFactory().createDatabase());
+    params.setFilePath(u"/data/more.nwc");
+    int32_t result = -1;
+    KvLmModelId model = kvLmGetFactory().appendFile(params, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(model.openObject()->getName(), KvString(u"appended"));
+}
+
+} // namespace
