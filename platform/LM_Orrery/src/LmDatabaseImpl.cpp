@@ -6,6 +6,7 @@
 #include "LmStream.h"
 
 #include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <map>
@@ -505,6 +506,20 @@ public:
     }
     LM_PROP(bool, getPartialIndexing, setPartialIndexing, K::kPartialIndexing, false)
     void setProgress(void*) override {}
+    using KvLmDatabase::createDevice;
+    KvLmGsDeviceId createDevice(const KvString& name, int64_t window, const KvLmGsRect& rect,
+                                int32_t kind, int32_t* result) override {
+        const KvLmGsDeviceId id = createDevice(name);
+        KvLmGsDevicePtr dev = id.openObject(1);
+        const int32_t r = dev ? dev->setupWindow(window, rect, kind) : KvLmResult::kNullInterface;
+        if (result)
+            *result = r;
+        if (r != KvLmResult::kOk) {
+            removeDevice(id);
+            return KvLmGsDeviceId();
+        }
+        return id;
+    }
 
 private:
     uint64_t createNamed(Kind kind, const KvString& name) {

@@ -243,6 +243,18 @@ TEST_F(LmDatabaseTest, DevicesAndViewsAreStoredForTheRenderer) {
     EXPECT_EQ(dev->setupWindow(7, {0, 100, 0, 50}, KvLmGsDeviceKind::kOpenGLES2), 0);
     EXPECT_EQ(view->getDeviceRect(), (KvLmGsRect{0, 100, 0, 50}));
     EXPECT_EQ(dev->viewAtPoint(10, 10), viewId);
+
+    // A device made on a native window: kinds without a device here are refused and not kept.
+    int32_t result = -1;
+    EXPECT_TRUE(db->createDevice(u"Window_1", 42, {0, 640, 0, 480}, KvLmGsDeviceKind::kGDI, &result)
+                    .isNull());
+    EXPECT_EQ(result, KvLmResult::kDeviceSetupFailed);
+    EXPECT_EQ(db->getDevicesIterator().count(), 1u);
+    KvLmGsDeviceId win =
+        db->createDevice(u"Window_2", 42, {0, 640, 0, 480}, KvLmGsDeviceKind::kOpenGLES2, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(win.openObject()->getNativeWindow(), 42);
+    EXPECT_FALSE(win.openObject()->isActive());
 }
 
 TEST(LmFactoryTest, FormatsWithoutImporterAnswer67) {

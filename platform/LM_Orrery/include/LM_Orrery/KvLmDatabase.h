@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+struct KvLmGsRect;
+
 using KvLmModelIterator = KvLmIdIterator<KvLmModelId>;
 using KvLmBlockIterator = KvLmIdIterator<KvLmBlockId>;
 using KvLmEntityIterator = KvLmIdIterator<KvLmEntityId>;
@@ -405,4 +407,9 @@ public:
     KV_LM_PROP(bool, getPartialIndexing, setPartialIndexing)
     /// Progress reporting: this toolkit reports none; null is accepted.
     virtual void setProgress(void* progress) = 0;
+    /// A new device set up on a native window (KvLmGsDevice::setupWindow); *result 0, or 78
+    /// for a device kind this system has no device for (the device is then not kept).
+    virtual KvLmGsDeviceId createDevice(const KvString& name, int64_t nativeWindow,
+                                        const KvLmGsRect& rect, int32_t kind,
+                                        int32_t* result = nullptr) = 0;
 };
