@@ -5,6 +5,8 @@
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/LM_OrreryExport.h>
 
+#include <BK_Ge/KvGePoint3d.h>
+
 #include <cstdint>
 
 /// Drawing of devices and views. Frames are z-buffered, drawn on all cores and deterministic:
@@ -50,4 +52,26 @@ public:
     static void beginFixedFrameRate(const KvLmGsViewId& view, double framesPerSecond);
     static void endFixedFrameRate(const KvLmGsViewId& view);
     static bool isFixedFrameRate(const KvLmGsViewId& view);
+
+    /// The world point under a device pixel of the view (x right, y down, in the device
+    /// rectangle), on the plane through the camera target parallel to the screen, with the
+    /// projection the renderer draws with (the field is widened to the viewport's aspect).
+    /// False when the view is gone or has no pixels.
+    static bool deviceToWorld(const KvLmGsViewId& view, double x, double y, KvGePoint3d& world);
+    /// The device pixel of a world point and its depth (0 near .. 1 far); false when the view
+    /// is gone or the point lies behind the eye.
+    static bool worldToDevice(const KvLmGsViewId& view, const KvGePoint3d& world, double& x,
+                              double& y, double& depth);
+
+    /// View decorations drawn over the view: the world axes in the lower left corner and a
+    /// view cube in the upper right corner (kViewCubeMargin + kViewCubeSize pixels in).
+    static void setViewDecorations(const KvLmGsViewId& view, bool axes, bool viewCube);
+    static void getViewDecorations(const KvLmGsViewId& view, bool& axes, bool& viewCube);
+    /// The view cube face under a device pixel: 0 top (+z), 1 bottom, 2 left (-x), 3 right,
+    /// 4 front (-y), 5 back; -1 when the pixel misses the cube (or it is not shown).
+    static int32_t viewCubeFaceAt(const KvLmGsViewId& view, double x, double y);
+    /// Half the cube's size and its centre's distance from the view's top and right edges,
+    /// in pixels.
+    static constexpr int32_t kViewCubeSize = 28;
+    static constexpr int32_t kViewCubeMargin = 48;
 };

@@ -290,3 +290,78 @@ bool KvLmGsRenderer::isFixedFrameRate(const KvLmGsViewId& view) {
     ViewState* vs = st.findView(view.serial());
     return vs && vs->fixedFrameRate;
 }
+
+namespace {
+
+// The view's pixel size and its offset in the device rectangle.
+bool viewPixels(const KvLmGsViewPtr& v, int& ox, int& oy, int& w, int& h) {
+    KvLmGsRect r = v->getDeviceRect();
+    ox = std::min(r.m_left, r.m_right);
+    oy = std::min(r.m_top, r.m_bottom);
+    w = std::abs(r.m_right - r.m_left);
+    h = std::abs(r.m_bottom - r.m_top);
+    return w > 0 && h > 0;
+}
+
+} // namespace
+
+bool KvLmGsRenderer::deviceToWorld(const KvLmGsViewId& view, double x, double y,
+                                   KvGePoint3d& world) {
+    KvLmGsViewPtr v = view.openObject();
+    int ox, oy, w, h;
+    if (v.isNull() || !viewPixels(v, ox, oy, w, h) || !std::isfinite(x) || !std::isfinite(y)) {
+        return false;
+    }
+    Camera cam = cameraOf(v, w, h);
+    double p[3];
+    cam.fromDevice(x - ox, y - oy, p);
+    world = KvGePoint3d(p[0], p[1], p[2]);
+    return true;
+}
+
+bool KvLmGsRenderer::worldToDevice(const KvLmGsViewId& view, const KvGePoint3d& world, double& x,
+                                   double& y, double& depth) {
+    KvLmGsViewPtr v = view.openObject();
+    int ox, oy, w, h;
+    if (v.isNull() || !viewPixels(v, ox, oy, w, h)) {
+        return false;
+    }
+    Camera cam = cameraOf(v, w, h);
+    const double p[3] = {world.x, world.y, world.z};
+    if (!cam.toDevice(p, x, y, depth)) {
+        return false;
+    }
+    x += ox;
+    y += oy;
+    return true;
+}
+
+void KvLmGsRenderer::setViewDecorations(const KvLmGsViewId& view, bool axes, bool viewCube) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    ViewState& vs = st.view(view.serial());
+    vs.axes = axes;
+    vs.viewCube = viewCube;
+}
+
+void KvLmGsRenderer::getViewDecorations(const KvLmGsViewId& view, bool& axes, bool& viewCube) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    ViewState* vs = st.findView(view.serial());
+    axes = vs && vs->axes;
+    viewCube = vs && vs->viewCube;
+}
+
+int32_t KvLmGsRenderer::viewCubeFaceAt(const KvLmGsViewId& view, double x, double y) {
+    bool axes = false, cube = false;
+    getViewDecorations(view, axes, cube);
+    KvLmGsViewPtr v = view.openObject();
+    int ox, oy, w, h;
+    if (!cube || v.isNull() || !viewPixels(v, ox, oy, w, h)) {
+        return -1;
+    }
+    Camera cam = cameraOf(v, w, h);
+    const double cx = w - kViewCubeMargin, cy = kViewCubeMargin, s = kViewCubeSize;
+    const double u = (x - ox - cx) / s, vv = -(y - oy - cy) / s;
+    return viewCubeHit(cam, u, vv);
+}

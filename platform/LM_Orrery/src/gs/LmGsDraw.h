@@ -31,6 +31,10 @@ Camera cameraOf(const KvLmGsViewPtr& view, int width, int height);
 /// is there.
 void drawView(const DrawRequest& request, KvLmRasterFrame& frame);
 
+/// The view cube face under (u, v), the pixel relative to the cube's centre in units of its
+/// half size (v up): 0 top, 1 bottom, 2 left, 3 right, 4 front, 5 back, or -1.
+int viewCubeHit(const Camera& cam, double u, double v);
+
 /// The scene size of a view's models (the diagonal of their extents, 1 when empty).
 double sceneSizeOf(const KvLmGsViewPtr& view);
 

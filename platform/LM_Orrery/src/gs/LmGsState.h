@@ -23,6 +23,8 @@ struct ViewState {
     std::vector<HighlightRecord> highlights;
     bool fixedFrameRate = false;
     double fps = 0;
+    bool axes = false;
+    bool viewCube = false;
 };
 
 /// The process-wide store, keyed by object serial. Entries of removed objects are harmless and

@@ -1,0 +1,335 @@
+// Markup draggers: rectangles, circles, freehand handles, clouds and texts.
+#include <LM_OrreryTools/KvLmMarkupDragger.h>
+
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
+#include <LM_Orrery/KvLmModel.h>
+#include <LM_Orrery/KvLmUserData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+using namespace KvLmDraggerResult;
+
+KvLmMarkupDragger::KvLmMarkupDragger(const KvLmGsDeviceId& device, const KvLmModelId& markupsModel,
+                                     const KvLmRegAppId& regApp, const KvLmColorDef& color,
+                                     uint8_t weight)
+    : KvLmDragger(device, markupsModel)
+    , m_markupsModel(markupsModel)
+    , m_regApp(regApp)
+    , m_color(color)
+    , m_weight(weight) {}
+
+KvLmMarkupDragger::~KvLmMarkupDragger() = default;
+
+DraggerResult KvLmMarkupDragger::start(KvLmDraggerPtr previous, KvLmExtendedView* view) {
+    DraggerResult r = KvLmDragger::start(std::move(previous), view);
+    KvLmGsViewPtr v = getActiveLmViewPtr();
+    if (!v.isNull() && !m_markupsModel.isNull()) {
+        v->addModel(m_markupsModel);
+    }
+    return r;
+}
+
+KvLmDraggerPtr KvLmMarkupDragger::finish(DraggerResult& result) {
+    discard();
+    KvLmDraggerPtr p = KvLmDragger::finish(result);
+    result |= kRedraw;
+    return p;
+}
+
+DraggerResult KvLmMarkupDragger::processEscape() {
+    discard();
+    return reset() | kRedraw;
+}
+
+KvLmEntityPtr KvLmMarkupDragger::entity() {
+    if (!m_entity.isNull()) {
+        if (KvLmEntityPtr e = m_entity.openObject(1); !e.isNull()) {
+            return e;
+        }
+    }
+    KvLmModelPtr m = m_markupsModel.openObject(1);
+    if (m.isNull()) {
+        return KvLmEntityPtr();
+    }
+    // Reuse the model's markup entity when there is one.
+    for (KvLmEntityIterator it = m->getEntitiesIterator(); !it.done(); it.step()) {
+        KvLmEntityPtr e = it.current().openObject(1);
+        if (!e.isNull() && e->getName() == KvString(entityName())) {
+            m_entity = it.current();
+            return e;
+        }
+    }
+    m_entity = m->appendEntity(KvString(entityName()));
+    KvLmEntityPtr e = m_entity.openObject(1);
+    if (!e.isNull()) {
+        e->setColor(m_color);
+        e->setLineWeight(KvLmLineWeightDef(m_weight));
+        e->setSectionable(false);
+    }
+    return e;
+}
+
+void KvLmMarkupDragger::mark(const KvLmGeometryDataId& g) {
+    KvLmGeometryDataPtr geo = g.openObject(nullptr);
+    if (geo.isNull() || m_regApp.isNull()) {
+        return;
+    }
+    const uint8_t one = 1;
+    geo->appendUserData(KvLmByteUserData(&one, 1), m_regApp);
+}
+
+void KvLmMarkupDragger::discard() {
+    if (m_current.isNull()) {
+        return;
+    }
+    if (KvLmEntityPtr e = m_entity.openObject(1); !e.isNull()) {
+        e->removeGeometry(m_current);
+    }
+    m_current = KvLmGeometryDataId();
+}
+
+void KvLmMarkupDragger::commit() {
+    if (!m_current.isNull()) {
+        m_done.push_back(m_current);
+        m_current = KvLmGeometryDataId();
+    }
+}
+
+void KvLmMarkupDragger::showPolyline(const std::vector<KvGePoint3d>& points, bool closed) {
+    discard();
+    KvLmEntityPtr e = entity();
+    if (e.isNull() || points.empty()) {
+        return;
+    }
+    std::vector<KvGePoint3d> pts = points;
+    if (closed && pts.size() > 2) {
+        pts.push_back(pts.front());
+    }
+    m_current = e->appendPolyline(int32_t(pts.size()), pts.data());
+    mark(m_current);
+}
+
+void KvLmMarkupDragger::showText(const KvGePoint3d& position, const KvString& text, double height) {
+    discard();
+    KvLmEntityPtr e = entity();
+    if (e.isNull()) {
+        return;
+    }
+    m_current = e->appendText(position, text.isEmpty() ? KvString(u"|") : text, height,
+                              KvLmTextStyleId(), true);
+    mark(m_current);
+}
+
+double KvLmMarkupDragger::unitsPerPixel() const {
+    KvGePoint3d a = at(0, 0), b = at(100, 0);
+    double d = (b - a).length() / 100.0;
+    return d > 0 && std::isfinite(d) ? d : 1.0;
+}
+
+// Rectangle.
+void KvLmRectangleMarkupDragger::update(int x, int y) {
+    showPolyline({at(m_x0, m_y0), at(x, m_y0), at(x, y), at(m_x0, y)}, true);
+}
+DraggerResult KvLmRectangleMarkupDragger::nextpoint(int x, int y) {
+    m_x0 = x, m_y0 = y;
+    update(x, y);
+    return kRedraw;
+}
+DraggerResult KvLmRectangleMarkupDragger::processMouseMove(int x, int y) {
+    if (m_state != 1) {
+        return kNothing;
+    }
+    update(x, y);
+    return kRedraw;
+}
+DraggerResult KvLmRectangleMarkupDragger::processMouseRelease(int x, int y) {
+    if (m_state != 1) {
+        return kNothing;
+    }
+    update(x, y);
+    commit();
+    return reset() | kRedraw | kFinish;
+}
+
+// Circle.
+void KvLmCircleMarkupDragger::update(int x, int y) {
+    KvGePoint3d c = at(m_x0, m_y0);
+    double r = (at(x, y) - c).length();
+    KvGePoint3d px = at(m_x0 + 1, m_y0), py = at(m_x0, m_y0 - 1);
+    KvGeVector3d u = px - c, v = py - c;
+    if (u.isZeroLength() || v.isZeroLength()) {
+        return;
+    }
+    u.normalize();
+    v.normalize();
+    std::vector<KvGePoint3d> pts;
+    for (int i = 0; i < 72; ++i) {
+        double a = 2 * std::numbers::pi * i / 72;
+        pts.push_back(c + u * (r * std::cos(a)) + v * (r * std::sin(a)));
+    }
+    showPolyline(pts, true);
+}
+DraggerResult KvLmCircleMarkupDragger::nextpoint(int x, int y) {
+    m_x0 = x, m_y0 = y;
+    return kNothing;
+}
+DraggerResult KvLmCircleMarkupDragger::processMouseMove(int x, int y) {
+    if (m_state != 1) {
+        return kNothing;
+    }
+    update(x, y);
+    return kRedraw;
+}
+DraggerResult KvLmCircleMarkupDragger::processMouseRelease(int x, int y) {
+    if (m_state != 1) {
+        return kNothing;
+    }
+    update(x, y);
+    commit();
+    return reset() | kRedraw | kFinish;
+}
+
+// Freehand.
+DraggerResult KvLmHandleMarkupDragger::nextpoint(int x, int y) {
+    m_points = {at(x, y)};
+    return kNothing;
+}
+DraggerResult KvLmHandleMarkupDragger::processMouseMove(int x, int y) {
+    if (m_state != 1) {
+        return kNothing;
+    }
+    m_points.push_back(at(x, y));
+    showPolyline(m_points, false);
+    return kRedraw;
+}
+DraggerResult KvLmHandleMarkupDragger::processMouseRelease(int x, int y) {
+    if (m_state != 1) {
+        return kNothing;
+    }
+    m_points.push_back(at(x, y));
+    showPolyline(m_points, false);
+    commit();
+    m_points.clear();
+    return reset() | kRedraw;
+}
+
+// Cloud.
+std::vector<KvGePoint3d> KvLmCloudMarkupDragger::cloud(const std::vector<KvGePoint3d>& corners,
+                                                       bool closed) const {
+    std::vector<KvGePoint3d> out;
+    if (corners.size() < 2) {
+        return corners;
+    }
+    const double arc = unitsPerPixel() * 16; // one scallop every 16 pixels
+    const size_t n = closed ? corners.size() : corners.size() - 1;
+    KvGePoint3d p0 = at(0, 0), px = at(1, 0), py = at(0, 1);
+    KvGeVector3d normal = (px - p0).crossProduct(py - p0);
+    normal.normalize();
+    for (size_t i = 0; i < n; ++i) {
+        const KvGePoint3d& a = corners[i];
+        const KvGePoint3d& b = corners[(i + 1) % corners.size()];
+        KvGeVector3d d = b - a;
+        double len = d.length();
+        int k = std::max(1, int(std::ceil(len / arc)));
+        KvGeVector3d side = normal.crossProduct(d);
+        if (!side.isZeroLength()) {
+            side.normalize();
+        }
+        for (int j = 0; j < k; ++j) {
+            KvGePoint3d s = a + d * (double(j) / k);
+            double seg = len / k;
+            for (int t = 0; t < 8; ++t) {
+                double f = t / 8.0;
+                out.push_back(s + d * (f / k) +
+                              side * (std::sin(f * std::numbers::pi) * seg * 0.35));
+            }
+        }
+    }
+    out.push_back(closed ? corners.front() : corners.back());
+    return out;
+}
+DraggerResult KvLmCloudMarkupDragger::nextpoint(int x, int y) {
+    m_corners.push_back(at(x, y));
+    showPolyline(cloud(m_corners, false), false);
+    return kRedraw;
+}
+DraggerResult KvLmCloudMarkupDragger::processMouseMove(int x, int y) {
+    if (m_corners.empty()) {
+        return kNothing;
+    }
+    std::vector<KvGePoint3d> c = m_corners;
+    c.push_back(at(x, y));
+    showPolyline(cloud(c, false), false);
+    return kRedraw;
+}
+DraggerResult KvLmCloudMarkupDragger::processMouseRelease(int, int) {
+    // Corners are collected without holding a button: back to the idle state after each click.
+    m_state = 0;
+    m_freeMove = 1;
+    return kNothing;
+}
+DraggerResult KvLmCloudMarkupDragger::processEnter() {
+    if (m_corners.size() >= 2) {
+        showPolyline(cloud(m_corners, true), false);
+        commit();
+    } else {
+        discard();
+    }
+    m_corners.clear();
+    return reset() | kRedraw | kFinish;
+}
+DraggerResult KvLmCloudMarkupDragger::processBackspace() {
+    if (m_corners.empty()) {
+        return kNothing;
+    }
+    m_corners.pop_back();
+    if (m_corners.empty()) {
+        discard();
+    } else {
+        showPolyline(cloud(m_corners, false), false);
+    }
+    return kRedraw;
+}
+
+// Text.
+void KvLmTextMarkupDragger::update() {
+    showText(m_position, m_text, unitsPerPixel() * 18);
+}
+DraggerResult KvLmTextMarkupDragger::nextpoint(int x, int y) {
+    m_position = at(x, y);
+    m_placed = true;
+    update();
+    m_state = 0;
+    return kRedraw;
+}
+DraggerResult KvLmTextMarkupDragger::processTextInput(const KvString& text) {
+    if (!m_placed) {
+        return kNothing;
+    }
+    m_text += text;
+    update();
+    return kRedraw;
+}
+DraggerResult KvLmTextMarkupDragger::processBackspace() {
+    if (!m_placed || m_text.isEmpty()) {
+        return kNothing;
+    }
+    m_text = KvString(m_text.c_str(), m_text.length() - 1);
+    update();
+    return kRedraw;
+}
+DraggerResult KvLmTextMarkupDragger::processEnter() {
+    if (m_placed && !m_text.isEmpty()) {
+        update();
+        commit();
+    } else {
+        discard();
+    }
+    m_placed = false;
+    m_text = KvString();
+    return reset() | kRedraw | kFinish;
+}

@@ -1,0 +1,111 @@
+// Tests of the dragger base and the markup draggers.
+#include "ToolsFixture.h"
+
+#include <LM_OrreryTools/KvLmDragger.h>
+#include <LM_OrreryTools/KvLmMarkupDragger.h>
+
+#include <LM_Orrery/KvLmGeometry.h>
+
+using namespace KvLmDraggerResult;
+
+TEST(KvLmDraggerBaseTest, StatesAndPreviousDragger) {
+    auto prev = KvLmDraggerPtr(new KvLmDragger(KvLmGsDeviceId(), KvLmModelId()));
+    KvLmDragger d{KvLmGsDeviceId(), KvLmModelId()};
+    EXPECT_EQ(d.start(prev, nullptr), kNothing);
+    EXPECT_EQ(d.state(), 0);
+    d.activate();
+    EXPECT_EQ(d.state(), 1);
+    EXPECT_EQ(d.processEscape(), kNothing);
+    EXPECT_EQ(d.state(), 0);
+    EXPECT_EQ(d.processTextInput(u"x"), kNothing);
+    EXPECT_EQ(d.processEnter(), kFinish);
+    EXPECT_TRUE(d.canFinish());
+    DraggerResult r = 99;
+    KvLmDraggerPtr back = d.finish(r);
+    EXPECT_EQ(back.get(), prev.get());
+    EXPECT_EQ(d.state(), 2);
+    EXPECT_FALSE(d.previousDragger());
+    EXPECT_EQ(d.m_redraw, -1);
+}
+
+using KvLmMarkupDraggerTest = ToolsFixture;
+
+TEST_F(KvLmMarkupDraggerTest, RectangleCircleAndCloudDrawIntoTheMarkupEntity) {
+    KvLmRegAppId app = db.openObject(1)->registerApp(u"Markups");
+    struct Case {
+        const char* name;
+        KvLmMarkupDragger* dragger;
+        bool viaEnter;
+        size_t minPoints;
+    };
+    KvLmRectangleMarkupDragger rect(device, draggers, app, KvLmColorDef(255, 0, 0), 2);
+    KvLmCircleMarkupDragger circle(device, draggers, app, KvLmColorDef(255, 0, 0), 2);
+    KvLmCloudMarkupDragger cloud(device, draggers, app, KvLmColorDef(255, 0, 0), 2);
+    const Case cases[] = {{"rectangle", &rect, false, 5},
+                          {"circle", &circle, false, 72},
+                          {"cloud", &cloud, true, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmMarkupDragger& d = *c.dragger;
+        d.start(KvLmDraggerPtr(), nullptr);
+        d.activate();
+        d.nextpoint(50, 20);
+        d.processMouseMove(120, 70);
+        DraggerResult r = d.processMouseRelease(120, 70);
+        if (c.viaEnter) {
+            d.nextpoint(150, 30);
+            r = d.processEnter();
+        }
+        EXPECT_TRUE(r & kFinish);
+        ASSERT_EQ(d.markups().size(), 1u);
+        KvLmPolylineDataPtr p = d.markups()[0].openAsPolyline();
+        ASSERT_FALSE(p.isNull());
+        EXPECT_GE(p->getPoints().size(), c.minPoints);
+        KvLmEntityPtr e = d.markupEntity().openObject();
+        ASSERT_FALSE(e.isNull());
+        EXPECT_EQ(e->getName(), KvString(u"$MarkupTempEntity"));
+        KvLmUserDataPtr ud = p->getUserData(app);
+        const KvLmByteUserData* bytes = KvLmByteUserData::cast(ud.get());
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(bytes->data()[0], 1);
+    }
+    // All three share the one entity of the model.
+    EXPECT_EQ(rect.markupEntity(), circle.markupEntity());
+    EXPECT_EQ(draggers.openObject()->numEntities(), 1u);
+}
+
+TEST_F(KvLmMarkupDraggerTest, RectangleCornersFollowThePixelsAndEscapeDiscards) {
+    KvLmRectangleMarkupDragger d(device, draggers, KvLmRegAppId(), KvLmColorDef(0, 0, 255), 1);
+    d.start(KvLmDraggerPtr(), nullptr);
+    d.activate();
+    d.nextpoint(50, 25);            // world (-2 + 1, 1 - 0.5) = (-1, 0.5)
+    d.processMouseRelease(150, 75); // world (1, -0.5)
+    ASSERT_EQ(d.markups().size(), 1u);
+    std::vector<KvGePoint3d> pts = d.markups()[0].openAsPolyline()->getPoints();
+    ASSERT_EQ(pts.size(), 5u);
+    EXPECT_NEAR(pts[0].x, -1, 1e-9);
+    EXPECT_NEAR(pts[0].y, 0.5, 1e-9);
+    EXPECT_NEAR(pts[2].x, 1, 1e-9);
+    EXPECT_NEAR(pts[2].y, -0.5, 1e-9);
+    // A second rectangle abandoned with Escape leaves nothing.
+    d.activate();
+    d.nextpoint(10, 10);
+    d.processMouseMove(20, 20);
+    d.processEscape();
+    EXPECT_EQ(d.markups().size(), 1u);
+    EXPECT_EQ(d.markupEntity().openObject()->numGeometries(), 1u);
+}
+
+TEST_F(KvLmMarkupDraggerTest, TextTakesTypingAndBackspace) {
+    KvLmTextMarkupDragger d(device, draggers, KvLmRegAppId(), KvLmColorDef(0, 0, 0), 1);
+    d.start(KvLmDraggerPtr(), nullptr);
+    EXPECT_EQ(d.processTextInput(u"x"), kNothing); // not placed yet
+    d.nextpoint(100, 50);
+    d.processTextInput(u"Hel");
+    d.processTextInput(u"lo!");
+    d.processBackspace();
+    EXPECT_EQ(d.text(), KvString(u"Hello"));
+    EXPECT_TRUE(d.processEnter() & kFinish);
+    ASSERT_EQ(d.markups().size(), 1u);
+    EXPECT_EQ(d.markups()[0].openAsText()->getString(), KvString(u"Hello"));
+}
