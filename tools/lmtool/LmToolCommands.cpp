@@ -84,11 +84,74 @@ void countGeometry(const KvLmGeometryDataId& id, Counts& c) {
     }
 }
 
+void printPoint(std::FILE* out, const char* label, const KvGePoint3d& p, bool hasColor,
+                uint32_t color) {
+    std::fprintf(out, "    %s: (%.9g, %.9g, %.9g)", label, p.x, p.y, p.z);
+    if (hasColor)
+        std::fprintf(out, " colour %u %u %u", color & 0xFF, (color >> 8) & 0xFF,
+                     (color >> 16) & 0xFF);
+    std::fprintf(out, "\n");
+}
+
+/// Models with their point clouds (count, first and last points and colours), devices and
+/// views by name.
+void printNames(const KvLmDatabasePtr& db, std::FILE* out) {
+    for (KvLmModelIterator m = db->getModelsIterator(); !m.done(); m.step()) {
+        KvLmModelPtr model = m.current().openObject();
+        std::fprintf(out, "model: %s\n", model->getName().toUtf8().c_str());
+        for (KvLmEntityIterator it = model->getEntitiesIterator(); !it.done(); it.step()) {
+            KvLmEntityPtr ent = it.current().openObject();
+            for (KvLmGeometryIterator g = ent->getGeometriesIterator(); !g.done(); g.step()) {
+                const int32_t type = g.current().getType();
+                if (type != KvLmGeometryType::kPointCloud &&
+                    type != KvLmGeometryType::kRcsPointCloud)
+                    continue;
+                KvSmartPtr<KvLmPointCloudData> cloud(g.current().openObject().get());
+                const int32_t n = cloud->numPoints();
+                std::fprintf(out, "  %s: %d points, point size %d\n",
+                             KvString(KvLmGeometryType::name(type)).toUtf8().c_str(), n,
+                             cloud->getPointSize());
+                if (n <= 0)
+                    continue;
+                const bool colors = cloud->hasColors();
+                const std::vector<uint32_t> c0 = cloud->getColors(0, 1);
+                const std::vector<uint32_t> c1 = cloud->getColors(n - 1, 1);
+                const uint32_t first = c0.empty() ? 0 : c0[0], last = c1.empty() ? 0 : c1[0];
+                printPoint(out, "first", cloud->getPoints(0, 1).at(0), colors, first);
+                printPoint(out, "last", cloud->getPoints(n - 1, 1).at(0), colors, last);
+            }
+        }
+    }
+    for (KvLmGsDeviceIterator d = db->getDevicesIterator(); !d.done(); d.step()) {
+        KvLmGsDevicePtr device = d.current().openObject();
+        std::fprintf(out, "device: %s%s\n", device->getName().toUtf8().c_str(),
+                     device->isActive() ? " (active)" : "");
+        for (int32_t i = 0; i < device->numViews(); ++i) {
+            KvLmGsViewPtr view = device->viewAt(i).openObject();
+            if (!view)
+                continue;
+            std::fprintf(out, "  view: %s%s, models:", view->getName().toUtf8().c_str(),
+                         view->isActive() ? " (active)" : "");
+            for (int32_t k = 0; k < view->numModels(); ++k) {
+                KvLmModelPtr shown = view->modelAt(k).openObject();
+                std::fprintf(out, " %s", shown ? shown->getName().toUtf8().c_str() : "?");
+            }
+            std::fprintf(out, "\n");
+        }
+    }
+}
+
 } // namespace
 
 int info(const std::string& path, std::FILE* out) {
     int32_t result = 0;
-    KvLmDatabaseId id = open(path, result);
+    KvLmDatabaseId id;
+    try {
+        id = open(path, result);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lmtool: %s: %s\n", path.c_str(), e.what());
+        return 1;
+    }
     if (id.isNull()) {
         std::fprintf(stderr, "lmtool: %s: %s (result %d)\n", path.c_str(),
                      kvLmGetResultCodeDescription(result).toUtf8().c_str(), result);
@@ -133,6 +196,7 @@ int info(const std::string& path, std::FILE* out) {
     else
         std::fprintf(out, "extents: none\n");
     std::fprintf(out, "devices: %" PRIu64 "\n", devices);
+    printNames(db, out);
     kvLmGetFactory().removeDatabase(id);
     return 0;
 }

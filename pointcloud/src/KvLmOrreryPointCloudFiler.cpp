@@ -1,0 +1,316 @@
+// Import and append of point files: the scene objects they create.
+#include "KvLmOrreryPointCloudFiler.h"
+
+#include "KvLmPointCloudDataSource.h"
+#include "KvPointCloudNames.h"
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
+#include <LM_Orrery/KvLmUserData.h>
+
+#include <BK_Root/KvAnsiString.h>
+#include <BK_Root/KvPerfTimer.h>
+#include <BK_Root/KvResult.h>
+#include <BK_Root/KvRxDynamicLinker.h>
+
+#include <new>
+
+using namespace PointCloud2Orrery;
+
+namespace {
+
+const char16_t* const kSaveNameApp = u"Import to Orrery - name for save";
+
+template <class P>
+P checked(P p) {
+    if (!p)
+        KvLmBaseIObjectPtr::kvLmThrow(KvLmResult::kNullInterface);
+    return p;
+}
+
+/// Three stopwatches, made only when the caller wants the times.
+class ImportTimer {
+public:
+    enum Which { kTotal, kBuild, kGeometry };
+    explicit ImportTimer(bool wanted) {
+        if (wanted)
+            for (KvPerfTimerBase*& t : m_timers)
+                t = KvPerfTimerBase::createTiming();
+    }
+    ~ImportTimer() {
+        for (KvPerfTimerBase* t : m_timers)
+            if (t)
+                KvPerfTimerBase::destroyTiming(t);
+    }
+    ImportTimer(const ImportTimer&) = delete;
+    ImportTimer& operator=(const ImportTimer&) = delete;
+    void start(Which w) {
+        if (m_timers[w])
+            m_timers[w]->start();
+    }
+    void stop(Which w) {
+        if (m_timers[w])
+            m_timers[w]->stop();
+    }
+    double seconds(Which w) const { return m_timers[w] ? m_timers[w]->countedSec() : 0.0; }
+    /// Outside the build, the build, the geometry, in milliseconds truncated toward zero.
+    void report(KvLmFilerTimeProfiling* profiling) const {
+        if (!profiling)
+            return;
+        const double total = seconds(kTotal), build = seconds(kBuild), geo = seconds(kGeometry);
+        profiling->setLoadingTime(int64_t((total - build) * 1000.0));
+        profiling->setImportTime(int64_t(build * 1000.0));
+        profiling->setApiTime(int64_t(geo * 1000.0));
+    }
+
+private:
+    KvPerfTimerBase* m_timers[3] = {nullptr, nullptr, nullptr};
+};
+
+void storeSaveName(const KvLmDatabaseId& database, const KvString& baseName) {
+    const KvAnsiString bytes(baseName, CP_UTF8_45);
+    const KvLmByteUserData data(bytes.c_str(), uint32_t(bytes.getLength() + 1),
+                                KvLmByteUserData::kCopyOwnership, false);
+    KvLmDatabasePtr db = checked(database.openObject(KvLm::kForWrite));
+    const KvLmRegAppId app = db->registerApp(kSaveNameApp);
+    db->appendUserData(&data, app);
+}
+
+KvString makeUniqueModelName(const KvLmDatabaseId& database, const KvString& baseName) {
+    KvLmDatabasePtr db = checked(database.openObject(KvLm::kForRead));
+    for (int32_t n = 0;; ++n) {
+        const KvString candidate = baseName + KvString::format(u"_Model%d", n);
+        bool taken = false;
+        for (KvLmModelIterator it = db->getModelsIterator(); !it.done() && !taken; it.step()) {
+            KvLmModelPtr model = checked(it.current().openObject(KvLm::kForRead));
+            taken = model->getName() == candidate;
+        }
+        if (!taken)
+            return candidate;
+    }
+}
+
+// The first active device, else the last one walked; null for a database without devices.
+KvLmGsDeviceId findActiveDevice(const KvLmDatabaseId& database) {
+    KvLmDatabasePtr db = checked(database.openObject(KvLm::kForRead));
+    KvLmGsDeviceId found;
+    for (KvLmGsDeviceIterator it = db->getDevicesIterator(); !it.done(); it.step()) {
+        found = it.current();
+        KvLmGsDevicePtr device = checked(found.openObject(KvLm::kForRead));
+        if (device->isActive())
+            break;
+    }
+    return found;
+}
+
+void setupDeviceAndView(const KvLmDatabaseId& database, const KvLmModelId& model) {
+    KvLmDatabasePtr db = checked(database.openObject(KvLm::kForWrite));
+    const KvLmGsDeviceId deviceId = db->createDevice(u"Device");
+    KvLmGsDevicePtr device = checked(deviceId.openObject(KvLm::kForWrite));
+    const KvLmGsViewId viewId = device->createView(u"View", true);
+    device->addView(viewId);
+    KvLmGsViewPtr view = checked(viewId.openObject(KvLm::kForWrite));
+    view->addModel(model);
+    view->setRenderMode(1);
+    view->setView(KvGePoint3d(0, 0, 1), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 1, 0), 1.0, 1.0, 0);
+    view->setNeedSaveInFile(true);
+    view->zoomExtents(KvGePoint3d(0, 0, 0), KvGePoint3d(0, 0, 0), false);
+}
+
+void applyAppendTransform(const KvLmDatabaseId& database, const KvString& modelName,
+                          const KvGeMatrix3d& matrix) {
+    if (matrix == KvGeMatrix3d::kIdentity)
+        return;
+    KvLmDatabasePtr db = checked(database.openObject(KvLm::kForRead));
+    for (KvLmModelIterator it = db->getModelsIterator(); !it.done(); it.step()) {
+        KvLmModelPtr model = checked(it.current().openObject(KvLm::kForWrite));
+        if (model->getName() == modelName) {
+            model->setModelingMatrix(matrix);
+            return;
+        }
+    }
+}
+
+void setResult(int32_t* result, int32_t value) {
+    if (result)
+        *result = value;
+}
+
+} // namespace
+
+/// What one import or append works on.
+struct KvLmOrreryPointCloudFiler::Build {
+    KvString path;
+    KvLmModelPtr model;
+    ImportTimer* timer = nullptr;
+    bool isImport = false;
+    KvGePoint3d extentsMin{1e20, 1e20, 1e20};
+    KvGePoint3d extentsMax{-1e20, -1e20, -1e20};
+};
+
+KvLmOrreryPointCloudFiler::KvLmOrreryPointCloudFiler()
+    : m_properties(KvLmOrreryPointCloudFilerProperties::createObject()) {
+    if (!m_properties)
+        throw std::bad_alloc();
+}
+
+KvLmOrreryPointCloudFiler::~KvLmOrreryPointCloudFiler() = default;
+
+KvRxDictionaryPtr KvLmOrreryPointCloudFiler::filerProperties() {
+    return KvRxDictionaryPtr(static_cast<const KvRxObject*>(m_properties.get()));
+}
+
+KvLmOrreryPointCloudFilerProperties& KvLmOrreryPointCloudFiler::properties() const {
+    return *static_cast<KvLmOrreryPointCloudFilerProperties*>(m_properties.get());
+}
+
+// The entity with its point cloud; returns 0 or the result that ends the operation early.
+int32_t KvLmOrreryPointCloudFiler::buildPointCloud(Build& b) {
+    const KvLmOrreryPointCloudFilerProperties& p = properties();
+    const uint32_t color = p.defaultColorWord();
+    const bool pts = kvIsPtsPath(b.path);
+
+    KvPointCloudDataSourcePtr source;
+    try {
+        source = KvPointCloudDataSourcePtr(new KvLmPointCloudDataSource(
+            b.path, pts ? KvString() : p.m_separator, pts ? 0 : p.m_skipLinesCount,
+            pts ? KvArray<int32_t>() : p.m_xyzIndexes, pts ? KvArray<int32_t>() : p.m_rgbIndexes,
+            color, 2));
+    } catch (const std::bad_alloc&) {
+        return eOutOfMemory;
+    }
+
+    b.timer->start(ImportTimer::kBuild);
+    const KvLmEntityId entityId = b.model->appendEntity(KvString());
+    KvLmEntityPtr entity = checked(entityId.openObject(KvLm::kForWrite));
+    entity->setColor(KvLmColorDef(p.m_defaultColor[0], p.m_defaultColor[1], p.m_defaultColor[2]),
+                     KvLm::kAll);
+    int32_t code = KvLmResult::kOk;
+    if (p.m_importAsRcsPointCloud) {
+        const KvString rcsName = kvMakeRcsFileName(b.path);
+        if (rcsName.isEmpty())
+            return KvLmResult::kInvalidInput; // would name the source file itself
+        b.timer->start(ImportTimer::kGeometry);
+        const KvLmGeometryDataId geo = entity->appendRcsPointCloud(source, rcsName, &code);
+        b.timer->stop(ImportTimer::kGeometry);
+        if (code != KvLmResult::kOk)
+            return code;
+        if (KvLmGeometryDataPtr g = geo.openObject(KvLm::kForWrite)) {
+            g->setTargetDisplayMode(0);
+            KvLmRcsPointCloudDataPtr rcs = checked(geo.openAsRcsPointCloud());
+            rcs->setPointSize(p.m_pointSize);
+            if (b.isImport)
+                rcs->extents(b.extentsMin, b.extentsMax);
+        }
+    } else {
+        b.timer->start(ImportTimer::kGeometry);
+        const KvLmGeometryDataId geo = entity->appendPointCloud(source, &code);
+        if (!geo.isNull()) {
+            KvLmPointCloudDataPtr cloud = checked(geo.openAsPointCloud());
+            cloud->setPointSize(p.m_pointSize);
+        }
+        b.timer->stop(ImportTimer::kGeometry);
+        if (code != KvLmResult::kOk)
+            return code;
+        if (p.m_useSpatialTreeForSelection) {
+            for (KvLmGeometryIterator it = entity->getGeometriesIterator(); !it.done(); it.step()) {
+                if (it.current().getType() != KvLmGeometryType::kPointCloud)
+                    continue;
+                checked(it.current().openAsPointCloud())->setSpatialTreeFlag(true);
+            }
+        }
+    }
+    return KvLmResult::kOk;
+}
+
+KvLmDatabaseId KvLmOrreryPointCloudFiler::importDatabase(const KvString& path,
+                                                         KvLmFilerTimeProfiling* profiling,
+                                                         int32_t* result) {
+    ImportTimer timer(profiling != nullptr);
+    timer.start(ImportTimer::kTotal);
+    const KvString baseName = kvMakeBaseName(path);
+    const KvLmDatabaseId databaseId = kvLmGetFactory().createDatabase();
+    checked(databaseId.openObject(KvLm::kForWrite));
+    storeSaveName(databaseId, baseName);
+
+    Build b;
+    b.path = path;
+    b.timer = &timer;
+    b.isImport = true;
+    {
+        KvLmDatabasePtr db = checked(databaseId.openObject(KvLm::kForWrite));
+        const KvLmModelId modelId = db->createModel(baseName, 0, true);
+        b.model = checked(modelId.openObject(KvLm::kForWrite));
+    }
+    const int32_t code = buildPointCloud(b);
+    if (code != KvLmResult::kOk) {
+        setResult(result, code);
+        return databaseId;
+    }
+    const KvLmModelId modelId = KvLmModelId::fromSerial(b.model->linkId().serial());
+    setupDeviceAndView(databaseId, modelId);
+    if (properties().m_importAsRcsPointCloud) {
+        const KvLmGsDeviceId deviceId = findActiveDevice(databaseId);
+        if (!deviceId.isNull()) {
+            KvLmGsDevicePtr device = checked(deviceId.openObject(KvLm::kForRead));
+            const KvLmGsViewId viewId = device->getActiveView();
+            if (!viewId.isNull())
+                checked(viewId.openObject(KvLm::kForWrite))
+                    ->zoomExtents(b.extentsMin, b.extentsMax, true);
+        }
+    }
+    timer.stop(ImportTimer::kBuild);
+    b.model.release();
+    timer.stop(ImportTimer::kTotal);
+    kvrxDynamicLinker()->modulesChanged();
+    timer.report(profiling);
+    setResult(result, KvLmResult::kOk);
+    return databaseId;
+}
+
+KvLmModelId KvLmOrreryPointCloudFiler::appendModel(const KvLmDatabaseId& database,
+                                                   const KvString& path,
+                                                   KvLmFilerTimeProfiling* profiling,
+                                                   int32_t* result) {
+    setResult(result, KvLmResult::kOk);
+    const KvLmGsDeviceId deviceId = findActiveDevice(database);
+    ImportTimer timer(profiling != nullptr);
+    timer.start(ImportTimer::kTotal);
+    const KvString baseName = kvMakeBaseName(path);
+    storeSaveName(database, baseName);
+    const KvString modelName = makeUniqueModelName(database, baseName);
+
+    Build b;
+    b.path = path;
+    b.timer = &timer;
+    KvLmModelId modelId;
+    {
+        KvLmDatabasePtr db = checked(database.openObject(KvLm::kForWrite));
+        modelId = db->createModel(modelName, 0, true);
+        b.model = checked(modelId.openObject(KvLm::kForWrite));
+    }
+    const int32_t code = buildPointCloud(b);
+    if (code != KvLmResult::kOk) {
+        setResult(result, code);
+        return modelId;
+    }
+    if (!deviceId.isNull()) {
+        KvLmGsDevicePtr device = checked(deviceId.openObject(KvLm::kForRead));
+        const KvLmGsViewId viewId = device->getActiveView();
+        if (!viewId.isNull())
+            checked(viewId.openObject(KvLm::kForWrite))->addModel(modelId);
+    } else {
+        setupDeviceAndView(database, modelId);
+    }
+    applyAppendTransform(database, modelName, properties().m_appendTransform);
+    timer.stop(ImportTimer::kBuild);
+    b.model.release();
+    timer.stop(ImportTimer::kTotal);
+    kvrxDynamicLinker()->modulesChanged();
+    timer.report(profiling);
+    return modelId;
+}

@@ -1,0 +1,20 @@
+// Names derived from a point file's path: base name, model names and the RCS backing file.
+#pragma once
+
+#include <BK_Root/KvString.h>
+
+namespace PointCloud2Orrery {
+
+/// The file name without folder and without its final extension, every "." turned into "_"
+/// ("C:/data/scan.part2.pts" gives "scan_part2"). A name without an extension (no ".", or
+/// only a leading one) keeps all of it.
+KvString kvMakeBaseName(const KvString& path);
+
+/// The RCS file beside the source: the path with its extension replaced by "rcs" (appended
+/// when it has none). Empty when that would name the source itself.
+KvString kvMakeRcsFileName(const KvString& path);
+
+/// True when the path's last three characters, upper-cased, are "PTS".
+bool kvIsPtsPath(const KvString& path);
+
+} // namespace PointCloud2Orrery

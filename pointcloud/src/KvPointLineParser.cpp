@@ -1,0 +1,253 @@
+// Line rules of .pts and .xyz files over std::from_chars, without allocation per line.
+#include "KvPointLineParser.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace PointCloud2Orrery {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The platform's text-to-double rules on a byte range: blanks and tabs, an optional '+', then
+// std::from_chars; 0 when no number starts or the number is out of range.
+double toDouble(const char* p, const char* end) {
+    while (p < end && kvIsBlank(*p))
+        ++p;
+    if (p < end && *p == '+')
+        ++p;
+    double value = 0.0;
+    const auto r = std::from_chars(p, end, value);
+    if (r.ec != std::errc())
+        return 0.0;
+    return value;
+}
+
+} // namespace
+
+KvPointLineRules KvPointLineRules::forPts(uint32_t defaultColor) {
+    KvPointLineRules r;
+    r.defaultColor = defaultColor & 0xFFFFFF;
+    return r;
+}
+
+KvPointLineRules KvPointLineRules::forXyz(const KvString& separator,
+                                          const KvArray<int32_t>& xyzIndexes,
+                                          const KvArray<int32_t>& rgbIndexes,
+                                          uint32_t defaultColor) {
+    KvPointLineRules r;
+    r.xyz = true;
+    r.separator = separator.toUtf8();
+    if (xyzIndexes.size() == 3) {
+        r.remapXyz = true;
+        for (int32_t i = 0; i < 3; ++i)
+            r.xyzIndex[i] = xyzIndexes[i];
+    }
+    if (rgbIndexes.size() == 3) {
+        r.remapRgb = true;
+        for (int32_t i = 0; i < 3; ++i)
+            r.rgbIndex[i] = rgbIndexes[i];
+    }
+    r.defaultColor = defaultColor & 0xFFFFFF;
+    return r;
+}
+
+KvPointLineParser::KvPointLineParser(const KvPointLineRules& rules)
+    : m_rules(rules) {
+    m_fields.reserve(16);
+}
+
+double KvPointLineParser::coordinate(const char* begin, const char* end) {
+    const char* comma = static_cast<const char*>(std::memchr(begin, ',', size_t(end - begin)));
+    if (!comma)
+        return toDouble(begin, end);
+    m_scratch.assign(begin, end);
+    std::replace(m_scratch.begin(), m_scratch.end(), ',', '.');
+    return toDouble(m_scratch.data(), m_scratch.data() + m_scratch.size());
+}
+
+float KvPointLineParser::intensity(const char* p, const char* end) {
+    while (p < end && isSpace(*p))
+        ++p;
+    if (p < end && *p == '+' && p + 1 < end && p[1] != '-')
+        ++p;
+    double value = 0.0;
+    const auto r = std::from_chars(p, end, value);
+    if (r.ec != std::errc())
+        return 0.0f;
+    return float(value);
+}
+
+uint32_t KvPointLineParser::colorByte(const char* p, const char* end) {
+    while (p < end && isSpace(*p))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    // Unsigned arithmetic wraps, which keeps the low 8 bits exact for any length of digits.
+    uint32_t value = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        value = value * 10u + uint32_t(*p - '0');
+    if (negative)
+        value = 0u - value;
+    return value & 0xFFu;
+}
+
+void KvPointLineParser::split(const char* p, const char* end) {
+    m_fields.clear();
+    const std::string& sep = m_rules.separator;
+    if (sep.empty()) {
+        // Runs of blanks and tabs separate; leading ones are skipped, trailing ones leave an
+        // empty last field.
+        while (p < end && kvIsBlank(*p))
+            ++p;
+        for (;;) {
+            const char* start = p;
+            while (p < end && !kvIsBlank(*p))
+                ++p;
+            m_fields.push_back({start, p});
+            if (p == end)
+                return;
+            while (p < end && kvIsBlank(*p))
+                ++p;
+            if (p == end) {
+                m_fields.push_back({p, p});
+                return;
+            }
+        }
+    }
+    if (sep.size() == 1) {
+        const char c = sep[0];
+        for (;;) {
+            const char* hit = static_cast<const char*>(std::memchr(p, c, size_t(end - p)));
+            if (!hit) {
+                m_fields.push_back({p, end});
+                return;
+            }
+            m_fields.push_back({p, hit});
+            p = hit + 1;
+        }
+    }
+    // A separator of several characters is skipped whole.
+    const std::string_view text(p, size_t(end - p));
+    size_t from = 0;
+    for (;;) {
+        const size_t hit = text.find(sep, from);
+        if (hit == std::string_view::npos) {
+            m_fields.push_back({p + from, end});
+            return;
+        }
+        m_fields.push_back({p + from, p + hit});
+        from = hit + sep.size();
+    }
+}
+
+void KvPointLineParser::parse(const char* begin, const char* end, KvParsedLine& out) {
+    const bool atEnd = out.atEnd;
+    out = KvParsedLine();
+    out.atEnd = atEnd;
+    const char* p = begin;
+    while (p < end && kvIsBlank(*p))
+        ++p;
+    if (p == end) {
+        out.kind = KvLineKind::kBlank;
+        out.color = m_rules.defaultColor | 0xFF000000u;
+        return;
+    }
+    split(begin, end);
+    out.fields = uint8_t(std::min<size_t>(m_fields.size(), 255));
+    if (m_rules.xyz)
+        parseXyz(out);
+    else
+        parsePts(out);
+}
+
+void KvPointLineParser::parsePts(KvParsedLine& out) {
+    const size_t n = m_fields.size();
+    const Field* f = m_fields.data();
+    if (n == 1) {
+        // A block's count line: one whole number.
+        const char* q = f[0].begin;
+        uint64_t count = 0;
+        bool digits = q < f[0].end;
+        for (; q < f[0].end; ++q) {
+            if (*q < '0' || *q > '9') {
+                digits = false;
+                break;
+            }
+            const uint64_t d = uint64_t(*q - '0');
+            count = count > (UINT64_MAX - d) / 10 ? UINT64_MAX : count * 10 + d;
+        }
+        out.isCount = digits;
+        out.count = digits ? count : 0;
+    }
+    out.x = coordinate(f[0].begin, f[0].end);
+    if (n >= 2)
+        out.y = coordinate(f[1].begin, f[1].end);
+    if (n < 3) {
+        out.kind = KvLineKind::kShort;
+        return;
+    }
+    out.z = coordinate(f[2].begin, f[2].end);
+    out.kind = KvLineKind::kPoint;
+    if (n >= 4)
+        out.intensity = intensity(f[3].begin, f[3].end);
+    if (n >= 7)
+        out.color = colorByte(f[4].begin, f[4].end) | colorByte(f[5].begin, f[5].end) << 8 |
+                    colorByte(f[6].begin, f[6].end) << 16 | 0xFF000000u;
+    else
+        out.color = m_rules.defaultColor | 0xFF000000u;
+}
+
+void KvPointLineParser::parseXyz(KvParsedLine& out) {
+    const size_t n = m_fields.size();
+    const Field* f = m_fields.data();
+    if (n < 3) {
+        out.kind = KvLineKind::kRefused;
+        return;
+    }
+    size_t ix = 0, iy = 1, iz = 2;
+    if (m_rules.remapXyz) {
+        const int32_t* idx = m_rules.xyzIndex;
+        if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0) {
+            out.kind = KvLineKind::kBadIndex;
+            return;
+        }
+        // A column beyond the line refuses it rather than keep a coordinate of another point.
+        if (size_t(idx[0]) >= n || size_t(idx[1]) >= n || size_t(idx[2]) >= n) {
+            out.kind = KvLineKind::kRefused;
+            return;
+        }
+        ix = size_t(idx[0]), iy = size_t(idx[1]), iz = size_t(idx[2]);
+    }
+    uint32_t color = m_rules.defaultColor;
+    if (n >= 6) {
+        if (m_rules.remapRgb) {
+            const int32_t* idx = m_rules.rgbIndex;
+            if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0) {
+                out.kind = KvLineKind::kBadIndex;
+                return;
+            }
+            color = 0;
+            for (int k = 0; k < 3; ++k)
+                if (size_t(idx[k]) < n)
+                    color |= colorByte(f[idx[k]].begin, f[idx[k]].end) << (8 * k);
+        } else {
+            color = colorByte(f[n - 3].begin, f[n - 3].end) |
+                    colorByte(f[n - 2].begin, f[n - 2].end) << 8 |
+                    colorByte(f[n - 1].begin, f[n - 1].end) << 16;
+        }
+    }
+    out.x = coordinate(f[ix].begin, f[ix].end);
+    out.y = coordinate(f[iy].begin, f[iy].end);
+    out.z = coordinate(f[iz].begin, f[iz].end);
+    out.color = color | 0xFF000000u;
+    out.kind = KvLineKind::kPoint;
+}
+
+} // namespace PointCloud2Orrery

@@ -1,0 +1,95 @@
+// The line rules of point text files: one line of bytes to one parsed point record.
+#pragma once
+
+#include <BK_Root/KvArray.h>
+#include <BK_Root/KvString.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace PointCloud2Orrery {
+
+/// What a line held.
+enum class KvLineKind : uint8_t {
+    kBlank,    ///< empty or only blanks and tabs: gives no point and, in .pts files, no count
+    kPoint,    ///< a point
+    kShort,    ///< .pts: one or two fields (x, and y for two, are written before the error)
+    kRefused,  ///< .xyz: fewer than three fields or a column beyond the line; no point
+    kBadIndex, ///< .xyz: a negative column index
+};
+
+/// One parsed line. Points carry their colour with 255 in bits 24-31.
+struct KvParsedLine {
+    double x = 0.0, y = 0.0, z = 0.0;
+    /// .pts: the number on a line that holds one whole number (a block's point count).
+    uint64_t count = 0;
+    float intensity = 0.0f;
+    uint32_t color = 0;
+    KvLineKind kind = KvLineKind::kBlank;
+    /// Number of fields, capped at 255.
+    uint8_t fields = 0;
+    /// The line holds a single whole number (see count).
+    bool isCount = false;
+    /// The read of this line met the end of the file (or a read error).
+    bool atEnd = false;
+};
+
+/// The rules of one file: `.pts` (fields separated by runs of blanks and tabs) or `.xyz` (the
+/// Separator property, columns chosen by the index properties).
+struct KvPointLineRules {
+    bool xyz = false;
+    /// UTF-8; empty means runs of blanks and tabs.
+    std::string separator;
+    bool remapXyz = false;
+    int32_t xyzIndex[3] = {0, 1, 2};
+    bool remapRgb = false;
+    int32_t rgbIndex[3] = {0, 0, 0};
+    /// Red bits 0-7, green 8-15, blue 16-23.
+    uint32_t defaultColor = 0xBFBFBF;
+
+    static KvPointLineRules forPts(uint32_t defaultColor);
+    static KvPointLineRules forXyz(const KvString& separator, const KvArray<int32_t>& xyzIndexes,
+                                   const KvArray<int32_t>& rgbIndexes, uint32_t defaultColor);
+};
+
+/// Parses lines by one set of rules. Keeps its field list between lines, so parsing allocates
+/// only when a line has more fields than any line before it.
+class KvPointLineParser {
+public:
+    explicit KvPointLineParser(const KvPointLineRules& rules);
+    /// Parses the bytes [begin, end) of one line (without its line end) into `out`; out.atEnd
+    /// is left as it was.
+    void parse(const char* begin, const char* end, KvParsedLine& out);
+    const KvPointLineRules& rules() const { return m_rules; }
+
+    /// Coordinate text to double: a decimal comma becomes a point, then the platform's
+    /// text-to-double rules (leading blanks and tabs, an optional '+'; 0 when no number starts).
+    double coordinate(const char* begin, const char* end);
+    /// Intensity: a decimal number from the field's start, leading white space skipped; 0 when
+    /// none. No comma rule.
+    static float intensity(const char* begin, const char* end);
+    /// Colour component: a base-10 integer from the field's start (white space, sign, digits;
+    /// 0 when none), its low 8 bits.
+    static uint32_t colorByte(const char* begin, const char* end);
+
+private:
+    struct Field {
+        const char* begin;
+        const char* end;
+    };
+    void split(const char* begin, const char* end);
+    void parsePts(KvParsedLine& out);
+    void parseXyz(KvParsedLine& out);
+
+    KvPointLineRules m_rules;
+    std::vector<Field> m_fields;
+    std::string m_scratch;
+};
+
+/// True for a blank or a tab.
+inline bool kvIsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+} // namespace PointCloud2Orrery

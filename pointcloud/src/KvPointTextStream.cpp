@@ -1,0 +1,286 @@
+// Buffered point-file reading with chunked parallel parsing that keeps the file's line order.
+#include "KvPointTextStream.h"
+
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvRxSystemServices.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PointCloud2Orrery {
+
+namespace {
+
+constexpr size_t kChunk = size_t(4) << 20;
+// Below this a chunk is parsed on the caller's thread.
+constexpr size_t kMinBytesPerThread = size_t(256) << 10;
+
+std::atomic<unsigned> s_maxThreads{0};
+
+unsigned threadLimit() {
+    unsigned n = s_maxThreads.load();
+    if (n == 0)
+        n = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    return n;
+}
+
+} // namespace
+
+KvPointTextStream::KvPointTextStream() = default;
+
+KvPointTextStream::~KvPointTextStream() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void KvPointTextStream::setMaxThreads(unsigned count) {
+    s_maxThreads.store(count);
+}
+
+bool KvPointTextStream::open(const KvString& path) {
+    m_path = path;
+    const std::string native = kvrxNativePath(path);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_size = uint64_t(st.st_size);
+    m_buf.resize(kChunk);
+    seek(0, 0);
+    return true;
+}
+
+void KvPointTextStream::seek(uint64_t position, uint64_t lineNumber) {
+    m_bufOffset = position;
+    m_pos = m_len = 0;
+    m_lineNo = lineNumber;
+    m_fileEnd = false;
+    m_eof = m_failed = false;
+    m_part = m_item = 0;
+    for (auto& part : m_parts)
+        part.clear();
+}
+
+void KvPointTextStream::clear() {
+    m_eof = m_failed = false;
+}
+
+// Moves the unread bytes to the front and reads more behind them; false when nothing more came
+// (end of file or a read error, which both end the file for the reader).
+bool KvPointTextStream::fill() {
+    if (m_fileEnd || m_fd < 0)
+        return false;
+    if (m_pos > 0) {
+        std::memmove(m_buf.data(), m_buf.data() + m_pos, m_len - m_pos);
+        m_bufOffset += m_pos;
+        m_len -= m_pos;
+        m_pos = 0;
+    }
+    if (m_len == m_buf.size()) {
+        if (m_buf.size() >= kMaxLineLength)
+            throw KvError(KvString::format(u"Line %u of file \"%s\" is longer than %u bytes.",
+                                           (unsigned long long)(m_lineNo + 1), m_path,
+                                           (unsigned long long)kMaxLineLength));
+        m_buf.resize(m_buf.size() * 2);
+    }
+    for (;;) {
+        const ssize_t got =
+            ::pread(m_fd, m_buf.data() + m_len, m_buf.size() - m_len, off_t(m_bufOffset + m_len));
+        if (got > 0) {
+            m_len += size_t(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            m_failed = true;
+        m_fileEnd = true;
+        return false;
+    }
+}
+
+bool KvPointTextStream::readLine(std::string_view& line) {
+    size_t from = m_pos;
+    for (;;) {
+        const char* hit =
+            static_cast<const char*>(std::memchr(m_buf.data() + from, '\n', m_len - from));
+        if (hit) {
+            size_t end = size_t(hit - m_buf.data());
+            const size_t next = end + 1;
+            if (end > m_pos && m_buf[end - 1] == '\r')
+                --end;
+            line = std::string_view(m_buf.data() + m_pos, end - m_pos);
+            m_pos = next;
+            ++m_lineNo;
+            return true;
+        }
+        const size_t scanned = m_len - m_pos;
+        if (!fill()) {
+            m_eof = true;
+            if (m_pos == m_len) {
+                line = std::string_view();
+                return false;
+            }
+            line = std::string_view(m_buf.data() + m_pos, m_len - m_pos);
+            m_pos = m_len;
+            ++m_lineNo;
+            return true;
+        }
+        from = m_pos + scanned;
+    }
+}
+
+int KvPointTextStream::peekByte() {
+    if (m_pos == m_len && !fill())
+        return -1;
+    return static_cast<unsigned char>(m_buf[m_pos]);
+}
+
+void KvPointTextStream::skipByte() {
+    if (m_pos == m_len && !fill())
+        return;
+    if (m_buf[m_pos] == '\n')
+        ++m_lineNo;
+    ++m_pos;
+}
+
+void KvPointTextStream::setRules(const KvPointLineRules& rules) {
+    m_rules = std::make_unique<KvPointLineRules>(rules);
+    m_parsers.clear();
+    m_parts.clear();
+    m_part = m_item = 0;
+}
+
+const KvParsedLine& KvPointTextStream::nextParsed() {
+    for (;;) {
+        while (m_part < m_parts.size()) {
+            std::vector<KvParsedLine>& part = m_parts[m_part];
+            if (m_item < part.size()) {
+                const KvParsedLine& line = part[m_item++];
+                ++m_lineNo;
+                if (line.atEnd)
+                    m_eof = true;
+                return line;
+            }
+            ++m_part, m_item = 0;
+        }
+        if (m_eof) {
+            // Reads after the end meet it again.
+            m_endRecord = KvParsedLine();
+            m_endRecord.atEnd = true;
+            m_endRecord.color = (m_rules ? m_rules->defaultColor : 0) | 0xFF000000u;
+            return m_endRecord;
+        }
+        refillBatch();
+    }
+}
+
+// Reads the next chunk of whole lines and parses it in parallel slices; the slices are handed
+// out in file order. The read that finds the end of the file adds the record of the end: the
+// last line without a line end, or an empty read after a final line end.
+void KvPointTextStream::refillBatch() {
+    if (!m_rules)
+        m_rules = std::make_unique<KvPointLineRules>();
+    for (auto& part : m_parts)
+        part.clear();
+    m_part = m_item = 0;
+
+    // Whole lines in the buffer: up to the last LF, reading more while there is none.
+    size_t lastLf = std::string_view::npos;
+    for (;;) {
+        if (m_len - m_pos < kChunk / 2 || lastLf == std::string_view::npos)
+            fill();
+        const std::string_view avail(m_buf.data() + m_pos, m_len - m_pos);
+        lastLf = avail.rfind('\n');
+        if (lastLf != std::string_view::npos || m_fileEnd)
+            break;
+    }
+    const char* base = m_buf.data() + m_pos;
+    const size_t wholeBytes = lastLf == std::string_view::npos ? 0 : lastLf + 1;
+
+    const unsigned threads =
+        unsigned(std::clamp<size_t>(wholeBytes / kMinBytesPerThread, 1, threadLimit()));
+    if (m_parsers.size() < threads) {
+        while (m_parsers.size() < threads)
+            m_parsers.push_back(std::make_unique<KvPointLineParser>(*m_rules));
+    }
+    if (m_parts.size() < threads + 1)
+        m_parts.resize(threads + 1);
+
+    // Slice bounds at line ends.
+    std::vector<size_t> bounds(threads + 1, 0);
+    bounds[threads] = wholeBytes;
+    for (unsigned t = 1; t < threads; ++t) {
+        size_t b = std::max(bounds[t - 1], wholeBytes * t / threads);
+        const void* hit = b < wholeBytes ? std::memchr(base + b, '\n', wholeBytes - b) : nullptr;
+        bounds[t] = hit ? size_t(static_cast<const char*>(hit) - base) + 1 : wholeBytes;
+    }
+    auto parseSlice = [&](unsigned t) {
+        std::vector<KvParsedLine>& out = m_parts[t];
+        KvPointLineParser& parser = *m_parsers[t];
+        const char* p = base + bounds[t];
+        const char* const end = base + bounds[t + 1];
+        while (p < end) {
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            const char* lineEnd = lf > p && lf[-1] == '\r' ? lf - 1 : lf;
+            out.emplace_back();
+            parser.parse(p, lineEnd, out.back());
+            p = lf + 1;
+        }
+    };
+    if (threads == 1) {
+        parseSlice(0);
+    } else {
+        std::vector<std::exception_ptr> errors(threads);
+        std::vector<std::thread> workers;
+        workers.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                try {
+                    parseSlice(t);
+                } catch (...) {
+                    errors[t] = std::current_exception();
+                }
+            });
+        try {
+            parseSlice(0);
+        } catch (...) {
+            errors[0] = std::current_exception();
+        }
+        for (std::thread& w : workers)
+            w.join();
+        for (const std::exception_ptr& e : errors)
+            if (e)
+                std::rethrow_exception(e);
+    }
+    m_pos += wholeBytes;
+
+    if (m_fileEnd) {
+        std::vector<KvParsedLine>& tail = m_parts[threads];
+        tail.emplace_back();
+        KvParsedLine& last = tail.back();
+        last.atEnd = true;
+        if (m_pos < m_len) {
+            m_parsers[0]->parse(m_buf.data() + m_pos, m_buf.data() + m_len, last);
+            m_pos = m_len;
+        } else {
+            last.kind = KvLineKind::kBlank;
+            last.color = m_rules->defaultColor | 0xFF000000u;
+        }
+    }
+}
+
+} // namespace PointCloud2Orrery

@@ -1,0 +1,91 @@
+// The text input stream of a point file: buffered reads, lines ending at LF (a CR before the
+// LF belongs to the line end), and parsed lines made in parallel chunks.
+#pragma once
+
+#include "KvPointLineParser.h"
+
+#include <BK_Root/KvString.h>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace PointCloud2Orrery {
+
+/// A point file open for reading. Line mode (readLine, peekByte) serves the header and the
+/// count estimate; batch mode (nextParsed) hands out parsed lines, parsing ahead of the reader
+/// in chunks split at line ends. The end and error states are those of a line reader: the end
+/// is met by the read that reaches the end of the file.
+class KvPointTextStream {
+public:
+    /// Lines longer than this are refused with an error.
+    static constexpr size_t kMaxLineLength = size_t(64) << 20;
+
+    KvPointTextStream();
+    ~KvPointTextStream();
+    KvPointTextStream(const KvPointTextStream&) = delete;
+    KvPointTextStream& operator=(const KvPointTextStream&) = delete;
+
+    /// Opens a regular file for reading; false when it cannot be opened.
+    bool open(const KvString& path);
+    const KvString& path() const { return m_path; }
+    /// Length of the file in bytes.
+    uint64_t size() const { return m_size; }
+
+    /// Reads one line without its line end. False when the read met the end with nothing read
+    /// (the end state is then set); a last line without a line end is read and sets the end
+    /// state too. Throws KvError for a line longer than kMaxLineLength. The view lives until the
+    /// next read.
+    bool readLine(std::string_view& line);
+    /// The next byte, or -1 at the end of the file (line mode).
+    int peekByte();
+    /// Skips one byte (line mode).
+    void skipByte();
+    /// Position of the next byte to read (line mode).
+    uint64_t tell() const { return m_bufOffset + m_pos; }
+    /// 0-based number of the line the next read starts (line mode and batch mode).
+    uint64_t lineNumber() const { return m_lineNo; }
+    /// Moves to a position whose line number is known; clears the end and error states and
+    /// drops what was read ahead.
+    void seek(uint64_t position, uint64_t lineNumber);
+    /// Clears the end and error states.
+    void clear();
+    bool atEnd() const { return m_eof; }
+    bool failed() const { return m_failed; }
+
+    /// Sets the rules of nextParsed.
+    void setRules(const KvPointLineRules& rules);
+    /// The next line, parsed. The record lives until the next call; its atEnd is set when the
+    /// read met the end of the file or failed, and the end state is then set.
+    const KvParsedLine& nextParsed();
+
+    /// Upper bound of parser threads for every stream (0: the machine's cores, at most 8);
+    /// 1 parses on the caller's thread only.
+    static void setMaxThreads(unsigned count);
+
+private:
+    bool fill();
+    void refillBatch();
+
+    int m_fd = -1;
+    KvString m_path;
+    uint64_t m_size = 0;
+    std::vector<char> m_buf;
+    size_t m_pos = 0;
+    size_t m_len = 0;
+    uint64_t m_bufOffset = 0;
+    uint64_t m_lineNo = 0;
+    bool m_fileEnd = false;
+    bool m_eof = false;
+    bool m_failed = false;
+
+    std::unique_ptr<KvPointLineRules> m_rules;
+    std::vector<std::unique_ptr<KvPointLineParser>> m_parsers;
+    std::vector<std::vector<KvParsedLine>> m_parts;
+    size_t m_part = 0;
+    size_t m_item = 0;
+    KvParsedLine m_endRecord;
+};
+
+} // namespace PointCloud2Orrery
