@@ -4,6 +4,7 @@
 #include <ViewerViewport/HighlightStyleParams.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUISelectDragger.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvViewerSettings.h>
@@ -11,12 +12,16 @@
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDataStream>
+
+#include <cmath>
 
 namespace {
 class ToolkitEnvironment : public ::testing::Environment {
@@ -190,4 +195,53 @@ TEST(ViewFileKinds, BySuffix) {
                           {"a.ifc", 9}, {"a.h5", 9},  {"a.rcs", 10}, {"a.psf", 11}, {"a.xyz", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(KvLmUIBaseView::fileKindOf(QString::fromLatin1(c.name)), c.kind) << c.name;
+}
+
+TEST_F(ViewFixture, ResizeFollowsTheDeviceAndDecorationsFollowTheGeneralRecord) {
+    m_general.enableViewCube = false;
+    auto view = makeView();
+    view->setPaintBlocked(false);
+    view->repaintNow();
+    KvLmGsDevicePtr device = view->deviceId().openObject(0);
+    ASSERT_TRUE(device);
+    bool axes = false, cube = true;
+    KvLmGsRenderer::getViewDecorations(device->getActiveView(), axes, cube);
+    EXPECT_TRUE(axes);
+    EXPECT_FALSE(cube);
+    view->show();
+    view->resize(400, 300);
+    QCoreApplication::sendPostedEvents();
+    KvLmGsRect rect;
+    ASSERT_TRUE(device->getDeviceRect(rect));
+    EXPECT_EQ(rect.m_right, int(400 * view->devicePixelRatioF()));
+    EXPECT_EQ(rect.m_bottom, int(300 * view->devicePixelRatioF()));
+}
+
+TEST_F(ViewFixture, ScreenToWorldOfTheCentreIsTheTarget) {
+    auto view = makeView();
+    view->setPaintBlocked(false);
+    view->repaintNow();
+    const KvLmGsViewId active = view->activeViewId();
+    KvLmGsViewPtr v = active.openObject(0);
+    ASSERT_TRUE(v);
+    KvGePoint3d target = v->getCamera().m_target;
+    KvGePoint3d device = target;
+    device.transformBy(v->worldToDeviceMatrix());
+    const KvGePoint3d back =
+        screenToWorld(int(std::lround(device.x)), int(std::lround(device.y)), active);
+    const double tolerance = 2.0 * v->getCamera().m_fieldWidth / 320.0 + 1e-9;
+    EXPECT_NEAR(back.x, target.x, tolerance);
+    EXPECT_NEAR(back.y, target.y, tolerance);
+    EXPECT_THROW(screenToWorld(0, 0, KvLmGsViewId()), KvLmError);
+}
+
+TEST(ViewHelpers, OrbitColours) {
+    uint8_t r = 0, g = 0, b = 0;
+    ASSERT_TRUE(orbitGuideColors()[0].getColor(r, g, b));
+    EXPECT_EQ(g, 200);
+    ASSERT_TRUE(orbitGuideColors()[1].getColor(r, g, b));
+    EXPECT_EQ(r, 100);
+    EXPECT_EQ(g, 255);
+    ASSERT_TRUE(orbitGuideRed().getColor(r, g, b));
+    EXPECT_EQ(r, 200);
 }

@@ -10,6 +10,7 @@
 
 #include <BK_Root/KvError.h>
 #include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <QCloseEvent>
@@ -427,6 +428,9 @@ void KvLmUIBaseView::initializeOnFirstPaint() {
             }
             if (m_generalParams.enableGrid)
                 refreshGrid();
+            // The world axes and the view cube of the active view.
+            KvLmGsRenderer::setViewDecorations(active, m_generalParams.enableWcs,
+                                               m_generalParams.enableViewCube);
         }
         if (m_generalParams.enableFps)
             device->setShowFrameRate(true);

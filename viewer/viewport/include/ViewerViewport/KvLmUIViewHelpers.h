@@ -1,0 +1,16 @@
+// View helpers: device pixels to world points and the orbit tools' guide colours.
+#pragma once
+
+#include <ViewerViewport/ViewerViewportExport.h>
+
+#include <BK_Ge/KvGePoint3d.h>
+#include <LM_Orrery/KvLmIds.h>
+#include <LM_Orrery/KvLmValueDefs.h>
+
+/// The world point under device pixel (x, y) of the view, on its eye plane. A view that does
+/// not open raises the toolkit's null-interface error (12).
+VIEWERVIEWPORT_EXPORT KvGePoint3d screenToWorld(int x, int y, const KvLmGsViewId& view);
+
+/// The orbit draggers' guide colours: two greens side by side (picked by a switch) and a red.
+VIEWERVIEWPORT_EXPORT const KvLmColorDef* orbitGuideColors();
+VIEWERVIEWPORT_EXPORT const KvLmColorDef& orbitGuideRed();
