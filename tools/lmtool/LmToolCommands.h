@@ -10,5 +10,13 @@ namespace LmTool {
 int info(const std::string& path, std::FILE* out);
 /// Imports or reads a file and writes it as a scene stream; returns the exit code.
 int convert(const std::string& in, const std::string& out, std::FILE* log);
+/// Draws the active view of a scene file into a PNG of width x height (render mode `mode`, or
+/// the view's own for -1); returns the exit code.
+int render(const std::string& in, const std::string& out, int width, int height, int mode,
+           std::FILE* log);
+/// Exports a scene file to PDF; returns the exit code.
+int pdf(const std::string& in, const std::string& out, std::FILE* log);
+/// Writes a small demonstration scene (boxes, a sphere, a polyline, a text, a point cloud).
+int demo(const std::string& out, std::FILE* log);
 
 } // namespace LmTool
