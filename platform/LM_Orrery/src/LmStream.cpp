@@ -53,9 +53,7 @@ struct SizeSink {
 class StreamSink {
 public:
     explicit StreamSink(KvStreamBuf* s)
-        : m_stream(s) {
-        m_buf.reserve(kBuffer);
-    }
+        : m_stream(s) {}
     void put(const void* p, size_t n) {
         if (n >= kBuffer / 2) {
             flush();
@@ -281,9 +279,11 @@ private:
             m_end = 0;
         }
         m_pos = 0;
-        if (m_buf.size() < kBuffer)
-            m_buf.resize(kBuffer);
-        const size_t n = size_t(std::min<uint64_t>(m_left, kBuffer - m_end));
+        // Small sections get a small buffer: most reads of tiny streams need no megabyte.
+        const size_t want = size_t(std::min<uint64_t>(kBuffer, m_end + m_left));
+        if (m_buf.size() < want)
+            m_buf.resize(want);
+        const size_t n = size_t(std::min<uint64_t>(m_left, m_buf.size() - m_end));
         if (n) {
             m_stream->getBytes(m_buf.data() + m_end, n);
             m_crc = LmCrc::update(m_crc, m_buf.data() + m_end, n);

@@ -207,6 +207,8 @@ TEST_F(LmStreamTest, RoundTripKeepsEveryObjectKind) {
     KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
     ASSERT_EQ(m_db.openObject()->writeStream(mem.get()), 0);
     mem->rewind();
+    if (const char* seed = std::getenv("LM_STREAM_SEED")) // a fuzzing seed with every kind
+        m_db.openObject()->writeFile(KvString::fromUtf8(seed));
     int32_t result = -1;
     KvLmDatabaseId back = kvLmGetFactory().readStream(mem.get(), true, false, &result);
     ASSERT_EQ(result, 0);
