@@ -381,7 +381,7 @@ def _table_source(schema):
         entries = "".join(f"    {{{_q(k)}, &{schema.entity_by_key(k).name}::g_pDesc}},\n" for k in names)
         out.append(f"static const FactoryEntry kFactory{length}[] = {{\n{entries}}};\n")
     groups = []
-    for length in range(kMaxFactoryLength(table) + 1):
+    for length in range(max(table) + 1):
         if length in table:
             groups.append(f"    {{kFactory{length}, {len(table[length])}}},\n")
         else:
@@ -394,8 +394,6 @@ def _table_source(schema):
     return "".join(out)
 
 
-def kMaxFactoryLength(table):
-    return max(table)
 
 
 def emit(schema):
