@@ -11,6 +11,8 @@
 #include <BK_Ge/KvGeVector2d.h>
 #include <BK_Root/KvStreamBuf.h>
 
+class KvLmPdfExportParams;
+
 #include <cstdint>
 #include <vector>
 
@@ -407,6 +409,9 @@ public:
     KV_LM_PROP(bool, getPartialIndexing, setPartialIndexing)
     /// Progress reporting: this toolkit reports none; null is accepted.
     virtual void setProgress(void* progress) = 0;
+    /// Writes the database's devices to a PDF file (KvLmPdfExporter::exportDatabase): 0 or an
+    /// error code.
+    int32_t exportPdf(const KvLmPdfExportParams& params) const;
     /// A new device set up on a native window (KvLmGsDevice::setupWindow); *result 0, or 78
     /// for a device kind this system has no device for (the device is then not kept).
     virtual KvLmGsDeviceId createDevice(const KvString& name, int64_t nativeWindow,

@@ -3,6 +3,8 @@
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmObject.h>
+#include <LM_Orrery/KvLmGsImage.h>
+#include <LM_Orrery/KvLmSelectionSet.h>
 #include <LM_Orrery/KvLmValueDefs.h>
 #include <LM_Orrery/LM_OrreryExport.h>
 
@@ -174,6 +176,24 @@ public:
     virtual KvLmGsViewId getSiblingOwner() const = 0;
     /// The camera entity assigned to the view (null for none).
     KV_LM_PROP(KvLmEntityId, getAssignedCamera, setAssignedCamera)
+
+    // Picking, highlighting and the fixed-frame-rate mode, served by the renderer
+    // (KvLmGsSelector, KvLmGsHighlighter and KvLmGsRenderer say how they behave).
+    /// Selects with one point or two corners in device pixels; null for a bad point count.
+    KvLmSelectionSetPtr select(int32_t numPoints, const KvGePoint2d* points,
+                               const KvLmSelectionOptions& options,
+                               const KvLmModelId& model = KvLmModelId()) const;
+    /// Highlights (on) or unhighlights an entity or the item a path leads to; 0, or 5 for a
+    /// null entity.
+    int32_t highlight(const KvLmEntityId& entity, const KvLmSubItemPath& path = KvLmSubItemPath(),
+                      bool on = true, int32_t styleIndex = 0) const;
+    int32_t unhighlight(const KvLmEntityId& entity,
+                        const KvLmSubItemPath& path = KvLmSubItemPath()) const;
+    bool isHighlighted(const KvLmEntityId& entity,
+                       const KvLmSubItemPath& path = KvLmSubItemPath()) const;
+    void beginFixedFrameRate(double framesPerSecond) const;
+    void endFixedFrameRate() const;
+    bool isFixedFrameRateMode() const;
 };
 
 /// A graphics device: views, options, background and window binding.
@@ -228,4 +248,9 @@ public:
     KV_LM_PROP(std::vector<KvLmHighlightStyleId>, getHighlightStyles, setHighlightStyles)
     /// The view whose viewport holds the device point (null when none).
     virtual KvLmGsViewId viewAtPoint(int32_t x, int32_t y) const = 0;
+
+    /// Draws the device off screen into an image (KvLmGsRenderer::renderDevice).
+    int32_t renderToImage(int32_t width, int32_t height, KvLmGsImage& image) const;
+    /// The last frame update() drew (KvLmGsRenderer::getLastFrame).
+    bool getLastFrame(KvLmGsImage& image) const;
 };

@@ -2,6 +2,7 @@
 #include "GsFixture.h"
 
 #include <LM_Orrery/KvLmGsSelector.h>
+#include <LM_Orrery/KvLmPdfExportParams.h>
 
 #include <BK_Ge/KvGePlane.h>
 
@@ -187,4 +188,27 @@ TEST_F(KvLmGsRendererTest, DeviceUpdateKeepsTheFrameAndErrorsAreReported) {
     EXPECT_FALSE(KvLmGsRenderer::getLastFrame(device, frame));
     factory.removeDatabase(db);
     EXPECT_EQ(KvLmGsRenderer::renderDevice(device, 10, 10, img), 12);
+}
+
+TEST_F(KvLmGsRendererTest, ViewDeviceAndDatabaseMembersReachTheRenderer) {
+    KvLmEntityId e = addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
+    KvLmGsViewPtr v = view.openObject(1);
+    KvGePoint2d pt{50, 50};
+    KvLmSelectionSetPtr s = v->select(1, &pt, KvLmSelectionOptions());
+    ASSERT_FALSE(s.isNull());
+    ASSERT_EQ(s->numItems(), 1u);
+    EXPECT_EQ(s->items()[0].m_entity, e);
+    EXPECT_EQ(v->highlight(e), 0);
+    EXPECT_TRUE(v->isHighlighted(e));
+    EXPECT_EQ(v->unhighlight(e), 0);
+    EXPECT_FALSE(v->isHighlighted(e));
+    v->beginFixedFrameRate(15.0);
+    EXPECT_TRUE(v->isFixedFrameRateMode());
+    v->endFixedFrameRate();
+    EXPECT_FALSE(v->isFixedFrameRateMode());
+    KvLmGsImage img;
+    EXPECT_EQ(device.openObject()->renderToImage(kSize, kSize, img), 0);
+    EXPECT_EQ(count(img, isRed), 50 * 50);
+    KvLmPdfExportParams p;
+    EXPECT_EQ(db.openObject()->exportPdf(p), 5); // no file name
 }
