@@ -91,9 +91,12 @@ struct SelectAccess {
         if (k < info.entityLeaves || k >= info.count)
             return KvResult(KvDAI::kDaiResultNoSuchAlternative);
         const SelectLeaf& leaf = info.leaves[k];
-        s.m_valueKind = leaf.valueKind;
+        KvDAI::Aggr* aggr = nullptr;
         if (leaf.valueKind == KvDAI::kSelectAggr)
-            s.m_value.aggr = new KvDAI::Aggr(leaf.nilAggregate());
+            aggr = new KvDAI::Aggr(leaf.nilAggregate());
+        s.m_valueKind = leaf.valueKind;
+        if (aggr)
+            s.m_value.aggr = aggr;
         s.m_d = decltype(s.m_d)(k);
         return eOk;
     }
