@@ -9,9 +9,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sys/mman.h>
+
 namespace LmImport {
 
 namespace K = LmStore;
+
+void adviseHugePages(const void* p, size_t bytes) {
+    constexpr uintptr_t kHuge = 2u << 20;
+    if (bytes < 2 * kHuge)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 VertexWelder::VertexWelder(std::vector<float>& xyz, size_t expected)
     : m_xyz(xyz) {
@@ -19,23 +31,34 @@ VertexWelder::VertexWelder(std::vector<float>& xyz, size_t expected)
     while (cap < expected + expected / 2)
         cap <<= 1;
     xyz.reserve(expected * 3);
+    adviseHugePages(xyz.data(), expected * 3 * sizeof(float));
+    m_recent.assign(kRecent, Slot{0, 0, 0, -1});
+    m_slots.reserve(cap);
+    adviseHugePages(m_slots.data(), cap * sizeof(Slot));
     m_slots.assign(cap, Slot{0, 0, 0, -1});
     m_mask = cap - 1;
 }
 
 int32_t VertexWelder::add(const float* p) {
     const uint32_t a = bits(p[0]), b = bits(p[1]), c = bits(p[2]);
-    size_t i = size_t(hash(a, b, c)) & m_mask;
+    const uint64_t h = hash(a, b, c);
+    Slot& recent = m_recent[size_t(h >> 40) & (kRecent - 1)];
+    if (recent.index >= 0 && recent.a == a && recent.b == b && recent.c == c)
+        return recent.index;
+    size_t i = size_t(h) & m_mask;
     while (true) {
         const Slot& s = m_slots[i];
         if (s.index < 0)
             break;
-        if (s.a == a && s.b == b && s.c == c)
+        if (s.a == a && s.b == b && s.c == c) {
+            recent = s;
             return s.index;
+        }
         i = (i + 1) & m_mask;
     }
     const int32_t index = int32_t(m_count++);
     m_slots[i] = Slot{a, b, c, index};
+    recent = m_slots[i];
     const float v[3] = {p[0] == 0.0f ? 0.0f : p[0], p[1] == 0.0f ? 0.0f : p[1],
                         p[2] == 0.0f ? 0.0f : p[2]};
     if (m_xyz.size() + 3 > m_xyz.capacity())

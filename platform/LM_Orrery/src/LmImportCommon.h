@@ -44,11 +44,26 @@ private:
         return h;
     }
     void grow();
+    static constexpr size_t kRecent = 1 << 14;
     std::vector<float>& m_xyz;
+    /// A small direct-mapped cache of recent vertices in front of the table: neighbouring
+    /// triangles share vertices, and the cache stays in L2 while the table does not.
+    std::vector<Slot> m_recent;
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
     size_t m_count = 0;
 };
+
+/// Asks for huge pages behind a large block that is about to be filled (fewer page faults).
+void adviseHugePages(const void* p, size_t bytes);
+
+/// Reserves room for n items in large pages, then resizes (the fill faults in 2 MB steps).
+template <class T>
+void resizeLarge(std::vector<T>& v, size_t n) {
+    v.reserve(n);
+    adviseHugePages(v.data(), n * sizeof(T));
+    v.resize(n);
+}
 
 /// Area-weighted vertex normals of a triangle list (face list of 3-loops).
 std::vector<double> vertexNormals(const std::vector<float>& xyz, const std::vector<int32_t>& faces);

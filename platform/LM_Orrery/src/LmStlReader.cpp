@@ -43,9 +43,9 @@ public:
         , m_welder(mesh.xyz, unify ? expected / 2 + 16 : 0)
         , m_unify(unify)
         , m_fix(fixNormals) {
-        mesh.faces.resize(expected * 4);
+        resizeLarge(mesh.faces, expected * 4);
         if (!unify)
-            mesh.xyz.resize(expected * 9);
+            resizeLarge(mesh.xyz, expected * 9);
     }
     /// Starts loading what adding these vertices will touch.
     void prefetch(const float* v) const {
