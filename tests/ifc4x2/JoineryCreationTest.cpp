@@ -15,6 +15,7 @@
 #include <cctype>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -192,6 +193,43 @@ TEST_F(JoineryCreation, CastFollowsTheRegisteredClassTree) {
     EXPECT_TRUE(point->isKindOf(typeOf("IfcRepresentationItem")));
     EXPECT_FALSE(point->isKindOf(typeOf("IfcCurve")));
     EXPECT_EQ(point->type(), typeOf("IfcCartesianPoint"));
+}
+
+TEST_F(JoineryCreation, QueriesClimbTheClassTreeAskingEachLevelForExtensions) {
+    using namespace KvIfc4x2;
+    KvSmartPtr<IfcWall> wall = IfcWall::createObject();
+    KvRxClass* chain[] = {
+        IfcWall::desc(),   IfcBuildingElement::desc(),  IfcElement::desc(), IfcProduct::desc(),
+        IfcObject::desc(), IfcObjectDefinition::desc(), IfcRoot::desc()};
+    auto counts = [&] {
+        std::vector<int64_t> out;
+        for (KvRxClass* c : chain)
+            out.push_back(c->getXCallCount());
+        return out;
+    };
+    std::vector<int64_t> before = counts();
+    KvRxObject* self = wall->queryX(IfcWall::desc());
+    EXPECT_EQ(self, wall.get());
+    self->release();
+    EXPECT_EQ(counts(), before) << "the own class answers without an extension lookup";
+    EXPECT_EQ(wall->queryX(nullptr), nullptr);
+    EXPECT_EQ(counts(), before);
+
+    self = wall->queryX(IfcRoot::desc());
+    EXPECT_EQ(self, wall.get());
+    self->release();
+    std::vector<int64_t> after = counts();
+    for (int level = 0; level < 7; ++level)
+        EXPECT_EQ(after[level] - before[level], level < 6 ? 1 : 0) << "level " << level;
+
+    // An extension below IfcRoot answers for IfcRoot instead of the wall.
+    KvSmartPtr<IfcActorRole> extension = IfcActorRole::createObject();
+    IfcBuildingElement::desc()->addX(IfcRoot::desc(), extension.get());
+    KvRxObject* answer = wall->queryX(IfcRoot::desc());
+    EXPECT_EQ(answer, static_cast<KvRxObject*>(extension.get()));
+    if (answer)
+        answer->release();
+    IfcBuildingElement::desc()->delX(IfcRoot::desc());
 }
 
 TEST_F(JoineryCreation, FactoryClassRegistrationAndQueries) {
