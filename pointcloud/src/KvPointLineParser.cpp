@@ -170,8 +170,8 @@ void KvPointLineParser::parse(const char* begin, const char* end, KvParsedLine& 
 void KvPointLineParser::parsePts(KvParsedLine& out) {
     const size_t n = m_fields.size();
     const Field* f = m_fields.data();
-    if (n == 1) {
-        // A block's count line: one whole number.
+    if (n == 1 || (n == 2 && f[1].begin == f[1].end)) {
+        // A block's count line: one whole number (trailing blanks allowed).
         const char* q = f[0].begin;
         uint64_t count = 0;
         bool digits = q < f[0].end;

@@ -1,0 +1,357 @@
+// The filer: its properties, names, and the scene objects of imports and appends.
+#include "KvLmOrreryPointCloudFiler.h"
+#include "KvPointCloudNames.h"
+#include "PointCloudTestSupport.h"
+
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvVariant.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace PointCloud2Orrery;
+using namespace PointCloudTest;
+
+namespace {
+
+KvRxObjectPtr variant(const KvVariant& v) {
+    return KvRxObjectPtr(KvRxVariant::createObject(v));
+}
+
+KvVariant valueOf(const KvRxObjectPtr& p) {
+    return KvSmartPtr<KvRxVariant>(p)->variant();
+}
+
+template <class T>
+const T* addressIn(const KvRxObjectPtr& p) {
+    return reinterpret_cast<const T*>(static_cast<intptr_t>(valueOf(p).getInt64()));
+}
+
+KvRxObjectPtr addressVariant(const void* p) {
+    return variant(KvVariant::fromInt64(int64_t(reinterpret_cast<intptr_t>(p))));
+}
+
+TEST(KvLmOrreryPointCloudFilerTest, PropertyDefaultsAndOrder) {
+    KvLmOrreryPointCloudFiler filer;
+    KvRxDictionaryPtr props = filer.filerProperties();
+    ASSERT_TRUE(props);
+    EXPECT_EQ(props->numEntries(), 9u);
+    const char16_t* names[] = {u"DefaultColor",
+                               u"PointSize",
+                               u"AppendTransform",
+                               u"ImportAsRcsPointCloud",
+                               u"UseSpatialTreeForSelection",
+                               u"Separator",
+                               u"XYZIndexes",
+                               u"RGBIndexes",
+                               u"SkipLinesCount"};
+    uint32_t i = 0;
+    for (KvRxDictionaryIteratorPtr it = props->newIterator(); !it->done(); it->next(), ++i) {
+        ASSERT_LT(i, 9u);
+        EXPECT_EQ(it->getKey(), names[i]);
+        EXPECT_EQ(it->id(), i);
+        EXPECT_EQ(props->idAt(names[i]), i);
+        EXPECT_TRUE(it->object());
+    }
+    EXPECT_EQ(i, 9u);
+    const uint8_t* color = addressIn<uint8_t>(props->getAt(u"DefaultColor"));
+    EXPECT_EQ(color[0], 191);
+    EXPECT_EQ(color[1], 191);
+    EXPECT_EQ(color[2], 191);
+    EXPECT_EQ(color[3], 0);
+    EXPECT_EQ(valueOf(props->getAt(u"PointSize")).getUInt8(), 1);
+    EXPECT_TRUE(valueOf(props->getAt(u"ImportAsRcsPointCloud")).getBool());
+    EXPECT_FALSE(valueOf(props->getAt(u"UseSpatialTreeForSelection")).getBool());
+    EXPECT_TRUE(*addressIn<KvGeMatrix3d>(props->getAt(u"AppendTransform")) ==
+                KvGeMatrix3d::kIdentity);
+    EXPECT_TRUE(addressIn<KvString>(props->getAt(u"Separator"))->isEmpty());
+    EXPECT_TRUE(addressIn<KvArray<int32_t>>(props->getAt(u"XYZIndexes"))->isEmpty());
+    EXPECT_TRUE(addressIn<KvArray<int32_t>>(props->getAt(u"RGBIndexes"))->isEmpty());
+    EXPECT_EQ(valueOf(props->getAt(u"SkipLinesCount")).getUInt32(), 0u);
+}
+
+TEST(KvLmOrreryPointCloudFilerTest, PutReturnsThePreviousValue) {
+    KvLmOrreryPointCloudFiler filer;
+    KvRxDictionaryPtr props = filer.filerProperties();
+    KvRxObjectPtr previous = props->putAt(u"PointSize", variant(KvVariant::fromUInt8(3)).get());
+    EXPECT_EQ(valueOf(previous).getUInt8(), 1);
+    EXPECT_EQ(valueOf(props->getAt(u"PointSize")).getUInt8(), 3);
+    EXPECT_EQ(filer.properties().m_pointSize, 3);
+
+    const KvString sep(u";");
+    const KvArray<int32_t> xyz{2, 1, 0};
+    const uint32_t color = 0x00332211;
+    KvGeMatrix3d m = KvGeMatrix3d::translation(KvGeVector3d(1, 2, 3));
+    props->putAt(u"Separator", addressVariant(&sep).get());
+    props->putAt(u"XYZIndexes", addressVariant(&xyz).get());
+    props->putAt(u"DefaultColor", addressVariant(&color).get());
+    props->putAt(u"AppendTransform", addressVariant(&m).get());
+    props->putAt(u"SkipLinesCount", variant(KvVariant::fromUInt32(4)).get());
+    EXPECT_EQ(filer.properties().m_separator, u";");
+    EXPECT_TRUE(filer.properties().m_xyzIndexes == xyz);
+    EXPECT_EQ(filer.properties().defaultColorWord(), 0x00332211u);
+    EXPECT_TRUE(filer.properties().m_appendTransform == m);
+    EXPECT_EQ(filer.properties().m_skipLinesCount, 4u);
+
+    // A null address leaves every field as it is.
+    for (const char16_t* name :
+         {u"DefaultColor", u"AppendTransform", u"Separator", u"XYZIndexes", u"RGBIndexes"}) {
+        SCOPED_TRACE(KvString(name).toUtf8());
+        props->putAt(name, addressVariant(nullptr).get());
+    }
+    EXPECT_EQ(filer.properties().m_separator, u";");
+    EXPECT_TRUE(filer.properties().m_xyzIndexes == xyz);
+    EXPECT_EQ(filer.properties().defaultColorWord(), 0x00332211u);
+    EXPECT_TRUE(filer.properties().m_appendTransform == m);
+}
+
+TEST(KvLmOrreryPointCloudFilerTest, RefusedKeysAndValues) {
+    KvLmOrreryPointCloudFiler filer;
+    KvRxDictionaryPtr props = filer.filerProperties();
+    auto code = [](auto&& fn) {
+        try {
+            fn();
+        } catch (const KvError& e) {
+            return int(e.code());
+        }
+        return -1;
+    };
+    KvRxObjectPtr v = variant(KvVariant::fromUInt8(2));
+    EXPECT_EQ(code([&] { props->putAt(9u, v.get()); }), 5);
+    EXPECT_EQ(code([&] { props->putAt(u"NoSuchProperty", v.get()); }), 5);
+    EXPECT_EQ(code([&] { props->getAt(9u); }), 5);
+    EXPECT_EQ(code([&] { props->getAt(u"pointsize"); }), 5);
+    EXPECT_EQ(code([&] { props->remove(u"PointSize"); }), 4);
+    EXPECT_EQ(code([&] { props->remove(0u); }), 4);
+    EXPECT_EQ(code([&] { props->resetKey(0u, u"X"); }), 4);
+    EXPECT_THROW(props->putAt(u"PointSize", props.get()), KvError_NotThatKindOfClass);
+    EXPECT_EQ(filer.properties().m_pointSize, 1);
+}
+
+TEST(KvLmOrreryPointCloudFilerTest, FilersKeepTheirOwnValues) {
+    KvLmOrreryPointCloudFiler a, b;
+    a.filerProperties()->putAt(u"PointSize", variant(KvVariant::fromUInt8(7)).get());
+    EXPECT_EQ(a.properties().m_pointSize, 7);
+    EXPECT_EQ(b.properties().m_pointSize, 1);
+    EXPECT_EQ(KvLmOrreryPointCloudFilerProperties::descriptorTable().get(),
+              KvLmOrreryPointCloudFilerProperties::descriptorTable().get());
+}
+
+TEST(KvLmOrreryPointCloudFilerTest, Names) {
+    struct Case {
+        const char* name;
+        const char16_t* path;
+        const char16_t* base;
+        const char16_t* rcs;
+    } cases[] = {
+        {"folder and dotted name", u"C:/data/scan.part2.pts", u"scan_part2",
+         u"C:/data/scan.part2.rcs"},
+        {"only the final extension", u"my.pts_scan.pts", u"my_pts_scan", u"my.pts_scan.rcs"},
+        {"backslashes", u"C:\\d\\a.b\\scan.xyz", u"scan", u"C:\\d\\a.b\\scan.rcs"},
+        {"no extension", u"/data/scan", u"scan", u"/data/scan.rcs"},
+        {"dot in a folder only", u"/data.v2/scan", u"scan", u"/data.v2/scan.rcs"},
+        {"hidden file", u"/data/.pts", u"_pts", u"/data/.pts.rcs"},
+        {"short extension", u"a.x", u"a", u"a.rcs"},
+        {"the source is an rcs file", u"/data/scan.rcs", u"scan", u""},
+        {"upper-case rcs", u"/data/scan.RCS", u"scan", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kvMakeBaseName(c.path), c.base);
+        EXPECT_EQ(kvMakeRcsFileName(c.path), c.rcs);
+    }
+}
+
+class KvLmOrreryPointCloudFilerSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override { kvLmInitialize(); }
+    void TearDown() override {
+        for (const KvLmDatabaseId& id : m_databases)
+            kvLmGetFactory().removeDatabase(id);
+        kvLmUninitialize();
+    }
+    KvLmDatabaseId keep(const KvLmDatabaseId& id) {
+        m_databases.push_back(id);
+        return id;
+    }
+    static std::vector<KvString> modelNames(const KvLmDatabaseId& id) {
+        std::vector<KvString> names;
+        KvLmDatabasePtr db = id.openObject();
+        for (KvLmModelIterator it = db->getModelsIterator(); !it.done(); it.step())
+            names.push_back(it.current().openObject()->getName());
+        return names;
+    }
+    static std::string saveName(const KvLmDatabaseId& id) {
+        KvLmDatabasePtr db = id.openObject();
+        KvLmUserDataPtr ud = db->getUserData(db->registerApp(u"Import to Orrery - name for save"));
+        const KvLmByteUserData* bytes = KvLmByteUserData::cast(ud.get());
+        if (!bytes || bytes->length() == 0)
+            return "<none>";
+        EXPECT_EQ(bytes->data()[bytes->length() - 1], 0) << "no terminating zero";
+        return std::string(reinterpret_cast<const char*>(bytes->data()));
+    }
+    static KvLmPointCloudDataPtr cloudOf(const KvLmModelId& model) {
+        KvLmModelPtr m = model.openObject();
+        KvLmEntityIterator e = m->getEntitiesIterator();
+        if (e.done())
+            return KvLmPointCloudDataPtr();
+        KvLmGeometryIterator g = e.current().openObject()->getGeometriesIterator();
+        if (g.done())
+            return KvLmPointCloudDataPtr();
+        return KvLmPointCloudDataPtr(
+            KvSmartPtr<KvLmPointCloudData>(g.current().openObject().get()));
+    }
+
+    TempDir m_dir;
+    std::vector<KvLmDatabaseId> m_databases;
+};
+
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, ImportBuildsTheScene) {
+    const std::string path =
+        m_dir.write("scan.part2.pts", "3\n1 2 3 0.5 255 0 0\n4 5 6 0.5 0 255 0\n7 8 9\n");
+    for (bool rcs : {true, false}) {
+        SCOPED_TRACE(rcs ? "rcs" : "plain");
+        KvLmOrreryPointCloudFiler filer;
+        filer.properties().m_importAsRcsPointCloud = rcs;
+        filer.properties().m_pointSize = 4;
+        filer.properties().m_useSpatialTreeForSelection = true;
+        KvLmSimpleFilerTimeProfiling times;
+        int32_t result = -1;
+        const KvLmDatabaseId id =
+            keep(filer.importDatabase(KvString::fromUtf8(path), &times, &result));
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(modelNames(id), std::vector<KvString>{u"scan_part2"});
+        EXPECT_EQ(saveName(id), "scan_part2");
+        KvLmDatabasePtr db = id.openObject();
+        KvLmModelIterator models = db->getModelsIterator();
+        KvLmPointCloudDataPtr cloud = cloudOf(models.current());
+        ASSERT_TRUE(cloud);
+        EXPECT_EQ(cloud->numPoints(), 3);
+        EXPECT_EQ(cloud->getPointSize(), 4);
+        EXPECT_EQ(cloud->getSpatialTreeFlag(), !rcs); // no effect on an RCS point cloud
+        EXPECT_EQ(cloud->getColors(0, 3), (std::vector<uint32_t>{0x0000FF, 0x00FF00, 0xBFBFBF}));
+        EXPECT_EQ(cloud->getPoints(2, 1).at(0), KvGePoint3d(7, 8, 9));
+        if (rcs) {
+            KvSmartPtr<KvLmRcsPointCloudData> r(cloud.get());
+            EXPECT_EQ(r->getRcsFileName(), KvString::fromUtf8(m_dir.path("scan.part2.rcs")));
+        }
+        KvLmGsDeviceIterator devices = db->getDevicesIterator();
+        ASSERT_FALSE(devices.done());
+        KvLmGsDevicePtr device = devices.current().openObject();
+        EXPECT_EQ(device->getName(), u"Device");
+        KvLmGsViewPtr view = device->getActiveView().openObject();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->getName(), u"View");
+        EXPECT_TRUE(view->hasModel(models.current()));
+        EXPECT_EQ(view->getRenderMode(), 1);
+        EXPECT_GE(times.getLoadingTime(), 0);
+        EXPECT_GE(times.getImportTime(), times.getApiTime());
+    }
+}
+
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, AppendTwiceWithATransform) {
+    const std::string path = m_dir.write("scan.xyz", "1 2 3\n4 5 6\n");
+    const KvLmDatabaseId db = keep(kvLmGetFactory().createDatabase());
+    KvLmOrreryPointCloudFiler first;
+    int32_t result = -1;
+    const KvLmModelId m0 = first.appendModel(db, KvString::fromUtf8(path), nullptr, &result);
+    ASSERT_EQ(result, 0);
+    KvLmOrreryPointCloudFiler second;
+    const KvGeMatrix3d shift = KvGeMatrix3d::translation(KvGeVector3d(10, 0, 0));
+    second.properties().m_appendTransform = shift;
+    const KvLmModelId m1 = second.appendModel(db, KvString::fromUtf8(path), nullptr, &result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(modelNames(db), (std::vector<KvString>{u"scan_Model0", u"scan_Model1"}));
+    EXPECT_TRUE(m0.openObject()->getModelingMatrix() == KvGeMatrix3d::kIdentity);
+    EXPECT_TRUE(m1.openObject()->getModelingMatrix() == shift);
+    EXPECT_EQ(saveName(db), "scan");
+    // The first append made "Device" and "View"; the second was added to that view.
+    KvLmGsDeviceIterator devices = db.openObject()->getDevicesIterator();
+    ASSERT_EQ(devices.count(), 1u);
+    KvLmGsViewPtr view = devices.current().openObject()->getActiveView().openObject();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->hasModel(m0));
+    EXPECT_TRUE(view->hasModel(m1));
+    EXPECT_EQ(cloudOf(m1)->numPoints(), 2);
+}
+
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, AppendSkipsTakenModelNames) {
+    const std::string path = m_dir.write("scan.pts", "1\n1 2 3\n");
+    const KvLmDatabaseId db = keep(kvLmGetFactory().createDatabase());
+    db.openObject(1)->createModel(u"scan_Model0");
+    KvLmOrreryPointCloudFiler filer;
+    const KvLmModelId m = filer.appendModel(db, KvString::fromUtf8(path), nullptr, nullptr);
+    EXPECT_EQ(m.openObject()->getName(), u"scan_Model1");
+}
+
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, FailuresLoseNothing) {
+    KvLmOrreryPointCloudFiler filer;
+    int32_t result = -1;
+    EXPECT_THROW(
+        filer.importDatabase(KvString::fromUtf8(m_dir.path("missing.pts")), nullptr, &result),
+        KvError_CantOpenFile);
+    // An RCS backing file may never be the source itself.
+    const std::string rcsPath = m_dir.write("scan.rcs", "1\n1 2 3\n");
+    keep(filer.importDatabase(KvString::fromUtf8(rcsPath), nullptr, &result));
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(m_dir.write("check", ""), m_dir.path("check"));
+    std::FILE* f = std::fopen(rcsPath.c_str(), "rb");
+    char buf[16] = {};
+    ASSERT_TRUE(f);
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 8u);
+    std::fclose(f);
+    EXPECT_STREQ(buf, "1\n1 2 3\n");
+    // A bad point line raises KvError_InvalidIndex through the append.
+    const std::string bad = m_dir.write("bad.pts", "2\n1 2 3\n4\n");
+    EXPECT_THROW(filer.importDatabase(KvString::fromUtf8(bad), nullptr, &result),
+                 KvError_InvalidIndex);
+}
+
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, ToolkitLoadsTheModuleByName) {
+    const std::string path = m_dir.write("cloud.xyz", "x;y;z\n1;2;3;10;20;30\n4;5;6\n");
+    KvLmPointCloudImportParams params;
+    params.setFilePath(KvString::fromUtf8(path));
+    params.setSeparator(u";");
+    params.setSkipLinesCount(1);
+    params.setImportAsRcsPointCloud(false);
+    params.setDefaultColor(0x00010203);
+    int32_t result = -1;
+    const KvLmDatabaseId id = keep(kvLmGetFactory().importFile(params, &result));
+    ASSERT_EQ(result, 0) << kvLmGetResultCodeDescription(result).toUtf8();
+    KvLmPointCloudDataPtr cloud = cloudOf(id.openObject()->getModelsIterator().current());
+    ASSERT_TRUE(cloud);
+    EXPECT_EQ(cloud->numPoints(), 2);
+    EXPECT_EQ(cloud->getColors(0, 2), (std::vector<uint32_t>{0x1E140A, 0x010203}));
+    EXPECT_EQ(saveName(id), "cloud");
+}
+
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, FixturesPassOrFailByName) {
+    size_t seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("pass-", 0) != 0 && name.rfind("fail-", 0) != 0)
+            continue;
+        SCOPED_TRACE(name);
+        ++seen;
+        KvLmPointCloudImportParams params;
+        params.setFilePath(KvString::fromUtf8(entry.path().string()));
+        int32_t result = -1;
+        bool threw = false;
+        KvLmDatabaseId id;
+        try {
+            id = kvLmGetFactory().importFile(params, &result);
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        if (!id.isNull())
+            keep(id);
+        const bool failed = threw || result != 0 || id.isNull();
+        EXPECT_EQ(failed, name.rfind("fail-", 0) == 0);
+    }
+    EXPECT_GE(seen, 4u);
+}
+
+} // namespace

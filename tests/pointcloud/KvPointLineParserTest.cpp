@@ -1,0 +1,268 @@
+// Line rules of .pts and .xyz point lines.
+#include "KvPointLineParser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace PointCloud2Orrery;
+
+namespace {
+
+constexpr uint32_t kDefault = 0x00102030; // r 0x30, g 0x20, b 0x10
+
+KvParsedLine parse(const KvPointLineRules& rules, const std::string& text) {
+    KvPointLineParser parser(rules);
+    KvParsedLine out;
+    parser.parse(text.data(), text.data() + text.size(), out);
+    return out;
+}
+
+uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r | g << 8 | b << 16 | 0xFF000000u;
+}
+
+struct PtsCase {
+    const char* name;
+    std::string line;
+    KvLineKind kind;
+    double x, y, z;
+    float intensity;
+    uint32_t color;
+    int fields;
+};
+
+TEST(KvPointLineParserTest, PtsLines) {
+    const uint32_t def = kDefault | 0xFF000000u;
+    const PtsCase cases[] = {
+        {"three fields", "1 2 3", KvLineKind::kPoint, 1, 2, 3, 0, def, 3},
+        {"four fields: intensity", "1 2 3 0.25", KvLineKind::kPoint, 1, 2, 3, 0.25f, def, 4},
+        {"six fields: no colour yet", "1 2 3 4 5 6", KvLineKind::kPoint, 1, 2, 3, 4, def, 6},
+        {"seven fields: colour", "1 2 3 0.5 255 128 0", KvLineKind::kPoint, 1, 2, 3, 0.5f,
+         rgb(255, 128, 0), 7},
+        {"later fields ignored", "1 2 3 0.5 1 2 3 9 9", KvLineKind::kPoint, 1, 2, 3, 0.5f,
+         rgb(1, 2, 3), 9},
+        {"decimal commas", "1,5 2,5 3,5", KvLineKind::kPoint, 1.5, 2.5, 3.5, 0, def, 3},
+        {"runs of blanks are one separator", "1  2 \t 3", KvLineKind::kPoint, 1, 2, 3, 0, def, 3},
+        {"leading blanks skipped", "   1 2 3", KvLineKind::kPoint, 1, 2, 3, 0, def, 3},
+        {"tabs", "1\t2\t3\t7", KvLineKind::kPoint, 1, 2, 3, 7, def, 4},
+        {"trailing blank: empty intensity", "1 2 3 ", KvLineKind::kPoint, 1, 2, 3, 0, def, 4},
+        {"colour wraps modulo 256", "0 0 0 0 300 -1 256", KvLineKind::kPoint, 0, 0, 0, 0,
+         rgb(44, 255, 0), 7},
+        {"intensity takes no comma", "0 0 0 0,5", KvLineKind::kPoint, 0, 0, 0, 0, def, 4},
+        {"plus sign and exponent", "+1e2 -2.5E-1 .5", KvLineKind::kPoint, 100, -0.25, 0.5, 0, def,
+         3},
+        {"not a number reads 0", "a 2 b", KvLineKind::kPoint, 0, 2, 0, 0, def, 3},
+        {"two fields", "1 2", KvLineKind::kShort, 1, 2, 0, 0, 0, 2},
+        {"one field", "7", KvLineKind::kShort, 7, 0, 0, 0, 0, 1},
+        {"only blanks is blank", " \t ", KvLineKind::kBlank, 0, 0, 0, 0, def, 0},
+        {"empty is blank", "", KvLineKind::kBlank, 0, 0, 0, 0, def, 0},
+    };
+    for (const PtsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KvParsedLine p = parse(KvPointLineRules::forPts(kDefault), c.line);
+        EXPECT_EQ(p.kind, c.kind);
+        EXPECT_EQ(p.fields, c.fields);
+        EXPECT_DOUBLE_EQ(p.x, c.x);
+        EXPECT_DOUBLE_EQ(p.y, c.y);
+        EXPECT_DOUBLE_EQ(p.z, c.z);
+        EXPECT_FLOAT_EQ(p.intensity, c.intensity);
+        EXPECT_EQ(p.color, c.color);
+    }
+}
+
+TEST(KvPointLineParserTest, PtsCountLines) {
+    struct Case {
+        const char* name;
+        const char* line;
+        bool isCount;
+        uint64_t count;
+    } cases[] = {
+        {"whole number", "1200", true, 1200},
+        {"with blanks around", "  42  ", true, 42},
+        {"decimal is not a count", "12.5", false, 0},
+        {"negative is not a count", "-5", false, 0},
+        {"huge saturates", "99999999999999999999999", true, UINT64_MAX},
+        {"two numbers", "3 4", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KvParsedLine p = parse(KvPointLineRules::forPts(0), c.line);
+        EXPECT_EQ(p.isCount, c.isCount);
+        EXPECT_EQ(p.count, c.count);
+    }
+}
+
+struct XyzCase {
+    const char* name;
+    const char16_t* separator;
+    KvArray<int32_t> xyz, rgb;
+    std::string line;
+    KvLineKind kind;
+    double x, y, z;
+    uint32_t color;
+};
+
+TEST(KvPointLineParserTest, XyzLines) {
+    const uint32_t def = kDefault | 0xFF000000u;
+    const XyzCase cases[] = {
+        {"comma", u",", {}, {}, "1,2,3", KvLineKind::kPoint, 1, 2, 3, def},
+        {"semicolon with colour",
+         u";",
+         {},
+         {},
+         "1;2;3;10;20;30",
+         KvLineKind::kPoint,
+         1,
+         2,
+         3,
+         rgb(10, 20, 30)},
+        {"tab", u"\t", {}, {}, "1.5\t-2\t3e1", KvLineKind::kPoint, 1.5, -2, 30, def},
+        {"space", u" ", {}, {}, "4 5 6", KvLineKind::kPoint, 4, 5, 6, def},
+        {"single space keeps empty fields",
+         u" ",
+         {},
+         {},
+         "4  5 6",
+         KvLineKind::kPoint,
+         4,
+         0,
+         5,
+         def},
+        {"empty separator: runs of blanks and tabs",
+         u"",
+         {},
+         {},
+         " 4 \t 5  6 ",
+         KvLineKind::kPoint,
+         4,
+         5,
+         6,
+         def},
+        {"multi-character separator skipped whole",
+         u", ",
+         {},
+         {},
+         "1, 2, 3",
+         KvLineKind::kPoint,
+         1,
+         2,
+         3,
+         def},
+        {"blanks after a comma", u",", {}, {}, "1, 2, 3", KvLineKind::kPoint, 1, 2, 3, def},
+        {"colour from the last three",
+         u",",
+         {},
+         {},
+         "1,5,2,5,3,5",
+         KvLineKind::kPoint,
+         1,
+         5,
+         2,
+         rgb(5, 3, 5)},
+        {"xyz indexes swap x and z",
+         u" ",
+         {2, 1, 0},
+         {},
+         "1 2 3",
+         KvLineKind::kPoint,
+         3,
+         2,
+         1,
+         def},
+        {"rgb indexes",
+         u" ",
+         {},
+         {3, 5, 4},
+         "0 0 0 1 2 3 9",
+         KvLineKind::kPoint,
+         0,
+         0,
+         0,
+         rgb(1, 3, 2)},
+        {"rgb index beyond the line is 0",
+         u" ",
+         {},
+         {3, 4, 9},
+         "0 0 0 1 2 3",
+         KvLineKind::kPoint,
+         0,
+         0,
+         0,
+         rgb(1, 2, 0)},
+        {"two rgb indexes use the last three",
+         u" ",
+         {},
+         {0, 1},
+         "0 0 0 7 8 9",
+         KvLineKind::kPoint,
+         0,
+         0,
+         0,
+         rgb(7, 8, 9)},
+        {"xyz index beyond the line refuses it",
+         u" ",
+         {0, 1, 7},
+         {},
+         "1 2 3 4",
+         KvLineKind::kRefused,
+         0,
+         0,
+         0,
+         0},
+        {"negative xyz index", u" ", {0, -1, 2}, {}, "1 2 3", KvLineKind::kBadIndex, 0, 0, 0, 0},
+        {"negative rgb index",
+         u" ",
+         {},
+         {0, -1, 2},
+         "1 2 3 4 5 6",
+         KvLineKind::kBadIndex,
+         0,
+         0,
+         0,
+         0},
+        {"fewer than three fields", u",", {}, {}, "1,2", KvLineKind::kRefused, 0, 0, 0, 0},
+        {"decimal commas with semicolons",
+         u";",
+         {},
+         {},
+         "1,5;2,5;3,5",
+         KvLineKind::kPoint,
+         1.5,
+         2.5,
+         3.5,
+         def},
+        {"empty line", u",", {}, {}, "", KvLineKind::kBlank, 0, 0, 0, def},
+    };
+    for (const XyzCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KvParsedLine p =
+            parse(KvPointLineRules::forXyz(c.separator, c.xyz, c.rgb, kDefault), c.line);
+        EXPECT_EQ(p.kind, c.kind);
+        EXPECT_DOUBLE_EQ(p.x, c.x);
+        EXPECT_DOUBLE_EQ(p.y, c.y);
+        EXPECT_DOUBLE_EQ(p.z, c.z);
+        EXPECT_EQ(p.color, c.color);
+    }
+}
+
+TEST(KvPointLineParserTest, FieldConversions) {
+    KvPointLineParser parser(KvPointLineRules::forPts(0));
+    auto coord = [&](const char* s) { return parser.coordinate(s, s + std::strlen(s)); };
+    auto inten = [](const char* s) { return KvPointLineParser::intensity(s, s + std::strlen(s)); };
+    auto byte = [](const char* s) { return KvPointLineParser::colorByte(s, s + std::strlen(s)); };
+    EXPECT_DOUBLE_EQ(coord("1,5"), 1.5);
+    EXPECT_DOUBLE_EQ(coord("\t 2"), 2.0);
+    EXPECT_DOUBLE_EQ(coord("1e999"), 0.0); // out of range reads 0, as the platform's rule
+    EXPECT_DOUBLE_EQ(coord(""), 0.0);
+    EXPECT_FLOAT_EQ(inten(" 0.5x"), 0.5f);
+    EXPECT_FLOAT_EQ(inten("x"), 0.0f);
+    EXPECT_EQ(byte("300"), 44u);
+    EXPECT_EQ(byte("-1"), 255u);
+    EXPECT_EQ(byte("256"), 0u);
+    EXPECT_EQ(byte("12abc"), 12u);
+    EXPECT_EQ(byte("99999999999999999999"), 255u); // 10^20 - 1 is 255 modulo 256
+}
+
+} // namespace

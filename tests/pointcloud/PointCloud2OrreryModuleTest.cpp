@@ -1,0 +1,138 @@
+// The module's entry points and module object, reached through dlopen as the loader does.
+#include <LM_Orrery/KvLmOrreryFiler.h>
+
+#include <BK_Alloc/KvAlloc.h>
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvRxModule.h>
+#include <BK_Root/KvRxSystemServices.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+using CreateFn = KvRxModule* (*)(void**);
+using VersionFn = int32_t (*)(int32_t*, int32_t*, int32_t*, int32_t*);
+
+std::string modulePath() {
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    return (std::filesystem::path(std::string(self, n > 0 ? size_t(n) : 0)).parent_path() /
+            "PointCloud2Orrery.qpx")
+        .string();
+}
+
+class PointCloud2OrreryModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_lib = ::dlopen(modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_TRUE(m_lib) << ::dlerror();
+        m_create = reinterpret_cast<CreateFn>(::dlsym(m_lib, "kvrxCreateModuleObject"));
+        m_version = reinterpret_cast<VersionFn>(::dlsym(m_lib, "kvrxGetAPIVersion"));
+        ASSERT_TRUE(m_create && m_version);
+    }
+    void TearDown() override {
+        KvAllocTest::reset();
+        std::set_new_handler(nullptr);
+        if (m_lib)
+            ::dlclose(m_lib);
+    }
+    void* m_lib = nullptr;
+    CreateFn m_create = nullptr;
+    VersionFn m_version = nullptr;
+};
+
+TEST_F(PointCloud2OrreryModuleTest, ExportsOnlyTheEntryPoints) {
+    int32_t v[4] = {-1, -1, -1, -1};
+    m_version(&v[0], &v[1], &v[2], &v[3]);
+    EXPECT_EQ(v[0], 22);
+    EXPECT_EQ(v[1], 3);
+    EXPECT_EQ(v[2], 0);
+    EXPECT_EQ(v[3], 0);
+    EXPECT_EQ(::dlsym(m_lib, "_Znwm"), ::dlsym(RTLD_DEFAULT, "_Znwm"))
+        << "the module's allocation operators must stay inside it";
+}
+
+TEST_F(PointCloud2OrreryModuleTest, OneModuleObjectUntilUnload) {
+    void* handle = m_lib;
+    KvRxModule* first = m_create(&handle);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(first->moduleHandle(), m_lib);
+    void* again = reinterpret_cast<void*>(0x1234);
+    EXPECT_EQ(m_create(&again), first);
+    EXPECT_EQ(again, reinterpret_cast<void*>(0x1234)); // untouched
+    // References never delete the object.
+    first->addRef();
+    first->release();
+    first->release();
+    EXPECT_EQ(m_create(&again), first);
+    // The module's own file, whatever the length of its path.
+    EXPECT_EQ(std::filesystem::canonical(kvrxNativePath(first->moduleFileName())),
+              std::filesystem::canonical(modulePath()));
+    first->unload();
+    void* fresh = m_lib;
+    KvRxModule* second = m_create(&fresh);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(fresh, nullptr);
+    second->unload();
+}
+
+TEST_F(PointCloud2OrreryModuleTest, FilersAndRefusedExportFiler) {
+    void* handle = m_lib;
+    KvRxModule* module = m_create(&handle);
+    ASSERT_TRUE(module);
+    KvSmartPtr<KvLmOrreryFilerModule> filers(static_cast<const KvRxObject*>(module));
+    ASSERT_TRUE(filers);
+    KvLmOrreryFilerPtr a = filers->createFiler(), b = filers->createFiler();
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(a.numRefs(), 1);
+    EXPECT_NE(a->filerProperties().get(), b->filerProperties().get());
+    try {
+        filers->createExportFiler();
+        FAIL() << "no error";
+    } catch (const KvError& e) {
+        EXPECT_STREQ(e.what(), "Not implemented");
+    }
+    a = nullptr;
+    b = nullptr;
+    filers = nullptr;
+    module->unload();
+}
+
+int s_handlerCalls = 0;
+void countingHandler() {
+    ++s_handlerCalls;
+}
+
+TEST_F(PointCloud2OrreryModuleTest, AllocationFailure) {
+    // Without a new-handler: null, no module state, the handle variable untouched.
+    void* handle = m_lib;
+    KvAllocTest::failNextAllocations(1);
+    EXPECT_EQ(m_create(&handle), nullptr);
+    EXPECT_EQ(handle, m_lib);
+    // With a new-handler: the standard loop calls it and tries again.
+    KvAllocTest::reset();
+    s_handlerCalls = 0;
+    std::set_new_handler(countingHandler);
+    KvAllocTest::failNextAllocations(1);
+    KvRxModule* module = m_create(&handle);
+    ASSERT_TRUE(module);
+    EXPECT_EQ(s_handlerCalls, 1);
+    EXPECT_EQ(handle, nullptr);
+    std::set_new_handler(nullptr);
+    // A filer that cannot be made is an exception, never an empty success.
+    KvSmartPtr<KvLmOrreryFilerModule> filers(static_cast<const KvRxObject*>(module));
+    KvAllocTest::failNextAllocations(1);
+    EXPECT_THROW(filers->createFiler(), std::bad_alloc);
+    KvAllocTest::reset();
+    filers = nullptr;
+    module->unload();
+}
+
+} // namespace
