@@ -14,6 +14,7 @@
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmGsImage.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
+#include <LM_Orrery/KvLmModel.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -339,4 +340,56 @@ TEST(OpenRoad, SuffixesAndFamilies) {
         EXPECT_EQ(suffix, QString::fromLatin1(c.suffix));
         EXPECT_EQ(KestrelViewerMainWindow::importFamilyOf(suffix), QString::fromLatin1(c.family));
     }
+}
+
+TEST_F(ShellFixture, SceneStreamsOpenThroughTheReader) {
+    KvLmFactoryId factory = kvLmGetFactory();
+    const QString scene = m_tmp.path() + QStringLiteral("/scene.lsf");
+    {
+        const KvLmDatabaseId id = factory.createDatabase();
+        KvLmDatabasePtr db = id.openObject(1);
+        KvLmModelPtr model = db->createModel(u"Model", 0).openObject(1);
+        model->appendEntity(u"e");
+        ASSERT_EQ(db->writeFile(toKvString(scene)), 0);
+        db = nullptr;
+        factory.removeDatabase(id);
+    }
+    const QString broken = m_tmp.path() + QStringLiteral("/broken.lsf");
+    QFile::copy(data("fail-corrupt.stl"), broken);
+    const size_t before = databaseCount();
+    window().openFilePath(broken);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(databaseCount(), before);
+    EXPECT_EQ(window().centralStack()->currentWidget(), window().backgroundPage());
+    ASSERT_EQ(m_prompts->messages.size(), 1u) << "an unreadable stream is reported";
+    EXPECT_TRUE(m_prompts->messages[0].text.startsWith(importFailedText(broken)));
+    m_prompts->messages.clear();
+
+    window().openFilePath(scene);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
+    ASSERT_EQ(window().fileTabs()->count(), 1);
+    EXPECT_EQ(window().loadStatistics().fileKind(), 2);
+    ASSERT_NE(window().activeView(), nullptr);
+    EXPECT_EQ(window().activeView()->fileKind(), 1);
+    EXPECT_TRUE(window().activeView()->isDrawingFile());
+}
+
+TEST_F(ShellFixture, SelectingAnEarlierFileTabSetsUpItsView) {
+    window().openFilePath(data("pass-tetra.stl"));
+    window().openFilePath(data("pass-quad.obj"));
+    ASSERT_TRUE(waitIdle());
+    KvLmUIFileTabBar* tabs = window().fileTabs();
+    KvLmUIDeviceTabBar* first = KestrelViewerMainWindow::deviceTabBarAt(tabs, 0);
+    ASSERT_NE(first, nullptr);
+    auto* view = qobject_cast<KvLmUIBaseView*>(first->widget(0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->initialized()) << "a view in the background waits for its tab";
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(view->initialized());
+    EXPECT_EQ(window().activeView(), view);
+    EXPECT_EQ(tabs->property("activeTab").toInt(), 0);
+    EXPECT_EQ(window().reader().currentDatabaseId(), view->databaseId());
+    KvLmGsImage frame;
+    EXPECT_TRUE(KvLmGsRenderer::getLastFrame(view->deviceId(), frame));
 }

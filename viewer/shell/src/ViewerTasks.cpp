@@ -46,6 +46,16 @@ void FileLoadTaskImpl::run() {
         int32_t result = 0;
         m_databaseId = m_factory.readFile(m_filePath, m_multithreadedRead, m_partialRead, &result);
         m_statistics.setTiming(0, timer.elapsed());
+        if (m_databaseId.isNull()) {
+            // A stream that cannot be read is reported like a failed import, never silently.
+            const KvFormatArg args[] = {KvFormatArg(m_filePath),
+                                        KvFormatArg(kvLmGetResultCodeDescription(
+                                            result ? result : KvLmResult::kBadStream))};
+            throw KvLmViewerError(
+                KvString::formatList(
+                    u"Importing of file \"%s\" was failed due to following error: %s", args, 2),
+                result ? result : KvLmResult::kBadStream);
+        }
         return;
     }
     int32_t result = 0;
