@@ -65,10 +65,8 @@ void transferProperties(const KvLmBaseImportParams& params, KvLmOrreryFiler& fil
     if (!props)
         return;
     auto put = [&](const char16_t* name, const KvVariant& v) {
-        if (props->has(KvString(name)) || true) {
-            KvSmartPtr<KvRxVariant> value = KvRxVariant::createObject(v);
-            props->putAt(KvString(name), value.get());
-        }
+        KvSmartPtr<KvRxVariant> value = KvRxVariant::createObject(v);
+        props->putAt(KvString(name), value.get());
     };
     const int32_t format = params.format();
     if (format == KvLmImportFormat::kPointCloud || format == KvLmImportFormat::kRcs) {

@@ -32,7 +32,9 @@ VertexWelder::VertexWelder(std::vector<float>& xyz, size_t expected)
         cap <<= 1;
     xyz.reserve(expected * 3);
     adviseHugePages(xyz.data(), expected * 3 * sizeof(float));
-    m_recent.assign(kRecent, Slot{0, 0, 0, -1});
+    // Small inputs get a small cache: most imports of tiny files should cost nothing.
+    m_recent.assign(std::min(kRecent, cap), Slot{0, 0, 0, -1});
+    m_recentMask = m_recent.size() - 1;
     m_slots.reserve(cap);
     adviseHugePages(m_slots.data(), cap * sizeof(Slot));
     m_slots.assign(cap, Slot{0, 0, 0, -1});
@@ -42,7 +44,7 @@ VertexWelder::VertexWelder(std::vector<float>& xyz, size_t expected)
 int32_t VertexWelder::add(const float* p) {
     const uint32_t a = bits(p[0]), b = bits(p[1]), c = bits(p[2]);
     const uint64_t h = hash(a, b, c);
-    Slot& recent = m_recent[size_t(h >> 40) & (kRecent - 1)];
+    Slot& recent = m_recent[size_t(h >> 40) & m_recentMask];
     if (recent.index >= 0 && recent.a == a && recent.b == b && recent.c == c)
         return recent.index;
     size_t i = size_t(h) & m_mask;

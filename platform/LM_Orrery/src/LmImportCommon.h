@@ -49,6 +49,7 @@ private:
     /// A small direct-mapped cache of recent vertices in front of the table: neighbouring
     /// triangles share vertices, and the cache stays in L2 while the table does not.
     std::vector<Slot> m_recent;
+    size_t m_recentMask = 0;
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
     size_t m_count = 0;
