@@ -468,10 +468,7 @@ int KvLmUIBaseView::setupOrCreateDevice(const KvLmGsRect& rect, int kind, bool& 
     if (!m_deviceId.isNull()) {
         KvLmGsDevicePtr d = m_deviceId.openObject(1);
         d.checked();
-        if (m_generalParams.partialOpen) {
-            if (KvLmDatabasePtr db = m_databaseId.openObject(1))
-                db->setPartialIndexing(true);
-        }
+        // The toolkit's devices have no partial-open switch: partial loading is the reader's.
         applyGeneralToDevice(m_generalParams, d.get());
         applyPerformanceToDevice(m_performanceParams, d.get());
         const int32_t result = d->setupWindow(window, rect, kind);
