@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -37,6 +38,7 @@ unsigned threadLimit() {
 KvPointTextStream::KvPointTextStream() = default;
 
 KvPointTextStream::~KvPointTextStream() {
+    stopProducer();
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -64,14 +66,21 @@ bool KvPointTextStream::open(const KvString& path) {
 }
 
 void KvPointTextStream::seek(uint64_t position, uint64_t lineNumber) {
+    stopProducer();
     m_bufOffset = position;
     m_pos = m_len = 0;
     m_lineNo = lineNumber;
     m_fileEnd = false;
     m_eof = m_failed = false;
     m_part = m_item = 0;
-    for (auto& part : m_parts)
-        part.clear();
+    m_producedLast = false;
+    if (m_batch) {
+        m_free.push_back(std::move(m_batch));
+    }
+    while (!m_ready.empty()) {
+        m_free.push_back(std::move(m_ready.front()));
+        m_ready.pop_front();
+    }
 }
 
 void KvPointTextStream::clear() {
@@ -158,129 +167,229 @@ void KvPointTextStream::skipByte() {
 }
 
 void KvPointTextStream::setRules(const KvPointLineRules& rules) {
+    stopProducer();
     m_rules = std::make_unique<KvPointLineRules>(rules);
     m_parsers.clear();
-    m_parts.clear();
-    m_part = m_item = 0;
 }
 
 const KvParsedLine& KvPointTextStream::nextParsed() {
     for (;;) {
-        while (m_part < m_parts.size()) {
-            std::vector<KvParsedLine>& part = m_parts[m_part];
-            if (m_item < part.size()) {
-                const KvParsedLine& line = part[m_item++];
-                ++m_lineNo;
-                if (line.atEnd)
-                    m_eof = true;
-                return line;
+        if (m_batch) {
+            while (m_part < m_batch->parts.size()) {
+                std::vector<KvParsedLine>& part = m_batch->parts[m_part];
+                if (m_item < part.size()) {
+                    const KvParsedLine& line = part[m_item++];
+                    ++m_lineNo;
+                    if (line.atEnd)
+                        m_eof = true;
+                    return line;
+                }
+                ++m_part, m_item = 0;
             }
-            ++m_part, m_item = 0;
+            if (m_batch->error) {
+                // The error stays with the stream until a seek: every later read meets it.
+                m_eof = m_failed = true;
+                std::rethrow_exception(m_batch->error);
+            }
         }
-        if (m_eof) {
+        if (m_eof || !nextBatch()) {
             // Reads after the end meet it again.
+            m_eof = true;
             m_endRecord = KvParsedLine();
             m_endRecord.atEnd = true;
             m_endRecord.color = (m_rules ? m_rules->defaultColor : 0) | 0xFF000000u;
             return m_endRecord;
         }
-        refillBatch();
     }
+}
+
+// Makes the next batch current; false when the file has been handed out whole.
+bool KvPointTextStream::nextBatch() {
+    std::unique_ptr<Batch> done = std::move(m_batch);
+    const bool wasLast = done && done->last;
+    m_part = m_item = 0;
+    if (!m_producer.joinable() && threadLimit() <= 1) {
+        if (done)
+            m_free.push_back(std::move(done));
+        if (wasLast || m_producedLast)
+            return false;
+        std::unique_ptr<Batch> b;
+        if (!m_free.empty()) {
+            b = std::move(m_free.back());
+            m_free.pop_back();
+        } else {
+            b = std::make_unique<Batch>();
+        }
+        produceBatch(*b);
+        m_producedLast = b->last;
+        m_batch = std::move(b);
+        return true;
+    }
+    std::unique_lock guard(m_lock);
+    if (done)
+        m_free.push_back(std::move(done));
+    if (wasLast)
+        return false;
+    if (!m_producer.joinable() && !m_producedLast)
+        startProducer();
+    m_changed.notify_all();
+    m_changed.wait(guard, [&] { return !m_ready.empty() || m_producedLast; });
+    if (m_ready.empty())
+        return false;
+    m_batch = std::move(m_ready.front());
+    m_ready.pop_front();
+    m_changed.notify_all();
+    return true;
+}
+
+void KvPointTextStream::startProducer() {
+    m_stop = false;
+    m_producer = std::thread([this] {
+        for (;;) {
+            std::unique_ptr<Batch> b;
+            {
+                std::unique_lock guard(m_lock);
+                // Two batches ahead of the reader at most.
+                m_changed.wait(guard, [&] { return m_stop || m_ready.size() < 2; });
+                if (m_stop)
+                    return;
+                if (!m_free.empty()) {
+                    b = std::move(m_free.back());
+                    m_free.pop_back();
+                }
+            }
+            if (!b)
+                b = std::make_unique<Batch>();
+            produceBatch(*b);
+            const bool last = b->last;
+            {
+                std::lock_guard guard(m_lock);
+                m_ready.push_back(std::move(b));
+                if (last)
+                    m_producedLast = true;
+            }
+            m_changed.notify_all();
+            if (last)
+                return;
+        }
+    });
+}
+
+void KvPointTextStream::stopProducer() {
+    if (!m_producer.joinable())
+        return;
+    {
+        std::lock_guard guard(m_lock);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_producer.join();
+    m_stop = false;
 }
 
 // Reads the next chunk of whole lines and parses it in parallel slices; the slices are handed
 // out in file order. The read that finds the end of the file adds the record of the end: the
 // last line without a line end, or an empty read after a final line end.
-void KvPointTextStream::refillBatch() {
-    if (!m_rules)
-        m_rules = std::make_unique<KvPointLineRules>();
-    for (auto& part : m_parts)
+void KvPointTextStream::produceBatch(Batch& batch) {
+    for (auto& part : batch.parts)
         part.clear();
-    m_part = m_item = 0;
+    batch.error = nullptr;
+    batch.last = false;
+    try {
+        if (!m_rules)
+            m_rules = std::make_unique<KvPointLineRules>();
 
-    // Whole lines in the buffer: up to the last LF, reading more while there is none.
-    size_t lastLf = std::string_view::npos;
-    for (;;) {
-        if (m_len - m_pos < kChunk / 2 || lastLf == std::string_view::npos)
-            fill();
-        const std::string_view avail(m_buf.data() + m_pos, m_len - m_pos);
-        lastLf = avail.rfind('\n');
-        if (lastLf != std::string_view::npos || m_fileEnd)
-            break;
-    }
-    const char* base = m_buf.data() + m_pos;
-    const size_t wholeBytes = lastLf == std::string_view::npos ? 0 : lastLf + 1;
-
-    const unsigned threads =
-        unsigned(std::clamp<size_t>(wholeBytes / kMinBytesPerThread, 1, threadLimit()));
-    if (m_parsers.size() < threads) {
-        while (m_parsers.size() < threads)
-            m_parsers.push_back(std::make_unique<KvPointLineParser>(*m_rules));
-    }
-    if (m_parts.size() < threads + 1)
-        m_parts.resize(threads + 1);
-
-    // Slice bounds at line ends.
-    std::vector<size_t> bounds(threads + 1, 0);
-    bounds[threads] = wholeBytes;
-    for (unsigned t = 1; t < threads; ++t) {
-        size_t b = std::max(bounds[t - 1], wholeBytes * t / threads);
-        const void* hit = b < wholeBytes ? std::memchr(base + b, '\n', wholeBytes - b) : nullptr;
-        bounds[t] = hit ? size_t(static_cast<const char*>(hit) - base) + 1 : wholeBytes;
-    }
-    auto parseSlice = [&](unsigned t) {
-        std::vector<KvParsedLine>& out = m_parts[t];
-        KvPointLineParser& parser = *m_parsers[t];
-        const char* p = base + bounds[t];
-        const char* const end = base + bounds[t + 1];
-        while (p < end) {
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-            const char* lineEnd = lf > p && lf[-1] == '\r' ? lf - 1 : lf;
-            out.emplace_back();
-            parser.parse(p, lineEnd, out.back());
-            p = lf + 1;
+        // Whole lines in the buffer: up to the last LF, reading more while there is none.
+        size_t lastLf = std::string_view::npos;
+        for (;;) {
+            if (m_len - m_pos < kChunk / 2 || lastLf == std::string_view::npos)
+                fill();
+            const std::string_view avail(m_buf.data() + m_pos, m_len - m_pos);
+            lastLf = avail.rfind('\n');
+            if (lastLf != std::string_view::npos || m_fileEnd)
+                break;
         }
-    };
-    if (threads == 1) {
-        parseSlice(0);
-    } else {
-        std::vector<std::exception_ptr> errors(threads);
-        std::vector<std::thread> workers;
-        workers.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t)
-            workers.emplace_back([&, t] {
-                try {
-                    parseSlice(t);
-                } catch (...) {
-                    errors[t] = std::current_exception();
-                }
-            });
-        try {
+        const char* base = m_buf.data() + m_pos;
+        const size_t wholeBytes = lastLf == std::string_view::npos ? 0 : lastLf + 1;
+
+        const unsigned threads =
+            unsigned(std::clamp<size_t>(wholeBytes / kMinBytesPerThread, 1, threadLimit()));
+        if (m_parsers.size() < threads) {
+            while (m_parsers.size() < threads)
+                m_parsers.push_back(std::make_unique<KvPointLineParser>(*m_rules));
+        }
+        if (batch.parts.size() < threads + 1)
+            batch.parts.resize(threads + 1);
+
+        // Slice bounds at line ends.
+        std::vector<size_t> bounds(threads + 1, 0);
+        bounds[threads] = wholeBytes;
+        for (unsigned t = 1; t < threads; ++t) {
+            size_t b = std::max(bounds[t - 1], wholeBytes * t / threads);
+            const void* hit =
+                b < wholeBytes ? std::memchr(base + b, '\n', wholeBytes - b) : nullptr;
+            bounds[t] = hit ? size_t(static_cast<const char*>(hit) - base) + 1 : wholeBytes;
+        }
+        auto parseSlice = [&](unsigned t) {
+            std::vector<KvParsedLine>& out = batch.parts[t];
+            KvPointLineParser& parser = *m_parsers[t];
+            const char* p = base + bounds[t];
+            const char* const end = base + bounds[t + 1];
+            while (p < end) {
+                const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+                const char* lineEnd = lf > p && lf[-1] == '\r' ? lf - 1 : lf;
+                out.emplace_back();
+                parser.parse(p, lineEnd, out.back());
+                p = lf + 1;
+            }
+        };
+        if (threads == 1) {
             parseSlice(0);
-        } catch (...) {
-            errors[0] = std::current_exception();
-        }
-        for (std::thread& w : workers)
-            w.join();
-        for (const std::exception_ptr& e : errors)
-            if (e)
-                std::rethrow_exception(e);
-    }
-    m_pos += wholeBytes;
-
-    if (m_fileEnd) {
-        std::vector<KvParsedLine>& tail = m_parts[threads];
-        tail.emplace_back();
-        KvParsedLine& last = tail.back();
-        last.atEnd = true;
-        if (m_pos < m_len) {
-            m_parsers[0]->parse(m_buf.data() + m_pos, m_buf.data() + m_len, last);
-            m_pos = m_len;
         } else {
-            last.kind = KvLineKind::kBlank;
-            last.color = m_rules->defaultColor | 0xFF000000u;
+            std::vector<std::exception_ptr> errors(threads);
+            std::vector<std::thread> workers;
+            workers.reserve(threads - 1);
+            for (unsigned t = 1; t < threads; ++t)
+                workers.emplace_back([&, t] {
+                    try {
+                        parseSlice(t);
+                    } catch (...) {
+                        errors[t] = std::current_exception();
+                    }
+                });
+            try {
+                parseSlice(0);
+            } catch (...) {
+                errors[0] = std::current_exception();
+            }
+            for (std::thread& w : workers)
+                w.join();
+            for (const std::exception_ptr& e : errors)
+                if (e)
+                    std::rethrow_exception(e);
         }
+        m_pos += wholeBytes;
+
+        if (m_fileEnd) {
+            std::vector<KvParsedLine>& tail = batch.parts[threads];
+            tail.emplace_back();
+            KvParsedLine& last = tail.back();
+            last.atEnd = true;
+            if (m_pos < m_len) {
+                m_parsers[0]->parse(m_buf.data() + m_pos, m_buf.data() + m_len, last);
+                m_pos = m_len;
+            } else {
+                last.kind = KvLineKind::kBlank;
+                last.color = m_rules->defaultColor | 0xFF000000u;
+            }
+        }
+    } catch (...) {
+        // Handed to the reader after the lines before it.
+        batch.error = std::current_exception();
+        batch.last = true;
+        return;
     }
+    batch.last = m_fileEnd;
 }
 
 } // namespace PointCloud2Orrery

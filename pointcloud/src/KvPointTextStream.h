@@ -6,9 +6,14 @@
 
 #include <BK_Root/KvString.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace PointCloud2Orrery {
@@ -65,8 +70,17 @@ public:
     static void setMaxThreads(unsigned count);
 
 private:
+    /// Parsed lines of one chunk, in file order; an error met while reading it comes after them.
+    struct Batch {
+        std::vector<std::vector<KvParsedLine>> parts;
+        std::exception_ptr error;
+        bool last = false;
+    };
     bool fill();
-    void refillBatch();
+    void produceBatch(Batch& out);
+    bool nextBatch();
+    void startProducer();
+    void stopProducer();
 
     int m_fd = -1;
     KvString m_path;
@@ -82,10 +96,22 @@ private:
 
     std::unique_ptr<KvPointLineRules> m_rules;
     std::vector<std::unique_ptr<KvPointLineParser>> m_parsers;
-    std::vector<std::vector<KvParsedLine>> m_parts;
+    bool m_producedLast = false;
+
+    // The batch being handed out.
+    std::unique_ptr<Batch> m_batch;
     size_t m_part = 0;
     size_t m_item = 0;
     KvParsedLine m_endRecord;
+
+    // With several threads a producer reads and parses the next chunks while the reader takes
+    // the lines of this one.
+    std::thread m_producer;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<Batch>> m_ready;
+    std::vector<std::unique_ptr<Batch>> m_free;
+    bool m_stop = false;
 };
 
 } // namespace PointCloud2Orrery
