@@ -3,10 +3,14 @@
 
 #include <ViewerShell/ThreadTask.h>
 #include <ViewerShell/ThreadWorker.h>
+#include <ViewerShell/Viewer.h>
+#include <ViewerShell/ViewerTasks.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
 
 #include <BK_Root/KvError.h>
 #include <LM_Orrery/KvLmImportParams.h>
 
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <atomic>
@@ -153,4 +157,30 @@ TEST(ThreadWorker, AStopWakesAWaitingHandOff) {
     EXPECT_FALSE(answered);
     QCoreApplication::processEvents();
     EXPECT_EQ(spies.total(), 0);
+}
+
+TEST_F(ShellFixture, ExportTaskWritesThePdfOrReportsWhy) {
+    window().openFilePath(data("pass-tetra.stl"));
+    ASSERT_TRUE(waitIdle());
+    ThreadWorker worker;
+    Spies spies(worker);
+    KvLmPdfExportParams params;
+    const QString pdf = m_tmp.path() + QStringLiteral("/out.pdf");
+    params.setOutputFileName(toKvString(pdf));
+    ExportPdfTaskImpl task(&window().reader(), params);
+    runToEnd(worker, task);
+    EXPECT_EQ(spies.result.count(), 1);
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+
+    Viewer empty;
+    ExportPdfTaskImpl nothing(&empty, params);
+    runToEnd(worker, nothing);
+    ASSERT_EQ(spies.error.count(), 1);
+    EXPECT_EQ(spies.error.at(0).at(0).toString(), QStringLiteral("KvLmDatabase is NULL"));
+
+    params.setOutputFileName(KvString());
+    ExportPdfTaskImpl noFile(&window().reader(), params);
+    runToEnd(worker, noFile);
+    ASSERT_EQ(spies.error.count(), 2);
+    EXPECT_EQ(spies.error.at(1).at(0).toString(), QStringLiteral("export to pdf error"));
 }

@@ -423,7 +423,9 @@ void KestrelViewerMainWindow::exportToPdf() {
     QString output;
     if (m_fileTabs)
         output = m_fileTabs->tabText(m_fileTabs->property("activeTab").toInt());
-    auto* task = new ExportPdfTaskImpl(&m_reader, toKvString(output));
+    KvLmPdfExportParams params;
+    params.setOutputFileName(toKvString(output));
+    auto* task = new ExportPdfTaskImpl(&m_reader, params);
     setCursor(Qt::WaitCursor);
     startTask(task);
 }

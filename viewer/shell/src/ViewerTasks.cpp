@@ -5,6 +5,7 @@
 
 #include <BK_Root/KvError.h>
 #include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmPdfExporter.h>
 
 #include <QElapsedTimer>
 #include <QTime>
@@ -100,10 +101,10 @@ void RevisionImportTaskImpl::run() {
         m_reader->updateDevices();
 }
 
-ExportPdfTaskImpl::ExportPdfTaskImpl(Viewer* reader, const KvString& outputFile)
+ExportPdfTaskImpl::ExportPdfTaskImpl(Viewer* reader, const KvLmPdfExportParams& params)
     : m_reader(reader)
     , m_databaseId(reader ? reader->currentDatabaseId() : KvLmDatabaseId())
-    , m_outputFile(outputFile) {}
+    , m_params(params) {}
 
 ExportPdfTaskImpl::~ExportPdfTaskImpl() = default;
 
@@ -111,8 +112,17 @@ void ExportPdfTaskImpl::run() {
     KvLmDatabasePtr db = m_databaseId.openObject(0);
     if (!db)
         throw KvError(u"KvLmDatabase is NULL");
+    db = nullptr;
     const QTime start = QTime::currentTime();
-    // The scene toolkit has no PDF writer yet: the export cannot succeed.
+    int32_t result = 0;
+    try {
+        result = KvLmPdfExporter::exportDatabase(m_databaseId, m_params);
+    } catch (const KvLmError&) {
+        throw KvError(u"export to pdf KvLm... exception");
+    } catch (const KvError&) {
+        throw KvError(u"export to pdf Kv... exception");
+    }
+    if (result != 0)
+        throw KvError(u"export to pdf error");
     m_elapsed = start.msecsTo(QTime::currentTime());
-    throw KvError(u"export to pdf error");
 }

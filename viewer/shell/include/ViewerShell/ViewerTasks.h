@@ -10,6 +10,7 @@
 #include <BK_Root/KvString.h>
 #include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmIds.h>
+#include <LM_Orrery/KvLmPdfExportParams.h>
 
 #include <memory>
 
@@ -66,21 +67,23 @@ private:
     bool m_converted = false;
 };
 
-/// Exports the reader's current database to PDF.
+/// Exports the reader's current database to PDF with its own copy of the parameters.
 class VIEWERSHELL_EXPORT ExportPdfTaskImpl : public ThreadTask {
     Q_OBJECT
 public:
-    ExportPdfTaskImpl(Viewer* reader, const KvString& outputFile);
+    ExportPdfTaskImpl(Viewer* reader, const KvLmPdfExportParams& params);
     ~ExportPdfTaskImpl() override;
-    /// "KvLmDatabase is NULL" without a database; "export to pdf error" when the toolkit
-    /// cannot export (it has no PDF writer yet).
+    /// Throws KvError "KvLmDatabase is NULL" without a database, "export to pdf error" when
+    /// the export fails, "export to pdf Kv... exception" / "export to pdf KvLm... exception"
+    /// for a platform or toolkit error during it.
     void run() override;
-    const KvString& outputFile() const { return m_outputFile; }
+    KvString outputFile() const { return m_params.getOutputFileName(); }
+    /// Milliseconds of the export (time of day, so negative across midnight).
     int32_t elapsed() const { return m_elapsed; }
 
 private:
     Viewer* m_reader;
     KvLmDatabaseId m_databaseId;
-    KvString m_outputFile;
+    KvLmPdfExportParams m_params;
     int32_t m_elapsed = 0;
 };
