@@ -280,9 +280,37 @@ KvLmModelId KvLmFactoryId::appendFile(const KvLmBaseAppendParams& params, int32_
         set(result, KvLmResult::kNoImportModule);
         return KvLmModelId();
     }
+    // A failed append takes back what it added, so the database is as it was.
+    LmStore::Node* db = LmStore::findNode(params.getDatabase().serial(), LmStore::Kind::kDatabase);
+    std::vector<uint64_t> before;
+    for (const LmStore::NodePtr& c : db->children)
+        before.push_back(c->serial);
+    auto takeBack = [&] {
+        if (LmStore::Node* d =
+                LmStore::findNode(params.getDatabase().serial(), LmStore::Kind::kDatabase)) {
+            std::vector<uint64_t> added;
+            for (const LmStore::NodePtr& c : d->children)
+                if (std::find(before.begin(), before.end(), c->serial) == before.end() &&
+                    c->kind != LmStore::Kind::kRegApp)
+                    added.push_back(c->serial);
+            for (uint64_t s : added)
+                LmStore::removeChild(d, s);
+        }
+    };
     int32_t code = KvLmResult::kOk;
-    transferProperties(params, *filer);
-    KvLmModelId id = filer->appendModel(params.getDatabase(), path, params.getProfiling(), &code);
+    KvLmModelId id;
+    try {
+        transferProperties(params, *filer);
+        id = filer->appendModel(params.getDatabase(), path, params.getProfiling(), &code);
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    if (!KvLmResult::isSuccess(code) || !LmStore::findNode(id.serial(), LmStore::Kind::kModel)) {
+        takeBack();
+        set(result, KvLmResult::isSuccess(code) ? KvLmResult::kBadGeometry : code);
+        return KvLmModelId();
+    }
     set(result, code);
     return id;
 }

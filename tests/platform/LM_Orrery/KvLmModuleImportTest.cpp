@@ -82,6 +82,12 @@ TEST_F(LmModuleImportTest, AppendGoesToTheModule) {
     KvLmModelId model = kvLmGetFactory().appendFile(params, &result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(model.openObject()->getName(), KvString(u"appended"));
+
+    // A failed append takes its model back: the database is as it was.
+    params.setFilePath(u"/data/fail.nwc");
+    EXPECT_TRUE(kvLmGetFactory().appendFile(params, &result).isNull());
+    EXPECT_EQ(result, KvLmResult::kBadGeometry);
+    EXPECT_EQ(params.getDatabase().openObject()->getModelsIterator().count(), 1u);
 }
 
 } // namespace

@@ -54,10 +54,11 @@ public:
                                       int32_t*) override {
         return KvLmModelId();
     }
-    KvLmModelId appendModel(const KvLmDatabaseId& db, const KvString&, KvLmFilerTimeProfiling*,
+    KvLmModelId appendModel(const KvLmDatabaseId& db, const KvString& path, KvLmFilerTimeProfiling*,
                             int32_t* result) override {
-        *result = 0;
-        return db.openObject(1)->createModel(u"appended");
+        KvLmModelId id = db.openObject(1)->createModel(u"appended");
+        *result = path.find(u"fail") >= 0 ? KvLmResult::kBadGeometry : KvLmResult::kOk;
+        return id;
     }
 
 private:
