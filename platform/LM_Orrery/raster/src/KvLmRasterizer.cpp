@@ -518,10 +518,16 @@ void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float
 void KvLmRasterizer::Impl::finalizeBins(Batch& batch, std::vector<std::vector<uint64_t>>& bins,
                                         size_t nc) {
     std::vector<uint32_t> counts(nc * bands, 0);
-    for (size_t c = 0; c < nc; ++c) {
+    auto count = [&](uint32_t c) {
+        uint32_t* row = &counts[size_t(c) * bands];
         for (uint64_t e : bins[c]) {
-            ++counts[c * bands + uint32_t(e >> 32)];
+            ++row[uint32_t(e >> 32)];
         }
+    };
+    if (nc > 1) {
+        pool->parallelFor(uint32_t(nc), count);
+    } else if (nc == 1) {
+        count(0);
     }
     batch.bandStart.assign(bands + 1, 0);
     std::vector<uint32_t> offsets(nc * bands);
@@ -999,11 +1005,16 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
         return;
     }
     const bool back = area > 0;
-    int minX = std::max(0, int(std::floor(std::min({v0.x, v1.x, v2.x}))));
-    int maxX = std::min(width - 1, int(std::ceil(std::max({v0.x, v1.x, v2.x}))));
-    int minY = std::max(y0, int(std::floor(std::min({v0.y, v1.y, v2.y}))));
-    int maxY = std::min(y1 - 1, int(std::ceil(std::max({v0.y, v1.y, v2.y}))));
-    if (minX > maxX || minY > maxY) {
+    // Only pixels whose centres (x + 0.5, y + 0.5) lie in the bounding box can be covered;
+    // small triangles often cover none.
+    int minX = std::max(0, int(std::ceil(std::min({v0.x, v1.x, v2.x}) - 0.5f)));
+    int maxX = std::min(width - 1, int(std::floor(std::max({v0.x, v1.x, v2.x}) - 0.5f)));
+    if (minX > maxX) {
+        return;
+    }
+    int minY = std::max(y0, int(std::ceil(std::min({v0.y, v1.y, v2.y}) - 0.5f)));
+    int maxY = std::min(y1 - 1, int(std::floor(std::max({v0.y, v1.y, v2.y}) - 0.5f)));
+    if (minY > maxY) {
         return;
     }
     // Edge functions, oriented so that inside is positive.
