@@ -917,6 +917,19 @@ void Walker::geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, con
     if (tr.getType() != KvLmTransparencyDef::kDefault) {
         a.opacity *= float(1.0 - std::clamp(tr.getValue(), 0.0, 1.0));
     }
+    // Face opacity of the entity's visual style (option 4), else of the view's.
+    if (partOf(kind) == KvLm::kFaces) {
+        KvLmVisualStylePtr vs = e->getVisualStyle().openObject();
+        if (vs.isNull() || !vs->hasOption(4)) {
+            vs = m_walk.view->getVisualStyle().openObject();
+        }
+        if (!vs.isNull() && vs->hasOption(4)) {
+            double o = vs->getOption(4);
+            if (std::isfinite(o) && o >= 0.0 && o < 1.0) {
+                a.opacity *= float(o);
+            }
+        }
+    }
     if (a.opacity <= 0.0f) {
         return;
     }
@@ -1096,8 +1109,19 @@ void Walker::geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, con
         run.yDir[0] = y.x, run.yDir[1] = y.y, run.yDir[2] = y.z;
         run.height = d->getSize() > 0 ? d->getSize() : 1.0;
         run.widthFactor = d->getWidthFactor() > 0 ? d->getWidthFactor() : 1.0;
-        KvLmTextStylePtr style = d->getTextStyleDef().getTextStyle().openObject();
-        (void)style;
+        KvLmTextStyleId sid = d->getTextStyleDef().getTextStyle();
+        if (sid.isNull()) {
+            sid = e->getTextStyle().getTextStyle();
+        }
+        if (KvLmTextStylePtr style = sid.openObject(); !style.isNull()) {
+            KvLmTextFont font = style->getFont();
+            run.typeface.assign(font.m_typeface.c_str(), font.m_typeface.length());
+            run.bold = font.m_bold;
+            run.italic = font.m_italic;
+            if (d->getWidthFactor() <= 0 && style->getWidthFactor() > 0) {
+                run.widthFactor = style->getWidthFactor();
+            }
+        }
         m_sink.text(a, m, run);
         return;
     }
