@@ -212,3 +212,30 @@ TEST_F(KvLmGsRendererTest, ViewDeviceAndDatabaseMembersReachTheRenderer) {
     KvLmPdfExportParams p;
     EXPECT_EQ(db.openObject()->exportPdf(p), 5); // no file name
 }
+
+TEST_F(KvLmGsRendererTest, DeviceOptionsAndTransparency) {
+    addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
+    // Anti-aliasing blends the edge pixels of a box that ends mid-pixel.
+    view.openObject(1)->setView(KvGePoint3d(0.02, 0.02, 10), KvGePoint3d(0.02, 0.02, 0),
+                                KvGeVector3d(0, 1, 0), 4.0, 4.0, 0);
+    KvLmGsDevicePtr dev = device.openObject(1);
+    auto mixed = [&](const KvLmGsImage& img) {
+        int n = 0;
+        for (int x = 0; x < kSize; ++x) {
+            uint32_t p = img.pixel(x, 50);
+            n += !isRed(p) && !isWhite(p);
+        }
+        return n;
+    };
+    EXPECT_EQ(mixed(render()), 0);
+    dev->setOptionBool(28, true);
+    EXPECT_GT(mixed(render()), 0);
+    dev->setOptionBool(28, false);
+    // Half transparent red over white is pink: the back and the front face each blend half.
+    KvLmModelPtr m = model.openObject(1);
+    m->getFirstEntity().openObject(1)->setTransparency(KvLmTransparencyDef(0.5));
+    uint32_t p = render().pixel(50, 50);
+    EXPECT_GT((p >> 8) & 0xFF, 40u);
+    EXPECT_LT((p >> 8) & 0xFF, 100u);
+    EXPECT_GT(p & 0xFF, 200u);
+}

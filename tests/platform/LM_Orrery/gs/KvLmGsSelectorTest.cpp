@@ -114,3 +114,33 @@ TEST_F(KvLmGsSelectorTest, RestrictionsAndBadInput) {
     EXPECT_TRUE(KvLmGsSelector::select(view, 1, &nan, o).isNull());
     EXPECT_TRUE(KvLmGsSelector::select(KvLmGsViewId(), 1, &pt, o).isNull());
 }
+
+TEST_F(KvLmGsSelectorTest, NestedLevelGivesThePathIntoInserts) {
+    KvLmDatabasePtr d = db.openObject(1);
+    KvLmBlockId block = d->createBlock(u"Block");
+    KvLmEntityId inner = block.openObject(1)->appendEntity(u"Inner");
+    inner.openObject(1)->appendBox(KvGePoint3d(0, 0, 0), 0.5, 0.5, 0.5, KvGeVector3d(0, 0, 1),
+                                   KvGeVector3d(1, 0, 0));
+    KvLmEntityId insert = model.openObject(1)->appendInsert(u"Insert", block);
+    KvLmInsertPtr ins = insert.openObjectAsInsert(1);
+    ASSERT_FALSE(ins.isNull());
+    ins->setPosition(KvGePoint3d(0, 1.5, 5)); // in front of everything, at pixel (50, 12.5)
+    struct Case {
+        int32_t level;
+        size_t pathEntities;
+        size_t pathGeometries;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 2, 0}, {2, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        KvLmSelectionSetPtr s = pick({{50, 12.5}}, 5, c.level);
+        ASSERT_EQ(s->numItems(), 1u);
+        const KvLmSelectionItem& item = s->items()[0];
+        EXPECT_EQ(item.m_entity, insert);
+        EXPECT_EQ(item.m_path.entities().size(), c.pathEntities);
+        EXPECT_EQ(item.m_path.geometries().size(), c.pathGeometries);
+        if (c.pathEntities == 2) {
+            EXPECT_EQ(item.m_path.entities()[1], inner);
+        }
+    }
+}
