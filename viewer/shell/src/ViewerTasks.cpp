@@ -49,9 +49,10 @@ void FileLoadTaskImpl::run() {
         m_statistics.setTiming(0, timer.elapsed());
         if (m_databaseId.isNull()) {
             // A stream that cannot be read is reported like a failed import, never silently.
-            const KvFormatArg args[] = {KvFormatArg(m_filePath),
-                                        KvFormatArg(kvLmGetResultCodeDescription(
-                                            result ? result : KvLmResult::kBadStream))};
+            // The format arguments refer to their strings: both must outlive the call.
+            const KvString reason =
+                kvLmGetResultCodeDescription(result ? result : KvLmResult::kBadStream);
+            const KvFormatArg args[] = {KvFormatArg(m_filePath), KvFormatArg(reason)};
             throw KvLmViewerError(
                 KvString::formatList(
                     u"Importing of file \"%s\" was failed due to following error: %s", args, 2),
