@@ -717,8 +717,7 @@ private:
         }
     }
 
-    uint32_t pickIndexFor(const Frame& f, const KvLmGeometryDataId& gid, int32_t kind,
-                          const KvLmGeometryDataPtr& g) {
+    uint32_t pickIndexFor(const Frame& f, const KvLmGeometryDataId& gid, int32_t kind) {
         if (!m_walk.picks) {
             return 0;
         }
@@ -729,10 +728,16 @@ private:
         r.geometries.push_back(gid);
         r.geometryKind = kind;
         r.selectability = f.selectability;
-        if (kind == KvLmGeometryType::kShell || kind == KvLmGeometryType::kMesh) {
-            KvLmFacetedData* fd = static_cast<KvLmFacetedData*>(g.get());
-            r.facesSelectable = fd->getFacesSelectable();
-            r.edgesSelectable = fd->getEdgesSelectable();
+        if (kind == KvLmGeometryType::kShell) {
+            if (KvLmShellDataPtr sh = gid.openAsShell(); !sh.isNull()) {
+                r.facesSelectable = sh->getFacesSelectable();
+                r.edgesSelectable = sh->getEdgesSelectable();
+            }
+        } else if (kind == KvLmGeometryType::kMesh) {
+            if (KvLmMeshDataPtr me = gid.openAsMesh(); !me.isNull()) {
+                r.facesSelectable = me->getFacesSelectable();
+                r.edgesSelectable = me->getEdgesSelectable();
+            }
         }
         m_walk.picks->push_back(std::move(r));
         return uint32_t(m_walk.picks->size());
@@ -939,7 +944,7 @@ void Walker::geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, con
     a.lineWidth = widthOf(g->getLineWeight(), f.lineWidth);
     a.sectionable = f.sectionable;
     matchHighlight(f, gid, a);
-    a.pickIndex = pickIndexFor(f, gid, kind, g);
+    a.pickIndex = pickIndexFor(f, gid, kind);
     const Mat m = f.matrix * Mat::from(g->getModelingMatrix());
     const bool faces = m_sink.needsFaces();
     const bool edges = m_sink.needsEdges() || !faces;

@@ -144,3 +144,31 @@ TEST_F(KvLmGsSelectorTest, NestedLevelGivesThePathIntoInserts) {
         }
     }
 }
+
+TEST_F(KvLmGsSelectorTest, SubGeometryOfShellsNamesTheFace) {
+    KvLmModelPtr m = model.openObject(1);
+    m->removeAllEntities();
+    KvLmEntityId e = m->appendEntity(u"Shell");
+    // Two quads side by side over x -1..0 and 0..1, y -1..1, at z 0.
+    const KvGePoint3d v[6] = {{-1, -1, 0}, {0, -1, 0}, {1, -1, 0},
+                              {-1, 1, 0},  {0, 1, 0},  {1, 1, 0}};
+    const int32_t faces[10] = {4, 0, 1, 4, 3, 4, 1, 2, 5, 4};
+    ASSERT_FALSE(e.openObject(1)->appendShell(6, v, 10, faces).isNull());
+    KvLmSelectionSetPtr s = pick({{70, 50}}, 5, 3);
+    ASSERT_EQ(s->numItems(), 1u);
+    const KvLmSubGeometryId& sub = s->items()[0].m_path.subGeometry();
+    EXPECT_EQ(sub.getKind(), KvLmSubGeometryId::kFaces);
+    ASSERT_EQ(sub.getIndices().size(), 1u);
+    EXPECT_EQ(sub.getIndices()[0], 1);
+    EXPECT_EQ(pick({{30, 50}}, 5, 3)->items()[0].m_path.subGeometry().getIndices()[0], 0);
+    // In wireframe the middle edge (face 0's second edge) is what a pick on it finds.
+    view.openObject(1)->setRenderMode(1);
+    KvLmSelectionSetPtr edge = pick({{50, 50}}, 5, 3);
+    ASSERT_EQ(edge->numItems(), 1u);
+    EXPECT_EQ(edge->items()[0].m_path.subGeometry().getKind(), KvLmSubGeometryId::kEdges);
+    // Faces not selectable: the item stays at the geometry.
+    view.openObject(1)->setRenderMode(4);
+    KvLmGeometryIterator it = e.openObject()->getGeometriesIterator();
+    it.current().openAsShell()->setFacesSelectable(false);
+    EXPECT_TRUE(pick({{70, 50}}, 5, 3)->items()[0].m_path.subGeometry().isNull());
+}
