@@ -60,7 +60,8 @@ bool KvPointTextStream::open(const KvString& path) {
     }
     m_fd = fd;
     m_size = uint64_t(st.st_size);
-    m_buf.resize(kChunk);
+    // Small files get a buffer of their size; the buffer grows for longer lines.
+    m_buf.resize(size_t(std::clamp<uint64_t>(m_size + 1, 4096, kChunk)));
     seek(0, 0);
     return true;
 }
