@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QKeyEvent>
 
 #include <cmath>
 
@@ -244,4 +245,20 @@ TEST(ViewHelpers, OrbitColours) {
     EXPECT_EQ(g, 255);
     ASSERT_TRUE(orbitGuideRed().getColor(r, g, b));
     EXPECT_EQ(r, 200);
+}
+
+TEST_F(ViewFixture, EscapeKeepsTheSelectDraggerAndReportsIt) {
+    auto view = makeView();
+    view->setPaintBlocked(false);
+    view->repaintNow();
+    int escapes = 0;
+    QObject::connect(view.get(), &KvLmUIBaseView::escPressedSg, [&] { ++escapes; });
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &escape);
+    EXPECT_EQ(escapes, 1);
+    EXPECT_EQ(view->activeDragger().get(), static_cast<KvLmViewerDragger*>(view->selectDragger()))
+        << "a dragger without a previous one stays active";
+    QKeyEvent text(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(view.get(), &text); // the base ignores typed text
+    EXPECT_EQ(view->activeDragger().get(), static_cast<KvLmViewerDragger*>(view->selectDragger()));
 }

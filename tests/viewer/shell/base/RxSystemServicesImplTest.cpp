@@ -77,6 +77,8 @@ TEST(RxSystemServicesImpl, FilesAccessAndLength) {
     EXPECT_TRUE(s->accessFile(file, KvFile::kFileRead | KvFile::kFileWrite));
     EXPECT_FALSE(s->accessFile(KvString::fromUtf8(base), KvFile::kFileRead)) << "a folder";
     EXPECT_FALSE(s->accessFile(KvString::fromUtf8(base + "/missing.txt"), KvFile::kFileRead));
+    EXPECT_FALSE(s->accessFile(KvString::fromUtf8("rx:" + base + "/a.txt"), KvFile::kFileRead))
+        << "rx: names are the platform's (which handles none)";
     EXPECT_GT(s->fileModificationTime(file), 0);
     EXPECT_EQ(s->fileCreationTime(KvString::fromUtf8(base + "/missing.txt")), -1);
 
