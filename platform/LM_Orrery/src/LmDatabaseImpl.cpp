@@ -478,6 +478,9 @@ public:
         return childIds<KvLmMHBTreeStorageId>(node(), Kind::kMHBTreeStorage);
     }
 
+    KvLmMHBTreeStorageId createMHBTreeStorage(const KvString& name) override {
+        return KvLmMHBTreeStorageId::fromSerial(createNamed(Kind::kMHBTreeStorage, name));
+    }
     KvLmDatabaseStatistic getStatistic() const override {
         KvLmDatabaseStatistic st;
         Node* n = node();

@@ -1,6 +1,8 @@
 // Databases, ids, opening, user data and the scene objects of the toolkit.
 #include <LM_Orrery/LM_Orrery.h>
 
+#include <BK_Root/KvRxDynamicLinker.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -264,7 +266,7 @@ TEST(LmFactoryTest, FormatsWithoutImporterAnswer67) {
         const char16_t* path;
     };
     for (const Case& c :
-         {Case{"pts without module", u"/nonexistent/scan.pts"}, Case{"dwg", u"/nonexistent/a.dwg"},
+         {Case{"rcs without module", u"/nonexistent/scan.rcs"}, Case{"dwg", u"/nonexistent/a.dwg"},
           Case{"unknown suffix", u"/nonexistent/a.qqq"}}) {
         SCOPED_TRACE(c.name);
         KvLmPointCloudImportParams params;
@@ -275,6 +277,13 @@ TEST(LmFactoryTest, FormatsWithoutImporterAnswer67) {
         EXPECT_EQ(result, KvLmResult::kNoImportModule);
     }
     EXPECT_EQ(KvLmFactoryId::importModuleName(u"XYZ"), KvString(u"PointCloud2Orrery"));
+    if (kvrxDynamicLinker()->findModuleFile(u"PointCloud2Orrery").isEmpty()) {
+        KvLmPointCloudImportParams params;
+        params.setFilePath(u"/nonexistent/scan.pts");
+        int32_t result = -1;
+        EXPECT_TRUE(f.importFile(params, &result).isNull());
+        EXPECT_EQ(result, KvLmResult::kNoImportModule);
+    }
     EXPECT_FALSE(kvLmGetResultCodeDescription(67).isEmpty());
     kvLmUninitialize();
 }

@@ -54,6 +54,8 @@ std::string dump(const KvLmDatabaseId& id) {
         KvLmVisualStylePtr v = it.current().openObject();
         out << "visualstyle " << v->getName().toUtf8() << " " << v->getOption(4) << "\n";
     }
+    for (KvLmMHBTreeStorageIterator it = db->getMHBTreeStoragesIterator(); !it.done(); it.step())
+        out << "tree " << it.current().openObject()->getName().toUtf8() << "\n";
     for (KvLmModelIterator m = db->getModelsIterator(); !m.done(); m.step()) {
         KvLmModelPtr model = m.current().openObject();
         out << "model " << model->getName().toUtf8() << " " << model->getSectionable();
@@ -132,6 +134,7 @@ protected:
         hs.openObject(1)->setEntry(5, entry);
         db->createVisualStyle(u"$X-Ray_for_collide", u"X-Ray").openObject(1)->setOption(4, 0.25);
         db->createLinetype(u"Dashed");
+        db->createMHBTreeStorage(u"Spatial structure");
         db->createBackground(u"Sky", 1);
         KvLmRasterImageId img = db->createRasterImage(u"logo");
         img.openObject(1)->setPixelData({1, 2, 3, 4});

@@ -417,4 +417,6 @@ public:
     virtual KvLmGsDeviceId createDevice(const KvString& name, int64_t nativeWindow,
                                         const KvLmGsRect& rect, int32_t kind,
                                         int32_t* result = nullptr) = 0;
+    /// A new, empty hierarchy-tree storage (this toolkit keeps only its name and user data).
+    virtual KvLmMHBTreeStorageId createMHBTreeStorage(const KvString& name) = 0;
 };
