@@ -2,8 +2,8 @@
 #pragma once
 
 #include <LM_Orrery/KvLmDatabase.h>
-#include <LM_Orrery/KvLmObject.h>
 #include <LM_Orrery/KvLmGsImage.h>
+#include <LM_Orrery/KvLmObject.h>
 #include <LM_Orrery/KvLmSelectionSet.h>
 #include <LM_Orrery/KvLmValueDefs.h>
 #include <LM_Orrery/LM_OrreryExport.h>
