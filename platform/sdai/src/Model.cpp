@@ -7,7 +7,6 @@
 #include <sdai/ApplicationInstance.h>
 #include <sdai/Schema.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,8 +45,21 @@ struct Model::Impl {
     KvSmartPtr<Schema> schema;
     std::vector<KvDbStub*> stubs; // append order, erased ones included
     std::map<int32_t, KvDbStub*> byNumber;
-    int32_t nextNumber = 1;
+    int64_t nextNumber = 1; // one above the largest number given; may pass INT32_MAX
     int32_t live = 0;
+
+    // The number after the largest one given; once #2147483647 is taken, the lowest free one.
+    int32_t freeNumber() const {
+        if (nextNumber <= INT32_MAX)
+            return int32_t(nextNumber);
+        int32_t expected = 1;
+        for (const auto& entry : byNumber) {
+            if (entry.first != expected)
+                break;
+            ++expected;
+        }
+        return expected;
+    }
 };
 
 KV_RX_DEFINE_MEMBERS(Model, KvRxObject, u"KvDAI::Model")
@@ -92,10 +104,7 @@ void Model::setUnderlyingSchema(const KvSmartPtr<Schema>& schema) {
 }
 
 KvDAIObjectId Model::appendEntityInstance(KvSmartPtr<ApplicationInstance> instance) {
-    int32_t number = m_impl->nextNumber;
-    while (m_impl->byNumber.count(number))
-        ++number;
-    return appendEntityInstance(std::move(instance), number);
+    return appendEntityInstance(std::move(instance), m_impl->freeNumber());
 }
 
 KvDAIObjectId Model::appendEntityInstance(KvSmartPtr<ApplicationInstance> instance,
@@ -106,16 +115,21 @@ KvDAIObjectId Model::appendEntityInstance(KvSmartPtr<ApplicationInstance> instan
         throw KvError(eInvalidInput);
     if (m_impl->byNumber.count(number))
         throw KvError(eDuplicateKey);
-    // Everything that can fail comes before the instance is handed over.
+    // Everything that can fail comes before the instance is handed over. The stub list grows
+    // geometrically; a failed number entry takes the stub back out.
     KvDbStub* stub = KvDbStubPool::make();
-    m_impl->stubs.reserve(m_impl->stubs.size() + 1);
-    m_impl->byNumber.emplace(number, stub);
     m_impl->stubs.push_back(stub);
+    try {
+        m_impl->byNumber.emplace(number, stub);
+    } catch (...) {
+        m_impl->stubs.pop_back();
+        throw;
+    }
     stub->m_number = number;
     stub->m_model = this;
     stub->m_object = instance.detach(); // the model's reference
     if (number >= m_impl->nextNumber)
-        m_impl->nextNumber = number + 1;
+        m_impl->nextNumber = int64_t(number) + 1;
     ++m_impl->live;
     stub->m_object->m_stub = stub;
     return KvDAIObjectId(stub);

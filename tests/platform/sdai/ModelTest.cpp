@@ -45,6 +45,15 @@ TEST(ModelTest, AppendGivesIdsThatOpenOrderAndErase) {
     EXPECT_FALSE(KvDAIObjectId::kNull.isErased());
 }
 
+TEST(ModelTest, NumbersAfterTheLargestPossibleFillTheLowestGaps) {
+    KvSmartPtr<Model> model = Model::createObject();
+    model->appendEntityInstance(TestInstance::make(), 2);
+    model->appendEntityInstance(TestInstance::make(), 2147483647);
+    EXPECT_EQ(model->appendEntityInstance(TestInstance::make()).stub()->instanceNumber(), 1);
+    EXPECT_EQ(model->appendEntityInstance(TestInstance::make()).stub()->instanceNumber(), 3);
+    EXPECT_EQ(model->numEntityInstances(), 4);
+}
+
 TEST(ModelTest, IdsStaySafeAfterTheModelIsGone) {
     KvDAIObjectId id;
     KvSmartPtr<ApplicationInstance> kept = TestInstance::make();
