@@ -857,9 +857,13 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
     const float w = float(d.width), h = float(d.height);
     auto work = [&](uint32_t ci) {
         const uint32_t first = ci * chunk, e = std::min(count, first + chunk);
-        thread_local std::vector<SVert> tmp;
-        thread_local std::vector<uint16_t> band0;
-        thread_local std::vector<uint32_t> idx;
+        thread_local std::vector<SVert> tmpStore;
+        thread_local std::vector<uint16_t> bandStore;
+        thread_local std::vector<uint32_t> idxStore;
+        // Plain references: thread-local lookups stay out of the loop.
+        std::vector<SVert>& tmp = tmpStore;
+        std::vector<uint16_t>& band0 = bandStore;
+        std::vector<uint32_t>& idx = idxStore;
         tmp.clear();
         band0.clear();
         idx.clear();
@@ -1177,7 +1181,7 @@ void KvLmRasterizer::Impl::rasterPoint(const Batch& b, uint32_t prim, int y0, in
 void KvLmRasterizer::Impl::rasterPointAt(const Batch& b, const SVert& v, uint32_t prim, int y0,
                                          int y1) {
     const KvLmRasterStyle& s = b.style;
-    const int size = std::max(1, int(std::lround(s.pointSize)));
+    const int size = s.pointSize <= 1.5f ? 1 : int(s.pointSize + 0.5f);
     int x0 = int(std::floor(v.x - float(size) * 0.5f + 0.5f));
     int yA = int(std::floor(v.y - float(size) * 0.5f + 0.5f));
     if (size == 1) {

@@ -137,7 +137,12 @@ int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_
     const int scale =
         (!dev.isNull() && dev->getOptionBool(28) && int64_t(w) * h <= 4000000) ? 2 : 1;
     const int W = w * scale, H = h * scale;
-    KvLmRasterFrame frame(W, H);
+    // One frame per thread, kept from call to call.
+    static thread_local KvLmRasterFrame frameStore;
+    KvLmRasterFrame& frame = frameStore;
+    if (frame.width() != W || frame.height() != H || frame.hasPick()) {
+        frame.resize(W, H);
+    }
     frame.clear(rgbaOf(dev.isNull() ? 0 : dev->getBackgroundColor()));
     std::vector<KvLmGsViewId> views =
         onlyView.isNull() ? viewsToDraw(dev) : std::vector<KvLmGsViewId>{onlyView};
