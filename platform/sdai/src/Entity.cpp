@@ -78,9 +78,7 @@ struct Entity::KeyState {
 
 Entity::Entity()
     : m_keys(new KeyState) {}
-Entity::~Entity() {
-    delete m_keys;
-}
+Entity::~Entity() = default;
 
 KvSmartPtr<Entity> Entity::createObject(Schema* schema, const char* name, bool instantiable,
                                         Entity*& classStatic, const Entity* supertype) {

@@ -93,7 +93,6 @@ Model::~Model() {
         }
     }
     held.clear();
-    delete m_impl;
 }
 
 const KvSmartPtr<Schema>& Model::underlyingSchema() const {

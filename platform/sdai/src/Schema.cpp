@@ -32,9 +32,7 @@ struct Schema::Impl {
 
 Schema::Schema()
     : m_impl(new Impl) {}
-Schema::~Schema() {
-    delete m_impl;
-}
+Schema::~Schema() = default;
 KvSmartPtr<Schema> Schema::createObject() {
     return KvRxObjectImpl<Schema>::createObject();
 }

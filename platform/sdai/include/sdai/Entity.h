@@ -8,6 +8,7 @@
 #include <sdai/sdaiExport.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace KvDAI {
@@ -132,7 +133,7 @@ private:
     std::vector<KvSmartPtr<InverseAttribute>> m_inverse;
     std::vector<KvSmartPtr<DerivedAttribute>> m_derived;
     struct KeyState;
-    KeyState* m_keys;
+    std::unique_ptr<KeyState> m_keys;
 };
 
 } // namespace KvDAI

@@ -8,6 +8,7 @@
 #include <sdai/sdaiExport.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace KvDAI {
 
@@ -62,7 +63,7 @@ public:
 
 private:
     SdaiAccessMode m_mode = kSdaiReadWrite;
-    Impl* m_impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 } // namespace KvDAI

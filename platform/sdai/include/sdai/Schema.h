@@ -7,6 +7,7 @@
 #include <sdai/sdaiExport.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace KvDAI {
 
@@ -38,7 +39,7 @@ public:
     struct Impl;
 
 private:
-    Impl* m_impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 } // namespace KvDAI
