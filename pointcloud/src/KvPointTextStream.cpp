@@ -235,8 +235,13 @@ bool KvPointTextStream::nextBatch() {
         startProducer();
     m_changed.notify_all();
     m_changed.wait(guard, [&] { return !m_ready.empty() || m_producedLast; });
-    if (m_ready.empty())
+    if (m_ready.empty()) {
+        if (m_producerError) {
+            m_eof = m_failed = true;
+            std::rethrow_exception(m_producerError);
+        }
         return false;
+    }
     m_batch = std::move(m_ready.front());
     m_ready.pop_front();
     m_changed.notify_all();
@@ -245,34 +250,44 @@ bool KvPointTextStream::nextBatch() {
 
 void KvPointTextStream::startProducer() {
     m_stop = false;
+    m_producerError = nullptr;
     m_producer = std::thread([this] {
-        for (;;) {
-            std::unique_ptr<Batch> b;
-            {
-                std::unique_lock guard(m_lock);
-                // Two batches ahead of the reader at most.
-                m_changed.wait(guard, [&] { return m_stop || m_ready.size() < 2; });
-                if (m_stop)
-                    return;
-                if (!m_free.empty()) {
-                    b = std::move(m_free.back());
-                    m_free.pop_back();
+        try {
+            for (;;) {
+                std::unique_ptr<Batch> b;
+                {
+                    std::unique_lock guard(m_lock);
+                    // Two batches ahead of the reader at most.
+                    m_changed.wait(guard, [&] { return m_stop || m_ready.size() < 2; });
+                    if (m_stop)
+                        return;
+                    if (!m_free.empty()) {
+                        b = std::move(m_free.back());
+                        m_free.pop_back();
+                    }
                 }
-            }
-            if (!b)
-                b = std::make_unique<Batch>();
-            produceBatch(*b);
-            const bool last = b->last;
-            {
-                std::lock_guard guard(m_lock);
-                m_ready.push_back(std::move(b));
+                if (!b)
+                    b = std::make_unique<Batch>();
+                produceBatch(*b);
+                const bool last = b->last;
+                {
+                    std::lock_guard guard(m_lock);
+                    m_ready.push_back(std::move(b));
+                    if (last)
+                        m_producedLast = true;
+                }
+                m_changed.notify_all();
                 if (last)
-                    m_producedLast = true;
+                    return;
             }
-            m_changed.notify_all();
-            if (last)
-                return;
+        } catch (...) {
+            // Out of memory between batches: the reader meets the error after the lines
+            // handed over so far.
+            std::lock_guard guard(m_lock);
+            m_producerError = std::current_exception();
+            m_producedLast = true;
         }
+        m_changed.notify_all();
     });
 }
 

@@ -112,6 +112,7 @@ private:
     std::deque<std::unique_ptr<Batch>> m_ready;
     std::vector<std::unique_ptr<Batch>> m_free;
     bool m_stop = false;
+    std::exception_ptr m_producerError;
 };
 
 } // namespace PointCloud2Orrery

@@ -5,6 +5,7 @@
 
 #include <LM_Orrery/LM_Orrery.h>
 
+#include <BK_Alloc/KvAlloc.h>
 #include <BK_Root/KvError.h>
 #include <BK_Root/KvVariant.h>
 
@@ -326,6 +327,40 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, ToolkitLoadsTheModuleByName) {
     EXPECT_EQ(cloud->numPoints(), 2);
     EXPECT_EQ(cloud->getColors(0, 2), (std::vector<uint32_t>{0x1E140A, 0x010203}));
     EXPECT_EQ(saveName(id), "cloud");
+}
+
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, AllocationFailuresAreNeverSuccess) {
+    // Through the toolkit, so the module's own allocations (which go through the platform
+    // allocator) fail one after the other.
+    const std::string path = m_dir.write("alloc.pts", "3\n1 2 3\n4 5 6\n7 8 9\n");
+    KvLmPointCloudImportParams params;
+    params.setFilePath(KvString::fromUtf8(path));
+    int successes = 0, failures = 0;
+    for (int32_t k = 0; k < 400; ++k) {
+        SCOPED_TRACE(k);
+        KvAllocTest::reset();
+        KvAllocTest::failAfter(k);
+        int32_t result = -1;
+        KvLmDatabaseId id;
+        try {
+            id = kvLmGetFactory().importFile(params, &result);
+        } catch (const std::bad_alloc&) {
+        } catch (const KvError&) {
+        } catch (const KvLmError&) {
+        }
+        KvAllocTest::reset();
+        if (id.isNull() || result != 0) {
+            ++failures;
+            continue;
+        }
+        keep(id);
+        ++successes;
+        KvLmPointCloudDataPtr cloud = cloudOf(id.openObject()->getModelsIterator().current());
+        ASSERT_TRUE(cloud) << "success without a point cloud";
+        EXPECT_EQ(cloud->numPoints(), 3) << "success with lost points";
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(successes, 0);
 }
 
 TEST_F(KvLmOrreryPointCloudFilerSceneTest, FixturesPassOrFailByName) {

@@ -105,6 +105,29 @@ TEST_F(PointCloud2OrreryModuleTest, FilersAndRefusedExportFiler) {
     module->unload();
 }
 
+TEST(PointCloud2OrreryModuleFileTest, NoLimitOnTheModulePath) {
+    // A copy of the module in a folder whose path is far longer than 260 characters.
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kestrel-pc-long-" + std::to_string(::getpid()));
+    const std::filesystem::path root = dir;
+    for (int i = 0; i < 6; ++i)
+        dir /= std::string(60, char('a' + i));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path copy = dir / "PointCloud2Orrery.qpx";
+    std::filesystem::copy_file(modulePath(), copy);
+    ASSERT_GT(copy.string().size(), 360u);
+    void* lib = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(lib) << ::dlerror();
+    auto create = reinterpret_cast<CreateFn>(::dlsym(lib, "kvrxCreateModuleObject"));
+    void* handle = lib;
+    KvRxModule* module = create(&handle);
+    ASSERT_TRUE(module);
+    EXPECT_EQ(kvrxNativePath(module->moduleFileName()), copy.string());
+    module->unload();
+    ::dlclose(lib);
+    std::filesystem::remove_all(root);
+}
+
 int s_handlerCalls = 0;
 void countingHandler() {
     ++s_handlerCalls;
