@@ -565,6 +565,22 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
         if ((axes || cube) && req.regionWidth == 0) {
             drawDecorations(r, cam, req.width, req.height, axes, cube);
         }
+        if (view->getBorderVisible() && req.regionWidth == 0) {
+            // The border runs along the outermost pixels of the view.
+            const double id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+            r.setCamera(id, id);
+            r.setModelTransform(id);
+            r.setClipPlanes(nullptr, 0);
+            const float ex = 1.0f - 1.0f / float(req.width), ey = 1.0f - 1.0f / float(req.height);
+            const float box[12] = {-ex, -ey, -1, ex, -ey, -1, ex, ey, -1, -ex, ey, -1};
+            KvLmRasterStyle bs;
+            uint8_t cr = 0, cg = 0, cb = 0;
+            view->getBorderColor().getColor(cr, cg, cb);
+            bs.color = kvLmRasterRgba(cr, cg, cb);
+            bs.lineWidth = float(std::clamp(view->getBorderWidth(), 1, 16));
+            bs.depthTest = false;
+            r.drawPolyline(bs, box, 4, true);
+        }
     }
     r.finish();
 }
