@@ -4,6 +4,7 @@
 #include <BK_Root/KvError.h>
 #include <BK_Root/KvRxSystemServices.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace PointCloud2Orrery {
@@ -80,6 +81,7 @@ bool KvLmPointCloudDataSource::openPointFile(uint32_t skipCount) {
         } else {
             m_pointCount = 0; // nothing left after the skipped lines
         }
+        m_reportedCount = m_pointCount;
         m_countIsNumber = true;
         m_dataStart = start;
         stream->clear();
@@ -116,6 +118,10 @@ bool KvLmPointCloudDataSource::openPointFile(uint32_t skipCount) {
     if (c >= 0)
         stream->readLine(line); // the rest of the count line
     m_dataStart = KvPointStart{stream->tell(), stream->lineNumber()};
+    // The count the toolkit reserves for never exceeds what the rest of the file can hold (a
+    // point line takes at least 6 bytes), so a bogus count costs no memory; the iterators
+    // still take the count as it stands and stop at the end of the file.
+    m_reportedCount = std::min<uint64_t>(m_pointCount, (size - m_dataStart.position) / 6 + 1);
     stream->clear();
     stream->seek(m_dataStart.position, m_dataStart.line);
     return true;

@@ -26,7 +26,8 @@ public:
                              uint32_t defaultColor, int32_t constructionValue);
     ~KvLmPointCloudDataSource() override;
 
-    uint64_t pointCount() const override { return m_pointCount; }
+    /// .pts: the file's count, at most what the rest of the file can hold; .xyz: the estimate.
+    uint64_t pointCount() const override { return m_reportedCount; }
     int32_t constructionValue() const override { return m_constructionValue; }
     /// A new iterator at the first point; every iterator of this source reads one stream.
     KvSourcePointIteratorPtr createPointIterator() override;
@@ -43,6 +44,7 @@ private:
     KvString m_path;
     std::shared_ptr<KvPointTextStream> m_stream;
     uint64_t m_pointCount = 0;
+    uint64_t m_reportedCount = 0;
     bool m_countIsNumber = false;
     KvPointStart m_dataStart;
     int32_t m_constructionValue;
