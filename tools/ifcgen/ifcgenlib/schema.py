@@ -344,6 +344,7 @@ class Schema:
         self.entity = {e.name: e for e in self.entities}
         self.select = {s.name: s for s in self.selects}
         self.enumeration = {e.name: e for e in self.enumerations}
+        self._by_key = {e.key: e for e in self.entities}
         self._derive_tree()
         self._derive_types()
         self._derive_selects()
@@ -418,8 +419,7 @@ class Schema:
             return Resolved("enumeration", target=t, named=named)
         if isinstance(item, Select):
             return Resolved("select", target=t, named=named)
-        if isinstance(item, NamedAggregationType):
-            return self.resolve(item.underlying, where, named)
+        # A defined or named aggregation type: what it stands for, under its own name.
         return self.resolve(item.underlying, where, named)
 
     def domain_text(self, t):
@@ -669,6 +669,4 @@ class Schema:
 
     def entity_by_key(self, key):
         """The entity whose lower-case name is `key`, or None."""
-        if not hasattr(self, "_by_key"):
-            self._by_key = {e.key: e for e in self.entities}
         return self._by_key.get(key)

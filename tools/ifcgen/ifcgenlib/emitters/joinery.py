@@ -13,7 +13,7 @@ light headers and instantiates only the small holder template of its own classes
 import os
 
 from ..facts import ATTRIBUTE_TABLE, ENTITY_TYPE_TABLE, HOST_BASE_TABLE, SELECT_LEAF_AGGREGATE_TABLE
-from .templates import banner, header_file, split_ranges
+from .templates import banner, c_string, header_file, split_ranges
 
 FAMILY = "joinery-model"
 ENTITY_PARTS = 8
@@ -38,13 +38,10 @@ _INIT = {"string": "kUnsetText", "binary": "kUnsetText", "integer": "2147483647"
 _AGGR_ELEMENT_CODE = {"int": 1, "double": 2, "KvDAIObjectId": 3}
 
 
-def _inputs(schema):
+def source_inputs(schema):
+    """The model and fact-table file names the family is generated from (the banner's inputs)."""
     return [os.path.basename(schema.model_path), ENTITY_TYPE_TABLE, ATTRIBUTE_TABLE,
             SELECT_LEAF_AGGREGATE_TABLE, HOST_BASE_TABLE]
-
-
-def _q(text):
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
 # -- enumerations --------------------------------------------------------------------------------
@@ -78,12 +75,12 @@ private:
 
 
 def _enum_source(schema):
-    out = [banner(FAMILY, _inputs(schema)),
+    out = [banner(FAMILY, source_inputs(schema)),
            f"#include <{ENUM_HEADER}>\n\n#include \"KvIfc4x2EnumSupport.h\"\n\nnamespace KvIfc4x2 {{\n\n",
            "namespace {\n"]
     enums = sorted(schema.enumerations, key=lambda e: e.name)
     for en in enums:
-        texts = ", ".join(_q(t) for t in en.items)
+        texts = ", ".join(c_string(t) for t in en.items)
         out.append(f"const char* const kTexts{en.name}[] = {{{texts}, \"\"}};\n")
     out.append("} // namespace\n\n")
     out.append("// Item counts, fixed in the module's data.\n")
@@ -177,7 +174,7 @@ private:
 
 
 def _select_source(schema):
-    out = [banner(FAMILY, _inputs(schema)),
+    out = [banner(FAMILY, source_inputs(schema)),
            f"#include <{SELECT_HEADER}>\n#include <{ENTITY_HEADER}>\n\n",
            "#include \"KvIfc4x2SelectSupport.h\"\n\nnamespace KvIfc4x2 {\n\n"]
     selects = sorted(schema.selects, key=lambda x: x.name)
@@ -185,7 +182,7 @@ def _select_source(schema):
         n = s.name
         for leaf in s.leaves:
             c = _leaf_constant(schema, leaf)
-            out.append(f"const KvAnsiString {n}::{c}({_q(leaf.lower())});\n")
+            out.append(f"const KvAnsiString {n}::{c}({c_string(leaf.lower())});\n")
         out.append(f"const KvDAI::NamedType* {n}::sType = nullptr;\n")
     out.append("\nnamespace {\n\n")
     for s in selects:
@@ -325,7 +322,7 @@ def _entity_ranges(schema):
 
 
 def _entity_source(schema, entities):
-    out = [banner(FAMILY, _inputs(schema)), f"#include <{ENTITY_HEADER}>\n\n",
+    out = [banner(FAMILY, source_inputs(schema)), f"#include <{ENTITY_HEADER}>\n\n",
            "#include \"KvIfc4x2EntitySupport.h\"\n\nnamespace KvIfc4x2 {\n\n"]
     for e in entities:
         n = e.name
@@ -354,11 +351,11 @@ KvIfc::KvIfcEntityType {n}::type() const {{ return KvIfc::KvIfcEntityType({e.typ
             out.append(f"KvSmartPtr<{n}> {n}::createObject(KvDAI::Model* model) {{ return KvSmartPtr<{n}>(static_cast<{n}*>(createInModel(g_pDesc, g_pExpEntityDef, model)), kKvRxObjAttach); }}\n")
         for a in reference_attributes(e):
             t = schema.entity[a.resolved.target]
-            loc = _q(f"KvIfc4x2::{n}::{a.name}")
+            loc = c_string(f"KvIfc4x2::{n}::{a.name}")
             out.append(f"KvSmartPtr<{t.name}> {n}::{a.name}() const {{ return KvSmartPtr<{t.name}>(referenceAs<{t.name}>(openReference(this, m_{a.name}, {t.name}::g_pDesc, {t.type_id}, {loc})), kKvRxObjAttach); }}\n")
         for a in select_aggregate_attributes(e):
             typ = _select_aggregate_type(a)
-            loc = _q(f"KvIfc4x2::{n}::{a.name}")
+            loc = c_string(f"KvIfc4x2::{n}::{a.name}")
             out.append(f"{typ}& {n}::{a.name}() {{ assertWriteEnabled({loc}); return m_{a.name}; }}\n")
             out.append(f"const {typ}& {n}::{a.name}() const {{ assertReadEnabled({loc}); return m_{a.name}; }}\n")
         out.append("\n")
@@ -368,17 +365,17 @@ KvIfc::KvIfcEntityType {n}::type() const {{ return KvIfc::KvIfcEntityType({e.typ
 
 # -- tables --------------------------------------------------------------------------------------
 def _table_source(schema):
-    out = [banner(FAMILY, _inputs(schema)), f"#include <{ENTITY_HEADER}>\n\n",
+    out = [banner(FAMILY, source_inputs(schema)), f"#include <{ENTITY_HEADER}>\n\n",
            "#include \"KvIfc4x2ClassTable.h\"\n\nnamespace KvIfc4x2 {\n\n"]
     order = schema.registration_order
-    rows = "".join(f"    {{{_q(e.name)}, &{e.name}::rxInit, &{e.name}::rxUninit, &{e.name}::g_pDesc, "
+    rows = "".join(f"    {{{c_string(e.name)}, &{e.name}::rxInit, &{e.name}::rxUninit, &{e.name}::g_pDesc, "
                    f"&{e.name}::g_pExpEntityDef}},\n" for e in order)
     out.append(f"const EntityClassRow kEntityClasses[kEntityClassCount] = {{\n{rows}}};\n\n")
     unreg = ", ".join(str(e.position - 1) for e in schema.unregistration_order)
     out.append(f"const std::int16_t kUnregistrationOrder[kEntityClassCount] = {{{unreg}}};\n\n")
     table = schema.factory_table()
     for length, names in table.items():
-        entries = "".join(f"    {{{_q(k)}, &{schema.entity_by_key(k).name}::g_pDesc}},\n" for k in names)
+        entries = "".join(f"    {{{c_string(k)}, &{schema.entity_by_key(k).name}::g_pDesc}},\n" for k in names)
         out.append(f"static const FactoryEntry kFactory{length}[] = {{\n{entries}}};\n")
     groups = []
     for length in range(max(table) + 1):
@@ -394,10 +391,8 @@ def _table_source(schema):
     return "".join(out)
 
 
-
-
 def emit(schema):
-    inputs = _inputs(schema)
+    inputs = source_inputs(schema)
     files = {
         ENUM_HEADER: header_file(FAMILY, inputs, _enum_header(schema),
                                  includes=("<BK_Root/KvAnsiString.h>", "<Joinery/JoineryExport.h>",

@@ -5,20 +5,13 @@ The member offsets line up with SchemaIndex::kAttributeRows (entities in registr
 entity's own explicit attributes in declaration order).
 """
 
-import os
-
-from ..facts import ATTRIBUTE_TABLE, ENTITY_TYPE_TABLE, HOST_BASE_TABLE, SELECT_LEAF_AGGREGATE_TABLE
-from .joinery import ENTITY_HEADER, reference_attributes
-from .templates import banner, header_file
+from .joinery import ENTITY_HEADER, reference_attributes, source_inputs
+from .templates import banner, c_string, header_file
 
 FAMILY = "joinery-test-tables"
 HEADER = "KvIfc4x2TestTables.h"
 SOURCE = "KvIfc4x2TestTables.cpp"
 OUTPUTS = (HEADER, SOURCE)
-
-
-def _q(text):
-    return '"' + text + '"'
 
 
 _HEADER_BODY = """class KvRxClass;
@@ -95,8 +88,7 @@ extern const ReferenceRow kReferences[kReferenceCount];
 
 
 def emit(schema):
-    inputs = [os.path.basename(schema.model_path), ENTITY_TYPE_TABLE, ATTRIBUTE_TABLE,
-              SELECT_LEAF_AGGREGATE_TABLE, HOST_BASE_TABLE]
+    inputs = source_inputs(schema)
     order = schema.registration_order
     out = [banner(FAMILY, inputs), f'#include "{HEADER}"\n\n#include <{ENTITY_HEADER}>\n\n',
            "#include <cstddef>\n\n#pragma GCC diagnostic ignored \"-Winvalid-offsetof\"\n\n",
@@ -109,7 +101,7 @@ def emit(schema):
         if e.instantiable:
             create = f"[]() {{ return KvRxObjectPtr({n}::createObject()); }}"
             in_model = f"[](KvDAI::Model* m) {{ return KvRxObjectPtr({n}::createObject(m)); }}"
-        rows.append(f"    {{{_q(n)}, &{n}::desc, &{n}::pseudoConstructor, {create}, {in_model}, "
+        rows.append(f"    {{{c_string(n)}, &{n}::desc, &{n}::pseudoConstructor, {create}, {in_model}, "
                     f"[](const KvRxObject* o) {{ return KvRxObjectPtr({n}::cast(o)); }}}},\n")
     out.append(f"const EntityRow kEntities[kEntityCount] = {{\n{''.join(rows)}}};\n\n")
     members = []
@@ -124,9 +116,9 @@ def emit(schema):
     out.append(f"const MemberRow kMembers[kAttributeCount] = {{\n{''.join(members)}}};\n\n")
     enums = sorted(schema.enumerations, key=lambda x: x.name)
     for en in enums:
-        out.append(f"static const char* const kItems{en.name}[] = {{{', '.join(_q(t) for t in en.items)}}};\n")
+        out.append(f"static const char* const kItems{en.name}[] = {{{', '.join(c_string(t) for t in en.items)}}};\n")
     erows = "".join(
-        f"    {{{_q(en.name)}, {en.count}, kItems{en.name}, "
+        f"    {{{c_string(en.name)}, {en.count}, kItems{en.name}, "
         f"[](std::int32_t v) {{ return {en.name}::toString({en.name}_(v)); }}, "
         f"[](const char* t) {{ return std::int32_t({en.name}::toValue(t)); }}, "
         f"[](std::int32_t v) {{ return {en.name}({en.name}_(v)).value(); }}}},\n" for en in enums)
@@ -134,7 +126,7 @@ def emit(schema):
     leaves = []
     for s in sorted(schema.selects, key=lambda x: x.name):
         for i, leaf in enumerate(s.leaves):
-            leaves.append(f"    {{{_q(s.name)}, {_q(leaf.lower())}, {i}, "
+            leaves.append(f"    {{{c_string(s.name)}, {c_string(leaf.lower())}, {i}, "
                           f"[](const char* t) {{ {s.name} v; return std::int32_t(v.underlyingTypeByName(KvAnsiString(t))); }}, "
                           f"[]() {{ {s.name} v; return v._d(); }}, {s.count}}},\n")
     out.append(f"const SelectLeafRow kSelectLeaves[kSelectLeafCount] = {{\n{''.join(leaves)}}};\n\n")
@@ -143,7 +135,7 @@ def emit(schema):
         for a in reference_attributes(e):
             t = schema.entity[a.resolved.target]
             refs.append(
-                f"    {{{e.position - 1}, {_q(a.name)}, {t.position - 1}, "
+                f"    {{{e.position - 1}, {c_string(a.name)}, {t.position - 1}, "
                 f"[](const KvRxObject* o) {{ return KvRxObjectPtr(static_cast<const {e.name}*>(o)->{a.name}()); }}, "
                 f"[](KvRxObject* o, const KvRxObject* r) {{ static_cast<{e.name}*>(o)->m_{a.name} = "
                 f"static_cast<const KvDAI::ApplicationInstance*>(static_cast<const KvIfc::KvIfcEntity*>(r))->ownObjectId(); }}}},\n")

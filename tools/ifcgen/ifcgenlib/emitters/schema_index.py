@@ -9,7 +9,7 @@ has a smaller index than its subtypes.
 import os
 
 from ..facts import ATTRIBUTE_TABLE, ENTITY_TYPE_TABLE
-from .templates import banner, doc_comment, header_file
+from .templates import banner, c_string, doc_comment, header_file
 
 FAMILY = "schema-index"
 HEADER = "KvIfc4x2SchemaIndex.h"
@@ -57,10 +57,6 @@ inline constexpr int kAttributeCount = @ATTRIBUTES@;
 """
 
 
-def _c_string(text):
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
 def emit(schema):
     model = os.path.basename(schema.model_path)
     inputs = [model, ENTITY_TYPE_TABLE, ATTRIBUTE_TABLE]
@@ -71,12 +67,12 @@ def emit(schema):
         first = len(attribute_rows)
         for a in e.explicit:
             attribute_rows.append(
-                f"    {{{_c_string(a.name)}, {_c_string(a.key)}, {a.attribute_id}, "
+                f"    {{{c_string(a.name)}, {c_string(a.key)}, {a.attribute_id}, "
                 f"AttributeKind::{_KIND_ENUMERATORS[a.kind]}, {'true' if a.optional else 'false'}}},\n")
         sup = index[e.supertype.name] if e.supertype else -1
         parent = index[e.class_parent.name] if e.class_parent else -1
         entity_rows.append(
-            f"    {{{_c_string(e.name)}, {_c_string(e.key)}, {e.type_id}, {sup}, {parent}, "
+            f"    {{{c_string(e.name)}, {c_string(e.key)}, {e.type_id}, {sup}, {parent}, "
             f"{'true' if e.abstract else 'false'}, {first}, {len(e.explicit)}}},\n")
     header = _header().replace("@ENTITIES@", str(len(entity_rows))).replace("@ATTRIBUTES@",
                                                                          str(len(attribute_rows)))

@@ -1,6 +1,12 @@
-"""Text shared by the emitters: the banner line, the C++ file frame and range splitting."""
+"""Text shared by the emitters: the banner line, the C++ file frame, string literals and range
+splitting."""
 
 GENERATOR = "ifcgen"
+
+
+def c_string(text):
+    """`text` as a C++ string literal, backslashes and double quotes escaped."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
 def banner(family, inputs):
