@@ -11,15 +11,6 @@
 
 namespace KvDAI {
 
-KV_RX_DEFINE_MEMBERS(KvDAIObjectSDAI, KvGiDrawable, u"KvDAI::KvDAIObjectSDAI")
-
-KvDAIObjectSDAI::KvDAIObjectSDAI()
-    : m_stub(nullptr) {}
-KvDAIObjectSDAI::~KvDAIObjectSDAI() = default;
-KvDbStub* KvDAIObjectSDAI::ownId() const {
-    return m_stub;
-}
-
 KV_RX_DEFINE_MEMBERS(ApplicationInstance, KvDAIObjectSDAI, u"KvDAI::ApplicationInstance")
 
 ApplicationInstance::ApplicationInstance() = default;

@@ -1,9 +1,8 @@
-// The instance factory base and the schema module base.
+// The instance factory base: it creates nothing.
 #include <sdai/InstanceFactory.h>
 
 #include <BK_Root/KvRxClass.h>
 #include <sdai/ApplicationInstance.h>
-#include <sdai/KvExpSchemaModule.h>
 
 namespace KvDAI {
 
@@ -18,5 +17,3 @@ KvSmartPtr<ApplicationInstance> InstanceFactory::createEntityInstance(const char
 }
 
 } // namespace KvDAI
-
-KvExpSchemaModule::~KvExpSchemaModule() = default;

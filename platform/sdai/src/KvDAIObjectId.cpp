@@ -1,4 +1,4 @@
-// Instance ids and the process-wide stub pool.
+// Instance ids: opening the instance a stub names.
 #include <sdai/KvDAIObjectId.h>
 
 #include <sdai/ApplicationInstance.h>

@@ -1,0 +1,4 @@
+// The schema module base.
+#include <sdai/KvExpSchemaModule.h>
+
+KvExpSchemaModule::~KvExpSchemaModule() = default;
