@@ -69,16 +69,19 @@ namespace {
 const AttributeKey* keyOf(const AttributeKeyCollection* keys, const char* name) {
     return (keys && name) ? keys->getByName(KvAnsiString(name)) : nullptr;
 }
+// The key's place, laying the block out from `keys` on first use.
+void* placeOf(DynamicAttributeHolder& holder, const AttributeKeyCollection& keys,
+              const AttributeKey& key) {
+    if (!holder.hasBlock())
+        holder.init(keys);
+    return holder.block() + key.position();
+}
 } // namespace
 
 void* ApplicationInstance::getDynamicAttributeByName(const char* name) const {
     const AttributeKeyCollection* keys = getDynamicAttributesKeyData();
     const AttributeKey* key = keyOf(keys, name);
-    if (!key)
-        return nullptr;
-    if (!m_dynamicAttributes.hasBlock())
-        m_dynamicAttributes.init(*keys);
-    return m_dynamicAttributes.block() + key->position();
+    return key ? placeOf(m_dynamicAttributes, *keys, *key) : nullptr;
 }
 
 KvDAIObjectId ApplicationInstance::ownObjectId() const {
@@ -86,10 +89,11 @@ KvDAIObjectId ApplicationInstance::ownObjectId() const {
 }
 
 KvRxValue ApplicationInstance::getAttr(const char* name) const {
-    const AttributeKey* key = keyOf(getDynamicAttributesKeyData(), name);
+    const AttributeKeyCollection* keys = getDynamicAttributesKeyData();
+    const AttributeKey* key = keyOf(keys, name);
     if (!key)
         return KvRxValue();
-    void* place = getDynamicAttributeByName(name);
+    void* place = placeOf(m_dynamicAttributes, *keys, *key);
     if (key->kind() == AttributeKey::kSingle)
         return KvRxValue(*static_cast<KvDAIObjectId*>(place));
     Aggr* aggr = static_cast<Aggr*>(place);
@@ -160,13 +164,14 @@ void ApplicationInstance::resetInverseCounterParts() {
 }
 
 bool ApplicationInstance::putInverseAttr(const char* name, const KvRxValue& value) {
-    const AttributeKey* key = keyOf(getDynamicAttributesKeyData(), name);
+    const AttributeKeyCollection* keys = getDynamicAttributesKeyData();
+    const AttributeKey* key = keyOf(keys, name);
     if (!key)
         return false;
     const KvDAIObjectId id = objectIdFromValue(value);
     if (id.isNull() && !value.getPtr<KvDAIObjectId>())
         return false;
-    void* place = getDynamicAttributeByName(name);
+    void* place = placeOf(m_dynamicAttributes, *keys, *key);
     if (key->kind() == AttributeKey::kSingle) {
         *static_cast<KvDAIObjectId*>(place) = id;
         return true;
