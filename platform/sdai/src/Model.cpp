@@ -43,10 +43,9 @@ namespace KvDAI {
 
 struct Model::Impl {
     KvSmartPtr<Schema> schema;
-    std::vector<KvDbStub*> stubs; // append order, erased ones included
-    std::map<int32_t, KvDbStub*> byNumber;
-    int64_t nextNumber = 1; // one above the largest number given; may pass INT32_MAX
-    int32_t live = 0;
+    std::vector<KvDbStub*> stubs;          // append order, erased ones included
+    std::map<int32_t, KvDbStub*> byNumber; // the live instances
+    int64_t nextNumber = 1;                // one above the largest number given; may pass INT32_MAX
 
     // The number after the largest one given; once #2147483647 is taken, the lowest free one.
     int32_t freeNumber() const {
@@ -129,7 +128,6 @@ KvDAIObjectId Model::appendEntityInstance(KvSmartPtr<ApplicationInstance> instan
     stub->m_object = instance.detach(); // the model's reference
     if (number >= m_impl->nextNumber)
         m_impl->nextNumber = int64_t(number) + 1;
-    ++m_impl->live;
     stub->m_object->m_stub = stub;
     return KvDAIObjectId(stub);
 }
@@ -140,11 +138,11 @@ KvDAIObjectId Model::getEntityInstance(int32_t number) const {
 }
 
 int32_t Model::numEntityInstances() const {
-    return m_impl->live;
+    return int32_t(m_impl->byNumber.size());
 }
 
 KvArray<KvDAIObjectId> Model::entityInstances() const {
-    KvArray<KvDAIObjectId> ids(m_impl->live);
+    KvArray<KvDAIObjectId> ids(numEntityInstances());
     for (KvDbStub* stub : m_impl->stubs)
         if (stub->m_object)
             ids.append(KvDAIObjectId(stub));
@@ -159,7 +157,6 @@ bool Model::removeEntityInstance(const KvDAIObjectId& id) {
     stub->m_object = nullptr;
     stub->m_model = nullptr;
     m_impl->byNumber.erase(stub->m_number);
-    --m_impl->live;
     return true;
 }
 
