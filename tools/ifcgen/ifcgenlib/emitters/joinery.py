@@ -368,12 +368,18 @@ def _table_source(schema):
     out = [banner(FAMILY, source_inputs(schema)), f"#include <{ENTITY_HEADER}>\n\n",
            "#include \"KvIfc4x2ClassTable.h\"\n\nnamespace KvIfc4x2 {\n\n"]
     order = schema.registration_order
+    table = schema.factory_table()
+    # The table sizes are written by hand in KvIfc4x2ClassTable.h; a shorter table would be
+    # filled with null rows, so a model with other counts must not compile.
+    for constant, value in (("kEntityClassCount", len(order)), ("kSelectCount", len(schema.selects)),
+                            ("kFactoryMaxLength", max(table))):
+        out.append(f"static_assert({constant} == {value}, \"{constant} is not the model's {value}\");\n")
+    out.append("\n")
     rows = "".join(f"    {{{c_string(e.name)}, &{e.name}::rxInit, &{e.name}::rxUninit, &{e.name}::g_pDesc, "
                    f"&{e.name}::g_pExpEntityDef}},\n" for e in order)
     out.append(f"const EntityClassRow kEntityClasses[kEntityClassCount] = {{\n{rows}}};\n\n")
     unreg = ", ".join(str(e.position - 1) for e in schema.unregistration_order)
     out.append(f"const std::int16_t kUnregistrationOrder[kEntityClassCount] = {{{unreg}}};\n\n")
-    table = schema.factory_table()
     for length, names in table.items():
         entries = "".join(f"    {{{c_string(k)}, &{schema.entity_by_key(k).name}::g_pDesc}},\n" for k in names)
         out.append(f"static const FactoryEntry kFactory{length}[] = {{\n{entries}}};\n")
