@@ -91,9 +91,10 @@ struct SelectAccess {
         if (k < info.entityLeaves || k >= info.count)
             return KvResult(KvDAI::kDaiResultNoSuchAlternative);
         const SelectLeaf& leaf = info.leaves[k];
+        // Owned by the select from the start, so a second call does not lose the first one.
         KvDAI::Aggr* aggr = nullptr;
         if (leaf.valueKind == KvDAI::kSelectAggr)
-            aggr = new KvDAI::Aggr(leaf.nilAggregate());
+            aggr = s.newSlotAggr(leaf.nilAggregate());
         s.m_valueKind = leaf.valueKind;
         if (aggr)
             s.m_value.aggr = aggr;
