@@ -88,6 +88,7 @@ public:
     bool wants(bool transparent) const override { return m_pick || transparent == transparentPass; }
     bool needsFaces() const override { return m_mode >= 2; }
     bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }
+    bool needsClosedness() const override { return sectionFill; }
 
     KvLmRasterStyle base(const Attr& a) const {
         KvLmRasterStyle s;

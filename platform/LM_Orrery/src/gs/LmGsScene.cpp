@@ -411,6 +411,35 @@ struct ShellCache {
     std::vector<uint32_t> tris, triFace, edges;
     std::vector<float> normals;
     bool hasEdges = false;
+    int closed = -1; // -1 not yet known
+    std::mutex closedMutex;
+
+    // Closed: every edge of the triangles is shared by exactly two of them.
+    bool isClosed() {
+        std::lock_guard<std::mutex> lock(closedMutex);
+        if (closed < 0) {
+            std::vector<uint64_t> keys;
+            keys.reserve(tris.size());
+            for (size_t t = 0; t + 2 < tris.size(); t += 3) {
+                for (int k = 0; k < 3; ++k) {
+                    uint64_t a = tris[t + k], b = tris[t + (k + 1) % 3];
+                    keys.push_back(a < b ? (a << 32 | b) : (b << 32 | a));
+                }
+            }
+            std::sort(keys.begin(), keys.end());
+            bool ok = !keys.empty();
+            for (size_t i = 0; ok && i < keys.size();) {
+                size_t j = i;
+                while (j < keys.size() && keys[j] == keys[i]) {
+                    ++j;
+                }
+                ok = j - i == 2;
+                i = j;
+            }
+            closed = ok ? 1 : 0;
+        }
+        return closed == 1;
+    }
 };
 
 std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
@@ -776,6 +805,7 @@ private:
             v.triangleCount = uint32_t(c->tris.size() / 3);
             v.triFace = c->triFace.data();
             v.normals = c->normals.data();
+            v.closedSolid = m_sink.needsClosedness() && c->isClosed();
         }
         if (edges) {
             v.edges = c->edges.data();

@@ -106,6 +106,8 @@ public:
     virtual bool needsFaces() const { return true; }
     /// Whether the sink draws the edges of faceted geometry.
     virtual bool needsEdges() const { return false; }
+    /// Whether the sink needs to know which shells are closed (MeshView::closedSolid).
+    virtual bool needsClosedness() const { return false; }
     virtual void mesh(const Attr& a, const Mat& m, const MeshView& mesh) = 0;
     virtual void lines(const Attr& a, const Mat& m, const float* pos, uint32_t vertexCount,
                        const uint32_t* idx, uint32_t segmentCount) = 0;

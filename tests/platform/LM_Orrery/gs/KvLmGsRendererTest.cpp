@@ -239,3 +239,32 @@ TEST_F(KvLmGsRendererTest, DeviceOptionsAndTransparency) {
     EXPECT_LT((p >> 8) & 0xFF, 100u);
     EXPECT_GT(p & 0xFF, 200u);
 }
+
+TEST_F(KvLmGsRendererTest, SectionFillOfClosedShellsOnly) {
+    // A closed cube shell (quads facing out) and the same with its top face missing.
+    const KvGePoint3d v[8] = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1},
+                              {-1, -1, 1},  {1, -1, 1},  {-1, 1, 1},  {1, 1, 1}};
+    const int32_t closed[30] = {4, 0, 2, 3, 1, 4, 4, 5, 7, 6, 4, 0, 1, 5, 4,
+                                4, 2, 6, 7, 3, 4, 0, 4, 6, 2, 4, 1, 3, 7, 5};
+    struct Case {
+        const char* name;
+        int32_t faceListLength;
+        bool filled;
+    };
+    const Case cases[] = {{"closed", 30, true}, {"open", 25, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmModelPtr m = model.openObject(1);
+        m->removeAllEntities();
+        KvLmEntityPtr e = m->appendEntity(u"Shell").openObject(1);
+        // The open one lacks the side x = 1 (the last face), so the plane's cut shows inside.
+        ASSERT_FALSE(e->appendShell(8, v, c.faceListLength, closed).isNull());
+        e->setColor(KvLmColorDef(255, 0, 0));
+        KvLmGsViewPtr view1 = view.openObject(1);
+        view1->removeAllCuttingPlanes();
+        view1->addCuttingPlane(KvGePlane(KvGePoint3d(0, 0, 0), KvGeVector3d(0, 0, -1)));
+        view1->setSectionFill(true, 0xFF00FF00);
+        uint32_t p = render().pixel(50, 50);
+        EXPECT_EQ((p & 0xFFFFFF) == 0x00FF00u, c.filled);
+    }
+}
