@@ -355,29 +355,37 @@ void KestrelViewerMainWindow::fileTabChangedSl(KvLmUIBaseView* view) {
 }
 
 void KestrelViewerMainWindow::createDialogSl(KvLmFilerFeedbackForChooseObject* feedback) {
-    if (feedback) {
-        KvLmUIViewsChooseDialog dialog(*feedback, nullptr);
+    KvImportHandOff& handOff = KvImportHandOff::instance();
+    if (feedback && handOff.isWaiting()) {
+        // The dialog edits a copy: a load stopped meanwhile may take the original with it.
+        KvLmFilerFeedbackForChooseObject copy = *feedback;
+        KvLmUIViewsChooseDialog dialog(copy, nullptr);
         const int result = KvLmUIPrompts::current().execDialog(dialog);
         QApplication::restoreOverrideCursor();
         if (result == 0)
-            feedback->getFilerFeedbackItemForChooseArrayPtr()->clear();
+            copy.getFilerFeedbackItemForChooseArrayPtr()->clear();
+        if (handOff.isWaiting())
+            *feedback = copy;
     }
-    KvImportHandOff::instance().answer();
+    handOff.answer();
 }
 
 void KestrelViewerMainWindow::showWarningSl(KvLmFilerFeedbackForWarning* feedback) {
-    if (feedback) {
+    KvImportHandOff& handOff = KvImportHandOff::instance();
+    if (feedback && handOff.isWaiting()) {
+        const QString text = toQString(feedback->getDisplayString());
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         KvLmUIPrompts::Message m;
         m.icon = QMessageBox::Warning;
         m.title = QStringLiteral("Warning");
-        m.text = toQString(feedback->getDisplayString());
+        m.text = text;
         m.buttons = QMessageBox::Abort | QMessageBox::Ignore;
-        if (KvLmUIPrompts::current().showMessage(m) == QMessageBox::Abort)
-            feedback->setAbort(true);
+        const bool abort = KvLmUIPrompts::current().showMessage(m) == QMessageBox::Abort;
         QApplication::restoreOverrideCursor();
+        if (abort && handOff.isWaiting())
+            feedback->setAbort(true);
     }
-    KvImportHandOff::instance().answer();
+    handOff.answer();
 }
 
 void KestrelViewerMainWindow::onSave() {}

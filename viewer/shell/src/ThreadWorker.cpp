@@ -97,5 +97,5 @@ void KvImportHandOff::reset() {
 
 bool KvImportHandOff::isWaiting() {
     QMutexLocker lock(&m_mutex);
-    return m_waiting;
+    return m_waiting && !m_cancelled;
 }

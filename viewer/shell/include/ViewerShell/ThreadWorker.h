@@ -62,6 +62,7 @@ public:
     void cancel();
     /// Clears the cancellation before a new run.
     void reset();
+    /// True while a worker waits for an answer (and its run is not being stopped).
     bool isWaiting();
 
 private:
