@@ -353,6 +353,20 @@ public:
         return KvLmGsViewId::fromSerial(n ? n->getRef(K::kSiblingOwner) : 0);
     }
     LM_PROP(KvLmEntityId, getAssignedCamera, setAssignedCamera, K::kAssignedCamera, KvLmEntityId())
+    bool getPixelViewport(KvLmGsRect& r) const override {
+        Node* n = node();
+        auto v = n ? n->get<std::vector<int64_t>>(K::kPixelViewport) : nullptr;
+        if (!v || v->size() != 4)
+            return false;
+        r.m_left = int32_t((*v)[0]), r.m_right = int32_t((*v)[1]);
+        r.m_bottom = int32_t((*v)[2]), r.m_top = int32_t((*v)[3]);
+        return true;
+    }
+    void setPixelViewport(const KvLmGsRect& r) override {
+        if (Node* n = node())
+            n->props.set(K::kPixelViewport,
+                         std::vector<int64_t>{r.m_left, r.m_right, r.m_bottom, r.m_top});
+    }
 
 private:
     static void push(std::vector<double>& p, const KvGePlane& pl) {

@@ -364,6 +364,7 @@ enum Key : uint16_t {
     kPixelData,
     kPaletteData,
     kIndexData,
+    kPixelViewport,
     kKeyCount
 };
 

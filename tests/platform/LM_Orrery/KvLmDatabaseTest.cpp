@@ -245,6 +245,12 @@ TEST_F(LmDatabaseTest, DevicesAndViewsAreStoredForTheRenderer) {
     EXPECT_EQ(dev->setupWindow(7, {0, 100, 0, 50}, KvLmGsDeviceKind::kOpenGLES2), 0);
     EXPECT_EQ(view->getDeviceRect(), (KvLmGsRect{0, 100, 0, 50}));
     EXPECT_EQ(dev->viewAtPoint(10, 10), viewId);
+    KvLmGsRect pixels{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+    EXPECT_FALSE(view->getPixelViewport(pixels));
+    EXPECT_EQ(pixels.m_left, INT32_MAX); // left untouched while unset
+    view->setPixelViewport({1, 2, 3, 4});
+    ASSERT_TRUE(view->getPixelViewport(pixels));
+    EXPECT_EQ(pixels, (KvLmGsRect{1, 2, 3, 4}));
 
     // A device made on a native window: kinds without a device here are refused and not kept.
     int32_t result = -1;

@@ -176,6 +176,9 @@ public:
     virtual KvLmGsViewId getSiblingOwner() const = 0;
     /// The camera entity assigned to the view (null for none).
     KV_LM_PROP(KvLmEntityId, getAssignedCamera, setAssignedCamera)
+    /// The viewport in device pixels when one was set; false (rect untouched) otherwise.
+    virtual bool getPixelViewport(KvLmGsRect& rect) const = 0;
+    virtual void setPixelViewport(const KvLmGsRect& rect) = 0;
 
     // Picking, highlighting and the fixed-frame-rate mode, served by the renderer
     // (KvLmGsSelector, KvLmGsHighlighter and KvLmGsRenderer say how they behave).
