@@ -17,7 +17,7 @@ namespace LmGs {
 
 namespace {
 
-constexpr float kEdgeBias = -2e-4f;
+constexpr float kEdgeBias = -1e-3f;
 constexpr uint32_t kDefaultHighlight = 0xFFFF9C40u; // RGBA of (64, 156, 255)
 
 uint32_t mix(uint32_t a, uint32_t b, float t) {
