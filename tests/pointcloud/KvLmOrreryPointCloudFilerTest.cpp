@@ -288,6 +288,24 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, AppendSkipsTakenModelNames) {
     EXPECT_EQ(m.openObject()->getName(), u"scan_Model1");
 }
 
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, DevicesAndTransformsOfAppendAndImport) {
+    const std::string path = m_dir.write("scan.pts", "1\n1 2 3\n");
+    const KvGeMatrix3d shift = KvGeMatrix3d::translation(KvGeVector3d(0, 5, 0));
+    // A device without an active view: the new model goes to no view, no device is added.
+    const KvLmDatabaseId db = keep(kvLmGetFactory().createDatabase());
+    db.openObject(1)->createDevice(u"Existing");
+    KvLmOrreryPointCloudFiler filer;
+    filer.properties().m_appendTransform = shift;
+    const KvLmModelId m = filer.appendModel(db, KvString::fromUtf8(path), nullptr, nullptr);
+    EXPECT_EQ(db.openObject()->getDevicesIterator().count(), 1u);
+    EXPECT_TRUE(m.openObject()->getModelingMatrix() == shift);
+    // An import never applies AppendTransform.
+    const KvLmDatabaseId imported =
+        keep(filer.importDatabase(KvString::fromUtf8(path), nullptr, nullptr));
+    KvLmModelPtr model = imported.openObject()->getModelsIterator().current().openObject();
+    EXPECT_TRUE(model->getModelingMatrix() == KvGeMatrix3d::kIdentity);
+}
+
 TEST_F(KvLmOrreryPointCloudFilerSceneTest, FailuresLoseNothing) {
     KvLmOrreryPointCloudFiler filer;
     int32_t result = -1;
