@@ -35,7 +35,8 @@ unsigned threadLimit() {
 
 } // namespace
 
-KvPointTextStream::KvPointTextStream() = default;
+KvPointTextStream::KvPointTextStream()
+    : m_rules(std::make_unique<KvPointLineRules>()) {}
 
 KvPointTextStream::~KvPointTextStream() {
     stopProducer();
@@ -198,7 +199,7 @@ const KvParsedLine& KvPointTextStream::nextParsed() {
             m_eof = true;
             m_endRecord = KvParsedLine();
             m_endRecord.atEnd = true;
-            m_endRecord.color = (m_rules ? m_rules->defaultColor : 0) | 0xFF000000u;
+            m_endRecord.color = m_rules->defaultColor | 0xFF000000u;
             return m_endRecord;
         }
     }
@@ -312,8 +313,6 @@ void KvPointTextStream::produceBatch(Batch& batch) {
     batch.error = nullptr;
     batch.last = false;
     try {
-        if (!m_rules)
-            m_rules = std::make_unique<KvPointLineRules>();
 
         // Whole lines in the buffer: up to the last LF, reading more while there is none.
         size_t lastLf = std::string_view::npos;
