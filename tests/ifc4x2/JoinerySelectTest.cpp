@@ -111,6 +111,15 @@ TEST(JoinerySelects, TypedSettersReplaceTheWholeValue) {
     ASSERT_TRUE(segment.getAggr(aggr));
     EXPECT_EQ(aggr->getMemberCount(), 2);
     EXPECT_EQ(segment.setUnderlyingType(IfcSegmentIndexSelect::eIfcSegmentIndexSelect(-1)), 38);
+    // Choosing by index twice keeps one nil aggregate; the first one is freed.
+    OpenSegment chosen;
+    const auto lineIndex = IfcSegmentIndexSelect::eIfcSegmentIndexSelect(1);
+    EXPECT_EQ(chosen.setUnderlyingType(lineIndex), 0);
+    EXPECT_EQ(chosen.setUnderlyingType(lineIndex), 0);
+    KvDAI::Aggr* nil = nullptr;
+    ASSERT_TRUE(chosen.getAggr(nil));
+    EXPECT_TRUE(nil->isNil());
+    EXPECT_EQ(nil->aggrType(), KvDAI::kListAggr);
 
     IfcPresentationStyleSelect style;
     style.setIfcNullStyle(IfcNullStyle());
