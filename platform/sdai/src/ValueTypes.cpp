@@ -50,39 +50,30 @@ const KvRxValueType& KvRxValueType::Desc<KvDAI::Logical>::value() {
     static const TruthType s_type(u"KvDAI::Logical", true);
     return s_type;
 }
-const KvRxValueType& KvRxValueType::Desc<KvDAI::EnumValueInfo>::value() {
-    static const KvRxValueType s_type(u"KvDAI::EnumValueInfo", sizeof(KvDAI::EnumValueInfo));
-    return s_type;
-}
 
-#define KV_SDAI_POINTER_VALUE_TYPE(T, Name)                                                        \
+// The types without a text of their own.
+#define KV_SDAI_PLAIN_VALUE_TYPE(T, Name)                                                          \
     const KvRxValueType& KvRxValueType::Desc<T>::value() {                                         \
         static const KvRxValueType s_type(Name, sizeof(T));                                        \
         return s_type;                                                                             \
     }
-KV_SDAI_POINTER_VALUE_TYPE(KvDAI::AttributeDataBlock, u"KvDAI::AttributeDataBlock")
-KV_SDAI_POINTER_VALUE_TYPE(KvDAI::AttributeDataBlock*, u"KvDAI::AttributeDataBlock*")
-KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List<KvDAIObjectId>*, u"KvDAI::List<KvDAIObjectId>")
-KV_SDAI_POINTER_VALUE_TYPE(KvDAI::Set<KvDAIObjectId>*, u"KvDAI::Set<KvDAIObjectId>")
-KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List2d<KvDAI::List<KvDAIObjectId>>*,
-                           u"KvDAI::List2d<KvDAI::List<KvDAIObjectId>>")
-KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List<double>*, u"KvDAI::List<double>")
-KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List2d<KvDAI::List<double>>*,
-                           u"KvDAI::List2d<KvDAI::List<double>>")
-KV_SDAI_POINTER_VALUE_TYPE(KvDAI::Array<double>*, u"KvDAI::Array<double>")
-KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List<int>*, u"KvDAI::List<int>")
-KV_SDAI_POINTER_VALUE_TYPE(KvDAI::Set<int>*, u"KvDAI::Set<int>")
-KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List2d<KvDAI::List<int>>*, u"KvDAI::List2d<KvDAI::List<int>>")
-KV_SDAI_POINTER_VALUE_TYPE(KvDAI::List<KvAnsiString>*, u"KvDAI::List<KvAnsiString>")
-
-const KvRxValueType& KvRxValueType::Desc<KvDAI::Aggr*>::value() {
-    static const KvRxValueType s_type(u"KvDAI::Aggr*", sizeof(KvDAI::Aggr*));
-    return s_type;
-}
-const KvRxValueType& KvRxValueType::Desc<KvDAI::Select*>::value() {
-    static const KvRxValueType s_type(u"KvDAI::Select*", sizeof(KvDAI::Select*));
-    return s_type;
-}
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::EnumValueInfo, u"KvDAI::EnumValueInfo")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::AttributeDataBlock, u"KvDAI::AttributeDataBlock")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::AttributeDataBlock*, u"KvDAI::AttributeDataBlock*")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List<KvDAIObjectId>*, u"KvDAI::List<KvDAIObjectId>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::Set<KvDAIObjectId>*, u"KvDAI::Set<KvDAIObjectId>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<KvDAIObjectId>>*,
+                         u"KvDAI::List2d<KvDAI::List<KvDAIObjectId>>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List<double>*, u"KvDAI::List<double>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<double>>*, u"KvDAI::List2d<KvDAI::List<double>>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::Array<double>*, u"KvDAI::Array<double>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List<int>*, u"KvDAI::List<int>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::Set<int>*, u"KvDAI::Set<int>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<int>>*, u"KvDAI::List2d<KvDAI::List<int>>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List<KvAnsiString>*, u"KvDAI::List<KvAnsiString>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::Aggr*, u"KvDAI::Aggr*")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::Select*, u"KvDAI::Select*")
+#undef KV_SDAI_PLAIN_VALUE_TYPE
 
 namespace KvDAI {
 
