@@ -5,6 +5,9 @@
 #include <BK_Root/KvRxObjectImpl.h>
 #include <sdai/Schema.h>
 
+#include <iterator>
+#include <memory>
+
 namespace KvDAI {
 
 namespace {
@@ -47,20 +50,18 @@ KvSharedPtr<KvTypeCode> KvSimpleType::typeCode() const {
 }
 
 namespace {
+// In the order of KvSimpleType::Kind.
 const char* const kBuiltinNames[] = {"real",   "integer", "number", "string",
                                      "binary", "boolean", "logical"};
+constexpr int kBuiltinCount = int(std::size(kBuiltinNames));
 struct Builtins {
     Builtins() {
-        for (int k = 0; k < 7; ++k) {
-            types[k] = new KvRxStaticObject<KvSimpleType>(KvSimpleType::Kind(k));
+        for (int k = 0; k < kBuiltinCount; ++k) {
+            types[k] = std::make_unique<KvRxStaticObject<KvSimpleType>>(KvSimpleType::Kind(k));
             types[k]->setName(KvAnsiString(kBuiltinNames[k]));
         }
     }
-    ~Builtins() {
-        for (auto* t : types)
-            delete t;
-    }
-    KvSimpleType* types[7];
+    std::unique_ptr<KvSimpleType> types[kBuiltinCount];
 };
 const Builtins& builtins() {
     static const Builtins s_builtins;
@@ -69,12 +70,12 @@ const Builtins& builtins() {
 } // namespace
 
 const KvSimpleType* KvSimpleType::builtin(Kind kind) {
-    return builtins().types[kind];
+    return builtins().types[kind].get();
 }
 const KvSimpleType* KvSimpleType::builtinByName(const KvAnsiString& lowerName) {
-    for (int k = 0; k < 7; ++k)
+    for (int k = 0; k < kBuiltinCount; ++k)
         if (lowerName == kBuiltinNames[k])
-            return builtins().types[k];
+            return builtins().types[k].get();
     return nullptr;
 }
 
