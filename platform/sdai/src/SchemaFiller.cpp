@@ -3,6 +3,9 @@
 
 #include <sdai/Dictionary.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace KvDAI {
 
 namespace {
@@ -49,11 +52,13 @@ bool SchemaFiller::run(const KvString&) {
 }
 
 void SchemaFiller::resolve() {
-    auto missing = [this](const char* what, const KvAnsiString& name) {
-        m_text += KvAnsiString(what);
-        m_text += ' ';
-        m_text += name;
-        m_text += '\n';
+    // The maps iterate in address order; the lines are sorted so the text is the same every run.
+    std::vector<KvAnsiString> lines;
+    auto missing = [&lines](const char* what, const KvAnsiString& name) {
+        KvAnsiString line(what);
+        line += ' ';
+        line += name;
+        lines.push_back(line);
     };
     for (auto& [type, name] : m_underlyingNames) {
         if (const DictionaryInstance* found = lookup(name))
@@ -112,6 +117,11 @@ void SchemaFiller::resolve() {
                 missing("select", name);
         }
         select->setSelections(members);
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const KvAnsiString& line : lines) {
+        m_text += line;
+        m_text += '\n';
     }
 }
 

@@ -40,7 +40,7 @@ public:
     /// "binary", "boolean", "logical"). Returns false when a name found no definition (the
     /// names are listed by unresolvedNames()); exceptions of fillSchema pass through.
     bool run(const KvString& argument);
-    /// The names run() could not resolve, one per line.
+    /// The names run() could not resolve, one per line ("domain ifcx"), lines in sorted order.
     const KvAnsiString& unresolvedNames() const { return m_text; }
 
     /// The schema being filled.
