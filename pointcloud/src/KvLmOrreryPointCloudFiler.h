@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KvLmOrreryPointCloudFilerProperties.h"
+#include "KvModuleAllocation.h"
 
 #include <LM_Orrery/KvLmOrreryFiler.h>
 
@@ -14,6 +15,8 @@ class KvLmPointCloudDataSource;
 /// append.
 class KvLmOrreryPointCloudFiler : public KvLmOrreryFiler {
 public:
+    KV_PC_MODULE_ALLOCATION
+
     KvLmOrreryPointCloudFiler();
     ~KvLmOrreryPointCloudFiler() override;
 

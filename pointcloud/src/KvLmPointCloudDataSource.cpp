@@ -56,7 +56,7 @@ KvLmPointCloudDataSource::~KvLmPointCloudDataSource() = default;
 bool KvLmPointCloudDataSource::openPointFile(uint32_t skipCount) {
     if (!kvrxSystemServices()->accessFile(m_path, KvFile::kFileRead))
         return false;
-    auto stream = std::make_shared<KvPointTextStream>();
+    std::shared_ptr<KvPointTextStream> stream(new KvPointTextStream());
     if (!stream->open(m_path))
         return false;
     m_stream = stream;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "KvLmSourcePointIterators.h"
+#include "KvModuleAllocation.h"
 #include "KvPointTextStream.h"
 
 #include <LM_Orrery/KvLmPointCloudSource.h>
@@ -19,6 +20,8 @@ namespace PointCloud2Orrery {
 /// rules.
 class KvLmPointCloudDataSource : public KvPointCloudDataSource {
 public:
+    KV_PC_MODULE_ALLOCATION
+
     /// Opens the file. Throws KvError_CantOpenFile with the path when it cannot be read, and
     /// KvError for a .pts file whose count is negative.
     KvLmPointCloudDataSource(const KvString& path, const KvString& separator, uint32_t skipCount,

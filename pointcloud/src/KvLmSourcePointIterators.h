@@ -1,6 +1,7 @@
 // The point iterators of point files: .pts and .xyz rules over a shared text stream.
 #pragma once
 
+#include "KvModuleAllocation.h"
 #include "KvPointTextStream.h"
 
 #include <LM_Orrery/KvLmPointCloudSource.h>
@@ -20,6 +21,8 @@ struct KvPointStart {
 /// The common part of both iterators.
 class KvLmSourcePointBaseIterator : public KvSourcePointIterator {
 public:
+    KV_PC_MODULE_ALLOCATION
+
     KvLmSourcePointBaseIterator(std::shared_ptr<KvPointTextStream> stream, uint64_t pointCount,
                                 const KvPointStart& dataStart, uint32_t defaultColor);
     ~KvLmSourcePointBaseIterator() override;

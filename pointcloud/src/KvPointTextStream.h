@@ -2,6 +2,7 @@
 // LF belongs to the line end), and parsed lines made in parallel chunks.
 #pragma once
 
+#include "KvModuleAllocation.h"
 #include "KvPointLineParser.h"
 
 #include <BK_Root/KvString.h>
@@ -24,6 +25,8 @@ namespace PointCloud2Orrery {
 /// is met by the read that reaches the end of the file.
 class KvPointTextStream {
 public:
+    KV_PC_MODULE_ALLOCATION
+
     /// Lines longer than this are refused with an error.
     static constexpr size_t kMaxLineLength = size_t(64) << 20;
 

@@ -1,5 +1,6 @@
 // The two exports of PointCloud2Orrery and its one module object.
 #include "KvLmOrreryPointCloudFilerModule.h"
+#include "KvModuleAllocation.h"
 
 #include <BK_Alloc/KvAlloc.h>
 #include <BK_Root/KvRxModule.h>
@@ -22,7 +23,7 @@ KV_MODULE_ENTRY KvRxModule* kvrxCreateModuleObject(void** phModule) {
     if (s_moduleObject)
         return s_moduleObject;
     try {
-        void* block = ::operator new(sizeof(ModuleObject));
+        void* block = PointCloud2Orrery::kvModuleAlloc(sizeof(ModuleObject));
         s_moduleObject =
             ::new (block) ModuleObject(phModule ? *phModule : nullptr, &s_moduleObject);
     } catch (...) {

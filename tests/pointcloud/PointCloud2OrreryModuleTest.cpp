@@ -53,8 +53,11 @@ TEST_F(PointCloud2OrreryModuleTest, ExportsOnlyTheEntryPoints) {
     EXPECT_EQ(v[1], 3);
     EXPECT_EQ(v[2], 0);
     EXPECT_EQ(v[3], 0);
-    EXPECT_EQ(::dlsym(m_lib, "_Znwm"), ::dlsym(RTLD_DEFAULT, "_Znwm"))
-        << "the module's allocation operators must stay inside it";
+    // Whatever "operator new" the module's look-up finds, it is not the module's own.
+    Dl_info info{};
+    void* fn = ::dlsym(m_lib, "_Znwm");
+    ASSERT_TRUE(fn && ::dladdr(fn, &info));
+    EXPECT_NE(std::filesystem::path(info.dli_fname).filename(), "PointCloud2Orrery.qpx");
 }
 
 TEST_F(PointCloud2OrreryModuleTest, OneModuleObjectUntilUnload) {
