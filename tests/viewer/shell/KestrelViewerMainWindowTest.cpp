@@ -68,7 +68,7 @@ TEST_F(ShellFixture, OpensFilesFromTheCommandLineRoadIntoTabs) {
     EXPECT_TRUE(active->hasModel(view->gridModelId())) << "the grid model joins the view";
     EXPECT_FALSE(view->sectioningViewId().isNull());
     EXPECT_NE(view->selectDragger(), nullptr);
-    EXPECT_EQ(view->activeDragger().get(), static_cast<KvLmViewerDragger*>(view->selectDragger()))
+    EXPECT_EQ(view->activeDragger().get(), static_cast<KvLmDragger*>(view->selectDragger()))
         << "the select dragger is the active one";
     EXPECT_EQ(window().reader().currentDatabaseId(), view->databaseId());
 

@@ -2,6 +2,7 @@
 #include "../support/ViewerTestApp.h"
 
 #include <ViewerViewport/HighlightStyleParams.h>
+#include <ViewerViewport/KvLmUIBaseDragger.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUISelectDragger.h>
 #include <ViewerViewport/KvLmUIViewHelpers.h>
@@ -103,8 +104,7 @@ TEST_F(ViewFixture, FirstPaintCreatesDeviceViewAndSelectDragger) {
     EXPECT_TRUE(toQString(first->sectioningViewId().openObject(0)->getName())
                     .startsWith(QStringLiteral("$KESTREL_LMVIEWER_SECTIONING_VIEW_")));
     ASSERT_NE(first->selectDragger(), nullptr);
-    EXPECT_EQ(first->activeDragger().get(),
-              static_cast<KvLmViewerDragger*>(first->selectDragger()));
+    EXPECT_EQ(first->activeDragger().get(), static_cast<KvLmDragger*>(first->selectDragger()));
     EXPECT_TRUE(m_prompts.messages.empty());
 
     // The next view of the program takes the next numbers, whatever its database.
@@ -256,9 +256,41 @@ TEST_F(ViewFixture, EscapeKeepsTheSelectDraggerAndReportsIt) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(view.get(), &escape);
     EXPECT_EQ(escapes, 1);
-    EXPECT_EQ(view->activeDragger().get(), static_cast<KvLmViewerDragger*>(view->selectDragger()))
+    EXPECT_EQ(view->activeDragger().get(), static_cast<KvLmDragger*>(view->selectDragger()))
         << "a dragger without a previous one stays active";
     QKeyEvent text(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QCoreApplication::sendEvent(view.get(), &text); // the base ignores typed text
-    EXPECT_EQ(view->activeDragger().get(), static_cast<KvLmViewerDragger*>(view->selectDragger()));
+    EXPECT_EQ(view->activeDragger().get(), static_cast<KvLmDragger*>(view->selectDragger()));
+}
+
+TEST_F(ViewFixture, FixedFrameRateIsBegunOncePerDragAndEndedAtRelease) {
+    auto view = makeView();
+    view->setPaintBlocked(false);
+    view->repaintNow();
+    struct Case {
+        const char* name;
+        bool option;
+        double fps;
+        bool begins;
+    };
+    const Case cases[] = {{"on at 15", true, 15.0, true},
+                          {"rate zero", true, 0.0, false},
+                          {"option off", false, 15.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PerformanceParams p;
+        initPerformanceParams(p);
+        p.fixedFrameRate = c.option;
+        p.fixedFrameRateValue = c.fps;
+        KvLmUIBaseDragger dragger(view->deviceId(), view->draggersModelId());
+        dragger.setPerformanceParams(&p);
+        KvLmGsViewPtr active = view->openActiveView();
+        dragger.processMouseMove(10, 10);
+        EXPECT_EQ(active->isFixedFrameRateMode(), c.begins);
+        dragger.processMouseMove(20, 20);
+        EXPECT_EQ(dragger.fixedFrameRateBegun(), c.begins);
+        dragger.processMouseRelease(20, 20);
+        EXPECT_FALSE(active->isFixedFrameRateMode());
+        EXPECT_FALSE(dragger.fixedFrameRateBegun());
+    }
 }

@@ -1,13 +1,16 @@
 // KvLmUIBaseDragger: cursors, temporary-geometry colour and the start with a cursor.
 #include <ViewerViewport/KvLmUIBaseDragger.h>
 
+#include <ViewerOptions/KvLmUISettingsRecords.h>
+
+#include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <QImage>
 #include <QPixmapCache>
 
 KvLmUIBaseDragger::KvLmUIBaseDragger(const KvLmGsDeviceId& device, const KvLmModelId& draggersModel)
-    : KvLmViewerDragger(device, draggersModel) {
+    : KvLmDragger(device, draggersModel) {
     if (!draggersModel.isNull()) {
         KvLmModelPtr model = draggersModel.openObject(1);
         model.checked()->setSectionable(false);
@@ -16,14 +19,40 @@ KvLmUIBaseDragger::KvLmUIBaseDragger(const KvLmGsDeviceId& device, const KvLmMod
 
 KvLmUIBaseDragger::~KvLmUIBaseDragger() = default;
 
+namespace {
+bool wantsFixedFrameRate(const PerformanceParams* p) {
+    // A NaN rate counts as non-zero, as 0.0 == NaN is false.
+    return p && p->fixedFrameRate && !(p->fixedFrameRateValue == 0.0);
+}
+} // namespace
+
 DraggerResult KvLmUIBaseDragger::processMouseRelease(int, int) {
-    // The fixed-frame-rate mode of views is not offered by the scene toolkit yet; with it off
-    // the rule does nothing.
+    if (!m_fixedFrameRateBegun || !wantsFixedFrameRate(m_performanceParams))
+        return KvLmDraggerResult::kNothing;
+    KvLmGsViewPtr view = getActiveLmViewPtr();
+    if (!view || !view->isFixedFrameRateMode())
+        return KvLmDraggerResult::kNothing;
+    view->endFixedFrameRate();
     m_fixedFrameRateBegun = false;
+    if (!m_device.isNull()) {
+        // One full-quality frame after the drag.
+        KvLmGsDevicePtr device = m_device.openObject(1);
+        device.checked()->invalidate();
+        device->update(false);
+    }
     return KvLmDraggerResult::kNothing;
 }
 
 DraggerResult KvLmUIBaseDragger::processMouseMove(int, int) {
+    if (m_fixedFrameRateBegun || !wantsFixedFrameRate(m_performanceParams))
+        return KvLmDraggerResult::kNothing;
+    KvLmGsViewPtr view = getActiveLmViewPtr();
+    if (!view)
+        return KvLmDraggerResult::kNothing;
+    if (view->isFixedFrameRateMode())
+        view->endFixedFrameRate();
+    view->beginFixedFrameRate(m_performanceParams->fixedFrameRateValue);
+    m_fixedFrameRateBegun = true;
     return KvLmDraggerResult::kNothing;
 }
 
@@ -31,7 +60,7 @@ DraggerResult KvLmUIBaseDragger::processTextInput(const KvString&) {
     return KvLmDraggerResult::kNothing;
 }
 
-DraggerResult KvLmUIBaseDragger::startWithCursor(KvLmViewerDraggerPtr previous, const QCursor&,
+DraggerResult KvLmUIBaseDragger::startWithCursor(KvLmDraggerPtr previous, const QCursor&,
                                                  KvLmExtendedView* view) {
     return start(std::move(previous), view);
 }

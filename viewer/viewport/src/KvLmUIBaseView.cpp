@@ -272,14 +272,13 @@ void KvLmUIBaseView::applyDraggerResult(DraggerResult result) {
         finishActiveDragger();
 }
 
-void KvLmUIBaseView::startDragger(KvLmViewerDraggerPtr dragger, bool finishCurrent,
-                                  bool temporary) {
+void KvLmUIBaseView::startDragger(KvLmDraggerPtr dragger, bool finishCurrent, bool temporary) {
     if (!dragger)
         return;
-    KvLmViewerDraggerPtr previous = m_activeDragger;
+    KvLmDraggerPtr previous = m_activeDragger;
     if (previous && finishCurrent && previous->previousDragger()) {
         DraggerResult r = kNothing;
-        KvLmViewerDraggerPtr returned = previous->finish(r);
+        KvLmDraggerPtr returned = previous->finish(r);
         applyDraggerResult(r & ~kFinish);
         if (!temporary)
             previous = returned;
@@ -297,16 +296,16 @@ void KvLmUIBaseView::finishActiveDragger() {
     if (!m_activeDragger || !m_activeDragger->previousDragger() || !m_activeDragger->canFinish())
         return;
     DraggerResult r = kNothing;
-    KvLmViewerDraggerPtr returned = m_activeDragger->finish(r);
+    KvLmDraggerPtr returned = m_activeDragger->finish(r);
     applyDraggerResult(r & ~kFinish);
     m_activeDragger = returned;
     setCursor(Qt::ArrowCursor);
     if (m_activeDragger) {
         DraggerResult s;
         if (auto* base = dynamic_cast<KvLmUIBaseDragger*>(m_activeDragger.get()))
-            s = base->startWithCursor(KvLmViewerDraggerPtr(), cursor(), activeExtendedView());
+            s = base->startWithCursor(KvLmDraggerPtr(), cursor(), activeExtendedView());
         else
-            s = m_activeDragger->start(KvLmViewerDraggerPtr(), activeExtendedView());
+            s = m_activeDragger->start(KvLmDraggerPtr(), activeExtendedView());
         applyDraggerResult(s & ~kFinish);
     }
     delete m_paintTimer;
@@ -404,7 +403,11 @@ void KvLmUIBaseView::autoUpdateTimeout() {
 }
 
 void KvLmUIBaseView::finishFixedFrameRate() {
-    // Views have no fixed-frame-rate mode in the scene toolkit yet: nothing to end.
+    if (!m_performanceParams.fixedFrameRate)
+        return;
+    KvLmGsViewPtr view = openActiveView();
+    if (view && view->isFixedFrameRateMode())
+        view->endFixedFrameRate();
 }
 
 void KvLmUIBaseView::resetRotating() {
@@ -446,8 +449,8 @@ void KvLmUIBaseView::initializeOnFirstPaint() {
     auto* select = new KvLmUISelectDragger(m_deviceId, m_modelId, m_draggersModelId, this, mainMode,
                                            m_generalParams.isolateHides);
     m_selectDragger = select;
-    m_activeDragger = KvLmViewerDraggerPtr(select);
-    applyDraggerResult(select->start(KvLmViewerDraggerPtr(), activeExtendedView()));
+    m_activeDragger = KvLmDraggerPtr(select);
+    applyDraggerResult(select->start(KvLmDraggerPtr(), activeExtendedView()));
     connect(select, &KvLmUISelectDragger::resetBrowserSg, this, &KvLmUIBaseView::resetBrowserSl);
     connect(select, &KvLmUISelectDragger::selectMultipleSg, this,
             &KvLmUIBaseView::selectMultipleSl);

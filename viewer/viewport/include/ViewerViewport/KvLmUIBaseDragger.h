@@ -3,7 +3,7 @@
 
 #include <ViewerViewport/ViewerViewportExport.h>
 
-#include <ViewerViewport/KvLmViewerDragger.h>
+#include <LM_OrreryTools/KvLmDragger.h>
 
 #include <LM_Orrery/KvLmValueDefs.h>
 
@@ -15,23 +15,27 @@ struct PerformanceParams;
 
 /// Adds the cursor the view shows, the cursor to return to, a colour for temporary geometry
 /// and the start that receives the view's current cursor.
-class VIEWERVIEWPORT_EXPORT KvLmUIBaseDragger : public KvLmViewerDragger {
+class VIEWERVIEWPORT_EXPORT KvLmUIBaseDragger : public KvLmDragger {
 public:
     /// Marks a non-null draggers model not sectionable; a model that does not open raises the
     /// toolkit's null-interface error (12).
     KvLmUIBaseDragger(const KvLmGsDeviceId& device, const KvLmModelId& draggersModel);
     ~KvLmUIBaseDragger() override;
 
+    /// Ends the view's fixed-frame-rate mode that the drag began and redraws the device once.
     DraggerResult processMouseRelease(int x, int y) override;
+    /// The first move of a drag begins the view's fixed-frame-rate mode when the performance
+    /// record asks for it (a rate of 0.0 does not).
     DraggerResult processMouseMove(int x, int y) override;
     DraggerResult processTextInput(const KvString& text) override;
     /// Starts the dragger like start(); the cursor is not kept by the base.
-    virtual DraggerResult startWithCursor(KvLmViewerDraggerPtr previous, const QCursor& cursor,
+    virtual DraggerResult startWithCursor(KvLmDraggerPtr previous, const QCursor& cursor,
                                           KvLmExtendedView* view);
 
     const QCursor& cursor() const { return m_cursor; }
     const QCursor& savedCursor() const { return m_savedCursor; }
     void setPerformanceParams(PerformanceParams* params) { m_performanceParams = params; }
+    bool fixedFrameRateBegun() const { return m_fixedFrameRateBegun; }
 
 protected:
     QCursor m_cursor;

@@ -3,8 +3,8 @@
 
 #include <ViewerViewport/ViewerViewportExport.h>
 
+#include <LM_OrreryTools/KvLmDragger.h>
 #include <ViewerViewport/HighlightStyleParams.h>
-#include <ViewerViewport/KvLmViewerDragger.h>
 
 #include <ViewerBrowsers/KvLmUIDatabaseInfo.h>
 #include <ViewerOptions/KvLmUISettingsRecords.h>
@@ -60,7 +60,7 @@ public:
     bool paintBlocked() const { return m_paintBlocked; }
     void setPaintBlocked(bool blocked) { m_paintBlocked = blocked; }
     KvLmUISelectDragger* selectDragger() const { return m_selectDragger; }
-    const KvLmViewerDraggerPtr& activeDragger() const { return m_activeDragger; }
+    const KvLmDraggerPtr& activeDragger() const { return m_activeDragger; }
     /// File kind of a file name by its suffix (0 for none or an unknown suffix).
     static int fileKindOf(const QString& fileName);
 
@@ -74,7 +74,7 @@ public:
     /// Resizes the device to the widget's size in device pixels.
     void resizeDevice();
     /// Starts a dragger: with one active, it becomes the new one's previous dragger.
-    void startDragger(KvLmViewerDraggerPtr dragger, bool finishCurrent, bool temporary = false);
+    void startDragger(KvLmDraggerPtr dragger, bool finishCurrent, bool temporary = false);
     /// Finishes the active dragger when it has a previous one and may finish.
     void finishActiveDragger();
     void applyDraggerResult(DraggerResult result);
@@ -156,7 +156,7 @@ private:
     KvLmDatabaseId m_databaseId;
     KvLmGsDeviceId m_deviceId;
     KvLmModelId m_modelId;
-    KvLmViewerDraggerPtr m_activeDragger;
+    KvLmDraggerPtr m_activeDragger;
     KvGePoint3d m_extentsCenter;
     bool m_extentsCenterValid = false;
     KvGePoint3d m_zoomCenter;
