@@ -893,10 +893,12 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
                 continue;
             }
             const uint32_t c = colors ? colors[i] : style.color;
-            int r0 = std::max(0, int(std::floor(sy - half + 0.5f)));
-            int r1 = std::min(d.height - 1, int(std::floor(sy + half - 0.5f)));
+            int r0, r1;
             if (half <= 0.5f) {
                 r0 = r1 = std::clamp(int(sy), 0, d.height - 1);
+            } else {
+                r0 = std::max(0, int(std::floor(sy - half + 0.5f)));
+                r1 = std::min(d.height - 1, int(std::floor(sy + half - 0.5f)));
             }
             if (r1 < r0) {
                 continue;
@@ -905,7 +907,9 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
             for (int bb = b0; bb <= b1; ++bb) {
                 tmp.push_back(SVert{sx, sy, cz * iw * 0.5f + 0.5f, c});
                 band0.push_back(uint16_t(bb));
-                idx.push_back(i);
+                if (pick) {
+                    idx.push_back(i);
+                }
                 ++counts[bb];
             }
         }
@@ -1182,11 +1186,13 @@ void KvLmRasterizer::Impl::rasterPointAt(const Batch& b, const SVert& v, uint32_
                                          int y1) {
     const KvLmRasterStyle& s = b.style;
     const int size = s.pointSize <= 1.5f ? 1 : int(s.pointSize + 0.5f);
-    int x0 = int(std::floor(v.x - float(size) * 0.5f + 0.5f));
-    int yA = int(std::floor(v.y - float(size) * 0.5f + 0.5f));
+    int x0, yA;
     if (size == 1) {
         x0 = int(v.x);
         yA = int(v.y);
+    } else {
+        x0 = int(std::floor(v.x - float(size) * 0.5f + 0.5f));
+        yA = int(std::floor(v.y - float(size) * 0.5f + 0.5f));
     }
     const float z = v.z + s.depthBias;
     const uint32_t c = v.c & 0x00ffffffu;
