@@ -93,9 +93,11 @@ function(kestrel_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   kestrel_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE KESTREL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${KESTREL_BIN_DIR}"
-    PROPERTIES LABELS "${ARG_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTREL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+    # Discovery splits list-valued properties, so only one variable travels this way; the
+    # fixtures folder is compiled in (KESTREL_TEST_DATA in the environment still overrides it).
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -14,7 +14,7 @@ namespace LmTest {
 
 inline std::string dataPath(const std::string& name) {
     const char* root = std::getenv("KESTREL_TEST_DATA");
-    return std::string(root ? root : LM_TEST_DATA_DIR) + "/LM_Orrery/" + name;
+    return std::string(root ? root : KESTREL_TEST_DATA_DIR) + "/LM_Orrery/" + name;
 }
 
 inline std::string tempPath(const std::string& name) {
