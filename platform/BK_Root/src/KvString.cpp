@@ -269,24 +269,24 @@ KvString KvString::formatList(const char16_t* fmt, const KvFormatArg* args, size
             ++p;
             continue;
         }
-        // Collect "%[flags][width][.precision][length]conv" into an 8-bit spec for snprintf,
+        // Collect "%[flags][width][.precision][length]conv" into an 8-bit conversion for snprintf,
         // which then only ever sees a value of the type its conversion expects.
-        std::string spec = "%";
+        std::string conversion = "%";
         const char16_t* q = p + 1;
         while (*q && std::u16string_view(u"-+ #0").find(*q) != std::u16string_view::npos)
-            spec += char(*q++);
+            conversion += char(*q++);
         auto takeNumber = [&]() {
             if (*q == u'*') {
-                spec += std::to_string(next < count ? args[next++].asSigned() : 0);
+                conversion += std::to_string(next < count ? args[next++].asSigned() : 0);
                 ++q;
                 return;
             }
             while (*q >= u'0' && *q <= u'9')
-                spec += char(*q++);
+                conversion += char(*q++);
         };
         takeNumber();
         if (*q == u'.') {
-            spec += '.';
+            conversion += '.';
             ++q;
             takeNumber();
         }
@@ -309,17 +309,17 @@ KvString KvString::formatList(const char16_t* fmt, const KvFormatArg* args, size
         switch (conv) {
         case u'd':
         case u'i':
-            spec += "lld";
-            std::snprintf(buf, sizeof buf, spec.c_str(), arg->asSigned());
+            conversion += "lld";
+            std::snprintf(buf, sizeof buf, conversion.c_str(), arg->asSigned());
             out += KvUtf::utf8ToUtf16(buf);
             break;
         case u'u':
         case u'x':
         case u'X':
         case u'o':
-            spec += "ll";
-            spec += char(conv);
-            std::snprintf(buf, sizeof buf, spec.c_str(), arg->asUnsigned());
+            conversion += "ll";
+            conversion += char(conv);
+            std::snprintf(buf, sizeof buf, conversion.c_str(), arg->asUnsigned());
             out += KvUtf::utf8ToUtf16(buf);
             break;
         case u'f':
@@ -330,8 +330,8 @@ KvString KvString::formatList(const char16_t* fmt, const KvFormatArg* args, size
         case u'E':
         case u'a':
         case u'A':
-            spec += char(conv);
-            std::snprintf(buf, sizeof buf, spec.c_str(), arg->asDouble());
+            conversion += char(conv);
+            std::snprintf(buf, sizeof buf, conversion.c_str(), arg->asDouble());
             out += KvUtf::utf8ToUtf16(buf);
             break;
         case u'c':
@@ -346,13 +346,13 @@ KvString KvString::formatList(const char16_t* fmt, const KvFormatArg* args, size
             // Width and precision apply to characters.
             std::u16string text = arg->asText();
             int width = 0, precision = -1;
-            bool leftAlign = spec.find('-') != std::string::npos;
-            std::sscanf(spec.c_str() + 1, "%*[-+ #0]%d", &width);
+            bool leftAlign = conversion.find('-') != std::string::npos;
+            std::sscanf(conversion.c_str() + 1, "%*[-+ #0]%d", &width);
             if (width == 0)
-                std::sscanf(spec.c_str() + 1, "%d", &width);
-            const size_t dot = spec.find('.');
+                std::sscanf(conversion.c_str() + 1, "%d", &width);
+            const size_t dot = conversion.find('.');
             if (dot != std::string::npos)
-                precision = std::atoi(spec.c_str() + dot + 1);
+                precision = std::atoi(conversion.c_str() + dot + 1);
             if (precision >= 0 && text.size() > size_t(precision))
                 text.resize(size_t(precision));
             if (width < 0)
