@@ -30,6 +30,15 @@ function(kestrel_target_defaults target)
   endif()
 endfunction()
 
+# The one export header of a library or module: <name>/<name>Export.h with <NAME>_EXPORT.
+function(kestrel_export_header name)
+  string(TOUPPER ${name} upper)
+  generate_export_header(${name}
+    BASE_NAME ${name}
+    EXPORT_MACRO_NAME ${upper}_EXPORT
+    EXPORT_FILE_NAME "${CMAKE_BINARY_DIR}/exports/${name}/${name}Export.h")
+endfunction()
+
 # kestrel_add_library(<name> SOURCES ... [PUBLIC_LINK ...] [PRIVATE_LINK ...])
 # A shared platform or application library: public headers in include/<name>/, private ones in
 # src/, hidden symbols with one generated export header <name>/<name>Export.h (macro
@@ -38,11 +47,7 @@ function(kestrel_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINK;PRIVATE_LINK" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
   kestrel_target_defaults(${name})
-  string(TOUPPER ${name} upper)
-  generate_export_header(${name}
-    BASE_NAME ${name}
-    EXPORT_MACRO_NAME ${upper}_EXPORT
-    EXPORT_FILE_NAME "${CMAKE_BINARY_DIR}/exports/${name}/${name}Export.h")
+  kestrel_export_header(${name})
   target_include_directories(${name}
     PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include" "${CMAKE_BINARY_DIR}/exports"
     PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
@@ -66,11 +71,7 @@ function(kestrel_add_module name)
   endif()
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".qpx")
   kestrel_target_defaults(${name})
-  string(TOUPPER ${name} upper)
-  generate_export_header(${name}
-    BASE_NAME ${name}
-    EXPORT_MACRO_NAME ${upper}_EXPORT
-    EXPORT_FILE_NAME "${CMAKE_BINARY_DIR}/exports/${name}/${name}Export.h")
+  kestrel_export_header(${name})
   target_include_directories(${name} PUBLIC "${CMAKE_BINARY_DIR}/exports")
   if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/include")
     target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
