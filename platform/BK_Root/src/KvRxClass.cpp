@@ -21,6 +21,8 @@ struct KvRxClass::Impl {
     void* memberData = nullptr;
     mutable std::mutex extensionsLock;
     std::map<const KvRxClass*, KvRxObjectPtr> extensions;
+    // Lets getX skip the lock on the common path of a class without extensions.
+    std::atomic<size_t> extensionCount{0};
     mutable std::atomic<int64_t> getXCalls{0};
     std::atomic<int32_t> refs{1};
 };
@@ -149,7 +151,9 @@ void KvRxClass::setMemberConstructor(KvRxMemberCollectionConstructorPtr builder,
 }
 
 KvRxObjectPtr KvRxClass::getX(const KvRxClass* pProtocolClass) const {
-    m_impl->getXCalls.fetch_add(1);
+    m_impl->getXCalls.fetch_add(1, std::memory_order_relaxed);
+    if (m_impl->extensionCount.load(std::memory_order_acquire) == 0)
+        return KvRxObjectPtr();
     std::lock_guard guard(m_impl->extensionsLock);
     auto it = m_impl->extensions.find(pProtocolClass);
     return it == m_impl->extensions.end() ? KvRxObjectPtr() : it->second;
@@ -161,6 +165,7 @@ KvRxObjectPtr KvRxClass::addX(const KvRxClass* pProtocolClass, KvRxObject* pExte
     slot = pExtension;
     if (!pExtension)
         m_impl->extensions.erase(pProtocolClass);
+    m_impl->extensionCount.store(m_impl->extensions.size(), std::memory_order_release);
     return previous;
 }
 KvRxObjectPtr KvRxClass::delX(const KvRxClass* pProtocolClass) {
@@ -170,6 +175,7 @@ KvRxObjectPtr KvRxClass::delX(const KvRxClass* pProtocolClass) {
         return KvRxObjectPtr();
     KvRxObjectPtr previous = std::move(it->second);
     m_impl->extensions.erase(it);
+    m_impl->extensionCount.store(m_impl->extensions.size(), std::memory_order_release);
     return previous;
 }
 int64_t KvRxClass::getXCallCount() const {
