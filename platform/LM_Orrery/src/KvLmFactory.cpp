@@ -59,8 +59,15 @@ int64_t msSince(std::chrono::steady_clock::time_point t0) {
         .count();
 }
 
-/// Hands the parameters' options to a filer's property dictionary.
-void transferProperties(const KvLmBaseImportParams& params, KvLmOrreryFiler& filer) {
+/// The import module of the point-cloud families.
+const char16_t* const kPointCloudModule = u"PointCloud2Orrery";
+
+/// Hands the parameters' options to a filer's property dictionary. The point-cloud filer
+/// (`pointCloud`: its module, or parameters of a point-cloud family) takes its own nine
+/// properties, read by name so that append parameters carry them as well; other filers take
+/// every option by name.
+void transferProperties(const KvLmBaseImportParams& params, KvLmOrreryFiler& filer,
+                        bool pointCloud) {
     KvRxDictionaryPtr props = filer.filerProperties();
     if (!props)
         return;
@@ -68,29 +75,36 @@ void transferProperties(const KvLmBaseImportParams& params, KvLmOrreryFiler& fil
         KvSmartPtr<KvRxVariant> value = KvRxVariant::createObject(v);
         props->putAt(KvString(name), value.get());
     };
+    auto address = [](const void* p) {
+        return KvVariant::fromInt64(int64_t(reinterpret_cast<intptr_t>(p)));
+    };
     const int32_t format = params.format();
-    if (format == KvLmImportFormat::kPointCloud || format == KvLmImportFormat::kRcs) {
-        // The point-cloud filer takes five of its properties by address; the values live until
-        // the puts return and the filer copies them.
-        const auto& rcs = static_cast<const KvLmRcsImportParams&>(params);
-        const uint32_t color = rcs.getDefaultColor();
-        put(u"DefaultColor", KvVariant::fromInt64(int64_t(reinterpret_cast<intptr_t>(&color))));
-        put(u"PointSize", KvVariant::fromUInt8(rcs.getPointSize()));
-        put(u"ImportAsRcsPointCloud", KvVariant::fromBool(rcs.getImportAsRcsPointCloud()));
+    if (pointCloud || format == KvLmImportFormat::kPointCloud || format == KvLmImportFormat::kRcs) {
+        // Five properties go by address; the values live until the puts return and the filer
+        // copies them. The defaults are those of KvLmPointCloudImportParams.
+        const KvLmPointCloudImportParams defaults;
+        const uint32_t color =
+            uint32_t(params.paramInt(u"DefaultColor", defaults.getDefaultColor()));
+        put(u"DefaultColor", address(&color));
+        put(u"PointSize",
+            KvVariant::fromUInt8(uint8_t(params.paramInt(u"PointSize", defaults.getPointSize()))));
+        put(u"ImportAsRcsPointCloud",
+            KvVariant::fromBool(
+                params.paramBool(u"ImportAsRcsPointCloud", defaults.getImportAsRcsPointCloud())));
         put(u"UseSpatialTreeForSelection",
-            KvVariant::fromBool(rcs.getUseSpatialTreeForSelection()));
-        if (format == KvLmImportFormat::kPointCloud) {
-            const auto& pc = static_cast<const KvLmPointCloudImportParams&>(params);
-            const KvGeMatrix3d transform = pc.getAppendTransform();
-            const KvString separator = pc.getSeparator();
-            const KvArray<int32_t> xyz = pc.getXYZIndexes(), rgb = pc.getRGBIndexes();
-            put(u"AppendTransform",
-                KvVariant::fromInt64(int64_t(reinterpret_cast<intptr_t>(&transform))));
-            put(u"Separator",
-                KvVariant::fromInt64(int64_t(reinterpret_cast<intptr_t>(&separator))));
-            put(u"XYZIndexes", KvVariant::fromInt64(int64_t(reinterpret_cast<intptr_t>(&xyz))));
-            put(u"RGBIndexes", KvVariant::fromInt64(int64_t(reinterpret_cast<intptr_t>(&rgb))));
-            put(u"SkipLinesCount", KvVariant::fromUInt32(pc.getSkipLinesCount()));
+            KvVariant::fromBool(params.paramBool(u"UseSpatialTreeForSelection",
+                                                 defaults.getUseSpatialTreeForSelection())));
+        if (format != KvLmImportFormat::kRcs) {
+            const KvGeMatrix3d transform = params.paramMatrix(u"AppendTransform");
+            const KvString separator = params.paramString(u"Separator", KvString());
+            const KvArray<int32_t> xyz = params.paramInts(u"XYZIndexes");
+            const KvArray<int32_t> rgb = params.paramInts(u"RGBIndexes");
+            put(u"AppendTransform", address(&transform));
+            put(u"Separator", address(&separator));
+            put(u"XYZIndexes", address(&xyz));
+            put(u"RGBIndexes", address(&rgb));
+            put(u"SkipLinesCount",
+                KvVariant::fromUInt32(uint32_t(params.paramInt(u"SkipLinesCount", 0))));
         }
         return;
     }
@@ -108,6 +122,12 @@ void transferProperties(const KvLmBaseImportParams& params, KvLmOrreryFiler& fil
         case KvLmBaseImportParams::kString:
             put(name.c_str(), KvVariant::fromString(params.paramString(name.c_str(), {})));
             break;
+        case KvLmBaseImportParams::kMatrix: {
+            // A matrix (the append transform) goes by address, valid during the put.
+            const KvGeMatrix3d m = params.paramMatrix(name.c_str());
+            put(name.c_str(), address(&m));
+            break;
+        }
         default:
             break;
         }
@@ -248,7 +268,7 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
     int32_t code = KvLmResult::kOk;
     KvLmDatabaseId id;
     try {
-        transferProperties(params, *filer);
+        transferProperties(params, *filer, moduleName == kPointCloudModule);
         id = filer->importDatabase(path, profiling, &code);
     } catch (...) {
         removeNewDatabases(before);
@@ -300,7 +320,7 @@ KvLmModelId KvLmFactoryId::appendFile(const KvLmBaseAppendParams& params, int32_
     int32_t code = KvLmResult::kOk;
     KvLmModelId id;
     try {
-        transferProperties(params, *filer);
+        transferProperties(params, *filer, moduleName == kPointCloudModule);
         id = filer->appendModel(params.getDatabase(), path, params.getProfiling(), &code);
     } catch (...) {
         takeBack();

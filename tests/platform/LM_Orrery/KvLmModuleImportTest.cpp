@@ -90,4 +90,40 @@ TEST_F(LmModuleImportTest, AppendGoesToTheModule) {
     EXPECT_EQ(params.getDatabase().openObject()->getModelsIterator().count(), 1u);
 }
 
+TEST_F(LmModuleImportTest, PointCloudAppendsGetTheirOptionsAndTransform) {
+    if (kvrxDynamicLinker()->findModuleFile(u"PointCloud2Orrery").isEmpty())
+        GTEST_SKIP() << "PointCloud2Orrery is not built";
+    const KvString path =
+        KvString::fromUtf8(std::string(KESTREL_TEST_DATA_DIR) + "/pointcloud/pass-scan.pts");
+    KvLmBaseAppendParams params;
+    params.setDatabase(kvLmGetFactory().createDatabase());
+    params.setFilePath(path);
+    int32_t result = -1;
+    const KvLmModelId first = kvLmGetFactory().appendFile(params, &result);
+    ASSERT_EQ(result, 0) << kvLmGetResultCodeDescription(result).toUtf8();
+    // The second append is placed by its transform and takes the point-cloud options by name.
+    const KvGeMatrix3d shift = KvGeMatrix3d::translation(KvGeVector3d(10, -2, 0.5));
+    params.setAppendTransform(shift);
+    params.setParamInt(u"PointSize", 3);
+    const KvLmModelId second = kvLmGetFactory().appendFile(params, &result);
+    ASSERT_EQ(result, 0) << kvLmGetResultCodeDescription(result).toUtf8();
+    KvLmModelPtr m0 = first.openObject(), m1 = second.openObject();
+    ASSERT_TRUE(m0 && m1);
+    EXPECT_EQ(m0->getName(), KvString(u"pass-scan_Model0"));
+    EXPECT_EQ(m1->getName(), KvString(u"pass-scan_Model1"));
+    EXPECT_TRUE(m0->getModelingMatrix() == KvGeMatrix3d::kIdentity);
+    EXPECT_TRUE(m1->getModelingMatrix() == shift);
+    auto pointSize = [](const KvLmModelPtr& m) {
+        KvLmEntityIterator e = m->getEntitiesIterator();
+        if (e.done())
+            return -1;
+        KvLmGeometryIterator g = e.current().openObject()->getGeometriesIterator();
+        KvLmPointCloudDataPtr cloud(
+            KvSmartPtr<KvLmPointCloudData>(g.done() ? nullptr : g.current().openObject().get()));
+        return cloud ? int(cloud->getPointSize()) : -1;
+    };
+    EXPECT_EQ(pointSize(m0), 1);
+    EXPECT_EQ(pointSize(m1), 3);
+}
+
 } // namespace
