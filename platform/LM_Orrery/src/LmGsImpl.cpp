@@ -3,6 +3,7 @@
 #include "LmObjectImpl.h"
 #include "LmOpen.h"
 #include "LmScene.h"
+#include "gs/LmGsField.h"
 
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
@@ -142,11 +143,19 @@ public:
         return m;
     }
     KvGeMatrix3d worldToEyeMatrix() const override { return eyeToWorldMatrix().inverse(); }
+    /// The field the view's viewport shows: the camera field widened to the viewport's aspect,
+    /// as the renderer draws it.
+    void shownField(const KvLmViewCamera& c, double& w, double& h) const {
+        const KvLmGsRect r = getDeviceRect();
+        LmGs::effectiveField(c.m_fieldWidth, c.m_fieldHeight,
+                             std::abs(double(r.m_right - r.m_left)),
+                             std::abs(double(r.m_top - r.m_bottom)), w, h);
+    }
     KvGeMatrix3d projectionMatrix() const override {
         const KvLmViewCamera c = getCamera();
         KvGeMatrix3d m;
-        const double w = c.m_fieldWidth > 0 ? c.m_fieldWidth : 1.0;
-        const double h = c.m_fieldHeight > 0 ? c.m_fieldHeight : 1.0;
+        double w, h;
+        shownField(c, w, h);
         m.entry[0][0] = 2.0 / w;
         m.entry[1][1] = 2.0 / h;
         if (c.m_projection == 1) {
@@ -228,8 +237,9 @@ public:
     double pixelsPerUnit(const KvGePoint3d&) const override {
         const KvLmGsRect r = getDeviceRect();
         const double h = std::abs(double(r.m_top - r.m_bottom));
-        const double fh = getCamera().m_fieldHeight;
-        return fh > 0.0 && h > 0.0 ? h / fh : 1.0;
+        double fw, fh;
+        shownField(getCamera(), fw, fh);
+        return h > 0.0 ? h / fh : 1.0;
     }
     bool isOutsideView(const KvGePoint3d& p) const override {
         KvGePoint3d q = p;

@@ -104,12 +104,13 @@ void downsample(const KvLmRasterFrame& f, int scale, KvLmGsImage& out, int w, in
 
 // Draws a view into a rectangle of the frame (x0, y0 top-left, w x h) on top of its content.
 void drawViewInto(const KvLmGsViewPtr& view, const KvLmGsDevicePtr& dev, KvLmRasterFrame& frame,
-                  int x0, int y0, int w, int h) {
+                  int x0, int y0, int w, int h, int scale) {
     DrawRequest req;
     req.view = view;
     req.device = dev;
     req.width = w;
     req.height = h;
+    req.pixelScale = scale;
     if (x0 == 0 && y0 == 0 && w == frame.width() && h == frame.height()) {
         frame.clearDepth();
         drawView(req, frame);
@@ -167,7 +168,7 @@ int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_
                 continue;
             }
         }
-        drawViewInto(view, dev, frame, x0, y0, vw, vh);
+        drawViewInto(view, dev, frame, x0, y0, vw, vh, scale);
     }
     downsample(frame, scale, out, w, h);
     return KvLmResult::kOk;

@@ -84,6 +84,7 @@ public:
     uint32_t fillColor = 0xFF0000FFu;
     bool subHighlight = true;
     bool fixedRate = false;
+    float pixelScale = 1.0f; ///< frame pixels per screen pixel
 
     bool wants(bool transparent) const override { return m_pick || transparent == transparentPass; }
     bool needsFaces() const override { return m_mode >= 2; }
@@ -201,6 +202,7 @@ public:
             return;
         }
         e.pickSubFlags = kEdgeFlag;
+        e.lineWidth *= pixelScale;
         m_r.drawLines(e, v.pos, v.vertexCount, v.edges, v.edgeCount);
     }
 
@@ -216,6 +218,7 @@ public:
             s.depthBias = kEdgeBias;
         }
         s.pickSubFlags = kEdgeFlag;
+        s.lineWidth *= pixelScale;
         m_r.drawLines(s, pos, n, idx, segs);
     }
 
@@ -223,7 +226,7 @@ public:
                 float size) override {
         m_r.setModelTransform(m.m);
         KvLmRasterStyle s = base(a);
-        s.pointSize = size;
+        s.pointSize = std::max(size, 1.0f) * pixelScale;
         s.pickSubFlags = kVertexFlag;
         if (highlightedWhole(a)) {
             s.color = mix(s.color, look.faceColor, look.faceMix);
@@ -354,8 +357,10 @@ void eyeRotate(const Camera& cam, const double in[3], double out[3]) {
     }
 }
 
-// Draws the world axes and the view cube over a view of w x h pixels, in clip coordinates.
-void drawDecorations(KvLmRasterizer& r, const Camera& cam, int w, int h, bool axes, bool cube) {
+// Draws the world axes and the view cube over a view of w x h frame pixels, in clip coordinates;
+// `scale` frame pixels make one screen pixel.
+void drawDecorations(KvLmRasterizer& r, const Camera& cam, int w, int h, int scale, bool axes,
+                     bool cube) {
     const double id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     r.setCamera(id, id);
     r.setModelTransform(id);
@@ -366,7 +371,7 @@ void drawDecorations(KvLmRasterizer& r, const Camera& cam, int w, int h, bool ax
         out[2] = float(z);
     };
     if (axes) {
-        const double ox = 40, oy = h - 40.0, len = 30;
+        const double ox = 40.0 * scale, oy = h - 40.0 * scale, len = 30.0 * scale;
         const uint32_t colors[3] = {0xFF0000E0u, 0xFF00B000u, 0xFFE00000u};
         for (int i = 0; i < 3; ++i) {
             double a[3] = {i == 0 ? 1.0 : 0.0, i == 1 ? 1.0 : 0.0, i == 2 ? 1.0 : 0.0}, e[3];
@@ -376,14 +381,15 @@ void drawDecorations(KvLmRasterizer& r, const Camera& cam, int w, int h, bool ax
             ndc(ox + len * e[0], oy - len * e[1], -0.999, line + 3);
             KvLmRasterStyle s;
             s.color = colors[i];
-            s.lineWidth = 2;
+            s.lineWidth = 2.0f * float(scale);
             s.depthTest = false;
             r.drawPolyline(s, line, 2, false);
         }
     }
     if (cube) {
-        const double cx = w - KvLmGsRenderer::kViewCubeMargin, cy = KvLmGsRenderer::kViewCubeMargin;
-        const double sz = KvLmGsRenderer::kViewCubeSize;
+        const double cx = w - KvLmGsRenderer::kViewCubeMargin * scale;
+        const double cy = KvLmGsRenderer::kViewCubeMargin * scale;
+        const double sz = KvLmGsRenderer::kViewCubeSize * scale;
         float pos[8 * 3];
         for (int c = 0; c < 8; ++c) {
             double p[3] = {(c & 1) ? 1.0 : -1.0, (c & 2) ? 1.0 : -1.0, (c & 4) ? 1.0 : -1.0};
@@ -413,6 +419,7 @@ void drawDecorations(KvLmRasterizer& r, const Camera& cam, int w, int h, bool ax
             KvLmRasterStyle e;
             e.color = kvLmRasterRgba(70, 70, 90);
             e.depthBias = -1e-5f;
+            e.lineWidth = float(scale);
             const uint32_t edges[8] = {idx[0], idx[1], idx[1], idx[2],
                                        idx[2], idx[5], idx[5], idx[0]};
             r.drawLines(e, pos, 8, edges, 4);
@@ -531,6 +538,8 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     walk.defaultColor = lum > 1280 ? 0xFF404040u : 0xFFC8C8C8u;
 
     RasterSink sink(r, view->getRenderMode(), req.pick);
+    const int scale = std::max(req.pixelScale, 1);
+    sink.pixelScale = float(scale);
     if (!req.device.isNull()) {
         sink.look = lookOf(req.device);
         sink.cullBack = req.device->getOptionBool(5);
@@ -564,21 +573,22 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
             }
         }
         if ((axes || cube) && req.regionWidth == 0) {
-            drawDecorations(r, cam, req.width, req.height, axes, cube);
+            drawDecorations(r, cam, req.width, req.height, scale, axes, cube);
         }
         if (view->getBorderVisible() && req.regionWidth == 0) {
-            // The border runs along the outermost pixels of the view.
+            // The border runs along the outermost screen pixels of the view.
             const double id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
             r.setCamera(id, id);
             r.setModelTransform(id);
             r.setClipPlanes(nullptr, 0);
-            const float ex = 1.0f - 1.0f / float(req.width), ey = 1.0f - 1.0f / float(req.height);
+            const float ex = 1.0f - float(scale) / float(req.width);
+            const float ey = 1.0f - float(scale) / float(req.height);
             const float box[12] = {-ex, -ey, -1, ex, -ey, -1, ex, ey, -1, -ex, ey, -1};
             KvLmRasterStyle bs;
             uint8_t cr = 0, cg = 0, cb = 0;
             view->getBorderColor().getColor(cr, cg, cb);
             bs.color = kvLmRasterRgba(cr, cg, cb);
-            bs.lineWidth = float(std::clamp(view->getBorderWidth(), 1, 16));
+            bs.lineWidth = float(std::clamp(view->getBorderWidth(), 1, 16) * scale);
             bs.depthTest = false;
             r.drawPolyline(bs, box, 4, true);
         }

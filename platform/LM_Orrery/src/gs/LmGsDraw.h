@@ -16,7 +16,10 @@ struct DrawRequest {
     KvLmGsViewPtr view;
     KvLmGsDevicePtr device;    ///< may be null (options then take their defaults)
     int width = 0, height = 0; ///< the view's pixel size
-    bool pick = false;         ///< fill the frame's pick buffers, one pass, no highlight looks
+    /// Frame pixels per screen pixel along each axis (2 when supersampling): line widths, point
+    /// sizes and decorations grow with it, so they cover the same screen area.
+    int pixelScale = 1;
+    bool pick = false; ///< fill the frame's pick buffers, one pass, no highlight looks
     KvLmModelId onlyModel;
     /// Draw only this part of the view (pixels, top-left origin) into a frame of its size;
     /// width 0 for the whole view.

@@ -1,4 +1,5 @@
 // Matrices and the view camera of the renderer.
+#include "LmGsField.h"
 #include "LmGsScene.h"
 
 #include <algorithm>
@@ -146,16 +147,9 @@ void Camera::setup(const KvLmViewCamera& cam, int w, int h, const KvGeExtents3d*
     worldToEye = we;
     eyeToWorld = we.inverse();
 
-    // Keep the field's aspect: the viewport shows at least the field.
-    double fw = cam.m_fieldWidth > 0 && std::isfinite(cam.m_fieldWidth) ? cam.m_fieldWidth : 1.0;
-    double fh = cam.m_fieldHeight > 0 && std::isfinite(cam.m_fieldHeight) ? cam.m_fieldHeight : 1.0;
-    const double va = double(width) / double(height);
-    double halfW, halfH;
-    if (va > fw / fh) {
-        halfH = fh / 2, halfW = halfH * va;
-    } else {
-        halfW = fw / 2, halfH = halfW / va;
-    }
+    double fieldW, fieldH;
+    effectiveField(cam.m_fieldWidth, cam.m_fieldHeight, width, height, fieldW, fieldH);
+    const double halfW = fieldW / 2, halfH = fieldH / 2;
 
     // Depth range from the scene in eye space.
     double zmin = -dist - 1, zmax = -dist + 1;

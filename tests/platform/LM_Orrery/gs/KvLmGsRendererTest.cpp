@@ -10,7 +10,10 @@
 #include <QString>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 bool isWhite(uint32_t p) {
@@ -267,4 +270,140 @@ TEST_F(KvLmGsRendererTest, SectionFillOfClosedShellsOnly) {
         uint32_t p = render().pixel(50, 50);
         EXPECT_EQ((p & 0xFFFFFF) == 0x00FF00u, c.filled);
     }
+}
+
+TEST_F(KvLmGsRendererTest, ViewMatricesMapWorldPointsToTheirPixels) {
+    // A box off the centre of the 4 x 4 field: a stretched field would put it elsewhere.
+    const KvGePoint3d centre(1.2, 0.6, 0);
+    addBox(centre.x, centre.y, centre.z, 0.6, 0.6, 0.6, 255, 0, 0);
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        double viewportLeft; ///< the view's relative viewport starts here
+        int32_t projection;
+        double pixelsPerUnit; ///< of the widened field
+    };
+    const Case cases[] = {{"wide", 160, 80, 0.0, 0, 20.0},
+                          {"tall", 80, 160, 0.0, 0, 20.0},
+                          {"square", 100, 100, 0.0, 0, 25.0},
+                          {"wide perspective", 160, 80, 0.0, 1, 20.0},
+                          {"right half of a wide device", 240, 80, 0.5, 0, 20.0}};
+    KvLmGsDevicePtr dev = device.openObject(1);
+    KvLmGsViewPtr v = view.openObject(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->resize(KvLmGsRect{0, c.width, c.height, 0});
+        v->setViewport(KvGePoint2d(c.viewportLeft, 0), KvGePoint2d(1, 1));
+        v->setView(KvGePoint3d(0, 0, 10), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 1, 0), 4.0, 4.0,
+                   c.projection);
+        KvLmGsImage img;
+        ASSERT_EQ(KvLmGsRenderer::renderDevice(device, c.width, c.height, img), 0);
+        KvGePoint3d p = centre;
+        p.transformBy(v->worldToDeviceMatrix());
+        KvGePoint3d q = centre;
+        q.transformBy(v->screenMatrix() * v->projectionMatrix() * v->viewingMatrix());
+        EXPECT_NEAR(q.x, p.x, 1e-9);
+        EXPECT_NEAR(q.y, p.y, 1e-9);
+        const int px = int(std::floor(p.x)), py = int(std::floor(p.y));
+        ASSERT_TRUE(px >= 0 && px < c.width && py >= 0 && py < c.height) << p.x << ", " << p.y;
+        EXPECT_TRUE(isRed(img.pixel(px, py))) << p.x << ", " << p.y;
+        double x = 0, y = 0, depth = 0;
+        ASSERT_TRUE(KvLmGsRenderer::worldToDevice(view, centre, x, y, depth));
+        EXPECT_NEAR(x, p.x, 1e-6);
+        EXPECT_NEAR(y, p.y, 1e-6);
+        // A corner of the box's top face lands 0.3 units away in pixels per unit.
+        KvGePoint3d corner(centre.x + 0.3, centre.y + 0.3, 0);
+        corner.transformBy(v->worldToDeviceMatrix());
+        EXPECT_NEAR(corner.x - p.x, 0.3 * c.pixelsPerUnit, 1e-6);
+        EXPECT_NEAR(p.y - corner.y, 0.3 * c.pixelsPerUnit, 1e-6);
+        EXPECT_NEAR(v->pixelsPerUnit(centre), c.pixelsPerUnit, 1e-9);
+    }
+}
+
+TEST_F(KvLmGsRendererTest, SupersamplingKeepsThinPointsAndLines) {
+    // One-pixel points in a grid and a one-pixel line, black on white.
+    KvLmModelPtr m = model.openObject(1);
+    KvLmEntityPtr e = m->appendEntity(u"Thin").openObject(1);
+    e->setColor(KvLmColorDef(0, 0, 0));
+    std::vector<KvGePoint3d> pts;
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            // Pixel centres 10.5, 20.5, ... at 25 pixels per unit.
+            pts.emplace_back((10.5 + 10 * i) / 25.0 - 2.0, 2.0 - (10.5 + 10 * j) / 25.0, 0);
+        }
+    }
+    e->appendPointCloud(int32_t(pts.size()), pts.data());
+    const KvGePoint3d line[2] = {{-1.9, -1.5 - 0.5 / 25, 0}, {1.9, -1.5 - 0.5 / 25, 0}};
+    e->appendPolyline(2, line);
+    // Darkness summed over the pixels around each point, and over the line's rows.
+    auto darkness = [](const KvLmGsImage& img, int x0, int y0, int x1, int y1) {
+        double d = 0;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                d += 255.0 - double(img.pixel(x, y) & 0xFF);
+            }
+        }
+        return d;
+    };
+    KvLmGsDevicePtr dev = device.openObject(1);
+    struct Sample {
+        double point = 0, darkest = 0, line = 0;
+    };
+    auto measure = [&](bool antiAliasing) {
+        dev->setOptionBool(28, antiAliasing);
+        const KvLmGsImage img = render();
+        Sample s;
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 5; ++j) {
+                const int x = 10 + 10 * i, y = 10 + 10 * j;
+                s.point += darkness(img, x - 1, y - 1, x + 1, y + 1);
+                s.darkest = std::max(s.darkest, darkness(img, x, y, x, y));
+            }
+        }
+        s.line = darkness(img, 20, 85, 79, 89);
+        return s;
+    };
+    const Sample plain = measure(false), smooth = measure(true);
+    dev->setOptionBool(28, false);
+    // Without supersampling every point is one black pixel, the line one black row.
+    EXPECT_DOUBLE_EQ(plain.point, 25 * 255.0);
+    EXPECT_DOUBLE_EQ(plain.line, 60 * 255.0);
+    // With it they cover the same screen area: no faint quarter-intensity dots.
+    EXPECT_GT(smooth.point, 0.75 * plain.point);
+    EXPECT_LT(smooth.point, 1.5 * plain.point);
+    EXPECT_GT(smooth.darkest, 0.75 * 255.0);
+    EXPECT_GT(smooth.line, 0.75 * plain.line);
+    EXPECT_LT(smooth.line, 1.5 * plain.line);
+}
+
+TEST_F(KvLmGsRendererTest, SupersamplingKeepsDecorationsAndBorderInPlace) {
+    KvLmGsDevicePtr dev = device.openObject(1);
+    KvLmGsViewPtr v = view.openObject(1);
+    KvLmGsRenderer::setViewDecorations(view, true, true);
+    v->setBorderVisible(true);
+    v->setBorderColor(KvLmColorDef(0, 0, 255));
+    auto nonWhite = [](const KvLmGsImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                n += !isWhite(img.pixel(x, y));
+            }
+        }
+        return n;
+    };
+    const KvLmGsImage plain = render();
+    dev->setOptionBool(28, true);
+    const KvLmGsImage smooth = render();
+    dev->setOptionBool(28, false);
+    // The cube's centre (where the hit test looks) is drawn in both; the border stays solid.
+    const int cx = kSize - KvLmGsRenderer::kViewCubeMargin, cy = KvLmGsRenderer::kViewCubeMargin;
+    EXPECT_FALSE(isWhite(plain.pixel(cx, cy)));
+    EXPECT_FALSE(isWhite(smooth.pixel(cx, cy)));
+    EXPECT_GE(KvLmGsRenderer::viewCubeFaceAt(view, cx, cy), 0);
+    KvLmGsRenderer::setViewDecorations(view, false, false);
+    EXPECT_EQ(smooth.pixel(kSize / 2, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(smooth.pixel(0, kSize / 2) & 0xFFFFFF, 0xFF0000u);
+    const int a = nonWhite(plain), b = nonWhite(smooth);
+    EXPECT_GT(b, a * 9 / 10);
+    EXPECT_LT(b, a * 13 / 10);
 }
