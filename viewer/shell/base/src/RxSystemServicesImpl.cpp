@@ -145,18 +145,3 @@ KvString RxSystemServicesImpl::messageText(int32_t code, const KvFormatArg* args
     // a guessed type.
     return KvString::formatList(row, args, argCount);
 }
-
-KvResult RxSystemServicesImpl::getEnvironmentVariable(const KvString& name, KvString& value) {
-    const char* text = std::getenv(name.toUtf8().c_str());
-    if (!text)
-        return eKeyNotFound;
-    value = KvString::fromUtf8(text);
-    return eOk;
-}
-
-KvResult RxSystemServicesImpl::setEnvironmentVariable(const KvString& name, const KvString& value) {
-    const std::string key = name.toUtf8();
-    if (key.empty() || key.find('=') != std::string::npos)
-        return eCantSetEnvVar;
-    return ::setenv(key.c_str(), value.toUtf8().c_str(), 1) == 0 ? eOk : eCantSetEnvVar;
-}

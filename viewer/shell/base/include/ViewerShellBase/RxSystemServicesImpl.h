@@ -31,8 +31,7 @@ public:
     /// typed formatter. Codes 898 and above: "Unknown message (code: N)".
     KvString messageText(int32_t code, const KvFormatArg* args = nullptr,
                          size_t argCount = 0) override;
-    KvResult getEnvironmentVariable(const KvString& name, KvString& value) override;
-    KvResult setEnvironmentVariable(const KvString& name, const KvString& value) override;
+    // The environment is the platform base's: the process environment (0 / 26, 0 / 466).
 
     /// The platform code page id of the process's 8-bit code page, 0 when it has none.
     int32_t codePage() const { return m_codePage; }
