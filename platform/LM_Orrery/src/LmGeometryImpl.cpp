@@ -298,6 +298,22 @@ bool finitePoints(const KvGePoint3d* p, int32_t n) {
     return true;
 }
 
+// Checks and stores a vertex list with its face list on a shell or mesh node; the caller drops
+// the per-item attributes that no longer match.
+int32_t storeVerticesAndFaces(LmStore::Node* n, int32_t nv, const KvGePoint3d* v, int32_t fl,
+                              const int32_t* f) {
+    if (!n)
+        return KvLmResult::kNullInterface;
+    if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !finitePoints(v, nv) ||
+        !validFaces(nv, f, fl))
+        return KvLmResult::kInvalidInput;
+    LmStore::Float3 pts;
+    pts.assign(v, size_t(nv));
+    n->props.set(LmStore::kPoints, std::move(pts));
+    n->props.set(LmStore::kFaces, std::vector<int32_t>(f, f + fl));
+    return KvLmResult::kOk;
+}
+
 class ShellImpl : public FacetedImpl<KvLmShellData> {
 public:
     using FacetedImpl::FacetedImpl;
@@ -346,15 +362,8 @@ public:
     int32_t setVerticesAndFaces(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                 const int32_t* f) override {
         Node* n = node();
-        if (!n)
-            return KvLmResult::kNullInterface;
-        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !finitePoints(v, nv) ||
-            !validFaces(nv, f, fl))
-            return KvLmResult::kInvalidInput;
-        K::Float3 pts;
-        pts.assign(v, size_t(nv));
-        n->props.set(K::kPoints, std::move(pts));
-        n->props.set(K::kFaces, std::vector<int32_t>(f, f + fl));
+        if (const int32_t r = storeVerticesAndFaces(n, nv, v, fl, f); r != KvLmResult::kOk)
+            return r;
         // Per-item attributes no longer match the items.
         for (uint16_t k = K::kEdgeColors; k <= K::kFaceFillDirections; ++k)
             n->props.erase(k);
@@ -806,15 +815,8 @@ public:
     int32_t setVerticesAndFaces(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                 const int32_t* f) override {
         Node* n = node();
-        if (!n)
-            return KvLmResult::kNullInterface;
-        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !finitePoints(v, nv) ||
-            !validFaces(nv, f, fl))
-            return KvLmResult::kInvalidInput;
-        K::Float3 pts;
-        pts.assign(v, size_t(nv));
-        n->props.set(K::kPoints, std::move(pts));
-        n->props.set(K::kFaces, std::vector<int32_t>(f, f + fl));
+        if (const int32_t r = storeVerticesAndFaces(n, nv, v, fl, f); r != KvLmResult::kOk)
+            return r;
         n->props.erase(K::kVertexColors);
         n->invalidateExtents();
         return KvLmResult::kOk;
