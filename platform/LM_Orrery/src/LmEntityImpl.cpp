@@ -29,28 +29,6 @@ bool finite(const KvGePoint3d& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-bool allFinite(const KvGePoint3d* p, int32_t n) {
-    for (int32_t i = 0; i < n; ++i)
-        if (!finite(p[i]))
-            return false;
-    return true;
-}
-
-/// Checks a face list against a vertex count: every loop's count and indices in range.
-bool validFaceList(int32_t numVertices, const int32_t* faces, int32_t length) {
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t n = faces[i] < 0 ? -faces[i] : faces[i];
-        if (n == 0 || n > length - i - 1)
-            return false;
-        for (int32_t k = 1; k <= n; ++k)
-            if (faces[i + k] < 0 || faces[i + k] >= numVertices)
-                return false;
-        i += n + 1;
-    }
-    return true;
-}
-
 template <class IdT>
 KvLmIdIterator<IdT> childIds(const Node* n, Kind kind) {
     std::vector<IdT> ids;
@@ -134,12 +112,7 @@ public:
         Node* n = node();
         if (!n)
             return;
-        std::vector<uint64_t> ids;
-        for (const LmStore::NodePtr& c : n->children)
-            if (c->kind == Kind::kEntity)
-                ids.push_back(c->serial);
-        for (uint64_t s : ids)
-            LmStore::removeChild(n, s);
+        LmStore::removeChildren(n, Kind::kEntity);
     }
     int32_t getExtents(KvGeExtents3d& extents) const override {
         Node* n = node();
@@ -328,12 +301,7 @@ public:
         Node* n = node();
         if (!n)
             return;
-        std::vector<uint64_t> ids;
-        for (const LmStore::NodePtr& c : n->children)
-            if (c->kind == Kind::kGeometry)
-                ids.push_back(c->serial);
-        for (uint64_t s : ids)
-            LmStore::removeChild(n, s);
+        LmStore::removeChildren(n, Kind::kGeometry);
     }
     int32_t getExtents(KvGeExtents3d& ext, int32_t) const override {
         Node* n = node();
@@ -357,8 +325,8 @@ public:
     }
     KvLmGeometryDataId appendShell(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                    const int32_t* f) override {
-        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !allFinite(v, nv) ||
-            !validFaceList(nv, f, fl))
+        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !LmStore::finitePoints(v, nv) ||
+            !LmStore::validFaceList(nv, f, fl))
             return KvLmGeometryDataId();
         Node* g = geom(kShell);
         if (!g)
@@ -371,7 +339,7 @@ public:
     }
     KvLmGeometryDataId appendMesh(int32_t rows, int32_t cols, const KvGePoint3d* v) override {
         if (rows < 1 || cols < 1 || !v || int64_t(rows) * cols > INT32_MAX ||
-            !allFinite(v, rows * cols))
+            !LmStore::finitePoints(v, rows * cols))
             return KvLmGeometryDataId();
         Node* g = geom(kMesh);
         if (!g)
@@ -385,8 +353,8 @@ public:
     }
     KvLmGeometryDataId appendColoredShape(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                           const int32_t* f, const KvLmRGBColorDef* c) override {
-        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !allFinite(v, nv) ||
-            !validFaceList(nv, f, fl))
+        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !LmStore::finitePoints(v, nv) ||
+            !LmStore::validFaceList(nv, f, fl))
             return KvLmGeometryDataId();
         Node* g = geom(kColoredShape);
         if (!g)
@@ -552,7 +520,7 @@ public:
     }
     KvLmGeometryDataId appendPointCloud(int32_t n, const KvGePoint3d* p, const uint32_t* colors,
                                         const KvGeVector3d* normals) override {
-        if (n < 0 || (n && !p) || !allFinite(p, n))
+        if (n < 0 || (n && !p) || !LmStore::finitePoints(p, n))
             return KvLmGeometryDataId();
         Node* g = geom(kPointCloud);
         if (!g)
@@ -618,7 +586,7 @@ protected:
         return KvLmGeometryDataId::fromSerial(g ? g->serial : 0);
     }
     KvLmGeometryDataId points(int32_t kind, int32_t n, const KvGePoint3d* p, int32_t minimum) {
-        if (n < minimum || !p || !allFinite(p, n))
+        if (n < minimum || !p || !LmStore::finitePoints(p, n))
             return KvLmGeometryDataId();
         Node* g = geom(kind);
         if (!g)

@@ -277,35 +277,14 @@ public:
     }
 };
 
-bool validFaces(int32_t nv, const int32_t* f, int32_t len) {
-    int32_t i = 0;
-    while (i < len) {
-        const int32_t n = f[i] < 0 ? -f[i] : f[i];
-        if (n == 0 || n > len - i - 1)
-            return false;
-        for (int32_t k = 1; k <= n; ++k)
-            if (f[i + k] < 0 || f[i + k] >= nv)
-                return false;
-        i += n + 1;
-    }
-    return true;
-}
-
-bool finitePoints(const KvGePoint3d* p, int32_t n) {
-    for (int32_t i = 0; i < n; ++i)
-        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y) || !std::isfinite(p[i].z))
-            return false;
-    return true;
-}
-
 // Checks and stores a vertex list with its face list on a shell or mesh node; the caller drops
 // the per-item attributes that no longer match.
 int32_t storeVerticesAndFaces(LmStore::Node* n, int32_t nv, const KvGePoint3d* v, int32_t fl,
                               const int32_t* f) {
     if (!n)
         return KvLmResult::kNullInterface;
-    if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !finitePoints(v, nv) ||
-        !validFaces(nv, f, fl))
+    if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !LmStore::finitePoints(v, nv) ||
+        !LmStore::validFaceList(nv, f, fl))
         return KvLmResult::kInvalidInput;
     LmStore::Float3 pts;
     pts.assign(v, size_t(nv));
@@ -423,7 +402,7 @@ public:
         if (!n)
             return KvLmResult::kNullInterface;
         if (rows < 1 || cols < 1 || !v || int64_t(rows) * cols > INT32_MAX ||
-            !finitePoints(v, rows * cols))
+            !LmStore::finitePoints(v, rows * cols))
             return KvLmResult::kInvalidInput;
         K::Float3 pts;
         pts.assign(v, size_t(rows) * cols);
@@ -666,7 +645,7 @@ public:
         Node* node_ = node();
         if (!node_)
             return KvLmResult::kNullInterface;
-        if (n < 0 || (n && !p) || !finitePoints(p, n))
+        if (n < 0 || (n && !p) || !LmStore::finitePoints(p, n))
             return KvLmResult::kInvalidInput;
         K::Float3 f;
         f.assign(p, size_t(n));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -184,6 +185,37 @@ bool removeChild(Node* parent, uint64_t serial) {
     parent->children.erase(it);
     Registry::instance().removeTree(keep.get());
     parent->invalidateExtents();
+    return true;
+}
+
+void removeChildren(Node* parent, Kind kind) {
+    std::vector<uint64_t> serials;
+    for (const NodePtr& c : parent->children)
+        if (c->kind == kind)
+            serials.push_back(c->serial);
+    for (uint64_t s : serials)
+        removeChild(parent, s);
+}
+
+bool finitePoints(const KvGePoint3d* points, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) ||
+            !std::isfinite(points[i].z))
+            return false;
+    return true;
+}
+
+bool validFaceList(int32_t numVertices, const int32_t* faces, int32_t length) {
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t n = faces[i] < 0 ? -faces[i] : faces[i];
+        if (n == 0 || n > length - i - 1)
+            return false;
+        for (int32_t k = 1; k <= n; ++k)
+            if (faces[i + k] < 0 || faces[i + k] >= numVertices)
+                return false;
+        i += n + 1;
+    }
     return true;
 }
 

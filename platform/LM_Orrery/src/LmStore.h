@@ -450,6 +450,12 @@ NodePtr makeNode(Kind kind, int32_t subKind, const KvString& name);
 Node* adopt(Node* parent, NodePtr child);
 /// Detaches a child from its parent and unregisters its subtree; the node is destroyed.
 bool removeChild(Node* parent, uint64_t serial);
+/// Removes every child of the given kind.
+void removeChildren(Node* parent, Kind kind);
+/// True when every coordinate of the n points is finite.
+bool finitePoints(const KvGePoint3d* points, int32_t n);
+/// Checks a face list against a vertex count: every loop's count and indices in range.
+bool validFaceList(int32_t numVertices, const int32_t* faces, int32_t length);
 /// Deep copy with fresh serials (references inside are kept as they are).
 NodePtr cloneNode(const Node& source);
 
