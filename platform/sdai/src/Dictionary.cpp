@@ -235,4 +235,27 @@ KvSmartPtr<DefinedType> DefinedType::createObject(Schema* schema, const KvAnsiSt
     return type;
 }
 
+namespace {
+template <class T>
+const T* wrapped(const KvSmartPtr<UnderlyingType>& underlying) {
+    const DictionaryInstance* type = underlying ? underlying->type() : nullptr;
+    return type && type->isKindOf(T::desc()) ? static_cast<const T*>(type) : nullptr;
+}
+} // namespace
+
+const SelectType* DefinedType::selectType() const {
+    const ConstructedType* constructed = wrapped<ConstructedType>(m_underlying);
+    return constructed ? constructed->select() : nullptr;
+}
+const EnumerationType* DefinedType::enumerationType() const {
+    const ConstructedType* constructed = wrapped<ConstructedType>(m_underlying);
+    return constructed ? constructed->enumeration() : nullptr;
+}
+const AggregationType* DefinedType::aggregationType() const {
+    return wrapped<AggregationType>(m_underlying);
+}
+const KvStringType* DefinedType::stringType() const {
+    return wrapped<KvStringType>(m_underlying);
+}
+
 } // namespace KvDAI

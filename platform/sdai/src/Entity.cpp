@@ -102,6 +102,31 @@ bool Entity::isSubtypeOf(const Entity* other) const {
     return false;
 }
 
+namespace {
+template <class A>
+std::vector<const A*> alongChain(const Entity* entity,
+                                 const std::vector<KvSmartPtr<A>>& (Entity::*own)() const) {
+    std::vector<const Entity*> chain;
+    for (const Entity* e = entity; e; e = e->supertype())
+        chain.push_back(e);
+    std::vector<const A*> out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (const KvSmartPtr<A>& attr : ((*it)->*own)())
+            out.push_back(attr.get());
+    return out;
+}
+} // namespace
+
+std::vector<const ExplicitAttribute*> Entity::allExplicitAttributes() const {
+    return alongChain(this, &Entity::explicitAttributes);
+}
+std::vector<const InverseAttribute*> Entity::allInverseAttributes() const {
+    return alongChain(this, &Entity::inverseAttributes);
+}
+std::vector<const DerivedAttribute*> Entity::allDerivedAttributes() const {
+    return alongChain(this, &Entity::derivedAttributes);
+}
+
 const ExplicitAttribute* Entity::findExplicit(const KvAnsiString& name) const {
     for (const auto& attr : m_explicit)
         if (attr->name().iCompare(name) == 0)

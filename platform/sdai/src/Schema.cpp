@@ -57,6 +57,31 @@ int32_t Schema::numDefinedTypes() const {
 const DefinedType* Schema::definedTypeAt(int32_t index) const {
     return m_impl->types.at(size_t(index)).get();
 }
+namespace {
+template <class T>
+const T* stored(const KvRxDictionary* dictionary, const KvAnsiString& lowerName) {
+    if (!dictionary)
+        return nullptr;
+    KvRxObjectPtr found = dictionary->getAt(KvString(lowerName.c_str(), CP_UTF8_46));
+    return found && found->isKindOf(T::desc()) ? static_cast<const T*>(found.get()) : nullptr;
+}
+} // namespace
+
+const Entity* Schema::findEntity(const KvAnsiString& lowerName) const {
+    return stored<Entity>(m_entities.get(), lowerName);
+}
+const DefinedType* Schema::findType(const KvAnsiString& lowerName) const {
+    if (const DefinedType* named = stored<DefinedType>(m_namedTypes.get(), lowerName))
+        return named;
+    return stored<DefinedType>(m_anonymousTypes.get(), lowerName);
+}
+void Schema::adoptDictionaries(const KvSmartPtr<KvRxDictionary>& entities,
+                               const KvSmartPtr<KvRxDictionary>& namedTypes,
+                               const KvSmartPtr<KvRxDictionary>& anonymousTypes) {
+    m_entities = entities;
+    m_namedTypes = namedTypes;
+    m_anonymousTypes = anonymousTypes;
+}
 void Schema::addEntity(Entity* entity) {
     m_impl->entities.emplace_back(entity);
     m_impl->entityByName[lowered(entity->name())] = entity;

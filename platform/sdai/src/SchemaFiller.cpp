@@ -24,16 +24,26 @@ SchemaFiller::SchemaFiller(Schema* schema)
     : m_schema(schema) {}
 SchemaFiller::~SchemaFiller() = default;
 
-const DictionaryInstance* SchemaFiller::lookup(const KvAnsiString& name) const {
+const DictionaryInstance* SchemaFiller::lookup(const KvAnsiString& name, int* matches) const {
     const KvString key(name.c_str(), CP_UTF8_46);
+    const DictionaryInstance* first = nullptr;
+    int count = 0;
     for (const KvSmartPtr<KvRxDictionary>* dict :
          {&m_entityDictionary, &m_namedTypeDictionary, &m_anonymousTypeDictionary}) {
         if (*dict) {
-            if (const DictionaryInstance* found = asDictionaryInstance((*dict)->getAt(key)))
-                return found;
+            if (const DictionaryInstance* found = asDictionaryInstance((*dict)->getAt(key))) {
+                first = first ? first : found;
+                ++count;
+            }
         }
     }
-    return KvSimpleType::builtinByName(name);
+    if (const KvSimpleType* builtin = KvSimpleType::builtinByName(name)) {
+        first = first ? first : builtin;
+        ++count;
+    }
+    if (matches)
+        *matches = count;
+    return first;
 }
 
 bool SchemaFiller::run(const KvString&) {
@@ -48,7 +58,13 @@ bool SchemaFiller::run(const KvString&) {
     if (m_schema && !m_schemaName.isEmpty())
         m_schema->setName(m_schemaName);
     resolve();
-    return m_text.isEmpty();
+    if (!m_text.isEmpty())
+        return false;
+    // The definitions that only the dictionaries hold live on with the schema.
+    if (m_schema)
+        m_schema->adoptDictionaries(m_entityDictionary, m_namedTypeDictionary,
+                                    m_anonymousTypeDictionary);
+    return true;
 }
 
 void SchemaFiller::resolve() {
@@ -59,6 +75,17 @@ void SchemaFiller::resolve() {
         line += ' ';
         line += name;
         lines.push_back(line);
+    };
+    // A name that two dictionaries (or a dictionary and a built-in) answer is refused: which
+    // definition it means would depend on the order of search.
+    auto lookup = [this, &missing](const KvAnsiString& name) -> const DictionaryInstance* {
+        int matches = 0;
+        const DictionaryInstance* found = SchemaFiller::lookup(name, &matches);
+        if (matches > 1) {
+            missing("ambiguous", name);
+            return nullptr;
+        }
+        return found;
     };
     for (auto& [type, name] : m_underlyingNames) {
         if (const DictionaryInstance* found = lookup(name))
@@ -119,6 +146,7 @@ void SchemaFiller::resolve() {
         select->setSelections(members);
     }
     std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     for (const KvAnsiString& line : lines) {
         m_text += line;
         m_text += '\n';

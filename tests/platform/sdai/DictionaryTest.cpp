@@ -22,6 +22,7 @@ class TestFiller : public SchemaFiller {
 public:
     using SchemaFiller::SchemaFiller;
     bool addUnresolvable = false;
+    bool addAmbiguous = false;
     void fillSchema() override {
         m_schemaName = "TESTSCHEMA";
         KvSmartPtr<KvStringType> text = KvStringType::createObject(false, 255);
@@ -104,6 +105,13 @@ public:
         m_elementNames[set.get()] = "ifcobject";
         m_aggregation = set.get();
         m_select = select.get();
+        if (addAmbiguous) {
+            // "ifcobject" is an entity key; as a named type too, a text naming it means two things.
+            KvSmartPtr<DefinedType> clash = DefinedType::createObject(
+                m_schema.get(), KvAnsiString("IfcObject"), KvSharedPtr<KvTypeCode>(), nullptr);
+            m_namedTypeDictionary->putAt(key("ifcobject"), clash.get());
+            m_underlyingNames[clash.get()] = "real";
+        }
         if (addUnresolvable)
             m_explicitDomains[ExplicitAttribute::createObject("Broken", rel.get(), nullptr, false)
                                   .get()] = "ifcnosuchtype";
@@ -151,12 +159,28 @@ TEST(DictionaryTest, RunFillsAndResolvesEveryRecordedName) {
     EXPECT_EQ(filler.m_select->name(), "ifcactorselect");
 }
 
-TEST(DictionaryTest, UnresolvedNamesMakeRunAnswerFalse) {
-    KvSmartPtr<Schema> schema = Schema::createObject();
-    TestFiller filler(schema.get());
-    filler.addUnresolvable = true;
-    EXPECT_FALSE(filler.run(KvString()));
-    EXPECT_NE(filler.unresolvedNames().find("ifcnosuchtype"), -1);
+TEST(DictionaryTest, NamesThatMatchNothingOrTwiceMakeRunAnswerFalse) {
+    struct Case {
+        bool unresolvable, ambiguous;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {true, false, "domain ifcnosuchtype\n"},
+        // The aggregate's element and the select member both name "ifcobject": the name is
+        // listed once as ambiguous, and each reference that it left unresolved.
+        {false, true, "ambiguous ifcobject\nelement ifcobject\nselect ifcobject\n"},
+        {true, true,
+         "ambiguous ifcobject\ndomain ifcnosuchtype\nelement ifcobject\nselect ifcobject\n"},
+    };
+    for (const Case& c : cases) {
+        KvSmartPtr<Schema> schema = Schema::createObject();
+        TestFiller filler(schema.get());
+        filler.addUnresolvable = c.unresolvable;
+        filler.addAmbiguous = c.ambiguous;
+        EXPECT_FALSE(filler.run(KvString()));
+        EXPECT_STREQ(filler.unresolvedNames().c_str(), c.lines);
+        EXPECT_EQ(schema->entityDictionary(), nullptr) << "a failed fill hands nothing over";
+    }
 }
 
 TEST(DictionaryTest, DefinitionsOutliveTheFiller) {
@@ -168,6 +192,37 @@ TEST(DictionaryTest, DefinitionsOutliveTheFiller) {
     EXPECT_EQ(schema->numEntities(), 3);
     ASSERT_NE(schema->getDefinedType(KvAnsiString("ifcactorselect")), nullptr);
     EXPECT_EQ(schema->getEntity(KvAnsiString("IfcRelDefines"))->explicitAttributes().size(), 1u);
+
+    // The dictionaries came with the schema: look-up by lower-case name and in definition order.
+    ASSERT_NE(schema->entityDictionary(), nullptr);
+    EXPECT_EQ(schema->entityDictionary()->numEntries(), 3u);
+    EXPECT_EQ(schema->namedTypeDictionary()->numEntries(), 5u);
+    EXPECT_EQ(schema->anonymousTypeDictionary()->numEntries(), 2u);
+    EXPECT_EQ(schema->findEntity(KvAnsiString("ifcobject")), g_object);
+    EXPECT_EQ(schema->findEntity(KvAnsiString("IfcObject")), nullptr) << "keys are lower case";
+    EXPECT_EQ(schema->findEntity(KvAnsiString("ifclabel")), nullptr) << "a type is no entity";
+    const DefinedType* set = schema->findType(KvAnsiString("set [1:?] of ifcobject"));
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(set->aggregationType(), nullptr);
+    EXPECT_EQ(set->aggregationType()->elementType(), g_object);
+    EXPECT_EQ(set->selectType(), nullptr);
+    const DefinedType* text = schema->findType(KvAnsiString("string(255)"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->stringType(), nullptr);
+    EXPECT_EQ(text->stringType()->width(), 255);
+    EXPECT_FALSE(text->stringType()->isFixed());
+    EXPECT_EQ(schema->findType(KvAnsiString("ifcnullstyle"))->enumerationType()->items().size(),
+              1);
+    EXPECT_EQ(schema->findType(KvAnsiString("ifcactorselect"))->selectType()->selections().size(),
+              2u);
+    EXPECT_EQ(schema->findType(KvAnsiString("ifcroot")), nullptr);
+
+    // Attributes along the chain, the root's first.
+    const Entity* object = schema->findEntity(KvAnsiString("ifcobject"));
+    EXPECT_EQ(object->allExplicitAttributes().size(), 1u);
+    EXPECT_EQ(object->allDerivedAttributes().size(), 1u);
+    EXPECT_EQ(object->allInverseAttributes().size(), 1u);
+    EXPECT_TRUE(g_root->allExplicitAttributes().empty());
 }
 
 TEST(DictionaryTest, BoundsTypeCodesAndTestedCasts) {

@@ -248,8 +248,16 @@ public:
                                                 KvSmartPtr<UnderlyingType> underlying);
     const KvSharedPtr<KvTypeCode>& typeCode() const { return m_typeCode; }
     const KvSmartPtr<UnderlyingType>& underlyingType() const { return m_underlying; }
-    /// The definition named as underlying type after resolution (a type or built-in), or null.
+    /// What the type stands for: the wrapped type of its underlying type, or for a simple defined
+    /// type the definition its underlying name resolved to (a defined type, a constrained string
+    /// or a built-in); null before resolution.
     const DictionaryInstance* domain() const { return m_domain; }
+    /// The wrapped select, enumeration, aggregation or constrained string type; null when the
+    /// type wraps another kind.
+    const SelectType* selectType() const;
+    const EnumerationType* enumerationType() const;
+    const AggregationType* aggregationType() const;
+    const KvStringType* stringType() const;
     void setDomain(const DictionaryInstance* domain) { m_domain = domain; }
 
 private:

@@ -115,6 +115,11 @@ public:
     }
     const std::vector<KvSmartPtr<InverseAttribute>>& inverseAttributes() const { return m_inverse; }
     const std::vector<KvSmartPtr<DerivedAttribute>>& derivedAttributes() const { return m_derived; }
+    /// The attributes of each kind along the supertype chain, the root's first and each
+    /// entity's own in declaration order.
+    std::vector<const ExplicitAttribute*> allExplicitAttributes() const;
+    std::vector<const InverseAttribute*> allInverseAttributes() const;
+    std::vector<const DerivedAttribute*> allDerivedAttributes() const;
     /// The own explicit attribute of that name (case ignored), or null.
     const ExplicitAttribute* findExplicit(const KvAnsiString& name) const;
     /// Own or inherited attribute of any kind by name (case ignored), or null.

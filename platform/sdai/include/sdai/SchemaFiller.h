@@ -37,10 +37,13 @@ public:
     /// Provides empty entity, named-type and anonymous-type dictionaries, calls fillSchema, names
     /// the schema with m_schemaName and resolves every recorded name against the three
     /// dictionaries and the built-in simple types ("real", "string", "integer", "number",
-    /// "binary", "boolean", "logical"). Returns false when a name found no definition (the
-    /// names are listed by unresolvedNames()); exceptions of fillSchema pass through.
+    /// "binary", "boolean", "logical"). Returns false when a name found no definition or more
+    /// than one (the names are listed by unresolvedNames()); exceptions of fillSchema pass
+    /// through. A successful run hands the three dictionaries over to the schema, so every
+    /// definition they hold lives as long as the schema.
     bool run(const KvString& argument);
-    /// The names run() could not resolve, one per line ("domain ifcx"), lines in sorted order.
+    /// The names run() could not resolve, one per line ("domain ifcx", "ambiguous ifcy"), lines
+    /// in sorted order, each once.
     const KvAnsiString& unresolvedNames() const { return m_text; }
 
     /// The schema being filled.
@@ -62,8 +65,9 @@ public:
     std::map<SelectType*, KvArray<KvAnsiString>> m_selectMembers;
 
 protected:
-    /// The definition a lower-case name stands for, or null.
-    const DictionaryInstance* lookup(const KvAnsiString& name) const;
+    /// The definition a lower-case name stands for, or null; *matches (when given) is the number
+    /// of dictionaries and built-ins that know the name.
+    const DictionaryInstance* lookup(const KvAnsiString& name, int* matches = nullptr) const;
     /// The base's own text: the names run() could not resolve.
     KvAnsiString m_text;
 
