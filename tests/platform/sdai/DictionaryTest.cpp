@@ -211,8 +211,7 @@ TEST(DictionaryTest, DefinitionsOutliveTheFiller) {
     ASSERT_NE(text->stringType(), nullptr);
     EXPECT_EQ(text->stringType()->width(), 255);
     EXPECT_FALSE(text->stringType()->isFixed());
-    EXPECT_EQ(schema->findType(KvAnsiString("ifcnullstyle"))->enumerationType()->items().size(),
-              1);
+    EXPECT_EQ(schema->findType(KvAnsiString("ifcnullstyle"))->enumerationType()->items().size(), 1);
     EXPECT_EQ(schema->findType(KvAnsiString("ifcactorselect"))->selectType()->selections().size(),
               2u);
     EXPECT_EQ(schema->findType(KvAnsiString("ifcroot")), nullptr);

@@ -1,0 +1,212 @@
+// ifctool from the outside: standard output, standard error and exit code of each command line.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+    std::string out, err;
+    int code = -1;
+};
+
+std::string programFolder() {
+    char path[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    std::string exe(path, n > 0 ? size_t(n) : 0);
+    return exe.substr(0, exe.rfind('/'));
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, size_t(n));
+    return text;
+}
+
+/// Runs ifctool with the arguments; the process must end by itself, not by a signal.
+Result run(const std::vector<std::string>& arguments) {
+    const std::string program = programFolder() + "/ifctool";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    EXPECT_EQ(pipe(out), 0);
+    char errName[] = "/tmp/ifctool-test-XXXXXX";
+    err[1] = mkstemp(errName);
+    unlink(errName);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    Result result;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return result;
+    }
+    result.out = readAll(out[0]);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    lseek(err[1], 0, SEEK_SET);
+    result.err = readAll(err[1]);
+    close(err[1]);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+TEST(IfcTool, DictPrintsEachKindOfDefinition) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"dict", "--summary"}, "entities 816\nnamed 407\nanonymous 250\n"},
+        {{"dict", "IfcBoxAlignment", "ifclabel", "IFCPOSITIVELENGTHMEASURE", "IfcTimeStamp"},
+         "type IfcBoxAlignment simple IfcLabel\ntype IfcLabel simple STRING(255)\n"
+         "type IfcPositiveLengthMeasure simple IfcLengthMeasure\ntype IfcTimeStamp simple "
+         "integer\n"},
+        {{"dict", "string(22)fixed", "STRING(255)"},
+         "type STRING(22)FIXED string 22 fixed\ntype STRING(255) string 255 variable\n"},
+        {{"dict", "IfcLayerSetDirectionEnum"},
+         "type IfcLayerSetDirectionEnum enumeration 3\nitem AXIS1\nitem AXIS2\nitem AXIS3\n"},
+        {{"dict", "IfcColourOrFactor", "ifcpresentationstyleselect"},
+         "type IfcColourOrFactor select 2\nmember IfcNormalisedRatioMeasure\nmember IfcColourRgb\n"
+         "type IfcPresentationStyleSelect select 5\nmember IfcNullStyle\nmember IfcCurveStyle\n"
+         "member IfcFillAreaStyle\nmember IfcSurfaceStyle\nmember IfcTextStyle\n"},
+        {{"dict", "IfcArcIndex", "list [1:?] of LIST [3:3] of ifcpositiveinteger",
+          "ARRAY [0:UUpper] of ARRAY [0:VUpper] of IfcCartesianPoint", "IfcComplexNumber"},
+         "type IfcArcIndex aggregation LIST 3 3 IfcPositiveInteger\n"
+         "type LIST [1:?] of LIST [3:3] of IfcPositiveInteger aggregation LIST 1 ? "
+         "LIST [3:3] of IfcPositiveInteger\n"
+         "type ARRAY [0:UUpper] of ARRAY [0:VUpper] of IfcCartesianPoint aggregation ARRAY 0 "
+         "population-dependent ARRAY [0:VUpper] of IfcCartesianPoint\n"
+         "type IfcComplexNumber aggregation ARRAY 1 2 real\n"},
+        {{"dict", "IfcActorRole", "IfcMaterialLayer"},
+         "entity IfcActorRole instantiable -\nexplicit Role mandatory ifcroleenum\n"
+         "explicit UserDefinedRole optional ifclabel\nexplicit Description optional ifctext\n"
+         "inverse HasExternalReference 0 2147483647 IfcExternalReferenceRelationship "
+         "RelatedResourceObjects\n"
+         "entity IfcMaterialLayer instantiable IfcMaterialDefinition\n"
+         "explicit Material optional ifcmaterial\n"
+         "explicit LayerThickness mandatory ifcnonnegativelengthmeasure\n"
+         "explicit IsVentilated optional ifclogical\nexplicit Name optional ifclabel\n"
+         "explicit Description optional ifctext\nexplicit Category optional ifclabel\n"
+         "explicit Priority optional ifcinteger\n"
+         "inverse ToMaterialLayerSet 2147483647 2147483647 IfcMaterialLayerSet MaterialLayers\n"},
+        {{"dict", "ifcorientededge", "--chain"},
+         "entity IfcRepresentationItem abstract -\n"
+         "inverse LayerAssignment 0 1 IfcPresentationLayerAssignment AssignedItems\n"
+         "inverse StyledByItem 0 1 IfcStyledItem Item\n"
+         "entity IfcTopologicalRepresentationItem abstract IfcRepresentationItem\n"
+         "entity IfcEdge instantiable IfcTopologicalRepresentationItem\n"
+         "explicit EdgeStart mandatory ifcvertex\nexplicit EdgeEnd mandatory ifcvertex\n"
+         "entity IfcOrientedEdge instantiable IfcEdge\n"
+         "explicit EdgeElement mandatory ifcedge\nexplicit Orientation mandatory ifcboolean\n"
+         "derived EdgeStart ifcvertex IfcEdge\nderived EdgeEnd ifcvertex IfcEdge\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.arguments);
+        EXPECT_EQ(r.out, c.out) << c.arguments[1];
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.code, 0);
+    }
+}
+
+TEST(IfcTool, DictWallChainAndTheLongLists) {
+    const Result wall = run({"dict", "IfcWall", "--chain"});
+    EXPECT_EQ(wall.code, 0);
+    std::vector<std::string> blocks;
+    for (const std::string& line : lines(wall.out))
+        if (line.rfind("entity ", 0) == 0)
+            blocks.push_back(line);
+    EXPECT_EQ(blocks, (std::vector<std::string>{
+                          "entity IfcRoot abstract -",
+                          "entity IfcObjectDefinition abstract IfcRoot",
+                          "entity IfcObject abstract IfcObjectDefinition",
+                          "entity IfcProduct abstract IfcObject",
+                          "entity IfcElement abstract IfcProduct",
+                          "entity IfcBuildingElement abstract IfcElement",
+                          "entity IfcWall instantiable IfcBuildingElement",
+                      }));
+    EXPECT_NE(wall.out.find("explicit GlobalId mandatory ifcgloballyuniqueid\n"),
+              std::string::npos);
+    EXPECT_NE(wall.out.find("explicit PredefinedType optional ifcwalltypeenum\n"),
+              std::string::npos);
+
+    const std::vector<std::string> value = lines(run({"dict", "IfcValue"}).out);
+    ASSERT_EQ(value.size(), 109u);
+    EXPECT_EQ(value[0], "type IfcValue select 108");
+    EXPECT_EQ(value[1], "member IfcAbsorbedDoseMeasure");
+    EXPECT_EQ(value[108], "member IfcTimeStamp");
+    const std::vector<std::string> units = lines(run({"dict", "IfcDerivedUnitEnum"}).out);
+    ASSERT_EQ(units.size(), 54u);
+    EXPECT_EQ(units[0], "type IfcDerivedUnitEnum enumeration 53");
+    EXPECT_EQ(units[53], "item USERDEFINED");
+}
+
+TEST(IfcTool, ErrorsAndCommandLines) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out, err;
+        int code;
+    };
+    const std::string dictUsage =
+        "ifctool: usage: ifctool dict NAME... [--chain] | ifctool dict --summary\n";
+    const Case cases[] = {
+        {{"dict", "IfcNothing", "IfcNullStyle", "ifcroot "},
+         "type IfcNullStyle enumeration 1\nitem NULL\n",
+         "ifctool: no definition named IfcNothing\nifctool: no definition named ifcroot \n",
+         1},
+        {{"dict", "real"}, "", "ifctool: no definition named real\n", 1},
+        {{"dict", ""}, "", "ifctool: no definition named \n", 1},
+        {{"dict"}, "", dictUsage, 2},
+        {{"dict", "--summary", "IfcWall"}, "", dictUsage, 2},
+        {{"dict", "--summary", "--chain"}, "", dictUsage, 2},
+        {{"dict", "IfcWall", "--deep"}, "", dictUsage, 2},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.arguments);
+        EXPECT_EQ(r.out, c.out) << c.arguments.size();
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.code, c.code);
+    }
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("  dict NAME... [--chain] | --summary\n"), std::string::npos);
+    const Result none = run({});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_NE(none.err.find("usage: ifctool COMMAND"), std::string::npos);
+    const Result unknown = run({"frobnicate"});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_EQ(unknown.err.rfind("ifctool: unknown command frobnicate\n", 0), 0u);
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// Loading the schema module and requesting its dictionary.
+#include "IfcToolSession.h"
+
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvRxDynamicLinker.h>
+
+#include <cstdio>
+#include <exception>
+
+namespace IfcTool {
+
+Session::~Session() {
+    m_schema = nullptr;
+    m_module = nullptr;
+    if (m_handle) {
+        m_handle = nullptr;
+        kvrxDynamicLinker()->unloadModule(KvString(m_name.c_str()));
+    }
+}
+
+void Session::error(const std::string& text) {
+    std::fprintf(stderr, "ifctool: %s\n", text.c_str());
+}
+
+bool Session::open(const char16_t* moduleName) {
+    m_name = moduleName;
+    const KvString name(moduleName);
+    try {
+        m_handle = kvrxDynamicLinker()->loadModule(name);
+        if (!m_handle) {
+            error("cannot load " + name.toUtf8() + ": " +
+                  kvrxDynamicLinker()->lastError().toUtf8());
+            return false;
+        }
+        m_module = dynamic_cast<KvExpSchemaModule*>(m_handle.get());
+        if (!m_module) {
+            error(name.toUtf8() + " is no schema module");
+            return false;
+        }
+        KvRxObjectPtr schema = m_module->getSchemaDef();
+        m_schema = KvDAI::Schema::cast(schema.get());
+    } catch (const KvError& e) {
+        error("cannot start " + name.toUtf8() + ": " + e.description().toUtf8());
+        return false;
+    } catch (const std::exception& e) {
+        error("cannot start " + name.toUtf8() + ": " + e.what());
+        return false;
+    }
+    if (!m_schema) {
+        error(name.toUtf8() + " gave no schema dictionary");
+        return false;
+    }
+    return true;
+}
+
+} // namespace IfcTool
