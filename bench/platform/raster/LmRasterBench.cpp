@@ -3,6 +3,8 @@
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
 #include <LM_OrreryRaster/KvLmRasterizer.h>
 
+#include <BK_Ge/KvGeMatrix3d.h>
+
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmFactory.h>
@@ -12,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -55,18 +58,15 @@ std::vector<float> cloud(size_t n) {
 
 // Parallel view of the unit cube region, 1.6 : 1.
 void camera(double clip[16], double eye[16]) {
-    const double e[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1};
-    const double p[16] = {1.0 / 1.7, 0, 0, 0, 0, 1.6 / 1.7, 0, 0, 0, 0, -0.2, -1, 0, 0, 0, 1};
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            double s = 0;
-            for (int k = 0; k < 4; ++k) {
-                s += p[r * 4 + k] * e[k * 4 + c];
-            }
-            clip[r * 4 + c] = s;
-            eye[r * 4 + c] = e[r * 4 + c];
-        }
-    }
+    KvGeMatrix3d e = KvGeMatrix3d::translation(KvGeVector3d(0, 0, -5));
+    KvGeMatrix3d p;
+    p(0, 0) = 1.0 / 1.7;
+    p(1, 1) = 1.6 / 1.7;
+    p(2, 2) = -0.2;
+    p(2, 3) = -1;
+    const KvGeMatrix3d c = p * e;
+    std::copy(&c.entry[0][0], &c.entry[0][0] + 16, clip);
+    std::copy(&e.entry[0][0], &e.entry[0][0] + 16, eye);
 }
 
 void BM_RasterShellGouraud1M(benchmark::State& state) {

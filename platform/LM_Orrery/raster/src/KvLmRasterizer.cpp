@@ -30,27 +30,25 @@ constexpr uint32_t kMaxBatchPrims = 1u << 30;
 
 enum class Kind { kTriangles, kLines, kPoints };
 
-struct Mat4 {
-    double m[16];
-    static Mat4 identity() {
-        Mat4 r{};
-        r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1.0;
-        return r;
-    }
-    Mat4 operator*(const Mat4& b) const {
-        Mat4 r{};
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) {
-                double s = 0;
-                for (int k = 0; k < 4; ++k) {
-                    s += m[i * 4 + k] * b.m[k * 4 + j];
-                }
-                r.m[i * 4 + j] = s;
+// The row-major 4x4 arrays the callers hand over (column vectors), kept as they are.
+using RowMajor4x4 = std::array<double, 16>;
+
+constexpr RowMajor4x4 kIdentity4x4 = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// a · b: the transformation that applies b first.
+RowMajor4x4 product(const RowMajor4x4& a, const RowMajor4x4& b) {
+    RowMajor4x4 r{};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            double s = 0;
+            for (int k = 0; k < 4; ++k) {
+                s += a[i * 4 + k] * b[k * 4 + j];
             }
+            r[i * 4 + j] = s;
         }
-        return r;
     }
-};
+    return r;
+}
 
 inline uint8_t toByte(float v) {
     return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -122,9 +120,9 @@ struct KvLmRasterizer::Impl {
     int width = 0;
     int height = 0;
     int bands = 0;
-    Mat4 worldToClip = Mat4::identity();
-    Mat4 worldToEye = Mat4::identity();
-    Mat4 objectToWorld = Mat4::identity();
+    RowMajor4x4 worldToClip = kIdentity4x4;
+    RowMajor4x4 worldToEye = kIdentity4x4;
+    RowMajor4x4 objectToWorld = kIdentity4x4;
     std::vector<std::array<double, 4>> worldPlanes;
     float light[3] = {0, 0, 1};
     float ambient = 0.3f;
@@ -203,9 +201,9 @@ struct KvLmRasterizer::Impl {
     }
 
     void resetState() {
-        worldToClip = Mat4::identity();
-        worldToEye = Mat4::identity();
-        objectToWorld = Mat4::identity();
+        worldToClip = kIdentity4x4;
+        worldToEye = kIdentity4x4;
+        objectToWorld = kIdentity4x4;
         worldPlanes.clear();
         light[0] = -0.3f;
         light[1] = 0.45f;
@@ -262,12 +260,12 @@ void KvLmRasterizer::begin(KvLmRasterFrame& frame) {
 }
 
 void KvLmRasterizer::setCamera(const double worldToClip[16], const double worldToEye[16]) {
-    std::memcpy(m_impl->worldToClip.m, worldToClip, sizeof(double) * 16);
-    std::memcpy(m_impl->worldToEye.m, worldToEye, sizeof(double) * 16);
+    std::copy(worldToClip, worldToClip + 16, m_impl->worldToClip.begin());
+    std::copy(worldToEye, worldToEye + 16, m_impl->worldToEye.begin());
 }
 
 void KvLmRasterizer::setModelTransform(const double objectToWorld[16]) {
-    std::memcpy(m_impl->objectToWorld.m, objectToWorld, sizeof(double) * 16);
+    std::copy(objectToWorld, objectToWorld + 16, m_impl->objectToWorld.begin());
 }
 
 void KvLmRasterizer::setClipPlanes(const double* planes, int count) {
@@ -288,14 +286,13 @@ void KvLmRasterizer::setLight(const double direction[3], float ambient, float di
 }
 
 void KvLmRasterizer::Impl::prepareDraw(const KvLmRasterStyle& style) {
-    Mat4 oc = worldToClip * objectToWorld;
+    const RowMajor4x4 oc = product(worldToClip, objectToWorld);
     for (int i = 0; i < 16; ++i) {
-        objToClip[i] = float(oc.m[i]);
+        objToClip[i] = float(oc[i]);
     }
     // Normals go to eye space by the inverse transpose of the linear part.
-    Mat4 oe = worldToEye * objectToWorld;
-    double a[9] = {oe.m[0], oe.m[1], oe.m[2], oe.m[4], oe.m[5],
-                   oe.m[6], oe.m[8], oe.m[9], oe.m[10]};
+    const RowMajor4x4 oe = product(worldToEye, objectToWorld);
+    double a[9] = {oe[0], oe[1], oe[2], oe[4], oe[5], oe[6], oe[8], oe[9], oe[10]};
     double c[9] = {a[4] * a[8] - a[5] * a[7], a[5] * a[6] - a[3] * a[8], a[3] * a[7] - a[4] * a[6],
                    a[2] * a[7] - a[1] * a[8], a[0] * a[8] - a[2] * a[6], a[1] * a[6] - a[0] * a[7],
                    a[1] * a[5] - a[2] * a[4], a[2] * a[3] - a[0] * a[5], a[0] * a[4] - a[1] * a[3]};
@@ -313,7 +310,7 @@ void KvLmRasterizer::Impl::prepareDraw(const KvLmRasterStyle& style) {
         for (int j = 0; j < 4; ++j) {
             double s = 0;
             for (int i = 0; i < 4; ++i) {
-                s += w[i] * objectToWorld.m[i * 4 + j];
+                s += w[i] * objectToWorld[i * 4 + j];
             }
             objPlanes[k][j] = float(s);
         }

@@ -68,7 +68,7 @@ public:
     bool needsFaces() const override { return true; }
     bool needsEdges() const override { return false; }
 
-    void mesh(const Attr& a, const Mat& m, const MeshView& v) override {
+    void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
         project(a, m, v.pos, v.vertexCount);
         if (touched[a.pickIndex] || v.vertexCount == 0) {
             return;
@@ -80,8 +80,8 @@ public:
             }
         }
     }
-    void lines(const Attr& a, const Mat& m, const float* pos, uint32_t n, const uint32_t* idx,
-               uint32_t segs) override {
+    void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
+               const uint32_t* idx, uint32_t segs) override {
         project(a, m, pos, n);
         for (uint32_t s = 0; s < segs && !touched[a.pickIndex]; ++s) {
             uint32_t p = idx[2 * s], q = idx[2 * s + 1];
@@ -90,11 +90,11 @@ public:
             }
         }
     }
-    void points(const Attr& a, const Mat& m, const float* pos, uint32_t n, const uint32_t*,
+    void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n, const uint32_t*,
                 float) override {
         project(a, m, pos, n);
     }
-    void text(const Attr& a, const Mat& m, const TextRun& run) override {
+    void text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) override {
         float box[12];
         double w = run.height * 0.6 * std::max<size_t>(run.text.size(), 1) * run.widthFactor;
         const double c[4][2] = {{0, 0}, {w, 0}, {w, run.height}, {0, run.height}};
@@ -107,7 +107,7 @@ public:
         const uint32_t idx[8] = {0, 1, 1, 2, 2, 3, 3, 0};
         lines(a, m, box, 4, idx, 4);
     }
-    void image(const Attr& a, const Mat& m, const ImageQuad& q) override {
+    void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override {
         float quad[12];
         for (int k = 0; k < 3; ++k) {
             quad[k] = float(q.origin[k]);
@@ -122,8 +122,8 @@ public:
     std::vector<uint8_t> inside, touched, any;
 
 private:
-    void project(const Attr& a, const Mat& m, const float* pos, uint32_t n) {
-        Mat full = m_cam.worldToClip * m;
+    void project(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n) {
+        const KvGeMatrix3d full = m_cam.worldToClip * m;
         m_px.resize(n);
         m_py.resize(n);
         m_ok.assign(n, 0);
@@ -131,7 +131,7 @@ private:
         for (uint32_t i = 0; i < n; ++i) {
             double p[3] = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]};
             double c[4];
-            full.apply(p, c);
+            applyHomogeneous(full, p, c);
             if (!(c[3] > 0)) {
                 inside[rec] = 0;
                 continue;
@@ -280,13 +280,13 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
     walk.sceneSize = sceneSizeOf(view);
     walk.picks = &records;
     struct CountSink : Sink {
-        void mesh(const Attr&, const Mat&, const MeshView&) override {}
-        void lines(const Attr&, const Mat&, const float*, uint32_t, const uint32_t*,
+        void mesh(const Attr&, const KvGeMatrix3d&, const MeshView&) override {}
+        void lines(const Attr&, const KvGeMatrix3d&, const float*, uint32_t, const uint32_t*,
                    uint32_t) override {}
-        void points(const Attr&, const Mat&, const float*, uint32_t, const uint32_t*,
+        void points(const Attr&, const KvGeMatrix3d&, const float*, uint32_t, const uint32_t*,
                     float) override {}
-        void text(const Attr&, const Mat&, const TextRun&) override {}
-        void image(const Attr&, const Mat&, const ImageQuad&) override {}
+        void text(const Attr&, const KvGeMatrix3d&, const TextRun&) override {}
+        void image(const Attr&, const KvGeMatrix3d&, const ImageQuad&) override {}
         bool needsFaces() const override { return true; }
     } counter;
     walkView(walk, counter);

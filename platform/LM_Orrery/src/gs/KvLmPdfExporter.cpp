@@ -59,7 +59,7 @@ public:
     bool needsFaces() const override { return m_mode >= 2; }
     bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }
 
-    void mesh(const Attr& a, const Mat& m, const MeshView& v) override {
+    void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
         project(m, v.pos, v.vertexCount);
         if (m_mode >= 2) {
             const double light[3] = {-0.3, 0.45, 0.84};
@@ -96,13 +96,13 @@ public:
             segments(v.edges, v.edgeCount, v.vertexCount, c, a);
         }
     }
-    void lines(const Attr& a, const Mat& m, const float* pos, uint32_t n, const uint32_t* idx,
-               uint32_t segs) override {
+    void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
+               const uint32_t* idx, uint32_t segs) override {
         project(m, pos, n);
         segments(idx, segs, n, a.color, a);
     }
-    void points(const Attr& a, const Mat& m, const float* pos, uint32_t n, const uint32_t* colors,
-                float size) override {
+    void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
+                const uint32_t* colors, float size) override {
         project(m, pos, n);
         // Clouds are thinned to keep the file reasonable.
         const uint32_t step = n > 200000 ? n / 200000 + 1 : 1;
@@ -120,7 +120,7 @@ public:
             prims.push_back(p);
         }
     }
-    void text(const Attr& a, const Mat& m, const TextRun& run) override {
+    void text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) override {
         float pts[9];
         for (int k = 0; k < 3; ++k) {
             pts[k] = float(run.origin[k]);
@@ -144,7 +144,7 @@ public:
         p.width = float(run.widthFactor);
         prims.push_back(p);
     }
-    void image(const Attr& a, const Mat& m, const ImageQuad& q) override {
+    void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override {
         float quad[12];
         for (int k = 0; k < 3; ++k) {
             quad[k] = float(q.origin[k]);
@@ -204,9 +204,9 @@ private:
             prims.push_back(p);
         }
     }
-    void project(const Mat& m, const float* pos, uint32_t n) {
-        Mat clip = m_cam.worldToClip * m;
-        Mat eye = m_cam.worldToEye * m;
+    void project(const KvGeMatrix3d& m, const float* pos, uint32_t n) {
+        const KvGeMatrix3d clip = m_cam.worldToClip * m;
+        const KvGeMatrix3d eye = m_cam.worldToEye * m;
         m_pt.resize(n);
         m_z.resize(n);
         m_ok.assign(n, 0);
@@ -214,8 +214,8 @@ private:
         for (uint32_t i = 0; i < n; ++i) {
             double p[3] = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]};
             double c[4], e[4];
-            clip.apply(p, c);
-            eye.apply(p, e);
+            applyHomogeneous(clip, p, c);
+            applyHomogeneous(eye, p, e);
             m_eye[3 * i] = e[0], m_eye[3 * i + 1] = e[1], m_eye[3 * i + 2] = e[2];
             if (!(c[3] > 0) || std::fabs(c[2]) > c[3] * 1.0001) {
                 continue;
@@ -269,13 +269,13 @@ bool drawViewOnPage(QPainter& painter, const KvLmGsViewPtr& view, const QRectF& 
             const KvGePoint3d& b = ext.maxPoint();
             double c[3] = {(i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z};
             double e[4];
-            probe.worldToEye.apply(c, e);
+            applyHomogeneous(probe.worldToEye, c, e);
             minX = std::min(minX, e[0]), maxX = std::max(maxX, e[0]);
             minY = std::min(minY, e[1]), maxY = std::max(maxY, e[1]);
         }
         double cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
         double ctr[3] = {cx, cy, -probe.m_dist}, wc[4];
-        probe.eyeToWorld.apply(ctr, wc);
+        applyHomogeneous(probe.eyeToWorld, ctr, wc);
         KvGeVector3d shift(wc[0] - cam.m_target.x, wc[1] - cam.m_target.y, wc[2] - cam.m_target.z);
         cam.m_target = cam.m_target + shift;
         cam.m_position = cam.m_position + shift;

@@ -18,6 +18,12 @@ namespace LmGs {
 namespace {
 
 constexpr float kEdgeBias = -1e-3f;
+
+// The rasteriser's form of a matrix: its 16 entries, row-major (the convention is the same).
+const double* rowMajor(const KvGeMatrix3d& m) {
+    static_assert(sizeof(m.entry) == 16 * sizeof(double), "KvGeMatrix3d holds 4x4 doubles");
+    return &m.entry[0][0];
+}
 constexpr uint32_t kDefaultHighlight = 0xFFFF9C40u; // RGBA of (64, 156, 255)
 
 uint32_t mix(uint32_t a, uint32_t b, float t) {
@@ -108,8 +114,8 @@ public:
         return !m_pick && (a.highlighted || (!subHighlight && a.highlightKind != 0));
     }
 
-    void mesh(const Attr& a, const Mat& m, const MeshView& v) override {
-        m_r.setModelTransform(m.m);
+    void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
+        m_r.setModelTransform(rowMajor(m));
         const bool whole = highlightedWhole(a);
         KvLmRasterStyle s = base(a);
         if (m_mode >= 2) {
@@ -206,9 +212,9 @@ public:
         m_r.drawLines(e, v.pos, v.vertexCount, v.edges, v.edgeCount);
     }
 
-    void lines(const Attr& a, const Mat& m, const float* pos, uint32_t n, const uint32_t* idx,
-               uint32_t segs) override {
-        m_r.setModelTransform(m.m);
+    void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
+               const uint32_t* idx, uint32_t segs) override {
+        m_r.setModelTransform(rowMajor(m));
         KvLmRasterStyle s = base(a);
         if (highlightedWhole(a) || (!m_pick && a.highlightKind == 2)) {
             s.color = look.edges ? look.edgeColor : mix(s.color, look.faceColor, look.faceMix);
@@ -222,9 +228,9 @@ public:
         m_r.drawLines(s, pos, n, idx, segs);
     }
 
-    void points(const Attr& a, const Mat& m, const float* pos, uint32_t n, const uint32_t* colors,
-                float size) override {
-        m_r.setModelTransform(m.m);
+    void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
+                const uint32_t* colors, float size) override {
+        m_r.setModelTransform(rowMajor(m));
         KvLmRasterStyle s = base(a);
         s.pointSize = std::max(size, 1.0f) * pixelScale;
         s.pickSubFlags = kVertexFlag;
@@ -250,7 +256,7 @@ public:
         m_r.drawPoints(s, pos, n, colors);
     }
 
-    void text(const Attr& a, const Mat& m, const TextRun& run) override {
+    void text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) override {
         if (fixedRate && !m_pick) {
             return;
         }
@@ -263,7 +269,7 @@ public:
             }
         };
         m_r.setModelTransform(
-            (m * Mat::translation(run.origin[0], run.origin[1], run.origin[2])).m);
+            rowMajor(m * translationBy(run.origin[0], run.origin[1], run.origin[2])));
         if (!mask.texture) {
             // No fonts: a thin box where the text stands, so that it still shows and picks.
             float box[12];
@@ -306,8 +312,8 @@ public:
         m_r.drawTexturedTriangles(s, rm, mask.texture);
     }
 
-    void image(const Attr& a, const Mat& m, const ImageQuad& q) override {
-        m_r.setModelTransform(m.m);
+    void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override {
+        m_r.setModelTransform(rowMajor(m));
         float quad[12];
         for (int k = 0; k < 3; ++k) {
             quad[k] = float(q.origin[k]);
@@ -351,9 +357,9 @@ const double kCubeNormals[6][3] = {{0, 0, 1}, {0, 0, -1}, {-1, 0, 0},
                                    {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
 
 void eyeRotate(const Camera& cam, const double in[3], double out[3]) {
-    const double* m = cam.worldToEye.m;
+    const auto& m = cam.worldToEye.entry;
     for (int r = 0; r < 3; ++r) {
-        out[r] = m[r * 4] * in[0] + m[r * 4 + 1] * in[1] + m[r * 4 + 2] * in[2];
+        out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2];
     }
 }
 
@@ -361,7 +367,7 @@ void eyeRotate(const Camera& cam, const double in[3], double out[3]) {
 // `scale` frame pixels make one screen pixel.
 void drawDecorations(KvLmRasterizer& r, const Camera& cam, int w, int h, int scale, bool axes,
                      bool cube) {
-    const double id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const double* id = rowMajor(KvGeMatrix3d::kIdentity);
     r.setCamera(id, id);
     r.setModelTransform(id);
     r.setClipPlanes(nullptr, 0);
@@ -442,10 +448,10 @@ int viewCubeHit(const Camera& cam, double u, double v) {
         double t = (1.0 - u * n[0] - v * n[1]) / n[2];
         double e[3] = {u, v, t};
         // Back to cube coordinates: the rotation's transpose.
-        const double* m = cam.worldToEye.m;
+        const auto& m = cam.worldToEye.entry;
         double c[3];
         for (int k = 0; k < 3; ++k) {
-            c[k] = m[k] * e[0] + m[4 + k] * e[1] + m[8 + k] * e[2];
+            c[k] = m[0][k] * e[0] + m[1][k] * e[1] + m[2][k] * e[2];
         }
         bool inside = true;
         for (int k = 0; k < 3; ++k) {
@@ -488,11 +494,11 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
         // Map the region onto the whole clip square (a pick matrix).
         const double W = req.width, H = req.height;
         const double ax = W / req.regionWidth, ay = H / req.regionHeight;
-        Mat pm;
-        pm.m[0] = ax;
-        pm.m[3] = -1.0 - ax * (2.0 * req.regionX / W - 1.0);
-        pm.m[5] = ay;
-        pm.m[7] = 1.0 - ay * (1.0 - 2.0 * req.regionY / H);
+        KvGeMatrix3d pm;
+        pm.entry[0][0] = ax;
+        pm.entry[0][3] = -1.0 - ax * (2.0 * req.regionX / W - 1.0);
+        pm.entry[1][1] = ay;
+        pm.entry[1][3] = 1.0 - ay * (1.0 - 2.0 * req.regionY / H);
         cam.worldToClip = pm * cam.worldToClip;
     }
     // One rasteriser per thread keeps its buffers from frame to frame.
@@ -503,15 +509,13 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     double dir[3] = {-0.3, 0.45, 0.84};
     if (light.m_type == 3) {
         double w[3] = {-light.m_direction.x, -light.m_direction.y, -light.m_direction.z};
-        double e[4];
-        Mat rot = cam.worldToEye;
-        rot.m[3] = rot.m[7] = rot.m[11] = 0;
-        rot.apply(w, e);
+        double e[3];
+        eyeRotate(cam, w, e);
         dir[0] = e[0], dir[1] = e[1], dir[2] = e[2];
     }
     float intensity = float(std::clamp(light.m_intensity, 0.0, 2.0));
     r.setLight(dir, 0.3f, light.m_on ? 0.7f * intensity : 0.0f);
-    r.setCamera(cam.worldToClip.m, cam.worldToEye.m);
+    r.setCamera(rowMajor(cam.worldToClip), rowMajor(cam.worldToEye));
     std::vector<double> planes;
     for (int32_t i = 0; i < view->numCuttingPlanes(); ++i) {
         KvGePlane p;
@@ -577,7 +581,7 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
         }
         if (view->getBorderVisible() && req.regionWidth == 0) {
             // The border runs along the outermost screen pixels of the view.
-            const double id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+            const double* id = rowMajor(KvGeMatrix3d::kIdentity);
             r.setCamera(id, id);
             r.setModelTransform(id);
             r.setClipPlanes(nullptr, 0);

@@ -1,6 +1,7 @@
 // Drawing one view with the software rasteriser (frames for the screen and for picking).
 #pragma once
 
+#include "LmGsCamera.h"
 #include "LmGsScene.h"
 
 #include <LM_OrreryRaster/KvLmRasterFrame.h>

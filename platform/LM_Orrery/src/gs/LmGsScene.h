@@ -15,34 +15,18 @@
 
 namespace LmGs {
 
-/// A 4x4 row-major matrix of doubles (column vectors).
-struct Mat {
-    double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    static Mat from(const KvGeMatrix3d& g);
-    static Mat translation(double x, double y, double z);
-    Mat operator*(const Mat& b) const;
-    Mat inverse(bool* ok = nullptr) const;
-    void apply(const double in[3], double out[4]) const; // (x, y, z, 1) -> homogeneous
-};
+/// The translation by (x, y, z).
+inline KvGeMatrix3d translationBy(double x, double y, double z) {
+    return KvGeMatrix3d::translation(KvGeVector3d(x, y, z));
+}
 
-/// The camera of a view fitted to a viewport of w x h pixels.
-struct Camera {
-    Mat worldToEye;
-    Mat eyeToWorld;
-    Mat projection; // eye to clip
-    Mat worldToClip;
-    int width = 0, height = 0;
-    bool perspective = false;
-    double nearZ = 0, farZ = 0;
-    /// Fits the camera; `extents` (world, may be invalid) sets the depth range.
-    void setup(const KvLmViewCamera& cam, int w, int h, const KvGeExtents3d* extents);
-    /// World point to device pixel (x right, y down) with window depth 0..1; false behind the eye.
-    bool toDevice(const double world[3], double& x, double& y, double& z) const;
-    /// A device pixel on the plane through the target parallel to the screen, in world space.
-    void fromDevice(double x, double y, double world[3]) const;
-
-    double m_halfW = 1, m_halfH = 1, m_dist = 1;
-};
+/// The homogeneous image of the point: out = m · (x, y, z, 1), w included.
+inline void applyHomogeneous(const KvGeMatrix3d& m, const double in[3], double out[4]) {
+    for (int r = 0; r < 4; ++r) {
+        out[r] =
+            m.entry[r][0] * in[0] + m.entry[r][1] * in[1] + m.entry[r][2] * in[2] + m.entry[r][3];
+    }
+}
 
 /// Drawing attributes of one geometry.
 struct Attr {
@@ -108,13 +92,13 @@ public:
     virtual bool needsEdges() const { return false; }
     /// Whether the sink needs to know which shells are closed (MeshView::closedSolid).
     virtual bool needsClosedness() const { return false; }
-    virtual void mesh(const Attr& a, const Mat& m, const MeshView& mesh) = 0;
-    virtual void lines(const Attr& a, const Mat& m, const float* pos, uint32_t vertexCount,
+    virtual void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& mesh) = 0;
+    virtual void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t vertexCount,
                        const uint32_t* idx, uint32_t segmentCount) = 0;
-    virtual void points(const Attr& a, const Mat& m, const float* pos, uint32_t count,
+    virtual void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t count,
                         const uint32_t* colors, float size) = 0;
-    virtual void text(const Attr& a, const Mat& m, const TextRun& run) = 0;
-    virtual void image(const Attr& a, const Mat& m, const ImageQuad& quad) = 0;
+    virtual void text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) = 0;
+    virtual void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& quad) = 0;
 };
 
 /// Marks of the pick sub-item word: edges and vertices; faces carry none.

@@ -1,4 +1,6 @@
-// Matrices and the view camera of the renderer.
+// The view camera of the renderer.
+#include "LmGsCamera.h"
+
 #include "LmGsField.h"
 #include "LmGsScene.h"
 
@@ -6,96 +8,6 @@
 #include <cmath>
 
 namespace LmGs {
-
-Mat Mat::from(const KvGeMatrix3d& g) {
-    Mat r;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            r.m[i * 4 + j] = g.entry[i][j];
-        }
-    }
-    return r;
-}
-
-Mat Mat::translation(double x, double y, double z) {
-    Mat r;
-    r.m[3] = x;
-    r.m[7] = y;
-    r.m[11] = z;
-    return r;
-}
-
-Mat Mat::operator*(const Mat& b) const {
-    Mat r;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            double s = 0;
-            for (int k = 0; k < 4; ++k) {
-                s += m[i * 4 + k] * b.m[k * 4 + j];
-            }
-            r.m[i * 4 + j] = s;
-        }
-    }
-    return r;
-}
-
-Mat Mat::inverse(bool* ok) const {
-    // Gauss-Jordan with partial pivoting.
-    double a[4][8];
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            a[i][j] = m[i * 4 + j];
-            a[i][j + 4] = i == j ? 1.0 : 0.0;
-        }
-    }
-    for (int c = 0; c < 4; ++c) {
-        int p = c;
-        for (int r = c + 1; r < 4; ++r) {
-            if (std::fabs(a[r][c]) > std::fabs(a[p][c])) {
-                p = r;
-            }
-        }
-        if (std::fabs(a[p][c]) < 1e-300) {
-            if (ok) {
-                *ok = false;
-            }
-            return Mat();
-        }
-        if (p != c) {
-            for (int j = 0; j < 8; ++j) {
-                std::swap(a[p][j], a[c][j]);
-            }
-        }
-        double inv = 1.0 / a[c][c];
-        for (int j = 0; j < 8; ++j) {
-            a[c][j] *= inv;
-        }
-        for (int r = 0; r < 4; ++r) {
-            if (r != c && a[r][c] != 0) {
-                double f = a[r][c];
-                for (int j = 0; j < 8; ++j) {
-                    a[r][j] -= f * a[c][j];
-                }
-            }
-        }
-    }
-    Mat r;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            r.m[i * 4 + j] = a[i][j + 4];
-        }
-    }
-    if (ok) {
-        *ok = true;
-    }
-    return r;
-}
-
-void Mat::apply(const double in[3], double out[4]) const {
-    for (int r = 0; r < 4; ++r) {
-        out[r] = m[r * 4] * in[0] + m[r * 4 + 1] * in[1] + m[r * 4 + 2] * in[2] + m[r * 4 + 3];
-    }
-}
 
 namespace {
 void normalize(double v[3]) {
@@ -135,15 +47,15 @@ void Camera::setup(const KvLmViewCamera& cam, int w, int h, const KvGeExtents3d*
     double y[3];
     cross(z, x, y);
     const double p[3] = {cam.m_position.x, cam.m_position.y, cam.m_position.z};
-    Mat we;
+    KvGeMatrix3d we;
     for (int j = 0; j < 3; ++j) {
-        we.m[j] = x[j];
-        we.m[4 + j] = y[j];
-        we.m[8 + j] = z[j];
+        we.entry[0][j] = x[j];
+        we.entry[1][j] = y[j];
+        we.entry[2][j] = z[j];
     }
-    we.m[3] = -(x[0] * p[0] + x[1] * p[1] + x[2] * p[2]);
-    we.m[7] = -(y[0] * p[0] + y[1] * p[1] + y[2] * p[2]);
-    we.m[11] = -(z[0] * p[0] + z[1] * p[1] + z[2] * p[2]);
+    we.entry[0][3] = -(x[0] * p[0] + x[1] * p[1] + x[2] * p[2]);
+    we.entry[1][3] = -(y[0] * p[0] + y[1] * p[1] + y[2] * p[2]);
+    we.entry[2][3] = -(z[0] * p[0] + z[1] * p[1] + z[2] * p[2]);
     worldToEye = we;
     eyeToWorld = we.inverse();
 
@@ -160,21 +72,21 @@ void Camera::setup(const KvLmViewCamera& cam, int w, int h, const KvGeExtents3d*
         for (int i = 0; i < 8; ++i) {
             double c[3] = {(i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z};
             double e[4];
-            worldToEye.apply(c, e);
+            applyHomogeneous(worldToEye, c, e);
             zmin = std::min(zmin, e[2]);
             zmax = std::max(zmax, e[2]);
         }
     }
     double range = std::max(zmax - zmin, 1e-9);
     double margin = range * 0.01 + 1e-9 * std::max(1.0, std::fabs(zmax));
-    Mat pr;
+    KvGeMatrix3d pr;
     if (!perspective) {
         nearZ = -zmax - margin;
         farZ = -zmin + margin;
-        pr.m[0] = 1.0 / halfW;
-        pr.m[5] = 1.0 / halfH;
-        pr.m[10] = -2.0 / (farZ - nearZ);
-        pr.m[11] = -(farZ + nearZ) / (farZ - nearZ);
+        pr.entry[0][0] = 1.0 / halfW;
+        pr.entry[1][1] = 1.0 / halfH;
+        pr.entry[2][2] = -2.0 / (farZ - nearZ);
+        pr.entry[2][3] = -(farZ + nearZ) / (farZ - nearZ);
     } else {
         farZ = std::max(-zmin + margin, dist * 1e-3 * 2);
         nearZ = std::max(-zmax - margin, farZ * 1e-4);
@@ -182,12 +94,12 @@ void Camera::setup(const KvLmViewCamera& cam, int w, int h, const KvGeExtents3d*
         if (farZ <= nearZ) {
             farZ = nearZ * 2;
         }
-        pr.m[0] = dist / halfW;
-        pr.m[5] = dist / halfH;
-        pr.m[10] = -(farZ + nearZ) / (farZ - nearZ);
-        pr.m[11] = -2.0 * farZ * nearZ / (farZ - nearZ);
-        pr.m[14] = -1.0;
-        pr.m[15] = 0.0;
+        pr.entry[0][0] = dist / halfW;
+        pr.entry[1][1] = dist / halfH;
+        pr.entry[2][2] = -(farZ + nearZ) / (farZ - nearZ);
+        pr.entry[2][3] = -2.0 * farZ * nearZ / (farZ - nearZ);
+        pr.entry[3][2] = -1.0;
+        pr.entry[3][3] = 0.0;
     }
     projection = pr;
     worldToClip = projection * worldToEye;
@@ -198,7 +110,7 @@ void Camera::setup(const KvLmViewCamera& cam, int w, int h, const KvGeExtents3d*
 
 bool Camera::toDevice(const double world[3], double& x, double& y, double& z) const {
     double c[4];
-    worldToClip.apply(world, c);
+    applyHomogeneous(worldToClip, world, c);
     if (!(c[3] > 0)) {
         return false;
     }
@@ -211,7 +123,7 @@ bool Camera::toDevice(const double world[3], double& x, double& y, double& z) co
 void Camera::fromDevice(double x, double y, double world[3]) const {
     double e[3] = {(2.0 * x / width - 1.0) * m_halfW, (1.0 - 2.0 * y / height) * m_halfH, -m_dist};
     double w[4];
-    eyeToWorld.apply(e, w);
+    applyHomogeneous(eyeToWorld, e, w);
     world[0] = w[0], world[1] = w[1], world[2] = w[2];
 }
 

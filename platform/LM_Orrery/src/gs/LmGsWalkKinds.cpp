@@ -1,0 +1,658 @@
+// What the scene walk does with each geometry kind: one function per kind, reached through a
+// table indexed by the kind.
+#include "LmGsWalker.h"
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmModel.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace LmGs {
+
+namespace {
+
+// Triangles from the point c (added last) to each edge of the closed outline of the first `n`
+// points; unlit, as filled outlines are.
+void fillFromCentre(Tess& t, const V3& c, uint32_t n) {
+    const uint32_t centre = t.add(c.x, c.y, c.z);
+    for (uint32_t i = 0; i < n; ++i) {
+        t.tri(centre, i, (i + 1) % n, 0);
+    }
+    t.lit = false;
+}
+
+// RGBA per vertex from RGB colours; unset ones take the fallback.
+void vertexColorsInto(Tess& t, const std::vector<KvLmRGBColorDef>& vc, uint32_t fallback) {
+    t.vertexColors.resize(vc.size());
+    for (size_t i = 0; i < vc.size(); ++i) {
+        uint8_t r = 0, g = 0, b = 0;
+        t.vertexColors[i] = vc[i].getColor(r, g, b)
+                                ? (0xFF000000u | r | uint32_t(g) << 8 | uint32_t(b) << 16)
+                                : fallback;
+    }
+}
+
+// Points handed over relative to the first, so that floats keep their precision far from the
+// origin.
+void pointsInto(Walker& walker, const Item& it, const std::vector<KvGePoint3d>& pts,
+                const uint32_t* colors, float size) {
+    if (pts.empty()) {
+        return;
+    }
+    const KvGePoint3d b = pts[0];
+    std::vector<float> pos(pts.size() * 3);
+    for (size_t i = 0; i < pts.size(); ++i) {
+        pos[3 * i] = float(pts[i].x - b.x);
+        pos[3 * i + 1] = float(pts[i].y - b.y);
+        pos[3 * i + 2] = float(pts[i].z - b.z);
+    }
+    walker.sink().points(it.attr, it.matrix * translationBy(b.x, b.y, b.z), pos.data(),
+                         uint32_t(pts.size()), colors, size);
+}
+
+// A plain stored shell straight from its stored floats and the cached triangulation; false when
+// the shell needs the general road (colours, hidden faces, normals, vertex display).
+bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
+    if (d->hasFaceColors() || d->hasVertexColors() || d->hasFaceVisibilities() ||
+        d->hasVertexNormals() || d->getShowOnlyVertices()) {
+        return false;
+    }
+    bool showVertices = false;
+    int32_t size = 0;
+    d->getShowVertices(showVertices, size);
+    if (showVertices) {
+        return false;
+    }
+    const LmStore::Node* n = LmStore::findNode(it.gid.serial(), LmStore::Kind::kGeometry);
+    const LmStore::Float3* f = n ? n->get<LmStore::Float3>(LmStore::kPoints) : nullptr;
+    const std::vector<int32_t>* fl = n ? n->get<std::vector<int32_t>>(LmStore::kFaces) : nullptr;
+    if (!f || !fl || f->count() == 0 || f->count() > 0x3FFFFFFFu) {
+        return false;
+    }
+    std::shared_ptr<ShellCache> c = shellCache(it.gid.serial(), n, *f, *fl, it.edges);
+    MeshView v;
+    v.pos = f->xyz.data();
+    v.vertexCount = uint32_t(f->count());
+    if (it.faces) {
+        v.tris = c->tris.data();
+        v.triangleCount = uint32_t(c->tris.size() / 3);
+        v.triFace = c->triFace.data();
+        v.normals = c->normals.data();
+        v.closedSolid = walker.sink().needsClosedness() && c->isClosed();
+    }
+    if (it.edges) {
+        v.edges = c->edges.data();
+        v.edgeCount = uint32_t(c->edges.size() / 2);
+    }
+    Attr lit = it.attr;
+    lit.lit = !d->getDisableLighting();
+    const KvGeMatrix3d mm = it.matrix * translationBy(f->base[0], f->base[1], f->base[2]);
+    if (!it.faces) {
+        if (v.edgeCount) {
+            walker.sink().lines(lit, mm, v.pos, v.vertexCount, v.edges, v.edgeCount);
+        }
+        return true;
+    }
+    walker.sink().mesh(lit, mm, v);
+    return true;
+}
+
+// A sub-entity geometry: an entity of its own inside the holder, under both matrices.
+void walkSubEntity(Walker& walker, Item& it) {
+    const Frame& f = it.frame;
+    KvLmEntityPtr sub = it.gid.openAsSubEntity();
+    if (sub.isNull() || f.geometries.size() > 32) {
+        return;
+    }
+    Frame inner = f;
+    inner.geometries.push_back(it.gid);
+    inner.matrix = f.matrix * it.g->getModelingMatrix() * sub->getModelingMatrix();
+    uint32_t c;
+    if (walker.resolve(sub->getColor(), it.layer, f.byBlockColor, c)) {
+        inner.byBlockColor = c;
+    }
+    inner.opacity = Walker::opacityAfter(sub->getTransparency(), f.opacity);
+    inner.lineWidth = Walker::widthOf(sub->getLineWeight(), f.lineWidth);
+    if (!sub->getVisibility().isVisible()) {
+        return;
+    }
+    walker.geometries(sub, inner, it.layer);
+}
+
+// A block reference inside an entity: the block's entities under the geometry's matrix.
+void walkSubInsert(Walker& walker, Item& it) {
+    const Frame& f = it.frame;
+    KvLmInsertDataPtr ins = it.gid.openAsInsert();
+    KvLmBlockPtr block = ins.isNull() ? KvLmBlockPtr() : ins->getBlock().openObject();
+    if (block.isNull() || f.geometries.size() > 32) {
+        return;
+    }
+    Frame inner = f;
+    inner.geometries.push_back(it.gid);
+    inner.matrix = f.matrix * it.g->getModelingMatrix();
+    KvLmEntityIterator iter = block->getEntitiesIterator();
+    for (; !iter.done(); iter.step()) {
+        walker.entity(iter.current(), inner);
+    }
+}
+
+void drawPolyline(Walker& walker, Item& it) {
+    Tess t;
+    KvLmPolylineDataPtr d = it.gid.openAsPolyline();
+    if (d.isNull()) {
+        return;
+    }
+    std::vector<V3> pts;
+    for (const auto& q : d->getPoints()) {
+        pts.push_back(V3(q));
+    }
+    if (pts.size() == 1) {
+        float p[3] = {0, 0, 0};
+        KvGeMatrix3d mm = it.matrix * translationBy(pts[0].x, pts[0].y, pts[0].z);
+        walker.sink().points(it.attr, mm, p, 1, nullptr, std::max(it.attr.lineWidth, 3.0f));
+        return;
+    }
+    polylineInto(t, pts, false);
+    walker.emit(it, t, true);
+}
+
+void drawPolygon(Walker& walker, Item& it) {
+    Tess t;
+    KvLmPolygonDataPtr d = it.gid.openAsPolygon();
+    if (d.isNull()) {
+        return;
+    }
+    std::vector<V3> pts;
+    for (const auto& q : d->getPoints()) {
+        pts.push_back(V3(q));
+    }
+    polylineInto(t, pts, true);
+    if (it.g->getFilled() && pts.size() >= 3) {
+        fanInto(t, 0, uint32_t(pts.size()), 0);
+        t.lit = false;
+        walker.emit(it, t, false);
+    } else {
+        walker.emit(it, t, true);
+    }
+}
+
+void drawCircle(Walker& walker, Item& it) {
+    Tess t;
+    KvLmCircleDataPtr d = it.gid.openAsCircle();
+    if (d.isNull()) {
+        return;
+    }
+    V3 u, v;
+    basis(V3(d->getNormal()), u, v);
+    double r = d->getRadius();
+    V3 c0(d->getCenter());
+    std::vector<V3> pts = arcPoints(c0, u * r, v * r, 0, 2 * kPi);
+    pts.pop_back();
+    polylineInto(t, pts, true);
+    if (it.g->getFilled()) {
+        fillFromCentre(t, c0, uint32_t(pts.size()));
+        walker.emit(it, t, false);
+    } else {
+        walker.emit(it, t, true);
+    }
+}
+
+void drawCircleArc(Walker& walker, Item& it) {
+    Tess t;
+    KvLmCircleArcDataPtr d = it.kind == KvLmGeometryType::kCircularArc
+                                 ? it.gid.openAsCircleArc()
+                                 : KvLmCircleArcDataPtr(it.gid.openAsCircleWedge());
+    if (d.isNull()) {
+        return;
+    }
+    V3 c0, u, v;
+    double r, sweep;
+    V3 s(d->getStart()), mid(d->getMiddle()), en(d->getEnd());
+    if (!circleThrough(s, mid, en, c0, u, v, r, sweep)) {
+        polylineInto(t, {s, mid, en}, false);
+        walker.emit(it, t, true);
+        return;
+    }
+    std::vector<V3> pts = arcPoints(c0, u * r, v * r, 0, sweep);
+    if (it.kind == KvLmGeometryType::kCircleWedge) {
+        pts.push_back(c0);
+        polylineInto(t, pts, true);
+        if (it.g->getFilled()) {
+            const uint32_t centre = uint32_t(pts.size() - 1);
+            for (uint32_t i = 0; i + 1 < centre; ++i) {
+                t.tri(centre, i, i + 1, 0);
+            }
+            t.lit = false;
+            walker.emit(it, t, false);
+            return;
+        }
+    } else {
+        polylineInto(t, pts, false);
+    }
+    walker.emit(it, t, true);
+}
+
+void drawEllipse(Walker& walker, Item& it) {
+    Tess t;
+    KvLmEllipseDataPtr d = it.kind == KvLmGeometryType::kEllipse
+                               ? it.gid.openAsEllipse()
+                               : KvLmEllipseDataPtr(it.gid.openAsEllipticArc());
+    if (d.isNull()) {
+        return;
+    }
+    V3 c0(d->getCenter());
+    V3 u = V3(d->getMajorPoint()) - c0, v = V3(d->getMinorPoint()) - c0;
+    double a0 = 0, a1 = 2 * kPi;
+    if (it.kind == KvLmGeometryType::kEllipticArc) {
+        KvLmEllipticArcDataPtr arc = it.gid.openAsEllipticArc();
+        a0 = arc->getStartParam();
+        a1 = arc->getEndParam();
+        if (a1 < a0) {
+            a1 += 2 * kPi;
+        }
+    }
+    std::vector<V3> pts = arcPoints(c0, u, v, a0, a1);
+    bool closed = it.kind == KvLmGeometryType::kEllipse;
+    if (closed) {
+        pts.pop_back();
+    }
+    polylineInto(t, pts, closed);
+    if (closed && it.g->getFilled()) {
+        fillFromCentre(t, c0, uint32_t(pts.size()));
+        walker.emit(it, t, false);
+        return;
+    }
+    walker.emit(it, t, true);
+}
+
+void drawText(Walker& walker, Item& it) {
+    KvLmTextDataPtr d = it.gid.openAsText();
+    if (d.isNull()) {
+        return;
+    }
+    TextRun run;
+    const KvString s = d->getString();
+    run.text.assign(s.c_str(), s.length());
+    V3 n(d->getNormal());
+    V3 u, v;
+    if (n.len() == 0) {
+        n = V3(0, 0, 1);
+    }
+    n = n.unit();
+    // The baseline follows the world x axis projected into the text plane.
+    u = (V3(1, 0, 0) - n * n.x).unit();
+    if (u.len() == 0) {
+        basis(n, u, v);
+    }
+    v = n.cross(u);
+    double rot = d->getRotation();
+    V3 x = u * std::cos(rot) + v * std::sin(rot);
+    V3 y = n.cross(x);
+    V3 o(d->getPosition());
+    run.origin[0] = o.x, run.origin[1] = o.y, run.origin[2] = o.z;
+    run.xDir[0] = x.x, run.xDir[1] = x.y, run.xDir[2] = x.z;
+    run.yDir[0] = y.x, run.yDir[1] = y.y, run.yDir[2] = y.z;
+    run.height = d->getSize() > 0 ? d->getSize() : 1.0;
+    run.widthFactor = d->getWidthFactor() > 0 ? d->getWidthFactor() : 1.0;
+    KvLmTextStyleId sid = d->getTextStyleDef().getTextStyle();
+    if (sid.isNull()) {
+        sid = it.entity->getTextStyle().getTextStyle();
+    }
+    if (KvLmTextStylePtr style = sid.openObject(); !style.isNull()) {
+        KvLmTextFont font = style->getFont();
+        run.typeface.assign(font.m_typeface.c_str(), font.m_typeface.length());
+        run.bold = font.m_bold;
+        run.italic = font.m_italic;
+        if (d->getWidthFactor() <= 0 && style->getWidthFactor() > 0) {
+            run.widthFactor = style->getWidthFactor();
+        }
+    }
+    walker.sink().text(it.attr, it.matrix, run);
+}
+
+void drawShell(Walker& walker, Item& it) {
+    Tess t;
+    KvLmShellDataPtr d = it.gid.openAsShell();
+    if (d.isNull()) {
+        return;
+    }
+    if (fastShell(walker, it, d)) {
+        return;
+    }
+    std::vector<KvGePoint3d> verts = d->getVertices();
+    std::vector<int32_t> fl = d->getFaceList();
+    std::vector<KvLmVisibilityDef> fv;
+    const bool hasFv = d->hasFaceVisibilities();
+    if (hasFv) {
+        fv = d->getFaceVisibilities(0, d->numFaces());
+    }
+    bool onlyVertices = d->getShowOnlyVertices();
+    if (onlyVertices) {
+        faceListInto(t, verts, {}, false, false, nullptr);
+    } else {
+        faceListInto(t, verts, fl, it.faces, it.edges, hasFv ? &fv : nullptr);
+    }
+    t.lit = !d->getDisableLighting();
+    if (d->hasFaceColors() && !t.triFace.empty()) {
+        std::vector<KvLmColorDef> fc = d->getFaceColors(0, d->numFaces());
+        t.triColors.resize(t.triFace.size());
+        for (size_t i = 0; i < t.triFace.size(); ++i) {
+            uint32_t col = it.attr.color;
+            if (t.triFace[i] < fc.size()) {
+                walker.resolve(fc[t.triFace[i]], it.layer, it.attr.color, col);
+            }
+            t.triColors[i] = col;
+        }
+    }
+    if (d->hasVertexColors()) {
+        std::vector<KvLmRGBColorDef> vc = d->getVertexColors(0, d->numVertices());
+        if (vc.size() == verts.size()) {
+            vertexColorsInto(t, vc, it.attr.color);
+        }
+    }
+    bool showVerts = false;
+    int32_t vsize = 0;
+    d->getShowVertices(showVerts, vsize);
+    if (onlyVertices || showVerts) {
+        pointsInto(walker, it, verts, nullptr, float(std::max(vsize, 3)));
+        if (onlyVertices) {
+            return;
+        }
+    }
+    walker.emit(it, t, !it.faces);
+}
+
+void drawMesh(Walker& walker, Item& it) {
+    Tess t;
+    KvLmMeshDataPtr d = it.gid.openAsMesh();
+    if (d.isNull()) {
+        return;
+    }
+    int32_t rows = d->numRows(), cols = d->numColumns();
+    std::vector<KvGePoint3d> verts = d->getVertices();
+    if (rows < 1 || cols < 1 || size_t(rows) * size_t(cols) != verts.size()) {
+        return;
+    }
+    for (const auto& q : verts) {
+        t.add(q);
+    }
+    uint32_t face = 0;
+    for (int32_t r = 0; r + 1 < rows; ++r) {
+        for (int32_t cc = 0; cc + 1 < cols; ++cc, ++face) {
+            uint32_t k = uint32_t(r * cols + cc);
+            if (it.faces) {
+                t.tri(k, k + 1, k + cols + 1, face);
+                t.tri(k, k + cols + 1, k + cols, face);
+            }
+        }
+    }
+    if (it.edges) {
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t cc = 0; cc < cols; ++cc) {
+                uint32_t k = uint32_t(r * cols + cc);
+                if (cc + 1 < cols) {
+                    t.edge(k, k + 1);
+                }
+                if (r + 1 < rows) {
+                    t.edge(k, k + cols);
+                }
+            }
+        }
+    }
+    t.lit = !d->getDisableLighting();
+    walker.emit(it, t, !it.faces);
+}
+
+void drawColoredShape(Walker& walker, Item& it) {
+    Tess t;
+    KvLmColoredShapeDataPtr d = it.gid.openAsColoredShape();
+    if (d.isNull()) {
+        return;
+    }
+    std::vector<KvGePoint3d> verts = d->getVertices();
+    faceListInto(t, verts, d->getFaceList(), it.faces, it.edges, nullptr);
+    std::vector<KvLmRGBColorDef> vc = d->getVertexColors();
+    if (vc.size() == verts.size()) {
+        vertexColorsInto(t, vc, it.attr.color);
+    }
+    t.lit = false;
+    walker.emit(it, t, !it.faces);
+}
+
+void drawSphere(Walker& walker, Item& it) {
+    Tess t;
+    KvLmSphereDataPtr d = it.gid.openAsSphere();
+    if (d.isNull()) {
+        return;
+    }
+    KvGeVector3d axis, meridian;
+    d->getBasis(axis, meridian);
+    sphereInto(t, V3(d->getCenter()), d->getRadius(), V3(axis), V3(meridian), 0);
+    walker.emit(it, t, !it.faces);
+}
+
+void drawCylinder(Walker& walker, Item& it) {
+    Tess t;
+    KvLmCylinderDataPtr d = it.gid.openAsCylinder();
+    if (d.isNull()) {
+        return;
+    }
+    std::vector<V3> pts;
+    for (const auto& q : d->getPoints()) {
+        pts.push_back(V3(q));
+    }
+    revolutionInto(t, pts, d->getRadii(), d->getCaps(), 0);
+    walker.emit(it, t, !it.faces);
+}
+
+void drawBox(Walker& walker, Item& it) {
+    Tess t;
+    KvLmBoxDataPtr d = it.gid.openAsBox();
+    if (d.isNull()) {
+        return;
+    }
+    boxInto(t, V3(d->getCenter()), d->getLength(), d->getWidth(), d->getHeight(),
+            V3(d->getBaseNormal()), V3(d->getLengthDirection()));
+    walker.emit(it, t, !it.faces);
+}
+
+void drawNurbs(Walker& walker, Item& it) {
+    Tess t;
+    KvLmNurbsDataPtr d = it.gid.openAsNurbs();
+    if (d.isNull()) {
+        return;
+    }
+    polylineInto(t,
+                 nurbsPoints(d->getDegree(), d->getControlPoints(), d->getWeights(), d->getKnots(),
+                             d->getStartParam(), d->getEndParam()),
+                 false);
+    walker.emit(it, t, true);
+}
+
+void drawInfiniteLine(Walker& walker, Item& it) {
+    Tess t;
+    KvLmInfiniteLineDataPtr d = it.gid.openAsInfiniteLine();
+    if (d.isNull()) {
+        return;
+    }
+    V3 p0(d->getFirstPoint()), p1(d->getSecondPoint());
+    V3 dir = (p1 - p0).unit();
+    if (dir.len() == 0) {
+        return;
+    }
+    double far = walker.walk().sceneSize * 100.0;
+    V3 s = d->getLineType() == 1 ? p0 - dir * far : p0;
+    polylineInto(t, {s, p0 + dir * far}, false);
+    walker.emit(it, t, true);
+}
+
+void drawGrid(Walker& walker, Item& it) {
+    Tess t;
+    KvLmGridDataPtr d = it.gid.openAsGrid();
+    if (d.isNull()) {
+        return;
+    }
+    V3 o(d->getOrigin());
+    V3 ax = V3(d->getFirstPoint()) - o, ay = V3(d->getSecondPoint()) - o;
+    int32_t nx = std::clamp(d->getFirstCount(), 1, 2000);
+    int32_t ny = std::clamp(d->getSecondCount(), 1, 2000);
+    for (int32_t i = -nx; i <= nx; ++i) {
+        polylineInto(
+            t, {o + ax * double(i) - ay * double(ny), o + ax * double(i) + ay * double(ny)}, false);
+    }
+    for (int32_t j = -ny; j <= ny; ++j) {
+        polylineInto(
+            t, {o + ay * double(j) - ax * double(nx), o + ay * double(j) + ax * double(nx)}, false);
+    }
+    walker.emit(it, t, true);
+}
+
+void drawPointCloud(Walker& walker, Item& it) {
+    KvLmPointCloudDataPtr d = it.gid.openAsPointCloud();
+    if (d.isNull()) {
+        d = KvLmPointCloudDataPtr(it.gid.openAsRcsPointCloud());
+    }
+    if (d.isNull()) {
+        return;
+    }
+    if (const LmStore::Node* n = LmStore::findNode(it.gid.serial(), LmStore::Kind::kGeometry)) {
+        // The stored floats are drawn as they are, relative to their base point.
+        const LmStore::Float3* f = n->get<LmStore::Float3>(LmStore::kPoints);
+        if (f && f->count() > 0 && f->count() <= 0x3FFFFFFFu) {
+            const std::vector<int32_t>* c = n->get<std::vector<int32_t>>(LmStore::kPointColors);
+            const bool colors = c && c->size() == f->count();
+            walker.sink().points(it.attr,
+                                 it.matrix * translationBy(f->base[0], f->base[1], f->base[2]),
+                                 f->xyz.data(), uint32_t(f->count()),
+                                 colors ? reinterpret_cast<const uint32_t*>(c->data()) : nullptr,
+                                 float(std::max(d->getPointSize(), 1)));
+        }
+        return;
+    }
+    std::vector<KvGePoint3d> pts = d->getPoints();
+    std::vector<uint32_t> colors;
+    if (d->hasColors()) {
+        colors = d->getColors(0, int32_t(pts.size()));
+        for (uint32_t& col : colors) {
+            col |= 0xFF000000u;
+        }
+    }
+    pointsInto(walker, it, pts, colors.size() == pts.size() ? colors.data() : nullptr,
+               float(std::max(d->getPointSize(), 1)));
+}
+
+void drawRasterImage(Walker& walker, Item& it) {
+    KvLmRasterImageDataPtr d = it.gid.openAsRasterImage();
+    if (d.isNull()) {
+        return;
+    }
+    ImageQuad q;
+    KvGePoint3d o;
+    KvGeVector3d u, v;
+    d->getOrientation(o, u, v);
+    q.origin[0] = o.x, q.origin[1] = o.y, q.origin[2] = o.z;
+    q.u[0] = u.x, q.u[1] = u.y, q.u[2] = u.z;
+    q.v[0] = v.x, q.v[1] = v.y, q.v[2] = v.z;
+    KvLmRasterImagePtr img = d->getImage().openObject();
+    if (!img.isNull()) {
+        KvGeVector2d size = img->getSize();
+        int w = int(size.x), h = int(size.y);
+        std::vector<uint8_t> px = img->getPixelData();
+        int fmt = img->getPixelFormat();
+        int bpp = (fmt == 1 || fmt == 3) ? 4 : (fmt == 4 ? 2 : 3);
+        size_t stride = (size_t(w) * bpp + 3) & ~size_t(3);
+        if (w > 0 && h > 0 && w <= 16384 && h <= 16384 && fmt != 4 &&
+            px.size() >= stride * size_t(h)) {
+            q.width = w;
+            q.height = h;
+            q.pixels = std::make_shared<std::vector<uint32_t>>(size_t(w) * h);
+            for (int y = 0; y < h; ++y) {
+                // Rows are stored bottom-up unless inverted.
+                int src = img->isInverted() ? y : h - 1 - y;
+                const uint8_t* row = px.data() + stride * size_t(src);
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* p = row + size_t(x) * bpp;
+                    uint8_t r = p[0], gg = p[1], b = p[2];
+                    if (fmt == 2 || fmt == 3) {
+                        std::swap(r, b);
+                    }
+                    uint8_t al = bpp == 4 ? p[3] : 255;
+                    (*q.pixels)[size_t(y) * w + x] =
+                        r | uint32_t(gg) << 8 | uint32_t(b) << 16 | uint32_t(al) << 24;
+                }
+            }
+        }
+    }
+    walker.sink().image(it.attr, it.matrix, q);
+}
+
+void shellSelectable(const KvLmGeometryDataId& gid, bool& faces, bool& edges) {
+    if (KvLmShellDataPtr sh = gid.openAsShell(); !sh.isNull()) {
+        faces = sh->getFacesSelectable();
+        edges = sh->getEdgesSelectable();
+    }
+}
+
+void meshSelectable(const KvLmGeometryDataId& gid, bool& faces, bool& edges) {
+    if (KvLmMeshDataPtr me = gid.openAsMesh(); !me.isNull()) {
+        faces = me->getFacesSelectable();
+        edges = me->getEdgesSelectable();
+    }
+}
+
+namespace T = KvLmGeometryType;
+
+struct KindRow {
+    int32_t kind;
+    KindEntry entry;
+};
+
+// One row per geometry kind, in kind order. Breps and progressive meshes draw nothing yet.
+constexpr KindRow kKinds[] = {
+    {T::kUndefinied, {}},
+    {T::kPolyline, {drawPolyline, KvLm::kPolylines}},
+    {T::kCircle, {drawCircle, KvLm::kPolylines}},
+    {T::kCircleWedge, {drawCircleArc, KvLm::kPolylines}},
+    {T::kCircularArc, {drawCircleArc, KvLm::kPolylines}},
+    {T::kEllipse, {drawEllipse, KvLm::kPolylines}},
+    {T::kEllipticArc, {drawEllipse, KvLm::kPolylines}},
+    {T::kPolygon, {drawPolygon, KvLm::kPolylines}},
+    {T::kText, {drawText, KvLm::kText}},
+    {T::kShell, {drawShell, KvLm::kFaces, false, shellSelectable}},
+    {T::kSphere, {drawSphere, KvLm::kFaces}},
+    {T::kCylinder, {drawCylinder, KvLm::kFaces}},
+    {T::kSubInsert, {walkSubInsert, KvLm::kPolylines, true}},
+    {T::kSubEntity, {walkSubEntity, KvLm::kPolylines, true}},
+    {T::kNurbs, {drawNurbs, KvLm::kPolylines}},
+    {T::kRasterImage, {drawRasterImage, KvLm::kPolylines}},
+    {T::kInfiniteLine, {drawInfiniteLine, KvLm::kPolylines}},
+    {T::kMesh, {drawMesh, KvLm::kFaces, false, meshSelectable}},
+    {T::kPointCloud, {drawPointCloud, KvLm::kVertices}},
+    {T::kGrid, {drawGrid, KvLm::kPolylines}},
+    {T::kColoredShape, {drawColoredShape, KvLm::kFaces}},
+    {T::kBox, {drawBox, KvLm::kFaces}},
+    {T::kBrep, {nullptr, KvLm::kPolylines}},
+    {T::kRcsPointCloud, {drawPointCloud, KvLm::kVertices}},
+    {T::kProgressiveMesh, {nullptr, KvLm::kPolylines}},
+};
+
+constexpr bool rowsInKindOrder() {
+    int32_t i = 0;
+    for (const KindRow& row : kKinds) {
+        if (row.kind != i++) {
+            return false;
+        }
+    }
+    return i == T::kCount;
+}
+static_assert(rowsInKindOrder(), "the kind table has one row per geometry kind, in kind order");
+
+} // namespace
+
+const KindEntry& kindEntry(int32_t kind) {
+    static constexpr KindEntry s_none;
+    return kind >= 0 && kind < T::kCount ? kKinds[kind].entry : s_none;
+}
+
+} // namespace LmGs
