@@ -25,6 +25,8 @@ set(KESTREL_IFCGEN_INPUTS
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/host_enums.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_dictionary.py"
+  "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_dictionary_goldens.py"
+  "${KESTREL_IFCGEN_DIR}/ifcgenlib/goldens.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_tests.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/schema_index.py"
   "${KESTREL_IFCGEN_MODEL}"

@@ -21,7 +21,9 @@ const Entity* asEntity(const DictionaryInstance* object) {
 } // namespace
 
 SchemaFiller::SchemaFiller(Schema* schema)
-    : m_schema(schema) {}
+    : m_schema(schema)
+    , m_namedTypeDictionary(kvrxCreateRxDictionary())
+    , m_anonymousTypeDictionary(kvrxCreateRxDictionary()) {}
 SchemaFiller::~SchemaFiller() = default;
 
 const DictionaryInstance* SchemaFiller::lookup(const KvAnsiString& name, int* matches) const {

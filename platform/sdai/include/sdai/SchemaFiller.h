@@ -50,7 +50,8 @@ public:
     KvSmartPtr<Schema> m_schema;
     /// The schema's name, set by fillSchema ("IFC4X2").
     KvAnsiString m_schemaName;
-    /// Entities, named types and anonymous types by lower-case name.
+    /// Entities, named types and anonymous types by lower-case name. The two type dictionaries
+    /// exist from construction; the entity dictionary is made by the fill (or by run()).
     KvSmartPtr<KvRxDictionary> m_entityDictionary;
     KvSmartPtr<KvRxDictionary> m_namedTypeDictionary;
     KvSmartPtr<KvRxDictionary> m_anonymousTypeDictionary;
