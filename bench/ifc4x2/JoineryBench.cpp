@@ -1,5 +1,6 @@
-// Speed of the schema module: initApp with its 816 class registrations, and creating 100,000
-// instances by lower-case name through the instance factory.
+// Speed of the schema module: initApp with its 816 class registrations, the first schema request
+// (the whole dictionary: create, fill, resolve) with the memory the dictionary keeps, and creating
+// 100,000 instances by lower-case name through the instance factory.
 #include <BK_Root/KvRxDynamicLinker.h>
 #include <KvIfc4x2/KvIfc4x2InstanceFactory.h>
 #include <KvIfc4x2/KvIfc4x2Module.h>
@@ -8,6 +9,8 @@
 #include <sdai/Schema.h>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -47,6 +50,27 @@ void BM_InitApp(benchmark::State& state) {
     module->initApp();
 }
 BENCHMARK(BM_InitApp)->Unit(benchmark::kMillisecond);
+
+// The first schema request after a restart of the module (the restart is not timed). The counter
+// dictionary_bytes is the heap that the filled dictionary keeps once the filler is gone.
+void BM_FirstSchemaRequest(benchmark::State& state) {
+    KvIfc4x2::KvIfc4x2Module* module = loadedModule();
+    size_t kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        module->uninitApp();
+        module->initApp();
+        const size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        KvRxObjectPtr schema = module->getSchemaDef();
+        state.PauseTiming();
+        kept = mallinfo2().uordblks - before;
+        schema = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["dictionary_bytes"] = double(kept);
+}
+BENCHMARK(BM_FirstSchemaRequest)->Unit(benchmark::kMillisecond);
 
 void BM_Create100000ByName(benchmark::State& state) {
     KvRxObjectPtr object = loadedModule()->getInstanceFactory();

@@ -89,9 +89,8 @@ std::string describe(const Schema& schema, const std::string& name) {
     std::string out = nameOf(t);
     for (const DictionaryInstance* d = t->domain(); d;) {
         out += " > " + nameOf(d);
-        const DefinedType* next = d->isKindOf(DefinedType::desc())
-                                      ? static_cast<const DefinedType*>(d)
-                                      : nullptr;
+        const DefinedType* next =
+            d->isKindOf(DefinedType::desc()) ? static_cast<const DefinedType*>(d) : nullptr;
         if (next && next->stringType()) {
             out += " > " + std::to_string(next->stringType()->width());
             break;
@@ -103,7 +102,8 @@ std::string describe(const Schema& schema, const std::string& name) {
 
 std::vector<std::string> memberNames(const Schema& schema, const char* select) {
     std::vector<std::string> out;
-    for (const DictionaryInstance* m : schema.findType(KvAnsiString(select))->selectType()->selections())
+    for (const DictionaryInstance* m :
+         schema.findType(KvAnsiString(select))->selectType()->selections())
         out.push_back(nameOf(m));
     return out;
 }
@@ -330,7 +330,8 @@ TEST_F(JoineryDictionary, OrdersOfDefinition) {
     // anonymous ones after the two string types.
     std::vector<std::string> aggregations;
     for (uint32_t id = 402; id < 407; ++id)
-        aggregations.push_back(nameOf(static_cast<const DictionaryInstance*>(named->getAt(id).get())));
+        aggregations.push_back(
+            nameOf(static_cast<const DictionaryInstance*>(named->getAt(id).get())));
     for (uint32_t id = 2; id < 250; ++id)
         aggregations.push_back(
             nameOf(static_cast<const DictionaryInstance*>(anonymous->getAt(id).get())));
@@ -341,10 +342,12 @@ TEST_F(JoineryDictionary, OrdersOfDefinition) {
     // Named types: 125 simple (117 over built-ins or strings, then 8 over defined types), 217
     // enumerations and 60 selects, each group in byte order.
     const std::pair<uint32_t, const char*> namedAt[] = {
-        {0, "ifcabsorbeddosemeasure"}, {70, "ifcphmeasure"},      {71, "ifcparametervalue"},
-        {116, "ifcwarpingmomentmeasure"}, {117, "ifcboxalignment"}, {124, "ifcpositiveratiomeasure"},
-        {125, "ifcactionrequesttypeenum"}, {140, "ifcbsplinecurveform"}, {142, "ifcbeamtypeenum"},
-        {341, "ifcworkscheduletypeenum"}, {342, "ifcactorselect"}, {401, "ifcwarpingstiffnessselect"},
+        {0, "ifcabsorbeddosemeasure"},     {70, "ifcphmeasure"},
+        {71, "ifcparametervalue"},         {116, "ifcwarpingmomentmeasure"},
+        {117, "ifcboxalignment"},          {124, "ifcpositiveratiomeasure"},
+        {125, "ifcactionrequesttypeenum"}, {140, "ifcbsplinecurveform"},
+        {142, "ifcbeamtypeenum"},          {341, "ifcworkscheduletypeenum"},
+        {342, "ifcactorselect"},           {401, "ifcwarpingstiffnessselect"},
     };
     for (const auto& [id, k] : namedAt)
         EXPECT_EQ(named->keyAt(id).toUtf8(), k) << id;
@@ -527,8 +530,8 @@ TEST_F(JoineryDictionaryFill, StepsRecordTheirNamesAndDefinitionsOutliveTheFille
         // Before resolution: the string types have a type code and an underlying type, the
         // simple types neither; each simple type has recorded its underlying type's name.
         for (uint32_t id = 0; id < 2; ++id) {
-            const auto* t = static_cast<const DefinedType*>(
-                filler.m_anonymousTypeDictionary->getAt(id).get());
+            const auto* t =
+                static_cast<const DefinedType*>(filler.m_anonymousTypeDictionary->getAt(id).get());
             EXPECT_TRUE(t->typeCode() && t->underlyingType() && t->stringType());
         }
         std::map<std::string, int> underlying;
@@ -537,20 +540,20 @@ TEST_F(JoineryDictionaryFill, StepsRecordTheirNamesAndDefinitionsOutliveTheFille
             ++underlying[name.c_str()];
         }
         EXPECT_EQ(underlying, (std::map<std::string, int>{{"real", 86},
-                                                         {"string", 15},
-                                                         {"integer", 8},
-                                                         {"number", 2},
-                                                         {"binary", 1},
-                                                         {"boolean", 1},
-                                                         {"logical", 1},
-                                                         {"string(255)", 2},
-                                                         {"string(22)fixed", 1},
-                                                         {"ifclabel", 1},
-                                                         {"ifcidentifier", 1},
-                                                         {"ifclengthmeasure", 2},
-                                                         {"ifcratiomeasure", 2},
-                                                         {"ifcinteger", 1},
-                                                         {"ifcplaneanglemeasure", 1}}));
+                                                          {"string", 15},
+                                                          {"integer", 8},
+                                                          {"number", 2},
+                                                          {"binary", 1},
+                                                          {"boolean", 1},
+                                                          {"logical", 1},
+                                                          {"string(255)", 2},
+                                                          {"string(22)fixed", 1},
+                                                          {"ifclabel", 1},
+                                                          {"ifcidentifier", 1},
+                                                          {"ifclengthmeasure", 2},
+                                                          {"ifcratiomeasure", 2},
+                                                          {"ifcinteger", 1},
+                                                          {"ifcplaneanglemeasure", 1}}));
         filler.fillEnumerationTypes();
         filler.fillEntities();
         filler.fillSelectTypes();
@@ -608,7 +611,8 @@ TEST_F(JoineryDictionaryFill, StepsRecordTheirNamesAndDefinitionsOutliveTheFille
             for (const DerivedAttribute* a : e->allDerivedAttributes())
                 characters += nameOf(a->domain()).size();
             for (const InverseAttribute* a : e->allInverseAttributes())
-                characters += nameOf(a->domainEntity()).size() + nameOf(a->invertedAttribute()).size();
+                characters +=
+                    nameOf(a->domainEntity()).size() + nameOf(a->invertedAttribute()).size();
         }
         EXPECT_GT(characters, 0u);
         EXPECT_EQ(whole->findType(KvAnsiString("string(255)"))->stringType()->width(), 255);

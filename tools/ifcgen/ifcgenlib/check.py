@@ -7,7 +7,7 @@ mismatch it yields and reports it. All checks run, so one run names every failin
 from collections import Counter
 
 from . import goldens as G
-from .schema import INT_MAX
+from .schema import INT_MAX, Entity
 
 CHECKS = []
 
@@ -463,3 +463,114 @@ def _attribute_ids(s):
         [("IfcCurveStyle", "ModelOrDraughting", 829), ("IfcFillAreaStyle", "ModelorDraughting", 830),
          ("IfcTextStyle", "ModelOrDraughting", 829)]
     yield "largest id below INT_MAX", max(v for _, v in names) < INT_MAX, True
+
+
+# -- the schema dictionary's fill --------------------------------------------------------------
+@check("schema dictionary: 816 entity, 407 named, 250 anonymous keys, none twice, none a built-in")
+def _dictionary(s):
+    from .emitters import joinery_dictionary as D
+    strings = D.string_types(s)
+    simples = D.simple_types(s)
+    yield "constrained string types", strings, [("STRING(22)FIXED", True, 22), ("STRING(255)", False, 255)]
+    named = [n for n, _ in simples] + [e.name for e in s.enumerations] + [x.name for x in s.selects] + \
+        [r.name for r in s.aggregation_types if r.named]
+    anonymous = [n for n, _, _ in strings] + [r.name for r in s.aggregation_types if not r.named]
+    entity = [e.name for e in s.registration_order]
+    yield "named", (len(named), len(simples), len(s.enumerations), len(s.selects),
+                    sum(r.named for r in s.aggregation_types)), (407, 125, 217, 60, 5)
+    yield "anonymous", (len(anonymous), len(strings)), (250, 2)
+    yield "entity", len(entity), 816
+    keys = [n.lower() for n in named + anonymous + entity]
+    yield "no key twice or in two dictionaries", len(keys) - len(set(keys)), 0
+    yield "no key is a built-in type name", sorted(set(keys) & {k.lower() for k in ("REAL", "STRING", "INTEGER",
+                                                                                 "NUMBER", "BINARY", "BOOLEAN",
+                                                                                 "LOGICAL")}), []
+    yield "every recorded name is a key or a built-in", sorted(
+        ({u for _, u in simples} | {a.domain for a in s.explicit_attributes} | {d.domain for d in s.derived_attributes}
+        | {r.element_key for r in s.aggregation_types} | {i.entity.lower() for i in s.inverse_attributes}
+        | {m.lower() for x in s.selects for m in D.select_members(s, x)})
+        - set(keys) - {"real", "string", "integer", "number", "binary", "boolean", "logical"}), []
+    yield "simple types over another defined type, last", [n for n, _ in simples[117:]], \
+        ["IfcBoxAlignment", "IfcLanguageId", "IfcNonNegativeLengthMeasure", "IfcNormalisedRatioMeasure",
+         "IfcPositiveInteger", "IfcPositiveLengthMeasure", "IfcPositivePlaneAngleMeasure", "IfcPositiveRatioMeasure"]
+    yield "first 117 in byte order", [n for n, _ in simples[:117]] == sorted(n for n, _ in simples[:117]), True
+    yield "underlying names", dict(Counter(u for _, u in simples)), \
+        {"real": 86, "string": 15, "integer": 8, "number": 2, "binary": 1, "boolean": 1, "logical": 1,
+         "string(255)": 2, "string(22)fixed": 1, "ifclabel": 1, "ifcidentifier": 1, "ifclengthmeasure": 2,
+         "ifcratiomeasure": 2, "ifcinteger": 1, "ifcplaneanglemeasure": 1}
+    yield "telling underlying names", {n: u for n, u in simples if n in ("IfcTimeStamp", "IfcCountMeasure",
+                                                                        "IfcNumericMeasure", "IfcGloballyUniqueId",
+                                                                        "IfcLabel", "IfcIdentifier")}, \
+        {"IfcTimeStamp": "integer", "IfcCountMeasure": "number", "IfcNumericMeasure": "number",
+         "IfcGloballyUniqueId": "string(22)fixed", "IfcLabel": "string(255)", "IfcIdentifier": "string(255)"}
+
+
+@check("schema dictionary: enumeration endings, select member lists, attribute records, definition positions")
+def _dictionary_contents(s):
+    from .emitters import joinery_dictionary as D
+
+    def ending(items):
+        if items[-2:] == ["USERDEFINED", "NOTDEFINED"]:
+            return "USERDEFINED, NOTDEFINED"
+        if items[-2:] == ["NOTDEFINED", "USERDEFINED"]:
+            return "NOTDEFINED, USERDEFINED"
+        return {"NOTDEFINED": "NOTDEFINED", "USERDEFINED": "USERDEFINED"}.get(items[-1], "neither")
+    endings = Counter(ending(e.items) for e in s.enumerations)
+    yield "enumeration endings", dict(endings), {"USERDEFINED, NOTDEFINED": 164, "NOTDEFINED": 20,
+                                                 "USERDEFINED": 4, "NOTDEFINED, USERDEFINED": 1, "neither": 28}
+    yield "enumerations ending in NOTDEFINED, USERDEFINED", \
+        [e.name for e in s.enumerations if ending(e.items) == "NOTDEFINED, USERDEFINED"], \
+        ["IfcConstructionMaterialResourceTypeEnum"]
+    yield "enumerations ending in USERDEFINED alone", \
+        sorted(e.name for e in s.enumerations if ending(e.items) == "USERDEFINED"), \
+        ["IfcAddressTypeEnum", "IfcDerivedUnitEnum", "IfcRoleEnum", "IfcUnitEnum"]
+    lists = {x.name: D.select_members(s, x) for x in s.selects}
+    yield "member names", sum(len(v) for v in lists.values()), 592
+    distinct = {m for v in lists.values() for m in v}
+    kinds = Counter(type(s.by_name[m]).__name__ for m in distinct)
+    yield "distinct member names by kind", (len(distinct), dict(kinds)), \
+        (212, {"Entity": 98, "DefinedType": 108, "NamedAggregationType": 5, "Enumeration": 1})
+    yield "no select among the members", [m for m in distinct if m in s.select], []
+    yield "lengths equal the class counts", {n: len(v) for n, v in lists.items()}, \
+        {x.name: x.count for x in s.selects}
+    yield "non-entities first", [n for n, v in lists.items() if any(
+        isinstance(s.by_name[a], Entity) and not isinstance(s.by_name[b], Entity) for a, b in zip(v, v[1:]))], []
+    value = lists["IfcDerivedMeasureValue"] + lists["IfcMeasureValue"] + lists["IfcSimpleValue"]
+    yield "IfcValue", lists["IfcValue"], value
+    yield "IfcAppliedValueSelect", lists["IfcAppliedValueSelect"], value + ["IfcMeasureWithUnit", "IfcReference"]
+    yield "IfcMetricValueSelect", lists["IfcMetricValueSelect"], \
+        value + ["IfcAppliedValue", "IfcMeasureWithUnit", "IfcReference", "IfcTable", "IfcTimeSeries"]
+    yield "telling lists", {n: lists[n] for n in ("IfcColourOrFactor", "IfcFillStyleSelect",
+                                                  "IfcCurveFontOrScaledCurveFontSelect", "IfcPresentationStyleSelect")}, \
+        {"IfcColourOrFactor": ["IfcNormalisedRatioMeasure", "IfcColourRgb"],
+         "IfcFillStyleSelect": ["IfcColourSpecification", "IfcPreDefinedColour", "IfcExternallyDefinedHatchStyle",
+                                "IfcFillAreaStyleHatching", "IfcFillAreaStyleTiles"],
+         "IfcCurveFontOrScaledCurveFontSelect": ["IfcCurveStyleFontAndScaling", "IfcCurveStyleFont",
+                                                 "IfcPreDefinedCurveFont"],
+         "IfcPresentationStyleSelect": ["IfcNullStyle", "IfcCurveStyle", "IfcFillAreaStyle", "IfcSurfaceStyle",
+                                        "IfcTextStyle"]}
+    yield "own explicit counts", dict(Counter(len(e.explicit) for e in s.entities)), \
+        {0: 138, 1: 341, 2: 146, 3: 71, 4: 38, 5: 32, 6: 19, 7: 13, 8: 6, 9: 4, 10: 1, 11: 1, 12: 2, 13: 1,
+         15: 1, 17: 2}
+    records = Counter((i.entity.lower(), i.for_attribute.lower()) for i in s.inverse_attributes)
+    yield "distinct inverse target records", len(records), 132
+    yield "records of RelatedResourceObjects", \
+        records[("ifcexternalreferencerelationship", "relatedresourceobjects")], 12
+    yield "entities with derived attributes", len({d.owner.name for d in s.derived_attributes}), 49
+    yield "redeclaring derived attributes, entities", \
+        (sum(bool(d.redeclares) for d in s.derived_attributes),
+         len({d.owner.name for d in s.derived_attributes if d.redeclares})), (8, 4)
+    yield "derived orders", {n: [d.name for d in s.entity[n].derived] for n in
+                             ("IfcGeometricRepresentationSubContext", "IfcBSplineSurfaceWithKnots")}, \
+        {"IfcGeometricRepresentationSubContext": ["WorldCoordinateSystem", "CoordinateSpaceDimension", "TrueNorth",
+                                                  "Precision"],
+         "IfcBSplineSurfaceWithKnots": ["KnotVUpper", "KnotUUpper"]}
+    order = [e.name for e in s.registration_order]
+    yield "definition positions", {p: order[p - 1] for p in (1, 2, 3, 4, 5, 47, 48, 50, 51, 52, 139, 140, 141, 148,
+                                                             149, 346, 755, 756, 816)}, \
+        {1: "IfcActorRole", 2: "IfcAddress", 3: "IfcPostalAddress", 4: "IfcTelecomAddress", 5: "IfcApplication",
+         47: "IfcMaterial", 48: "IfcMaterialConstituent", 50: "IfcMaterialLayer", 51: "IfcMaterialLayerWithOffsets",
+         52: "IfcMaterialLayerSet", 139: "IfcCShapeProfileDef", 140: "IfcCircleProfileDef",
+         141: "IfcCircleHollowProfileDef", 148: "IfcTShapeProfileDef", 149: "IfcTrapeziumProfileDef",
+         346: "IfcRoot", 755: "IfcRelConnectsPortToElement", 756: "IfcRelConnectsPorts",
+         816: "IfcVirtualGridIntersection"}
