@@ -59,13 +59,10 @@ int64_t msSince(std::chrono::steady_clock::time_point t0) {
         .count();
 }
 
-/// The import module of the point-cloud families.
-const char16_t* const kPointCloudModule = u"PointCloud2Orrery";
-
 /// Hands the parameters' options to a filer's property dictionary. The point-cloud filer
-/// (`pointCloud`: its module, or parameters of a point-cloud family) takes its own nine
-/// properties, read by name so that append parameters carry them as well; other filers take
-/// every option by name.
+/// (`pointCloud`: the file is of the point-cloud family, or the parameters are of a point-cloud
+/// family) takes its own nine properties, read by name so that append parameters carry them as
+/// well; other filers take every option by name.
 void transferProperties(const KvLmBaseImportParams& params, KvLmOrreryFiler& filer,
                         bool pointCloud) {
     KvRxDictionaryPtr props = filer.filerProperties();
@@ -184,27 +181,6 @@ KvLmDatabaseId KvLmFactoryId::createDatabase() const {
     return KvLmDatabaseId::fromSerial(n->serial);
 }
 
-KvString KvLmFactoryId::importModuleName(const KvString& suffix) {
-    KvString s = suffix;
-    s.makeLower();
-    struct Row {
-        const char16_t* suffix;
-        const char16_t* module;
-    };
-    static const Row rows[] = {
-        {u"pts", u"PointCloud2Orrery"}, {u"xyz", u"PointCloud2Orrery"}, {u"rcs", u"Rcs2Orrery"},
-        {u"rcp", u"Rcs2Orrery"},        {u"dwg", u"Dwg2Orrery"},        {u"dxf", u"Dwg2Orrery"},
-        {u"drw", u"Dwg2Orrery"},        {u"dgn", u"Dgn2Orrery"},        {u"nwd", u"Nw2Orrery"},
-        {u"nwc", u"Nw2Orrery"},         {u"nwf", u"Nw2Orrery"},         {u"rvt", u"Bim2Orrery"},
-        {u"rfa", u"Bim2Orrery"},        {u"ifc", u"Ifc2Orrery"},        {u"prc", u"Prc2Orrery"},
-        {u"u3d", u"Prc2Orrery"},        {u"dwf", u"Dwf2Orrery"},        {u"dwfx", u"Dwf2Orrery"},
-    };
-    for (const Row& r : rows)
-        if (s == r.suffix)
-            return r.module;
-    return KvString();
-}
-
 KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
                                          int32_t* result) const {
     const auto t0 = std::chrono::steady_clock::now();
@@ -221,12 +197,15 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
         }
     };
 
-    if (suffix == u"lsf" || (params.format() == KvLmImportFormat::kStream && suffix.isEmpty())) {
+    const KvLmImportFormatRow* row = importFormatOf(suffix);
+    const int32_t family = row ? row->family : -1;
+    if (family == KvLmImportFormat::kStream ||
+        (params.format() == KvLmImportFormat::kStream && suffix.isEmpty())) {
         KvLmDatabaseId id = readFile(path, true, false, result);
         report(0);
         return id;
     }
-    if (suffix == u"stl" || suffix == u"obj") {
+    if (row && row->builtIn) {
         LmImport::MappedFile bytes;
         if (!bytes.open(path)) {
             set(result, KvLmResult::kCantOpenFile);
@@ -234,7 +213,7 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
         }
         const auto t1 = std::chrono::steady_clock::now();
         LmImport::Result r;
-        if (suffix == u"stl") {
+        if (family == KvLmImportFormat::kStl) {
             const KvLmStlImportParams defaults;
             const auto* p = params.format() == KvLmImportFormat::kStl
                                 ? static_cast<const KvLmStlImportParams*>(&params)
@@ -258,8 +237,7 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
         return id;
     }
 
-    const KvString moduleName = importModuleName(suffix);
-    KvLmOrreryFilerPtr filer = moduleName.isEmpty() ? KvLmOrreryFilerPtr() : loadFiler(moduleName);
+    KvLmOrreryFilerPtr filer = row && row->module ? loadFiler(row->module) : KvLmOrreryFilerPtr();
     if (!filer) {
         set(result, KvLmResult::kNoImportModule);
         return KvLmDatabaseId();
@@ -268,7 +246,7 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
     int32_t code = KvLmResult::kOk;
     KvLmDatabaseId id;
     try {
-        transferProperties(params, *filer, moduleName == kPointCloudModule);
+        transferProperties(params, *filer, family == KvLmImportFormat::kPointCloud);
         id = filer->importDatabase(path, profiling, &code);
     } catch (...) {
         removeNewDatabases(before);
@@ -294,8 +272,8 @@ KvLmModelId KvLmFactoryId::appendFile(const KvLmBaseAppendParams& params, int32_
         set(result, KvLmResult::kNullInterface);
         return KvLmModelId();
     }
-    const KvString moduleName = importModuleName(lowerSuffix(path));
-    KvLmOrreryFilerPtr filer = moduleName.isEmpty() ? KvLmOrreryFilerPtr() : loadFiler(moduleName);
+    const KvLmImportFormatRow* row = importFormatOf(lowerSuffix(path));
+    KvLmOrreryFilerPtr filer = row && row->module ? loadFiler(row->module) : KvLmOrreryFilerPtr();
     if (!filer) {
         set(result, KvLmResult::kNoImportModule);
         return KvLmModelId();
@@ -320,7 +298,7 @@ KvLmModelId KvLmFactoryId::appendFile(const KvLmBaseAppendParams& params, int32_
     int32_t code = KvLmResult::kOk;
     KvLmModelId id;
     try {
-        transferProperties(params, *filer, moduleName == kPointCloudModule);
+        transferProperties(params, *filer, row->family == KvLmImportFormat::kPointCloud);
         id = filer->appendModel(params.getDatabase(), path, params.getProfiling(), &code);
     } catch (...) {
         takeBack();

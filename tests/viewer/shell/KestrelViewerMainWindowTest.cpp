@@ -1,6 +1,7 @@
 // The main road end to end: opening files on the worker, completion, failures and closing.
 #include "ShellTestEnvironment.h"
 
+#include <ViewerOptions/KvLmUIImportParameters.h>
 #include <ViewerShell/KvLmUITabBar.h>
 #include <ViewerShell/ThreadWorker.h>
 #include <ViewerShell/ViewerTasks.h>
@@ -340,6 +341,90 @@ TEST(OpenRoad, SuffixesAndFamilies) {
         EXPECT_EQ(suffix, QString::fromLatin1(c.suffix));
         EXPECT_EQ(KestrelViewerMainWindow::importFamilyOf(suffix), QString::fromLatin1(c.family));
     }
+}
+
+namespace {
+void otherChoose(KvLmFilerFeedbackForChooseObject&) {}
+void otherWarning(KvLmFilerFeedbackForWarning&) {}
+} // namespace
+
+TEST_F(ShellFixture, EachSuffixSelectsItsFamilyFormAndCallbacks) {
+    // 'u' leaves the callback the object had, 's' sets the window's, '0' clears it.
+    struct Case {
+        const char* suffix;
+        bool ask, interactive;
+        int32_t format;   ///< KvLmImportFormat of the object, -1 for none
+        const char* form; ///< family name of the form asked ("" none)
+        char choose, warning;
+    };
+    namespace F = KvLmImportFormat;
+    const Case cases[] = {
+        {"LSF", true, true, F::kStream, "", 'u', 'u'},
+        {"STL", true, true, F::kStl, "STL", 'u', 'u'},
+        {"OBJ", false, true, F::kObj, "", 'u', 'u'},
+        {"DXF", true, true, F::kDwg, "DWG", 's', 'u'},
+        {"DRW", true, false, F::kDwg, "DWG", '0', 'u'},
+        {"PSF", true, true, F::kDwg, "", 's', 'u'},
+        {"DGN", true, true, F::kDgn, "DGN", 's', 'u'},
+        {"U3D", true, true, F::kPrc, "PRC", 'u', 'u'},
+        {"RVT", true, false, F::kBim, "BIM", '0', '0'},
+        {"RFA", true, true, F::kBim, "BIM", 's', 's'},
+        {"IFC", false, false, F::kIfc, "IFC", 's', 'u'},
+        {"NWC", false, false, F::kNw, "", '0', 'u'},
+        {"NWF", true, true, F::kNw, "NW", 's', 'u'},
+        {"DWFX", true, false, F::kDwf, "DWF", 's', 'u'},
+        {"RCP", true, true, F::kRcs, "RCS", 'u', 'u'},
+        {"XYZ", true, true, F::kPointCloud, "XYZ", 'u', 'u'},
+        {"STP", true, true, F::kDatakit, "Datakit", 'u', 'u'},
+        {"FBX", false, true, F::kDatakit, "", 'u', 'u'},
+        {"H5", true, true, -1, "", 'u', 'u'},
+        {"QQQ", true, true, -1, "", 'u', 'u'},
+    };
+    // The fixture hides some forms; here every form rule has its default.
+    for (const char* key : {"stl/flag", "obj/flag", "dwg/flag", "upc/flag"})
+        openViewerSettings()->remove(QStringLiteral("settings/import_params/") + key);
+    ImportParamsSet& params = window().importParams();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        KvLmBaseImportParams* expected = params.of(c.format);
+        if (expected) {
+            EXPECT_EQ(expected->format(), c.format);
+            expected->setFeedbackForChooseCallback(otherChoose);
+            expected->setFeedbackForWarningCallback(otherWarning);
+        }
+        QString asked;
+        m_prompts->onDialog = [&](QDialog& d) {
+            auto* form = qobject_cast<KvLmUIImportParametersForm*>(&d);
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->params(), expected);
+            asked = form->familyName();
+        };
+        m_prompts->dialogAnswers = {QDialog::Accepted};
+        KvLmBaseImportParams* got =
+            window().selectImportParams(QString::fromLatin1(c.suffix), c.ask, c.interactive);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(asked, QString::fromLatin1(c.form));
+        if (!expected)
+            continue;
+        auto chooseIs = [&](char k) {
+            return got->getFeedbackForChooseCallback() == (k == 'u'   ? otherChoose
+                                                           : k == 's' ? chooseObjectsCallback
+                                                                      : nullptr);
+        };
+        auto warningIs = [&](char k) {
+            return got->getFeedbackForWarningCallback() == (k == 'u'   ? otherWarning
+                                                            : k == 's' ? warningCallback
+                                                                       : nullptr);
+        };
+        EXPECT_TRUE(chooseIs(c.choose));
+        EXPECT_TRUE(warningIs(c.warning));
+    }
+    // A cancelled form selects nothing and leaves the callbacks.
+    params.dwg.setFeedbackForChooseCallback(otherChoose);
+    m_prompts->onDialog = nullptr;
+    m_prompts->dialogAnswers = {QDialog::Rejected};
+    EXPECT_EQ(window().selectImportParams(QStringLiteral("DWG"), true, true), nullptr);
+    EXPECT_EQ(params.dwg.getFeedbackForChooseCallback(), otherChoose);
 }
 
 TEST_F(ShellFixture, SceneStreamsOpenThroughTheReader) {

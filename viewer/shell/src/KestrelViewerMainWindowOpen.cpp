@@ -9,6 +9,7 @@
 #include <ViewerOptions/KvLmUIImportParameters.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
+#include <ViewerShellBase/KvViewerFormats.h>
 #include <ViewerShellBase/KvViewerSettings.h>
 #include <ViewerShellBase/KvViewerStaticData.h>
 
@@ -23,20 +24,68 @@
 #include <memory>
 
 namespace {
-const QStringList& datakitSuffixes() {
-    static const QStringList s_suffixes = {
-        "3DM",     "FBX",        "MODEL",      "DLV",      "SESSION", "3DXML",   "_PD",    "CGR",
-        "CATPART", "CATPRODUCT", "CATDRAWING", "CATSHAPE", "OL",      "ED",      "EDZ",    "PVS",
-        "PVZ",     "ART",        "SDT",        "DCM",      "CCD",     "C3S",     "IGS",    "IPT",
-        "IAM",     "JT",         "X_T",        "X_B",      "XMT_TXT", "XMT_BIN", "PLMXML", "PRT",
-        "ASM",     "XAR",        "XPR",        "PAR",      "PSM",     "PWD",     "DFT",    "SLDPRT",
-        "SLDASM",  "STEP",       "STP",        "STPZ",     "STPX",    "STPXZ",   "VDA"};
-    return s_suffixes;
-}
-
 bool flagBit(const char* key, int bit, int def) {
     return (openViewerSettings()->value(QLatin1String(key), def).toInt() >> bit) & 1;
 }
+
+// Whether a family's options form is shown for a request that may (or may not) ask.
+bool formShown(const KvViewerFormRule& rule, bool ask) {
+    if (!rule.key || (!ask && !rule.evenUnasked))
+        return false;
+    if (rule.bit < 0)
+        return !openViewerSettings()->value(QLatin1String(rule.key), false).toBool();
+    return !flagBit(rule.key, rule.bit, rule.defaultValue);
+}
+
+template <class Callback>
+Callback callbackFor(KvViewerCallback when, bool interactive, Callback callback) {
+    return when == KvViewerCallback::kAlways || interactive ? callback : nullptr;
+}
+
+using FormMaker = std::unique_ptr<QDialog> (*)(KvLmBaseImportParams* params, bool hub,
+                                               const QString& name, QWidget* parent);
+
+template <class Form>
+std::unique_ptr<QDialog> hubForm(KvLmBaseImportParams* params, bool hub, const QString&,
+                                 QWidget* parent) {
+    return std::make_unique<Form>(params, hub, false, parent);
+}
+
+template <class Form>
+std::unique_ptr<QDialog> plainForm(KvLmBaseImportParams* params, bool, const QString&,
+                                   QWidget* parent) {
+    return std::make_unique<Form>(params, false, parent);
+}
+
+std::unique_ptr<QDialog> nwForm(KvLmBaseImportParams* params, bool hub, const QString&,
+                                QWidget* parent) {
+    return std::make_unique<KvLmUINwImportParameters>(params, hub, parent);
+}
+
+std::unique_ptr<QDialog> pointCloudForm(KvLmBaseImportParams* params, bool, const QString& name,
+                                        QWidget* parent) {
+    return std::make_unique<KvLmUIPointCloudImportParameters>(params, name == "XYZ", false, parent);
+}
+
+// The options form class of each family.
+struct FormRow {
+    int32_t format;
+    FormMaker make;
+};
+constexpr FormRow kForms[] = {
+    {KvLmImportFormat::kStl, hubForm<KvLmUIStlImportParameters>},
+    {KvLmImportFormat::kRcs, plainForm<KvLmUIRcsImportParameters>},
+    {KvLmImportFormat::kPointCloud, pointCloudForm},
+    {KvLmImportFormat::kObj, hubForm<KvLmUIObjImportParameters>},
+    {KvLmImportFormat::kDwg, hubForm<KvLmUIDwgImportParameters>},
+    {KvLmImportFormat::kDgn, hubForm<KvLmUIDgnImportParameters>},
+    {KvLmImportFormat::kPrc, plainForm<KvLmUIPrcImportParameters>},
+    {KvLmImportFormat::kBim, hubForm<KvLmUIBimImportParameters>},
+    {KvLmImportFormat::kNw, nwForm},
+    {KvLmImportFormat::kIfc, hubForm<KvLmUIIfcImportParameters>},
+    {KvLmImportFormat::kDwf, hubForm<KvLmUIDwfImportParameters>},
+    {KvLmImportFormat::kDatakit, hubForm<KvLmUIDatakitImportParameters>},
+};
 } // namespace
 
 QString KestrelViewerMainWindow::upperSuffixOf(const QString& path) {
@@ -45,105 +94,59 @@ QString KestrelViewerMainWindow::upperSuffixOf(const QString& path) {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return QString();
-    QString suffix = name.mid(dot + 1);
-    for (QChar& c : suffix) {
-        if (c.unicode() >= 'a' && c.unicode() <= 'z')
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return suffix;
+    return kvViewerUpperAscii(name.mid(dot + 1));
 }
 
 QString KestrelViewerMainWindow::importFamilyOf(const QString& s) {
-    if (s == "NWD" || s == "NWC" || s == "NWF")
-        return QStringLiteral("Nw");
-    if (s == "RVT" || s == "RFA")
-        return QStringLiteral("Bim");
-    if (s == "DWG" || s == "DXF" || s == "PSF" || s == "DRW")
-        return QStringLiteral("Dwg");
-    if (s == "PRC" || s == "U3D")
-        return QStringLiteral("Prc");
-    if (s == "DWF" || s == "DWFX")
-        return QStringLiteral("Dwf");
-    if (s == "STL")
-        return QStringLiteral("Stl");
-    if (s == "OBJ")
-        return QStringLiteral("Obj");
-    if (s == "DGN")
-        return QStringLiteral("Dgn");
-    if (s == "IFC")
-        return QStringLiteral("IFC");
-    return QString();
+    const KvViewerFormat* row = kvViewerFormatOf(s);
+    const KvViewerFamily* family = row ? kvViewerFamilyOf(row->format) : nullptr;
+    return family ? QString::fromLatin1(family->settingsName) : QString();
 }
 
 bool KestrelViewerMainWindow::hasModelHubTree(const KvString& fileName,
                                               const KvLmDatabaseId& database) {
     const QString name = toQString(fileName);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString s = (dot < 0 ? name : name.mid(dot + 1)).toUpper();
-    if (s == "RCS")
+    const KvViewerFormat* row = kvViewerFormatOf((dot < 0 ? name : name.mid(dot + 1)).toUpper());
+    if (!row || row->hubTree == KvViewerHubTree::kNo)
         return false;
-    static const QStringList kTrue = {"DWG", "DXF", "DRW", "DGN", "STL", "OBJ", "NWD",
-                                      "NWC", "NWF", "PRC", "RFA", "RVT", "BIM", "IFC"};
-    if (kTrue.contains(s) || datakitSuffixes().contains(s))
+    if (row->hubTree == KvViewerHubTree::kYes)
         return true;
-    if (s == "LSF") {
-        if (database.isNull())
-            return false;
-        KvLmDatabasePtr db = database.openObject(0);
-        return db && !db->getMHBTreeStoragesIterator().done();
-    }
-    return false;
+    if (database.isNull())
+        return false;
+    KvLmDatabasePtr db = database.openObject(0);
+    return db && !db->getMHBTreeStoragesIterator().done();
 }
 
 int KestrelViewerMainWindow::runImportOptionsForm(const QString& name) {
-    const bool hub = m_mode == 0;
-    ImportParamsSet& p = m_importParams;
-    std::unique_ptr<QDialog> form;
-    if (name == "STL") {
-        if (hub && hasModelHubTree(toKvString(name), KvLmDatabaseId())) {
-            p.stl.setNeedMHBTree(true);
-            p.stl.setNeedCollectPropertiesInMHB(true);
-        }
-        form = std::make_unique<KvLmUIStlImportParameters>(&p.stl, hub, false, this);
-    } else if (name == "RCS" || name == "RCP") {
-        form = std::make_unique<KvLmUIRcsImportParameters>(&p.rcs, false, this);
-    } else if (name == "PTS" || name == "XYZ") {
-        form = std::make_unique<KvLmUIPointCloudImportParameters>(&p.pointCloud, name == "XYZ",
-                                                                  false, this);
-    } else if (name == "OBJ") {
-        if (hub && hasModelHubTree(toKvString(name), KvLmDatabaseId())) {
-            p.obj.setNeedMHBTree(true);
-            p.obj.setNeedCollectPropertiesInMHB(true);
-        }
-        form = std::make_unique<KvLmUIObjImportParameters>(&p.obj, hub, false, this);
-    } else if (name == "DRW") {
-        form = std::make_unique<KvLmUIDwgImportParameters>(&p.dwg, hub, false, this);
-    } else if (name == "DGN") {
-        form = std::make_unique<KvLmUIDgnImportParameters>(&p.dgn, hub, false, this);
-    } else if (name == "PRC" || name == "U3D") {
-        form = std::make_unique<KvLmUIPrcImportParameters>(&p.prc, false, this);
-    } else if (name == "BIM") {
-        form = std::make_unique<KvLmUIBimImportParameters>(&p.bim, hub, false, this);
-    } else if (name == "NW") {
-        form = std::make_unique<KvLmUINwImportParameters>(&p.nw, hub, this);
-    } else if (name == "IFC") {
-        form = std::make_unique<KvLmUIIfcImportParameters>(&p.ifc, hub, false, this);
-    } else if (name == "DWF" || name == "DWFX") {
-        form = std::make_unique<KvLmUIDwfImportParameters>(&p.dwf, hub, false, this);
-    } else if (datakitSuffixes().contains(name)) {
-        form = std::make_unique<KvLmUIDatakitImportParameters>(&p.datakit, hub, false, this);
-    } else {
-        return 0;
+    const KvViewerFamily* family = kvViewerFamilyOfForm(name);
+    const FormRow* row = nullptr;
+    for (const FormRow& r : kForms) {
+        if (family && r.format == family->format)
+            row = &r;
     }
+    if (!row)
+        return 0;
+    const bool hub = m_mode == 0;
+    KvLmBaseImportParams* params = m_importParams.of(row->format);
+    if (hub && (name == "STL" || name == "OBJ") &&
+        hasModelHubTree(toKvString(name), KvLmDatabaseId())) {
+        params->setNeedMHBTree(true);
+        params->setNeedCollectPropertiesInMHB(true);
+    }
+    std::unique_ptr<QDialog> form = row->make(params, hub, name, this);
     return KvLmUIPrompts::current().execDialog(*form);
 }
 
 KvLmBaseImportParams* KestrelViewerMainWindow::selectImportParams(const QString& s, bool ask,
                                                                   bool interactive) {
-    ImportParamsSet& p = m_importParams;
-    static const QStringList kRectSuffixes = {"DWG", "DXF", "DGN", "PRC", "U3D", "RFA", "RVT",
-                                              "PSF", "NWF", "NWD", "NWC", "DWF", "DWFX"};
-    if (kRectSuffixes.contains(s) || datakitSuffixes().contains(s)) {
+    const KvViewerFormat* row = kvViewerFormatOf(s);
+    const KvViewerFamily* family = row ? kvViewerFamilyOf(row->format) : nullptr;
+    KvLmBaseImportParams* params = family ? m_importParams.of(family->format) : nullptr;
+    if (!params)
+        return nullptr;
+    if (row->deviceRect) {
+        ImportParamsSet& p = m_importParams;
         const QSize size = m_centralStack->size();
         const KvLmDCRect rect{0, size.width(), size.height(), 0};
         p.dwg.setDCRect(rect);
@@ -153,89 +156,16 @@ KvLmBaseImportParams* KestrelViewerMainWindow::selectImportParams(const QString&
         p.nw.setDCRect(rect);
         p.datakit.setDCRect(rect);
     }
-    auto form = [&](bool shown, const QString& name) {
-        return !shown || runImportOptionsForm(name) != 0;
-    };
-    KvLmFeedbackForChooseCallback choose = interactive ? chooseObjectsCallback : nullptr;
-    if (s == "LSF")
-        return &p.base;
-    if (s == "RCS" || s == "RCP") {
-        if (!form(ask && !flagBit("settings/import_params/rcs/flag", 0, 0), s))
-            return nullptr;
-        return &p.rcs;
-    }
-    if (s == "PTS" || s == "XYZ") {
-        if (!form(ask && !flagBit("settings/import_params/upc/flag", 0, 0), s))
-            return nullptr;
-        return &p.pointCloud;
-    }
-    if (s == "DWG" || s == "DXF" || s == "PSF" || s == "DRW") {
-        const bool shown = ask && s != "PSF" && !flagBit("settings/import_params/dwg/flag", 2, 0);
-        if (!form(shown, QStringLiteral("DRW")))
-            return nullptr;
-        p.dwg.setFeedbackForChooseCallback(choose);
-        return &p.dwg;
-    }
-    if (s == "DGN") {
-        if (!form(ask && !flagBit("settings/import_params/dgn/flag", 2, 0), s))
-            return nullptr;
-        p.dgn.setFeedbackForChooseCallback(choose);
-        return &p.dgn;
-    }
-    if (s == "STL") {
-        if (!form(ask && !flagBit("settings/import_params/stl/flag", 3, 3), s))
-            return nullptr;
-        return &p.stl;
-    }
-    if (s == "OBJ") {
-        if (!form(ask && !flagBit("settings/import_params/obj/flag", 0, 0), s))
-            return nullptr;
-        return &p.obj;
-    }
-    if (s == "PRC" || s == "U3D") {
-        if (!form(ask && !flagBit("settings/import_params/prc/flag", 2, 0), QStringLiteral("PRC")))
-            return nullptr;
-        return &p.prc;
-    }
-    if (s == "RFA" || s == "RVT") {
-        if (!form(ask && !flagBit("settings/import_params/bim/flag", 2, 0), QStringLiteral("BIM")))
-            return nullptr;
-        p.bim.setFeedbackForChooseCallback(choose);
-        p.bim.setFeedbackForWarningCallback(interactive ? warningCallback : nullptr);
-        return &p.bim;
-    }
-    if (s == "IFC") {
-        const bool dontShow =
-            openViewerSettings()
-                ->value(QStringLiteral("settings/import_params/ifc/dontshow"), false)
-                .toBool();
-        if (!form(!dontShow, QStringLiteral("IFC")))
-            return nullptr;
-        p.ifc.setFeedbackForChooseCallback(chooseObjectsCallback);
-        return &p.ifc;
-    }
-    if (s == "NWD" || s == "NWC" || s == "NWF") {
-        const bool dontShow =
-            openViewerSettings()
-                ->value(QStringLiteral("settings/import_params/nw/dontshow"), false)
-                .toBool();
-        if (!form(ask && !dontShow, QStringLiteral("NW")))
-            return nullptr;
-        p.nw.setFeedbackForChooseCallback(choose);
-        return &p.nw;
-    }
-    if (s == "DWF" || s == "DWFX") {
-        if (!form(ask && !flagBit("settings/import_params/dwf/flag", 2, 0), QStringLiteral("DWF")))
-            return nullptr;
-        p.dwf.setFeedbackForChooseCallback(chooseObjectsCallback);
-        return &p.dwf;
-    }
-    if (datakitSuffixes().contains(s)) {
-        if (!form(ask && !flagBit("settings/import_params/dtk/flag", 2, 0), s))
-            return nullptr;
-        return &p.datakit;
-    }
-    return nullptr;
+    if (!row->noForm && formShown(family->rule, ask) &&
+        runImportOptionsForm(kvViewerFormNameOf(*row)) == 0)
+        return nullptr;
+    if (family->choose != KvViewerCallback::kUntouched)
+        params->setFeedbackForChooseCallback(
+            callbackFor(family->choose, interactive, &chooseObjectsCallback));
+    if (family->warning != KvViewerCallback::kUntouched)
+        params->setFeedbackForWarningCallback(
+            callbackFor(family->warning, interactive, &warningCallback));
+    return params;
 }
 
 void KestrelViewerMainWindow::openFilePath(const QString& path) {
@@ -276,7 +206,8 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
         m_loadingMovie->start();
 
         m_loadStatistics.reset();
-        m_loadStatistics.setFileKind(s == "LSF" ? 2 : (s == "PSF" ? 5 : 4));
+        const KvViewerFormat* format = kvViewerFormatOf(s);
+        m_loadStatistics.setFileKind(int(format ? format->loadKind : KvViewerLoadKind::kImport));
         params->setProfiling(&m_loadStatistics);
 
         if (m_revisionTask) {

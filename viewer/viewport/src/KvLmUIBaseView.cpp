@@ -6,6 +6,7 @@
 #include <ViewerShellBase/KvLmUIBaseMainWindow.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
+#include <ViewerShellBase/KvViewerFormats.h>
 #include <ViewerShellBase/KvViewerSettings.h>
 
 #include <BK_Root/KvError.h>
@@ -55,30 +56,8 @@ bool isDeviceSuccess(int32_t code) {
 int KvLmUIBaseView::fileKindOf(const QString& fileName) {
     if (fileName.isEmpty())
         return 0;
-    const QString s = QFileInfo(fileName).suffix().toLower();
-    if (s == QLatin1String("lsf"))
-        return 1;
-    if (s == QLatin1String("dwg") || s == QLatin1String("dxf"))
-        return 2;
-    if (s == QLatin1String("dgn"))
-        return 3;
-    if (s == QLatin1String("stl"))
-        return 4;
-    if (s == QLatin1String("obj"))
-        return 5;
-    if (s == QLatin1String("prc"))
-        return 6;
-    if (s == QLatin1String("u3d"))
-        return 7;
-    if (s == QLatin1String("rvt") || s == QLatin1String("rfa"))
-        return 8;
-    if (s == QLatin1String("ifc") || s == QLatin1String("h5"))
-        return 9;
-    if (s == QLatin1String("rcs"))
-        return 10;
-    if (s == QLatin1String("psf"))
-        return 11;
-    return 0;
+    const KvViewerFormat* row = kvViewerFormatOf(kvViewerUpperAscii(QFileInfo(fileName).suffix()));
+    return row ? row->fileKind : 0;
 }
 
 KvLmUIBaseView::KvLmUIBaseView(const KvLmUIDatabaseInfo& info, const KvLmModelId& model,

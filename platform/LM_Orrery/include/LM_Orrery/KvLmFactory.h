@@ -10,8 +10,17 @@
 #include <BK_Root/KvString.h>
 
 #include <cstdint>
+#include <span>
 
 using KvLmDatabaseIterator = KvLmIdIterator<KvLmDatabaseId>;
+
+/// What the toolkit knows of one file suffix it imports.
+struct KvLmImportFormatRow {
+    const char16_t* suffix; ///< lower case, without the dot
+    int32_t family;         ///< the KvLmImportFormat of its import parameters
+    const char16_t* module; ///< the import module that reads it; null when none is known
+    bool builtIn;           ///< read by the toolkit itself (scene streams, STL, OBJ)
+};
 
 /// The factory. Every operation is safe to call from any thread; one database is used by one
 /// thread at a time.
@@ -44,6 +53,10 @@ public:
     /// The name of the import module that handles a file suffix ("pts" -> "PointCloud2Orrery"),
     /// empty when the toolkit imports it itself or knows no module.
     static KvString importModuleName(const KvString& suffix);
+    /// Every suffix the toolkit imports, one row each; a suffix in no row answers 67.
+    static std::span<const KvLmImportFormatRow> importFormats();
+    /// The row of a suffix (any case, without the dot), or null.
+    static const KvLmImportFormatRow* importFormatOf(const KvString& suffix);
 
 private:
     friend LM_ORRERY_EXPORT KvLmFactoryId kvLmGetFactory();

@@ -1,6 +1,8 @@
 // The viewer's program-wide constant lists.
 #include <ViewerShellBase/KvViewerStaticData.h>
 
+#include <ViewerShellBase/KvViewerFormats.h>
+
 namespace {
 QString patternTextOf(const QString& row) {
     const int open = row.lastIndexOf(QLatin1Char('('));
@@ -16,41 +18,12 @@ const uint32_t s_maskAll = 8u | s_maskXyz;
 } // namespace
 
 const QStringList& openFileFilterRows() {
-    static const QStringList s_rows = {
-        QStringLiteral("Plinth files(*.dwg *.dxf)"),
-        QStringLiteral("DGN files(*.dgn)"),
-        QStringLiteral("STL(*.stl)"),
-        QStringLiteral("OBJ(*.obj)"),
-        QStringLiteral("PRC(*.prc)"),
-        QStringLiteral("U3D(*.u3d)"),
-        QStringLiteral("BIM(*.rfa *.rvt)"),
-        QStringLiteral("IFC(*.ifc)"),
-        QStringLiteral("Corbel (*.nwd *.nwc *.nwf)"),
-        QStringLiteral("Point Cloud(*.pts *.xyz)"),
-        QStringLiteral("RCS Point Cloud(*.rcs)"),
-        QStringLiteral("RCP Point Cloud Project(*.rcp)"),
-        QStringLiteral("Plinth Stream Format(*.psf)"),
-        QStringLiteral("Design Web Format(*.dwf *.dwfx)"),
-        QStringLiteral("Rhino (*.3dm)"),
-        QStringLiteral("CGR (*.cgr)"),
-        QStringLiteral("Cadds 3D (*._pd)"),
-        QStringLiteral("CatiaV4 (*.model *.dlv *.session)"),
-        QStringLiteral("CatiaV5 (*.catpart *.catproduct *.catdrawing *.catshape)"),
-        QStringLiteral("CatiaV6 (*.3dxml)"),
-        QStringLiteral("Creoview (*.ol *.ed *.edz *.pvs *.pvz)"),
-        QStringLiteral("Cercon/Cerec/Dcm/Lava3M/Procera (*.art *.sdt *.dcm *.ccd *.c3s)"),
-        QStringLiteral("Iges 3D (*.igs)"),
-        QStringLiteral("Inventor (*.ipt *.iam)"),
-        QStringLiteral("JT (*.jt)"),
-        QStringLiteral("Parasolid 3d (*.x_t *.x_b *xmt_txt *.xmt_bin)"),
-        QStringLiteral("PlmXml (*.plmxml)"),
-        QStringLiteral("ProE/Creo (*.prt *.asm *xar *xpr)"),
-        QStringLiteral("Solid Edge 3D (*.par *.psm *pwd)"),
-        QStringLiteral("Solid Edge 2D (*.dft)"),
-        QStringLiteral("Solidworks (*.sldprt *.sldasm)"),
-        QStringLiteral("Step (*.step *.stp *.stpz *.stpx *.stpxz)"),
-        QStringLiteral("VDA 3D (*.vda)"),
-    };
+    static const QStringList s_rows = [] {
+        QStringList rows;
+        for (const char* row : kvViewerFilterRows())
+            rows << QString::fromLatin1(row);
+        return rows;
+    }();
     return s_rows;
 }
 

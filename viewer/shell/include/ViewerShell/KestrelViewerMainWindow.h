@@ -35,8 +35,10 @@ class ThreadTask;
 class ThreadWorker;
 
 /// One toolkit import parameter object per file family, owned by the window.
-struct ImportParamsSet {
+struct VIEWERSHELL_EXPORT ImportParamsSet {
     ImportParamsSet();
+    /// The object of a family (KvLmImportFormat), or null for a format without one.
+    KvLmBaseImportParams* of(int32_t format);
     KvLmBaseImportParams base;
     KvLmRcsImportParams rcs;
     KvLmPointCloudImportParams pointCloud;
