@@ -8,7 +8,7 @@
 /// A file stream through a descriptor: reads and writes go to the file directly.
 class KvPosixFileBuf : public KvStreamBuf {
 public:
-    /// Opens the file or throws KvError_FileNotFound / KvError_FileException.
+    /// Opens the file (KvPosixFile::open, whose errors pass through).
     static KvStreamBufPtr open(const KvString& path, uint32_t accessMode, uint32_t shareMode,
                                uint32_t creationDisposition);
 
@@ -23,7 +23,7 @@ public:
     uint32_t getShareMode() override { return m_shareMode; }
 
 protected:
-    KvPosixFileBuf(int fd, const KvString& path, uint32_t accessMode, uint32_t shareMode);
+    KvPosixFileBuf(int fd, const KvString& path, uint32_t shareMode);
     ~KvPosixFileBuf() override;
 
 private:
@@ -31,6 +31,5 @@ private:
     friend class KvRxObjectImpl;
     int m_fd;
     KvString m_path;
-    uint32_t m_accessMode;
     uint32_t m_shareMode;
 };

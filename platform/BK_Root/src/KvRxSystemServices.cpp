@@ -3,12 +3,11 @@
 
 #include "KvPosixFileBuf.h"
 
+#include <BK_Root/KvPosixFile.h>
 #include <BK_Root/KvRxClass.h>
 
 #include <cstdlib>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 KV_RX_DEFINE_MEMBERS(KvRxSystemServices, KvRxObject, u"KvRxSystemServices")
 
@@ -51,36 +50,19 @@ KvStreamBufPtr KvRxDefaultSystemServices::createFile(const KvString& path, uint3
 }
 
 bool KvRxDefaultSystemServices::accessFile(const KvString& path, uint32_t accessMode) {
-    int mode = F_OK;
-    if (accessMode & KvFile::kFileRead)
-        mode |= R_OK;
-    if (accessMode & KvFile::kFileWrite)
-        mode |= W_OK;
-    const std::string native = kvrxNativePath(path);
-    struct stat st;
-    return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(native.c_str(), mode) == 0;
+    return KvPosixFile::canAccess(path, accessMode);
 }
 
 int64_t KvRxDefaultSystemServices::fileCreationTime(const KvString& path) {
-    struct stat st;
-    if (::stat(kvrxNativePath(path).c_str(), &st) != 0)
-        return -1;
-    return st.st_ctime;
+    return KvPosixFile::changeTime(path);
 }
 
 int64_t KvRxDefaultSystemServices::fileModificationTime(const KvString& path) {
-    struct stat st;
-    if (::stat(kvrxNativePath(path).c_str(), &st) != 0)
-        return -1;
-    return st.st_mtime;
+    return KvPosixFile::modificationTime(path);
 }
 
 int64_t KvRxDefaultSystemServices::fileLength(const KvString& path) {
-    struct stat st;
-    if (::stat(kvrxNativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return st.st_size;
+    return KvPosixFile::size(path);
 }
 
 namespace {

@@ -3,26 +3,10 @@
 
 #include <BK_Alloc/KvAlloc.h>
 #include <BK_Root/KvError.h>
+#include <BK_Root/KvPosixFile.h>
 #include <BK_Root/KvRxClass.h>
-#include <BK_Root/KvRxSystemServices.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 KV_RX_DEFINE_MEMBERS(KvBaseFileBuf, KvStreamBuf, u"KvBaseFileBuf")
-
-namespace {
-// The system's own text for an error number, at most 65536 characters.
-KvString systemReason(int err) {
-    KvString text = KvString::fromUtf8(std::strerror(err));
-    if (text.getLength() > 65536)
-        text = text.left(65536);
-    return text;
-}
-} // namespace
 
 KvBaseFileBuf::KvBaseFileBuf() = default;
 
@@ -38,49 +22,7 @@ void KvBaseFileBuf::openBuffer(const KvString& path, uint32_t shareMode, uint32_
                                uint32_t creationDisposition) {
     if (isOpen())
         closeBuffer();
-    if (path.isEmpty())
-        throw KvError(eNoFileName);
-
-    const bool read = (accessMode & KvFile::kFileRead) != 0;
-    const bool write = (accessMode & KvFile::kFileWrite) != 0;
-    int flags = O_CLOEXEC;
-    flags |= (read && write) ? O_RDWR : (write ? O_WRONLY : O_RDONLY);
-    switch (creationDisposition) {
-    case KvFile::kCreateNew:
-        flags |= O_CREAT | O_EXCL;
-        break;
-    case KvFile::kCreateAlways:
-        flags |= O_CREAT | O_TRUNC;
-        break;
-    case KvFile::kOpenExisting:
-        break;
-    case KvFile::kOpenAlways:
-        flags |= O_CREAT;
-        break;
-    case KvFile::kTruncateExisting:
-        flags |= O_TRUNC;
-        break;
-    default:
-        throw KvError_FileException(eCantOpenFile, path,
-                                    systemReason(EINVAL)); // an unknown disposition
-    }
-    // POSIX has no mandatory share modes: other processes are never locked out, which is the
-    // behaviour of share mode 0x40 for every value.
-    const std::string native = kvrxNativePath(path);
-    const int fd = ::open(native.c_str(), flags, 0666);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ENOENT)
-            throw KvError_FileNotFound(path);
-        if (err == EACCES || err == EPERM || err == EROFS)
-            throw KvError_FileException(eFileAccessErr, path, systemReason(err));
-        if (err == ETXTBSY || err == EBUSY || err == EWOULDBLOCK)
-            throw KvError_FileException(eSharingViolation, path, systemReason(err));
-        throw KvError_FileException(eCantOpenFile, path, systemReason(err));
-    }
-    if (accessMode & KvFile::kFileDeleteOnClose)
-        ::unlink(native.c_str()); // the name goes now, the data when the handle closes
-    m_handle = fd;
+    m_handle = KvPosixFile::open(path, accessMode, creationDisposition);
     m_fileName = path;
     m_shareMode = shareMode;
     m_accessMode = accessMode;
@@ -89,11 +31,7 @@ void KvBaseFileBuf::openBuffer(const KvString& path, uint32_t shareMode, uint32_
 }
 
 void KvBaseFileBuf::closeHandle() {
-    if (m_handle >= 0) {
-        if (m_written && !(m_accessMode & KvFile::kFileNoFlushAtClose))
-            ::fsync(m_handle);
-        ::close(m_handle);
-    }
+    KvPosixFile::close(m_handle, m_written && !(m_accessMode & KvFile::kFileNoFlushAtClose));
     m_handle = -1;
     m_fileName = KvString();
     m_shareMode = 0;
@@ -115,17 +53,11 @@ uint32_t KvBaseFileBuf::getShareMode() {
 }
 
 int64_t KvBaseFileBuf::currentPosition() {
-    const off_t pos = ::lseek(m_handle, 0, SEEK_CUR);
-    if (pos < 0)
-        throw KvError_FileException(eFileInternalErr, m_fileName, systemReason(errno));
-    return pos;
+    return KvPosixFile::position(m_handle, m_fileName);
 }
 
 int64_t KvBaseFileBuf::totalLength() {
-    struct stat st;
-    if (::fstat(m_handle, &st) != 0)
-        throw KvError_FileException(eFileInternalErr, m_fileName, systemReason(errno));
-    return st.st_size;
+    return KvPosixFile::length(m_handle, m_fileName);
 }
 
 bool KvBaseFileBuf::atEndOfFile() {
@@ -133,63 +65,29 @@ bool KvBaseFileBuf::atEndOfFile() {
 }
 
 void KvBaseFileBuf::truncate() {
-    const int64_t pos = currentPosition();
-    if (::ftruncate(m_handle, pos) != 0)
-        throw KvError_FileException(eFileInternalErr, m_fileName, systemReason(errno));
+    KvPosixFile::truncate(m_handle, m_fileName);
 }
 
 int64_t KvBaseFileBuf::moveFilePointer(int64_t offset, KvSeekType origin) {
-    const int whence =
-        origin == kSeekFromCurrent ? SEEK_CUR : (origin == kSeekFromEnd ? SEEK_END : SEEK_SET);
-    const off_t pos = ::lseek(m_handle, offset, whence);
-    if (pos < 0)
-        throw KvError_FileException(eFileInternalErr, m_fileName, systemReason(errno));
-    return pos;
+    return KvPosixFile::seek(m_handle, offset, origin, m_fileName);
 }
 
 uint8_t KvBaseFileBuf::getByte() {
     uint8_t value = 0;
-    ssize_t n;
-    do {
-        n = ::read(m_handle, &value, 1);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0)
-        throw KvError_FileException(eFileInternalErr, m_fileName, systemReason(errno));
-    if (n == 0)
-        throw KvError_FileException(eUnexpectedEof, m_fileName);
+    KvPosixFile::read(m_handle, &value, 1, m_fileName);
     return value;
 }
 
 void KvBaseFileBuf::getBytes(void* buffer, uint64_t count) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    uint64_t done = 0;
-    while (done < count) {
-        const uint64_t chunk = std::min<uint64_t>(count - done, 1u << 30);
-        const ssize_t n = ::read(m_handle, out + done, chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw KvError_FileException(eFileInternalErr, m_fileName, systemReason(errno));
-        }
-        if (n == 0)
-            throw KvError_FileException(eUnexpectedEof, m_fileName);
-        done += static_cast<uint64_t>(n);
-    }
+    KvPosixFile::read(m_handle, buffer, count, m_fileName);
 }
 
 void KvBaseFileBuf::writeThrough(const void* buffer, uint64_t count) {
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    uint64_t done = 0;
-    while (done < count) {
-        const uint64_t chunk = std::min<uint64_t>(count - done, 1u << 30);
-        const ssize_t n = ::write(m_handle, in + done, chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_failed = 1;
-            throw KvError(eFileWriteError, m_fileName);
-        }
-        done += static_cast<uint64_t>(n);
+    try {
+        KvPosixFile::write(m_handle, buffer, count, m_fileName);
+    } catch (...) {
+        m_failed = 1;
+        throw;
     }
     m_written = 1;
 }
@@ -228,7 +126,11 @@ void KvBaseFileBuf::copyDataTo(KvStreamBuf* pDestination, int64_t from, int64_t 
     const uint64_t count = static_cast<uint64_t>(to) - static_cast<uint64_t>(from);
     void* block = count <= SIZE_MAX ? kvrxAlloc(static_cast<size_t>(count)) : nullptr;
     if (!block) {
-        ::lseek(m_handle, saved, SEEK_SET);
+        try {
+            KvPosixFile::seek(m_handle, saved, kSeekFromStart, m_fileName);
+        } catch (const KvError&) {
+            // The out-of-memory error is the one to report.
+        }
         throw KvError_FileException(eOutOfMemory, m_fileName);
     }
     try {

@@ -14,8 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <langinfo.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // The system code page of the process: UTF-8 locales have none of the table's code pages;
@@ -97,40 +95,7 @@ KvStreamBufPtr RxSystemServicesImpl::createFile(const KvString& path, uint32_t a
 bool RxSystemServicesImpl::accessFile(const KvString& path, uint32_t accessMode) {
     if (path.getLength() >= 3 && path.left(3) == KvString(u"rx:"))
         return KvRxSystemServices::accessFile(path, accessMode);
-    int mode = F_OK;
-    if (accessMode & KvFile::kFileRead)
-        mode |= R_OK;
-    if (accessMode & KvFile::kFileWrite)
-        mode |= W_OK;
-    const std::string native = kvrxNativePath(path);
-    if (::access(native.c_str(), mode) != 0)
-        return false;
-    struct stat st;
-    if (::stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return false;
-    return true;
-}
-
-int64_t RxSystemServicesImpl::fileCreationTime(const KvString& path) {
-    struct stat st;
-    if (::stat(kvrxNativePath(path).c_str(), &st) != 0)
-        return -1;
-    return static_cast<int64_t>(st.st_ctime);
-}
-
-int64_t RxSystemServicesImpl::fileModificationTime(const KvString& path) {
-    struct stat st;
-    if (::stat(kvrxNativePath(path).c_str(), &st) != 0)
-        return -1;
-    return static_cast<int64_t>(st.st_mtime);
-}
-
-int64_t RxSystemServicesImpl::fileLength(const KvString& path) {
-    // The exact path: no pattern matching, so "*.dwg" or "a?c" never names some other file.
-    struct stat st;
-    if (path.isEmpty() || ::stat(kvrxNativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return -1;
-    return static_cast<int64_t>(st.st_size);
+    return KvRxDefaultSystemServices::accessFile(path, accessMode);
 }
 
 KvString RxSystemServicesImpl::messageText(int32_t code, const KvFormatArg* args, size_t argCount) {

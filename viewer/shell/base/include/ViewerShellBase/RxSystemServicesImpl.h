@@ -8,8 +8,9 @@
 #include <cstdint>
 
 /// Files as mapped read buffers and gathering write buffers, access tests, file times and
-/// sizes, the environment and the texts of the platform's result codes.
-class VIEWERSHELLBASE_EXPORT RxSystemServicesImpl : public KvRxSystemServices {
+/// sizes, the environment and the texts of the platform's result codes. Access tests, times and
+/// sizes are the platform's own (KvPosixFile).
+class VIEWERSHELLBASE_EXPORT RxSystemServicesImpl : public KvRxDefaultSystemServices {
 public:
     /// A new instance with one reference.
     static KvSmartPtr<RxSystemServicesImpl> createObject();
@@ -20,13 +21,10 @@ public:
                               uint32_t shareMode = KvFile::kShareDenyNo,
                               uint32_t creationDisposition = KvFile::kOpenExisting) override;
     /// True when the path names an existing file (not a folder) that may be read and/or
-    /// written as the read and write bits ask. "rx:" paths are the platform's.
+    /// written as the read and write bits ask. "rx:" paths are the platform base's.
     bool accessFile(const KvString& path, uint32_t accessMode) override;
-    /// Seconds since 1970 UTC, or -1 when the status cannot be read.
-    int64_t fileCreationTime(const KvString& path) override;
-    int64_t fileModificationTime(const KvString& path) override;
-    /// The size of the file named exactly by the path, or -1.
-    int64_t fileLength(const KvString& path) override;
+    // File times and the size of the file named exactly by the path (no pattern matching): the
+    // platform's defaults.
     /// The code's text; with an argument list (args not null) the text is filled by the
     /// typed formatter. Codes 898 and above: "Unknown message (code: N)".
     KvString messageText(int32_t code, const KvFormatArg* args = nullptr,
