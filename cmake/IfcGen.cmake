@@ -15,6 +15,7 @@ set(KESTREL_IFCGEN_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 set(KESTREL_IFCGEN_INPUTS
   "${KESTREL_IFCGEN_SCRIPT}"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/__init__.py"
+  "${KESTREL_IFCGEN_DIR}/ifcgenlib/accessors.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/errors.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/facts.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/modelio.py"
@@ -24,6 +25,8 @@ set(KESTREL_IFCGEN_INPUTS
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/templates.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/host_enums.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery.py"
+  "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_access.py"
+  "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_access_tests.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_dictionary.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_dictionary_goldens.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/goldens.py"

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 namespace KvDAI {
 
@@ -131,6 +132,9 @@ public:
     bool createEmpty();
     /// Back to nil (the default instance of its kind); the owned instance is freed.
     void clear();
+    /// Exchanges the instances of two aggregates of the same kind (nothing is copied), so a value
+    /// built aside can take a member's place only once it is complete.
+    void swap(Aggr& other) noexcept { std::swap(m_instance, other.m_instance); }
     /// True when there are no members (nil included).
     bool empty() const;
     int32_t getMemberCount() const;

@@ -12,6 +12,7 @@ light headers and instantiates only the small holder template of its own classes
 
 import os
 
+from ..accessors import declarations as accessor_declarations
 from ..facts import ATTRIBUTE_TABLE, ENTITY_TYPE_TABLE, HOST_BASE_TABLE, SELECT_LEAF_AGGREGATE_TABLE
 from .templates import banner, c_string, header_file, split_ranges
 
@@ -286,6 +287,7 @@ def _entity_header(schema):
         for a in select_aggregate_attributes(e):
             t = _select_aggregate_type(a)
             accessors += f"    {t}& {a.name}();\n    const {t}& {a.name}() const;\n"
+        accessors += accessor_declarations(schema, e)
         members = "".join(f"    {a.member_type.replace('KvIfc4x2::', '')} m_{a.name};\n" for a in e.explicit)
         out.append(f"""class JOINERY_EXPORT {n} : public {base} {{
 public:

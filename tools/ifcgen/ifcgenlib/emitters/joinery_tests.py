@@ -5,13 +5,14 @@ The member offsets line up with SchemaIndex::kAttributeRows (entities in registr
 entity's own explicit attributes in declaration order).
 """
 
+from . import joinery_access_tests
 from .joinery import ENTITY_HEADER, reference_attributes, source_inputs
 from .templates import banner, c_string, header_file
 
 FAMILY = "joinery-test-tables"
 HEADER = "KvIfc4x2TestTables.h"
 SOURCE = "KvIfc4x2TestTables.cpp"
-OUTPUTS = (HEADER, SOURCE)
+OUTPUTS = (HEADER, SOURCE) + joinery_access_tests.OUTPUTS
 
 
 _HEADER_BODY = """class KvRxClass;
@@ -147,4 +148,4 @@ def emit(schema):
               .replace("@LEAVES@", str(len(leaves)))
               .replace("@REFS@", str(len(refs))))
     return {HEADER: header_file(FAMILY, inputs, header, includes=("<cstddef>", "<cstdint>")),
-            SOURCE: "".join(out)}
+            SOURCE: "".join(out), **joinery_access_tests.emit(schema, inputs)}

@@ -1,0 +1,111 @@
+// Shared bodies of the early-bound getters and setters: references by instance, nested lists and
+// inverse attributes.
+#include "KvIfc4x2Access.h"
+
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvString.h>
+#include <sdai/DaiException.h>
+#include <sdai/DynamicAttributes.h>
+#include <sdai/KvDbStub.h>
+
+#include <utility>
+
+namespace KvIfc4x2 {
+
+KvDAIObjectId instanceId(const KvDAI::ApplicationInstance* instance, const char* location) {
+    if (!instance)
+        return KvDAIObjectId();
+    const KvDbStub* stub = instance->ownId();
+    if (!stub || stub->isErased())
+        throw KvError(KvString::fromUtf8(location) +
+                      u": the instance belongs to no model, so it has no id to store");
+    return KvDAIObjectId(stub);
+}
+
+template <class T>
+void readNested(const KvDAI::ApplicationInstance& self, const char* location,
+                const KvDAI::List2d<KvDAI::List<T>>& member, KvArray<KvArray<T>>& out) {
+    self.assertReadEnabled(location);
+    if (member.isNil())
+        return;
+    const auto* outer = member.list2dInstance();
+    const int32_t count = member.getMemberCount();
+    const int32_t lower = member.getLowerBound();
+    KvArray<KvArray<T>> rows(count);
+    for (int32_t k = 0; k < count; ++k) {
+        const KvDAI::Aggr* row = outer->getByIndex(lower + k);
+        // A position without a row, or a row without members, reads as an empty row.
+        if (!row || row->isNil())
+            rows.append(KvArray<T>());
+        else
+            rows.append(KvDAI::orderedInstanceOf<T>(*row)->getArray());
+    }
+    out = std::move(rows);
+}
+
+template <class T>
+void assignNested(KvDAI::ApplicationInstance& self, const char* location,
+                  KvDAI::List2d<KvDAI::List<T>>& member, const KvArray<KvArray<T>>& values) {
+    self.assertWriteEnabled(location);
+    KvDAI::List2d<KvDAI::List<T>> fresh;
+    fresh.createEmpty();
+    auto* outer = fresh.list2dInstance();
+    const int32_t lower = fresh.getLowerBound();
+    for (int32_t i = 0; i < values.size(); ++i) {
+        KvDAI::Aggr* row = outer->createAggrInstanceByIndex(lower + i);
+        KvDAI::orderedInstanceOf<T>(*row)->assign(values[i]);
+    }
+    member.swap(fresh);
+}
+
+template void readNested<int>(const KvDAI::ApplicationInstance&, const char*,
+                              const KvDAI::List2d<KvDAI::List<int>>&, KvArray<KvArray<int>>&);
+template void readNested<double>(const KvDAI::ApplicationInstance&, const char*,
+                                 const KvDAI::List2d<KvDAI::List<double>>&,
+                                 KvArray<KvArray<double>>&);
+template void readNested<KvDAIObjectId>(const KvDAI::ApplicationInstance&, const char*,
+                                        const KvDAI::List2d<KvDAI::List<KvDAIObjectId>>&,
+                                        KvArray<KvArray<KvDAIObjectId>>&);
+template void assignNested<int>(KvDAI::ApplicationInstance&, const char*,
+                                KvDAI::List2d<KvDAI::List<int>>&, const KvArray<KvArray<int>>&);
+template void assignNested<double>(KvDAI::ApplicationInstance&, const char*,
+                                   KvDAI::List2d<KvDAI::List<double>>&,
+                                   const KvArray<KvArray<double>>&);
+template void assignNested<KvDAIObjectId>(KvDAI::ApplicationInstance&, const char*,
+                                          KvDAI::List2d<KvDAI::List<KvDAIObjectId>>&,
+                                          const KvArray<KvArray<KvDAIObjectId>>&);
+
+namespace {
+// The storage place of the inverse attribute `key` when the instance has a key of that name and
+// kind (the block is made on first use); null otherwise, so a place is never read as the other
+// kind.
+void* inversePlace(const KvDAI::ApplicationInstance& self, const char* key,
+                   KvDAI::AttributeKey::Kind kind) {
+    void* place = self.getDynamicAttributeByName(key);
+    if (!place)
+        return nullptr;
+    const KvDAI::AttributeKeyCollection* keys = self.dynamicAttributes().keys();
+    const KvDAI::AttributeKey* found = keys ? keys->getByName(KvAnsiString(key)) : nullptr;
+    return found && found->kind() == kind ? place : nullptr;
+}
+} // namespace
+
+void readInverse(const KvDAI::ApplicationInstance& self, const InverseRow& row,
+                 KvArray<KvDAIObjectId>& out) {
+    self.assertReadEnabled(row.location);
+    const void* place = inversePlace(self, row.key, KvDAI::AttributeKey::kAggregate);
+    if (!place)
+        return;
+    const auto& aggr = *static_cast<const KvDAI::Aggr*>(place);
+    if (aggr.isNil())
+        return;
+    out = aggr.instance<KvDAIObjectId>()->getArray();
+}
+
+KvDAIObjectId readInverse(const KvDAI::ApplicationInstance& self, const InverseRow& row) {
+    self.assertReadEnabled(row.location);
+    const void* place = inversePlace(self, row.key, KvDAI::AttributeKey::kSingle);
+    return place ? *static_cast<const KvDAIObjectId*>(place) : KvDAIObjectId();
+}
+
+} // namespace KvIfc4x2
