@@ -574,3 +574,128 @@ def _dictionary_contents(s):
          141: "IfcCircleHollowProfileDef", 148: "IfcTShapeProfileDef", 149: "IfcTrapeziumProfileDef",
          346: "IfcRoot", 755: "IfcRelConnectsPortToElement", 756: "IfcRelConnectsPorts",
          816: "IfcVirtualGridIntersection"}
+
+
+# -- early-bound accessors ---------------------------------------------------------------------
+@check("getters: 1714 by kind over explicit and inverse attributes, plus 4 on the host-base classes")
+def _getters(s):
+    from . import accessors as A
+
+    kinds = Counter(A.access_kind(a) for a in s.explicit_attributes)
+    yield "explicit getters by kind", dict(kinds), {
+        "string": 290, "guid": 1, "real": 311, "int": 27, "enum": 349, "ref": 243, "select": 96,
+        "aggregate": 173, "nested": 11, "bool": 39, "logical": 14}
+    inverse = Counter("single" if i.single_valued else "aggregate" for i in s.inverse_attributes)
+    yield "inverse getters by form", dict(inverse), {"aggregate": 154, "single": 6}
+    yield "getters", sum(kinds.values()) + sum(inverse.values()), 1714
+    yield "inverse getters the class tree adds", \
+        sorted((e.name, i.name) for _, e, i in A.inverse_rows(s) if e is not i.owner), \
+        [("IfcCartesianPoint", "LayerAssignment"), ("IfcCartesianPoint", "StyledByItem"),
+         ("IfcDirection", "LayerAssignment"), ("IfcDirection", "StyledByItem")]
+    yield "distinct inverse names", len({i.name for i in s.inverse_attributes}), 127
+    spelled = {(a.owner.name, "get" + a.name) for a in s.explicit_attributes
+               if a.name in ("ModelOrDraughting", "ModelorDraughting", "Usense", "InvisibleSegmentLength")}
+    yield "names spelled as the schema does", sorted(spelled), [
+        ("IfcCurveStyle", "getModelOrDraughting"), ("IfcCurveStyleFontPattern", "getInvisibleSegmentLength"),
+        ("IfcFillAreaStyle", "getModelorDraughting"), ("IfcRectangularTrimmedSurface", "getUsense"),
+        ("IfcTextStyle", "getModelOrDraughting")]
+    yield "IfcCurveStyleFontPattern.InvisibleSegmentLength", \
+        A.access_kind(next(a for a in s.explicit_attributes if a.name == "InvisibleSegmentLength")), "real"
+    selects = [a for a in s.explicit_attributes if a.kind == "select"]
+    yield "select getters: classes and select types", \
+        (len({a.owner.name for a in selects}), len({a.resolved.target for a in selects})), (59, 43)
+    enums = [a for a in s.explicit_attributes if a.kind == "enumeration"]
+    yield "enumeration attributes: classes and enumeration classes", \
+        (len({a.owner.name for a in enums}), len({a.resolved.target for a in enums})), (318, 215)
+    predefined = [a for a in enums if a.name == "PredefinedType"]
+    yield "getPredefinedType classes", len(predefined), 264
+
+    def type_enum(name):
+        return (name[:-4] if name.endswith("Type") else name) + "TypeEnum"
+
+    yield "getPredefinedType results not named after the class", \
+        {a.owner.name: a.resolved.target for a in predefined if a.resolved.target != type_enum(a.owner.name)}, {
+            "IfcDistributionSystem": "IfcDistributionSystemEnum",
+            "IfcStructuralAnalysisModel": "IfcAnalysisModelTypeEnum",
+            "IfcStructuralCurveAction": "IfcStructuralCurveActivityTypeEnum",
+            "IfcStructuralCurveReaction": "IfcStructuralCurveActivityTypeEnum",
+            "IfcStructuralLoadGroup": "IfcLoadGroupTypeEnum",
+            "IfcStructuralSurfaceAction": "IfcStructuralSurfaceActivityTypeEnum",
+            "IfcStructuralSurfaceReaction": "IfcStructuralSurfaceActivityTypeEnum"}
+    refs = [a for a in s.explicit_attributes if a.kind == "entity"]
+    yield "entity references: classes and target types", \
+        (len({a.owner.name for a in refs}), len({a.resolved.target for a in refs})), (180, 109)
+    yield "aggregate element types (element, depth)", \
+        dict(Counter(f"{A.element(a)[0]} {a.resolved.depth}" for a in s.explicit_attributes
+                     if a.kind == "aggregate")), \
+        {"ref 1": 99, "ref 2": 1, "int 1": 16, "int 2": 3, "real 1": 16, "real 2": 7, "string 1": 14,
+         "select 1": 28}
+
+
+@check("setters: 1793 over 678 classes by group, pointer overloads over 176 classes and 107 types")
+def _setters(s):
+    from . import accessors as A
+
+    groups = Counter(A.setter_group(a) for a in s.explicit_attributes)
+    pointers = [a for a in s.explicit_attributes if A.pointer_target(a)]
+    groups["ref-pointer"] = len(pointers)
+    yield "setters by group", dict(groups), {
+        "real": 311, "string": 290, "guid": 1, "enum": 349, "ref": 243, "ref-pointer": 239, "select": 96,
+        "select-aggregate": 28, "ref-aggregate": 99, "nested": 11, "int": 27, "bool": 39, "logical": 14,
+        "int-aggregate": 16, "real-aggregate": 16, "string-aggregate": 14}
+    yield "setters", sum(groups.values()), 1793
+    yield "classes with setters", len({a.owner.name for a in s.explicit_attributes}), 678
+    targets = {A.pointer_target(a) for a in pointers}
+    yield "pointer overloads: classes, parameter classes, abstract ones", \
+        (len({a.owner.name for a in pointers}), len(targets), sum(s.entity[t].abstract for t in targets)), \
+        (176, 107, 38)
+    yield "self-typed references (id overload only)", \
+        sorted((a.owner.name, a.name) for a in s.explicit_attributes if a.kind == "entity" and not A.pointer_target(a)), \
+        [("IfcObjectPlacement", "PlacementRelTo"), ("IfcReference", "InnerReference"),
+         ("IfcRelSpaceBoundary1stLevel", "ParentBoundary"), ("IfcRelSpaceBoundary2ndLevel", "CorrespondingBoundary")]
+    yield "pointer parameters the host-base classes cannot be given", \
+        sorted((a.owner.name, a.name, A.pointer_target(a)) for a in pointers
+               if A.pointer_target(a) in A.host_base_ancestors(s)), \
+        [("IfcStyledItem", "Item", "IfcRepresentationItem"), ("IfcVertexPoint", "VertexGeometry", "IfcPoint")]
+    yield "SET bounds other than 1..?", \
+        {f"{a.owner.name}.{a.name}": a.member_type for a in s.explicit_attributes
+         if a.kind == "aggregate" and a.resolved.aggregate == "SET" and ", 1, -1>" not in a.member_type}, {
+            "IfcCompositeProfileDef.Profiles": "KvDAI::SetBounded<KvDAIObjectId, 2, -1>",
+            "IfcCurveBoundedPlane.InnerBoundaries": "KvDAI::SetBounded<KvDAIObjectId, 0, -1>",
+            "IfcPresentationLayerWithStyle.LayerStyles": "KvDAI::SetBounded<KvDAIObjectId, 0, -1>",
+            "IfcSurfaceStyle.Styles": "KvDAI::SetBounded<KvIfc4x2::IfcSurfaceStyleElementSelect, 1, 5>",
+            "IfcTrimmedCurve.Trim1": "KvDAI::SetBounded<KvIfc4x2::IfcTrimmingSelect, 1, 2>",
+            "IfcTrimmedCurve.Trim2": "KvDAI::SetBounded<KvIfc4x2::IfcTrimmingSelect, 1, 2>"}
+    yield "ARRAY members", sorted(f"{a.owner.name}.{a.name} {a.member_type}" for a in s.explicit_attributes
+                                  if a.kind == "aggregate" and a.resolved.aggregate == "ARRAY"), \
+        ["IfcMaterialLayerWithOffsets.OffsetValues KvDAI::ArrayBounded<double, 1, 2>",
+         "IfcMaterialProfileWithOffsets.OffsetValues KvDAI::ArrayBounded<double, 1, 2>"]
+    yield "LIST OF LIST members and their elements", \
+        sorted(f"{a.owner.name}.{a.name} {A.element(a)[1]}" for a in s.explicit_attributes
+               if A.access_kind(a) == "nested"), \
+        ["IfcBSplineSurface.ControlPointsList KvDAIObjectId", "IfcCartesianPointList2D.CoordList double",
+         "IfcCartesianPointList3D.CoordList double", "IfcColourRgbList.ColourList double",
+         "IfcIndexedPolygonalFaceWithVoids.InnerCoordIndices int", "IfcIndexedTriangleTextureMap.TexCoordIndex int",
+         "IfcRationalBSplineSurfaceWithKnots.WeightsData double", "IfcStructuralLoadConfiguration.Locations double",
+         "IfcTextureVertexList.TexCoordsList double", "IfcTriangulatedFaceSet.CoordIndex int",
+         "IfcTriangulatedFaceSet.Normals double"]
+    yield "SETs of INTEGER", sorted(f"{a.owner.name}.{a.name}" for a in s.explicit_attributes
+                                   if A.setter_group(a) == "int-aggregate" and a.resolved.aggregate == "SET"), \
+        ["IfcRecurrencePattern.DayComponent", "IfcRecurrencePattern.MonthComponent",
+         "IfcRecurrencePattern.WeekdayComponent"]
+    quirks = {f"{a.owner.name}.{a.name}": A.access_kind(a) for a in s.explicit_attributes
+              if a.name in ("RasterCode", "CountValue", "Exponent", "LengthExponent", "CreationDate",
+                            "LastModifiedDate", "ImpliedOrder", "SelfIntersect")}
+    yield "kind quirks", quirks, {
+        "IfcBlobTexture.RasterCode": "string", "IfcQuantityCount.CountValue": "real",
+        "IfcDerivedUnitElement.Exponent": "int", "IfcDimensionalExponents.LengthExponent": "int",
+        "IfcOwnerHistory.CreationDate": "int", "IfcOwnerHistory.LastModifiedDate": "int",
+        "IfcWorkControl.CreationDate": "string", "IfcRelInterferesElements.ImpliedOrder": "logical",
+        "IfcIndexedPolyCurve.SelfIntersect": "bool", "IfcBSplineCurve.SelfIntersect": "logical",
+        "IfcBSplineSurface.SelfIntersect": "logical", "IfcCompositeCurve.SelfIntersect": "logical",
+        "IfcOffsetCurve2D.SelfIntersect": "logical", "IfcOffsetCurve3D.SelfIntersect": "logical"}
+    redeclared = {f"{d.owner.name}.{d.name}": d.redeclares for d in s.derived_attributes if d.redeclares}
+    yield "redeclared as DERIVE: no accessor in the subtype, the supertype's stays", \
+        [k for k, sup in redeclared.items()
+         if any(a.name == k.split(".")[1] for a in s.entity[k.split(".")[0]].explicit)
+         or not any(a.name == k.split(".")[1] for a in s.entity[sup].explicit)], []

@@ -1,0 +1,59 @@
+// Speed of the early-bound accessors through their guards on an instance in a read-write model:
+// a REAL getter and setter, and a LIST getter whose cost does not depend on the member count.
+#include <BK_Root/KvRxDynamicLinker.h>
+#include <KvIfc4x2/KvIfc4x2Entities.h>
+#include <KvIfc4x2/KvIfc4x2Module.h>
+#include <sdai/Model.h>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void loadModule() {
+    static KvRxModulePtr module = kvrxDynamicLinker()->loadModule(KvString(u"Joinery"));
+}
+
+void BM_RealGetter(benchmark::State& state) {
+    loadModule();
+    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
+    auto circle = KvIfc4x2::IfcCircleProfileDef::createObject(model.get());
+    circle->setRadius(2.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(circle->getRadius());
+}
+BENCHMARK(BM_RealGetter);
+
+void BM_RealSetter(benchmark::State& state) {
+    loadModule();
+    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
+    auto circle = KvIfc4x2::IfcCircleProfileDef::createObject(model.get());
+    double radius = 1.0;
+    for (auto _ : state) {
+        circle->setRadius(radius);
+        radius += 1.0;
+    }
+    benchmark::DoNotOptimize(circle->getRadius());
+}
+BENCHMARK(BM_RealSetter);
+
+// The one-level aggregate getter shares the member buffer: the same cost for 3 and 1,000,000.
+void BM_ListGetter(benchmark::State& state) {
+    loadModule();
+    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
+    auto site = KvIfc4x2::IfcSite::createObject(model.get());
+    KvArray<int> members(int32_t(state.range(0)));
+    for (int64_t i = 0; i < state.range(0); ++i)
+        members.append(int(i));
+    site->setRefLatitude(members);
+    members = KvArray<int>();
+    KvArray<int> out;
+    for (auto _ : state) {
+        site->getRefLatitude(out);
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+BENCHMARK(BM_ListGetter)->Arg(3)->Arg(1000000);
+
+} // namespace
+
+BENCHMARK_MAIN();
