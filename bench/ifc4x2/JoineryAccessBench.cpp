@@ -7,16 +7,24 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 namespace {
 
-void loadModule() {
+std::vector<KvSmartPtr<KvDAI::Model>> s_models;
+
+// A new instance of T in a new read-write model, which the instance keeps alive.
+template <class T>
+KvSmartPtr<T> inReadWriteModel() {
     static KvRxModulePtr module = kvrxDynamicLinker()->loadModule(KvString(u"Joinery"));
+    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
+    KvSmartPtr<T> instance = T::createObject(model.get());
+    s_models.push_back(model);
+    return instance;
 }
 
 void BM_RealGetter(benchmark::State& state) {
-    loadModule();
-    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
-    auto circle = KvIfc4x2::IfcCircleProfileDef::createObject(model.get());
+    auto circle = inReadWriteModel<KvIfc4x2::IfcCircleProfileDef>();
     circle->setRadius(2.0);
     for (auto _ : state)
         benchmark::DoNotOptimize(circle->getRadius());
@@ -24,9 +32,7 @@ void BM_RealGetter(benchmark::State& state) {
 BENCHMARK(BM_RealGetter);
 
 void BM_RealSetter(benchmark::State& state) {
-    loadModule();
-    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
-    auto circle = KvIfc4x2::IfcCircleProfileDef::createObject(model.get());
+    auto circle = inReadWriteModel<KvIfc4x2::IfcCircleProfileDef>();
     double radius = 1.0;
     for (auto _ : state) {
         circle->setRadius(radius);
@@ -38,9 +44,7 @@ BENCHMARK(BM_RealSetter);
 
 // The one-level aggregate getter shares the member buffer: the same cost for 3 and 1,000,000.
 void BM_ListGetter(benchmark::State& state) {
-    loadModule();
-    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
-    auto site = KvIfc4x2::IfcSite::createObject(model.get());
+    auto site = inReadWriteModel<KvIfc4x2::IfcSite>();
     KvArray<int> members(int32_t(state.range(0)));
     for (int64_t i = 0; i < state.range(0); ++i)
         members.append(int(i));

@@ -78,25 +78,21 @@ def setter_group(a):
 
 def getter_signature(a, qualifier=""):
     """Declaration text of the getter (`qualifier` is "Class::" in a definition)."""
-    kind = access_kind(a)
-    t = value_type(a)
+    kind, t = access_kind(a), value_type(a)
     name = f"{qualifier}get{a.name}"
     if kind in ("aggregate", "nested"):
         return f"void {name}({t}& out) const"
-    if kind == "select":
-        return f"const {t}& {name}() const"
-    return f"{t} {name}() const"
+    return f"{f'const {t}&' if kind == 'select' else t} {name}() const"
 
 
 def setter_signature(a, qualifier=""):
-    kind = access_kind(a)
-    t = value_type(a)
-    name = f"{qualifier}set{a.name}"
+    """Declaration text of the value or id setter: arrays and selects by const reference."""
+    kind, t = access_kind(a), value_type(a)
     if kind in ("aggregate", "nested"):
-        return f"void {name}(const {t}& values)"
-    if kind == "select":
-        return f"void {name}(const {t}& value)"
-    return f"void {name}({t} value)"
+        parameter = f"const {t}& values"
+    else:
+        parameter = f"const {t}& value" if kind == "select" else f"{t} value"
+    return f"void {qualifier}set{a.name}({parameter})"
 
 
 def pointer_setter_signature(a, qualifier=""):
