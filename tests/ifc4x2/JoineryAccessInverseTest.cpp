@@ -105,7 +105,8 @@ TEST_F(JoineryAccessInverses, SingleFormReturnsTheStoredIdOrNull) {
         set->ownObjectId();
     EXPECT_EQ(layer->getInvToMaterialLayerSet(), set->ownObjectId());
 
-    // No key of that name (another class's definition has none): the null id, no storage made.
+    // A definition without inverse attributes: the null id, and no storage is made.
+    define(IfcMaterialProfile::g_pExpEntityDef, "IfcMaterialProfile", {});
     auto profile = add<IfcMaterialProfile>();
     EXPECT_TRUE(profile->getInvToMaterialProfileSet().isNull());
     EXPECT_FALSE(profile->dynamicAttributes().hasBlock());

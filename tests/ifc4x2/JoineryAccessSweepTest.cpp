@@ -5,7 +5,10 @@
 #include "JoineryAccessTestSupport.h"
 #include "KvIfc4x2AccessRows.h"
 
+#include <sdai/Aggr.h>
+
 #include <bit>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -216,7 +219,7 @@ TEST_F(JoineryAccessSweep, EveryExplicitAttributeReadsUnsetStoresAndGuards) {
     EXPECT_EQ(pointerSetters, 239);
 }
 
-TEST_F(JoineryAccessSweep, EveryInverseGetterReadsNothingStoredAndGuards) {
+TEST_F(JoineryAccessSweep, EveryInverseGetterReadsItsStorageAndGuards) {
     ASSERT_EQ(TT::kAccessorCount - TT::kExplicitAccessorCount, 160 + 4);
     for (int j = TT::kExplicitAccessorCount; j < TT::kAccessorCount; ++j) {
         const TT::AccessRow& row = TT::kAccessors[j];
@@ -228,6 +231,27 @@ TEST_F(JoineryAccessSweep, EveryInverseGetterReadsNothingStoredAndGuards) {
         TT::Probe read = untouched();
         row.get(fresh.get(), read);
         expectUnset(row, read);
+
+        // The schema dictionary gives the instance a key of the getter's lower-case name, in the
+        // getter's form; what is stored there comes back.
+        KvSmartPtr<KvDAI::ApplicationInstance> instance(fresh.get());
+        EXPECT_TRUE(instance->dynamicAttributes().hasBlock()) << "the key was found";
+        std::string key = row.attribute;
+        for (char& c : key)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        void* place = instance->getDynamicAttributeByName(key.c_str());
+        ASSERT_TRUE(place);
+        if (row.kind == AccessKind::kInverseSingle) {
+            *static_cast<KvDAIObjectId*>(place) = idOf(a.get());
+            row.get(fresh.get(), read);
+            EXPECT_EQ(read.id, idOf(a.get()));
+        } else {
+            auto* aggr = static_cast<KvDAI::Aggr*>(place);
+            aggr->createEmpty();
+            KvDAI::unorderedInstanceOf<KvDAIObjectId>(*aggr)->add(idOf(a.get()));
+            row.get(fresh.get(), read);
+            EXPECT_EQ(read.ids, KvArray<KvDAIObjectId>{idOf(a.get())});
+        }
 
         KvRxObjectPtr inUndefined = appendTo(undefined.get(), createAt(row.instantiable));
         expectDai([&] { row.get(inUndefined.get(), read); }, 190, location(row, "getInv"));
