@@ -1,6 +1,20 @@
 // The toolkit's error and result texts.
 #include <LM_Orrery/KvLmError.h>
 
+#include "LmDetail.h"
+
+namespace {
+thread_local KvString t_detail;
+} // namespace
+
+void LmDetail::set(const KvString& detail) {
+    t_detail = detail;
+}
+
+KvString kvLmGetLastResultDetail() {
+    return t_detail;
+}
+
 KvString kvLmGetResultCodeDescription(int32_t result) {
     using namespace KvLmResult;
     switch (result) {
@@ -44,6 +58,18 @@ KvString kvLmGetResultCodeDescription(int32_t result) {
         return u"The graphics device can't be set up on this system";
     case kNoCache:
         return u"No cache";
+    case kStreamBadCount:
+        return u"Scene stream count does not match the data that follows";
+    case kStreamBadIndex:
+        return u"Scene stream index outside its array";
+    case kStreamBadReference:
+        return u"Scene stream reference to an object that does not exist";
+    case kStreamInsertCycle:
+        return u"Scene stream blocks insert themselves";
+    case kStreamNotFinite:
+        return u"Scene stream value is not a finite number";
+    case kStreamBadSections:
+        return u"Scene stream sections are missing, miscounted or followed by other data";
     case kSuccessWithWarnings:
         return u"Completed with warnings";
     default:

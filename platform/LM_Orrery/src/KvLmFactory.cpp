@@ -2,6 +2,8 @@
 // scene streams.
 #include <LM_Orrery/KvLmFactory.h>
 
+#include "LmCancel.h"
+#include "LmDetail.h"
 #include "LmImport.h"
 #include "LmScene.h"
 #include "LmStore.h"
@@ -184,6 +186,8 @@ KvLmDatabaseId KvLmFactoryId::createDatabase() const {
 KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
                                          int32_t* result) const {
     const auto t0 = std::chrono::steady_clock::now();
+    LmDetail::set(KvString());
+    const LmCancel::Scope cancel(params);
     const KvString path = params.getFilePath();
     const KvString suffix = lowerSuffix(path);
     KvLmFilerTimeProfiling* profiling = params.getProfiling();
@@ -207,7 +211,9 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
     }
     if (row && row->builtIn) {
         LmImport::MappedFile bytes;
-        if (!bytes.open(path)) {
+        KvString why;
+        if (!bytes.open(path, &why)) {
+            LmDetail::set(why);
             set(result, KvLmResult::kCantOpenFile);
             return KvLmDatabaseId();
         }
@@ -228,6 +234,7 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
         }
         const int64_t importMs = msSince(t1);
         if (!r.database) {
+            LmDetail::set(r.message);
             set(result, r.code ? r.code : KvLmResult::kBadGeometry);
             return KvLmDatabaseId();
         }
@@ -267,6 +274,8 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
 }
 
 KvLmModelId KvLmFactoryId::appendFile(const KvLmBaseAppendParams& params, int32_t* result) const {
+    LmDetail::set(KvString());
+    const LmCancel::Scope cancel(params);
     const KvString path = params.getFilePath();
     if (!LmStore::findNode(params.getDatabase().serial(), LmStore::Kind::kDatabase)) {
         set(result, KvLmResult::kNullInterface);
@@ -315,7 +324,9 @@ KvLmModelId KvLmFactoryId::appendFile(const KvLmBaseAppendParams& params, int32_
 
 KvLmDatabaseId KvLmFactoryId::readFile(const KvString& path, bool, bool, int32_t* result) const {
     int32_t code = KvLmResult::kOk;
-    LmStore::NodePtr db = LmStream::readFile(path, &code);
+    KvString detail;
+    LmStore::NodePtr db = LmStream::readFile(path, &code, &detail);
+    LmDetail::set(db ? KvString() : detail);
     if (!db) {
         set(result, code ? code : KvLmResult::kBadStream);
         return KvLmDatabaseId();
@@ -326,7 +337,9 @@ KvLmDatabaseId KvLmFactoryId::readFile(const KvString& path, bool, bool, int32_t
 
 KvLmDatabaseId KvLmFactoryId::readStream(KvStreamBuf* stream, bool, bool, int32_t* result) const {
     int32_t code = KvLmResult::kOk;
-    LmStore::NodePtr db = stream ? LmStream::readStream(stream, &code) : nullptr;
+    KvString detail;
+    LmStore::NodePtr db = stream ? LmStream::readStream(stream, &code, &detail) : nullptr;
+    LmDetail::set(db ? KvString() : detail);
     if (!db) {
         set(result, stream ? (code ? code : KvLmResult::kBadStream) : KvLmResult::kInvalidInput);
         return KvLmDatabaseId();

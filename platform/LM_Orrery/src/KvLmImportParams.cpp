@@ -1,5 +1,7 @@
-// Import parameters: options kept by name.
+// Import parameters: options kept by name; the stop flag of the import running on a thread.
 #include <LM_Orrery/KvLmImportParams.h>
+
+#include "LmCancel.h"
 
 #include <utility>
 #include <variant>
@@ -33,7 +35,8 @@ KvLmBaseImportParams::KvLmBaseImportParams(const KvLmBaseImportParams& o)
     : m_bag(new KvLmParamBag(*o.m_bag))
     , m_profiling(o.m_profiling)
     , m_choose(o.m_choose)
-    , m_warning(o.m_warning) {}
+    , m_warning(o.m_warning)
+    , m_cancel(o.m_cancel) {}
 
 KvLmBaseImportParams& KvLmBaseImportParams::operator=(const KvLmBaseImportParams& o) {
     if (this != &o) {
@@ -41,6 +44,7 @@ KvLmBaseImportParams& KvLmBaseImportParams::operator=(const KvLmBaseImportParams
         m_profiling = o.m_profiling;
         m_choose = o.m_choose;
         m_warning = o.m_warning;
+        m_cancel = o.m_cancel;
     }
     return *this;
 }
@@ -127,4 +131,21 @@ KvGeMatrix3d KvLmBaseImportParams::paramMatrix(const char16_t* n) const {
 }
 void KvLmBaseImportParams::setParamMatrix(const char16_t* n, const KvGeMatrix3d& v) {
     m_bag->set(n, v);
+}
+
+namespace {
+thread_local const std::atomic<bool>* t_cancel = nullptr;
+} // namespace
+
+LmCancel::Scope::Scope(const KvLmBaseImportParams& params)
+    : m_previous(t_cancel) {
+    t_cancel = params.getCancelFlag();
+}
+
+LmCancel::Scope::~Scope() {
+    t_cancel = m_previous;
+}
+
+bool kvLmImportCancelled() {
+    return t_cancel && t_cancel->load(std::memory_order_relaxed);
 }

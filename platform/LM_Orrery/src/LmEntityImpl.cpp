@@ -6,6 +6,7 @@
 
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmImportParams.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <algorithm>
@@ -24,6 +25,9 @@ int partIndex(int32_t parts) {
 }
 
 namespace {
+
+// How often a point-cloud append looks at the import's cancel flag.
+constexpr uint64_t kReadsPerCancelCheck = 1u << 16;
 
 bool finite(const KvGePoint3d& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -627,7 +631,12 @@ protected:
         }
         KvSourcePoint pt;
         bool first = true;
-        while (!it->isExhausted()) {
+        for (uint64_t reads = 1; !it->isExhausted(); ++reads) {
+            if (reads % kReadsPerCancelCheck == 0 && kvLmImportCancelled()) {
+                if (result)
+                    *result = KvLmResult::kAborted;
+                return KvLmGeometryDataId();
+            }
             if (!it->readNextPoint(pt))
                 continue;
             if (!std::isfinite(pt.x) || !std::isfinite(pt.y) || !std::isfinite(pt.z))
@@ -636,9 +645,13 @@ protected:
                 pts.base[0] = pt.x, pts.base[1] = pt.y, pts.base[2] = pt.z;
                 first = false;
             }
-            pts.xyz.push_back(float(pt.x - pts.base[0]));
-            pts.xyz.push_back(float(pt.y - pts.base[1]));
-            pts.xyz.push_back(float(pt.z - pts.base[2]));
+            // Stored relative to the first point as floats: a point too far from it for a
+            // float is left out rather than stored as infinite.
+            const float d[3] = {float(pt.x - pts.base[0]), float(pt.y - pts.base[1]),
+                                float(pt.z - pts.base[2])};
+            if (!std::isfinite(d[0]) || !std::isfinite(d[1]) || !std::isfinite(d[2]))
+                continue;
+            pts.xyz.insert(pts.xyz.end(), d, d + 3);
             anyColor = anyColor || (pt.color >> 24) != 0;
             colors.push_back(int32_t(pt.color & 0xFFFFFF));
             pt = KvSourcePoint();

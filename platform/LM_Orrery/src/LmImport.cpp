@@ -1,9 +1,10 @@
-// Shared parts of the toolkit's own importers.
+// Shared parts of the toolkit's own importers: opening and reading the files they are given.
 #include "LmImport.h"
 
 #include <BK_Root/KvRxSystemServices.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -12,19 +13,68 @@
 
 namespace LmImport {
 
-bool readWholeFile(const KvString& path, std::vector<uint8_t>& out) {
-    const std::string native = kvrxNativePath(path);
-    FILE* f = std::fopen(native.c_str(), "rb");
-    if (!f)
-        return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(size_t(size));
-        ok = size == 0 || std::fread(out.data(), 1, size_t(size), f) == size_t(size);
+namespace {
+
+const char16_t* kindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return u"it is a folder";
+    if (S_ISFIFO(mode))
+        return u"it is a FIFO, not a regular file";
+    if (S_ISSOCK(mode))
+        return u"it is a socket, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return u"it is a device, not a regular file";
+    return u"it is not a regular file";
+}
+
+} // namespace
+
+int openRegularFile(const KvString& path, KvString* why) {
+    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
+    const int fd =
+        ::open(kvrxNativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (why)
+            *why =
+                errno == ENOENT ? KvString(kNoSuchFile) : KvString::fromUtf8(std::strerror(errno));
+        return -1;
     }
-    std::fclose(f);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why)
+            *why = kindOf(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool readWholeFile(const KvString& path, std::vector<uint8_t>& out, KvString* why) {
+    const int fd = openRegularFile(path, why);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0;
+    if (ok) {
+        out.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        // A file that shrank while being read is read as far as it goes.
+        out.resize(got);
+    }
+    if (!ok && why)
+        *why = KvString::fromUtf8(std::strerror(errno));
+    ::close(fd);
     return ok;
 }
 
@@ -33,12 +83,12 @@ MappedFile::~MappedFile() {
         ::munmap(const_cast<uint8_t*>(m_data), m_size);
 }
 
-bool MappedFile::open(const KvString& path) {
-    const int fd = ::open(kvrxNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+bool MappedFile::open(const KvString& path, KvString* why) {
+    const int fd = openRegularFile(path, why);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
     }
@@ -46,6 +96,8 @@ bool MappedFile::open(const KvString& path) {
     if (m_size) {
         void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (p == MAP_FAILED) {
+            if (why)
+                *why = KvString::fromUtf8(std::strerror(errno));
             ::close(fd);
             m_size = 0;
             return false;

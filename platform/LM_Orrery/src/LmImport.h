@@ -23,6 +23,14 @@ Result readStl(const uint8_t* data, size_t size, const KvString& name,
 /// Reads OBJ text (with MTL colours looked up next to `path`).
 Result readObj(const uint8_t* data, size_t size, const KvString& name, const KvString& path,
                const KvLmObjImportParams& params);
+/// What openRegularFile says for a path that does not exist.
+inline constexpr const char16_t* kNoSuchFile = u"no such file";
+
+/// Opens a file for reading only when it is a regular file: a directory, FIFO, socket or device
+/// is refused before anything is read, and opening a FIFO never blocks. The descriptor, or -1
+/// with `why` (when given) saying what the path is instead.
+int openRegularFile(const KvString& path, KvString* why = nullptr);
+
 /// A file mapped read-only into memory (an empty file maps to no bytes).
 class MappedFile {
 public:
@@ -30,8 +38,8 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
     ~MappedFile();
-    /// False when the file cannot be opened or mapped.
-    bool open(const KvString& path);
+    /// False when the file is not a regular file or cannot be mapped (`why` says why).
+    bool open(const KvString& path, KvString* why = nullptr);
     const uint8_t* data() const { return m_data; }
     size_t size() const { return m_size; }
 
@@ -40,7 +48,8 @@ private:
     size_t m_size = 0;
 };
 
-/// The whole file in memory; false when it cannot be read.
-bool readWholeFile(const KvString& path, std::vector<uint8_t>& out);
+/// The whole of a regular file in memory, sized from the file before reading; false when it is
+/// not a regular file or cannot be read (`why` says why).
+bool readWholeFile(const KvString& path, std::vector<uint8_t>& out, KvString* why = nullptr);
 
 } // namespace LmImport

@@ -19,6 +19,9 @@ namespace K = LmStore;
 
 namespace {
 
+// How often the reader looks at the cancel flag.
+constexpr uint64_t kLinesPerCheck = 1 << 16;
+
 struct Cursor {
     const char* p;
     const char* end;
@@ -112,15 +115,16 @@ public:
     int32_t run(const uint8_t* data, size_t size, const KvString& path, KvString& message) {
         Cursor c{reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size};
         m_v.reserve(size / 40);
-        int line = 0;
+        uint64_t line = 0;
         auto bad = [&](int32_t code, const char* what) {
-            message = KvString::format(u"OBJ: %hs at line %d", what, line);
+            message = KvString::format(u"OBJ: %hs at line %llu", what, (unsigned long long)line);
             return code;
         };
         std::vector<int32_t> corner;
         std::vector<int32_t> cornerNormal;
         while (c.p < c.end) {
-            ++line;
+            if (++line % kLinesPerCheck == 0 && m_params.isCancelled())
+                return bad(KvLmResult::kAborted, "cancelled");
             const std::string_view key = c.word();
             if (key.empty() || key[0] == '#') {
             } else if (key == "v") {
@@ -292,9 +296,13 @@ private:
         dir = slash >= 0 ? dir.left(slash + 1) : KvString();
         std::vector<uint8_t> bytes;
         const KvString file = KvString::fromUtf8(lib);
-        if (!readWholeFile(dir + file, bytes)) {
+        KvString why;
+        // A library that cannot be read (missing, a folder, a FIFO, ...) only loses colours.
+        if (!readWholeFile(dir + file, bytes, &why)) {
             KvLmFilerFeedbackForWarning warning(
-                KvString::format(u"Material library \"%s\" not found", file));
+                why == kNoSuchFile
+                    ? KvString::format(u"Material library \"%s\" not found", file)
+                    : KvString::format(u"Material library \"%s\" can't be read: %s", file, why));
             if (KvLmFeedbackForWarningCallback cb = m_params.getFeedbackForWarningCallback())
                 cb(warning);
             if (warning.getAbort()) {

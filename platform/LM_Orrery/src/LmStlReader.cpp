@@ -24,6 +24,10 @@ struct Mesh {
     std::vector<int32_t> faces;
 };
 
+// How often the readers look at the cancel flag: about every 3 MB of binary or 100,000 lines.
+constexpr uint32_t kTrianglesPerCheck = 1u << 16;
+constexpr uint64_t kFacetsPerCheck = 1u << 14;
+
 Result fail(int32_t code, const KvString& message) {
     Result r;
     r.code = code;
@@ -136,17 +140,17 @@ public:
     }
     bool atEnd() {
         const char* save = m_p;
-        const int line = m_line;
+        const uint64_t line = m_line;
         const bool end = next().empty();
         m_p = save, m_line = line;
         return end;
     }
-    int line() const { return m_line; }
+    unsigned long long line() const { return m_line; }
 
 private:
     const char* m_p;
     const char* m_end;
-    int m_line = 1;
+    uint64_t m_line = 1;
 };
 
 bool startsWithSolid(const uint8_t* data, size_t size) {
@@ -177,9 +181,10 @@ Result readAscii(const uint8_t* data, size_t size, const KvString& name,
     Result out;
     out.database = newSceneWithModel(name, model);
     size_t solids = 0;
+    uint64_t facets = 0;
     auto bad = [&](const char* what) {
         return fail(KvLmResult::kBadGeometry,
-                    KvString::format(u"STL: %hs at line %d", what, tk.line()));
+                    KvString::format(u"STL: %hs at line %llu", what, tk.line()));
     };
     while (!tk.atEnd()) {
         if (tk.next() != "solid")
@@ -211,6 +216,9 @@ Result readAscii(const uint8_t* data, size_t size, const KvString& name,
             if (tk.next() != "endloop" || tk.next() != "endfacet")
                 return bad("\"endloop endfacet\" expected");
             sink.add(n, v[0], v[1], v[2]);
+            if (++facets % kFacetsPerCheck == 0 && params.isCancelled())
+                return fail(KvLmResult::kAborted,
+                            KvString::format(u"STL: cancelled at line %llu", tk.line()));
         }
         sink.finish();
         const KvString entityName = solidName.empty() ? name : KvString::fromUtf8(solidName);
@@ -230,8 +238,8 @@ Result readBinary(const uint8_t* data, size_t size, const KvString& name,
     std::memcpy(&count, data + 80, 4);
     if (uint64_t(count) * 50 + 84 > size)
         return fail(KvLmResult::kTruncated,
-                    KvString::format(u"STL: %u triangles announced, the file holds %u", count,
-                                     unsigned((size - 84) / 50)));
+                    KvString::format(u"STL: %u triangles announced at byte 80, the file holds %u",
+                                     count, unsigned((size - 84) / 50)));
     K::Node* model = nullptr;
     Result out;
     out.database = newSceneWithModel(name, model);
@@ -249,9 +257,12 @@ Result readBinary(const uint8_t* data, size_t size, const KvString& name,
             std::memcpy(t, p, 48);
             if (!finite3(t + 3) || !finite3(t + 6) || !finite3(t + 9))
                 return fail(KvLmResult::kBadGeometry,
-                            KvString::format(u"STL: triangle %u has a coordinate that is not a "
-                                             u"finite number",
-                                             i));
+                            KvString::format(u"STL: triangle %u at byte %llu has a coordinate "
+                                             u"that is not a finite number",
+                                             i, (unsigned long long)(p - data)));
+            if ((i + 1) % kTrianglesPerCheck == 0 && params.isCancelled())
+                return fail(KvLmResult::kAborted, KvString::format(u"STL: cancelled at byte %llu",
+                                                                   (unsigned long long)(p - data)));
             sink.add(finite3(t) ? t : nullptr, t + 3, t + 6, t + 9);
         }
         sink.finish();

@@ -368,6 +368,14 @@ enum Key : uint16_t {
     kKeyCount
 };
 
+/// Keys whose int values are packed definitions (layer, linetype, material, text style) that
+/// may name an object: type 1 in bits 56-63 and the object's serial in the low 56 bits.
+constexpr bool isPackedIdKey(uint16_t key) {
+    return key == kTextStyle || key == kMaterial || (key >= kLinetype && key <= kLinetype4) ||
+           (key >= kLayer && key <= kLayer4);
+}
+constexpr uint64_t kPackedIdMask = (uint64_t(1) << 56) - 1;
+
 /// A sorted small map of properties.
 class Props {
 public:

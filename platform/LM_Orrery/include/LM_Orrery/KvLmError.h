@@ -32,6 +32,13 @@ constexpr int32_t kAborted = 76;
 constexpr int32_t kNotInitialized = 77;
 constexpr int32_t kDeviceSetupFailed = 78;
 constexpr int32_t kNoCache = 79;
+// A scene stream whose bytes are intact but whose content makes no sense.
+constexpr int32_t kStreamBadCount = 80; ///< a count that is negative, overflows or misses its data
+constexpr int32_t kStreamBadIndex = 81; ///< an index outside its array
+constexpr int32_t kStreamBadReference = 82; ///< a reference to an object that is not there
+constexpr int32_t kStreamInsertCycle = 83;  ///< blocks that insert themselves
+constexpr int32_t kStreamNotFinite = 84;    ///< a coordinate, matrix or extent that is not finite
+constexpr int32_t kStreamBadSections = 85;  ///< END missing, a wrong section count, bytes after END
 constexpr int32_t kSuccessWithWarnings = 127;
 
 /// True for the two success codes.
@@ -42,6 +49,11 @@ constexpr bool isSuccess(int32_t code) {
 
 /// The text of a toolkit result code (never empty; unknown codes give "Unknown error (N)").
 LM_ORRERY_EXPORT KvString kvLmGetResultCodeDescription(int32_t result);
+
+/// Where and why the last import, append or scene-stream read that the factory ran on this
+/// thread stopped: the file's line or byte offset and the fault. Empty after one that
+/// succeeded, or when the result code says all there is.
+LM_ORRERY_EXPORT KvString kvLmGetLastResultDetail();
 
 /// The scene toolkit's exception, thrown by value: a result code and its text.
 class LM_ORRERY_EXPORT KvLmError : public std::exception {

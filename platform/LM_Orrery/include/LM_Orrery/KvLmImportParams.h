@@ -9,6 +9,7 @@
 #include <BK_Root/KvArray.h>
 #include <BK_Root/KvString.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -156,6 +157,13 @@ public:
     void setNeedCollectPropertiesInMHB(bool v) { setParamBool(u"NeedCollectPropertiesInMHB", v); }
     KvLmDCRect getDCRect() const;
     void setDCRect(const KvLmDCRect& rect);
+    /// The caller's stop flag (not owned; copies share it; null, the default, for none). Set
+    /// from any thread, it stops the import: every importer checks it at least every few
+    /// megabytes or 100,000 lines, and the import then fails with 76 and leaves no database.
+    void setCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
+    const std::atomic<bool>* getCancelFlag() const { return m_cancel; }
+    /// True once the cancel flag is set.
+    bool isCancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
 
     /// Names of the options set so far, in the order they were first set.
     std::vector<KvString> optionNames() const;
@@ -182,7 +190,13 @@ private:
     KvLmFilerTimeProfiling* m_profiling = nullptr;
     KvLmFeedbackForChooseCallback m_choose = nullptr;
     KvLmFeedbackForWarningCallback m_warning = nullptr;
+    const std::atomic<bool>* m_cancel = nullptr;
 };
+
+/// True when the import or append that the factory runs on this thread has been asked to stop
+/// (its parameters' cancel flag is set). Import modules check it in their loops and then end
+/// with 76; false outside an import.
+LM_ORRERY_EXPORT bool kvLmImportCancelled();
 
 /// Parameters of an append into an existing database.
 class LM_ORRERY_EXPORT KvLmBaseAppendParams : public KvLmBaseImportParams {

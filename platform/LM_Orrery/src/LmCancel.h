@@ -1,0 +1,23 @@
+// The stop flag of the import that runs on a thread, for code that has no parameters at hand.
+#pragma once
+
+#include <LM_Orrery/KvLmImportParams.h>
+
+#include <atomic>
+
+namespace LmCancel {
+
+/// Makes the parameters' cancel flag the one kvLmImportCancelled() reads on this thread for
+/// the scope's life (scopes nest).
+class Scope {
+public:
+    explicit Scope(const KvLmBaseImportParams& params);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    const std::atomic<bool>* m_previous;
+};
+
+} // namespace LmCancel

@@ -1,0 +1,401 @@
+// The meaning checks of the scene stream reader.
+#include "LmStreamCheck.h"
+
+#include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmIds.h>
+
+#include <climits>
+#include <cmath>
+#include <unordered_map>
+
+namespace LmStreamCheck {
+
+namespace K = LmStore;
+using K::Kind;
+using K::Node;
+using K::Value;
+
+namespace {
+
+Fault fault(int32_t code, const KvString& what) {
+    return Fault{code, what};
+}
+
+bool finite(const double* v, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+bool finiteValue(const Value& v) {
+    if (auto d = std::get_if<double>(&v))
+        return std::isfinite(*d);
+    if (auto p = std::get_if<K::Vec3>(&v))
+        return finite(p->v, 3);
+    if (auto m = std::get_if<K::Matrix>(&v))
+        return finite(m->m, 16);
+    if (auto d = std::get_if<std::vector<double>>(&v))
+        return finite(d->data(), d->size());
+    if (auto f = std::get_if<K::Float3>(&v)) {
+        if (!finite(f->base, 3))
+            return false;
+        for (float x : f->xyz)
+            if (!std::isfinite(x))
+                return false;
+    }
+    return true;
+}
+
+// The number of items a per-item list must hold, and the scalars of one item.
+struct ItemList {
+    uint16_t key;
+    size_t width;
+};
+
+template <class S>
+Fault checkItems(const Node& n, const ItemList& list, uint64_t items, const char16_t* what) {
+    const Value* v = n.props.find(list.key);
+    if (!v)
+        return {};
+    const auto* data = std::get_if<std::vector<S>>(v);
+    if (!data)
+        return fault(KvLmResult::kBadStream,
+                     KvString::format(u"the %s list %u has the wrong type", what, list.key));
+    if (uint64_t(data->size()) != items * list.width)
+        return fault(KvLmResult::kStreamBadCount,
+                     KvString::format(u"the %s list %u holds %llu values for %llu %ss", what,
+                                      list.key, (unsigned long long)data->size(),
+                                      (unsigned long long)items, what));
+    return {};
+}
+
+// The per-face, per-edge and per-vertex lists of shells and meshes.
+Fault checkFacetedItems(const Node& n, uint64_t faces, uint64_t edges, uint64_t vertices) {
+    static const ItemList kFace32[] = {{K::kFaceColors, 1}};
+    static const ItemList kFace64[] = {{K::kFaceLayers, 1},
+                                       {K::kFaceMaterials, 1},
+                                       {K::kFaceTransparencies, 1},
+                                       {K::kFaceVisibilities, 1}};
+    static const ItemList kFaceDouble[] = {{K::kFaceNormals, 3},
+                                           {K::kFaceMappers, 19},
+                                           {K::kFaceFillOrigins, 3},
+                                           {K::kFaceFillDirections, 3}};
+    static const ItemList kEdge32[] = {{K::kEdgeColors, 1}};
+    static const ItemList kEdge64[] = {
+        {K::kEdgeLayers, 1}, {K::kEdgeLinetypes, 1}, {K::kEdgeVisibilities, 1}};
+    static const ItemList kVertex32[] = {{K::kVertexColors, 1}};
+    static const ItemList kVertexDouble[] = {{K::kVertexMappingCoords, 3}, {K::kVertexNormals, 3}};
+    for (const ItemList& l : kFace32)
+        if (Fault f = checkItems<int32_t>(n, l, faces, u"face"))
+            return f;
+    for (const ItemList& l : kFace64)
+        if (Fault f = checkItems<int64_t>(n, l, faces, u"face"))
+            return f;
+    for (const ItemList& l : kFaceDouble)
+        if (Fault f = checkItems<double>(n, l, faces, u"face"))
+            return f;
+    for (const ItemList& l : kEdge32)
+        if (Fault f = checkItems<int32_t>(n, l, edges, u"edge"))
+            return f;
+    for (const ItemList& l : kEdge64)
+        if (Fault f = checkItems<int64_t>(n, l, edges, u"edge"))
+            return f;
+    for (const ItemList& l : kVertex32)
+        if (Fault f = checkItems<int32_t>(n, l, vertices, u"vertex"))
+            return f;
+    for (const ItemList& l : kVertexDouble)
+        if (Fault f = checkItems<double>(n, l, vertices, u"vertex"))
+            return f;
+    return {};
+}
+
+// A whole non-negative int property, or the default when absent.
+Fault intProperty(const Node& n, uint16_t key, int64_t& out) {
+    out = 0;
+    const Value* v = n.props.find(key);
+    if (!v)
+        return {};
+    const auto* i = std::get_if<int64_t>(v);
+    if (!i)
+        return fault(KvLmResult::kBadStream,
+                     KvString::format(u"property %u has the wrong type", key));
+    if (*i < 0 || *i > INT32_MAX)
+        return fault(
+            KvLmResult::kStreamBadCount,
+            KvString::format(u"count %lld of property %u is out of range", (long long)*i, key));
+    out = *i;
+    return {};
+}
+
+Fault checkGeometry(const Node& n) {
+    using namespace KvLmGeometryType;
+    if (n.subKind < 0 || n.subKind >= kCount)
+        return fault(KvLmResult::kBadStream,
+                     KvString::format(u"unknown geometry kind %d", n.subKind));
+    uint64_t points = 0;
+    if (const Value* v = n.props.find(K::kPoints)) {
+        if (auto f = std::get_if<K::Float3>(v)) {
+            if (f->xyz.size() % 3)
+                return fault(KvLmResult::kStreamBadCount, u"a point list of partial points");
+            points = f->count();
+        } else if (auto d = std::get_if<std::vector<double>>(v)) {
+            if (d->size() % 3)
+                return fault(KvLmResult::kStreamBadCount, u"a point list of partial points");
+            points = d->size() / 3;
+        } else {
+            return fault(KvLmResult::kBadStream, u"the point list has the wrong type");
+        }
+    }
+    switch (n.subKind) {
+    case kShell:
+    case kColoredShape: {
+        uint64_t faces = 0, edges = 0;
+        if (const Value* v = n.props.find(K::kFaces)) {
+            const auto* list = std::get_if<std::vector<int32_t>>(v);
+            if (!list)
+                return fault(KvLmResult::kBadStream, u"the face list has the wrong type");
+            if (Fault f = checkFaceList(list->data(), list->size(), size_t(points), &faces, &edges))
+                return f;
+        }
+        if (points > INT32_MAX)
+            return fault(KvLmResult::kStreamBadCount, u"more vertices than a shell can hold");
+        return checkFacetedItems(n, faces, edges, points);
+    }
+    case kMesh: {
+        int64_t rows = 0, columns = 0;
+        if (Fault f = intProperty(n, K::kRows, rows))
+            return f;
+        if (Fault f = intProperty(n, K::kColumns, columns))
+            return f;
+        if (uint64_t(rows) * uint64_t(columns) != points || rows * columns > INT32_MAX)
+            return fault(KvLmResult::kStreamBadCount,
+                         KvString::format(u"a mesh of %lld x %lld vertices holds %llu points",
+                                          (long long)rows, (long long)columns,
+                                          (unsigned long long)points));
+        const uint64_t r = uint64_t(rows), c = uint64_t(columns);
+        const uint64_t faces = r > 1 && c > 1 ? (r - 1) * (c - 1) : 0;
+        const uint64_t edges = r > 0 && c > 0 ? r * (c - 1) + c * (r - 1) : 0;
+        return checkFacetedItems(n, faces, edges, points);
+    }
+    case kPointCloud:
+    case kRcsPointCloud: {
+        if (Fault f = checkItems<int32_t>(n, {K::kPointColors, 1}, points, u"point"))
+            return f;
+        if (const Value* v = n.props.find(K::kPointNormals)) {
+            const auto* normals = std::get_if<K::Float3>(v);
+            if (!normals || normals->xyz.size() != points * 3)
+                return fault(KvLmResult::kStreamBadCount,
+                             u"the point normals do not match the points");
+        }
+        return {};
+    }
+    case kNurbs:
+        return checkItems<double>(n, {K::kWeights, 1}, points, u"control point");
+    default:
+        return {};
+    }
+}
+
+const char16_t* kindName(Kind k) {
+    switch (k) {
+    case Kind::kModel:
+        return u"model";
+    case Kind::kBlock:
+        return u"block";
+    case Kind::kEntity:
+        return u"entity";
+    case Kind::kGeometry:
+        return u"geometry";
+    case Kind::kDevice:
+        return u"device";
+    case Kind::kView:
+        return u"view";
+    default:
+        return u"object";
+    }
+}
+
+/// The nodes of a tree by serial, with their pre-order index.
+struct Index {
+    std::unordered_map<uint64_t, std::pair<const Node*, size_t>> bySerial;
+    std::vector<const Node*> preorder;
+    void add(const Node& n) {
+        bySerial.emplace(n.serial, std::make_pair(&n, preorder.size()));
+        preorder.push_back(&n);
+        for (const K::NodePtr& c : n.children)
+            add(*c);
+    }
+    const Node* find(uint64_t serial, Kind kind) const {
+        auto it = bySerial.find(serial);
+        return it != bySerial.end() && it->second.first->kind == kind ? it->second.first : nullptr;
+    }
+};
+
+/// Blocks and the blocks they insert (entity inserts and insert geometry at any depth).
+struct InsertGraph {
+    std::vector<const Node*> blocks;
+    std::unordered_map<const Node*, uint32_t> indexOf;
+    std::vector<std::vector<uint32_t>> inserts;
+
+    void collect(const Node& from, uint32_t block, const Index& index) {
+        for (const K::NodePtr& c : from.children) {
+            uint64_t target = 0;
+            if (c->kind == Kind::kEntity && c->subKind == KvLmEntityId::kInsert)
+                target = c->getRef(K::kBlock);
+            else if (c->kind == Kind::kGeometry && c->subKind == KvLmGeometryType::kSubInsert)
+                target = c->getRef(K::kInsertBlock);
+            if (const Node* b = target ? index.find(target, Kind::kBlock) : nullptr)
+                inserts[block].push_back(indexOf.at(b));
+            if (c->kind == Kind::kEntity || c->kind == Kind::kGeometry)
+                collect(*c, block, index);
+        }
+    }
+
+    // Depth-first with an explicit stack: a long chain of blocks cannot exhaust the stack.
+    // On a cycle: the block it starts at and the chain of names.
+    bool findCycle(uint32_t& first, KvString& chain) const {
+        enum : uint8_t { kNew, kOnPath, kDone };
+        std::vector<uint8_t> state(blocks.size(), kNew);
+        std::vector<std::pair<uint32_t, size_t>> path;
+        for (uint32_t start = 0; start < blocks.size(); ++start) {
+            if (state[start] != kNew)
+                continue;
+            path.push_back({start, 0});
+            state[start] = kOnPath;
+            while (!path.empty()) {
+                auto& [block, next] = path.back();
+                if (next == inserts[block].size()) {
+                    state[block] = kDone;
+                    path.pop_back();
+                    continue;
+                }
+                const uint32_t to = inserts[block][next++];
+                if (state[to] == kOnPath) {
+                    size_t from = 0;
+                    while (path[from].first != to)
+                        ++from;
+                    for (size_t i = from; i < path.size(); ++i)
+                        chain += KvString::format(u"\"%s\" inserts ", blocks[path[i].first]->name);
+                    chain += KvString::format(u"\"%s\"", blocks[to]->name);
+                    first = to;
+                    return true;
+                }
+                if (state[to] == kNew) {
+                    state[to] = kOnPath;
+                    path.push_back({to, 0});
+                }
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+Fault checkFaceList(const int32_t* faces, size_t length, size_t vertices, uint64_t* faceCount,
+                    uint64_t* edgeCount) {
+    if (length > size_t(INT32_MAX))
+        return fault(KvLmResult::kStreamBadCount, u"a face list longer than a shell can hold");
+    uint64_t face = 0, edges = 0;
+    size_t i = 0;
+    while (i < length) {
+        const int32_t n = faces[i];
+        // INT_MIN has no positive counterpart: it can announce no corner count.
+        const uint64_t corners = n == INT_MIN ? UINT64_MAX : uint64_t(n < 0 ? -int64_t(n) : n);
+        if (corners == 0 || corners > length - i - 1)
+            return fault(KvLmResult::kStreamBadCount,
+                         KvString::format(u"face %llu announces %d corners and %llu values follow",
+                                          (unsigned long long)face, n,
+                                          (unsigned long long)(length - i - 1)));
+        for (size_t k = 1; k <= corners; ++k)
+            if (faces[i + k] < 0 || size_t(faces[i + k]) >= vertices)
+                return fault(KvLmResult::kStreamBadIndex,
+                             KvString::format(u"corner %d of face %llu is outside the %llu "
+                                              u"vertices",
+                                              faces[i + k], (unsigned long long)face,
+                                              (unsigned long long)vertices));
+        face += n > 0;
+        edges += corners;
+        i += corners + 1;
+    }
+    if (faceCount)
+        *faceCount = face;
+    if (edgeCount)
+        *edgeCount = edges;
+    return {};
+}
+
+Fault checkNode(const Node& n) {
+    for (const auto& [key, value] : n.props.items())
+        if (!finiteValue(value))
+            return fault(KvLmResult::kStreamNotFinite,
+                         KvString::format(u"property %u of a %s is not a finite number", key,
+                                          kindName(n.kind)));
+    if (n.kind == Kind::kEntity && (n.subKind < 0 || n.subKind > KvLmEntityId::kCamera))
+        return fault(KvLmResult::kBadStream,
+                     KvString::format(u"unknown entity kind %d", n.subKind));
+    if (n.kind == Kind::kGeometry)
+        return checkGeometry(n);
+    return {};
+}
+
+Fault checkLinks(const Node& db, const std::vector<uint64_t>& offsets) {
+    Index index;
+    index.add(db);
+    auto at = [&](const Node& n, const KvString& what) {
+        const size_t i = index.bySerial.at(n.serial).second;
+        const unsigned long long offset = i < offsets.size() ? offsets[i] : 0;
+        return KvString::format(u"at byte %llu: %s \"%s\": ", offset, kindName(n.kind), n.name) +
+               what;
+    };
+    InsertGraph graph;
+    for (const Node* n : index.preorder)
+        if (n->kind == Kind::kBlock) {
+            graph.indexOf.emplace(n, uint32_t(graph.blocks.size()));
+            graph.blocks.push_back(n);
+        }
+    for (const Node* n : index.preorder) {
+        uint64_t block = 0;
+        if (n->kind == Kind::kEntity && n->subKind == KvLmEntityId::kInsert)
+            block = n->getRef(K::kBlock);
+        else if (n->kind == Kind::kGeometry && n->subKind == KvLmGeometryType::kSubInsert)
+            block = n->getRef(K::kInsertBlock);
+        if (block && !index.find(block, Kind::kBlock))
+            return fault(KvLmResult::kStreamBadReference, at(*n, u"the insert names no block"));
+        if (n->kind == Kind::kDevice) {
+            std::vector<uint64_t> views = n->getRefs(K::kAddedViews);
+            if (const uint64_t active = n->getRef(K::kActiveView))
+                views.push_back(active);
+            for (uint64_t v : views) {
+                if (!v)
+                    continue; // left out by the writer
+                const Node* view = index.find(v, Kind::kView);
+                if (!view || view->parent != n)
+                    return fault(KvLmResult::kStreamBadReference,
+                                 at(*n, u"it lists a view that is not one of its own"));
+            }
+        }
+        if (n->kind == Kind::kView)
+            for (uint64_t m : n->getRefs(K::kModels))
+                if (m && !index.find(m, Kind::kModel))
+                    return fault(KvLmResult::kStreamBadReference,
+                                 at(*n, u"it shows a model that does not exist"));
+        if (n->kind == Kind::kDatabase)
+            if (const uint64_t d = n->getRef(K::kActiveDevice); d && !index.find(d, Kind::kDevice))
+                return fault(KvLmResult::kStreamBadReference,
+                             at(*n, u"the active device does not exist"));
+    }
+    graph.inserts.resize(graph.blocks.size());
+    for (uint32_t b = 0; b < graph.blocks.size(); ++b)
+        graph.collect(*graph.blocks[b], b, index);
+    uint32_t first = 0;
+    KvString chain;
+    if (graph.findCycle(first, chain))
+        return fault(KvLmResult::kStreamInsertCycle,
+                     at(*graph.blocks[first], u"it inserts itself: " + chain));
+    return {};
+}
+
+} // namespace LmStreamCheck
