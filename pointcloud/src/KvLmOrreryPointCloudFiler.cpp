@@ -3,6 +3,7 @@
 
 #include "KvLmPointCloudDataSource.h"
 #include "KvPointCloudNames.h"
+#include "KvPointFileError.h"
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
@@ -175,11 +176,13 @@ int32_t KvLmOrreryPointCloudFiler::buildPointCloud(Build& b) {
     const bool pts = kvIsPtsPath(b.path);
 
     KvPointCloudDataSourcePtr source;
+    KvLmPointCloudDataSource* pointFile = nullptr;
     try {
-        source = KvPointCloudDataSourcePtr(new KvLmPointCloudDataSource(
+        pointFile = new KvLmPointCloudDataSource(
             b.path, pts ? KvString() : p.m_separator, pts ? 0 : p.m_skipLinesCount,
             pts ? KvArray<int32_t>() : p.m_xyzIndexes, pts ? KvArray<int32_t>() : p.m_rgbIndexes,
-            color, 2));
+            color, 2);
+        source = KvPointCloudDataSourcePtr(pointFile);
     } catch (const std::bad_alloc&) {
         return eOutOfMemory;
     }
@@ -224,6 +227,14 @@ int32_t KvLmOrreryPointCloudFiler::buildPointCloud(Build& b) {
             }
         }
     }
+    // A file of lines none of which is a point is not an empty cloud: it is not a point file.
+    const KvPointTextStream::Tally tally = pointFile->tally();
+    if (tally.points == 0 && tally.refused > 0)
+        throw KvPointFileError(eInvalidInput, b.path,
+                               KvString::format(u"File \"%s\" holds no point: line %llu is not "
+                                                u"a point (%s).",
+                                                b.path, (unsigned long long)tally.firstRefusedLine,
+                                                kvRefusalText(tally.firstRefusal)));
     return KvLmResult::kOk;
 }
 

@@ -1,6 +1,8 @@
 // Opening a point file: the .pts count, the .xyz estimate and where the points begin.
 #include "KvLmPointCloudDataSource.h"
 
+#include "KvPointFileError.h"
+
 #include <BK_Root/KvError.h>
 #include <BK_Root/KvRxSystemServices.h>
 
@@ -14,13 +16,6 @@ namespace {
 bool isSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-
-/// A KvError with a result code and its own text.
-class KvPointFileError : public KvError {
-public:
-    KvPointFileError(KvResult code, const KvString& path, const KvString& text)
-        : KvError(code, path, text) {}
-};
 
 } // namespace
 
@@ -100,6 +95,7 @@ bool KvLmPointCloudDataSource::openPointFile(uint32_t skipCount) {
         stream->skipByte();
         c = stream->peekByte();
     }
+    const uint64_t tokenLine = stream->lineNumber() + 1;
     uint64_t count = 0;
     bool digits = false;
     while (c >= '0' && c <= '9') {
@@ -114,6 +110,8 @@ bool KvLmPointCloudDataSource::openPointFile(uint32_t skipCount) {
             eInvalidInput, m_path,
             KvString::format(u"The point count of file \"%s\" is negative.", m_path));
     m_countIsNumber = digits;
+    if (!digits && c >= 0)
+        m_badCountLine = tokenLine;
     m_pointCount = digits ? count : 0;
     if (c >= 0)
         stream->readLine(line); // the rest of the count line
@@ -127,7 +125,18 @@ bool KvLmPointCloudDataSource::openPointFile(uint32_t skipCount) {
     return true;
 }
 
+KvPointTextStream::Tally KvLmPointCloudDataSource::tally() const {
+    KvPointTextStream::Tally t = m_stream->tally();
+    if (m_badCountLine) {
+        ++t.refused;
+        t.firstRefusedLine = m_badCountLine;
+        t.firstRefusal = KvRefusal::kNotACount;
+    }
+    return t;
+}
+
 KvSourcePointIteratorPtr KvLmPointCloudDataSource::createPointIterator() {
+    m_stream->resetTally();
     m_stream->clear();
     m_stream->seek(m_dataStart.position, m_dataStart.line);
     if (m_readsXyz)

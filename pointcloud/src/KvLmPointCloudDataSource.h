@@ -36,6 +36,10 @@ public:
     KvSourcePointIteratorPtr createPointIterator() override;
 
     bool readsXyz() const { return m_readsXyz; }
+    /// What the reads through the iterators found since the last one was made or rewound; a
+    /// .pts file whose first token is no point count has that line refused.
+    KvPointTextStream::Tally tally() const;
+    const KvString& path() const { return m_path; }
     uint64_t dataStart() const { return m_dataStart.position; }
 
     /// True when the path's last three characters, upper-cased, are "XYZ".
@@ -49,6 +53,8 @@ private:
     uint64_t m_pointCount = 0;
     uint64_t m_reportedCount = 0;
     bool m_countIsNumber = false;
+    /// 1-based line of a first token that is no point count (0: none).
+    uint64_t m_badCountLine = 0;
     KvPointStart m_dataStart;
     int32_t m_constructionValue;
     bool m_readsXyz;

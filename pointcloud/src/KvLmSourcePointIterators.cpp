@@ -30,6 +30,7 @@ KvLmSourcePointBaseIterator::KvLmSourcePointBaseIterator(std::shared_ptr<KvPoint
 KvLmSourcePointBaseIterator::~KvLmSourcePointBaseIterator() = default;
 
 void KvLmSourcePointBaseIterator::rewindPoints() {
+    m_stream->resetTally();
     m_stream->clear();
     m_stream->seek(m_dataStart.position, m_dataStart.line);
     m_linesRead = 0;
@@ -70,6 +71,7 @@ void KvLmSourcePointPtsIterator::findNextBlock() {
         if (line.kind == KvLineKind::kBlank)
             continue;
         if (!line.isCount) {
+            m_stream->noteRefused(m_stream->lineNumber(), KvRefusal::kNotACount);
             m_exhausted = true;
             break;
         }
@@ -88,20 +90,29 @@ bool KvLmSourcePointPtsIterator::readNextPoint(KvSourcePoint& point) {
         return false;
     }
     ++m_linesRead;
-    point.x = line.x;
-    if (line.fields >= 2)
-        point.y = line.y;
+    if (line.kind != KvLineKind::kRefused) {
+        point.x = line.x;
+        if (line.fields >= 2)
+            point.y = line.y;
+    }
     if (line.kind == KvLineKind::kShort) {
         m_exhausted = true;
         throwInvalidIndex(u"a point needs at least three fields.");
     }
-    point.z = line.z;
-    if (line.fields >= 4)
-        point.intensity = line.intensity;
-    point.color = line.color;
+    // A refused line uses up its place in the block, as a point would.
+    const bool isPoint = line.kind == KvLineKind::kPoint;
+    if (isPoint) {
+        point.z = line.z;
+        if (line.fields >= 4)
+            point.intensity = line.intensity;
+        point.color = line.color;
+        m_stream->notePoint();
+    } else {
+        m_stream->noteRefused(m_stream->lineNumber(), line.refusal);
+    }
     if (--m_remaining == 0)
         findNextBlock();
-    return true;
+    return isPoint;
 }
 
 KvLmSourcePointXyzIterator::KvLmSourcePointXyzIterator(std::shared_ptr<KvPointTextStream> stream,
@@ -129,11 +140,13 @@ bool KvLmSourcePointXyzIterator::readNextPoint(KvSourcePoint& point) {
     case KvLineKind::kPoint:
         point.x = line.x, point.y = line.y, point.z = line.z;
         point.color = line.color;
+        m_stream->notePoint();
         return true;
     case KvLineKind::kBadIndex:
         m_exhausted = true;
         throwInvalidIndex(u"a column index is negative.");
     default:
+        m_stream->noteRefused(m_stream->lineNumber(), line.refusal);
         return false;
     }
 }

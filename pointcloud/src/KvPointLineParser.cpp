@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace PointCloud2Orrery {
@@ -15,17 +18,30 @@ bool isSpace(char c) {
 }
 
 // The platform's text-to-double rules on a byte range: blanks and tabs, an optional '+', then
-// std::from_chars; 0 when no number starts or the number is out of range.
-double toDouble(const char* p, const char* end) {
+// std::from_chars; only blanks and tabs may follow the number.
+KvRefusal toDouble(const char* p, const char* end, double& value) {
+    value = 0.0;
     while (p < end && kvIsBlank(*p))
         ++p;
     if (p < end && *p == '+')
         ++p;
-    double value = 0.0;
-    const auto r = std::from_chars(p, end, value);
-    if (r.ec != std::errc())
-        return 0.0;
-    return value;
+    double v = 0.0;
+    const auto r = std::from_chars(p, end, v);
+    if (r.ec == std::errc::invalid_argument || r.ptr == p)
+        return KvRefusal::kNotANumber;
+    for (const char* q = r.ptr; q < end; ++q)
+        if (!kvIsBlank(*q))
+            return KvRefusal::kNotANumber;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too large is refused; too small is as good as 0.
+        const std::string text(p, r.ptr);
+        return std::isinf(std::strtod(text.c_str(), nullptr)) ? KvRefusal::kOutOfRange
+                                                              : KvRefusal::kNone;
+    }
+    if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
+        return KvRefusal::kOutOfRange;
+    value = v;
+    return KvRefusal::kNone;
 }
 
 } // namespace
@@ -62,13 +78,30 @@ KvPointLineParser::KvPointLineParser(const KvPointLineRules& rules)
     m_fields.reserve(16);
 }
 
-double KvPointLineParser::coordinate(const char* begin, const char* end) {
+const char16_t* kvRefusalText(KvRefusal why) {
+    switch (why) {
+    case KvRefusal::kFewFields:
+        return u"it has fewer than three fields";
+    case KvRefusal::kColumnBeyond:
+        return u"a coordinate column lies beyond the line";
+    case KvRefusal::kNotANumber:
+        return u"a coordinate is not a number";
+    case KvRefusal::kOutOfRange:
+        return u"a coordinate is not finite or lies outside the float range";
+    case KvRefusal::kNotACount:
+        return u"it holds no point count";
+    default:
+        return u"it is not a point";
+    }
+}
+
+KvRefusal KvPointLineParser::coordinate(const char* begin, const char* end, double& value) {
     const char* comma = static_cast<const char*>(std::memchr(begin, ',', size_t(end - begin)));
     if (!comma)
-        return toDouble(begin, end);
+        return toDouble(begin, end, value);
     m_scratch.assign(begin, end);
     std::replace(m_scratch.begin(), m_scratch.end(), ',', '.');
-    return toDouble(m_scratch.data(), m_scratch.data() + m_scratch.size());
+    return toDouble(m_scratch.data(), m_scratch.data() + m_scratch.size(), value);
 }
 
 float KvPointLineParser::intensity(const char* p, const char* end) {
@@ -186,14 +219,24 @@ void KvPointLineParser::parsePts(KvParsedLine& out) {
         out.isCount = digits;
         out.count = digits ? count : 0;
     }
-    out.x = coordinate(f[0].begin, f[0].end);
-    if (n >= 2)
-        out.y = coordinate(f[1].begin, f[1].end);
+    double xyz[3] = {0.0, 0.0, 0.0};
+    KvRefusal why = KvRefusal::kNone;
+    for (size_t k = 0; k < std::min<size_t>(n, 3); ++k)
+        if (const KvRefusal r = coordinate(f[k].begin, f[k].end, xyz[k]); why == KvRefusal::kNone)
+            why = r;
+    out.x = xyz[0];
+    out.y = xyz[1];
     if (n < 3) {
         out.kind = KvLineKind::kShort;
         return;
     }
-    out.z = coordinate(f[2].begin, f[2].end);
+    if (why != KvRefusal::kNone) {
+        out.x = out.y = 0.0;
+        out.kind = KvLineKind::kRefused;
+        out.refusal = why;
+        return;
+    }
+    out.z = xyz[2];
     out.kind = KvLineKind::kPoint;
     if (n >= 4)
         out.intensity = intensity(f[3].begin, f[3].end);
@@ -209,6 +252,7 @@ void KvPointLineParser::parseXyz(KvParsedLine& out) {
     const Field* f = m_fields.data();
     if (n < 3) {
         out.kind = KvLineKind::kRefused;
+        out.refusal = KvRefusal::kFewFields;
         return;
     }
     size_t ix = 0, iy = 1, iz = 2;
@@ -221,6 +265,7 @@ void KvPointLineParser::parseXyz(KvParsedLine& out) {
         // A column beyond the line refuses it rather than keep a coordinate of another point.
         if (size_t(idx[0]) >= n || size_t(idx[1]) >= n || size_t(idx[2]) >= n) {
             out.kind = KvLineKind::kRefused;
+            out.refusal = KvRefusal::kColumnBeyond;
             return;
         }
         ix = size_t(idx[0]), iy = size_t(idx[1]), iz = size_t(idx[2]);
@@ -243,9 +288,17 @@ void KvPointLineParser::parseXyz(KvParsedLine& out) {
                     colorByte(f[n - 1].begin, f[n - 1].end) << 16;
         }
     }
-    out.x = coordinate(f[ix].begin, f[ix].end);
-    out.y = coordinate(f[iy].begin, f[iy].end);
-    out.z = coordinate(f[iz].begin, f[iz].end);
+    double xyz[3];
+    for (int k = 0; k < 3; ++k) {
+        const Field& field = f[k == 0 ? ix : k == 1 ? iy : iz];
+        if (const KvRefusal why = coordinate(field.begin, field.end, xyz[k]);
+            why != KvRefusal::kNone) {
+            out.kind = KvLineKind::kRefused;
+            out.refusal = why;
+            return;
+        }
+    }
+    out.x = xyz[0], out.y = xyz[1], out.z = xyz[2];
     out.color = color | 0xFF000000u;
     out.kind = KvLineKind::kPoint;
 }

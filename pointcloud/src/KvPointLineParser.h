@@ -15,9 +15,22 @@ enum class KvLineKind : uint8_t {
     kBlank,    ///< empty or only blanks and tabs: gives no point and, in .pts files, no count
     kPoint,    ///< a point
     kShort,    ///< .pts: one or two fields (x, and y for two, are written before the error)
-    kRefused,  ///< .xyz: fewer than three fields or a column beyond the line; no point
+    kRefused,  ///< no point: see KvRefusal
     kBadIndex, ///< .xyz: a negative column index
 };
+
+/// Why a line gave no point.
+enum class KvRefusal : uint8_t {
+    kNone,
+    kFewFields,    ///< .xyz: fewer than three fields
+    kColumnBeyond, ///< .xyz: a coordinate column beyond the line
+    kNotANumber,   ///< a coordinate field that is not a number (blanks around it allowed)
+    kOutOfRange,   ///< a coordinate that is not finite or lies outside the float range
+    kNotACount,    ///< .pts: where a point count was due, a line that holds none
+};
+
+/// The reason in words ("a coordinate is not a number", ...).
+const char16_t* kvRefusalText(KvRefusal why);
 
 /// One parsed line. Points carry their colour with 255 in bits 24-31.
 struct KvParsedLine {
@@ -27,6 +40,7 @@ struct KvParsedLine {
     float intensity = 0.0f;
     uint32_t color = 0;
     KvLineKind kind = KvLineKind::kBlank;
+    KvRefusal refusal = KvRefusal::kNone;
     /// Number of fields, capped at 255.
     uint8_t fields = 0;
     /// The line holds a single whole number (see count).
@@ -64,8 +78,11 @@ public:
     const KvPointLineRules& rules() const { return m_rules; }
 
     /// Coordinate text to double: a decimal comma becomes a point, then the platform's
-    /// text-to-double rules (leading blanks and tabs, an optional '+'; 0 when no number starts).
-    double coordinate(const char* begin, const char* end);
+    /// text-to-double rules (leading blanks and tabs, an optional '+'). kNone with the value;
+    /// otherwise why the field is no coordinate (no number, something other than blanks after
+    /// it, not finite or beyond the float range) and `value` 0. A value too small for a double
+    /// reads 0.
+    KvRefusal coordinate(const char* begin, const char* end, double& value);
     /// Intensity: a decimal number from the field's start, leading white space skipped; 0 when
     /// none. No comma rule.
     static float intensity(const char* begin, const char* end);

@@ -33,6 +33,13 @@ unsigned threadLimit() {
     return n;
 }
 
+// The first line end from p: a CR or an LF (a CR directly before an LF is one line end).
+const char* findLineEnd(const char* p, const char* end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t((lf ? lf : end) - p)));
+    return cr ? cr : lf;
+}
+
 } // namespace
 
 KvPointTextStream::KvPointTextStream()
@@ -51,7 +58,8 @@ void KvPointTextStream::setMaxThreads(unsigned count) {
 bool KvPointTextStream::open(const KvString& path) {
     m_path = path;
     const std::string native = kvrxNativePath(path);
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only regular files, and without waiting: opening a FIFO would block until a writer came.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -59,6 +67,8 @@ bool KvPointTextStream::open(const KvString& path) {
         ::close(fd);
         return false;
     }
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_fd = fd;
     m_size = uint64_t(st.st_size);
     // Small files get a buffer of their size; the buffer grows for longer lines.
@@ -73,6 +83,7 @@ void KvPointTextStream::seek(uint64_t position, uint64_t lineNumber) {
     m_pos = m_len = 0;
     m_lineNo = lineNumber;
     m_fileEnd = false;
+    m_afterCr = false;
     m_eof = m_failed = false;
     m_part = m_item = 0;
     m_producedLast = false;
@@ -124,21 +135,30 @@ bool KvPointTextStream::fill() {
 }
 
 bool KvPointTextStream::readLine(std::string_view& line) {
-    size_t from = m_pos;
+    size_t scanned = 0; // bytes after m_pos that hold no line end
     for (;;) {
-        const char* hit =
-            static_cast<const char*>(std::memchr(m_buf.data() + from, '\n', m_len - from));
-        if (hit) {
-            size_t end = size_t(hit - m_buf.data());
-            const size_t next = end + 1;
-            if (end > m_pos && m_buf[end - 1] == '\r')
-                --end;
-            line = std::string_view(m_buf.data() + m_pos, end - m_pos);
-            m_pos = next;
+        const char* begin = m_buf.data() + m_pos;
+        const size_t avail = m_len - m_pos;
+        if (const char* hit = findLineEnd(begin + scanned, begin + avail)) {
+            const size_t end = size_t(hit - begin);
+            size_t next = end + 1;
+            if (*hit == '\r') {
+                if (next == avail && !m_fileEnd) {
+                    // Whether an LF follows is in the next bytes.
+                    if (!fill())
+                        m_fileEnd = true;
+                    scanned = end;
+                    continue;
+                }
+                if (next < avail && begin[next] == '\n')
+                    ++next;
+            }
+            line = std::string_view(begin, end);
+            m_pos += next;
             ++m_lineNo;
             return true;
         }
-        const size_t scanned = m_len - m_pos;
+        scanned = avail;
         if (!fill()) {
             m_eof = true;
             if (m_pos == m_len) {
@@ -150,7 +170,6 @@ bool KvPointTextStream::readLine(std::string_view& line) {
             ++m_lineNo;
             return true;
         }
-        from = m_pos + scanned;
     }
 }
 
@@ -163,8 +182,10 @@ int KvPointTextStream::peekByte() {
 void KvPointTextStream::skipByte() {
     if (m_pos == m_len && !fill())
         return;
-    if (m_buf[m_pos] == '\n')
+    const char c = m_buf[m_pos];
+    if (c == '\r' || (c == '\n' && !m_afterCr))
         ++m_lineNo;
+    m_afterCr = c == '\r';
     ++m_pos;
 }
 
@@ -314,18 +335,24 @@ void KvPointTextStream::produceBatch(Batch& batch) {
     batch.last = false;
     try {
 
-        // Whole lines in the buffer: up to the last LF, reading more while there is none.
-        size_t lastLf = std::string_view::npos;
+        // Whole lines in the buffer: up to the last line end, reading more while there is none.
+        // A CR counts once the byte after it is known not to be an LF.
+        size_t lastEnd = std::string_view::npos;
         for (;;) {
-            if (m_len - m_pos < kChunk / 2 || lastLf == std::string_view::npos)
+            if (m_len - m_pos < kChunk / 2 || lastEnd == std::string_view::npos)
                 fill();
             const std::string_view avail(m_buf.data() + m_pos, m_len - m_pos);
-            lastLf = avail.rfind('\n');
-            if (lastLf != std::string_view::npos || m_fileEnd)
+            lastEnd = avail.rfind('\n');
+            if (lastEnd == std::string_view::npos) {
+                const size_t cr = avail.rfind('\r');
+                if (cr != std::string_view::npos && (cr + 1 < avail.size() || m_fileEnd))
+                    lastEnd = cr;
+            }
+            if (lastEnd != std::string_view::npos || m_fileEnd)
                 break;
         }
         const char* base = m_buf.data() + m_pos;
-        const size_t wholeBytes = lastLf == std::string_view::npos ? 0 : lastLf + 1;
+        const size_t wholeBytes = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
 
         const unsigned threads =
             unsigned(std::clamp<size_t>(wholeBytes / kMinBytesPerThread, 1, threadLimit()));
@@ -351,11 +378,16 @@ void KvPointTextStream::produceBatch(Batch& batch) {
             const char* p = base + bounds[t];
             const char* const end = base + bounds[t + 1];
             while (p < end) {
-                const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-                const char* lineEnd = lf > p && lf[-1] == '\r' ? lf - 1 : lf;
+                // A slice ends with a line end, so every line of it has one.
+                const char* lineEnd = findLineEnd(p, end);
+                const char* next = lineEnd ? lineEnd + 1 : end;
+                if (!lineEnd)
+                    lineEnd = end;
+                else if (*lineEnd == '\r' && next < end && *next == '\n')
+                    ++next;
                 out.emplace_back();
                 parser.parse(p, lineEnd, out.back());
-                p = lf + 1;
+                p = next;
             }
         };
         if (threads == 1) {

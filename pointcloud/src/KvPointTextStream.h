@@ -1,5 +1,5 @@
-// The text input stream of a point file: buffered reads, lines ending at LF (a CR before the
-// LF belongs to the line end), and parsed lines made in parallel chunks.
+// The text input stream of a point file: buffered reads, lines ending at LF, CR LF or a lone CR,
+// and parsed lines made in parallel chunks.
 #pragma once
 
 #include "KvModuleAllocation.h"
@@ -68,6 +68,22 @@ public:
     /// read met the end of the file or failed, and the end state is then set.
     const KvParsedLine& nextParsed();
 
+    /// What the point reads since the last resetTally found: points, and lines that gave
+    /// none (how many, and the first of them, 1-based, with why).
+    struct Tally {
+        uint64_t points = 0;
+        uint64_t refused = 0;
+        uint64_t firstRefusedLine = 0;
+        KvRefusal firstRefusal = KvRefusal::kNone;
+    };
+    const Tally& tally() const { return m_tally; }
+    void resetTally() { m_tally = Tally(); }
+    void notePoint() { ++m_tally.points; }
+    void noteRefused(uint64_t line, KvRefusal why) {
+        if (m_tally.refused++ == 0)
+            m_tally.firstRefusedLine = line, m_tally.firstRefusal = why;
+    }
+
     /// Upper bound of parser threads for every stream (0: the machine's cores, at most 8);
     /// 1 parses on the caller's thread only.
     static void setMaxThreads(unsigned count);
@@ -94,8 +110,10 @@ private:
     uint64_t m_bufOffset = 0;
     uint64_t m_lineNo = 0;
     bool m_fileEnd = false;
+    bool m_afterCr = false; // the last skipped byte was a CR
     bool m_eof = false;
     bool m_failed = false;
+    Tally m_tally;
 
     std::unique_ptr<KvPointLineRules> m_rules;
     std::vector<std::unique_ptr<KvPointLineParser>> m_parsers;

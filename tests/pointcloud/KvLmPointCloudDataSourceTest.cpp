@@ -169,13 +169,14 @@ TEST_F(KvLmPointCloudDataSourceTest, PathsPickTheRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = m_dir.write(c.file, "1\n1,5 2 3 4,5 6\n");
-        KvLmPointCloudDataSource src = makeSource(path, u",");
+        const std::string path = m_dir.write(c.file, "1\n1,5 2 3 4 5 6\n");
+        KvLmPointCloudDataSource src = makeSource(path, u" ");
         EXPECT_EQ(src.readsXyz(), c.xyz);
         const ReadResult r = readAll(src);
         ASSERT_FALSE(r.points.empty());
-        // .pts rules split at blanks (1,5 is a decimal comma); .xyz at the separator.
-        EXPECT_EQ(r.points[0].x, c.xyz ? 1.0 : 1.5);
+        // Both take 1,5 as a decimal comma; six fields carry a colour only by the .xyz rules.
+        EXPECT_EQ(r.points[0].x, 1.5);
+        EXPECT_EQ(r.points[0].color & 0xFFFFFF, c.xyz ? 0x060504u : 0xBFBFBFu);
     }
 }
 

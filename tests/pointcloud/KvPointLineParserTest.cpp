@@ -53,7 +53,13 @@ TEST(KvPointLineParserTest, PtsLines) {
         {"intensity takes no comma", "0 0 0 0,5", KvLineKind::kPoint, 0, 0, 0, 0, def, 4},
         {"plus sign and exponent", "+1e2 -2.5E-1 .5", KvLineKind::kPoint, 100, -0.25, 0.5, 0, def,
          3},
-        {"not a number reads 0", "a 2 b", KvLineKind::kPoint, 0, 2, 0, 0, def, 3},
+        {"a coordinate that is not a number refuses the line", "a 2 b", KvLineKind::kRefused, 0, 0,
+         0, 0, 0, 3},
+        {"characters after the number", "1 2 3x", KvLineKind::kRefused, 0, 0, 0, 0, 0, 3},
+        {"beyond the float range", "1 2 1e39", KvLineKind::kRefused, 0, 0, 0, 0, 0, 3},
+        {"not finite", "1 inf 3", KvLineKind::kRefused, 0, 0, 0, 0, 0, 3},
+        {"beyond a double", "1 2 -1e999", KvLineKind::kRefused, 0, 0, 0, 0, 0, 3},
+        {"blanks after the number", "1 2 3\t", KvLineKind::kPoint, 1, 2, 3, 0, def, 4},
         {"two fields", "1 2", KvLineKind::kShort, 1, 2, 0, 0, 0, 2},
         {"one field", "7", KvLineKind::kShort, 7, 0, 0, 0, 0, 1},
         {"only blanks is blank", " \t ", KvLineKind::kBlank, 0, 0, 0, 0, def, 0},
@@ -63,6 +69,7 @@ TEST(KvPointLineParserTest, PtsLines) {
         SCOPED_TRACE(c.name);
         const KvParsedLine p = parse(KvPointLineRules::forPts(kDefault), c.line);
         EXPECT_EQ(p.kind, c.kind);
+        EXPECT_EQ(p.refusal != KvRefusal::kNone, c.kind == KvLineKind::kRefused);
         EXPECT_EQ(p.fields, c.fields);
         EXPECT_DOUBLE_EQ(p.x, c.x);
         EXPECT_DOUBLE_EQ(p.y, c.y);
@@ -120,16 +127,17 @@ TEST(KvPointLineParserTest, XyzLines) {
          rgb(10, 20, 30)},
         {"tab", u"\t", {}, {}, "1.5\t-2\t3e1", KvLineKind::kPoint, 1.5, -2, 30, def},
         {"space", u" ", {}, {}, "4 5 6", KvLineKind::kPoint, 4, 5, 6, def},
-        {"single space keeps empty fields",
+        {"single space keeps empty fields: an empty coordinate refuses the line",
          u" ",
          {},
          {},
          "4  5 6",
-         KvLineKind::kPoint,
-         4,
+         KvLineKind::kRefused,
          0,
-         5,
-         def},
+         0,
+         0,
+         0},
+        {"words refuse the line", u" ", {}, {}, "abc def ghi", KvLineKind::kRefused, 0, 0, 0, 0},
         {"empty separator: runs of blanks and tabs",
          u"",
          {},
@@ -240,6 +248,7 @@ TEST(KvPointLineParserTest, XyzLines) {
         const KvParsedLine p =
             parse(KvPointLineRules::forXyz(c.separator, c.xyz, c.rgb, kDefault), c.line);
         EXPECT_EQ(p.kind, c.kind);
+        EXPECT_EQ(p.refusal != KvRefusal::kNone, c.kind == KvLineKind::kRefused);
         EXPECT_DOUBLE_EQ(p.x, c.x);
         EXPECT_DOUBLE_EQ(p.y, c.y);
         EXPECT_DOUBLE_EQ(p.z, c.z);
@@ -249,13 +258,15 @@ TEST(KvPointLineParserTest, XyzLines) {
 
 TEST(KvPointLineParserTest, FieldConversions) {
     KvPointLineParser parser(KvPointLineRules::forPts(0));
-    auto coord = [&](const char* s) { return parser.coordinate(s, s + std::strlen(s)); };
+    auto coord = [&](const char* s) {
+        double v = -1.0;
+        return parser.coordinate(s, s + std::strlen(s), v) == KvRefusal::kNone ? v : -1.0;
+    };
     auto inten = [](const char* s) { return KvPointLineParser::intensity(s, s + std::strlen(s)); };
     auto byte = [](const char* s) { return KvPointLineParser::colorByte(s, s + std::strlen(s)); };
     EXPECT_DOUBLE_EQ(coord("1,5"), 1.5);
     EXPECT_DOUBLE_EQ(coord("\t 2"), 2.0);
-    EXPECT_DOUBLE_EQ(coord("1e999"), 0.0); // out of range reads 0, as the platform's rule
-    EXPECT_DOUBLE_EQ(coord(""), 0.0);
+    EXPECT_DOUBLE_EQ(coord("1e-999"), 0.0); // too small for a double reads 0
     EXPECT_FLOAT_EQ(inten(" 0.5x"), 0.5f);
     EXPECT_FLOAT_EQ(inten("x"), 0.0f);
     EXPECT_EQ(byte("300"), 44u);

@@ -26,7 +26,6 @@ bool endsWith(const std::string& s, const char* suffix) {
     return true;
 }
 
-/// Opens a file: scene streams are read, everything else imported.
 KvLmDatabaseId open(const std::string& path, int32_t& result) {
     KvLmFactoryId f = kvLmGetFactory();
     if (endsWith(path, ".lsf"))
@@ -143,20 +142,28 @@ void printNames(const KvLmDatabasePtr& db, std::FILE* out) {
 
 } // namespace
 
-int info(const std::string& path, std::FILE* out) {
+KvLmDatabaseId openScene(const std::string& path, std::FILE* log) {
     int32_t result = 0;
     KvLmDatabaseId id;
     try {
         id = open(path, result);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "lmtool: %s: %s\n", path.c_str(), e.what());
-        return 1;
+        std::fprintf(log, "lmtool: %s: %s\n", path.c_str(), e.what());
+        return KvLmDatabaseId();
     }
     if (id.isNull()) {
-        std::fprintf(stderr, "lmtool: %s: %s (result %d)\n", path.c_str(),
-                     kvLmGetResultCodeDescription(result).toUtf8().c_str(), result);
-        return 1;
+        const KvString detail = kvLmGetLastResultDetail();
+        std::fprintf(log, "lmtool: %s: %s (result %d)%s%s\n", path.c_str(),
+                     kvLmGetResultCodeDescription(result).toUtf8().c_str(), result,
+                     detail.isEmpty() ? "" : ": ", detail.toUtf8().c_str());
     }
+    return id;
+}
+
+int info(const std::string& path, std::FILE* out) {
+    KvLmDatabaseId id = openScene(path, stderr);
+    if (id.isNull())
+        return 1;
     KvLmDatabasePtr db = id.openObject();
     Counts c;
     uint64_t models = 0;
@@ -202,13 +209,9 @@ int info(const std::string& path, std::FILE* out) {
 }
 
 int convert(const std::string& in, const std::string& outPath, std::FILE* log) {
-    int32_t result = 0;
-    KvLmDatabaseId id = open(in, result);
-    if (id.isNull()) {
-        std::fprintf(log, "lmtool: %s: %s (result %d)\n", in.c_str(),
-                     kvLmGetResultCodeDescription(result).toUtf8().c_str(), result);
+    KvLmDatabaseId id = openScene(in, log);
+    if (id.isNull())
         return 1;
-    }
     const int32_t w = id.openObject()->writeFile(toKv(outPath));
     kvLmGetFactory().removeDatabase(id);
     if (w != 0) {

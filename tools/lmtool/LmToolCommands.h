@@ -1,10 +1,17 @@
-// lmtool commands: info and convert.
+// lmtool commands: info, convert, render, pdf and demo.
 #pragma once
+
+#include <LM_Orrery/KvLmIds.h>
 
 #include <cstdio>
 #include <string>
 
 namespace LmTool {
+
+/// Opens a scene file: scene streams are read, everything else imported. On failure prints one
+/// line naming the file and the problem (where reading stopped, when known) and gives the null
+/// id.
+KvLmDatabaseId openScene(const std::string& path, std::FILE* log);
 
 /// Prints the counts and extents of a scene file; returns the exit code.
 int info(const std::string& path, std::FILE* out);

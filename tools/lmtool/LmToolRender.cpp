@@ -22,19 +22,6 @@ KvString kv(const std::string& s) {
     return KvString::fromUtf8(s);
 }
 
-bool hasSuffix(const std::string& s, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    if (s.size() < n) {
-        return false;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Fonts need Qt's GUI object; the tool never shows a window.
 std::unique_ptr<QGuiApplication> guiApp() {
     if (QCoreApplication::instance()) {
@@ -45,27 +32,6 @@ std::unique_ptr<QGuiApplication> guiApp() {
     static char arg0[] = "lmtool";
     static char* argv[] = {arg0, nullptr};
     return std::make_unique<QGuiApplication>(argc, argv);
-}
-
-KvLmDatabaseId openScene(const std::string& path, int32_t& result) {
-    KvLmFactoryId f = kvLmGetFactory();
-    if (hasSuffix(path, ".lsf")) {
-        return f.readFile(kv(path), false, false, &result);
-    }
-    KvLmBaseImportParams base;
-    KvLmStlImportParams stl;
-    KvLmObjImportParams obj;
-    KvLmPointCloudImportParams pc;
-    KvLmBaseImportParams* params = &base;
-    if (hasSuffix(path, ".stl")) {
-        params = &stl;
-    } else if (hasSuffix(path, ".obj")) {
-        params = &obj;
-    } else if (hasSuffix(path, ".pts") || hasSuffix(path, ".xyz")) {
-        params = &pc;
-    }
-    params->setFilePath(kv(path));
-    return f.importFile(*params, &result);
 }
 
 // The device to draw: the active one, else the first.
@@ -98,11 +64,10 @@ int fail(std::FILE* log, const char* what, int32_t code) {
 int render(const std::string& in, const std::string& out, int width, int height, int mode,
            std::FILE* log) {
     auto app = guiApp();
-    int32_t result = 0;
-    KvLmDatabaseId id = openScene(in, result);
+    KvLmDatabaseId id = openScene(in, log);
     KvLmDatabasePtr db = id.openObject(1);
     if (db.isNull()) {
-        return fail(log, "cannot open the scene", result ? result : KvLmResult::kNullInterface);
+        return 1;
     }
     KvLmGsDeviceId device = deviceOf(db);
     KvLmGsDevicePtr dev = device.openObject(1);
@@ -128,10 +93,9 @@ int render(const std::string& in, const std::string& out, int width, int height,
 
 int pdf(const std::string& in, const std::string& out, std::FILE* log) {
     auto app = guiApp();
-    int32_t result = 0;
-    KvLmDatabaseId id = openScene(in, result);
+    KvLmDatabaseId id = openScene(in, log);
     if (id.openObject().isNull()) {
-        return fail(log, "cannot open the scene", result ? result : KvLmResult::kNullInterface);
+        return 1;
     }
     KvLmPdfExportParams params;
     params.setFilePath(kv(out));

@@ -33,10 +33,19 @@ public:
         Node* n = node();
         return n ? n->getRefs(K::kModels) : std::vector<uint64_t>();
     }
-    int32_t numModels() const override { return int32_t(models().size()); }
+    // The stored list itself: walking a view's models one by one stays linear.
+    const std::vector<uint64_t>* storedModels() const {
+        Node* n = node();
+        const K::Refs* r = n ? n->get<K::Refs>(K::kModels) : nullptr;
+        return r ? &r->serials : nullptr;
+    }
+    int32_t numModels() const override {
+        const std::vector<uint64_t>* m = storedModels();
+        return m ? int32_t(m->size()) : 0;
+    }
     KvLmModelId modelAt(int32_t i) const override {
-        auto m = models();
-        return KvLmModelId::fromSerial(i >= 0 && size_t(i) < m.size() ? m[size_t(i)] : 0);
+        const std::vector<uint64_t>* m = storedModels();
+        return KvLmModelId::fromSerial(m && i >= 0 && size_t(i) < m->size() ? (*m)[size_t(i)] : 0);
     }
     int32_t addModel(const KvLmModelId& model) override {
         Node* n = node();
@@ -407,18 +416,33 @@ public:
         if (n && n->parent)
             n->parent->setRef(K::kActiveDevice, m_serial);
     }
+    // The list is kept to the device's own views (removeView takes a view out, the scene
+    // stream reader refuses others), so a view is found by index without walking the list.
+    const std::vector<uint64_t>* addedList() const {
+        Node* n = node();
+        const K::Refs* r = n ? n->get<K::Refs>(K::kAddedViews) : nullptr;
+        return r ? &r->serials : nullptr;
+    }
+    bool ownView(uint64_t serial) const {
+        const Node* v = LmStore::findNode(serial, Kind::kView);
+        return v && v->parent == node();
+    }
     std::vector<uint64_t> added() const {
         std::vector<uint64_t> out;
-        if (Node* n = node())
-            for (uint64_t s : n->getRefs(K::kAddedViews))
-                if (n->child(s))
+        if (const std::vector<uint64_t>* a = addedList())
+            for (uint64_t s : *a)
+                if (ownView(s))
                     out.push_back(s);
         return out;
     }
-    int32_t numViews() const override { return int32_t(added().size()); }
+    int32_t numViews() const override {
+        const std::vector<uint64_t>* a = addedList();
+        return a ? int32_t(a->size()) : 0;
+    }
     KvLmGsViewId viewAt(int32_t i) const override {
-        auto a = added();
-        return KvLmGsViewId::fromSerial(i >= 0 && size_t(i) < a.size() ? a[size_t(i)] : 0);
+        const std::vector<uint64_t>* a = addedList();
+        const uint64_t s = a && i >= 0 && size_t(i) < a->size() ? (*a)[size_t(i)] : 0;
+        return KvLmGsViewId::fromSerial(s && ownView(s) ? s : 0);
     }
     KvLmGsViewId getActiveView() const override {
         Node* n = node();

@@ -1,6 +1,8 @@
 // The scene store: nodes, properties and the registry of live objects.
 #include "LmStore.h"
 
+#include "LmStreamCheck.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -206,17 +208,10 @@ bool finitePoints(const KvGePoint3d* points, int32_t n) {
 }
 
 bool validFaceList(int32_t numVertices, const int32_t* faces, int32_t length) {
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t n = faces[i] < 0 ? -faces[i] : faces[i];
-        if (n == 0 || n > length - i - 1)
-            return false;
-        for (int32_t k = 1; k <= n; ++k)
-            if (faces[i + k] < 0 || faces[i + k] >= numVertices)
-                return false;
-        i += n + 1;
-    }
-    return true;
+    if (numVertices < 0 || length < 0)
+        return false;
+    return !LmStreamCheck::checkFaceList(faces, size_t(length), size_t(numVertices), nullptr,
+                                         nullptr);
 }
 
 NodePtr cloneNode(const Node& source) {
