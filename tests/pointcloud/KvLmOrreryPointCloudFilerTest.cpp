@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstring>
 
 using namespace PointCloud2Orrery;
@@ -327,6 +329,84 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, FailuresLoseNothing) {
     const std::string bad = m_dir.write("bad.pts", "2\n1 2 3\n4\n");
     EXPECT_THROW(filer.importDatabase(KvString::fromUtf8(bad), nullptr, &result),
                  KvError_InvalidIndex);
+}
+
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, FilesWithoutAnyPointFailNamingTheFirstBadLine) {
+    std::string random(4096, '\0');
+    uint32_t x = 12345;
+    for (char& c : random)
+        c = char((x = x * 1103515245u + 12345u) >> 16);
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string bytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"random bytes as xyz", "random.xyz", random, "line "},
+        {"HTML as xyz", "page.xyz", "<html>\n<body>three words here</body>\n</html>\n", "line 1 "},
+        {"words as xyz", "words.xyz", "one two three\nfour five six\n", "line 1 "},
+        {"words after a blank line", "late.xyz", "\n\nabc def ghi\n", "line 3 "},
+        {"coordinates beyond the float range", "huge.xyz", "1 2 1e39\n1e999 0 0\n", "line 1 "},
+        {"pts without a count", "nocount.pts", "<html>\n1 2 3\n", "line 1 "},
+        {"pts of words", "words.pts", "2\nabc def ghi\nx y z\n", "line 2 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir.write(c.file, c.bytes);
+        for (bool append : {false, true}) {
+            SCOPED_TRACE(append ? "append" : "import");
+            const size_t before = kvLmGetFactory().getDatabasesIterator().count();
+            KvLmDatabaseId target;
+            std::vector<KvString> modelsBefore;
+            if (append) {
+                target = keep(kvLmGetFactory().createDatabase());
+                modelsBefore = modelNames(target);
+            }
+            try {
+                int32_t result = -1;
+                if (append) {
+                    KvLmBaseAppendParams params;
+                    params.setFilePath(KvString::fromUtf8(path));
+                    params.setDatabase(target);
+                    kvLmGetFactory().appendFile(params, &result);
+                } else {
+                    KvLmPointCloudImportParams params;
+                    params.setFilePath(KvString::fromUtf8(path));
+                    kvLmGetFactory().importFile(params, &result);
+                }
+                ADD_FAILURE() << "no error, result " << result;
+            } catch (const KvError& e) {
+                const std::string text = e.what();
+                EXPECT_NE(text.find(c.file), std::string::npos) << text;
+                EXPECT_NE(text.find(c.line), std::string::npos) << text;
+            }
+            EXPECT_EQ(kvLmGetFactory().getDatabasesIterator().count(), before + append);
+            if (append)
+                EXPECT_EQ(modelNames(target), modelsBefore);
+        }
+    }
+    // A file of blank lines is no error: it holds an empty cloud.
+    KvLmPointCloudImportParams params;
+    params.setFilePath(KvString::fromUtf8(m_dir.write("blank.xyz", " \n\t\n\n")));
+    int32_t result = -1;
+    EXPECT_FALSE(keep(kvLmGetFactory().importFile(params, &result)).isNull());
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, ACancelledImportLeavesNothing) {
+    std::string lines;
+    for (int i = 0; i < 70000; ++i)
+        lines += std::to_string(i) + " 1 2\n";
+    std::atomic<bool> cancel{true};
+    KvLmPointCloudImportParams params;
+    params.setFilePath(KvString::fromUtf8(m_dir.write("long.xyz", lines)));
+    params.setCancelFlag(&cancel);
+    const size_t before = kvLmGetFactory().getDatabasesIterator().count();
+    int32_t result = -1;
+    EXPECT_TRUE(kvLmGetFactory().importFile(params, &result).isNull());
+    EXPECT_EQ(result, KvLmResult::kAborted);
+    EXPECT_EQ(kvLmGetFactory().getDatabasesIterator().count(), before);
 }
 
 TEST_F(KvLmOrreryPointCloudFilerSceneTest, ToolkitLoadsTheModuleByName) {

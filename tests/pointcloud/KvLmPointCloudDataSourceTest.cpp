@@ -295,4 +295,55 @@ TEST_F(KvLmPointCloudDataSourceTest, RewindAndSharedStream) {
     EXPECT_EQ(pt.x, 1.0);
 }
 
+TEST_F(KvLmPointCloudDataSourceTest, ALoneCarriageReturnEndsALine) {
+    // 100 points with CR line ends are 100 points, by both rules and across chunk bounds.
+    std::string small = "100\r", big;
+    for (int i = 0; i < 100; ++i)
+        small += std::to_string(i) + " 1 2\r";
+    for (int i = 0; i < 320000; ++i)
+        big += std::to_string(i) + " 1.5 2.5" + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string bytes;
+        size_t points;
+    } cases[] = {
+        {"pts", "cr.pts", small, 100},
+        {"xyz", "cr.xyz", small.substr(4), 100},
+        {"xyz of CR, LF and CR LF over several chunks", "mixed.xyz", big, 320000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmPointCloudDataSource src = makeSource(m_dir.write(c.file, c.bytes));
+        const ReadResult r = readAll(src);
+        ASSERT_EQ(r.points.size(), c.points) << r.error;
+        for (size_t i = 0; i < r.points.size(); ++i)
+            if (r.points[i].x != double(i)) {
+                ADD_FAILURE() << "point " << i << " is " << r.points[i].x;
+                break;
+            }
+        EXPECT_EQ(src.tally().refused, 0u);
+    }
+}
+
+TEST_F(KvLmPointCloudDataSourceTest, BadLinesAreCountedAndGoodPointsKept) {
+    const std::string path =
+        m_dir.write("mixed.xyz", "x y z\n1 2 3\nabc 2 3\n4 5 6\n7 8 1e999\n\n9 9 9\n");
+    KvLmPointCloudDataSource src = makeSource(path, u" ");
+    const ReadResult r = readAll(src);
+    ASSERT_EQ(r.points.size(), 3u);
+    EXPECT_EQ(r.points[2].x, 9.0);
+    const KvPointTextStream::Tally t = src.tally();
+    EXPECT_EQ(t.points, 3u);
+    EXPECT_EQ(t.refused, 3u);
+    EXPECT_EQ(t.firstRefusedLine, 1u);
+    EXPECT_EQ(t.firstRefusal, KvRefusal::kNotANumber);
+}
+
+TEST_F(KvLmPointCloudDataSourceTest, AFifoIsRefusedWithoutWaiting) {
+    const std::string path = m_dir.path("pipe.xyz");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_THROW(makeSource(path), KvError_CantOpenFile);
+}
+
 } // namespace

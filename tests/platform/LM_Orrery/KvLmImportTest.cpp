@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -221,6 +226,139 @@ TEST_F(LmImportTest, MalformedFilesGiveTheirErrorAndLeaveNothing) {
     }
     for (const char* n : {"truncated.stl", "overcount.stl", "nan.stl", "short.stl"})
         std::remove(tempPath(n).c_str());
+}
+
+std::string s_lastWarning;
+void recordWarning(KvLmFilerFeedbackForWarning& w) {
+    ++s_warnings;
+    s_lastWarning = w.getDisplayString().toUtf8();
+}
+
+TEST_F(LmImportTest, SpecialFilesAreRefusedBeforeAnyRead) {
+    // A FIFO without a writer would block an open for ever; folders and devices are no files.
+    const std::string dir = tempPath("special");
+    std::filesystem::create_directories(dir + "/folder.stl");
+    ASSERT_EQ(::mkfifo((dir + "/fifo.stl").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir + "/fifo.obj").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir + "/zero.obj");
+    for (const char* name : {"folder.stl", "fifo.stl", "fifo.obj", "zero.obj"}) {
+        SCOPED_TRACE(name);
+        int32_t result = -1;
+        KvLmBaseImportParams params;
+        EXPECT_TRUE(import(dir + "/" + name, params, &result).isNull());
+        EXPECT_EQ(result, KvLmResult::kCantOpenFile);
+        EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find("it is a"), std::string::npos)
+            << kvLmGetLastResultDetail().toUtf8();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(LmImportTest, AMaterialLibraryThatCannotBeReadIsAWarning) {
+    // Names that are folders (its own, ".", "..", none) or a FIFO lose the colours only.
+    const std::string dir = tempPath("mtl");
+    std::filesystem::create_directories(dir + "/lib");
+    ASSERT_EQ(::mkfifo((dir + "/pipe.mtl").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        const char* lib;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"its own folder", "lib", "can't be read"}, {"dot", ".", "can't be read"},
+        {"dot dot", "..", "can't be read"},         {"no name", "", "can't be read"},
+        {"a FIFO", "pipe.mtl", "can't be read"},    {"missing", "none.mtl", "not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string obj = dir + "/model.obj";
+        const std::string text =
+            std::string("mtllib ") + c.lib + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+        writeFile(obj, std::vector<uint8_t>(text.begin(), text.end()));
+        s_warnings = 0;
+        KvLmObjImportParams params;
+        params.setFeedbackForWarningCallback(recordWarning);
+        int32_t result = -1;
+        KvLmDatabaseId db = import(obj, params, &result);
+        EXPECT_FALSE(db.isNull());
+        EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
+        EXPECT_EQ(s_warnings, 1);
+        EXPECT_NE(s_lastWarning.find(c.says), std::string::npos) << s_lastWarning;
+        kvLmGetFactory().removeDatabase(db);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(LmImportTest, ErrorsSayWhereReadingStopped) {
+    std::vector<float> nanCube = cubeTriangles();
+    nanCube[9 * 3 + 4] = std::numeric_limits<float>::infinity(); // triangle 3
+    writeFile(tempPath("where.stl"), binaryStl(nanCube, 12));
+    const std::string badObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1 2 9\n";
+    writeFile(tempPath("where.obj"), std::vector<uint8_t>(badObj.begin(), badObj.end()));
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"binary stl: the byte offset", tempPath("where.stl"), "triangle 3 at byte 234"},
+        {"ascii stl: the line", dataPath("fail-nan-ascii.stl"), "at line "},
+        {"obj: the line", tempPath("where.obj"), "at line 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t result = -1;
+        KvLmBaseImportParams params;
+        EXPECT_TRUE(import(c.path, params, &result).isNull());
+        EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find(c.where), std::string::npos)
+            << kvLmGetLastResultDetail().toUtf8();
+    }
+    // A success leaves no detail behind.
+    int32_t result = -1;
+    KvLmBaseImportParams params;
+    EXPECT_FALSE(import(dataPath("pass-cube-ascii.stl"), params, &result).isNull());
+    EXPECT_TRUE(kvLmGetLastResultDetail().isEmpty());
+    std::remove(tempPath("where.stl").c_str());
+    std::remove(tempPath("where.obj").c_str());
+}
+
+TEST_F(LmImportTest, ASetCancelFlagStopsTheReadersAndLeavesNothing) {
+    // Files long enough for the readers to look at the flag on their way.
+    std::vector<float> many;
+    for (int i = 0; i < 70000; ++i)
+        for (int k = 0; k < 9; ++k)
+            many.push_back(float(i * 9 + k));
+    writeFile(tempPath("long.stl"), binaryStl(many, 70000));
+    std::string ascii = "solid s\n", obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < 20000; ++i)
+        ascii += "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                 "endloop\nendfacet\n";
+    ascii += "endsolid s\n";
+    for (int i = 0; i < 70000; ++i)
+        obj += "f 1 2 3\n";
+    writeFile(tempPath("long-ascii.stl"), std::vector<uint8_t>(ascii.begin(), ascii.end()));
+    writeFile(tempPath("long.obj"), std::vector<uint8_t>(obj.begin(), obj.end()));
+    std::atomic<bool> cancel{true};
+    for (const char* name : {"long.stl", "long-ascii.stl", "long.obj"}) {
+        SCOPED_TRACE(name);
+        KvLmStlImportParams stl;
+        KvLmObjImportParams objParams;
+        KvLmBaseImportParams& params = std::string(name).ends_with(".obj")
+                                           ? static_cast<KvLmBaseImportParams&>(objParams)
+                                           : stl;
+        params.setCancelFlag(&cancel);
+        EXPECT_TRUE(params.isCancelled());
+        const size_t before = databaseCount();
+        int32_t result = -1;
+        EXPECT_TRUE(import(tempPath(name), params, &result).isNull());
+        EXPECT_EQ(result, KvLmResult::kAborted);
+        EXPECT_EQ(databaseCount(), before);
+        // Without the flag the same file imports.
+        cancel = false;
+        EXPECT_FALSE(import(tempPath(name), params, &result).isNull());
+        EXPECT_EQ(result, 0);
+        cancel = true;
+        std::remove(tempPath(name).c_str());
+    }
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -124,6 +127,25 @@ TEST_F(LmModuleImportTest, PointCloudAppendsGetTheirOptionsAndTransform) {
     };
     EXPECT_EQ(pointSize(m0), 1);
     EXPECT_EQ(pointSize(m1), 3);
+}
+
+TEST_F(LmModuleImportTest, TheCancelFlagReachesTheModule) {
+    std::atomic<bool> cancel{false};
+    KvLmNwImportParams params;
+    params.setFilePath(u"/data/slow.nwd");
+    params.setCancelFlag(&cancel);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancel = true;
+    });
+    const size_t before = databaseCount();
+    int32_t result = -1;
+    KvLmDatabaseId id = kvLmGetFactory().importFile(params, &result);
+    stopper.join();
+    EXPECT_TRUE(id.isNull());
+    EXPECT_EQ(result, KvLmResult::kAborted);
+    EXPECT_EQ(databaseCount(), before);
+    EXPECT_FALSE(kvLmImportCancelled()); // only while the import runs
 }
 
 } // namespace

@@ -1,12 +1,26 @@
-// The scene stream: a round trip of every object kind, safe saving and refused files.
+// The scene stream: a round trip of every object kind, safe saving and refused files, also
+// those whose bytes are intact and whose content makes no sense.
+#include "LmStreamCodec.h"
 #include "LmTestUtil.h"
+
+#include "LmStore.h"
 
 #include <BK_Root/KvMemoryStream.h>
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
 #include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -323,6 +337,366 @@ TEST_F(LmStreamTest, CorruptTruncatedAndForeignStreamsAreRefused) {
         EXPECT_EQ(databaseCount(), before);
         EXPECT_FALSE(kvLmGetResultCodeDescription(result).isEmpty());
     }
+}
+
+namespace C = LmStreamCodec;
+namespace K = LmStore;
+
+constexpr uint8_t kBlockKind = uint8_t(K::Kind::kBlock);
+constexpr uint8_t kModelKind = uint8_t(K::Kind::kModel);
+constexpr uint8_t kEntityKind = uint8_t(K::Kind::kEntity);
+constexpr uint8_t kGeometryKind = uint8_t(K::Kind::kGeometry);
+constexpr uint8_t kDeviceKind = uint8_t(K::Kind::kDevice);
+constexpr uint8_t kViewKind = uint8_t(K::Kind::kView);
+constexpr uint8_t kRefType = uint8_t(K::ValueType::kRef);
+constexpr uint8_t kIntType = uint8_t(K::ValueType::kInt);
+
+/// Sets a property, keeping the keys in order as the writer does.
+void setProp(C::Node& n, uint16_t key, uint8_t type, std::vector<uint8_t> value) {
+    if (C::Property* p = n.prop(key)) {
+        p->type = type;
+        p->value = std::move(value);
+        return;
+    }
+    auto at = n.props.begin();
+    while (at != n.props.end() && at->key < key)
+        ++at;
+    n.props.insert(at, C::Property{key, type, std::move(value)});
+}
+
+/// An insert entity of a block, as the writer writes one.
+C::Node insertOf(uint64_t serial, uint64_t block) {
+    C::Node e;
+    e.kind = kEntityKind;
+    e.subKind = KvLmEntityId::kInsert;
+    e.serial = serial;
+    setProp(e, K::kBlock, kRefType, C::scalar(block));
+    return e;
+}
+
+TEST_F(LmStreamTest, StreamsWhoseContentMakesNoSenseAreRefused) {
+    KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
+    ASSERT_EQ(m_db.openObject()->writeStream(mem.get()), 0);
+    const std::optional<C::Stream> good = C::decode(mem->bytes());
+    ASSERT_TRUE(good);
+    ASSERT_EQ(good->sections.size(), 2u);
+    const std::optional<C::Node> tree = C::decodeTree(good->sections[0].payload);
+    ASSERT_TRUE(tree);
+    constexpr uint64_t kFreeSerial = uint64_t(1) << 50;
+
+    using TreePatch = std::function<void(C::Node&)>;
+    using StreamPatch = std::function<void(C::Stream&)>;
+    struct Case {
+        const char* name;
+        TreePatch tree;
+        StreamPatch stream;
+        int32_t result;
+    };
+    auto shell = [](C::Node& db) { return db.find(kGeometryKind, KvLmGeometryType::kShell); };
+    auto faces = [&](std::vector<int32_t> f) {
+        return [&, f](C::Node& db) { setProp(*shell(db), K::kFaces, 9, C::list(f)); };
+    };
+    auto block = [](C::Node& db) { return db.find(kBlockKind); };
+    const Case cases[] = {
+        {"a block inserting itself",
+         [&](C::Node& db) {
+             block(db)->children.push_back(insertOf(kFreeSerial, block(db)->serial));
+         },
+         {},
+         KvLmResult::kStreamInsertCycle},
+        {"two blocks inserting each other",
+         [&](C::Node& db) {
+             C::Node other = *block(db);
+             other.serial = kFreeSerial;
+             other.name = u"Nut";
+             other.children = {insertOf(kFreeSerial + 1, block(db)->serial)};
+             block(db)->children.push_back(insertOf(kFreeSerial + 2, kFreeSerial));
+             db.children.push_back(other);
+         },
+         {},
+         KvLmResult::kStreamInsertCycle},
+        {"an insert geometry naming its own block",
+         [&](C::Node& db) {
+             C::Node g;
+             g.kind = kGeometryKind;
+             g.subKind = KvLmGeometryType::kSubInsert;
+             g.serial = kFreeSerial;
+             setProp(g, K::kInsertBlock, kRefType, C::scalar(block(db)->serial));
+             block(db)->children[0].children.push_back(g);
+         },
+         {},
+         KvLmResult::kStreamInsertCycle},
+        {"a face index beyond the vertices", faces({3, 0, 1, 7}), {}, KvLmResult::kStreamBadIndex},
+        {"a negative face index", faces({3, 0, -1, 2}), {}, KvLmResult::kStreamBadIndex},
+        {"a face count of INT_MIN", faces({INT_MIN, 0, 1, 2}), {}, KvLmResult::kStreamBadCount},
+        {"a face count beyond the list", faces({9, 0, 1, 2}), {}, KvLmResult::kStreamBadCount},
+        {"face colours for more faces than there are",
+         [&](C::Node& db) {
+             setProp(*shell(db), K::kFaceColors, 9, C::list<int32_t>({1, 2}));
+         },
+         {},
+         KvLmResult::kStreamBadCount},
+        {"a mesh of 65536 x 65536 from 4 points",
+         [&](C::Node& db) {
+             C::Node* mesh = db.find(kGeometryKind, KvLmGeometryType::kMesh);
+             setProp(*mesh, K::kRows, kIntType, C::scalar<int64_t>(65536));
+             setProp(*mesh, K::kColumns, kIntType, C::scalar<int64_t>(65536));
+         },
+         {},
+         KvLmResult::kStreamBadCount},
+        {"a NaN point",
+         [&](C::Node& db) {
+             C::Node* line = db.find(kGeometryKind, KvLmGeometryType::kPolyline);
+             C::Property* pts = line->prop(K::kPoints);
+             std::vector<double> v = C::elements<double>(*pts);
+             v[1] = std::numeric_limits<double>::quiet_NaN();
+             pts->value = C::list(v);
+         },
+         {},
+         KvLmResult::kStreamNotFinite},
+        {"an infinite insert position",
+         [&](C::Node& db) {
+             C::Node* insert = db.find(kEntityKind, KvLmEntityId::kInsert);
+             const double inf = std::numeric_limits<double>::infinity();
+             std::vector<uint8_t> v(24);
+             std::memcpy(v.data(), &inf, 8);
+             setProp(*insert, K::kPosition, uint8_t(K::ValueType::kVec3), v);
+         },
+         {},
+         KvLmResult::kStreamNotFinite},
+        {"an infinite modelling matrix",
+         [&](C::Node& db) {
+             double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+             m[3] = std::numeric_limits<double>::infinity();
+             std::vector<uint8_t> v(128);
+             std::memcpy(v.data(), m, 128);
+             setProp(*db.find(kModelKind), K::kModelingMatrix, uint8_t(K::ValueType::kMatrix), v);
+         },
+         {},
+         KvLmResult::kStreamNotFinite},
+        {"a NaN box length",
+         [&](C::Node& db) {
+             setProp(*db.find(kGeometryKind, KvLmGeometryType::kBox), K::kLength,
+                     uint8_t(K::ValueType::kDouble),
+                     C::scalar(std::numeric_limits<double>::quiet_NaN()));
+         },
+         {},
+         KvLmResult::kStreamNotFinite},
+        {"a view showing a model that is not there",
+         [&](C::Node& db) {
+             setProp(*db.find(kViewKind), K::kModels, uint8_t(K::ValueType::kRefs),
+                     C::list<uint64_t>({kFreeSerial}));
+         },
+         {},
+         KvLmResult::kStreamBadReference},
+        {"an insert of a model",
+         [&](C::Node& db) {
+             setProp(*db.find(kEntityKind, KvLmEntityId::kInsert), K::kBlock, kRefType,
+                     C::scalar(db.find(kModelKind)->serial));
+         },
+         {},
+         KvLmResult::kStreamBadReference},
+        {"a device whose active view is another device's",
+         [&](C::Node& db) {
+             setProp(*db.find(kDeviceKind), K::kActiveView, kRefType,
+                     C::scalar(db.find(kModelKind)->serial));
+         },
+         {},
+         KvLmResult::kStreamBadReference},
+        {"an unknown geometry kind",
+         [&](C::Node& db) { db.find(kGeometryKind)->subKind = 99; },
+         {},
+         KvLmResult::kBadStream},
+        {"more children announced than follow",
+         {},
+         [](C::Stream& s) {
+             // The last four bytes are the child count of the last object.
+             s.sections[0].payload.back() = 1;
+         },
+         KvLmResult::kStreamBadCount},
+        {"bytes left over in the scene section",
+         {},
+         [](C::Stream& s) { s.sections[0].payload.push_back(0); },
+         KvLmResult::kStreamBadCount},
+        {"no END section",
+         {},
+         [](C::Stream& s) { s.sections.pop_back(); },
+         KvLmResult::kStreamBadSections},
+        {"a section count that does not match",
+         {},
+         [](C::Stream& s) { s.sectionCount = 3; },
+         KvLmResult::kStreamBadSections},
+        {"bytes after the end",
+         {},
+         [](C::Stream& s) {
+             s.trailing = {0, 0, 0, 0};
+         },
+         KvLmResult::kStreamBadSections},
+        {"two scene sections",
+         {},
+         [](C::Stream& s) {
+             s.sections.insert(s.sections.begin(), s.sections[0]);
+             s.sectionCount = 3;
+         },
+         KvLmResult::kStreamBadSections},
+        {"an END section with content",
+         {},
+         [](C::Stream& s) { s.sections[1].payload = {1}; },
+         KvLmResult::kStreamBadSections},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        C::Stream stream = *good;
+        if (c.tree) {
+            C::Node root = *tree;
+            c.tree(root);
+            stream.sections[0].payload = C::encodeTree(root);
+        }
+        if (c.stream)
+            c.stream(stream);
+        const std::vector<uint8_t> bytes = C::encode(stream);
+        const size_t before = databaseCount();
+        KvSmartPtr<KvFlatMemStream> in = KvFlatMemStream::createNew(bytes.data(), bytes.size());
+        int32_t result = -1;
+        KvLmDatabaseId id = kvLmGetFactory().readStream(in.get(), true, false, &result);
+        EXPECT_TRUE(id.isNull());
+        EXPECT_EQ(result, c.result) << kvLmGetLastResultDetail().toUtf8();
+        EXPECT_EQ(databaseCount(), before);
+        // The text says where reading stopped.
+        EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find("at byte "), std::string::npos)
+            << kvLmGetLastResultDetail().toUtf8();
+    }
+    // The untouched parts put together again read as before.
+    const std::vector<uint8_t> again = C::encode(*good);
+    KvSmartPtr<KvFlatMemStream> in = KvFlatMemStream::createNew(again.data(), again.size());
+    int32_t result = -1;
+    EXPECT_FALSE(kvLmGetFactory().readStream(in.get(), true, false, &result).isNull());
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(kvLmGetLastResultDetail().isEmpty());
+}
+
+TEST_F(LmStreamTest, ACycleBuiltInMemoryIsWrittenButNotReadBack) {
+    // The interface lets a caller make a block insert itself; the stream of it is refused.
+    KvLmDatabasePtr db = m_db.openObject(1);
+    KvLmBlockId bolt = db->findBlock(u"Bolt");
+    bolt.openObject(1)->appendInsert(u"self", bolt);
+    const std::string path = tempPath("cycle.lsf");
+    ASSERT_EQ(db->writeFile(KvString::fromUtf8(path)), 0);
+    int32_t result = -1;
+    EXPECT_TRUE(kvLmGetFactory().readFile(KvString::fromUtf8(path), true, false, &result).isNull());
+    EXPECT_EQ(result, KvLmResult::kStreamInsertCycle);
+    EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find("\"Bolt\" inserts \"Bolt\""),
+              std::string::npos)
+        << kvLmGetLastResultDetail().toUtf8();
+    std::remove(path.c_str());
+}
+
+TEST_F(LmStreamTest, ReferencesToObjectsNotWrittenBecomeNull) {
+    // A removed model stays in the view's list and a view left out of the file stays in its
+    // device's: both are written as null references, so the file reads back.
+    KvLmDatabasePtr db = m_db.openObject(1);
+    KvLmModelId gone = db->createModel(u"Gone", 0, true);
+    KvLmGsDevicePtr dev = db->getDevicesIterator().current().openObject(1);
+    KvLmGsViewPtr view = dev->getActiveView().openObject(1);
+    view->addModel(gone);
+    KvLmGsViewId hidden = dev->createView(u"Hidden", true);
+    dev->addView(hidden);
+    hidden.openObject(1)->setNeedSaveInFile(false);
+    db->removeModel(gone);
+    KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
+    ASSERT_EQ(db->writeStream(mem.get()), 0);
+    const std::vector<uint8_t> bytes = mem->bytes();
+    KvSmartPtr<KvFlatMemStream> in = KvFlatMemStream::createNew(bytes.data(), bytes.size());
+    int32_t result = -1;
+    KvLmDatabaseId back = kvLmGetFactory().readStream(in.get(), true, false, &result);
+    ASSERT_EQ(result, 0) << kvLmGetLastResultDetail().toUtf8();
+    KvLmGsDevicePtr backDev = back.openObject()->getDevicesIterator().current().openObject();
+    KvLmGsViewPtr backView = backDev->getActiveView().openObject();
+    ASSERT_EQ(backView->numModels(), 2);
+    EXPECT_TRUE(backView->modelAt(1).isNull());
+    ASSERT_EQ(backDev->numViews(), 2);
+    EXPECT_TRUE(backDev->viewAt(1).isNull());
+}
+
+TEST_F(LmStreamTest, SpecialFilesAreRefusedBeforeAnyRead) {
+    const std::string dir = tempPath("special");
+    std::filesystem::create_directories(dir + "/folder.lsf");
+    ASSERT_EQ(::mkfifo((dir + "/fifo.lsf").c_str(), 0600), 0);
+    for (const std::string path :
+         {dir + "/folder.lsf", dir + "/fifo.lsf", std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        int32_t result = -1;
+        EXPECT_TRUE(
+            kvLmGetFactory().readFile(KvString::fromUtf8(path), true, false, &result).isNull());
+        EXPECT_EQ(result, KvLmResult::kCantOpenFile);
+        EXPECT_FALSE(kvLmGetLastResultDetail().isEmpty());
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(LmStreamTest, ConcurrentSavesToOnePathLeaveOneWholeFile) {
+    // Two processes save two versions of one database (same object serials, as two viewers
+    // have) to the same file at once: whenever the file is read it is one of them, whole.
+    const std::string dir = tempPath("saves");
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/scene.lsf";
+    auto save = [&](const std::string& to) {
+        return m_db.openObject()->writeFile(KvString::fromUtf8(to));
+    };
+    auto readBack = [&](const std::string& from, int32_t* result) {
+        KvLmDatabaseId back =
+            kvLmGetFactory().readFile(KvString::fromUtf8(from), true, false, result);
+        const std::string text = back.isNull() ? std::string() : dump(back);
+        kvLmGetFactory().removeDatabase(back);
+        return text;
+    };
+    int32_t result = -1;
+    ASSERT_EQ(save(path), 0);
+    const std::string first = readBack(path, &result);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The second version: one model more, saved alone first for the comparison.
+        std::vector<KvGePoint3d> pts(50000);
+        for (size_t i = 0; i < pts.size(); ++i)
+            pts[i] = KvGePoint3d(double(i), 1, 2);
+        m_db.openObject(1)
+            ->createModel(u"Extra", 0, true)
+            .openObject(1)
+            ->appendEntity(u"e")
+            .openObject(1)
+            ->appendPointCloud(int32_t(pts.size()), pts.data(), nullptr, nullptr);
+        int failures = save(dir + "/second.lsf") != 0;
+        for (int i = 0; i < 40; ++i)
+            failures += save(path) != 0;
+        std::_Exit(failures ? 1 : 0);
+    }
+    std::vector<std::string> seen;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(save(path), 0);
+        seen.push_back(readBack(path, &result));
+        ASSERT_EQ(result, 0) << kvLmGetLastResultDetail().toUtf8();
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string second = readBack(dir + "/second.lsf", &result);
+    ASSERT_NE(first, second);
+    seen.push_back(readBack(path, &result));
+    for (const std::string& got : seen)
+        EXPECT_TRUE(got == first || got == second);
+    std::filesystem::remove(dir + "/second.lsf");
+
+    // A failed save (the target is a folder) leaves neither a file nor a temporary one.
+    std::filesystem::create_directories(dir + "/taken.lsf");
+    EXPECT_NE(m_db.openObject()->writeFile(KvString::fromUtf8(dir + "/taken.lsf")), 0);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        ++files;
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+    EXPECT_EQ(files, 2u); // scene.lsf and the folder taken.lsf
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // A test import module named Nw2Orrery: it records the properties the toolkit puts and builds
-// a small database, fails or throws depending on the file name.
+// a small database, fails, throws or runs until cancelled depending on the file name.
 #include <LM_Orrery/LM_Orrery.h>
 
 #include <BK_Root/KvRxDictionary.h>
 #include <BK_Root/KvRxModule.h>
 #include <BK_Root/KvVariant.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -39,6 +42,13 @@ public:
             profiling->setImportTime(1);
         if (path.find(u"throw") >= 0)
             throw KvError_CantOpenFile(path);
+        // A slow import: it runs until it is cancelled (at most half a minute).
+        if (path.find(u"slow") >= 0) {
+            for (int i = 0; i < 3000 && !kvLmImportCancelled(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            *result = kvLmImportCancelled() ? KvLmResult::kAborted : KvLmResult::kOk;
+            return id;
+        }
         *result = path.find(u"fail") >= 0 ? KvLmResult::kBadGeometry : KvLmResult::kOk;
         return id;
     }
