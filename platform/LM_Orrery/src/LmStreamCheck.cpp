@@ -48,66 +48,82 @@ bool finiteValue(const Value& v) {
     return true;
 }
 
-// The number of items a per-item list must hold, and the scalars of one item.
+// A per-item list: its key, the scalars of one item and their stored type.
+enum class Item : uint8_t { kFace, kEdge, kVertex, kPoint };
 struct ItemList {
     uint16_t key;
     size_t width;
+    K::ValueType type;
+    Item item;
 };
 
-template <class S>
-Fault checkItems(const Node& n, const ItemList& list, uint64_t items, const char16_t* what) {
+// The number of scalars of a list of one of the vector types, or -1 for another type.
+int64_t listSize(const Value& v, K::ValueType type) {
+    switch (type) {
+    case K::ValueType::kInts:
+        if (auto d = std::get_if<std::vector<int32_t>>(&v))
+            return int64_t(d->size());
+        break;
+    case K::ValueType::kInt64s:
+        if (auto d = std::get_if<std::vector<int64_t>>(&v))
+            return int64_t(d->size());
+        break;
+    case K::ValueType::kDoubles:
+        if (auto d = std::get_if<std::vector<double>>(&v))
+            return int64_t(d->size());
+        break;
+    default:
+        break;
+    }
+    return -1;
+}
+
+Fault checkItems(const Node& n, const ItemList& list, uint64_t items) {
+    static const char16_t* const kNames[] = {u"face", u"edge", u"vertex", u"point"};
+    const char16_t* what = kNames[size_t(list.item)];
     const Value* v = n.props.find(list.key);
     if (!v)
         return {};
-    const auto* data = std::get_if<std::vector<S>>(v);
-    if (!data)
+    const int64_t size = listSize(*v, list.type);
+    if (size < 0)
         return fault(KvLmResult::kBadStream,
                      KvString::format(u"the %s list %u has the wrong type", what, list.key));
-    if (uint64_t(data->size()) != items * list.width)
+    if (uint64_t(size) != items * list.width)
         return fault(KvLmResult::kStreamBadCount,
-                     KvString::format(u"the %s list %u holds %llu values for %llu %ss", what,
-                                      list.key, (unsigned long long)data->size(),
-                                      (unsigned long long)items, what));
+                     KvString::format(u"the %s list %u holds %llu values for %llu items", what,
+                                      list.key, (unsigned long long)size,
+                                      (unsigned long long)items));
     return {};
 }
 
 // The per-face, per-edge and per-vertex lists of shells and meshes.
 Fault checkFacetedItems(const Node& n, uint64_t faces, uint64_t edges, uint64_t vertices) {
-    static const ItemList kFace32[] = {{K::kFaceColors, 1}};
-    static const ItemList kFace64[] = {{K::kFaceLayers, 1},
-                                       {K::kFaceMaterials, 1},
-                                       {K::kFaceTransparencies, 1},
-                                       {K::kFaceVisibilities, 1}};
-    static const ItemList kFaceDouble[] = {{K::kFaceNormals, 3},
-                                           {K::kFaceMappers, 19},
-                                           {K::kFaceFillOrigins, 3},
-                                           {K::kFaceFillDirections, 3}};
-    static const ItemList kEdge32[] = {{K::kEdgeColors, 1}};
-    static const ItemList kEdge64[] = {
-        {K::kEdgeLayers, 1}, {K::kEdgeLinetypes, 1}, {K::kEdgeVisibilities, 1}};
-    static const ItemList kVertex32[] = {{K::kVertexColors, 1}};
-    static const ItemList kVertexDouble[] = {{K::kVertexMappingCoords, 3}, {K::kVertexNormals, 3}};
-    for (const ItemList& l : kFace32)
-        if (Fault f = checkItems<int32_t>(n, l, faces, u"face"))
+    using T = K::ValueType;
+    static const ItemList kLists[] = {
+        {K::kFaceColors, 1, T::kInts, Item::kFace},
+        {K::kFaceLayers, 1, T::kInt64s, Item::kFace},
+        {K::kFaceMaterials, 1, T::kInt64s, Item::kFace},
+        {K::kFaceTransparencies, 1, T::kInt64s, Item::kFace},
+        {K::kFaceVisibilities, 1, T::kInt64s, Item::kFace},
+        {K::kFaceNormals, 3, T::kDoubles, Item::kFace},
+        {K::kFaceMappers, 19, T::kDoubles, Item::kFace},
+        {K::kFaceFillOrigins, 3, T::kDoubles, Item::kFace},
+        {K::kFaceFillDirections, 3, T::kDoubles, Item::kFace},
+        {K::kEdgeColors, 1, T::kInts, Item::kEdge},
+        {K::kEdgeLayers, 1, T::kInt64s, Item::kEdge},
+        {K::kEdgeLinetypes, 1, T::kInt64s, Item::kEdge},
+        {K::kEdgeVisibilities, 1, T::kInt64s, Item::kEdge},
+        {K::kVertexColors, 1, T::kInts, Item::kVertex},
+        {K::kVertexMappingCoords, 3, T::kDoubles, Item::kVertex},
+        {K::kVertexNormals, 3, T::kDoubles, Item::kVertex},
+    };
+    for (const ItemList& l : kLists) {
+        const uint64_t items = l.item == Item::kFace   ? faces
+                               : l.item == Item::kEdge ? edges
+                                                       : vertices;
+        if (Fault f = checkItems(n, l, items))
             return f;
-    for (const ItemList& l : kFace64)
-        if (Fault f = checkItems<int64_t>(n, l, faces, u"face"))
-            return f;
-    for (const ItemList& l : kFaceDouble)
-        if (Fault f = checkItems<double>(n, l, faces, u"face"))
-            return f;
-    for (const ItemList& l : kEdge32)
-        if (Fault f = checkItems<int32_t>(n, l, edges, u"edge"))
-            return f;
-    for (const ItemList& l : kEdge64)
-        if (Fault f = checkItems<int64_t>(n, l, edges, u"edge"))
-            return f;
-    for (const ItemList& l : kVertex32)
-        if (Fault f = checkItems<int32_t>(n, l, vertices, u"vertex"))
-            return f;
-    for (const ItemList& l : kVertexDouble)
-        if (Fault f = checkItems<double>(n, l, vertices, u"vertex"))
-            return f;
+    }
     return {};
 }
 
@@ -181,7 +197,8 @@ Fault checkGeometry(const Node& n) {
     }
     case kPointCloud:
     case kRcsPointCloud: {
-        if (Fault f = checkItems<int32_t>(n, {K::kPointColors, 1}, points, u"point"))
+        if (Fault f =
+                checkItems(n, {K::kPointColors, 1, K::ValueType::kInts, Item::kPoint}, points))
             return f;
         if (const Value* v = n.props.find(K::kPointNormals)) {
             const auto* normals = std::get_if<K::Float3>(v);
@@ -192,7 +209,7 @@ Fault checkGeometry(const Node& n) {
         return {};
     }
     case kNurbs:
-        return checkItems<double>(n, {K::kWeights, 1}, points, u"control point");
+        return checkItems(n, {K::kWeights, 1, K::ValueType::kDoubles, Item::kPoint}, points);
     default:
         return {};
     }
