@@ -78,4 +78,5 @@ void KvLmAnimation::reset() {
         }
     }
     m_running = false;
+    m_kind = 0;
 }

@@ -12,7 +12,8 @@ KvLmDragger::KvLmDragger(const KvLmGsDeviceId& device, const KvLmModelId& dragge
 KvLmDragger::~KvLmDragger() = default;
 
 DraggerResult KvLmDragger::start(KvLmDraggerPtr previous, KvLmExtendedView* view) {
-    m_previous = std::move(previous);
+    m_previous = previous ? std::move(previous) : std::move(m_handedBack);
+    m_handedBack = KvLmDraggerPtr();
     m_extendedView = view;
     m_state = 0;
     return updateCursor() ? kCursorChanged : kNothing;
@@ -38,10 +39,10 @@ DraggerResult KvLmDragger::processMouseMove(int, int) {
 KvLmDraggerPtr KvLmDragger::finish(DraggerResult& result) {
     m_state = 2;
     result = updateCursor() ? kCursorChanged : kNothing;
-    KvLmDraggerPtr previous = std::move(m_previous);
+    m_handedBack = std::move(m_previous);
     m_previous = KvLmDraggerPtr();
     m_extendedView = nullptr;
-    return previous;
+    return m_handedBack;
 }
 
 bool KvLmDragger::canFinish() {

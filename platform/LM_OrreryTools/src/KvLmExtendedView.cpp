@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -201,8 +202,29 @@ bool KvLmExtendedView::zoomToBox(const KvGePoint3d& minPoint, const KvGePoint3d&
 
 bool KvLmExtendedView::zoomToWindow(int x0, int y0, int x1, int y1) {
     KvLmGsViewPtr v = m_view.openObject();
-    if (v.isNull() || x0 == x1 || y0 == y1) {
+    if (v.isNull()) {
         return false;
+    }
+    if (std::abs(int64_t(x1) - x0) < kMinZoomWindow || std::abs(int64_t(y1) - y0) < kMinZoomWindow) {
+        // Two clicks on (nearly) one pixel: one step in, the window's centre staying put.
+        KvGePoint3d centre;
+        if (!KvLmGsRenderer::deviceToWorld(m_view, (double(x0) + x1) / 2, (double(y0) + y1) / 2,
+                                           centre)) {
+            return false;
+        }
+        KvLmViewCamera c = v->getCamera();
+        const double s = 1.0 / m_zoomScale;
+        const KvGeVector3d shift = (centre - c.m_target) * (1.0 - s);
+        c.m_target += shift;
+        c.m_position += shift;
+        if (c.m_projection == 1) {
+            c.m_position = c.m_target + (c.m_position - c.m_target) * s;
+        }
+        c.m_fieldWidth *= s;
+        c.m_fieldHeight *= s;
+        apply(c, true);
+        m_standard = KvLmStandardView::kNone;
+        return true;
     }
     KvGePoint3d a, b;
     if (!KvLmGsRenderer::deviceToWorld(m_view, x0, y0, a) ||
@@ -232,8 +254,12 @@ bool KvLmExtendedView::setStandardView(int32_t index, bool animate) {
     static const double kDirs[10][3] = {{0, 0, 1}, {0, 0, -1},  {-1, 0, 0}, {1, 0, 0}, {0, -1, 0},
                                         {0, 1, 0}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
     KvLmGsViewPtr v = m_view.openObject();
-    if (v.isNull() || index < 0 || index > 9) {
+    if (v.isNull() || index < KvLmStandardView::kNone || index > 9) {
         return false;
+    }
+    if (index == KvLmStandardView::kNone) {
+        m_standard = KvLmStandardView::kNone;
+        return true;
     }
     KvLmViewCamera c = v->getCamera();
     KvGeVector3d toEye(kDirs[index][0], kDirs[index][1], kDirs[index][2]);
@@ -295,6 +321,26 @@ bool KvLmExtendedView::startRotation(int32_t axis, double speed, bool centreOfEx
     }
     KvGeVector3d ax(axis == 0 ? 1 : 0, axis == 1 ? 1 : 0, axis == 2 ? 1 : 0);
     m_animation.setRotation(m_view, ax, centre, speed);
+    m_standard = KvLmStandardView::kNone;
+    return m_animation.start();
+}
+
+double KvLmExtendedView::rotationAnglePerFrame(double speed) {
+    return std::clamp(speed, 1.0, 10.0) * 0.5 * std::numbers::pi / 180.0;
+}
+
+bool KvLmExtendedView::startRotation(const KvGeVector3d& axis, double speed, bool centreOfExtents) {
+    KvLmGsViewPtr v = m_view.openObject();
+    const double length = axis.length();
+    if (v.isNull() || !std::isfinite(length) || length == 0.0 || !std::isfinite(speed)) {
+        return false;
+    }
+    KvGePoint3d centre = v->getCamera().m_target;
+    KvGeExtents3d e;
+    if (centreOfExtents && getExtents(e)) {
+        centre = e.center();
+    }
+    m_animation.setRotation(m_view, axis / length, centre, rotationAnglePerFrame(speed));
     m_standard = KvLmStandardView::kNone;
     return m_animation.start();
 }

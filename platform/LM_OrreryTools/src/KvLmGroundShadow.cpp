@@ -16,7 +16,18 @@ KvLmGroundShadow::~KvLmGroundShadow() {
 
 bool KvLmGroundShadow::isViewAllowGroundShadow(const KvLmGsViewId& view) {
     KvLmGsViewPtr v = view.openObject();
-    return !v.isNull() && v->getRenderMode() >= 3 && v->getRenderMode() <= 6;
+    if (v.isNull()) {
+        return false;
+    }
+    // With visual styles on (device option 12) the view's style decides: faces shaded (2).
+    KvLmGsDevicePtr dev = v->getDevice().openObject();
+    const KvLmVisualStyleId styleId = v->getVisualStyle();
+    if (!dev.isNull() && dev->getOptionBool(kUseVisualStylesOption) && !styleId.isNull()) {
+        if (KvLmVisualStylePtr style = styleId.openObject(); !style.isNull()) {
+            return style->getOption(kFaceStyleOption) == 2.0;
+        }
+    }
+    return v->getRenderMode() >= 3 && v->getRenderMode() <= 6;
 }
 
 bool KvLmGroundShadow::add(const KvLmModelId& model, const KvLmGsViewId& view, int32_t axisPlane,
@@ -57,6 +68,8 @@ bool KvLmGroundShadow::add(const KvLmModelId& model, const KvLmGsViewId& view, i
     }
     e->setColor(KvLmColorDef(0, 0, 0));
     e->setSectionable(false);
+    // Drawn only where faces are shaded: a later switch to a wireframe mode hides it.
+    e->setTargetDisplayMode(2);
     const int rings = 4;
     for (int r = 0; r < rings; ++r) {
         // Outer rings are larger and lighter; each adds to the ones inside.

@@ -433,15 +433,7 @@ void KestrelViewerMainWindow::onZoomExtents() {
     KvLmUIBaseView* view = activeView();
     if (!view)
         return;
-    runGuarded(this, [&] {
-        KvLmGsViewPtr v = view->openActiveView();
-        if (!v)
-            return;
-        KvGeExtents3d ext;
-        if (v->getModelsExtents(ext) == 0 && ext.isValidExtents())
-            v->zoomExtents(ext.minPoint(), ext.maxPoint());
-        view->update();
-    });
+    runGuarded(this, [&] { view->runNavigationAction(6); });
 }
 
 void KestrelViewerMainWindow::onUpdateViewer() {

@@ -1,6 +1,16 @@
 // HighlightStyleParams and RotationSettings: stream forms and registration.
 #include <ViewerViewport/HighlightStyleParams.h>
 
+#include <ViewerShellBase/KvViewerSettings.h>
+
+#include <QSettings>
+
+#include <cmath>
+
+namespace {
+const QString kRotationKey = QStringLiteral("settings/rotation/rotationSettings");
+} // namespace
+
 QDataStream& operator<<(QDataStream& out, const HighlightStyleParams& p) {
     out << p.useDefault << p.name << p.onTopOfDepth;
     for (const HighlightStyleEntry& e : p.entries) {
@@ -46,4 +56,29 @@ void registerViewRecordTypes() {
         return true;
     }();
     (void)s_done;
+}
+
+bool isUsableRotationAxis(double x, double y, double z) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) &&
+           std::isfinite(x * x + y * y + z * z) && (x != 0.0 || y != 0.0 || z != 0.0);
+}
+
+RotationSettings readRotationSettings() {
+    registerViewRecordTypes();
+    const QVariant v = openViewerSettings()->value(kRotationKey);
+    RotationSettings r;
+    if (v.canConvert<RotationSettings>())
+        r = v.value<RotationSettings>();
+    if (!isUsableRotationAxis(r.x, r.y, r.z)) {
+        const RotationSettings fallback;
+        r.x = fallback.x;
+        r.y = fallback.y;
+        r.z = fallback.z;
+    }
+    return r;
+}
+
+void writeRotationSettings(const RotationSettings& settings) {
+    registerViewRecordTypes();
+    openViewerSettings()->setValue(kRotationKey, QVariant::fromValue(settings));
 }

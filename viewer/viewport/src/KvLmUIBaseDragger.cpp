@@ -3,6 +3,7 @@
 
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 
+#include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 
@@ -17,7 +18,38 @@ KvLmUIBaseDragger::KvLmUIBaseDragger(const KvLmGsDeviceId& device, const KvLmMod
     }
 }
 
-KvLmUIBaseDragger::~KvLmUIBaseDragger() = default;
+KvLmUIBaseDragger::~KvLmUIBaseDragger() {
+    eraseDraggerEntities();
+}
+
+KvLmEntityId KvLmUIBaseDragger::appendDraggerEntity(const KvLmColorDef& color) {
+    KvLmModelPtr model = m_draggersModel.openObject(1);
+    if (!model)
+        return KvLmEntityId();
+    const KvLmEntityId id = model->appendEntity(KvString());
+    if (KvLmEntityPtr entity = id.openObject(1)) {
+        entity->setColor(color);
+        // Temporary geometry never goes into a saved scene.
+        entity->setNeedSaveInFile(false);
+    }
+    m_draggerEntities.push_back(id);
+    return id;
+}
+
+void KvLmUIBaseDragger::eraseDraggerEntities() {
+    if (m_draggerEntities.empty())
+        return;
+    if (KvLmModelPtr model = m_draggersModel.openObject(1)) {
+        for (const KvLmEntityId& id : m_draggerEntities)
+            model->removeEntity(id);
+    }
+    m_draggerEntities.clear();
+}
+
+KvLmDraggerPtr KvLmUIBaseDragger::finish(DraggerResult& result) {
+    eraseDraggerEntities();
+    return KvLmDragger::finish(result);
+}
 
 namespace {
 bool wantsFixedFrameRate(const PerformanceParams* p) {
@@ -27,13 +59,16 @@ bool wantsFixedFrameRate(const PerformanceParams* p) {
 } // namespace
 
 DraggerResult KvLmUIBaseDragger::processMouseRelease(int, int) {
-    if (!m_fixedFrameRateBegun || !wantsFixedFrameRate(m_performanceParams))
+    if (!m_fixedFrameRateBegun)
+        return KvLmDraggerResult::kNothing;
+    // Whoever ended the mode meanwhile, this drag is over: the next one begins it again.
+    m_fixedFrameRateBegun = false;
+    if (!wantsFixedFrameRate(m_performanceParams))
         return KvLmDraggerResult::kNothing;
     KvLmGsViewPtr view = getActiveLmViewPtr();
     if (!view || !view->isFixedFrameRateMode())
         return KvLmDraggerResult::kNothing;
     view->endFixedFrameRate();
-    m_fixedFrameRateBegun = false;
     if (!m_device.isNull()) {
         // One full-quality frame after the drag.
         KvLmGsDevicePtr device = m_device.openObject(1);
@@ -74,4 +109,9 @@ QPixmap loadCachedPixmap(const QString& path) {
     if (!pixmap.isNull())
         QPixmapCache::insert(path, pixmap);
     return pixmap;
+}
+
+QCursor toolCursor(const QString& path) {
+    const QPixmap pixmap = loadCachedPixmap(path);
+    return pixmap.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(pixmap, -1, -1);
 }

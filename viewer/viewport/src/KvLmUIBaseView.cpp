@@ -1,7 +1,8 @@
-// KvLmUIBaseView: construction, painting, device set-up and input.
+// KvLmUIBaseView: construction, queries, extended views, device set-up and highlight styles.
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <ViewerViewport/KvLmUISelectDragger.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <ViewerShellBase/KvLmUIBaseMainWindow.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
@@ -51,6 +52,8 @@ KvString numbered(const char16_t* pattern, int n) {
 bool isDeviceSuccess(int32_t code) {
     return code == 0 || code == 121;
 }
+// Pauses the scene graph while an animation plays.
+constexpr int32_t kSceneGraphPausedOption = 21;
 } // namespace
 
 int KvLmUIBaseView::fileKindOf(const QString& fileName) {
@@ -84,17 +87,23 @@ KvLmUIBaseView::KvLmUIBaseView(const KvLmUIDatabaseInfo& info, const KvLmModelId
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::StrongFocus);
+    setBackgroundRole(QPalette::NoRole);
+    setFocusPolicy(Qt::ClickFocus);
+    // Hover moves reach free-move draggers and the view cube.
+    setAttribute(Qt::WA_MouseTracking);
 
     const QString fileName = QFileInfo(toQString(info.filePath())).fileName();
     m_fileKind = fileKindOf(fileName);
     m_drawingFile = m_fileKind == 1 || m_fileKind == 2 || m_fileKind == 3;
 
     m_databaseId = model.getDatabase();
-    if (m_databaseId.isNull() && !device.isNull()) {
-        KvLmGsDevicePtr d = device.openObject(0);
-        if (d)
-            m_databaseId = d->getDatabaseId();
+    if (!device.isNull()) {
+        if (KvLmGsDevicePtr d = device.openObject(0)) {
+            if (m_databaseId.isNull())
+                m_databaseId = d->getDatabaseId();
+            // A stored scene keeps its own background.
+            m_appearanceParams.backgroundColor = d->getBackgroundColor();
+        }
     }
     if (!m_databaseId.isNull()) {
         m_draggersModelId = findOrCreateServiceModel(u"$Draggers", 1);
@@ -158,18 +167,82 @@ KvLmGsViewPtr KvLmUIBaseView::openActiveView() const {
     return id.isNull() ? KvLmGsViewPtr() : id.openObject(1);
 }
 
+KvLmExtendedView* KvLmUIBaseView::extendedView(const KvLmGsViewId& view) {
+    if (view.isNull())
+        return nullptr;
+    auto it = m_extendedViews.find(view);
+    if (it != m_extendedViews.end())
+        return it->second.get();
+    auto wrapper = std::make_unique<KvLmExtendedView>(view, m_generalParams.useAnimation,
+                                                      m_generalParams.zoomStep, 0.9);
+    if (m_extentsCenterValid)
+        wrapper->setViewExtentsForCaching(m_extents);
+    return m_extendedViews.emplace(view, std::move(wrapper)).first->second.get();
+}
+
+KvLmExtendedView* KvLmUIBaseView::activeExtendedView() {
+    return extendedView(activeViewId());
+}
+
 KvGePoint3d KvLmUIBaseView::extentsCenter() {
     if (!m_extentsCenterValid) {
         if (KvLmGsViewPtr v = openActiveView()) {
             KvGeExtents3d ext;
-            if (v->getModelsExtents(ext) == 0 && ext.isValidExtents()) {
+            if (sceneExtentsOf(v, ext)) {
+                m_extents = ext;
                 m_extentsCenter = ext.center();
                 m_extentsCenterValid = true;
                 m_zoomCenter = m_extentsCenter;
+                if (KvLmExtendedView* ev = activeExtendedView())
+                    ev->setViewExtentsForCaching(ext);
             }
         }
     }
     return m_extentsCenter;
+}
+
+bool KvLmUIBaseView::isWireframeView(const KvLmGsViewId& viewId) const {
+    KvLmGsViewPtr view = viewId.isNull() ? KvLmGsViewPtr() : viewId.openObject(0);
+    KvLmGsDevicePtr device = view ? view->getDevice().openObject(0) : KvLmGsDevicePtr();
+    if (!device)
+        return false;
+    int32_t readResult = 0;
+    const bool styles = device->getOptionBool(KvLmDeviceOption::kUseVisualStyles, &readResult);
+    if (!styles || readResult != 0) {
+        const int32_t mode = view->getRenderMode();
+        return mode == KvLmRenderMode::k2DWireframe || mode == KvLmRenderMode::kWireframe;
+    }
+    const KvLmVisualStyleId styleId = view->getVisualStyle();
+    KvLmVisualStylePtr style = styleId.isNull() ? KvLmVisualStylePtr() : styleId.openObject(0);
+    if (!style)
+        return false;
+    return style->getOption(23) != 0.0 || style->getOption(0) == 0.0;
+}
+
+KvLmGroundShadow* KvLmUIBaseView::getGroundShadow(KvLmGsViewId viewId) {
+    auto it = m_groundShadows.find(viewId);
+    if (it != m_groundShadows.end())
+        return it->second.get();
+    auto shadow = std::make_unique<KvLmGroundShadow>();
+    shadow->m_sizeFactor = 1.2;
+    shadow->m_gapFactor = 0.01;
+    shadow->m_softness = 0.1;
+    return m_groundShadows.emplace(viewId, std::move(shadow)).first->second.get();
+}
+
+void KvLmUIBaseView::startSceneGraph() {
+    KvLmGsDevicePtr device = m_deviceId.openObject(1);
+    if (!device || !device->getOptionBool(KvLmDeviceOption::kUseSceneGraph))
+        return;
+    device->setOptionBool(kSceneGraphPausedOption, false);
+    device->update(false);
+}
+
+void KvLmUIBaseView::stopSceneGraph() {
+    KvLmGsDevicePtr device = m_deviceId.openObject(1);
+    if (!device || !device->getOptionBool(KvLmDeviceOption::kUseSceneGraph))
+        return;
+    device->setOptionBool(kSceneGraphPausedOption, true);
 }
 
 KvGePoint3d& KvLmUIBaseView::rotationCenter() {
@@ -223,179 +296,6 @@ KvLmGsRect KvLmUIBaseView::deviceRect() const {
     return r;
 }
 
-void KvLmUIBaseView::resizeDevice() {
-    if (KvLmGsDevicePtr d = m_deviceId.openObject(1)) {
-        d->resize(deviceRect());
-        if (m_activeDragger)
-            m_activeDragger->notifyAboutViewChange(8);
-    }
-}
-
-QPoint KvLmUIBaseView::devicePoint(const QPoint& logical) const {
-    const qreal ratio = devicePixelRatioF();
-    if (ratio > 1.0)
-        return QPoint(int(logical.x() * ratio), int(logical.y() * ratio));
-    return logical;
-}
-
-// ---- draggers ---------------------------------------------------------------------------------
-
-void KvLmUIBaseView::applyDraggerResult(DraggerResult result) {
-    if ((result & kCursorChanged) && m_activeDragger) {
-        if (auto* base = dynamic_cast<KvLmUIBaseDragger*>(m_activeDragger.get()))
-            setCursor(base->cursor());
-    }
-    if (result & kRedraw)
-        update();
-    if (result & kFinish)
-        finishActiveDragger();
-}
-
-void KvLmUIBaseView::startDragger(KvLmDraggerPtr dragger, bool finishCurrent, bool temporary) {
-    if (!dragger)
-        return;
-    KvLmDraggerPtr previous = m_activeDragger;
-    if (previous && finishCurrent && previous->previousDragger()) {
-        DraggerResult r = kNothing;
-        KvLmDraggerPtr returned = previous->finish(r);
-        applyDraggerResult(r & ~kFinish);
-        if (!temporary)
-            previous = returned;
-    }
-    DraggerResult result;
-    if (auto* base = dynamic_cast<KvLmUIBaseDragger*>(dragger.get()); base && previous)
-        result = base->startWithCursor(previous, cursor(), activeExtendedView());
-    else
-        result = dragger->start(previous, activeExtendedView());
-    m_activeDragger = dragger;
-    applyDraggerResult(result);
-}
-
-void KvLmUIBaseView::finishActiveDragger() {
-    if (!m_activeDragger || !m_activeDragger->previousDragger() || !m_activeDragger->canFinish())
-        return;
-    DraggerResult r = kNothing;
-    KvLmDraggerPtr returned = m_activeDragger->finish(r);
-    applyDraggerResult(r & ~kFinish);
-    m_activeDragger = returned;
-    setCursor(Qt::ArrowCursor);
-    if (m_activeDragger) {
-        DraggerResult s;
-        if (auto* base = dynamic_cast<KvLmUIBaseDragger*>(m_activeDragger.get()))
-            s = base->startWithCursor(KvLmDraggerPtr(), cursor(), activeExtendedView());
-        else
-            s = m_activeDragger->start(KvLmDraggerPtr(), activeExtendedView());
-        applyDraggerResult(s & ~kFinish);
-    }
-    delete m_paintTimer;
-    m_paintTimer = nullptr;
-}
-
-void KvLmUIBaseView::drawInvalidateDragger() {
-    if (m_activeDragger)
-        m_activeDragger->drawInvalidate();
-}
-
-// ---- painting ---------------------------------------------------------------------------------
-
-bool KvLmUIBaseView::eventFilter(QObject* watched, QEvent* event) {
-    // While the first paint runs (its dialogs spin nested loops), further paints are dropped.
-    if (watched == this && event->type() == QEvent::Paint)
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
-void KvLmUIBaseView::paintEvent(QPaintEvent*) {
-    if (!isEnabled() || m_paintBlocked || m_closed)
-        return;
-    const bool first = !m_initialized;
-    if (first) {
-        installEventFilter(this);
-        m_inFirstPaint = true;
-        try {
-            initializeOnFirstPaint();
-        } catch (...) {
-            m_initialized = true;
-            m_inFirstPaint = false;
-            removeEventFilter(this);
-            throw;
-        }
-        m_initialized = true;
-    } else {
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-    KvLmGsDevicePtr device = m_deviceId.openObject(0);
-    if (!device) {
-        if (first) {
-            m_inFirstPaint = false;
-            removeEventFilter(this);
-        }
-        return;
-    }
-    if (m_activeDragger) {
-        if (m_activeDragger->redrawValue() == 0) {
-            m_activeDragger->drawInvalidate();
-        } else if (m_activeDragger->redrawValue() > 0 && !m_paintTimer) {
-            m_paintTimer = new QTimer(this);
-            connect(m_paintTimer, &QTimer::timeout, this, &KvLmUIBaseView::drawInvalidateDragger);
-            m_paintTimer->start(400);
-        }
-    }
-    QElapsedTimer clock;
-    if (m_measureFirstRender)
-        clock.start();
-    try {
-        device->update(false);
-    } catch (const KvLmError& e) {
-        kvPromptWarning(this, toQString(m_appName),
-                        tr("Rendering aborted.\n (%2).").arg(toQString(e.description())));
-    } catch (const KvError& e) {
-        kvPromptWarning(this, toQString(m_appName),
-                        tr("Rendering aborted.\n (%2).").arg(toQString(e.description())));
-    } catch (...) {
-        kvPromptWarning(
-            this, toQString(m_appName),
-            tr("Rendering aborted.\n (%1).").arg(QStringLiteral("Unknown exception is caught...")));
-    }
-    if (m_measureFirstRender) {
-        m_databaseInfo.setVectorizationTime(clock.elapsed());
-        if (KvLmDatabasePtr db = m_databaseId.openObject(1))
-            db->setProgress(nullptr);
-        m_measureFirstRender = false;
-    }
-    if (first) {
-        m_inFirstPaint = false;
-        removeEventFilter(this);
-    }
-    if (device->hasPendingUpdates())
-        m_autoUpdateTimer.start(1000);
-}
-
-void KvLmUIBaseView::autoUpdateTimeout() {
-    m_autoUpdateTimer.stop();
-    KvLmGsDevicePtr device = m_deviceId.openObject(1);
-    if (!device)
-        return;
-    device->update(true);
-    if (device->hasPendingUpdates())
-        m_autoUpdateTimer.start(1000);
-}
-
-void KvLmUIBaseView::finishFixedFrameRate() {
-    if (!m_performanceParams.fixedFrameRate)
-        return;
-    KvLmGsViewPtr view = openActiveView();
-    if (view && view->isFixedFrameRateMode())
-        view->endFixedFrameRate();
-}
-
-void KvLmUIBaseView::resetRotating() {
-    if (!m_rotating)
-        return;
-    emit resetRotatingBtnSg();
-    m_rotating = false;
-}
-
 void KvLmUIBaseView::initializeOnFirstPaint() {
     KvLmDatabasePtr db = m_databaseId.openObject(1);
     if (!setupDevice(deviceRect(), false))
@@ -411,8 +311,14 @@ void KvLmUIBaseView::initializeOnFirstPaint() {
             if (m_generalParams.enableGrid)
                 refreshGrid();
             // The world axes and the view cube of the active view.
-            KvLmGsRenderer::setViewDecorations(active, m_generalParams.enableWcs,
-                                               m_generalParams.enableViewCube);
+            KvLmExtendedView* ev = extendedView(active);
+            if (m_generalParams.enableWcs)
+                ev->showWcs(true);
+            if (m_generalParams.enableViewCube)
+                ev->showViewCube(true);
+            // Building models open looking from the south-west; the first frame shows it.
+            if (m_fileKind == 9)
+                ev->setStandardView(KvLmStandardView::kSWIsometric, false);
         }
         if (m_generalParams.enableFps)
             device->setShowFrameRate(true);
@@ -686,151 +592,6 @@ void KvLmUIBaseView::applyStoredHighlightStyle(const HighlightStyleParams& param
     }
     if (KvLmGsDevicePtr d = m_deviceId.openObject(1))
         d->setHighlightStyle(id);
-}
-
-// ---- input ------------------------------------------------------------------------------------
-
-void KvLmUIBaseView::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = devicePoint(event->pos());
-    if (event->button() == Qt::RightButton) {
-        resetRotating();
-        if (m_activeDragger)
-            m_activeDragger->processMouseRightBtn(event->x(), event->y());
-        return;
-    }
-    if (event->button() == Qt::LeftButton && !(event->buttons() & Qt::MiddleButton)) {
-        resetRotating();
-        if (!m_activeDragger)
-            return;
-        const bool isSelect = m_activeDragger.get() == m_selectDragger;
-        if (m_selectOnClick || !isSelect) {
-            applyDraggerResult(m_activeDragger->activate());
-            if (m_activeDragger)
-                applyDraggerResult(m_activeDragger->nextpoint(p.x(), p.y()));
-        }
-    }
-}
-
-void KvLmUIBaseView::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_activeDragger)
-        return;
-    const bool held = event->buttons() & (Qt::LeftButton | Qt::MiddleButton);
-    if (!held && !m_activeDragger->freeMove())
-        return;
-    const QPoint p = devicePoint(event->pos());
-    applyDraggerResult(m_activeDragger->processMouseMove(p.x(), p.y()));
-}
-
-void KvLmUIBaseView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!(event->x() <= 0 && event->y() <= 345))
-        emit hideSliderMenuSg();
-    const QPoint p = devicePoint(event->pos());
-    if (event->button() == Qt::LeftButton && !(event->buttons() & Qt::MiddleButton)) {
-        if (m_activeDragger)
-            applyDraggerResult(m_activeDragger->processMouseRelease(p.x(), p.y()));
-    } else if (event->button() == Qt::MiddleButton && !(event->buttons() & Qt::LeftButton)) {
-        if (m_activeDragger)
-            applyDraggerResult(m_activeDragger->processMouseRelease(p.x(), p.y()));
-        finishActiveDragger();
-    }
-}
-
-void KvLmUIBaseView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QPoint p = devicePoint(event->pos());
-    KvLmGsDevicePtr device = m_deviceId.openObject(1);
-    if (!device)
-        return;
-    const KvLmGsViewId clicked = device->viewAtPoint(p.x(), p.y());
-    if (clicked.isNull() || clicked == device->getActiveView())
-        return;
-    device->setActiveView(clicked);
-    emit updateStateRemoveCuttingPlanesButtonSg();
-    emit activeViewChangedSg(clicked);
-    update();
-}
-
-void KvLmUIBaseView::wheelEvent(QWheelEvent* event) {
-    if (event->angleDelta().y() == 0)
-        return;
-    resetRotating();
-    KvLmGsViewPtr view = openActiveView();
-    if (!view)
-        return;
-    // Keep the world point under the cursor: pan it to the target, zoom, pan back.
-    QPointF cursor = event->position();
-    if (devicePixelRatioF() >= 2.0)
-        cursor *= devicePixelRatioF();
-    KvGePoint3d zoomPoint(cursor.x(), cursor.y(), 0.0);
-    if (m_wheelZoomAboutCenter) {
-        zoomPoint = m_zoomCenter;
-        zoomPoint.transformBy(view->worldToDeviceMatrix());
-    }
-    KvGePoint3d target = view->getCamera().m_target;
-    target.transformBy(view->worldToDeviceMatrix());
-    const double dx = std::round(zoomPoint.x) - std::floor(target.x + 0.5);
-    const double dy = std::round(zoomPoint.y) - std::floor(target.y + 0.5);
-    KvGeVector3d shift(dx, dy, 0.0);
-    shift.transformBy((view->screenMatrix() * view->projectionMatrix()).inverse());
-    view->dolly(shift);
-    view->zoom(event->angleDelta().y() >= 1 ? 1.0 / 0.9 : 0.9);
-    view->dolly(-shift);
-    refreshGrid();
-    if (m_activeDragger)
-        m_activeDragger->notifyAboutViewChange(1);
-    update();
-    emit updateViewStateSg();
-}
-
-void KvLmUIBaseView::keyPressEvent(QKeyEvent* event) {
-    DraggerResult result = kNothing;
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        if (m_activeDragger)
-            m_activeDragger->processEscape();
-        finishActiveDragger();
-        update();
-        emit escPressedSg();
-        return;
-    case Qt::Key_Delete:
-        if (m_activeDragger)
-            result = m_activeDragger->processDelete();
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (m_activeDragger)
-            result = m_activeDragger->processEnter();
-        if (result & kFinish)
-            finishActiveDragger();
-        break;
-    case Qt::Key_Backspace:
-        if (m_activeDragger)
-            result = m_activeDragger->processBackspace();
-        break;
-    default:
-        if (m_activeDragger && !event->text().isEmpty())
-            result = m_activeDragger->processTextInput(
-                KvString::fromUtf8(event->text().toUtf8().toStdString()));
-        break;
-    }
-    if (result & kRedraw)
-        update();
-}
-
-void KvLmUIBaseView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (!m_initialized || m_deviceId.isNull() || size().isEmpty())
-        return;
-    resizeDevice();
-}
-
-void KvLmUIBaseView::closeEvent(QCloseEvent* event) {
-    m_closed = true;
-    m_autoUpdateTimer.stop();
-    emit closeBrowserModel();
-    emit closeView(this);
-    event->accept();
 }
 
 // ---- relays -----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
 
 KvGePoint3d screenToWorld(int x, int y, const KvLmGsViewId& viewId) {
     KvGePoint3d p(double(x), double(y), 0.0);
@@ -13,6 +14,24 @@ KvGePoint3d screenToWorld(int x, int y, const KvLmGsViewId& viewId) {
     p.z = 0.0;
     p.transformBy(view->eyeToWorldMatrix());
     return p;
+}
+
+bool sceneExtentsOf(const KvLmGsViewPtr& view, KvGeExtents3d& extents) {
+    extents = KvGeExtents3d();
+    if (!view)
+        return false;
+    for (int32_t i = 0; i < view->numModels(); ++i) {
+        KvLmModelPtr model = view->modelAt(i).openObject(0);
+        if (!model)
+            continue;
+        const KvString name = model->getName();
+        if (!name.isEmpty() && name[0] == u'$')
+            continue;
+        KvGeExtents3d e;
+        if (model->getExtents(e) == 0 && e.isValidExtents())
+            extents.addExt(e);
+    }
+    return extents.isValidExtents();
 }
 
 const KvLmColorDef* orbitGuideColors() {

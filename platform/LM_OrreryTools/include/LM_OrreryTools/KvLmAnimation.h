@@ -27,7 +27,8 @@ public:
     bool isRunning() const { return m_running; }
     /// Applies the next frame; false when the animation has ended (or the view is gone).
     bool step();
-    /// Stops; a transition jumps to its final camera.
+    /// Stops; a transition jumps to its final camera. Nothing is left to play: start() then
+    /// answers false until a new transition or rotation is set.
     void reset();
     /// 0 none, 1 transition, 2 rotation.
     int32_t kind() const { return m_kind; }

@@ -40,7 +40,10 @@ public:
     KvLmDragger& operator=(const KvLmDragger&) = delete;
 
     /// Keeps the previous dragger and the extended view (not owned, may be null); the dragger
-    /// is live from now on (state 0). Returns kCursorChanged when the cursor changed.
+    /// is live from now on (state 0). An empty previous dragger given to a dragger that was
+    /// finished takes up the one its finish handed back, so a tool suspended under another
+    /// and restarted afterwards still returns where it would have. Returns kCursorChanged when
+    /// the cursor changed.
     virtual DraggerResult start(KvLmDraggerPtr previous, KvLmExtendedView* view);
     /// State 0 -> 1; returns 0.
     virtual DraggerResult activate();
@@ -48,7 +51,7 @@ public:
     virtual DraggerResult processMouseRelease(int x, int y);
     virtual DraggerResult processMouseMove(int x, int y);
     /// Ends the dragger: state 2, the cursor refreshed (result kCursorChanged when it changed);
-    /// hands back the previous dragger and forgets it.
+    /// hands back the previous dragger (previousDragger() is empty afterwards).
     virtual KvLmDraggerPtr finish(DraggerResult& result);
     /// True by default.
     virtual bool canFinish();
@@ -86,6 +89,9 @@ public:
     KvGeVector3d m_zAxis{0.0, 0.0, 1.0};
 
 protected:
+    /// The previous dragger the last finish handed back, taken up again by a start without one.
+    KvLmDraggerPtr m_handedBack;
+
     /// Back to state 0; refreshes the cursor (kCursorChanged when it changed).
     virtual DraggerResult reset();
     /// True when the cursor changed; the base has no cursor and answers false.

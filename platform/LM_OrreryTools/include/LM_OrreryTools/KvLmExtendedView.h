@@ -78,11 +78,13 @@ public:
     /// Fits the view to its extents; false when there are none.
     bool zoomToExtents();
     bool zoomToBox(const KvGePoint3d& minPoint, const KvGePoint3d& maxPoint);
-    /// Fits the view to the rectangle between two device points.
+    /// Fits the view to the rectangle between two device points. A window narrower or lower
+    /// than kMinZoomWindow pixels is one zoom-in step that keeps its centre where it is.
     bool zoomToWindow(int x0, int y0, int x1, int y1);
+    static constexpr int32_t kMinZoomWindow = 4;
 
-    /// Index 0-9 (KvLmStandardView); false for other indices. `animate` false forces an
-    /// immediate change.
+    /// Index 0-9 (KvLmStandardView); -1 (kNone) only marks that the camera matches no standard
+    /// view any more. False for other indices. `animate` false forces an immediate change.
     bool setStandardView(int32_t index, bool animate = true);
     /// The standard view last set, -1 once the camera was changed otherwise.
     int32_t getStandardView() const { return m_standard; }
@@ -94,6 +96,12 @@ public:
     /// Starts a continuous rotation about the world axis 0 x, 1 y, 2 z at `speed` radians per
     /// frame, about the centre of the extents (or the camera target).
     bool startRotation(int32_t axis, double speed, bool centreOfExtents = true);
+    /// Starts a continuous rotation about `axis` at the rotation tool's speed 1-10 (clamped;
+    /// rotationAnglePerFrame gives the angle), about the centre of the extents or the camera
+    /// target. False (nothing started) for a zero-length or non-finite axis or speed.
+    bool startRotation(const KvGeVector3d& axis, double speed, bool centreOfExtents);
+    /// Radians per frame of the rotation tool's speed: half a degree per step of the speed.
+    static double rotationAnglePerFrame(double speed);
 
     /// Sets the render mode; true when it changed.
     bool setRenderMode(int32_t mode);

@@ -26,8 +26,14 @@ public:
     /// Removes the shadow (its model leaves the view and the database).
     void remove();
     bool isShown() const { return m_shown; }
-    /// Whether the view draws shaded faces (render mode 3 to 6).
+    /// Whether the view draws shaded faces: render mode 3 to 6, or, with visual styles on
+    /// (device option 12) and a style set on the view, a style whose option 0 (faces) is 2.
     static bool isViewAllowGroundShadow(const KvLmGsViewId& view);
+    /// The device option that switches visual styles on, the style option of the faces (2:
+    /// shaded) and the style option that lets a shown shadow be drawn.
+    static constexpr int32_t kUseVisualStylesOption = 12;
+    static constexpr int32_t kFaceStyleOption = 0;
+    static constexpr int32_t kShadowStyleOption = 24;
 
     double m_sizeFactor = 1.2;
     double m_gapFactor = 0.01;

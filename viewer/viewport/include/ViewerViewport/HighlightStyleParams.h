@@ -55,3 +55,10 @@ VIEWERVIEWPORT_EXPORT QDataStream& operator>>(QDataStream& in, RotationSettings&
 
 /// Registers both types and their stream operators once.
 VIEWERVIEWPORT_EXPORT void registerViewRecordTypes();
+
+/// Whether a rotation can turn about the axis: finite coordinates, not all 0.
+VIEWERVIEWPORT_EXPORT bool isUsableRotationAxis(double x, double y, double z);
+/// The stored rotation settings ("settings/rotation/rotationSettings"); the default record when
+/// none is stored, and the default axis (0, 1, 0) for a stored axis that cannot be turned about.
+VIEWERVIEWPORT_EXPORT RotationSettings readRotationSettings();
+VIEWERVIEWPORT_EXPORT void writeRotationSettings(const RotationSettings& settings);

@@ -3,13 +3,17 @@
 
 #include <ViewerViewport/ViewerViewportExport.h>
 
+#include <LM_OrreryTools/KvLmAnimation.h>
 #include <LM_OrreryTools/KvLmDragger.h>
+#include <LM_OrreryTools/KvLmExtendedView.h>
+#include <LM_OrreryTools/KvLmGroundShadow.h>
 #include <ViewerViewport/HighlightStyleParams.h>
 
 #include <ViewerBrowsers/KvLmUIDatabaseInfo.h>
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 #include <ViewerShellBase/AppearanceParams.h>
 
+#include <BK_Ge/KvGeExtents3d.h>
 #include <BK_Ge/KvGePoint3d.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmIds.h>
@@ -18,6 +22,9 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <QWidget>
+
+#include <map>
+#include <memory>
 
 class KvLmUISelectDragger;
 
@@ -39,7 +46,20 @@ public:
     // Queries.
     KvLmGsViewId activeViewId() const;
     KvLmGsViewPtr openActiveView() const;
-    KvLmExtendedView* activeExtendedView() const { return nullptr; }
+    /// The navigation wrapper of a view of the device, made on first use (null for a null id).
+    KvLmExtendedView* extendedView(const KvLmGsViewId& view);
+    /// The wrapper of activeViewId(), null without an active view.
+    KvLmExtendedView* activeExtendedView();
+    /// The animation being played (owned by its extended view), null when none.
+    KvLmAnimation* currentAnimation() const { return m_currentAnimation; }
+    /// Whether the view draws the view as wireframe (render mode or visual style).
+    bool isWireframeView(const KvLmGsViewId& view) const;
+    bool rotating() const { return m_rotating; }
+    bool wheelZoomAboutCenter() const { return m_wheelZoomAboutCenter; }
+    /// While set the wheel zooms about rotationCenter() (the orbit dragger sets it).
+    void setWheelZoomAboutCenter(bool on) { m_wheelZoomAboutCenter = on; }
+    /// When set, the scene graph is resumed as the animation being played ends.
+    void setRestartSceneGraphAfterAnimation(bool on) { m_restartSceneGraphAfterAnimation = on; }
     AppearanceParams appearanceParams() const { return m_appearanceParams; }
     GeneralParams generalParams() const { return m_generalParams; }
     PerformanceParams performanceParams() const { return m_performanceParams; }
@@ -71,13 +91,44 @@ public:
     void activateView();
     /// Sends a paint event for the whole widget synchronously.
     void repaintNow();
-    /// Resizes the device to the widget's size in device pixels.
-    void resizeDevice();
-    /// Starts a dragger: with one active, it becomes the new one's previous dragger.
-    void startDragger(KvLmDraggerPtr dragger, bool finishCurrent, bool temporary = false);
-    /// Finishes the active dragger when it has a previous one and may finish.
+    /// Resizes the device to a widget size (in widget units, scaled to device pixels) and tells
+    /// the active extended view and the active dragger.
+    void resizeDevice(const QSize& size);
+    /// Makes `dragger` the active one. An active temporary tool (one with a previous dragger)
+    /// is finished first: with `finishCurrent` the tool itself becomes the new dragger's
+    /// previous one (it resumes when the new one ends), without it the dragger the tool would
+    /// have returned to does (the new dragger takes the tool's place).
+    void startDragger(KvLmDraggerPtr dragger, bool finishCurrent);
+    /// Finishes the active dragger when it has a previous one and may finish; the previous one
+    /// becomes active again.
     void finishActiveDragger();
     void applyDraggerResult(DraggerResult result);
+    /// Ends a tool that cannot follow the user to another view: 1 the collide tool, 2 the
+    /// cutting-plane tool, 0 none.
+    int endToolDraggerForViewSwitch();
+    /// Plays an animation (null: false). Starts it unless it runs; false (nothing kept) when it
+    /// does not run then. Enters the fixed-frame-rate mode when the performance record asks.
+    bool startAnimation(KvLmAnimation* animation);
+
+    // Navigation.
+    /// 0 pan, 1 orbit, 2 free orbit, 3 zoom in, 4 zoom out, 5 zoom window, 6 zoom extents,
+    /// 7 rotation on or off, 8 rotation settings; other types only mark "no standard view".
+    void runNavigationAction(unsigned type);
+    void zoomExtents();
+    /// Zooms to a box (minimum and maximum corner).
+    void zoomExtents(const KvGePoint3d& minPoint, const KvGePoint3d& maxPoint);
+    /// Standard view 0-9 (top, bottom, left, right, front, back, SW, SE, NE, NW).
+    void setStandardView(int index, bool animate);
+    /// Removes the unsaved markup and hides the saved ones before the camera changes.
+    void clearMarkups();
+
+    // Ground shadow of the active view.
+    /// Switches the shadow on or off; true when it is shown afterwards.
+    bool toggleGroundShadow();
+    /// Warns that a shown shadow will disappear under the new render mode.
+    void warnGroundShadowRenderMode(int mode);
+    /// Warns that a shown shadow will disappear under the new visual style.
+    void warnGroundShadowVisualStyle(const KvLmVisualStyleId& style);
 
     // Highlight styles and stored records.
     void readHighlightStyleParams(HighlightStyleParams& params) const;
@@ -132,6 +183,10 @@ public slots:
     void hideSl();
     void unIsolateSl();
     void setNeedActionsWithModelSl(bool bNeed);
+    void startSceneGraph();
+    void stopSceneGraph();
+    /// The ground shadow of a view, made on first use.
+    KvLmGroundShadow* getGroundShadow(KvLmGsViewId viewId);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -150,7 +205,24 @@ private:
     int setupOrCreateDevice(const KvLmGsRect& rect, int kind, bool& created);
     void applyStoredHighlightStyle(const HighlightStyleParams& params);
     QPoint devicePoint(const QPoint& logical) const;
+    QPointF devicePoint(const QPointF& logical) const;
     KvLmModelId findOrCreateServiceModel(const KvString& name, int32_t kind);
+    void stopRotation();
+    void finishAnimation();
+    void stepAnimation();
+    /// Plays the extended view's running animation; else tells the dragger (`kind`).
+    void playAnimationOrNotify(KvLmExtendedView* view, unsigned kind);
+    /// Gives the extended view the view's extents when it caches none; false when there are
+    /// none. The box comes back in `box`.
+    bool ensureCachedExtents(KvLmExtendedView* view, KvGeExtents3d& box);
+    void markNoStandardView();
+    void startNavigationDragger(KvLmDraggerPtr dragger, bool finishCurrent);
+    void runRotationSettingsDialog();
+    void startOrStopRotation();
+    void activateViewAt(const QPoint& devicePixel);
+    /// The render mode's name as the ground-shadow texts show it.
+    static QString renderModeName(int mode);
+    bool useVisualStyles() const;
 
     bool m_initialized = false;
     KvLmDatabaseId m_databaseId;
@@ -159,6 +231,7 @@ private:
     KvLmDraggerPtr m_activeDragger;
     KvGePoint3d m_extentsCenter;
     bool m_extentsCenterValid = false;
+    KvGeExtents3d m_extents;
     KvGePoint3d m_zoomCenter;
     bool m_wheelZoomAboutCenter = false;
     QTimer* m_paintTimer = nullptr;
@@ -188,6 +261,10 @@ private:
     KvString m_appName;
     bool m_selectOnClick = true;
     bool m_measureFirstRender = true;
+    KvLmAnimation* m_currentAnimation = nullptr;
+    bool m_restartSceneGraphAfterAnimation = false;
+    std::map<KvLmGsViewId, std::unique_ptr<KvLmExtendedView>> m_extendedViews;
+    std::map<KvLmGsViewId, std::unique_ptr<KvLmGroundShadow>> m_groundShadows;
     bool m_inFirstPaint = false;
     bool m_closed = false;
 };

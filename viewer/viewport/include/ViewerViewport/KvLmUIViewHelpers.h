@@ -3,6 +3,7 @@
 
 #include <ViewerViewport/ViewerViewportExport.h>
 
+#include <BK_Ge/KvGeExtents3d.h>
 #include <BK_Ge/KvGePoint3d.h>
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/KvLmValueDefs.h>
@@ -10,6 +11,11 @@
 /// The world point under device pixel (x, y) of the view, on its eye plane. A view that does
 /// not open raises the toolkit's null-interface error (12).
 VIEWERVIEWPORT_EXPORT KvGePoint3d screenToWorld(int x, int y, const KvLmGsViewId& view);
+
+/// The world extents of what a view shows of the scene: its models except the viewer's hidden
+/// service models (names beginning with "$": grid, draggers, markups, shadows). False when
+/// there is nothing with extents.
+VIEWERVIEWPORT_EXPORT bool sceneExtentsOf(const KvLmGsViewPtr& view, KvGeExtents3d& extents);
 
 /// The orbit draggers' guide colours: two greens side by side (picked by a switch) and a red.
 VIEWERVIEWPORT_EXPORT const KvLmColorDef* orbitGuideColors();
