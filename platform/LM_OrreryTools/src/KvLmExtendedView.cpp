@@ -205,25 +205,17 @@ bool KvLmExtendedView::zoomToWindow(int x0, int y0, int x1, int y1) {
     if (v.isNull()) {
         return false;
     }
-    if (std::abs(int64_t(x1) - x0) < kMinZoomWindow || std::abs(int64_t(y1) - y0) < kMinZoomWindow) {
+    if (std::abs(int64_t(x1) - x0) < kMinZoomWindow ||
+        std::abs(int64_t(y1) - y0) < kMinZoomWindow) {
         // Two clicks on (nearly) one pixel: one step in, the window's centre staying put.
         KvGePoint3d centre;
         if (!KvLmGsRenderer::deviceToWorld(m_view, (double(x0) + x1) / 2, (double(y0) + y1) / 2,
                                            centre)) {
             return false;
         }
-        KvLmViewCamera c = v->getCamera();
+        const KvLmViewCamera c = v->getCamera();
         const double s = 1.0 / m_zoomScale;
-        const KvGeVector3d shift = (centre - c.m_target) * (1.0 - s);
-        c.m_target += shift;
-        c.m_position += shift;
-        if (c.m_projection == 1) {
-            c.m_position = c.m_target + (c.m_position - c.m_target) * s;
-        }
-        c.m_fieldWidth *= s;
-        c.m_fieldHeight *= s;
-        apply(c, true);
-        m_standard = KvLmStandardView::kNone;
+        applyZoom(c, (centre - c.m_target) * (1.0 - s), s);
         return true;
     }
     KvGePoint3d a, b;
@@ -235,19 +227,33 @@ bool KvLmExtendedView::zoomToWindow(int x0, int y0, int x1, int y1) {
     Axes ax = axesOf(c);
     KvGeVector3d d = b - a;
     double w = std::fabs(d.dotProduct(ax.x)), h = std::fabs(d.dotProduct(ax.y));
-    KvGePoint3d centre = a + d * 0.5;
-    KvGeVector3d shift = centre - c.m_target;
-    c.m_target = centre;
-    c.m_position = c.m_position + shift;
-    double s = std::max(w / std::max(c.m_fieldWidth, 1e-12), h / std::max(c.m_fieldHeight, 1e-12));
-    if (c.m_projection == 1) {
-        c.m_position = c.m_target + (c.m_position - c.m_target) * s;
+    const KvGeVector3d shift = (a + d * 0.5) - c.m_target;
+    // Against the field the view shows (the camera's widened to the viewport's shape), so the
+    // window fills the view in its tighter direction.
+    double shownW = c.m_fieldWidth, shownH = c.m_fieldHeight;
+    const KvLmGsRect r = v->getDeviceRect();
+    KvGePoint3d lo, hi;
+    if (KvLmGsRenderer::deviceToWorld(m_view, std::min(r.m_left, r.m_right),
+                                      std::max(r.m_top, r.m_bottom), lo) &&
+        KvLmGsRenderer::deviceToWorld(m_view, std::max(r.m_left, r.m_right),
+                                      std::min(r.m_top, r.m_bottom), hi)) {
+        shownW = std::fabs((hi - lo).dotProduct(ax.x));
+        shownH = std::fabs((hi - lo).dotProduct(ax.y));
     }
-    c.m_fieldWidth *= s;
-    c.m_fieldHeight *= s;
+    applyZoom(c, shift, std::max(w / std::max(shownW, 1e-12), h / std::max(shownH, 1e-12)));
+    return true;
+}
+
+void KvLmExtendedView::applyZoom(KvLmViewCamera c, const KvGeVector3d& shift, double scale) {
+    c.m_target += shift;
+    c.m_position += shift;
+    if (c.m_projection == 1) {
+        c.m_position = c.m_target + (c.m_position - c.m_target) * scale;
+    }
+    c.m_fieldWidth *= scale;
+    c.m_fieldHeight *= scale;
     apply(c, true);
     m_standard = KvLmStandardView::kNone;
-    return true;
 }
 
 bool KvLmExtendedView::setStandardView(int32_t index, bool animate) {

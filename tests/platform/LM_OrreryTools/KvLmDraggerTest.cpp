@@ -26,6 +26,14 @@ TEST(KvLmDraggerBaseTest, StatesAndPreviousDragger) {
     EXPECT_EQ(d.state(), 2);
     EXPECT_FALSE(d.previousDragger());
     EXPECT_EQ(d.m_redraw, -1);
+    // Restarted without a previous dragger (resumed after another tool), it still returns
+    // where it would have; a previous dragger given wins.
+    d.start(KvLmDraggerPtr(), nullptr);
+    EXPECT_EQ(d.previousDragger().get(), prev.get());
+    auto other = KvLmDraggerPtr(new KvLmDragger(KvLmGsDeviceId(), KvLmModelId()));
+    d.finish(r);
+    d.start(other, nullptr);
+    EXPECT_EQ(d.previousDragger().get(), other.get());
 }
 
 using KvLmMarkupDraggerTest = ToolsFixture;

@@ -127,3 +127,86 @@ TEST_F(KvLmExtendedViewTest, GroundShadowNeedsAShadedView) {
     EXPECT_FALSE(shadow.add(model, view, 0, 0.25));
     EXPECT_FALSE(shadow.isShown());
 }
+
+TEST_F(KvLmExtendedViewTest, NoStandardViewSmallWindowsAndRotationAboutAnAxis) {
+    KvLmExtendedView ev(view, false, 1.25);
+    ASSERT_TRUE(ev.setStandardView(KvLmStandardView::kTop, false));
+    const KvLmViewCamera top = view.openObject()->getCamera();
+    EXPECT_TRUE(ev.setStandardView(KvLmStandardView::kNone));
+    EXPECT_EQ(ev.getStandardView(), KvLmStandardView::kNone);
+    EXPECT_EQ(view.openObject()->getCamera(), top) << "only the mark changes";
+    EXPECT_FALSE(ev.setStandardView(-2));
+    EXPECT_FALSE(ev.setStandardView(10));
+
+    // A window under 4 pixels either way is one step in, its centre staying put.
+    struct Case {
+        int x0, y0, x1, y1;
+    };
+    for (const Case& c : {Case{60, 40, 60, 40}, Case{60, 40, 63, 90}, Case{10, 70, 150, 72}}) {
+        SCOPED_TRACE(c.x0 * 1000 + c.x1);
+        const KvLmViewCamera before = view.openObject()->getCamera();
+        KvGePoint3d centre;
+        const double cx = (c.x0 + c.x1) / 2.0, cy = (c.y0 + c.y1) / 2.0;
+        ASSERT_TRUE(KvLmGsRenderer::deviceToWorld(view, cx, cy, centre));
+        ASSERT_TRUE(ev.zoomToWindow(c.x0, c.y0, c.x1, c.y1));
+        const KvLmViewCamera after = view.openObject()->getCamera();
+        EXPECT_NEAR(after.m_fieldWidth, before.m_fieldWidth / 1.25, 1e-12);
+        EXPECT_GT(after.m_fieldHeight, 0.0);
+        double x = 0, y = 0, depth = 0;
+        ASSERT_TRUE(KvLmGsRenderer::worldToDevice(view, centre, x, y, depth));
+        EXPECT_NEAR(x, cx, 1e-9);
+        EXPECT_NEAR(y, cy, 1e-9);
+    }
+
+    // A reset animation leaves nothing to play again.
+    KvLmExtendedView animated(view, true);
+    ASSERT_TRUE(animated.setStandardView(KvLmStandardView::kFront));
+    animated.getAnimation()->reset();
+    EXPECT_FALSE(animated.getAnimation()->start());
+
+    // The rotation tool's form: an axis vector and the speed 1-10.
+    const KvLmViewCamera start = view.openObject()->getCamera();
+    ASSERT_TRUE(ev.startRotation(KvGeVector3d(0, 0, 3), 10, false));
+    ASSERT_TRUE(ev.getAnimation()->step());
+    const KvLmViewCamera turned = view.openObject()->getCamera();
+    EXPECT_NEAR((turned.m_position - turned.m_target).angleTo(start.m_position - start.m_target),
+                M_PI / 36, 1e-12)
+        << "5 degrees a frame about z (the front view looks across it)";
+    ev.getAnimation()->reset();
+    EXPECT_FALSE(ev.startRotation(KvGeVector3d(0, 0, 0), 5, true));
+    EXPECT_FALSE(ev.startRotation(KvGeVector3d(0, INFINITY, 0), 5, true));
+    EXPECT_FALSE(ev.startRotation(KvGeVector3d(0, 1, 0), NAN, true));
+}
+
+TEST_F(KvLmExtendedViewTest, GroundShadowFollowsTheVisualStyleWhenStylesAreOn) {
+    KvLmGsDevicePtr dev = device.openObject(1);
+    KvLmDatabasePtr d = db.openObject(1);
+    const KvLmVisualStyleId style = d->createVisualStyle(u"Faces", KvString());
+    view.openObject(1)->setVisualStyle(style);
+    struct Case {
+        const char* name;
+        bool styles;
+        int mode;
+        double faces;
+        bool allowed;
+    };
+    const Case cases[] = {{"styles off: the mode", false, 1, 2, false},
+                          {"styles off, shaded mode", false, 4, 0, true},
+                          {"shaded style", true, 1, 2, true},
+                          {"style without shaded faces", true, 4, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->setOptionBool(KvLmGroundShadow::kUseVisualStylesOption, c.styles);
+        view.openObject(1)->setRenderMode(c.mode);
+        style.openObject(1)->setOption(KvLmGroundShadow::kFaceStyleOption, c.faces);
+        EXPECT_EQ(KvLmGroundShadow::isViewAllowGroundShadow(view), c.allowed);
+    }
+    // The footprint is drawn only where faces are shaded.
+    dev->setOptionBool(KvLmGroundShadow::kUseVisualStylesOption, false);
+    view.openObject(1)->setRenderMode(4);
+    KvLmGroundShadow shadow;
+    ASSERT_TRUE(shadow.add(model, view, 0, 0.25));
+    KvLmModelId shadowModel = d->findModel(u"$GroundShadow");
+    ASSERT_FALSE(shadowModel.isNull());
+    EXPECT_EQ(shadowModel.openObject()->getFirstEntity().openObject()->getTargetDisplayMode(), 2);
+}

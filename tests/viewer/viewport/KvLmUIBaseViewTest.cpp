@@ -1,5 +1,5 @@
 // The view widget: construction, first paint with device set-up, stored records.
-#include "../support/ViewerTestApp.h"
+#include "ViewportFixture.h"
 
 #include <ViewerViewport/HighlightStyleParams.h>
 #include <ViewerViewport/KvLmUIBaseDragger.h>
@@ -34,20 +34,12 @@ public:
 [[maybe_unused]] ::testing::Environment* const s_toolkit =
     ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
-class ViewFixture : public ::testing::Test {
+class ViewFixture : public ViewDatabaseFixture {
 protected:
     void SetUp() override {
-        initPerformanceParams(m_performance);
-        initGridParams(m_grid);
-        initAppearanceParams(m_appearance);
-        initGeneralParams(m_general);
-        m_db = kvLmGetFactory().createDatabase();
-        KvLmDatabasePtr db = m_db.openObject(1);
-        m_model = db->createModel(u"Model", 0);
-        KvLmModelPtr model = m_model.openObject(1);
-        model->appendEntity(u"box");
+        ViewDatabaseFixture::SetUp();
+        m_model.openObject(1)->appendEntity(u"box");
     }
-    void TearDown() override { kvLmGetFactory().removeDatabase(m_db); }
 
     std::unique_ptr<KvLmUIBaseView> makeView(const KvLmGsDeviceId& device = KvLmGsDeviceId()) {
         KvLmUIDatabaseInfo info;
@@ -58,15 +50,6 @@ protected:
         view->resize(320, 240);
         return view;
     }
-
-    ScopedSettingsDir m_settings;
-    RecordingPrompts m_prompts;
-    PerformanceParams m_performance;
-    GridParams m_grid;
-    AppearanceParams m_appearance;
-    GeneralParams m_general;
-    KvLmDatabaseId m_db;
-    KvLmModelId m_model;
 };
 } // namespace
 

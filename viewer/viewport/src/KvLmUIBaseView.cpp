@@ -208,12 +208,13 @@ bool KvLmUIBaseView::isWireframeView(const KvLmGsViewId& viewId) const {
         return false;
     int32_t readResult = 0;
     const bool styles = device->getOptionBool(KvLmDeviceOption::kUseVisualStyles, &readResult);
-    if (!styles || readResult != 0) {
+    // Without visual styles, or a view without a style, the render mode decides.
+    const KvLmVisualStyleId styleId = view->getVisualStyle();
+    if (!styles || readResult != 0 || styleId.isNull()) {
         const int32_t mode = view->getRenderMode();
         return mode == KvLmRenderMode::k2DWireframe || mode == KvLmRenderMode::kWireframe;
     }
-    const KvLmVisualStyleId styleId = view->getVisualStyle();
-    KvLmVisualStylePtr style = styleId.isNull() ? KvLmVisualStylePtr() : styleId.openObject(0);
+    KvLmVisualStylePtr style = styleId.openObject(0);
     if (!style)
         return false;
     return style->getOption(23) != 0.0 || style->getOption(0) == 0.0;

@@ -32,11 +32,12 @@ using namespace KvLmDraggerResult;
 void KvLmUIBaseView::runNavigationAction(unsigned type) {
     switch (type) {
     case 0:
-        startNavigationDragger(
-            KvLmDraggerPtr(new KvLmUIPanDragger(m_deviceId, m_draggersModelId)), false);
+        startNavigationDragger(KvLmDraggerPtr(new KvLmUIPanDragger(m_deviceId, m_draggersModelId)),
+                               false);
         break;
     case 1: {
-        KvLmDraggerPtr orbit(new KvLmUIOrbitDragger(m_deviceId, m_modelId, m_draggersModelId, this));
+        KvLmDraggerPtr orbit(
+            new KvLmUIOrbitDragger(m_deviceId, m_modelId, m_draggersModelId, this));
         clearMarkups();
         startNavigationDragger(orbit, false);
         break;
@@ -159,7 +160,8 @@ void KvLmUIBaseView::setStandardView(int index, bool animate) {
 
 void KvLmUIBaseView::clearMarkups() {
     // Until the markup tools come: the unsaved markup goes, the saved ones are hidden.
-    KvLmModelPtr markups = m_markupsModelId.isNull() ? KvLmModelPtr() : m_markupsModelId.openObject(1);
+    KvLmModelPtr markups =
+        m_markupsModelId.isNull() ? KvLmModelPtr() : m_markupsModelId.openObject(1);
     if (!markups)
         return;
     std::vector<KvLmEntityId> unsaved;
@@ -304,18 +306,19 @@ bool KvLmUIBaseView::toggleGroundShadow() {
     KvLmGroundShadow* shadow = getGroundShadow(active);
     KvLmGsViewPtr view = active.openObject(1);
     const KvLmVisualStyleId styleId = view ? view->getVisualStyle() : KvLmVisualStyleId();
-    if (KvLmVisualStylePtr style = styleId.isNull() ? KvLmVisualStylePtr() : styleId.openObject(1)) {
+    if (KvLmVisualStylePtr style =
+            styleId.isNull() ? KvLmVisualStylePtr() : styleId.openObject(1)) {
         if (style->getOption(0) == 2.0)
             style->setOption(kStyleShadowOption, shadow->isShown() ? 0.0 : 1.0, 1);
     }
     if (shadow->isShown()) {
         shadow->remove();
     } else if (!KvLmGroundShadow::isViewAllowGroundShadow(active)) {
-        const QString what = useVisualStyles()
-                                 ? QStringLiteral("'%1'").arg(styleName(styleId)) +
-                                       QStringLiteral(" visual style.")
-                                 : renderModeName(view ? view->getRenderMode() : -1) +
-                                       QStringLiteral(" mode.");
+        // A view without a style is described by its render mode.
+        const QString what =
+            useVisualStyles() && !styleId.isNull()
+                ? QStringLiteral("'%1'").arg(styleName(styleId)) + QStringLiteral(" visual style.")
+                : renderModeName(view ? view->getRenderMode() : -1) + QStringLiteral(" mode.");
         warnShadow(this, QStringLiteral("Ground Shadow: wrong view mode"),
                    QStringLiteral("Ground shadow can not be added to the view with ") + what);
         return shadow->isShown();
@@ -331,9 +334,8 @@ void KvLmUIBaseView::warnGroundShadowRenderMode(int mode) {
     const KvLmGsViewId active = activeViewId();
     if (m_deviceId.isNull() || active.isNull() || !getGroundShadow(active)->isShown())
         return;
-    const QString what =
-        renderModeName(mode) +
-        (useVisualStyles() ? QStringLiteral(" visual style") : QStringLiteral(" mode"));
+    const QString what = renderModeName(mode) + (useVisualStyles() ? QStringLiteral(" visual style")
+                                                                   : QStringLiteral(" mode"));
     if (KvLmGroundShadow::isViewAllowGroundShadow(active) && mode >= 0 && mode <= 2)
         warnShadow(this, QStringLiteral("Ground shadow"),
                    QStringLiteral("Ground shadow can not work in the view with newly selected "

@@ -78,9 +78,11 @@ KvLmUIFreeOrbitDragger::FreeOrbitMode KvLmUIFreeOrbitDragger::hitTest(int x, int
     p.transformBy(view->worldToEyeMatrix());
     p.z = 0.0;
     const double h = radius / 20.0;
-    if (within(p, c + KvGeVector3d(0, radius, 0), h) || within(p, c - KvGeVector3d(0, radius, 0), h))
+    if (within(p, c + KvGeVector3d(0, radius, 0), h) ||
+        within(p, c - KvGeVector3d(0, radius, 0), h))
         return AboutHorizontal;
-    if (within(p, c + KvGeVector3d(radius, 0, 0), h) || within(p, c - KvGeVector3d(radius, 0, 0), h))
+    if (within(p, c + KvGeVector3d(radius, 0, 0), h) ||
+        within(p, c - KvGeVector3d(radius, 0, 0), h))
         return AboutVertical;
     return within(p, c, radius) ? Free : Roll;
 }

@@ -94,9 +94,8 @@ void rotateCamera(const CameraSnapshot& camera, double a, double b, const KvGePo
     restoreCamera(rotatedCamera(camera, a, b, pivot), view);
 }
 
-KvGePoint3d movedPivot(const KvGePoint3d& q, const KvGePoint3d& position,
-                       const KvGePoint3d& target, const KvGePoint3d& extentsCentre,
-                       bool perspective) {
+KvGePoint3d movedPivot(const KvGePoint3d& q, const KvGePoint3d& position, const KvGePoint3d& target,
+                       const KvGePoint3d& extentsCentre, bool perspective) {
     const KvGeVector3d d = unit(target - position);
     if (!perspective)
         return q + d * (extentsCentre - q).dotProduct(d);
@@ -169,8 +168,8 @@ KvLmUIOrbitDragger::~KvLmUIOrbitDragger() {
 void KvLmUIOrbitDragger::countSceneEntities() {
     uint32_t count = 0;
     if (KvLmModelPtr model = m_sceneModel.openObject(0)) {
-        for (KvLmEntityIterator it = model->getEntitiesIterator(); !it.done() && count <= kFewEntities;
-             it.step()) {
+        for (KvLmEntityIterator it = model->getEntitiesIterator();
+             !it.done() && count <= kFewEntities; it.step()) {
             const KvLmEntityId id = it.current();
             const int32_t type = id.getType();
             if (type == KvLmEntityId::kLight)
@@ -237,7 +236,8 @@ DraggerResult KvLmUIOrbitDragger::processMouseMove(int x, int y) {
         return kNothing;
     const double size = viewportSize(view);
     if (m_state == 0) {
-        const OrbitMode hover = pivotDistance(view, x, y) <= size * kPivotShare ? OverPivot : Rotate;
+        const OrbitMode hover =
+            pivotDistance(view, x, y) <= size * kPivotShare ? OverPivot : Rotate;
         if (hover == m_mode)
             return kNothing;
         m_mode = hover;
@@ -280,8 +280,8 @@ DraggerResult KvLmUIOrbitDragger::movePivot(const KvLmGsViewPtr& view, int x, in
     KvGeMatrix3d eyeToWorld;
     if (!orbitCircle(view, centre, radius, eyeToWorld))
         return kNothing;
-    const KvGeVector3d ray = perspective ? unit(q - camera.m_position)
-                                         : unit(camera.m_target - camera.m_position);
+    const KvGeVector3d ray =
+        perspective ? unit(q - camera.m_position) : unit(camera.m_target - camera.m_position);
     const int half = int(viewportSize(view) * kPickShare);
     const double dx = x - m_lastSearchX, dy = y - m_lastSearchY;
     // The search runs again only once the pointer left half the pick box.

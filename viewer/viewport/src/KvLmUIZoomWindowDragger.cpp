@@ -63,7 +63,8 @@ DraggerResult KvLmUIZoomWindowDragger::startWithCursor(KvLmDraggerPtr previous,
     addDraggersModelToView();
     m_cursor = cursor;
     m_savedCursor = cursor;
-    const DraggerResult base = KvLmUIBaseDragger::startWithCursor(std::move(previous), cursor, view);
+    const DraggerResult base =
+        KvLmUIBaseDragger::startWithCursor(std::move(previous), cursor, view);
     if (resumed)
         m_state = 1;
     m_fresh = false;

@@ -114,6 +114,8 @@ public:
 
 private:
     void apply(const KvLmViewCamera& camera, bool animate);
+    /// Moves the camera by `shift` and scales its field by `scale` (animated).
+    void applyZoom(KvLmViewCamera camera, const KvGeVector3d& shift, double scale);
 
     KvLmGsViewId m_view;
     bool m_animationEnabled;

@@ -40,8 +40,8 @@ VIEWERVIEWPORT_EXPORT void restoreCamera(const CameraSnapshot& camera, KvLmExten
 /// The snapshot turned by the vertical angle `a` (about the camera's side axis) and the
 /// horizontal angle `b` (about its up vector), in radians, as one rotation about `pivot`.
 /// Both angles 0 (or a degenerate camera) give the snapshot unchanged.
-VIEWERVIEWPORT_EXPORT CameraSnapshot rotatedCamera(const CameraSnapshot& camera, double a,
-                                                   double b, const KvGePoint3d& pivot);
+VIEWERVIEWPORT_EXPORT CameraSnapshot rotatedCamera(const CameraSnapshot& camera, double a, double b,
+                                                   const KvGePoint3d& pivot);
 /// restoreCamera of rotatedCamera.
 VIEWERVIEWPORT_EXPORT void rotateCamera(const CameraSnapshot& camera, double a, double b,
                                         const KvGePoint3d& pivot, KvLmExtendedView* view);

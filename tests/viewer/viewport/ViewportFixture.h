@@ -1,0 +1,185 @@
+// A painted view of a 3 x 3 grid of unit cubes, with helpers that send it synthetic mouse,
+// wheel and key events and map between device pixels and world points.
+#pragma once
+
+#include "../support/ViewerTestApp.h"
+
+#include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUISelectDragger.h>
+
+#include <ViewerOptions/KvLmUISettingsRecords.h>
+#include <ViewerShellBase/AppearanceParams.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
+#include <LM_Orrery/KvLmModel.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <memory>
+
+/// Default settings records, a temporary settings store, recording prompts and a database
+/// with an empty model "Model".
+class ViewDatabaseFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initPerformanceParams(m_performance);
+        initGridParams(m_grid);
+        initAppearanceParams(m_appearance);
+        initGeneralParams(m_general);
+        m_db = kvLmGetFactory().createDatabase();
+        m_model = m_db.openObject(1)->createModel(u"Model", 0);
+    }
+    void TearDown() override { kvLmGetFactory().removeDatabase(m_db); }
+
+    ScopedSettingsDir m_settings;
+    RecordingPrompts m_prompts;
+    PerformanceParams m_performance;
+    GridParams m_grid;
+    AppearanceParams m_appearance;
+    GeneralParams m_general;
+    KvLmDatabaseId m_db;
+    KvLmModelId m_model;
+};
+
+class ViewportFixture : public ViewDatabaseFixture {
+protected:
+    void SetUp() override {
+        ViewDatabaseFixture::SetUp();
+        m_general.renderMode = 4;
+        KvLmModelPtr model = m_model.openObject(1);
+        for (int i = 0; i < 9; ++i) {
+            KvLmEntityPtr e = model->appendEntity(KvString::format(u"cube%d", i)).openObject(1);
+            e->appendBox(KvGePoint3d(2.0 * (i % 3), 2.0 * (i / 3), 0.0), 1.0, 1.0, 1.0,
+                         KvGeVector3d::kZAxis, KvGeVector3d::kXAxis);
+        }
+    }
+    void TearDown() override {
+        m_view.reset();
+        ViewDatabaseFixture::TearDown();
+    }
+
+    /// A view of the database, painted once (device, first view, select dragger).
+    KvLmUIBaseView& makeView(int width = 400, int height = 300,
+                             const KvLmGsDeviceId& device = KvLmGsDeviceId()) {
+        KvLmUIDatabaseInfo info;
+        info.setFilePath(u"/models/cubes.stl");
+        m_view = std::make_unique<KvLmUIBaseView>(info, m_model, device, m_performance, m_grid,
+                                                  m_appearance, m_general,
+                                                  KvString(u"Kestrel Viewer"), nullptr);
+        m_view->resize(width, height);
+        m_view->setPaintBlocked(false);
+        m_view->repaintNow();
+        return *m_view;
+    }
+    KvLmGsViewPtr activeView() const { return m_view->openActiveView(); }
+    KvLmViewCamera camera() const { return activeView()->getCamera(); }
+
+    /// Widget position of a device pixel.
+    QPoint widgetPoint(double x, double y) const {
+        const double r = m_view->devicePixelRatioF();
+        return QPoint(int(std::lround(x / r)), int(std::lround(y / r)));
+    }
+    /// Device pixel of a widget position (the ratio applies above 1).
+    QPointF devicePx(const QPoint& p) const {
+        const double r = m_view->devicePixelRatioF();
+        return r > 1.0 ? QPointF(p) * r : QPointF(p);
+    }
+    void mouse(QEvent::Type type, Qt::MouseButton button, const QPoint& pos,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent e(type, QPointF(pos), QPointF(m_view->mapToGlobal(pos)), button, buttons,
+                      modifiers);
+        QCoreApplication::sendEvent(m_view.get(), &e);
+    }
+    void press(Qt::MouseButton b, const QPoint& p, Qt::KeyboardModifiers m = Qt::NoModifier,
+               Qt::MouseButtons held = Qt::NoButton) {
+        mouse(QEvent::MouseButtonPress, b, p, held | b, m);
+    }
+    void move(const QPoint& p, Qt::MouseButtons held = Qt::NoButton,
+              Qt::KeyboardModifiers m = Qt::NoModifier) {
+        mouse(QEvent::MouseMove, Qt::NoButton, p, held, m);
+    }
+    void release(Qt::MouseButton b, const QPoint& p, Qt::MouseButtons stillHeld = Qt::NoButton) {
+        mouse(QEvent::MouseButtonRelease, b, p, stillHeld);
+    }
+    void drag(Qt::MouseButton b, const QPoint& from, const QPoint& to,
+              Qt::KeyboardModifiers m = Qt::NoModifier, int steps = 4) {
+        press(b, from, m);
+        for (int i = 1; i <= steps; ++i)
+            move(from + (to - from) * i / steps, b, m);
+        release(b, to);
+    }
+    void wheel(const QPoint& pos, int delta, Qt::Orientation orientation = Qt::Vertical) {
+        const QPoint angle = orientation == Qt::Vertical ? QPoint(0, delta) : QPoint(delta, 0);
+        QWheelEvent e(QPointF(pos), QPointF(m_view->mapToGlobal(pos)), QPoint(), angle,
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_view.get(), &e);
+    }
+    void key(int k, const QString& text = QString()) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(m_view.get(), &e);
+    }
+    /// Paints until the view plays no animation (at most `limit` paints); the paints made.
+    int pumpAnimation(int limit = 100) {
+        int paints = 0;
+        while (m_view->currentAnimation() && paints < limit) {
+            m_view->repaintNow();
+            ++paints;
+        }
+        return paints;
+    }
+    /// The world point under a device pixel, on the plane through the target.
+    KvGePoint3d worldAt(double x, double y) const {
+        KvGePoint3d p;
+        KvLmGsRenderer::deviceToWorld(m_view->activeViewId(), x, y, p);
+        return p;
+    }
+    /// The device pixel of a world point.
+    QPointF pixelOf(const KvGePoint3d& world) const {
+        double x = 0, y = 0, depth = 0;
+        KvLmGsRenderer::worldToDevice(m_view->activeViewId(), world, x, y, depth);
+        return QPointF(x, y);
+    }
+    /// The extents of cube i of the grid, and of the whole grid.
+    KvGeExtents3d cube(int i) const {
+        KvGeExtents3d e;
+        m_model.openObject(0)->getEntitiesIterator().ids()[size_t(i)].openObject(0)->getExtents(e);
+        return e;
+    }
+    KvGeExtents3d grid() const {
+        KvGeExtents3d e;
+        m_model.openObject(0)->getExtents(e);
+        return e;
+    }
+    KvLmDragger* active() const { return m_view->activeDragger().get(); }
+    KvLmDragger* select() const { return m_view->selectDragger(); }
+    uint32_t draggerEntities() const {
+        return m_view->draggersModelId().openObject(0)->numEntities();
+    }
+
+    std::unique_ptr<KvLmUIBaseView> m_view;
+};
+
+/// Cameras equal within `tol` in every part.
+inline void expectSameCamera(const KvLmViewCamera& a, const KvLmViewCamera& b, double tol) {
+    EXPECT_NEAR(a.m_position.x, b.m_position.x, tol);
+    EXPECT_NEAR(a.m_position.y, b.m_position.y, tol);
+    EXPECT_NEAR(a.m_position.z, b.m_position.z, tol);
+    EXPECT_NEAR(a.m_target.x, b.m_target.x, tol);
+    EXPECT_NEAR(a.m_target.y, b.m_target.y, tol);
+    EXPECT_NEAR(a.m_target.z, b.m_target.z, tol);
+    EXPECT_NEAR(a.m_up.x, b.m_up.x, tol);
+    EXPECT_NEAR(a.m_up.y, b.m_up.y, tol);
+    EXPECT_NEAR(a.m_up.z, b.m_up.z, tol);
+    EXPECT_NEAR(a.m_fieldWidth, b.m_fieldWidth, tol);
+    EXPECT_NEAR(a.m_fieldHeight, b.m_fieldHeight, tol);
+}
