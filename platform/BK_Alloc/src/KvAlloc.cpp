@@ -66,6 +66,17 @@ void* kvrxAllocOrNewHandler(size_t size) {
     return nullptr;
 }
 
+void* kvrxAllocOrThrow(size_t size) {
+    for (;;) {
+        if (void* block = kvrxAlloc(size))
+            return block;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw KvBadAlloc();
+        handler();
+    }
+}
+
 namespace KvAllocTest {
 void failNextAllocations(int32_t count) {
     s_failNext.store(count);

@@ -1,42 +1,218 @@
 // Runtime classes and the platform class dictionary.
-#include <BK_Root/KvRxClass.h>
+#include "KvRxClassImpl.h"
 
 #include <BK_Root/KvError.h>
+#include <BK_Root/KvRxDictionary.h>
+#include <BK_Root/KvRxObjectImpl.h>
 
-#include <atomic>
-#include <map>
-#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
-
-struct KvRxClass::Impl {
-    KvString name;
-    KvRxClass* parent = nullptr;
-    KvPseudoConstructorType pseudoConstructor = nullptr;
-    int dwgVersion = 0, maintenanceVersion = 0, proxyFlags = 0, customFlags = 0;
-    KvString dxfName, appName;
-    ClassRegistrationCallback callback = nullptr;
-    KvRxMemberCollectionConstructorPtr memberConstructor = nullptr;
-    void* memberData = nullptr;
-    mutable std::mutex extensionsLock;
-    std::map<const KvRxClass*, KvRxObjectPtr> extensions;
-    // Lets getX skip the lock on the common path of a class without extensions.
-    std::atomic<size_t> extensionCount{0};
-    mutable std::atomic<int64_t> getXCalls{0};
-    std::atomic<int32_t> refs{1};
-};
-
-struct KvRxClassAccess {
-    static KvRxClass* make(KvRxClass::Impl* impl) { return new KvRxClass(impl); }
-    static void reparent(KvRxClass* cls, KvRxClass* parent) { cls->m_impl->parent = parent; }
-};
 
 namespace {
+constexpr uint32_t kNoId = 0xFFFFFFFFu;
+
+// The class dictionary: entries in entering order, several ids under one key allowed (value
+// types of one name); a key answers with its latest entry. Guarded by the registry lock.
+class ClassDictionary : public KvRxDictionary {
+public:
+    explicit ClassDictionary(std::recursive_mutex& lock)
+        : m_lock(lock) {}
+
+    // Registry side.
+    uint32_t add(const KvString& key, KvRxClass* cls) {
+        const uint32_t id = m_nextId;
+        m_byId.emplace(id, Entry{key, cls});
+        try {
+            m_byKey[key].push_back(id);
+            m_idOf.emplace(cls, id);
+        } catch (...) {
+            eraseId(id);
+            throw;
+        }
+        ++m_nextId;
+        return id;
+    }
+    uint32_t latest(const KvString& key) const {
+        auto it = m_byKey.find(key);
+        return it == m_byKey.end() ? kNoId : it->second.back();
+    }
+    KvRxClass* classAt(uint32_t id) const {
+        auto it = m_byId.find(id);
+        return it == m_byId.end() ? nullptr : it->second.cls;
+    }
+    KvRxClass* eraseId(uint32_t id) noexcept {
+        auto it = m_byId.find(id);
+        if (it == m_byId.end())
+            return nullptr;
+        KvRxClass* cls = it->second.cls;
+        auto keyIt = m_byKey.find(it->second.key);
+        if (keyIt != m_byKey.end()) {
+            std::vector<uint32_t>& ids = keyIt->second;
+            for (size_t i = ids.size(); i-- > 0;) {
+                if (ids[i] == id) {
+                    ids.erase(ids.begin() + long(i));
+                    break;
+                }
+            }
+            if (ids.empty())
+                m_byKey.erase(keyIt);
+        }
+        auto idIt = m_idOf.find(cls);
+        if (idIt != m_idOf.end() && idIt->second == id)
+            m_idOf.erase(idIt);
+        m_byId.erase(it);
+        return cls;
+    }
+    void eraseClass(const KvRxClass* cls) noexcept {
+        auto it = m_idOf.find(cls);
+        if (it != m_idOf.end())
+            eraseId(it->second);
+    }
+
+    // KvRxDictionary.
+    void reserve(uint32_t) override {}
+    KvRxObjectPtr getAt(const KvString& key) const override {
+        std::lock_guard guard(m_lock);
+        return KvRxObjectPtr(classAt(latest(key)));
+    }
+    KvRxObjectPtr getAt(uint32_t id) const override {
+        std::lock_guard guard(m_lock);
+        return KvRxObjectPtr(classAt(id));
+    }
+    KvRxObjectPtr putAt(const KvString& key, KvRxObject* pValue, uint32_t* pId) override {
+        KvRxClass* cls = asClass(pValue);
+        std::lock_guard guard(m_lock);
+        uint32_t id = latest(key);
+        KvRxObjectPtr previous;
+        if (id == kNoId) {
+            id = add(key, cls);
+        } else {
+            previous = replace(id, cls);
+        }
+        if (pId)
+            *pId = id;
+        return previous;
+    }
+    KvRxObjectPtr putAt(uint32_t id, KvRxObject* pValue) override {
+        KvRxClass* cls = asClass(pValue);
+        std::lock_guard guard(m_lock);
+        if (!classAt(id))
+            throw KvError_InvalidIndex();
+        return replace(id, cls);
+    }
+    bool resetKey(uint32_t id, const KvString& newKey) override {
+        std::lock_guard guard(m_lock);
+        auto it = m_byId.find(id);
+        if (it == m_byId.end() || m_byKey.count(newKey))
+            return false;
+        KvRxClass* cls = it->second.cls;
+        eraseId(id);
+        m_byId.emplace(id, Entry{newKey, cls});
+        m_byKey[newKey].push_back(id);
+        m_idOf.emplace(cls, id);
+        return true;
+    }
+    KvRxObjectPtr remove(const KvString& key) noexcept override {
+        std::lock_guard guard(m_lock);
+        return KvRxObjectPtr(eraseId(latest(key)));
+    }
+    KvRxObjectPtr remove(uint32_t id) noexcept override {
+        std::lock_guard guard(m_lock);
+        return KvRxObjectPtr(eraseId(id));
+    }
+    bool has(const KvString& key) const override {
+        std::lock_guard guard(m_lock);
+        return m_byKey.count(key) != 0;
+    }
+    bool has(uint32_t id) const override {
+        std::lock_guard guard(m_lock);
+        return m_byId.count(id) != 0;
+    }
+    uint32_t idAt(const KvString& key) const override {
+        std::lock_guard guard(m_lock);
+        return latest(key);
+    }
+    KvString keyAt(uint32_t id) const override {
+        std::lock_guard guard(m_lock);
+        auto it = m_byId.find(id);
+        return it == m_byId.end() ? KvString() : it->second.key;
+    }
+    uint32_t numEntries() const override {
+        std::lock_guard guard(m_lock);
+        return uint32_t(m_byId.size());
+    }
+    KvRxDictionaryIteratorPtr newIterator() const override;
+    bool isCaseSensitive() const override { return true; }
+
+    struct Entry {
+        KvString key;
+        KvRxClass* cls;
+    };
+    std::vector<std::pair<uint32_t, Entry>> snapshot() const {
+        std::lock_guard guard(m_lock);
+        return {m_byId.begin(), m_byId.end()};
+    }
+
+private:
+    static KvRxClass* asClass(KvRxObject* pValue) {
+        if (!pValue)
+            throw KvError(eNullObjectPointer);
+        KvRxObjectPtr answer(pValue->queryX(KvRxClass::desc()), kKvRxObjAttach);
+        if (!answer)
+            throw KvError_NotThatKindOfClass(pValue->isA(), KvRxClass::desc());
+        return static_cast<KvRxClass*>(answer.get());
+    }
+    KvRxObjectPtr replace(uint32_t id, KvRxClass* cls) {
+        Entry& entry = m_byId.at(id);
+        KvRxObjectPtr previous(entry.cls);
+        m_idOf.emplace(cls, id);
+        auto old = m_idOf.find(entry.cls);
+        if (old != m_idOf.end() && old->second == id && entry.cls != cls)
+            m_idOf.erase(old);
+        entry.cls = cls;
+        return previous;
+    }
+
+    std::recursive_mutex& m_lock;
+    std::map<uint32_t, Entry> m_byId;
+    std::unordered_map<KvString, std::vector<uint32_t>> m_byKey;
+    std::unordered_map<const KvRxClass*, uint32_t> m_idOf;
+    uint32_t m_nextId = 0;
+};
+
+// Walks a snapshot of the class dictionary taken when the iterator was made.
+class ClassDictionaryIterator : public KvRxDictionaryIterator {
+public:
+    explicit ClassDictionaryIterator(std::vector<std::pair<uint32_t, ClassDictionary::Entry>> rows)
+        : m_rows(std::move(rows)) {}
+    bool done() const override { return m_at >= m_rows.size(); }
+    bool next() override {
+        if (done())
+            return false;
+        ++m_at;
+        return !done();
+    }
+    uint32_t id() const override { return done() ? kNoId : m_rows[m_at].first; }
+    KvString getKey() const override { return done() ? KvString() : m_rows[m_at].second.key; }
+    KvRxObjectPtr object() const override {
+        return done() ? KvRxObjectPtr() : KvRxObjectPtr(m_rows[m_at].second.cls);
+    }
+
+private:
+    std::vector<std::pair<uint32_t, ClassDictionary::Entry>> m_rows;
+    size_t m_at = 0;
+};
+
+KvRxDictionaryIteratorPtr ClassDictionary::newIterator() const {
+    return KvRxObjectImpl<ClassDictionaryIterator, KvRxDictionaryIterator>::createObject(
+        snapshot());
+}
+
 struct Registry {
     std::recursive_mutex lock;
-    std::unordered_map<KvString, KvRxClass*> byName;
+    KvRxStaticObject<ClassDictionary> dictionary{lock};
     std::unordered_set<const KvRxClass*> registered;
+    std::unordered_set<KvRxClass*> live;
     std::function<void(const KvRxClassTest::NewClassCall&)> newObserver;
     std::function<void(const KvRxClass*)> deleteObserver;
 };
@@ -50,7 +226,7 @@ Registry& registry() {
 KvRxClass* registerClass(const KvRxClassTest::NewClassCall& call) {
     Registry& reg = registry();
     std::lock_guard guard(reg.lock);
-    if (reg.byName.count(call.name))
+    if (reg.dictionary.latest(call.name) != kNoId)
         throw KvError(eAlreadyRegistered);
     auto* impl = new KvRxClass::Impl;
     impl->name = call.name;
@@ -66,14 +242,60 @@ KvRxClass* registerClass(const KvRxClassTest::NewClassCall& call) {
     impl->memberConstructor = call.memberConstructor;
     impl->memberData = call.userData;
     KvRxClass* cls = KvRxClassAccess::make(impl);
-    reg.byName.emplace(call.name, cls);
-    reg.registered.insert(cls);
+    try {
+        reg.dictionary.add(call.name, cls);
+        reg.registered.insert(cls);
+        reg.live.insert(cls);
+    } catch (...) {
+        reg.dictionary.eraseClass(cls);
+        reg.registered.erase(cls);
+        delete cls;
+        throw;
+    }
     return cls;
 }
 } // namespace
 
+namespace KvRxClassRegistry {
+void forEachLiveClass(const std::function<void(KvRxClass*)>& fn) {
+    Registry& reg = registry();
+    std::lock_guard guard(reg.lock);
+    for (KvRxClass* cls : reg.live)
+        fn(cls);
+}
+void enterValueType(KvRxClass* type) {
+    Registry& reg = registry();
+    std::lock_guard guard(reg.lock);
+    reg.dictionary.add(type->name(), type);
+    try {
+        reg.live.insert(type);
+    } catch (...) {
+        reg.dictionary.eraseClass(type);
+        throw;
+    }
+}
+void leaveValueType(KvRxClass* type) noexcept {
+    Registry& reg = registry();
+    std::lock_guard guard(reg.lock);
+    reg.dictionary.eraseClass(type);
+    reg.live.erase(type);
+    for (KvRxClass* other : reg.live) {
+        if (other->myParent() == type)
+            KvRxClassAccess::reparent(other, nullptr);
+    }
+}
+} // namespace KvRxClassRegistry
+
 KvRxClass::KvRxClass(Impl* impl)
     : m_impl(impl) {}
+KvRxClass::KvRxClass(const KvString& name, KvRxClass* pParentClass,
+                     KvRxMemberCollectionConstructorPtr memberConstructor, void* userData)
+    : m_impl(new Impl) {
+    m_impl->name = name;
+    m_impl->parent = pParentClass;
+    m_impl->memberConstructor = memberConstructor;
+    m_impl->memberData = userData;
+}
 KvRxClass::~KvRxClass() {
     delete m_impl;
 }
@@ -146,8 +368,7 @@ void* KvRxClass::memberConstructorData() const {
     return m_impl->memberData;
 }
 void KvRxClass::setMemberConstructor(KvRxMemberCollectionConstructorPtr builder, void* userData) {
-    m_impl->memberConstructor = builder;
-    m_impl->memberData = userData;
+    kvrxSetMemberConstructor(this, builder, userData);
 }
 
 KvRxObjectPtr KvRxClass::getX(const KvRxClass* pProtocolClass) const {
@@ -206,11 +427,12 @@ void deleteKvRxClass(KvRxClass* pClass) {
     if (reg.deleteObserver)
         reg.deleteObserver(pClass);
     reg.registered.erase(pClass);
-    reg.byName.erase(pClass->name());
-    // Children still registered keep working as roots rather than point at a deleted class.
-    for (auto& entry : reg.byName) {
-        if (entry.second->myParent() == pClass)
-            KvRxClassAccess::reparent(entry.second, nullptr);
+    reg.live.erase(pClass);
+    reg.dictionary.eraseClass(pClass);
+    // Children still alive keep working as roots rather than point at a deleted class.
+    for (KvRxClass* other : reg.live) {
+        if (other->myParent() == pClass)
+            KvRxClassAccess::reparent(other, nullptr);
     }
     delete pClass;
 }
@@ -218,23 +440,23 @@ void deleteKvRxClass(KvRxClass* pClass) {
 KvRxClass* kvrxFindClass(const KvString& name) {
     Registry& reg = registry();
     std::lock_guard guard(reg.lock);
-    auto it = reg.byName.find(name);
-    return it == reg.byName.end() ? nullptr : it->second;
+    return reg.dictionary.classAt(reg.dictionary.latest(name));
 }
 
 int32_t kvrxRegisteredClassCount() {
-    Registry& reg = registry();
-    std::lock_guard guard(reg.lock);
-    return int32_t(reg.byName.size());
+    return int32_t(registry().dictionary.numEntries());
+}
+
+KvSmartPtr<KvRxDictionary> kvrxClassDictionary() {
+    return KvSmartPtr<KvRxDictionary>(&registry().dictionary);
 }
 
 KvRxClass* kvrxBuiltinClass(const char16_t* name, KvRxClass* pParentClass,
                             KvPseudoConstructorType pseudoConstructor) {
     Registry& reg = registry();
     std::lock_guard guard(reg.lock);
-    auto it = reg.byName.find(KvString(name));
-    if (it != reg.byName.end())
-        return it->second;
+    if (KvRxClass* known = reg.dictionary.classAt(reg.dictionary.latest(KvString(name))))
+        return known;
     KvRxClassTest::NewClassCall call{};
     call.name = KvString(name);
     call.parent = pParentClass;

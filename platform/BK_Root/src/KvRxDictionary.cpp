@@ -60,8 +60,8 @@ public:
         m_index.emplace(newKey, id);
         return true;
     }
-    KvRxObjectPtr remove(const KvString& key) override { return remove(idAt(key)); }
-    KvRxObjectPtr remove(uint32_t id) override {
+    KvRxObjectPtr remove(const KvString& key) noexcept override { return remove(idAt(key)); }
+    KvRxObjectPtr remove(uint32_t id) noexcept override {
         if (!has(id))
             return KvRxObjectPtr();
         KvRxObjectPtr previous = std::move(m_entries[id].value);

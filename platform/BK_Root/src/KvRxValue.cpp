@@ -1,262 +1,564 @@
-// Runtime values and the descriptors of the platform's own value types.
+// Runtime values, the value-type base and the descriptors of the platform's own value types.
 #include <BK_Root/KvRxValue.h>
 
+#include "KvRxClassImpl.h"
+
 #include <BK_Alloc/KvAlloc.h>
+#include <BK_Root/KvRxDictionary.h>
+#include <BK_Root/KvRxEnumType.h>
+#include <BK_Root/KvRxValueTypeCache.h>
 
-#include <cstring>
-#include <new>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
+#include <utility>
 
-KvRxValueType::KvRxValueType(const KvString& name, uint32_t size)
-    : m_name(name)
-    , m_size(size) {}
-KvRxValueType::~KvRxValueType() = default;
-void KvRxValueType::construct(void* dst, const void* src) const {
-    std::memcpy(dst, src, m_size);
+// -- KvRxValueType ------------------------------------------------------------------------------
+KvRxValueType::KvRxValueType(const char16_t* name, uint32_t size,
+                             KvRxMemberCollectionConstructorPtr memberConstructor, void* userData)
+    : KvRxClass(KvString(name ? name : u""), nullptr, memberConstructor, userData)
+    , m_size(size) {
+    KvRxClassRegistry::enterValueType(this);
 }
-void KvRxValueType::destroy(void*) const {}
-bool KvRxValueType::isEqual(const void* a, const void* b) const {
-    return m_size == 0 || std::memcmp(a, b, m_size) == 0;
+KvRxValueType::~KvRxValueType() {
+    KvRxClassRegistry::leaveValueType(this);
 }
-KvString KvRxValueType::toString(const void*) const {
-    return m_name;
+
+KvRxClass* KvRxValueType::desc() {
+    static KvRxClass* s_desc = kvrxBuiltinClass(u"KvRxValueType", KvRxClass::desc());
+    return s_desc;
 }
-bool KvRxValueType::toValueType(const KvRxValueType&, const KvRxValue&, KvRxValue&) const {
+KvRxClass* KvRxValueType::isA() const {
+    return KvRxValueType::desc();
+}
+KvRxObject* KvRxValueType::queryX(const KvRxClass* pClass) const {
+    return kvrxQueryX(this, pClass);
+}
+void KvRxValueType::addRef() {}
+void KvRxValueType::release() {}
+int32_t KvRxValueType::numRefs() const {
+    return 1;
+}
+
+void* KvRxValueType::operator new(size_t size) {
+    return kvrxAllocOrThrow(size);
+}
+void KvRxValueType::operator delete(void* block) noexcept {
+    kvrxFree(block);
+}
+
+bool KvRxValueType::isAggregate() const {
     return false;
 }
-bool KvRxValueType::fromValueType(const KvRxValue&, KvRxValue&) const {
+bool KvRxValueType::isReference() const {
     return false;
 }
-KvString KvRxValueType::memberTypeName(const KvRxValue&) const {
-    return KvString();
+const IKvRxNonBlittableType* KvRxValueType::nonBlittable() const {
+    return nullptr;
 }
-KvRxValue KvRxValueType::makeDefault() const {
+const IKvRxEnumeration* KvRxValueType::enumeration() const {
+    return nullptr;
+}
+const KvRxValueType* KvRxValueType::elementType() const {
+    return nullptr;
+}
+const KvRxValueType* KvRxValueType::targetType() const {
+    return nullptr;
+}
+bool KvRxValueType::isSelect() const {
+    return false;
+}
+KvAnsiString KvRxValueType::memberTypeName(const KvRxValue&) const {
+    return KvAnsiString();
+}
+KvRxValue KvRxValueType::defaultValue() const {
     if (m_size == 0)
         return KvRxValue();
-    if (isTrivial()) {
-        unsigned char zero[64] = {};
-        if (m_size <= sizeof zero)
-            return KvRxValue(*this, zero);
+    void* block = KvRxValue::allocate(m_size);
+    const IKvRxNonBlittableType* nb = nonBlittable();
+    try {
+        if (nb)
+            nb->construct(block);
+        else
+            std::memset(block, 0, m_size);
+    } catch (...) {
+        KvRxValue::deallocate(block);
+        throw;
     }
-    return KvRxValue();
+    struct Release {
+        void* block;
+        const IKvRxNonBlittableType* nb;
+        ~Release() {
+            if (nb)
+                nb->destroy(block);
+            KvRxValue::deallocate(block);
+        }
+    } release{block, nb};
+    return KvRxValue(*this, block);
 }
 
+bool KvRxValueType::toValueType(const KvRxValueType& target, const KvRxValue& source,
+                                KvRxValue& result) const {
+    return subToValueType(target, source, result);
+}
+bool KvRxValueType::fromValueType(const KvRxValue& source, KvRxValue& result) const {
+    return subFromValueType(source, result);
+}
+KvAnsiString KvRxValueType::underlyingTypeName(const void* instance) const {
+    return subUnderlyingTypeName(instance);
+}
+KvString KvRxValueType::toString(const void* instance, StringFormat format) const {
+    return subToString(instance, format);
+}
+bool KvRxValueType::isEqual(const void* a, const void* b) const {
+    return subEqualTo(a, b);
+}
+
+KvString KvRxValueType::subToString(const void*, StringFormat) const {
+    return name();
+}
+bool KvRxValueType::subEqualTo(const void* a, const void* b) const {
+    if (!a || !b)
+        return a == b;
+    return std::memcmp(a, b, m_size) == 0;
+}
+bool KvRxValueType::subToValueType(const KvRxValueType&, const KvRxValue&, KvRxValue&) const {
+    return false;
+}
+bool KvRxValueType::subFromValueType(const KvRxValue&, KvRxValue&) const {
+    return false;
+}
+KvAnsiString KvRxValueType::subUnderlyingTypeName(const void*) const {
+    return KvAnsiString();
+}
+
+// -- the platform's own value types -------------------------------------------------------------
 namespace {
+
+bool isTextTarget(const KvRxValueType& target) {
+    return &target == &KvRxValueType::Desc<KvString>::value() ||
+           &target == &KvRxValueType::Desc<KvAnsiString>::value();
+}
+bool textTo(const KvRxValueType& target, const KvString& text, KvRxValue& result) {
+    if (&target == &KvRxValueType::Desc<KvString>::value()) {
+        result = KvRxValue(text);
+        return true;
+    }
+    if (&target == &KvRxValueType::Desc<KvAnsiString>::value()) {
+        result = KvRxValue(KvAnsiString(text, CP_UTF8_45));
+        return true;
+    }
+    return false;
+}
+
+// The number v as a To, when To holds it exactly.
+template <class To, class From>
+bool exactly(From v, To& out) {
+    if constexpr (std::is_floating_point_v<From> && std::is_floating_point_v<To>) {
+        out = To(v);
+        return true;
+    } else if constexpr (std::is_floating_point_v<From>) {
+        const double limit = std::ldexp(1.0, std::numeric_limits<To>::digits);
+        const double low = std::is_signed_v<To> ? -limit : 0.0;
+        if (!(v >= low && v < limit) || std::trunc(v) != v)
+            return false;
+        out = To(v);
+        return true;
+    } else if constexpr (std::is_floating_point_v<To>) {
+        out = To(v);
+        const double limit = std::ldexp(1.0, std::numeric_limits<From>::digits);
+        return out < limit && out >= (std::is_signed_v<From> ? -limit : 0.0) && From(out) == v;
+    } else {
+        if (!std::in_range<To>(v))
+            return false;
+        out = To(v);
+        return true;
+    }
+}
+
+template <class From, class To>
+bool numberTo(const KvRxValueType& target, From v, KvRxValue& result) {
+    if (&target != &KvRxValueType::Desc<To>::value())
+        return false;
+    To out{};
+    if (!exactly(v, out))
+        return false;
+    result = KvRxValue(KvRxValueType::Desc<To>::value(), &out);
+    return true;
+}
+
 template <class T>
-class NumberType : public KvRxValueType {
+class NumberType : public KvRxValueTypePOD<T> {
 public:
-    explicit NumberType(const char16_t* name)
-        : KvRxValueType(name, sizeof(T)) {}
-    KvString toString(const void* payload) const override {
-        if constexpr (std::is_same_v<T, bool>)
-            return *static_cast<const bool*>(payload) ? KvString(u"true") : KvString(u"false");
-        else
-            return KvString::fromUtf8(std::to_string(*static_cast<const T*>(payload)));
+    NumberType(const char16_t* name, uint32_t size)
+        : KvRxValueTypePOD<T>(name, size) {}
+
+protected:
+    KvString subToString(const void* instance, KvRxValueType::StringFormat) const override {
+        if (!instance)
+            return KvString();
+        const T v = *static_cast<const T*>(instance);
+        if constexpr (std::is_same_v<T, bool>) {
+            return v ? KvString(u"true") : KvString(u"false");
+        } else {
+            char buffer[64];
+            const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+            return KvString::fromUtf8(std::string_view(buffer, size_t(end - buffer)));
+        }
+    }
+    bool subToValueType(const KvRxValueType& target, const KvRxValue& source,
+                        KvRxValue& result) const override {
+        if (&source.type() != this)
+            return false;
+        const T v = *static_cast<const T*>(source.valuePtr());
+        if (isTextTarget(target))
+            return textTo(target, this->toString(&v), result);
+        if constexpr (std::is_same_v<T, bool>) {
+            return false;
+        } else {
+            return numberTo<T, int32_t>(target, v, result) ||
+                   numberTo<T, uint32_t>(target, v, result) ||
+                   numberTo<T, int64_t>(target, v, result) ||
+                   numberTo<T, uint64_t>(target, v, result) ||
+                   numberTo<T, double>(target, v, result);
+        }
     }
 };
 
 class VoidType : public KvRxValueType {
 public:
-    VoidType()
-        : KvRxValueType(u"void", 0) {}
-    KvString toString(const void*) const override { return KvString(); }
+    VoidType(const char16_t* name, uint32_t)
+        : KvRxValueType(name, 0) {}
+    KvRxValue defaultValue() const override { return KvRxValue(); }
+
+protected:
+    KvString subToString(const void*, StringFormat) const override { return KvString(); }
 };
 
-class NarrowTextType : public KvRxValueType {
+class NarrowTextType : public KvRxValueTypePOD<const char*> {
 public:
-    NarrowTextType()
-        : KvRxValueType(u"const char*", sizeof(const char*)) {}
-    KvString toString(const void* payload) const override {
-        const char* text = *static_cast<const char* const*>(payload);
-        return KvString::fromUtf8(text ? text : "");
+    NarrowTextType(const char16_t* name, uint32_t size)
+        : KvRxValueTypePOD(name, size) {}
+
+protected:
+    KvString subToString(const void* instance, StringFormat) const override {
+        const char* text = instance ? *static_cast<const char* const*>(instance) : nullptr;
+        return KvString(text ? text : "", CP_UTF8_45);
+    }
+    bool subEqualTo(const void* a, const void* b) const override {
+        if (!a || !b)
+            return a == b;
+        const char* x = *static_cast<const char* const*>(a);
+        const char* y = *static_cast<const char* const*>(b);
+        return x == y || (x && y && std::strcmp(x, y) == 0);
+    }
+    bool subToValueType(const KvRxValueType& target, const KvRxValue& source,
+                        KvRxValue& result) const override {
+        if (&source.type() != this)
+            return false;
+        const char* text = *static_cast<const char* const*>(source.valuePtr());
+        if (&target == &KvRxValueType::Desc<KvAnsiString>::value()) {
+            result = KvRxValue(KvAnsiString(text ? text : ""));
+            return true;
+        }
+        return &target == &KvRxValueType::Desc<KvString>::value() &&
+               textTo(target, KvString(text ? text : "", CP_UTF8_45), result);
     }
 };
 
-class WideTextType : public KvRxValueType {
+class StringType : public KvRxNonBlittableType<KvString> {
 public:
-    WideTextType()
-        : KvRxValueType(u"const char16_t*", sizeof(const char16_t*)) {}
-    KvString toString(const void* payload) const override {
-        return KvString(*static_cast<const char16_t* const*>(payload));
+    StringType(const char16_t* name, uint32_t size)
+        : KvRxNonBlittableType(name, size) {}
+
+protected:
+    KvString subToString(const void* instance, StringFormat) const override {
+        return instance ? *static_cast<const KvString*>(instance) : KvString();
+    }
+    bool subToValueType(const KvRxValueType& target, const KvRxValue& source,
+                        KvRxValue& result) const override {
+        if (&source.type() != this || &target != &KvRxValueType::Desc<KvAnsiString>::value())
+            return false;
+        return textTo(target, *static_cast<const KvString*>(source.valuePtr()), result);
     }
 };
 
-class StringType : public KvRxNonTrivialValueType<KvString> {
+class AnsiStringType : public KvRxNonBlittableType<KvAnsiString> {
 public:
-    StringType()
-        : KvRxNonTrivialValueType(u"KvString") {}
-    KvString toString(const void* payload) const override {
-        return *static_cast<const KvString*>(payload);
+    AnsiStringType(const char16_t* name, uint32_t size)
+        : KvRxNonBlittableType(name, size) {}
+
+protected:
+    KvString subToString(const void* instance, StringFormat) const override {
+        return instance ? static_cast<const KvAnsiString*>(instance)->toKvString() : KvString();
+    }
+    bool subToValueType(const KvRxValueType& target, const KvRxValue& source,
+                        KvRxValue& result) const override {
+        if (&source.type() != this || &target != &KvRxValueType::Desc<KvString>::value())
+            return false;
+        result = KvRxValue(static_cast<const KvAnsiString*>(source.valuePtr())->toKvString());
+        return true;
     }
 };
 
-class AnsiStringType : public KvRxNonTrivialValueType<KvAnsiString> {
+template <class E>
+class ArrayType : public KvRxNonBlittableType<KvArray<E>> {
 public:
-    AnsiStringType()
-        : KvRxNonTrivialValueType(u"KvAnsiString") {}
-    KvString toString(const void* payload) const override {
-        return static_cast<const KvAnsiString*>(payload)->toKvString();
-    }
+    ArrayType(const char16_t* name, uint32_t size)
+        : KvRxNonBlittableType<KvArray<E>>(name, size) {}
 };
-
-// Descriptors live for the whole process: values may outlive any library's statics.
-template <class T, class... A>
-const KvRxValueType& keep(A... args) {
-    static const KvRxValueType* s_type = new T(args...);
-    return *s_type;
-}
 } // namespace
 
-#define KV_DEFINE_NUMBER_TYPE(T, Name)                                                             \
-    const KvRxValueType& KvRxValueType::Desc<T>::value() {                                         \
-        static const KvRxValueType* s_type = new NumberType<T>(Name);                              \
-        return *s_type;                                                                            \
+void kvrxRemoveValueTypeName(const char16_t* name) noexcept {
+    try {
+        KvRxObjectPtr removed = kvrxClassDictionary()->remove(KvString(name));
+    } catch (...) {
+        // The entry leaves the dictionary with the type's destructor all the same.
     }
-
-const KvRxValueType& KvRxValueType::Desc<void>::value() {
-    return keep<VoidType>();
-}
-KV_DEFINE_NUMBER_TYPE(bool, u"bool")
-KV_DEFINE_NUMBER_TYPE(int8_t, u"int8_t")
-KV_DEFINE_NUMBER_TYPE(uint8_t, u"uint8_t")
-KV_DEFINE_NUMBER_TYPE(int16_t, u"int16_t")
-KV_DEFINE_NUMBER_TYPE(uint16_t, u"uint16_t")
-KV_DEFINE_NUMBER_TYPE(int32_t, u"int32_t")
-KV_DEFINE_NUMBER_TYPE(uint32_t, u"uint32_t")
-KV_DEFINE_NUMBER_TYPE(int64_t, u"int64_t")
-KV_DEFINE_NUMBER_TYPE(uint64_t, u"uint64_t")
-KV_DEFINE_NUMBER_TYPE(float, u"float")
-KV_DEFINE_NUMBER_TYPE(double, u"double")
-const KvRxValueType& KvRxValueType::Desc<const char*>::value() {
-    return keep<NarrowTextType>();
-}
-const KvRxValueType& KvRxValueType::Desc<const char16_t*>::value() {
-    return keep<WideTextType>();
-}
-const KvRxValueType& KvRxValueType::Desc<KvString>::value() {
-    return keep<StringType>();
-}
-const KvRxValueType& KvRxValueType::Desc<KvAnsiString>::value() {
-    return keep<AnsiStringType>();
 }
 
 namespace {
-bool storedInline(const KvRxValueType& type) {
-    return type.isTrivial() && type.size() <= 32;
+// void has no size; its slot is keyed by a type of its own.
+struct VoidKey {};
+} // namespace
+const KvRxValueType& KvRxValueType::Desc<void>::value() {
+    using Slot = KvRxValueTypeSlot<VoidKey>;
+    if (Slot::s_done.load(std::memory_order_acquire)) [[likely]]
+        return *Slot::s_type;
+    return kvrxBuildValueType<VoidKey, VoidType>(u"void");
+}
+void KvRxValueType::Desc<void>::del() {}
+
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(bool, NumberType<bool>, u"bool")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(int32_t, NumberType<int32_t>, u"int32_t")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(uint32_t, NumberType<uint32_t>, u"uint32_t")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(int64_t, NumberType<int64_t>, u"int64_t")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(uint64_t, NumberType<uint64_t>, u"uint64_t")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(double, NumberType<double>, u"double")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(const char*, NarrowTextType, u"const char*")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvString, StringType, u"KvString")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvAnsiString, AnsiStringType, u"KvAnsiString")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<int>, ArrayType<int>, u"KvArray<int>")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<double>, ArrayType<double>, u"KvArray<double>")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<KvAnsiString>, ArrayType<KvAnsiString>,
+                                 u"KvArray<KvAnsiString>")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<KvArray<int>>, ArrayType<KvArray<int>>,
+                                 u"KvArray<KvArray<int>>")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<KvArray<double>>, ArrayType<KvArray<double>>,
+                                 u"KvArray<KvArray<double>>")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<KvRxValue>, ArrayType<KvRxValue>, u"KvArray<KvRxValue>")
+
+// -- KvRxValue ----------------------------------------------------------------------------------
+namespace {
+uintptr_t voidBits() {
+    return reinterpret_cast<uintptr_t>(&KvRxValueType::Desc<void>::value());
 }
 } // namespace
 
-KvRxValue::KvRxValue()
-    : m_type(&KvRxValueType::Desc<void>::value()) {
-    std::memset(m_inline, 0, sizeof m_inline);
+void* KvRxValue::allocate(size_t size) {
+    return kvrxAllocOrThrow(size);
 }
+void KvRxValue::deallocate(void* block) noexcept {
+    kvrxFree(block);
+}
+
+KvRxValue::KvRxValue() noexcept
+    : m_bits(voidBits())
+    , m_data{} {}
 KvRxValue::KvRxValue(const KvRxValueType& type, const void* payload)
     : KvRxValue() {
-    assignFrom(type, payload);
+    init(type, payload);
 }
-KvRxValue::KvRxValue(const char* text)
-    : KvRxValue(KvRxValueType::Desc<const char*>::value(), &text) {}
+KvRxValue::KvRxValue(const KvRxValueType& type, const KvRxValue& bytesOf)
+    : KvRxValue() {
+    if (&type == &bytesOf.type()) {
+        init(type, bytesOf.valuePtr());
+        return;
+    }
+    if (type.nonBlittable())
+        throw KvError(eNotApplicable);
+    const uint32_t size = type.size();
+    if (size == 0)
+        return;
+    const uint32_t sourceSize = bytesOf.isEmpty() ? 0 : bytesOf.type().size();
+    if (size <= kInlineSize) {
+        std::memcpy(m_data, bytesOf.valuePtr() ? bytesOf.valuePtr() : m_data,
+                    std::min(size, sourceSize));
+        m_bits = reinterpret_cast<uintptr_t>(&type);
+        return;
+    }
+    void* block = allocate(size);
+    std::memset(block, 0, size);
+    if (sourceSize)
+        std::memcpy(block, bytesOf.valuePtr(), std::min(size, sourceSize));
+    std::memcpy(m_data, &block, sizeof block);
+    m_bits = reinterpret_cast<uintptr_t>(&type) | kHeap;
+}
+KvRxValue::KvRxValue(int32_t v)
+    : KvRxValue(KvRxValueType::Desc<int32_t>::value(), &v) {}
+KvRxValue::KvRxValue(uint32_t v)
+    : KvRxValue(KvRxValueType::Desc<uint32_t>::value(), &v) {}
+KvRxValue::KvRxValue(int64_t v)
+    : KvRxValue(KvRxValueType::Desc<int64_t>::value(), &v) {}
+KvRxValue::KvRxValue(uint64_t v)
+    : KvRxValue(KvRxValueType::Desc<uint64_t>::value(), &v) {}
 KvRxValue::KvRxValue(double v)
     : KvRxValue(KvRxValueType::Desc<double>::value(), &v) {}
-KvRxValue::KvRxValue(int v)
-    : KvRxValue(KvRxValueType::Desc<int32_t>::value(), &v) {}
-KvRxValue::KvRxValue(const KvAnsiString& v)
-    : KvRxValue(KvRxValueType::Desc<KvAnsiString>::value(), &v) {}
+KvRxValue::KvRxValue(const char* text)
+    : KvRxValue(KvRxValueType::Desc<const char*>::value(), &text) {}
 KvRxValue::KvRxValue(const KvString& v)
     : KvRxValue(KvRxValueType::Desc<KvString>::value(), &v) {}
+KvRxValue::KvRxValue(const KvAnsiString& v)
+    : KvRxValue(KvRxValueType::Desc<KvAnsiString>::value(), &v) {}
+KvRxValue::KvRxValue(const KvArray<int>& v)
+    : KvRxValue(KvRxValueType::Desc<KvArray<int>>::value(), &v) {}
+KvRxValue::KvRxValue(const KvArray<double>& v)
+    : KvRxValue(KvRxValueType::Desc<KvArray<double>>::value(), &v) {}
+KvRxValue::KvRxValue(const KvArray<KvAnsiString>& v)
+    : KvRxValue(KvRxValueType::Desc<KvArray<KvAnsiString>>::value(), &v) {}
+KvRxValue::KvRxValue(const KvArray<KvArray<int>>& v)
+    : KvRxValue(KvRxValueType::Desc<KvArray<KvArray<int>>>::value(), &v) {}
+KvRxValue::KvRxValue(const KvArray<KvArray<double>>& v)
+    : KvRxValue(KvRxValueType::Desc<KvArray<KvArray<double>>>::value(), &v) {}
+KvRxValue::KvRxValue(const KvArray<KvRxValue>& v)
+    : KvRxValue(KvRxValueType::Desc<KvArray<KvRxValue>>::value(), &v) {}
 KvRxValue::KvRxValue(const KvRxValue& other)
     : KvRxValue() {
-    assignFrom(*other.m_type, other.valuePtr());
+    init(other.type(), other.valuePtr());
 }
 KvRxValue::KvRxValue(KvRxValue&& other) noexcept
-    : m_type(other.m_type) {
-    std::memcpy(m_inline, other.m_inline, sizeof m_inline);
-    other.m_type = &KvRxValueType::Desc<void>::value();
-    std::memset(other.m_inline, 0, sizeof other.m_inline);
+    : KvRxValue() {
+    moveFrom(other);
 }
 KvRxValue& KvRxValue::operator=(const KvRxValue& other) {
     if (this != &other) {
         KvRxValue copy(other);
-        *this = std::move(copy);
+        swap(copy);
     }
     return *this;
 }
 KvRxValue& KvRxValue::operator=(KvRxValue&& other) noexcept {
     if (this != &other) {
-        clear();
-        m_type = other.m_type;
-        std::memcpy(m_inline, other.m_inline, sizeof m_inline);
-        other.m_type = &KvRxValueType::Desc<void>::value();
-        std::memset(other.m_inline, 0, sizeof other.m_inline);
+        reset();
+        moveFrom(other);
     }
     return *this;
 }
 KvRxValue::~KvRxValue() {
-    clear();
+    reset();
+}
+void KvRxValue::swap(KvRxValue& other) noexcept {
+    if (this == &other)
+        return;
+    KvRxValue held(std::move(*this));
+    moveFrom(other);
+    other.moveFrom(held);
 }
 
 bool KvRxValue::isEmpty() const {
-    return m_type == &KvRxValueType::Desc<void>::value();
+    return typePtr() == &KvRxValueType::Desc<void>::value();
+}
+
+void* KvRxValue::place() const {
+    if (m_bits & kHeap) {
+        void* block;
+        std::memcpy(&block, m_data, sizeof block);
+        return block;
+    }
+    return const_cast<unsigned char*>(m_data);
 }
 
 const void* KvRxValue::valuePtr() const {
-    if (isEmpty())
-        return nullptr;
-    if (storedInline(*m_type))
-        return m_inline;
-    void* heap;
-    std::memcpy(&heap, m_inline, sizeof heap);
-    return heap;
+    return isEmpty() ? nullptr : place();
 }
 
-void KvRxValue::assignFrom(const KvRxValueType& type, const void* payload) {
-    clear();
-    if (type.size() == 0 || !payload) {
-        m_type = &KvRxValueType::Desc<void>::value();
+void KvRxValue::init(const KvRxValueType& type, const void* payload) {
+    if (!payload || type.size() == 0)
         return;
+    const IKvRxNonBlittableType* nb = type.nonBlittable();
+    const uint32_t size = type.size();
+    const bool heap = size > kInlineSize || (nb && !nb->relocatable());
+    void* target = heap ? allocate(size) : m_data;
+    try {
+        if (nb)
+            nb->copy(target, payload);
+        else
+            std::memcpy(target, payload, size);
+    } catch (...) {
+        if (heap)
+            deallocate(target);
+        else
+            std::memset(m_data, 0, sizeof m_data);
+        throw;
     }
-    if (storedInline(type)) {
-        std::memcpy(m_inline, payload, type.size());
-    } else {
-        void* heap = kvrxAlloc(type.size());
-        if (!heap)
-            throw std::bad_alloc();
-        try {
-            type.construct(heap, payload);
-        } catch (...) {
-            kvrxFree(heap);
-            throw;
-        }
-        std::memcpy(m_inline, &heap, sizeof heap);
+    uintptr_t bits = reinterpret_cast<uintptr_t>(&type);
+    if (nb)
+        bits |= kNonBlittable;
+    if (heap) {
+        std::memcpy(m_data, &target, sizeof target);
+        bits |= kHeap;
     }
-    m_type = &type;
+    m_bits = bits;
 }
 
-void KvRxValue::clear() {
-    if (!isEmpty() && !storedInline(*m_type)) {
-        void* heap;
-        std::memcpy(&heap, m_inline, sizeof heap);
-        m_type->destroy(heap);
-        kvrxFree(heap);
+void KvRxValue::reset() noexcept {
+    if (m_bits & (kHeap | kNonBlittable)) {
+        void* payload = place();
+        if (m_bits & kNonBlittable)
+            typePtr()->nonBlittable()->destroy(payload);
+        if (m_bits & kHeap)
+            deallocate(payload);
     }
-    m_type = &KvRxValueType::Desc<void>::value();
-    std::memset(m_inline, 0, sizeof m_inline);
+    m_bits = voidBits();
+    std::memset(m_data, 0, sizeof m_data);
+}
+
+void KvRxValue::moveFrom(KvRxValue& other) noexcept {
+    if ((other.m_bits & kNonBlittable) && !(other.m_bits & kHeap))
+        other.typePtr()->nonBlittable()->relocate(m_data, other.m_data);
+    else
+        std::memcpy(m_data, other.m_data, sizeof m_data);
+    m_bits = other.m_bits;
+    other.m_bits = voidBits();
+    std::memset(other.m_data, 0, sizeof other.m_data);
+}
+
+const KvRxEnumTag* KvRxValue::getEnumTag() const {
+    const IKvRxEnumeration* enumeration = type().enumeration();
+    if (!enumeration || type().size() < 4)
+        return nullptr;
+    int32_t index;
+    std::memcpy(&index, place(), sizeof index);
+    if (index < 0 || uint32_t(index) >= enumeration->count())
+        return nullptr;
+    return &enumeration->getAt(uint32_t(index));
 }
 
 bool KvRxValue::convertTo(const KvRxValueType& target, KvRxValue& result) const {
-    if (m_type == &target) {
+    if (typePtr() == &target) {
         result = *this;
         return true;
     }
-    if (m_type->toValueType(target, *this, result))
-        return true;
-    return target.fromValueType(*this, result);
+    KvRxValue converted;
+    bool done = type().toValueType(target, *this, converted) && &converted.type() == &target;
+    if (!done) {
+        converted = KvRxValue();
+        done = target.fromValueType(*this, converted) && &converted.type() == &target;
+    }
+    if (done)
+        result = std::move(converted);
+    return done;
+}
+
+KvString KvRxValue::toString(KvRxValueType::StringFormat format) const {
+    return type().toString(valuePtr(), format);
 }
 
 bool operator==(const KvRxValue& a, const KvRxValue& b) {
-    if (a.m_type != b.m_type)
+    if (a.typePtr() != b.typePtr())
         return false;
     if (a.isEmpty())
         return true;
-    return a.m_type->isEqual(a.valuePtr(), b.valuePtr());
+    return a.type().isEqual(a.valuePtr(), b.valuePtr());
 }

@@ -375,3 +375,7 @@ KvString KvString::formatList(const char16_t* fmt, const KvFormatArg* args, size
     }
     return KvString(std::move(out));
 }
+
+int KvString::compare(const char* text) const {
+    return m_text.compare(KvUtf::utf8ToUtf16(text ? text : ""));
+}

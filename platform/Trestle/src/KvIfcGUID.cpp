@@ -1,19 +1,20 @@
 // The runtime value type of KvIfcGUID.
 #include <Trestle/KvIfcGUID.h>
 
+#include <BK_Root/KvRxValueTypeCache.h>
+
 namespace {
-class GuidType : public KvRxValueType {
+class GuidType : public KvRxValueTypePOD<KvIfcGUID> {
 public:
-    GuidType()
-        : KvRxValueType(u"KvIfcGUID", sizeof(KvIfcGUID)) {}
-    KvString toString(const void* payload) const override {
-        const auto* guid = static_cast<const KvIfcGUID*>(payload);
-        return guid->isUnset() ? KvString() : KvString::fromUtf8(guid->toString().str());
+    GuidType(const char16_t* name, uint32_t size)
+        : KvRxValueTypePOD(name, size) {}
+
+protected:
+    KvString subToString(const void* instance, StringFormat) const override {
+        const auto* guid = static_cast<const KvIfcGUID*>(instance);
+        return !guid || guid->isUnset() ? KvString() : KvString::fromUtf8(guid->toString().str());
     }
 };
 } // namespace
 
-const KvRxValueType& KvRxValueType::Desc<KvIfcGUID>::value() {
-    static const GuidType s_type;
-    return s_type;
-}
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvIfcGUID, GuidType, u"KvIfcGUID")

@@ -1,62 +1,61 @@
 // Runtime value types of the SDAI values, and select conversions.
 #include <sdai/ValueTypes.h>
 
+#include <BK_Root/KvRxValueTypeCache.h>
+
 #include <string>
+#include <type_traits>
 
 namespace {
-class ObjectIdType : public KvRxValueType {
+class ObjectIdType : public KvRxValueTypePOD<KvDAIObjectId> {
 public:
-    ObjectIdType()
-        : KvRxValueType(u"KvDAIObjectId", sizeof(KvDAIObjectId)) {}
-    KvString toString(const void* payload) const override {
-        const auto* id = static_cast<const KvDAIObjectId*>(payload);
-        if (id->isNull())
+    ObjectIdType(const char16_t* name, uint32_t size)
+        : KvRxValueTypePOD(name, size) {}
+
+protected:
+    KvString subToString(const void* instance, StringFormat) const override {
+        const auto* id = static_cast<const KvDAIObjectId*>(instance);
+        if (!id || id->isNull())
             return KvString(u"$");
         return KvString::fromUtf8("#" + std::to_string(id->stub()->instanceNumber()));
     }
 };
-class TruthType : public KvRxValueType {
+
+template <class T>
+class TruthType : public KvRxValueTypePOD<T> {
 public:
-    TruthType(const char16_t* name, bool logical)
-        : KvRxValueType(name, 4)
-        , m_logical(logical) {}
-    KvString toString(const void* payload) const override {
-        switch (*static_cast<const int32_t*>(payload)) {
+    TruthType(const char16_t* name, uint32_t size)
+        : KvRxValueTypePOD<T>(name, size) {}
+
+protected:
+    KvString subToString(const void* instance, KvRxValueType::StringFormat) const override {
+        switch (instance ? *static_cast<const int32_t*>(instance) : -1) {
         case 0:
             return KvString(u"FALSE");
         case 1:
             return KvString(u"TRUE");
         case 2:
-            return m_logical ? KvString(u"UNKNOWN") : KvString();
+            return std::is_same_v<T, KvDAI::Logical> ? KvString(u"UNKNOWN") : KvString();
         default:
             return KvString();
         }
     }
+};
 
-private:
-    bool m_logical;
+// The types without a text of their own.
+template <class T>
+class PlainType : public KvRxValueTypePOD<T> {
+public:
+    PlainType(const char16_t* name, uint32_t size)
+        : KvRxValueTypePOD<T>(name, size) {}
 };
 } // namespace
 
-const KvRxValueType& KvRxValueType::Desc<KvDAIObjectId>::value() {
-    static const ObjectIdType s_type;
-    return s_type;
-}
-const KvRxValueType& KvRxValueType::Desc<KvDAI::Boolean>::value() {
-    static const TruthType s_type(u"KvDAI::Boolean", false);
-    return s_type;
-}
-const KvRxValueType& KvRxValueType::Desc<KvDAI::Logical>::value() {
-    static const TruthType s_type(u"KvDAI::Logical", true);
-    return s_type;
-}
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvDAIObjectId, ObjectIdType, u"KvDAIObjectId")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvDAI::Boolean, TruthType<KvDAI::Boolean>, u"KvDAI::Boolean")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvDAI::Logical, TruthType<KvDAI::Logical>, u"KvDAI::Logical")
 
-// The types without a text of their own.
-#define KV_SDAI_PLAIN_VALUE_TYPE(T, Name)                                                          \
-    const KvRxValueType& KvRxValueType::Desc<T>::value() {                                         \
-        static const KvRxValueType s_type(Name, sizeof(T));                                        \
-        return s_type;                                                                             \
-    }
+#define KV_SDAI_PLAIN_VALUE_TYPE(T, Name) KV_RX_DEFINE_PLATFORM_VALUE_TYPE(T, PlainType<T>, Name)
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::EnumValueInfo, u"KvDAI::EnumValueInfo")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::AttributeDataBlock, u"KvDAI::AttributeDataBlock")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::AttributeDataBlock*, u"KvDAI::AttributeDataBlock*")

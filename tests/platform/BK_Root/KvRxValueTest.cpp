@@ -45,6 +45,9 @@ TEST(RxValueTest, CopyMoveAndEquality) {
     EXPECT_TRUE(a == c);
     KvRxValue converted;
     EXPECT_TRUE(a.convertTo(a.type(), converted));
-    EXPECT_FALSE(a.convertTo(KvRxValueType::Desc<KvString>::value(), converted));
+    EXPECT_TRUE(a.convertTo(KvRxValueType::Desc<KvString>::value(), converted));
+    EXPECT_EQ(*converted.getPtr<KvString>(), KvString(u"1"));
+    EXPECT_FALSE(a.convertTo(KvRxValueType::Desc<KvArray<int>>::value(), converted));
+    EXPECT_EQ(*converted.getPtr<KvString>(), KvString(u"1")) << "a refusal leaves the result";
 }
 } // namespace

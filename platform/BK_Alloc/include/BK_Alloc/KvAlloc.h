@@ -20,6 +20,10 @@ BK_ALLOC_EXPORT void kvrxFree(void* block);
 /// new-handler installed throws std::bad_alloc, otherwise calls the handler once and returns null.
 BK_ALLOC_EXPORT void* kvrxAllocOrNewHandler(size_t size);
 
+/// The standard allocation loop: asks kvrxAlloc and, while it answers null, calls the installed
+/// new-handler and asks again; with no handler installed throws std::bad_alloc. Never null.
+BK_ALLOC_EXPORT void* kvrxAllocOrThrow(size_t size);
+
 /// Test hooks. Counters are process-wide and atomic.
 namespace KvAllocTest {
 /// Makes the next `count` calls of kvrxAlloc/kvrxRealloc fail (return null).

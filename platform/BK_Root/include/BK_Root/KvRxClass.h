@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+class KvRxDictionary;
 class KvRxMemberCollectionBuilder;
 
 /// Creation function of a runtime class: a new object with one reference, or empty.
@@ -49,7 +50,9 @@ public:
     ClassRegistrationCallback registrationCallback() const;
     KvRxMemberCollectionConstructorPtr memberConstructor() const;
     void* memberConstructorData() const;
-    /// Sets the function that builds the runtime members of the class (and its data).
+    /// Sets the function that builds the runtime members of the class (and its data); members
+    /// built by an earlier one are dropped from the platform's caches (see
+    /// kvrxSetMemberConstructor).
     void setMemberConstructor(KvRxMemberCollectionConstructorPtr builder, void* userData);
 
     /// The extension object this class holds for pProtocolClass, with one reference, or empty.
@@ -62,6 +65,12 @@ public:
     int64_t getXCallCount() const;
 
     struct Impl;
+
+protected:
+    /// A class that is not registered by name (value types enter the class dictionary
+    /// themselves).
+    KvRxClass(const KvString& name, KvRxClass* pParentClass,
+              KvRxMemberCollectionConstructorPtr memberConstructor, void* userData);
 
 private:
     friend struct KvRxClassAccess;
@@ -84,10 +93,16 @@ newKvRxClass(const KvString& name, KvRxClass* pParentClass,
 /// a null parent. Throws KvError(eNotInitializedYet, 255) for a class that is not registered.
 BK_ROOT_EXPORT void deleteKvRxClass(KvRxClass* pClass);
 
-/// The registered class of that name, or null.
+/// The class of that name in the class dictionary (the latest entered when two share it), or
+/// null.
 BK_ROOT_EXPORT KvRxClass* kvrxFindClass(const KvString& name);
-/// Number of classes in the platform class dictionary.
+/// Number of entries in the platform class dictionary.
 BK_ROOT_EXPORT int32_t kvrxRegisteredClassCount();
+/// The platform class dictionary: every registered class and every value type, by name. Two
+/// value types may share one name (getAt and remove by name then act on the latest entered);
+/// removal by name or id is noexcept and hands back the removed object or null. Only runtime
+/// classes can be stored.
+BK_ROOT_EXPORT KvSmartPtr<KvRxDictionary> kvrxClassDictionary();
 /// The class of a platform type, registered on first use and kept for the life of the process.
 BK_ROOT_EXPORT KvRxClass* kvrxBuiltinClass(const char16_t* name, KvRxClass* pParentClass,
                                            KvPseudoConstructorType pseudoConstructor = nullptr);

@@ -41,6 +41,8 @@ public:
     virtual KvRxObjectPtr putAt(uint32_t id, KvRxObject* pValue) = 0;
     /// Renames an entry; false when the old key is missing or the new one is taken.
     virtual bool resetKey(uint32_t id, const KvString& newKey) = 0;
+    /// Takes the entry out and hands back its value (null when there is none). The platform's
+    /// dictionaries never throw here.
     virtual KvRxObjectPtr remove(const KvString& key) = 0;
     virtual KvRxObjectPtr remove(uint32_t id) = 0;
     virtual bool has(const KvString& key) const = 0;

@@ -46,6 +46,22 @@ public:
         return KvSmartPtr<TInterface>(static_cast<TInterface*>(obj), kKvRxObjAttach);
     }
 
+    /// A new object with one reference (owned by the result), never empty: the memory comes from
+    /// the standard allocation loop (retried while a new-handler is installed, std::bad_alloc
+    /// when none is).
+    template <class... Args>
+    static KvSmartPtr<TInterface> newObject(Args&&... args) {
+        void* block = kvrxAllocOrThrow(sizeof(KvRxObjectImpl));
+        KvRxObjectImpl* obj;
+        try {
+            obj = ::new (block) KvRxObjectImpl(std::forward<Args>(args)...);
+        } catch (...) {
+            kvrxFree(block);
+            throw;
+        }
+        return KvSmartPtr<TInterface>(static_cast<TInterface*>(obj), kKvRxObjAttach);
+    }
+
     static void* operator new(size_t size) {
         void* block = kvrxAlloc(size);
         if (!block)

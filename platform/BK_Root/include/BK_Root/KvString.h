@@ -154,6 +154,8 @@ public:
 
     // Comparison: code-unit order; iCompare ignores ASCII and Latin-1 letter case.
     int compare(const KvString& other) const { return m_text.compare(other.m_text); }
+    /// Compared with an 8-bit text in UTF-8 (null counts as empty).
+    int compare(const char* text) const;
     int iCompare(const KvString& other) const;
 
     KvString& operator+=(const KvString& other) {

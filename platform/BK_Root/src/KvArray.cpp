@@ -1,0 +1,4 @@
+// The shared empty buffer of every KvArray.
+#include <BK_Root/KvArray.h>
+
+constinit KvArrayBuffer KvArrayBuffer::g_empty_array_buffer{{1}, 0, 0, 0};
