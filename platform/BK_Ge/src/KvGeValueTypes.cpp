@@ -3,16 +3,7 @@
 
 #include <BK_Root/KvRxValueTypeCache.h>
 
-namespace {
-template <class T>
-class GeometryType : public KvRxValueTypePOD<T> {
-public:
-    GeometryType(const char16_t* name, uint32_t size)
-        : KvRxValueTypePOD<T>(name, size) {}
-};
-} // namespace
-
-#define KV_GE_VALUE_TYPE(T) KV_RX_DEFINE_PLATFORM_VALUE_TYPE(T, GeometryType<T>, u"" #T)
+#define KV_GE_VALUE_TYPE(T) KV_RX_DEFINE_PLATFORM_VALUE_TYPE(T, KvRxValueTypePOD<T>, u"" #T)
 KV_GE_VALUE_TYPE(KvGePoint2d)
 KV_GE_VALUE_TYPE(KvGePoint3d)
 KV_GE_VALUE_TYPE(KvGeVector2d)

@@ -41,21 +41,15 @@ protected:
         }
     }
 };
-
-// The types without a text of their own.
-template <class T>
-class PlainType : public KvRxValueTypePOD<T> {
-public:
-    PlainType(const char16_t* name, uint32_t size)
-        : KvRxValueTypePOD<T>(name, size) {}
-};
 } // namespace
 
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvDAIObjectId, ObjectIdType, u"KvDAIObjectId")
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvDAI::Boolean, TruthType<KvDAI::Boolean>, u"KvDAI::Boolean")
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvDAI::Logical, TruthType<KvDAI::Logical>, u"KvDAI::Logical")
 
-#define KV_SDAI_PLAIN_VALUE_TYPE(T, Name) KV_RX_DEFINE_PLATFORM_VALUE_TYPE(T, PlainType<T>, Name)
+// The types without a text of their own.
+#define KV_SDAI_PLAIN_VALUE_TYPE(T, Name)                                                          \
+    KV_RX_DEFINE_PLATFORM_VALUE_TYPE(T, KvRxValueTypePOD<T>, Name)
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::EnumValueInfo, u"KvDAI::EnumValueInfo")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::AttributeDataBlock, u"KvDAI::AttributeDataBlock")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::AttributeDataBlock*, u"KvDAI::AttributeDataBlock*")

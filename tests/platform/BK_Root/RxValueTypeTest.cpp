@@ -177,6 +177,7 @@ void expectOneCopyAndOneDestructionPerValue(bool inlineExpected) {
     P payload;
     payload.bytes[0] = 7;
     P::copies = P::constructed = P::destroyed = 0;
+    const KvRxValue empty; // the platform's own types are built once and kept: not counted below
     KvAllocTest::reset();
     {
         KvRxValue a(type, &payload);

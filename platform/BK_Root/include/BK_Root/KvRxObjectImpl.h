@@ -36,14 +36,7 @@ public:
         void* block = kvrxAllocOrNewHandler(sizeof(KvRxObjectImpl));
         if (!block)
             return KvSmartPtr<TInterface>();
-        KvRxObjectImpl* obj;
-        try {
-            obj = ::new (block) KvRxObjectImpl(std::forward<Args>(args)...);
-        } catch (...) {
-            kvrxFree(block);
-            throw;
-        }
-        return KvSmartPtr<TInterface>(static_cast<TInterface*>(obj), kKvRxObjAttach);
+        return constructIn(block, std::forward<Args>(args)...);
     }
 
     /// A new object with one reference (owned by the result), never empty: the memory comes from
@@ -51,15 +44,7 @@ public:
     /// when none is).
     template <class... Args>
     static KvSmartPtr<TInterface> newObject(Args&&... args) {
-        void* block = kvrxAllocOrThrow(sizeof(KvRxObjectImpl));
-        KvRxObjectImpl* obj;
-        try {
-            obj = ::new (block) KvRxObjectImpl(std::forward<Args>(args)...);
-        } catch (...) {
-            kvrxFree(block);
-            throw;
-        }
-        return KvSmartPtr<TInterface>(static_cast<TInterface*>(obj), kKvRxObjAttach);
+        return constructIn(kvrxAllocOrThrow(sizeof(KvRxObjectImpl)), std::forward<Args>(args)...);
     }
 
     static void* operator new(size_t size) {
@@ -73,6 +58,19 @@ public:
     static void operator delete(void*, void*) {}
 
 private:
+    // Constructs the object in `block`, which goes back to the allocator when construction throws.
+    template <class... Args>
+    static KvSmartPtr<TInterface> constructIn(void* block, Args&&... args) {
+        KvRxObjectImpl* obj;
+        try {
+            obj = ::new (block) KvRxObjectImpl(std::forward<Args>(args)...);
+        } catch (...) {
+            kvrxFree(block);
+            throw;
+        }
+        return KvSmartPtr<TInterface>(static_cast<TInterface*>(obj), kKvRxObjAttach);
+    }
+
     std::atomic<int32_t> m_nRefCounter{0};
 };
 

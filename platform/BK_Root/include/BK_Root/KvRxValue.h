@@ -261,6 +261,13 @@ const T* rxvalue_cast(const KvRxValue* value) {
     return value ? value->getPtr<T>() : nullptr;
 }
 
+/// Equality of two payloads of T by T's == (both null compare equal, one null unequal).
+template <class T>
+requires std::equality_comparable<T>
+bool kvrxEqualPayloads(const void* a, const void* b) {
+    return a && b ? *static_cast<const T*>(a) == *static_cast<const T*>(b) : a == b;
+}
+
 /// A value type whose payload is copied byte by byte; T's == compares when it has one.
 template <class T>
 class KvRxValueTypePOD : public KvRxValueType {
@@ -277,7 +284,7 @@ public:
 protected:
     bool subEqualTo(const void* a, const void* b) const override {
         if constexpr (std::equality_comparable<T>)
-            return a && b ? *static_cast<const T*>(a) == *static_cast<const T*>(b) : a == b;
+            return kvrxEqualPayloads<T>(a, b);
         else
             return KvRxValueType::subEqualTo(a, b);
     }
@@ -322,7 +329,7 @@ public:
 protected:
     bool subEqualTo(const void* a, const void* b) const override {
         if constexpr (std::equality_comparable<T>)
-            return a && b ? *static_cast<const T*>(a) == *static_cast<const T*>(b) : a == b;
+            return kvrxEqualPayloads<T>(a, b);
         else
             return a == b;
     }
