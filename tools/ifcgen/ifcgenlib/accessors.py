@@ -164,9 +164,8 @@ def declarations(schema, e):
         target = pointer_target(a)
         if target:
             if target in skipped:
-                out.append(f"    /// Takes instances of {target}'s class tree only; IfcCartesianPoint and "
-                           "IfcDirection,\n    /// which stand under the host base, go through the id "
-                           "overload.\n")
+                out.append(f"    /// Takes classes under {target} only; IfcCartesianPoint and IfcDirection,\n"
+                           "    /// which stand under the host base, go through the id overload.\n")
             out.append(f"    {pointer_setter_signature(a)};\n")
     for i in carried_inverses(e):
         out.append(f"    {inverse_signature(i)};\n")
