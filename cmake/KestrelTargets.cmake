@@ -85,6 +85,12 @@ function(kestrel_add_module name)
   if(ARG_PUBLIC_LINK)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINK})
   endif()
+  # Modules ship: unused sections are dropped and local symbols are not kept. Sanitizer builds
+  # keep them for their reports.
+  if(NOT KESTREL_ASAN AND NOT KESTREL_TSAN)
+    target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections)
+    target_link_options(${name} PRIVATE -Wl,--gc-sections -Wl,--strip-all)
+  endif()
 endfunction()
 
 # kestrel_add_test(<name> SOURCES ... LINK ... [LABELS ...])
