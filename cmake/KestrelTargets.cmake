@@ -12,6 +12,18 @@ set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
+# kestrel_add_subdirectories(<dir>...): adds each folder of the current one; a folder without a
+# CMakeLists.txt stops the configuration.
+function(kestrel_add_subdirectories)
+  foreach(dir IN LISTS ARGN)
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      file(RELATIVE_PATH where "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+      message(FATAL_ERROR "${where}/CMakeLists.txt is missing")
+    endif()
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
 # Warnings and sanitizers for our own code.
 function(kestrel_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)

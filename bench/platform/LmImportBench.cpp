@@ -1,6 +1,8 @@
 // Import and scene stream speed and memory of the scene toolkit: binary STL, OBJ text, .lsf
 // read and write, and a point cloud. Files are generated once into the temporary folder and read
 // from the page cache.
+#include "../BenchTempDir.h"
+
 #include <LM_Orrery/LM_Orrery.h>
 
 #include <benchmark/benchmark.h>
@@ -17,7 +19,7 @@ namespace {
 
 std::string temp(const char* name) {
     const char* dir = std::getenv("LM_BENCH_DIR");
-    return std::string(dir ? dir : "/tmp") + "/lmbench-" + name;
+    return (dir ? std::string(dir) : benchTempDir()) + "/lmbench-" + name;
 }
 
 size_t heapInUse() {

@@ -4,6 +4,8 @@
 #include "KvLmPointCloudDataSource.h"
 #include "KvPointLineParser.h"
 
+#include "../BenchTempDir.h"
+
 #include <LM_Orrery/LM_Orrery.h>
 
 #include <benchmark/benchmark.h>
@@ -70,7 +72,7 @@ BENCHMARK(BM_ReaderXyz6Fields)->Unit(benchmark::kMillisecond);
 
 // The iterator over a file with the given number of parser threads (1: one core).
 void iteratorPath(benchmark::State& state, bool xyz) {
-    const std::string path = std::string("/tmp/kestrel-pc-bench.") + (xyz ? "xyz" : "pts");
+    const std::string path = benchTempDir() + "/pc-bench." + (xyz ? "xyz" : "pts");
     const std::string body = makeLines(xyz, kLines * 5);
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         if (!xyz)
@@ -107,7 +109,7 @@ BENCHMARK(BM_IteratorXyz6Fields)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // a generated one).
 void BM_ImportFile(benchmark::State& state) {
     const char* env = std::getenv("KESTREL_PC_BENCH_FILE");
-    std::string path = env ? env : "/tmp/kestrel-pc-import.pts";
+    std::string path = env ? std::string(env) : benchTempDir() + "/pc-import.pts";
     if (!env) {
         const std::string body = makeLines(false, kLines * 5);
         if (std::FILE* f = std::fopen(path.c_str(), "wb")) {

@@ -1,14 +1,21 @@
 #!/bin/sh
-# Generates seeded 1M and 10M point files in /tmp, then measures in one run: the reader path
-# (one core), the whole import through lmtool (points/s, peak memory) and the same files parsed
-# by numpy.loadtxt and pandas.read_csv. Usage: run-baseline.sh BUILD_DIR [SIZES]
+# Generates seeded 1M and 10M point files, then measures in one run: the reader path (one core),
+# the whole import through lmtool (points/s, peak memory) and the same files parsed by
+# numpy.loadtxt and pandas.read_csv. Usage: run-baseline.sh BUILD_DIR [SIZES]. The files and the
+# outputs go to a fresh temporary folder, or to $KESTREL_PC_BASELINE_DIR (kept, so the files are
+# generated once).
 set -eu
 build=${1:?usage: run-baseline.sh BUILD_DIR [SIZES]}
 sizes=${2:-"1000000 10000000"}
 bin="$build/bin"
 py=/usr/bin/python3
-out=/tmp/kestrel-pc-baseline
-mkdir -p "$out"
+if [ -n "${KESTREL_PC_BASELINE_DIR:-}" ]; then
+    out=$KESTREL_PC_BASELINE_DIR
+    mkdir -p "$out"
+else
+    out=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-pc-baseline.XXXXXX")
+    trap 'rm -rf "$out"' EXIT
+fi
 
 measure() { # name points command...
     name=$1 points=$2
@@ -31,7 +38,7 @@ inner() { # name points: the parse time the Python run printed, without interpre
 
 for n in $sizes; do
     for ext in pts xyz; do
-        f="/tmp/kestrel-pc-$n.$ext"
+        f="$out/points-$n.$ext"
         [ -f "$f" ] || "$bin/pcgen" --points "$n" --seed 1 "$f"
         skip=0
         [ "$ext" = pts ] && skip=1
