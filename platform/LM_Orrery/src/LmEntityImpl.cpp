@@ -163,6 +163,7 @@ public:
     int32_t getModelType() const override { return prop<int32_t>(K::kModelType, 0); }
     LM_PROP(bool, getSectionable, setSectionable, K::kSectionable, true)
     LM_PROP(bool, getBlocksSelection, setBlocksSelection, K::kBlocksSelection, false)
+    LM_PROP(bool, getGroundShadow, setGroundShadow, K::kGroundShadow, false)
     KvGeMatrix3d getModelingMatrix() const override {
         return prop<KvGeMatrix3d>(K::kModelingMatrix);
     }

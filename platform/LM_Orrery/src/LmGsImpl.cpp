@@ -595,13 +595,12 @@ public:
         r.m_bottom = int32_t((*v)[2]), r.m_top = int32_t((*v)[3]);
         return true;
     }
-    void invalidate() override { m_pending = true; }
+    void invalidate() override { KvLmGsRenderer::invalidateDevice(getId()); }
     void update(bool) override {
         // Draws the frame and presents it to the window the device is set up on.
         KvLmGsRenderer::updateDevice(getId());
-        m_pending = false;
     }
-    bool hasPendingUpdates() const override { return m_pending; }
+    bool hasPendingUpdates() const override { return KvLmGsRenderer::hasPendingFrame(getId()); }
     LM_PROP(bool, getShowFrameRate, setShowFrameRate, K::kShowFrameRate, false)
     KvLmHighlightStyleId getHighlightStyle() const override {
         const KvLmHighlightStyleId id = prop<KvLmHighlightStyleId>(K::kHighlightStyle);
@@ -633,9 +632,6 @@ public:
         }
         return KvLmGsViewId();
     }
-
-private:
-    bool m_pending = true;
 };
 
 } // namespace

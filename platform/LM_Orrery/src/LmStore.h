@@ -365,6 +365,7 @@ enum Key : uint16_t {
     kPaletteData,
     kIndexData,
     kPixelViewport,
+    kGroundShadow,
     kKeyCount
 };
 

@@ -51,6 +51,7 @@ bool KvLmGroundShadow::add(const KvLmModelId& model, const KvLmGsViewId& view, i
     }
     sm->setSectionable(false);
     sm->setNeedSaveInFile(false);
+    sm->setGroundShadow(true);
     // Axes: u and v span the ground, w points up from it.
     const int w = axisPlane == 0 ? 2 : axisPlane == 1 ? 0 : 1;
     const int u = (w + 1) % 3, vv = (w + 2) % 3;

@@ -364,6 +364,24 @@ TEST_F(ViewInputTest, ATimedRedrawDraggerGetsOneTimerUntilItFinishes) {
     EXPECT_EQ(timers(), 0);
 }
 
+TEST_F(ViewInputTest, APendingDeviceIsRefreshedOncePerSecondUntilItStops) {
+    KvLmUIBaseView& view = makeView();
+    EXPECT_FALSE(view.autoUpdateTimer().isActive()) << "a full frame owes nothing";
+    // Frames under a rate nothing keeps to are quick ones, each owing a full frame.
+    activeView()->beginFixedFrameRate(1e9);
+    view.repaintNow();
+    ASSERT_TRUE(view.autoUpdateTimer().isActive());
+    EXPECT_EQ(view.autoUpdateTimer().interval(), 1000);
+    for (int i = 0; i < 3; ++i) {
+        QMetaObject::invokeMethod(&view, "autoUpdateTimeout");
+        EXPECT_TRUE(view.autoUpdateTimer().isActive()) << "still pending: once more in a second";
+    }
+    activeView()->endFixedFrameRate();
+    QMetaObject::invokeMethod(&view, "autoUpdateTimeout");
+    EXPECT_FALSE(view.autoUpdateTimer().isActive()) << "the full frame came: it stops";
+    EXPECT_EQ(KvLmGsRenderer::getLastFrameQuality(view.deviceId()), 0);
+}
+
 TEST_F(ViewInputTest, ClosingWhileRotatingStopsEverythingFirst) {
     KvLmUIBaseView& view = makeView();
     view.runNavigationAction(1); // a tool over the select dragger

@@ -44,11 +44,23 @@ public:
     static double getLastFrameTime(const KvLmGsDeviceId& device);
     /// Whether the last frame was put into a native window.
     static bool wasPresented(const KvLmGsDeviceId& device);
+    /// The quality of the last updateDevice frame: 0 full; 1 without anti-aliasing and big
+    /// shells simplified; 2 the same at half size; 3 at a quarter.
+    static int32_t getLastFrameQuality(const KvLmGsDeviceId& device);
+    /// Marks the device as wanting a new frame (KvLmGsDevice::invalidate).
+    static void invalidateDevice(const KvLmGsDeviceId& device);
+    /// Whether a frame is due: none drawn yet, the device invalidated since, or the last one
+    /// was of reduced quality (KvLmGsDevice::hasPendingUpdates).
+    static bool hasPendingFrame(const KvLmGsDeviceId& device);
     /// Forgets the frame buffer and the window binding of a device (release of its graphics).
     static void releaseDevice(const KvLmGsDeviceId& device);
 
     /// Fixed-frame-rate mode of a view: while on, frames of the view leave out text and thin
-    /// out point clouds to keep up the rate.
+    /// out point clouds, and device frames keep within 1 / framesPerSecond: when a
+    /// full-quality frame took longer, they are drawn without anti-aliasing, with big shells
+    /// simplified (vertices merged on a grid) and at half or a quarter of the size, finer again
+    /// while frames stay well within the budget. The first frame after the mode ends is full
+    /// quality again.
     static void beginFixedFrameRate(const KvLmGsViewId& view, double framesPerSecond);
     static void endFixedFrameRate(const KvLmGsViewId& view);
     static bool isFixedFrameRate(const KvLmGsViewId& view);

@@ -49,6 +49,10 @@ public:
     /// Whether cutting planes clip the model (true by default).
     KV_LM_PROP(bool, getSectionable, setSectionable)
     KV_LM_PROP(bool, getBlocksSelection, setBlocksSelection)
+    /// A ground shadow (false by default): drawn only by devices of kind 0 (OpenGLES2), never
+    /// picked, and, where visual styles are on (device option 12) and the view has a style,
+    /// only when that style's option 24 is set.
+    KV_LM_PROP(bool, getGroundShadow, setGroundShadow)
     virtual KvGeMatrix3d getModelingMatrix() const = 0;
     virtual void setModelingMatrix(const KvGeMatrix3d& matrix, int32_t flag = 0) = 0;
     /// A 64-bit value the caller may store on the model.

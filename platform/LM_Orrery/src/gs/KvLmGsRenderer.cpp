@@ -102,15 +102,52 @@ void downsample(const KvLmRasterFrame& f, int scale, KvLmGsImage& out, int w, in
     }
 }
 
+// Nearest-pixel enlargement of a frame drawn at 1 / `reduce` of w x h.
+void enlarge(const KvLmGsImage& small, int reduce, KvLmGsImage& out, int w, int h) {
+    out = KvLmGsImage(w, h);
+    uint32_t* dst = out.bits();
+    const uint32_t* src = small.bits();
+    const int sw = small.width(), sh = small.height();
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = src + size_t(std::min(y / reduce, sh - 1)) * sw;
+        uint32_t* d = dst + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            d[x] = row[std::min(x / reduce, sw - 1)];
+        }
+    }
+}
+
+// How a frame is drawn: full quality (level 0) or quicker, to keep a fixed frame rate.
+struct Quality {
+    bool antiAlias = true; ///< device option 28 applies
+    int reduce = 1;        ///< drawn at 1 / reduce of the size, then enlarged
+    bool simplify = false; ///< big shells simplified
+};
+
+Quality qualityOfLevel(int level) {
+    switch (level) {
+    case 0:
+        return {};
+    case 1:
+        return {false, 1, true};
+    case 2:
+        return {false, 2, true};
+    default:
+        return {false, 4, true};
+    }
+}
+constexpr int kQuickestLevel = 3;
+
 // Draws a view into a rectangle of the frame (x0, y0 top-left, w x h) on top of its content.
 void drawViewInto(const KvLmGsViewPtr& view, const KvLmGsDevicePtr& dev, KvLmRasterFrame& frame,
-                  int x0, int y0, int w, int h, int scale) {
+                  int x0, int y0, int w, int h, int scale, bool simplify) {
     DrawRequest req;
     req.view = view;
     req.device = dev;
     req.width = w;
     req.height = h;
     req.pixelScale = scale;
+    req.simplify = simplify;
     if (x0 == 0 && y0 == 0 && w == frame.width() && h == frame.height()) {
         frame.clearDepth();
         drawView(req, frame);
@@ -130,13 +167,17 @@ void drawViewInto(const KvLmGsViewPtr& view, const KvLmGsDevicePtr& dev, KvLmRas
     }
 }
 
-int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_t w, int32_t h,
-                KvLmGsImage& out) {
-    if (w <= 0 || h <= 0 || w > kMaxSize || h > kMaxSize) {
+int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_t fullW,
+                int32_t fullH, KvLmGsImage& out, const Quality& quality = Quality()) {
+    if (fullW <= 0 || fullH <= 0 || fullW > kMaxSize || fullH > kMaxSize) {
         return KvLmResult::kInvalidInput;
     }
+    const int reduce = std::max(quality.reduce, 1);
+    const int32_t w = (fullW + reduce - 1) / reduce, h = (fullH + reduce - 1) / reduce;
     const int scale =
-        (!dev.isNull() && dev->getOptionBool(28) && int64_t(w) * h <= 4000000) ? 2 : 1;
+        (quality.antiAlias && !dev.isNull() && dev->getOptionBool(28) && int64_t(w) * h <= 4000000)
+            ? 2
+            : 1;
     const int W = w * scale, H = h * scale;
     // One frame per thread, kept from call to call.
     static thread_local KvLmRasterFrame frameStore;
@@ -168,10 +209,52 @@ int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_
                 continue;
             }
         }
-        drawViewInto(view, dev, frame, x0, y0, vw, vh, scale);
+        drawViewInto(view, dev, frame, x0, y0, vw, vh, scale, quality.simplify);
     }
-    downsample(frame, scale, out, w, h);
+    if (reduce == 1) {
+        downsample(frame, scale, out, w, h);
+        return KvLmResult::kOk;
+    }
+    KvLmGsImage small;
+    downsample(frame, scale, small, w, h);
+    enlarge(small, reduce, out, fullW, fullH);
     return KvLmResult::kOk;
+}
+
+// The frame time a fixed frame rate allows for the device, in milliseconds; 0 when no view it
+// draws is in that mode (or its rate is not a positive number).
+double fixedRateBudget(const KvLmGsDevicePtr& dev) {
+    double budget = 0;
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    for (const KvLmGsViewId& v : viewsToDraw(dev)) {
+        const ViewState* vs = st.findView(v.serial());
+        if (vs && vs->fixedFrameRate && vs->fps > 0 && std::isfinite(vs->fps)) {
+            const double ms = 1000.0 / vs->fps;
+            budget = budget > 0 ? std::min(budget, ms) : ms;
+        }
+    }
+    return budget;
+}
+
+// The quality of the next frame. Without a fixed rate: full. Entering it: full when the last
+// full frame kept to the budget, else without anti-aliasing, simplified and at half size. Then
+// a step quicker after a frame over the budget, a step finer after one under a third of it
+// (full only while full frames keep to the budget).
+int nextLevel(const DeviceState& ds, double budget) {
+    if (budget <= 0) {
+        return 0;
+    }
+    if (!ds.fixedRate) {
+        return ds.fullMs > 0 && ds.fullMs <= budget ? 0 : 2;
+    }
+    int level = ds.level;
+    if (ds.frameMs > budget && level < kQuickestLevel) {
+        ++level;
+    } else if (ds.frameMs * 3 < budget && level > 0 && (level > 1 || ds.fullMs <= budget)) {
+        --level;
+    }
+    return level;
 }
 
 } // namespace
@@ -206,15 +289,21 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     }
     const int32_t w = std::abs(rect.m_right - rect.m_left);
     const int32_t h = std::abs(rect.m_bottom - rect.m_top);
+    const double budget = fixedRateBudget(dev);
+    State& st = State::instance();
+    int level = 0;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex());
+        level = nextLevel(st.device(device.serial()), budget);
+    }
     auto t0 = std::chrono::steady_clock::now();
     KvLmGsImage frame;
-    int32_t rc = compose(dev, KvLmGsViewId(), w, h, frame);
+    int32_t rc = compose(dev, KvLmGsViewId(), w, h, frame, qualityOfLevel(level));
     if (rc != KvLmResult::kOk) {
         return rc;
     }
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    State& st = State::instance();
     double shownMs = ms;
     {
         std::lock_guard<std::mutex> lock(st.mutex());
@@ -240,7 +329,33 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     ds.hasFrame = true;
     ds.frameMs = ms;
     ds.presented = presented;
+    ds.level = level;
+    ds.fixedRate = budget > 0;
+    ds.invalidated = false;
+    if (level == 0) {
+        ds.fullMs = ms;
+    }
     return KvLmResult::kOk;
+}
+
+int32_t KvLmGsRenderer::getLastFrameQuality(const KvLmGsDeviceId& device) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    DeviceState* ds = st.findDevice(device.serial());
+    return ds ? ds->level : 0;
+}
+
+void KvLmGsRenderer::invalidateDevice(const KvLmGsDeviceId& device) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    st.device(device.serial()).invalidated = true;
+}
+
+bool KvLmGsRenderer::hasPendingFrame(const KvLmGsDeviceId& device) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    DeviceState* ds = st.findDevice(device.serial());
+    return !ds || !ds->hasFrame || ds->invalidated || ds->level > 0;
 }
 
 bool KvLmGsRenderer::getLastFrame(const KvLmGsDeviceId& device, KvLmGsImage& image) {

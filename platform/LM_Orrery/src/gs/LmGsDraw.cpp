@@ -533,6 +533,7 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     walk.sceneSize = sceneSizeOf(view);
     walk.onlyModel = req.onlyModel;
     walk.picks = req.picks;
+    walk.simplify = req.simplify && !req.pick;
     if (!req.pick) {
         walk.highlights = highlightsOf(walk.viewId);
     }

@@ -20,7 +20,8 @@ struct DrawRequest {
     /// Frame pixels per screen pixel along each axis (2 when supersampling): line widths, point
     /// sizes and decorations grow with it, so they cover the same screen area.
     int pixelScale = 1;
-    bool pick = false; ///< fill the frame's pick buffers, one pass, no highlight looks
+    bool pick = false;     ///< fill the frame's pick buffers, one pass, no highlight looks
+    bool simplify = false; ///< a quick frame: big shells simplified
     KvLmModelId onlyModel;
     /// Draw only this part of the view (pixels, top-left origin) into a frame of its size;
     /// width 0 for the whole view.

@@ -25,8 +25,28 @@ uint32_t aciColor(int32_t index, uint32_t fallback) {
 
 } // namespace
 
+namespace {
+
+// Ground shadows: only OpenGLES2 devices draw them, and a visual style in use must allow them
+// (its option 24).
+bool groundShadowsDrawn(const KvLmGsViewPtr& view) {
+    KvLmGsDevicePtr device = view->getDevice().openObject();
+    if (device.isNull() || device->getDeviceKind() != KvLmGsDeviceKind::kOpenGLES2) {
+        return false;
+    }
+    const KvLmVisualStyleId styleId = view->getVisualStyle();
+    if (!device->getOptionBool(12) || styleId.isNull()) {
+        return true;
+    }
+    KvLmVisualStylePtr style = styleId.openObject();
+    return style.isNull() || style->getOption(24) != 0.0;
+}
+
+} // namespace
+
 void Walker::run() {
     KvLmGsViewPtr& view = m_walk.view;
+    int shadows = -1; // not yet known
     for (int32_t i = 0; i < view->numModels(); ++i) {
         KvLmModelId mid = view->modelAt(i);
         if (!m_walk.onlyModel.isNull() && mid != m_walk.onlyModel) {
@@ -35,6 +55,14 @@ void Walker::run() {
         KvLmModelPtr model = mid.openObject();
         if (model.isNull()) {
             continue;
+        }
+        if (model->getGroundShadow()) {
+            if (shadows < 0) {
+                shadows = groundShadowsDrawn(view) ? 1 : 0;
+            }
+            if (m_walk.picks || shadows == 0) {
+                continue;
+            }
         }
         Frame f;
         f.matrix = model->getModelingMatrix();

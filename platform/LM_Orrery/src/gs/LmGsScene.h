@@ -135,6 +135,8 @@ struct Walk {
     std::vector<PickRecord>* picks = nullptr;
     std::vector<HighlightRecord> highlights;
     bool pickableOnly = false; ///< skip models and entities that cannot be picked
+    /// A quick frame: big shells are drawn simplified.
+    bool simplify = false;
 };
 
 /// Walks every model of the view (and what they hold) into the sink.

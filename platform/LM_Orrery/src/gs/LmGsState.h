@@ -17,6 +17,14 @@ struct DeviceState {
     bool hasFrame = false;
     double frameMs = 0;
     bool presented = false;
+    /// Milliseconds of the last full-quality frame (0 before the first one).
+    double fullMs = 0;
+    /// The quality of the last frame: 0 full, higher quicker (see KvLmGsRenderer.cpp).
+    int level = 0;
+    /// The last frame was drawn under a fixed frame rate.
+    bool fixedRate = false;
+    /// invalidate() was called since the last frame.
+    bool invalidated = false;
 };
 
 struct ViewState {

@@ -426,6 +426,134 @@ bool ShellCache::isClosed() {
     return closed == 1;
 }
 
+namespace {
+
+// Vertex clustering: one vertex per occupied grid cell, triangles between three cells.
+std::unique_ptr<ShellLod> clusterShell(const LmStore::Float3& pts,
+                                       const std::vector<uint32_t>& tris,
+                                       const std::vector<uint32_t>& triFace,
+                                       const std::vector<float>& normals, uint32_t grid) {
+    const size_t nv = pts.count();
+    const float* p = pts.xyz.data();
+    float lo[3] = {p[0], p[1], p[2]}, hi[3] = {p[0], p[1], p[2]};
+    for (size_t i = 0; i < nv; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[3 * i + k]);
+            hi[k] = std::max(hi[k], p[3 * i + k]);
+        }
+    }
+    const double span =
+        std::max({double(hi[0]) - lo[0], double(hi[1]) - lo[1], double(hi[2]) - lo[2]});
+    if (!(span > 0.0) || !std::isfinite(span)) {
+        return nullptr;
+    }
+    const double inv = grid / span;
+    const uint32_t side = grid + 1;
+    auto cellOf = [&](size_t i) {
+        uint32_t c[3];
+        for (int k = 0; k < 3; ++k) {
+            c[k] = std::min(uint32_t((p[3 * i + k] - lo[k]) * inv), grid);
+        }
+        return c[0] + side * (c[1] + side * c[2]);
+    };
+    constexpr uint32_t kNone = ~0u;
+    std::vector<uint32_t> cluster(size_t(side) * side * side, kNone);
+    std::vector<uint32_t> of(nv);
+    std::vector<double> sum;
+    std::vector<float> nsum;
+    std::vector<uint32_t> count;
+    for (size_t i = 0; i < nv; ++i) {
+        uint32_t& id = cluster[cellOf(i)];
+        if (id == kNone) {
+            id = uint32_t(count.size());
+            count.push_back(0);
+            sum.insert(sum.end(), {0.0, 0.0, 0.0});
+            nsum.insert(nsum.end(), {0.0f, 0.0f, 0.0f});
+        }
+        of[i] = id;
+        ++count[id];
+        for (int k = 0; k < 3; ++k) {
+            sum[3 * size_t(id) + k] += p[3 * i + k];
+            nsum[3 * size_t(id) + k] += normals[3 * i + k];
+        }
+    }
+    auto lod = std::make_unique<ShellLod>();
+    const size_t nc = count.size();
+    lod->pos.resize(nc * 3);
+    for (size_t c = 0; c < nc; ++c) {
+        for (int k = 0; k < 3; ++k) {
+            lod->pos[3 * c + k] = float(sum[3 * c + k] / count[c]);
+        }
+    }
+    lod->normals = std::move(nsum);
+    // Each surviving triangle once: its cells rotated so the smallest comes first (the winding
+    // stays), sorted, repeats dropped.
+    const bool packable = nc < (uint64_t(1) << 21);
+    std::vector<std::pair<uint64_t, uint32_t>> keys;
+    for (size_t t = 0; t + 2 < tris.size(); t += 3) {
+        uint32_t a = of[tris[t]], b = of[tris[t + 1]], c = of[tris[t + 2]];
+        if (a == b || b == c || a == c) {
+            continue;
+        }
+        while (a > b || a > c) {
+            const uint32_t x = a;
+            a = b, b = c, c = x;
+        }
+        if (!packable) {
+            lod->tris.insert(lod->tris.end(), {a, b, c});
+            lod->triFace.push_back(triFace[t / 3]);
+            continue;
+        }
+        keys.emplace_back(uint64_t(a) << 42 | uint64_t(b) << 21 | c, triFace[t / 3]);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0 && keys[i].first == keys[i - 1].first) {
+            continue;
+        }
+        const uint64_t k = keys[i].first;
+        const uint32_t mask = (1u << 21) - 1;
+        lod->tris.insert(lod->tris.end(),
+                         {uint32_t(k >> 42), uint32_t(k >> 21) & mask, uint32_t(k) & mask});
+        lod->triFace.push_back(keys[i].second);
+    }
+    return lod;
+}
+
+void lodEdges(ShellLod& lod) {
+    std::vector<uint64_t> keys;
+    keys.reserve(lod.tris.size());
+    for (size_t t = 0; t + 2 < lod.tris.size(); t += 3) {
+        for (int k = 0; k < 3; ++k) {
+            const uint64_t a = lod.tris[t + k], b = lod.tris[t + (k + 1) % 3];
+            keys.push_back(a < b ? (a << 32 | b) : (b << 32 | a));
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    lod.edges.reserve(keys.size() * 2);
+    for (uint64_t k : keys) {
+        lod.edges.insert(lod.edges.end(), {uint32_t(k >> 32), uint32_t(k)});
+    }
+    lod.hasEdges = true;
+}
+
+} // namespace
+
+const ShellLod* ShellCache::simplified(const LmStore::Float3& pts, bool wantEdges) {
+    std::lock_guard<std::mutex> lock(m_lodMutex);
+    if (!m_lodTried) {
+        m_lodTried = true;
+        if (tris.size() / 3 >= kSimplifyFrom && normals.size() == pts.count() * 3) {
+            m_lod = clusterShell(pts, tris, triFace, normals, kSimplifyGrid);
+        }
+    }
+    if (m_lod && wantEdges && !m_lod->hasEdges) {
+        lodEdges(*m_lod);
+    }
+    return m_lod.get();
+}
+
 std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
                                        const LmStore::Float3& pts, const std::vector<int32_t>& fl,
                                        bool wantEdges) {

@@ -119,6 +119,18 @@ std::vector<V3> nurbsPoints(int degree, const std::vector<KvGePoint3d>& cps,
                             const std::vector<double>& w, const std::vector<double>& knots,
                             double start, double end);
 
+/// A simplified shell for frames that must be quick: its vertices merged per cell of a grid
+/// over the shell's box (positions and normals averaged), the triangles that still join three
+/// cells (each once, winding kept) and, when asked for, their edges.
+struct ShellLod {
+    std::vector<float> pos; ///< xyz, relative to the shell's base point like the shell's own
+    std::vector<float> normals;
+    std::vector<uint32_t> tris;
+    std::vector<uint32_t> triFace; ///< the face of the shell each triangle stands for
+    std::vector<uint32_t> edges;
+    bool hasEdges = false;
+};
+
 /// Triangles, vertex normals and edges of big shells, kept between frames while the shell is
 /// unchanged (its node's serial, address and revision).
 struct ShellCache {
@@ -132,6 +144,19 @@ struct ShellCache {
 
     /// Closed: every edge of the triangles is shared by exactly two of them.
     bool isClosed();
+
+    /// The simplified shell, made on first use (with its edges when `wantEdges`); null when
+    /// the shell is too small to gain from it or its points span nothing.
+    const ShellLod* simplified(const LmStore::Float3& pts, bool wantEdges);
+    /// Shells with fewer triangles are drawn as they are.
+    static constexpr size_t kSimplifyFrom = 262144;
+    /// Cells along the longest side of the shell's box.
+    static constexpr uint32_t kSimplifyGrid = 160;
+
+private:
+    std::unique_ptr<ShellLod> m_lod;
+    bool m_lodTried = false;
+    std::mutex m_lodMutex;
 };
 
 /// The cached triangulation of a stored shell (its points and face list), with its edges when

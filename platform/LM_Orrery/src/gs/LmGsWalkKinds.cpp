@@ -70,20 +70,45 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
     if (!f || !fl || f->count() == 0 || f->count() > 0x3FFFFFFFu) {
         return false;
     }
-    std::shared_ptr<ShellCache> c = shellCache(it.gid.serial(), n, *f, *fl, it.edges);
+    const Walk& walk = walker.walk();
+    std::shared_ptr<ShellCache> c =
+        shellCache(it.gid.serial(), n, *f, *fl, it.edges && !walk.simplify);
+    // Big shells get their simplified form ready at their first frame, so that the first quick
+    // frame (of a drag) does not have to make it.
+    const ShellLod* lod = c->tris.size() / 3 >= ShellCache::kSimplifyFrom && !walk.picks
+                              ? c->simplified(*f, it.edges && walk.simplify)
+                              : nullptr;
     MeshView v;
-    v.pos = f->xyz.data();
-    v.vertexCount = uint32_t(f->count());
-    if (it.faces) {
-        v.tris = c->tris.data();
-        v.triangleCount = uint32_t(c->tris.size() / 3);
-        v.triFace = c->triFace.data();
-        v.normals = c->normals.data();
-        v.closedSolid = walker.sink().needsClosedness() && c->isClosed();
-    }
-    if (it.edges) {
-        v.edges = c->edges.data();
-        v.edgeCount = uint32_t(c->edges.size() / 2);
+    if (walk.simplify && lod) {
+        v.pos = lod->pos.data();
+        v.vertexCount = uint32_t(lod->pos.size() / 3);
+        if (it.faces) {
+            v.tris = lod->tris.data();
+            v.triangleCount = uint32_t(lod->tris.size() / 3);
+            v.triFace = lod->triFace.data();
+            v.normals = lod->normals.data();
+        }
+        if (it.edges) {
+            v.edges = lod->edges.data();
+            v.edgeCount = uint32_t(lod->edges.size() / 2);
+        }
+    } else {
+        if (it.edges && !c->hasEdges) {
+            c = shellCache(it.gid.serial(), n, *f, *fl, true);
+        }
+        v.pos = f->xyz.data();
+        v.vertexCount = uint32_t(f->count());
+        if (it.faces) {
+            v.tris = c->tris.data();
+            v.triangleCount = uint32_t(c->tris.size() / 3);
+            v.triFace = c->triFace.data();
+            v.normals = c->normals.data();
+            v.closedSolid = walker.sink().needsClosedness() && c->isClosed();
+        }
+        if (it.edges) {
+            v.edges = c->edges.data();
+            v.edgeCount = uint32_t(c->edges.size() / 2);
+        }
     }
     Attr lit = it.attr;
     lit.lit = !d->getDisableLighting();

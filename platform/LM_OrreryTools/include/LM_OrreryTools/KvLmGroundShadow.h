@@ -11,7 +11,9 @@
 /// translucent rectangles under the model's extents on the plane `axisPlane` (0: xy, below
 /// the lowest z; 1: yz, 2: zx), `sizeFactor` times the footprint, `gapFactor` of the
 /// model's height below it, fading out over `softness` of its size, the darkest part of
-/// opacity `darkness`. Only shaded views (render modes 3 to 6) can show it.
+/// opacity `darkness`. Only shaded views can take it (isViewAllowGroundShadow); a shown shadow
+/// is drawn only where faces are shaded (not in render modes 0-2), by OpenGLES2 devices (kind
+/// 0), and under a visual style only when the style's option 24 is set.
 class LM_ORRERYTOOLS_EXPORT KvLmGroundShadow {
 public:
     KvLmGroundShadow() = default;

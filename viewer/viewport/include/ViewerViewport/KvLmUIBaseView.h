@@ -81,6 +81,8 @@ public:
     void setPaintBlocked(bool blocked) { m_paintBlocked = blocked; }
     KvLmUISelectDragger* selectDragger() const { return m_selectDragger; }
     const KvLmDraggerPtr& activeDragger() const { return m_activeDragger; }
+    /// Runs (one 1000 ms shot at a time) while the device reports pending updates.
+    const QTimer& autoUpdateTimer() const { return m_autoUpdateTimer; }
     /// File kind of a file name by its suffix (0 for none or an unknown suffix).
     static int fileKindOf(const QString& fileName);
 
