@@ -264,6 +264,25 @@ public:
             KvLmSelectabilityDef())
     LM_PROP(bool, getSectionable, setSectionable, K::kSectionable, true)
     LM_PROP(bool, getAutoRegen, setAutoRegen, K::kAutoRegen, false)
+    void refresh() override {
+        Node* n = node();
+        if (!n)
+            return;
+        for (LmStore::NodePtr& g : n->children) {
+            if (g->kind != Kind::kGeometry || g->subKind != KvLmGeometryType::kGrid)
+                continue;
+            const KvGePoint3d o = g->getPoint(K::kOrigin);
+            if ((g->getPoint(K::kFirstPoint, KvGePoint3d(1, 0, 0)) - o).isZeroLength() ||
+                (g->getPoint(K::kSecondPoint, KvGePoint3d(0, 1, 0)) - o).isZeroLength()) {
+                const double step = LmScene::automaticGridStep(
+                    n->database(), int32_t(g->getInt(K::kFirstCount, 10)));
+                if (g->getDouble(K::kGridStep, -1.0) != step) {
+                    g->setDouble(K::kGridStep, step);
+                    g->invalidateExtents();
+                }
+            }
+        }
+    }
     LM_PROP(KvLmVisualStyleId, getVisualStyle, setVisualStyle, K::kVisualStyle, KvLmVisualStyleId())
     LM_PROP(std::vector<KvLmGsViewId>, getViews, setViews, K::kViews, std::vector<KvLmGsViewId>())
     bool getShowNormals() const override { return this->template prop<bool>(K::kShowNormals); }

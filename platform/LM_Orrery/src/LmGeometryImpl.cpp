@@ -773,6 +773,24 @@ public:
     LM_PROP(int8_t, getCrossSize, setCrossSize, K::kCrossSize, 0)
     LM_PROP(double, getMinCellArea, setMinCellArea, K::kMinCellArea, 0.0)
     LM_PROP(int32_t, getFlags, setFlags, K::kGridFlags, 0)
+    double getStep() const override {
+        KvGeVector3d a, b;
+        getAxes(a, b);
+        return a.length();
+    }
+    void getAxes(KvGeVector3d& a, KvGeVector3d& b) const override {
+        const KvGePoint3d o = getOrigin();
+        a = getFirstPoint() - o;
+        b = getSecondPoint() - o;
+        if (!a.isZeroLength() && !b.isZeroLength())
+            return;
+        const Node* n = node();
+        double step = n ? n->getDouble(K::kGridStep, 0.0) : 0.0;
+        if (!(step > 0.0) && n)
+            step = LmScene::automaticGridStep(n->database(), getFirstCount());
+        a = KvGeVector3d(step, 0, 0);
+        b = KvGeVector3d(0, step, 0);
+    }
 };
 
 class ColoredShapeImpl : public GeometryImpl<KvLmColoredShapeData> {

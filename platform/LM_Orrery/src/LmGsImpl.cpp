@@ -12,12 +12,37 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 namespace LmImpl {
 
 namespace K = LmStore;
 
 namespace {
+
+// The counters of every device by serial, for the life of the process.
+class Counters {
+public:
+    static Counters& instance() {
+        static Counters s;
+        return s;
+    }
+    template <class F>
+    void change(uint64_t device, F f) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        f(m_counters[device]);
+    }
+    KvLmGsDeviceCounters get(uint64_t device) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_counters.find(device);
+        return it == m_counters.end() ? KvLmGsDeviceCounters() : it->second;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<uint64_t, KvLmGsDeviceCounters> m_counters;
+};
 
 class ViewImpl : public ObjectImpl<KvLmGsView> {
 public:
@@ -205,8 +230,22 @@ public:
         return r;
     }
 
-    LM_PROP(int32_t, getRenderMode, setRenderMode, K::kRenderMode, 0)
+    int32_t getRenderMode() const override { return prop<int32_t>(K::kRenderMode, 0); }
+    void setRenderMode(const int32_t& mode) override {
+        if (Node* n = node()) {
+            n->props.erase(K::kVisualStyle);
+            setProp<int32_t>(K::kRenderMode, mode);
+        }
+    }
     LM_PROP(KvLmVisualStyleId, getVisualStyle, setVisualStyle, K::kVisualStyle, KvLmVisualStyleId())
+    void regen() override {
+        Node* n = node();
+        if (!n || !n->parent)
+            return;
+        LmScene::regenerateModels(n->database(), models());
+        Counters::instance().change(n->parent->serial,
+                                    [](KvLmGsDeviceCounters& c) { ++c.m_regenView; });
+    }
     LM_PROP(KvLmGsViewBackgroundId, getBackground, setBackground, K::kBackground,
             KvLmGsViewBackgroundId())
     LM_PROP(int32_t, getLineWeightMode, setLineWeightMode, K::kLineWeightMode, 0)
@@ -573,6 +612,7 @@ public:
         n->setInt(K::kNativeWindow, handle);
         n->setInt(K::kDeviceKind, kind);
         resize(rect);
+        Counters::instance().change(m_serial, [](KvLmGsDeviceCounters& c) { ++c.m_setups; });
         return KvLmResult::kOk;
     }
     int64_t getNativeWindow() const override { return prop<int64_t>(K::kNativeWindow, 0); }
@@ -595,12 +635,41 @@ public:
         r.m_bottom = int32_t((*v)[2]), r.m_top = int32_t((*v)[3]);
         return true;
     }
-    void invalidate() override { KvLmGsRenderer::invalidateDevice(getId()); }
+    void invalidate() override {
+        KvLmGsRenderer::invalidateDevice(getId());
+        Counters::instance().change(m_serial, [](KvLmGsDeviceCounters& c) { ++c.m_invalidations; });
+    }
     void update(bool) override {
         // Draws the frame and presents it to the window the device is set up on.
         KvLmGsRenderer::updateDevice(getId());
+        Counters::instance().change(m_serial, [](KvLmGsDeviceCounters& c) { ++c.m_updates; });
     }
     bool hasPendingUpdates() const override { return KvLmGsRenderer::hasPendingFrame(getId()); }
+    void regenAll() override {
+        Node* n = node();
+        if (!n)
+            return;
+        std::vector<uint64_t> models;
+        if (Node* db = n->database())
+            for (const LmStore::NodePtr& c : db->children)
+                if (c->kind == Kind::kModel)
+                    models.push_back(c->serial);
+        LmScene::regenerateModels(n->database(), models);
+        Counters::instance().change(m_serial, [](KvLmGsDeviceCounters& c) { ++c.m_regenAll; });
+    }
+    void regenVisible() override {
+        Node* n = node();
+        if (!n)
+            return;
+        std::vector<uint64_t> models;
+        for (uint64_t v : added())
+            if (const Node* view = n->child(v))
+                for (uint64_t m : view->getRefs(K::kModels))
+                    models.push_back(m);
+        LmScene::regenerateModels(n->database(), models);
+        Counters::instance().change(m_serial, [](KvLmGsDeviceCounters& c) { ++c.m_regenVisible; });
+    }
+    KvLmGsDeviceCounters getCounters() const override { return Counters::instance().get(m_serial); }
     LM_PROP(bool, getShowFrameRate, setShowFrameRate, K::kShowFrameRate, false)
     KvLmHighlightStyleId getHighlightStyle() const override {
         const KvLmHighlightStyleId id = prop<KvLmHighlightStyleId>(K::kHighlightStyle);

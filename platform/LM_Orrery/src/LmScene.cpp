@@ -298,4 +298,51 @@ void zoomViewToExtents(Node* view, const KvGeExtents3d& ext) {
     }
 }
 
+double automaticGridStep(const Node* db, int32_t count) {
+    if (!db)
+        return 0.0;
+    KvGeExtents3d all;
+    for (const LmStore::NodePtr& c : db->children) {
+        if (c->kind != Kind::kModel || c->name.left(1) == KvString(u"$"))
+            continue;
+        KvGeExtents3d e;
+        if (containerExtents(c.get(), e))
+            all.addExt(e);
+    }
+    if (!all.isValidExtents())
+        return 0.0;
+    // The lines run from the origin, so they must reach the far side of the models.
+    double reach = 0.0;
+    for (const KvGePoint3d& p : {all.minPoint(), all.maxPoint()})
+        reach = std::max({reach, std::abs(p.x), std::abs(p.y)});
+    const double raw = reach / std::max(count, 1);
+    if (!(raw > 0.0) || !std::isfinite(raw))
+        return 0.0;
+    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * decade >= raw * (1.0 - 1e-9))
+            return m * decade;
+    return 10.0 * decade;
+}
+
+void regenerate(Node* n) {
+    if (!n)
+        return;
+    n->extentsValid = false;
+    ++n->revision;
+    for (LmStore::NodePtr& c : n->children)
+        regenerate(c.get());
+}
+
+void regenerateModels(Node* db, const std::vector<uint64_t>& models) {
+    if (!db)
+        return;
+    for (LmStore::NodePtr& c : db->children)
+        if (c->kind == Kind::kBlock ||
+            (c->kind == Kind::kModel &&
+             std::find(models.begin(), models.end(), c->serial) != models.end()))
+            regenerate(c.get());
+    db->extentsValid = false;
+}
+
 } // namespace LmScene

@@ -30,6 +30,13 @@ bool geometryExtents(const Node* g, KvGeExtents3d& ext);
 /// Extents of an entity (its modelling matrix applied) / a model or block; false when empty.
 bool entityExtents(const Node* e, KvGeExtents3d& ext);
 bool containerExtents(const Node* c, KvGeExtents3d& ext);
+/// Marks a subtree changed (extents and derived caches are built again on next use).
+void regenerate(Node* n);
+/// Regenerates the models of the list and every block of their database.
+void regenerateModels(Node* db, const std::vector<uint64_t>& models);
+/// The step a grid of `count` lines each side chooses: a round number for which the lines
+/// cover the models of the database not named "$..."; 0 when they are empty.
+double automaticGridStep(const Node* db, int32_t count);
 /// Fits a view's camera to a box, keeping its direction.
 void zoomViewToExtents(Node* view, const KvGeExtents3d& ext);
 

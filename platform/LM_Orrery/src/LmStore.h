@@ -366,6 +366,7 @@ enum Key : uint16_t {
     kIndexData,
     kPixelViewport,
     kGroundShadow,
+    kGridStep,
     kKeyCount
 };
 

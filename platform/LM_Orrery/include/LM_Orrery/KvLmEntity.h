@@ -62,6 +62,9 @@ public:
     KV_LM_PROP(KvLmSelectabilityDef, getSelectability, setSelectability)
     KV_LM_PROP(bool, getSectionable, setSectionable)
     KV_LM_PROP(bool, getAutoRegen, setAutoRegen)
+    /// Brings what the entity derives from the scene up to date (the step of a grid that
+    /// chooses its own).
+    virtual void refresh() = 0;
     /// Visual style; null clears it.
     KV_LM_PROP(KvLmVisualStyleId, getVisualStyle, setVisualStyle)
     /// The views the entity is tied to (empty: every view).

@@ -308,10 +308,17 @@ public:
     virtual int64_t getVisibleVoxels() const = 0;
 };
 
-/// Kind 19.
+/// Kind 19: lines along two axes from the origin (to the first and the second point), counts
+/// lines each side. With an axis point at the origin the grid chooses its own step: a round
+/// number (1, 2 or 5 times a power of ten) for which the lines cover the database's models
+/// (those whose names do not begin with "$"), kept from the last refresh of its entity.
 class LM_ORRERY_EXPORT KvLmGridData : public KvLmGeometryData {
     KV_RX_DECLARE_MEMBERS(KvLmGridData)
 public:
+    /// The distance between lines along the first axis (0 while nothing gives one).
+    virtual double getStep() const = 0;
+    /// The axes the grid is drawn with: the points' offsets, or the chosen step along x and y.
+    virtual void getAxes(KvGeVector3d& first, KvGeVector3d& second) const = 0;
     KV_LM_PROP(KvGePoint3d, getOrigin, setOrigin)
     KV_LM_PROP(KvGePoint3d, getFirstPoint, setFirstPoint)
     KV_LM_PROP(KvGePoint3d, getSecondPoint, setSecondPoint)

@@ -76,6 +76,19 @@ struct KvLmDefaultLighting {
     }
 };
 
+/// How often a device was set up, regenerated and invalidated since it was made (kept for the
+/// process, not written to scene streams): for tests and tools that check that a change did
+/// not cost a rebuild or a regeneration.
+struct KvLmGsDeviceCounters {
+    int64_t m_setups = 0;
+    int64_t m_regenAll = 0;
+    int64_t m_regenVisible = 0;
+    int64_t m_regenView = 0;
+    int64_t m_invalidations = 0;
+    int64_t m_updates = 0;
+    friend bool operator==(const KvLmGsDeviceCounters&, const KvLmGsDeviceCounters&) = default;
+};
+
 /// A view of a device: camera, models shown, render mode, viewport and cutting planes.
 class LM_ORRERY_EXPORT KvLmGsView : public KvLmObject {
     KV_RX_DECLARE_MEMBERS(KvLmGsView)
@@ -120,7 +133,9 @@ public:
     /// The same in eye coordinates.
     virtual int32_t getEyeExtents(KvGeExtents3d& extents) const = 0;
 
+    /// Setting a render mode clears the view's visual style: the mode decides again.
     KV_LM_PROP(int32_t, getRenderMode, setRenderMode)
+    /// A visual style (null: none) decides how the view draws instead of its render mode.
     KV_LM_PROP(KvLmVisualStyleId, getVisualStyle, setVisualStyle)
     KV_LM_PROP(KvLmGsViewBackgroundId, getBackground, setBackground)
     /// Lineweight mode 0-2 and scale.
@@ -139,6 +154,9 @@ public:
     virtual void setFrontClip(bool on, double distance) = 0;
     virtual void getBackClip(bool& on, double& distance) const = 0;
     virtual void setBackClip(bool on, double distance) = 0;
+
+    /// Regenerates the models of this view (see KvLmGsDevice::regenAll).
+    virtual void regen() = 0;
 
     // Borders.
     KV_LM_PROP(bool, getBorderVisible, setBorderVisible)
@@ -245,6 +263,12 @@ public:
     virtual void update(bool all = true) = 0;
     virtual bool hasPendingUpdates() const = 0;
     KV_LM_PROP(bool, getShowFrameRate, setShowFrameRate)
+    /// Regeneration: what the renderer keeps of the scene (tessellations, extents) is dropped
+    /// for every model of the database, for the models the device's views show, or (on the
+    /// view) for the models of one view; the next frame builds it again.
+    virtual void regenAll() = 0;
+    virtual void regenVisible() = 0;
+    virtual KvLmGsDeviceCounters getCounters() const = 0;
     /// Highlight style in use and the list of styles.
     virtual KvLmHighlightStyleId getHighlightStyle() const = 0;
     virtual void setHighlightStyle(const KvLmHighlightStyleId& style, bool flag = true) = 0;
