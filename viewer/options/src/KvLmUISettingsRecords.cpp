@@ -3,6 +3,9 @@
 
 #include <ViewerShellBase/KvViewerSettings.h>
 
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmGeometry.h>
+
 namespace {
 // Bits of "settings/general/flag".
 enum GeneralFlag : int {
@@ -110,6 +113,11 @@ void initGridParams(GridParams& p) {
     p.gridStep = 0.0;
     p.majorColor = KvLmColorDef(128, 128, 128);
     p.minorColor = KvLmColorDef(200, 200, 200);
+    p.flags = 0;
+    p.minArea = 0.0;
+    p.minorEnabled = false;
+    p.xDivisions = 5;
+    p.yDivisions = 5;
 }
 
 int deviceKindOfName(const QString& name) {
@@ -320,6 +328,16 @@ void readGridSettings(GridParams& p) {
     if (s->contains(g + QStringLiteral("minorcolor")))
         p.minorColor =
             KvLmColorDef::fromPacked(s->value(g + QStringLiteral("minorcolor")).toUInt());
+    if (s->contains(g + QStringLiteral("flags")))
+        p.flags = s->value(g + QStringLiteral("flags")).toInt();
+    if (s->contains(g + QStringLiteral("minarea")))
+        p.minArea = s->value(g + QStringLiteral("minarea")).toDouble();
+    if (s->contains(g + QStringLiteral("minorenabled")))
+        p.minorEnabled = s->value(g + QStringLiteral("minorenabled")).toBool();
+    if (s->contains(g + QStringLiteral("xdivisions")))
+        p.xDivisions = s->value(g + QStringLiteral("xdivisions")).toInt();
+    if (s->contains(g + QStringLiteral("ydivisions")))
+        p.yDivisions = s->value(g + QStringLiteral("ydivisions")).toInt();
 }
 
 void writeGridSettings(const GridParams& p) {
@@ -331,6 +349,11 @@ void writeGridSettings(const GridParams& p) {
     s->setValue(g + QStringLiteral("kind"), p.gridKind);
     s->setValue(g + QStringLiteral("majorcolor"), p.majorColor.packed());
     s->setValue(g + QStringLiteral("minorcolor"), p.minorColor.packed());
+    s->setValue(g + QStringLiteral("flags"), p.flags);
+    s->setValue(g + QStringLiteral("minarea"), p.minArea);
+    s->setValue(g + QStringLiteral("minorenabled"), p.minorEnabled);
+    s->setValue(g + QStringLiteral("xdivisions"), p.xDivisions);
+    s->setValue(g + QStringLiteral("ydivisions"), p.yDivisions);
 }
 
 bool applyAppearanceToDevice(const AppearanceParams& p, KvLmGsDevice* d) {
@@ -383,4 +406,31 @@ void applyPerformanceToDevice(const PerformanceParams& p, KvLmGsDevice* d) {
     setIfDiffers(d, KvLmDeviceOption::kMaxRegenThreads, int32_t(p.maxRegenThreads));
     setIfDiffers(d, KvLmDeviceOption::kUseCompositeMetafiles, p.useCompositeMetafiles);
     setIfDiffers(d, KvLmDeviceOption::kGeometryShaderUsage, int32_t(p.geometryShaderUsage ? 3 : 0));
+}
+
+void appendGridGeometry(const GridParams& p, KvLmEntity* entity) {
+    if (entity)
+        entity->appendGrid(p.origin, p.firstPoint, p.secondPoint, p.firstCount, p.secondCount,
+                           p.gridKind);
+}
+
+void applyGridToEntity(const GridParams& p, KvLmEntity* entity) {
+    if (!entity)
+        return;
+    entity->setColor(p.majorColor);
+    entity->setAutoRegen(p.enabled);
+}
+
+void applyGridToGridData(const GridParams& p, KvLmGridData* grid) {
+    if (!grid)
+        return;
+    grid->setOrigin(p.origin);
+    grid->setFirstPoint(p.firstPoint);
+    grid->setSecondPoint(p.secondPoint);
+    grid->setFirstCount(p.firstCount);
+    grid->setSecondCount(p.secondCount);
+    grid->setGridType(p.gridKind);
+    grid->setFlags(p.flags);
+    grid->setMinCellArea(p.minArea * 1000.0);
+    grid->setMinor(p.minorEnabled, p.minorColor, p.xDivisions, p.yDivisions);
 }

@@ -68,9 +68,17 @@ struct GridParams {
     int32_t firstCount;
     int32_t secondCount;
     int32_t gridKind;
+    /// The distance between grid lines; 0 lets the grid choose it from the scene (see
+    /// KvLmGridData::getStep).
     double gridStep;
     KvLmColorDef majorColor;
     KvLmColorDef minorColor;
+    int32_t flags;
+    /// The smallest cell area drawn, in thousandths of the grid's unit area.
+    double minArea;
+    bool minorEnabled;
+    int32_t xDivisions;
+    int32_t yDivisions;
 };
 
 VIEWEROPTIONS_EXPORT void initGeneralParams(GeneralParams& params);
@@ -96,6 +104,13 @@ VIEWEROPTIONS_EXPORT void writePerformanceSettings(const PerformanceParams& para
                                                    const QString& formatName);
 VIEWEROPTIONS_EXPORT void writeAppearanceSettings(const AppearanceParams& params);
 VIEWEROPTIONS_EXPORT void writeGridSettings(const GridParams& params);
+
+/// Appends to the entity a grid geometry from the record's origin, axis points, counts and kind.
+VIEWEROPTIONS_EXPORT void appendGridGeometry(const GridParams& params, KvLmEntity* entity);
+/// The entity's colour from the major colour and its auto-regeneration switch from `enabled`.
+VIEWEROPTIONS_EXPORT void applyGridToEntity(const GridParams& params, KvLmEntity* entity);
+/// Origin, axis points, counts, kind, flags, minimum area x 1000 and the minor grid.
+VIEWEROPTIONS_EXPORT void applyGridToGridData(const GridParams& params, KvLmGridData* grid);
 
 /// Device option numbers the records write.
 namespace KvLmDeviceOption {

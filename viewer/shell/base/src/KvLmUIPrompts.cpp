@@ -31,6 +31,11 @@ QString KvLmUIPrompts::getSaveFileName(QWidget* parent, const QString& caption, 
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
 }
 
+QString KvLmUIPrompts::getExistingDirectory(QWidget* parent, const QString& caption,
+                                            const QString& dir, QFileDialog::Options options) {
+    return QFileDialog::getExistingDirectory(parent, caption, dir, options);
+}
+
 QColor KvLmUIPrompts::getColor(const QColor& initial, QWidget* parent, const QString& title) {
     return QColorDialog::getColor(initial, parent, title);
 }

@@ -4,6 +4,7 @@
 #include <ViewerShellBase/ViewerShellBaseExport.h>
 
 #include <QColor>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 
@@ -35,6 +36,9 @@ public:
     /// QFileDialog::getSaveFileName; an empty text when cancelled.
     virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                     const QString& filter, QString* selectedFilter);
+    /// QFileDialog::getExistingDirectory; an empty text when cancelled.
+    virtual QString getExistingDirectory(QWidget* parent, const QString& caption,
+                                         const QString& dir, QFileDialog::Options options);
     /// QColorDialog::getColor; an invalid colour when cancelled.
     virtual QColor getColor(const QColor& initial, QWidget* parent, const QString& title);
     /// Runs a dialog modally (QDialog::exec) and returns its result.
