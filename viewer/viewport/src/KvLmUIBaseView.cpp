@@ -79,6 +79,7 @@ KvLmUIBaseView::KvLmUIBaseView(const KvLmUIDatabaseInfo& info, const KvLmModelId
     , m_generalParams(general)
     , m_appName(appName) {
     registerViewRecordTypes();
+    readCuttingPlaneFillParams(m_cuttingPlaneFillParams);
     qRegisterMetaType<KvLmSelectionSetPtr>("KvLmSelectionSetPtr");
     qRegisterMetaType<KvLmModelId>("KvLmModelId");
     qRegisterMetaType<KvLmGsViewId>("KvLmGsViewId");
@@ -149,8 +150,6 @@ KvLmModelId KvLmUIBaseView::findOrCreateServiceModel(const KvString& name, int32
         m->setSectionable(false);
     return id;
 }
-
-void KvLmUIBaseView::refreshGrid() {}
 
 KvLmGsViewId KvLmUIBaseView::activeViewId() const {
     KvLmGsDevicePtr d = m_deviceId.openObject(0);
@@ -256,12 +255,6 @@ KvLmHighlightStyleId KvLmUIBaseView::activeHighlightStyle() const {
     return d ? d->getHighlightStyle() : KvLmHighlightStyleId();
 }
 
-void KvLmUIBaseView::setPerformanceParams(const PerformanceParams& params) {
-    m_performanceParams = params;
-    if (KvLmGsDevicePtr d = m_deviceId.openObject(1))
-        applyPerformanceToDevice(m_performanceParams, d.get());
-}
-
 void KvLmUIBaseView::markIsolated() {
     m_isolated = true;
     if (auto* w = qobject_cast<KvLmUIBaseMainWindow*>(parentWidget()))
@@ -310,7 +303,7 @@ void KvLmUIBaseView::initializeOnFirstPaint() {
                     v->addModel(m_gridModelId);
             }
             if (m_generalParams.enableGrid)
-                refreshGrid();
+                rebuildGrid();
             // The world axes and the view cube of the active view.
             KvLmExtendedView* ev = extendedView(active);
             if (m_generalParams.enableWcs)

@@ -1,6 +1,10 @@
 // KvLmUISelectDragger: creation, start and the selection relay surface.
 #include <ViewerViewport/KvLmUISelectDragger.h>
 
+#include <ViewerOptions/KvLmUISettingsRecords.h>
+
+#include <LM_Orrery/KvLmGs.h>
+
 KvLmUISelectDragger::KvLmUISelectDragger(const KvLmGsDeviceId& device, const KvLmModelId& model,
                                          const KvLmModelId& draggersModel, KvLmUIBaseView* view,
                                          bool mainMode, bool isolatePerSession)
@@ -32,4 +36,14 @@ void KvLmUISelectDragger::releaseSelectionSet() {
 
 void KvLmUISelectDragger::setNeedActionsWithModelSl(bool bNeed) {
     m_needActionsWithModel = bNeed;
+}
+
+void KvLmUISelectDragger::setUseGpuSelection(bool on) {
+    if (on == m_gpuHoverSelection)
+        return;
+    m_gpuHoverSelection = on;
+    if (!m_hoverHighlight || m_device.isNull())
+        return;
+    if (KvLmGsDevicePtr d = m_device.openObject(1))
+        d->setOptionBool(KvLmDeviceOption::kGpuHoverSelection, on);
 }

@@ -7,6 +7,7 @@
 #include <LM_OrreryTools/KvLmDragger.h>
 #include <LM_OrreryTools/KvLmExtendedView.h>
 #include <LM_OrreryTools/KvLmGroundShadow.h>
+#include <ViewerViewport/CuttingPlaneFillParams.h>
 #include <ViewerViewport/HighlightStyleParams.h>
 
 #include <ViewerBrowsers/KvLmUIDatabaseInfo.h>
@@ -15,6 +16,7 @@
 
 #include <BK_Ge/KvGeExtents3d.h>
 #include <BK_Ge/KvGePoint3d.h>
+#include <BK_Ge/KvGeVector3d.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/KvLmSelectionSet.h>
@@ -63,7 +65,8 @@ public:
     AppearanceParams appearanceParams() const { return m_appearanceParams; }
     GeneralParams generalParams() const { return m_generalParams; }
     PerformanceParams performanceParams() const { return m_performanceParams; }
-    GridParams gridParams() const { return m_gridParams; }
+    /// A copy; with the grid on and both axis points at the origin, the step is the built grid's.
+    GridParams gridParams();
     KvLmUIDatabaseInfo databaseInfo() const { return m_databaseInfo; }
     const KvLmDatabaseId& databaseId() const { return m_databaseId; }
     const KvLmGsDeviceId& deviceId() const { return m_deviceId; }
@@ -87,7 +90,6 @@ public:
     static int fileKindOf(const QString& fileName);
 
     // Commands.
-    void setPerformanceParams(const PerformanceParams& params);
     void markIsolated();
     void markUnIsolated();
     void activateView();
@@ -145,6 +147,49 @@ public:
     KvLmGsRect deviceRect() const;
 
     QPaintEngine* paintEngine() const override { return nullptr; }
+
+    // Settings application: each compares before it writes to the device.
+    void setAppearanceParams(const AppearanceParams& params, bool keepBackground);
+    /// A change of the device kind or of options 0, 4, 12, 13, 16 or 37 rebuilds the device on
+    /// its rectangle (keeping the sectioning view); the toggles act on their own object only.
+    void setGeneralParams(const GeneralParams& params);
+    /// A change of options 1, 5, 6 or 17 regenerates the scene; nothing else does.
+    void setPerformanceParams(const PerformanceParams& params);
+    void setGridParams(const GridParams& params);
+    /// The "GRID" entity of the grid model made, updated or removed as `enableGrid` says.
+    void rebuildGrid();
+    void setRenderMode(int mode);
+    void setVisualStyle(const KvLmVisualStyleId& style);
+    /// 0 everything, 1 the visible views, 2 the active view; then the device is invalidated.
+    void regen(int kind);
+
+    // Saving a scene stream.
+    /// Save As while no save succeeded, else writes to the file of the last save.
+    bool save();
+    /// Asks for a ".lsf" file (offering the import's save caption) and writes it.
+    bool saveAs();
+    /// Writes the database to the file; a warning and false when it fails, the file of the
+    /// last save and any existing target untouched.
+    bool writeStream(const QString& fileName);
+    const QString& streamFileName() const { return m_streamFileName; }
+    bool saveNeedsName() const { return m_saveNeedsName; }
+    /// The file name the save dialog offers in `folder`.
+    QString offeredSaveName(const QString& folder);
+    /// The save caption an importer left (UTF-8 up to the first NUL within `length` bytes) as a
+    /// file name: "/" and control characters become "_", and so do the dots of "." or "..".
+    static QString saveCaptionOf(const uint8_t* data, uint32_t length);
+
+    // Sectioning and tool commands; the tools that are not built yet do nothing.
+    CuttingPlaneFillParams* cuttingPlaneFillParams() { return &m_cuttingPlaneFillParams; }
+    bool isIsolated() const { return m_isolated; }
+    bool startCollideDragger();
+    void startMarkupDragger(int type);
+    void restartMeasurementDragger(bool excludeMode2);
+    void showSnapOptionsDialog();
+    bool addCuttingPlane(const KvGeVector3d& normal, int* result);
+    bool setSectioningEnabled(bool on);
+    void removeCuttingPlanes();
+    void setCuttingPlaneDraggerActive(bool on);
 
 signals:
     void escPressedSg();
@@ -225,6 +270,8 @@ private:
     /// The render mode's name as the ground-shadow texts show it.
     static QString renderModeName(int mode);
     bool useVisualStyles() const;
+    /// The device is bound to a window.
+    bool deviceIsSetUp() const;
 
     bool m_initialized = false;
     KvLmDatabaseId m_databaseId;
@@ -267,6 +314,7 @@ private:
     bool m_restartSceneGraphAfterAnimation = false;
     std::map<KvLmGsViewId, std::unique_ptr<KvLmExtendedView>> m_extendedViews;
     std::map<KvLmGsViewId, std::unique_ptr<KvLmGroundShadow>> m_groundShadows;
+    CuttingPlaneFillParams m_cuttingPlaneFillParams;
     bool m_inFirstPaint = false;
     bool m_closed = false;
 };

@@ -31,6 +31,9 @@ public:
     void setIsolatePerSession(bool on) { m_isolatePerSession = on; }
     bool hoverHighlight() const { return m_hoverHighlight; }
     bool needActionsWithModel() const { return m_needActionsWithModel; }
+    bool gpuHoverSelection() const { return m_gpuHoverSelection; }
+    /// Nothing when unchanged; with hover highlighting on, device option 36 follows it.
+    void setUseGpuSelection(bool on);
 
 signals:
     void resetBrowserSg();
@@ -53,6 +56,7 @@ private:
     bool m_isolatePerSession;
     bool m_hoverHighlight = false;
     bool m_needActionsWithModel = true;
+    bool m_gpuHoverSelection = false;
     KvLmSelectionSetPtr m_selectionSet;
 };
 
