@@ -2,10 +2,16 @@
 #include <ViewerShell/KestrelViewerMainWindow.h>
 
 #include <ViewerShell/KvLmUIApplication.h>
+#include <ViewerShell/KvLmUIItemPanel.h>
+#include <ViewerShell/KvLmUIMenuToolbar.h>
+#include <ViewerShell/KvLmUISliderMenu.h>
 #include <ViewerShell/KvLmUITabBar.h>
+#include <ViewerShell/KvLmViewerOpenRecentMenu.h>
 #include <ViewerShell/ThreadWorker.h>
 #include <ViewerShell/ViewerTasks.h>
 
+#include <ViewerDialogs/KvLmUIExportParameters.h>
+#include <ViewerDialogs/KvLmUIExportStatisticDialog.h>
 #include <ViewerOptions/KvLmUIViewsChooseDialog.h>
 #include <ViewerResources/ViewerResources.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
@@ -20,15 +26,19 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMovie>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 KestrelViewerMainWindow* s_mainWindow = nullptr;
@@ -108,11 +118,11 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
     auto shortcut = [this](const QKeySequence& keys, const char* slot) {
         connect(new QShortcut(keys, this), SIGNAL(activated()), this, slot);
     };
-    shortcut(QKeySequence(Qt::CTRL + Qt::Key_O), SLOT(onOpenMenuClick()));
-    shortcut(QKeySequence(Qt::CTRL + Qt::Key_S), SLOT(onSave()));
-    shortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S), SLOT(onSaveAs()));
+    shortcut(QKeySequence(QStringLiteral("Ctrl+O")), SLOT(onOpenMenuClick()));
+    shortcut(QKeySequence(QStringLiteral("Ctrl+S")), SLOT(onSave()));
+    shortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), SLOT(onSaveAs()));
     shortcut(QKeySequence(Qt::Key_F5), SLOT(onRegen()));
-    shortcut(QKeySequence(Qt::CTRL + Qt::Key_Backspace), SLOT(onZoomExtents()));
+    shortcut(QKeySequence(QStringLiteral("Ctrl+Backspace")), SLOT(onZoomExtents()));
 
     m_generalParams.modelHub = mode == 0;
     m_performanceParams.modelHub = mode == 0;
@@ -155,7 +165,13 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
     m_fileTabs->setStyleSheet(QStringLiteral("font: %1px;").arg(scaledBaseFontSize()));
     m_centralStack->addWidget(m_fileTabs);
 
+    m_menuToolbar = std::make_unique<KvLmUIMenuToolbar>(m_centralWidget);
+    m_itemPanel = std::make_unique<KvLmUIItemPanel>(m_centralWidget);
+    if (m_generalParams.device == 0 && m_generalParams.useVisualStyles)
+        m_itemPanel->addVisualStyleButtons();
     m_layout = new QVBoxLayout(m_centralWidget);
+    m_layout->addWidget(m_menuToolbar->widget());
+    m_layout->addWidget(m_itemPanel->widget());
     m_layout->addSpacing(2);
     m_layout->addWidget(m_splitter);
     m_layout->setSpacing(0);
@@ -164,9 +180,13 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
     QFile style(QStringLiteral(":/images/style.txt"));
     if (style.open(QIODevice::ReadOnly | QIODevice::Text))
         m_styleText = QString::fromUtf8(style.readAll());
+    addDropShadow(m_menuToolbar->widget());
+    addDropShadow(m_itemPanel->widget());
     setStyleSheet(m_styleText);
 
+    buildPanelsAndMenus();
     m_importParams.dwg.setBackground(0xffffff);
+    m_menuToolbar->disableNavigation();
     m_reader.setFactory(kvLmGetFactory());
 
     m_loadingLabel = new QLabel(m_centralWidget);
@@ -189,18 +209,20 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
     updateUiState();
     showMaximized();
 
+    // One entry per panel position beside the view area (revisions, explorer, the view area,
+    // properties); stored lists of another length or with negative sizes are ignored.
     qRegisterMetaTypeStreamOperators<QList<int>>("QList<int>");
-    const QList<int> defaults{int(width() * 0.7)};
+    const QList<int> defaults{int(width() * 0.1), int(width() * 0.1), int(width() * 0.7),
+                              int(width() * 0.2)};
     const QVariant stored = openViewerSettings()->value(QStringLiteral("settings/splitter_values"),
                                                         QVariant::fromValue(defaults));
-    QList<int> sizes = stored.value<QList<int>>();
-    if (sizes.size() != m_splitter->count())
+    QList<int> sizes = stored.canConvert<QList<int>>() ? stored.value<QList<int>>() : defaults;
+    if (sizes.size() != defaults.size() ||
+        std::any_of(sizes.begin(), sizes.end(), [](int v) { return v < 0; }))
         sizes = defaults;
     m_splitter->setSizes(sizes);
-    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
-        openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
-                                       QVariant::fromValue(m_splitter->sizes()));
-    });
+    connect(m_splitter, &QSplitter::splitterMoved, this,
+            &KestrelViewerMainWindow::storeSplitterSizes);
     setAcceptDrops(true);
 }
 
@@ -247,6 +269,15 @@ void KestrelViewerMainWindow::startTask(ThreadTask* task) {
         m_exportTask = pdf;
     m_worker->setTask(task);
     m_worker->start(QThread::InheritPriority);
+    updateExportRow();
+}
+
+void KestrelViewerMainWindow::updateExportRow() {
+    // One worker: no export is offered while a task runs.
+    if (!m_sliderMenu)
+        return;
+    if (QPushButton* b = m_sliderMenu->rowButton(QStringLiteral("ExportPDF")))
+        b->setEnabled(activeView() != nullptr && !isBusy());
 }
 
 void KestrelViewerMainWindow::requestTask(ThreadTask* task) {
@@ -281,6 +312,8 @@ void KestrelViewerMainWindow::clearAllTask() {
     m_exportTask = nullptr;
     delete m_revisionTask;
     m_revisionTask = nullptr;
+    removePendingDatabases();
+    updateExportRow();
 }
 
 void KestrelViewerMainWindow::showIdlePage() {
@@ -288,10 +321,6 @@ void KestrelViewerMainWindow::showIdlePage() {
         m_centralStack->setCurrentWidget(m_fileTabs);
     else
         m_centralStack->setCurrentWidget(m_backgroundLabel);
-}
-
-void KestrelViewerMainWindow::showLoadingMessage(const QString&) {
-    // The menu toolbar with its "indicator" label is not built: nothing to show.
 }
 
 int KestrelViewerMainWindow::addDeviceTabBar(KvLmUIFileTabBar* fileTabs, const QString& title) {
@@ -347,7 +376,7 @@ void KestrelViewerMainWindow::onCloseBaseView(KvLmUIBaseView* view) {
             m_viewCounts[db] = count - 1;
         } else {
             m_viewCounts.remove(db);
-            m_reader.factory().removeDatabase(db);
+            removeClosedDatabase(db);
         }
     }
     // A view that closed by itself (device dialog Cancel) takes its tab with it, and the file
@@ -374,15 +403,46 @@ void KestrelViewerMainWindow::onCloseBaseView(KvLmUIBaseView* view) {
     }
 }
 
+void KestrelViewerMainWindow::removeClosedDatabase(const KvLmDatabaseId& database) {
+    // The export reads its database on the worker: it goes when the export has ended.
+    if (m_exportTask && m_exportTask->databaseId() == database) {
+        m_pendingRemovals.append(database);
+        return;
+    }
+    m_reader.factory().removeDatabase(database);
+}
+
+void KestrelViewerMainWindow::removePendingDatabases() {
+    if (m_exportTask)
+        return;
+    const QList<KvLmDatabaseId> pending = m_pendingRemovals;
+    m_pendingRemovals.clear();
+    for (const KvLmDatabaseId& database : pending)
+        if (!m_viewCounts.contains(database))
+            m_reader.factory().removeDatabase(database);
+}
+
 void KestrelViewerMainWindow::tabChangedSl(KvLmUIBaseView* view) {
     m_activeView = view;
+    bindActiveViewPanels();
+    updateUiState();
 }
 
 void KestrelViewerMainWindow::fileTabChangedSl(KvLmUIBaseView* view) {
     m_activeView = view;
     bindActiveViewPanels();
-    if (m_fileTabs->count() == 0 && !isBusy())
-        m_centralStack->setCurrentWidget(m_backgroundLabel);
+    if (m_fileTabs->count() == 0) {
+        if (!isBusy())
+            m_centralStack->setCurrentWidget(m_backgroundLabel);
+        if (m_menuToolbar) {
+            m_menuToolbar->navigationBar()->parkSlider(9);
+            m_menuToolbar->navigationBar()->deactivate();
+        }
+        if (m_itemPanel)
+            m_itemPanel->stack()->slideInIdx(KvLmUIItemPanel::kPanelsPage,
+                                             KvLmUISlidingStackedWidget::Automatic);
+        m_revisionsShown = false;
+    }
     if (view)
         m_reader.setCurrentDatabase(view->databaseId());
     updateUiState();
@@ -422,9 +482,6 @@ void KestrelViewerMainWindow::showWarningSl(KvLmFilerFeedbackForWarning* feedbac
     handOff.answer();
 }
 
-void KestrelViewerMainWindow::onSave() {}
-void KestrelViewerMainWindow::onSaveAs() {}
-
 void KestrelViewerMainWindow::onExitMenuClick() {
     close();
 }
@@ -441,25 +498,32 @@ void KestrelViewerMainWindow::onUpdateViewer() {
         view->update();
 }
 
-void KestrelViewerMainWindow::onRegen() {
-    onUpdateViewer();
-}
-
 void KestrelViewerMainWindow::exportToPdf() {
-    if (isBusy()) {
+    if (m_sliderMenu)
+        m_sliderMenu->hideMenu();
+    auto refuseWhileBusy = [this] {
+        if (!isBusy())
+            return false;
         // One worker: an export never goes to a thread that is still loading.
         kvPromptWarning(this, QStringLiteral("Kestrel Viewer"),
                         QStringLiteral("Please wait until the file is loaded."));
+        return true;
+    };
+    if (refuseWhileBusy())
         return;
-    }
-    if (m_reader.currentDatabaseId().isNull())
-        return;
-    QString output;
-    if (m_fileTabs)
-        output = m_fileTabs->tabText(m_fileTabs->property("activeTab").toInt());
     KvLmPdfExportParams params;
-    params.setOutputFileName(toKvString(output));
+    if (m_fileTabs)
+        params.setOutputFileName(
+            toKvString(m_fileTabs->tabText(m_fileTabs->property("activeTab").toInt())));
+    bool accepted = false;
+    runGuarded(this, [&] {
+        KvLmUIPdfExportParameters dialog(m_reader.currentDatabaseId(), &params, this);
+        accepted = KvLmUIPrompts::current().execDialog(dialog) == QDialog::Accepted;
+    });
+    if (!accepted || refuseWhileBusy())
+        return;
     auto* task = new ExportPdfTaskImpl(&m_reader, params);
+    m_menuToolbar->disableNavigation();
     setCursor(Qt::WaitCursor);
     startTask(task);
 }
@@ -467,8 +531,14 @@ void KestrelViewerMainWindow::exportToPdf() {
 void KestrelViewerMainWindow::onExportDone() {
     if (!m_exportTask)
         return;
+    runGuarded(this, [&] {
+        KvLmUIExportStatisticDialog statistics(m_exportTask->outputFile(), m_exportTask->elapsed(),
+                                               nullptr);
+        KvLmUIPrompts::current().execDialog(statistics);
+    });
     clearAllTask();
     setCursor(Qt::ArrowCursor);
+    updateUiState();
     startNextWaitingTask();
 }
 
@@ -530,4 +600,19 @@ void KestrelViewerMainWindow::reportOpenFailure() {
 
 KvLmUIBaseView* KestrelViewerMainWindow::activeView() const {
     return m_activeView.data();
+}
+
+void KestrelViewerMainWindow::storeSplitterSizes() {
+    openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
+                                   QVariant::fromValue(m_splitter->sizes()));
+}
+
+void addDropShadow(QWidget* widget) {
+    if (!widget)
+        return;
+    auto* effect = new QGraphicsDropShadowEffect(widget);
+    effect->setOffset(0, 0);
+    effect->setBlurRadius(7);
+    effect->setColor(QColor(0, 0, 0, 120));
+    widget->setGraphicsEffect(effect);
 }

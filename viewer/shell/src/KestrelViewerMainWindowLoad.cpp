@@ -119,6 +119,7 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
     }
     connect(deviceTabs, &KvLmUIDeviceTabBar::deviceTabChangeSg, this,
             &KestrelViewerMainWindow::tabChangedSl);
+    refreshRecentAndMenu(toQString(m_reader.filePath()));
 
     if (!more) {
         m_fileTabs->resize(m_centralStack->size());
@@ -165,6 +166,8 @@ void KestrelViewerMainWindow::onErrorHandle(const QString& text) {
         startNextWaitingTask();
     else
         showIdlePage();
+    // An export that failed gives the navigation back as a finished one does.
+    updateUiState();
 }
 
 void KestrelViewerMainWindow::onUnexpectedError() {
@@ -178,4 +181,6 @@ void KestrelViewerMainWindow::onUnexpectedError() {
         startNextWaitingTask();
     else
         showIdlePage();
+    // An export that failed gives the navigation back as a finished one does.
+    updateUiState();
 }

@@ -8,7 +8,6 @@
 #include <LM_Orrery/KvLmPdfExporter.h>
 
 #include <QElapsedTimer>
-#include <QTime>
 
 FileLoadTaskImpl::FileLoadTaskImpl(Viewer* reader, const KvLmBaseImportParams& params,
                                    const KvLmUIDatabaseInfo& statistics, const KvString& filePath,
@@ -114,7 +113,8 @@ void ExportPdfTaskImpl::run() {
     if (!db)
         throw KvError(u"KvLmDatabase is NULL");
     db = nullptr;
-    const QTime start = QTime::currentTime();
+    QElapsedTimer timer;
+    timer.start();
     int32_t result = 0;
     try {
         result = KvLmPdfExporter::exportDatabase(m_databaseId, m_params);
@@ -125,5 +125,5 @@ void ExportPdfTaskImpl::run() {
     }
     if (result != 0)
         throw KvError(u"export to pdf error");
-    m_elapsed = start.msecsTo(QTime::currentTime());
+    m_elapsed = int32_t(timer.elapsed());
 }

@@ -20,11 +20,19 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 class ExportPdfTaskImpl;
 class FileLoadTaskImpl;
 class KvLmUIBaseView;
 class KvLmUIDeviceTabBar;
 class KvLmUIFileTabBar;
+class KvLmUIItemPanel;
+class KvLmUIMenuToolbar;
+class KvLmUISliderMenu;
+class KvLmViewerOpenRecentMenu;
+class KvGeVector3d;
+class KvGePoint3d;
 class QLabel;
 class QMovie;
 class QSplitter;
@@ -65,7 +73,8 @@ public:
     // KvLmUIBaseMainWindow.
     QObject* collisionResultsReceiver() override { return nullptr; }
     int mode() override { return m_mode; }
-    void updateIsolationButtons() override {}
+    /// "All" and "Active View" are enabled exactly when the active view is not isolated.
+    void updateIsolationButtons() override;
     const AppearanceParams* appearanceParams() override { return &m_appearanceParams; }
     virtual bool hasModelHubTree(const KvString& fileName, const KvLmDatabaseId& database);
     virtual void reportOpenFailure();
@@ -105,6 +114,32 @@ public:
     ImportParamsSet& importParams() { return m_importParams; }
     const KvLmUIDatabaseInfo& loadStatistics() const { return m_loadStatistics; }
     const GeneralParams& generalParams() const { return m_generalParams; }
+    const GridParams& gridParams() const { return m_gridParams; }
+    const PerformanceParams& performanceParams() const { return m_performanceParams; }
+    KvLmUIItemPanel* itemPanel() const { return m_itemPanel.get(); }
+    KvLmUIMenuToolbar* menuToolbar() const { return m_menuToolbar.get(); }
+    KvLmUISliderMenu* sliderMenu() const { return m_sliderMenu.get(); }
+    KvLmViewerOpenRecentMenu* recentMenu() const { return m_recentMenu.get(); }
+    bool explorerShown() const { return m_explorerShown; }
+    bool propertiesShown() const { return m_propertiesShown; }
+    bool revisionsShown() const { return m_revisionsShown; }
+    /// The databases whose last view closed while an export of them ran; they go when it ends.
+    int pendingDatabaseRemovals() const { return m_pendingRemovals.size(); }
+
+    // The command words, as tables (-1 for a word not in the table).
+    /// "2dWireframe" 0 ... "GouraudWithEdges" 6.
+    static int renderModeOfWord(const QString& word);
+    /// "Top" 0 ... "NW" 9.
+    static int standardViewOfWord(const QString& word);
+    /// "Regen All" 0, "Regen Active View" 2, any other text 1.
+    static int regenKindOfWord(const QString& text);
+    /// The name of the visual style a style word selects ("X-ray" gives "X-Ray"); empty for
+    /// other words.
+    static QString visualStyleOfWord(const QString& word);
+    /// The normal of a cutting plane along an axis (0 x, 1 y, 2 z) for a camera: along the
+    /// axis away from the camera's side, the negative axis when it looks straight across.
+    static KvGeVector3d cuttingPlaneNormal(const KvGePoint3d& position, const KvGePoint3d& target,
+                                           int axis);
     int viewCount(const KvLmDatabaseId& database) const { return m_viewCounts.value(database); }
     static int addDeviceTabBar(KvLmUIFileTabBar* fileTabs, const QString& title);
     static KvLmUIDeviceTabBar* deviceTabBarAt(KvLmUIFileTabBar* fileTabs, int index);
@@ -115,34 +150,63 @@ signals:
     void showWarningSg(KvLmFilerFeedbackForWarning* feedback);
 
 public slots:
-    void updateStateRemoveCuttingPlanesButtonSl() {}
+    void updateStateRemoveCuttingPlanesButtonSl();
+    void resetRotationBtnSl();
+    void openOrreryObjectExplorerSl(KvLmDatabaseId lmDatabaseId);
     void createDialogSl(KvLmFilerFeedbackForChooseObject* feedback);
     void showWarningSl(KvLmFilerFeedbackForWarning* feedback);
+    void onMenuClicked();
     void onOpenMenuClick();
+    void sliderMenuClicked(const QString& text);
+    void recentFileClick(const QString& filePath);
+    void onRecentExpand();
     void onSave();
     void onSaveAs();
     void onExitMenuClick();
+    void onPreferenceMenuClick();
+    void onChangeAction(const QString& name);
+    void onChangeView(const QString& posName);
+    void setRenderMode(const QString& text);
+    void onSetProjection(const QString& projectionStr);
+    void onSetRegen(const QString& text);
+    void onSectioningChangeSl(const QString& text);
+    void onChangeAppearanceSl(const QString& text);
     void onZoomExtents();
     void onUpdateViewer();
     void onRegen();
     void onDatabaseLoadDone();
     void onErrorHandle(const QString& text);
     void onUnexpectedError();
+    void onItemPanelChoose(int index);
+    void visibleObjectExplorer();
+    void visibleProperties();
+    void visibleRevisions();
     void exportToPdf();
     void clearAllTask();
     void showLoadingMessage(const QString& text);
     void onStorageOpenDone();
+    void onRevisionChanged();
     void onExportDone();
+    void enableItemPanelBtnSl();
     void clearObjectExplorer() {}
     void onCloseBaseView(KvLmUIBaseView* view);
     void tabChangedSl(KvLmUIBaseView* view);
     void fileTabChangedSl(KvLmUIBaseView* view);
-    void resetDraggerButtonStateSl() {}
-    void updateViewStateSl() {}
-    void hideSliderMenuSl() {}
-    void resetRotationBtnSl() {}
+    void setPerformance();
+    void setGrid();
+    void setAppearance();
+    void setGeneral();
+    void onChangeVisualStyleSl(const QString& text);
+    void showLightSettingsDialog();
+    void resetDraggerButtonStateSl();
+    void updateViewStateSl();
+    void hideSliderMenuSl();
+
+    /// Refreshes the panels, menus and marks after a window, file, tab or command change.
+    void updateUiState();
 
 protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -155,9 +219,23 @@ private:
     void startTask(ThreadTask* task);
     void startNextWaitingTask();
     void finishLoadWith(FileLoadTaskImpl* task);
-    void updateUiState() {}
     void bindActiveViewPanels() {}
     void stopAllWork();
+    /// Removes a database whose last view closed; while an export of it runs, after it ends.
+    void removeClosedDatabase(const KvLmDatabaseId& database);
+    void removePendingDatabases();
+    void updateExportRow();
+    void refreshRecentAndMenu(const QString& path);
+    void connectSliderMenuButtons();
+    void buildPanelsAndMenus();
+    QWidget* findButton(const QString& name) const;
+    void markButtonActive(QWidget* button);
+    void updateToggleButtons();
+    void updateRenderModeButtons();
+    void updateStandardViewButtons();
+    void updatePanelButtons();
+    void updateCuttingPlaneButtons();
+    void storeSplitterSizes();
 
     QString m_styleText;
     FileLoadTaskImpl* m_loadTask = nullptr;
@@ -186,4 +264,16 @@ private:
     bool m_fileTabSignalConnected = false;
     ThreadWorker* m_worker = nullptr;
     bool m_closing = false;
+    std::unique_ptr<KvLmUIMenuToolbar> m_menuToolbar;
+    std::unique_ptr<KvLmUIItemPanel> m_itemPanel;
+    std::unique_ptr<KvLmUISliderMenu> m_sliderMenu;
+    std::unique_ptr<KvLmViewerOpenRecentMenu> m_recentMenu;
+    bool m_explorerShown = true;
+    bool m_propertiesShown = true;
+    bool m_revisionsShown = false;
+    QList<KvLmDatabaseId> m_pendingRemovals;
+    bool m_draggerButtonsReset = false;
 };
+
+/// Gives the widget a soft drop shadow (offset 0, blur 7, black at alpha 120).
+VIEWERSHELL_EXPORT void addDropShadow(QWidget* widget);

@@ -78,7 +78,9 @@ public:
     /// for a platform or toolkit error during it.
     void run() override;
     KvString outputFile() const { return m_params.getOutputFileName(); }
-    /// Milliseconds of the export (time of day, so negative across midnight).
+    /// The database the task was made for.
+    const KvLmDatabaseId& databaseId() const { return m_databaseId; }
+    /// Milliseconds the export took (a monotonic clock), 0 before it has run.
     int32_t elapsed() const { return m_elapsed; }
 
 private:

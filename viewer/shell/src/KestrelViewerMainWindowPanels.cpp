@@ -1,0 +1,501 @@
+// KestrelViewerMainWindow: the tool panels, the navigation bar, the slide-out menus and the
+// recent files, the settings apply slots and the button marks that follow the active view.
+#include <ViewerShell/KestrelViewerMainWindow.h>
+
+#include <ViewerShell/KvLmUIApplication.h>
+#include <ViewerShell/KvLmUIItemPanel.h>
+#include <ViewerShell/KvLmUIMenuToolbar.h>
+#include <ViewerShell/KvLmUINavigationHandler.h>
+#include <ViewerShell/KvLmUISliderMenu.h>
+#include <ViewerShell/KvLmUITabBar.h>
+#include <ViewerShell/KvLmViewerOpenRecentMenu.h>
+#include <ViewerShell/ThreadWorker.h>
+#include <ViewerShell/ViewerTasks.h>
+
+#include <ViewerOptions/KvLmUICommonParamsDlg.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUISelectDragger.h>
+
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_OrreryTools/KvLmExtendedView.h>
+#include <LM_OrreryTools/KvLmGroundShadow.h>
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace KvLmUIButtonStyle;
+
+namespace {
+const char* const kStandardViewButtons[] = {"Top",   "Bottom", "Left", "Right", "Front",
+                                            "Back",  "SW",     "SE",   "NE",    "NW"};
+const char* const kRenderModeButtons[] = {"2D Wireframe",     "3D Wireframe",
+                                          "Hidden line",      "Shaded",
+                                          "Gouraud shaded",   "Shaded with edges",
+                                          "Gouraud shaded with edges"};
+} // namespace
+
+void KestrelViewerMainWindow::buildPanelsAndMenus() {
+    m_sliderMenu = std::make_unique<KvLmUISliderMenu>(this);
+    m_sliderMenu->setPlacement(m_menuToolbar->widget()->height(), m_sliderMenu->width(), 200, 0);
+    m_sliderMenu->hideMenu();
+    m_recentMenu = std::make_unique<KvLmViewerOpenRecentMenu>(this);
+    m_recentMenu->setRecentFiles(m_sliderMenu->recentFiles());
+    m_sliderMenu->addSubMenu(m_recentMenu.get());
+
+    connect(m_menuToolbar->menuButton(), &QPushButton::clicked, this,
+            &KestrelViewerMainWindow::onMenuClicked);
+    connect(m_sliderMenu->mapper(), &QSignalMapper::mappedString, this,
+            &KestrelViewerMainWindow::sliderMenuClicked);
+    connectSliderMenuButtons();
+    connect(m_recentMenu->mapper(), &QSignalMapper::mappedString, this,
+            &KestrelViewerMainWindow::recentFileClick);
+
+    using H = KvLmUINavigationHandler;
+    using W = KestrelViewerMainWindow;
+    H* h = m_itemPanel->handler();
+    connect(h, &H::onChangeVisibleObjectPanel, this, &W::visibleObjectExplorer);
+    connect(h, &H::onChangeVisiblePropertiesPanel, this, &W::visibleProperties);
+    connect(h, &H::onChangeVisibleRevisionsPanel, this, &W::visibleRevisions);
+    connect(h, &H::onChangeAction, this, &W::onChangeAction);
+    connect(h, &H::setRenderMode, this, &W::setRenderMode);
+    connect(h, &H::onSetRegen, this, &W::onSetRegen);
+    connect(h, &H::onZoomExtents, this, &W::onZoomExtents);
+    connect(h, &H::onChangeView, this, &W::onChangeView);
+    connect(h, &H::onSetProjection, this, &W::onSetProjection);
+    connect(h, &H::onSectioningChange, this, &W::onSectioningChangeSl);
+    connect(h, &H::onAppearanceChange, this, &W::onChangeAppearanceSl);
+    connect(h, &H::onChangeVisualStyle, this, &W::onChangeVisualStyleSl);
+    connect(h, &H::onShowLightSettingsDialog, this, &W::showLightSettingsDialog);
+    connect(m_menuToolbar->navigationBar(), &KvLmUINavigationBar::onActive, this,
+            &W::onItemPanelChoose);
+    connect(m_itemPanel->stack(), &KvLmUISlidingStackedWidget::animationFinished, this,
+            &W::enableItemPanelBtnSl);
+}
+
+void KestrelViewerMainWindow::connectSliderMenuButtons() {
+    const struct {
+        const char* row;
+        void (KestrelViewerMainWindow::*slot)();
+    } rows[] = {
+        {"Open", &KestrelViewerMainWindow::onOpenMenuClick},
+        {"Save", &KestrelViewerMainWindow::onSave},
+        {"SaveAs", &KestrelViewerMainWindow::onSaveAs},
+        {"ExportPDF", &KestrelViewerMainWindow::exportToPdf},
+        {"Options", &KestrelViewerMainWindow::onPreferenceMenuClick},
+        {"Exit", &KestrelViewerMainWindow::onExitMenuClick},
+        {"OpenRecent", &KestrelViewerMainWindow::onRecentExpand},
+    };
+    for (const auto& r : rows)
+        if (QPushButton* b = m_sliderMenu->rowButton(QString::fromLatin1(r.row)))
+            connect(b, &QPushButton::clicked, this, r.slot, Qt::UniqueConnection);
+}
+
+QWidget* KestrelViewerMainWindow::findButton(const QString& name) const {
+    return m_itemPanel ? m_itemPanel->findButton(name) : nullptr;
+}
+
+void KestrelViewerMainWindow::markButtonActive(QWidget* button) {
+    if (button)
+        button->setStyleSheet(kActive);
+}
+
+// ---- marks ------------------------------------------------------------------------------------
+
+void KestrelViewerMainWindow::updateUiState() {
+    if (!m_itemPanel || !m_menuToolbar || !m_sliderMenu)
+        return;
+    KvLmUIBaseView* view = activeView();
+    if (view)
+        m_menuToolbar->enableNavigation();
+    else
+        m_menuToolbar->disableNavigation();
+    resetDraggerButtonStateSl();
+    if (view && !m_draggerButtonsReset && !view->initialized()) {
+        // The dragger marks start from the view's select dragger, which its first paint makes.
+        QPointer<KvLmUIBaseView> guard(view);
+        QTimer::singleShot(0, this, [this, guard] {
+            if (guard && guard == activeView() && !m_draggerButtonsReset)
+                updateUiState();
+        });
+    }
+    m_itemPanel->setVisible(view != nullptr);
+    m_menuToolbar->navigationBar()->slider()->setVisible(view != nullptr);
+    for (const char* row : {"Save", "SaveAs"})
+        if (QPushButton* b = m_sliderMenu->rowButton(QString::fromLatin1(row)))
+            b->setEnabled(view != nullptr);
+    updateExportRow();
+    if (!view && m_sliderMenu->isOpened())
+        m_sliderMenu->hideMenu();
+    m_fileTabs->setVisible(view != nullptr);
+    updateStandardViewButtons();
+    if (view) {
+        m_itemPanel->handler()->resetProjectionButtons();
+        if (KvLmGsViewPtr scene = view->openActiveView())
+            markButtonActive(findButton(scene->isPerspective() ? QStringLiteral("Perspective")
+                                                               : QStringLiteral("Isometric")));
+    }
+    updateRenderModeButtons();
+    updateToggleButtons();
+    updatePanelButtons();
+    updateCuttingPlaneButtons();
+}
+
+void KestrelViewerMainWindow::updateToggleButtons() {
+    KvLmUIBaseView* view = activeView();
+    if (!view || !m_itemPanel)
+        return;
+    m_itemPanel->handler()->resetViewSettingsButtons();
+    if (m_generalParams.enableWcs)
+        markButtonActive(findButton(QStringLiteral("WCS")));
+    if (m_generalParams.enableFps)
+        markButtonActive(findButton(QStringLiteral("FPS")));
+    if (m_generalParams.enableGrid)
+        markButtonActive(findButton(QStringLiteral("Grid")));
+    if (m_appearanceParams.antialiasing)
+        markButtonActive(findButton(QStringLiteral("Anti-aliasing")));
+    const KvLmGroundShadow* shadow = view->getGroundShadow(view->activeViewId());
+    if (shadow && shadow->isShown())
+        markButtonActive(findButton(QStringLiteral("Ground Shadow")));
+    if (QWidget* b = findButton(QStringLiteral("Background"))) {
+        const uint32_t c = m_appearanceParams.backgroundColor;
+        b->setStyleSheet(QStringLiteral("border-bottom: 2px solid rgb(%1, %2, %3); border-top: "
+                                        "0px; border-right: 0px; border-left: 0px; ")
+                             .arg(c & 0xff)
+                             .arg((c >> 8) & 0xff)
+                             .arg((c >> 16) & 0xff));
+    }
+}
+
+void KestrelViewerMainWindow::updateRenderModeButtons() {
+    KvLmUIBaseView* view = activeView();
+    if (!view || !m_itemPanel)
+        return;
+    m_itemPanel->handler()->resetVisualStyleButtons();
+    KvLmGsViewPtr scene = view->openActiveView();
+    const int mode = scene ? scene->getRenderMode() : -1;
+    if (mode >= 0 && mode < 7)
+        markButtonActive(findButton(QString::fromLatin1(kRenderModeButtons[mode])));
+}
+
+void KestrelViewerMainWindow::updateStandardViewButtons() {
+    KvLmUIBaseView* view = activeView();
+    if (!view || !m_itemPanel)
+        return;
+    KvLmExtendedView* extended = view->activeExtendedView();
+    if (!extended)
+        return;
+    m_itemPanel->handler()->resetViewButtons();
+    const int index = extended->getStandardView();
+    if (index >= 0 && index < 10)
+        markButtonActive(findButton(QString::fromLatin1(kStandardViewButtons[index])));
+}
+
+void KestrelViewerMainWindow::updatePanelButtons() {
+    if (!m_itemPanel)
+        return;
+    m_itemPanel->handler()->resetPanelButtons();
+    if (m_explorerShown)
+        markButtonActive(findButton(QStringLiteral("Object")));
+    if (m_propertiesShown)
+        markButtonActive(findButton(QStringLiteral("Properties")));
+    if (m_revisionsShown)
+        markButtonActive(findButton(QStringLiteral("Revisions")));
+}
+
+void KestrelViewerMainWindow::updateCuttingPlaneButtons() {
+    QWidget* show = findButton(QStringLiteral("Show cutting planes"));
+    if (m_itemPanel)
+        m_itemPanel->handler()->resetButton(show);
+    KvLmUIBaseView* view = activeView();
+    if (!view)
+        return;
+    CuttingPlaneFillParams* fill = view->cuttingPlaneFillParams();
+    if (fill->sectioningEnabled()) {
+        markButtonActive(show);
+        if (auto* b = qobject_cast<QToolButton*>(show))
+            b->setIcon(QIcon(QStringLiteral(":/images/CuttingPlane.png")));
+    }
+    KvLmGsViewPtr scene = view->openActiveView();
+    if (!scene)
+        return;
+    const int32_t planes = scene->numCuttingPlanes();
+    if (planes > 0) {
+        bool on = false, patternOn = false;
+        uint32_t color = 0, patternColor = 0;
+        int32_t style = 1;
+        scene->getSectionFill(on, color);
+        scene->getSectionFillPattern(patternOn, style, patternColor);
+        fill->setFillingEnabled(on);
+        fill->setFillingColor(color);
+        fill->setFillingPatternEnabled(patternOn);
+        fill->setFillingPatternStyle(style);
+        fill->setFillingPatternColor(patternColor);
+    }
+    for (const char* name : {"Add cutting plane by X axis", "Add cutting plane by Y axis",
+                             "Add cutting plane by Z axis"})
+        if (QWidget* b = findButton(QString::fromLatin1(name)))
+            b->setEnabled(planes < 5);
+    if (QWidget* b = findButton(QStringLiteral("Remove cutting planes")))
+        b->setEnabled(planes > 0);
+}
+
+void KestrelViewerMainWindow::updateIsolationButtons() {
+    KvLmUIBaseView* view = activeView();
+    const bool enabled = !(view && view->isIsolated());
+    for (const char* name : {"All", "Active View"})
+        if (QWidget* b = findButton(QString::fromLatin1(name)))
+            b->setEnabled(enabled);
+}
+
+void KestrelViewerMainWindow::resetDraggerButtonStateSl() {
+    KvLmUIBaseView* view = activeView();
+    if (!view || !view->activeDragger() || !m_itemPanel)
+        return;
+    m_itemPanel->handler()->resetDraggerButtons();
+    m_draggerButtonsReset = true;
+}
+
+void KestrelViewerMainWindow::updateViewStateSl() {
+    updateStandardViewButtons();
+}
+
+void KestrelViewerMainWindow::resetRotationBtnSl() {
+    if (m_itemPanel)
+        m_itemPanel->handler()->resetButton(findButton(QStringLiteral("Rotation")));
+}
+
+void KestrelViewerMainWindow::updateStateRemoveCuttingPlanesButtonSl() {
+    KvLmUIBaseView* view = activeView();
+    if (!view)
+        return;
+    KvLmGsViewPtr scene = view->openActiveView();
+    if (!scene)
+        return;
+    if (QWidget* b = findButton(QStringLiteral("Remove cutting planes")))
+        b->setEnabled(scene->numCuttingPlanes() > 0);
+}
+
+// ---- panels -----------------------------------------------------------------------------------
+
+void KestrelViewerMainWindow::visibleObjectExplorer() {
+    m_explorerShown = !m_explorerShown;
+    updatePanelButtons();
+}
+
+void KestrelViewerMainWindow::visibleProperties() {
+    m_propertiesShown = !m_propertiesShown;
+    updatePanelButtons();
+}
+
+void KestrelViewerMainWindow::visibleRevisions() {
+    m_revisionsShown = !m_revisionsShown;
+    updatePanelButtons();
+}
+
+void KestrelViewerMainWindow::onItemPanelChoose(int index) {
+    if (!m_itemPanel)
+        return;
+    KvLmUISlidingStackedWidget* stack = m_itemPanel->stack();
+    if (index == stack->currentIndex()) {
+        m_itemPanel->setVisible(true);
+        return;
+    }
+    if (index < 0) {
+        m_itemPanel->setVisible(false);
+        return;
+    }
+    m_menuToolbar->disableNavigation();
+    stack->slideInIdx(index, KvLmUISlidingStackedWidget::Automatic);
+    if (KvLmUIBaseView* view = activeView()) {
+        QWidget* target = stack->widget(index % std::max(stack->count(), 1));
+        runGuarded(this, [&] {
+            view->setCuttingPlaneDraggerActive(target == m_itemPanel->sectioningPage());
+        });
+    }
+}
+
+void KestrelViewerMainWindow::enableItemPanelBtnSl() {
+    if (activeView() && m_menuToolbar)
+        m_menuToolbar->enableNavigation();
+}
+
+void KestrelViewerMainWindow::openOrreryObjectExplorerSl(KvLmDatabaseId) {
+    // The object explorers come with the model browsers.
+}
+
+void KestrelViewerMainWindow::showLoadingMessage(const QString& text) {
+    if (!m_menuToolbar)
+        return;
+    if (QLabel* indicator = m_menuToolbar->indicator())
+        indicator->setText(text);
+}
+
+// ---- menus ------------------------------------------------------------------------------------
+
+void KestrelViewerMainWindow::onMenuClicked() {
+    if (!m_sliderMenu)
+        return;
+    if (m_sliderMenu->isOpened()) {
+        m_sliderMenu->hideMenu();
+        return;
+    }
+    m_sliderMenu->showMenu();
+    if (KvLmUIBaseView* view = activeView()) {
+        view->finishFixedFrameRate();
+        view->resetRotating();
+    }
+}
+
+void KestrelViewerMainWindow::hideSliderMenuSl() {
+    if (m_sliderMenu && m_sliderMenu->isOpened())
+        m_sliderMenu->hideMenu();
+}
+
+void KestrelViewerMainWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if ((event->x() >= 256 || event->y() > 160) && m_sliderMenu && m_sliderMenu->isOpened())
+        m_sliderMenu->hideMenu();
+    KvLmUIBaseMainWindow::mouseReleaseEvent(event);
+}
+
+void KestrelViewerMainWindow::onRecentExpand() {
+    if (!m_recentMenu || !m_sliderMenu)
+        return;
+    if (m_recentMenu->isOpened()) {
+        m_recentMenu->hideMenu();
+        return;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(sender()))
+        m_recentMenu->setPlacement(m_menuToolbar->widget()->height() + button->geometry().top(),
+                                   m_recentMenu->width(), 200, m_sliderMenu->width());
+    m_sliderMenu->hideSubMenus();
+    m_recentMenu->showMenu();
+}
+
+void KestrelViewerMainWindow::sliderMenuClicked(const QString& text) {
+    if (!m_sliderMenu || !m_sliderMenu->recentFiles().contains(text))
+        return;
+    recentFileClick(text);
+}
+
+void KestrelViewerMainWindow::recentFileClick(const QString& filePath) {
+    if (m_sliderMenu)
+        m_sliderMenu->hideMenu();
+    if (filePath.isEmpty())
+        return;
+    // The open file is recognised by its full path: two files of one name in two folders are
+    // two files.
+    const QString wanted = QFileInfo(filePath).absoluteFilePath();
+    for (int f = 0; f < m_fileTabs->count(); ++f) {
+        KvLmUIDeviceTabBar* devices = deviceTabBarAt(m_fileTabs, f);
+        for (int d = 0; devices && d < devices->count(); ++d) {
+            auto* view = qobject_cast<KvLmUIBaseView*>(devices->widget(d));
+            if (view && QFileInfo(toQString(view->databaseInfo().filePath())).absoluteFilePath() ==
+                            wanted) {
+                if (m_fileTabs->currentIndex() == f)
+                    m_fileTabs->tabSelected(f);
+                else
+                    m_fileTabs->setCurrentIndex(f);
+                return;
+            }
+        }
+    }
+    openFilePath(filePath);
+}
+
+void KestrelViewerMainWindow::refreshRecentAndMenu(const QString& path) {
+    if (!m_sliderMenu || !m_sliderMenu->addRecentFile(path))
+        return;
+    m_sliderMenu->rebuild();
+    m_recentMenu->setRecentFiles(m_sliderMenu->recentFiles());
+    connectSliderMenuButtons();
+}
+
+void KestrelViewerMainWindow::onPreferenceMenuClick() {
+    if (m_sliderMenu)
+        m_sliderMenu->hideMenu();
+    KvLmUICommonParamsDlg dialog(m_performanceParams, m_gridParams, m_appearanceParams,
+                                 m_generalParams, &m_importParams.base, m_mode == 0, activeView(),
+                                 this);
+    connect(dialog.performancePage(), &KvLmUIPerformanceParamsPage::okBtnDownSg, this,
+            &KestrelViewerMainWindow::setPerformance);
+    connect(dialog.gridPage(), &KvLmUIGridParamsPage::okBtnSg, this,
+            &KestrelViewerMainWindow::setGrid);
+    connect(dialog.appearancePage(), &KvLmUIAppearanceParamsPage::okSg, this,
+            &KestrelViewerMainWindow::setAppearance);
+    connect(dialog.generalPage(), &KvLmUIGeneralParamsPage::okBtnSg, this,
+            &KestrelViewerMainWindow::setGeneral);
+    KvLmUIPrompts::current().execDialog(dialog);
+}
+
+// ---- settings apply slots ---------------------------------------------------------------------
+
+void KestrelViewerMainWindow::setAppearance() {
+    auto* page = qobject_cast<KvLmUIAppearanceParamsPage*>(sender());
+    if (!page)
+        return;
+    m_appearanceParams = page->params();
+    writeAppearanceSettings(m_appearanceParams);
+    if (KvLmUIBaseView* view = activeView())
+        runGuarded(this, [&] {
+            view->setAppearanceParams(m_appearanceParams,
+                                      m_appearanceParams.backgroundColor ==
+                                          view->appearanceParams().backgroundColor);
+        });
+    updateToggleButtons();
+}
+
+void KestrelViewerMainWindow::setGeneral() {
+    auto* page = qobject_cast<KvLmUIGeneralParamsPage*>(sender());
+    if (!page)
+        return;
+    m_generalParams = page->params();
+    writeGeneralSettings(m_generalParams, QString());
+    KvLmUIBaseView* view = activeView();
+    if (!view)
+        return;
+    runGuarded(this, [&] {
+        view->setGeneralParams(m_generalParams);
+        updateToggleButtons();
+        if (KvLmUISelectDragger* select = view->selectDragger()) {
+            select->setIsolatePerSession(m_generalParams.isolateHides);
+            select->setUseGpuSelection(m_generalParams.useGpuForSelection);
+        }
+    });
+}
+
+void KestrelViewerMainWindow::setGrid() {
+    auto* page = qobject_cast<KvLmUIGridParamsPage*>(sender());
+    if (!page)
+        return;
+    m_gridParams = page->params();
+    writeGridSettings(m_gridParams);
+    if (KvLmUIBaseView* view = activeView())
+        runGuarded(this, [&] { view->setGridParams(m_gridParams); });
+}
+
+void KestrelViewerMainWindow::setPerformance() {
+    auto* page = qobject_cast<KvLmUIPerformanceParamsPage*>(sender());
+    if (!page)
+        return;
+    m_performanceParams = page->params();
+    writePerformanceSettings(m_performanceParams, QString());
+    if (KvLmUIBaseView* view = activeView())
+        runGuarded(this, [&] { view->setPerformanceParams(m_performanceParams); });
+}
+
+void KestrelViewerMainWindow::onRevisionChanged() {
+    auto* task = new RevisionImportTaskImpl(&m_reader);
+    requestTask(task);
+    if (m_revisionTask == task) {
+        m_centralStack->setCurrentWidget(m_loadingLabel);
+        m_loadingMovie->start();
+    }
+}

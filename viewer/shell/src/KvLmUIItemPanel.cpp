@@ -1,0 +1,371 @@
+// KvLmUIItemPanel: the ten tool pages.
+#include <ViewerShell/KvLmUIItemPanel.h>
+
+#include <ViewerShellBase/KvLmUIHelpers.h>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QSpacerItem>
+#include <QToolButton>
+
+namespace {
+using H = KvLmUINavigationHandler;
+
+void addSpacer(QBoxLayout* layout) {
+    layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Preferred));
+}
+} // namespace
+
+const QString& KvLmUIItemPanel::toolButtonStyle() {
+    static const QString s_style = QStringLiteral(
+        "QToolButton{font-family: Open Sans; font-size: 12px; color: #7981b8; border: "
+        "none;}QToolButton:hover{background-color: #f5f5f5;}");
+    return s_style;
+}
+
+KvLmUIItemPanel::KvLmUIItemPanel(QWidget* parent)
+    : KvLmBaseUIElement(QStringLiteral("ItemPanel"), parent)
+    , m_handler(std::make_unique<KvLmUINavigationHandler>(this)) {
+    setScaledFixedHeight(widget(), 52);
+    KvLmUISlidingStackedWidget* s = widget();
+    s->addWidget(buildNavigationPage());
+    s->addWidget(buildViewsPage());
+    s->addWidget(buildProjectionPage());
+    m_visualStylePage = buildRenderModePage();
+    s->addWidget(m_visualStylePage);
+    s->addWidget(buildMarkupPage());
+    s->addWidget(buildRegenPage());
+    m_sectioningPage = buildSectioningPage();
+    s->addWidget(m_sectioningPage);
+    s->addWidget(buildToolsPage());
+    s->addWidget(buildViewSettingsPage());
+    s->addWidget(buildPanelsPage());
+    s->setCurrentIndex(kPanelsPage);
+    s->setAnimation(QEasingCurve::OutCubic);
+    s->setSpeed(400);
+}
+
+KvLmUIItemPanel::~KvLmUIItemPanel() = default;
+
+void KvLmUIItemPanel::setVisible(bool visible) {
+    if (widget())
+        widget()->setVisible(visible);
+}
+
+QToolButton* KvLmUIItemPanel::addToolButton(const QString& name, const QString& picture,
+                                            const QSize& size, QBoxLayout* layout) {
+    auto* button = new QToolButton(widget());
+    registerButton(name, button);
+    QIcon icon;
+    icon.addPixmap(scaledPixmap(picture, size, Qt::KeepAspectRatio), QIcon::Normal, QIcon::Off);
+    button->setIconSize(scaledSize(32, 32));
+    button->setIcon(icon);
+    button->setAutoRaise(true);
+    button->setToolTip(name);
+    button->setStyleSheet(toolButtonStyle());
+    if (layout) {
+        layout->addWidget(button);
+        addScaledSpacing(layout, 10);
+    }
+    return button;
+}
+
+void KvLmUIItemPanel::addSeparator(QBoxLayout* layout) {
+    auto* line = new QFrame(widget());
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    if (layout)
+        layout->addWidget(line);
+}
+
+QWidget* KvLmUIItemPanel::newPage(int spacing, QBoxLayout*& layout) {
+    auto* page = new QWidget(widget());
+    auto* box = new QHBoxLayout(page);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(spacing);
+    layout = box;
+    return page;
+}
+
+void KvLmUIItemPanel::connectButton(const char* name, void (KvLmUINavigationHandler::*slot)()) {
+    if (auto* b = qobject_cast<QToolButton*>(findButton(QString::fromLatin1(name))))
+        QObject::connect(b, &QToolButton::clicked, m_handler.get(), slot);
+}
+
+QWidget* KvLmUIItemPanel::buildNavigationPage() {
+    QBoxLayout* l = nullptr;
+    QWidget* page = newPage(1, l);
+    const struct {
+        const char* name;
+        const char* picture;
+        void (H::*slot)();
+    } buttons[] = {
+        {"Pan", ":/images/pan_24.png", &H::onPanChoose},
+        {"Orbit", ":/images/rotate.png", &H::onOrbitChoose},
+        {"Free Orbit", ":/images/orbit.png", &H::onFreeOrbitChoose},
+        {"Zoom In", ":/images/zoom.png", &H::onZoomInChoose},
+        {"Zoom Out", ":/images/zoomOut.png", &H::onZoomOutChoose},
+        {"Zoom window", ":/images/zoom_w_24.png", &H::onZoomWindowChoose},
+        {"Zoom extents", ":/images/zoom_e_24.png", &H::onZoomExtentsChoose},
+        {"Rotation", ":/images/rotation.png", &H::onRotationChoose},
+        {"Rotation settings", ":/images/rotationSettings.png", &H::onRotationSettingsChoose},
+    };
+    for (const auto& b : buttons) {
+        const QString name = QString::fromLatin1(b.name);
+        if (name == QLatin1String("Rotation")) {
+            addScaledSpacing(l, 20);
+            addSeparator(l);
+        }
+        addScaledSpacing(l, 20);
+        addToolButton(name, QString::fromLatin1(b.picture), m_iconSize, l);
+    }
+    addSpacer(l);
+    for (const auto& b : buttons)
+        connectButton(b.name, b.slot);
+    return page;
+}
+
+QWidget* KvLmUIItemPanel::buildViewsPage() {
+    QBoxLayout* l = nullptr;
+    QWidget* page = newPage(1, l);
+    const struct {
+        const char* name;
+        const char* picture;
+        void (H::*slot)();
+    } buttons[] = {
+        {"Top", ":/images/top_view.png", &H::topView},
+        {"Bottom", ":/images/bottom_view.png", &H::bottomView},
+        {"Left", ":/images/left_view.png", &H::leftView},
+        {"Right", ":/images/right_view.png", &H::rightView},
+        {"Front", ":/images/front_view.png", &H::frontView},
+        {"Back", ":/images/back_view.png", &H::backView},
+        {"NW", ":/images/NW_view.png", &H::NWView},
+        {"SE", ":/images/SE_view.png", &H::SEView},
+        {"NE", ":/images/NE_view.png", &H::NEView},
+        {"SW", ":/images/SW_view.png", &H::SWView},
+    };
+    for (const auto& b : buttons) {
+        addScaledSpacing(l, 20);
+        addToolButton(QString::fromLatin1(b.name), QString::fromLatin1(b.picture), m_iconSize, l);
+    }
+    addSpacer(l);
+    for (const auto& b : buttons)
+        connectButton(b.name, b.slot);
+    return page;
+}
+
+QWidget* KvLmUIItemPanel::buildProjectionPage() {
+    QBoxLayout* l = nullptr;
+    QWidget* page = newPage(1, l);
+    addScaledSpacing(l, 20);
+    addToolButton(QStringLiteral("Isometric"), QStringLiteral(":/images/isometric.PNG"),
+                  m_iconSize, l);
+    addScaledSpacing(l, 20);
+    addToolButton(QStringLiteral("Perspective"), QStringLiteral(":/images/perspective.png"),
+                  m_iconSize, l);
+    addSpacer(l);
+    connectButton("Isometric", &H::isometricProj);
+    connectButton("Perspective", &H::perspectiveProj);
+    return page;
+}
+
+QWidget* KvLmUIItemPanel::buildRenderModePage() {
+    QBoxLayout* l = nullptr;
+    QWidget* page = newPage(0, l);
+    const struct {
+        const char* name;
+        const char* picture;
+        void (H::*slot)();
+    } buttons[] = {
+        {"2D Wireframe", ":/images/2dwireframe.png", &H::wireframe2DStyle},
+        {"3D Wireframe", ":/images/3dwireframe.png", &H::wireframe3DStyle},
+        {"Hidden line", ":/images/hiddenline.png", &H::hiddenLineStyle},
+        {"Shaded", ":/images/shaded.png", &H::shadedStyle},
+        {"Gouraud shaded", ":/images/gouraudshaded.png", &H::gouraudShadedStyle},
+        {"Shaded with edges", ":/images/shaded_edges.png", &H::shadedWithEdgesStyle},
+        {"Gouraud shaded with edges", ":/images/gouraudshaded_edges.png",
+         &H::gouraudShadedWithEdgesStyle},
+    };
+    for (const auto& b : buttons) {
+        addScaledSpacing(l, 20);
+        addToolButton(QString::fromLatin1(b.name), QString::fromLatin1(b.picture), m_iconSize, l);
+    }
+    l->addStretch(0); // not a spacer: the visual styles may follow
+    for (const auto& b : buttons)
+        connectButton(b.name, b.slot);
+    return page;
+}
+
+void KvLmUIItemPanel::addVisualStyleButtons() {
+    if (!m_visualStylePage || m_visualStylesAdded)
+        return;
+    auto* l = qobject_cast<QHBoxLayout*>(m_visualStylePage->layout());
+    if (!l)
+        return;
+    m_visualStylesAdded = true;
+    if (l->count() > 0)
+        delete l->takeAt(l->count() - 1);
+    addScaledSpacing(l, 20);
+    addSeparator(l);
+    const char* const names[] = {"X-ray", "Sketchy", "Conceptual"};
+    const char* const pictures[] = {":/images/xray.png", ":/images/sketchy.png",
+                                    ":/images/conceptual.png"};
+    for (int i = 0; i < 3; ++i) {
+        addScaledSpacing(l, 20);
+        addToolButton(QString::fromLatin1(names[i]), QString::fromLatin1(pictures[i]), m_iconSize,
+                      l);
+    }
+    for (const char* name : names)
+        connectButton(name, &H::visualStyleChangeSl);
+    l->addStretch(0);
+}
+
+QWidget* KvLmUIItemPanel::buildMarkupPage() {
+    QBoxLayout* l = nullptr;
+    QWidget* page = newPage(1, l);
+    const struct {
+        const char* name;
+        const char* picture;
+        void (H::*slot)();
+    } buttons[] = {
+        {"Rect", ":/images/rect.png", &H::rectMarkup},
+        {"Circle", ":/images/circ.png", &H::circleMarkup},
+        {"Handle", ":/images/handle.png", &H::handleMarkup},
+        {"Cloud", ":/images/cloud.png", &H::cloudMarkup},
+        {"Text", ":/images/txt.png", &H::textMarkup},
+        {"Save markup", ":/images/saveMarkup.png", &H::saveMarkup},
+        {"Load markup", ":/images/loadMarkup.png", &H::loadMarkup},
+    };
+    for (const auto& b : buttons) {
+        addScaledSpacing(l, 20);
+        addToolButton(QString::fromLatin1(b.name), QString::fromLatin1(b.picture), m_iconSize, l);
+    }
+    addSpacer(l);
+    for (const auto& b : buttons)
+        connectButton(b.name, b.slot);
+    return page;
+}
+
+QWidget* KvLmUIItemPanel::buildRegenPage() {
+    QBoxLayout* l = nullptr;
+    QWidget* page = newPage(1, l);
+    addScaledSpacing(l, 20);
+    addToolButton(QStringLiteral("All"), QStringLiteral(":/images/regenAll.png"), m_iconSize, l);
+    addScaledSpacing(l, 20);
+    addToolButton(QStringLiteral("Active View"), QStringLiteral(":/images/regenVp.png"),
+                  m_iconSize, l);
+    addScaledSpacing(l, 20);
+    addToolButton(QStringLiteral("Visible"), QStringLiteral(":/images/regenVisible.png"),
+                  m_iconSize, l);
+    addSpacer(l);
+    connectButton("All", &H::onRegenAll);
+    connectButton("Active View", &H::onRegenActiveView);
+    connectButton("Visible", &H::onRegenVisible);
+    return page;
+}
+
+QWidget* KvLmUIItemPanel::buildSectioningPage() {
+    QBoxLayout* l = nullptr;
+    QWidget* page = newPage(1, l);
+    auto add = [&](const char* name, const char* picture) {
+        addToolButton(QString::fromLatin1(name), QString::fromLatin1(picture), m_iconSize, l);
+    };
+    addScaledSpacing(l, 20);
+    add("Show cutting planes", ":/images/CuttingPlaneOff.png");
+    addScaledSpacing(l, 20);
+    addSeparator(l);
+    add("Add cutting plane by X axis", ":/images/AddCuttingPlaneX.png");
+    addScaledSpacing(l, 20);
+    add("Add cutting plane by Y axis", ":/images/AddCuttingPlaneY.png");
+    addScaledSpacing(l, 20);
+    add("Add cutting plane by Z axis", ":/images/AddCuttingPlaneZ.png");
+    addScaledSpacing(l, 20);
+    addSeparator(l);
+    addScaledSpacing(l, 20);
+    add("Cutting plane properties", ":/images/FillCuttingPlane.png");
+    addScaledSpacing(l, 20);
+    add("Remove cutting planes", ":/images/RemoveCuttingPlane.png");
+    addSpacer(l);
+    connectButton("Show cutting planes", &H::onCuttingPlaneChoose);
+    connectButton("Add cutting plane by X axis", &H::onAddCuttingPlaneByXChoose);
+    connectButton("Add cutting plane by Y axis", &H::onAddCuttingPlaneByYChoose);
+    connectButton("Add cutting plane by Z axis", &H::onAddCuttingPlaneByZChoose);
+    connectButton("Cutting plane properties", &H::onCuttingPlaneProperties);
+    connectButton("Remove cutting planes", &H::onRemoveCuttingPlane);
+    return page;
+}
+
+QWidget* KvLmUIItemPanel::buildToolsPage() {
+    QBoxLayout* l = nullptr;
+    QWidget* page = newPage(1, l);
+    addScaledSpacing(l, 20);
+    addToolButton(QStringLiteral("Collide"), QStringLiteral(":/images/collide.png"), m_iconSize, l);
+    addToolButton(QStringLiteral("Collision detection"), QStringLiteral(":/images/collide2.png"),
+                  m_iconSize, l);
+    addSeparator(l);
+    addScaledSpacing(l, 20);
+    addToolButton(QStringLiteral("Measure"), QStringLiteral(":/images/measure.png"), m_iconSize, l);
+    addToolButton(QStringLiteral("Measure settings"), QStringLiteral(":/images/measureSettings.png"),
+                  m_iconSize, l);
+    addSpacer(l);
+    connectButton("Collide", &H::onCollideChoose);
+    connectButton("Collision detection", &H::onCollisionDetectionChoose);
+    connectButton("Measure", &H::onMeasureClick);
+    connectButton("Measure settings", &H::onMeasureSettingsClick);
+    return page;
+}
+
+QWidget* KvLmUIItemPanel::buildViewSettingsPage() {
+    QBoxLayout* l = nullptr;
+    QWidget* page = newPage(1, l);
+    auto add = [&](const char* name, const char* picture) {
+        addToolButton(QString::fromLatin1(name), QString::fromLatin1(picture), m_iconSize, l);
+    };
+    addScaledSpacing(l, 20);
+    add("WCS", ":/images/wcs.png");
+    addScaledSpacing(l, 20);
+    add("FPS", ":/images/fps.png");
+    // The grid toggle has a button of its own after "FPS", so the word "Grid" is reachable.
+    addScaledSpacing(l, 20);
+    add("Grid", ":/images/grid.png");
+    addSeparator(l);
+    addScaledSpacing(l, 20);
+    add("Background", ":/images/bgColor.png");
+    l->addSpacing(10);
+    add("Default lights", ":/images/lightSetting.png");
+    addSeparator(l);
+    addScaledSpacing(l, 20);
+    add("Anti-aliasing", ":/images/anti_aliasing.png");
+    addScaledSpacing(l, 20);
+    add("Ground Shadow", ":/images/ground_shadow.png");
+    l->addStretch(0);
+    connectButton("WCS", &H::onWcsChoose);
+    connectButton("FPS", &H::onFpsChoose);
+    connectButton("Grid", &H::onGridChoose);
+    connectButton("Background", &H::onBgColorChoose);
+    if (auto* b = qobject_cast<QToolButton*>(findButton(QStringLiteral("Default lights"))))
+        QObject::connect(b, &QToolButton::clicked, m_handler.get(),
+                         &H::onShowLightSettingsDialog);
+    connectButton("Anti-aliasing", &H::onFxaaChoose);
+    connectButton("Ground Shadow", &H::onGroundShadowChoose);
+    return page;
+}
+
+QWidget* KvLmUIItemPanel::buildPanelsPage() {
+    QBoxLayout* l = nullptr;
+    QWidget* page = newPage(3, l);
+    addScaledSpacing(l, 20);
+    addToolButton(QStringLiteral("Revisions"), QStringLiteral(":/images/revControl.png"),
+                  m_iconSize, l);
+    addScaledSpacing(l, 20);
+    addToolButton(QStringLiteral("Object"), QStringLiteral(":/images/object.png"), m_iconSize, l);
+    addScaledSpacing(l, 20);
+    addToolButton(QStringLiteral("Properties"), QStringLiteral(":/images/properties.png"),
+                  m_iconSize, l);
+    addSpacer(l);
+    connectButton("Revisions", &H::changeVisibleRevisionsPanel);
+    connectButton("Object", &H::changeVisibleObjectPanel);
+    connectButton("Properties", &H::changeVisiblePropertiesPanel);
+    return page;
+}

@@ -1,0 +1,19 @@
+// KvLmViewerOpenRecentMenu.
+#include <ViewerShell/KvLmViewerOpenRecentMenu.h>
+
+#include <ViewerShellBase/KvLmUIHelpers.h>
+
+KvLmViewerOpenRecentMenu::KvLmViewerOpenRecentMenu(QWidget* parent)
+    : KvLmUISliderMenu(parent, false) {}
+
+KvLmViewerOpenRecentMenu::~KvLmViewerOpenRecentMenu() = default;
+
+void KvLmViewerOpenRecentMenu::setRecentFiles(const QStringList& list) {
+    if (list.size() < 3)
+        return;
+    clearRows();
+    setScaledFixedHeight(widget(), (int(list.size()) - 2) * 40);
+    for (int i = 2; i < list.size(); ++i)
+        addRecentRow(list[i]);
+    applyPlacement();
+}
