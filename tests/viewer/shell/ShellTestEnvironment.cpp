@@ -6,6 +6,14 @@
 #include <ViewerShellBase/KvViewerSettings.h>
 #include <ViewerShellBase/RxSystemServicesImpl.h>
 
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
+
 #include <QFile>
 
 #include <cstring>
@@ -95,4 +103,52 @@ QString ShellFixture::writeLargeStl(int triangles) {
         file.write(record);
     }
     return path;
+}
+
+QString ShellFixture::writeScene(const QString& name, int devices, bool markups) {
+    const QString path = m_tmp.path() + QLatin1Char('/') + name;
+    KvLmFactoryId factory = kvLmGetFactory();
+    const KvLmDatabaseId id = factory.createDatabase();
+    {
+        KvLmDatabasePtr db = id.openObject(1);
+        const KvLmModelId modelId = db->createModel(u"Model", 0);
+        KvLmModelPtr model = modelId.openObject(1);
+        KvLmEntityPtr box = model->appendEntity(u"box").openObject(1);
+        const KvGePoint3d v[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        const int32_t f[] = {4, 0, 3, 2, 1, 4, 4, 5, 6, 7, 4, 0, 1, 5, 4,
+                             4, 1, 2, 6, 5, 4, 2, 3, 7, 6, 4, 3, 0, 4, 7};
+        box->appendShell(8, v, int32_t(sizeof f / sizeof f[0]), f);
+        for (int d = 0; d < devices; ++d) {
+            KvLmGsDevicePtr device =
+                db->createDevice(KvString::format(u"Device%d", d)).openObject(1);
+            const KvLmGsViewId viewId = device->createView(KvString::format(u"View%d", d));
+            device->addView(viewId);
+            KvLmGsViewPtr view = viewId.openObject(1);
+            view->addModel(modelId);
+            view->setView(KvGePoint3d(0.5, 0.5, 10), KvGePoint3d(0.5, 0.5, 0.5),
+                          KvGeVector3d(0, 1, 0), 3.0, 3.0, 0);
+            device->setActiveView(viewId);
+            if (d == 0)
+                device->setActive();
+        }
+        if (markups) {
+            KvLmModelPtr m = db->createModel(u"$KESTREL_LMVIEWER_MARKUPS", 1).openObject(1);
+            KvLmEntityPtr markup = m->appendEntity(u"markup").openObject(1);
+            KvLmEntityPtr sub = markup->appendSubEntity(u"shape").openAsSubEntity(1);
+            const KvGePoint3d line[2] = {{0, 0, 0}, {1, 1, 0}};
+            sub->appendPolyline(2, line);
+        }
+        db->writeFile(toKvString(path));
+    }
+    factory.removeDatabase(id);
+    return path;
+}
+
+KvLmUIBaseView* ShellFixture::openAndWait(const QString& path) {
+    window().openFilePath(path);
+    if (!waitIdle())
+        return nullptr;
+    QCoreApplication::processEvents();
+    return window().activeView();
 }

@@ -30,6 +30,12 @@ protected:
     QString data(const char* name) const { return viewerTestData(QString::fromLatin1(name)); }
     /// A binary STL with `triangles` triangles in the temporary folder.
     QString writeLargeStl(int triangles);
+    /// A scene stream `name` in the temporary folder: a box model shown by `devices` devices
+    /// (each with one active view); with `markups` also a markups model holding one markup
+    /// (an entity with a sub-entity polyline).
+    QString writeScene(const QString& name, int devices = 1, bool markups = false);
+    /// Opens the file and waits until it is loaded; the active view, or null.
+    KvLmUIBaseView* openAndWait(const QString& path);
 
     std::unique_ptr<ScopedSettingsDir> m_settings;
     std::unique_ptr<RecordingPrompts> m_prompts;

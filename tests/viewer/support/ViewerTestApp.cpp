@@ -73,8 +73,33 @@ QString RecordingPrompts::getOpenFileName(QWidget*, const QString& caption, cons
     return answer;
 }
 
-QColor RecordingPrompts::getColor(const QColor&, QWidget*, const QString&) {
-    return QColor();
+QString RecordingPrompts::getSaveFileName(QWidget*, const QString&, const QString& dir,
+                                          const QString&, QString*) {
+    saveDialogPaths << dir;
+    if (saveFileAnswers.empty())
+        return QString();
+    const QString answer = saveFileAnswers.front();
+    saveFileAnswers.pop_front();
+    return answer;
+}
+
+QString RecordingPrompts::getExistingDirectory(QWidget*, const QString&, const QString& dir,
+                                               QFileDialog::Options) {
+    directoryDialogStarts << dir;
+    if (directoryAnswers.empty())
+        return QString();
+    const QString answer = directoryAnswers.front();
+    directoryAnswers.pop_front();
+    return answer;
+}
+
+QColor RecordingPrompts::getColor(const QColor& initial, QWidget*, const QString&) {
+    colorInitials.push_back(initial);
+    if (colorAnswers.empty())
+        return QColor();
+    const QColor answer = colorAnswers.front();
+    colorAnswers.pop_front();
+    return answer;
 }
 
 int RecordingPrompts::execDialog(QDialog& dialog) {

@@ -33,6 +33,10 @@ public:
     QMessageBox::StandardButton showMessage(const Message& message) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter, QString* selectedFilter) override;
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString& filter, QString* selectedFilter) override;
+    QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
+                                 QFileDialog::Options options) override;
     QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override;
     int execDialog(QDialog& dialog) override;
 
@@ -40,6 +44,13 @@ public:
     QStringList openDialogCaptions;
     std::deque<QMessageBox::StandardButton> messageAnswers;
     std::deque<QString> openFileAnswers;
+    /// The save dialogs asked (the offered path each) and their answers.
+    QStringList saveDialogPaths;
+    std::deque<QString> saveFileAnswers;
+    QStringList directoryDialogStarts;
+    std::deque<QString> directoryAnswers;
+    std::vector<QColor> colorInitials;
+    std::deque<QColor> colorAnswers;
     std::deque<int> dialogAnswers;
     /// Called with each dialog before it is answered.
     std::function<void(QDialog&)> onDialog;

@@ -76,8 +76,9 @@ void KvLmUINavigationBar::onItemClicked() {
     if (!m_active) {
         if (i < m_items.size() - 1)
             return;
-        m_slider->setVisible(!m_slider->isVisible());
-        emit onActive(m_slider->isVisible() ? 9 : -1);
+        // Its own state, whether or not the window is on screen yet.
+        m_slider->setVisible(m_slider->isHidden());
+        emit onActive(m_slider->isHidden() ? -1 : 9);
     }
     const QRect r = m_items[i]->geometry();
     const QRect strip = m_strip->geometry();

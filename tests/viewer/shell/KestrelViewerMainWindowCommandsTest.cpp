@@ -1,0 +1,457 @@
+// The main window's command words, marks, panels and menus against a loaded file.
+#include "ShellTestEnvironment.h"
+
+#include <ViewerShell/KvLmUIItemPanel.h>
+#include <ViewerShell/KvLmUIMenuToolbar.h>
+#include <ViewerShell/KvLmUINavigationHandler.h>
+#include <ViewerShell/KvLmUISliderMenu.h>
+#include <ViewerShell/KvLmUITabBar.h>
+#include <ViewerShell/KvLmViewerOpenRecentMenu.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvViewerSettings.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <ViewerOptions/KvLmUICommonParamsDlg.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace {
+using namespace KvLmUIButtonStyle;
+
+KvLmGsDeviceCounters counters(KvLmUIBaseView* view) {
+    KvLmGsDevicePtr d = view->deviceId().openObject(0);
+    return d ? d->getCounters() : KvLmGsDeviceCounters();
+}
+} // namespace
+
+TEST(CommandWords, TablesKeepEveryWordExactly) {
+    using W = KestrelViewerMainWindow;
+    const char* const modes[] = {"2dWireframe", "Wireframe",         "Hidden",          "Shaded",
+                                 "Gouraud",     "Shaded with edges", "GouraudWithEdges"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(W::renderModeOfWord(QString::fromLatin1(modes[i])), i) << modes[i];
+    const char* const views[] = {"Top",  "Bottom", "Left", "Right", "Front",
+                                 "Back", "SW",     "SE",   "NE",    "NW"};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(W::standardViewOfWord(QString::fromLatin1(views[i])), i) << views[i];
+    for (const char* unknown : {"Isometric", "top", "shaded", "Shadedwithedges", ""}) {
+        EXPECT_EQ(W::renderModeOfWord(QString::fromLatin1(unknown)), -1) << unknown;
+        EXPECT_EQ(W::standardViewOfWord(QString::fromLatin1(unknown)), -1) << unknown;
+    }
+    EXPECT_EQ(W::regenKindOfWord(QStringLiteral("Regen All")), 0);
+    EXPECT_EQ(W::regenKindOfWord(QStringLiteral("Regen Active View")), 2);
+    EXPECT_EQ(W::regenKindOfWord(QStringLiteral("Regen Visible")), 1);
+    EXPECT_EQ(W::regenKindOfWord(QStringLiteral("regen all")), 1) << "any other text";
+    EXPECT_EQ(W::visualStyleOfWord(QStringLiteral("X-ray")), QStringLiteral("X-Ray"));
+    EXPECT_EQ(W::visualStyleOfWord(QStringLiteral("Sketchy")), QStringLiteral("Sketchy"));
+    EXPECT_EQ(W::visualStyleOfWord(QStringLiteral("Conceptual")), QStringLiteral("Conceptual"));
+    EXPECT_TRUE(W::visualStyleOfWord(QStringLiteral("X-Ray")).isEmpty());
+}
+
+TEST(CommandWords, CuttingPlaneNormalsPointAwayFromTheCamera) {
+    struct Case {
+        const char* name;
+        KvGePoint3d position, target;
+        int axis;
+        KvGeVector3d normal;
+    };
+    const Case cases[] = {
+        {"camera above", {0, 0, 10}, {0, 0, 0}, 2, {0, 0, -1}},
+        {"camera below", {0, 0, -3}, {0, 0, 0}, 2, {0, 0, 1}},
+        {"camera on +x", {5, 1, 1}, {1, 1, 1}, 0, {-1, 0, 0}},
+        {"camera on -y", {0, -2, 0}, {0, 0, 0}, 1, {0, 1, 0}},
+        {"looking straight across", {0, 0, 10}, {0, 0, 0}, 0, {-1, 0, 0}},
+        {"within 1e-10 counts as across", {1e-11, 5, 0}, {0, 0, 0}, 0, {-1, 0, 0}},
+        {"just beyond", {-1e-9, 5, 0}, {0, 0, 0}, 0, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KvGeVector3d n =
+            KestrelViewerMainWindow::cuttingPlaneNormal(c.position, c.target, c.axis);
+        EXPECT_NEAR(n.x, c.normal.x, 1e-12);
+        EXPECT_NEAR(n.y, c.normal.y, 1e-12);
+        EXPECT_NEAR(n.z, c.normal.z, 1e-12);
+    }
+}
+
+TEST_F(ShellFixture, WithoutAnActiveViewCommandsChangeNothing) {
+    KestrelViewerMainWindow& w = window();
+    const GeneralParams general = w.generalParams();
+    const AppearanceParams appearance = *w.appearanceParams();
+    w.onChangeAction(QStringLiteral("pan"));
+    w.onChangeView(QStringLiteral("Top"));
+    w.setRenderMode(QStringLiteral("Shaded"));
+    w.onSetProjection(QStringLiteral("Perspective"));
+    w.onSetRegen(QStringLiteral("Regen All"));
+    w.onSectioningChangeSl(QStringLiteral("AddCuttingPlaneByZ"));
+    w.onChangeAppearanceSl(QStringLiteral("WCS"));
+    w.onChangeAppearanceSl(QStringLiteral("Background"));
+    w.onChangeVisualStyleSl(QStringLiteral("X-ray"));
+    w.onRegen();
+    w.onSave();
+    w.onSaveAs();
+    w.showLightSettingsDialog();
+    EXPECT_TRUE(m_prompts->messages.empty());
+    EXPECT_EQ(m_prompts->dialogCount, 0);
+    EXPECT_TRUE(m_prompts->colorInitials.empty());
+    EXPECT_EQ(w.generalParams().enableWcs, general.enableWcs);
+    EXPECT_TRUE(*w.appearanceParams() == appearance);
+
+    // No view: the tool strip, the file rows and the file tabs are away.
+    EXPECT_FALSE(w.itemPanel()->widget()->isVisibleTo(&w));
+    EXPECT_FALSE(w.fileTabs()->isVisibleTo(&w));
+    for (const char* row : {"ExportPDF", "Save", "SaveAs"})
+        EXPECT_FALSE(w.sliderMenu()->rowButton(QString::fromLatin1(row))->isEnabled()) << row;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FALSE(w.menuToolbar()->navigationBar()->items()[i]->isEnabled());
+}
+
+TEST_F(ShellFixture, MarksFollowTheActiveView) {
+    KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
+    ASSERT_NE(view, nullptr);
+    KestrelViewerMainWindow& w = window();
+    KvLmUIItemPanel* panel = w.itemPanel();
+    auto style = [&](const char* name) {
+        QWidget* b = panel->findButton(QString::fromLatin1(name));
+        return b ? b->styleSheet() : QStringLiteral("(missing)");
+    };
+    EXPECT_TRUE(panel->widget()->isVisibleTo(&w));
+    EXPECT_TRUE(w.fileTabs()->isVisibleTo(&w));
+    for (const char* row : {"ExportPDF", "Save", "SaveAs"})
+        EXPECT_TRUE(w.sliderMenu()->rowButton(QString::fromLatin1(row))->isEnabled()) << row;
+    EXPECT_EQ(style("2D Wireframe"), kActive) << "render mode 0";
+    EXPECT_EQ(style("Shaded"), kIdle);
+    EXPECT_EQ(style("Isometric"), kActive) << "a parallel view";
+    EXPECT_EQ(style("Perspective"), kIdle);
+    EXPECT_EQ(style("WCS"), kActive);
+    EXPECT_EQ(style("FPS"), kActive);
+    EXPECT_EQ(style("Grid"), kIdle) << "the grid is off by default";
+    EXPECT_EQ(style("Object"), kActive);
+    EXPECT_EQ(style("Properties"), kActive);
+    EXPECT_EQ(style("Revisions"), kIdle);
+    const uint32_t bg = w.appearanceParams()->backgroundColor;
+    EXPECT_EQ(style("Background"),
+              QStringLiteral("border-bottom: 2px solid rgb(%1, %2, %3); border-top: 0px; "
+                             "border-right: 0px; border-left: 0px; ")
+                  .arg(bg & 0xff)
+                  .arg((bg >> 8) & 0xff)
+                  .arg((bg >> 16) & 0xff));
+    EXPECT_TRUE(panel->findButton(QStringLiteral("Add cutting plane by Z axis"))->isEnabled());
+    EXPECT_FALSE(panel->findButton(QStringLiteral("Remove cutting planes"))->isEnabled());
+    // The dragger group was reset once the view had its select dragger: Collide and Rotation
+    // start idle, so their first press acts.
+    EXPECT_EQ(style("Collide"), kIdle);
+    EXPECT_EQ(style("Rotation"), kIdle);
+    qobject_cast<QToolButton*>(panel->findButton(QStringLiteral("Rotation")))->click();
+    EXPECT_EQ(style("Rotation"), kActive);
+
+    // A change the view makes is marked at the next refresh.
+    KvLmGsViewPtr(view->activeViewId().openObject(1))->setRenderMode(5);
+    w.onSetProjection(QStringLiteral("Perspective"));
+    w.updateUiState();
+    EXPECT_EQ(style("Shaded with edges"), kActive);
+    EXPECT_EQ(style("2D Wireframe"), kIdle);
+    EXPECT_EQ(style("Perspective"), kActive);
+    EXPECT_EQ(style("Isometric"), kIdle);
+
+    // The last tab closed: the strip and the rows go, the panel is back on page 9.
+    ASSERT_TRUE(waitUntil([&] { return !panel->stack()->isSliding(); }, 5000));
+    w.fileTabs()->tabClose(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.activeView(), nullptr);
+    EXPECT_FALSE(panel->widget()->isVisibleTo(&w));
+    EXPECT_FALSE(w.sliderMenu()->rowButton(QStringLiteral("Save"))->isEnabled());
+    EXPECT_FALSE(w.menuToolbar()->navigationBar()->isActive());
+    ASSERT_TRUE(waitUntil([&] { return !panel->stack()->isSliding(); }, 5000));
+    EXPECT_EQ(panel->stack()->currentIndex(), 9);
+}
+
+TEST_F(ShellFixture, RegenerationWordsReachTheDevice) {
+    KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* word;
+        int64_t KvLmGsDeviceCounters::*counter;
+    };
+    const Case cases[] = {
+        {"Regen All", &KvLmGsDeviceCounters::m_regenAll},
+        {"Regen Active View", &KvLmGsDeviceCounters::m_regenView},
+        {"Regen Visible", &KvLmGsDeviceCounters::m_regenVisible},
+        {"anything else", &KvLmGsDeviceCounters::m_regenVisible},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const KvLmGsDeviceCounters before = counters(view);
+        window().onSetRegen(QString::fromLatin1(c.word));
+        const KvLmGsDeviceCounters after = counters(view);
+        EXPECT_EQ(after.*c.counter, before.*c.counter + 1);
+        EXPECT_EQ(after.m_regenAll + after.m_regenView + after.m_regenVisible,
+                  before.m_regenAll + before.m_regenView + before.m_regenVisible + 1);
+        EXPECT_EQ(after.m_invalidations, before.m_invalidations + 1);
+        EXPECT_EQ(after.m_setups, before.m_setups);
+    }
+    const KvLmGsDeviceCounters before = counters(view);
+    window().onRegen(); // F5
+    EXPECT_EQ(counters(view).m_regenAll, before.m_regenAll + 1);
+}
+
+TEST_F(ShellFixture, AppearanceTogglesActOnTheirOwnObject) {
+    KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
+    ASSERT_NE(view, nullptr);
+    KestrelViewerMainWindow& w = window();
+    auto style = [&](const char* name) {
+        return w.itemPanel()->findButton(QString::fromLatin1(name))->styleSheet();
+    };
+    KvLmGsDevicePtr device = view->deviceId().openObject(0);
+    ASSERT_TRUE(device);
+    const KvLmGsDeviceCounters start = counters(view);
+
+    // FPS: the device's frame-rate label, the record and the mark.
+    ASSERT_TRUE(device->getShowFrameRate());
+    w.onChangeAppearanceSl(QStringLiteral("FPS"));
+    EXPECT_FALSE(device->getShowFrameRate());
+    EXPECT_FALSE(w.generalParams().enableFps);
+    EXPECT_EQ(style("FPS"), kIdle);
+
+    // Grid: on makes a "GRID" entity with a step of its own, off removes it.
+    auto gridEntities = [&] {
+        KvLmModelPtr grid = view->gridModelId().openObject(0);
+        return grid ? grid->numEntities() : 99u;
+    };
+    EXPECT_EQ(gridEntities(), 0u);
+    w.onChangeAppearanceSl(QStringLiteral("Grid"));
+    EXPECT_TRUE(w.generalParams().enableGrid);
+    EXPECT_EQ(style("Grid"), kActive) << "the grid's mark tells the truth";
+    ASSERT_EQ(gridEntities(), 1u);
+    {
+        KvLmModelPtr grid = view->gridModelId().openObject(0);
+        KvLmEntityPtr e = grid->getFirstEntity().openObject(0);
+        EXPECT_EQ(e->getName(), KvString(u"GRID"));
+    }
+    EXPECT_GT(view->gridParams().gridStep, 0.0) << "the step of the grid that was built";
+    w.onChangeAppearanceSl(QStringLiteral("Grid"));
+    EXPECT_EQ(gridEntities(), 0u);
+    EXPECT_EQ(style("Grid"), kIdle);
+    w.onChangeAppearanceSl(QStringLiteral("Grid"));
+    EXPECT_EQ(gridEntities(), 1u) << "on again makes a new one";
+
+    // Anti-aliasing: device option 28.
+    const bool aa = device->getOptionBool(28);
+    w.onChangeAppearanceSl(QStringLiteral("Anti-aliasing"));
+    EXPECT_NE(device->getOptionBool(28), aa);
+    EXPECT_EQ(style("Anti-aliasing"), aa ? kIdle : kActive);
+
+    // Background: the chooser starts at the view's colour; cancel changes nothing.
+    const uint32_t before = device->getBackgroundColor();
+    w.onChangeAppearanceSl(QStringLiteral("Background"));
+    ASSERT_EQ(m_prompts->colorInitials.size(), 1u);
+    EXPECT_EQ(m_prompts->colorInitials[0].red(), int(before & 0xff));
+    EXPECT_EQ(device->getBackgroundColor(), before);
+    m_prompts->colorAnswers = {QColor(10, 20, 30)};
+    w.onChangeAppearanceSl(QStringLiteral("Background"));
+    EXPECT_EQ(device->getBackgroundColor() & 0xffffffu, 10u | 20u << 8 | 30u << 16);
+    EXPECT_EQ(w.appearanceParams()->backgroundColor, 10u | 20u << 8 | 30u << 16);
+    EXPECT_TRUE(style("Background").contains(QStringLiteral("rgb(10, 20, 30)")));
+
+    // None of it rebuilt or regenerated the device; unknown words do nothing.
+    w.onChangeAppearanceSl(QStringLiteral("wcs"));
+    const KvLmGsDeviceCounters end = counters(view);
+    EXPECT_EQ(end.m_setups, start.m_setups);
+    EXPECT_EQ(end.m_regenAll, start.m_regenAll);
+    EXPECT_TRUE(m_prompts->messages.empty());
+}
+
+TEST_F(ShellFixture, ProjectionChangesOnlyWhenItDiffers) {
+    KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
+    ASSERT_NE(view, nullptr);
+    KvLmGsViewPtr scene = view->activeViewId().openObject(0);
+    const KvLmViewCamera parallel = scene->getCamera();
+    ASSERT_EQ(parallel.m_projection, 0);
+    window().onSetProjection(QStringLiteral("Perspective"));
+    KvLmViewCamera c = scene->getCamera();
+    EXPECT_EQ(c.m_projection, 1);
+    EXPECT_EQ(c.m_position, parallel.m_position);
+    EXPECT_EQ(c.m_fieldWidth, parallel.m_fieldWidth);
+    QCoreApplication::processEvents();
+    const int64_t updates = counters(view).m_updates;
+    window().onSetProjection(QStringLiteral("Perspective"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counters(view).m_updates, updates) << "not even a repaint";
+    window().onSetProjection(QStringLiteral("Parallel"));
+    EXPECT_EQ(scene->getCamera().m_projection, 0);
+    window().onSetProjection(QStringLiteral("anything"));
+    EXPECT_EQ(scene->getCamera().m_projection, 0) << "every other word means parallel";
+}
+
+TEST_F(ShellFixture, ClosingViewsCountsThemAndRemovesTheDatabaseWithTheLast) {
+    const size_t before = databaseCount();
+    KvLmUIBaseView* first = openAndWait(writeScene(QStringLiteral("two.lsf"), 2));
+    ASSERT_NE(first, nullptr);
+    const KvLmDatabaseId db = first->databaseId();
+    EXPECT_EQ(window().viewCount(db), 2);
+    KvLmUIDeviceTabBar* devices = KestrelViewerMainWindow::deviceTabBarAt(window().fileTabs(), 0);
+    ASSERT_EQ(devices->count(), 2);
+    qobject_cast<KvLmUIBaseView*>(devices->widget(1))->close();
+    EXPECT_EQ(window().viewCount(db), 1);
+    EXPECT_EQ(databaseCount(), before + 1);
+    qobject_cast<KvLmUIBaseView*>(devices->widget(0))->close();
+    EXPECT_EQ(window().viewCount(db), 0);
+    EXPECT_EQ(databaseCount(), before) << "the last view's database is removed";
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(ShellFixture, MenuOpensAndAReleaseAwayFromItClosesIt) {
+    openAndWait(data("pass-tetra.stl"));
+    KestrelViewerMainWindow& w = window();
+    KvLmUISliderMenu* menu = w.sliderMenu();
+    w.menuToolbar()->menuButton()->click();
+    ASSERT_TRUE(menu->isOpened());
+    EXPECT_EQ(menu->widget()->geometry().top(), w.menuToolbar()->widget()->height());
+    struct Case {
+        QPoint at;
+        bool closes;
+    };
+    for (const Case c : {Case{{100, 100}, false}, Case{{255, 160}, false}, Case{{300, 10}, true},
+                         Case{{10, 161}, true}}) {
+        SCOPED_TRACE(c.at.x() * 1000 + c.at.y());
+        if (!menu->isOpened())
+            menu->showMenu();
+        QMouseEvent release(QEvent::MouseButtonRelease, c.at, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &release);
+        EXPECT_EQ(menu->isOpened(), !c.closes);
+    }
+    w.menuToolbar()->menuButton()->click();
+    EXPECT_TRUE(menu->isOpened());
+    w.menuToolbar()->menuButton()->click();
+    EXPECT_FALSE(menu->isOpened()) << "the button closes an open menu";
+}
+
+TEST_F(ShellFixture, RecentFilesAreOfferedAndReopenedByFullPath) {
+    // Two files of one name in two folders.
+    QDir(m_tmp.path()).mkpath(QStringLiteral("a"));
+    QDir(m_tmp.path()).mkpath(QStringLiteral("b"));
+    const QString a = m_tmp.path() + QStringLiteral("/a/part.stl");
+    const QString b = m_tmp.path() + QStringLiteral("/b/part.stl");
+    QFile::copy(data("pass-tetra.stl"), a);
+    QFile::copy(data("pass-tetra.stl"), b);
+    const QString c = m_tmp.path() + QStringLiteral("/c.stl");
+    QFile::copy(data("pass-tetra.stl"), c);
+    ASSERT_NE(openAndWait(a), nullptr);
+    ASSERT_NE(openAndWait(data("pass-quad.obj")), nullptr);
+    ASSERT_NE(openAndWait(c), nullptr);
+    KestrelViewerMainWindow& w = window();
+    const QStringList recent = w.sliderMenu()->recentFiles();
+    ASSERT_EQ(recent, QStringList({c, data("pass-quad.obj"), a}));
+    EXPECT_EQ(openViewerSettings()->value(QStringLiteral("settings/files/recent")).toStringList(),
+              recent)
+        << "kept for the next start";
+    EXPECT_NE(w.sliderMenu()->rowButton(c), nullptr);
+    EXPECT_NE(w.sliderMenu()->rowButton(data("pass-quad.obj")), nullptr);
+    EXPECT_NE(w.sliderMenu()->rowButton(QStringLiteral("OpenRecent")), nullptr) << "\"...\"";
+    EXPECT_NE(w.recentMenu()->rowButton(a), nullptr) << "the third is behind \"...\"";
+
+    // "b/part.stl" is not the open "a/part.stl": it opens.
+    const int tabs = w.fileTabs()->count();
+    w.recentFileClick(b);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(w.fileTabs()->count(), tabs + 1);
+    EXPECT_EQ(toQString(w.activeView()->databaseInfo().filePath()), b);
+
+    // "a/part.stl" is open: its tab becomes current, nothing is loaded.
+    w.recentFileClick(a);
+    EXPECT_FALSE(w.isBusy());
+    EXPECT_EQ(w.fileTabs()->count(), tabs + 1);
+    EXPECT_EQ(toQString(w.activeView()->databaseInfo().filePath()), a);
+    EXPECT_EQ(w.fileTabs()->tabText(w.fileTabs()->currentIndex()), QStringLiteral("part.stl"));
+
+    // A recent file that is gone goes to the open road and gets its error text.
+    const QString gone = m_tmp.path() + QStringLiteral("/gone.stl");
+    w.sliderMenuClicked(gone); // not a recent row: nothing
+    EXPECT_FALSE(w.isBusy());
+    w.recentFileClick(gone);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_FALSE(m_prompts->messages.empty());
+    EXPECT_TRUE(m_prompts->messages.back().text.contains(gone));
+    EXPECT_NE(w.activeView(), nullptr) << "the viewer stays usable";
+}
+
+TEST_F(ShellFixture, StoredPanelSizesOfTheWrongShapeGiveTheDefaults) {
+    struct Case {
+        const char* name;
+        QVariant stored;
+    };
+    const Case cases[] = {
+        {"wrong length", QVariant::fromValue(QList<int>{10, 20})},
+        {"negative size", QVariant::fromValue(QList<int>{10, -5, 300, 40})},
+        {"not a list", QVariant(QStringLiteral("wide"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"), c.stored);
+        KestrelViewerMainWindow& w = window();
+        EXPECT_TRUE(w.isVisible()) << "built without a crash";
+        auto* splitter = w.findChild<QSplitter*>();
+        ASSERT_NE(splitter, nullptr);
+        for (int size : splitter->sizes())
+            EXPECT_GE(size, 0);
+    }
+}
+
+TEST_F(ShellFixture, OptionsPagesApplyTheirRecords) {
+    KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
+    ASSERT_NE(view, nullptr);
+    const KvLmGsDeviceCounters start = counters(view);
+    m_prompts->onDialog = [&](QDialog& d) {
+        auto* options = qobject_cast<KvLmUICommonParamsDlg*>(&d);
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(options->activeView(), view);
+        options->generalPage()->params().enableFps = false;
+        emit options->generalPage()->okBtnSg();
+        options->performancePage()->params().maxRegenThreads = 9;
+        emit options->performancePage()->okBtnDownSg();
+        options->gridPage()->params().firstCount = 4;
+        emit options->gridPage()->okBtnSg();
+        options->appearancePage()->params().markupColor = 0x00ff00;
+        emit options->appearancePage()->okSg();
+    };
+    window().menuToolbar()->menuButton()->click();
+    window().sliderMenu()->rowButton(QStringLiteral("Options"))->click();
+    EXPECT_EQ(m_prompts->dialogCount, 1);
+    EXPECT_FALSE(window().sliderMenu()->isOpened());
+    EXPECT_FALSE(window().generalParams().enableFps);
+    EXPECT_FALSE(view->generalParams().enableFps);
+    EXPECT_EQ(view->performanceParams().maxRegenThreads, 9);
+    EXPECT_EQ(window().gridParams().firstCount, 4);
+    EXPECT_EQ(view->appearanceParams().markupColor, 0x00ff00u);
+    KvLmGsDevicePtr device = view->deviceId().openObject(0);
+    EXPECT_EQ(device->getOptionInt(3), 9) << "the thread count reaches the device";
+    const KvLmGsDeviceCounters end = counters(view);
+    EXPECT_EQ(end.m_setups, start.m_setups) << "no rebuild";
+    EXPECT_EQ(end.m_regenAll, start.m_regenAll) << "no regeneration";
+
+    // Stored, and read back by the next window.
+    m_window.reset();
+    EXPECT_FALSE(window().generalParams().enableFps);
+    EXPECT_EQ(window().performanceParams().maxRegenThreads, 9);
+    EXPECT_EQ(window().gridParams().firstCount, 4);
+
+    // A sender of the wrong class does nothing.
+    window().setGeneral();
+    window().setPerformance();
+    window().setGrid();
+    window().setAppearance();
+}
