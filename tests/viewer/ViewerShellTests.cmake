@@ -1,7 +1,16 @@
-#The shell 's tests: start-up helpers, worker and tasks, the main window' s roads.
-kestrel_add_test(ViewerShellTests SOURCES shell / KestrelViewerMainWindowCommandsTest.cpp shell /
-                 KestrelViewerMainWindowTest.cpp shell / KvLmUIItemPanelTest.cpp shell /
-                 KvLmUIMenuToolbarTest.cpp shell / KvLmUINavigationHandlerTest.cpp shell /
-                 KvLmUISliderMenuTest.cpp shell / KvLmUIStartupHelpersTest.cpp shell /
-                 ShellTestEnvironment.cpp shell / ShellTestEnvironment.h shell /
-                 ThreadWorkerTest.cpp LINK ViewerTestSupport ViewerShell Qt5::Test LABELS viewer)
+# The shell's tests: start-up helpers, worker and tasks, the main window's roads and commands,
+# the tool panels, the navigation bar and the menus.
+kestrel_add_test(ViewerShellTests
+  SOURCES
+    shell/KestrelViewerMainWindowCommandsTest.cpp
+    shell/KestrelViewerMainWindowTest.cpp
+    shell/KvLmUIItemPanelTest.cpp
+    shell/KvLmUIMenuToolbarTest.cpp
+    shell/KvLmUINavigationHandlerTest.cpp
+    shell/KvLmUISliderMenuTest.cpp
+    shell/KvLmUIStartupHelpersTest.cpp
+    shell/ShellTestEnvironment.cpp
+    shell/ShellTestEnvironment.h
+    shell/ThreadWorkerTest.cpp
+  LINK ViewerTestSupport ViewerShell Qt5::Test
+  LABELS viewer)

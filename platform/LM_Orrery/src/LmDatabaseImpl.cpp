@@ -438,7 +438,21 @@ public:
         return childIds<KvLmVisualStyleId>(node(), Kind::kVisualStyle);
     }
     KvLmVisualStyleId findVisualStyle(const KvString& name) const override {
-        return findId<KvLmVisualStyleId>(node(), Kind::kVisualStyle, name);
+        Node* db = node();
+        if (!db)
+            return KvLmVisualStyleId();
+        Node* style = LmScene::findChild(db, Kind::kVisualStyle, name);
+        // The built-in styles are made, with their options, on first need.
+        if (!style) {
+            LmStore::NodePtr made = LmStore::makeNode(Kind::kVisualStyle, 0, name);
+            if (!LmScene::giveBuiltInStyleOptions(made.get()))
+                return KvLmVisualStyleId();
+            made->setBool(K::kBuiltIn, true);
+            style = LmStore::adopt(db, std::move(made));
+        } else {
+            LmScene::giveBuiltInStyleOptions(style);
+        }
+        return KvLmVisualStyleId::fromSerial(style->serial);
     }
     KvLmVisualStyleId createVisualStyle(const KvString& name, const KvString& baseName) override {
         const uint64_t s = createNamed(Kind::kVisualStyle, name);

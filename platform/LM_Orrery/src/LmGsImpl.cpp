@@ -230,13 +230,7 @@ public:
         return r;
     }
 
-    int32_t getRenderMode() const override { return prop<int32_t>(K::kRenderMode, 0); }
-    void setRenderMode(const int32_t& mode) override {
-        if (Node* n = node()) {
-            n->props.erase(K::kVisualStyle);
-            setProp<int32_t>(K::kRenderMode, mode);
-        }
-    }
+    LM_PROP(int32_t, getRenderMode, setRenderMode, K::kRenderMode, 0)
     LM_PROP(KvLmVisualStyleId, getVisualStyle, setVisualStyle, K::kVisualStyle, KvLmVisualStyleId())
     void regen() override {
         Node* n = node();

@@ -3,6 +3,7 @@
 
 #include "LmConv.h"
 
+#include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmIds.h>
 
 #include <BK_Ge/KvGeMatrix3d.h>
@@ -15,6 +16,26 @@ namespace LmScene {
 using LmStore::Kind;
 namespace K = LmStore;
 
+bool giveBuiltInStyleOptions(Node* style) {
+    if (!style)
+        return false;
+    namespace O = KvLmVisualStyleOption;
+    std::vector<double> options;
+    if (style->name == KvString(u"X-Ray"))
+        options = {O::kFaces, 2, O::kSmoothLighting, 1, O::kFaceOpacity, 0.5, O::kEdges, 0,
+                   O::kWireframe, 0};
+    else if (style->name == KvString(u"Sketchy"))
+        options = {O::kFaces, 0, O::kSmoothLighting, 0, O::kEdges, 1, O::kWireframe, 1};
+    else if (style->name == KvString(u"Conceptual"))
+        options = {O::kFaces, 2, O::kSmoothLighting, 0, O::kFaceOpacity, 1, O::kEdges, 1,
+                   O::kWireframe, 0};
+    else
+        return false;
+    if (!style->get<std::vector<double>>(K::kVsOptions))
+        style->props.set(K::kVsOptions, std::move(options));
+    return true;
+}
+
 LmStore::NodePtr newDatabase() {
     LmStore::NodePtr db = LmStore::makeNode(Kind::kDatabase, 0, KvString());
     db->setInt(K::kNextHandle, 1);
@@ -26,6 +47,7 @@ LmStore::NodePtr newDatabase() {
                                  u"Realistic", u"X-Ray", u"Sketchy"}) {
         Node* v = append(db.get(), Kind::kVisualStyle, 0, name);
         v->setBool(K::kBuiltIn, true);
+        giveBuiltInStyleOptions(v);
     }
     return db;
 }

@@ -9,6 +9,10 @@ namespace LmScene {
 
 using LmStore::Node;
 
+/// Options of the built-in visual styles "X-Ray", "Sketchy" and "Conceptual" (codes of
+/// KvLmVisualStyleOption): a style of that name that has no options gets them. False for other
+/// names.
+bool giveBuiltInStyleOptions(Node* style);
 /// A new database node with the built-in highlight and visual styles.
 LmStore::NodePtr newDatabase();
 /// The next entity handle of a database.

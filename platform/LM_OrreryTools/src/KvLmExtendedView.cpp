@@ -353,9 +353,12 @@ bool KvLmExtendedView::startRotation(const KvGeVector3d& axis, double speed, boo
 
 bool KvLmExtendedView::setRenderMode(int32_t mode) {
     KvLmGsViewPtr v = m_view.openObject(1);
-    if (v.isNull() || mode < 0 || mode > 6 || v->getRenderMode() == mode) {
+    // A render mode replaces a visual style, also when the mode itself stays.
+    if (v.isNull() || mode < 0 || mode > 6 ||
+        (v->getRenderMode() == mode && v->getVisualStyle().isNull())) {
         return false;
     }
+    v->setVisualStyle(KvLmVisualStyleId());
     v->setRenderMode(mode);
     return true;
 }

@@ -16,7 +16,11 @@
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUIFreeOrbitDragger.h>
+#include <ViewerViewport/KvLmUIOrbitDragger.h>
+#include <ViewerViewport/KvLmUIPanDragger.h>
 #include <ViewerViewport/KvLmUISelectDragger.h>
+#include <ViewerViewport/KvLmUIZoomWindowDragger.h>
 
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_OrreryTools/KvLmExtendedView.h>
@@ -261,6 +265,15 @@ void KestrelViewerMainWindow::resetDraggerButtonStateSl() {
         return;
     m_itemPanel->handler()->resetDraggerButtons();
     m_draggerButtonsReset = true;
+    KvLmDragger* d = view->activeDragger().get();
+    if (dynamic_cast<KvLmUIPanDragger*>(d))
+        markButtonActive(findButton(QStringLiteral("Pan")));
+    else if (dynamic_cast<KvLmUIOrbitDragger*>(d))
+        markButtonActive(findButton(QStringLiteral("Orbit")));
+    else if (dynamic_cast<KvLmUIFreeOrbitDragger*>(d))
+        markButtonActive(findButton(QStringLiteral("Free Orbit")));
+    else if (dynamic_cast<KvLmUIZoomWindowDragger*>(d))
+        markButtonActive(findButton(QStringLiteral("Zoom window")));
 }
 
 void KestrelViewerMainWindow::updateViewStateSl() {

@@ -265,6 +265,22 @@ public:
 };
 
 /// A visual style: numbered options of int, bool or double values.
+/// The visual style options the renderer reads. A view with a style draws as the style says
+/// (when its device's option 12, visual styles, is on): without faces (kFaces 0) or with
+/// kWireframe set it draws edges only; with faces it shades them flat, or smooth with
+/// kSmoothLighting, at kFaceOpacity (1 opaque), with edges over them when kEdges is set. Every
+/// database has "X-Ray" (translucent smooth faces), "Sketchy" (edges only) and "Conceptual"
+/// (flat faces with edges) with these options; one read from a stream that lacks them, or their
+/// options, gets them when it is first looked up by name.
+namespace KvLmVisualStyleOption {
+constexpr int32_t kFaces = 0;
+constexpr int32_t kSmoothLighting = 1;
+constexpr int32_t kFaceOpacity = 4;
+constexpr int32_t kEdges = 10;
+constexpr int32_t kWireframe = 23;
+constexpr int32_t kGroundShadow = 24;
+} // namespace KvLmVisualStyleOption
+
 class LM_ORRERY_EXPORT KvLmVisualStyle : public KvLmObject {
     KV_RX_DECLARE_MEMBERS(KvLmVisualStyle)
 public:

@@ -133,7 +133,6 @@ public:
     /// The same in eye coordinates.
     virtual int32_t getEyeExtents(KvGeExtents3d& extents) const = 0;
 
-    /// Setting a render mode clears the view's visual style: the mode decides again.
     KV_LM_PROP(int32_t, getRenderMode, setRenderMode)
     /// A visual style (null: none) decides how the view draws instead of its render mode.
     KV_LM_PROP(KvLmVisualStyleId, getVisualStyle, setVisualStyle)

@@ -284,7 +284,7 @@ bool drawViewOnPage(QPainter& painter, const KvLmGsViewPtr& view, const QRectF& 
     }
     Camera c;
     c.setup(cam, w, h, hasExt ? &ext : nullptr);
-    PdfSink sink(c, area.left(), area.top(), area.width() / w, view->getRenderMode());
+    PdfSink sink(c, area.left(), area.top(), area.width() / w, drawingMode(view));
     sink.m_background = background | 0xFF000000u;
     Walk walk;
     walk.view = view;

@@ -542,7 +542,7 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     uint32_t lum = (bg & 0xFF) * 3 + ((bg >> 8) & 0xFF) * 6 + ((bg >> 16) & 0xFF);
     walk.defaultColor = lum > 1280 ? 0xFF404040u : 0xFFC8C8C8u;
 
-    RasterSink sink(r, view->getRenderMode(), req.pick);
+    RasterSink sink(r, drawingMode(view), req.pick);
     const int scale = std::max(req.pixelScale, 1);
     sink.pixelScale = float(scale);
     if (!req.device.isNull()) {

@@ -345,6 +345,32 @@ void Walker::geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, con
     entry.handler(*this, item);
 }
 
+int drawingMode(const KvLmGsViewPtr& view) {
+    if (view.isNull()) {
+        return 0;
+    }
+    const int mode = view->getRenderMode();
+    const KvLmVisualStyleId styleId = view->getVisualStyle();
+    if (styleId.isNull()) {
+        return mode;
+    }
+    KvLmGsDevicePtr device = view->getDevice().openObject();
+    KvLmVisualStylePtr style = styleId.openObject();
+    if (device.isNull() || style.isNull() || !device->getOptionBool(12)) {
+        return mode;
+    }
+    namespace O = KvLmVisualStyleOption;
+    if (style->getOption(O::kWireframe) != 0.0 || style->getOption(O::kFaces) == 0.0) {
+        return KvLmRenderMode::kWireframe;
+    }
+    const bool smooth = style->getOption(O::kSmoothLighting) != 0.0;
+    const bool edges = style->getOption(O::kEdges) != 0.0;
+    if (smooth) {
+        return edges ? KvLmRenderMode::kGouraudShadedWithWireframe : KvLmRenderMode::kGouraudShaded;
+    }
+    return edges ? KvLmRenderMode::kFlatShadedWithWireframe : KvLmRenderMode::kFlatShaded;
+}
+
 void walkView(Walk& walk, Sink& sink) {
     if (walk.view.isNull()) {
         return;

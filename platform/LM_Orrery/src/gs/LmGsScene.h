@@ -141,6 +141,9 @@ struct Walk {
 
 /// Walks every model of the view (and what they hold) into the sink.
 void walkView(Walk& walk, Sink& sink);
+/// The render mode a view draws with: its own, or the one its visual style amounts to (when the
+/// device has visual styles on).
+int drawingMode(const KvLmGsViewPtr& view);
 
 /// The view's highlighted items (a snapshot) and the highlight state store.
 std::vector<HighlightRecord> highlightsOf(const KvLmGsViewId& view);

@@ -103,7 +103,7 @@ public:
     /// Radians per frame of the rotation tool's speed: half a degree per step of the speed.
     static double rotationAnglePerFrame(double speed);
 
-    /// Sets the render mode; true when it changed.
+    /// Sets the render mode (which clears a visual style); true when the drawing changed.
     bool setRenderMode(int32_t mode);
     void setVisualStyle(const KvLmVisualStyleId& style);
     /// The device was resized: nothing to recompute here (the renderer fits the field).
