@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ python3 ccache clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libxcb1-dev
+  poppler-utils
 )
 if [[ "${1:-}" == "--viewer" ]]; then
   packages+=(libqt5svg5 qt5-gtk-platformtheme)

@@ -22,13 +22,13 @@ bool giveBuiltInStyleOptions(Node* style) {
     namespace O = KvLmVisualStyleOption;
     std::vector<double> options;
     if (style->name == KvString(u"X-Ray"))
-        options = {O::kFaces, 2, O::kSmoothLighting, 1, O::kFaceOpacity, 0.5, O::kEdges, 0,
-                   O::kWireframe, 0};
+        options = {O::kFaces, 2, O::kSmoothLighting, 1, O::kFaceOpacity, 0.5,
+                   O::kEdges, 0, O::kWireframe,      0};
     else if (style->name == KvString(u"Sketchy"))
         options = {O::kFaces, 0, O::kSmoothLighting, 0, O::kEdges, 1, O::kWireframe, 1};
     else if (style->name == KvString(u"Conceptual"))
-        options = {O::kFaces, 2, O::kSmoothLighting, 0, O::kFaceOpacity, 1, O::kEdges, 1,
-                   O::kWireframe, 0};
+        options = {O::kFaces, 2, O::kSmoothLighting, 0, O::kFaceOpacity, 1,
+                   O::kEdges, 1, O::kWireframe,      0};
     else
         return false;
     if (!style->get<std::vector<double>>(K::kVsOptions))

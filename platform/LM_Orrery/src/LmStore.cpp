@@ -230,10 +230,61 @@ NodePtr cloneNode(const Node& source) {
     return n;
 }
 
+void remapReferences(Node& n, const std::unordered_map<uint64_t, uint64_t>& serials) {
+    auto map = [&](uint64_t s) {
+        auto it = serials.find(s);
+        return it == serials.end() ? uint64_t(0) : it->second;
+    };
+    for (auto& [key, value] : n.props.items()) {
+        if (auto r = std::get_if<Ref>(&value))
+            r->serial = map(r->serial);
+        else if (auto rs = std::get_if<Refs>(&value))
+            for (uint64_t& s : rs->serials)
+                s = map(s);
+        else if (auto i = std::get_if<int64_t>(&value))
+            if (isPackedIdKey(key) && uint64_t(*i) >> 56 == 1)
+                *i = int64_t((uint64_t(1) << 56) |
+                             (map(uint64_t(*i) & kPackedIdMask) & kPackedIdMask));
+    }
+    for (UserDataEntry& u : n.userData)
+        u.regApp = map(u.regApp);
+    std::erase_if(n.userData, [](const UserDataEntry& u) { return !u.regApp || !u.data; });
+    for (NodePtr& c : n.children)
+        remapReferences(*c, serials);
+}
+
+namespace {
+NodePtr cloneMapped(const Node& source, std::unordered_map<uint64_t, uint64_t>& serials) {
+    auto n = std::make_unique<Node>();
+    n->serial = Registry::instance().nextSerial();
+    serials[source.serial] = n->serial;
+    n->kind = source.kind;
+    n->subKind = source.subKind;
+    n->name = source.name;
+    n->props = source.props;
+    n->userData = source.userData;
+    n->children.reserve(source.children.size());
+    for (const NodePtr& c : source.children) {
+        NodePtr cc = cloneMapped(*c, serials);
+        cc->parent = n.get();
+        n->children.push_back(std::move(cc));
+    }
+    return n;
+}
+} // namespace
+
+NodePtr cloneTree(const Node& source) {
+    std::unordered_map<uint64_t, uint64_t> serials;
+    NodePtr copy = cloneMapped(source, serials);
+    remapReferences(*copy, serials);
+    return copy;
+}
+
 struct Registry::Impl {
     mutable std::shared_mutex mutex;
     std::unordered_map<uint64_t, Node*> nodes;
     std::vector<NodePtr> databases;
+    std::vector<uint64_t> unlisted;
     std::atomic<uint64_t> next{1};
 };
 
@@ -303,10 +354,12 @@ uint64_t Registry::nextSerial() {
     return impl().next.fetch_add(1);
 }
 
-Node* Registry::addDatabase(NodePtr db) {
+Node* Registry::addDatabase(NodePtr db, bool listed) {
     Node* p = db.get();
     addTree(p);
     std::unique_lock lock(impl().mutex);
+    if (!listed)
+        impl().unlisted.push_back(p->serial);
     impl().databases.push_back(std::move(db));
     return p;
 }
@@ -322,6 +375,7 @@ bool Registry::removeDatabase(uint64_t serial) {
             return false;
         keep = std::move(*it);
         dbs.erase(it);
+        std::erase(impl().unlisted, serial);
     }
     removeTree(keep.get());
     return true;
@@ -331,12 +385,20 @@ std::vector<uint64_t> Registry::databases() const {
     std::shared_lock lock(impl().mutex);
     std::vector<uint64_t> out;
     for (const NodePtr& d : impl().databases)
-        out.push_back(d->serial);
+        if (std::find(impl().unlisted.begin(), impl().unlisted.end(), d->serial) ==
+            impl().unlisted.end())
+            out.push_back(d->serial);
     return out;
 }
 
 void Registry::removeAllDatabases() {
-    for (uint64_t s : databases())
+    std::vector<uint64_t> all;
+    {
+        std::shared_lock lock(impl().mutex);
+        for (const NodePtr& d : impl().databases)
+            all.push_back(d->serial);
+    }
+    for (uint64_t s : all)
         removeDatabase(s);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -468,6 +469,12 @@ bool finitePoints(const KvGePoint3d* points, int32_t n);
 bool validFaceList(int32_t numVertices, const int32_t* faces, int32_t length);
 /// Deep copy with fresh serials (references inside are kept as they are).
 NodePtr cloneNode(const Node& source);
+/// Deep copy with fresh serials whose references within the subtree point into the copy
+/// (references outside it become 0).
+NodePtr cloneTree(const Node& source);
+/// Rewrites the references of a subtree through the map (old serial to new; unknown ones
+/// become 0), packed ids and user-data registrations included.
+void remapReferences(Node& n, const std::unordered_map<uint64_t, uint64_t>& serials);
 
 /// The registry of live objects by serial. Every access takes its lock.
 class Registry {
@@ -482,8 +489,8 @@ public:
     void removeTree(Node* root);
     uint64_t nextSerial();
 
-    /// Databases owned by the store.
-    Node* addDatabase(NodePtr db);
+    /// Databases owned by the store; an unlisted one is not among databases().
+    Node* addDatabase(NodePtr db, bool listed = true);
     /// Removes a database; false when unknown.
     bool removeDatabase(uint64_t serial);
     std::vector<uint64_t> databases() const;

@@ -267,9 +267,9 @@ void KestrelViewerMainWindow::onSectioningChangeSl(const QString& text) {
             const KvGeVector3d normal =
                 cuttingPlaneNormal(camera.m_position, camera.m_target, axis);
             if (!view->addCuttingPlane(normal, nullptr))
-                kvPromptWarning(this, QStringLiteral("Kestrel Viewer"),
-                                QStringLiteral("There are can not be more than %1 cutting planes.")
-                                    .arg(5));
+                kvPromptWarning(
+                    this, QStringLiteral("Kestrel Viewer"),
+                    QStringLiteral("There are can not be more than %1 cutting planes.").arg(5));
         } else if (text == QLatin1String("CuttingPlane")) {
             view->setSectioningEnabled(!view->cuttingPlaneFillParams()->sectioningEnabled());
         } else if (text == QLatin1String("CuttingPlaneProperties")) {

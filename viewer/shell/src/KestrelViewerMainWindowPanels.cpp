@@ -38,11 +38,14 @@
 using namespace KvLmUIButtonStyle;
 
 namespace {
-const char* const kStandardViewButtons[] = {"Top",   "Bottom", "Left", "Right", "Front",
-                                            "Back",  "SW",     "SE",   "NE",    "NW"};
-const char* const kRenderModeButtons[] = {"2D Wireframe",     "3D Wireframe",
-                                          "Hidden line",      "Shaded",
-                                          "Gouraud shaded",   "Shaded with edges",
+const char* const kStandardViewButtons[] = {"Top",  "Bottom", "Left", "Right", "Front",
+                                            "Back", "SW",     "SE",   "NE",    "NW"};
+const char* const kRenderModeButtons[] = {"2D Wireframe",
+                                          "3D Wireframe",
+                                          "Hidden line",
+                                          "Shaded",
+                                          "Gouraud shaded",
+                                          "Shaded with edges",
                                           "Gouraud shaded with edges"};
 } // namespace
 

@@ -159,8 +159,8 @@ QWidget* KvLmUIItemPanel::buildProjectionPage() {
     QBoxLayout* l = nullptr;
     QWidget* page = newPage(1, l);
     addScaledSpacing(l, 20);
-    addToolButton(QStringLiteral("Isometric"), QStringLiteral(":/images/isometric.PNG"),
-                  m_iconSize, l);
+    addToolButton(QStringLiteral("Isometric"), QStringLiteral(":/images/isometric.PNG"), m_iconSize,
+                  l);
     addScaledSpacing(l, 20);
     addToolButton(QStringLiteral("Perspective"), QStringLiteral(":/images/perspective.png"),
                   m_iconSize, l);
@@ -253,8 +253,8 @@ QWidget* KvLmUIItemPanel::buildRegenPage() {
     addScaledSpacing(l, 20);
     addToolButton(QStringLiteral("All"), QStringLiteral(":/images/regenAll.png"), m_iconSize, l);
     addScaledSpacing(l, 20);
-    addToolButton(QStringLiteral("Active View"), QStringLiteral(":/images/regenVp.png"),
-                  m_iconSize, l);
+    addToolButton(QStringLiteral("Active View"), QStringLiteral(":/images/regenVp.png"), m_iconSize,
+                  l);
     addScaledSpacing(l, 20);
     addToolButton(QStringLiteral("Visible"), QStringLiteral(":/images/regenVisible.png"),
                   m_iconSize, l);
@@ -306,8 +306,8 @@ QWidget* KvLmUIItemPanel::buildToolsPage() {
     addSeparator(l);
     addScaledSpacing(l, 20);
     addToolButton(QStringLiteral("Measure"), QStringLiteral(":/images/measure.png"), m_iconSize, l);
-    addToolButton(QStringLiteral("Measure settings"), QStringLiteral(":/images/measureSettings.png"),
-                  m_iconSize, l);
+    addToolButton(QStringLiteral("Measure settings"),
+                  QStringLiteral(":/images/measureSettings.png"), m_iconSize, l);
     addSpacer(l);
     connectButton("Collide", &H::onCollideChoose);
     connectButton("Collision detection", &H::onCollisionDetectionChoose);
@@ -345,8 +345,7 @@ QWidget* KvLmUIItemPanel::buildViewSettingsPage() {
     connectButton("Grid", &H::onGridChoose);
     connectButton("Background", &H::onBgColorChoose);
     if (auto* b = qobject_cast<QToolButton*>(findButton(QStringLiteral("Default lights"))))
-        QObject::connect(b, &QToolButton::clicked, m_handler.get(),
-                         &H::onShowLightSettingsDialog);
+        QObject::connect(b, &QToolButton::clicked, m_handler.get(), &H::onShowLightSettingsDialog);
     connectButton("Anti-aliasing", &H::onFxaaChoose);
     connectButton("Ground Shadow", &H::onGroundShadowChoose);
     return page;

@@ -35,10 +35,9 @@ KvLmUIMenuToolbar::KvLmUIMenuToolbar(QWidget* parent)
         const char* text;
         int index;
         int width;
-    } items[] = {{"Navigation", 0, 70}, {"View", 1, 70},       {"Projection", 2, 70},
-                 {"Style", 3, 70},      {"Markup", 4, 70},     {"Regen", 5, 70},
-                 {"Sectioning", 6, 90}, {"Tools", 7, 70},      {"Appearance", 8, 90},
-                 {"Panels", 9, 70}};
+    } items[] = {{"Navigation", 0, 70}, {"View", 1, 70},  {"Projection", 2, 70}, {"Style", 3, 70},
+                 {"Markup", 4, 70},     {"Regen", 5, 70}, {"Sectioning", 6, 90}, {"Tools", 7, 70},
+                 {"Appearance", 8, 90}, {"Panels", 9, 70}};
     for (const auto& item : items)
         m_bar->addItem(QString::fromLatin1(item.text), item.index, item.width);
     m_layout->addWidget(m_bar->widget());

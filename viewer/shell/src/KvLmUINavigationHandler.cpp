@@ -19,18 +19,22 @@ const QString kCollideActive = QStringLiteral(
 using namespace KvLmUIButtonStyle;
 
 namespace {
-const char* const kViewButtons[] = {"Top",   "Bottom", "Left", "Right", "Front",
-                                    "Back",  "SW",     "SE",   "NE",    "NW"};
-const char* const kRenderModeButtons[] = {"2D Wireframe",     "3D Wireframe",
-                                          "Hidden line",      "Shaded",
-                                          "Gouraud shaded",   "Shaded with edges",
+const char* const kViewButtons[] = {"Top",  "Bottom", "Left", "Right", "Front",
+                                    "Back", "SW",     "SE",   "NE",    "NW"};
+const char* const kRenderModeButtons[] = {"2D Wireframe",
+                                          "3D Wireframe",
+                                          "Hidden line",
+                                          "Shaded",
+                                          "Gouraud shaded",
+                                          "Shaded with edges",
                                           "Gouraud shaded with edges"};
 const char* const kVisualStyleButtons[] = {"X-ray", "Sketchy", "Conceptual"};
 const char* const kProjectionButtons[] = {"Isometric", "Perspective"};
-const char* const kDraggerButtons[] = {"Pan",     "Orbit",    "Free Orbit", "Zoom window", "Collide",
-                                       "Zoom In", "Zoom Out", "Rotation",   "Measure"};
-const char* const kViewSettingsButtons[] = {"WCS",           "FPS",          "Grid", "Background",
-                                            "Anti-aliasing", "Ground Shadow"};
+const char* const kDraggerButtons[] = {"Pan",         "Orbit",    "Free Orbit",
+                                       "Zoom window", "Collide",  "Zoom In",
+                                       "Zoom Out",    "Rotation", "Measure"};
+const char* const kViewSettingsButtons[] = {"WCS",        "FPS",           "Grid",
+                                            "Background", "Anti-aliasing", "Ground Shadow"};
 const char* const kPanelButtons[] = {"Object", "Properties", "Revisions"};
 } // namespace
 

@@ -28,9 +28,10 @@ KvLmUISliderMenu::KvLmUISliderMenu(QWidget* parent, bool buildRows)
     : KvLmBaseUIElement(QStringLiteral("HideMenu"), parent)
     , m_width(scaledLength(250))
     , m_mapper(new QSignalMapper(parent))
-    , m_rowStyle(QStringLiteral("font: %1px Roboto Medium; padding: 0px 0px 0px %2px; color: black;")
-                     .arg(scaledLength(15))
-                     .arg(scaledLength(5)))
+    , m_rowStyle(
+          QStringLiteral("font: %1px Roboto Medium; padding: 0px 0px 0px %2px; color: black;")
+              .arg(scaledLength(15))
+              .arg(scaledLength(5)))
     , m_captionStyle(QStringLiteral("font: %1px Roboto Medium; color: gray;").arg(scaledLength(12)))
     , m_iconSize(scaledSize(24, 22)) {
     m_layout = new QVBoxLayout(widget());
@@ -264,12 +265,12 @@ QString KvLmUISliderMenu::recentFileIcon(const QString& suffix) {
         const char* suffix;
         const char* picture;
     } kTable[] = {
-        {"lsf", ":images/lsf.png"}, {"dwg", ":images/dwg.png"},   {"dxf", ":images/dxf.png"},
-        {"dgn", ":images/dgn.png"}, {"stl", ":images/stl.png"},   {"obj", ":images/obj.png"},
-        {"prc", ":images/prc.png"}, {"rfa", ":images/bim.png"},   {"rvt", ":images/bim.png"},
-        {"rcs", ":images/rcs.png"}, {"sat", ":images/acis.png"},  {"sab", ":images/acis.png"},
-        {"nwd", ":images/dgn.png"}, {"nwc", ":images/dgn.png"},   {"nwf", ":images/dgn.png"},
-        {"ifc", ":images/ifc.png"}, {"pts", ":images/pts.png"},   {"xyz", ":images/xyz.png"},
+        {"lsf", ":images/lsf.png"}, {"dwg", ":images/dwg.png"},  {"dxf", ":images/dxf.png"},
+        {"dgn", ":images/dgn.png"}, {"stl", ":images/stl.png"},  {"obj", ":images/obj.png"},
+        {"prc", ":images/prc.png"}, {"rfa", ":images/bim.png"},  {"rvt", ":images/bim.png"},
+        {"rcs", ":images/rcs.png"}, {"sat", ":images/acis.png"}, {"sab", ":images/acis.png"},
+        {"nwd", ":images/dgn.png"}, {"nwc", ":images/dgn.png"},  {"nwf", ":images/dgn.png"},
+        {"ifc", ":images/ifc.png"}, {"pts", ":images/pts.png"},  {"xyz", ":images/xyz.png"},
     };
     for (const auto& row : kTable)
         if (suffix == QLatin1String(row.suffix))

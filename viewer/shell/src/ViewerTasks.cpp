@@ -101,15 +101,18 @@ void RevisionImportTaskImpl::run() {
         m_reader->updateDevices();
 }
 
-ExportPdfTaskImpl::ExportPdfTaskImpl(Viewer* reader, const KvLmPdfExportParams& params)
+ExportPdfTaskImpl::ExportPdfTaskImpl(Viewer* reader, const KvLmPdfExportParams& params,
+                                     Exporter exporter)
     : m_reader(reader)
     , m_databaseId(reader ? reader->currentDatabaseId() : KvLmDatabaseId())
-    , m_params(params) {}
+    , m_snapshot(std::make_unique<KvLmDatabaseSnapshot>(m_databaseId))
+    , m_params(params)
+    , m_exporter(exporter ? std::move(exporter) : Exporter(&KvLmPdfExporter::exportDatabase)) {}
 
 ExportPdfTaskImpl::~ExportPdfTaskImpl() = default;
 
 void ExportPdfTaskImpl::run() {
-    KvLmDatabasePtr db = m_databaseId.openObject(0);
+    KvLmDatabasePtr db = m_snapshot->id().openObject(0);
     if (!db)
         throw KvError(u"KvLmDatabase is NULL");
     db = nullptr;
@@ -117,7 +120,7 @@ void ExportPdfTaskImpl::run() {
     timer.start();
     int32_t result = 0;
     try {
-        result = KvLmPdfExporter::exportDatabase(m_databaseId, m_params);
+        result = m_exporter(m_snapshot->id(), m_params);
     } catch (const KvLmError&) {
         throw KvError(u"export to pdf KvLm... exception");
     } catch (const KvError&) {

@@ -61,9 +61,9 @@ bool KvLmUIBaseView::save() {
 }
 
 bool KvLmUIBaseView::saveAs() {
-    const QString folder =
-        openViewerSettings()->value(QStringLiteral("default_save_dir"), QDir::currentPath())
-            .toString();
+    const QString folder = openViewerSettings()
+                               ->value(QStringLiteral("default_save_dir"), QDir::currentPath())
+                               .toString();
     const QString offered = offeredSaveName(folder);
     const QString filter = tr("Kestrel Orrery Stream (*.lsf)");
     QString selected = filter;

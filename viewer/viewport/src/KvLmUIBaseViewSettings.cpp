@@ -124,15 +124,14 @@ void KvLmUIBaseView::setGeneralParams(const GeneralParams& params) {
     if (KvLmGsDevicePtr d = m_deviceId.openObject(0)) {
         if (deviceIsSetUp()) {
             using namespace KvLmDeviceOption;
-            const bool differs =
-                d->getDeviceKind() != params.device ||
-                d->getOptionBool(kDoubleBuffer) != params.doubleBuffer ||
-                d->getOptionBool(kSoftwareHlr) != params.softwareHlr ||
-                d->getOptionBool(kUseVisualStyles) != params.useVisualStyles ||
-                d->getOptionBool(kUseOverlayBuffers) != params.useOverlayBuffers ||
-                d->getOptionBool(kUseSceneGraph) != params.useSceneGraph ||
-                d->getOptionInt(kOption37) !=
-                    int32_t(params.option37Low) + 2 * int32_t(params.option37High);
+            const bool differs = d->getDeviceKind() != params.device ||
+                                 d->getOptionBool(kDoubleBuffer) != params.doubleBuffer ||
+                                 d->getOptionBool(kSoftwareHlr) != params.softwareHlr ||
+                                 d->getOptionBool(kUseVisualStyles) != params.useVisualStyles ||
+                                 d->getOptionBool(kUseOverlayBuffers) != params.useOverlayBuffers ||
+                                 d->getOptionBool(kUseSceneGraph) != params.useSceneGraph ||
+                                 d->getOptionInt(kOption37) !=
+                                     int32_t(params.option37Low) + 2 * int32_t(params.option37High);
             if (differs) {
                 KvLmGsRect rect;
                 if (!d->getDeviceRect(rect))

@@ -71,8 +71,7 @@ KvLmUIProgressDialog::KvLmUIProgressDialog(const QString& title, int total, QWid
     , m_total(total) {
     setModal(true);
     setWindowTitle(title);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint &
-                   ~Qt::WindowCloseButtonHint);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
     setMinimumWidth(300);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

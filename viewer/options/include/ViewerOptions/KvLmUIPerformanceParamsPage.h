@@ -10,7 +10,8 @@
 class QCheckBox;
 class QSpinBox;
 
-/// Edits a copy of the performance record; apply() takes the controls into it and emits okBtnDownSg().
+/// Edits a copy of the performance record; apply() takes the controls into it and emits
+/// okBtnDownSg().
 class VIEWEROPTIONS_EXPORT KvLmUIPerformanceParamsPage : public QWidget {
     Q_OBJECT
 public:

@@ -12,7 +12,13 @@
 class VIEWERSHELL_EXPORT KvLmUISlidingStackedWidget : public QStackedWidget {
     Q_OBJECT
 public:
-    enum Direction { LeftToRight = 0, RightToLeft = 1, TopToBottom = 2, BottomToTop = 3, Automatic };
+    enum Direction {
+        LeftToRight = 0,
+        RightToLeft = 1,
+        TopToBottom = 2,
+        BottomToTop = 3,
+        Automatic
+    };
     Q_ENUM(Direction)
 
     explicit KvLmUISlidingStackedWidget(QWidget* parent = nullptr);

@@ -8,10 +8,12 @@
 #include <ViewerBrowsers/KvLmUIDatabaseInfo.h>
 
 #include <BK_Root/KvString.h>
+#include <LM_Orrery/KvLmDatabaseSnapshot.h>
 #include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/KvLmPdfExportParams.h>
 
+#include <functional>
 #include <memory>
 
 class KvLmBaseImportParams;
@@ -67,11 +69,16 @@ private:
     bool m_converted = false;
 };
 
-/// Exports the reader's current database to PDF with its own copy of the parameters.
+/// Exports the reader's current database to PDF with its own copy of the parameters. The task
+/// is made on the GUI thread and takes a snapshot of the database then, so the worker reads a
+/// copy that painting and editing do not touch.
 class VIEWERSHELL_EXPORT ExportPdfTaskImpl : public ThreadTask {
     Q_OBJECT
 public:
-    ExportPdfTaskImpl(Viewer* reader, const KvLmPdfExportParams& params);
+    /// The writer the task runs on the snapshot (KvLmPdfExporter::exportDatabase by default).
+    using Exporter = std::function<int32_t(const KvLmDatabaseId&, const KvLmPdfExportParams&)>;
+    ExportPdfTaskImpl(Viewer* reader, const KvLmPdfExportParams& params,
+                      Exporter exporter = Exporter());
     ~ExportPdfTaskImpl() override;
     /// Throws KvError "KvLmDatabase is NULL" without a database, "export to pdf error" when
     /// the export fails, "export to pdf Kv... exception" / "export to pdf KvLm... exception"
@@ -86,6 +93,8 @@ public:
 private:
     Viewer* m_reader;
     KvLmDatabaseId m_databaseId;
+    std::unique_ptr<KvLmDatabaseSnapshot> m_snapshot;
     KvLmPdfExportParams m_params;
+    Exporter m_exporter;
     int32_t m_elapsed = 0;
 };
