@@ -31,9 +31,9 @@ TEST(ExportStatistics, TimeAndSizeTexts) {
         qint64 bytes;
         const char* text;
     };
-    for (const Size s : {Size{1234567, "Size: 1 234 567 bytes"}, Size{123456, "Size: 123 456 bytes"},
-                         Size{999, "Size: 999 bytes"}, Size{1000, "Size: 1 000 bytes"},
-                         Size{0, "Size: 0 bytes"}}) {
+    for (const Size s : {Size{1234567, "Size: 1 234 567 bytes"},
+                         Size{123456, "Size: 123 456 bytes"}, Size{999, "Size: 999 bytes"},
+                         Size{1000, "Size: 1 000 bytes"}, Size{0, "Size: 0 bytes"}}) {
         EXPECT_EQ(KvLmUIExportStatisticDialog::sizeText(s.bytes), QString::fromLatin1(s.text));
     }
 }

@@ -84,8 +84,8 @@ TEST_F(ExportTest, AnExportWritesThePdfShowsItsStatisticsAndGivesTheNavigationBa
     EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
     ASSERT_EQ(m_statistics.size(), 1);
     EXPECT_TRUE(m_statistics[0].startsWith(QStringLiteral("Time: ")));
-    EXPECT_TRUE(m_statistics[0].endsWith(
-        KvLmUIExportStatisticDialog::sizeText(QFileInfo(pdf).size())));
+    EXPECT_TRUE(
+        m_statistics[0].endsWith(KvLmUIExportStatisticDialog::sizeText(QFileInfo(pdf).size())));
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_EQ(window().cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(navigationEnabled());
@@ -96,11 +96,11 @@ TEST_F(ExportTest, AnExportWritesThePdfShowsItsStatisticsAndGivesTheNavigationBa
     if (pdftoppm.isEmpty())
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     const QString png = m_tmp.path() + QStringLiteral("/page");
-    ASSERT_EQ(QProcess::execute(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"),
-                                           QStringLiteral("30"), QStringLiteral("-f"),
-                                           QStringLiteral("1"), QStringLiteral("-singlefile"),
-                                           pdf, png}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"),
+                                     QStringLiteral("30"), QStringLiteral("-f"),
+                                     QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, png}),
+        0);
     QImage page(png + QStringLiteral(".png"));
     ASSERT_FALSE(page.isNull());
     int drawn = 0;
@@ -149,7 +149,9 @@ TEST_F(ExportTest, TheTaskReportsTheToolkitsExceptionsAndTimesWithAMonotonicCloc
          [](const KvLmDatabaseId&, const KvLmPdfExportParams&) -> int32_t { throw KvLmError(5); },
          "export to pdf KvLm... exception"},
         {"platform error",
-         [](const KvLmDatabaseId&, const KvLmPdfExportParams&) -> int32_t { throw KvError(eOutOfMemory); },
+         [](const KvLmDatabaseId&, const KvLmPdfExportParams&) -> int32_t {
+             throw KvError(eOutOfMemory);
+         },
          "export to pdf Kv... exception"},
         {"result", [](const KvLmDatabaseId&, const KvLmPdfExportParams&) { return int32_t(50); },
          "export to pdf error"},
@@ -185,14 +187,13 @@ TEST_F(ExportTest, ClosingTheFileDuringItsExportRemovesTheDatabaseAfterTheExport
     std::atomic<bool> running{false};
     KvLmPdfExportParams params;
     params.setOutputFileName(toKvString(m_tmp.path() + QStringLiteral("/late.pdf")));
-    auto* task = new ExportPdfTaskImpl(&window().reader(), params,
-                                       [&](const KvLmDatabaseId& id, const KvLmPdfExportParams& p) {
-                                           running = true;
-                                           while (!release)
-                                               std::this_thread::sleep_for(
-                                                   std::chrono::milliseconds(2));
-                                           return KvLmPdfExporter::exportDatabase(id, p);
-                                       });
+    auto* task = new ExportPdfTaskImpl(
+        &window().reader(), params, [&](const KvLmDatabaseId& id, const KvLmPdfExportParams& p) {
+            running = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return KvLmPdfExporter::exportDatabase(id, p);
+        });
     window().requestTask(task);
     ASSERT_TRUE(waitUntil([&] { return running.load(); }, 10000));
     window().fileTabs()->tabClose(0);

@@ -45,7 +45,8 @@ class FullDisk : public KvRxDefaultSystemServices {
 public:
     KvStreamBufPtr createFile(const KvString& path, uint32_t access, uint32_t share,
                               uint32_t disposition) override {
-        KvStreamBufPtr file = KvRxDefaultSystemServices::createFile(path, access, share, disposition);
+        KvStreamBufPtr file =
+            KvRxDefaultSystemServices::createFile(path, access, share, disposition);
         if (!(access & KvFile::kFileWrite) || !file)
             return file;
         return KvStreamBufPtr(KvRxObjectImpl<FailingStream>::createObject(file, 200));
@@ -172,7 +173,8 @@ TEST_F(ViewSaveTest, FailuresWarnAndKeepWhatWasThere) {
 
     // An empty name and a file the process may not write: the access warning, nothing written.
     EXPECT_FALSE(view.writeStream(QString()));
-    EXPECT_EQ(m_prompts.messages.back().text, QStringLiteral("File \"\" is not accessible to write"));
+    EXPECT_EQ(m_prompts.messages.back().text,
+              QStringLiteral("File \"\" is not accessible to write"));
     const QString locked = tmp(QStringLiteral("locked.lsf"));
     QFile::copy(good, locked);
     QFile::setPermissions(locked, QFileDevice::ReadOwner);

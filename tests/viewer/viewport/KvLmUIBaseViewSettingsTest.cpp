@@ -137,7 +137,8 @@ TEST_F(ViewSettingsTest, AppearanceChangesReachTheirObjectOnly) {
         sub->appendPolyline(2, line);
     }
     KvLmUIBaseView& view = makeView();
-    KvLmModelPtr markups = m_db.openObject(0)->findModel(u"$KESTREL_LMVIEWER_MARKUPS").openObject(0);
+    KvLmModelPtr markups =
+        m_db.openObject(0)->findModel(u"$KESTREL_LMVIEWER_MARKUPS").openObject(0);
     KvLmEntityPtr markup = markups->getFirstEntity().openObject(0);
 
     AppearanceParams a = view.appearanceParams();
