@@ -1,0 +1,275 @@
+// The main window's Save As and PDF export roads beside the toolkit's own writers, the GUI
+// thread's longest pause and the view's frame time while an export runs, and updateUiState
+// after a tab change. The scene is a sphere shell of about a million triangles.
+#include <ViewerShell/KestrelViewerMainWindow.h>
+#include <ViewerShell/KvLmUIApplication.h>
+#include <ViewerShell/KvLmUITabBar.h>
+#include <ViewerShell/ViewerTasks.h>
+
+#include <ViewerDialogs/KvLmUIExportParameters.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
+#include <ViewerShellBase/RxSystemServicesImpl.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
+#include <LM_Orrery/KvLmModel.h>
+#include <LM_Orrery/KvLmPdfExporter.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// Answers every prompt at once: the PDF dialog with its proposed path, the save dialog with
+// `savePath`, every other dialog and box with OK.
+class Answers : public KvLmUIPrompts {
+public:
+    QMessageBox::StandardButton showMessage(const Message&) override { return QMessageBox::Ok; }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&,
+                            QString*) override {
+        return savePath;
+    }
+    int execDialog(QDialog& dialog) override {
+        if (auto* pdf = qobject_cast<KvLmUIPdfExportParameters*>(&dialog))
+            pdf->pathEdit()->setText(pdfPath);
+        dialog.accept();
+        return QDialog::Accepted;
+    }
+    QString savePath;
+    QString pdfPath;
+};
+
+struct Scene {
+    QTemporaryDir dir;
+    QString stream;
+    QString second;
+    Answers answers;
+    std::unique_ptr<KestrelViewerMainWindow> window;
+    int64_t triangles = 0;
+
+    Scene() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        KvLmUIPrompts::install(&answers);
+        stream = dir.path() + QStringLiteral("/sphere.lsf");
+        second = dir.path() + QStringLiteral("/sphere2.lsf");
+        writeSphere(stream, 708);
+        writeSphere(second, 40);
+        window = std::make_unique<KestrelViewerMainWindow>(0, nullptr);
+        window->resize(1280, 860);
+        open(second);
+        open(stream);
+    }
+    ~Scene() {
+        window->close();
+        window.reset();
+        KvLmUIPrompts::install(nullptr);
+    }
+    void open(const QString& path) {
+        window->openFilePath(path);
+        waitIdle();
+    }
+    void waitIdle() {
+        while (window->isBusy() || window->waitingTaskCount() > 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        QCoreApplication::processEvents();
+    }
+    void writeSphere(const QString& path, int n) {
+        std::vector<KvGePoint3d> v;
+        std::vector<int32_t> f;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const double th = std::numbers::pi * i / n, ph = 2 * std::numbers::pi * j / n;
+                v.emplace_back(std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph),
+                               std::cos(th));
+            }
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const int32_t a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
+                f.insert(f.end(), {3, a, c, b, 3, b, c, d});
+            }
+        if (n > 100)
+            triangles = int64_t(f.size() / 4);
+        KvLmFactoryId factory = kvLmGetFactory();
+        const KvLmDatabaseId id = factory.createDatabase();
+        {
+            KvLmDatabasePtr db = id.openObject(1);
+            const KvLmModelId modelId = db->createModel(u"Model", 0);
+            KvLmEntityPtr e = modelId.openObject(1)->appendEntity(u"sphere").openObject(1);
+            e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data());
+            KvLmGsDevicePtr device = db->createDevice(u"Device").openObject(1);
+            const KvLmGsViewId viewId = device->createView(u"View");
+            device->addView(viewId);
+            KvLmGsViewPtr view = viewId.openObject(1);
+            view->addModel(modelId);
+            view->setRenderMode(4);
+            view->setView(KvGePoint3d(3, -4, 5), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 0, 1), 3,
+                          3, 0);
+            device->setActiveView(viewId);
+            device->setActive();
+            db->writeFile(toKvString(path));
+        }
+        factory.removeDatabase(id);
+    }
+    KvLmUIBaseView* view() const { return window->activeView(); }
+};
+
+std::unique_ptr<Scene> g_scene;
+
+Scene& scene() {
+    if (!g_scene)
+        g_scene = std::make_unique<Scene>();
+    return *g_scene;
+}
+
+double seconds(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) * 1e-9;
+}
+
+void BM_WriteFile(benchmark::State& state) {
+    Scene& s = scene();
+    const KvString path = toKvString(s.dir.path() + QStringLiteral("/toolkit.lsf"));
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        KvLmDatabasePtr db = s.view()->databaseId().openObject(1);
+        if (db->writeFile(path) != 0)
+            state.SkipWithError("write failed");
+        state.SetIterationTime(seconds(t));
+    }
+    state.counters["triangles"] = double(s.triangles);
+}
+
+void BM_SaveAsRoad(benchmark::State& state) {
+    Scene& s = scene();
+    s.answers.savePath = s.dir.path() + QStringLiteral("/road.lsf");
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        s.window->onSaveAs();
+        state.SetIterationTime(seconds(t));
+    }
+}
+
+void BM_PdfExporterAlone(benchmark::State& state) {
+    Scene& s = scene();
+    KvLmPdfExportParams params;
+    params.setFilePath(toKvString(s.dir.path() + QStringLiteral("/toolkit.pdf")));
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (KvLmPdfExporter::exportDatabase(s.view()->databaseId(), params) != 0)
+            state.SkipWithError("export failed");
+        state.SetIterationTime(seconds(t));
+    }
+}
+
+// The whole road: dialog, snapshot, the export on the worker, the completion slot. Meanwhile
+// a 10 ms timer measures the GUI thread's longest pause and the view is painted again and
+// again to measure its frame time beside the frame time without an export.
+void BM_PdfExportRoad(benchmark::State& state) {
+    Scene& s = scene();
+    s.answers.pdfPath = s.dir.path() + QStringLiteral("/road.pdf");
+    KvLmUIBaseView* view = s.view();
+    auto frame = [&] {
+        view->repaintNow();
+        return KvLmGsRenderer::getLastFrameTime(view->deviceId());
+    };
+    double idleFrames = 0;
+    for (int i = 0; i < 5; ++i)
+        idleFrames += frame();
+    const double idleFrame = idleFrames / 5;
+    double longestGap = 0, busyFrames = 0, snapshotMs = 0;
+    int busyCount = 0;
+    for (auto _ : state) {
+        QElapsedTimer gap;
+        QTimer ticks;
+        ticks.setInterval(10);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, double(gap.nsecsElapsed()) * 1e-6);
+            gap.restart();
+        });
+        QElapsedTimer t;
+        t.start();
+        s.window->exportToPdf();
+        snapshotMs = std::max(snapshotMs, double(t.nsecsElapsed()) * 1e-6);
+        gap.start();
+        ticks.start();
+        QElapsedTimer paint;
+        paint.start();
+        while (s.window->isBusy()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (paint.elapsed() > 100 && s.window->exportTask()) {
+                busyFrames += frame();
+                ++busyCount;
+                gap.restart(); // the paint is measured on its own
+                paint.restart();
+            }
+        }
+        ticks.stop();
+        state.SetIterationTime(seconds(t));
+    }
+    state.counters["longest_gui_gap_ms"] = longestGap;
+    state.counters["start_ms"] = snapshotMs;
+    state.counters["frame_ms_idle"] = idleFrame;
+    state.counters["frame_ms_during"] = busyCount ? busyFrames / busyCount : 0;
+}
+
+void BM_UpdateUiStateAfterATabChange(benchmark::State& state) {
+    Scene& s = scene();
+    KvLmUIFileTabBar* tabs = s.window->fileTabs();
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tabs->setCurrentIndex(next);
+        next = 1 - next;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        s.window->updateUiState();
+    }
+}
+
+BENCHMARK(BM_WriteFile)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAsRoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExporterAlone)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExportRoad)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateUiStateAfterATabChange)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty()
+                                   ? QByteArray("offscreen")
+                                   : qgetenv("QT_QPA_PLATFORM"));
+    KvLmUIApplication app(argc, argv);
+    KvSmartPtr<RxSystemServicesImpl> services = RxSystemServicesImpl::createObject();
+    kvrxSetSystemServices(services.get());
+    kvLmInitialize();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_scene.reset();
+    kvLmUninitialize();
+    kvrxSetSystemServices(nullptr);
+    return 0;
+}
