@@ -123,8 +123,8 @@ struct Scene {
             KvLmGsViewPtr view = viewId.openObject(1);
             view->addModel(modelId);
             view->setRenderMode(4);
-            view->setView(KvGePoint3d(3, -4, 5), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 0, 1), 3,
-                          3, 0);
+            view->setView(KvGePoint3d(3, -4, 5), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 0, 1), 3, 3,
+                          0);
             device->setActiveView(viewId);
             device->setActive();
             db->writeFile(toKvString(path));
@@ -258,9 +258,8 @@ BENCHMARK(BM_UpdateUiStateAfterATabChange)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty()
-                                   ? QByteArray("offscreen")
-                                   : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
     KvLmUIApplication app(argc, argv);
     KvSmartPtr<RxSystemServicesImpl> services = RxSystemServicesImpl::createObject();
     kvrxSetSystemServices(services.get());

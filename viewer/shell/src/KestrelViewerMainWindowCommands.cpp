@@ -294,16 +294,17 @@ void KestrelViewerMainWindow::showLightSettingsDialog() {
     });
 }
 
-void KestrelViewerMainWindow::onSave() {
+void KestrelViewerMainWindow::saveActiveView(bool askName) {
     if (m_sliderMenu && m_sliderMenu->isOpened())
         m_sliderMenu->hideMenu();
     if (KvLmUIBaseView* view = activeView())
-        runGuarded(this, [&] { view->save(); });
+        runGuarded(this, [&] { askName ? view->saveAs() : view->save(); });
+}
+
+void KestrelViewerMainWindow::onSave() {
+    saveActiveView(false);
 }
 
 void KestrelViewerMainWindow::onSaveAs() {
-    if (m_sliderMenu && m_sliderMenu->isOpened())
-        m_sliderMenu->hideMenu();
-    if (KvLmUIBaseView* view = activeView())
-        runGuarded(this, [&] { view->saveAs(); });
+    saveActiveView(true);
 }

@@ -37,18 +37,6 @@
 
 using namespace KvLmUIButtonStyle;
 
-namespace {
-const char* const kStandardViewButtons[] = {"Top",  "Bottom", "Left", "Right", "Front",
-                                            "Back", "SW",     "SE",   "NE",    "NW"};
-const char* const kRenderModeButtons[] = {"2D Wireframe",
-                                          "3D Wireframe",
-                                          "Hidden line",
-                                          "Shaded",
-                                          "Gouraud shaded",
-                                          "Shaded with edges",
-                                          "Gouraud shaded with edges"};
-} // namespace
-
 void KestrelViewerMainWindow::buildPanelsAndMenus() {
     m_sliderMenu = std::make_unique<KvLmUISliderMenu>(this);
     m_sliderMenu->setPlacement(m_menuToolbar->widget()->height(), m_sliderMenu->width(), 200, 0);
@@ -189,7 +177,7 @@ void KestrelViewerMainWindow::updateRenderModeButtons() {
     KvLmGsViewPtr scene = view->openActiveView();
     const int mode = scene ? scene->getRenderMode() : -1;
     if (mode >= 0 && mode < 7)
-        markButtonActive(findButton(QString::fromLatin1(kRenderModeButtons[mode])));
+        markButtonActive(findButton(QString::fromLatin1(KvLmUIButtonNames::kRenderModes[mode])));
 }
 
 void KestrelViewerMainWindow::updateStandardViewButtons() {
@@ -202,7 +190,7 @@ void KestrelViewerMainWindow::updateStandardViewButtons() {
     m_itemPanel->handler()->resetViewButtons();
     const int index = extended->getStandardView();
     if (index >= 0 && index < 10)
-        markButtonActive(findButton(QString::fromLatin1(kStandardViewButtons[index])));
+        markButtonActive(findButton(QString::fromLatin1(KvLmUIButtonNames::kStandardViews[index])));
 }
 
 void KestrelViewerMainWindow::updatePanelButtons() {

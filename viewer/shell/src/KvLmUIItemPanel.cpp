@@ -93,107 +93,73 @@ void KvLmUIItemPanel::connectButton(const char* name, void (KvLmUINavigationHand
         QObject::connect(b, &QToolButton::clicked, m_handler.get(), slot);
 }
 
+void KvLmUIItemPanel::addButtons(QBoxLayout* layout, std::initializer_list<Button> buttons) {
+    for (const Button& b : buttons) {
+        addScaledSpacing(layout, 20);
+        addToolButton(QString::fromLatin1(b.name), QString::fromLatin1(b.picture), m_iconSize,
+                      layout);
+    }
+    for (const Button& b : buttons)
+        connectButton(b.name, b.slot);
+}
+
 QWidget* KvLmUIItemPanel::buildNavigationPage() {
     QBoxLayout* l = nullptr;
     QWidget* page = newPage(1, l);
-    const struct {
-        const char* name;
-        const char* picture;
-        void (H::*slot)();
-    } buttons[] = {
-        {"Pan", ":/images/pan_24.png", &H::onPanChoose},
-        {"Orbit", ":/images/rotate.png", &H::onOrbitChoose},
-        {"Free Orbit", ":/images/orbit.png", &H::onFreeOrbitChoose},
-        {"Zoom In", ":/images/zoom.png", &H::onZoomInChoose},
-        {"Zoom Out", ":/images/zoomOut.png", &H::onZoomOutChoose},
-        {"Zoom window", ":/images/zoom_w_24.png", &H::onZoomWindowChoose},
-        {"Zoom extents", ":/images/zoom_e_24.png", &H::onZoomExtentsChoose},
-        {"Rotation", ":/images/rotation.png", &H::onRotationChoose},
-        {"Rotation settings", ":/images/rotationSettings.png", &H::onRotationSettingsChoose},
-    };
-    for (const auto& b : buttons) {
-        const QString name = QString::fromLatin1(b.name);
-        if (name == QLatin1String("Rotation")) {
-            addScaledSpacing(l, 20);
-            addSeparator(l);
-        }
-        addScaledSpacing(l, 20);
-        addToolButton(name, QString::fromLatin1(b.picture), m_iconSize, l);
-    }
+    addButtons(l, {{"Pan", ":/images/pan_24.png", &H::onPanChoose},
+                   {"Orbit", ":/images/rotate.png", &H::onOrbitChoose},
+                   {"Free Orbit", ":/images/orbit.png", &H::onFreeOrbitChoose},
+                   {"Zoom In", ":/images/zoom.png", &H::onZoomInChoose},
+                   {"Zoom Out", ":/images/zoomOut.png", &H::onZoomOutChoose},
+                   {"Zoom window", ":/images/zoom_w_24.png", &H::onZoomWindowChoose},
+                   {"Zoom extents", ":/images/zoom_e_24.png", &H::onZoomExtentsChoose}});
+    addScaledSpacing(l, 20);
+    addSeparator(l);
+    addButtons(
+        l, {{"Rotation", ":/images/rotation.png", &H::onRotationChoose},
+            {"Rotation settings", ":/images/rotationSettings.png", &H::onRotationSettingsChoose}});
     addSpacer(l);
-    for (const auto& b : buttons)
-        connectButton(b.name, b.slot);
     return page;
 }
 
 QWidget* KvLmUIItemPanel::buildViewsPage() {
     QBoxLayout* l = nullptr;
     QWidget* page = newPage(1, l);
-    const struct {
-        const char* name;
-        const char* picture;
-        void (H::*slot)();
-    } buttons[] = {
-        {"Top", ":/images/top_view.png", &H::topView},
-        {"Bottom", ":/images/bottom_view.png", &H::bottomView},
-        {"Left", ":/images/left_view.png", &H::leftView},
-        {"Right", ":/images/right_view.png", &H::rightView},
-        {"Front", ":/images/front_view.png", &H::frontView},
-        {"Back", ":/images/back_view.png", &H::backView},
-        {"NW", ":/images/NW_view.png", &H::NWView},
-        {"SE", ":/images/SE_view.png", &H::SEView},
-        {"NE", ":/images/NE_view.png", &H::NEView},
-        {"SW", ":/images/SW_view.png", &H::SWView},
-    };
-    for (const auto& b : buttons) {
-        addScaledSpacing(l, 20);
-        addToolButton(QString::fromLatin1(b.name), QString::fromLatin1(b.picture), m_iconSize, l);
-    }
+    addButtons(l, {{"Top", ":/images/top_view.png", &H::topView},
+                   {"Bottom", ":/images/bottom_view.png", &H::bottomView},
+                   {"Left", ":/images/left_view.png", &H::leftView},
+                   {"Right", ":/images/right_view.png", &H::rightView},
+                   {"Front", ":/images/front_view.png", &H::frontView},
+                   {"Back", ":/images/back_view.png", &H::backView},
+                   {"NW", ":/images/NW_view.png", &H::NWView},
+                   {"SE", ":/images/SE_view.png", &H::SEView},
+                   {"NE", ":/images/NE_view.png", &H::NEView},
+                   {"SW", ":/images/SW_view.png", &H::SWView}});
     addSpacer(l);
-    for (const auto& b : buttons)
-        connectButton(b.name, b.slot);
     return page;
 }
 
 QWidget* KvLmUIItemPanel::buildProjectionPage() {
     QBoxLayout* l = nullptr;
     QWidget* page = newPage(1, l);
-    addScaledSpacing(l, 20);
-    addToolButton(QStringLiteral("Isometric"), QStringLiteral(":/images/isometric.PNG"), m_iconSize,
-                  l);
-    addScaledSpacing(l, 20);
-    addToolButton(QStringLiteral("Perspective"), QStringLiteral(":/images/perspective.png"),
-                  m_iconSize, l);
+    addButtons(l, {{"Isometric", ":/images/isometric.PNG", &H::isometricProj},
+                   {"Perspective", ":/images/perspective.png", &H::perspectiveProj}});
     addSpacer(l);
-    connectButton("Isometric", &H::isometricProj);
-    connectButton("Perspective", &H::perspectiveProj);
     return page;
 }
 
 QWidget* KvLmUIItemPanel::buildRenderModePage() {
     QBoxLayout* l = nullptr;
     QWidget* page = newPage(0, l);
-    const struct {
-        const char* name;
-        const char* picture;
-        void (H::*slot)();
-    } buttons[] = {
-        {"2D Wireframe", ":/images/2dwireframe.png", &H::wireframe2DStyle},
-        {"3D Wireframe", ":/images/3dwireframe.png", &H::wireframe3DStyle},
-        {"Hidden line", ":/images/hiddenline.png", &H::hiddenLineStyle},
-        {"Shaded", ":/images/shaded.png", &H::shadedStyle},
-        {"Gouraud shaded", ":/images/gouraudshaded.png", &H::gouraudShadedStyle},
-        {"Shaded with edges", ":/images/shaded_edges.png", &H::shadedWithEdgesStyle},
-        {"Gouraud shaded with edges", ":/images/gouraudshaded_edges.png",
-         &H::gouraudShadedWithEdgesStyle},
-    };
-    for (const auto& b : buttons) {
-        addScaledSpacing(l, 20);
-        addToolButton(QString::fromLatin1(b.name), QString::fromLatin1(b.picture), m_iconSize, l);
-    }
+    addButtons(l, {{"2D Wireframe", ":/images/2dwireframe.png", &H::wireframe2DStyle},
+                   {"3D Wireframe", ":/images/3dwireframe.png", &H::wireframe3DStyle},
+                   {"Hidden line", ":/images/hiddenline.png", &H::hiddenLineStyle},
+                   {"Shaded", ":/images/shaded.png", &H::shadedStyle},
+                   {"Gouraud shaded", ":/images/gouraudshaded.png", &H::gouraudShadedStyle},
+                   {"Shaded with edges", ":/images/shaded_edges.png", &H::shadedWithEdgesStyle},
+                   {"Gouraud shaded with edges", ":/images/gouraudshaded_edges.png",
+                    &H::gouraudShadedWithEdgesStyle}});
     l->addStretch(0); // not a spacer: the visual styles may follow
-    for (const auto& b : buttons)
-        connectButton(b.name, b.slot);
     return page;
 }
 
@@ -208,91 +174,58 @@ void KvLmUIItemPanel::addVisualStyleButtons() {
         delete l->takeAt(l->count() - 1);
     addScaledSpacing(l, 20);
     addSeparator(l);
-    const char* const names[] = {"X-ray", "Sketchy", "Conceptual"};
-    const char* const pictures[] = {":/images/xray.png", ":/images/sketchy.png",
-                                    ":/images/conceptual.png"};
-    for (int i = 0; i < 3; ++i) {
-        addScaledSpacing(l, 20);
-        addToolButton(QString::fromLatin1(names[i]), QString::fromLatin1(pictures[i]), m_iconSize,
-                      l);
-    }
-    for (const char* name : names)
-        connectButton(name, &H::visualStyleChangeSl);
+    addButtons(l, {{"X-ray", ":/images/xray.png", &H::visualStyleChangeSl},
+                   {"Sketchy", ":/images/sketchy.png", &H::visualStyleChangeSl},
+                   {"Conceptual", ":/images/conceptual.png", &H::visualStyleChangeSl}});
     l->addStretch(0);
 }
 
 QWidget* KvLmUIItemPanel::buildMarkupPage() {
     QBoxLayout* l = nullptr;
     QWidget* page = newPage(1, l);
-    const struct {
-        const char* name;
-        const char* picture;
-        void (H::*slot)();
-    } buttons[] = {
-        {"Rect", ":/images/rect.png", &H::rectMarkup},
-        {"Circle", ":/images/circ.png", &H::circleMarkup},
-        {"Handle", ":/images/handle.png", &H::handleMarkup},
-        {"Cloud", ":/images/cloud.png", &H::cloudMarkup},
-        {"Text", ":/images/txt.png", &H::textMarkup},
-        {"Save markup", ":/images/saveMarkup.png", &H::saveMarkup},
-        {"Load markup", ":/images/loadMarkup.png", &H::loadMarkup},
-    };
-    for (const auto& b : buttons) {
-        addScaledSpacing(l, 20);
-        addToolButton(QString::fromLatin1(b.name), QString::fromLatin1(b.picture), m_iconSize, l);
-    }
+    addButtons(l, {{"Rect", ":/images/rect.png", &H::rectMarkup},
+                   {"Circle", ":/images/circ.png", &H::circleMarkup},
+                   {"Handle", ":/images/handle.png", &H::handleMarkup},
+                   {"Cloud", ":/images/cloud.png", &H::cloudMarkup},
+                   {"Text", ":/images/txt.png", &H::textMarkup},
+                   {"Save markup", ":/images/saveMarkup.png", &H::saveMarkup},
+                   {"Load markup", ":/images/loadMarkup.png", &H::loadMarkup}});
     addSpacer(l);
-    for (const auto& b : buttons)
-        connectButton(b.name, b.slot);
     return page;
 }
 
 QWidget* KvLmUIItemPanel::buildRegenPage() {
     QBoxLayout* l = nullptr;
     QWidget* page = newPage(1, l);
-    addScaledSpacing(l, 20);
-    addToolButton(QStringLiteral("All"), QStringLiteral(":/images/regenAll.png"), m_iconSize, l);
-    addScaledSpacing(l, 20);
-    addToolButton(QStringLiteral("Active View"), QStringLiteral(":/images/regenVp.png"), m_iconSize,
-                  l);
-    addScaledSpacing(l, 20);
-    addToolButton(QStringLiteral("Visible"), QStringLiteral(":/images/regenVisible.png"),
-                  m_iconSize, l);
+    addButtons(l, {{"All", ":/images/regenAll.png", &H::onRegenAll},
+                   {"Active View", ":/images/regenVp.png", &H::onRegenActiveView},
+                   {"Visible", ":/images/regenVisible.png", &H::onRegenVisible}});
     addSpacer(l);
-    connectButton("All", &H::onRegenAll);
-    connectButton("Active View", &H::onRegenActiveView);
-    connectButton("Visible", &H::onRegenVisible);
     return page;
 }
 
 QWidget* KvLmUIItemPanel::buildSectioningPage() {
     QBoxLayout* l = nullptr;
     QWidget* page = newPage(1, l);
-    auto add = [&](const char* name, const char* picture) {
-        addToolButton(QString::fromLatin1(name), QString::fromLatin1(picture), m_iconSize, l);
-    };
-    addScaledSpacing(l, 20);
-    add("Show cutting planes", ":/images/CuttingPlaneOff.png");
+    addButtons(l,
+               {{"Show cutting planes", ":/images/CuttingPlaneOff.png", &H::onCuttingPlaneChoose}});
     addScaledSpacing(l, 20);
     addSeparator(l);
-    add("Add cutting plane by X axis", ":/images/AddCuttingPlaneX.png");
-    addScaledSpacing(l, 20);
-    add("Add cutting plane by Y axis", ":/images/AddCuttingPlaneY.png");
-    addScaledSpacing(l, 20);
-    add("Add cutting plane by Z axis", ":/images/AddCuttingPlaneZ.png");
-    addScaledSpacing(l, 20);
-    addSeparator(l);
-    addScaledSpacing(l, 20);
-    add("Cutting plane properties", ":/images/FillCuttingPlane.png");
-    addScaledSpacing(l, 20);
-    add("Remove cutting planes", ":/images/RemoveCuttingPlane.png");
-    addSpacer(l);
-    connectButton("Show cutting planes", &H::onCuttingPlaneChoose);
+    // The first "add" button follows the separator without a gap of its own.
+    addToolButton(QStringLiteral("Add cutting plane by X axis"),
+                  QStringLiteral(":/images/AddCuttingPlaneX.png"), m_iconSize, l);
     connectButton("Add cutting plane by X axis", &H::onAddCuttingPlaneByXChoose);
-    connectButton("Add cutting plane by Y axis", &H::onAddCuttingPlaneByYChoose);
-    connectButton("Add cutting plane by Z axis", &H::onAddCuttingPlaneByZChoose);
-    connectButton("Cutting plane properties", &H::onCuttingPlaneProperties);
-    connectButton("Remove cutting planes", &H::onRemoveCuttingPlane);
+    addButtons(l, {{"Add cutting plane by Y axis", ":/images/AddCuttingPlaneY.png",
+                    &H::onAddCuttingPlaneByYChoose},
+                   {"Add cutting plane by Z axis", ":/images/AddCuttingPlaneZ.png",
+                    &H::onAddCuttingPlaneByZChoose}});
+    addScaledSpacing(l, 20);
+    addSeparator(l);
+    addButtons(l, {{"Cutting plane properties", ":/images/FillCuttingPlane.png",
+                    &H::onCuttingPlaneProperties},
+                   {"Remove cutting planes", ":/images/RemoveCuttingPlane.png",
+                    &H::onRemoveCuttingPlane}});
+    addSpacer(l);
     return page;
 }
 
@@ -319,52 +252,29 @@ QWidget* KvLmUIItemPanel::buildToolsPage() {
 QWidget* KvLmUIItemPanel::buildViewSettingsPage() {
     QBoxLayout* l = nullptr;
     QWidget* page = newPage(1, l);
-    auto add = [&](const char* name, const char* picture) {
-        addToolButton(QString::fromLatin1(name), QString::fromLatin1(picture), m_iconSize, l);
-    };
-    addScaledSpacing(l, 20);
-    add("WCS", ":/images/wcs.png");
-    addScaledSpacing(l, 20);
-    add("FPS", ":/images/fps.png");
     // The grid toggle has a button of its own after "FPS", so the word "Grid" is reachable.
-    addScaledSpacing(l, 20);
-    add("Grid", ":/images/grid.png");
+    addButtons(l, {{"WCS", ":/images/wcs.png", &H::onWcsChoose},
+                   {"FPS", ":/images/fps.png", &H::onFpsChoose},
+                   {"Grid", ":/images/grid.png", &H::onGridChoose}});
     addSeparator(l);
-    addScaledSpacing(l, 20);
-    add("Background", ":/images/bgColor.png");
+    addButtons(l, {{"Background", ":/images/bgColor.png", &H::onBgColorChoose}});
     l->addSpacing(10);
-    add("Default lights", ":/images/lightSetting.png");
+    QToolButton* lights = addToolButton(QStringLiteral("Default lights"),
+                                        QStringLiteral(":/images/lightSetting.png"), m_iconSize, l);
+    QObject::connect(lights, &QToolButton::clicked, m_handler.get(), &H::onShowLightSettingsDialog);
     addSeparator(l);
-    addScaledSpacing(l, 20);
-    add("Anti-aliasing", ":/images/anti_aliasing.png");
-    addScaledSpacing(l, 20);
-    add("Ground Shadow", ":/images/ground_shadow.png");
+    addButtons(l, {{"Anti-aliasing", ":/images/anti_aliasing.png", &H::onFxaaChoose},
+                   {"Ground Shadow", ":/images/ground_shadow.png", &H::onGroundShadowChoose}});
     l->addStretch(0);
-    connectButton("WCS", &H::onWcsChoose);
-    connectButton("FPS", &H::onFpsChoose);
-    connectButton("Grid", &H::onGridChoose);
-    connectButton("Background", &H::onBgColorChoose);
-    if (auto* b = qobject_cast<QToolButton*>(findButton(QStringLiteral("Default lights"))))
-        QObject::connect(b, &QToolButton::clicked, m_handler.get(), &H::onShowLightSettingsDialog);
-    connectButton("Anti-aliasing", &H::onFxaaChoose);
-    connectButton("Ground Shadow", &H::onGroundShadowChoose);
     return page;
 }
 
 QWidget* KvLmUIItemPanel::buildPanelsPage() {
     QBoxLayout* l = nullptr;
     QWidget* page = newPage(3, l);
-    addScaledSpacing(l, 20);
-    addToolButton(QStringLiteral("Revisions"), QStringLiteral(":/images/revControl.png"),
-                  m_iconSize, l);
-    addScaledSpacing(l, 20);
-    addToolButton(QStringLiteral("Object"), QStringLiteral(":/images/object.png"), m_iconSize, l);
-    addScaledSpacing(l, 20);
-    addToolButton(QStringLiteral("Properties"), QStringLiteral(":/images/properties.png"),
-                  m_iconSize, l);
+    addButtons(l, {{"Revisions", ":/images/revControl.png", &H::changeVisibleRevisionsPanel},
+                   {"Object", ":/images/object.png", &H::changeVisibleObjectPanel},
+                   {"Properties", ":/images/properties.png", &H::changeVisiblePropertiesPanel}});
     addSpacer(l);
-    connectButton("Revisions", &H::changeVisibleRevisionsPanel);
-    connectButton("Object", &H::changeVisibleObjectPanel);
-    connectButton("Properties", &H::changeVisiblePropertiesPanel);
     return page;
 }

@@ -18,16 +18,19 @@ const QString kCollideActive = QStringLiteral(
 
 using namespace KvLmUIButtonStyle;
 
+namespace KvLmUIButtonNames {
+const char* const kStandardViews[10] = {"Top",  "Bottom", "Left", "Right", "Front",
+                                        "Back", "SW",     "SE",   "NE",    "NW"};
+const char* const kRenderModes[7] = {"2D Wireframe",
+                                     "3D Wireframe",
+                                     "Hidden line",
+                                     "Shaded",
+                                     "Gouraud shaded",
+                                     "Shaded with edges",
+                                     "Gouraud shaded with edges"};
+} // namespace KvLmUIButtonNames
+
 namespace {
-const char* const kViewButtons[] = {"Top",  "Bottom", "Left", "Right", "Front",
-                                    "Back", "SW",     "SE",   "NE",    "NW"};
-const char* const kRenderModeButtons[] = {"2D Wireframe",
-                                          "3D Wireframe",
-                                          "Hidden line",
-                                          "Shaded",
-                                          "Gouraud shaded",
-                                          "Shaded with edges",
-                                          "Gouraud shaded with edges"};
 const char* const kVisualStyleButtons[] = {"X-ray", "Sketchy", "Conceptual"};
 const char* const kProjectionButtons[] = {"Isometric", "Perspective"};
 const char* const kDraggerButtons[] = {"Pan",         "Orbit",    "Free Orbit",
@@ -58,11 +61,11 @@ void KvLmUINavigationHandler::resetGroup(const char* const* names, int count,
 }
 
 void KvLmUINavigationHandler::resetViewButtons() {
-    resetGroup(kViewButtons, int(std::size(kViewButtons)), kIdle);
+    resetGroup(KvLmUIButtonNames::kStandardViews, 10, kIdle);
 }
 
 void KvLmUINavigationHandler::resetVisualStyleButtons() {
-    resetGroup(kRenderModeButtons, int(std::size(kRenderModeButtons)), kIdle);
+    resetGroup(KvLmUIButtonNames::kRenderModes, 7, kIdle);
     resetGroup(kVisualStyleButtons, int(std::size(kVisualStyleButtons)),
                QStringLiteral("border: none"));
 }

@@ -132,66 +132,61 @@ QPushButton* KvLmUISliderMenu::rowButton(const QString& name) const {
     return qobject_cast<QPushButton*>(findButton(name));
 }
 
-void KvLmUISliderMenu::addIconRow(const QString& name, const QString& text, const QString& picture,
-                                  const QSize& pictureSize, const QString& shortcut) {
+QHBoxLayout* KvLmUISliderMenu::newRow(const QString& name, const QString& picture,
+                                      const QSize& pictureSize, const QString& text) {
     QPushButton* button = addButton(name);
     setScaledFixedHeight(button, 40);
     auto* row = new QHBoxLayout(button);
-    auto* image = new QLabel(button);
-    image->setPixmap(scaledPixmap(picture, pictureSize, Qt::IgnoreAspectRatio));
-    row->addWidget(image, 0, Qt::AlignLeft);
+    if (!picture.isNull()) {
+        auto* image = new QLabel(button);
+        image->setPixmap(scaledPixmap(picture, pictureSize, Qt::IgnoreAspectRatio));
+        row->addWidget(image, 0, Qt::AlignLeft);
+    }
     auto* label = new QLabel(text, button);
     label->setStyleSheet(m_rowStyle);
     row->addWidget(label, 0, Qt::AlignLeft);
     row->addStretch(1);
+    m_layout->addWidget(button);
+    return row;
+}
+
+void KvLmUISliderMenu::finishRow(QHBoxLayout* row, const QString& name, const QString& shortcut,
+                                 int leftMargin, bool mapped) {
+    auto* button = qobject_cast<QPushButton*>(row->parentWidget());
     if (!shortcut.isEmpty()) {
         auto* caption = new QLabel(shortcut, button);
         caption->setStyleSheet(m_captionStyle);
         row->addWidget(caption, 0, Qt::AlignRight);
     }
-    row->setContentsMargins(scaledLength(25) + m_iconSize.width() - pictureSize.width(), 0,
-                            scaledLength(10), 0);
-    m_layout->addWidget(button);
-    QObject::connect(button, &QPushButton::clicked, m_mapper.data(),
-                     static_cast<void (QSignalMapper::*)()>(&QSignalMapper::map));
-    m_mapper->setMapping(button, name);
+    row->setContentsMargins(leftMargin, 0, scaledLength(10), 0);
+    if (mapped && button) {
+        QObject::connect(button, &QPushButton::clicked, m_mapper.data(),
+                         static_cast<void (QSignalMapper::*)()>(&QSignalMapper::map));
+        m_mapper->setMapping(button, name);
+    }
+}
+
+void KvLmUISliderMenu::addIconRow(const QString& name, const QString& text, const QString& picture,
+                                  const QSize& pictureSize, const QString& shortcut) {
+    QHBoxLayout* row =
+        newRow(name, picture.isNull() ? QStringLiteral("") : picture, pictureSize, text);
+    finishRow(row, name, shortcut, scaledLength(25) + m_iconSize.width() - pictureSize.width(),
+              true);
 }
 
 void KvLmUISliderMenu::addTextRow(const QString& name, const QString& text,
                                   const QString& shortcut) {
-    QPushButton* button = addButton(name);
-    setScaledFixedHeight(button, 40);
-    auto* row = new QHBoxLayout(button);
-    auto* label = new QLabel(text, button);
-    label->setStyleSheet(m_rowStyle);
-    row->addWidget(label, 0, Qt::AlignLeft);
-    row->addStretch(1);
-    if (!shortcut.isEmpty()) {
-        auto* caption = new QLabel(shortcut, button);
-        caption->setStyleSheet(m_captionStyle);
-        row->addWidget(caption, 0, Qt::AlignRight);
-    }
-    row->setContentsMargins(m_iconSize.width() + scaledLength(29), 0, scaledLength(10), 0);
-    m_layout->addWidget(button);
-    QObject::connect(button, &QPushButton::clicked, m_mapper.data(),
-                     static_cast<void (QSignalMapper::*)()>(&QSignalMapper::map));
-    m_mapper->setMapping(button, name);
+    finishRow(newRow(name, QString(), QSize(), text), name, shortcut,
+              m_iconSize.width() + scaledLength(29), true);
 }
 
 void KvLmUISliderMenu::addExpandRow(const QString& name, const QString& text) {
-    QPushButton* button = addButton(name);
-    setScaledFixedHeight(button, 40);
-    auto* row = new QHBoxLayout(button);
-    auto* label = new QLabel(text, button);
-    label->setStyleSheet(m_rowStyle);
-    row->addWidget(label, 0, Qt::AlignLeft);
-    row->addStretch(1);
-    auto* arrow = new QLabel(button);
+    QHBoxLayout* row = newRow(name, QString(), QSize(), text);
+    auto* arrow = new QLabel(row->parentWidget());
     arrow->setPixmap(scaledPixmap(QStringLiteral(":/images/arrow-right.png"), m_iconSize,
                                   Qt::IgnoreAspectRatio));
     row->addWidget(arrow, 0, Qt::AlignRight);
-    row->setContentsMargins(m_iconSize.width() + scaledLength(29), 0, scaledLength(10), 0);
-    m_layout->addWidget(button);
+    finishRow(row, name, QString(), m_iconSize.width() + scaledLength(29), false);
 }
 
 void KvLmUISliderMenu::addMenuSeparator() {

@@ -466,15 +466,7 @@ bool KvLmUIBaseView::setupDevice(const KvLmGsRect& rect, bool keepSectioning) {
 
     if (KvLmModelPtr model = m_modelId.openObject(1)) {
         const QString& sel = m_generalParams.selectability;
-        KvLmSelectabilityDef value;
-        if (sel == QLatin1String("Geometries"))
-            value.setGeometries(true);
-        else if (sel == QLatin1String("Faces"))
-            value.setFaces(true);
-        else if (sel == QLatin1String("Edges"))
-            value.setEdges(true);
-        else if (sel == QLatin1String("Vertices") || sel == QLatin1String("Points"))
-            value.setVertices(true);
+        const KvLmSelectabilityDef value = selectabilityOfName(sel, true);
         if (created) {
             if (sel == QLatin1String("Default") && m_performanceParams.blocksCache)
                 model->setBlocksSelection(true);

@@ -25,7 +25,9 @@ void forEachMarkupEntity(const KvLmModelId& markups, F f) {
             f(*e);
 }
 
-KvLmSelectabilityDef selectabilityOf(const QString& name) {
+} // namespace
+
+KvLmSelectabilityDef KvLmUIBaseView::selectabilityOfName(const QString& name, bool acceptPoints) {
     KvLmSelectabilityDef value;
     if (name == QLatin1String("Geometries"))
         value.setGeometries(true);
@@ -33,11 +35,10 @@ KvLmSelectabilityDef selectabilityOf(const QString& name) {
         value.setFaces(true);
     else if (name == QLatin1String("Edges"))
         value.setEdges(true);
-    else if (name == QLatin1String("Vertices"))
+    else if (name == QLatin1String("Vertices") || (acceptPoints && name == QLatin1String("Points")))
         value.setVertices(true);
     return value;
 }
-} // namespace
 
 bool KvLmUIBaseView::deviceIsSetUp() const {
     KvLmGsDevicePtr d = m_deviceId.openObject(0);
@@ -154,7 +155,7 @@ void KvLmUIBaseView::setGeneralParams(const GeneralParams& params) {
     }
 
     if (KvLmModelPtr model = m_modelId.openObject(1)) {
-        const KvLmSelectabilityDef value = selectabilityOf(params.selectability);
+        const KvLmSelectabilityDef value = selectabilityOfName(params.selectability, false);
         if (model->getSelectability() != value)
             model->setSelectability(value);
         if (m_selectDragger && m_activeDragger.get() == m_selectDragger &&

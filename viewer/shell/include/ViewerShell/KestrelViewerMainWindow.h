@@ -236,6 +236,7 @@ private:
     void updatePanelButtons();
     void updateCuttingPlaneButtons();
     void storeSplitterSizes();
+    void saveActiveView(bool askName);
 
     QString m_styleText;
     FileLoadTaskImpl* m_loadTask = nullptr;

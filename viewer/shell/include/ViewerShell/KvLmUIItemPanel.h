@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 
 class QBoxLayout;
@@ -58,7 +59,14 @@ public:
     static const QString& toolButtonStyle();
 
 private:
+    struct Button {
+        const char* name;
+        const char* picture;
+        void (KvLmUINavigationHandler::*slot)();
+    };
     QWidget* newPage(int spacing, QBoxLayout*& layout);
+    /// A scaled gap of 20 and the button for each, then their connections.
+    void addButtons(QBoxLayout* layout, std::initializer_list<Button> buttons);
     /// Connects the clicked() of the button registered under `name` to a handler slot.
     void connectButton(const char* name, void (KvLmUINavigationHandler::*slot)());
     QWidget* buildNavigationPage();

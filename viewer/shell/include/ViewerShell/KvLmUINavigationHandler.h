@@ -18,6 +18,13 @@ VIEWERSHELL_EXPORT extern const QString kIdle;
 VIEWERSHELL_EXPORT extern const QString kCollideActive;
 } // namespace KvLmUIButtonStyle
 
+/// The names of the standard-view buttons by view index (0 "Top" ... 9 "NW") and of the
+/// render-mode buttons by render mode (0 "2D Wireframe" ... 6 "Gouraud shaded with edges").
+namespace KvLmUIButtonNames {
+VIEWERSHELL_EXPORT extern const char* const kStandardViews[10];
+VIEWERSHELL_EXPORT extern const char* const kRenderModes[7];
+} // namespace KvLmUIButtonNames
+
 /// Keeps no state of its own: which button is active lives in the buttons' style sheets. Every
 /// slot acts only when its sender is a QToolButton. The words it emits are fixed (see the
 /// slots); the main window compares them case-sensitively.

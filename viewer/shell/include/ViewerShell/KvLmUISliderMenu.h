@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+class QHBoxLayout;
 class QPropertyAnimation;
 class QPushButton;
 class QVBoxLayout;
@@ -77,6 +78,12 @@ protected:
     KvLmUISliderMenu(QWidget* parent, bool buildRows);
     /// Takes every row out of the layout and deletes it.
     void clearRows();
+    /// A row button under `name` with the picture (none for a null path) and the text.
+    QHBoxLayout* newRow(const QString& name, const QString& picture, const QSize& pictureSize,
+                        const QString& text);
+    /// The shortcut caption, the margins and, when `mapped`, the mapping to `name`.
+    void finishRow(QHBoxLayout* row, const QString& name, const QString& shortcut, int leftMargin,
+                   bool mapped);
     void addRecentRow(const QString& path);
     void applyPlacement();
 

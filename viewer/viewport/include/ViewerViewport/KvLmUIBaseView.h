@@ -272,6 +272,9 @@ private:
     bool useVisualStyles() const;
     /// The device is bound to a window.
     bool deviceIsSetUp() const;
+    /// The selectability a name switches on ("Points" only when accepted, as device set-up
+    /// does); none for "Default" and unknown names.
+    static KvLmSelectabilityDef selectabilityOfName(const QString& name, bool acceptPoints);
 
     bool m_initialized = false;
     KvLmDatabaseId m_databaseId;
