@@ -265,8 +265,9 @@ public:
 };
 
 /// A visual style: numbered options of int, bool or double values.
-/// The visual style options the renderer reads. A view with a style draws as the style says
-/// (when its device's option 12, visual styles, is on): without faces (kFaces 0) or with
+/// The visual style options the renderer reads. A view with a style that sets kFaces or
+/// kWireframe draws as the style says (when its device's option 12, visual styles, is on; a style
+/// without them leaves the drawing to the render mode): without faces (kFaces 0) or with
 /// kWireframe set it draws edges only; with faces it shades them flat, or smooth with
 /// kSmoothLighting, at kFaceOpacity (1 opaque), with edges over them when kEdges is set. Every
 /// database has "X-Ray" (translucent smooth faces), "Sketchy" (edges only) and "Conceptual"

@@ -360,6 +360,10 @@ int drawingMode(const KvLmGsViewPtr& view) {
         return mode;
     }
     namespace O = KvLmVisualStyleOption;
+    // A style that says nothing about faces leaves the drawing to the render mode.
+    if (!style->hasOption(O::kFaces) && !style->hasOption(O::kWireframe)) {
+        return mode;
+    }
     if (style->getOption(O::kWireframe) != 0.0 || style->getOption(O::kFaces) == 0.0) {
         return KvLmRenderMode::kWireframe;
     }
