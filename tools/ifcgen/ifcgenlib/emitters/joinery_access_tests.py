@@ -3,15 +3,25 @@ of SchemaIndex::kAttributeRows) and one per inverse getter, each with its kind, 
 class that inherits the accessor and thunks that call the exported getter and setters through the
 hand-written Probe of tests/ifc4x2/JoineryAccessProbe.h. The later access families extend these
 rows instead of writing tests per class.
+
+The rows compile in ROW_PARTS units (each thunk is a body of its own); KvIfc4x2AccessRows.cpp
+joins them into the table the tests index.
 """
 
 from .. import accessors as A
 from .joinery import ENTITY_HEADER
-from .templates import banner, c_string, header_file
+from .templates import banner, c_string, header_file, split_ranges
 
 HEADER = "KvIfc4x2AccessRows.h"
 SOURCE = "KvIfc4x2AccessRows.cpp"
-OUTPUTS = (HEADER, SOURCE)
+ROW_PARTS = 3
+
+
+def part_source(index):
+    return f"KvIfc4x2AccessRows{index}.cpp"
+
+
+OUTPUTS = (HEADER, SOURCE) + tuple(part_source(i) for i in range(ROW_PARTS))
 
 _KIND = {"string": "kString", "guid": "kGlobalId", "real": "kReal", "int": "kInteger",
          "enum": "kEnumeration", "ref": "kReference", "select": "kSelect", "aggregate": "kAggregate",
@@ -57,7 +67,7 @@ inline constexpr int kExplicitAccessorCount = @EXPLICIT@;
 inline constexpr int kAccessorCount = @ALL@;
 
 /// Explicit attributes first (row k is SchemaIndex::kAttributeRows[k]), then inverse getters.
-extern const AccessRow kAccessors[kAccessorCount];
+extern const std::array<AccessRow, kAccessorCount> kAccessors;
 
 } // namespace KvIfc4x2::TestTables
 """
@@ -114,11 +124,25 @@ def emit(schema, inputs):
     rows = [_explicit_row(schema, a) for _, a in A.explicit_rows(schema)]
     explicit = len(rows)
     rows += [_inverse_row(schema, carrier, i) for _, carrier, i in A.inverse_rows(schema)]
-    source = "".join([
-        banner("joinery-test-tables", inputs), f'#include "{HEADER}"\n\n#include "JoineryAccessProbe.h"\n\n',
-        f"#include <{ENTITY_HEADER}>\n\nnamespace KvIfc4x2::TestTables {{\n\n",
-        "const AccessRow kAccessors[kAccessorCount] = {\n", *rows, "};\n\n",
+    files, declarations, spans = {}, [], []
+    for p, part in enumerate(split_ranges(rows, ROW_PARTS)):
+        declarations.append(f"extern const AccessRow kAccessors{p}[{len(part)}];\n")
+        spans.append(f"std::span(kAccessors{p}, {len(part)})")
+        files[part_source(p)] = "".join([
+            banner("joinery-test-tables", inputs),
+            f'#include "{HEADER}"\n\n#include "JoineryAccessProbe.h"\n\n',
+            f"#include <{ENTITY_HEADER}>\n\nnamespace KvIfc4x2::TestTables {{\n\n",
+            f"extern const AccessRow kAccessors{p}[{len(part)}] = {{\n", *part, "};\n\n",
+            "} // namespace KvIfc4x2::TestTables\n"])
+    files[SOURCE] = "".join([
+        banner("joinery-test-tables", inputs),
+        f'#include "{HEADER}"\n\n#include <algorithm>\n#include <span>\n\n',
+        "namespace KvIfc4x2::TestTables {\n\n", *declarations,
+        "\nconst std::array<AccessRow, kAccessorCount> kAccessors = [] {\n",
+        "    std::array<AccessRow, kAccessorCount> rows{};\n    auto at = rows.begin();\n",
+        f"    for (std::span<const AccessRow> part : {{{', '.join(spans)}}})\n",
+        "        at = std::copy(part.begin(), part.end(), at);\n    return rows;\n}();\n\n",
         "} // namespace KvIfc4x2::TestTables\n"])
     header = _HEADER_BODY.replace("@EXPLICIT@", str(explicit)).replace("@ALL@", str(len(rows)))
-    return {HEADER: header_file("joinery-test-tables", inputs, header, includes=("<cstdint>",)),
-            SOURCE: source}
+    files[HEADER] = header_file("joinery-test-tables", inputs, header, includes=("<array>", "<cstdint>"))
+    return files
