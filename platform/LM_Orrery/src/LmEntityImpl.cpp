@@ -3,6 +3,7 @@
 #include "LmObjectImpl.h"
 #include "LmOpen.h"
 #include "LmScene.h"
+#include "LmSceneBounds.h"
 
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGeometry.h>
@@ -122,7 +123,9 @@ public:
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
-        return LmScene::containerExtents(n, extents) ? KvLmResult::kOk : KvLmResult::kNotFound;
+        const bool found = n->kind == Kind::kModel ? LmScene::modelExtents(n, extents)
+                                                   : LmScene::containerExtents(n, extents);
+        return found ? KvLmResult::kOk : KvLmResult::kNotFound;
     }
     KvLmSelectabilityDef getSelectability() const override {
         return this->template prop<KvLmSelectabilityDef>(K::kSelectability);

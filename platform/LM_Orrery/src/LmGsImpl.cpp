@@ -3,6 +3,7 @@
 #include "LmObjectImpl.h"
 #include "LmOpen.h"
 #include "LmScene.h"
+#include "LmSceneBounds.h"
 #include "gs/LmGsField.h"
 
 #include <LM_Orrery/KvLmGs.h>
@@ -217,7 +218,7 @@ public:
         for (uint64_t s : models())
             if (const Node* m = LmStore::findNode(s, Kind::kModel)) {
                 KvGeExtents3d e;
-                if (LmScene::containerExtents(m, e))
+                if (LmScene::modelExtents(m, e))
                     all.addExt(e);
             }
         ext = all;

@@ -433,7 +433,9 @@ bool KvLmGsRenderer::deviceToWorld(const KvLmGsViewId& view, double x, double y,
     if (v.isNull() || !viewPixels(v, ox, oy, w, h) || !std::isfinite(x) || !std::isfinite(y)) {
         return false;
     }
-    Camera cam = cameraOf(v, w, h);
+    // The plane through the target does not depend on the depth range (the scene's extents).
+    Camera cam;
+    cam.setup(v->getCamera(), w, h, nullptr);
     double p[3];
     cam.fromDevice(x - ox, y - oy, p);
     world = KvGePoint3d(p[0], p[1], p[2]);
@@ -481,7 +483,9 @@ int32_t KvLmGsRenderer::viewCubeFaceAt(const KvLmGsViewId& view, double x, doubl
     if (!cube || v.isNull() || !viewPixels(v, ox, oy, w, h)) {
         return -1;
     }
-    Camera cam = cameraOf(v, w, h);
+    // Only the camera's turn matters here, not its depth range.
+    Camera cam;
+    cam.setup(v->getCamera(), w, h, nullptr);
     const double cx = w - kViewCubeMargin, cy = kViewCubeMargin, s = kViewCubeSize;
     const double u = (x - ox - cx) / s, vv = -(y - oy - cy) / s;
     return viewCubeHit(cam, u, vv);

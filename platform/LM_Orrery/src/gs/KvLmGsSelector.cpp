@@ -1,6 +1,7 @@
 // KvLmGsSelector and KvLmGsHighlighter: picking in a view and the view's highlighted items.
 #include <LM_Orrery/KvLmGsSelector.h>
 
+#include "../LmSceneBounds.h"
 #include "LmGsDraw.h"
 #include "LmGsState.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 using namespace LmGs;
 
@@ -49,6 +51,76 @@ KvLmSelectionItem itemOf(const PickRecord& r, int32_t level, uint32_t sub, bool 
     }
     item.m_path = KvLmSubItemPath(r.entities, r.geometries, part);
     return item;
+}
+
+// The rectangle tests geometry as projected (no line widths or point sizes): a pixel of slack
+// for rounding is enough.
+constexpr double kReachMargin = 1.0;
+
+// Per model of the view (or the one model), the top-level entities whose bounding sphere may
+// project into the rectangle (view pixels), in model order; entities without a usable bound are
+// always taken.
+std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsViewPtr& view,
+                                                                 const KvLmModelId& onlyModel,
+                                                                 const Camera& cam, double x0,
+                                                                 double y0, double x1, double y1) {
+    std::unordered_map<uint64_t, std::vector<uint64_t>> out;
+    x0 -= kReachMargin, y0 -= kReachMargin, x1 += kReachMargin, y1 += kReachMargin;
+    for (int32_t i = 0; i < view->numModels(); ++i) {
+        const KvLmModelId mid = view->modelAt(i);
+        if (!onlyModel.isNull() && mid != onlyModel) {
+            continue;
+        }
+        const LmStore::Node* node = LmStore::findNode(mid.serial(), LmStore::Kind::kModel);
+        if (!node) {
+            continue;
+        }
+        const std::shared_ptr<const LmScene::ModelBounds> bounds = LmScene::modelBounds(node);
+        KvGeMatrix3d m = cam.worldToClip;
+        double scale = 1.0;
+        if (node->props.find(LmStore::kModelingMatrix)) {
+            const KvGeMatrix3d model = node->getMatrix(LmStore::kModelingMatrix);
+            m = m * model;
+            scale = model.scale();
+        }
+        const auto& e = m.entry;
+        auto rowLength = [&](int r) { return std::hypot(e[r][0], e[r][1], e[r][2]); };
+        const double lx = rowLength(0), ly = rowLength(1), lw = rowLength(3);
+        std::vector<uint64_t>& kept = out[mid.serial()];
+        for (const LmScene::EntityBound& b : bounds->entities) {
+            if (b.always) {
+                kept.push_back(b.serial);
+                continue;
+            }
+            const double* c = b.centre;
+            const double r = b.radius * scale;
+            const double cx = e[0][0] * c[0] + e[0][1] * c[1] + e[0][2] * c[2] + e[0][3];
+            const double cy = e[1][0] * c[0] + e[1][1] * c[1] + e[1][2] * c[2] + e[1][3];
+            const double cw = e[3][0] * c[0] + e[3][1] * c[1] + e[3][2] * c[2] + e[3][3];
+            // Over the sphere x and w vary by at most r times their rows' lengths.
+            const double wmin = cw - r * lw;
+            if (!(wmin > 1e-12)) {
+                kept.push_back(b.serial); // reaches the eye: no bound
+                continue;
+            }
+            const double wmax = cw + r * lw;
+            auto range = [&](double v, double l, double& lo, double& hi) {
+                const double a = v - r * l, z = v + r * l;
+                lo = std::min({a / wmin, a / wmax, z / wmin, z / wmax});
+                hi = std::max({a / wmin, a / wmax, z / wmin, z / wmax});
+            };
+            double nx0, nx1, ny0, ny1;
+            range(cx, lx, nx0, nx1);
+            range(cy, ly, ny0, ny1);
+            // Clip to view pixels (y down).
+            const double px0 = (nx0 * 0.5 + 0.5) * cam.width, px1 = (nx1 * 0.5 + 0.5) * cam.width;
+            const double py0 = (0.5 - ny1 * 0.5) * cam.height, py1 = (0.5 - ny0 * 0.5) * cam.height;
+            if (px1 >= x0 && px0 <= x1 && py1 >= y0 && py0 <= y1) {
+                kept.push_back(b.serial);
+            }
+        }
+    }
+    return out;
 }
 
 // Projects everything drawn and decides per pick record whether it lies inside the frame and
@@ -272,6 +344,9 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
            y1 = std::max(points[0].y, points[1].y) - vy;
     const bool crossing = options.getMode() == KvLmSelectionOptions::kCrossing;
     Camera cam = cameraOf(view, vw, vh);
+    // Only entities whose bounds can reach the rectangle are walked.
+    const std::unordered_map<uint64_t, std::vector<uint64_t>> reach =
+        entitiesNear(view, model, cam, x0, y0, x1, y1);
     // First walk: collect the records (the sink needs their count), second: test them.
     Walk walk;
     walk.view = view;
@@ -279,6 +354,7 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
     walk.onlyModel = model;
     walk.sceneSize = sceneSizeOf(view);
     walk.picks = &records;
+    walk.entityFilter = &reach;
     struct CountSink : Sink {
         void mesh(const Attr&, const KvGeMatrix3d&, const MeshView&) override {}
         void lines(const Attr&, const KvGeMatrix3d&, const float*, uint32_t, const uint32_t*,

@@ -70,6 +70,19 @@ void Walker::run() {
         f.sectionable = model->getSectionable();
         f.model = mid;
         f.selectability = model->getSelectability();
+        if (m_walk.entityFilter) {
+            auto only = m_walk.entityFilter->find(mid.serial());
+            if (only == m_walk.entityFilter->end()) {
+                continue;
+            }
+            for (uint64_t serial : only->second) {
+                const KvLmEntityId eid = KvLmEntityId::fromSerial(serial);
+                if (model->isEntityShown(eid)) {
+                    entity(eid, f);
+                }
+            }
+            continue;
+        }
         KvLmEntityIterator it = model->getEntitiesIterator();
         for (; !it.done(); it.step()) {
             KvLmEntityId eid = it.current();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace LmGs {
@@ -137,6 +138,9 @@ struct Walk {
     bool pickableOnly = false; ///< skip models and entities that cannot be picked
     /// A quick frame: big shells are drawn simplified.
     bool simplify = false;
+    /// When set, only these top-level entities (serials in model order) of the models it names
+    /// are walked; models it does not name are skipped.
+    const std::unordered_map<uint64_t, std::vector<uint64_t>>* entityFilter = nullptr;
 };
 
 /// Walks every model of the view (and what they hold) into the sink.

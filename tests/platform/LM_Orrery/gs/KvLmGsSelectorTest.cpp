@@ -172,3 +172,25 @@ TEST_F(KvLmGsSelectorTest, SubGeometryOfShellsNamesTheFace) {
     it.current().openAsShell()->setFacesSelectable(false);
     EXPECT_TRUE(pick({{70, 50}}, 5, 3)->items()[0].m_path.subGeometry().isNull());
 }
+
+TEST_F(KvLmGsSelectorTest, SmallFramesFindWhatReachesThemAlsoAfterChanges) {
+    // A small frame in empty space right of C (x 1.96..1.99 at the top edge): a long thin box
+    // reaching in from far away, a text whose glyphs run in from its left and a box that moves
+    // in later. Bounds keep the far entities out of the walk but never lose one of these.
+    const KvGePoint2d f0{99, 5}, f1{99.8, 8};
+    EXPECT_TRUE(pick({f0, f1}, 1, 0)->isEmpty());
+    KvLmEntityId bar = addBox(0, 1.75, 0, 3.8, 0.1, 0.1, 1, 2, 3); // x -1.9..1.9
+    EXPECT_TRUE(pick({f0, f1}, 1, 0)->isEmpty()) << "it ends just short";
+    bar.openObject(1)->setModelingMatrix(KvGeMatrix3d::translation(KvGeVector3d(0.5, 0, 0)));
+    EXPECT_EQ(entities(pick({f0, f1}, 1, 0)), std::vector<KvLmEntityId>{bar});
+    KvLmEntityId text = model.openObject(1)->appendEntity(u"Label");
+    text.openObject(1)->appendText(KvGePoint3d(1.0, 1.65, 0), u"a much longer label here", 0.1,
+                                   KvLmTextStyleId());
+    std::vector<KvLmEntityId> found = entities(pick({f0, f1}, 1, 0));
+    EXPECT_EQ(found, (std::vector<KvLmEntityId>{bar, text}));
+    // Many entities far away change nothing and are not walked.
+    for (int i = 0; i < 500; ++i)
+        addBox(-1.8 + 0.002 * i, -1.8, 0, 0.001, 0.001, 0.001, 5, 5, 5);
+    EXPECT_EQ(entities(pick({f0, f1}, 1, 0)), found);
+    EXPECT_EQ(entities(pick({{1, 92}, {99, 99}}, 1, 0)).size(), 500u);
+}
