@@ -90,7 +90,7 @@ void assignNested(KvDAI::ApplicationInstance& self, const char* location,
 
 /// Aggregate inverse getter: read guard, then the caller's array shares the ids recorded under
 /// `row.key` (the storage block is made on first use). Left as it was when the instance has no
-/// such attribute or it is nil; 380 when the aggregate holds no ids.
+/// such attribute or it is nil; 380 when the aggregate holds other members than ids.
 void readInverse(const KvDAI::ApplicationInstance& self, const InverseRow& row,
                  KvArray<KvDAIObjectId>& out);
 /// Single inverse getter: read guard, then the id recorded under `row.key`, or the null id.
