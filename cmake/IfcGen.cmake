@@ -31,6 +31,7 @@ set(KESTREL_IFCGEN_INPUTS
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_dictionary_goldens.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/goldens.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_tests.py"
+  "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_valuetypes.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/schema_index.py"
   "${KESTREL_IFCGEN_MODEL}"
   "${KESTREL_IFCGEN_SCHEMA_DIR}/KvIfcEntityType.txt"

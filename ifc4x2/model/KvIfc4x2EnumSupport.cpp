@@ -4,6 +4,8 @@
 #include <BK_Root/KvRxValue.h>
 #include <sdai/KvEnum.h>
 
+#include <cstring>
+
 namespace KvIfc4x2 {
 
 void enumBind(EnumTextSlot& slot, const char* const* table) {
@@ -30,7 +32,7 @@ std::int32_t enumValueOf(EnumTextSlot& slot, const char* const* table, std::int3
 }
 
 bool enumFromRxValue(const KvRxValue& value, EnumTextSlot& slot, const char* const* table,
-                     std::int32_t count, std::int32_t& target) {
+                     std::int32_t count, const KvRxValueType& (*ownType)(), std::int32_t& target) {
     const KvRxValueType& type = value.type();
     if (&type == &KvRxValueType::Desc<std::uint32_t>::value()) {
         std::uint32_t number = 0;
@@ -61,6 +63,13 @@ bool enumFromRxValue(const KvRxValue& value, EnumTextSlot& slot, const char* con
             return false;
         target = enumValueOf(slot, table, count, text.c_str());
         return target != count;
+    }
+    if (&type == &ownType()) {
+        // Values of the own type hold 0..n; one made from other bytes still stores an item or n.
+        std::int32_t item;
+        std::memcpy(&item, value.valuePtr(), sizeof item);
+        target = enumClamp(item, count);
+        return true;
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class KvRxValue;
+class KvRxValueType;
 
 namespace KvIfc4x2 {
 
@@ -29,9 +30,11 @@ const char* enumTextPointer(EnumTextSlot& slot, const char* const* table, std::i
 /// The value of an item text (compared after upper-casing, whole text); n when none matches.
 std::int32_t enumValueOf(EnumTextSlot& slot, const char* const* table, std::int32_t count,
                          const char* text);
-/// Stores a runtime value of type uint32_t, int32_t, const char* or KvAnsiString into `target`;
-/// false for any other type and for a text that names no item (which leaves n stored).
+/// Stores a runtime value of type uint32_t, int32_t, const char*, KvAnsiString or the
+/// enumeration's own value type (`ownType`, asked for only when the value is none of the others)
+/// into `target`; false for any other type and for a text that names no item (which leaves n
+/// stored).
 bool enumFromRxValue(const KvRxValue& value, EnumTextSlot& slot, const char* const* table,
-                     std::int32_t count, std::int32_t& target);
+                     std::int32_t count, const KvRxValueType& (*ownType)(), std::int32_t& target);
 
 } // namespace KvIfc4x2

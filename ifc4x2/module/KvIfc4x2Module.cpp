@@ -12,6 +12,8 @@
 #include <Trestle/KvIfcHostModule.h>
 #include <sdai/Schema.h>
 
+#include <exception>
+
 KV_RX_DEFINE_MODULE(KvIfc4x2::KvIfc4x2Module)
 
 namespace KvIfc4x2 {
@@ -75,20 +77,36 @@ void KvIfc4x2Module::initApp() {
 }
 
 void KvIfc4x2Module::uninitApp() {
-    deleteRegisteredMembers();
-    uninitEnumValueTypes();
-    uninitSelectValueTypes();
-    dropCached(s_schema);
-    dropCached(s_factory);
-    clearSchemaStatics();
+    // The module may be unmapped right after this: every step runs, also after one has failed,
+    // so that no class, value type or cached object of the module is left behind; the first
+    // failure is reported once all steps have run.
+    std::exception_ptr first;
+    const auto step = [&first](auto&& action) {
+        try {
+            action();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    };
+    step(deleteRegisteredMembers);
+    step(uninitEnumValueTypes);
+    step(uninitSelectValueTypes);
+    step([] { dropCached(s_schema); });
+    step([] { dropCached(s_factory); });
+    step(clearSchemaStatics);
     // The host must not keep a module that is going away.
-    if (KvIfc::hostSchemaModule() == this) {
-        KvRxModulePtr loaded = kvrxDynamicLinker()->getModule(KvString(hostModuleName()));
-        if (auto host = KvIfc::KvIfcHostModule::cast(loaded.get()))
-            host->setSchemaModule(nullptr);
-    }
-    unregisterEntityClasses();
-    KvIfc4x2InstanceFactory::rxUninit();
+    step([this] {
+        if (KvIfc::hostSchemaModule() == this) {
+            KvRxModulePtr loaded = kvrxDynamicLinker()->getModule(KvString(hostModuleName()));
+            if (auto host = KvIfc::KvIfcHostModule::cast(loaded.get()))
+                host->setSchemaModule(nullptr);
+        }
+    });
+    step(unregisterEntityClasses);
+    step([] { KvIfc4x2InstanceFactory::rxUninit(); });
+    if (first)
+        std::rethrow_exception(first);
 }
 
 const KvAnsiString& KvIfc4x2Module::hostModuleName() const {

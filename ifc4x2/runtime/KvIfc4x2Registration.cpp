@@ -3,6 +3,8 @@
 
 #include "KvIfc4x2ClassTable.h"
 
+#include <exception>
+
 namespace KvIfc4x2 {
 
 void registerEntityClasses() {
@@ -11,8 +13,17 @@ void registerEntityClasses() {
 }
 
 void unregisterEntityClasses() {
-    for (std::int16_t index : kUnregistrationOrder)
-        kEntityClasses[index].rxUninit();
+    std::exception_ptr first;
+    for (std::int16_t index : kUnregistrationOrder) {
+        try {
+            kEntityClasses[index].rxUninit();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 void unregisterRegisteredEntityClasses() noexcept {

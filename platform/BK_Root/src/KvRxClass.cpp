@@ -10,6 +10,7 @@
 
 namespace {
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
+std::atomic<void (*)(const KvString&)> s_removeObserver{nullptr};
 
 // The class dictionary: entries in entering order, several ids under one key allowed (value
 // types of one name); a key answers with its latest entry. Guarded by the registry lock.
@@ -114,6 +115,8 @@ public:
     }
     KvRxObjectPtr remove(const KvString& key) noexcept override {
         std::lock_guard guard(m_lock);
+        if (auto observer = s_removeObserver.load())
+            observer(key);
         return KvRxObjectPtr(eraseId(latest(key)));
     }
     KvRxObjectPtr remove(uint32_t id) noexcept override {
@@ -491,5 +494,8 @@ void setDeleteClassObserver(std::function<void(const KvRxClass*)> observer) {
     Registry& reg = registry();
     std::lock_guard guard(reg.lock);
     reg.deleteObserver = std::move(observer);
+}
+void setDictionaryRemoveObserver(void (*observer)(const KvString& key)) {
+    s_removeObserver.store(observer);
 }
 } // namespace KvRxClassTest

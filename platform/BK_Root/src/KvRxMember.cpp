@@ -11,6 +11,7 @@
 #include <BK_Root/KvRxValue.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -148,8 +149,19 @@ KvSmartPtr<KvRxEnumTag> KvRxEnumTag::createObject(const char16_t* name, const Kv
     return tag;
 }
 
-void kvrxMakeEnumTags(const KvRxValueType& type, KvArray<KvSmartPtr<KvRxEnumTag>>& tags,
-                      int32_t count, const char* (*text)(int32_t)) {
+KvRxEnumTagList::KvRxEnumTagList() = default;
+KvRxEnumTagList::~KvRxEnumTagList() = default;
+
+uint32_t KvRxEnumTagList::count() const {
+    return uint32_t(m_tags.size());
+}
+const KvRxEnumTag& KvRxEnumTagList::getAt(uint32_t index) const {
+    if (index >= count())
+        throw KvError_InvalidIndex();
+    return *m_tags[int32_t(index)];
+}
+
+void KvRxEnumTagList::make(const KvRxValueType& type, const KvRxEnumFunctions& functions) {
     // "Ns::Class" gives the tag names "Ns::kClass_<item>".
     const std::u16string& typeName = type.name().str();
     const size_t split = typeName.rfind(u"::");
@@ -157,16 +169,62 @@ void kvrxMakeEnumTags(const KvRxValueType& type, KvArray<KvSmartPtr<KvRxEnumTag>
                                 ? u"k" + typeName
                                 : typeName.substr(0, split + 2) + u"k" + typeName.substr(split + 2);
     prefix += u'_';
-    tags.reserve(count);
+    const int32_t n = functions.count();
+    m_tags.reserve(n);
     std::u16string name;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < n; ++i) {
         const KvRxValue number(i);
         const KvRxValue item(type, number);
-        const char* itemText = text(i);
+        const char* itemText = functions.text(i);
         name = prefix;
         name += KvString(itemText ? itemText : "", CP_UTF8_45).str();
-        tags.append(KvRxEnumTag::createObject(name.c_str(), item, &type));
+        m_tags.append(KvRxEnumTag::createObject(name.c_str(), item, &type));
     }
+}
+
+KvRxValue KvRxEnumTagList::unsetValue(const KvRxValueType& type,
+                                      const KvRxEnumFunctions& functions) {
+    const int32_t unset = functions.count();
+    return KvRxValue(type, &unset);
+}
+
+KvString KvRxEnumTagList::text(const void* instance, const KvRxEnumFunctions& functions) {
+    if (!instance)
+        throw KvError(u"Empty enum value instance");
+    return KvString(functions.memberText(instance));
+}
+
+bool KvRxEnumTagList::equal(const void* a, const void* b) {
+    if (!a || !b)
+        return a == b;
+    int32_t x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
+bool KvRxEnumTagList::convert(const KvRxValueType& type, const KvRxValueType& target,
+                              const KvRxValue& source, KvRxValue& result,
+                              const KvRxEnumFunctions& functions) {
+    if (&source.type() != &type)
+        return false;
+    int32_t index;
+    std::memcpy(&index, source.valuePtr(), sizeof index);
+    if (&target == &KvRxValueType::Desc<KvAnsiString>::value()) {
+        result = KvRxValue(functions.memberText(source.valuePtr()));
+        return true;
+    }
+    if (&target == &KvRxValueType::Desc<const char*>::value()) {
+        result = KvRxValue(functions.text(index));
+        return true;
+    }
+    if (functions.convertToRecord(target, index, result))
+        return true;
+    if (&target == &KvRxValueType::Desc<uint32_t>::value()) {
+        result = KvRxValue(uint32_t(index));
+        return true;
+    }
+    return false;
 }
 
 namespace KvRxEnumTagTest {

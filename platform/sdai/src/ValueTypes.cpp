@@ -5,6 +5,7 @@
 
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 namespace {
 class ObjectIdType : public KvRxValueTypePOD<KvDAIObjectId> {
@@ -41,11 +42,27 @@ protected:
         }
     }
 };
+
+// The member type E of a one-level aggregate A = Kind<E>.
+template <class A>
+struct MemberOf;
+template <template <class> class Kind, class E>
+struct MemberOf<Kind<E>> {
+    using type = E;
+};
+template <class A>
+using AggregatePointerType = KvDAI::AggregateValueTypePOD<A*, typename MemberOf<A>::type>;
 } // namespace
 
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvDAIObjectId, ObjectIdType, u"KvDAIObjectId")
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvDAI::Boolean, TruthType<KvDAI::Boolean>, u"KvDAI::Boolean")
 KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvDAI::Logical, TruthType<KvDAI::Logical>, u"KvDAI::Logical")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<KvDAIObjectId>,
+                                 KvRxNonBlittableType<KvArray<KvDAIObjectId>>,
+                                 u"KvArray<KvDAIObjectId>")
+KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<KvArray<KvDAIObjectId>>,
+                                 KvRxNonBlittableType<KvArray<KvArray<KvDAIObjectId>>>,
+                                 u"KvArray<KvArray<KvDAIObjectId>>")
 
 // The types without a text of their own.
 #define KV_SDAI_PLAIN_VALUE_TYPE(T, Name)                                                          \
@@ -53,20 +70,29 @@ KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvDAI::Logical, TruthType<KvDAI::Logical>, u"Kv
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::EnumValueInfo, u"KvDAI::EnumValueInfo")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::AttributeDataBlock, u"KvDAI::AttributeDataBlock")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::AttributeDataBlock*, u"KvDAI::AttributeDataBlock*")
-KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List<KvDAIObjectId>*, u"KvDAI::List<KvDAIObjectId>")
-KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::Set<KvDAIObjectId>*, u"KvDAI::Set<KvDAIObjectId>")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<KvDAIObjectId>>*,
                          u"KvDAI::List2d<KvDAI::List<KvDAIObjectId>>")
-KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List<double>*, u"KvDAI::List<double>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<KvDAIObjectId>>,
+                         u"KvDAI::List2d<KvDAI::List<KvDAIObjectId>>")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<double>>*, u"KvDAI::List2d<KvDAI::List<double>>")
-KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::Array<double>*, u"KvDAI::Array<double>")
-KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List<int>*, u"KvDAI::List<int>")
-KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::Set<int>*, u"KvDAI::Set<int>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<double>>, u"KvDAI::List2d<KvDAI::List<double>>")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<int>>*, u"KvDAI::List2d<KvDAI::List<int>>")
-KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List<KvAnsiString>*, u"KvDAI::List<KvAnsiString>")
+KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::List2d<KvDAI::List<int>>, u"KvDAI::List2d<KvDAI::List<int>>")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::Aggr*, u"KvDAI::Aggr*")
 KV_SDAI_PLAIN_VALUE_TYPE(KvDAI::Select*, u"KvDAI::Select*")
 #undef KV_SDAI_PLAIN_VALUE_TYPE
+
+// Pointers to one-level aggregates: they convert to the KvArray of their members.
+#define KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(A, Name)                                              \
+    KV_RX_DEFINE_PLATFORM_VALUE_TYPE(A*, AggregatePointerType<A>, Name)
+KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::List<KvDAIObjectId>, u"KvDAI::List<KvDAIObjectId>")
+KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::Set<KvDAIObjectId>, u"KvDAI::Set<KvDAIObjectId>")
+KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::List<double>, u"KvDAI::List<double>")
+KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::Array<double>, u"KvDAI::Array<double>")
+KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::List<int>, u"KvDAI::List<int>")
+KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::Set<int>, u"KvDAI::Set<int>")
+KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE(KvDAI::List<KvAnsiString>, u"KvDAI::List<KvAnsiString>")
+#undef KV_SDAI_AGGREGATE_POINTER_VALUE_TYPE
 
 namespace KvDAI {
 
@@ -82,6 +108,88 @@ KvDAIObjectId objectIdFromValue(const KvRxValue& value) {
     return KvDAIObjectId();
 }
 
+const Select* carriedSelect(const KvRxValue& value) {
+    if (const AttributeDataBlock* block = value.getPtr<AttributeDataBlock>())
+        return block->select;
+    if (AttributeDataBlock* const* blockPtr = value.getPtr<AttributeDataBlock*>())
+        return *blockPtr ? (*blockPtr)->select : nullptr;
+    return nullptr;
+}
+
+bool enumValueInfo(const KvRxValueType& target, const char* text, int32_t index,
+                   KvRxValue& result) {
+    if (&target != &KvRxValueType::Desc<EnumValueInfo>::value() || !text)
+        return false;
+    const EnumValueInfo info{text, index};
+    result = KvRxValue(target, &info);
+    return true;
+}
+
+bool selectFromValue(const KvRxValueType& type, Select* (*asSelect)(void*), const KvRxValue& source,
+                     KvRxValue& result) {
+    const IKvRxNonBlittableType* nb = type.nonBlittable();
+    if (!nb)
+        return false;
+    // A fresh, unset select of the type's class.
+    struct Fresh {
+        const IKvRxNonBlittableType* nb;
+        void* payload;
+        explicit Fresh(const KvRxValueType& type)
+            : nb(type.nonBlittable())
+            , payload(KvRxValue::allocate(type.size())) {
+            try {
+                nb->construct(payload);
+            } catch (...) {
+                KvRxValue::deallocate(payload);
+                throw;
+            }
+        }
+        ~Fresh() {
+            nb->destroy(payload);
+            KvRxValue::deallocate(payload);
+        }
+    } fresh(type);
+    Select* select = asSelect(fresh.payload);
+    bool done = false;
+    if (const KvDAIObjectId* id = source.getPtr<KvDAIObjectId>()) {
+        done = select->setHandle(*id) && select->exists() == 1;
+    } else if (const Select* carried = carriedSelect(source)) {
+        if (typeid(*carried) == typeid(*select))
+            nb->assign(fresh.payload, dynamic_cast<const void*>(carried));
+        else if (carried->exists() && select->underlyingTypeName(carried->underlyingTypeName()))
+            _subFromValueType(source, select);
+        done = select->exists() == 1;
+    } else if (!source.type().memberTypeName(source).isEmpty()) {
+        done = _subFromValueType(source, select);
+    }
+    if (done)
+        result = KvRxValue(type, fresh.payload);
+    return done;
+}
+
+bool selectToValue(const KvRxValueType& type, const KvRxValueType& target, const Select& select,
+                   KvRxValue& result) {
+    if (&target == &KvRxValueType::Desc<AttributeDataBlock>::value()) {
+        const AttributeDataBlock block{&select};
+        result = KvRxValue(target, &block);
+        return true;
+    }
+    if (&target == &type) {
+        result = KvRxValue(type, dynamic_cast<const void*>(&select));
+        return true;
+    }
+    const KvRxValue held = _subToValueType(&select);
+    return !held.isEmpty() && held.convertTo(target, result);
+}
+
+KvString selectText(const Select* select) {
+    return select ? _subToValueType(select).toString() : KvString();
+}
+
+KvAnsiString selectMemberTypeName(const Select* select) {
+    return select && select->exists() ? select->underlyingTypeName() : KvAnsiString();
+}
+
 bool _subFromValueType(const KvRxValue& value, Select* select) {
     if (!select)
         return false;
@@ -90,12 +198,7 @@ bool _subFromValueType(const KvRxValue& value, Select* select) {
             *select = **other;
         return *other != nullptr;
     }
-    const Select* carried = nullptr;
-    if (const AttributeDataBlock* block = value.getPtr<AttributeDataBlock>())
-        carried = block->select;
-    else if (AttributeDataBlock* const* blockPtr = value.getPtr<AttributeDataBlock*>())
-        carried = *blockPtr ? (*blockPtr)->select : nullptr;
-    if (carried) {
+    if (const Select* carried = carriedSelect(value)) {
         if (carried != select)
             *select = *carried;
         return select->exists() == 1;

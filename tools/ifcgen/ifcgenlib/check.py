@@ -699,3 +699,7 @@ def _setters(s):
         [k for k, sup in redeclared.items()
          if any(a.name == k.split(".")[1] for a in s.entity[k.split(".")[0]].explicit)
          or not any(a.name == k.split(".")[1] for a in s.entity[sup].explicit)], []
+
+
+# The value-type checks register themselves with the list above.
+from . import check_valuetypes  # noqa: E402,F401

@@ -129,6 +129,9 @@ struct NewClassCall {
 BK_ROOT_EXPORT void setNewClassObserver(std::function<void(const NewClassCall&)> observer);
 /// Observes every deleteKvRxClass call (before the class is deleted).
 BK_ROOT_EXPORT void setDeleteClassObserver(std::function<void(const KvRxClass*)> observer);
+/// Observes every removal by name from the class dictionary with its key; it must not throw.
+/// Null stops observing.
+BK_ROOT_EXPORT void setDictionaryRemoveObserver(void (*observer)(const KvString& key));
 } // namespace KvRxClassTest
 
 /// Defines desc/isA/queryX of a platform class declared with KV_RX_DECLARE_MEMBERS.

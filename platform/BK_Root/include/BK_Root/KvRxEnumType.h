@@ -44,11 +44,45 @@ BK_ROOT_EXPORT void setCreateObserver(CreateObserver observer);
 template <class T>
 struct KvRxEnumTraits;
 
-/// Makes the tags of an enumeration value type: for i in 0..n-1 the tag named by the type's
-/// namespace, "k", the type's class name, "_" and text(i), holding i as a value of `type`.
-BK_ROOT_EXPORT void kvrxMakeEnumTags(const KvRxValueType& type,
-                                     KvArray<KvSmartPtr<KvRxEnumTag>>& tags, int32_t count,
-                                     const char* (*text)(int32_t));
+/// What an enumeration value type does with its values, gathered from the traits of T.
+struct KvRxEnumFunctions {
+    int32_t (*count)();
+    const char* (*text)(int32_t index);
+    KvAnsiString (*memberText)(const void* instance);
+    bool (*convertToRecord)(const KvRxValueType& target, int32_t index, KvRxValue& result);
+};
+
+/// The tags of an enumeration value type, and the operations every enumeration value type shares;
+/// the templates below only pass on T's functions.
+class BK_ROOT_EXPORT KvRxEnumTagList {
+public:
+    KvRxEnumTagList();
+    ~KvRxEnumTagList();
+    KvRxEnumTagList(const KvRxEnumTagList&) = delete;
+    KvRxEnumTagList& operator=(const KvRxEnumTagList&) = delete;
+
+    uint32_t count() const;
+    /// KvError_InvalidIndex at or past the count.
+    const KvRxEnumTag& getAt(uint32_t index) const;
+    /// Makes the tags of `type`: for i in 0..n-1 the tag named by the type's namespace, "k", the
+    /// type's class name, "_" and the text of item i, holding i as a value of `type`.
+    void make(const KvRxValueType& type, const KvRxEnumFunctions& functions);
+
+    /// A value of `type` holding n.
+    static KvRxValue unsetValue(const KvRxValueType& type, const KvRxEnumFunctions& functions);
+    /// The item's text; KvError "Empty enum value instance" for no instance.
+    static KvString text(const void* instance, const KvRxEnumFunctions& functions);
+    static bool equal(const void* a, const void* b);
+    /// The conversions of a value of `type`: to KvAnsiString (the item text, empty for unset),
+    /// const char* (null for unset), a record type of T's library and uint32_t (the index). False
+    /// for a source of another type and for any other target (the result is untouched then).
+    static bool convert(const KvRxValueType& type, const KvRxValueType& target,
+                        const KvRxValue& source, KvRxValue& result,
+                        const KvRxEnumFunctions& functions);
+
+private:
+    KvArray<KvSmartPtr<KvRxEnumTag>> m_tags;
+};
 
 /// The value type of the enumeration class T: values of 4 bytes holding the item index (n for
 /// unset), one tag per item, the item's text, equality of indexes; it converts nothing.
@@ -63,35 +97,28 @@ public:
         : KvRxValueTypePOD<T>(name, size, memberConstructor, userData) {}
 
     const IKvRxEnumeration* enumeration() const override { return this; }
-    uint32_t count() const override { return uint32_t(m_tags.size()); }
-    const KvRxEnumTag& getAt(uint32_t index) const override {
-        if (index >= count())
-            throw KvError_InvalidIndex();
-        return *m_tags[int32_t(index)];
-    }
+    uint32_t count() const override { return m_tags.count(); }
+    const KvRxEnumTag& getAt(uint32_t index) const override { return m_tags.getAt(index); }
     /// A value holding n, the unset value.
     KvRxValue defaultValue() const override {
-        const int32_t unset = KvRxEnumTraits<T>::count();
-        return KvRxValue(*this, &unset);
+        return KvRxEnumTagList::unsetValue(*this, kFunctions);
     }
     /// Makes the tags; called once by whoever built the type, before anyone else sees it.
-    void completeType() {
-        kvrxMakeEnumTags(*this, m_tags, KvRxEnumTraits<T>::count(), &KvRxEnumTraits<T>::text);
-    }
+    void completeType() { m_tags.make(*this, kFunctions); }
 
 protected:
+    static constexpr KvRxEnumFunctions kFunctions{
+        &KvRxEnumTraits<T>::count, &KvRxEnumTraits<T>::text,
+        [](const void* instance) {
+            return KvRxEnumTraits<T>::memberText(*static_cast<const T*>(instance));
+        },
+        &KvRxEnumTraits<T>::convertToRecord};
+
     KvString subToString(const void* instance, KvRxValueType::StringFormat) const override {
-        if (!instance)
-            throw KvError(u"Empty enum value instance");
-        return KvString(KvRxEnumTraits<T>::memberText(*static_cast<const T*>(instance)));
+        return KvRxEnumTagList::text(instance, kFunctions);
     }
     bool subEqualTo(const void* a, const void* b) const override {
-        if (!a || !b)
-            return a == b;
-        int32_t x, y;
-        std::memcpy(&x, a, 4);
-        std::memcpy(&y, b, 4);
-        return x == y;
+        return KvRxEnumTagList::equal(a, b);
     }
     bool subToValueType(const KvRxValueType&, const KvRxValue&, KvRxValue&) const override {
         return false;
@@ -100,7 +127,7 @@ protected:
     KvAnsiString subUnderlyingTypeName(const void*) const override { return KvAnsiString(); }
 
 private:
-    KvArray<KvSmartPtr<KvRxEnumTag>> m_tags;
+    KvRxEnumTagList m_tags;
 };
 
 /// KvRxEnumType that converts a value of its own type to KvAnsiString (the item text, empty for
@@ -114,25 +141,6 @@ public:
 protected:
     bool subToValueType(const KvRxValueType& target, const KvRxValue& source,
                         KvRxValue& result) const override {
-        if (&source.type() != this)
-            return false;
-        const T& value = *static_cast<const T*>(source.valuePtr());
-        int32_t index;
-        std::memcpy(&index, &value, 4);
-        if (&target == &KvRxValueType::Desc<KvAnsiString>::value()) {
-            result = KvRxValue(KvRxEnumTraits<T>::memberText(value));
-            return true;
-        }
-        if (&target == &KvRxValueType::Desc<const char*>::value()) {
-            result = KvRxValue(KvRxEnumTraits<T>::text(index));
-            return true;
-        }
-        if (KvRxEnumTraits<T>::convertToRecord(target, index, result))
-            return true;
-        if (&target == &KvRxValueType::Desc<uint32_t>::value()) {
-            result = KvRxValue(uint32_t(index));
-            return true;
-        }
-        return false;
+        return KvRxEnumTagList::convert(*this, target, source, result, this->kFunctions);
     }
 };

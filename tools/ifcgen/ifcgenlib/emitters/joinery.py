@@ -24,6 +24,8 @@ ENTITY_HEADER = "KvIfc4x2/KvIfc4x2Entities.h"
 ENUM_SOURCE = "KvIfc4x2Enums.cpp"
 SELECT_SOURCE = "KvIfc4x2Selects.cpp"
 TABLE_SOURCE = "KvIfc4x2ClassTable.cpp"
+# The value types of the enumerations (family joinery-valuetypes), which fromRxValue recognises.
+VALUE_TYPE_HEADER = "KvIfc4x2/KvIfc4x2ValueTypes.h"
 
 
 def entity_source(i):
@@ -77,7 +79,7 @@ private:
 
 def _enum_source(schema):
     out = [banner(FAMILY, source_inputs(schema)),
-           f"#include <{ENUM_HEADER}>\n\n#include \"KvIfc4x2EnumSupport.h\"\n\nnamespace KvIfc4x2 {{\n\n",
+           f"#include <{ENUM_HEADER}>\n#include <{VALUE_TYPE_HEADER}>\n\n#include \"KvIfc4x2EnumSupport.h\"\n\nnamespace KvIfc4x2 {{\n\n",
            "namespace {\n"]
     enums = sorted(schema.enumerations, key=lambda e: e.name)
     for en in enums:
@@ -96,7 +98,7 @@ def _enum_source(schema):
 KvAnsiString {n}::toString() const {{ return enumText(m_enumTextValues, {t}, {c}, m_value); }}
 const char* {n}::toString({n}_ value) {{ return enumTextPointer(m_enumTextValues, {t}, {c}, value); }}
 {n}_ {n}::toValue(const char* text) {{ return {n}_(enumValueOf(m_enumTextValues, {t}, {c}, text)); }}
-bool {n}::fromRxValue(const KvRxValue& value, {n}& target) {{ return enumFromRxValue(value, m_enumTextValues, {t}, {c}, target.m_value); }}
+bool {n}::fromRxValue(const KvRxValue& value, {n}& target) {{ return enumFromRxValue(value, m_enumTextValues, {t}, {c}, &KvRxValueType::Desc<{n}>::value, target.m_value); }}
 
 """)
     out.append("} // namespace KvIfc4x2\n")
