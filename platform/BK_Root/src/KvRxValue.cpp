@@ -322,11 +322,12 @@ namespace {
 // void has no size; its slot is keyed by a type of its own.
 struct VoidKey {};
 } // namespace
+// Every empty value refers to it, so values reach it here without a call.
+inline const KvRxValueType& voidType() {
+    return kvrxValueTypeOf<VoidKey, VoidType>(u"void");
+}
 const KvRxValueType& KvRxValueType::Desc<void>::value() {
-    using Slot = KvRxValueTypeSlot<VoidKey>;
-    if (Slot::s_done.load(std::memory_order_acquire)) [[likely]]
-        return *Slot::s_type;
-    return kvrxBuildValueType<VoidKey, VoidType>(u"void");
+    return voidType();
 }
 void KvRxValueType::Desc<void>::del() {}
 
@@ -352,7 +353,7 @@ KV_RX_DEFINE_PLATFORM_VALUE_TYPE(KvArray<KvRxValue>, ArrayType<KvRxValue>, u"KvA
 // -- KvRxValue ----------------------------------------------------------------------------------
 namespace {
 uintptr_t voidBits() {
-    return reinterpret_cast<uintptr_t>(&KvRxValueType::Desc<void>::value());
+    return reinterpret_cast<uintptr_t>(&voidType());
 }
 } // namespace
 
@@ -457,7 +458,7 @@ void KvRxValue::swap(KvRxValue& other) noexcept {
 }
 
 bool KvRxValue::isEmpty() const {
-    return typePtr() == &KvRxValueType::Desc<void>::value();
+    return typePtr() == &voidType();
 }
 
 void* KvRxValue::place() const {

@@ -209,4 +209,35 @@ TEST(IfcTool, ErrorsAndCommandLines) {
     EXPECT_EQ(unknown.err.rfind("ifctool: unknown command frobnicate\n", 0), 0u);
 }
 
+TEST(IfcToolValueTypes, ListsTheValueTypesInRemovalOrderAndChecksAReload) {
+    const Result r = run({"valuetypes"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), 385u);
+    EXPECT_EQ(rows[0], "KvIfc4x2::IfcActionRequestTypeEnum 4 7 "
+                       "KvIfc4x2::kIfcActionRequestTypeEnum_EMAIL "
+                       "KvIfc4x2::kIfcActionRequestTypeEnum_NOTDEFINED");
+    EXPECT_EQ(rows[15],
+              "KvIfc4x2::IfcBSplineCurveForm 4 6 KvIfc4x2::kIfcBSplineCurveForm_POLYLINE_FORM "
+              "KvIfc4x2::kIfcBSplineCurveForm_UNSPECIFIED");
+    EXPECT_EQ(rows[216], "KvIfc4x2::IfcWorkScheduleTypeEnum 4 5 "
+                         "KvIfc4x2::kIfcWorkScheduleTypeEnum_ACTUAL "
+                         "KvIfc4x2::kIfcWorkScheduleTypeEnum_NOTDEFINED");
+    for (size_t i = 1; i < 217; ++i)
+        EXPECT_LT(rows[i - 1], rows[i]) << "enumerations in byte order of their names";
+    EXPECT_EQ(rows[217], "KvArray<KvIfc4x2::IfcActorSelect> 8 0 - -");
+    EXPECT_EQ(rows[233], "KvDAI::Set<KvIfc4x2::IfcActorSelect> 8 0 - -");
+    EXPECT_EQ(rows[234], rows[233]) << "a set and its pointer form share one name";
+    EXPECT_EQ(rows[235], "KvDAI::List<KvIfc4x2::IfcValue> 8 0 - -");
+    EXPECT_EQ(rows[265], "KvIfc4x2::IfcActorSelect* 8 0 - -");
+    EXPECT_EQ(rows[325].rfind("KvIfc4x2::IfcActorSelect ", 0), 0u);
+    EXPECT_EQ(rows[384].rfind("KvIfc4x2::IfcWarpingStiffnessSelect ", 0), 0u);
+
+    const Result check = run({"valuetypes", "--check"});
+    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_EQ(check.out, r.out);
+    EXPECT_EQ(run({"valuetypes", "--all"}).code, 2);
+}
+
 } // namespace
