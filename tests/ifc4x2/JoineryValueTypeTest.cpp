@@ -3,15 +3,15 @@
 // unload order.
 #include "JoineryTestSupport.h"
 
-#include "KvIfc4x2TestTables.h"
-
 #include <BK_Root/KvRxDictionary.h>
 #include <BK_Root/KvRxEnumType.h>
 #include <KvIfc4x2/KvIfc4x2Entities.h>
 #include <KvIfc4x2/KvIfc4x2Enums.h>
 #include <KvIfc4x2/KvIfc4x2Selects.h>
 #include <KvIfc4x2/KvIfc4x2ValueTypes.h>
+#include <sdai/Dictionary.h>
 #include <sdai/Model.h>
+#include <sdai/Schema.h>
 #include <sdai/ValueTypes.h>
 
 #include <future>
@@ -24,7 +24,6 @@ namespace {
 
 using namespace JoineryTest;
 using namespace KvIfc4x2;
-namespace TT = KvIfc4x2::TestTables;
 
 std::string utf8(const KvString& s) {
     return s.toUtf8();
@@ -51,16 +50,31 @@ protected:
     void TearDown() override { removeAll(); }
 };
 
+// The items of an enumeration as the module's schema dictionary registers them.
+std::vector<std::string> dictionaryItems(const std::string& name) {
+    KvRxObjectPtr object = joineryModule()->getSchemaDef();
+    KvSmartPtr<KvDAI::Schema> schema = KvDAI::Schema::cast(object.get());
+    KvAnsiString key(name.c_str());
+    key.makeLower();
+    const KvDAI::DefinedType* type = schema ? schema->findType(key) : nullptr;
+    const KvDAI::EnumerationType* enumeration = type ? type->enumerationType() : nullptr;
+    std::vector<std::string> items;
+    for (int32_t i = 0; enumeration && i < enumeration->items().size(); ++i)
+        items.push_back(enumeration->items()[i].c_str());
+    return items;
+}
+
 TEST_F(JoineryValueTypes, EveryEnumerationHasOneTagPerItemInItsOwnType) {
     ASSERT_EQ(kEnumValueTypeCount, 217);
-    ASSERT_EQ(TT::kEnumerationCount, 217);
     int tags = 0;
     for (int e = 0; e < kEnumValueTypeCount; ++e) {
         const ValueTypeRow& row = kValueTypes[e];
-        const TT::EnumerationRow& items = TT::kEnumerations[e];
-        SCOPED_TRACE(items.name);
+        const std::string name = utf8(row.name).substr(sizeof("KvIfc4x2::") - 1);
+        SCOPED_TRACE(name);
         ASSERT_EQ(row.kind, ValueTypeKind::kEnumeration);
-        ASSERT_EQ(utf8(row.name), std::string("KvIfc4x2::") + items.name);
+        const std::vector<std::string> items = dictionaryItems(name);
+        ASSERT_FALSE(items.empty());
+        const int32_t count = int32_t(items.size());
         const KvRxValueType& type = row.value();
         EXPECT_EQ(&row.value(), &type);
         EXPECT_EQ(type.size(), 4u);
@@ -68,22 +82,21 @@ TEST_F(JoineryValueTypes, EveryEnumerationHasOneTagPerItemInItsOwnType) {
         EXPECT_EQ(type.isA(), KvRxValueType::desc());
         const IKvRxEnumeration* enumeration = type.enumeration();
         ASSERT_NE(enumeration, nullptr);
-        ASSERT_EQ(enumeration->count(), uint32_t(items.count));
-        for (int32_t i = 0; i < items.count; ++i, ++tags) {
+        ASSERT_EQ(enumeration->count(), uint32_t(count));
+        for (int32_t i = 0; i < count; ++i, ++tags) {
             const KvRxEnumTag& t = enumeration->getAt(uint32_t(i));
-            EXPECT_EQ(utf8(t.name()),
-                      std::string("KvIfc4x2::k") + items.name + "_" + items.items[i]);
+            EXPECT_EQ(utf8(t.name()), "KvIfc4x2::k" + name + "_" + items[size_t(i)]);
             EXPECT_EQ(&t.value().type(), &type);
             EXPECT_EQ(t.owner(), &type);
             EXPECT_EQ(index(t.value()), i);
-            EXPECT_EQ(utf8(t.value().toString()), items.items[i]);
+            EXPECT_EQ(utf8(t.value().toString()), items[size_t(i)]);
             EXPECT_EQ(t.value().getEnumTag(), &t);
             EXPECT_TRUE(t.value() == KvRxValue(type, KvRxValue(i)));
             EXPECT_FALSE(t.value() == KvRxValue(type, KvRxValue(i + 1)));
         }
-        EXPECT_THROW(enumeration->getAt(uint32_t(items.count)), KvError_InvalidIndex);
+        EXPECT_THROW(enumeration->getAt(uint32_t(count)), KvError_InvalidIndex);
         const KvRxValue unset = type.defaultValue();
-        EXPECT_EQ(index(unset), items.count);
+        EXPECT_EQ(index(unset), count);
         EXPECT_EQ(unset.getEnumTag(), nullptr);
         EXPECT_TRUE(unset.toString().isEmpty());
     }
@@ -239,9 +252,12 @@ TEST_F(JoineryValueTypes, SelectAndAggregateTypesByKind) {
 }
 
 TEST_F(JoineryValueTypes, SelectValuesConvertThroughTheirTypes) {
-    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
+    KvRxObjectPtr schema = joineryModule()->getSchemaDef();
+    KvSmartPtr<KvDAI::Model> model =
+        KvDAI::Model::createObject(KvDAI::Schema::cast(schema.get()), KvDAI::kSdaiReadWrite);
     auto person = IfcPerson::createObject(model.get());
     auto wall = IfcWall::createObject(model.get());
+    ASSERT_TRUE(person && wall);
     const KvRxValueType& actorType = KvRxValueType::Desc<IfcActorSelect>::value();
 
     KvRxValue actor;
