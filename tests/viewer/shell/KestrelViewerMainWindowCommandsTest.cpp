@@ -10,6 +10,10 @@
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvViewerSettings.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUIFreeOrbitDragger.h>
+#include <ViewerViewport/KvLmUIOrbitDragger.h>
+#include <ViewerViewport/KvLmUIPanDragger.h>
+#include <ViewerViewport/KvLmUIZoomWindowDragger.h>
 
 #include <ViewerOptions/KvLmUICommonParamsDlg.h>
 
@@ -17,6 +21,9 @@
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
+#include <LM_OrreryTools/KvLmExtendedView.h>
+
+#include <BK_Ge/KvGePlane.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -454,4 +461,145 @@ TEST_F(ShellFixture, OptionsPagesApplyTheirRecords) {
     window().setPerformance();
     window().setGrid();
     window().setAppearance();
+}
+
+TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
+    KvLmUIBaseView* view = openAndWait(writeScene(QStringLiteral("words.lsf")));
+    ASSERT_NE(view, nullptr);
+    KestrelViewerMainWindow& w = window();
+    KvLmUIItemPanel* panel = w.itemPanel();
+    auto click = [&](const char* name) {
+        auto* b = qobject_cast<QAbstractButton*>(panel->findButton(QString::fromLatin1(name)));
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    };
+    auto settle = [&] { return waitUntil([&] { return !view->currentAnimation(); }, 10000); };
+    auto scene = [&] { return KvLmGsViewPtr(view->activeViewId().openObject(0)); };
+
+    // Render modes 0-6, each marked alone.
+    const char* const modes[] = {"2D Wireframe",
+                                 "3D Wireframe",
+                                 "Hidden line",
+                                 "Shaded",
+                                 "Gouraud shaded",
+                                 "Shaded with edges",
+                                 "Gouraud shaded with edges"};
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(modes[i]);
+        click(modes[i]);
+        EXPECT_EQ(scene()->getRenderMode(), i);
+        w.updateUiState();
+        for (int j = 0; j < 7; ++j)
+            EXPECT_EQ(panel->findButton(QString::fromLatin1(modes[j]))->styleSheet(),
+                      j == i ? kActive : kIdle)
+                << modes[j];
+    }
+
+    // Standard views 0-9.
+    const char* const views[] = {"Top",  "Bottom", "Left", "Right", "Front",
+                                 "Back", "SW",     "SE",   "NE",    "NW"};
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(views[i]);
+        click(views[i]);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(view->activeExtendedView()->getStandardView(), i);
+    }
+    w.onChangeView(QStringLiteral("Isometric"));
+    EXPECT_EQ(view->activeExtendedView()->getStandardView(), 9) << "not a word of the table";
+
+    // Navigation actions 0-8.
+    struct Dragger {
+        const char* button;
+        bool (*is)(KvLmDragger*);
+    };
+    const Dragger draggers[] = {
+        {"Pan", [](KvLmDragger* d) { return dynamic_cast<KvLmUIPanDragger*>(d) != nullptr; }},
+        {"Orbit", [](KvLmDragger* d) { return dynamic_cast<KvLmUIOrbitDragger*>(d) != nullptr; }},
+        {"Free Orbit",
+         [](KvLmDragger* d) { return dynamic_cast<KvLmUIFreeOrbitDragger*>(d) != nullptr; }},
+        {"Zoom window",
+         [](KvLmDragger* d) { return dynamic_cast<KvLmUIZoomWindowDragger*>(d) != nullptr; }},
+    };
+    for (const Dragger& d : draggers) {
+        SCOPED_TRACE(d.button);
+        click(d.button);
+        EXPECT_TRUE(d.is(view->activeDragger().get()));
+    }
+    click("Pan"); // back to a plain dragger for the zoom steps
+    click("Zoom extents");
+    ASSERT_TRUE(settle());
+    const double fitted = scene()->getCamera().m_fieldWidth;
+    click("Zoom In");
+    ASSERT_TRUE(settle());
+    EXPECT_LT(scene()->getCamera().m_fieldWidth, fitted);
+    click("Zoom Out");
+    ASSERT_TRUE(settle());
+    click("Zoom Out");
+    ASSERT_TRUE(settle());
+    EXPECT_GT(scene()->getCamera().m_fieldWidth, fitted);
+    click("Zoom extents");
+    ASSERT_TRUE(settle());
+    EXPECT_NEAR(scene()->getCamera().m_fieldWidth, fitted, fitted * 1e-6);
+    click("Rotation");
+    EXPECT_TRUE(view->rotating());
+    click("Rotation");
+    EXPECT_FALSE(view->rotating());
+    const int dialogs = m_prompts->dialogCount;
+    click("Rotation settings");
+    EXPECT_EQ(m_prompts->dialogCount, dialogs + 1) << "the rotation settings dialog";
+
+    // The tools that are not built yet do nothing, and a refused collide leaves its button idle.
+    for (const char* tool : {"Rect", "Circle", "Handle", "Cloud", "Text", "Save markup",
+                             "Load markup", "Measure", "Measure settings", "Collide"})
+        click(tool);
+    EXPECT_EQ(panel->findButton(QStringLiteral("Collide"))->styleSheet(), kIdle);
+    EXPECT_EQ(m_prompts->dialogCount, dialogs + 1);
+    EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
+
+    // Visual styles by name ("X-ray" selects "X-Ray").
+    {
+        KvLmDatabasePtr db = view->databaseId().openObject(0);
+        for (const char* word : {"X-ray", "Sketchy", "Conceptual"}) {
+            SCOPED_TRACE(word);
+            w.onChangeVisualStyleSl(QString::fromLatin1(word));
+            const QString name =
+                KestrelViewerMainWindow::visualStyleOfWord(QString::fromLatin1(word));
+            EXPECT_EQ(scene()->getVisualStyle(), db->findVisualStyle(toKvString(name)));
+        }
+    }
+
+    // Sectioning: the camera above gives (0, 0, -1); five planes disable the adds, a sixth shows
+    // the limit; remove takes them all.
+    click("Top");
+    ASSERT_TRUE(settle());
+    click("Add cutting plane by Z axis");
+    ASSERT_EQ(scene()->numCuttingPlanes(), 1);
+    KvGePlane plane;
+    scene()->getCuttingPlane(0, plane);
+    EXPECT_NEAR(plane.normal().z, -1.0, 1e-12);
+    EXPECT_TRUE(panel->findButton(QStringLiteral("Remove cutting planes"))->isEnabled());
+    for (const char* axis : {"Add cutting plane by X axis", "Add cutting plane by Y axis",
+                             "Add cutting plane by Z axis", "Add cutting plane by Z axis"})
+        click(axis);
+    EXPECT_EQ(scene()->numCuttingPlanes(), 5);
+    w.updateUiState();
+    EXPECT_FALSE(panel->findButton(QStringLiteral("Add cutting plane by X axis"))->isEnabled());
+    w.onSectioningChangeSl(QStringLiteral("AddCuttingPlaneByY"));
+    EXPECT_EQ(scene()->numCuttingPlanes(), 5);
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_EQ(m_prompts->messages[0].text,
+              QStringLiteral("There are can not be more than 5 cutting planes."));
+    EXPECT_EQ(m_prompts->messages[0].title, QStringLiteral("Kestrel Viewer"));
+    click("Remove cutting planes");
+    EXPECT_EQ(scene()->numCuttingPlanes(), 0);
+    EXPECT_FALSE(panel->findButton(QStringLiteral("Remove cutting planes"))->isEnabled());
+    w.updateUiState();
+    EXPECT_TRUE(panel->findButton(QStringLiteral("Add cutting plane by X axis"))->isEnabled());
+    const bool sectioning = view->cuttingPlaneFillParams()->sectioningEnabled();
+    click("Show cutting planes");
+    EXPECT_NE(view->cuttingPlaneFillParams()->sectioningEnabled(), sectioning);
+    w.onSectioningChangeSl(QStringLiteral("cuttingplane"));
+    EXPECT_NE(view->cuttingPlaneFillParams()->sectioningEnabled(), sectioning) << "unknown word";
+    click("Show cutting planes");
+    EXPECT_EQ(view->cuttingPlaneFillParams()->sectioningEnabled(), sectioning);
 }

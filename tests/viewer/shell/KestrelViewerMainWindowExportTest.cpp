@@ -14,9 +14,11 @@
 #include <ViewerShellBase/KvViewerSettings.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
+#include <BK_Ge/KvGePlane.h>
 #include <BK_Root/KvError.h>
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 #include <LM_Orrery/KvLmPdfExporter.h>
 
@@ -263,4 +265,39 @@ TEST_F(ExportTest, SaveThroughTheWindowAndReopenGivesTheSameScene) {
     ASSERT_EQ(result, 0);
     EXPECT_EQ(describe(back), shown);
     kvLmGetFactory().removeDatabase(back);
+}
+
+TEST_F(ExportTest, TheViewKeepsPaintingAndChangingWhileItsDatabaseIsExported) {
+    // The export reads a snapshot on the worker; the GUI thread meanwhile paints, moves the
+    // camera, switches render modes, cuts and edits the live database. (Run under
+    // ThreadSanitizer this shows the two never share what one of them writes.)
+    KvLmUIBaseView* view = openAndWait(writeLargeStl(40000));
+    ASSERT_NE(view, nullptr);
+    const QString pdf = m_tmp.path() + QStringLiteral("/busy.pdf");
+    answerPdfDialog(pdf);
+    window().exportToPdf();
+    ASSERT_NE(window().exportTask(), nullptr);
+    int rounds = 0;
+    while (window().isBusy() || rounds < 3) {
+        {
+            KvLmGsViewPtr scene = view->activeViewId().openObject(1);
+            KvLmViewCamera c = scene->getCamera();
+            scene->setView(c.m_position + KvGeVector3d(0.01, 0, 0), c.m_target, c.m_up,
+                           c.m_fieldWidth * 1.001, c.m_fieldHeight * 1.001, c.m_projection);
+            scene->setRenderMode(rounds % 2 ? 3 : 1);
+            if (rounds % 3 == 0)
+                scene->addCuttingPlane(KvGePlane(c.m_target, KvGeVector3d(0, 0, 1)));
+            else
+                scene->removeAllCuttingPlanes();
+        }
+        KvLmModelPtr(view->modelId().openObject(1))->appendEntity(u"added");
+        view->repaintNow();
+        QCoreApplication::processEvents();
+        ++rounds;
+    }
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(m_statistics.size(), 1);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part"))) << "no partial file is left";
 }

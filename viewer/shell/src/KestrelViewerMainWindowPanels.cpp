@@ -113,14 +113,8 @@ void KestrelViewerMainWindow::updateUiState() {
     else
         m_menuToolbar->disableNavigation();
     resetDraggerButtonStateSl();
-    if (view && !m_draggerButtonsReset && !view->initialized()) {
-        // The dragger marks start from the view's select dragger, which its first paint makes.
-        QPointer<KvLmUIBaseView> guard(view);
-        QTimer::singleShot(0, this, [this, guard] {
-            if (guard && guard == activeView() && !m_draggerButtonsReset)
-                updateUiState();
-        });
-    }
+    if (view && !m_draggerButtonsReset && !view->initialized())
+        view->installEventFilter(this); // the marks are refreshed after its first paint
     m_itemPanel->setVisible(view != nullptr);
     m_menuToolbar->navigationBar()->slider()->setVisible(view != nullptr);
     for (const char* row : {"Save", "SaveAs"})
@@ -265,6 +259,21 @@ void KestrelViewerMainWindow::resetDraggerButtonStateSl() {
         markButtonActive(findButton(QStringLiteral("Free Orbit")));
     else if (dynamic_cast<KvLmUIZoomWindowDragger*>(d))
         markButtonActive(findButton(QStringLiteral("Zoom window")));
+}
+
+bool KestrelViewerMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The dragger marks start from the view's select dragger, which its first paint makes.
+    if (event->type() == QEvent::Paint) {
+        QPointer<KvLmUIBaseView> view(qobject_cast<KvLmUIBaseView*>(watched));
+        QTimer::singleShot(0, this, [this, view] {
+            if (!view || !view->initialized())
+                return;
+            view->removeEventFilter(this);
+            if (view == activeView() && !m_draggerButtonsReset)
+                updateUiState();
+        });
+    }
+    return KvLmUIBaseMainWindow::eventFilter(watched, event);
 }
 
 void KestrelViewerMainWindow::updateViewStateSl() {
