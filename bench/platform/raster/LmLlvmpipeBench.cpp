@@ -57,12 +57,12 @@ void camera() {
     glClearColor(1, 1, 1, 1);
 }
 
-void BM_LlvmpipeShellGouraud1M(benchmark::State& state) {
+// A Gouraud-shaded sphere of 2 n^2 triangles.
+void shellGouraud(benchmark::State& state, int n) {
     if (!context().ctx) {
         state.SkipWithError("no OSMesa context");
         return;
     }
-    const int n = 708;
     std::vector<float> pos, nrm;
     std::vector<uint32_t> idx;
     for (int i = 0; i <= n; ++i) {
@@ -108,7 +108,17 @@ void BM_LlvmpipeShellGouraud1M(benchmark::State& state) {
     glDeleteBuffers(3, buf);
     state.counters["triangles"] = double(idx.size() / 3);
 }
+
+void BM_LlvmpipeShellGouraud1M(benchmark::State& state) {
+    shellGouraud(state, 708);
+}
 BENCHMARK(BM_LlvmpipeShellGouraud1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scene of the viewer's fixed-frame-rate drag (5.0 M triangles).
+void BM_LlvmpipeShellGouraud5M(benchmark::State& state) {
+    shellGouraud(state, 1582);
+}
+BENCHMARK(BM_LlvmpipeShellGouraud5M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LlvmpipePointCloud10M(benchmark::State& state) {
     if (!context().ctx) {

@@ -6,6 +6,8 @@
 #include <ViewerViewport/KvLmUIOrbitDragger.h>
 #include <ViewerViewport/KvLmUIPanDragger.h>
 
+#include <LM_OrreryTools/KvLmExtendedView.h>
+
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -342,6 +344,77 @@ TEST_F(ViewInputTest, DoubleClickActivatesAnotherViewOfTheDevice) {
     EXPECT_TRUE(cube);
     EXPECT_EQ(escapes.count(), 1);
     EXPECT_EQ(view.selectDragger()->modelId(), other) << "the select dragger follows the view";
+}
+
+TEST_F(ViewInputTest, AViewCubeClickPlaysItsStandardViewInsteadOfSelecting) {
+    KvLmUIBaseView& view = makeView(400, 300);
+    KvLmExtendedView* ev = view.activeExtendedView();
+    ASSERT_TRUE(ev->isViewCubeShown());
+    ev->setStandardView(KvLmStandardView::kSWIsometric, false);
+    // From the south-west the front face lies below and right of the cube's centre.
+    const QPoint front(400 - KvLmGsRenderer::kViewCubeMargin + 8,
+                       KvLmGsRenderer::kViewCubeMargin + 14);
+    ASSERT_EQ(ev->viewCubeHoverTest(front.x(), front.y()), KvLmStandardView::kFront);
+    move(front);
+    press(Qt::LeftButton, front);
+    EXPECT_EQ(view.currentAnimation(), ev->getAnimation());
+    EXPECT_EQ(select()->state(), 0) << "the select dragger saw no press";
+    release(Qt::LeftButton, front);
+    EXPECT_EQ(pumpAnimation(), KvLmExtendedView::animationSteps());
+    const KvLmViewCamera cam = camera();
+    EXPECT_NEAR((cam.m_position - cam.m_target).normal().y, -1.0, 1e-9);
+    EXPECT_EQ(ev->getStandardView(), KvLmStandardView::kFront);
+
+    // Under a tool the cube takes no clicks: the tool gets the press.
+    view.runNavigationAction(0);
+    press(Qt::LeftButton, front);
+    EXPECT_EQ(view.currentAnimation(), nullptr);
+    EXPECT_EQ(active()->state(), 1);
+    release(Qt::LeftButton, front);
+}
+
+TEST_F(ViewInputTest, GrabbingTheSceneStopsACameraAnimation) {
+    KvLmUIBaseView& view = makeView();
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        bool atOnce; // the move itself lets the animation go; else the next paint does
+    };
+    const Case cases[] = {{"pan", Qt::NoModifier, true}, {"orbit", Qt::ShiftModifier, false}};
+    int index = KvLmStandardView::kSWIsometric;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setStandardView(index++, true);
+        view.repaintNow();
+        ASSERT_NE(view.currentAnimation(), nullptr);
+        press(Qt::MiddleButton, QPoint(200, 150), c.modifiers);
+        EXPECT_NE(view.currentAnimation(), nullptr) << "the press alone keeps it";
+        move(QPoint(230, 170), Qt::MiddleButton, c.modifiers);
+        EXPECT_FALSE(view.activeExtendedView()->getAnimation()->isRunning());
+        EXPECT_EQ(view.currentAnimation() == nullptr, c.atOnce);
+        const KvLmViewCamera held = camera();
+        view.repaintNow();
+        EXPECT_EQ(view.currentAnimation(), nullptr);
+        view.repaintNow();
+        expectSameCamera(camera(), held, 0.0);
+        release(Qt::MiddleButton, QPoint(230, 170));
+    }
+}
+
+TEST_F(ViewInputTest, PanChosenOverAToolReturnsToTheSelectDragger) {
+    KvLmUIBaseView& view = makeView();
+    Log log;
+    auto tool = KvLmDraggerPtr(new RecordingDragger("M", log));
+    view.startDragger(tool, false); // a tool over the select dragger, as measuring is
+    ASSERT_EQ(tool->previousDragger().get(), select());
+    log.clear();
+    view.runNavigationAction(0);
+    EXPECT_EQ(log, Log{"M.finish"});
+    ASSERT_NE(dynamic_cast<KvLmUIPanDragger*>(active()), nullptr);
+    EXPECT_EQ(active()->previousDragger().get(), select());
+    key(Qt::Key_Escape);
+    EXPECT_EQ(active(), select());
+    EXPECT_EQ(log, Log{"M.finish"}) << "the replaced tool stays ended";
 }
 
 TEST_F(ViewInputTest, ATimedRedrawDraggerGetsOneTimerUntilItFinishes) {

@@ -223,7 +223,8 @@ TEST_F(ViewNavigationTest, RotationSettingsDialog) {
     KvLmUIBaseView& view = makeView();
     struct Case {
         const char* name;
-        const char* x; // typed into X (null: unchanged)
+        const char* x; // typed into X and Z (null: unchanged)
+        const char* z;
         bool clickOk;
         int answer;
         bool refused; // a message tells the axis is refused
@@ -232,9 +233,11 @@ TEST_F(ViewNavigationTest, RotationSettingsDialog) {
     RotationSettings shown = stored;
     shown.speed = 3.0; // the slider's whole number
     const Case cases[] = {
-        {"Cancel", "7", false, QDialog::Rejected, false, stored},
-        {"OK unchanged", nullptr, true, QDialog::Accepted, false, shown},
-        {"zero axis", "0", true, QDialog::Accepted, true, shown},
+        {"Cancel", "7", "1", false, QDialog::Rejected, false, stored},
+        {"OK unchanged", nullptr, nullptr, true, QDialog::Accepted, false, shown},
+        {"zero axis", "0", "0", true, QDialog::Accepted, true, shown},
+        {"empty edits", "", "", true, QDialog::Accepted, true, shown},
+        {"infinite", "1e999", "1", true, QDialog::Accepted, true, shown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,8 +256,7 @@ TEST_F(ViewNavigationTest, RotationSettingsDialog) {
                       QStringLiteral("Center of extents as target"));
             if (c.x) {
                 x->setText(QString::fromLatin1(c.x));
-                if (std::string(c.x) == "0")
-                    z->setText(QStringLiteral("0"));
+                z->setText(QString::fromLatin1(c.z));
             }
             if (c.clickOk) {
                 auto* box = d.findChild<QDialogButtonBox*>();
@@ -310,6 +312,57 @@ TEST_F(ViewNavigationTest, StandardViewsAnimateThenHideTheMarkups) {
         EXPECT_NEAR(d.angleTo(c.towardsEye.normal()), 0.0, 1e-9);
         EXPECT_EQ(view.activeExtendedView()->getStandardView(), c.index);
     }
+}
+
+TEST_F(ViewNavigationTest, BuildingModelsOpenFromTheSouthWest) {
+    struct Case {
+        const char16_t* file;
+        int standard;
+        KvGeVector3d towardsEye;
+    };
+    const Case cases[] = {{u"/models/house.ifc", KvLmStandardView::kSWIsometric, {-1, -1, 1}},
+                          {u"/models/house.h5", KvLmStandardView::kSWIsometric, {-1, -1, 1}},
+                          {u"/models/cubes.stl", KvLmStandardView::kNone, {0, 0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(KvString(c.file).toUtf8());
+        KvLmUIBaseView& view = makeView(400, 300, KvLmGsDeviceId(), KvString(c.file));
+        EXPECT_EQ(view.currentAnimation(), nullptr) << "the first frame shows it";
+        EXPECT_EQ(view.activeExtendedView()->getStandardView(), c.standard);
+        const KvLmViewCamera cam = camera();
+        EXPECT_NEAR((cam.m_position - cam.m_target).normal().angleTo(c.towardsEye.normal()), 0.0,
+                    1e-9);
+        m_view.reset();
+    }
+}
+
+TEST_F(ViewNavigationTest, AnimationsRunUnderTheFixedFrameRateAndResumeTheSceneGraph) {
+    m_performance.fixedFrameRate = true;
+    m_performance.fixedFrameRateValue = 15.0;
+    KvLmUIBaseView& view = makeView();
+    KvLmGsDevicePtr device = view.deviceId().openObject(1);
+    constexpr int32_t kSceneGraph = 16, kSceneGraphPaused = 21;
+    const int32_t highlight = device->getOptionInt(KvLmDeviceOption::kHighlightColor);
+    device->setOptionBool(kSceneGraph, false);
+    view.stopSceneGraph();
+    EXPECT_FALSE(device->getOptionBool(kSceneGraphPaused)) << "no scene graph: nothing";
+    device->setOptionBool(kSceneGraph, true);
+    view.stopSceneGraph();
+    EXPECT_TRUE(device->getOptionBool(kSceneGraphPaused));
+
+    view.setRestartSceneGraphAfterAnimation(true);
+    view.setStandardView(KvLmStandardView::kRight, true);
+    EXPECT_TRUE(activeView()->isFixedFrameRateMode());
+    pumpAnimation();
+    EXPECT_FALSE(activeView()->isFixedFrameRateMode()) << "the end of the animation ends it";
+    EXPECT_FALSE(device->getOptionBool(kSceneGraphPaused)) << "resumed as the animation ended";
+
+    // Without the request an animation leaves a paused scene graph paused.
+    view.stopSceneGraph();
+    view.setStandardView(KvLmStandardView::kFront, true);
+    pumpAnimation();
+    EXPECT_TRUE(device->getOptionBool(kSceneGraphPaused));
+    EXPECT_EQ(device->getOptionInt(KvLmDeviceOption::kHighlightColor), highlight)
+        << "pausing the scene graph leaves the highlight colour alone";
 }
 
 TEST_F(ViewNavigationTest, IsWireframeViewByModeOrStyle) {

@@ -70,9 +70,10 @@ protected:
 
     /// A view of the database, painted once (device, first view, select dragger).
     KvLmUIBaseView& makeView(int width = 400, int height = 300,
-                             const KvLmGsDeviceId& device = KvLmGsDeviceId()) {
+                             const KvLmGsDeviceId& device = KvLmGsDeviceId(),
+                             const KvString& file = KvString(u"/models/cubes.stl")) {
         KvLmUIDatabaseInfo info;
-        info.setFilePath(u"/models/cubes.stl");
+        info.setFilePath(file);
         m_view = std::make_unique<KvLmUIBaseView>(info, m_model, device, m_performance, m_grid,
                                                   m_appearance, m_general,
                                                   KvString(u"Kestrel Viewer"), nullptr);

@@ -52,8 +52,6 @@ KvString numbered(const char16_t* pattern, int n) {
 bool isDeviceSuccess(int32_t code) {
     return code == 0 || code == 121;
 }
-// Pauses the scene graph while an animation plays.
-constexpr int32_t kSceneGraphPausedOption = 21;
 } // namespace
 
 int KvLmUIBaseView::fileKindOf(const QString& fileName) {
@@ -234,7 +232,7 @@ void KvLmUIBaseView::startSceneGraph() {
     KvLmGsDevicePtr device = m_deviceId.openObject(1);
     if (!device || !device->getOptionBool(KvLmDeviceOption::kUseSceneGraph))
         return;
-    device->setOptionBool(kSceneGraphPausedOption, false);
+    device->setOptionBool(KvLmDeviceOption::kSceneGraphPaused, false);
     device->update(false);
 }
 
@@ -242,7 +240,7 @@ void KvLmUIBaseView::stopSceneGraph() {
     KvLmGsDevicePtr device = m_deviceId.openObject(1);
     if (!device || !device->getOptionBool(KvLmDeviceOption::kUseSceneGraph))
         return;
-    device->setOptionBool(kSceneGraphPausedOption, true);
+    device->setOptionBool(KvLmDeviceOption::kSceneGraphPaused, true);
 }
 
 KvGePoint3d& KvLmUIBaseView::rotationCenter() {

@@ -174,8 +174,11 @@ void KvLmUIBaseView::stepAnimation() {
         finishAnimation();
         return;
     }
-    if (!m_currentAnimation->isRunning())
+    // Stopped by another camera change (an orbit drag sets its own camera): over all the same.
+    if (!m_currentAnimation->isRunning()) {
+        finishAnimation();
         return;
+    }
     m_currentAnimation->step();
     if (!m_currentAnimation->isRunning())
         finishAnimation();

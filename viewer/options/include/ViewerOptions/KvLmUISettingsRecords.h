@@ -128,7 +128,9 @@ constexpr int32_t kUseSceneGraph = 16;
 constexpr int32_t kUseCompositeMetafiles = 17;
 constexpr int32_t kGeometryShaderUsage = 18;
 constexpr int32_t kHighlightType = 20;
-constexpr int32_t kHighlightColor = 21;
+constexpr int32_t kHighlightColor = 23;
+/// Pauses the scene graph (the view's stopSceneGraph and startSceneGraph).
+constexpr int32_t kSceneGraphPaused = 21;
 constexpr int32_t kTransparencyMode = 22;
 constexpr int32_t kAntialiasing = 28;
 constexpr int32_t kAntialiasingQuality = 24;
