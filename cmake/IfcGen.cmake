@@ -32,6 +32,8 @@ set(KESTREL_IFCGEN_INPUTS
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/goldens.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_tests.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_valuetypes.py"
+  "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_spf.py"
+  "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_spf_fixtures.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/schema_index.py"
   "${KESTREL_IFCGEN_MODEL}"
   "${KESTREL_IFCGEN_SCHEMA_DIR}/KvIfcEntityType.txt"

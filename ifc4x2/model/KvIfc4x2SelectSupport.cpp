@@ -3,6 +3,7 @@
 
 #include <BK_Root/KvSmartPtr.h>
 #include <sdai/ApplicationInstance.h>
+#include <sdai/KvSpfAggregates.h>
 
 namespace KvIfc4x2 {
 
@@ -35,59 +36,27 @@ std::int32_t selectEntityLeafOf(const SelectInfo& info, const KvDAIObjectId& id)
 
 namespace {
 
+// The slot's aggregate by its own kind: an ARRAY (IfcComplexNumber), a LIST or a SET.
 template <class T>
 void readMembers(KvDAI::Aggr& aggr, KvDAI::KvSpfFilerBase* filer) {
-    KvDAI::KvSpfReadHelper* helper = filer->readHelper();
-    if (helper && helper->skipUntilRet('$'))
-        return;
-    if (!filer->skipUntil('('))
-        throw KvError(eBadEnumText);
-    KvArray<T> members;
-    if (!helper || !helper->skipUntilRet(')')) {
-        T value{};
-        if (filer->rdPrimitive(value, false) != eOk)
-            throw KvError(eBadEnumText);
-        members.append(value);
-        while (!(helper && helper->skipUntilRet(')'))) {
-            if (filer->rdPrimitive(value, true) != eOk)
-                break;
-            members.append(value);
-        }
-    }
-    aggr.createEmpty();
-    if (auto* typed = aggr.tryInstance<T>())
-        typed->assign(members);
-}
-
-template <class T>
-bool skipped(const T&) {
-    return false;
-}
-template <>
-bool skipped(const KvDAIObjectId& id) {
-    return id.isNull() || id.isErased();
+    if (aggr.aggrType() == KvDAI::kSetAggr || aggr.aggrType() == KvDAI::kBagAggr)
+        KvDAI::rdAggrUnordered<T>(filer, aggr, false, false);
+    else
+        KvDAI::rdAggrOrdered<T>(filer, aggr, false, false);
 }
 
 template <class T>
 void writeMembers(const KvDAI::Aggr& aggr, KvDAI::KvSpfFilerBase* filer) {
-    const auto* typed = aggr.tryInstance<T>();
-    if (aggr.isNil()) {
-        filer->wrChar('$');
-        return;
+    switch (aggr.aggrType()) {
+    case KvDAI::kArrayAggr:
+        KvDAI::wrAggrArray<T>(filer, aggr, false, false);
+        break;
+    case KvDAI::kListAggr:
+        KvDAI::wrAggrList<T>(filer, aggr, false, false);
+        break;
+    default:
+        KvDAI::wrAggrUnordered<T>(filer, aggr, false, false);
     }
-    filer->wrChar('(');
-    bool first = true;
-    if (typed) {
-        for (const T& member : typed->getArray()) {
-            if (skipped(member))
-                continue;
-            if (!first)
-                filer->wrChar(',');
-            filer->wrPrimitive(member);
-            first = false;
-        }
-    }
-    filer->wrChar(')');
 }
 
 } // namespace

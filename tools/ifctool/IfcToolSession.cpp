@@ -10,6 +10,7 @@
 namespace IfcTool {
 
 Session::~Session() {
+    m_factory = nullptr;
     m_schema = nullptr;
     m_module = nullptr;
     if (m_handle) {
@@ -39,6 +40,11 @@ bool Session::open(const char16_t* moduleName) {
         }
         KvRxObjectPtr schema = m_module->getSchemaDef();
         m_schema = KvDAI::Schema::cast(schema.get());
+        KvRxObjectPtr factory = m_module->getInstanceFactory();
+        if (factory) {
+            if (KvRxObject* f = factory->queryX(KvDAI::InstanceFactory::desc()))
+                m_factory.attach(static_cast<KvDAI::InstanceFactory*>(f));
+        }
     } catch (const KvError& e) {
         error("cannot start " + name.toUtf8() + ": " + e.description().toUtf8());
         return false;
@@ -50,7 +56,24 @@ bool Session::open(const char16_t* moduleName) {
         error(name.toUtf8() + " gave no schema dictionary");
         return false;
     }
+    if (!m_factory) {
+        error(name.toUtf8() + " gave no instance factory");
+        return false;
+    }
     return true;
+}
+
+bool Session::readFile(const std::string& path, KvSmartPtr<KvDAI::Model>& model,
+                       KvDAI::KvSpfReadResult& result) {
+    model = KvDAI::Model::createObject(m_schema, KvDAI::kSdaiReadWrite);
+    const KvDAI::KvSpfReader reader(m_factory.get());
+    return reader.readFile(path, *model, result);
+}
+
+std::string Session::problemText(const KvDAI::KvSpfProblem& p) {
+    return std::string(p.error ? "error" : "warning") + " #" + std::to_string(p.record) + " line " +
+           std::to_string(p.line) + " col " + std::to_string(p.column) + " attr " +
+           std::to_string(p.attribute) + ": " + p.message;
 }
 
 } // namespace IfcTool

@@ -3,7 +3,10 @@
 
 #include <BK_Root/KvRxModule.h>
 #include <BK_Root/KvSmartPtr.h>
+#include <sdai/InstanceFactory.h>
 #include <sdai/KvExpSchemaModule.h>
+#include <sdai/KvSpfReader.h>
+#include <sdai/Model.h>
 #include <sdai/Schema.h>
 
 #include <string>
@@ -23,6 +26,13 @@ public:
     KvExpSchemaModule* module() const { return m_module; }
     const KvDAI::Schema* schema() const { return m_schema.get(); }
 
+    /// A new read-write model over the module's schema with the physical file read into it.
+    /// False when the read reported an error (the model keeps the instances that read).
+    bool readFile(const std::string& path, KvSmartPtr<KvDAI::Model>& model,
+                  KvDAI::KvSpfReadResult& result);
+    /// "error #n line l col c attr k: message" (or "warning ...").
+    static std::string problemText(const KvDAI::KvSpfProblem& problem);
+
     /// Writes "ifctool: <text>" to standard error.
     static void error(const std::string& text);
 
@@ -30,6 +40,7 @@ private:
     KvRxModulePtr m_handle;
     KvExpSchemaModule* m_module = nullptr;
     KvSmartPtr<KvDAI::Schema> m_schema;
+    KvSmartPtr<KvDAI::InstanceFactory> m_factory;
     std::u16string m_name;
 };
 

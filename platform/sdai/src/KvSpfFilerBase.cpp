@@ -4,6 +4,8 @@
 #include <sdai/DaiException.h>
 #include <sdai/Select.h>
 
+#include <BK_Root/KvError.h>
+
 namespace KvDAI {
 
 namespace {
@@ -16,6 +18,10 @@ KvSpfFilerBase::~KvSpfFilerBase() = default;
 bool KvSpfFilerBase::isReading() const {
     return false;
 }
+void KvSpfFilerBase::failRead(const char*) {
+    throw KvError(KvResult(kDaiResultBadEnumText));
+}
+void KvSpfFilerBase::diagnostic(const char*) {}
 KvSpfReadHelper* KvSpfFilerBase::readHelper() {
     return nullptr;
 }
@@ -28,6 +34,10 @@ KvResult KvSpfFilerBase::rdKvAnsiString(KvAnsiString&, bool, bool) {
     return kNotDone;
 }
 void KvSpfFilerBase::wrKvAnsiString(const KvAnsiString&, bool, bool) {}
+KvResult KvSpfFilerBase::rdBinary(KvAnsiString&, bool, bool) {
+    return kNotDone;
+}
+void KvSpfFilerBase::wrBinary(const KvAnsiString&, bool, bool) {}
 KvResult KvSpfFilerBase::rdDouble(double&, bool, bool) {
     return kNotDone;
 }

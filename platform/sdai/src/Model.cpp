@@ -46,6 +46,7 @@ struct Model::Impl {
     std::vector<KvDbStub*> stubs;          // append order, erased ones included
     std::map<int32_t, KvDbStub*> byNumber; // the live instances
     int64_t nextNumber = 1;                // one above the largest number given; may pass INT32_MAX
+    std::vector<std::string> headerRecords;
 
     // The number after the largest one given; once #2147483647 is taken, the lowest free one.
     int32_t freeNumber() const {
@@ -158,6 +159,13 @@ bool Model::removeEntityInstance(const KvDAIObjectId& id) {
     stub->m_model = nullptr;
     m_impl->byNumber.erase(stub->m_number);
     return true;
+}
+
+const std::vector<std::string>& Model::headerRecords() const {
+    return m_impl->headerRecords;
+}
+void Model::setHeaderRecords(std::vector<std::string> records) {
+    m_impl->headerRecords = std::move(records);
 }
 
 } // namespace KvDAI

@@ -173,8 +173,16 @@ def _chains(s):
     flow = s.entity["IfcFlowTerminal"]
     yield "chain of IfcFlowTerminal", (flow.access_next.name, next(a.name for a in flow.class_ancestors if a.explicit)), \
         ("IfcDistributionFlowElement", "IfcElement")
-    yield "field transfer classes (own access or attribute-less root)", \
-        sum(e.has_own_access or (e.supertype is None and not e.has_own_access) for e in s.entities), 704
+    from .emitters.joinery_spf import has_pair, pair_ancestor, ranges
+    yield "field transfer pairs", sum(has_pair(e) for e in s.entities), 702
+    yield "attribute-less roots on the platform default", \
+        sorted(e.name for e in s.entities if e.supertype is None and not has_pair(e)), \
+        ["IfcConnectionGeometry", "IfcExternalInformation", "IfcPresentationItem"]
+    yield "classes running an ancestor's pair", \
+        sum(not has_pair(e) and any(has_pair(a) for a in e.class_ancestors) for e in s.entities), 111
+    yield "pairs calling an ancestor's pair", \
+        sum(has_pair(e) and pair_ancestor(e) is not None for e in s.entities), 537
+    yield "pairs per class range", [len(r) for r in ranges(s)], [81, 83, 60, 79, 100, 101, 97, 101]
     yield "inverse maintenance classes", len({i.entity for i in s.inverse_attributes}), 92
     tops = [e for e in s.entities if e.explicit and not any(a.explicit for a in e.class_ancestors)]
     yield "by-name chain tops", len(tops), 156

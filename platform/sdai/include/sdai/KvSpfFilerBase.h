@@ -33,6 +33,12 @@ public:
 
     /// True for a filer that reads.
     virtual bool isReading() const;
+    /// A read that cannot go on: a reading filer throws its error at the current position; the
+    /// base throws KvError 464.
+    [[noreturn]] virtual void failRead(const char* message);
+    /// A value read or written with a change (a dropped member, a value that has no form in the
+    /// file); the base ignores it.
+    virtual void diagnostic(const char* message);
     /// The reading component; null for a writer.
     virtual KvSpfReadHelper* readHelper();
 
@@ -40,6 +46,10 @@ public:
     virtual void wrReference(const KvDAIObjectId& id, bool notFirst);
     virtual KvResult rdKvAnsiString(KvAnsiString& text, bool optional, bool notFirst);
     virtual void wrKvAnsiString(const KvAnsiString& text, bool optional, bool notFirst);
+    /// A BINARY value: the hex text of a "..." token (first digit 0-3, then hex digits);
+    /// "$" gives the one-byte 0xFF.
+    virtual KvResult rdBinary(KvAnsiString& text, bool optional, bool notFirst);
+    virtual void wrBinary(const KvAnsiString& text, bool optional, bool notFirst);
     virtual KvResult rdDouble(double& value, bool optional, bool notFirst);
     virtual void wrDouble(double value, bool optional, bool notFirst);
     virtual KvResult rdInt(int& value, bool optional, bool notFirst);

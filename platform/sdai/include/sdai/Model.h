@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace KvDAI {
 
@@ -58,6 +60,11 @@ public:
     /// Removes the instance: its id tests as erased from now on, the model's reference is
     /// dropped. False when the id is not a live instance of this model.
     bool removeEntityInstance(const KvDAIObjectId& id);
+
+    /// The header records of the file the model was read from, each verbatim up to and
+    /// including its ";" (empty for a model not read from a file); the writer writes them back.
+    const std::vector<std::string>& headerRecords() const;
+    void setHeaderRecords(std::vector<std::string> records);
 
     struct Impl;
 

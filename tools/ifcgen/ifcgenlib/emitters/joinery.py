@@ -273,7 +273,7 @@ def _select_aggregate_type(a):
 
 
 def _entity_header(schema):
-    out = ["namespace KvDAI {\nclass Entity;\nclass Model;\n} // namespace KvDAI\n\n",
+    out = ["namespace KvDAI {\nclass Entity;\nclass KvSpfFilerBase;\nclass Model;\n} // namespace KvDAI\n\n",
            "namespace KvIfc4x2 {\n\n"]
     out.extend(f"class {e.name};\n" for e in schema.registration_order)
     out.append("\n")
@@ -290,6 +290,10 @@ def _entity_header(schema):
             t = _select_aggregate_type(a)
             accessors += f"    {t}& {a.name}();\n    const {t}& {a.name}() const;\n"
         accessors += accessor_declarations(schema, e)
+        if e.has_own_access or e.redeclaring:
+            # Field transfer (family joinery-spf).
+            accessors += ("    KvResult inFields(KvDAI::KvSpfFilerBase* filer) override;\n"
+                          "    KvResult outFields(KvDAI::KvSpfFilerBase* filer) override;\n")
         members = "".join(f"    {a.member_type.replace('KvIfc4x2::', '')} m_{a.name};\n" for a in e.explicit)
         out.append(f"""class JOINERY_EXPORT {n} : public {base} {{
 public:

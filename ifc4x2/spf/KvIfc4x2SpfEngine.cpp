@@ -1,0 +1,182 @@
+// The field transfer engine.
+#include "KvIfc4x2SpfEngine.h"
+
+#include <Trestle/KvIfcGUID.h>
+#include <sdai/ApplicationInstance.h>
+#include <sdai/Boolean.h>
+#include <sdai/KvDAIObjectId.h>
+#include <sdai/Select.h>
+
+#include <string>
+
+namespace KvIfc4x2::spf {
+
+namespace {
+
+thread_local std::vector<const char*>* t_trace = nullptr;
+
+template <class T>
+T& member(char* base, const Field& f) {
+    return *reinterpret_cast<T*>(base + f.offset);
+}
+
+KvResult readBinaryList(KvDAI::KvSpfFilerBase* filer, KvDAI::Aggr& aggr, bool, bool notFirst) {
+    KvDAI::KvSpfReadHelper* helper = filer->readHelper();
+    if (!helper)
+        filer->failRead("the filer does not read");
+    if (notFirst && !filer->skipUntil(','))
+        filer->failRead("expected \",\" before the aggregate");
+    if (helper->skipUntilRet('$'))
+        return eOk;
+    if (!filer->skipUntil('('))
+        filer->failRead("expected an aggregate \"(\" or \"$\"");
+    aggr.createEmpty();
+    auto* typed = KvDAI::orderedInstanceOf<KvAnsiString>(aggr);
+    if (helper->skipUntilRet(')'))
+        return eOk;
+    bool more = false;
+    do {
+        KvAnsiString value;
+        filer->rdBinary(value, false, more);
+        typed->m_array.append(value);
+        more = true;
+    } while (!helper->skipUntilRet(')'));
+    return eOk;
+}
+
+void writeBinaryList(KvDAI::KvSpfFilerBase* filer, const KvDAI::Aggr& aggr, bool, bool notFirst) {
+    if (notFirst)
+        filer->wrChar(',');
+    if (aggr.isNil()) {
+        filer->wrChar('$');
+        return;
+    }
+    filer->wrChar('(');
+    if (const auto* typed = aggr.tryInstance<KvAnsiString>()) {
+        bool first = true;
+        for (const KvAnsiString& value : typed->getArray()) {
+            filer->wrBinary(value, false, !first);
+            first = false;
+        }
+    }
+    filer->wrChar(')');
+}
+
+} // namespace
+
+const AggrOps kBinaryListOps{&readBinaryList, &writeBinaryList};
+
+void setGuardTrace(std::vector<const char*>* trace) {
+    t_trace = trace;
+}
+
+KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow& row,
+                    KvDAI::KvSpfFilerBase* filer) {
+    if (t_trace)
+        t_trace->push_back(row.inLocation);
+    self->assertWriteEnabled(row.inLocation);
+    if (row.ancestor)
+        readFields(self, base, *row.ancestor, filer);
+    for (std::int32_t i = 0; i < row.count; ++i) {
+        const Field& f = row.fields[i];
+        switch (f.kind) {
+        case kString:
+            filer->rdKvAnsiString(member<KvAnsiString>(base, f), f.optional, f.notFirst);
+            break;
+        case kBinary:
+            filer->rdBinary(member<KvAnsiString>(base, f), f.optional, f.notFirst);
+            break;
+        case kReal:
+            filer->rdDouble(member<double>(base, f), f.optional, f.notFirst);
+            break;
+        case kInteger:
+            filer->rdInt(member<int>(base, f), f.optional, f.notFirst);
+            break;
+        case kBoolean:
+            filer->rdBoolean(member<KvDAI::Boolean>(base, f), f.optional, f.notFirst);
+            break;
+        case kLogical:
+            filer->rdLogical(member<KvDAI::Logical>(base, f), f.optional, f.notFirst);
+            break;
+        case kGlobalId:
+            filer->rdLimitedString(static_cast<char*>(member<KvIfcGUID>(base, f)), 22, false,
+                                   false);
+            break;
+        case kReference:
+            filer->rdReference(member<KvDAIObjectId>(base, f), f.notFirst);
+            break;
+        case kEnumeration: {
+            const KvAnsiString text = filer->rdEnumerationToStr(f.optional, f.notFirst);
+            const std::int32_t value = f.enumOps->toValue(text.c_str());
+            if (value < 0 && !text.isEmpty())
+                filer->diagnostic(("unknown enumeration item ." + text.str() + ".").c_str());
+            f.enumOps->store(base + f.offset, value);
+            break;
+        }
+        case kSelect:
+            filer->rdSelect(member<KvDAI::Select>(base, f), f.optional, f.notFirst);
+            break;
+        case kAggregate:
+            f.aggrOps->read(filer, member<KvDAI::Aggr>(base, f), f.optional, f.notFirst);
+            break;
+        case kDerived:
+            filer->rdDerive(f.notFirst);
+            break;
+        }
+    }
+    return eOk;
+}
+
+KvResult writeFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow& row,
+                     KvDAI::KvSpfFilerBase* filer) {
+    if (t_trace)
+        t_trace->push_back(row.outLocation);
+    self->assertReadEnabled(row.outLocation);
+    if (row.ancestor)
+        writeFields(self, base, *row.ancestor, filer);
+    for (std::int32_t i = 0; i < row.count; ++i) {
+        const Field& f = row.fields[i];
+        switch (f.kind) {
+        case kString:
+            filer->wrKvAnsiString(member<KvAnsiString>(base, f), f.optional, f.notFirst);
+            break;
+        case kBinary:
+            filer->wrBinary(member<KvAnsiString>(base, f), f.optional, f.notFirst);
+            break;
+        case kReal:
+            filer->wrDouble(member<double>(base, f), f.optional, f.notFirst);
+            break;
+        case kInteger:
+            filer->wrInt(int(member<int>(base, f)), f.optional, f.notFirst);
+            break;
+        case kBoolean:
+            filer->wrBoolean(member<KvDAI::Boolean>(base, f), f.optional, f.notFirst);
+            break;
+        case kLogical:
+            filer->wrLogical(member<KvDAI::Logical>(base, f), f.optional, f.notFirst);
+            break;
+        case kGlobalId:
+            filer->wrLimitedString(static_cast<char*>(member<KvIfcGUID>(base, f)), 22, false,
+                                   false);
+            break;
+        case kReference:
+            filer->wrReference(member<KvDAIObjectId>(base, f), f.notFirst);
+            break;
+        case kEnumeration:
+            filer->wrEnumerationStr(f.enumOps->toText(base + f.offset), f.optional, f.notFirst);
+            break;
+        case kSelect:
+            filer->wrSelect(member<KvDAI::Select>(base, f), f.optional, f.notFirst);
+            break;
+        case kAggregate:
+            f.aggrOps->write(filer, member<KvDAI::Aggr>(base, f), f.optional, f.notFirst);
+            break;
+        case kDerived:
+            filer->wrDerive(f.notFirst);
+            break;
+        }
+    }
+    return eOk;
+}
+
+} // namespace KvIfc4x2::spf

@@ -1,0 +1,110 @@
+// The field transfer engine: every generated inFields/outFields is one call here with the
+// class's constant row. The engine makes the calls the row lists, in its order and with its
+// flags, after the guard and the ancestor's row (called by its row, never virtually).
+#pragma once
+
+#include <BK_Root/KvAnsiString.h>
+#include <BK_Root/KvResult.h>
+#include <Joinery/JoineryExport.h>
+#include <sdai/Aggr.h>
+#include <sdai/KvSpfAggregates.h>
+#include <sdai/KvSpfFilerBase.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace KvDAI {
+class ApplicationInstance;
+} // namespace KvDAI
+
+namespace KvIfc4x2::spf {
+
+/// Kind of one position: the filer operation (or aggregate template) that moves it.
+enum FieldKind : std::uint8_t {
+    kString,
+    kBinary,
+    kReal,
+    kInteger,
+    kBoolean,
+    kLogical,
+    kGlobalId,
+    kReference,
+    kEnumeration,
+    kSelect,
+    kAggregate,
+    kDerived,
+};
+
+/// The conversions of one enumeration class.
+struct EnumOps {
+    /// The item index of a text (any case), or -1 when it names no item.
+    std::int32_t (*toValue)(const char* text);
+    /// Stores an item index (-1: unset) into the member.
+    void (*store)(void* member, std::int32_t value);
+    /// The member's item text, empty when unset.
+    KvAnsiString (*toText)(const void* member);
+};
+
+/// The reader and writer of one aggregate type.
+struct AggrOps {
+    KvResult (*read)(KvDAI::KvSpfFilerBase*, KvDAI::Aggr&, bool optional, bool notFirst);
+    void (*write)(KvDAI::KvSpfFilerBase*, const KvDAI::Aggr&, bool optional, bool notFirst);
+};
+
+/// One position of a class's own transfer.
+struct Field {
+    FieldKind kind;
+    bool optional;
+    bool notFirst;
+    std::uint32_t offset; // of the member in the class
+    const EnumOps* enumOps;
+    const AggrOps* aggrOps;
+};
+
+/// A class's transfer: the locations of its guard, the ancestor's row it runs first (or null)
+/// and its own positions.
+struct ClassRow {
+    const char* inLocation;
+    const char* outLocation;
+    const ClassRow* ancestor;
+    const Field* fields;
+    std::int32_t count;
+};
+
+JOINERY_EXPORT KvResult readFields(KvDAI::ApplicationInstance* self, char* base,
+                                   const ClassRow& row, KvDAI::KvSpfFilerBase* filer);
+JOINERY_EXPORT KvResult writeFields(KvDAI::ApplicationInstance* self, char* base,
+                                    const ClassRow& row, KvDAI::KvSpfFilerBase* filer);
+
+/// While set, every guard the engine runs appends its location (tests follow the chain so).
+JOINERY_EXPORT void setGuardTrace(std::vector<const char*>* trace);
+
+template <class E>
+std::int32_t enumToValue(const char* text) {
+    const std::int32_t value = std::int32_t(E::toValue(text));
+    return value == kvEnumUpperBound(decltype(E::toValue(text))()) ? -1 : value;
+}
+template <class E>
+void enumStore(void* member, std::int32_t value) {
+    using Item = decltype(E::toValue(""));
+    *static_cast<E*>(member) = value < 0 ? E() : E(Item(value));
+}
+template <class E>
+KvAnsiString enumToText(const void* member) {
+    return static_cast<const E*>(member)->toString();
+}
+template <class E>
+inline constexpr EnumOps kEnumOps{&enumToValue<E>, &enumStore<E>, &enumToText<E>};
+
+template <class T>
+inline constexpr AggrOps kListOps{&KvDAI::rdAggrOrdered<T>, &KvDAI::wrAggrList<T>};
+template <class T>
+inline constexpr AggrOps kArrayOps{&KvDAI::rdAggrOrdered<T>, &KvDAI::wrAggrArray<T>};
+template <class T>
+inline constexpr AggrOps kSetOps{&KvDAI::rdAggrUnordered<T>, &KvDAI::wrAggrUnordered<T>};
+template <class T>
+inline constexpr AggrOps kList2dOps{&KvDAI::rdAggrList2d<T>, &KvDAI::wrAggrList2d<T>};
+/// A LIST of BINARY: members in "..." form.
+JOINERY_EXPORT extern const AggrOps kBinaryListOps;
+
+} // namespace KvIfc4x2::spf

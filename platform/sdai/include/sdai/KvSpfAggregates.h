@@ -1,0 +1,250 @@
+// Aggregate transfer over a physical-file filer: the readers and writers of LIST, ARRAY, SET and
+// LIST OF LIST attributes, templates over the member type.
+#pragma once
+
+#include <BK_Root/KvArray.h>
+#include <BK_Root/KvResult.h>
+#include <sdai/Aggr.h>
+#include <sdai/KvDAIObjectId.h>
+#include <sdai/KvSpfFilerBase.h>
+#include <sdai/Select.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+namespace KvDAI {
+
+namespace spf_detail {
+
+inline KvSpfReadHelper* helperOf(KvSpfFilerBase* filer) {
+    KvSpfReadHelper* helper = filer->readHelper();
+    if (!helper)
+        filer->failRead("the filer does not read");
+    return helper;
+}
+
+// "," when notFirst; then "$" (true: nothing to read) or "(".
+inline bool openAggregate(KvSpfFilerBase* filer, KvSpfReadHelper* helper, bool notFirst) {
+    if (notFirst && !filer->skipUntil(','))
+        filer->failRead("expected \",\" before the aggregate");
+    if (helper->skipUntilRet('$'))
+        return false;
+    if (!filer->skipUntil('('))
+        filer->failRead("expected an aggregate \"(\" or \"$\"");
+    return true;
+}
+
+template <class T>
+void readMember(KvSpfFilerBase* filer, T& value, bool notFirst) {
+    if (filer->rdPrimitive(value, notFirst) != eOk)
+        filer->failRead("aggregate member cannot be read");
+}
+
+template <class T>
+bool skippedOnWrite(const T&) {
+    return false;
+}
+inline bool skippedOnWrite(const KvDAIObjectId& id) {
+    return id.isNull() || id.isErased();
+}
+
+template <class T>
+bool unsetMember(const T& value) {
+    if constexpr (std::is_same_v<T, double>)
+        return std::isnan(value);
+    else
+        return aggrEqual(value, aggrUnset<T>());
+}
+
+} // namespace spf_detail
+
+/// LIST or ARRAY: "$" leaves the member as it is; "(" makes it empty, then every member is stored
+/// in order (a LIST from position 0, an ARRAY from its lower bound; past its upper bound 470).
+/// A member that cannot be read throws 464 through the filer.
+template <class T>
+KvResult rdAggrOrdered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bool notFirst) {
+    KvSpfReadHelper* helper = spf_detail::helperOf(filer);
+    if (!spf_detail::openAggregate(filer, helper, notFirst))
+        return eOk;
+    member.createEmpty();
+    AggrOrdered::AggrOrderedInstance<T>* typed = orderedInstanceOf<T>(member);
+    const bool isArray = member.aggrType() == kArrayAggr;
+    int32_t position = isArray ? member.getLowerBound() : 0;
+    if (helper->skipUntilRet(')'))
+        return eOk;
+    bool more = false;
+    do {
+        T value{};
+        spf_detail::readMember(filer, value, more);
+        if (isArray)
+            typed->putByIndex(position++, value);
+        else
+            typed->m_array.append(value);
+        more = true;
+    } while (!helper->skipUntilRet(')'));
+    return eOk;
+}
+
+/// SET (BAG): the members are collected and assigned once (sorted, duplicates dropped with a
+/// diagnostic); a bounded SET keeps members beyond its upper bound, with a diagnostic.
+template <class T>
+KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bool notFirst) {
+    KvSpfReadHelper* helper = spf_detail::helperOf(filer);
+    if (!spf_detail::openAggregate(filer, helper, notFirst))
+        return eOk;
+    member.createEmpty();
+    AggrUnordered::AggrUnorderedInstance<T>* typed = unorderedInstanceOf<T>(member);
+    if (helper->skipUntilRet(')'))
+        return eOk;
+    KvArray<T> members;
+    bool more = false;
+    do {
+        T value{};
+        spf_detail::readMember(filer, value, more);
+        members.append(value);
+        more = true;
+    } while (!helper->skipUntilRet(')'));
+    typed->assign(members);
+    if (typed->memberCount() != members.size())
+        filer->diagnostic("duplicate SET members dropped");
+    const int32_t upper = member.getUpperBound();
+    if (upper >= 0 && typed->memberCount() > upper)
+        filer->diagnostic(("SET holds " + std::to_string(typed->memberCount()) +
+                           " members, more than its upper bound " + std::to_string(upper))
+                              .c_str());
+    return eOk;
+}
+
+/// LIST OF LIST: rows at consecutive positions, each read as a flat LIST.
+template <class T>
+KvResult rdAggrList2d(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bool notFirst) {
+    KvSpfReadHelper* helper = spf_detail::helperOf(filer);
+    if (!spf_detail::openAggregate(filer, helper, notFirst))
+        return eOk;
+    member.createEmpty();
+    if (helper->skipUntilRet(')'))
+        return eOk;
+    AggrOrdered::AggrOrderedInstance<Aggr*>* outer = orderedInstanceOf<Aggr*>(member);
+    auto* rows = static_cast<typename List2d<List<T>>::List2dInstance*>(outer);
+    int32_t position = 0;
+    bool more = false;
+    do {
+        Aggr* row = rows->createAggrInstanceByIndex(position++);
+        if (!row)
+            DaiException::throwAggrInstanceInvalid("KvDAI::List2d::createAggrInstanceByIndex");
+        rdAggrOrdered<T>(filer, *row, false, more);
+        more = true;
+    } while (!helper->skipUntilRet(')'));
+    return eOk;
+}
+
+/// LIST: "$" for nil, else "(a,b,...)"; null and erased references are left out.
+template <class T>
+void wrAggrList(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bool notFirst) {
+    if (notFirst)
+        filer->wrChar(',');
+    if (member.isNil()) {
+        filer->wrChar('$');
+        return;
+    }
+    filer->wrChar('(');
+    const Aggr::AggrInstanceCommon<T>* typed = member.tryInstance<T>();
+    bool first = true;
+    if (typed) {
+        for (const T& value : typed->getArray()) {
+            if (spf_detail::skippedOnWrite(value))
+                continue;
+            if (!first)
+                filer->wrChar(',');
+            filer->wrPrimitive(value);
+            first = false;
+        }
+    }
+    filer->wrChar(')');
+}
+
+/// ARRAY: every position from first to last; an unset REAL position (which has no form) is "$"
+/// with a diagnostic.
+template <class T>
+void wrAggrArray(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bool notFirst) {
+    if (notFirst)
+        filer->wrChar(',');
+    if (member.isNil()) {
+        filer->wrChar('$');
+        return;
+    }
+    filer->wrChar('(');
+    const Aggr::AggrInstanceCommon<T>* typed = member.tryInstance<T>();
+    if (typed) {
+        const KvArray<T>& values = typed->getArray();
+        for (int32_t i = 0; i < values.size(); ++i) {
+            if (i)
+                filer->wrChar(',');
+            if (spf_detail::unsetMember(values[i])) {
+                filer->diagnostic("unset ARRAY position written as $");
+                filer->wrChar('$');
+            } else {
+                filer->wrPrimitive(values[i]);
+            }
+        }
+    }
+    filer->wrChar(')');
+}
+
+/// SET (BAG): the members in the set's order; null and erased references are left out, members
+/// of another type are left out with a diagnostic.
+template <class T>
+void wrAggrUnordered(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bool notFirst) {
+    if (notFirst)
+        filer->wrChar(',');
+    if (member.isNil()) {
+        filer->wrChar('$');
+        return;
+    }
+    filer->wrChar('(');
+    const Aggr::AggrInstanceCommon<T>* typed = member.tryInstance<T>();
+    if (!typed && member.getMemberCount() > 0)
+        filer->diagnostic("SET members of another type left out");
+    bool first = true;
+    if (typed) {
+        for (const T& value : typed->getArray()) {
+            if (spf_detail::skippedOnWrite(value))
+                continue;
+            if (!first)
+                filer->wrChar(',');
+            filer->wrPrimitive(value);
+            first = false;
+        }
+    }
+    filer->wrChar(')');
+}
+
+/// LIST OF LIST: "$" for nil (optional or not), else "(" rows ")" with each row a flat LIST.
+template <class T>
+void wrAggrList2d(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bool notFirst) {
+    if (notFirst)
+        filer->wrChar(',');
+    if (member.isNil()) {
+        filer->wrChar('$');
+        return;
+    }
+    filer->wrChar('(');
+    const Aggr::AggrInstanceCommon<Aggr*>* rows = member.tryInstance<Aggr*>();
+    if (rows) {
+        bool first = true;
+        for (Aggr* row : rows->getArray()) {
+            if (!first)
+                filer->wrChar(',');
+            if (row)
+                wrAggrList<T>(filer, *row, false, false);
+            else
+                filer->wrChar('$');
+            first = false;
+        }
+    }
+    filer->wrChar(')');
+}
+
+} // namespace KvDAI

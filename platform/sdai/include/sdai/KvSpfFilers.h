@@ -1,0 +1,192 @@
+// The reading and writing filers of ISO 10303-21 physical files, the errors and problem reports
+// they share with the file reader and writer.
+#pragma once
+
+#include <BK_Root/KvAnsiString.h>
+#include <BK_Root/KvError.h>
+#include <sdai/KvSpfFilerBase.h>
+#include <sdai/sdaiExport.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class KvDbStub;
+
+namespace KvDAI {
+
+/// A malformed or unexpected token: code 464, the byte offset in the file, the parameter (1 for
+/// the first, 0 outside the parameters) and the message.
+class SDAI_EXPORT KvSpfError : public KvError {
+public:
+    KvSpfError(int64_t offset, int32_t attribute, const std::string& message);
+    ~KvSpfError() override;
+    int64_t offset() const { return m_offset; }
+    int32_t attribute() const { return m_attribute; }
+    const std::string& message() const { return m_message; }
+
+private:
+    int64_t m_offset;
+    int32_t m_attribute;
+    std::string m_message;
+};
+
+/// One problem of a read or write: the record's instance number (0 outside a record), line and
+/// column (1-based; 0 when unknown), the parameter (0 when not in one) and the message.
+struct SDAI_EXPORT KvSpfProblem {
+    bool error = false;
+    int32_t record = 0;
+    int64_t line = 0;
+    int64_t column = 0;
+    int32_t attribute = 0;
+    std::string message;
+};
+
+/// Where the filers put their warnings.
+class SDAI_EXPORT KvSpfSink {
+public:
+    virtual ~KvSpfSink();
+    /// A warning at a byte offset of the file (reading) or in the current record (writing,
+    /// offset -1).
+    virtual void warn(int64_t offset, int32_t attribute, const std::string& message) = 0;
+};
+
+/// Instance numbers to ids while a file is read: dense numbers in a vector, the rest in a map.
+class SDAI_EXPORT KvSpfIdIndex {
+public:
+    KvSpfIdIndex();
+    ~KvSpfIdIndex();
+    /// Prepares for numbers up to `maxNumber` among `count` records.
+    void reserve(int64_t maxNumber, int64_t count);
+    void put(int32_t number, KvDbStub* stub);
+    KvDbStub* get(int32_t number) const;
+
+private:
+    std::vector<KvDbStub*> m_dense;
+    struct Sparse;
+    Sparse* m_sparse;
+};
+
+/// Reads the parameters of one record from an in-memory file. Blanks and comments may stand
+/// between any two tokens. Every malformed or unexpected token throws KvSpfError; values that
+/// read with a change (a dangling reference, a value where "*" belongs, ...) are reported to the
+/// sink and reading goes on.
+class SDAI_EXPORT KvSpfReadFiler : public KvSpfFilerBase, public KvSpfReadHelper {
+public:
+    /// Nesting deeper than this inside a record is an error.
+    static constexpr int kMaxDepth = 64;
+
+    KvSpfReadFiler(std::string_view file, const KvSpfIdIndex* ids, KvSpfSink* sink);
+    ~KvSpfReadFiler() override;
+
+    /// Positions the filer on the parameters of a record: `begin` just after its "(", `end` at
+    /// its closing ")".
+    void setRecord(int64_t begin, int64_t end);
+    /// Throws unless only blanks stand before the record's closing ")".
+    void expectRecordEnd();
+    /// The current byte offset and parameter.
+    int64_t offset() const { return int64_t(m_p - m_file.data()); }
+    int32_t attribute() const { return m_attribute; }
+
+    bool isReading() const override;
+    [[noreturn]] void failRead(const char* message) override;
+    void diagnostic(const char* message) override;
+    KvSpfReadHelper* readHelper() override;
+    bool skipUntilRet(char c) override;
+
+    KvResult rdReference(KvDAIObjectId& id, bool notFirst) override;
+    KvResult rdKvAnsiString(KvAnsiString& text, bool optional, bool notFirst) override;
+    KvResult rdBinary(KvAnsiString& text, bool optional, bool notFirst) override;
+    KvResult rdDouble(double& value, bool optional, bool notFirst) override;
+    KvResult rdInt(int& value, bool optional, bool notFirst) override;
+    KvResult rdBoolean(Boolean& value, bool optional, bool notFirst) override;
+    KvResult rdLogical(Logical& value, bool optional, bool notFirst) override;
+    KvResult rdSelect(Select& value, bool optional, bool notFirst) override;
+    KvAnsiString rdEnumerationToStr(bool optional, bool notFirst) override;
+    KvResult rdLimitedString(char* buffer, int width, bool optional, bool notFirst) override;
+    KvResult rdDerive(bool notFirst) override;
+    bool skipUntil(char c) override;
+    KvResult rdPrimitive(int& value, bool notFirst) override;
+    KvResult rdPrimitive(double& value, bool notFirst) override;
+    KvResult rdPrimitive(KvDAIObjectId& value, bool notFirst) override;
+    KvResult rdPrimitive(KvAnsiString& value, bool notFirst) override;
+    KvResult rdPrimitive(Select& value, bool notFirst) override;
+
+    /// A warning at the current position.
+    void warn(const std::string& message);
+    /// Throws KvSpfError at the current position.
+    [[noreturn]] void fail(const std::string& message) const;
+
+private:
+    void blanks();
+    void separator(bool notFirst);
+    bool dollar();
+    void open();
+    void close();
+    int64_t integerToken(bool& isReal, double& real);
+    void stringToken(KvAnsiString& text);
+    void binaryToken(KvAnsiString& text);
+    void enumToken(KvAnsiString& text);
+    void referenceToken(KvDAIObjectId& id);
+    void selectValue(Select& value);
+    std::string describeNext() const;
+
+    std::string_view m_file;
+    const char* m_p = nullptr;
+    const char* m_end = nullptr;
+    const KvSpfIdIndex* m_ids;
+    KvSpfSink* m_sink;
+    int32_t m_depth = 0;
+    int32_t m_attribute = 1;
+};
+
+/// Writes the parameters of records into a byte buffer.
+class SDAI_EXPORT KvSpfWriteFiler : public KvSpfFilerBase {
+public:
+    explicit KvSpfWriteFiler(std::string& out, KvSpfSink* sink = nullptr);
+    ~KvSpfWriteFiler() override;
+
+    void diagnostic(const char* message) override;
+
+    void wrReference(const KvDAIObjectId& id, bool notFirst) override;
+    void wrKvAnsiString(const KvAnsiString& text, bool optional, bool notFirst) override;
+    void wrBinary(const KvAnsiString& text, bool optional, bool notFirst) override;
+    void wrDouble(double value, bool optional, bool notFirst) override;
+    void wrInt(int value, bool optional, bool notFirst) override;
+    void wrBoolean(const Boolean& value, bool optional, bool notFirst) override;
+    void wrLogical(Logical& value, bool optional, bool notFirst) override;
+    void wrSelect(const Select& value, bool optional, bool notFirst) override;
+    void wrEnumerationStr(const KvAnsiString& text, bool optional, bool notFirst) override;
+    void wrLimitedString(const char* buffer, int width, bool optional, bool notFirst) override;
+    void wrDerive(bool notFirst) override;
+    void wrChar(char c) override;
+    void wrPrimitive(const int& value) override;
+    void wrPrimitive(const double& value) override;
+    void wrPrimitive(const KvDAIObjectId& value) override;
+    void wrPrimitive(const KvAnsiString& value) override;
+    void wrPrimitive(const Select& value) override;
+
+    /// A diagnostic for the current record.
+    void warn(const std::string& message);
+
+private:
+    std::string& m_out;
+    KvSpfSink* m_sink;
+};
+
+/// The text forms the filers share.
+namespace KvSpfText {
+/// The shortest digits that read back to the same bits, always with a "."; false (and nothing
+/// appended) for NaN and infinities, which have no form.
+SDAI_EXPORT bool appendReal(std::string& out, double value);
+/// A quoted, escaped string ('' and \\ doubled, everything outside 0x20-0x7E as \X2\ or \X4\,
+/// bytes that are not UTF-8 as U+DC80+byte).
+SDAI_EXPORT void appendString(std::string& out, std::string_view text);
+/// Decodes the inside of a quoted string; false with a message for a bad escape. Warnings (an
+/// alphabet other than \PA\) go to `warning`.
+SDAI_EXPORT bool decodeString(std::string_view raw, std::string& out, std::string& message,
+                              std::string& warning);
+} // namespace KvSpfText
+
+} // namespace KvDAI

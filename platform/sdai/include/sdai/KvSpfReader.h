@@ -1,0 +1,86 @@
+// KvSpfReader and KvSpfWriter: ISO 10303-21 physical files into and out of a model.
+#pragma once
+
+#include <sdai/KvSpfFilers.h>
+#include <sdai/sdaiExport.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KvDAI {
+
+class InstanceFactory;
+class Model;
+
+/// What a read found: every problem in file order and the counts.
+struct SDAI_EXPORT KvSpfReadResult {
+    std::vector<KvSpfProblem> problems;
+    int32_t errors = 0;
+    int32_t warnings = 0;
+    /// Live instances in the model after the read.
+    int32_t instances = 0;
+    bool ok() const { return errors == 0; }
+};
+
+/// Reads a physical file into an empty read-write model in two passes: the records are scanned
+/// and their instances created under their numbers, then every record's parameters go through
+/// its instance's inFields; inverse attributes are linked last. A record that cannot be read as
+/// its entity is an error: its instance is removed and reading goes on with the next record. A
+/// value read with a change is a warning. Bad input never throws past read().
+class SDAI_EXPORT KvSpfReader {
+public:
+    struct Options {
+        /// Stop at the first error (the records read so far stay).
+        bool stopAtFirstError = false;
+    };
+
+    explicit KvSpfReader(InstanceFactory* factory);
+    KvSpfReader(InstanceFactory* factory, Options options);
+
+    /// False when an error was reported (the result holds them all).
+    bool read(std::string_view file, Model& model, KvSpfReadResult& result) const;
+    /// Reads the whole file first; an unreadable file is one error.
+    bool readFile(const std::string& path, Model& model, KvSpfReadResult& result) const;
+
+    /// Scans only the tokens of a buffer (the lexer alone, for measurements and fuzzing);
+    /// returns the number of tokens, or -1 at the first malformed one.
+    static int64_t countTokens(std::string_view file);
+
+private:
+    InstanceFactory* m_factory;
+    Options m_options;
+};
+
+/// Writes a model (access mode other than 0): the kept header (or one made from the options),
+/// every instance in ascending instance number on one line "#n=NAME(...);", then the trailer.
+/// The same model always gives the same bytes.
+class SDAI_EXPORT KvSpfWriter {
+public:
+    struct Options {
+        /// Used when the model keeps no header (or when ignoreKeptHeader is set).
+        std::string description = "ViewDefinition [CoordinationView]";
+        std::string name;
+        std::string timeStamp;
+        std::string author;
+        std::string organization;
+        bool ignoreKeptHeader = false;
+    };
+
+    KvSpfWriter();
+    explicit KvSpfWriter(Options options);
+
+    /// Appends the file to `out`; problems (values that have no form, instances that fail to
+    /// write) are added to `problems`. False when an instance could not be written.
+    bool write(const Model& model, std::string& out, std::vector<KvSpfProblem>& problems) const;
+    /// Writes through a temporary file in the same folder and a rename, so a failed write leaves
+    /// an existing file as it was. False (with a problem) when the file cannot be written.
+    bool writeFile(const Model& model, const std::string& path,
+                   std::vector<KvSpfProblem>& problems) const;
+
+private:
+    Options m_options;
+};
+
+} // namespace KvDAI

@@ -1,0 +1,643 @@
+// The reading filer: one record's parameters from an in-memory file.
+#include <sdai/KvSpfFilers.h>
+
+#include <sdai/DaiException.h>
+#include <sdai/KvDbStub.h>
+#include <sdai/Select.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+namespace KvDAI {
+
+KvSpfError::KvSpfError(int64_t offset, int32_t attribute, const std::string& message)
+    : KvError(KvResult(kDaiResultBadEnumText), KvString(), KvAnsiString(message).toKvString())
+    , m_offset(offset)
+    , m_attribute(attribute)
+    , m_message(message) {}
+KvSpfError::~KvSpfError() = default;
+
+KvSpfSink::~KvSpfSink() = default;
+
+struct KvSpfIdIndex::Sparse {
+    std::unordered_map<int32_t, KvDbStub*> map;
+};
+
+KvSpfIdIndex::KvSpfIdIndex()
+    : m_sparse(new Sparse) {}
+KvSpfIdIndex::~KvSpfIdIndex() {
+    delete m_sparse;
+}
+void KvSpfIdIndex::reserve(int64_t maxNumber, int64_t count) {
+    // Dense when the numbers are not much sparser than the records.
+    if (maxNumber < 4 * count + 1024)
+        m_dense.assign(size_t(maxNumber + 1), nullptr);
+}
+void KvSpfIdIndex::put(int32_t number, KvDbStub* stub) {
+    if (number >= 0 && size_t(number) < m_dense.size())
+        m_dense[size_t(number)] = stub;
+    else
+        m_sparse->map[number] = stub;
+}
+KvDbStub* KvSpfIdIndex::get(int32_t number) const {
+    if (number >= 0 && size_t(number) < m_dense.size())
+        return m_dense[size_t(number)];
+    auto it = m_sparse->map.find(number);
+    return it == m_sparse->map.end() ? nullptr : it->second;
+}
+
+namespace {
+
+inline bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool isNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '_';
+}
+
+} // namespace
+
+KvSpfReadFiler::KvSpfReadFiler(std::string_view file, const KvSpfIdIndex* ids, KvSpfSink* sink)
+    : m_file(file)
+    , m_p(file.data())
+    , m_end(file.data())
+    , m_ids(ids)
+    , m_sink(sink) {}
+KvSpfReadFiler::~KvSpfReadFiler() = default;
+
+void KvSpfReadFiler::setRecord(int64_t begin, int64_t end) {
+    m_p = m_file.data() + begin;
+    m_end = m_file.data() + end;
+    m_depth = 0;
+    m_attribute = 1;
+}
+
+bool KvSpfReadFiler::isReading() const {
+    return true;
+}
+KvSpfReadHelper* KvSpfReadFiler::readHelper() {
+    return this;
+}
+
+void KvSpfReadFiler::fail(const std::string& message) const {
+    throw KvSpfError(offset(), m_depth >= 0 ? m_attribute : 0, message);
+}
+void KvSpfReadFiler::failRead(const char* message) {
+    fail(message);
+}
+void KvSpfReadFiler::warn(const std::string& message) {
+    if (m_sink)
+        m_sink->warn(offset(), m_attribute, message);
+}
+void KvSpfReadFiler::diagnostic(const char* message) {
+    warn(message);
+}
+
+std::string KvSpfReadFiler::describeNext() const {
+    if (m_p >= m_end)
+        return "the end of the record";
+    const char c = *m_p;
+    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
+        return std::string("\"") + c + "\"";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "byte 0x%02X", static_cast<unsigned char>(c));
+    return buf;
+}
+
+void KvSpfReadFiler::blanks() {
+    for (;;) {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+        if (m_p + 1 < m_end && m_p[0] == '/' && m_p[1] == '*') {
+            const char* close = nullptr;
+            for (const char* q = m_p + 2; q + 1 < m_end; ++q) {
+                if (q[0] == '*' && q[1] == '/') {
+                    close = q;
+                    break;
+                }
+            }
+            if (!close)
+                fail("comment without its end");
+            m_p = close + 2;
+            continue;
+        }
+        return;
+    }
+}
+
+void KvSpfReadFiler::separator(bool notFirst) {
+    if (!notFirst)
+        return;
+    blanks();
+    if (m_p >= m_end || *m_p != ',')
+        fail("expected \",\", found " + describeNext());
+    ++m_p;
+    if (m_depth == 0)
+        ++m_attribute;
+}
+
+bool KvSpfReadFiler::dollar() {
+    blanks();
+    if (m_p < m_end && *m_p == '$') {
+        ++m_p;
+        return true;
+    }
+    return false;
+}
+
+void KvSpfReadFiler::open() {
+    blanks();
+    if (m_p >= m_end || *m_p != '(')
+        fail("expected \"(\", found " + describeNext());
+    ++m_p;
+    ++m_depth;
+}
+
+void KvSpfReadFiler::close() {
+    blanks();
+    if (m_p >= m_end || *m_p != ')')
+        fail("expected \")\", found " + describeNext());
+    ++m_p;
+    --m_depth;
+}
+
+bool KvSpfReadFiler::skipUntilRet(char c) {
+    blanks();
+    if (m_p < m_end && *m_p == c) {
+        ++m_p;
+        if (c == ')')
+            --m_depth;
+        else if (c == '(')
+            ++m_depth;
+        else if (c == ',' && m_depth == 0)
+            ++m_attribute;
+        return true;
+    }
+    return false;
+}
+
+bool KvSpfReadFiler::skipUntil(char c) {
+    return skipUntilRet(c);
+}
+
+void KvSpfReadFiler::expectRecordEnd() {
+    blanks();
+    if (m_p < m_end) {
+        if (*m_p == ',')
+            fail("more parameters than the entity has");
+        fail("expected the end of the parameters, found " + describeNext());
+    }
+}
+
+// An INTEGER or REAL token; isReal tells which (real then holds the value).
+int64_t KvSpfReadFiler::integerToken(bool& isReal, double& real) {
+    blanks();
+    const char* start = m_p;
+    const char* q = m_p;
+    if (q < m_end && (*q == '+' || *q == '-'))
+        ++q;
+    const char* digits = q;
+    while (q < m_end && isDigit(*q))
+        ++q;
+    if (q == digits)
+        fail("expected a number, found " + describeNext());
+    isReal = false;
+    if (q < m_end && *q == '.') {
+        isReal = true;
+        ++q;
+        while (q < m_end && isDigit(*q))
+            ++q;
+    }
+    if (q < m_end && (*q == 'E' || *q == 'e')) {
+        const char* e = q + 1;
+        if (e < m_end && (*e == '+' || *e == '-'))
+            ++e;
+        if (e < m_end && isDigit(*e)) {
+            isReal = true;
+            q = e;
+            while (q < m_end && isDigit(*q))
+                ++q;
+        } else {
+            m_p = q;
+            fail("malformed real exponent");
+        }
+    }
+    if (isReal) {
+        const char* from = (*start == '+') ? start + 1 : start;
+        const auto r = std::from_chars(from, q, real);
+        if (r.ec == std::errc::result_out_of_range) {
+            fail("real outside the double range");
+        }
+        if (r.ec != std::errc() || r.ptr != q)
+            fail("malformed real");
+        m_p = q;
+        return 0;
+    }
+    int64_t value = 0;
+    for (const char* d = digits; d < q; ++d) {
+        value = value * 10 + (*d - '0');
+        if (value > int64_t(1) << 40) {
+            m_p = start;
+            fail("integer outside 32 bits");
+        }
+    }
+    if (*start == '-')
+        value = -value;
+    m_p = q;
+    return value;
+}
+
+void KvSpfReadFiler::stringToken(KvAnsiString& text) {
+    blanks();
+    if (m_p >= m_end || *m_p != '\'')
+        fail("expected a string, found " + describeNext());
+    const char* start = m_p + 1;
+    const char* q = start;
+    bool plain = true;
+    for (;;) {
+        if (q >= m_end)
+            fail("string without its closing quote");
+        const char c = *q;
+        if (c == '\'') {
+            if (q + 1 < m_end && q[1] == '\'') {
+                plain = false;
+                q += 2;
+                continue;
+            }
+            break;
+        }
+        if (c == '\\')
+            plain = false;
+        ++q;
+    }
+    const std::string_view raw(start, size_t(q - start));
+    if (plain) {
+        text = KvAnsiString(std::string(raw));
+    } else {
+        std::string decoded, message, warning;
+        if (!KvSpfText::decodeString(raw, decoded, message, warning)) {
+            m_p = start;
+            fail(message);
+        }
+        if (!warning.empty())
+            warn(warning);
+        text = KvAnsiString(std::move(decoded));
+    }
+    m_p = q + 1;
+}
+
+void KvSpfReadFiler::binaryToken(KvAnsiString& text) {
+    blanks();
+    if (m_p >= m_end || *m_p != '"')
+        fail("expected a binary \"...\", found " + describeNext());
+    const char* start = m_p + 1;
+    const char* q = start;
+    while (q < m_end && *q != '"') {
+        const char c = *q;
+        const bool hex = isDigit(c) || (c >= 'A' && c <= 'F');
+        if (!hex || (q == start && c > '3')) {
+            m_p = q;
+            fail("bad binary digit");
+        }
+        ++q;
+    }
+    if (q >= m_end)
+        fail("binary without its closing quote");
+    if (q == start)
+        fail("empty binary");
+    text = KvAnsiString(std::string(start, size_t(q - start)));
+    m_p = q + 1;
+}
+
+void KvSpfReadFiler::enumToken(KvAnsiString& text) {
+    blanks();
+    if (m_p >= m_end || *m_p != '.')
+        fail("expected an enumeration item, found " + describeNext());
+    const char* start = m_p + 1;
+    const char* q = start;
+    while (q < m_end && isNameChar(*q))
+        ++q;
+    if (q == start || q >= m_end || *q != '.') {
+        m_p = q;
+        fail("malformed enumeration item");
+    }
+    text = KvAnsiString(std::string(start, size_t(q - start)));
+    m_p = q + 1;
+}
+
+void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
+    blanks();
+    if (m_p >= m_end || *m_p != '#')
+        fail("expected a reference, found " + describeNext());
+    const char* q = m_p + 1;
+    int64_t number = 0;
+    const char* digits = q;
+    while (q < m_end && isDigit(*q)) {
+        number = number * 10 + (*q - '0');
+        if (number > INT32_MAX)
+            fail("instance number outside 32 bits");
+        ++q;
+    }
+    if (q == digits)
+        fail("\"#\" without an instance number");
+    if (number == 0)
+        fail("instance number #0");
+    m_p = q;
+    KvDbStub* stub = m_ids ? m_ids->get(int32_t(number)) : nullptr;
+    if (!stub || stub->isErased()) {
+        warn("reference to missing instance #" + std::to_string(number));
+        id = KvDAIObjectId::kNull;
+        return;
+    }
+    id = KvDAIObjectId(stub);
+}
+
+KvResult KvSpfReadFiler::rdReference(KvDAIObjectId& id, bool notFirst) {
+    separator(notFirst);
+    if (dollar()) {
+        id = KvDAIObjectId::kNull;
+        return eOk;
+    }
+    referenceToken(id);
+    return eOk;
+}
+
+KvResult KvSpfReadFiler::rdKvAnsiString(KvAnsiString& text, bool, bool notFirst) {
+    separator(notFirst);
+    if (dollar()) {
+        text = KvAnsiString("\xFF");
+        return eOk;
+    }
+    stringToken(text);
+    return eOk;
+}
+
+KvResult KvSpfReadFiler::rdBinary(KvAnsiString& text, bool, bool notFirst) {
+    separator(notFirst);
+    if (dollar()) {
+        text = KvAnsiString("\xFF");
+        return eOk;
+    }
+    binaryToken(text);
+    return eOk;
+}
+
+KvResult KvSpfReadFiler::rdDouble(double& value, bool, bool notFirst) {
+    separator(notFirst);
+    if (dollar()) {
+        uint64_t bits = 0x7FF0000000000001ull;
+        std::memcpy(&value, &bits, sizeof value);
+        return eOk;
+    }
+    bool isReal = false;
+    double real = 0;
+    const int64_t integer = integerToken(isReal, real);
+    value = isReal ? real : double(integer);
+    return eOk;
+}
+
+KvResult KvSpfReadFiler::rdInt(int& value, bool, bool notFirst) {
+    separator(notFirst);
+    if (dollar()) {
+        value = 2147483647;
+        return eOk;
+    }
+    const char* start = m_p;
+    bool isReal = false;
+    double real = 0;
+    const int64_t integer = integerToken(isReal, real);
+    if (isReal) {
+        m_p = start;
+        fail("expected an integer, found a real");
+    }
+    if (integer > INT32_MAX || integer < INT32_MIN) {
+        m_p = start;
+        fail("integer outside 32 bits");
+    }
+    value = int(integer);
+    return eOk;
+}
+
+KvResult KvSpfReadFiler::rdBoolean(Boolean& value, bool, bool notFirst) {
+    separator(notFirst);
+    if (dollar()) {
+        value = Boolean(Boolean::kUnset);
+        return eOk;
+    }
+    const char* start = m_p;
+    KvAnsiString item;
+    enumToken(item);
+    if (item == "T")
+        value = Boolean(Boolean::kTrue);
+    else if (item == "F")
+        value = Boolean(Boolean::kFalse);
+    else {
+        m_p = start;
+        fail("expected .T. or .F., found ." + item.str() + ".");
+    }
+    return eOk;
+}
+
+KvResult KvSpfReadFiler::rdLogical(Logical& value, bool, bool notFirst) {
+    separator(notFirst);
+    if (dollar()) {
+        value = Logical(Logical::kUnset);
+        return eOk;
+    }
+    const char* start = m_p;
+    KvAnsiString item;
+    enumToken(item);
+    if (item == "T")
+        value = Logical(Logical::kTrue);
+    else if (item == "F")
+        value = Logical(Logical::kFalse);
+    else if (item == "U")
+        value = Logical(Logical::kUnknown);
+    else {
+        m_p = start;
+        fail("expected .T., .F. or .U., found ." + item.str() + ".");
+    }
+    return eOk;
+}
+
+KvAnsiString KvSpfReadFiler::rdEnumerationToStr(bool, bool notFirst) {
+    separator(notFirst);
+    if (dollar())
+        return KvAnsiString();
+    KvAnsiString item;
+    enumToken(item);
+    return item;
+}
+
+KvResult KvSpfReadFiler::rdLimitedString(char* buffer, int width, bool, bool notFirst) {
+    separator(notFirst);
+    if (dollar()) {
+        buffer[0] = '\xFF';
+        buffer[1] = '\0';
+        return eOk;
+    }
+    const char* start = m_p;
+    KvAnsiString text;
+    stringToken(text);
+    if (text.length() > width) {
+        m_p = start;
+        fail("text of " + std::to_string(text.length()) + " characters, longer than " +
+             std::to_string(width));
+    }
+    std::memset(buffer, 0, size_t(width) + 1);
+    std::memcpy(buffer, text.c_str(), size_t(text.length()));
+    return eOk;
+}
+
+KvResult KvSpfReadFiler::rdDerive(bool notFirst) {
+    separator(notFirst);
+    blanks();
+    if (m_p < m_end && *m_p == '*') {
+        ++m_p;
+        return eOk;
+    }
+    // A value where "*" belongs: passed over (one whole parameter) and reported.
+    const char* start = m_p;
+    int depth = 0;
+    while (m_p < m_end) {
+        const char c = *m_p;
+        if (c == '\'' || c == '"') {
+            const char* q = m_p + 1;
+            while (q < m_end && *q != c)
+                ++q;
+            if (q >= m_end)
+                fail("string without its closing quote");
+            m_p = q + 1;
+            if (c == '\'' && m_p < m_end && *m_p == '\'')
+                continue;
+            continue;
+        }
+        if (c == '(')
+            ++depth;
+        else if (c == ')') {
+            if (depth == 0)
+                break;
+            --depth;
+        } else if (c == ',' && depth == 0)
+            break;
+        ++m_p;
+    }
+    if (m_p == start)
+        fail("expected \"*\", found " + describeNext());
+    warn("value where \"*\" belongs skipped");
+    return eOk;
+}
+
+void KvSpfReadFiler::selectValue(Select& value) {
+    blanks();
+    if (m_p < m_end && *m_p == '$') {
+        ++m_p;
+        value.nullify();
+        return;
+    }
+    if (m_p < m_end && *m_p == '#') {
+        KvDAIObjectId id;
+        referenceToken(id);
+        if (id.isNull()) {
+            value.nullify();
+            return;
+        }
+        if (!value.setHandle(id))
+            warn("instance #" + std::to_string(id.stub()->instanceNumber()) +
+                 " is none of the select's alternatives");
+        return;
+    }
+    const char* start = m_p;
+    const char* q = m_p;
+    while (q < m_end && isNameChar(*q))
+        ++q;
+    if (q == start)
+        fail("expected a select value, found " + describeNext());
+    KvAnsiString name(std::string(start, size_t(q - start)));
+    name.makeLower();
+    m_p = q;
+    if (!value.underlyingTypeName(name)) {
+        m_p = start;
+        fail("type " + std::string(start, size_t(q - start)) +
+             " is none of the select's alternatives");
+    }
+    open();
+    switch (value.valueKind()) {
+    case kSelectInt32: {
+        int v = 0;
+        rdPrimitive(v, false);
+        value.setInt32(v);
+        break;
+    }
+    case kSelectDouble: {
+        double v = 0;
+        bool isReal = false;
+        const int64_t integer = integerToken(isReal, v);
+        value.setDouble(isReal ? v : double(integer));
+        break;
+    }
+    case kSelectBoolean: {
+        Boolean v;
+        rdBoolean(v, false, false);
+        value.setBoolean(v);
+        break;
+    }
+    case kSelectLogical: {
+        Logical v;
+        rdLogical(v, false, false);
+        value.setLogical(v);
+        break;
+    }
+    case kSelectString: {
+        KvAnsiString v;
+        if (name == "ifcbinary")
+            binaryToken(v);
+        else
+            stringToken(v);
+        value.setString(v);
+        break;
+    }
+    case kSelectAggr:
+    case kSelectEnum: {
+        const KvResult r = value.readTyped(name, this);
+        if (r == KvResult(kDaiResultBadEnumText)) {
+            warn("unknown enumeration item in " + std::string(start, size_t(q - start)));
+            value.nullify();
+        } else if (r != eOk) {
+            fail("value of " + std::string(start, size_t(q - start)) + " cannot be read");
+        }
+        break;
+    }
+    default:
+        fail("type " + std::string(start, size_t(q - start)) + " takes no typed value");
+    }
+    close();
+}
+
+KvResult KvSpfReadFiler::rdSelect(Select& value, bool, bool notFirst) {
+    separator(notFirst);
+    selectValue(value);
+    return eOk;
+}
+
+KvResult KvSpfReadFiler::rdPrimitive(int& value, bool notFirst) {
+    return rdInt(value, false, notFirst);
+}
+KvResult KvSpfReadFiler::rdPrimitive(double& value, bool notFirst) {
+    return rdDouble(value, false, notFirst);
+}
+KvResult KvSpfReadFiler::rdPrimitive(KvDAIObjectId& value, bool notFirst) {
+    return rdReference(value, notFirst);
+}
+KvResult KvSpfReadFiler::rdPrimitive(KvAnsiString& value, bool notFirst) {
+    return rdKvAnsiString(value, false, notFirst);
+}
+KvResult KvSpfReadFiler::rdPrimitive(Select& value, bool notFirst) {
+    separator(notFirst);
+    selectValue(value);
+    return eOk;
+}
+
+} // namespace KvDAI

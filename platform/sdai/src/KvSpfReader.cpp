@@ -1,0 +1,713 @@
+// The physical-file reader: header, record scan (pass 1), field transfer (pass 2), inverses.
+#include <sdai/KvSpfReader.h>
+
+#include <sdai/ApplicationInstance.h>
+#include <sdai/DaiException.h>
+#include <sdai/Entity.h>
+#include <sdai/InstanceFactory.h>
+#include <sdai/KvDbStub.h>
+#include <sdai/Model.h>
+#include <sdai/Schema.h>
+
+#include <BK_Root/KvSmartPtr.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <new>
+
+namespace KvDAI {
+
+namespace {
+
+constexpr int kMaxDepth = KvSpfReadFiler::kMaxDepth;
+
+inline bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool isNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '_';
+}
+
+struct Record {
+    int64_t start;       // the "#"
+    int64_t paramsBegin; // after the "("
+    int64_t paramsEnd;   // at the closing ")"
+    int64_t nameBegin;
+    int32_t nameLength;
+    int32_t number;
+    KvDbStub* stub;
+};
+
+// Bytes the body scan stops at.
+struct SpecialTable {
+    bool t[256] = {};
+    SpecialTable() {
+        for (unsigned char c : {'\'', '"', '/', '(', ')', ';', '#'})
+            t[c] = true;
+    }
+};
+const SpecialTable kSpecial;
+
+// The state of one read: the file, the problems and where the current record is.
+class Scan : public KvSpfSink {
+public:
+    Scan(std::string_view file, KvSpfReadResult& result, bool stopAtFirstError)
+        : m_file(file)
+        , m_n(int64_t(file.size()))
+        , m_result(result)
+        , m_stop(stopAtFirstError) {}
+
+    std::string_view m_file;
+    int64_t m_n;
+    int64_t m_p = 0;
+    KvSpfReadResult& m_result;
+    bool m_stop;
+    bool m_stopped = false;
+    int32_t m_record = 0;
+    std::vector<int64_t> m_lines; // offsets of the line feeds, made on first need
+
+    char at(int64_t i) const { return m_file[size_t(i)]; }
+
+    void position(int64_t offset, int64_t& line, int64_t& column) {
+        if (m_lines.empty()) {
+            m_lines.push_back(-1);
+            const char* base = m_file.data();
+            const char* q = base;
+            const char* end = base + m_n;
+            while ((q = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q))))) {
+                m_lines.push_back(int64_t(q - base));
+                ++q;
+            }
+        }
+        offset = std::clamp<int64_t>(offset, 0, m_n);
+        const auto it = std::lower_bound(m_lines.begin(), m_lines.end(), offset);
+        const int64_t index = int64_t(it - m_lines.begin()) - 1; // line feeds before offset
+        line = index + 1;
+        column = offset - m_lines[size_t(index)];
+    }
+
+    void problem(bool error, int64_t offset, int32_t attribute, const std::string& message) {
+        KvSpfProblem p;
+        p.error = error;
+        p.record = m_record;
+        position(offset, p.line, p.column);
+        p.attribute = attribute;
+        p.message = message;
+        m_result.problems.push_back(std::move(p));
+        if (error) {
+            ++m_result.errors;
+            if (m_stop)
+                m_stopped = true;
+        } else {
+            ++m_result.warnings;
+        }
+    }
+    void error(int64_t offset, const std::string& message, int32_t attribute = 0) {
+        problem(true, offset, attribute, message);
+    }
+    void warn(int64_t offset, int32_t attribute, const std::string& message) override {
+        problem(false, offset, attribute, message);
+    }
+
+    // Blanks and comments; false at an unterminated comment (reported, position at the end).
+    bool blanks() {
+        for (;;) {
+            while (m_p < m_n) {
+                const char c = at(m_p);
+                if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+                    break;
+                ++m_p;
+            }
+            if (m_p + 1 < m_n && at(m_p) == '/' && at(m_p + 1) == '*') {
+                const size_t close = m_file.find("*/", size_t(m_p + 2));
+                if (close == std::string_view::npos) {
+                    error(m_p, "comment without its end");
+                    m_p = m_n;
+                    return false;
+                }
+                m_p = int64_t(close) + 2;
+                continue;
+            }
+            return true;
+        }
+    }
+
+    bool keyword(const char* word) {
+        const size_t len = std::strlen(word);
+        if (m_file.compare(size_t(m_p), len, word) != 0)
+            return false;
+        if (m_p + int64_t(len) < m_n && isNameChar(at(m_p + int64_t(len))) && word[len - 1] != '-')
+            return false;
+        m_p += int64_t(len);
+        return true;
+    }
+
+    bool semicolon() {
+        blanks();
+        if (m_p < m_n && at(m_p) == ';') {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+
+    std::string found() const {
+        if (m_p >= m_n)
+            return "the end of the file";
+        const unsigned char c = static_cast<unsigned char>(at(m_p));
+        if (c >= 0x20 && c < 0x7F)
+            return std::string("\"") + char(c) + "\"";
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "byte 0x%02X", c);
+        return buf;
+    }
+
+    // "#digits blanks =" at i: the start of a record.
+    bool recordStartAt(int64_t i) const {
+        if (at(i) != '#')
+            return false;
+        int64_t q = i + 1;
+        if (q >= m_n || !isDigit(at(q)))
+            return false;
+        while (q < m_n && isDigit(at(q)))
+            ++q;
+        while (q < m_n && (at(q) == ' ' || at(q) == '\t' || at(q) == '\r' || at(q) == '\n'))
+            ++q;
+        return q < m_n && at(q) == '=';
+    }
+
+    enum class Body { Ok, Truncated, Broken, End };
+
+    // The parameter list from its "(" at m_p to the matching ")" and the ";" after it. Tracks
+    // strings, comments and nesting with a counter only. On Ok, close holds the offset of the
+    // matching ")". Truncated: a new record starts inside (m_p at its "#"); Broken: reported,
+    // m_p after the ";" that ended it; End: the end of the file came first (reported).
+    Body body(int64_t& close, const char* what) {
+        int depth = 0;
+        bool deep = false;
+        const char* data = m_file.data();
+        while (m_p < m_n) {
+            while (m_p < m_n && !kSpecial.t[static_cast<unsigned char>(data[m_p])])
+                ++m_p;
+            if (m_p >= m_n)
+                break;
+            const char c = data[m_p];
+            switch (c) {
+            case '\'':
+            case '"': {
+                const int64_t start = m_p;
+                ++m_p;
+                for (;;) {
+                    const void* q = std::memchr(data + m_p, c, size_t(m_n - m_p));
+                    if (!q) {
+                        error(start, c == '\'' ? "string without its closing quote"
+                                               : "binary without its closing quote");
+                        m_p = m_n;
+                        return Body::End;
+                    }
+                    m_p = int64_t(static_cast<const char*>(q) - data) + 1;
+                    if (c == '\'' && m_p < m_n && data[m_p] == '\'') {
+                        ++m_p;
+                        continue;
+                    }
+                    break;
+                }
+                continue;
+            }
+            case '/':
+                if (m_p + 1 < m_n && data[m_p + 1] == '*') {
+                    const size_t end = m_file.find("*/", size_t(m_p + 2));
+                    if (end == std::string_view::npos) {
+                        error(m_p, "comment without its end");
+                        m_p = m_n;
+                        return Body::End;
+                    }
+                    m_p = int64_t(end) + 2;
+                    continue;
+                }
+                break;
+            case '(':
+                if (++depth > kMaxDepth && !deep) {
+                    deep = true;
+                    error(m_p, "nesting deeper than " + std::to_string(kMaxDepth));
+                }
+                break;
+            case ')':
+                if (--depth == 0) {
+                    close = m_p;
+                    ++m_p;
+                    if (semicolon())
+                        return deep ? Body::Broken : Body::Ok;
+                    error(m_p,
+                          std::string("expected \";\" after the ") + what + ", found " + found());
+                    return resync();
+                }
+                break;
+            case ';':
+                error(m_p, std::string(what) + " ends before its parameters do");
+                ++m_p;
+                return Body::Broken;
+            case '#':
+                if (recordStartAt(m_p)) {
+                    error(m_p, std::string(what) + " is not complete");
+                    return Body::Truncated;
+                }
+                break;
+            }
+            ++m_p;
+        }
+        error(m_n, std::string(what) + " is not complete at the end of the file");
+        return Body::End;
+    }
+
+    // After an error: on to the next ";" outside strings or the next record start.
+    Body resync() {
+        const char* data = m_file.data();
+        while (m_p < m_n) {
+            const char c = data[m_p];
+            if (c == '\'' || c == '"') {
+                const void* q = std::memchr(data + m_p + 1, c, size_t(m_n - m_p - 1));
+                m_p = q ? int64_t(static_cast<const char*>(q) - data) + 1 : m_n;
+                continue;
+            }
+            if (c == ';') {
+                ++m_p;
+                return Body::Broken;
+            }
+            if (c == '#' && recordStartAt(m_p))
+                return Body::Truncated;
+            ++m_p;
+        }
+        return Body::End;
+    }
+};
+
+bool equalsNoCase(std::string_view a, const char* b) {
+    const size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = a[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != b[i])
+            return false;
+    }
+    return true;
+}
+
+// The strings of a FILE_SCHEMA parameter list (raw, escapes not decoded).
+std::vector<std::string> schemaNames(std::string_view params) {
+    std::vector<std::string> names;
+    size_t i = 0;
+    while (i < params.size()) {
+        if (params[i] == '\'') {
+            std::string s;
+            ++i;
+            while (i < params.size()) {
+                if (params[i] == '\'') {
+                    if (i + 1 < params.size() && params[i + 1] == '\'') {
+                        s += '\'';
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                s += params[i++];
+            }
+            names.push_back(s);
+        }
+        ++i;
+    }
+    return names;
+}
+
+// The header section; false when reading cannot go on (reported).
+bool readHeader(Scan& s, std::vector<std::string>& kept) {
+    s.blanks();
+    if (!s.keyword("ISO-10303-21") || !s.semicolon()) {
+        s.error(s.m_p, "not an ISO 10303-21 file: \"ISO-10303-21;\" expected, found " + s.found());
+        return false;
+    }
+    s.blanks();
+    if (!s.keyword("HEADER") || !s.semicolon()) {
+        s.error(s.m_p, "\"HEADER;\" expected, found " + s.found());
+        return false;
+    }
+    bool schemaSeen = false;
+    for (;;) {
+        if (!s.blanks())
+            return false;
+        if (s.m_p >= s.m_n) {
+            s.error(s.m_p, "header without its ENDSEC");
+            return false;
+        }
+        if (s.keyword("ENDSEC")) {
+            if (!s.semicolon()) {
+                s.error(s.m_p, "\";\" expected after ENDSEC, found " + s.found());
+                return false;
+            }
+            break;
+        }
+        const int64_t start = s.m_p;
+        while (s.m_p < s.m_n && isNameChar(s.at(s.m_p)))
+            ++s.m_p;
+        const std::string_view name = s.m_file.substr(size_t(start), size_t(s.m_p - start));
+        s.blanks();
+        if (name.empty() || s.m_p >= s.m_n || s.at(s.m_p) != '(') {
+            s.error(s.m_p, "header record expected, found " + s.found());
+            return false;
+        }
+        const int64_t open = s.m_p;
+        int64_t close = 0;
+        const Scan::Body b = s.body(close, "header record");
+        if (b != Scan::Body::Ok)
+            return false;
+        kept.emplace_back(s.m_file.substr(size_t(start), size_t(s.m_p - start)));
+        if (equalsNoCase(name, "FILE_SCHEMA")) {
+            schemaSeen = true;
+            const std::vector<std::string> names =
+                schemaNames(s.m_file.substr(size_t(open + 1), size_t(close - open - 1)));
+            bool ifc4x2 = false;
+            for (const std::string& n : names)
+                ifc4x2 = ifc4x2 || equalsNoCase(n, "IFC4X2");
+            if (!ifc4x2) {
+                std::string list;
+                for (const std::string& n : names)
+                    list += (list.empty() ? "" : ", ") + n;
+                s.error(start, "file schema " + (list.empty() ? std::string("(none)") : list) +
+                                   " is not IFC4X2");
+                return false;
+            }
+        }
+    }
+    if (!schemaSeen) {
+        s.error(s.m_p, "header without FILE_SCHEMA");
+        return false;
+    }
+    s.blanks();
+    if (!s.keyword("DATA")) {
+        s.error(s.m_p, "\"DATA;\" expected, found " + s.found());
+        return false;
+    }
+    s.blanks();
+    if (s.m_p < s.m_n && s.at(s.m_p) == '(') {
+        int64_t close = 0;
+        if (s.body(close, "DATA section parameters") != Scan::Body::Ok)
+            return false;
+        return true;
+    }
+    if (!s.semicolon()) {
+        s.error(s.m_p, "\";\" expected after DATA, found " + s.found());
+        return false;
+    }
+    return true;
+}
+
+// Pass 1: the records of the DATA section.
+void scanRecords(Scan& s, std::vector<Record>& records) {
+    for (;;) {
+        if (s.m_stopped)
+            return;
+        s.m_record = 0;
+        if (!s.blanks())
+            return;
+        if (s.m_p >= s.m_n) {
+            s.error(s.m_p, "DATA section without its ENDSEC");
+            return;
+        }
+        if (s.keyword("ENDSEC")) {
+            if (!s.semicolon())
+                s.warn(s.m_p, 0, "\";\" expected after ENDSEC");
+            s.blanks();
+            if (s.keyword("DATA")) { // a further DATA section
+                s.blanks();
+                if (s.m_p < s.m_n && s.at(s.m_p) == '(') {
+                    int64_t close = 0;
+                    if (s.body(close, "DATA section parameters") != Scan::Body::Ok)
+                        return;
+                } else if (!s.semicolon()) {
+                    s.error(s.m_p, "\";\" expected after DATA");
+                    return;
+                }
+                continue;
+            }
+            if (!s.keyword("END-ISO-10303-21") || !s.semicolon())
+                s.warn(s.m_p, 0, "\"END-ISO-10303-21;\" expected, found " + s.found());
+            return;
+        }
+        const int64_t start = s.m_p;
+        if (s.at(s.m_p) != '#') {
+            s.error(s.m_p, "record \"#n=\" expected, found " + s.found());
+            if (s.resync() == Scan::Body::End)
+                return;
+            continue;
+        }
+        ++s.m_p;
+        int64_t number = 0;
+        const int64_t digits = s.m_p;
+        bool tooLong = false;
+        while (s.m_p < s.m_n && isDigit(s.at(s.m_p))) {
+            number = number * 10 + (s.at(s.m_p) - '0');
+            if (number > INT32_MAX) {
+                tooLong = true;
+                number = INT32_MAX;
+            }
+            ++s.m_p;
+        }
+        if (s.m_p == digits || tooLong || number == 0) {
+            s.error(start, s.m_p == digits ? "\"#\" without an instance number"
+                                           : (tooLong ? "instance number outside 32 bits"
+                                                      : "instance number #0"));
+            if (s.resync() == Scan::Body::End)
+                return;
+            continue;
+        }
+        s.m_record = int32_t(number);
+        s.blanks();
+        if (s.m_p >= s.m_n || s.at(s.m_p) != '=') {
+            s.error(s.m_p,
+                    "\"=\" expected after #" + std::to_string(number) + ", found " + s.found());
+            if (s.resync() == Scan::Body::End)
+                return;
+            continue;
+        }
+        ++s.m_p;
+        s.blanks();
+        int64_t close = 0;
+        if (s.m_p < s.m_n && s.at(s.m_p) == '(') {
+            s.error(s.m_p, "complex (multi-leaf) instances are not read");
+            const Scan::Body b = s.body(close, "record");
+            if (b == Scan::Body::End)
+                return;
+            continue;
+        }
+        const int64_t nameBegin = s.m_p;
+        while (s.m_p < s.m_n && isNameChar(s.at(s.m_p)))
+            ++s.m_p;
+        const int64_t nameEnd = s.m_p;
+        s.blanks();
+        if (nameEnd == nameBegin || s.m_p >= s.m_n || s.at(s.m_p) != '(') {
+            s.error(s.m_p, "entity name and \"(\" expected, found " + s.found());
+            if (s.resync() == Scan::Body::End)
+                return;
+            continue;
+        }
+        const int64_t paramsBegin = s.m_p + 1;
+        const Scan::Body b = s.body(close, "record");
+        if (b == Scan::Body::Ok)
+            records.push_back({start, paramsBegin, close, nameBegin, int32_t(nameEnd - nameBegin),
+                               int32_t(number), nullptr});
+        else if (b == Scan::Body::End)
+            return;
+    }
+}
+
+} // namespace
+
+KvSpfReader::KvSpfReader(InstanceFactory* factory)
+    : m_factory(factory) {}
+KvSpfReader::KvSpfReader(InstanceFactory* factory, Options options)
+    : m_factory(factory)
+    , m_options(options) {}
+
+bool KvSpfReader::readFile(const std::string& path, Model& model, KvSpfReadResult& result) const {
+    std::ifstream in(path, std::ios::binary);
+    std::string data;
+    if (in) {
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        in.seekg(0, std::ios::beg);
+        if (size >= 0) {
+            data.resize(size_t(size));
+            in.read(data.data(), size);
+        }
+    }
+    if (!in) {
+        KvSpfProblem p;
+        p.error = true;
+        p.message = "cannot read " + path;
+        result.problems.push_back(p);
+        ++result.errors;
+        return false;
+    }
+    return read(data, model, result);
+}
+
+bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& result) const {
+    Scan s(file, result, m_options.stopAtFirstError);
+    try {
+        if (model.numEntityInstances() > 0) {
+            s.error(0, "the model already holds instances");
+            return false;
+        }
+        if (!m_factory) {
+            s.error(0, "no instance factory");
+            return false;
+        }
+        std::vector<std::string> header;
+        if (!readHeader(s, header)) {
+            result.instances = model.numEntityInstances();
+            return false;
+        }
+        model.setHeaderRecords(header);
+        std::vector<Record> records;
+        records.reserve(file.size() / 64);
+        scanRecords(s, records);
+
+        // Instances under their numbers.
+        int64_t maxNumber = 0;
+        for (const Record& r : records)
+            maxNumber = std::max<int64_t>(maxNumber, r.number);
+        KvSpfIdIndex ids;
+        ids.reserve(maxNumber, int64_t(records.size()));
+        const Schema* schema = model.underlyingSchema().get();
+        char name[128];
+        for (Record& r : records) {
+            if (s.m_stopped)
+                break;
+            s.m_record = r.number;
+            if (ids.get(r.number)) {
+                s.error(r.start, "duplicate instance number #" + std::to_string(r.number));
+                continue;
+            }
+            const std::string_view upper = file.substr(size_t(r.nameBegin), size_t(r.nameLength));
+            if (r.nameLength >= int32_t(sizeof name)) {
+                s.error(r.nameBegin, "unknown entity " + std::string(upper.substr(0, 64)) + "...");
+                continue;
+            }
+            for (int32_t i = 0; i < r.nameLength; ++i) {
+                const char c = upper[size_t(i)];
+                name[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+            }
+            name[r.nameLength] = '\0';
+            KvSmartPtr<ApplicationInstance> instance = m_factory->createEntityInstance(name);
+            if (!instance) {
+                const Entity* entity = schema ? schema->findEntity(KvAnsiString(name)) : nullptr;
+                s.error(r.nameBegin, std::string(entity ? "abstract entity " : "unknown entity ") +
+                                         std::string(upper));
+                continue;
+            }
+            const KvDAIObjectId id = model.appendEntityInstance(instance, r.number);
+            r.stub = id.stub();
+            ids.put(r.number, r.stub);
+        }
+
+        // Pass 2: the parameters.
+        KvSpfReadFiler filer(file, &ids, &s);
+        for (const Record& r : records) {
+            if (s.m_stopped)
+                break;
+            if (!r.stub || r.stub->isErased())
+                continue;
+            s.m_record = r.number;
+            ApplicationInstance* instance = r.stub->object();
+            filer.setRecord(r.paramsBegin, r.paramsEnd);
+            bool failed = false;
+            bool fatal = false;
+            try {
+                instance->inFields(&filer);
+                filer.expectRecordEnd();
+            } catch (const KvSpfError& e) {
+                s.error(e.offset(), e.message(), e.attribute());
+                failed = true;
+            } catch (const DaiException& e) {
+                const uint32_t code = e.daiCode();
+                s.error(filer.offset(),
+                        std::to_string(code) + " " + e.text().str() +
+                            (e.location().isEmpty() ? "" : " (" + e.location().str() + ")"),
+                        filer.attribute());
+                failed = true;
+                fatal = code == kDaiAccessNotReadWrite || code == kDaiAccessNotDefined;
+            } catch (const KvError& e) {
+                s.error(filer.offset(), e.what(), filer.attribute());
+                failed = true;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                s.error(filer.offset(), e.what(), filer.attribute());
+                failed = true;
+            }
+            if (failed)
+                model.removeEntityInstance(KvDAIObjectId(r.stub));
+            if (fatal)
+                break;
+        }
+
+        // Inverse attributes, once every record is read.
+        s.m_record = 0;
+        for (const Record& r : records) {
+            if (!r.stub || r.stub->isErased())
+                continue;
+            try {
+                r.stub->object()->setInverseCounterParts();
+            } catch (const std::exception& e) {
+                s.m_record = r.number;
+                s.error(r.start, std::string("inverse attributes: ") + e.what());
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        s.m_record = 0;
+        s.error(s.m_p, "out of memory");
+    }
+    result.instances = model.numEntityInstances();
+    return result.errors == 0;
+}
+
+int64_t KvSpfReader::countTokens(std::string_view file) {
+    int64_t tokens = 0;
+    const char* p = file.data();
+    const char* end = p + file.size();
+    while (p < end) {
+        const char c = *p;
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            ++p;
+            continue;
+        }
+        ++tokens;
+        if (c == '/' && p + 1 < end && p[1] == '*') {
+            --tokens;
+            const char* q = p + 2;
+            while (q + 1 < end && !(q[0] == '*' && q[1] == '/'))
+                ++q;
+            if (q + 1 >= end)
+                return -1;
+            p = q + 2;
+        } else if (c == '\'' || c == '"') {
+            const char* q = p + 1;
+            for (;;) {
+                q = static_cast<const char*>(std::memchr(q, c, size_t(end - q)));
+                if (!q)
+                    return -1;
+                ++q;
+                if (c == '\'' && q < end && *q == '\'') {
+                    ++q;
+                    continue;
+                }
+                break;
+            }
+            p = q;
+        } else if (c == '#' || isNameChar(c) || c == '-' || c == '+' || c == '.') {
+            const char* q = p + 1;
+            if (c == '.') { // .ENUM.
+                while (q < end && isNameChar(*q))
+                    ++q;
+                if (q < end && *q == '.')
+                    ++q;
+            } else {
+                while (q < end && (isNameChar(*q) || *q == '.' || *q == '-' || *q == '+'))
+                    ++q;
+            }
+            p = q;
+        } else if (c == '(' || c == ')' || c == ',' || c == ';' || c == '=' || c == '$' ||
+                   c == '*') {
+            ++p;
+        } else {
+            return -1;
+        }
+    }
+    return tokens;
+}
+
+} // namespace KvDAI

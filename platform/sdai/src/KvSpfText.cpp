@@ -1,0 +1,293 @@
+// Text forms of physical files: reals, strings and their escapes.
+#include <sdai/KvSpfFilers.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace KvDAI {
+namespace KvSpfText {
+
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// One UTF-8 sequence at s (n bytes left): its code point and length, or length 0 when the
+// bytes are not valid UTF-8 (overlong forms, surrogates and values above U+10FFFF included).
+int decodeUtf8(const unsigned char* s, size_t n, uint32_t& cp) {
+    const unsigned char c = s[0];
+    int len;
+    uint32_t min;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if ((c & 0xE0) == 0xC0) {
+        len = 2, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4, cp = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (size_t(len) > n)
+        return 0;
+    for (int i = 1; i < len; ++i) {
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (s[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+void appendHex(std::string& out, uint32_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i)
+        out += kHex[(value >> (4 * i)) & 0xF];
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool readHex(std::string_view raw, size_t at, int digits, uint32_t& value) {
+    if (at + size_t(digits) > raw.size())
+        return false;
+    value = 0;
+    for (int i = 0; i < digits; ++i) {
+        const int h = hexValue(raw[at + size_t(i)]);
+        if (h < 0)
+            return false;
+        value = (value << 4) | uint32_t(h);
+    }
+    return true;
+}
+
+} // namespace
+
+bool appendReal(std::string& out, double value) {
+    if (std::isnan(value) || std::isinf(value))
+        return false;
+    if (value == 0) {
+        out += std::signbit(value) ? "-0." : "0.";
+        return true;
+    }
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    // buf holds [-]d[.ddd]e±XX
+    const char* p = buf;
+    const char* end = r.ptr;
+    if (*p == '-') {
+        out += '-';
+        ++p;
+    }
+    char digits[24];
+    int n = 0;
+    while (p < end && *p != 'e') {
+        if (*p != '.')
+            digits[n++] = *p;
+        ++p;
+    }
+    int exponent = 0;
+    if (p < end)
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-5 && magnitude < 1e16) {
+        if (exponent >= 0) {
+            for (int i = 0; i <= exponent; ++i)
+                out += i < n ? digits[i] : '0';
+            out += '.';
+            for (int i = exponent + 1; i < n; ++i)
+                out += digits[i];
+        } else {
+            out += "0.";
+            for (int i = 0; i < -exponent - 1; ++i)
+                out += '0';
+            out.append(digits, size_t(n));
+        }
+        return true;
+    }
+    out += digits[0];
+    out += '.';
+    out.append(digits + 1, size_t(n - 1));
+    out += 'E';
+    if (exponent < 0) {
+        out += '-';
+        exponent = -exponent;
+    }
+    if (exponent < 10)
+        out += '0';
+    out += std::to_string(exponent);
+    return true;
+}
+
+void appendString(std::string& out, std::string_view text) {
+    out += '\'';
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c >= 0x20 && c <= 0x7E) {
+            if (c == '\'' || c == '\\')
+                out += char(c);
+            out += char(c);
+            ++i;
+            continue;
+        }
+        // A run of characters outside the plain range: \X2\ for the BMP (and the bytes that are
+        // not UTF-8, as U+DC80+byte), \X4\ for the others.
+        bool wide = false;
+        bool open = false;
+        while (i < n && !(s[i] >= 0x20 && s[i] <= 0x7E)) {
+            uint32_t cp = 0;
+            int len = decodeUtf8(s + i, n - i, cp);
+            if (len == 0) {
+                cp = 0xDC00 + s[i];
+                len = 1;
+            }
+            const bool needWide = cp > 0xFFFF;
+            if (!open || needWide != wide) {
+                if (open)
+                    out += "\\X0\\";
+                out += needWide ? "\\X4\\" : "\\X2\\";
+                open = true;
+                wide = needWide;
+            }
+            appendHex(out, cp, wide ? 8 : 4);
+            i += size_t(len);
+        }
+        out += "\\X0\\";
+    }
+    out += '\'';
+}
+
+bool decodeString(std::string_view raw, std::string& out, std::string& message,
+                  std::string& warning) {
+    out.clear();
+    out.reserve(raw.size());
+    size_t i = 0;
+    const size_t n = raw.size();
+    while (i < n) {
+        const char c = raw[i];
+        if (c == '\'') { // a doubled apostrophe (the lexer allows no other)
+            out += '\'';
+            i += 2;
+            continue;
+        }
+        if (c != '\\') {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 < n && raw[i + 1] == '\\') {
+            out += '\\';
+            i += 2;
+            continue;
+        }
+        if (i + 2 < n && raw[i + 1] == 'S' && raw[i + 2] == '\\') {
+            if (i + 3 >= n) {
+                message = "bad escape \\S\\ at the end of a string";
+                return false;
+            }
+            appendUtf8(out, uint32_t(static_cast<unsigned char>(raw[i + 3])) | 0x80u);
+            i += 4;
+            continue;
+        }
+        if (i + 3 < n && raw[i + 1] == 'P' && raw[i + 3] == '\\') {
+            const char alphabet = raw[i + 2];
+            if (alphabet < 'A' || alphabet > 'I') {
+                message = "bad escape \\P" + std::string(1, alphabet) + "\\";
+                return false;
+            }
+            if (alphabet != 'A')
+                warning = "alphabet \\P" + std::string(1, alphabet) + "\\ is read as ISO 8859-1";
+            i += 4;
+            continue;
+        }
+        if (i + 2 < n && raw[i + 1] == 'X' && raw[i + 2] == '\\') {
+            uint32_t v = 0;
+            if (!readHex(raw, i + 3, 2, v)) {
+                message = "bad escape \\X\\";
+                return false;
+            }
+            appendUtf8(out, v);
+            i += 5;
+            continue;
+        }
+        if (i + 3 < n && raw[i + 1] == 'X' && (raw[i + 2] == '2' || raw[i + 2] == '4') &&
+            raw[i + 3] == '\\') {
+            const int digits = raw[i + 2] == '2' ? 4 : 8;
+            size_t j = i + 4;
+            uint32_t high = 0;
+            for (;;) {
+                if (raw.substr(j, 4) == "\\X0\\") {
+                    j += 4;
+                    break;
+                }
+                uint32_t v = 0;
+                if (!readHex(raw, j, digits, v)) {
+                    message = digits == 4 ? "bad escape \\X2\\" : "bad escape \\X4\\";
+                    return false;
+                }
+                j += size_t(digits);
+                if (high) {
+                    if (v < 0xDC00 || v > 0xDFFF) {
+                        message = "bad escape: lone high surrogate";
+                        return false;
+                    }
+                    appendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (v - 0xDC00));
+                    high = 0;
+                } else if (digits == 4 && v >= 0xD800 && v <= 0xDBFF) {
+                    high = v;
+                } else if (v >= 0xDC80 && v <= 0xDCFF) {
+                    out += char(v - 0xDC00); // a byte that was not UTF-8
+                } else if ((v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF) {
+                    message = "bad escape: invalid character";
+                    return false;
+                } else {
+                    appendUtf8(out, v);
+                }
+            }
+            if (high) {
+                message = "bad escape: lone high surrogate";
+                return false;
+            }
+            i = j;
+            continue;
+        }
+        message = "bad escape \\" + std::string(raw.substr(i + 1, 1));
+        return false;
+    }
+    return true;
+}
+
+} // namespace KvSpfText
+} // namespace KvDAI

@@ -1,0 +1,281 @@
+// The writing filer: one record's parameters into a byte buffer.
+#include <sdai/KvSpfFilers.h>
+
+#include <sdai/KvDbStub.h>
+#include <sdai/Select.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace KvDAI {
+
+namespace {
+
+void appendNumber(std::string& out, int64_t value) {
+    char buf[24];
+    const int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(value));
+    out.append(buf, size_t(n));
+}
+
+bool isUnsetText(const KvAnsiString& text) {
+    return text.length() == 1 && text.c_str()[0] == '\xFF';
+}
+
+bool isBinaryText(const KvAnsiString& text) {
+    const std::string& s = text.str();
+    if (s.empty() || s[0] < '0' || s[0] > '3')
+        return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+KvSpfWriteFiler::KvSpfWriteFiler(std::string& out, KvSpfSink* sink)
+    : m_out(out)
+    , m_sink(sink) {}
+KvSpfWriteFiler::~KvSpfWriteFiler() = default;
+
+void KvSpfWriteFiler::warn(const std::string& message) {
+    if (m_sink)
+        m_sink->warn(-1, 0, message);
+}
+void KvSpfWriteFiler::diagnostic(const char* message) {
+    warn(message);
+}
+
+void KvSpfWriteFiler::wrReference(const KvDAIObjectId& id, bool notFirst) {
+    if (notFirst)
+        m_out += ',';
+    wrPrimitive(id);
+}
+
+void KvSpfWriteFiler::wrKvAnsiString(const KvAnsiString& text, bool, bool notFirst) {
+    if (notFirst)
+        m_out += ',';
+    wrPrimitive(text);
+}
+
+void KvSpfWriteFiler::wrBinary(const KvAnsiString& text, bool, bool notFirst) {
+    if (notFirst)
+        m_out += ',';
+    if (isUnsetText(text)) {
+        m_out += '$';
+        return;
+    }
+    if (!isBinaryText(text)) {
+        warn("binary value that is not hex text written as $");
+        m_out += '$';
+        return;
+    }
+    m_out += '"';
+    m_out += text.str();
+    m_out += '"';
+}
+
+void KvSpfWriteFiler::wrDouble(double value, bool, bool notFirst) {
+    if (notFirst)
+        m_out += ',';
+    wrPrimitive(value);
+}
+
+void KvSpfWriteFiler::wrInt(int value, bool, bool notFirst) {
+    if (notFirst)
+        m_out += ',';
+    if (value == 2147483647)
+        m_out += '$';
+    else
+        appendNumber(m_out, value);
+}
+
+void KvSpfWriteFiler::wrBoolean(const Boolean& value, bool, bool notFirst) {
+    if (notFirst)
+        m_out += ',';
+    switch (value.value()) {
+    case Boolean::kFalse:
+        m_out += ".F.";
+        break;
+    case Boolean::kTrue:
+        m_out += ".T.";
+        break;
+    case Boolean::kUnset:
+        m_out += '$';
+        break;
+    default:
+        warn("BOOLEAN value " + std::to_string(value.value()) + " written as $");
+        m_out += '$';
+    }
+}
+
+void KvSpfWriteFiler::wrLogical(Logical& value, bool, bool notFirst) {
+    if (notFirst)
+        m_out += ',';
+    switch (value.value()) {
+    case Logical::kFalse:
+        m_out += ".F.";
+        break;
+    case Logical::kTrue:
+        m_out += ".T.";
+        break;
+    case Logical::kUnknown:
+        m_out += ".U.";
+        break;
+    case Logical::kUnset:
+        m_out += '$';
+        break;
+    default:
+        warn("LOGICAL value " + std::to_string(value.value()) + " written as $");
+        m_out += '$';
+    }
+}
+
+void KvSpfWriteFiler::wrSelect(const Select& value, bool, bool notFirst) {
+    if (notFirst)
+        m_out += ',';
+    wrPrimitive(value);
+}
+
+void KvSpfWriteFiler::wrEnumerationStr(const KvAnsiString& text, bool, bool notFirst) {
+    if (notFirst)
+        m_out += ',';
+    if (text.isEmpty()) {
+        m_out += '$';
+        return;
+    }
+    m_out += '.';
+    m_out += text.str();
+    m_out += '.';
+}
+
+void KvSpfWriteFiler::wrLimitedString(const char* buffer, int width, bool, bool notFirst) {
+    if (notFirst)
+        m_out += ',';
+    const size_t n = buffer ? ::strnlen(buffer, size_t(width)) : 0;
+    if (!buffer || (n == 1 && buffer[0] == '\xFF')) {
+        m_out += '$';
+        return;
+    }
+    KvSpfText::appendString(m_out, std::string_view(buffer, n));
+}
+
+void KvSpfWriteFiler::wrDerive(bool notFirst) {
+    if (notFirst)
+        m_out += ',';
+    m_out += '*';
+}
+
+void KvSpfWriteFiler::wrChar(char c) {
+    m_out += c;
+}
+
+void KvSpfWriteFiler::wrPrimitive(const int& value) {
+    if (value == 2147483647)
+        m_out += '$';
+    else
+        appendNumber(m_out, value);
+}
+
+void KvSpfWriteFiler::wrPrimitive(const double& value) {
+    if (KvSpfText::appendReal(m_out, value))
+        return;
+    if (std::isinf(value))
+        warn("infinite REAL written as $");
+    m_out += '$';
+}
+
+void KvSpfWriteFiler::wrPrimitive(const KvDAIObjectId& value) {
+    if (value.isNull() || value.isErased()) {
+        m_out += '$';
+        return;
+    }
+    m_out += '#';
+    appendNumber(m_out, value.stub()->instanceNumber());
+}
+
+void KvSpfWriteFiler::wrPrimitive(const KvAnsiString& value) {
+    if (isUnsetText(value)) {
+        m_out += '$';
+        return;
+    }
+    KvSpfText::appendString(m_out, value.view());
+}
+
+void KvSpfWriteFiler::wrPrimitive(const Select& value) {
+    if (!value.exists()) {
+        m_out += '$';
+        return;
+    }
+    if (value.valueKind() == kSelectHandle) {
+        wrPrimitive(value.getHandle());
+        return;
+    }
+    KvAnsiString name = value.underlyingTypeName();
+    if (name.isEmpty()) {
+        warn("select value without an alternative written as $");
+        m_out += '$';
+        return;
+    }
+    name.makeUpper();
+    const size_t mark = m_out.size();
+    m_out += name.str();
+    m_out += '(';
+    bool written = true;
+    switch (value.valueKind()) {
+    case kSelectInt32:
+        appendNumber(m_out, value.value().i);
+        break;
+    case kSelectDouble:
+        written = KvSpfText::appendReal(m_out, value.value().d);
+        break;
+    case kSelectBoolean:
+        if (value.value().b == Boolean::kTrue)
+            m_out += ".T.";
+        else if (value.value().b == Boolean::kFalse)
+            m_out += ".F.";
+        else
+            written = false;
+        break;
+    case kSelectLogical:
+        if (value.value().l == Logical::kTrue)
+            m_out += ".T.";
+        else if (value.value().l == Logical::kFalse)
+            m_out += ".F.";
+        else if (value.value().l == Logical::kUnknown)
+            m_out += ".U.";
+        else
+            written = false;
+        break;
+    case kSelectString: {
+        KvAnsiString text;
+        value.getString(text);
+        if (name == "IFCBINARY") {
+            written = isBinaryText(text);
+            if (written) {
+                m_out += '"';
+                m_out += text.str();
+                m_out += '"';
+            }
+        } else {
+            KvSpfText::appendString(m_out, text.view());
+        }
+        break;
+    }
+    case kSelectAggr:
+    case kSelectEnum:
+        written = value.writeTyped(this) == eOk;
+        break;
+    default:
+        written = false;
+    }
+    if (!written) {
+        m_out.resize(mark);
+        warn("select value of " + name.str() + " that has no form written as $");
+        m_out += '$';
+        return;
+    }
+    m_out += ')';
+}
+
+} // namespace KvDAI

@@ -1,0 +1,201 @@
+// The physical-file writer.
+#include <sdai/KvSpfReader.h>
+
+#include <sdai/ApplicationInstance.h>
+#include <sdai/DaiException.h>
+#include <sdai/Entity.h>
+#include <sdai/KvDbStub.h>
+#include <sdai/Model.h>
+
+#include <BK_Root/KvRxClass.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace KvDAI {
+
+namespace {
+
+class WriteSink : public KvSpfSink {
+public:
+    explicit WriteSink(std::vector<KvSpfProblem>& problems)
+        : m_problems(problems) {}
+    void warn(int64_t, int32_t attribute, const std::string& message) override {
+        KvSpfProblem p;
+        p.record = m_record;
+        p.attribute = attribute;
+        p.message = message;
+        m_problems.push_back(std::move(p));
+    }
+    void error(const std::string& message) {
+        KvSpfProblem p;
+        p.error = true;
+        p.record = m_record;
+        p.message = message;
+        m_problems.push_back(std::move(p));
+    }
+    std::vector<KvSpfProblem>& m_problems;
+    int32_t m_record = 0;
+};
+
+// The upper-case entity name of an instance: its definition's, else its class's without the
+// namespace.
+std::string upperName(const ApplicationInstance* instance) {
+    std::string name;
+    if (const Entity* entity = instance->getInstanceType())
+        name = entity->name().str();
+    else if (const KvRxClass* cls = instance->isA()) {
+        const KvAnsiString full(cls->name());
+        const int32_t colon =
+            full.str().rfind(':') == std::string::npos ? -1 : int32_t(full.str().rfind(':'));
+        name = full.str().substr(size_t(colon + 1));
+    }
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return name;
+}
+
+void appendQuoted(std::string& out, const std::string& text) {
+    KvSpfText::appendString(out, text);
+}
+
+} // namespace
+
+KvSpfWriter::KvSpfWriter() = default;
+KvSpfWriter::KvSpfWriter(Options options)
+    : m_options(std::move(options)) {}
+
+bool KvSpfWriter::write(const Model& model, std::string& out,
+                        std::vector<KvSpfProblem>& problems) const {
+    WriteSink sink(problems);
+    if (model.mode() == kSdaiAccessUndefined) {
+        sink.error("190 SDAI-model access not defined");
+        return false;
+    }
+    out += "ISO-10303-21;\nHEADER;\n";
+    if (!m_options.ignoreKeptHeader && !model.headerRecords().empty()) {
+        for (const std::string& record : model.headerRecords()) {
+            out += record;
+            out += '\n';
+        }
+    } else {
+        out += "FILE_DESCRIPTION((";
+        appendQuoted(out, m_options.description);
+        out += "),'2;1');\nFILE_NAME(";
+        appendQuoted(out, m_options.name);
+        out += ',';
+        appendQuoted(out, m_options.timeStamp);
+        out += ",(";
+        appendQuoted(out, m_options.author);
+        out += "),(";
+        appendQuoted(out, m_options.organization);
+        out += "),'Kestrel','Kestrel','');\nFILE_SCHEMA(('IFC4X2'));\n";
+    }
+    out += "ENDSEC;\nDATA;\n";
+
+    KvArray<KvDAIObjectId> ids = model.entityInstances();
+    std::vector<KvDbStub*> stubs;
+    stubs.reserve(size_t(ids.size()));
+    for (const KvDAIObjectId& id : ids)
+        stubs.push_back(id.stub());
+    std::sort(stubs.begin(), stubs.end(), [](const KvDbStub* a, const KvDbStub* b) {
+        return a->instanceNumber() < b->instanceNumber();
+    });
+    std::unordered_map<const void*, std::string> names;
+    KvSpfWriteFiler filer(out, &sink);
+    bool ok = true;
+    for (KvDbStub* stub : stubs) {
+        ApplicationInstance* instance = stub->object();
+        sink.m_record = stub->instanceNumber();
+        const void* key = instance->getInstanceType();
+        if (!key)
+            key = instance->isA();
+        auto it = names.find(key);
+        if (it == names.end())
+            it = names.emplace(key, upperName(instance)).first;
+        const size_t mark = out.size();
+        out += '#';
+        out += std::to_string(stub->instanceNumber());
+        out += '=';
+        out += it->second;
+        out += '(';
+        try {
+            const KvResult r = instance->outFields(&filer);
+            if (r != eOk) {
+                out.resize(mark);
+                sink.error("the instance has no field transfer");
+                ok = false;
+                continue;
+            }
+        } catch (const DaiException& e) {
+            out.resize(mark);
+            sink.error(std::to_string(e.daiCode()) + " " + e.text().str());
+            ok = false;
+            continue;
+        } catch (const std::exception& e) {
+            out.resize(mark);
+            sink.error(e.what());
+            ok = false;
+            continue;
+        }
+        out += ");\n";
+    }
+    out += "ENDSEC;\nEND-ISO-10303-21;\n";
+    return ok;
+}
+
+bool KvSpfWriter::writeFile(const Model& model, const std::string& path,
+                            std::vector<KvSpfProblem>& problems) const {
+    std::string data;
+    const bool ok = write(model, data, problems);
+    auto fail = [&](const std::string& message) {
+        KvSpfProblem p;
+        p.error = true;
+        p.message = message;
+        problems.push_back(p);
+        return false;
+    };
+    std::string temp = path + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return fail("cannot write " + path + ": " + std::strerror(errno));
+    temp = name.data();
+    size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const std::string why = std::strerror(errno);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return fail("cannot write " + path + ": " + why);
+        }
+        written += size_t(n);
+    }
+    // The new file gets the usual permissions of a created file, not mkstemp's 0600.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    if (::close(fd) != 0) {
+        ::unlink(temp.c_str());
+        return fail("cannot write " + path + ": " + std::strerror(errno));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return fail("cannot write " + path + ": " + why);
+    }
+    return ok;
+}
+
+} // namespace KvDAI

@@ -1,0 +1,448 @@
+// The reading and writing filers: token tables per operation, the text forms, the aggregate
+// templates.
+#include "TestInstance.h"
+
+#include <sdai/Aggr.h>
+#include <sdai/KvDbStub.h>
+#include <sdai/KvSpfAggregates.h>
+#include <sdai/KvSpfFilers.h>
+#include <sdai/Model.h>
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace KvDAI;
+
+namespace {
+
+struct Sink : KvSpfSink {
+    std::vector<std::string> warnings;
+    void warn(int64_t, int32_t, const std::string& message) override {
+        warnings.push_back(message);
+    }
+};
+
+// A model with instances #1 and #2, and a filer over one parameter text.
+class KvSpfReadFilerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model = Model::createObject();
+        one = model->appendEntityInstance(TestInstance::make(), 1);
+        two = model->appendEntityInstance(TestInstance::make(), 2);
+        ids.reserve(2, 2);
+        ids.put(1, one.stub());
+        ids.put(2, two.stub());
+    }
+    // Runs `op` over `text`; "" when it read to the end, else the error's message and offset.
+    std::string run(const std::string& text, const std::function<void(KvSpfReadFiler&)>& op) {
+        buffer = text;
+        KvSpfReadFiler filer(buffer, &ids, &sink);
+        filer.setRecord(0, int64_t(buffer.size()));
+        try {
+            op(filer);
+            filer.expectRecordEnd();
+        } catch (const KvSpfError& e) {
+            EXPECT_EQ(e.code(), KvResult(464));
+            return e.message() + " @" + std::to_string(e.offset());
+        }
+        return "";
+    }
+    KvSmartPtr<Model> model;
+    KvDAIObjectId one, two;
+    KvSpfIdIndex ids;
+    Sink sink;
+    std::string buffer;
+};
+
+struct IntCase {
+    const char* text;
+    bool notFirst;
+    int value;
+    const char* error; // prefix of the error message, null when it reads
+};
+
+TEST_F(KvSpfReadFilerTest, IntegersTheirFormsAndRefusals) {
+    const IntCase cases[] = {
+        {"5", false, 5, nullptr},
+        {"-12", false, -12, nullptr},
+        {"+7", false, 7, nullptr},
+        {"$", false, 2147483647, nullptr},
+        {" /* a comment */\n\t 4", false, 4, nullptr},
+        {",5", true, 5, nullptr},
+        {" , /*x*/ 6", true, 6, nullptr},
+        {"5", true, 0, "expected \",\""},
+        {",5", false, 0, "expected a number"},
+        {"1.5", false, 0, "expected an integer, found a real"},
+        {"'a'", false, 0, "expected a number"},
+        {"2147483648", false, 0, "integer outside 32 bits"},
+        {"-2147483649", false, 0, "integer outside 32 bits"},
+        {"123456789012345678901234567890", false, 0, "integer outside 32 bits"},
+        {"5 6", false, 0, "expected the end of the parameters"},
+        {"/* open", false, 0, "comment without its end"},
+    };
+    for (const IntCase& c : cases) {
+        int value = 0;
+        const std::string error =
+            run(c.text, [&](KvSpfReadFiler& f) { f.rdInt(value, false, c.notFirst); });
+        if (c.error) {
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave " << error;
+        } else {
+            EXPECT_EQ(error, "") << c.text;
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+TEST_F(KvSpfReadFilerTest, RealsTheirFormsAndRefusals) {
+    struct Case {
+        const char* text;
+        double value;
+        const char* error;
+    } const cases[] = {
+        {"1.5", 1.5, nullptr},
+        {"-0.", -0.0, nullptr},
+        {"3", 3.0, nullptr}, // an INTEGER token for a REAL
+        {"1.E-300", 1e-300, nullptr},
+        {"1.7976931348623157E308", DBL_MAX, nullptr},
+        {"2.5e2", 250.0, nullptr},
+        {"1.0E400", 0, "real outside the double range"},
+        {".5", 0, "expected a number"},
+        {"1.5E", 0, "malformed real exponent"},
+        {"'1.5'", 0, "expected a number"},
+        {"#1", 0, "expected a number"},
+    };
+    for (const Case& c : cases) {
+        double value = 0;
+        const std::string error =
+            run(c.text, [&](KvSpfReadFiler& f) { f.rdDouble(value, false, false); });
+        if (c.error) {
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave " << error;
+        } else {
+            EXPECT_EQ(error, "") << c.text;
+            EXPECT_EQ(value, c.value) << c.text;
+            EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+        }
+    }
+    double unset = 0;
+    EXPECT_EQ(run("$", [&](KvSpfReadFiler& f) { f.rdDouble(unset, true, false); }), "");
+    uint64_t bits = 0;
+    std::memcpy(&bits, &unset, sizeof bits);
+    EXPECT_EQ(bits, 0x7FF0000000000001ull);
+}
+
+TEST_F(KvSpfReadFilerTest, StringsAndTheirEscapes) {
+    struct Case {
+        const char* text;
+        const char* value;
+        const char* error;
+    } const cases[] = {
+        {"'abc'", "abc", nullptr},
+        {"''", "", nullptr},
+        {"'it''s'", "it's", nullptr},
+        {"'a\\\\b'", "a\\b", nullptr},
+        {"'\\S\\a'", "\xC3\xA1", nullptr},                       // \S\ raises by 128: U+00E1
+        {"'\\PA\\\\S\\a'", "\xC3\xA1", nullptr},                 // \PA\ is ISO 8859-1
+        {"'\\X\\E9'", "\xC3\xA9", nullptr},                      // ISO 8859-1 byte
+        {"'caf\\X2\\00E9\\X0\\'", "caf\xC3\xA9", nullptr},       // BMP
+        {"'\\X2\\D83DDE00\\X0\\'", "\xF0\x9F\x98\x80", nullptr}, // surrogate pair
+        {"'\\X4\\0001F600\\X0\\'", "\xF0\x9F\x98\x80", nullptr}, // \X4\ form
+        {"'\\X2\\DCFF\\X0\\'", "\xFF", nullptr},                 // a byte that is not UTF-8
+        {"'caf\xC3\xA9'", "caf\xC3\xA9", nullptr},               // raw UTF-8 kept
+        {"$", "\xFF", nullptr},
+        {"'abc", nullptr, "string without its closing quote"},
+        {"'\\Q\\'", nullptr, "bad escape"},
+        {"'\\X2\\00E\\X0\\'", nullptr, "bad escape"},
+        {"'\\X2\\D83D\\X0\\'", nullptr, "bad escape"},
+        {"'\\X\\G1'", nullptr, "bad escape"},
+        {"abc", nullptr, "expected a string"},
+    };
+    for (const Case& c : cases) {
+        KvAnsiString value;
+        const std::string error =
+            run(c.text, [&](KvSpfReadFiler& f) { f.rdKvAnsiString(value, true, false); });
+        if (c.error) {
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave " << error;
+        } else {
+            EXPECT_EQ(error, "") << c.text;
+            EXPECT_EQ(value.str(), c.value) << c.text;
+        }
+    }
+    KvAnsiString value;
+    EXPECT_EQ(run("'\\PB\\x'", [&](KvSpfReadFiler& f) { f.rdKvAnsiString(value, true, false); }),
+              "");
+    EXPECT_EQ(value.str(), "x");
+    ASSERT_EQ(sink.warnings.size(), 1u) << "another alphabet is read, with a warning";
+}
+
+TEST_F(KvSpfReadFilerTest, LogicalsEnumerationsGuidsBinariesAndDerived) {
+    Boolean b;
+    Logical l;
+    EXPECT_EQ(run(".T.", [&](KvSpfReadFiler& f) { f.rdBoolean(b, false, false); }), "");
+    EXPECT_EQ(b.value(), Boolean::kTrue);
+    EXPECT_EQ(run("$", [&](KvSpfReadFiler& f) { f.rdBoolean(b, false, false); }), "");
+    EXPECT_EQ(b.value(), Boolean::kUnset);
+    EXPECT_NE(run(".U.", [&](KvSpfReadFiler& f) { f.rdBoolean(b, false, false); }), "");
+    EXPECT_EQ(run(".U.", [&](KvSpfReadFiler& f) { f.rdLogical(l, false, false); }), "");
+    EXPECT_EQ(l.value(), Logical::kUnknown);
+    EXPECT_EQ(run("$", [&](KvSpfReadFiler& f) { f.rdLogical(l, false, false); }), "");
+    EXPECT_EQ(l.value(), Logical::kUnset);
+
+    KvAnsiString item;
+    EXPECT_EQ(run(".elem_1.", [&](KvSpfReadFiler& f) { item = f.rdEnumerationToStr(0, 0); }), "");
+    EXPECT_EQ(item.str(), "elem_1");
+    EXPECT_EQ(run("$", [&](KvSpfReadFiler& f) { item = f.rdEnumerationToStr(0, 0); }), "");
+    EXPECT_TRUE(item.isEmpty());
+    EXPECT_EQ(run("ELEM", [&](KvSpfReadFiler& f) { item = f.rdEnumerationToStr(0, 0); })
+                  .rfind("expected an enumeration item", 0),
+              0u);
+    EXPECT_EQ(run(".A B.", [&](KvSpfReadFiler& f) { item = f.rdEnumerationToStr(0, 0); })
+                  .rfind("malformed enumeration item", 0),
+              0u);
+
+    char guid[23];
+    EXPECT_EQ(run("'0123456789012345678901'",
+                  [&](KvSpfReadFiler& f) { f.rdLimitedString(guid, 22, false, false); }),
+              "");
+    EXPECT_STREQ(guid, "0123456789012345678901");
+    EXPECT_EQ(run("'01234567890123456789012'",
+                  [&](KvSpfReadFiler& f) { f.rdLimitedString(guid, 22, false, false); }),
+              "text of 23 characters, longer than 22 @0");
+    EXPECT_EQ(run("$", [&](KvSpfReadFiler& f) { f.rdLimitedString(guid, 22, false, false); }), "");
+    EXPECT_STREQ(guid, "\xFF");
+
+    KvAnsiString binary;
+    EXPECT_EQ(run("\"0A1F\"", [&](KvSpfReadFiler& f) { f.rdBinary(binary, false, false); }), "");
+    EXPECT_EQ(binary.str(), "0A1F");
+    EXPECT_EQ(run("\"4A\"", [&](KvSpfReadFiler& f) { f.rdBinary(binary, false, false); }),
+              "bad binary digit @1");
+    EXPECT_EQ(run("\"0g\"", [&](KvSpfReadFiler& f) { f.rdBinary(binary, false, false); }),
+              "bad binary digit @2");
+    EXPECT_NE(run("'0A'", [&](KvSpfReadFiler& f) { f.rdBinary(binary, false, false); }), "");
+
+    EXPECT_EQ(run("*,*", [&](KvSpfReadFiler& f) { f.rdDerive(false), f.rdDerive(true); }), "");
+    EXPECT_TRUE(sink.warnings.empty());
+    EXPECT_EQ(run("'a,b',*", [&](KvSpfReadFiler& f) { f.rdDerive(false), f.rdDerive(true); }), "");
+    EXPECT_EQ(sink.warnings, std::vector<std::string>{"value where \"*\" belongs skipped"});
+}
+
+TEST_F(KvSpfReadFilerTest, ReferencesToPresentAndMissingInstances) {
+    KvDAIObjectId id;
+    EXPECT_EQ(run("#2", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }), "");
+    EXPECT_EQ(id, two);
+    EXPECT_EQ(run("$", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }), "");
+    EXPECT_TRUE(id.isNull());
+    EXPECT_EQ(run("#99", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }), "");
+    EXPECT_TRUE(id.isNull());
+    EXPECT_EQ(sink.warnings, std::vector<std::string>{"reference to missing instance #99"});
+    EXPECT_EQ(run("#0", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }),
+              "instance number #0 @0");
+    EXPECT_EQ(run("#", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }),
+              "\"#\" without an instance number @0");
+    EXPECT_EQ(
+        run("#123456789012345678901234567890", [&](KvSpfReadFiler& f) { f.rdReference(id, false); })
+            .rfind("instance number outside 32 bits", 0),
+        0u);
+    EXPECT_NE(run("1", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }), "");
+}
+
+TEST_F(KvSpfReadFilerTest, AggregatesReadEveryMemberOrFail) {
+    List<int> list;
+    EXPECT_EQ(run("$", [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, list, false, false); }), "");
+    EXPECT_TRUE(list.isNil());
+    EXPECT_EQ(run("()", [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, list, false, false); }),
+              "");
+    EXPECT_FALSE(list.isNil());
+    EXPECT_EQ(list.getMemberCount(), 0);
+    EXPECT_EQ(run(" ( 1 , /*c*/ 2,\n3 ) ",
+                  [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, list, false, false); }),
+              "");
+    EXPECT_EQ(list.instance<int>()->getArray(), (KvArray<int>{1, 2, 3}));
+    // A later member that cannot be read fails like the first (nothing ends the list silently).
+    for (const char* bad : {"(1,'a')", "(1 2)", "(1,,2)", "(1,2", "('a')", "1"}) {
+        List<int> l;
+        EXPECT_NE(run(bad, [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, l, false, false); }), "")
+            << bad;
+    }
+    // A comma is required before a non-first aggregate, and only blanks may stand before it.
+    EXPECT_NE(run("(1)", [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, list, false, true); }),
+              "");
+    EXPECT_NE(run("x,(1)", [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, list, false, true); }),
+              "");
+
+    ArrayBounded<double, 1, 2> array;
+    EXPECT_EQ(
+        run("(0.,0.1)", [&](KvSpfReadFiler& f) { rdAggrOrdered<double>(&f, array, false, false); }),
+        "");
+    EXPECT_EQ(array.instance<double>()->getArray(), (KvArray<double>{0.0, 0.1}));
+    EXPECT_THROW(
+        run("(1.,2.,3.)", [&](KvSpfReadFiler& f) { rdAggrOrdered<double>(&f, array, 0, 0); }),
+        DaiException)
+        << "an ARRAY takes nothing beyond its upper index (470)";
+
+    List2d<List<int>> rows;
+    EXPECT_EQ(
+        run("((1,2),(3))", [&](KvSpfReadFiler& f) { rdAggrList2d<int>(&f, rows, false, false); }),
+        "");
+    ASSERT_EQ(rows.getMemberCount(), 2);
+    EXPECT_EQ(rows.instance<Aggr*>()->getArray()[1]->instance<int>()->getArray(),
+              (KvArray<int>{3}));
+}
+
+TEST_F(KvSpfReadFilerTest, SetsKeepEveryMemberAndDropOnlyDuplicates) {
+    SetBounded<int, 1, 2> bounded;
+    EXPECT_EQ(
+        run("(3,1,2)", [&](KvSpfReadFiler& f) { rdAggrUnordered<int>(&f, bounded, false, false); }),
+        "");
+    EXPECT_EQ(bounded.instance<int>()->getArray(), (KvArray<int>{1, 2, 3}));
+    EXPECT_EQ(sink.warnings,
+              std::vector<std::string>{"SET holds 3 members, more than its upper bound 2"});
+    sink.warnings.clear();
+    Set<KvDAIObjectId> refs;
+    EXPECT_EQ(run("(#2,#1,#2)",
+                  [&](KvSpfReadFiler& f) { rdAggrUnordered<KvDAIObjectId>(&f, refs, 0, 0); }),
+              "");
+    EXPECT_EQ(refs.getMemberCount(), 2);
+    EXPECT_EQ(sink.warnings, std::vector<std::string>{"duplicate SET members dropped"});
+}
+
+// Writers -------------------------------------------------------------------------------------
+
+std::string real(double v) {
+    std::string out;
+    KvSpfText::appendReal(out, v);
+    return out;
+}
+
+TEST(KvSpfText, RealsUseTheShortestDigitsAndAlwaysAPoint) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0."},
+        {-0.0, "-0."},
+        {1.0, "1."},
+        {0.25, "0.25"},
+        {1234.5, "1234.5"},
+        {0.1, "0.1"},
+        {-3.0, "-3."},
+        {1e-5, "0.00001"},
+        {9.9e-6, "9.9E-06"},
+        {1.5e-7, "1.5E-07"},
+        {1e15, "1000000000000000."},
+        {1e16, "1.E16"},
+        {1e-300, "1.E-300"},
+        {DBL_MAX, "1.7976931348623157E308"},
+        {5e-324, "5.E-324"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(real(value), text);
+    std::string out;
+    EXPECT_FALSE(KvSpfText::appendReal(out, std::nan("")));
+    EXPECT_FALSE(KvSpfText::appendReal(out, INFINITY));
+    EXPECT_TRUE(out.empty());
+    // Every finite value reads back to the same bits.
+    std::mt19937_64 random(29);
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v))
+            continue;
+        const std::string text = real(v);
+        ASSERT_NE(text.find('.'), std::string::npos) << text;
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
+    }
+}
+
+TEST(KvSpfText, StringsRoundTripEveryByte) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc", "'abc'"},
+        {"it's", "'it''s'"},
+        {"a\\b", "'a\\\\b'"},
+        {"caf\xC3\xA9", "'caf\\X2\\00E9\\X0\\'"},
+        {"\xF0\x9F\x98\x80", "'\\X4\\0001F600\\X0\\'"},
+        {"a\nb", "'a\\X2\\000A\\X0\\b'"},
+        {"\xFF", "'\\X2\\DCFF\\X0\\'"},
+        {"\xC3\xA9\xF0\x9F\x98\x80", "'\\X2\\00E9\\X0\\\\X4\\0001F600\\X0\\'"},
+    };
+    for (const auto& [text, written] : cases) {
+        std::string out;
+        KvSpfText::appendString(out, text);
+        EXPECT_EQ(out, written);
+    }
+    std::mt19937 random(29);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text;
+        const int n = int(random() % 12);
+        for (int k = 0; k < n; ++k)
+            text += char(random() % 256);
+        std::string out, back, message, warning;
+        KvSpfText::appendString(out, text);
+        ASSERT_TRUE(KvSpfText::decodeString(out.substr(1, out.size() - 2), back, message, warning))
+            << message;
+        ASSERT_EQ(back, text) << out;
+    }
+}
+
+struct WriteSink : KvSpfSink {
+    std::vector<std::string> messages;
+    void warn(int64_t, int32_t, const std::string& m) override { messages.push_back(m); }
+};
+
+TEST(KvSpfWriteFiler, UnsetValuesAndValuesWithoutAForm) {
+    std::string out;
+    WriteSink sink;
+    KvSpfWriteFiler w(out, &sink);
+    Logical unknown(Logical::kUnknown), unset(Logical::kUnset), odd(7);
+    w.wrInt(2147483647, false, false);
+    w.wrInt(-5, false, true);
+    w.wrDouble(std::nan(""), true, true);
+    w.wrDouble(INFINITY, false, true);
+    w.wrBoolean(Boolean(Boolean::kTrue), false, true);
+    w.wrBoolean(Boolean(5), false, true);
+    w.wrLogical(unknown, false, true);
+    w.wrLogical(unset, false, true);
+    w.wrLogical(odd, false, true);
+    w.wrKvAnsiString(KvAnsiString("\xFF"), true, true);
+    w.wrEnumerationStr(KvAnsiString(), true, true);
+    w.wrEnumerationStr(KvAnsiString("ELEMENT"), true, true);
+    w.wrLimitedString("\xFF", 22, false, true);
+    w.wrBinary(KvAnsiString("0A1"), false, true);
+    w.wrReference(KvDAIObjectId(), true);
+    w.wrDerive(true);
+    EXPECT_EQ(out, "$,-5,$,$,.T.,$,.U.,$,$,$,$,.ELEMENT.,$,\"0A1\",$,*");
+    EXPECT_EQ(sink.messages.size(), 3u) << "infinity, BOOLEAN 5 and LOGICAL 7";
+}
+
+TEST(KvSpfWriteFiler, AggregatesNilAlwaysDollar) {
+    std::string out;
+    WriteSink sink;
+    KvSpfWriteFiler w(out, &sink);
+    List<int> list;
+    List2d<List<double>> rows;
+    ArrayBounded<double, 1, 2> array;
+    SetBounded<int, 1, -1> set;
+    wrAggrList<int>(&w, list, false, false);
+    wrAggrList2d<double>(&w, rows, false, true); // nil, not optional: still "$"
+    wrAggrArray<double>(&w, array, false, true);
+    wrAggrUnordered<int>(&w, set, false, true);
+    list.createEmpty();
+    wrAggrList<int>(&w, list, false, true);
+    array.createEmpty();
+    array.instance<double>()->assign(KvArray<double>{std::nan(""), 2.5});
+    wrAggrArray<double>(&w, array, false, true);
+    set.createEmpty();
+    set.instance<int>()->assign(KvArray<int>{3, 1});
+    wrAggrUnordered<int>(&w, set, false, true);
+    EXPECT_EQ(out, "$,$,$,$,(),($,2.5),(1,3)");
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"unset ARRAY position written as $"});
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// ifctool stats, check and copy: physical files through the schema module.
+#include "IfcToolCommand.h"
+#include "IfcToolSession.h"
+
+#include <sdai/ApplicationInstance.h>
+#include <sdai/Entity.h>
+#include <sdai/KvDbStub.h>
+#include <sdai/KvSpfReader.h>
+#include <sdai/Model.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace IfcTool {
+
+namespace {
+
+using namespace KvDAI;
+
+void printCounts(const KvSpfReadResult& result, const Model& model) {
+    std::printf("instances %d\nerrors %d\nwarnings %d\n", result.instances, result.errors,
+                result.warnings);
+    std::map<std::string, int> counts; // byte order of the names
+    for (const KvDAIObjectId& id : model.entityInstances()) {
+        const ApplicationInstance* instance = id.stub()->object();
+        const Entity* entity = instance ? instance->getInstanceType() : nullptr;
+        ++counts[entity ? entity->name().str() : std::string("?")];
+    }
+    for (const auto& [name, count] : counts)
+        std::printf("entity %s %d\n", name.c_str(), count);
+}
+
+bool oneFile(const std::vector<std::string>& arguments, const char* command) {
+    if (arguments.size() == 1 && !arguments[0].empty() && arguments[0][0] != '-')
+        return true;
+    Session::error(std::string("usage: ifctool ") + command + " FILE");
+    return false;
+}
+
+} // namespace
+
+int ifctoolStats(const std::vector<std::string>& arguments, Session& session) {
+    if (!oneFile(arguments, "stats"))
+        return kUsage;
+    KvSmartPtr<Model> model;
+    KvSpfReadResult result;
+    session.readFile(arguments[0], model, result);
+    printCounts(result, *model);
+    return result.errors == 0 ? kSuccess : kFailure;
+}
+
+int ifctoolCheck(const std::vector<std::string>& arguments, Session& session) {
+    if (!oneFile(arguments, "check"))
+        return kUsage;
+    KvSmartPtr<Model> model;
+    KvSpfReadResult result;
+    session.readFile(arguments[0], model, result);
+    for (const KvSpfProblem& p : result.problems)
+        std::printf("%s\n", Session::problemText(p).c_str());
+    printCounts(result, *model);
+    return result.errors == 0 ? kSuccess : kFailure;
+}
+
+int ifctoolCopy(const std::vector<std::string>& arguments, Session& session) {
+    std::vector<std::string> files;
+    bool partial = false;
+    for (const std::string& a : arguments) {
+        if (a == "--partial")
+            partial = true;
+        else if (!a.empty() && a[0] == '-')
+            files.clear(), files.resize(3); // an unknown option: wrong command line
+        else
+            files.push_back(a);
+    }
+    if (files.size() != 2) {
+        Session::error("usage: ifctool copy IN OUT [--partial]");
+        return kUsage;
+    }
+    KvSmartPtr<Model> model;
+    KvSpfReadResult result;
+    session.readFile(files[0], model, result);
+    for (const KvSpfProblem& p : result.problems)
+        Session::error(Session::problemText(p));
+    if (result.errors && !partial) {
+        Session::error(std::to_string(result.errors) + " errors in " + files[0] + ": " + files[1] +
+                       " not written");
+        return kFailure;
+    }
+    std::vector<KvSpfProblem> problems;
+    const KvSpfWriter writer;
+    const bool written = writer.writeFile(*model, files[1], problems);
+    for (const KvSpfProblem& p : problems)
+        Session::error(Session::problemText(p));
+    if (!written)
+        return kFailure;
+    return result.errors == 0 ? kSuccess : kFailure;
+}
+
+} // namespace IfcTool
