@@ -32,6 +32,10 @@ function(kestrel_target_defaults target)
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(KESTREL_FUZZ)
+    # Coverage for the fuzzer's guidance; the fuzz targets link libFuzzer itself.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   # Shared libraries must not leave symbols unresolved: a module that forgets a dependency fails
   # at link time, not at load time.
   get_target_property(kind ${target} TYPE)
@@ -119,4 +123,29 @@ function(kestrel_add_test name)
     # fixtures folder is compiled in (KESTREL_TEST_DATA in the environment still overrides it).
     PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# kestrel_add_fuzzer(<name> SOURCE <file> LINK ... [INCLUDES ...] [DEFINITIONS ...])
+# A libFuzzer target (option KESTREL_FUZZ: address and undefined-behaviour checks on). Without
+# the option the same source is built with a plain main that replays the inputs kept in
+# tests/data/fuzz/<name>/ (each once crashed or hung), as the test Fuzz.<name>.Replay.
+function(kestrel_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "SOURCE" "LINK;INCLUDES;DEFINITIONS" ${ARGN})
+  if(KESTREL_FUZZ)
+    set(target ${name})
+    add_executable(${target} ${ARG_SOURCE})
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined
+                                             -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  else()
+    set(target ${name}Replay)
+    add_executable(${target} ${ARG_SOURCE} "${CMAKE_SOURCE_DIR}/tests/FuzzReplayMain.cpp")
+    kestrel_target_defaults(${target})
+    add_test(NAME Fuzz.${name}.Replay
+             COMMAND ${target} "${CMAKE_SOURCE_DIR}/tests/data/fuzz/${name}")
+    set_tests_properties(Fuzz.${name}.Replay PROPERTIES LABELS fuzz TIMEOUT 120)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LINK})
+  target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
+  target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
 endfunction()

@@ -2,7 +2,10 @@
 // read and write, and a point cloud. Files are generated once into the temporary folder and read
 // from the page cache.
 #include "../BenchTempDir.h"
+#include "LmStore.h"
+#include "LmStreamCodec.h"
 
+#include <BK_Root/KvMemoryStream.h>
 #include <LM_Orrery/LM_Orrery.h>
 
 #include <benchmark/benchmark.h>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -174,6 +178,50 @@ void BM_LsfRead(benchmark::State& state) {
     kvLmUninitialize();
 }
 BENCHMARK(BM_LsfRead)->Unit(benchmark::kMillisecond);
+
+// A view whose model list has `entries` entries (the one model, over and over): the read stays
+// linear in the list.
+void BM_LsfReadViewModelList(benchmark::State& state) {
+    kvLmInitialize();
+    const KvLmDatabaseId src = kvLmGetFactory().createDatabase();
+    {
+        KvLmDatabasePtr db = src.openObject(1);
+        KvLmModelId model = db->createModel(u"Model", 0, true);
+        KvLmGsDevicePtr dev = db->createDevice(u"Device").openObject(1);
+        KvLmGsViewId view = dev->createView(u"View", true);
+        dev->addView(view);
+        view.openObject(1)->addModel(model);
+    }
+    KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
+    src.openObject()->writeStream(mem.get());
+    kvLmGetFactory().removeDatabase(src);
+    namespace C = LmStreamCodec;
+    std::optional<C::Stream> stream = C::decode(mem->bytes());
+    for (C::Section& sec : stream->sections) {
+        if (sec.tag != C::kTree)
+            continue;
+        std::optional<C::Node> root = C::decodeTree(sec.payload);
+        C::Node* view = root->find(uint8_t(LmStore::Kind::kView));
+        C::Property* models = view->prop(LmStore::kModels);
+        const uint64_t serial = C::elements<uint64_t>(*models).at(0);
+        models->value = C::list(std::vector<uint64_t>(size_t(state.range(0)), serial));
+        sec.payload = C::encodeTree(*root);
+    }
+    const std::vector<uint8_t> bytes = C::encode(*stream);
+    for (auto _ : state) {
+        KvSmartPtr<KvFlatMemStream> in = KvFlatMemStream::createNew(bytes.data(), bytes.size());
+        int32_t result = 0;
+        KvLmDatabaseId db = kvLmGetFactory().readStream(in.get(), true, false, &result);
+        if (db.isNull())
+            state.SkipWithError("the stream was refused");
+        state.PauseTiming();
+        kvLmGetFactory().removeDatabase(db);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    kvLmUninitialize();
+}
+BENCHMARK(BM_LsfReadViewModelList)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 class GridSource : public KvPointCloudDataSource {
 public:

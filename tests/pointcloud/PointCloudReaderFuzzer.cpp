@@ -1,4 +1,5 @@
-// libFuzzer target of the point readers: any bytes as a .pts or .xyz file, read to the end.
+// libFuzzer targets of the point readers: any bytes as a .pts file (PcFuzzPts) or an .xyz file
+// (PcFuzzXyz, built with PC_FUZZ_XYZ), read to the end and once more after a rewind.
 #include "KvLmPointCloudDataSource.h"
 
 #include <BK_Root/KvArray.h>
@@ -14,13 +15,17 @@ using namespace PointCloud2Orrery;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
-    // The first byte picks the format, the separator, the skip count and the index arrays.
+    // The first byte picks the separator, the skip count, the threads and the index arrays.
     const uint8_t mode = data[0];
     ++data, --size;
     static const char16_t* const kSeparators[] = {u"", u" ", u",", u";", u"\t", u", "};
-    const bool xyz = mode & 1;
+#ifdef PC_FUZZ_XYZ
+    const bool xyz = true;
+#else
+    const bool xyz = false;
+#endif
     const std::string path =
-        "/tmp/kestrel-pc-fuzz-" + std::to_string(::getpid()) + (xyz ? ".xyz" : ".pts");
+        "/dev/shm/kestrel-pc-fuzz-" + std::to_string(::getpid()) + (xyz ? ".xyz" : ".pts");
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);

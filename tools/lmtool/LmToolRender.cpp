@@ -63,12 +63,13 @@ int fail(std::FILE* log, const char* what, int32_t code) {
 
 int render(const std::string& in, const std::string& out, int width, int height, int mode,
            std::FILE* log) {
-    auto app = guiApp();
+    // The file first: one that cannot be read fails before Qt starts (and says nothing else).
     KvLmDatabaseId id = openScene(in, log);
     KvLmDatabasePtr db = id.openObject(1);
     if (db.isNull()) {
         return 1;
     }
+    auto app = guiApp();
     KvLmGsDeviceId device = deviceOf(db);
     KvLmGsDevicePtr dev = device.openObject(1);
     if (dev.isNull() || dev->getActiveView().isNull()) {
@@ -92,11 +93,11 @@ int render(const std::string& in, const std::string& out, int width, int height,
 }
 
 int pdf(const std::string& in, const std::string& out, std::FILE* log) {
-    auto app = guiApp();
     KvLmDatabaseId id = openScene(in, log);
     if (id.openObject().isNull()) {
         return 1;
     }
+    auto app = guiApp();
     KvLmPdfExportParams params;
     params.setFilePath(kv(out));
     int32_t rc = KvLmPdfExporter::exportDatabase(id, params);

@@ -137,12 +137,12 @@ namespace {
 thread_local const std::atomic<bool>* t_cancel = nullptr;
 } // namespace
 
-LmCancel::Scope::Scope(const KvLmBaseImportParams& params)
+KvLmImportCancelScope::KvLmImportCancelScope(const std::atomic<bool>* flag)
     : m_previous(t_cancel) {
-    t_cancel = params.getCancelFlag();
+    t_cancel = flag;
 }
 
-LmCancel::Scope::~Scope() {
+KvLmImportCancelScope::~KvLmImportCancelScope() {
     t_cancel = m_previous;
 }
 

@@ -9,15 +9,10 @@ namespace LmCancel {
 
 /// Makes the parameters' cancel flag the one kvLmImportCancelled() reads on this thread for
 /// the scope's life (scopes nest).
-class Scope {
+class Scope : public KvLmImportCancelScope {
 public:
-    explicit Scope(const KvLmBaseImportParams& params);
-    ~Scope();
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-
-private:
-    const std::atomic<bool>* m_previous;
+    explicit Scope(const KvLmBaseImportParams& params)
+        : KvLmImportCancelScope(params.getCancelFlag()) {}
 };
 
 } // namespace LmCancel

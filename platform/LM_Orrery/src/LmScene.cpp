@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace LmScene {
 
@@ -159,6 +160,33 @@ void addBall(KvGeExtents3d& ext, const KvGePoint3d& c, double r) {
     ext.addPoint({c.x + r, c.y + r, c.z + r});
 }
 
+// The blocks one walk has measured, forgotten when the outermost insert is done: a block
+// inserted many times over (a file of few bytes can nest thousands of millions of inserts) is
+// measured once, and the depth stops cycles.
+struct InsertWalk {
+    size_t depth = 0;
+    std::unordered_map<const Node*, KvGeExtents3d> blocks;
+};
+thread_local InsertWalk t_walk;
+
+bool blockExtents(const Node* b, KvGeExtents3d& out) {
+    if (auto it = t_walk.blocks.find(b); it != t_walk.blocks.end()) {
+        out = it->second;
+        return out.isValidExtents();
+    }
+    if (t_walk.depth >= kMaxInsertDepth)
+        return false;
+    struct Level {
+        Level() { ++t_walk.depth; }
+        ~Level() {
+            if (--t_walk.depth == 0)
+                t_walk.blocks.clear();
+        }
+    } level;
+    const bool ok = containerExtents(b, out);
+    t_walk.blocks[b] = out;
+    return ok;
+}
 } // namespace
 
 bool geometryExtents(const Node* g, KvGeExtents3d& out) {
@@ -238,12 +266,11 @@ bool geometryExtents(const Node* g, KvGeExtents3d& out) {
         }
         break;
     case kSubInsert:
-        if (const Node* b = LmStore::findNode(g->getRef(K::kInsertBlock), Kind::kBlock))
-            if (b != g) {
-                KvGeExtents3d e;
-                if (containerExtents(b, e))
-                    ext.addExt(e);
-            }
+        if (const Node* b = LmStore::findNode(g->getRef(K::kInsertBlock), Kind::kBlock)) {
+            KvGeExtents3d e;
+            if (blockExtents(b, e))
+                ext.addExt(e);
+        }
         break;
     default:
         break;
@@ -267,7 +294,7 @@ bool entityExtents(const Node* e, KvGeExtents3d& out) {
     if (e->subKind == KvLmEntityId::kInsert) {
         if (const Node* b = LmStore::findNode(e->getRef(K::kBlock), Kind::kBlock)) {
             KvGeExtents3d be;
-            if (containerExtents(b, be)) {
+            if (blockExtents(b, be)) {
                 KvGeMatrix3d m = KvGeMatrix3d::translation(e->getPoint(K::kPosition).asVector());
                 be.transformBy(m);
                 ext.addExt(be);

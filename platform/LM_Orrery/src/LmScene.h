@@ -29,7 +29,12 @@ Node* addDeviceAndView(Node* db, Node* model, const KvString& deviceName, const 
 /// Makes sure the database has a device with an active view; a view is made for the first
 /// model when none exists.
 void ensureDeviceWithActiveView(Node* db);
-/// Extents of a geometry in its entity's coordinates; false when empty.
+/// How deep walks follow block inserts: a cycle a caller builds through the interface (the
+/// stream reader refuses cyclic files) ends there instead of overflowing the stack.
+constexpr size_t kMaxInsertDepth = 32;
+
+/// Extents of a geometry in its entity's coordinates; false when empty. Inserts are followed
+/// to kMaxInsertDepth; one walk measures each block once.
 bool geometryExtents(const Node* g, KvGeExtents3d& ext);
 /// Extents of an entity (its modelling matrix applied) / a model or block; false when empty.
 bool entityExtents(const Node* e, KvGeExtents3d& ext);

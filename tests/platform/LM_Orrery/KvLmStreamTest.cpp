@@ -634,6 +634,32 @@ TEST_F(LmStreamTest, SpecialFilesAreRefusedBeforeAnyRead) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(LmStreamTest, ACancelScopeStopsTheReaderAndLeavesNothing) {
+    const std::string path = tempPath("cancel.lsf");
+    ASSERT_EQ(m_db.openObject()->writeFile(KvString::fromUtf8(path)), 0);
+    std::atomic<bool> cancel{true};
+    const size_t before = databaseCount();
+    int32_t result = -1;
+    {
+        const KvLmImportCancelScope scope(&cancel);
+        EXPECT_TRUE(kvLmImportCancelled());
+        EXPECT_TRUE(
+            kvLmGetFactory().readFile(KvString::fromUtf8(path), true, false, &result).isNull());
+        EXPECT_EQ(result, KvLmResult::kAborted);
+        EXPECT_EQ(databaseCount(), before);
+        {
+            // Scopes nest: an inner scope without a flag reads.
+            const KvLmImportCancelScope inner(nullptr);
+            EXPECT_FALSE(
+                kvLmGetFactory().readFile(KvString::fromUtf8(path), true, false, &result).isNull());
+            EXPECT_EQ(result, 0);
+        }
+        EXPECT_TRUE(kvLmImportCancelled());
+    }
+    EXPECT_FALSE(kvLmImportCancelled());
+    std::remove(path.c_str());
+}
+
 TEST_F(LmStreamTest, ConcurrentSavesToOnePathLeaveOneWholeFile) {
     // Two processes save two versions of one database (same object serials, as two viewers
     // have) to the same file at once: whenever the file is read it is one of them, whole.

@@ -124,7 +124,8 @@ TEST_F(ShellFixture, MissingImportModuleShowsItsText) {
 TEST_F(ShellFixture, UnknownFormatOpensNothingAndDropsAreCheckedByWholeSuffix) {
     window().openFilePath(data("fail-unknown.qqq"));
     EXPECT_FALSE(window().isBusy());
-    EXPECT_TRUE(m_prompts->messages.empty());
+    EXPECT_EQ(m_prompts->messages.size(), 1u) << "the same message as a dropped file's";
+    m_prompts->messages.clear();
     EXPECT_EQ(window().centralStack()->currentWidget(), window().backgroundPage());
 
     // The drop check: whole tokens, any case, suffix of the file name only.

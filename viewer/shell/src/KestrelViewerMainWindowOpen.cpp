@@ -37,6 +37,15 @@ bool formShown(const KvViewerFormRule& rule, bool ask) {
     return !flagBit(rule.key, rule.bit, rule.defaultValue);
 }
 
+// A file of a type the viewer does not open gets one message, however it was asked for.
+bool supportedOrSay(QWidget* parent, const QString& path) {
+    if (isSupportedSuffix(QFileInfo(path).suffix()))
+        return true;
+    kvPromptWarning(parent, QStringLiteral("Kestrel Viewer"),
+                    QStringLiteral("Format of file \"%1\" is not supported.").arg(path));
+    return false;
+}
+
 template <class Callback>
 Callback callbackFor(KvViewerCallback when, bool interactive, Callback callback) {
     return when == KvViewerCallback::kAlways || interactive ? callback : nullptr;
@@ -135,7 +144,7 @@ int KestrelViewerMainWindow::runImportOptionsForm(const QString& name) {
         params->setNeedCollectPropertiesInMHB(true);
     }
     std::unique_ptr<QDialog> form = row->make(params, hub, name, this);
-    return KvLmUIPrompts::current().execDialog(*form);
+    return KvLmUIPrompts::dialog(*form);
 }
 
 KvLmBaseImportParams* KestrelViewerMainWindow::selectImportParams(const QString& s, bool ask,
@@ -175,7 +184,7 @@ void KestrelViewerMainWindow::openFilePath(const QString& path) {
 }
 
 void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
-    if (m_closing)
+    if (m_closing || !supportedOrSay(this, request.filePath))
         return;
     runGuarded(this, [&] {
         const QString s = upperSuffixOf(request.filePath);
@@ -273,11 +282,8 @@ void KestrelViewerMainWindow::openDroppedUrls(const QList<QUrl>& urls) {
     QStringList accepted;
     for (const QString& path : paths) {
         const QString suffix = QFileInfo(path).suffix();
-        if (!isSupportedSuffix(suffix)) {
-            kvPromptWarning(this, QStringLiteral("Kestrel Viewer"),
-                            QStringLiteral("Format of file \"%1\" is not supported.").arg(path));
+        if (!supportedOrSay(this, path))
             continue;
-        }
         if (accepted.isEmpty())
             firstSuffix = suffix;
         else if (suffix.compare(firstSuffix, Qt::CaseInsensitive) != 0)

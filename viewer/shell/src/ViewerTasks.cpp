@@ -5,6 +5,9 @@
 
 #include <BK_Root/KvError.h>
 #include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/KvLmImportParams.h>
+#include <LM_Orrery/KvLmModel.h>
 #include <LM_Orrery/KvLmPdfExporter.h>
 
 #include <QElapsedTimer>
@@ -21,6 +24,7 @@ FileLoadTaskImpl::FileLoadTaskImpl(Viewer* reader, const KvLmBaseImportParams& p
     , m_factory(reader ? reader->factory() : KvLmFactoryId()) {
     m_params->setProfiling(&m_statistics);
     m_params->setFilePath(m_filePath);
+    m_params->setCancelFlag(cancelFlag());
 }
 
 FileLoadTaskImpl::~FileLoadTaskImpl() {
@@ -35,6 +39,41 @@ KvLmDatabaseId FileLoadTaskImpl::takeDatabaseId() {
     return id;
 }
 
+namespace {
+// The toolkit's text of a result, and where reading stopped when the reader said so.
+KvString reasonOf(int32_t result) {
+    KvString reason = kvLmGetResultCodeDescription(result);
+    const KvString detail = kvLmGetLastResultDetail();
+    if (!detail.isEmpty())
+        reason += u": " + detail;
+    return reason;
+}
+
+[[noreturn]] void throwFailed(const KvString& path, int32_t result, int32_t code) {
+    // The format arguments refer to their strings: both must outlive the call.
+    const KvString reason = reasonOf(result);
+    const KvFormatArg args[] = {KvFormatArg(path), KvFormatArg(reason)};
+    throw KvLmViewerError(
+        KvString::formatList(u"Importing of file \"%s\" was failed due to following error: %s",
+                             args, 2),
+        code);
+}
+
+// Whether any model of the database has something to show.
+bool showsAnything(const KvLmDatabaseId& id) {
+    KvLmDatabasePtr db = id.openObject(0);
+    if (!db)
+        return false;
+    for (KvLmModelIterator m = db->getModelsIterator(); !m.done(); m.step()) {
+        KvLmModelPtr model = m.current().openObject(0);
+        KvGeExtents3d ext;
+        if (model && model->getExtents(ext) == 0 && ext.isValidExtents())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void FileLoadTaskImpl::run() {
     if (isCancelled())
         return;
@@ -44,30 +83,41 @@ void FileLoadTaskImpl::run() {
         QElapsedTimer timer;
         timer.start();
         int32_t result = 0;
-        m_databaseId = m_factory.readFile(m_filePath, m_multithreadedRead, m_partialRead, &result);
+        {
+            const KvLmImportCancelScope cancel(cancelFlag());
+            m_databaseId =
+                m_factory.readFile(m_filePath, m_multithreadedRead, m_partialRead, &result);
+        }
+        m_result = result;
         m_statistics.setTiming(0, timer.elapsed());
-        if (m_databaseId.isNull()) {
-            // A stream that cannot be read is reported like a failed import, never silently.
-            // The format arguments refer to their strings: both must outlive the call.
-            const KvString reason =
-                kvLmGetResultCodeDescription(result ? result : KvLmResult::kBadStream);
-            const KvFormatArg args[] = {KvFormatArg(m_filePath), KvFormatArg(reason)};
-            throw KvLmViewerError(
-                KvString::formatList(
-                    u"Importing of file \"%s\" was failed due to following error: %s", args, 2),
-                result ? result : KvLmResult::kBadStream);
+        // A stream that cannot be read is reported like a failed import, never silently.
+        if (m_databaseId.isNull() && !isCancelled()) {
+            const int32_t code = result ? result : KvLmResult::kBadStream;
+            throwFailed(m_filePath, code, code);
         }
         return;
     }
     int32_t result = 0;
     KvLmDatabaseId id = m_factory.importFile(*m_params, &result);
+    m_result = result;
     if (KvLmResult::isSuccess(result) && !id.isNull()) {
+        if (!showsAnything(id)) {
+            // A file that reads without error but holds nothing is not a silent empty tab.
+            m_factory.removeDatabase(id);
+            const KvFormatArg path(m_params->getFilePath());
+            throw KvLmViewerError(
+                KvString::formatList(u"The file \"%s\" was read, but it holds no geometry to show.",
+                                     &path, 1),
+                KvLmResult::kNotFound);
+        }
         m_databaseId = id;
         return;
     }
     // Any other result is a failure: what the toolkit returned is released and never used.
     if (!id.isNull())
         m_factory.removeDatabase(id);
+    if (isCancelled())
+        return;
     const KvFormatArg path(m_params->getFilePath());
     if (result == KvLmResult::kNoImportModule) {
         throw KvLmViewerError(
@@ -77,14 +127,9 @@ void FileLoadTaskImpl::run() {
                                  &path, 1),
             KvLmResult::kNoImportModule);
     }
-    const KvString reason = KvLmResult::isSuccess(result)
-                                ? kvLmGetResultCodeDescription(KvLmResult::kNullInterface)
-                                : kvLmGetResultCodeDescription(result);
-    const KvFormatArg args[] = {path, KvFormatArg(reason)};
-    throw KvLmViewerError(
-        KvString::formatList(u"Importing of file \"%s\" was failed due to following error: %s",
-                             args, 2),
-        KvLmResult::kNoImportModule);
+    throwFailed(m_params->getFilePath(),
+                KvLmResult::isSuccess(result) ? KvLmResult::kNullInterface : result,
+                KvLmResult::kNoImportModule);
 }
 
 RevisionImportTaskImpl::RevisionImportTaskImpl(Viewer* reader)

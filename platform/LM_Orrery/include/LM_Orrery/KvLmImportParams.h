@@ -198,6 +198,19 @@ private:
 /// with 76; false outside an import.
 LM_ORRERY_EXPORT bool kvLmImportCancelled();
 
+/// Makes `flag` the one kvLmImportCancelled() reads on this thread for the object's life, for
+/// reads that take no parameters (KvLmFactory::readFile, readStream); scopes nest.
+class LM_ORRERY_EXPORT KvLmImportCancelScope {
+public:
+    explicit KvLmImportCancelScope(const std::atomic<bool>* flag);
+    ~KvLmImportCancelScope();
+    KvLmImportCancelScope(const KvLmImportCancelScope&) = delete;
+    KvLmImportCancelScope& operator=(const KvLmImportCancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* m_previous;
+};
+
 /// Parameters of an append into an existing database.
 class LM_ORRERY_EXPORT KvLmBaseAppendParams : public KvLmBaseImportParams {
 public:

@@ -4,6 +4,8 @@
 
 #include "LmGsWalker.h"
 
+#include "LmScene.h"
+
 #include <LM_Orrery/KvLmModel.h>
 
 #include <algorithm>
@@ -157,6 +159,9 @@ void Walker::entity(const KvLmEntityId& eid, const Frame& parent) {
     if (type != KvLmEntityId::kEntity && type != KvLmEntityId::kInsert) {
         return; // lights and cameras draw nothing
     }
+    if (parent.entities.size() >= LmScene::kMaxInsertDepth) {
+        return; // inserts nested this deep close a cycle
+    }
     KvLmEntityPtr e = eid.openObject();
     if (e.isNull() || !e->getVisibility().isVisible() || !tiedHere(e)) {
         return;
@@ -181,7 +186,7 @@ void Walker::entity(const KvLmEntityId& eid, const Frame& parent) {
     f.lineWidth = widthOf(e->getLineWeight(), parent.lineWidth);
     if (type == KvLmEntityId::kInsert) {
         KvLmInsertPtr ins = eid.openObjectAsInsert();
-        if (ins.isNull() || f.entities.size() > 32) {
+        if (ins.isNull()) {
             return;
         }
         Frame inner = f;

@@ -150,7 +150,7 @@ void walkSubInsert(Walker& walker, Item& it) {
     const Frame& f = it.frame;
     KvLmInsertDataPtr ins = it.gid.openAsInsert();
     KvLmBlockPtr block = ins.isNull() ? KvLmBlockPtr() : ins->getBlock().openObject();
-    if (block.isNull() || f.geometries.size() > 32) {
+    if (block.isNull()) {
         return;
     }
     Frame inner = f;

@@ -1,4 +1,5 @@
-// Shared body of the importer fuzz targets: the input goes through a file on tmpfs.
+// Shared bodies of the fuzz targets: importers read the input from a file on tmpfs, the stream
+// reader from memory; whatever is accepted is walked and written again.
 #pragma once
 
 #include <LM_Orrery/LM_Orrery.h>
@@ -9,6 +10,29 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+
+/// Walks what a reader built (extents of every model) and writes it as a stream.
+inline void lmFuzzUse(const KvLmDatabaseId& id) {
+    KvLmDatabasePtr db = id.openObject();
+    for (KvLmModelIterator m = db->getModelsIterator(); !m.done(); m.step()) {
+        KvGeExtents3d ext;
+        m.current().openObject()->getExtents(ext);
+    }
+    KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
+    db->writeStream(mem.get());
+    db = nullptr;
+    kvLmGetFactory().removeDatabase(id);
+}
+
+inline void lmFuzzReadStream(const uint8_t* data, size_t size) {
+    static bool init = (kvLmInitialize(), true);
+    (void)init;
+    KvSmartPtr<KvFlatMemStream> in = KvFlatMemStream::createNew(data, size);
+    int32_t result = 0;
+    KvLmDatabaseId id = kvLmGetFactory().readStream(in.get(), true, false, &result);
+    if (!id.isNull())
+        lmFuzzUse(id);
+}
 
 inline void lmFuzzImport(const uint8_t* data, size_t size, const char* suffix,
                          KvLmBaseImportParams& params) {
@@ -24,11 +48,6 @@ inline void lmFuzzImport(const uint8_t* data, size_t size, const char* suffix,
     params.setFilePath(KvString::fromUtf8(path));
     int32_t result = 0;
     KvLmDatabaseId id = kvLmGetFactory().importFile(params, &result);
-    if (!id.isNull()) {
-        // Walk what was built and write it as a stream: both must hold up.
-        KvLmDatabasePtr db = id.openObject();
-        KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
-        db->writeStream(mem.get());
-        kvLmGetFactory().removeDatabase(id);
-    }
+    if (!id.isNull())
+        lmFuzzUse(id);
 }

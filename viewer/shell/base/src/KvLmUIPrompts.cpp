@@ -4,10 +4,40 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QPointer>
+
+#include <deque>
 
 namespace {
 KvLmUIPrompts s_defaultPrompts;
 KvLmUIPrompts* s_installed = nullptr;
+
+// Notices waiting for the open prompt to close; their parent may go meanwhile.
+struct WaitingNotice {
+    KvLmUIPrompts::Message message;
+    QPointer<QWidget> parent;
+};
+int s_open = 0;
+std::deque<WaitingNotice> s_waiting;
+
+// One open prompt; the last to close shows the notices that waited.
+class Turn {
+public:
+    Turn() { ++s_open; }
+    ~Turn() {
+        if (--s_open > 0)
+            return;
+        while (!s_waiting.empty()) {
+            WaitingNotice next = std::move(s_waiting.front());
+            s_waiting.pop_front();
+            next.message.parent = next.parent.data();
+            Turn turn;
+            KvLmUIPrompts::current().showMessage(next.message);
+        }
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+};
 } // namespace
 
 KvLmUIPrompts::~KvLmUIPrompts() = default;
@@ -44,6 +74,29 @@ int KvLmUIPrompts::execDialog(QDialog& dialog) {
     return dialog.exec();
 }
 
+QMessageBox::StandardButton KvLmUIPrompts::message(const Message& m) {
+    const bool notice = (m.buttons & ~QMessageBox::StandardButtons(QMessageBox::Ok)) == 0;
+    if (notice && s_open > 0) {
+        s_waiting.push_back({m, m.parent});
+        return QMessageBox::Ok;
+    }
+    Turn turn;
+    return current().showMessage(m);
+}
+
+int KvLmUIPrompts::dialog(QDialog& d) {
+    Turn turn;
+    return current().execDialog(d);
+}
+
+int KvLmUIPrompts::openCount() {
+    return s_open;
+}
+
+int KvLmUIPrompts::waitingCount() {
+    return int(s_waiting.size());
+}
+
 KvLmUIPrompts& KvLmUIPrompts::current() {
     return s_installed ? *s_installed : s_defaultPrompts;
 }
@@ -65,5 +118,5 @@ QMessageBox::StandardButton kvPromptWarning(QWidget* parent, const QString& titl
     m.text = text;
     m.buttons = buttons;
     m.defaultButton = defaultButton;
-    return KvLmUIPrompts::current().showMessage(m);
+    return KvLmUIPrompts::message(m);
 }

@@ -28,6 +28,8 @@ public:
     /// Asks the task to stop at its next check (any thread).
     void cancel() { m_cancelled.store(true); }
     bool isCancelled() const { return m_cancelled.load(); }
+    /// The flag cancel() sets, for readers that check it themselves.
+    const std::atomic<bool>* cancelFlag() const { return &m_cancelled; }
 
 private:
     ThreadWorker* m_worker = nullptr;

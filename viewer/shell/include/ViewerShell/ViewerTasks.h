@@ -31,8 +31,12 @@ public:
     ~FileLoadTaskImpl() override;
 
     /// Scene streams are read; every other file is imported. A failing import releases what
-    /// the toolkit returned and throws KvLmViewerError (code 67) with the message text.
+    /// the toolkit returned and throws KvLmViewerError (code 67) with the message text, which
+    /// names where reading stopped; so does an import that gives nothing to show. The task's
+    /// cancel flag stops the read, which then reports nothing.
     void run() override;
+    /// The toolkit's result of the run (0 before it).
+    int32_t result() const { return m_result; }
 
     const KvString& filePath() const { return m_filePath; }
     const KvLmBaseImportParams& params() const { return *m_params; }
@@ -53,6 +57,7 @@ private:
     bool m_partialRead;
     KvLmFactoryId m_factory;
     KvLmDatabaseId m_databaseId;
+    int32_t m_result = 0;
 };
 
 /// Converts the reader's current revision into a scene database, or refreshes its devices.

@@ -44,6 +44,16 @@ public:
     /// Runs a dialog modally (QDialog::exec) and returns its result.
     virtual int execDialog(QDialog& dialog);
 
+    /// Prompts take turns through these two. A notice (a box whose only button is Ok) raised
+    /// while another prompt is open waits, and is shown when that one has closed, in the order
+    /// raised, so a key meant for the open prompt never answers it; a notice that waits
+    /// returns Ok at once. Questions are shown at once: their callers need the answer.
+    static QMessageBox::StandardButton message(const Message& message);
+    static int dialog(QDialog& dialog);
+    /// Prompts open through message() and dialog(), and notices waiting their turn.
+    static int openCount();
+    static int waitingCount();
+
     /// The installed prompts (the default ones until a replacement is installed).
     static KvLmUIPrompts& current();
     /// Installs `prompts` (not owned; null restores the default); returns the previous one.
