@@ -393,6 +393,18 @@ TEST_F(ShellFixture, RecentFilesAreOfferedAndReopenedByFullPath) {
     ASSERT_FALSE(m_prompts->messages.empty());
     EXPECT_TRUE(m_prompts->messages.back().text.contains(gone));
     EXPECT_NE(w.activeView(), nullptr) << "the viewer stays usable";
+
+    // A file opened by a path relative to the working folder is kept by its whole path.
+    const QString folder = QDir::currentPath();
+    QFile::copy(c, m_tmp.path() + QStringLiteral("/near.stl"));
+    QDir::setCurrent(m_tmp.path());
+    KvLmUIBaseView* near = openAndWait(QStringLiteral("near.stl"));
+    QDir::setCurrent(folder);
+    ASSERT_NE(near, nullptr);
+    const QFileInfo kept(w.sliderMenu()->recentFiles().first());
+    EXPECT_TRUE(kept.isAbsolute()) << kept.filePath().toStdString();
+    EXPECT_EQ(kept.canonicalFilePath(),
+              QFileInfo(m_tmp.path() + QStringLiteral("/near.stl")).canonicalFilePath());
 }
 
 TEST_F(ShellFixture, StoredPanelSizesOfTheWrongShapeGiveTheDefaults) {
@@ -602,4 +614,52 @@ TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
     EXPECT_NE(view->cuttingPlaneFillParams()->sectioningEnabled(), sectioning) << "unknown word";
     click("Show cutting planes");
     EXPECT_EQ(view->cuttingPlaneFillParams()->sectioningEnabled(), sectioning);
+}
+
+TEST_F(ShellFixture, TogglesAndTheirMarksFollowTheActiveView) {
+    KvLmUIBaseView* first = openAndWait(data("pass-tetra.stl"));
+    KvLmUIBaseView* second = openAndWait(data("pass-quad.obj"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    KestrelViewerMainWindow& w = window();
+    ASSERT_EQ(w.activeView(), second);
+    auto style = [&](const char* name) {
+        return w.itemPanel()->findButton(QString::fromLatin1(name))->styleSheet();
+    };
+    auto gridEntities = [](KvLmUIBaseView* view) {
+        KvLmModelPtr grid = view->gridModelId().openObject(0);
+        return grid ? grid->numEntities() : 99u;
+    };
+    const QString navy = QStringLiteral("rgb(10, 20, 30)");
+
+    // The second file: WCS off, the grid on, a background of its own.
+    w.onChangeAppearanceSl(QStringLiteral("WCS"));
+    w.onChangeAppearanceSl(QStringLiteral("Grid"));
+    m_prompts->colorAnswers = {QColor(10, 20, 30)};
+    w.onChangeAppearanceSl(QStringLiteral("Background"));
+    EXPECT_FALSE(second->generalParams().enableWcs);
+    EXPECT_EQ(gridEntities(second), 1u);
+
+    // The first still shows its WCS, no grid and its background, and its marks say so.
+    w.fileTabs()->setCurrentIndex(0);
+    ASSERT_EQ(w.activeView(), first);
+    EXPECT_EQ(style("WCS"), kActive);
+    EXPECT_EQ(style("Grid"), kIdle);
+    EXPECT_FALSE(style("Background").contains(navy));
+    EXPECT_EQ(m_prompts->colorInitials.size(), 1u);
+    w.onChangeAppearanceSl(QStringLiteral("Background")); // cancelled: starts at its colour
+    ASSERT_EQ(m_prompts->colorInitials.size(), 2u);
+    EXPECT_NE(m_prompts->colorInitials[1], QColor(10, 20, 30));
+
+    // Its WCS toggle switches its WCS off and nothing else of it.
+    w.onChangeAppearanceSl(QStringLiteral("WCS"));
+    EXPECT_FALSE(first->generalParams().enableWcs);
+    EXPECT_EQ(style("WCS"), kIdle);
+    EXPECT_FALSE(first->generalParams().enableGrid) << "the other file's grid stays there";
+    EXPECT_EQ(gridEntities(first), 0u);
+
+    w.fileTabs()->setCurrentIndex(1);
+    ASSERT_EQ(w.activeView(), second);
+    EXPECT_EQ(style("Grid"), kActive);
+    EXPECT_TRUE(style("Background").contains(navy));
 }

@@ -178,30 +178,36 @@ void KestrelViewerMainWindow::onChangeAppearanceSl(const QString& text) {
     KvLmUIBaseView* view = activeView();
     if (!view)
         return;
-    const bool ran = runGuarded(this, [&] {
+    // A toggle inverts what the active view shows and changes nothing else of it: the view's
+    // own record goes back with the one field changed, which the window's record takes too
+    // (another tab's toggles may have left the two apart).
+    runGuarded(this, [&] {
+        GeneralParams general = view->generalParams();
+        AppearanceParams appearance = view->appearanceParams();
+        auto toggle = [&](bool GeneralParams::*field) {
+            m_generalParams.*field = general.*field = !(general.*field);
+            view->setGeneralParams(general);
+        };
         if (text == QLatin1String("WCS")) {
-            m_generalParams.enableWcs = !m_generalParams.enableWcs;
-            view->setGeneralParams(m_generalParams);
+            toggle(&GeneralParams::enableWcs);
         } else if (text == QLatin1String("FPS")) {
-            m_generalParams.enableFps = !m_generalParams.enableFps;
-            view->setGeneralParams(m_generalParams);
+            toggle(&GeneralParams::enableFps);
         } else if (text == QLatin1String("Grid")) {
-            m_generalParams.enableGrid = !m_generalParams.enableGrid;
-            view->setGeneralParams(m_generalParams);
+            toggle(&GeneralParams::enableGrid);
         } else if (text == QLatin1String("Background")) {
-            const uint32_t c = view->appearanceParams().backgroundColor;
+            const uint32_t c = appearance.backgroundColor;
             const QColor chosen = KvLmUIPrompts::current().getColor(
                 QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)), nullptr,
                 QString());
             if (!chosen.isValid())
                 return; // cancelled: the marks stay as they are
-            m_appearanceParams.backgroundColor = uint32_t(chosen.red()) |
-                                                 uint32_t(chosen.green()) << 8 |
-                                                 uint32_t(chosen.blue()) << 16;
-            view->setAppearanceParams(m_appearanceParams, false);
+            m_appearanceParams.backgroundColor = appearance.backgroundColor =
+                uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 |
+                uint32_t(chosen.blue()) << 16;
+            view->setAppearanceParams(appearance, false);
         } else if (text == QLatin1String("Anti-aliasing")) {
-            m_appearanceParams.antialiasing = !m_appearanceParams.antialiasing;
-            view->setAppearanceParams(m_appearanceParams, true);
+            m_appearanceParams.antialiasing = appearance.antialiasing = !appearance.antialiasing;
+            view->setAppearanceParams(appearance, true);
         } else if (text == QLatin1String("Ground Shadow")) {
             if (!view->toggleGroundShadow() && m_itemPanel)
                 m_itemPanel->handler()->resetButton(findButton(QStringLiteral("Ground Shadow")));
@@ -210,7 +216,6 @@ void KestrelViewerMainWindow::onChangeAppearanceSl(const QString& text) {
         }
         updateToggleButtons();
     });
-    (void)ran;
 }
 
 void KestrelViewerMainWindow::onChangeVisualStyleSl(const QString& text) {

@@ -141,20 +141,23 @@ void KestrelViewerMainWindow::updateToggleButtons() {
     KvLmUIBaseView* view = activeView();
     if (!view || !m_itemPanel)
         return;
+    // The marks tell what the active view shows: another tab may have been switched alone.
     m_itemPanel->handler()->resetViewSettingsButtons();
-    if (m_generalParams.enableWcs)
+    const GeneralParams general = view->generalParams();
+    const AppearanceParams appearance = view->appearanceParams();
+    if (general.enableWcs)
         markButtonActive(findButton(QStringLiteral("WCS")));
-    if (m_generalParams.enableFps)
+    if (general.enableFps)
         markButtonActive(findButton(QStringLiteral("FPS")));
-    if (m_generalParams.enableGrid)
+    if (general.enableGrid)
         markButtonActive(findButton(QStringLiteral("Grid")));
-    if (m_appearanceParams.antialiasing)
+    if (appearance.antialiasing)
         markButtonActive(findButton(QStringLiteral("Anti-aliasing")));
     const KvLmGroundShadow* shadow = view->getGroundShadow(view->activeViewId());
     if (shadow && shadow->isShown())
         markButtonActive(findButton(QStringLiteral("Ground Shadow")));
     if (QWidget* b = findButton(QStringLiteral("Background"))) {
-        const uint32_t c = m_appearanceParams.backgroundColor;
+        const uint32_t c = appearance.backgroundColor;
         b->setStyleSheet(QStringLiteral("border-bottom: 2px solid rgb(%1, %2, %3); border-top: "
                                         "0px; border-right: 0px; border-left: 0px; ")
                              .arg(c & 0xff)
@@ -424,7 +427,9 @@ void KestrelViewerMainWindow::recentFileClick(const QString& filePath) {
 }
 
 void KestrelViewerMainWindow::refreshRecentAndMenu(const QString& path) {
-    if (!m_sliderMenu || !m_sliderMenu->addRecentFile(path))
+    // A path given relative to the working folder is kept whole, so the row still opens the
+    // file after a start from another folder.
+    if (!m_sliderMenu || !m_sliderMenu->addRecentFile(QFileInfo(path).absoluteFilePath()))
         return;
     m_sliderMenu->rebuild();
     m_recentMenu->setRecentFiles(m_sliderMenu->recentFiles());

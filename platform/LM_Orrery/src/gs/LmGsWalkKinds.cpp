@@ -519,7 +519,10 @@ void drawGrid(Walker& walker, Item& it) {
         return;
     }
     V3 o(d->getOrigin());
-    V3 ax = V3(d->getFirstPoint()) - o, ay = V3(d->getSecondPoint()) - o;
+    // With an axis point at the origin the grid draws with the step it chose.
+    KvGeVector3d first, second;
+    d->getAxes(first, second);
+    const V3 ax(first), ay(second);
     int32_t nx = std::clamp(d->getFirstCount(), 1, 2000);
     int32_t ny = std::clamp(d->getSecondCount(), 1, 2000);
     for (int32_t i = -nx; i <= nx; ++i) {

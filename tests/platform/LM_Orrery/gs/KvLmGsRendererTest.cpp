@@ -407,3 +407,21 @@ TEST_F(KvLmGsRendererTest, SupersamplingKeepsDecorationsAndBorderInPlace) {
     EXPECT_GT(b, a * 9 / 10);
     EXPECT_LT(b, a * 13 / 10);
 }
+
+TEST_F(KvLmGsRendererTest, AGridWithoutAxisPointsDrawsWithTheStepItChose) {
+    addBox(1, 1, 0, 0.2, 0.2, 0.2, 200, 0, 0); // the models reach 1.1 from the origin
+    KvLmDatabasePtr d = db.openObject(1);
+    const KvLmModelId gridModel = d->createModel(u"$Grid");
+    KvLmEntityPtr e = gridModel.openObject(1)->appendEntity(u"GRID").openObject(1);
+    e->setColor(KvLmColorDef(0, 0, 0));
+    const KvGePoint3d origin(0, 0, 0);
+    const KvLmGeometryDataId grid = e->appendGrid(origin, origin, origin, 2, 2, 0);
+    KvLmGsViewPtr(view.openObject(1))->addModel(gridModel);
+    EXPECT_DOUBLE_EQ(grid.openAsGrid()->getStep(), 1.0);
+    KvLmGsImage img = render();
+    // Lines at x = -1 and x = 0 (pixel columns 25 and 50), none half way between.
+    EXPECT_FALSE(isWhite(img.pixel(25, 40)));
+    EXPECT_FALSE(isWhite(img.pixel(50, 40)));
+    EXPECT_TRUE(isWhite(img.pixel(37, 40)));
+    EXPECT_FALSE(isWhite(img.pixel(40, 25))) << "a line along x at y = 1";
+}
