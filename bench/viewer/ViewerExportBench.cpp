@@ -184,12 +184,31 @@ void BM_PdfExporterAlone(benchmark::State& state) {
     }
 }
 
-// The whole road: dialog, snapshot, the export on the worker, the completion slot. Meanwhile
-// a 10 ms timer measures the GUI thread's longest pause and the view is painted again and
-// again to measure its frame time beside the frame time without an export.
+// The whole road: dialog, snapshot, the export on the worker, the completion slot. The GUI
+// thread sleeps in its event loop meanwhile, as it does when nobody touches the window.
 void BM_PdfExportRoad(benchmark::State& state) {
     Scene& s = scene();
     s.answers.pdfPath = s.dir.path() + QStringLiteral("/road.pdf");
+    double startMs = 0;
+    for (auto _ : state) {
+        QTimer wake; // the loop looks at the window at least every 50 ms
+        wake.start(50);
+        QElapsedTimer t;
+        t.start();
+        s.window->exportToPdf();
+        startMs = std::max(startMs, double(t.nsecsElapsed()) * 1e-6);
+        while (s.window->isBusy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime(seconds(t));
+    }
+    state.counters["start_ms"] = startMs; // the snapshot, taken on the GUI thread
+}
+
+// The GUI thread during an export: a 10 ms timer measures its longest pause, and the view is
+// painted every 100 ms to compare its frame time with the frame time without an export.
+void BM_PdfExportWhilePainting(benchmark::State& state) {
+    Scene& s = scene();
+    s.answers.pdfPath = s.dir.path() + QStringLiteral("/painted.pdf");
     KvLmUIBaseView* view = s.view();
     auto frame = [&] {
         view->repaintNow();
@@ -199,7 +218,7 @@ void BM_PdfExportRoad(benchmark::State& state) {
     for (int i = 0; i < 5; ++i)
         idleFrames += frame();
     const double idleFrame = idleFrames / 5;
-    double longestGap = 0, busyFrames = 0, snapshotMs = 0;
+    double longestGap = 0, busyFrames = 0;
     int busyCount = 0;
     for (auto _ : state) {
         QElapsedTimer gap;
@@ -209,28 +228,28 @@ void BM_PdfExportRoad(benchmark::State& state) {
             longestGap = std::max(longestGap, double(gap.nsecsElapsed()) * 1e-6);
             gap.restart();
         });
+        QTimer painter;
+        painter.setInterval(100);
+        QObject::connect(&painter, &QTimer::timeout, [&] {
+            if (!s.window->exportTask())
+                return;
+            busyFrames += frame();
+            ++busyCount;
+            gap.restart(); // the paint is measured on its own
+        });
         QElapsedTimer t;
         t.start();
         s.window->exportToPdf();
-        snapshotMs = std::max(snapshotMs, double(t.nsecsElapsed()) * 1e-6);
         gap.start();
         ticks.start();
-        QElapsedTimer paint;
-        paint.start();
-        while (s.window->isBusy()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (paint.elapsed() > 100 && s.window->exportTask()) {
-                busyFrames += frame();
-                ++busyCount;
-                gap.restart(); // the paint is measured on its own
-                paint.restart();
-            }
-        }
+        painter.start();
+        while (s.window->isBusy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ticks.stop();
+        painter.stop();
         state.SetIterationTime(seconds(t));
     }
     state.counters["longest_gui_gap_ms"] = longestGap;
-    state.counters["start_ms"] = snapshotMs;
     state.counters["frame_ms_idle"] = idleFrame;
     state.counters["frame_ms_during"] = busyCount ? busyFrames / busyCount : 0;
 }
@@ -249,10 +268,11 @@ void BM_UpdateUiStateAfterATabChange(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_WriteFile)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveAsRoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFile)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAsRoad)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExporterAlone)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportRoad)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExportWhilePainting)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateUiStateAfterATabChange)->Unit(benchmark::kMicrosecond);
 
 } // namespace
