@@ -17,6 +17,9 @@ namespace LmScene {
 using LmStore::Kind;
 namespace K = LmStore;
 
+// The background of the devices imports make (white, the viewer's default).
+constexpr uint32_t kImportBackground = 0xFFFFFFu;
+
 bool giveBuiltInStyleOptions(Node* style) {
     if (!style)
         return false;
@@ -87,6 +90,8 @@ Node* addDeviceAndView(Node* db, Node* model, const KvString& deviceName,
         if (c->kind == Kind::kDevice)
             first = false;
     Node* dev = append(db, Kind::kDevice, 0, deviceName);
+    // A device an import makes has no background of its own to keep: it shows white.
+    LmConv::Conv<uint32_t>::set(*dev, K::kBackgroundColor, kImportBackground);
     Node* view = append(dev, Kind::kView, 0, viewName);
     dev->setRefs(K::kAddedViews, {view->serial});
     dev->setRef(K::kActiveView, view->serial);

@@ -113,6 +113,10 @@ TEST_F(LmImportTest, AsciiStlAndObjGroupsWithMaterials) {
     EXPECT_EQ(shell->numVertices(), 8);
     EXPECT_EQ(shell->numTriangles(), 12);
     EXPECT_EQ(shell->getParentEntity().openObject()->getName(), KvString(u"cube"));
+    // The device the import makes has a background to show (the viewer keeps a device's own).
+    KvLmGsDeviceIterator devices = stl.openObject()->getDevicesIterator();
+    ASSERT_FALSE(devices.done());
+    EXPECT_EQ(devices.current().openObject()->getBackgroundColor(), 0xFFFFFFu);
 
     KvLmObjImportParams params;
     params.setCalculateNormals(true);

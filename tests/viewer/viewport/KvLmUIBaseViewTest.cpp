@@ -255,10 +255,12 @@ TEST_F(ViewFixture, FixedFrameRateIsBegunOncePerDragAndEndedAtRelease) {
         bool option;
         double fps;
         bool begins;
+        bool endedElsewhere; // the view's own end comes before the release
     };
-    const Case cases[] = {{"on at 15", true, 15.0, true},
-                          {"rate zero", true, 0.0, false},
-                          {"option off", false, 15.0, false}};
+    const Case cases[] = {{"on at 15", true, 15.0, true, false},
+                          {"ended by the view first", true, 15.0, true, true},
+                          {"rate zero", true, 0.0, false, false},
+                          {"option off", false, 15.0, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PerformanceParams p;
@@ -272,8 +274,15 @@ TEST_F(ViewFixture, FixedFrameRateIsBegunOncePerDragAndEndedAtRelease) {
         EXPECT_EQ(active->isFixedFrameRateMode(), c.begins);
         dragger.processMouseMove(20, 20);
         EXPECT_EQ(dragger.fixedFrameRateBegun(), c.begins);
+        if (c.endedElsewhere)
+            active->endFixedFrameRate();
         dragger.processMouseRelease(20, 20);
         EXPECT_FALSE(active->isFixedFrameRateMode());
         EXPECT_FALSE(dragger.fixedFrameRateBegun());
+        // The next drag of the same dragger uses the mode again.
+        dragger.processMouseMove(30, 30);
+        EXPECT_EQ(active->isFixedFrameRateMode(), c.begins);
+        dragger.processMouseRelease(30, 30);
+        EXPECT_FALSE(active->isFixedFrameRateMode());
     }
 }
