@@ -56,9 +56,9 @@ TEST_F(ShellFixture, BrokenFilesOnOneCommandLineEachGetAnErrorAndTheGoodOneOpens
         window().openFilePath(path);
     ASSERT_TRUE(waitIdle());
 
-    // The OBJ whose material library is a folder opens, with a warning of its own kind, or at
-    // least without an error; every other broken file is one clear error.
+    // Three errors, and the OBJ whose material library is a folder opens with a warning.
     const QStringList texts = messageTexts();
+    ASSERT_EQ(texts.size(), 4) << texts.join('\n').toStdString();
     QStringList errors;
     for (const QString& t : texts)
         if (t.startsWith(QStringLiteral("Error: ")))
@@ -71,8 +71,11 @@ TEST_F(ShellFixture, BrokenFilesOnOneCommandLineEachGetAnErrorAndTheGoodOneOpens
     EXPECT_TRUE(errors[1].contains(QStringLiteral("not a regular file")))
         << errors[1].toStdString();
     EXPECT_TRUE(errors[2].contains(garbage)) << errors[2].toStdString();
-    for (const QString& t : texts)
-        EXPECT_FALSE(t.contains(QStringLiteral("Unexpected error"))) << t.toStdString();
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("The file \"%1\" was opened with warnings:\n"
+                                      "Material library \".\" can't be read: it is a folder")
+                           .arg(mtlDot)))
+        << texts.join('\n').toStdString();
 
     QStringList tabs;
     for (int i = 0; i < window().fileTabs()->count(); ++i)

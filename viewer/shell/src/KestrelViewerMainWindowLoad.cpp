@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QStackedWidget>
+#include <QStringList>
 
 void KestrelViewerMainWindow::onDatabaseLoadDone() {
     if (!m_loadTask)
@@ -120,6 +121,15 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
     connect(deviceTabs, &KvLmUIDeviceTabBar::deviceTabChangeSg, this,
             &KestrelViewerMainWindow::tabChangedSl);
     refreshRecentAndMenu(toQString(m_reader.filePath()));
+    if (!task->warnings().empty()) {
+        // What an import that asked nobody lost (a material library, ...) is still told.
+        QStringList lines;
+        for (const KvString& w : task->warnings())
+            lines << toQString(w);
+        kvPromptWarning(this, QStringLiteral("Kestrel Viewer"),
+                        QStringLiteral("The file \"%1\" was opened with warnings:\n%2")
+                            .arg(toQString(task->filePath()), lines.join(QLatin1Char('\n'))));
+    }
 
     if (!more) {
         m_fileTabs->resize(m_centralStack->size());

@@ -59,6 +59,14 @@ KvString reasonOf(int32_t result) {
         code);
 }
 
+// The warnings of an import that asks nobody, kept for the message once the file is open.
+thread_local std::vector<KvString>* t_warnings = nullptr;
+
+void keepWarning(KvLmFilerFeedbackForWarning& warning) {
+    if (t_warnings)
+        t_warnings->push_back(warning.getDisplayString());
+}
+
 // Whether any model of the database has something to show.
 bool showsAnything(const KvLmDatabaseId& id) {
     KvLmDatabasePtr db = id.openObject(0);
@@ -97,8 +105,12 @@ void FileLoadTaskImpl::run() {
         }
         return;
     }
+    if (!m_params->getFeedbackForWarningCallback())
+        m_params->setFeedbackForWarningCallback(&keepWarning);
     int32_t result = 0;
+    t_warnings = &m_warnings;
     KvLmDatabaseId id = m_factory.importFile(*m_params, &result);
+    t_warnings = nullptr;
     m_result = result;
     if (KvLmResult::isSuccess(result) && !id.isNull()) {
         if (!showsAnything(id)) {

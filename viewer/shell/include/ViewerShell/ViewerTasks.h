@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class KvLmBaseImportParams;
 class Viewer;
@@ -37,6 +38,8 @@ public:
     void run() override;
     /// The toolkit's result of the run (0 before it).
     int32_t result() const { return m_result; }
+    /// The import's warnings when its parameters ask nobody (no warning callback).
+    const std::vector<KvString>& warnings() const { return m_warnings; }
 
     const KvString& filePath() const { return m_filePath; }
     const KvLmBaseImportParams& params() const { return *m_params; }
@@ -58,6 +61,7 @@ private:
     KvLmFactoryId m_factory;
     KvLmDatabaseId m_databaseId;
     int32_t m_result = 0;
+    std::vector<KvString> m_warnings;
 };
 
 /// Converts the reader's current revision into a scene database, or refreshes its devices.
