@@ -13,6 +13,7 @@
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmDatabaseSnapshot.h>
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmGs.h>
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -184,6 +186,39 @@ void BM_PdfExporterAlone(benchmark::State& state) {
     }
 }
 
+// The exporter alone on a snapshot of the database, and on a thread of its own: the two
+// things the road adds to the exporter's work.
+void BM_PdfExporterOnASnapshot(benchmark::State& state) {
+    Scene& s = scene();
+    KvLmPdfExportParams params;
+    params.setFilePath(toKvString(s.dir.path() + QStringLiteral("/snapshot.pdf")));
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        KvLmDatabaseSnapshot snapshot(s.view()->databaseId());
+        if (KvLmPdfExporter::exportDatabase(snapshot.id(), params) != 0)
+            state.SkipWithError("export failed");
+        state.SetIterationTime(seconds(t));
+    }
+}
+
+void BM_PdfExporterOnAThread(benchmark::State& state) {
+    Scene& s = scene();
+    KvLmPdfExportParams params;
+    params.setFilePath(toKvString(s.dir.path() + QStringLiteral("/thread.pdf")));
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        int32_t result = -1;
+        std::thread worker(
+            [&] { result = KvLmPdfExporter::exportDatabase(s.view()->databaseId(), params); });
+        worker.join();
+        if (result != 0)
+            state.SkipWithError("export failed");
+        state.SetIterationTime(seconds(t));
+    }
+}
+
 // The whole road: dialog, snapshot, the export on the worker, the completion slot. The GUI
 // thread sleeps in its event loop meanwhile, as it does when nobody touches the window.
 void BM_PdfExportRoad(benchmark::State& state) {
@@ -271,6 +306,8 @@ void BM_UpdateUiStateAfterATabChange(benchmark::State& state) {
 BENCHMARK(BM_WriteFile)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAsRoad)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExporterAlone)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExporterOnASnapshot)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExporterOnAThread)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportRoad)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportWhilePainting)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateUiStateAfterATabChange)->Unit(benchmark::kMicrosecond);

@@ -98,8 +98,7 @@ QWidget* KestrelViewerMainWindow::findButton(const QString& name) const {
 }
 
 void KestrelViewerMainWindow::markButtonActive(QWidget* button) {
-    if (button)
-        button->setStyleSheet(kActive);
+    setState(button, kActive);
 }
 
 // ---- marks ------------------------------------------------------------------------------------
@@ -158,11 +157,11 @@ void KestrelViewerMainWindow::updateToggleButtons() {
         markButtonActive(findButton(QStringLiteral("Ground Shadow")));
     if (QWidget* b = findButton(QStringLiteral("Background"))) {
         const uint32_t c = appearance.backgroundColor;
-        b->setStyleSheet(QStringLiteral("border-bottom: 2px solid rgb(%1, %2, %3); border-top: "
-                                        "0px; border-right: 0px; border-left: 0px; ")
-                             .arg(c & 0xff)
-                             .arg((c >> 8) & 0xff)
-                             .arg((c >> 16) & 0xff));
+        setState(b, QStringLiteral("border-bottom: 2px solid rgb(%1, %2, %3); border-top: "
+                                   "0px; border-right: 0px; border-left: 0px; ")
+                        .arg(c & 0xff)
+                        .arg((c >> 8) & 0xff)
+                        .arg((c >> 16) & 0xff));
     }
 }
 

@@ -14,6 +14,11 @@ const QString kActive = QStringLiteral("border-bottom: 2px solid rgb(100, 100, 1
 const QString kIdle = QStringLiteral("border: none;");
 const QString kCollideActive = QStringLiteral(
     "border-bottom: 2px solid gray;border-top: 0px;border-right: 0px;border-left: 0px; ");
+
+void setState(QWidget* button, const QString& styleSheet) {
+    if (button && button->styleSheet() != styleSheet)
+        button->setStyleSheet(styleSheet);
+}
 } // namespace KvLmUIButtonStyle
 
 using namespace KvLmUIButtonStyle;
@@ -56,8 +61,7 @@ void KvLmUINavigationHandler::resetGroup(const char* const* names, int count,
     if (!m_panel)
         return;
     for (int i = 0; i < count; ++i)
-        if (QWidget* b = m_panel->findButton(QString::fromLatin1(names[i])))
-            b->setStyleSheet(style);
+        setState(m_panel->findButton(QString::fromLatin1(names[i])), style);
 }
 
 void KvLmUINavigationHandler::resetViewButtons() {
@@ -87,8 +91,7 @@ void KvLmUINavigationHandler::resetPanelButtons() {
 }
 
 void KvLmUINavigationHandler::resetButton(QWidget* button) {
-    if (button)
-        button->setStyleSheet(kIdle);
+    setState(button, kIdle);
 }
 
 template <class Reset, class Emit>

@@ -16,6 +16,8 @@ namespace KvLmUIButtonStyle {
 VIEWERSHELL_EXPORT extern const QString kActive;
 VIEWERSHELL_EXPORT extern const QString kIdle;
 VIEWERSHELL_EXPORT extern const QString kCollideActive;
+/// Gives the button the style sheet unless it has it already (a new sheet costs a re-polish).
+VIEWERSHELL_EXPORT void setState(QWidget* button, const QString& styleSheet);
 } // namespace KvLmUIButtonStyle
 
 /// The names of the standard-view buttons by view index (0 "Top" ... 9 "NW") and of the
