@@ -289,6 +289,46 @@ void BM_PdfExportWhilePainting(benchmark::State& state) {
     state.counters["frame_ms_during"] = busyCount ? busyFrames / busyCount : 0;
 }
 
+// The roads beside their yardsticks, taken in turns within one benchmark so that both see the
+// same machine: the counters give each one's mean and the ratio.
+void BM_RoadsInTurnsWithTheirYardsticks(benchmark::State& state) {
+    Scene& s = scene();
+    s.answers.savePath = s.dir.path() + QStringLiteral("/turns.lsf");
+    s.answers.pdfPath = s.dir.path() + QStringLiteral("/turns.pdf");
+    const KvString stream = toKvString(s.dir.path() + QStringLiteral("/turns-toolkit.lsf"));
+    KvLmPdfExportParams params;
+    params.setFilePath(toKvString(s.dir.path() + QStringLiteral("/turns-toolkit.pdf")));
+    double write = 0, saveAs = 0, exporter = 0, road = 0;
+    int n = 0;
+    auto timed = [](auto&& f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        return seconds(t);
+    };
+    for (auto _ : state) {
+        write += timed(
+            [&] { KvLmDatabasePtr(s.view()->databaseId().openObject(1))->writeFile(stream); });
+        saveAs += timed([&] { s.window->onSaveAs(); });
+        exporter += timed([&] { KvLmPdfExporter::exportDatabase(s.view()->databaseId(), params); });
+        road += timed([&] {
+            QTimer wake;
+            wake.start(50);
+            s.window->exportToPdf();
+            while (s.window->isBusy())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        });
+        ++n;
+        state.SetIterationTime(write + saveAs + exporter + road);
+    }
+    state.counters["write_ms"] = write / n * 1e3;
+    state.counters["save_as_ms"] = saveAs / n * 1e3;
+    state.counters["save_ratio"] = saveAs / write;
+    state.counters["exporter_ms"] = exporter / n * 1e3;
+    state.counters["road_ms"] = road / n * 1e3;
+    state.counters["pdf_ratio"] = road / exporter;
+}
+
 void BM_UpdateUiStateAfterATabChange(benchmark::State& state) {
     Scene& s = scene();
     KvLmUIFileTabBar* tabs = s.window->fileTabs();
@@ -310,6 +350,10 @@ BENCHMARK(BM_PdfExporterOnASnapshot)->UseManualTime()->Iterations(2)->Unit(bench
 BENCHMARK(BM_PdfExporterOnAThread)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportRoad)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportWhilePainting)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoadsInTurnsWithTheirYardsticks)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateUiStateAfterATabChange)->Unit(benchmark::kMicrosecond);
 
 } // namespace
