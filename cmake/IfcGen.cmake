@@ -71,6 +71,11 @@ function(kestrel_ifcgen)
   if(ARG_TARGET)
     add_custom_target(${ARG_TARGET} DEPENDS ${outputs})
   endif()
+  # Sanitizer builds may compile the generated units plain (KESTREL_SANITIZE_GENERATED=OFF): they
+  # are tables and one-line bodies over the hand-written code, which stays instrumented.
+  if((KESTREL_ASAN OR KESTREL_TSAN) AND NOT KESTREL_SANITIZE_GENERATED)
+    set_source_files_properties(${outputs} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")
+  endif()
   string(MAKE_C_IDENTIFIER "${ARG_FAMILY}" family_var)
   set(${family_var}_IFCGEN_OUTPUTS ${outputs} PARENT_SCOPE)
 endfunction()

@@ -27,6 +27,10 @@ endfunction()
 # Warnings and sanitizers for our own code.
 function(kestrel_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Sanitizer builds compile at -O1: quicker to build and still fast enough to run the suite.
+  if(KESTREL_ASAN OR KESTREL_TSAN)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   if(KESTREL_ASAN)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
@@ -36,11 +40,15 @@ function(kestrel_target_defaults target)
     # Coverage for the fuzzer's guidance; the fuzz targets link libFuzzer itself.
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
+  if(KESTREL_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
+  endif()
   # Shared libraries must not leave symbols unresolved: a module that forgets a dependency fails
   # at link time, not at load time.
   get_target_property(kind ${target} TYPE)
   if(kind STREQUAL "SHARED_LIBRARY" OR kind STREQUAL "MODULE_LIBRARY")
-    if(NOT KESTREL_ASAN)
+    if(NOT KESTREL_ASAN AND NOT KESTREL_TSAN)
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()
   endif()

@@ -9,9 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <new>
+#include <set>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,6 +30,30 @@ std::string modulePath() {
     return (std::filesystem::path(std::string(self, n > 0 ? size_t(n) : 0)).parent_path() /
             "PointCloud2Orrery.qpx")
         .string();
+}
+
+// The names of the functions and data a shared object defines for others: its defined global
+// and weak dynamic symbols, read from the file's section table.
+std::set<std::string> exportedSymbols(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> file{std::istreambuf_iterator<char>(in), {}};
+    std::set<std::string> names;
+    if (file.size() < sizeof(Elf64_Ehdr))
+        return names;
+    const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(file.data());
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(file.data() + eh->e_shoff);
+    for (int i = 0; i < eh->e_shnum; ++i) {
+        if (sections[i].sh_type != SHT_DYNSYM)
+            continue;
+        const char* strings = file.data() + sections[sections[i].sh_link].sh_offset;
+        const auto* syms = reinterpret_cast<const Elf64_Sym*>(file.data() + sections[i].sh_offset);
+        for (size_t k = 0; k < sections[i].sh_size / sizeof(Elf64_Sym); ++k) {
+            const int bind = ELF64_ST_BIND(syms[k].st_info);
+            if (syms[k].st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK))
+                names.insert(strings + syms[k].st_name);
+        }
+    }
+    return names;
 }
 
 class PointCloud2OrreryModuleTest : public ::testing::Test {
@@ -53,6 +83,8 @@ TEST_F(PointCloud2OrreryModuleTest, ExportsOnlyTheEntryPoints) {
     EXPECT_EQ(v[1], 3);
     EXPECT_EQ(v[2], 0);
     EXPECT_EQ(v[3], 0);
+    EXPECT_EQ(exportedSymbols(modulePath()),
+              (std::set<std::string>{"kvrxCreateModuleObject", "kvrxGetAPIVersion"}));
     // Whatever "operator new" the module's look-up finds, it is not the module's own.
     Dl_info info{};
     void* fn = ::dlsym(m_lib, "_Znwm");

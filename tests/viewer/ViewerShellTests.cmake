@@ -16,3 +16,5 @@ kestrel_add_test(ViewerShellTests
     shell/ThreadWorkerTest.cpp
   LINK ViewerTestSupport ViewerShell Qt5::Test
   LABELS viewer)
+# The main road opens point clouds through their import module, which is always built.
+add_dependencies(ViewerShellTests PointCloud2Orrery)

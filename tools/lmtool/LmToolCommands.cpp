@@ -1,10 +1,11 @@
 // lmtool commands over the scene toolkit's public interface.
 #include "LmToolCommands.h"
 
+#include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/LM_Orrery.h>
 
-#include <cctype>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -16,30 +17,33 @@ KvString toKv(const std::string& s) {
     return KvString::fromUtf8(s);
 }
 
-bool endsWith(const std::string& s, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    if (s.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i])
-            return false;
-    return true;
+// The suffix after the last dot of the file name, or empty.
+KvString suffixOf(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return KvString();
+    return toKv(path.substr(dot + 1));
 }
 
+// Scene streams are read; every other file is imported with the parameters of its family as
+// the toolkit's format table gives it.
 KvLmDatabaseId open(const std::string& path, int32_t& result) {
     KvLmFactoryId f = kvLmGetFactory();
-    if (endsWith(path, ".lsf"))
+    const KvLmImportFormatRow* row = KvLmFactoryId::importFormatOf(suffixOf(path));
+    const int32_t family = row ? row->family : -1;
+    if (family == KvLmImportFormat::kStream)
         return f.readFile(toKv(path), false, false, &result);
     KvLmBaseImportParams base;
     KvLmStlImportParams stl;
     KvLmObjImportParams obj;
     KvLmPointCloudImportParams pc;
     KvLmBaseImportParams* params = &base;
-    if (endsWith(path, ".stl"))
+    if (family == KvLmImportFormat::kStl)
         params = &stl;
-    else if (endsWith(path, ".obj"))
+    else if (family == KvLmImportFormat::kObj)
         params = &obj;
-    else if (endsWith(path, ".pts") || endsWith(path, ".xyz"))
+    else if (family == KvLmImportFormat::kPointCloud)
         params = &pc;
     params->setFilePath(toKv(path));
     return f.importFile(*params, &result);
@@ -160,8 +164,8 @@ KvLmDatabaseId openScene(const std::string& path, std::FILE* log) {
     return id;
 }
 
-int info(const std::string& path, std::FILE* out) {
-    KvLmDatabaseId id = openScene(path, stderr);
+int info(const std::string& path, std::FILE* out, std::FILE* log) {
+    KvLmDatabaseId id = openScene(path, log);
     if (id.isNull())
         return 1;
     KvLmDatabasePtr db = id.openObject();
@@ -220,6 +224,73 @@ int convert(const std::string& in, const std::string& outPath, std::FILE* log) {
         return 1;
     }
     return 0;
+}
+
+namespace {
+
+void usage(std::FILE* err) {
+    std::fprintf(err, "usage: lmtool info FILE\n"
+                      "       lmtool convert IN OUT.lsf\n"
+                      "       lmtool render FILE OUT.png [--size WxH] [--mode 0-6]\n"
+                      "       lmtool pdf IN OUT.pdf\n"
+                      "       lmtool demo OUT.lsf\n");
+}
+
+// render FILE OUT.png [--size WxH] [--mode M]; 2 for bad options.
+int renderCommand(const std::vector<std::string>& args, std::FILE* err) {
+    int w = 800, h = 600, mode = -1;
+    for (size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--size" && i + 1 < args.size()) {
+            const std::string& size = args[++i];
+            char rest = 0;
+            if (std::sscanf(size.c_str(), "%dx%d%c", &w, &h, &rest) != 2 || w < 1 || h < 1 ||
+                w > 16384 || h > 16384) {
+                std::fprintf(err, "lmtool: bad size %s\n", size.c_str());
+                return 2;
+            }
+        } else if (args[i] == "--mode" && i + 1 < args.size()) {
+            const std::string& text = args[++i];
+            char* end = nullptr;
+            const long m = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end || m < 0 || m > 6) {
+                std::fprintf(err, "lmtool: bad render mode %s\n", text.c_str());
+                return 2;
+            }
+            mode = int(m);
+        } else {
+            usage(err);
+            return 2;
+        }
+    }
+    return render(args[1], args[2], w, h, mode, err);
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    const std::string cmd = args.empty() ? std::string() : args[0];
+    const size_t n = args.size();
+    const bool known = (cmd == "info" && n == 2) || (cmd == "convert" && n == 3) ||
+                       (cmd == "render" && n >= 3) || (cmd == "pdf" && n == 3) ||
+                       (cmd == "demo" && n == 2);
+    if (!known) {
+        usage(err);
+        return 2;
+    }
+    kvLmInitialize();
+    int rc = 2;
+    if (cmd == "info")
+        rc = info(args[1], out, err);
+    else if (cmd == "convert")
+        rc = convert(args[1], args[2], err);
+    else if (cmd == "render")
+        rc = renderCommand(args, err);
+    else if (cmd == "pdf")
+        rc = pdf(args[1], args[2], err);
+    else
+        rc = demo(args[1], err);
+    kvLmUninitialize();
+    return rc;
 }
 
 } // namespace LmTool

@@ -5,16 +5,23 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace LmTool {
+
+/// Runs one command line (the arguments after the program name) between kvLmInitialize and
+/// kvLmUninitialize: 0 on success, 1 when the command fails, 2 for a usage error (the usage is
+/// printed to `err`).
+int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 /// Opens a scene file: scene streams are read, everything else imported. On failure prints one
 /// line naming the file and the problem (where reading stopped, when known) and gives the null
 /// id.
 KvLmDatabaseId openScene(const std::string& path, std::FILE* log);
 
-/// Prints the counts and extents of a scene file; returns the exit code.
-int info(const std::string& path, std::FILE* out);
+/// Prints the counts and extents of a scene file to `out` (problems to `log`); returns the exit
+/// code.
+int info(const std::string& path, std::FILE* out, std::FILE* log = stderr);
 /// Imports or reads a file and writes it as a scene stream; returns the exit code.
 int convert(const std::string& in, const std::string& out, std::FILE* log);
 /// Draws the active view of a scene file into a PNG of width x height (render mode `mode`, or

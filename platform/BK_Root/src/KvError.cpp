@@ -4,6 +4,15 @@
 #include <BK_Root/KvRxClass.h>
 #include <BK_Root/KvRxSystemServices.h>
 
+#include <type_traits>
+
+// Every platform error is caught as KvError and as std::exception.
+static_assert(std::is_base_of_v<std::exception, KvError>);
+static_assert(std::is_base_of_v<KvError, KvError_InvalidIndex> &&
+              std::is_base_of_v<KvError, KvError_NotThatKindOfClass> &&
+              std::is_base_of_v<KvError_FileException, KvError_FileNotFound> &&
+              std::is_base_of_v<KvError_FileException, KvError_CantOpenFile>);
+
 namespace {
 KvString codeText(KvResult code) {
     try {

@@ -1,7 +1,13 @@
 // The SDAI exceptions.
 #include <sdai/DaiException.h>
 
+#include <type_traits>
+
 namespace KvDAI {
+
+static_assert(std::is_base_of_v<BaseException, DaiException> &&
+                  std::is_base_of_v<KvError, BaseException>,
+              "caught as DaiException, BaseException or KvError");
 
 namespace {
 KvString describe(const KvAnsiString& text) {

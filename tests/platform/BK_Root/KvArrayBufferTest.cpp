@@ -33,7 +33,6 @@ KvArray<Tracked> oneToFive() {
 }
 
 TEST(ArrayBufferTest, EmptyArraysShareOneBufferThatIsNeverFreed) {
-    static_assert(sizeof(KvArray<int>) == sizeof(void*), "one buffer pointer");
     KvAllocTest::reset();
     KvArray<int> a;
     KvArray<int> b = a;

@@ -32,13 +32,11 @@ TEST(ErrorTest, CodesTextsAndFiles) {
     }
 }
 
-TEST(ErrorTest, KindsCatchAsKvErrorAndStdException) {
+TEST(ErrorTest, AFileErrorCaughtAsItsKindKeepsTheFileName) {
     try {
         throw KvError_FileNotFound(u"gone.pts");
     } catch (const KvError_FileException& e) {
         EXPECT_EQ(e.fileName(), KvString(u"gone.pts"));
     }
-    EXPECT_THROW(throw KvError_InvalidIndex(), KvError);
-    EXPECT_THROW(throw KvError(eInvalidInput), std::exception);
 }
 } // namespace

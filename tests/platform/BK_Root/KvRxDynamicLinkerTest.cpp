@@ -80,6 +80,13 @@ TEST(DynamicLinkerTest, MissingModulesAndWrongVersionsGiveClearErrors) {
 
 TEST(DynamicLinkerTest, WindowsLibraryNamesMapToModules) {
     KvRxDynamicLinker* linker = kvrxDynamicLinker();
-    EXPECT_EQ(linker->findModuleFile(u"KvTestModule.dll"), linker->findModuleFile(u"KvTestModule"));
+    const KvString module = linker->findModuleFile(u"KvTestModule");
+    ASSERT_TRUE(module.toUtf8().ends_with("/KvTestModule.qpx")) << module.toUtf8();
+    for (const char16_t* name : {u"KvTestModule.dll", u"KvTestModule.DLL", u"KvTestModule.Dll"}) {
+        SCOPED_TRACE(KvString(name).toUtf8());
+        EXPECT_EQ(linker->findModuleFile(name), module);
+    }
+    EXPECT_TRUE(linker->findModuleFile(u"NoSuchModule.dll").isEmpty());
+    EXPECT_TRUE(linker->findModuleFile(u"KvTestModule.so").isEmpty()) << "other extensions stay";
 }
 } // namespace

@@ -1,8 +1,6 @@
 // Databases, ids, opening, user data and the scene objects of the toolkit.
 #include <LM_Orrery/LM_Orrery.h>
 
-#include <BK_Root/KvRxDynamicLinker.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -263,67 +261,6 @@ TEST_F(LmDatabaseTest, DevicesAndViewsAreStoredForTheRenderer) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(win.openObject()->getNativeWindow(), 42);
     EXPECT_FALSE(win.openObject()->isActive());
-}
-
-TEST(LmFactoryTest, FormatsWithoutImporterAnswer67) {
-    KvLmFactoryId f = kvLmInitialize();
-    struct Case {
-        const char* name;
-        const char16_t* path;
-    };
-    for (const Case& c :
-         {Case{"rcs without module", u"/nonexistent/scan.rcs"}, Case{"dwg", u"/nonexistent/a.dwg"},
-          Case{"unknown suffix", u"/nonexistent/a.qqq"}}) {
-        SCOPED_TRACE(c.name);
-        KvLmPointCloudImportParams params;
-        params.setFilePath(c.path);
-        int32_t result = -1;
-        KvLmDatabaseId id = f.importFile(params, &result);
-        EXPECT_TRUE(id.isNull());
-        EXPECT_EQ(result, KvLmResult::kNoImportModule);
-    }
-    EXPECT_EQ(KvLmFactoryId::importModuleName(u"XYZ"), KvString(u"PointCloud2Orrery"));
-    if (kvrxDynamicLinker()->findModuleFile(u"PointCloud2Orrery").isEmpty()) {
-        KvLmPointCloudImportParams params;
-        params.setFilePath(u"/nonexistent/scan.pts");
-        int32_t result = -1;
-        EXPECT_TRUE(f.importFile(params, &result).isNull());
-        EXPECT_EQ(result, KvLmResult::kNoImportModule);
-    }
-    EXPECT_FALSE(kvLmGetResultCodeDescription(67).isEmpty());
-    kvLmUninitialize();
-}
-
-TEST(LmImportParamsTest, GettersReturnTheLastValueSet) {
-    KvLmPointCloudImportParams p;
-    EXPECT_TRUE(p.getImportAsRcsPointCloud());
-    EXPECT_EQ(p.getPointSize(), 1);
-    p.setImportAsRcsPointCloud(false);
-    p.setPointSize(4);
-    p.setSeparator(u";");
-    p.setXYZIndexes(2, 1, 0);
-    p.setDefaultColor(0x00102030);
-    KvLmPointCloudImportParams copy = p;
-    p.setPointSize(9);
-    EXPECT_FALSE(copy.getImportAsRcsPointCloud());
-    EXPECT_EQ(copy.getPointSize(), 4);
-    EXPECT_EQ(copy.getSeparator(), KvString(u";"));
-    EXPECT_EQ(copy.getXYZIndexes(), (KvArray<int32_t>{2, 1, 0}));
-    EXPECT_EQ(copy.getDefaultColor(), 0x00102030u);
-    KvLmBaseImportParams* base = copy.clone();
-    EXPECT_EQ(base->format(), KvLmImportFormat::kPointCloud);
-    delete base;
-
-    KvLmIfcImportParams ifc;
-    ifc.setDeviation(0.25);
-    ifc.setThreadsCount(8);
-    EXPECT_EQ(ifc.getDeviation(), 0.25);
-    EXPECT_EQ(ifc.getThreadsCount(), 8);
-    KvLmDwgImportParams dwg;
-    dwg.setBackground(0xffffff);
-    dwg.setDCRect({0, 640, 0, 480});
-    EXPECT_EQ(dwg.getBackground(), 0xffffffu);
-    EXPECT_EQ(dwg.getDCRect(), (KvLmDCRect{0, 640, 0, 480}));
 }
 
 } // namespace

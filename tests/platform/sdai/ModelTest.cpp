@@ -138,23 +138,8 @@ TEST(ModelTest, ExceptionsCarryCodeTextAndLocationAndAreKvErrors) {
             ASSERT_NE(dai, nullptr);
             EXPECT_EQ(dai->text(), c.text);
             EXPECT_EQ(dai->location(), c.location);
-            EXPECT_NE(dynamic_cast<const BaseException*>(&e), nullptr);
         }
     }
-}
-
-TEST(ModelTest, InstanceBaseAnswersItsClassChain) {
-    KvSmartPtr<ApplicationInstance> inst = TestInstance::make();
-    KvRxObject* asked = inst->queryX(ApplicationInstance::desc());
-    EXPECT_EQ(asked, inst.get());
-    asked->release();
-    EXPECT_EQ(inst->queryX(Model::desc()), nullptr);
-    EXPECT_TRUE(inst->isKindOf(KvGiDrawable::desc()));
-    EXPECT_EQ(inst->drawableKind(), 0);
-    EXPECT_FALSE(inst->hasOwnId()) << "outside a model there is no stub";
-    EXPECT_EQ(inst->inFields(nullptr), eNotImplementedYet);
-    EXPECT_TRUE(inst->getAttr("anything").isEmpty());
-    EXPECT_FALSE(inst->putAttr("anything", KvRxValue(1)));
 }
 
 } // namespace

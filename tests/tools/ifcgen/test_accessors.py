@@ -111,5 +111,6 @@ class JoineryAccessFamilyTest(unittest.TestCase):
         declared = re.findall(r"^    [\w:<>&, ]+ (?:get|set)\w+\(.*\)(?: const)?;$", header, re.M)
         self.assertEqual(len(declared), 1714 + 4 + 1793)
 
+
 if __name__ == "__main__":
     unittest.main()

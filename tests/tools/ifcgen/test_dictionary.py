@@ -18,7 +18,8 @@ TYPE IfcNullStyle = ENUMERATION OF (NULL); END_TYPE;
 TYPE IfcInner = SELECT (IfcZeta, IfcAlpha); END_TYPE;
 TYPE IfcOuter = SELECT (IfcWall, IfcInner, IfcNullStyle, IfcLabel); END_TYPE;
 ENTITY IfcRoot ABSTRACT; Name : OPTIONAL IfcLabel; Tags : LIST [1:?] OF LIST [2:2] OF IfcLabel; END_ENTITY;
-ENTITY IfcWall SUBTYPE OF (IfcRoot); INVERSE Owners : SET [0:?] OF IfcAlpha FOR Walls; Zeta : IfcZeta FOR Wall; END_ENTITY;
+ENTITY IfcWall SUBTYPE OF (IfcRoot);
+  INVERSE Owners : SET [0:?] OF IfcAlpha FOR Walls; Zeta : IfcZeta FOR Wall; END_ENTITY;
 ENTITY IfcAlpha; Walls : SET [1:?] OF IfcWall; END_ENTITY;
 ENTITY IfcZeta; Wall : IfcWall; END_ENTITY;
 """)

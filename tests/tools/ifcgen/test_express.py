@@ -93,7 +93,8 @@ class ParserTest(unittest.TestCase):
             {"name": "TGuid", "underlying": "STRING", "width": 22, "fixed": True},
             {"name": "TCount", "underlying": "INTEGER"}])
         self.assertEqual(m["aggregationTypes"],
-                         [{"name": "TIndex", "underlying": {"aggregate": "LIST", "lower": 3, "upper": 3, "of": "TCount"}}])
+                         [{"name": "TIndex",
+                           "underlying": {"aggregate": "LIST", "lower": 3, "upper": 3, "of": "TCount"}}])
         self.assertEqual(m["enumerations"], [{"name": "TKind", "items": ["SECOND", "FIRST"]}])
         self.assertEqual(m["selects"], [{"name": "TChoice", "members": ["EB", "TLabel", "EA"]}])
 
@@ -125,7 +126,8 @@ class ParserTest(unittest.TestCase):
             ("bag aggregate", "TYPE T = BAG [0:?] OF INTEGER;\nEND_TYPE;", "BAG", ":2:"),
             ("two supertypes", "ENTITY E SUBTYPE OF (A, B);\nEND_ENTITY;", "several supertypes", ":2:"),
             ("extensible select", "TYPE T = EXTENSIBLE SELECT;\nEND_TYPE;", "EXTENSIBLE", ":2:"),
-            ("schema constant", "CONSTANT x : INTEGER := 1; END_CONSTANT;", "unsupported schema-level construct", ":2:"),
+            ("schema constant", "CONSTANT x : INTEGER := 1; END_CONSTANT;", "unsupported schema-level construct",
+             ":2:"),
             ("open comment", "(* never closed", "never closed", ":2:"),
             ("stray character", "ENTITY E; @ END_ENTITY;", "'@'", ":2:"),
             ("expression bound", "ENTITY E; a : LIST [1:n+1] OF INTEGER; END_ENTITY;", "expected ']'", ":2:"),

@@ -81,7 +81,8 @@ class CommittedModelTest(unittest.TestCase):
 
 class HostEnumsTest(unittest.TestCase):
     def test_enumerators_follow_the_fact_tables(self):
-        s = schema_from_express(express("ENTITY IfcB; b : INTEGER; END_ENTITY; ENTITY IfcA; a, B2 : INTEGER; END_ENTITY;"),
+        s = schema_from_express(express("ENTITY IfcB; b : INTEGER; END_ENTITY; "
+                                        "ENTITY IfcA; a, B2 : INTEGER; END_ENTITY;"),
                                 entity_ids={"IfcA": 7, "IfcB": 9}, attribute_ids={"a": 3, "b": 4, "B2": 5})
         with tempfile.TemporaryDirectory() as out:
             written = emit_family(s, "host-enums", out, ["KvIfcEntityType.h", "KvIfcAttribute.h"])

@@ -164,15 +164,16 @@ class MemberTest(unittest.TestCase):
 class RefusalTest(unittest.TestCase):
     def test_constructs_the_model_cannot_represent_stop_with_their_names(self):
         cases = [
-            ("aggregate of enumerations", "TYPE K = ENUMERATION OF (A); END_TYPE; ENTITY E; a : LIST [1:?] OF K; END_ENTITY;",
-             {}, "E.a"),
+            ("aggregate of enumerations",
+             "TYPE K = ENUMERATION OF (A); END_TYPE; ENTITY E; a : LIST [1:?] OF K; END_ENTITY;", {}, "E.a"),
             ("list of sets", "ENTITY E; a : LIST [1:?] OF SET [1:2] OF E; END_ENTITY;", {}, "E.a"),
             ("unknown type", "ENTITY E; a : Missing; END_ENTITY;", {}, "Missing"),
             ("unknown supertype", "ENTITY E SUBTYPE OF (Missing); END_ENTITY;", {}, "Missing"),
-            ("inverse for an unknown attribute", "ENTITY E; x : SET [0:?] OF F FOR nope; END_ENTITY; ENTITY F; END_ENTITY;",
-             {}, None),
-            ("aggregate select leaf outside the table", "TYPE L = LIST [1:?] OF INTEGER; END_TYPE; TYPE S = SELECT (L); END_TYPE;",
-             {}, "SelectLeafAggregates.txt"),
+            ("inverse for an unknown attribute",
+             "ENTITY E; x : SET [0:?] OF F FOR nope; END_ENTITY; ENTITY F; END_ENTITY;", {}, None),
+            ("aggregate select leaf outside the table",
+             "TYPE L = LIST [1:?] OF INTEGER; END_TYPE; TYPE S = SELECT (L); END_TYPE;", {},
+             "SelectLeafAggregates.txt"),
             ("entity without a type id", "ENTITY E; END_ENTITY;", {"entity_ids": {}}, "no entity type id for E"),
             ("attribute without an id", "ENTITY E; a : INTEGER; END_ENTITY;", {"attribute_ids": {}}, "E.a"),
             ("id of a name the model lacks", "ENTITY E; END_ENTITY;", {"attribute_ids": {"Ghost": 1}}, "Ghost"),

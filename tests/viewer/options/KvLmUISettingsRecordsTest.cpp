@@ -73,9 +73,35 @@ TEST(SettingsRecords, ApplyWritesOnlyWhatDiffers) {
         EXPECT_EQ(device->getOptionInt(KvLmDeviceOption::kOption37), 1);
         AppearanceParams a;
         initAppearanceParams(a);
-        const bool first = applyAppearanceToDevice(a, device.get());
+        a.ssaoEnable = !device->getOptionBool(KvLmDeviceOption::kAmbientOcclusion);
+        EXPECT_TRUE(applyAppearanceToDevice(a, device.get()));
+        struct Option {
+            const char* name;
+            int32_t option;
+            int32_t value;
+        };
+        const Option ints[] = {
+            {"highlight type", KvLmDeviceOption::kHighlightType, 1},
+            {"highlight colour", KvLmDeviceOption::kHighlightColor, int32_t(0x8000e300)},
+            {"transparency mode", KvLmDeviceOption::kTransparencyMode, 3},
+            {"antialiasing quality", KvLmDeviceOption::kAntialiasingQuality, 4},
+            {"shadow parameters", KvLmDeviceOption::kShadowParameters, 31},
+        };
+        for (const Option& o : ints) {
+            SCOPED_TRACE(o.name);
+            EXPECT_EQ(device->getOptionInt(o.option), o.value);
+        }
+        EXPECT_TRUE(device->getOptionBool(KvLmDeviceOption::kSubEntityHighlight));
+        EXPECT_TRUE(device->getOptionBool(KvLmDeviceOption::kAntialiasing));
+        EXPECT_EQ(device->getOptionBool(KvLmDeviceOption::kAmbientOcclusion), a.ssaoEnable);
         EXPECT_FALSE(applyAppearanceToDevice(a, device.get())) << "nothing differs the second time";
-        (void)first;
+
+        // Without highlighting the colour stays as it was; the type alone is a change.
+        a.highlightType = 0;
+        a.highlightColor = 0x00123456;
+        EXPECT_TRUE(applyAppearanceToDevice(a, device.get()));
+        EXPECT_EQ(device->getOptionInt(KvLmDeviceOption::kHighlightType), 0);
+        EXPECT_EQ(device->getOptionInt(KvLmDeviceOption::kHighlightColor), int32_t(0x8000e300));
     }
     kvLmGetFactory().removeDatabase(dbId);
     kvLmUninitialize();

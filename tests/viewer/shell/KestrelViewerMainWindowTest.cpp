@@ -34,6 +34,21 @@ QStringList tabTexts(KvLmUIFileTabBar* tabs) {
     return texts;
 }
 
+// The pixels of the view's last frame that are not its background.
+int drawnPixels(KvLmUIBaseView* view) {
+    KvLmGsImage frame;
+    KvLmGsDevicePtr device = view->deviceId().openObject(0);
+    if (!device || !KvLmGsRenderer::getLastFrame(view->deviceId(), frame) || frame.isNull())
+        return -1;
+    const uint32_t background = device->getBackgroundColor() & 0x00FFFFFFu;
+    int drawn = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x)
+            drawn += frame.pixelRGB(x, y) != background;
+    }
+    return drawn;
+}
+
 QString importFailedText(const QString& path) {
     return QStringLiteral("Error: Importing of file \"%1\" was failed due to following error: ")
         .arg(path);
@@ -74,16 +89,7 @@ TEST_F(ShellFixture, OpensFilesFromTheCommandLineRoadIntoTabs) {
     EXPECT_EQ(window().reader().currentDatabaseId(), view->databaseId());
 
     // The first paint updated the device: its frame shows the model, not just background.
-    KvLmGsImage frame;
-    ASSERT_TRUE(KvLmGsRenderer::getLastFrame(view->deviceId(), frame));
-    EXPECT_FALSE(frame.isNull());
-    const uint32_t background = device->getBackgroundColor() & 0x00FFFFFFu;
-    int drawn = 0;
-    for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x)
-            drawn += frame.pixelRGB(x, y) != background;
-    }
-    EXPECT_GT(drawn, 100) << "pixels that are not background";
+    EXPECT_GT(drawnPixels(view), 100) << "pixels that are not background";
 }
 
 TEST_F(ShellFixture, CorruptFileShowsTheImportErrorAndKeepsNothing) {
@@ -288,19 +294,30 @@ TEST_F(ShellFixture, DeviceDialogOkFallsBackToTheDefaultDevice) {
     EXPECT_EQ(device->getDeviceKind(), 0);
 }
 
-TEST_F(ShellFixture, PointCloudOpensWhenItsModuleIsPresentAndReportsItsAbsenceOtherwise) {
+TEST_F(ShellFixture, PointCloudOpensThroughItsModuleAndIsDrawn) {
     window().openFilePath(data("pass-tetra.stl"));
     window().openFilePath(data("pass-cloud.xyz"));
     ASSERT_TRUE(waitIdle());
-    if (window().fileTabs()->count() == 2) {
-        EXPECT_EQ(tabTexts(window().fileTabs()), QStringList({"pass-tetra.stl", "pass-cloud.xyz"}));
-        EXPECT_EQ(window().fileTabs()->currentIndex(), 1);
-        EXPECT_TRUE(m_prompts->messages.empty());
-    } else {
-        ASSERT_EQ(m_prompts->messages.size(), 1u);
-        EXPECT_TRUE(m_prompts->messages[0].text.contains(QStringLiteral("The import module")));
-        EXPECT_EQ(window().fileTabs()->count(), 1);
-    }
+    ASSERT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(tabTexts(window().fileTabs()), QStringList({"pass-tetra.stl", "pass-cloud.xyz"}));
+    EXPECT_EQ(window().fileTabs()->currentIndex(), 1);
+
+    KvLmUIBaseView* view = window().activeView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->databaseInfo().filePath(), toKvString(data("pass-cloud.xyz")));
+    KvLmModelPtr model = view->modelId().openObject(0);
+    ASSERT_TRUE(model);
+    EXPECT_GE(model->numEntities(), 1u);
+    // The 100 points of the file span x 0..9.9, y 0..0.9 at z 0.5.
+    KvGeExtents3d extents;
+    ASSERT_EQ(model->getExtents(extents), 0);
+    EXPECT_NEAR(extents.minPoint().x, 0.0, 1e-6);
+    EXPECT_NEAR(extents.maxPoint().x, 9.9, 1e-6);
+    EXPECT_NEAR(extents.minPoint().y, 0.0, 1e-6);
+    EXPECT_NEAR(extents.maxPoint().y, 0.9, 1e-6);
+    EXPECT_NEAR(extents.minPoint().z, 0.5, 1e-6);
+    EXPECT_NEAR(extents.maxPoint().z, 0.5, 1e-6);
+    EXPECT_GT(drawnPixels(view), 10) << "the frame shows points, not just background";
 }
 
 TEST_F(ShellFixture, PlatformErrorsStopAtTheEventBoundary) {

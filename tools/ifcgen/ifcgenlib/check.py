@@ -171,7 +171,8 @@ def _chains(s):
         ["IfcBoundedCurve", "IfcMaterialDefinition", "IfcMaterialUsageDefinition", "IfcPropertyAbstraction",
          "IfcRepresentationItem"]
     flow = s.entity["IfcFlowTerminal"]
-    yield "chain of IfcFlowTerminal", (flow.access_next.name, next(a.name for a in flow.class_ancestors if a.explicit)), \
+    first_explicit = next(a.name for a in flow.class_ancestors if a.explicit)
+    yield "chain of IfcFlowTerminal", (flow.access_next.name, first_explicit), \
         ("IfcDistributionFlowElement", "IfcElement")
     from .emitters.joinery_spf import has_pair, pair_ancestor, ranges
     yield "field transfer pairs", sum(has_pair(e) for e in s.entities), 702
@@ -205,10 +206,13 @@ def _listing(s):
     def span(first, last):
         return names.index(last) - names.index(first) + 1
 
-    yield "write-by-id ranges", [span("IfcActionRequest", "IfcDirection"), span("IfcDiscreteAccessory", "IfcOffsetCurve3D"),
-                                 span("IfcOffsetCurve", "IfcSanitaryTerminalType"), span("IfcSchedulingTime", "IfcZone")], \
+    yield "write-by-id ranges", [span("IfcActionRequest", "IfcDirection"),
+                                 span("IfcDiscreteAccessory", "IfcOffsetCurve3D"),
+                                 span("IfcOffsetCurve", "IfcSanitaryTerminalType"),
+                                 span("IfcSchedulingTime", "IfcZone")], \
         [195, 226, 196, 199]
-    yield "test-by-id ranges", [span("IfcActionRequest", "IfcMaterialUsageDefinition"), span("IfcMeasureWithUnit", "IfcZone")], \
+    yield "test-by-id ranges", [span("IfcActionRequest", "IfcMaterialUsageDefinition"),
+                                span("IfcMeasureWithUnit", "IfcZone")], \
         [400, 416]
     yield "own access in the first test-by-id range", \
         sum(e.has_own_access for e in s.listing_order[:names.index("IfcMaterialUsageDefinition") + 1]), 336
@@ -238,7 +242,7 @@ def _member_kinds(s):
     yield "aggregate member types", dict(aggr), G.AGGREGATE_MEMBER_TYPES
     uses = Counter(a.resolved.target for a in s.explicit_attributes if a.kind == "select")
     yield "select members per select type", {n: uses[n] for n in ("IfcUnit", "IfcActorSelect", "IfcAxis2Placement",
-                                                                 "IfcSizeSelect", "IfcValue", "IfcColourOrFactor")}, \
+                                                                  "IfcSizeSelect", "IfcValue", "IfcColourOrFactor")}, \
         {"IfcUnit": 11, "IfcActorSelect": 9, "IfcAxis2Placement": 6, "IfcSizeSelect": 6, "IfcValue": 5,
          "IfcColourOrFactor": 5}
     yield "distinct select types of select members", \
@@ -259,7 +263,7 @@ def _member_kinds(s):
     yield "nested lists", sum(a.kind == "aggregate" and a.resolved.depth == 2 for a in s.explicit_attributes), 11
     unset = {a.owner.name + "." + a.name: a.unset_value for a in s.explicit_attributes}
     yield "unset values", {k: unset[k] for k in ("IfcActorRole.Role", "IfcActionRequest.PredefinedType",
-                                               "IfcActor.TheActor", "IfcStairFlight.NumberOfRisers")}, \
+                                                 "IfcActor.TheActor", "IfcStairFlight.NumberOfRisers")}, \
         {"IfcActorRole.Role": "23", "IfcActionRequest.PredefinedType": "7", "IfcActor.TheActor": "3",
          "IfcStairFlight.NumberOfRisers": "2147483647"}
 
@@ -357,7 +361,8 @@ def _domains(s):
         {"entity": 74, "defined": 33, "select": 16}
     yield "only lower-case letters, digits, blank and []:?", \
         [t for t in ex | de if not all(c in "abcdefghijklmnopqrstuvwxyz0123456789 []:?" for c in t)], []
-    own = [(a.owner.name, a.name) for a in s.explicit_attributes if a.kind == "entity" and a.resolved.target == a.owner.name]
+    own = [(a.owner.name, a.name) for a in s.explicit_attributes
+           if a.kind == "entity" and a.resolved.target == a.owner.name]
     yield "attributes naming their own entity", len(own), 4
     later = [a for a in s.explicit_attributes
              if a.kind == "entity" and s.entity[a.resolved.target].position > a.owner.position]
@@ -372,7 +377,8 @@ def _types(s):
     yield "item counts 1-53", (min(e.count for e in s.enumerations), max(e.count for e in s.enumerations)), (1, 53)
     yield "names not ending in Enum", sorted(e.name for e in s.enumerations if not e.name.endswith("Enum")), \
         sorted(G.ENUMERATIONS_WITHOUT_ENUM)
-    yield "enumeration tags", [s.enumeration["IfcActionRequestTypeEnum"].tag(0), s.enumeration["IfcNullStyle"].tag(0)], \
+    yield "enumeration tags", [s.enumeration["IfcActionRequestTypeEnum"].tag(0),
+                               s.enumeration["IfcNullStyle"].tag(0)], \
         ["KvIfc4x2::kIfcActionRequestTypeEnum_EMAIL", "KvIfc4x2::kIfcNullStyle_NULL"]
     yield "item counts", {n: s.enumeration[n].count for n in G.ENUMERATION_COUNTS}, G.ENUMERATION_COUNTS
     yield "items", {n: s.enumeration[n].items for n in G.ENUMERATION_ITEMS}, G.ENUMERATION_ITEMS
@@ -432,7 +438,8 @@ def _aggregations(s):
     yield "anonymous uses", dict(uses), {"explicit": 122, "derived": 8, "inverse": 109, "explicit+inverse": 1,
                                          "element": 8}
     yield "element keys", {r.name: r.element_key for r in rows if r.name in (
-        "IfcComplexNumber", "IfcCompoundPlaneAngleMeasure", "ARRAY [0:UUpper] of ARRAY [0:VUpper] of IfcCartesianPoint")}, \
+        "IfcComplexNumber", "IfcCompoundPlaneAngleMeasure",
+        "ARRAY [0:UUpper] of ARRAY [0:VUpper] of IfcCartesianPoint")}, \
         {"IfcComplexNumber": "real", "IfcCompoundPlaneAngleMeasure": "integer",
          "ARRAY [0:UUpper] of ARRAY [0:VUpper] of IfcCartesianPoint": "array [0:vupper] of ifccartesianpoint"}
 
@@ -490,13 +497,12 @@ def _dictionary(s):
     yield "entity", len(entity), 816
     keys = [n.lower() for n in named + anonymous + entity]
     yield "no key twice or in two dictionaries", len(keys) - len(set(keys)), 0
-    yield "no key is a built-in type name", sorted(set(keys) & {k.lower() for k in ("REAL", "STRING", "INTEGER",
-                                                                                 "NUMBER", "BINARY", "BOOLEAN",
-                                                                                 "LOGICAL")}), []
+    built_in_names = ("REAL", "STRING", "INTEGER", "NUMBER", "BINARY", "BOOLEAN", "LOGICAL")
+    yield "no key is a built-in type name", sorted(set(keys) & {k.lower() for k in built_in_names}), []
     yield "every recorded name is a key or a built-in", sorted(
         ({u for _, u in simples} | {a.domain for a in s.explicit_attributes} | {d.domain for d in s.derived_attributes}
-        | {r.element_key for r in s.aggregation_types} | {i.entity.lower() for i in s.inverse_attributes}
-        | {m.lower() for x in s.selects for m in D.select_members(s, x)})
+         | {r.element_key for r in s.aggregation_types} | {i.entity.lower() for i in s.inverse_attributes}
+         | {m.lower() for x in s.selects for m in D.select_members(s, x)})
         - set(keys) - {"real", "string", "integer", "number", "binary", "boolean", "logical"}), []
     yield "simple types over another defined type, last", [n for n, _ in simples[117:]], \
         ["IfcBoxAlignment", "IfcLanguageId", "IfcNonNegativeLengthMeasure", "IfcNormalisedRatioMeasure",
@@ -507,8 +513,8 @@ def _dictionary(s):
          "string(255)": 2, "string(22)fixed": 1, "ifclabel": 1, "ifcidentifier": 1, "ifclengthmeasure": 2,
          "ifcratiomeasure": 2, "ifcinteger": 1, "ifcplaneanglemeasure": 1}
     yield "telling underlying names", {n: u for n, u in simples if n in ("IfcTimeStamp", "IfcCountMeasure",
-                                                                        "IfcNumericMeasure", "IfcGloballyUniqueId",
-                                                                        "IfcLabel", "IfcIdentifier")}, \
+                                                                         "IfcNumericMeasure", "IfcGloballyUniqueId",
+                                                                         "IfcLabel", "IfcIdentifier")}, \
         {"IfcTimeStamp": "integer", "IfcCountMeasure": "number", "IfcNumericMeasure": "number",
          "IfcGloballyUniqueId": "string(22)fixed", "IfcLabel": "string(255)", "IfcIdentifier": "string(255)"}
 
@@ -549,7 +555,8 @@ def _dictionary_contents(s):
     yield "IfcMetricValueSelect", lists["IfcMetricValueSelect"], \
         value + ["IfcAppliedValue", "IfcMeasureWithUnit", "IfcReference", "IfcTable", "IfcTimeSeries"]
     yield "telling lists", {n: lists[n] for n in ("IfcColourOrFactor", "IfcFillStyleSelect",
-                                                  "IfcCurveFontOrScaledCurveFontSelect", "IfcPresentationStyleSelect")}, \
+                                                  "IfcCurveFontOrScaledCurveFontSelect",
+                                                  "IfcPresentationStyleSelect")}, \
         {"IfcColourOrFactor": ["IfcNormalisedRatioMeasure", "IfcColourRgb"],
          "IfcFillStyleSelect": ["IfcColourSpecification", "IfcPreDefinedColour", "IfcExternallyDefinedHatchStyle",
                                 "IfcFillAreaStyleHatching", "IfcFillAreaStyleTiles"],
@@ -658,7 +665,8 @@ def _setters(s):
         (len({a.owner.name for a in pointers}), len(targets), sum(s.entity[t].abstract for t in targets)), \
         (176, 107, 38)
     yield "self-typed references (id overload only)", \
-        sorted((a.owner.name, a.name) for a in s.explicit_attributes if a.kind == "entity" and not A.pointer_target(a)), \
+        sorted((a.owner.name, a.name) for a in s.explicit_attributes
+               if a.kind == "entity" and not A.pointer_target(a)), \
         [("IfcObjectPlacement", "PlacementRelTo"), ("IfcReference", "InnerReference"),
          ("IfcRelSpaceBoundary1stLevel", "ParentBoundary"), ("IfcRelSpaceBoundary2ndLevel", "CorrespondingBoundary")]
     yield "pointer parameters the host-base classes cannot be given", \
@@ -688,7 +696,7 @@ def _setters(s):
          "IfcTextureVertexList.TexCoordsList double", "IfcTriangulatedFaceSet.CoordIndex int",
          "IfcTriangulatedFaceSet.Normals double"]
     yield "SETs of INTEGER", sorted(f"{a.owner.name}.{a.name}" for a in s.explicit_attributes
-                                   if A.setter_group(a) == "int-aggregate" and a.resolved.aggregate == "SET"), \
+                                    if A.setter_group(a) == "int-aggregate" and a.resolved.aggregate == "SET"), \
         ["IfcRecurrencePattern.DayComponent", "IfcRecurrencePattern.MonthComponent",
          "IfcRecurrencePattern.WeekdayComponent"]
     quirks = {f"{a.owner.name}.{a.name}": A.access_kind(a) for a in s.explicit_attributes

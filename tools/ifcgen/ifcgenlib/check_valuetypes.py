@@ -76,7 +76,7 @@ def _select_kinds(s):
     rows = V.value_types(s)
     kinds = [r.kind for r in rows if r.kind != "enumeration"]
     yield "kinds", [kinds.count(k) for k in ("select", "select pointer", "array", "set",
-                                            "set pointer", "list", "list pointer")], \
+                                             "set pointer", "list", "list pointer")], \
         [60, 60, 16, 13, 13, 3, 3]
     yield "select and aggregate types", len(kinds), 168
     aggregates = V.select_aggregates(s)

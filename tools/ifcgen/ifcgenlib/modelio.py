@@ -145,7 +145,8 @@ def validate_model(doc, path):
                     _check_type(a["type"], path, aw)
                 else:
                     _need(_is_name(a["entity"]) and _is_name(a["for"]), path, aw, "entity and FOR are not names")
-                    _need(a["aggregate"] in (None, "SET", "BAG"), path, aw, f"aggregate {a['aggregate']!r} is not understood")
+                    _need(a["aggregate"] in (None, "SET", "BAG"), path, aw,
+                          f"aggregate {a['aggregate']!r} is not understood")
                     if a["aggregate"] is not None:
                         _need(isinstance(a["lower"], int) and (isinstance(a["upper"], int) or a["upper"] == "?"),
                               path, aw, "bounds are not understood")

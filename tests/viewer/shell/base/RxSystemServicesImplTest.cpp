@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <string>
 
 namespace {
 KvSmartPtr<RxSystemServicesImpl> services() {
@@ -40,8 +41,32 @@ TEST(RxSystemServicesImpl, MessageTexts) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(s->messageText(c.code), KvString(c.text));
     }
-    for (int32_t code = 0; code < 898; ++code)
-        EXPECT_FALSE(s->messageText(code).isEmpty()) << code;
+}
+
+// Every row against the golden list: one line per code, "<code>\t<text>" with "\n" for a line
+// break and "\\" for a backslash.
+TEST(RxSystemServicesImpl, EveryMessageRowMatchesTheGoldenList) {
+    auto s = services();
+    std::ifstream in(KESTREL_TEST_DATA_DIR "/viewer/result-messages.txt");
+    ASSERT_TRUE(in) << "golden list missing";
+    int32_t expectedCode = 0;
+    for (std::string line; std::getline(in, line); ++expectedCode) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        ASSERT_EQ(std::stoi(line.substr(0, tab)), expectedCode) << "the list is in code order";
+        std::string text;
+        for (size_t i = tab + 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                ++i;
+                text += line[i] == 'n' ? '\n' : line[i];
+            } else {
+                text += line[i];
+            }
+        }
+        EXPECT_EQ(s->messageText(expectedCode).toUtf8(), text) << "row " << expectedCode;
+    }
+    EXPECT_EQ(expectedCode, 898) << "one row per code 0 to 897";
+    EXPECT_EQ(s->messageText(898), KvString(u"Unknown message (code: 898)"));
 }
 
 TEST(RxSystemServicesImpl, MessageTextFormatsTypedArguments) {

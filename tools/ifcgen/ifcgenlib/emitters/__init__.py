@@ -8,8 +8,8 @@ from . import (host_enums, joinery, joinery_access, joinery_dictionary, joinery_
                joinery_spf, joinery_spf_fixtures, joinery_tests, joinery_valuetypes, schema_index)
 
 FAMILIES = {m.FAMILY: m for m in (host_enums, schema_index, joinery, joinery_tests, joinery_dictionary,
-                                   joinery_dictionary_goldens, joinery_access, joinery_valuetypes, joinery_spf,
-                                   joinery_spf_fixtures)}
+                                  joinery_dictionary_goldens, joinery_access, joinery_valuetypes, joinery_spf,
+                                  joinery_spf_fixtures)}
 
 
 def emit_family(schema, family, output_dir, expected_outputs=None):

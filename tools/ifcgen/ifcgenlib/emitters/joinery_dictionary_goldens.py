@@ -8,6 +8,8 @@ from .templates import c_string, doc_comment, header_file
 FAMILY = "joinery-dictionary-goldens"
 HEADER = "KvIfc4x2DictionaryGoldens.h"
 OUTPUTS = (HEADER,)
+_AGGREGATION_NAMES_NOTE = ("The 253 aggregation types in their order of definition: 5 named, then 248 anonymous "
+                           "in first-use order.")
 
 
 def emit(schema):
@@ -15,7 +17,7 @@ def emit(schema):
     positions = "".join(f"    {{{c_string(n)}, {p}}},\n" for n, p in sorted(G.REGISTRATION_POSITIONS.items()))
     body = f"""namespace KvIfc4x2::DictionaryGoldens {{
 
-{doc_comment("The 253 aggregation types in their order of definition: 5 named, then 248 anonymous in first-use order.")}inline constexpr const char* kAggregationTypeNames[] = {{
+{doc_comment(_AGGREGATION_NAMES_NOTE)}inline constexpr const char* kAggregationTypeNames[] = {{
 {names}}};
 
 struct Position {{

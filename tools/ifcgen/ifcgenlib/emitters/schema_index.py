@@ -74,8 +74,8 @@ def emit(schema):
         entity_rows.append(
             f"    {{{c_string(e.name)}, {c_string(e.key)}, {e.type_id}, {sup}, {parent}, "
             f"{'true' if e.abstract else 'false'}, {first}, {len(e.explicit)}}},\n")
-    header = _header().replace("@ENTITIES@", str(len(entity_rows))).replace("@ATTRIBUTES@",
-                                                                         str(len(attribute_rows)))
+    header = _header().replace("@ENTITIES@", str(len(entity_rows)))
+    header = header.replace("@ATTRIBUTES@", str(len(attribute_rows)))
     source = "".join([
         banner(FAMILY, inputs),
         f'#include "{HEADER}"\n\n',

@@ -1,0 +1,161 @@
+// lmtool's commands: info and convert agree, the demonstration scene renders and exports, bad
+// command lines answer 2 with the usage, failures answer 1 naming the file.
+#include "LmTestUtil.h"
+
+#include "LmToolCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace LmTest;
+
+// A temporary stream standing for stdout or stderr; text() reads what was written.
+class Captured {
+public:
+    Captured()
+        : m_file(std::tmpfile()) {}
+    ~Captured() { std::fclose(m_file); }
+    Captured(const Captured&) = delete;
+    Captured& operator=(const Captured&) = delete;
+    std::FILE* file() const { return m_file; }
+    std::string text() const {
+        std::fflush(m_file);
+        std::rewind(m_file);
+        std::string s;
+        for (int c; (c = std::fgetc(m_file)) != EOF;)
+            s += char(c);
+        return s;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string infoText(const std::string& path) {
+    Captured out;
+    const int rc = LmTool::info(path, out.file());
+    return rc == 0 ? out.text() : std::string("failed");
+}
+
+TEST(LmToolTest, InfoOfAFileAndOfItsConversionAgree) {
+    kvLmInitialize();
+    const std::string stl = tempPath("cube.stl");
+    writeFile(stl, binaryStl(cubeTriangles(), 12));
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* expect;
+    };
+    const Case cases[] = {{"cube stl", stl, "triangles: 12\nextents: (0, 0, 0) - (1, 1, 1)\n"},
+                          {"multi-group obj", dataPath("pass-groups.obj"), "entities: 3\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string lsf = tempPath("converted.lsf");
+        ASSERT_EQ(LmTool::convert(c.path, lsf, stderr), 0);
+        const std::string original = infoText(c.path);
+        EXPECT_NE(original.find(c.expect), std::string::npos) << original;
+        EXPECT_EQ(infoText(lsf), original);
+        std::remove(lsf.c_str());
+    }
+    EXPECT_EQ(LmTool::convert(dataPath("fail-nan.obj"), tempPath("x.lsf"), stderr), 1);
+    std::remove(stl.c_str());
+    kvLmUninitialize();
+}
+
+TEST(LmToolTest, TheDemonstrationSceneRendersToPngAndExportsToPdf) {
+    const std::string lsf = tempPath("demo.lsf"), png = tempPath("demo.png"),
+                      pdf = tempPath("demo.pdf");
+    Captured out, err;
+    ASSERT_EQ(LmTool::run({"demo", lsf}, out.file(), err.file()), 0) << err.text();
+    ASSERT_EQ(LmTool::run({"info", lsf}, out.file(), err.file()), 0) << err.text();
+    const std::string info = out.text();
+    for (const char* line : {"entities: 7\n", "  Box: 3\n", "points: 4000\n", "devices: 1\n",
+                             "  view: View_1 (active), models: Model\n"}) {
+        EXPECT_TRUE(contains(info, line)) << line << " in\n" << info;
+    }
+
+    ASSERT_EQ(
+        LmTool::run({"render", lsf, png, "--size", "64x48", "--mode", "2"}, out.file(), err.file()),
+        0)
+        << err.text();
+    const std::vector<uint8_t> picture = readFile(png);
+    ASSERT_GE(picture.size(), 24u);
+    EXPECT_EQ(std::string(picture.begin() + 1, picture.begin() + 4), "PNG");
+    auto be32 = [&](size_t at) {
+        return uint32_t(picture[at]) << 24 | uint32_t(picture[at + 1]) << 16 |
+               uint32_t(picture[at + 2]) << 8 | picture[at + 3];
+    };
+    EXPECT_EQ(be32(16), 64u) << "width";
+    EXPECT_EQ(be32(20), 48u) << "height";
+
+    ASSERT_EQ(LmTool::run({"pdf", lsf, pdf}, out.file(), err.file()), 0) << err.text();
+    const std::vector<uint8_t> document = readFile(pdf);
+    ASSERT_GE(document.size(), 5u);
+    EXPECT_EQ(std::string(document.begin(), document.begin() + 5), "%PDF-");
+    EXPECT_TRUE(err.text().empty()) << err.text();
+    for (const std::string& f : {lsf, png, pdf})
+        std::remove(f.c_str());
+}
+
+TEST(LmToolTest, BadCommandLinesAnswer2AndSayWhy) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"nothing", {}, "usage: lmtool info FILE"},
+        {"unknown command", {"draw", "a.lsf"}, "usage:"},
+        {"info without a file", {"info"}, "usage:"},
+        {"convert with one file", {"convert", "a.stl"}, "usage:"},
+        {"zero size", {"render", "a.lsf", "a.png", "--size", "0x10"}, "bad size 0x10"},
+        {"size with a tail", {"render", "a.lsf", "a.png", "--size", "10x10px"}, "bad size"},
+        {"size too large", {"render", "a.lsf", "a.png", "--size", "16385x10"}, "bad size"},
+        {"mode out of range", {"render", "a.lsf", "a.png", "--mode", "7"}, "bad render mode 7"},
+        {"mode not a number", {"render", "a.lsf", "a.png", "--mode", "x"}, "bad render mode"},
+        {"unknown option", {"render", "a.lsf", "a.png", "--colour"}, "usage:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Captured out, err;
+        EXPECT_EQ(LmTool::run(c.args, out.file(), err.file()), 2);
+        EXPECT_TRUE(contains(err.text(), c.says)) << err.text();
+        EXPECT_TRUE(out.text().empty());
+    }
+}
+
+TEST(LmToolTest, FailuresAnswer1NamingTheFile) {
+    const std::string missing = tempPath("missing.stl");
+    const std::string bad = dataPath("fail-nan.obj");
+    const std::string outFile = tempPath("never.lsf");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string names;
+    };
+    const Case cases[] = {
+        {"info of a missing file", {"info", missing}, missing},
+        {"convert of a corrupt file", {"convert", bad, outFile}, bad},
+        {"render of a missing file", {"render", missing, tempPath("never.png")}, missing},
+        {"pdf of a missing file", {"pdf", missing, tempPath("never.pdf")}, missing},
+        {"unknown format", {"info", tempPath("a.qqq")}, tempPath("a.qqq") + ": No import module"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Captured out, err;
+        EXPECT_EQ(LmTool::run(c.args, out.file(), err.file()), 1);
+        EXPECT_TRUE(contains(err.text(), "lmtool: " + c.names)) << err.text();
+    }
+    EXPECT_TRUE(readFile(outFile).empty()) << "a failed conversion writes nothing";
+}
+
+} // namespace
