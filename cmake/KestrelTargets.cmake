@@ -124,6 +124,9 @@ function(kestrel_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   kestrel_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
+  # GoogleTest's EXPECT and ASSERT macros are if-else statements: as the one statement of an
+  # unbraced if (the brace rule) they trip -Wdangling-else without any ambiguity.
+  target_compile_options(${name} PRIVATE -Wno-dangling-else)
   target_compile_definitions(${name} PRIVATE KESTREL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${KESTREL_BIN_DIR}"

@@ -36,10 +36,8 @@ inline constexpr double kNear = 1e-12;
 /// A matrix from 16 row-major values.
 inline KvGeMatrix3d matrixOf(const double (&rows)[4][4]) {
     KvGeMatrix3d m;
-    for (unsigned r = 0; r < 4; ++r) {
-        for (unsigned c = 0; c < 4; ++c) {
+    for (unsigned r = 0; r < 4; ++r)
+        for (unsigned c = 0; c < 4; ++c)
             m.entry[r][c] = rows[r][c];
-        }
-    }
     return m;
 }

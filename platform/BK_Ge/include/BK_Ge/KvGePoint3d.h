@@ -67,12 +67,10 @@ public:
     constexpr bool operator!=(const KvGePoint3d& p) const { return !(*this == p); }
     /// Exact lexicographic order on (x, y, z): a strict weak order for points without NaNs.
     constexpr bool operator<(const KvGePoint3d& p) const {
-        if (x != p.x) {
+        if (x != p.x)
             return x < p.x;
-        }
-        if (y != p.y) {
+        if (y != p.y)
             return y < p.y;
-        }
         return z < p.z;
     }
 

@@ -79,9 +79,8 @@ private:
             return s_kvModuleObject;                                                               \
         void* handle = phModule ? *phModule : nullptr;                                             \
         void* block = kvrxAllocOrNewHandler(sizeof(KvRxWin32Module<ModuleClass>));                 \
-        if (!block) {                                                                              \
+        if (!block)                                                                                \
             return nullptr;                                                                        \
-        }                                                                                          \
         s_kvModuleObject = ::new (block) KvRxWin32Module<ModuleClass>(handle, &s_kvModuleObject);  \
         if (phModule)                                                                              \
             *phModule = nullptr;                                                                   \

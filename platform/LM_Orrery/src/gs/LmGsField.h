@@ -15,11 +15,10 @@ inline void effectiveField(double fieldWidth, double fieldHeight, double pixelWi
     const double fw = fieldWidth > 0 && std::isfinite(fieldWidth) ? fieldWidth : 1.0;
     const double fh = fieldHeight > 0 && std::isfinite(fieldHeight) ? fieldHeight : 1.0;
     const double aspect = std::max(pixelWidth, 1.0) / std::max(pixelHeight, 1.0);
-    if (aspect > fw / fh) {
+    if (aspect > fw / fh)
         height = fh, width = fh * aspect;
-    } else {
+    else
         width = fw, height = fw / aspect;
-    }
 }
 
 } // namespace LmGs

@@ -20,9 +20,8 @@ inline void ensureGuiApp() {
     static int argc = 1;
     static char arg0[] = "LM_OrreryGsTests";
     static char* argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
+    if (!QCoreApplication::instance())
         new QGuiApplication(argc, argv);
-    }
 }
 
 /// A database with one model, one device (100 x 100 pixels) and one view looking down the z
@@ -79,11 +78,9 @@ protected:
     }
     static int count(const KvLmGsImage& img, bool (*pred)(uint32_t)) {
         int n = 0;
-        for (int y = 0; y < img.height(); ++y) {
-            for (int x = 0; x < img.width(); ++x) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
                 n += pred(img.pixel(x, y));
-            }
-        }
         return n;
     }
 
