@@ -4,8 +4,9 @@
 order of the names) with every explicit attribute set: per-kind values, references to instances of
 a fitting type, select alternatives taken in turn, aggregates of two or three members within their
 bounds, enumeration items in turn. `KvIfc4x2SpfSparse.ifc` is the same with every OPTIONAL
-attribute "$". The first line is the generator's banner as a comment. Every value is written in the form the writer gives it (SET members in the order a
-read set keeps them), so reading a fixture and writing it again gives the same bytes.
+attribute "$". The first line is the generator's banner as a comment. Every value is written in
+the form the writer gives it (SET members in the order a read set keeps them), so reading a fixture
+and writing it again gives the same bytes.
 """
 
 from .joinery import source_inputs
