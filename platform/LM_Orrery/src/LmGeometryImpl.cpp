@@ -3,6 +3,7 @@
 #include "LmObjectImpl.h"
 #include "LmOpen.h"
 #include "LmScene.h"
+#include "gs/LmGsSnap.h"
 
 #include <LM_Orrery/KvLmGeometry.h>
 
@@ -157,32 +158,20 @@ public:
             return KvLmResult::kNullInterface;
         return LmScene::geometryExtents(n, ext) ? KvLmResult::kOk : KvLmResult::kNotFound;
     }
-    bool supportsSnapMode(int32_t mode) const override { return mode == 0 || mode == 2; }
-    int32_t getSnapPoints(int32_t mode, const KvGePoint3d&, const KvGeMatrix3d&,
+    bool supportsSnapMode(int32_t mode) const override {
+        Node* n = node();
+        return n && LmGs::snapSupports(n->subKind, mode);
+    }
+    int32_t getSnapPoints(int32_t mode, const KvGePoint3d& pick, const KvGeMatrix3d& viewing,
                           std::vector<KvGePoint3d>& out,
                           const KvGeMatrix3d* transform) const override {
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
-        if (!supportsSnapMode(mode))
+        if (!LmGs::snapSupports(n->subKind, mode))
             return KvLmResult::kNotApplicable;
-        std::vector<KvGePoint3d> pts;
-        if (mode == 0) {
-            pts = LmConv::getPoints(*n, K::kPoints);
-            for (uint16_t k : {K::kStart, K::kEnd, K::kFirstPoint, K::kSecondPoint})
-                if (n->props.find(k))
-                    pts.push_back(n->getPoint(k));
-        } else if (n->props.find(K::kCenter)) {
-            pts.push_back(n->getPoint(K::kCenter));
-        }
-        const KvGeMatrix3d own = n->getMatrix(K::kModelingMatrix);
-        for (KvGePoint3d& p : pts) {
-            p.transformBy(own);
-            if (transform)
-                p.transformBy(*transform);
-            out.push_back(p);
-        }
-        return KvLmResult::kOk;
+        return LmGs::snapPoint(*n, mode, pick, viewing, transform, out) ? KvLmResult::kOk
+                                                                        : KvLmResult::kNotFound;
     }
 };
 

@@ -1,0 +1,506 @@
+// Snap points per geometry kind. Distances are taken on screen: in the x-y plane of the eye
+// coordinates, with the eye looking down -z.
+#include "LmGsSnap.h"
+
+#include "LmGsTessellate.h"
+
+#include "../LmConv.h"
+
+#include <LM_Orrery/KvLmIds.h>
+
+#include <cmath>
+#include <limits>
+
+namespace LmGs {
+
+namespace K = LmStore;
+using namespace KvLmGeometryType;
+
+namespace {
+
+constexpr uint32_t bit(int m) {
+    return 1u << m;
+}
+
+uint32_t modesOf(int32_t kind) {
+    switch (kind) {
+    case kPolyline:
+        return bit(0) | bit(1) | bit(2) | bit(4);
+    case kCircle:
+    case kEllipse:
+        return bit(1) | bit(2) | bit(3);
+    case kCircleWedge:
+    case kCircularArc:
+    case kEllipticArc:
+        return bit(0) | bit(2) | bit(3);
+    case kPolygon:
+    case kBox:
+        return bit(0) | bit(2) | bit(3) | bit(4);
+    case kShell:
+    case kMesh:
+    case kColoredShape:
+        return bit(0) | bit(2) | bit(4);
+    case kSphere:
+    case kCylinder:
+        return bit(2) | bit(3);
+    case kNurbs:
+    case kInfiniteLine:
+        return bit(0) | bit(2);
+    case kPointCloud:
+    case kRcsPointCloud:
+        return bit(0);
+    default:
+        return 0;
+    }
+}
+
+V3 apply(const KvGeMatrix3d& m, const V3& p) {
+    const auto& e = m.entry;
+    return {e[0][0] * p.x + e[0][1] * p.y + e[0][2] * p.z + e[0][3],
+            e[1][0] * p.x + e[1][1] * p.y + e[1][2] * p.z + e[1][3],
+            e[2][0] * p.x + e[2][1] * p.y + e[2][2] * p.z + e[2][3]};
+}
+
+/// The stored points of a key, as floats about a base point or as doubles.
+struct Points {
+    const K::Float3* f = nullptr;
+    const std::vector<double>* d = nullptr;
+    Points(const K::Node& n, uint16_t key)
+        : f(n.get<K::Float3>(key))
+        , d(f ? nullptr : n.get<std::vector<double>>(key)) {}
+    size_t size() const { return f ? f->count() : d ? d->size() / 3 : 0; }
+    V3 at(size_t i) const {
+        if (f)
+            return V3(f->at(i));
+        return {(*d)[3 * i], (*d)[3 * i + 1], (*d)[3 * i + 2]};
+    }
+};
+
+/// The running choice: the point nearest the pick point on screen, then nearest the eye.
+class Nearest {
+public:
+    Nearest(const KvGeMatrix3d& toWorld, const KvGeMatrix3d& toEye, const V3& pickEye)
+        : m_toWorld(toWorld)
+        , m_toEye(toEye)
+        , m_pick(pickEye) {}
+
+    V3 eye(const V3& local) const { return apply(m_toEye, local); }
+
+    /// A candidate given in the geometry's coordinates and, already, in eye coordinates.
+    void offer(const V3& local, const V3& e) {
+        const double dx = e.x - m_pick.x, dy = e.y - m_pick.y;
+        const double d2 = dx * dx + dy * dy;
+        if (!m_found || d2 < m_d2 || (d2 == m_d2 && e.z > m_z)) {
+            m_found = true, m_d2 = d2, m_z = e.z, m_local = local;
+        }
+    }
+    void offer(const V3& local) { offer(local, eye(local)); }
+
+    /// The point of segment a-b nearest the pick point on screen.
+    void offerSegment(const V3& a, const V3& b, const V3& ea, const V3& eb) {
+        const double sx = eb.x - ea.x, sy = eb.y - ea.y;
+        const double ll = sx * sx + sy * sy;
+        double t = 0;
+        if (ll > 0) {
+            t = ((m_pick.x - ea.x) * sx + (m_pick.y - ea.y) * sy) / ll;
+            t = t < 0 ? 0 : t > 1 ? 1 : t;
+        } else if (eb.z > ea.z) {
+            t = 1; // seen end-on: the end nearer the eye
+        }
+        offer(a + (b - a) * t, ea + (eb - ea) * t);
+    }
+    void offerSegment(const V3& a, const V3& b) { offerSegment(a, b, eye(a), eye(b)); }
+
+    /// The point of the line a + d t (t >= 0 for a ray) nearest the pick point on screen.
+    void offerLine(const V3& a, const V3& d, const V3& ea, const V3& ed, bool ray) {
+        const double ll = ed.x * ed.x + ed.y * ed.y;
+        double t = ll > 0 ? ((m_pick.x - ea.x) * ed.x + (m_pick.y - ea.y) * ed.y) / ll : 0;
+        if (ray && t < 0)
+            t = 0;
+        offer(a + d * t, ea + ed * t);
+    }
+
+    /// The point of triangle a-b-c under the pick point, when the pick ray meets it.
+    void offerTriangle(const V3& a, const V3& b, const V3& c, const V3& ea, const V3& eb,
+                       const V3& ec) {
+        const double d = (eb.x - ea.x) * (ec.y - ea.y) - (ec.x - ea.x) * (eb.y - ea.y);
+        if (d == 0)
+            return;
+        const double u =
+            ((m_pick.x - ea.x) * (ec.y - ea.y) - (ec.x - ea.x) * (m_pick.y - ea.y)) / d;
+        const double v =
+            ((eb.x - ea.x) * (m_pick.y - ea.y) - (m_pick.x - ea.x) * (eb.y - ea.y)) / d;
+        if (u < 0 || v < 0 || u + v > 1)
+            return;
+        offer(a + (b - a) * u + (c - a) * v, ea + (eb - ea) * u + (ec - ea) * v);
+    }
+
+    bool emit(std::vector<KvGePoint3d>& out) const {
+        if (!m_found)
+            return false;
+        const V3 w = apply(m_toWorld, m_local);
+        out.emplace_back(w.x, w.y, w.z);
+        return true;
+    }
+
+private:
+    KvGeMatrix3d m_toWorld, m_toEye;
+    V3 m_pick;
+    bool m_found = false;
+    double m_d2 = std::numeric_limits<double>::infinity();
+    double m_z = 0;
+    V3 m_local;
+};
+
+void chain(Nearest& best, const std::vector<V3>& pts, bool closed, int32_t mode) {
+    const size_t n = pts.size();
+    if (n == 0)
+        return;
+    const size_t segs = closed && n > 2 ? n : n - 1;
+    for (size_t i = 0; i < segs; ++i) {
+        const V3& a = pts[i];
+        const V3& b = pts[(i + 1) % n];
+        if (mode == 2)
+            best.offerSegment(a, b);
+        else
+            best.offer((a + b) * 0.5);
+    }
+    if (mode == 2 && n == 1)
+        best.offer(pts[0]);
+}
+
+/// Faces as triangles and edges (mode 2) or edge midpoints (mode 4).
+void surface(Nearest& best, const Tess& t, int32_t mode) {
+    std::vector<V3> local(t.count()), eye(t.count());
+    for (uint32_t i = 0; i < t.count(); ++i) {
+        local[i] = V3(t.p[3 * i], t.p[3 * i + 1], t.p[3 * i + 2]);
+        eye[i] = best.eye(local[i]);
+    }
+    for (size_t k = 0; k + 1 < t.edges.size(); k += 2) {
+        const uint32_t a = t.edges[k], b = t.edges[k + 1];
+        if (mode == 2)
+            best.offerSegment(local[a], local[b], eye[a], eye[b]);
+        else
+            best.offer((local[a] + local[b]) * 0.5);
+    }
+    if (mode != 2)
+        return;
+    for (size_t k = 0; k + 2 < t.tris.size(); k += 3) {
+        const uint32_t a = t.tris[k], b = t.tris[k + 1], c = t.tris[k + 2];
+        best.offerTriangle(local[a], local[b], local[c], eye[a], eye[b], eye[c]);
+    }
+}
+
+/// Shells and coloured shapes: vertices (0), faces and edges (2), edge midpoints (4).
+void faceList(Nearest& best, const K::Node& g, int32_t mode) {
+    const Points pts(g, K::kPoints);
+    const size_t nv = pts.size();
+    if (mode == 0) {
+        for (size_t i = 0; i < nv; ++i)
+            best.offer(pts.at(i));
+        return;
+    }
+    const auto* fl = g.get<std::vector<int32_t>>(K::kFaces);
+    if (!fl)
+        return;
+    std::vector<V3> local(nv), eye(nv);
+    for (size_t i = 0; i < nv; ++i) {
+        local[i] = pts.at(i);
+        eye[i] = best.eye(local[i]);
+    }
+    const std::vector<int32_t>& f = *fl;
+    for (size_t k = 0; k < f.size();) {
+        const int32_t count = f[k] < 0 ? -f[k] : f[k];
+        const bool hole = f[k] < 0;
+        if (count == 0 || k + 1 + size_t(count) > f.size())
+            break;
+        const int32_t* idx = f.data() + k + 1;
+        k += 1 + size_t(count);
+        bool valid = true;
+        for (int32_t i = 0; i < count; ++i)
+            valid = valid && idx[i] >= 0 && size_t(idx[i]) < nv;
+        if (!valid)
+            continue;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t a = idx[i], b = idx[(i + 1) % count];
+            if (count < 2 || (count == 2 && i == 1))
+                break;
+            if (mode == 2)
+                best.offerSegment(local[a], local[b], eye[a], eye[b]);
+            else
+                best.offer((local[a] + local[b]) * 0.5);
+        }
+        if (mode == 2 && !hole)
+            for (int32_t i = 1; i + 1 < count; ++i)
+                best.offerTriangle(local[idx[0]], local[idx[i]], local[idx[i + 1]], eye[idx[0]],
+                                   eye[idx[i]], eye[idx[i + 1]]);
+    }
+}
+
+/// Meshes: rows x columns of vertices, cells split in two triangles.
+void mesh(Nearest& best, const K::Node& g, int32_t mode) {
+    const Points pts(g, K::kPoints);
+    const int64_t rows = g.getInt(K::kRows), cols = g.getInt(K::kColumns);
+    if (rows < 1 || cols < 1 || size_t(rows * cols) != pts.size())
+        return;
+    if (mode == 0) {
+        for (size_t i = 0; i < pts.size(); ++i)
+            best.offer(pts.at(i));
+        return;
+    }
+    std::vector<V3> local(pts.size()), eye(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        local[i] = pts.at(i);
+        eye[i] = best.eye(local[i]);
+    }
+    auto edge = [&](size_t a, size_t b) {
+        if (mode == 2)
+            best.offerSegment(local[a], local[b], eye[a], eye[b]);
+        else
+            best.offer((local[a] + local[b]) * 0.5);
+    };
+    for (int64_t r = 0; r < rows; ++r)
+        for (int64_t c = 0; c < cols; ++c) {
+            const size_t k = size_t(r * cols + c);
+            if (c + 1 < cols)
+                edge(k, k + 1);
+            if (r + 1 < rows)
+                edge(k, k + size_t(cols));
+            if (mode == 2 && c + 1 < cols && r + 1 < rows) {
+                const size_t k1 = k + 1, kc = k + size_t(cols), kc1 = kc + 1;
+                best.offerTriangle(local[k], local[k1], local[kc1], eye[k], eye[k1], eye[kc1]);
+                best.offerTriangle(local[k], local[kc1], local[kc], eye[k], eye[kc1], eye[kc]);
+            }
+        }
+}
+
+std::vector<V3> pointList(const K::Node& g) {
+    const Points pts(g, K::kPoints);
+    std::vector<V3> out(pts.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = pts.at(i);
+    return out;
+}
+
+void polyline(Nearest& best, const K::Node& g, int32_t mode) {
+    const std::vector<V3> pts = pointList(g);
+    if (pts.empty())
+        return;
+    if (mode == 0) {
+        best.offer(pts.front());
+        best.offer(pts.back());
+    } else if (mode == 1) {
+        for (size_t i = 1; i + 1 < pts.size(); ++i)
+            best.offer(pts[i]);
+    } else {
+        chain(best, pts, false, mode);
+    }
+}
+
+void polygon(Nearest& best, const K::Node& g, int32_t mode) {
+    const std::vector<V3> pts = pointList(g);
+    if (pts.empty())
+        return;
+    if (mode == 0) {
+        for (const V3& p : pts)
+            best.offer(p);
+    } else if (mode == 3) {
+        V3 sum;
+        for (const V3& p : pts)
+            sum = sum + p;
+        best.offer(sum * (1.0 / double(pts.size())));
+    } else {
+        chain(best, pts, true, mode);
+        if (mode == 2)
+            for (size_t i = 1; i + 1 < pts.size(); ++i)
+                best.offerTriangle(pts[0], pts[i], pts[i + 1], best.eye(pts[0]), best.eye(pts[i]),
+                                   best.eye(pts[i + 1]));
+    }
+}
+
+/// Circles and ellipses: centre and two half axes; `a0`..`a1` the part drawn.
+void conic(Nearest& best, const V3& c, const V3& u, const V3& v, double a0, double a1, bool whole,
+           int32_t mode) {
+    if (mode == 3) {
+        best.offer(c);
+    } else if (mode == 1) {
+        best.offer(c + u), best.offer(c + v), best.offer(c - u), best.offer(c - v);
+    } else if (mode == 0) {
+        best.offer(c + u * std::cos(a0) + v * std::sin(a0));
+        best.offer(c + u * std::cos(a1) + v * std::sin(a1));
+    } else if (mode == 2) {
+        std::vector<V3> pts = arcPoints(c, u, v, a0, a1, whole ? 256 : 0);
+        chain(best, pts, false, 2);
+    }
+}
+
+void arc(Nearest& best, const K::Node& g, int32_t mode) {
+    const V3 s(g.getPoint(K::kStart)), m(g.getPoint(K::kMiddle)), e(g.getPoint(K::kEnd));
+    V3 c, u, v;
+    double r = 0, sweep = 0;
+    if (!circleThrough(s, m, e, c, u, v, r, sweep)) {
+        if (mode == 0)
+            best.offer(s), best.offer(e);
+        else if (mode == 2)
+            chain(best, {s, m, e}, false, 2);
+        return;
+    }
+    if (mode == 0) {
+        best.offer(s), best.offer(e);
+        return;
+    }
+    conic(best, c, u * r, v * r, 0, sweep, false, mode);
+    if (mode == 2 && g.subKind == kCircleWedge)
+        chain(best, {e, c, s}, false, 2);
+}
+
+void pointCloud(Nearest& best, const K::Node& g) {
+    const Points pts(g, K::kPoints);
+    for (size_t i = 0; i < pts.size(); ++i)
+        best.offer(pts.at(i));
+}
+
+void solid(Nearest& best, const K::Node& g, int32_t mode) {
+    Tess t;
+    if (g.subKind == kBox) {
+        const V3 c(g.getPoint(K::kCenter));
+        if (mode == 3) {
+            best.offer(c);
+            return;
+        }
+        boxInto(t, c, g.getDouble(K::kLength, 1.0), g.getDouble(K::kWidth, 1.0),
+                g.getDouble(K::kHeight, 1.0), V3(g.getVector(K::kBaseNormal, {0, 0, 1})),
+                V3(g.getVector(K::kLengthDirection, {1, 0, 0})));
+        if (mode == 0) {
+            for (uint32_t i = 0; i < t.count(); ++i)
+                best.offer(V3(t.p[3 * i], t.p[3 * i + 1], t.p[3 * i + 2]));
+            return;
+        }
+    } else if (g.subKind == kSphere) {
+        const V3 c(g.getPoint(K::kCenter));
+        if (mode == 3) {
+            best.offer(c);
+            return;
+        }
+        sphereInto(t, c, g.getDouble(K::kRadius), V3(g.getVector(K::kAxis, {0, 0, 1})),
+                   V3(g.getVector(K::kPrimeMeridian, {1, 0, 0})), 0);
+    } else {
+        const std::vector<V3> pts = pointList(g);
+        if (pts.empty())
+            return;
+        if (mode == 3) {
+            best.offer(pts.front()), best.offer(pts.back());
+            return;
+        }
+        const auto* radii = g.get<std::vector<double>>(K::kRadii);
+        revolutionInto(t, pts, radii ? *radii : std::vector<double>(), int32_t(g.getInt(K::kCaps)),
+                       0);
+    }
+    surface(best, t, mode);
+}
+
+void nurbs(Nearest& best, const K::Node& g, int32_t mode) {
+    const auto* w = g.get<std::vector<double>>(K::kWeights);
+    const auto* k = g.get<std::vector<double>>(K::kKnots);
+    std::vector<V3> pts =
+        nurbsPoints(int(g.getInt(K::kDegree)), LmConv::getPoints(g, K::kPoints),
+                    w ? *w : std::vector<double>(), k ? *k : std::vector<double>(),
+                    g.getDouble(K::kStartParam, 0.0), g.getDouble(K::kEndParam, 1.0));
+    if (pts.empty())
+        return;
+    if (mode == 0)
+        best.offer(pts.front()), best.offer(pts.back());
+    else
+        chain(best, pts, false, 2);
+}
+
+void infiniteLine(Nearest& best, const K::Node& g, int32_t mode) {
+    const V3 a(g.getPoint(K::kFirstPoint)), b(g.getPoint(K::kSecondPoint, {1, 0, 0}));
+    const bool ray = g.getInt(K::kLineType, 1) == 0;
+    if (mode == 0) {
+        if (ray)
+            best.offer(a);
+        return;
+    }
+    // The nearest point of the whole line (or ray) on screen.
+    const V3 ea = best.eye(a), eb = best.eye(b);
+    best.offerLine(a, b - a, ea, eb - ea, ray);
+}
+
+} // namespace
+
+bool snapSupports(int32_t kind, int32_t mode) {
+    return mode >= 0 && mode <= 4 && (modesOf(kind) & bit(mode)) != 0;
+}
+
+bool snapPoint(const LmStore::Node& g, int32_t mode, const KvGePoint3d& pick,
+               const KvGeMatrix3d& viewing, const KvGeMatrix3d* transform,
+               std::vector<KvGePoint3d>& out) {
+    if (!snapSupports(g.subKind, mode))
+        return false;
+    KvGeMatrix3d toWorld =
+        g.props.find(K::kModelingMatrix) ? g.getMatrix(K::kModelingMatrix) : KvGeMatrix3d();
+    if (transform)
+        toWorld = *transform * toWorld;
+    Nearest best(toWorld, viewing * toWorld, apply(viewing, V3(pick)));
+    switch (g.subKind) {
+    case kPolyline:
+        polyline(best, g, mode);
+        break;
+    case kPolygon:
+        polygon(best, g, mode);
+        break;
+    case kCircle: {
+        V3 u, v;
+        basis(V3(g.getVector(K::kNormal, {0, 0, 1})), u, v);
+        const double r = g.getDouble(K::kRadius);
+        conic(best, V3(g.getPoint(K::kCenter)), u * r, v * r, 0, 2 * kPi, true, mode);
+        break;
+    }
+    case kCircleWedge:
+    case kCircularArc:
+        arc(best, g, mode);
+        break;
+    case kEllipse:
+    case kEllipticArc: {
+        const V3 c(g.getPoint(K::kCenter));
+        double a0 = 0, a1 = 2 * kPi;
+        if (g.subKind == kEllipticArc) {
+            a0 = g.getDouble(K::kStartParam, 0.0);
+            a1 = g.getDouble(K::kEndParam, 2 * kPi);
+            if (a1 < a0)
+                a1 += 2 * kPi;
+        }
+        conic(best, c, V3(g.getPoint(K::kMajor)) - c, V3(g.getPoint(K::kMinor)) - c, a0, a1,
+              g.subKind == kEllipse, mode);
+        break;
+    }
+    case kShell:
+    case kColoredShape:
+        faceList(best, g, mode);
+        break;
+    case kMesh:
+        mesh(best, g, mode);
+        break;
+    case kSphere:
+    case kCylinder:
+    case kBox:
+        solid(best, g, mode);
+        break;
+    case kNurbs:
+        nurbs(best, g, mode);
+        break;
+    case kInfiniteLine:
+        infiniteLine(best, g, mode);
+        break;
+    case kPointCloud:
+    case kRcsPointCloud:
+        pointCloud(best, g);
+        break;
+    default:
+        break;
+    }
+    return best.emit(out);
+}
+
+} // namespace LmGs
