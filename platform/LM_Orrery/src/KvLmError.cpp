@@ -70,6 +70,8 @@ KvString kvLmGetResultCodeDescription(int32_t result) {
         return u"Scene stream value is not a finite number";
     case kStreamBadSections:
         return u"Scene stream sections are missing, miscounted or followed by other data";
+    case kStreamInsertExpansion:
+        return u"Scene stream blocks insert each other too many times over";
     case kSuccessWithWarnings:
         return u"Completed with warnings";
     default:

@@ -32,6 +32,10 @@ void ensureDeviceWithActiveView(Node* db);
 /// How deep walks follow block inserts: a cycle a caller builds through the interface (the
 /// stream reader refuses cyclic files) ends there instead of overflowing the stack.
 constexpr size_t kMaxInsertDepth = 32;
+/// How many entities and geometries a full walk of a stream's models may visit through block
+/// inserts: far above any scene the viewer can draw, far below what a small file of blocks each
+/// inserting the next many times expands to. The stream reader refuses a stream beyond it.
+constexpr uint64_t kMaxInsertExpansion = uint64_t(1) << 27;
 
 /// Extents of a geometry in its entity's coordinates; false when empty. Inserts are followed
 /// to kMaxInsertDepth; one walk measures each block once.

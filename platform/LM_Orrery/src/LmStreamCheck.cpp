@@ -1,6 +1,8 @@
 // The meaning checks of the scene stream reader.
 #include "LmStreamCheck.h"
 
+#include "LmScene.h"
+
 #include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmIds.h>
@@ -250,14 +252,23 @@ struct Index {
     }
 };
 
-/// Blocks and the blocks they insert (entity inserts and insert geometry at any depth).
+uint64_t saturatingAdd(uint64_t a, uint64_t b) {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+/// Blocks, then models, and the blocks each inserts (entity inserts and insert geometry at any
+/// depth), with how many entities and geometries each holds itself.
 struct InsertGraph {
     std::vector<const Node*> blocks;
     std::unordered_map<const Node*, uint32_t> indexOf;
     std::vector<std::vector<uint32_t>> inserts;
+    std::vector<uint64_t> items;
+    std::vector<uint32_t> postorder; // filled by findCycle: every block after those it inserts
 
     void collect(const Node& from, uint32_t block, const Index& index) {
         for (const K::NodePtr& c : from.children) {
+            if (c->kind == Kind::kEntity || c->kind == Kind::kGeometry)
+                ++items[block];
             uint64_t target = 0;
             if (c->kind == Kind::kEntity && c->subKind == KvLmEntityId::kInsert)
                 target = c->getRef(K::kBlock);
@@ -272,7 +283,7 @@ struct InsertGraph {
 
     // Depth-first with an explicit stack: a long chain of blocks cannot exhaust the stack.
     // On a cycle: the block it starts at and the chain of names.
-    bool findCycle(uint32_t& first, KvString& chain) const {
+    bool findCycle(uint32_t& first, KvString& chain) {
         enum : uint8_t { kNew, kOnPath, kDone };
         std::vector<uint8_t> state(blocks.size(), kNew);
         std::vector<std::pair<uint32_t, size_t>> path;
@@ -285,6 +296,7 @@ struct InsertGraph {
                 auto& [block, next] = path.back();
                 if (next == inserts[block].size()) {
                     state[block] = kDone;
+                    postorder.push_back(block);
                     path.pop_back();
                     continue;
                 }
@@ -306,6 +318,19 @@ struct InsertGraph {
             }
         }
         return false;
+    }
+
+    // After findCycle found none: the objects a full walk visits from each vertex, inserted
+    // blocks counted once per insert, saturating. Linear in the graph.
+    std::vector<uint64_t> expansion() const {
+        std::vector<uint64_t> visits(blocks.size(), 0);
+        for (uint32_t v : postorder) {
+            uint64_t n = items[v];
+            for (uint32_t to : inserts[v])
+                n = saturatingAdd(n, visits[to]);
+            visits[v] = n;
+        }
+        return visits;
     }
 };
 
@@ -404,7 +429,12 @@ Fault checkLinks(const Node& db, const std::vector<uint64_t>& offsets) {
                 return fault(KvLmResult::kStreamBadReference,
                              at(*n, u"the active device does not exist"));
     }
+    const size_t blockCount = graph.blocks.size();
+    for (const Node* n : index.preorder)
+        if (n->kind == Kind::kModel)
+            graph.blocks.push_back(n); // nothing inserts a model: it closes no cycle
     graph.inserts.resize(graph.blocks.size());
+    graph.items.resize(graph.blocks.size());
     for (uint32_t b = 0; b < graph.blocks.size(); ++b)
         graph.collect(*graph.blocks[b], b, index);
     uint32_t first = 0;
@@ -412,6 +442,16 @@ Fault checkLinks(const Node& db, const std::vector<uint64_t>& offsets) {
     if (graph.findCycle(first, chain))
         return fault(KvLmResult::kStreamInsertCycle,
                      at(*graph.blocks[first], u"it inserts itself: " + chain));
+    const std::vector<uint64_t> visits = graph.expansion();
+    uint64_t total = 0;
+    for (size_t m = blockCount; m < graph.blocks.size(); ++m) {
+        total = saturatingAdd(total, visits[m]);
+        if (total > LmScene::kMaxInsertExpansion)
+            return fault(KvLmResult::kStreamInsertExpansion,
+                         at(*graph.blocks[m],
+                            KvString::format(u"its inserts expand to more than %llu objects",
+                                             (unsigned long long)LmScene::kMaxInsertExpansion)));
+    }
     return {};
 }
 

@@ -591,6 +591,50 @@ TEST_F(LmStreamTest, ACycleBuiltInMemoryIsWrittenButNotReadBack) {
     std::remove(path.c_str());
 }
 
+TEST_F(LmStreamTest, BlocksThatExpandBeyondTheBoundAreRefusedAndFanOutReads) {
+    // Blocks each inserting the next `fanOut` times: a few bytes a level, fanOut^levels objects
+    // for a walk. The reader weighs the expansion once per block, so the refusal is quick.
+    struct Case {
+        const char* name;
+        int levels;
+        int fanOut;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"30 levels doubling", 30, 2, KvLmResult::kStreamInsertExpansion},
+        {"a block inserted 3 times over 4 levels", 4, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmDatabaseId id = kvLmGetFactory().createDatabase();
+        KvLmDatabasePtr db = id.openObject(1);
+        std::vector<KvLmBlockId> blocks;
+        for (int i = 0; i < c.levels; ++i)
+            blocks.push_back(db->createBlock(KvString::format(u"B%d", i)));
+        const KvGePoint3d pts[] = {{0, 0, 0}, {1, 1, 0}};
+        blocks.back().openObject(1)->appendEntity(u"e").openObject(1)->appendPolyline(2, pts);
+        for (int i = 0; i + 1 < c.levels; ++i)
+            for (int k = 0; k < c.fanOut; ++k)
+                blocks[size_t(i)].openObject(1)->appendInsert(u"i", blocks[size_t(i) + 1]);
+        db->createModel(u"Model", 0, true).openObject(1)->appendInsert(u"top", blocks[0]);
+        KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
+        ASSERT_EQ(db->writeStream(mem.get()), 0);
+        db = nullptr;
+        kvLmGetFactory().removeDatabase(id);
+        const std::vector<uint8_t> bytes = mem->bytes();
+        KvSmartPtr<KvFlatMemStream> in = KvFlatMemStream::createNew(bytes.data(), bytes.size());
+        int32_t result = -1;
+        KvLmDatabaseId back = kvLmGetFactory().readStream(in.get(), true, false, &result);
+        EXPECT_EQ(result, c.result) << kvLmGetLastResultDetail().toUtf8();
+        EXPECT_EQ(back.isNull(), c.result != 0);
+        if (c.result)
+            EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find("\"Model\""), std::string::npos)
+                << kvLmGetLastResultDetail().toUtf8();
+        else
+            kvLmGetFactory().removeDatabase(back);
+    }
+}
+
 TEST_F(LmStreamTest, ReferencesToObjectsNotWrittenBecomeNull) {
     // A removed model stays in the view's list and a view left out of the file stays in its
     // device's: both are written as null references, so the file reads back.

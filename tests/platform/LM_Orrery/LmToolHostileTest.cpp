@@ -96,6 +96,29 @@ TEST(LmToolHostileTest, EveryHostileFileEndsWithOneLineAndExitCodeOne) {
         ASSERT_EQ(id.openObject()->writeFile(KvString::fromUtf8(dir + "/self.lsf")), 0);
         kvLmGetFactory().removeDatabase(id);
     }
+    // Blocks each inserting the next twice (`levels` deep), the last holding a line.
+    auto writeFanOut = [](const std::string& path, int levels) {
+        KvLmDatabaseId id = kvLmGetFactory().createDatabase();
+        KvLmDatabasePtr db = id.openObject(1);
+        KvLmBlockId next;
+        for (int i = levels - 1; i >= 0; --i) {
+            KvLmBlockId b = db->createBlock(KvString::format(u"B%d", i));
+            if (next.isNull()) {
+                const KvGePoint3d pts[] = {{0, 0, 0}, {1, 1, 0}};
+                b.openObject(1)->appendEntity(u"e").openObject(1)->appendPolyline(2, pts);
+            } else {
+                b.openObject(1)->appendInsert(u"a", next);
+                b.openObject(1)->appendInsert(u"b", next);
+            }
+            next = b;
+        }
+        db->createModel(u"Model", 0, true).openObject(1)->appendInsert(u"top", next);
+        ASSERT_EQ(db->writeFile(KvString::fromUtf8(path)), 0);
+        db = nullptr;
+        kvLmGetFactory().removeDatabase(id);
+    };
+    writeFanOut(dir + "/doubling.lsf", 30);
+    writeFanOut(dir + "/fanout.lsf", 4);
     writePatchedScene(dir + "/faces.lsf", [](C::Node& root) {
         C::Node* shell = root.find(uint8_t(K::Kind::kGeometry), KvLmGeometryType::kShell);
         shell->prop(K::kFaces)->value = C::list(std::vector<int32_t>{INT32_MIN, 0, 1, 2});
@@ -119,6 +142,7 @@ TEST(LmToolHostileTest, EveryHostileFileEndsWithOneLineAndExitCodeOne) {
     };
     const Case failing[] = {
         {"self.lsf", "insert themselves"},
+        {"doubling.lsf", "too many times"},
         {"faces.lsf", "count"},
         {"nan.lsf", "finite"},
         {"fifo.stl", "regular file"},
@@ -142,6 +166,14 @@ TEST(LmToolHostileTest, EveryHostileFileEndsWithOneLineAndExitCodeOne) {
             EXPECT_NE(run.output.find(path), std::string::npos) << run.output;
             EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
         }
+    }
+    // A legitimate repeated block reads and draws.
+    for (const std::string command : {"info", "render"}) {
+        SCOPED_TRACE(command + " fanout.lsf");
+        const ToolRun run = lmtool(command + " '" + dir + "/fanout.lsf'" +
+                                   (command == "render" ? " '" + png + "'" : ""));
+        ASSERT_TRUE(WIFEXITED(run.status)) << "signal " << WTERMSIG(run.status);
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
     }
     // Material libraries that cannot be read lose the colours only.
     for (const char* lib : {".", "..", "sub", "fifo.obj", "\"\""}) {

@@ -39,6 +39,7 @@ constexpr int32_t kStreamBadReference = 82; ///< a reference to an object that i
 constexpr int32_t kStreamInsertCycle = 83;  ///< blocks that insert themselves
 constexpr int32_t kStreamNotFinite = 84;    ///< a coordinate, matrix or extent that is not finite
 constexpr int32_t kStreamBadSections = 85;  ///< END missing, a wrong section count, bytes after END
+constexpr int32_t kStreamInsertExpansion = 86; ///< inserts that expand to too many objects
 constexpr int32_t kSuccessWithWarnings = 127;
 
 /// True for the two success codes.
