@@ -1,5 +1,6 @@
 // KvLmUIBaseView: input, painting, animations, timers and dragger hosting.
 #include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUIMeasureObjects.h>
 
 #include <ViewerViewport/KvLmUIOrbitDragger.h>
 #include <ViewerViewport/KvLmUIPanDragger.h>
@@ -244,6 +245,11 @@ void KvLmUIBaseView::paintEvent(QPaintEvent*) {
             connect(m_paintTimer, &QTimer::timeout, this, &KvLmUIBaseView::drawInvalidateDragger);
             m_paintTimer->start(400);
         }
+    }
+    if (!m_measureObjects.empty()) {
+        const KvLmGsViewId active = device->getActiveView();
+        for (KvLmUIBaseMeasureObject* object : m_measureObjects)
+            object->refreshForView(active.isNull() ? device->viewAt(object->viewIndex()) : active);
     }
     QElapsedTimer clock;
     if (m_measureFirstRender)

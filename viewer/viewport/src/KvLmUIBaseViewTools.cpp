@@ -19,6 +19,14 @@ void KvLmUIBaseView::restartMeasurementDragger(bool) {}
 
 void KvLmUIBaseView::showSnapOptionsDialog() {}
 
+void KvLmUIBaseView::addMeasureObject(KvLmUIBaseMeasureObject* object) {
+    m_measureObjects.push_back(object);
+}
+
+void KvLmUIBaseView::clearMeasureObjects() {
+    m_measureObjects.clear();
+}
+
 bool KvLmUIBaseView::addCuttingPlane(const KvGeVector3d& normal, int* result) {
     stopRotation();
     KvLmGsViewPtr view = openActiveView();

@@ -27,7 +27,9 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
+class KvLmUIBaseMeasureObject;
 class KvLmUISelectDragger;
 
 /// Binds its device to its native window at the first paint, updates the device on every
@@ -186,6 +188,10 @@ public:
     void startMarkupDragger(int type);
     void restartMeasurementDragger(bool excludeMode2);
     void showSnapOptionsDialog();
+    /// Measure objects refreshed for the device's view at every paint (not owned).
+    void addMeasureObject(KvLmUIBaseMeasureObject* object);
+    void clearMeasureObjects();
+    const std::vector<KvLmUIBaseMeasureObject*>& measureObjects() const { return m_measureObjects; }
     bool addCuttingPlane(const KvGeVector3d& normal, int* result);
     bool setSectioningEnabled(bool on);
     void removeCuttingPlanes();
@@ -313,6 +319,7 @@ private:
     KvString m_appName;
     bool m_selectOnClick = true;
     bool m_measureFirstRender = true;
+    std::vector<KvLmUIBaseMeasureObject*> m_measureObjects;
     KvLmAnimation* m_currentAnimation = nullptr;
     bool m_restartSceneGraphAfterAnimation = false;
     std::map<KvLmGsViewId, std::unique_ptr<KvLmExtendedView>> m_extendedViews;

@@ -1,0 +1,103 @@
+// Measure objects: the view refreshes the registered ones at every paint; the measured segment
+// keeps its entity in the tool's model.
+#include "ViewportFixture.h"
+
+#include <ViewerViewport/KvLmUIMeasureObjects.h>
+
+#include <LM_Orrery/KvLmGeometry.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Logs every refresh as "<name>@<view serial>".
+class RecordingObject : public KvLmUIBaseMeasureObject {
+public:
+    RecordingObject(std::string name, std::vector<std::string>& log, int32_t index = 0)
+        : m_name(std::move(name))
+        , m_log(log) {
+        m_viewIndex = index;
+    }
+    void refreshForView(const KvLmGsViewId& view) override {
+        m_log.push_back(m_name + "@" + of(view));
+    }
+    static std::string of(const KvLmGsViewId& view) {
+        return view.isNull() ? "null" : std::to_string(view.serial());
+    }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_log;
+};
+
+} // namespace
+
+using MeasureObjectsTest = ViewportFixture;
+
+TEST_F(MeasureObjectsTest, EveryPaintRefreshesTheRegisteredObjectsInOrder) {
+    KvLmUIBaseView& view = makeView();
+    std::vector<std::string> log;
+    RecordingObject marker("marker", log), label("label", log);
+    view.addMeasureObject(&marker);
+    view.addMeasureObject(&label);
+    view.addMeasureObject(&marker);
+    ASSERT_EQ(view.measureObjects().size(), 3u);
+    view.repaintNow();
+    const std::string active = RecordingObject::of(view.activeViewId());
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"marker@" + active, "label@" + active, "marker@" + active}));
+    log.clear();
+    view.repaintNow();
+    EXPECT_EQ(log.size(), 3u) << "again at the next paint";
+
+    view.clearMeasureObjects();
+    EXPECT_TRUE(view.measureObjects().empty());
+    log.clear();
+    view.repaintNow();
+    EXPECT_TRUE(log.empty()) << "the view does not keep what it was told to forget";
+}
+
+TEST_F(MeasureObjectsTest, TheLineKeepsAHiddenSegmentEntityNumberedForTheRun) {
+    SnapOptions options;
+    options.color = 0x00FF00; // green
+    const KvLmGsViewId noView;
+    KvLmUIMeasureLine a, b;
+    a.create(m_model, &noView, &options);
+    b.create(m_model, &noView, &options);
+    ASSERT_FALSE(a.entity().isNull());
+    ASSERT_FALSE(b.entity().isNull());
+    KvLmEntityPtr ea = a.entity().openObject(0), eb = b.entity().openObject(0);
+    const std::string nameA = ea->getName().toUtf8(), nameB = eb->getName().toUtf8();
+    ASSERT_EQ(nameA.rfind("LineEntity_", 0), 0u) << nameA;
+    EXPECT_EQ(std::stoi(nameB.substr(11)), std::stoi(nameA.substr(11)) + 1);
+    EXPECT_EQ(ea->getVisibility(), KvLmVisibilityDef(false));
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_EQ(ea->getColor(), KvLmColorDef(0, 255, 0));
+    EXPECT_EQ(ea->getTransparency(), KvLmTransparencyDef(0.35));
+
+    KvLmPolylineDataPtr line = a.geometry().openAsPolyline();
+    ASSERT_FALSE(line.isNull());
+    EXPECT_EQ(line->getPoints(), (std::vector<KvGePoint3d>{KvGePoint3d(), KvGePoint3d()}));
+    const KvGePoint3d p(1, 2, 3), q(4, 6, 3);
+    a.update(&p, nullptr);
+    EXPECT_EQ(line->getPoints(), (std::vector<KvGePoint3d>{KvGePoint3d(), KvGePoint3d()}))
+        << "one point moves nothing";
+    a.update(&p, &q);
+    EXPECT_EQ(line->getPoints(), (std::vector<KvGePoint3d>{p, q}));
+
+    a.setVisible(true);
+    EXPECT_TRUE(a.isVisible());
+    EXPECT_EQ(ea->getVisibility(), KvLmVisibilityDef(true));
+    a.setColor(0x4800F0);
+    EXPECT_EQ(ea->getColor(), KvLmColorDef(240, 0, 72));
+
+    // Without a model the object has no entity: the flag is kept and nothing else happens.
+    KvLmUIMeasureLine none;
+    none.create(KvLmModelId(), &noView, &options);
+    EXPECT_TRUE(none.entity().isNull());
+    none.setVisible(true);
+    none.setColor(0);
+    none.update(&p, &q);
+    EXPECT_TRUE(none.isVisible());
+}

@@ -1,0 +1,62 @@
+// The drawn parts of a measurement: the snap options they share and their common base, and the
+// measured segment. Each object owns one entity of the measuring tool's model.
+#pragma once
+
+#include <ViewerViewport/ViewerViewportExport.h>
+
+#include <BK_Ge/KvGePoint3d.h>
+#include <LM_Orrery/KvLmIds.h>
+
+#include <cstdint>
+
+/// Marker size and colour of the measuring tool, with its snap distances in device pixels.
+struct SnapOptions {
+    double aperture = 30.0;
+    int32_t pickBoxSize = 5;
+    int32_t snapSize = 3;
+    /// Red + green * 256 + blue * 65536.
+    uint32_t color = 0x4800F0;
+};
+
+/// One drawn part of a measurement, sized for the screen of a view.
+class VIEWERVIEWPORT_EXPORT KvLmUIBaseMeasureObject {
+public:
+    KvLmUIBaseMeasureObject() = default;
+    KvLmUIBaseMeasureObject(const KvLmUIBaseMeasureObject&) = delete;
+    KvLmUIBaseMeasureObject& operator=(const KvLmUIBaseMeasureObject&) = delete;
+
+    /// Keeps on-screen sizes for the view's camera; the base does nothing.
+    virtual void refreshForView(const KvLmGsViewId& view);
+    virtual ~KvLmUIBaseMeasureObject();
+    /// Stores the flag and shows or hides the entity.
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const;
+    /// Stores the view and the options (not owned); the classes make their entity.
+    virtual void create(const KvLmModelId& model, const KvLmGsViewId* view, SnapOptions* options);
+    /// Moves the object to one or two points; the base does nothing.
+    virtual void update(const KvGePoint3d* first, const KvGePoint3d* second = nullptr);
+    /// Colours the entity (red + green * 256 + blue * 65536).
+    virtual void setColor(uint32_t color);
+
+    /// The device view refreshed when the device has no active view.
+    int32_t viewIndex() const { return m_viewIndex; }
+    const KvLmEntityId& entity() const { return m_entity; }
+    const KvLmGeometryDataId& geometry() const { return m_geometry; }
+
+protected:
+    int32_t m_viewIndex = 0;
+    KvLmEntityId m_entity;
+    KvLmGeometryDataId m_geometry;
+    bool m_visible = false;
+    SnapOptions* m_options = nullptr;
+    KvLmGsViewId m_view;
+};
+
+/// The measured segment: a two-point polyline of entity "LineEntity_<n>".
+class VIEWERVIEWPORT_EXPORT KvLmUIMeasureLine : public KvLmUIBaseMeasureObject {
+public:
+    ~KvLmUIMeasureLine() override;
+    void create(const KvLmModelId& model, const KvLmGsViewId* view, SnapOptions* options) override;
+    /// Sets the segment from the first to the second point.
+    void update(const KvGePoint3d* first, const KvGePoint3d* second = nullptr) override;
+};
