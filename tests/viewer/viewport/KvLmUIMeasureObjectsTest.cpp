@@ -3,6 +3,7 @@
 #include "ViewportFixture.h"
 
 #include <ViewerViewport/KvLmUIMeasureObjects.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <LM_Orrery/KvLmGeometry.h>
 
@@ -100,4 +101,59 @@ TEST_F(MeasureObjectsTest, TheLineKeepsAHiddenSegmentEntityNumberedForTheRun) {
     none.setColor(0);
     none.update(&p, &q);
     EXPECT_TRUE(none.isVisible());
+}
+
+TEST_F(MeasureObjectsTest, MarkerShapesKeepTheirPixelSizeAndOneShows) {
+    KvLmUIBaseView& view = makeView();
+    ASSERT_EQ(view.devicePixelRatioF(), 1.0);
+    SnapOptions options; // size 3
+    const KvLmGsViewId viewId = view.activeViewId();
+    KvLmUISnapPoint marker;
+    marker.create(m_model, &viewId, &options);
+    ASSERT_FALSE(marker.entity().isNull());
+    EXPECT_EQ(marker.entity().openObject(0)->getName().toUtf8().rfind("Snap_Entity_", 0), 0u);
+    const KvGePoint3d p(2.3, 2.1, 0.5);
+    marker.update(&p);
+    EXPECT_EQ(marker.position(), p);
+
+    const KvGeMatrix3d toDevice = view.openActiveView()->worldToDeviceMatrix();
+    auto device = [&](KvGePoint3d q) { return q.transformBy(toDevice); };
+    const KvGePoint3d c = device(p);
+    // Corners are truncated to whole pixels after the half side is added.
+    auto expectCorner = [&](const KvGePoint3d& world, double dx, double dy) {
+        const KvGePoint3d d = device(world);
+        EXPECT_NEAR(d.x, double(int(c.x + dx)), 1e-6);
+        EXPECT_NEAR(d.y, double(int(c.y + dy)), 1e-6);
+    };
+    const std::vector<KvGePoint3d> square = marker.square().openAsPolygon()->getPoints();
+    ASSERT_EQ(square.size(), 4u);
+    expectCorner(square[0], -3.6, -3.6);
+    expectCorner(square[1], -3.6, 3.6);
+    expectCorner(square[2], 3.6, 3.6);
+    expectCorner(square[3], 3.6, -3.6);
+    const std::vector<KvGePoint3d> stroke = marker.crossLine(0).openAsPolyline()->getPoints();
+    ASSERT_EQ(stroke.size(), 2u);
+    expectCorner(stroke[0], -3.3, -3.3);
+    expectCorner(stroke[1], 3.3, 3.3);
+
+    marker.refreshForView(viewId);
+    KvLmCircleDataPtr circle = marker.circle().openAsCircle();
+    EXPECT_EQ(circle->getCenter(), p);
+    EXPECT_NEAR(circle->getRadius(),
+                screenToWorld(0, 0, viewId).distanceTo(screenToWorld(3, 3, viewId)), 1e-9);
+
+    auto shown = [](const KvLmGeometryDataId& id) {
+        return id.openObject(nullptr)->getVisibility() != KvLmVisibilityDef(false);
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        marker.setMarkerKind(kind);
+        EXPECT_EQ(marker.markerKind(), kind);
+        EXPECT_EQ(shown(marker.circle()), kind == 0);
+        EXPECT_EQ(shown(marker.square()), kind == 1);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(shown(marker.crossLine(i)), kind == 2);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(shown(marker.triangleLine(i)), kind == 3);
+    }
 }

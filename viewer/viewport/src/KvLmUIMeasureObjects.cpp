@@ -1,8 +1,10 @@
 // The measure objects' entities in the measuring tool's model.
 #include <ViewerViewport/KvLmUIMeasureObjects.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <QGuiApplication>
@@ -21,6 +23,22 @@ double pixelRatio() {
 
 // Entity numbers count up for the whole program run.
 std::atomic<int> g_lineCount{0};
+std::atomic<int> g_snapCount{0};
+
+/// The world point of a device point, each coordinate truncated to whole pixels.
+KvGePoint3d worldAt(double x, double y, const KvLmGsViewId& view) {
+    return screenToWorld(int(x), int(y), view);
+}
+
+void setLine(const KvLmGeometryDataId& id, const KvGePoint3d& a, const KvGePoint3d& b) {
+    if (!id.isNull())
+        id.openAsPolyline()->setPoints({a, b});
+}
+
+void showGeometry(const KvLmGeometryDataId& id, bool shown) {
+    if (!id.isNull())
+        id.openObject(nullptr)->setVisibility(KvLmVisibilityDef(shown));
+}
 
 } // namespace
 
@@ -77,4 +95,93 @@ void KvLmUIMeasureLine::update(const KvGePoint3d* first, const KvGePoint3d* seco
     if (!first || !second || m_geometry.isNull())
         return;
     m_geometry.openAsPolyline()->setPoints({*first, *second});
+}
+
+KvLmUISnapPoint::~KvLmUISnapPoint() = default;
+
+void KvLmUISnapPoint::create(const KvLmModelId& model, const KvLmGsViewId* view,
+                             SnapOptions* options) {
+    if (model.isNull())
+        return;
+    KvLmUIBaseMeasureObject::create(model, view, options);
+    const KvLmEntityId id =
+        model.openObject(1)->appendEntity(KvString::format(u"Snap_Entity_%d", g_snapCount++));
+    if (id.isNull())
+        return;
+    m_entity = id;
+    KvLmEntityPtr e = id.openObject(1);
+    e->setVisibility(KvLmVisibilityDef(false));
+    if (options)
+        e->setColor(rgbOf(options->color));
+    e->setLineWeight(KvLmLineWeightDef(uint8_t(pixelRatio() + 1)));
+    m_circle = e->appendCircle(KvGePoint3d(), 0.001, KvGeVector3d(0, 0, 1));
+    showGeometry(m_circle, false);
+    m_circle.openObject(nullptr)->setFilled(true);
+    const KvGePoint3d corners[4] = {{-0.1, -0.1, 0}, {-0.1, 0.1, 0}, {0.1, 0.1, 0}, {0.1, -0.1, 0}};
+    m_square = e->appendPolygon(4, corners);
+    showGeometry(m_square, false);
+    const KvGePoint3d ends[2] = {m_position, m_position};
+    for (KvLmGeometryDataId& line : m_crossLines) {
+        line = e->appendPolyline(2, ends);
+        showGeometry(line, false);
+    }
+    for (KvLmGeometryDataId& line : m_triangleLines) {
+        line = e->appendPolyline(2, ends);
+        showGeometry(line, false);
+    }
+}
+
+void KvLmUISnapPoint::shape(const KvLmGsViewId& view) {
+    KvGePoint3d d = m_position;
+    d.transformBy(view.openObject(0)->worldToDeviceMatrix());
+    const double x = d.x, y = d.y;
+    const double s = m_options ? m_options->snapSize : 3;
+    const double k = pixelRatio();
+    if (!m_square.isNull()) {
+        const double r = k * s * 1.2;
+        m_square.openAsPolygon()->setPoints(
+            {worldAt(x - r, y - r, view), worldAt(x - r, y + r, view), worldAt(x + r, y + r, view),
+             worldAt(x + r, y - r, view)});
+    }
+    const double c = k * s * 1.1;
+    setLine(m_crossLines[0], worldAt(x - c, y - c, view), worldAt(x + c, y + c, view));
+    setLine(m_crossLines[1], worldAt(x + c, y - c, view), worldAt(x - c, y + c, view));
+    const double t = k * s * 1.2;
+    const KvGePoint3d a = worldAt(x - t, y - t, view), b = worldAt(x, y + t, view),
+                      cc = worldAt(x + t, y - t, view);
+    setLine(m_triangleLines[0], a, b);
+    setLine(m_triangleLines[1], b, cc);
+    setLine(m_triangleLines[2], cc, a);
+}
+
+void KvLmUISnapPoint::update(const KvGePoint3d* first, const KvGePoint3d*) {
+    if (m_view.isNull() || !first)
+        return;
+    m_position = *first;
+    if (!m_circle.isNull())
+        m_circle.openAsCircle()->setCenter(m_position);
+    shape(m_view);
+}
+
+void KvLmUISnapPoint::refreshForView(const KvLmGsViewId& view) {
+    if (view.isNull())
+        return;
+    shape(view);
+    if (m_circle.isNull())
+        return;
+    const KvLmViewCamera camera = view.openObject(0)->getCamera();
+    const int t = int(pixelRatio() * (m_options ? m_options->snapSize : 3));
+    KvLmCircleDataPtr circle = m_circle.openAsCircle();
+    circle->setNormal(camera.m_position - camera.m_target);
+    circle->setRadius(screenToWorld(0, 0, view).distanceTo(screenToWorld(t, t, view)));
+}
+
+void KvLmUISnapPoint::setMarkerKind(int kind) {
+    m_markerKind = kind;
+    showGeometry(m_circle, kind == SnapMarkerKind::Circle);
+    showGeometry(m_square, kind == SnapMarkerKind::Square);
+    for (const KvLmGeometryDataId& line : m_crossLines)
+        showGeometry(line, kind == SnapMarkerKind::Cross);
+    for (const KvLmGeometryDataId& line : m_triangleLines)
+        showGeometry(line, kind == SnapMarkerKind::Triangle);
 }

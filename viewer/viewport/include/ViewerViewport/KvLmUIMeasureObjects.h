@@ -60,3 +60,38 @@ public:
     /// Sets the segment from the first to the second point.
     void update(const KvGePoint3d* first, const KvGePoint3d* second = nullptr) override;
 };
+
+/// Marker shapes: 0 `Circle`, 1 `Square`, 2 `Cross`, 3 `Triangle`.
+namespace SnapMarkerKind {
+enum Kind : int32_t { Circle = 0, Square = 1, Cross = 2, Triangle = 3 };
+}
+
+/// The marker of a snapped point, entity "Snap_Entity_<n>": a disc, a square, a cross or a
+/// triangle of constant size on screen; one shape shows at a time.
+class VIEWERVIEWPORT_EXPORT KvLmUISnapPoint : public KvLmUIBaseMeasureObject {
+public:
+    ~KvLmUISnapPoint() override;
+    void refreshForView(const KvLmGsViewId& view) override;
+    void create(const KvLmModelId& model, const KvLmGsViewId* view, SnapOptions* options) override;
+    /// Moves the marker to the first point.
+    void update(const KvGePoint3d* first, const KvGePoint3d* second = nullptr) override;
+    void setMarkerKind(int kind);
+
+    int32_t markerKind() const { return m_markerKind; }
+    const KvGePoint3d& position() const { return m_position; }
+    const KvLmGeometryDataId& circle() const { return m_circle; }
+    const KvLmGeometryDataId& square() const { return m_square; }
+    const KvLmGeometryDataId& crossLine(int i) const { return m_crossLines[i]; }
+    const KvLmGeometryDataId& triangleLine(int i) const { return m_triangleLines[i]; }
+
+private:
+    /// Rebuilds the square, cross and triangle about the position's device point in a view.
+    void shape(const KvLmGsViewId& view);
+
+    KvLmGeometryDataId m_circle;
+    KvLmGeometryDataId m_square;
+    KvLmGeometryDataId m_crossLines[2];
+    KvLmGeometryDataId m_triangleLines[3];
+    int32_t m_markerKind = SnapMarkerKind::Circle;
+    KvGePoint3d m_position;
+};
