@@ -7,6 +7,9 @@
 
 #include <LM_Orrery/KvLmGeometry.h>
 
+#include <clocale>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,4 +159,82 @@ TEST_F(MeasureObjectsTest, MarkerShapesKeepTheirPixelSizeAndOneShows) {
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(shown(marker.triangleLine(i)), kind == 3);
     }
+}
+
+TEST_F(MeasureObjectsTest, LabelShowsTheDistanceWithADotOverItsBackground) {
+    // printf's "%.3f" would follow a comma locale; the label never does.
+    const char* const old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
+                       std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
+    const struct {
+        double distance;
+        const char* text;
+    } texts[] = {{3.0, "3.000"},
+                 {1.0 / 3.0, "0.333"},
+                 {1.0, "1.000"},
+                 {std::sqrt(2.0), "1.414"},
+                 {1234.5678, "1234.568"}};
+    for (const auto& t : texts)
+        EXPECT_EQ(KvLmUIMeasureText::distanceText(t.distance).toUtf8(), t.text) << comma;
+    std::setlocale(LC_NUMERIC, saved.c_str());
+
+    KvLmUIBaseView& view = makeView();
+    ASSERT_EQ(view.devicePixelRatioF(), 1.0);
+    SnapOptions options;
+    const KvLmGsViewId viewId = view.activeViewId();
+    KvLmUIMeasureText label;
+    label.create(m_model, &viewId, &options);
+    ASSERT_FALSE(label.geometry().isNull());
+    EXPECT_EQ(label.entity().openObject(0)->getName().toUtf8().rfind("TextEntity_", 0), 0u);
+    const KvGePoint3d a(1, 1, 0.5), b(4, 1, 0.5);
+    label.update(&a, &b);
+    KvLmTextDataPtr text = label.geometry().openAsText();
+    EXPECT_EQ(text->getString().toUtf8(), "3.000");
+    EXPECT_EQ(text->getPosition(), KvGePoint3d(2.5, 1, 0.5));
+
+    const KvGeMatrix3d toDevice = view.openActiveView()->worldToDeviceMatrix();
+    KvGePoint3d c = text->getPosition();
+    c.transformBy(toDevice);
+    std::vector<KvGePoint3d> corners = label.background().openAsPolygon()->getPoints();
+    ASSERT_EQ(corners.size(), 4u);
+    for (KvGePoint3d& q : corners)
+        q.transformBy(toDevice);
+    EXPECT_NEAR(corners[2].x - corners[0].x, 50.0, 1e-6);
+    EXPECT_NEAR(corners[1].y - corners[0].y, 20.0, 1e-6);
+    EXPECT_NEAR(corners[1].y, double(int(c.y)), 1e-6) << "from the text's device y";
+    EXPECT_NEAR(corners[0].x, double(int(c.x - 25)), 1e-6);
+
+    label.refreshForView(viewId);
+    EXPECT_NEAR(text->getSize(),
+                screenToWorld(0, 0, viewId).distanceTo(screenToWorld(8, 8, viewId)), 1e-9);
+}
+
+// Two measuring tools on one database share "$SnapTextStyle": the first label that goes leaves
+// it to the other, the last removes it.
+TEST_F(MeasureObjectsTest, TheSharedTextStyleGoesWithTheLastLabel) {
+    SnapOptions options;
+    const KvLmGsViewId noView;
+    auto first = std::make_unique<KvLmUIMeasureText>();
+    auto second = std::make_unique<KvLmUIMeasureText>();
+    first->create(m_model, &noView, &options);
+    second->create(m_model, &noView, &options);
+    KvLmDatabasePtr db = m_db.openObject(0);
+    const KvLmTextStyleId style = db->findTextStyle(u"$SnapTextStyle");
+    ASSERT_FALSE(style.isNull());
+    EXPECT_EQ(first->textStyle(), style);
+    EXPECT_EQ(second->textStyle(), style);
+    KvLmTextFont font = style.openObject(0)->getFont();
+    EXPECT_EQ(font.m_typeface, KvString(u"Arial"));
+    EXPECT_EQ(font.m_pitchAndFamily, 34);
+    EXPECT_EQ(style.openObject(0)->getAlignmentMode(), 13);
+
+    first.reset();
+    EXPECT_FALSE(db->findTextStyle(u"$SnapTextStyle").isNull());
+    const KvGePoint3d a(0, 0, 0), b(0, 2, 0);
+    second->update(&a, &b);
+    EXPECT_EQ(second->geometry().openAsText()->getString().toUtf8(), "2.000");
+    EXPECT_EQ(second->geometry().openAsText()->getTextStyleDef(), KvLmTextStyleDef(style));
+    second.reset();
+    EXPECT_TRUE(db->findTextStyle(u"$SnapTextStyle").isNull());
 }

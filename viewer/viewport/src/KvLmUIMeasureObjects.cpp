@@ -2,6 +2,7 @@
 #include <ViewerViewport/KvLmUIMeasureObjects.h>
 #include <ViewerViewport/KvLmUIViewHelpers.h>
 
+#include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmGs.h>
@@ -10,6 +11,9 @@
 #include <QGuiApplication>
 
 #include <atomic>
+#include <charconv>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -24,6 +28,11 @@ double pixelRatio() {
 // Entity numbers count up for the whole program run.
 std::atomic<int> g_lineCount{0};
 std::atomic<int> g_snapCount{0};
+std::atomic<int> g_textCount{0};
+
+// Labels using each shared text style (by the style's serial): the style goes with the last.
+std::mutex g_styleUsersMutex;
+std::map<uint64_t, int> g_styleUsers;
 
 /// The world point of a device point, each coordinate truncated to whole pixels.
 KvGePoint3d worldAt(double x, double y, const KvLmGsViewId& view) {
@@ -184,4 +193,97 @@ void KvLmUISnapPoint::setMarkerKind(int kind) {
         showGeometry(line, kind == SnapMarkerKind::Cross);
     for (const KvLmGeometryDataId& line : m_triangleLines)
         showGeometry(line, kind == SnapMarkerKind::Triangle);
+}
+
+KvString KvLmUIMeasureText::distanceText(double distance) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, distance, std::chars_format::fixed, 3);
+    return KvString::fromUtf8(std::string_view(buf, size_t(r.ptr - buf)));
+}
+
+void KvLmUIMeasureText::create(const KvLmModelId& model, const KvLmGsViewId* view,
+                               SnapOptions* options) {
+    if (model.isNull())
+        return;
+    KvLmUIBaseMeasureObject::create(model, view, options);
+    KvLmModelPtr m = model.openObject(1);
+    m_database = m->getDatabaseId();
+    KvLmDatabasePtr db = m_database.openObject(1);
+    if (m_textStyle.isNull()) {
+        KvLmTextStyleId style = db->findTextStyle(u"$SnapTextStyle");
+        if (style.isNull()) {
+            style = db->createTextStyle(u"$SnapTextStyle");
+            KvLmTextStylePtr ts = style.openObject(1);
+            KvLmTextFont font;
+            font.m_typeface = u"Arial";
+            font.m_pitchAndFamily = 34;
+            ts->setFont(font);
+            ts->setAlignmentMode(13);
+        }
+        m_textStyle = style;
+        std::lock_guard<std::mutex> lock(g_styleUsersMutex);
+        ++g_styleUsers[m_textStyle.serial()];
+    }
+    m_entity = m->appendEntity(KvString::format(u"TextEntity_%d", g_textCount++));
+    KvLmEntityPtr e = m_entity.openObject(1);
+    if (options)
+        e->setColor(rgbOf(options->color));
+    e->setAutoRegen(true);
+    e->setVisibility(KvLmVisibilityDef(false));
+    const KvGePoint3d corners[4];
+    m_background = e->appendPolygon(4, corners);
+    KvLmGeometryDataPtr bg = m_background.openObject(nullptr);
+    bg->setFilled(true);
+    bg->setColor(KvLmColorDef(210, 210, 210));
+    bg->setTransparency(KvLmTransparencyDef(0.8));
+    m_geometry = e->appendText(KvGePoint3d(), KvString(), 1.0, m_textStyle, true);
+}
+
+KvLmUIMeasureText::~KvLmUIMeasureText() {
+    if (m_database.isNull() || m_textStyle.isNull())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_styleUsersMutex);
+        auto it = g_styleUsers.find(m_textStyle.serial());
+        if (it != g_styleUsers.end() && --it->second > 0)
+            return;
+        if (it != g_styleUsers.end())
+            g_styleUsers.erase(it);
+    }
+    // Destructors must not throw: a database already gone has nothing left to remove.
+    if (KvLmDatabasePtr db = m_database.openObject(1))
+        db->removeTextStyle(m_textStyle);
+}
+
+void KvLmUIMeasureText::placeBackground(const KvLmGsViewId& view) {
+    if (m_background.isNull() || m_geometry.isNull())
+        return;
+    KvLmTextDataPtr text = m_geometry.openAsText();
+    KvGePoint3d d = text->getPosition();
+    d.transformBy(view.openObject(0)->worldToDeviceMatrix());
+    const double k = pixelRatio();
+    const int w = int(k * 5 * text->getString().getLength()), h = int(k * 20);
+    m_background.openAsPolygon()->setPoints(
+        {worldAt(d.x - w, d.y - h, view), worldAt(d.x - w, d.y, view), worldAt(d.x + w, d.y, view),
+         worldAt(d.x + w, d.y - h, view)});
+}
+
+void KvLmUIMeasureText::update(const KvGePoint3d* first, const KvGePoint3d* second) {
+    if (m_geometry.isNull() || !first || !second)
+        return;
+    KvLmTextDataPtr text = m_geometry.openAsText();
+    text->setString(distanceText(first->distanceTo(*second)));
+    text->setPosition(KvGePoint3d((first->x + second->x) / 2, (first->y + second->y) / 2,
+                                  (first->z + second->z) / 2));
+    if (!m_view.isNull())
+        placeBackground(m_view);
+}
+
+void KvLmUIMeasureText::refreshForView(const KvLmGsViewId& view) {
+    if (view.isNull() || m_geometry.isNull())
+        return;
+    const int t = int(8 * pixelRatio());
+    m_geometry.openAsText()->setSize(
+        screenToWorld(0, 0, view).distanceTo(screenToWorld(t, t, view)));
+    placeBackground(view);
 }

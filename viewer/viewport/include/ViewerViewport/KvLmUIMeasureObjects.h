@@ -95,3 +95,28 @@ private:
     int32_t m_markerKind = SnapMarkerKind::Circle;
     KvGePoint3d m_position;
 };
+
+/// The distance label, entity "TextEntity_<n>": a screen-aligned text at the segment's midpoint
+/// over a grey background, both of constant size on screen. Labels share the database's text
+/// style "$SnapTextStyle"; the last label of a database that goes removes it.
+class VIEWERVIEWPORT_EXPORT KvLmUIMeasureText : public KvLmUIBaseMeasureObject {
+public:
+    ~KvLmUIMeasureText() override;
+    void refreshForView(const KvLmGsViewId& view) override;
+    void create(const KvLmModelId& model, const KvLmGsViewId* view, SnapOptions* options) override;
+    /// Shows the distance of the two points ("%.3f", always with a dot) at their midpoint.
+    void update(const KvGePoint3d* first, const KvGePoint3d* second = nullptr) override;
+
+    const KvLmTextStyleId& textStyle() const { return m_textStyle; }
+    const KvLmGeometryDataId& background() const { return m_background; }
+
+    /// The label text of a distance.
+    static KvString distanceText(double distance);
+
+private:
+    void placeBackground(const KvLmGsViewId& view);
+
+    KvLmTextStyleId m_textStyle;
+    KvLmDatabaseId m_database;
+    KvLmGeometryDataId m_background;
+};
