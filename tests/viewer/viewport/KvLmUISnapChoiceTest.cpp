@@ -1,0 +1,169 @@
+// The snap choice over tables of points, modes and on-screen distances. The device matrix is the
+// identity, so coordinates are device pixels; the pointer is at the origin.
+#include <ViewerViewport/KvLmUISnapChoice.h>
+
+#include <LM_Orrery/KvLmIds.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace KvLmGeometryType;
+
+struct Geometry {
+    int32_t kind;
+    std::vector<SnapQueryPoints> queries;
+};
+
+struct Row {
+    const char* name;
+    std::vector<Geometry> geometries; // none: the pointer is over empty space
+    std::vector<KvGePoint3d> remembered;
+    std::optional<SnapChoice> expected;
+    int32_t marker = -1;
+};
+
+std::optional<SnapChoice> snap(const Row& row, SnapPointSet& remembered) {
+    const KvGeMatrix3d toDevice;
+    const KvGePoint3d p;
+    SnapOptions options; // aperture 30, pick box 5
+    std::vector<std::optional<SnapChoice>> candidates;
+    for (const Geometry& g : row.geometries)
+        candidates.push_back(
+            KvLmUISnap::snapOfGeometry(g.queries, g.kind, p, toDevice, options, remembered));
+    return KvLmUISnap::snapOfCandidates(candidates, !row.geometries.empty(), remembered, p,
+                                        toDevice, options.aperture);
+}
+
+KvGePoint3d px(double x, double y = 0) {
+    return KvGePoint3d(x, y, 0);
+}
+
+} // namespace
+
+TEST(SnapChoiceTest, ModePreferencesDistancesAndRememberedCentres) {
+    using M = SnapMarkerKind::Kind;
+    const Row rows[] = {
+        {"one polyline: nearest at 10 px beats an end point at 25 px",
+         {{kPolyline, {{0, {px(25)}}, {2, {px(10)}}}}},
+         {},
+         SnapChoice{px(10), 2},
+         M::Circle},
+        {"the same points on two geometries: the end point wins",
+         {{kPolyline, {{2, {px(10)}}}}, {kPolyline, {{0, {px(25)}}}}},
+         {},
+         SnapChoice{px(25), 0},
+         M::Square},
+        {"only nearest points: the nearest one",
+         {{kPolyline, {{2, {px(12)}}}}, {kShell, {{2, {px(8)}}}}},
+         {},
+         SnapChoice{px(8), 2},
+         M::Circle},
+        {"a remembered centre within 30 px beats an unrefined nearest point",
+         {{kPolyline, {{0, {px(25)}}, {2, {px(1)}}}}},
+         {px(0, 29)},
+         SnapChoice{px(0, 29), 3},
+         M::Cross},
+        {"... also on a kind that never refines",
+         {{kCircle, {{2, {px(1)}}}}},
+         {px(0, 29)},
+         SnapChoice{px(0, 29), 3},
+         M::Cross},
+        {"refinement at 4 px gives the midpoint",
+         {{kPolyline, {{2, {px(10)}}, {4, {px(14)}}}}},
+         {},
+         SnapChoice{px(14), 4},
+         M::Triangle},
+        {"refinement at exactly the pick box",
+         {{kBox, {{2, {px(10)}}, {0, {px(15)}}}}},
+         {},
+         SnapChoice{px(15), 0},
+         M::Square},
+        {"at 6 px the nearest point stays",
+         {{kPolyline, {{2, {px(10)}}, {4, {px(16)}}}}},
+         {},
+         SnapChoice{px(10), 2},
+         M::Circle},
+        {"at 6 px a remembered centre wins",
+         {{kPolyline, {{2, {px(10)}}, {4, {px(16)}}}}},
+         {px(0, -20)},
+         SnapChoice{px(0, -20), 3},
+         M::Cross},
+        {"no refinement on a circle",
+         {{kCircle, {{1, {px(14)}}, {2, {px(10)}}}}},
+         {},
+         SnapChoice{px(10), 2},
+         M::Circle},
+        {"no refinement on an ellipse",
+         {{kEllipse, {{1, {px(14)}}, {2, {px(10)}}}}},
+         {},
+         SnapChoice{px(10), 2},
+         M::Circle},
+        {"no refinement on text",
+         {{kText, {{0, {px(13)}}, {2, {px(10)}}}}},
+         {},
+         SnapChoice{px(10), 2},
+         M::Circle},
+        {"a centre found now is remembered and offered at once",
+         {{kCircle, {{2, {px(10)}}, {3, {px(20)}}}}},
+         {},
+         SnapChoice{px(20), 3},
+         M::Cross},
+        {"empty space: the first remembered point in x-y-z order, not the nearest",
+         {},
+         {px(5, 5), px(-10, 0), px(-10, -3), px(-100, 0)},
+         SnapChoice{px(-10, -3), 3},
+         M::Cross},
+        {"empty space: 30.9 px snaps", {}, {px(30.9)}, SnapChoice{px(30.9), 3}, M::Cross},
+        {"empty space: 31.0 px does not", {}, {px(31.0)}, std::nullopt},
+        {"empty space, nothing remembered", {}, {}, std::nullopt},
+        {"a query's other points count as end points",
+         {{kPolyline, {{4, {px(3), px(20)}}}}},
+         {},
+         SnapChoice{px(3), 0},
+         M::Square},
+        {"the first mode found for a point stays",
+         {{kPolyline, {{4, {px(5)}}}}, {kPolyline, {{0, {px(5)}}}}},
+         {},
+         SnapChoice{px(5), 4},
+         M::Triangle},
+        {"within one geometry a nearest point takes a later mode",
+         {{kPolyline, {{2, {px(5)}}, {4, {px(5)}}}}},
+         {},
+         SnapChoice{px(5), 4},
+         M::Triangle},
+        {"a geometry whose queries found nothing",
+         {{kPolyline, {{0, {}}, {2, {}}}}},
+         {},
+         std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SnapPointSet remembered(row.remembered.begin(), row.remembered.end());
+        const std::optional<SnapChoice> got = snap(row, remembered);
+        ASSERT_EQ(got.has_value(), row.expected.has_value());
+        if (!got)
+            continue;
+        EXPECT_EQ(got->point, row.expected->point);
+        EXPECT_EQ(got->mode, row.expected->mode);
+        EXPECT_EQ(KvLmUISnap::markerKindOf(got->mode), row.marker);
+    }
+}
+
+TEST(SnapChoiceTest, ScreenDistanceIsTheFloorOfTheDeviceLength) {
+    KvGeMatrix3d toDevice = KvGeMatrix3d::translation({100, 50, 7});
+    toDevice.entry[0][0] = 2; // two device pixels per world unit in x
+    const struct {
+        KvGePoint3d a, b;
+        double pixels;
+    } cases[] = {{{0, 0, 0}, {15.45, 0, 0}, 30},
+                 {{0, 0, 0}, {15.5, 0, 0}, 31},
+                 {{0, 0, 0}, {0, 30.99, 0}, 30},
+                 {{0, 0, 0}, {0, 0, 500}, 0},
+                 {{1, 1, 0}, {2.5, 5, 0}, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(KvLmUISnap::screenDistance(c.a, c.b, toDevice), c.pixels);
+}
