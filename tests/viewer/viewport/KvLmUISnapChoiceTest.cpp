@@ -167,3 +167,28 @@ TEST(SnapChoiceTest, ScreenDistanceIsTheFloorOfTheDeviceLength) {
     for (const auto& c : cases)
         EXPECT_EQ(KvLmUISnap::screenDistance(c.a, c.b, toDevice), c.pixels);
 }
+
+TEST(SnapChoiceTest, PointsMoveAlongTheLineOfSightOntoTheGroundPlane) {
+    const struct {
+        const char* name;
+        KvGePoint3d position;
+        bool perspective;
+        double term; // -1 / distance from the target to the eye
+        KvGePoint3d p, expected;
+    } cases[] = {
+        {"parallel, from above", {0, 0, 10}, false, 0, {1, 2, 3}, {1, 2, 0}},
+        {"parallel, oblique", {10, 0, 10}, false, 0, {1, 2, 3}, {-2, 2, 0}},
+        {"perspective, from above", {0, 0, 10}, true, -0.1, {1, 1, 5}, {2, 2, 0}},
+        {"perspective, eye nearer than the camera", {0, 0, 10}, true, -0.25, {1, 0, 2}, {2, 0, 0}},
+        {"parallel, horizontal: unchanged", {10, 0, 0}, false, 0, {1, 2, 3}, {1, 2, 3}},
+        {"perspective, horizontal ray: unchanged", {10, 0, 0}, true, -0.1, {5, 1, 0}, {5, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KvGePoint3d got =
+            KvLmUISnap::projectToGroundPlane(c.p, c.position, KvGePoint3d(), c.perspective, c.term);
+        EXPECT_NEAR(got.x, c.expected.x, 1e-9);
+        EXPECT_NEAR(got.y, c.expected.y, 1e-9);
+        EXPECT_NEAR(got.z, c.expected.z, 1e-9);
+    }
+}

@@ -3,6 +3,8 @@
 
 #include <LM_Orrery/KvLmIds.h>
 
+#include <BK_Ge/KvGeContext.h>
+
 #include <cmath>
 
 namespace KvLmUISnap {
@@ -139,6 +141,26 @@ std::optional<SnapChoice> snapOfCandidates(const std::vector<std::optional<SnapC
     if (r)
         points.emplace(*r, 3);
     return chooseSnapPoint(points, p, toDevice);
+}
+
+KvGePoint3d projectToGroundPlane(const KvGePoint3d& p, const KvGePoint3d& position,
+                                 const KvGePoint3d& target, bool perspective,
+                                 double perspectiveTerm) {
+    const KvGeVector3d towardsEye = position - target;
+    KvGePoint3d from = p;
+    KvGeVector3d along = towardsEye;
+    if (perspective) {
+        const double length = towardsEye.length();
+        if (perspectiveTerm == 0 || length == 0)
+            return p;
+        from = target + towardsEye * (-1.0 / perspectiveTerm / length);
+        along = p - from;
+    }
+    if (std::fabs(along.z) <= KvGeContext::gTol.equalVector() * along.length() ||
+        !std::isfinite(along.z))
+        return p;
+    const double s = -from.z / along.z;
+    return from + along * s;
 }
 
 } // namespace KvLmUISnap

@@ -70,4 +70,13 @@ snapOfCandidates(const std::vector<std::optional<SnapChoice>>& candidates, bool 
                  const SnapPointSet& remembered, const KvGePoint3d& p, const KvGeMatrix3d& toDevice,
                  double aperture);
 
+/// Moves a world point under the pointer along the view's line of sight onto the plane z = 0:
+/// along the view direction (position - target) for a parallel view, along the ray from the eye
+/// for a perspective one, the eye lying -1 / `perspectiveTerm` from the target towards the
+/// position. Unchanged when the line meets the plane in no point (within the global tolerance).
+VIEWERVIEWPORT_EXPORT KvGePoint3d projectToGroundPlane(const KvGePoint3d& p,
+                                                       const KvGePoint3d& position,
+                                                       const KvGePoint3d& target, bool perspective,
+                                                       double perspectiveTerm);
+
 } // namespace KvLmUISnap
