@@ -344,14 +344,14 @@ void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
         fail("\"#\" without an instance number");
     if (number == 0)
         fail("instance number #0");
-    m_p = q;
     KvDbStub* stub = m_ids ? m_ids->get(int32_t(number)) : nullptr;
-    if (!stub || stub->isErased()) {
+    if (!stub) {
         warn("reference to missing instance #" + std::to_string(number));
         id = KvDAIObjectId::kNull;
-        return;
+    } else {
+        id = KvDAIObjectId(stub);
     }
-    id = KvDAIObjectId(stub);
+    m_p = q;
 }
 
 KvResult KvSpfReadFiler::rdReference(KvDAIObjectId& id, bool notFirst) {

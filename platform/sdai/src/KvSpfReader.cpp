@@ -596,6 +596,7 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
 
         // Pass 2: the parameters.
         KvSpfReadFiler filer(file, &ids, &s);
+        std::vector<KvDbStub*> failedRecords;
         for (const Record& r : records) {
             if (s.m_stopped)
                 break;
@@ -630,10 +631,14 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
                 failed = true;
             }
             if (failed)
-                model.removeEntityInstance(KvDAIObjectId(r.stub));
+                failedRecords.push_back(r.stub);
             if (fatal)
                 break;
         }
+        // Removed once every record is read, so what refers to a failed record does not depend
+        // on the order of the records (its id tests as erased from now on).
+        for (KvDbStub* stub : failedRecords)
+            model.removeEntityInstance(KvDAIObjectId(stub));
 
         // Inverse attributes, once every record is read.
         s.m_record = 0;

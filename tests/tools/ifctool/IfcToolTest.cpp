@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -238,6 +239,125 @@ TEST(IfcToolValueTypes, ListsTheValueTypesInRemovalOrderAndChecksAReload) {
     EXPECT_EQ(check.code, 0) << check.err;
     EXPECT_EQ(check.out, r.out);
     EXPECT_EQ(run({"valuetypes", "--all"}).code, 2);
+}
+
+// Physical files -------------------------------------------------------------------------------
+
+std::string slurp(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+void spill(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+class IfcToolFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/ifctool-spf-XXXXXX";
+        ASSERT_TRUE(mkdtemp(name));
+        dir = name;
+        fixture = std::string(KESTREL_TEST_DATA_DIR) + "/spf/fixture-a.ifc";
+        const char* head = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                           "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                           "ENDSEC;\nDATA;\n";
+        spill(dir + "/bad.ifc", std::string(head) + "#1=IFCCARTESIANPOINT((0.,0.));\n"
+                                                    "#2=IFCDIRECTION((1.,'x'));\n"
+                                                    "#3=IFCAXIS2PLACEMENT3D(#1,#2,#7);\n"
+                                                    "ENDSEC;\nEND-ISO-10303-21;\n");
+    }
+    void TearDown() override {
+        for (const char* f : {"/bad.ifc", "/b.ifc", "/c.ifc", "/out.ifc"})
+            unlink((dir + f).c_str());
+        rmdir(dir.c_str());
+    }
+    std::string dir, fixture;
+};
+
+TEST_F(IfcToolFiles, StatsCountsTheInstancesByEntity) {
+    const Result r = run({"stats", fixture});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_GT(out.size(), 3u);
+    EXPECT_EQ(out[0], "instances 131");
+    EXPECT_EQ(out[1], "errors 0");
+    EXPECT_EQ(out[2], "warnings 3");
+    std::vector<std::string> entities(out.begin() + 3, out.end());
+    EXPECT_TRUE(std::is_sorted(entities.begin(), entities.end())) << "byte order of the names";
+    for (const char* line : {"entity IfcCartesianPoint 10", "entity IfcWall 2",
+                             "entity IfcGeometricRepresentationSubContext 2", "entity IfcVertex 1"})
+        EXPECT_NE(std::find(entities.begin(), entities.end(), line), entities.end()) << line;
+
+    const Result bad = run({"stats", dir + "/bad.ifc"});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(lines(bad.out), (std::vector<std::string>{"instances 2", "errors 1", "warnings 1",
+                                                        "entity IfcAxis2Placement3D 1",
+                                                        "entity IfcCartesianPoint 1"}));
+}
+
+TEST_F(IfcToolFiles, CheckNamesEachProblemInFileOrder) {
+    const Result r = run({"check", dir + "/bad.ifc"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(lines(r.out),
+              (std::vector<std::string>{
+                  "error #2 line 9 col 21 attr 1: expected a number, found \"'\"",
+                  "warning #3 line 10 col 30 attr 3: reference to missing instance #7",
+                  "instances 2", "errors 1", "warnings 1", "entity IfcAxis2Placement3D 1",
+                  "entity IfcCartesianPoint 1"}));
+    const Result fine = run({"check", fixture});
+    EXPECT_EQ(fine.code, 0);
+    EXPECT_EQ(lines(fine.out)[0],
+              "warning #18 line 23 col 33 attr 1: duplicate SET members dropped");
+}
+
+TEST_F(IfcToolFiles, CopyWritesOnlyWhatReadsAndTwiceGivesTheSameBytes) {
+    ASSERT_EQ(run({"copy", fixture, dir + "/b.ifc"}).code, 0);
+    ASSERT_EQ(run({"copy", dir + "/b.ifc", dir + "/c.ifc"}).code, 0);
+    EXPECT_EQ(slurp(dir + "/b.ifc"), slurp(dir + "/c.ifc"));
+    EXPECT_FALSE(slurp(dir + "/b.ifc").empty());
+
+    spill(dir + "/out.ifc", "keep me");
+    const Result refused = run({"copy", dir + "/bad.ifc", dir + "/out.ifc"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("ifctool: error #2 line 9 col 21"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(slurp(dir + "/out.ifc"), "keep me") << "a refused copy leaves OUT as it was";
+
+    const Result partial = run({"copy", dir + "/bad.ifc", dir + "/out.ifc", "--partial"});
+    EXPECT_EQ(partial.code, 1);
+    const std::string written = slurp(dir + "/out.ifc");
+    EXPECT_NE(written.find("#1=IFCCARTESIANPOINT((0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#1,$,$);\n"),
+              std::string::npos)
+        << written;
+}
+
+TEST_F(IfcToolFiles, WrongCommandLinesAndUnreadableFiles) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"stats"},
+                                                 {"stats", "a", "b"},
+                                                 {"check"},
+                                                 {"copy", "a"},
+                                                 {"copy", "a", "b", "c"},
+                                                 {"copy", "a", "b", "--whole"}})
+        EXPECT_EQ(run(args).code, 2) << args.size();
+    const Result missing = run({"stats", dir + "/none.ifc"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err.rfind("ifctool: error #0 line 0 col 0 attr 0: cannot read", 0), 0u)
+        << missing.err;
+    const Result copy = run({"copy", fixture, dir + "/no/such/folder/out.ifc"});
+    EXPECT_EQ(copy.code, 1);
+    EXPECT_NE(copy.err.find("ifctool: error #0 line 0 col 0 attr 0: cannot write"),
+              std::string::npos)
+        << copy.err;
 }
 
 } // namespace

@@ -48,6 +48,12 @@ int ifctoolStats(const std::vector<std::string>& arguments, Session& session) {
     KvSpfReadResult result;
     session.readFile(arguments[0], model, result);
     printCounts(result, *model);
+    for (const KvSpfProblem& p : result.problems) {
+        if (p.error) { // the first error tells why; check lists them all
+            Session::error(Session::problemText(p));
+            break;
+        }
+    }
     return result.errors == 0 ? kSuccess : kFailure;
 }
 
