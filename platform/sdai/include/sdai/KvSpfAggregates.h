@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace KvDAI {
 
@@ -41,6 +42,38 @@ void readMember(KvSpfFilerBase* filer, T& value, bool notFirst) {
     if (filer->rdPrimitive(value, notFirst) != eOk)
         filer->failRead("aggregate member cannot be read");
 }
+
+// A reusable vector per member type and thread; a nested use (a select member whose typed value
+// is an aggregate of the same type) gets a vector of its own.
+template <class T>
+struct Scratch {
+    Scratch()
+        : values(pool().busy ? own : pool().values)
+        , nested(pool().busy) {
+        pool().busy = true;
+        values.clear();
+    }
+    ~Scratch() {
+        if (!nested) {
+            pool().busy = false;
+            if (values.capacity() > 4096)
+                std::vector<T>().swap(values);
+        }
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    struct Pool {
+        std::vector<T> values;
+        bool busy = false;
+    };
+    static Pool& pool() {
+        static thread_local Pool p;
+        return p;
+    }
+    std::vector<T> own;
+    std::vector<T>& values;
+    bool nested;
+};
 
 template <class T>
 bool skippedOnWrite(const T&) {
@@ -75,15 +108,27 @@ KvResult rdAggrOrdered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, b
     if (helper->skipUntilRet(')'))
         return eOk;
     bool more = false;
+    if (isArray) {
+        do {
+            T value{};
+            spf_detail::readMember(filer, value, more);
+            typed->putByIndex(position++, value);
+            more = true;
+        } while (!helper->skipUntilRet(')'));
+        return eOk;
+    }
+    // A LIST is collected aside and stored in one buffer of its final size.
+    spf_detail::Scratch<T> scratch;
     do {
         T value{};
         spf_detail::readMember(filer, value, more);
-        if (isArray)
-            typed->putByIndex(position++, value);
-        else
-            typed->m_array.append(value);
+        scratch.values.push_back(value);
         more = true;
     } while (!helper->skipUntilRet(')'));
+    KvArray<T> members(int32_t(scratch.values.size()));
+    for (const T& value : scratch.values)
+        members.append(value);
+    typed->m_array = members;
     return eOk;
 }
 

@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Physical-file figures against their yardsticks, measured in one run on one core.
+
+Generates the seeded files (10 MB and 100 MB by default), converts each once to JSON, then takes
+5 runs of: the plain sequential read of the file from the page cache, the lexer alone, the full
+read into a model and the write (JoinerySpfBench), Python's json.loads on the JSON with its
+garbage collector off, and `ifctool stats` / `ifctool copy` as a user runs them (process start,
+module load, peak memory). Prints seconds, MB/s of the .ifc bytes and instances per second as
+medians with min-max.
+
+    spf_bench.py BUILD_BIN_DIR [--work DIR] [--sizes 10,100] [--runs 5] [--cpu 0]
+"""
+
+import argparse
+import gc
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def median_range(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def fmt(name, seconds, size, instances):
+    med, lo, hi = median_range(seconds)
+    mbs = size / 1e6 / med
+    ips = instances / med if instances else 0
+    return (f"{name:<22} {med:8.3f} s ({lo:.3f}-{hi:.3f})  {mbs:8.1f} MB/s "
+            f"({size / 1e6 / hi:.1f}-{size / 1e6 / lo:.1f})  {ips / 1e6:6.2f} M inst/s")
+
+
+def bench_cpp(binary, path, runs, cpu):
+    env = dict(os.environ, KESTREL_SPF_BENCH_FILE=path)
+    out = subprocess.run(["taskset", "-c", cpu, binary, f"--benchmark_repetitions={runs}",
+                          "--benchmark_format=json"], env=env, capture_output=True, text=True,
+                         check=True, cwd=os.path.dirname(binary)).stdout
+    results = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        results.setdefault(b["run_name"], []).append(b["real_time"] / 1000.0)  # ms -> s
+    return results
+
+
+def timed(cmd, cpu):
+    t = time.perf_counter()
+    p = subprocess.run(["/usr/bin/time", "-f", "%M", "taskset", "-c", cpu] + cmd,
+                       capture_output=True, text=True)
+    elapsed = time.perf_counter() - t
+    peak_kb = int(p.stderr.strip().splitlines()[-1])
+    return elapsed, peak_kb, p.returncode, p.stdout
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("bin")
+    ap.add_argument("--work", default=None)
+    ap.add_argument("--sizes", default="10,100")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--cpu", default="0")
+    a = ap.parse_args()
+    work = a.work or tempfile.mkdtemp(prefix="spf-bench-")
+    binary = os.path.join(a.bin, "JoinerySpfBench")
+    ifctool = os.path.join(a.bin, "ifctool")
+    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; one core ({a.cpu})")
+    for size in [float(s) for s in a.sizes.split(",")]:
+        path = os.path.join(work, f"generated-{size:g}MB.ifc")
+        if not os.path.exists(path):
+            subprocess.run([sys.executable, os.path.join(HERE, "spf_generate.py"), path, str(size)],
+                           check=True)
+        jpath = path[:-4] + ".json"
+        if not os.path.exists(jpath):
+            subprocess.run([sys.executable, os.path.join(HERE, "spf_to_json.py"), path, jpath],
+                           check=True)
+        nbytes = os.path.getsize(path)
+        stats = subprocess.run([ifctool, "stats", path], capture_output=True, text=True).stdout
+        instances = int(re.search(r"instances (\d+)", stats).group(1))
+        print(f"\n{os.path.basename(path)}: {nbytes / 1e6:.1f} MB, {instances} instances, "
+              f"JSON {os.path.getsize(jpath) / 1e6:.1f} MB")
+        cpp = bench_cpp(binary, path, a.runs, a.cpu)
+        print(fmt("plain read (ceiling)", cpp["BM_SpfPlainRead"], nbytes, instances))
+        print(fmt("lexer alone", cpp["BM_SpfLexer"], nbytes, instances))
+        print(fmt("full read", cpp["BM_SpfRead"], nbytes, instances))
+        print(fmt("write", cpp["BM_SpfWrite"], nbytes, instances))
+        with open(jpath) as f:
+            text = f.read()
+        loads = []
+        for _ in range(a.runs):
+            gc.disable()
+            t = time.perf_counter()
+            json.loads(text)
+            loads.append(time.perf_counter() - t)
+            gc.enable()
+        print(fmt("json.loads (gc off)", loads, nbytes, instances))
+        del text
+        for name, cmd in (("ifctool stats", [ifctool, "stats", path]),
+                          ("ifctool copy", [ifctool, "copy", path, path + ".copy"])):
+            runs = [timed(cmd, a.cpu) for _ in range(a.runs)]
+            peak = max(r[1] for r in runs) / 1024
+            print(fmt(name, [r[0] for r in runs], nbytes, instances) +
+                  f"  peak {peak:.0f} MB, exit {runs[0][2]}")
+        if os.path.exists(path + ".copy"):
+            os.unlink(path + ".copy")
+
+
+if __name__ == "__main__":
+    main()
