@@ -475,4 +475,27 @@ TEST_F(JoinerySpf, AWrongSchemaOrAHeaderThatNeverEndsReadsNothing) {
     }
 }
 
+TEST_F(JoinerySpf, StopAtTheFirstErrorAndNumbersOfInstancesMadeInCode) {
+    const std::string file = std::string(kHead) +
+                             "#5=IFCCARTESIANPOINT((1.,'a'));\n#6=IFCDIRECTION((1.,'b'));\n" +
+                             kTail;
+    KvSmartPtr<KvDAI::Model> model = modelIn();
+    KvDAI::KvSpfReadResult result;
+    KvDAI::KvSpfReader::Options options;
+    options.stopAtFirstError = true;
+    KvDAI::KvSpfReader(factory().get(), options).read(file, *model, result);
+    EXPECT_EQ(result.errors, 1) << problems(result);
+    EXPECT_EQ(result.problems[0].record, 5);
+
+    Loaded2 l = load(std::string(kHead) + "#40=IFCCARTESIANPOINT((0.,0.));\n" + kTail);
+    ASSERT_EQ(l.result.errors, 0);
+    auto added = IfcDirection::createObject(l.model.get());
+    added->setDirectionRatios(KvArray<double>{0., 1.});
+    const std::string out = write(*l.model);
+    EXPECT_NE(out.find("#9=IFCCARTESIANPOINT((1.,2.,3.));\n#40=IFCCARTESIANPOINT((0.,0.));\n"
+                       "#41=IFCDIRECTION((0.,1.));\n"),
+              std::string::npos)
+        << out;
+}
+
 } // namespace
