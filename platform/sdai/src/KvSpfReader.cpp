@@ -12,9 +12,13 @@
 #include <BK_Root/KvSmartPtr.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace KvDAI {
 
@@ -513,21 +517,45 @@ KvSpfReader::KvSpfReader(InstanceFactory* factory, Options options)
     , m_options(options) {}
 
 bool KvSpfReader::readFile(const std::string& path, Model& model, KvSpfReadResult& result) const {
-    std::ifstream in(path, std::ios::binary);
-    std::string data;
-    if (in) {
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        in.seekg(0, std::ios::beg);
-        if (size >= 0) {
-            data.resize(size_t(size));
-            in.read(data.data(), size);
+    // A regular file is mapped (no copy); anything else is read into memory.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st = {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            ::madvise(map, size_t(st.st_size), MADV_SEQUENTIAL);
+            ::close(fd);
+            bool ok = false;
+            try {
+                ok = read(std::string_view(static_cast<const char*>(map), size_t(st.st_size)),
+                          model, result);
+            } catch (...) {
+                ::munmap(map, size_t(st.st_size));
+                throw;
+            }
+            ::munmap(map, size_t(st.st_size));
+            return ok;
         }
     }
-    if (!in) {
+    std::string data;
+    bool readable = fd >= 0;
+    if (readable) {
+        char buffer[1 << 16];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                readable = false;
+                break;
+            }
+            data.append(buffer, size_t(n));
+        }
+        ::close(fd);
+    }
+    if (!readable) {
         KvSpfProblem p;
         p.error = true;
-        p.message = "cannot read " + path;
+        p.message = "cannot read " + path + ": " + std::strerror(errno);
         result.problems.push_back(p);
         ++result.errors;
         return false;
