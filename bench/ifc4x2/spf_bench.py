@@ -68,8 +68,8 @@ def main():
     ap.add_argument("--cpu", default="0")
     a = ap.parse_args()
     work = a.work or tempfile.mkdtemp(prefix="spf-bench-")
-    binary = os.path.join(a.bin, "JoinerySpfBench")
-    ifctool = os.path.join(a.bin, "ifctool")
+    binary = os.path.join(os.path.abspath(a.bin), "JoinerySpfBench")
+    ifctool = os.path.join(os.path.abspath(a.bin), "ifctool")
     print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; one core ({a.cpu})")
     for size in [float(s) for s in a.sizes.split(",")]:
         path = os.path.join(work, f"generated-{size:g}MB.ifc")
