@@ -9,6 +9,7 @@
 #include <sdai/Model.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ void printCounts(const KvSpfReadResult& result, const Model& model) {
     }
     for (const auto& [name, count] : counts)
         std::printf("entity %s %d\n", name.c_str(), count);
+}
+
+// A read model of a large file takes as long to free as a part of its read; the process ends
+// here instead, with its output flushed, and the system takes the memory back.
+[[noreturn]] void finish(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }
 
 bool oneFile(const std::vector<std::string>& arguments, const char* command) {
@@ -54,7 +63,7 @@ int ifctoolStats(const std::vector<std::string>& arguments, Session& session) {
             break;
         }
     }
-    return result.errors == 0 ? kSuccess : kFailure;
+    finish(result.errors == 0 ? kSuccess : kFailure);
 }
 
 int ifctoolCheck(const std::vector<std::string>& arguments, Session& session) {
@@ -66,7 +75,7 @@ int ifctoolCheck(const std::vector<std::string>& arguments, Session& session) {
     for (const KvSpfProblem& p : result.problems)
         std::printf("%s\n", Session::problemText(p).c_str());
     printCounts(result, *model);
-    return result.errors == 0 ? kSuccess : kFailure;
+    finish(result.errors == 0 ? kSuccess : kFailure);
 }
 
 int ifctoolCopy(const std::vector<std::string>& arguments, Session& session) {
@@ -99,9 +108,7 @@ int ifctoolCopy(const std::vector<std::string>& arguments, Session& session) {
     const bool written = writer.writeFile(*model, files[1], problems);
     for (const KvSpfProblem& p : problems)
         Session::error(Session::problemText(p));
-    if (!written)
-        return kFailure;
-    return result.errors == 0 ? kSuccess : kFailure;
+    finish(written && result.errors == 0 ? kSuccess : kFailure);
 }
 
 } // namespace IfcTool
