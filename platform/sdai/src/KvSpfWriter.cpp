@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -74,6 +75,11 @@ KvSpfWriter::KvSpfWriter(Options options)
 
 bool KvSpfWriter::write(const Model& model, std::string& out,
                         std::vector<KvSpfProblem>& problems) const {
+    return writeTo(model, out, problems, nullptr);
+}
+
+bool KvSpfWriter::writeTo(const Model& model, std::string& out, std::vector<KvSpfProblem>& problems,
+                          const std::function<bool(std::string&)>& drain) const {
     WriteSink sink(problems);
     if (model.mode() == kSdaiAccessUndefined) {
         sink.error("190 SDAI-model access not defined");
@@ -146,6 +152,8 @@ bool KvSpfWriter::write(const Model& model, std::string& out,
             continue;
         }
         out += ");\n";
+        if (drain && out.size() >= kDrainSize && !drain(out))
+            return false;
     }
     out += "ENDSEC;\nEND-ISO-10303-21;\n";
     return ok;
@@ -153,8 +161,6 @@ bool KvSpfWriter::write(const Model& model, std::string& out,
 
 bool KvSpfWriter::writeFile(const Model& model, const std::string& path,
                             std::vector<KvSpfProblem>& problems) const {
-    std::string data;
-    const bool ok = write(model, data, problems);
     auto fail = [&](const std::string& message) {
         KvSpfProblem p;
         p.error = true;
@@ -169,18 +175,30 @@ bool KvSpfWriter::writeFile(const Model& model, const std::string& path,
     if (fd < 0)
         return fail("cannot write " + path + ": " + std::strerror(errno));
     temp = name.data();
-    size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return fail("cannot write " + path + ": " + why);
+    // The text goes out in pieces as it is made, so a large model needs no buffer of its size.
+    std::string why;
+    auto drain = [&](std::string& data) {
+        size_t written = 0;
+        while (written < data.size()) {
+            const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                why = std::strerror(errno);
+                return false;
+            }
+            written += size_t(n);
         }
-        written += size_t(n);
+        data.clear();
+        return true;
+    };
+    std::string data;
+    data.reserve(kDrainSize + (1 << 16));
+    const bool ok = writeTo(model, data, problems, drain);
+    if (!why.empty() || !drain(data)) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail("cannot write " + path + ": " + why);
     }
     // The new file gets the usual permissions of a created file, not mkstemp's 0600.
     const mode_t mask = ::umask(0);
@@ -191,9 +209,9 @@ bool KvSpfWriter::writeFile(const Model& model, const std::string& path,
         return fail("cannot write " + path + ": " + std::strerror(errno));
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
+        const std::string reason = std::strerror(errno);
         ::unlink(temp.c_str());
-        return fail("cannot write " + path + ": " + why);
+        return fail("cannot write " + path + ": " + reason);
     }
     return ok;
 }

@@ -5,6 +5,7 @@
 #include <sdai/sdaiExport.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,12 @@ public:
                    std::vector<KvSpfProblem>& problems) const;
 
 private:
+    static constexpr size_t kDrainSize = size_t(1) << 20;
+    /// Writes into `out`; with a drain, `out` is handed to it whenever it holds kDrainSize bytes
+    /// (and must come back empty); false when an instance or the drain failed.
+    bool writeTo(const Model& model, std::string& out, std::vector<KvSpfProblem>& problems,
+                 const std::function<bool(std::string&)>& drain) const;
+
     Options m_options;
 };
 
