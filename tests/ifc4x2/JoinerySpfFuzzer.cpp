@@ -1,6 +1,8 @@
-// libFuzzer target: the physical-file lexer and the whole reader (both passes, field transfer of
-// every entity class, inverse attributes) on arbitrary bytes. The first byte chooses: even, the
-// reader into a fresh model; odd, the lexer alone. A report is the only outcome allowed.
+// libFuzzer target of the physical-file lexer and the whole reader (both passes, field transfer
+// of every entity class, inverse attributes) on arbitrary bytes; plain builds replay
+// tests/data/fuzz/SpfFuzz. The first byte chooses: even, the reader into a fresh model; odd,
+// the lexer alone. A report is the only outcome allowed; what reads writes and reads back the
+// same.
 #include <BK_Root/KvRxDynamicLinker.h>
 #include <BK_Root/KvSmartPtr.h>
 #include <sdai/InstanceFactory.h>
