@@ -60,7 +60,8 @@ def main():
 
     with open(a.out, "w", newline="\n") as f:
         f.write("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [ReferenceView]'),'2;1');\n"
-                f"FILE_NAME('generated.ifc','2026-01-01T00:00:00',('Kestrel'),('Kestrel'),'spf_generate seed {a.seed}','Kestrel','');\n"
+                "FILE_NAME('generated.ifc','2026-01-01T00:00:00',('Kestrel'),('Kestrel'),"
+                f"'spf_generate seed {a.seed}','Kestrel','');\n"
                 "FILE_SCHEMA(('IFC4X2'));\nENDSEC;\nDATA;\n")
         o = Out(f)
         person = o.rec("IFCPERSON($,'Doe','Jane',$,$,$,$,$)")
@@ -92,7 +93,8 @@ def main():
             spt = o.rec(f"IFCCARTESIANPOINT((0.,0.,{r(level * 3000.)}))")
             spa = o.rec(f"IFCAXIS2PLACEMENT3D(#{spt},$,$)")
             slp = o.rec(f"IFCLOCALPLACEMENT(#{bp},#{spa})")
-            storey = o.rec(f"IFCBUILDINGSTOREY({guid()},#{owner},'Level {level}',$,$,#{slp},$,$,.ELEMENT.,{r(level * 3000.)})")
+            storey = o.rec(f"IFCBUILDINGSTOREY({guid()},#{owner},'Level {level}',$,$,#{slp},$,$,.ELEMENT.,"
+                           f"{r(level * 3000.)})")
             storeys.append(storey)
             elements = []
             for i in range(200):
@@ -104,7 +106,8 @@ def main():
                 reps = []
                 if i % 10 == 9:
                     npts = rnd.randint(150, 400)
-                    pts = ",".join(f"({r(rnd.uniform(-500, 500))},{r(rnd.uniform(-500, 500))},{r(rnd.uniform(0, 3000))})"
+                    pts = ",".join(f"({r(rnd.uniform(-500, 500))},{r(rnd.uniform(-500, 500))},"
+                                   f"{r(rnd.uniform(0, 3000))})"
                                    for _ in range(npts))
                     plist = o.rec(f"IFCCARTESIANPOINTLIST3D(({pts}),$)")
                     tris = ",".join(f"({rnd.randint(1, npts)},{rnd.randint(1, npts)},{rnd.randint(1, npts)})"
@@ -113,7 +116,8 @@ def main():
                 elif i % 10 == 5:
                     faces = []
                     for _ in range(6):
-                        corner = [o.rec(f"IFCCARTESIANPOINT(({r(rnd.uniform(0, 900))},{r(rnd.uniform(0, 900))},{r(rnd.uniform(0, 900))}))")
+                        corner = [o.rec(f"IFCCARTESIANPOINT(({r(rnd.uniform(0, 900))},{r(rnd.uniform(0, 900))},"
+                                        f"{r(rnd.uniform(0, 900))}))")
                                   for _ in range(4)]
                         loop = o.rec("IFCPOLYLOOP((" + ",".join(f"#{c}" for c in corner) + "))")
                         bound = o.rec(f"IFCFACEOUTERBOUND(#{loop},.T.)")
@@ -123,24 +127,31 @@ def main():
                 else:
                     pp = o.rec("IFCCARTESIANPOINT((0.,0.))")
                     p2 = o.rec(f"IFCAXIS2PLACEMENT2D(#{pp},$)")
-                    prof = o.rec(f"IFCRECTANGLEPROFILEDEF(.AREA.,$,#{p2},{r(rnd.uniform(200, 6000))},{r(rnd.uniform(100, 400))})")
+                    prof = o.rec(f"IFCRECTANGLEPROFILEDEF(.AREA.,$,#{p2},{r(rnd.uniform(200, 6000))},"
+                                 f"{r(rnd.uniform(100, 400))})")
                     reps.append(o.rec(f"IFCEXTRUDEDAREASOLID(#{prof},#{world},#{z},{r(rnd.uniform(2500, 3500))})"))
-                shape = o.rec(f"IFCSHAPEREPRESENTATION(#{body},'Body','SweptSolid',(" + ",".join(f"#{s}" for s in reps) + "))")
+                items = ",".join(f"#{s}" for s in reps)
+                shape = o.rec(f"IFCSHAPEREPRESENTATION(#{body},'Body','SweptSolid',({items}))")
                 pds = o.rec(f"IFCPRODUCTDEFINITIONSHAPE($,$,(#{shape}))")
                 kind = rnd.choice(("IFCWALL", "IFCSLAB", "IFCCOLUMN", "IFCBEAM"))
-                pre = {"IFCWALL": ".SOLIDWALL.", "IFCSLAB": ".FLOOR.", "IFCCOLUMN": ".COLUMN.", "IFCBEAM": ".BEAM."}[kind]
-                el = o.rec(f"{kind}({guid()},#{owner},'{kind[3:].title()} {level}-{i}','Generated ''element''',$,#{lp},#{pds},'T{i}',{pre})")
+                pre = {"IFCWALL": ".SOLIDWALL.", "IFCSLAB": ".FLOOR.", "IFCCOLUMN": ".COLUMN.",
+                       "IFCBEAM": ".BEAM."}[kind]
+                el = o.rec(f"{kind}({guid()},#{owner},'{kind[3:].title()} {level}-{i}','Generated ''element''',"
+                           f"$,#{lp},#{pds},'T{i}',{pre})")
                 elements.append(el)
                 props = [
                     o.rec(f"IFCPROPERTYSINGLEVALUE('Reference',$,IFCIDENTIFIER('R-{level}-{i}'),$)"),
                     o.rec(f"IFCPROPERTYSINGLEVALUE('IsExternal',$,IFCBOOLEAN({rnd.choice(('.T.', '.F.'))}),$)"),
-                    o.rec(f"IFCPROPERTYSINGLEVALUE('ThermalTransmittance',$,IFCTHERMALTRANSMITTANCEMEASURE({r(rnd.uniform(0.1, 3))}),$)"),
+                    o.rec("IFCPROPERTYSINGLEVALUE('ThermalTransmittance',$,"
+                          f"IFCTHERMALTRANSMITTANCEMEASURE({r(rnd.uniform(0.1, 3))}),$)"),
                     o.rec(f"IFCPROPERTYSINGLEVALUE('FireRating',$,IFCLABEL('REI{rnd.choice((30, 60, 90))}'),$)"),
                 ]
-                pset = o.rec(f"IFCPROPERTYSET({guid()},#{owner},'Pset_Common',$,(" + ",".join(f"#{q}" for q in props) + "))")
+                members = ",".join(f"#{q}" for q in props)
+                pset = o.rec(f"IFCPROPERTYSET({guid()},#{owner},'Pset_Common',$,({members}))")
                 o.rec(f"IFCRELDEFINESBYPROPERTIES({guid()},#{owner},$,$,(#{el}),#{pset})")
             if elements:
-                o.rec(f"IFCRELCONTAINEDINSPATIALSTRUCTURE({guid()},#{owner},$,$,(" + ",".join(f"#{e}" for e in elements) + f"),#{storey})")
+                held = ",".join(f"#{e}" for e in elements)
+                o.rec(f"IFCRELCONTAINEDINSPATIALSTRUCTURE({guid()},#{owner},$,$,({held}),#{storey})")
         o.rec(f"IFCRELAGGREGATES({guid()},#{owner},$,$,#{building},(" + ",".join(f"#{s}" for s in storeys) + "))")
         o.close()
         f.write("ENDSEC;\nEND-ISO-10303-21;\n")
