@@ -81,7 +81,7 @@ void KvPointTextStream::seek(uint64_t position, uint64_t lineNumber) {
     stopProducer();
     m_bufOffset = position;
     m_pos = m_len = 0;
-    m_lineNo = lineNumber;
+    m_lineNo = m_bufferLine = lineNumber;
     m_fileEnd = false;
     m_afterCr = false;
     m_eof = m_failed = false;
@@ -114,7 +114,7 @@ bool KvPointTextStream::fill() {
     if (m_len == m_buf.size()) {
         if (m_buf.size() >= kMaxLineLength)
             throw KvError(KvString::format(u"Line %u of file \"%s\" is longer than %u bytes.",
-                                           (unsigned long long)(m_lineNo + 1), m_path,
+                                           (unsigned long long)(m_bufferLine + 1), m_path,
                                            (unsigned long long)kMaxLineLength));
         m_buf.resize(m_buf.size() * 2);
     }
@@ -156,6 +156,7 @@ bool KvPointTextStream::readLine(std::string_view& line) {
             line = std::string_view(begin, end);
             m_pos += next;
             ++m_lineNo;
+            ++m_bufferLine;
             return true;
         }
         scanned = avail;
@@ -168,6 +169,7 @@ bool KvPointTextStream::readLine(std::string_view& line) {
             line = std::string_view(m_buf.data() + m_pos, m_len - m_pos);
             m_pos = m_len;
             ++m_lineNo;
+            ++m_bufferLine;
             return true;
         }
     }
@@ -184,7 +186,7 @@ void KvPointTextStream::skipByte() {
         return;
     const char c = m_buf[m_pos];
     if (c == '\r' || (c == '\n' && !m_afterCr))
-        ++m_lineNo;
+        ++m_lineNo, ++m_bufferLine;
     m_afterCr = c == '\r';
     ++m_pos;
 }
@@ -416,6 +418,8 @@ void KvPointTextStream::produceBatch(Batch& batch) {
                     std::rethrow_exception(e);
         }
         m_pos += wholeBytes;
+        for (unsigned t = 0; t < threads; ++t)
+            m_bufferLine += batch.parts[t].size();
 
         if (m_fileEnd) {
             std::vector<KvParsedLine>& tail = batch.parts[threads];

@@ -109,6 +109,9 @@ private:
     size_t m_len = 0;
     uint64_t m_bufOffset = 0;
     uint64_t m_lineNo = 0;
+    // Lines before m_pos, for fill()'s message. The producer thread moves m_pos while the reader
+    // counts m_lineNo on its own thread, so fill() never reads m_lineNo.
+    uint64_t m_bufferLine = 0;
     bool m_fileEnd = false;
     bool m_afterCr = false; // the last skipped byte was a CR
     bool m_eof = false;

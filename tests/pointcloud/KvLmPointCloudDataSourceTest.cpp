@@ -244,6 +244,8 @@ TEST_F(KvLmPointCloudDataSourceTest, LineBeyondTheLimitIsAnError) {
     const ReadResult r = readAll(src);
     EXPECT_TRUE(r.threw);
     EXPECT_NE(r.error.find("longer than"), std::string::npos) << r.error;
+    // Counted by the thread that reads ahead, not by the reader, which is still behind it.
+    EXPECT_NE(r.error.find("Line 3 of file"), std::string::npos) << r.error;
     EXPECT_EQ(r.points.size(), 1u);
 }
 
