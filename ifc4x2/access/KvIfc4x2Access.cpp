@@ -47,6 +47,11 @@ template <class T>
 void assignNested(KvDAI::ApplicationInstance& self, const char* location,
                   KvDAI::List2d<KvDAI::List<T>>& member, const KvArray<KvArray<T>>& values) {
     self.assertWriteEnabled(location);
+    replaceNested(member, values);
+}
+
+template <class T>
+void replaceNested(KvDAI::List2d<KvDAI::List<T>>& member, const KvArray<KvArray<T>>& values) {
     KvDAI::List2d<KvDAI::List<T>> fresh;
     fresh.createEmpty();
     auto* outer = fresh.list2dInstance();
@@ -66,6 +71,11 @@ template void readNested<double>(const KvDAI::ApplicationInstance&, const char*,
 template void readNested<KvDAIObjectId>(const KvDAI::ApplicationInstance&, const char*,
                                         const KvDAI::List2d<KvDAI::List<KvDAIObjectId>>&,
                                         KvArray<KvArray<KvDAIObjectId>>&);
+template void replaceNested<int>(KvDAI::List2d<KvDAI::List<int>>&, const KvArray<KvArray<int>>&);
+template void replaceNested<double>(KvDAI::List2d<KvDAI::List<double>>&,
+                                    const KvArray<KvArray<double>>&);
+template void replaceNested<KvDAIObjectId>(KvDAI::List2d<KvDAI::List<KvDAIObjectId>>&,
+                                           const KvArray<KvArray<KvDAIObjectId>>&);
 template void assignNested<int>(KvDAI::ApplicationInstance&, const char*,
                                 KvDAI::List2d<KvDAI::List<int>>&, const KvArray<KvArray<int>>&);
 template void assignNested<double>(KvDAI::ApplicationInstance&, const char*,
@@ -75,10 +85,6 @@ template void assignNested<KvDAIObjectId>(KvDAI::ApplicationInstance&, const cha
                                           KvDAI::List2d<KvDAI::List<KvDAIObjectId>>&,
                                           const KvArray<KvArray<KvDAIObjectId>>&);
 
-namespace {
-// The storage place of the inverse attribute `key` when the instance has a key of that name and
-// kind (the block is made on first use); null otherwise, so a place is never read as the other
-// kind.
 void* inversePlace(const KvDAI::ApplicationInstance& self, const char* key,
                    KvDAI::AttributeKey::Kind kind) {
     void* place = self.getDynamicAttributeByName(key);
@@ -88,7 +94,6 @@ void* inversePlace(const KvDAI::ApplicationInstance& self, const char* key,
     const KvDAI::AttributeKey* found = keys ? keys->getByName(KvAnsiString(key)) : nullptr;
     return found && found->kind() == kind ? place : nullptr;
 }
-} // namespace
 
 void readInverse(const KvDAI::ApplicationInstance& self, const InverseRow& row,
                  KvArray<KvDAIObjectId>& out) {

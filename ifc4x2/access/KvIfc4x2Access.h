@@ -61,9 +61,7 @@ void readAggregate(const KvDAI::ApplicationInstance& self, const char* location,
 /// Everything is checked before the member changes: a refused call (380 for another member type,
 /// 1000) leaves the attribute as it was, nil included. The caller's array is shared, never changed.
 template <class T>
-void assignAggregate(KvDAI::ApplicationInstance& self, const char* location, KvDAI::Aggr& member,
-                     const KvArray<T>& values) {
-    self.assertWriteEnabled(location);
+void replaceMembers(KvDAI::Aggr& member, const KvArray<T>& values) {
     if (!member.isNil()) {
         member.instance<T>()->assign(values);
         return;
@@ -73,6 +71,12 @@ void assignAggregate(KvDAI::ApplicationInstance& self, const char* location, KvD
     fresh.instance<T>()->assign(values);
     member.swap(fresh);
 }
+template <class T>
+void assignAggregate(KvDAI::ApplicationInstance& self, const char* location, KvDAI::Aggr& member,
+                     const KvArray<T>& values) {
+    self.assertWriteEnabled(location);
+    replaceMembers(member, values);
+}
 
 /// LIST OF LIST getter: read guard, then the caller's array is replaced by one array per row (an
 /// empty array for a row without members). The rows are built aside, so a failure part-way (380
@@ -80,6 +84,11 @@ void assignAggregate(KvDAI::ApplicationInstance& self, const char* location, KvD
 template <class T>
 void readNested(const KvDAI::ApplicationInstance& self, const char* location,
                 const KvDAI::List2d<KvDAI::List<T>>& member, KvArray<KvArray<T>>& out);
+
+/// A fresh list with one row per inner array, swapped into `member` once complete (380, 390 for
+/// a row that cannot be made leave the member unchanged).
+template <class T>
+void replaceNested(KvDAI::List2d<KvDAI::List<T>>& member, const KvArray<KvArray<T>>& values);
 
 /// LIST OF LIST setter: write guard, then a fresh list is filled with one row per inner array and
 /// takes the member's place, so the attribute holds exactly the rows given. A row that cannot be
@@ -95,5 +104,10 @@ void readInverse(const KvDAI::ApplicationInstance& self, const InverseRow& row,
                  KvArray<KvDAIObjectId>& out);
 /// Single inverse getter: read guard, then the id recorded under `row.key`, or the null id.
 KvDAIObjectId readInverse(const KvDAI::ApplicationInstance& self, const InverseRow& row);
+
+/// The storage place of the inverse attribute `key` when the instance has a key of that name and
+/// kind (the block is made on first use); null otherwise. No access check.
+void* inversePlace(const KvDAI::ApplicationInstance& self, const char* key,
+                   KvDAI::AttributeKey::Kind kind);
 
 } // namespace KvIfc4x2

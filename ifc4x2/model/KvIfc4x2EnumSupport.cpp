@@ -34,35 +34,43 @@ std::int32_t enumValueOf(EnumTextSlot& slot, const char* const* table, std::int3
 bool enumFromRxValue(const KvRxValue& value, EnumTextSlot& slot, const char* const* table,
                      std::int32_t count, const KvRxValueType& (*ownType)(), std::int32_t& target) {
     const KvRxValueType& type = value.type();
+    // Numbers 0..n store (n is the explicit unset); anything else is refused and stores nothing.
     if (&type == &KvRxValueType::Desc<std::uint32_t>::value()) {
         std::uint32_t number = 0;
-        if (!value.get(number))
+        if (!value.get(number) || number > std::uint32_t(count))
             return false;
         enumBind(slot, table);
-        target = number > std::uint32_t(count) ? count : std::int32_t(number);
+        target = std::int32_t(number);
         return true;
     }
     if (&type == &KvRxValueType::Desc<std::int32_t>::value()) {
         std::int32_t number = 0;
-        if (!value.get(number))
+        if (!value.get(number) || number < 0 || number > count)
             return false;
         enumBind(slot, table);
-        target = enumClamp(number, count);
+        target = number;
         return true;
     }
+    // A text that names no item is refused; the member keeps its item.
     if (&type == &KvRxValueType::Desc<const char*>::value()) {
         const char* text = nullptr;
         if (!value.get(text))
             return false;
-        target = enumValueOf(slot, table, count, text ? text : "");
-        return target != count;
+        const std::int32_t found = enumValueOf(slot, table, count, text ? text : "");
+        if (found == count)
+            return false;
+        target = found;
+        return true;
     }
     if (&type == &KvRxValueType::Desc<KvAnsiString>::value()) {
         KvAnsiString text;
         if (!value.get(text))
             return false;
-        target = enumValueOf(slot, table, count, text.c_str());
-        return target != count;
+        const std::int32_t found = enumValueOf(slot, table, count, text.c_str());
+        if (found == count)
+            return false;
+        target = found;
+        return true;
     }
     if (&type == &ownType()) {
         // Values of the own type hold 0..n; one made from other bytes still stores an item or n.

@@ -32,8 +32,9 @@ std::int32_t enumValueOf(EnumTextSlot& slot, const char* const* table, std::int3
                          const char* text);
 /// Stores a runtime value of type uint32_t, int32_t, const char*, KvAnsiString or the
 /// enumeration's own value type (`ownType`, asked for only when the value is none of the others)
-/// into `target`; false for any other type and for a text that names no item (which leaves n
-/// stored).
+/// into `target`: a number 0..n (n is the explicit unset) or a known item text (upper-cased);
+/// false, with `target` unchanged, for any other type, a text that names no item, a negative
+/// number or one above n.
 bool enumFromRxValue(const KvRxValue& value, EnumTextSlot& slot, const char* const* table,
                      std::int32_t count, const KvRxValueType& (*ownType)(), std::int32_t& target);
 

@@ -96,10 +96,9 @@ KvRxValue ApplicationInstance::getAttr(const char* name) const {
     void* place = placeOf(m_dynamicAttributes, *keys, *key);
     if (key->kind() == AttributeKey::kSingle)
         return KvRxValue(*static_cast<KvDAIObjectId*>(place));
-    Aggr* aggr = static_cast<Aggr*>(place);
-    if (aggr->isNil())
-        return KvRxValue();
-    return KvRxValue(KvRxValueType::Desc<Aggr*>::value(), &aggr);
+    // A set inverse leaves as a pointer to its slot, nil or not.
+    Set<KvDAIObjectId>* slot = static_cast<Set<KvDAIObjectId>*>(place);
+    return KvRxValue(KvRxValueType::Desc<Set<KvDAIObjectId>*>::value(), &slot);
 }
 
 bool ApplicationInstance::testAttr(const KvSmartPtr<Attribute>& attribute) const {

@@ -1,5 +1,5 @@
 // ifctool from the outside: standard output, standard error and exit code of each command line.
-#include <gtest/gtest.h>
+#include "IfcToolRun.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,75 +13,9 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-struct Result {
-    std::string out, err;
-    int code = -1;
-};
-
-std::string programFolder() {
-    char path[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    std::string exe(path, n > 0 ? size_t(n) : 0);
-    return exe.substr(0, exe.rfind('/'));
-}
-
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;)
-        text.append(buffer, size_t(n));
-    return text;
-}
-
-/// Runs ifctool with the arguments; the process must end by itself, not by a signal.
-Result run(const std::vector<std::string>& arguments) {
-    const std::string program = programFolder() + "/ifctool";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int out[2], err[2];
-    EXPECT_EQ(pipe(out), 0);
-    char errName[] = "/tmp/ifctool-test-XXXXXX";
-    err[1] = mkstemp(errName);
-    unlink(errName);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = 0;
-    Result result;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << program;
-        return result;
-    }
-    result.out = readAll(out[0]);
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    lseek(err[1], 0, SEEK_SET);
-    result.err = readAll(err[1]);
-    close(err[1]);
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal";
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        out.push_back(text.substr(start, end - start));
-    return out;
-}
+using namespace IfcToolTest;
 
 TEST(IfcTool, DictPrintsEachKindOfDefinition) {
     struct Case {

@@ -719,3 +719,49 @@ def _setters(s):
 
 # The value-type checks register themselves with the list above.
 from . import check_valuetypes  # noqa: E402,F401
+
+
+@check("late-bound rows: write kinds by name, write by id in 174/181/175/171 operations over 195/226/196/199 classes")
+def _latebound(s):
+    from .emitters import joinery_latebound as L
+    kinds = Counter(L.functions(a)[1].split("<")[0] + (L.functions(a)[1].split("<")[1] if "writeValue" in
+                    L.functions(a)[1] else "") for a in s.explicit_attributes)
+    yield "write kinds by name", dict(kinds), \
+        {"&writeEnum": 349, "&writeValuedouble>": 311, "&writeValueKvAnsiString>": 290,
+         "&writeValueKvDAIObjectId>": 243, "&writeAggregate": 173, "&writeSelect": 96, "&writeBoolean": 39,
+         "&writeValuestd::int32_t>": 27, "&writeLogical": 14, "&writeNested": 11, "&writeGuid": 1}
+    ranges = L.latebound_ranges(s)
+    yield "classes per unit", [len(r) for r in ranges], [195, 226, 196, 199]
+    yield "operations per unit", [sum(e.has_own_access for e in r) for r in ranges], [174, 181, 175, 171]
+    yield "attributes per unit", [sum(len(e.explicit) for e in r) for r in ranges], [354, 384, 397, 419]
+    yield "distinct ids per unit", [len({a.attribute_id for e in r for a in e.explicit}) for r in ranges], \
+        [231, 245, 272, 287]
+    ends = Counter(L.write_by_name_next(e).split("(")[0] for e in s.entities if e.explicit and not L.explicit_above(e))
+    yield "write-by-name chain ends", dict(ends), \
+        {"putInverseAttr": 52, "KvIfc::KvIfcEntity::putAttr": 2, "KvDAI::ApplicationInstance::putAttr": 102}
+    yield "read-by-name access groups", \
+        dict(Counter(_access_group(e) for e in s.entities if e.instantiable)), \
+        {"own": 611, "instantiable ancestor": 29, "abstract member": 45, "no member": 2}
+    yield "instantiable classes read by name without an access test", \
+        sum(e.instantiable and not any(a.explicit and a.instantiable for a in [e] + e.class_ancestors)
+            for e in s.entities), 43
+    yield "redeclared rows", sorted((e.name, d.key, d.attribute_id) for e in s.entities if e.explicit
+                                    for d in e.redeclaring), \
+        [("IfcGeometricRepresentationSubContext", "coordinatespacedimension", 236),
+         ("IfcGeometricRepresentationSubContext", "precision", 991),
+         ("IfcGeometricRepresentationSubContext", "truenorth", 1517),
+         ("IfcGeometricRepresentationSubContext", "worldcoordinatesystem", 1657),
+         ("IfcOrientedEdge", "edgeend", 370), ("IfcOrientedEdge", "edgestart", 374), ("IfcSIUnit", "dimensions", 328)]
+    yield "single-valued inverses", sorted((i.owner.name, i.attribute_id) for i in s.inverse_attributes
+                                           if i.single_valued), \
+        [("IfcBoundedCurve", 986), ("IfcFeatureElementAddition", 1024), ("IfcFeatureElementSubtraction", 1617),
+         ("IfcMaterialConstituent", 1475), ("IfcMaterialLayer", 1476), ("IfcMaterialProfile", 1477)]
+
+
+def _access_group(e):
+    if e.explicit:
+        return "own"
+    holder = next((a for a in e.class_ancestors if a.explicit), None)
+    if holder is None:
+        return "no member"
+    return "instantiable ancestor" if holder.instantiable else "abstract member"

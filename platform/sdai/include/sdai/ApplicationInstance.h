@@ -46,8 +46,9 @@ public:
     virtual bool isKindOf(const char* entityName) const;
     /// The instance's entity definition; the base has none (null).
     virtual Entity* getInstanceType() const;
-    /// Chain end: the dynamic attribute of that lower-case name (a KvDAIObjectId, or an Aggr*
-    /// for a set inverse that is not nil); the empty value for anything else.
+    /// Chain end: the dynamic attribute of that lower-case name (a KvDAIObjectId, or a
+    /// Set<KvDAIObjectId>* to the slot of a set inverse, nil or not); the empty value for
+    /// anything else.
     virtual KvRxValue getAttr(const char* name) const;
     /// testAttr by the attribute's name.
     virtual bool testAttr(const KvSmartPtr<Attribute>& attribute) const;

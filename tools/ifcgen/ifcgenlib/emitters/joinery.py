@@ -277,6 +277,8 @@ def _entity_header(schema):
            "namespace KvIfc4x2 {\n\n"]
     out.extend(f"class {e.name};\n" for e in schema.registration_order)
     out.append("\n")
+    from . import joinery_latebound  # it imports this module
+
     for e in schema.registration_order:
         n = e.name
         base = e.class_parent.name if e.class_parent else "KvIfc::KvIfcEntity"
@@ -294,6 +296,7 @@ def _entity_header(schema):
             # Field transfer (family joinery-spf).
             accessors += ("    KvResult inFields(KvDAI::KvSpfFilerBase* filer) override;\n"
                           "    KvResult outFields(KvDAI::KvSpfFilerBase* filer) override;\n")
+        accessors += joinery_latebound.declarations(e)
         members = "".join(f"    {a.member_type.replace('KvIfc4x2::', '')} m_{a.name};\n" for a in e.explicit)
         out.append(f"""class JOINERY_EXPORT {n} : public {base} {{
 public:

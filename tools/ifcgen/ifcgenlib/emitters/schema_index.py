@@ -2,7 +2,7 @@
 
 A first table family for the schema module: the rows hand-written runtime code walks (name,
 lower-case key, host ids, supertype and class parent, abstractness, explicit attributes with
-kind and optional flag). Row indices are registration positions minus one, so a supertype always
+kind and optional flag, inverse attributes with their ids and whether they are single-valued). Row indices are registration positions minus one, so a supertype always
 has a smaller index than its subtypes.
 """
 
@@ -37,6 +37,8 @@ def _header():
     bool abstract;
     std::uint16_t firstAttribute;
     std::uint16_t attributeCount;
+    std::uint16_t firstInverse;
+    std::uint16_t inverseCount;
 }};
 
 {doc_comment("One explicit attribute of an entity, in declaration order.")}struct AttributeRow {{
@@ -47,11 +49,20 @@ def _header():
     bool optional;
 }};
 
+{doc_comment("One inverse attribute an entity declares, in declaration order: its lower-case key is the name of its dynamic attribute.")}struct InverseAttributeRow {{
+    const char* name;
+    const char* key;
+    std::int32_t attributeId;
+    bool single;
+}};
+
 inline constexpr int kEntityCount = @ENTITIES@;
 inline constexpr int kAttributeCount = @ATTRIBUTES@;
+inline constexpr int kInverseAttributeCount = @INVERSES@;
 
 {doc_comment("The entities in registration order (pre-order of the supertype forest, siblings in byte order of their names).")}extern const EntityRow kEntityRows[kEntityCount];
 {doc_comment("The explicit attributes, entity by entity in the order of kEntityRows.")}extern const AttributeRow kAttributeRows[kAttributeCount];
+{doc_comment("The inverse attributes, entity by entity in the order of kEntityRows.")}extern const InverseAttributeRow kInverseAttributeRows[kInverseAttributeCount];
 
 }} // namespace KvIfc4x2::SchemaIndex
 """
@@ -62,9 +73,13 @@ def emit(schema):
     inputs = [model, ENTITY_TYPE_TABLE, ATTRIBUTE_TABLE]
     order = schema.registration_order
     index = {e.name: i for i, e in enumerate(order)}
-    entity_rows, attribute_rows = [], []
+    entity_rows, attribute_rows, inverse_rows = [], [], []
     for e in order:
         first = len(attribute_rows)
+        first_inverse = len(inverse_rows)
+        for i in e.inverse:
+            inverse_rows.append(f"    {{{c_string(i.name)}, {c_string(i.key)}, {i.attribute_id}, "
+                                f"{'true' if i.single_valued else 'false'}}},\n")
         for a in e.explicit:
             attribute_rows.append(
                 f"    {{{c_string(a.name)}, {c_string(a.key)}, {a.attribute_id}, "
@@ -73,15 +88,19 @@ def emit(schema):
         parent = index[e.class_parent.name] if e.class_parent else -1
         entity_rows.append(
             f"    {{{c_string(e.name)}, {c_string(e.key)}, {e.type_id}, {sup}, {parent}, "
-            f"{'true' if e.abstract else 'false'}, {first}, {len(e.explicit)}}},\n")
-    header = _header().replace("@ENTITIES@", str(len(entity_rows)))
-    header = header.replace("@ATTRIBUTES@", str(len(attribute_rows)))
+            f"{'true' if e.abstract else 'false'}, {first}, {len(e.explicit)}, {first_inverse}, "
+            f"{len(e.inverse)}}},\n")
+    header = _header()
+    for mark, rows in (("@ENTITIES@", entity_rows), ("@ATTRIBUTES@", attribute_rows), ("@INVERSES@", inverse_rows)):
+        header = header.replace(mark, str(len(rows)))
     source = "".join([
         banner(FAMILY, inputs),
         f'#include "{HEADER}"\n\n',
         "namespace KvIfc4x2::SchemaIndex {\n\n",
         "const EntityRow kEntityRows[kEntityCount] = {\n", *entity_rows, "};\n\n",
         "const AttributeRow kAttributeRows[kAttributeCount] = {\n", *attribute_rows, "};\n\n",
+        "const InverseAttributeRow kInverseAttributeRows[kInverseAttributeCount] = {\n", *inverse_rows,
+        "};\n\n",
         "} // namespace KvIfc4x2::SchemaIndex\n",
     ])
     return {HEADER: header_file(FAMILY, inputs, header, includes=("<cstdint>",)), SOURCE: source}

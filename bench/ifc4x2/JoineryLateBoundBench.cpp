@@ -1,0 +1,93 @@
+// Late-bound reads and writes against the early-bound accessor of the same attribute on the same
+// instance: "globalid" by name on an IfcWallStandardCase (the longest chain) and IfcCircle's
+// "radius" by name and by id, each in a read-only model; a REAL write by name in a read-write one.
+#include <BK_Root/KvRxDynamicLinker.h>
+#include <KvIfc4x2/KvIfc4x2Entities.h>
+#include <KvIfc4x2/KvIfc4x2Module.h>
+#include <sdai/Model.h>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<KvSmartPtr<KvDAI::Model>> s_models;
+
+// A new instance of T in a new model of `mode`, set up by `prepare` while the model is writable.
+template <class T, class F>
+KvSmartPtr<T> inModel(KvDAI::SdaiAccessMode mode, F prepare) {
+    static KvRxModulePtr module = kvrxDynamicLinker()->loadModule(KvString(u"Joinery"));
+    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
+    KvSmartPtr<T> instance = T::createObject(model.get());
+    prepare(*instance);
+    model->setMode(mode);
+    s_models.push_back(model);
+    return instance;
+}
+
+KvSmartPtr<KvIfc4x2::IfcWallStandardCase> wall() {
+    return inModel<KvIfc4x2::IfcWallStandardCase>(
+        KvDAI::kSdaiReadOnly, [](auto& w) { w.setGlobalId(KvIfcGUID("2O2Fr$t4X7Zf8NOew3FLOH")); });
+}
+KvSmartPtr<KvIfc4x2::IfcCircle> circle(KvDAI::SdaiAccessMode mode = KvDAI::kSdaiReadOnly) {
+    return inModel<KvIfc4x2::IfcCircle>(mode, [](auto& c) { c.setRadius(2.5); });
+}
+
+void BM_EarlyGetGlobalId(benchmark::State& state) {
+    auto w = wall();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w->getGlobalId());
+}
+BENCHMARK(BM_EarlyGetGlobalId);
+
+void BM_LateGetGlobalIdByName(benchmark::State& state) {
+    KvSmartPtr<KvDAI::ApplicationInstance> w(wall().get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w->getAttr("globalid"));
+}
+BENCHMARK(BM_LateGetGlobalIdByName);
+
+void BM_EarlyGetRadius(benchmark::State& state) {
+    auto c = circle();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c->getRadius());
+}
+BENCHMARK(BM_EarlyGetRadius);
+
+void BM_LateGetRadiusByName(benchmark::State& state) {
+    KvSmartPtr<KvDAI::ApplicationInstance> c(circle().get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c->getAttr("radius"));
+}
+BENCHMARK(BM_LateGetRadiusByName);
+
+void BM_LateGetRadiusById(benchmark::State& state) {
+    KvSmartPtr<KvIfc::KvIfcEntity> c(circle().get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c->getAttr(KvIfc::kRadius));
+}
+BENCHMARK(BM_LateGetRadiusById);
+
+void BM_EarlySetRadius(benchmark::State& state) {
+    auto c = circle(KvDAI::kSdaiReadWrite);
+    double radius = 1.0;
+    for (auto _ : state) {
+        c->setRadius(radius);
+        radius += 1.0;
+    }
+    benchmark::DoNotOptimize(c->getRadius());
+}
+BENCHMARK(BM_EarlySetRadius);
+
+void BM_LatePutRadiusByName(benchmark::State& state) {
+    auto c = circle(KvDAI::kSdaiReadWrite);
+    KvSmartPtr<KvDAI::ApplicationInstance> instance(c.get());
+    const KvRxValue radius(3.5);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(instance->putAttr("radius", radius));
+    benchmark::DoNotOptimize(c->getRadius());
+}
+BENCHMARK(BM_LatePutRadiusByName);
+
+} // namespace

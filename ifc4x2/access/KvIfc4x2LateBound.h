@@ -1,0 +1,306 @@
+// Late-bound reads and writes by lower-case name and by attribute id. Every generated member is
+// one call of a template here: it walks the class's rows (its own explicit attributes, inverse
+// attributes and derived redeclarations), and on a miss calls the chain target the generated body
+// names. The value form of a member kind is one read function, its conversion one write function.
+#pragma once
+
+#include "KvIfc4x2Access.h"
+#include "KvIfc4x2SchemaIndex.h"
+
+#include <BK_Root/KvRxValue.h>
+#include <Trestle/KvIfcEntity.h>
+#include <sdai/ValueTypes.h>
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace KvIfc4x2::LateBound {
+
+/// The runtime value of the member at `member`.
+using ReadMember = KvRxValue (*)(const void* member);
+/// Converts `value` into the member at `member`; false leaves the member as it was.
+using WriteMember = bool (*)(const KvRxValue& value, void* member);
+
+/// One explicit attribute a class declares: its row in SchemaIndex::kAttributeRows (name, key,
+/// id), the byte offset of its member in the declaring class and the functions of its kind.
+struct MemberRow {
+    std::uint16_t attribute;
+    std::uint32_t offset;
+    ReadMember read;
+    WriteMember write;
+};
+
+/// A supertype attribute the class redeclares as derived: read as the empty value.
+struct RedeclaredRow {
+    const char* key;
+    std::int32_t id;
+};
+
+/// What one class answers: its explicit attributes in declaration order, its inverse attributes
+/// (a range of SchemaIndex::kInverseAttributeRows), its redeclarations, whether its read by name
+/// tests access (instantiable classes) and the location texts of its guards.
+struct ClassRows {
+    const MemberRow* members;
+    std::uint8_t memberCount;
+    const SchemaIndex::InverseAttributeRow* inverses;
+    std::uint8_t inverseCount;
+    const RedeclaredRow* redeclared;
+    std::uint8_t redeclaredCount;
+    bool testsRead;
+    const char* getLocation;
+    const char* putLocation;
+};
+
+/// The inverse attribute `row` of the instance: a Set<KvDAIObjectId>* to its slot (null when
+/// there is none) or a copy of the single id (the null id when there is none).
+KvRxValue readInverse(const KvDAI::ApplicationInstance& self,
+                      const SchemaIndex::InverseAttributeRow& row);
+
+/// The row of the explicit attribute `name` (whole, exact compare in declaration order), or null.
+inline const MemberRow* memberByName(const ClassRows& rows, const char* name) {
+    for (const MemberRow* row = rows.members; row != rows.members + rows.memberCount; ++row) {
+        const char* key = SchemaIndex::kAttributeRows[row->attribute].key;
+        if (key[0] == name[0] && std::strcmp(key, name) == 0)
+            return row;
+    }
+    return nullptr;
+}
+/// The row of the explicit attribute of that id, or null.
+inline const MemberRow* memberById(const ClassRows& rows, std::int32_t id) {
+    for (const MemberRow* row = rows.members; row != rows.members + rows.memberCount; ++row) {
+        if (SchemaIndex::kAttributeRows[row->attribute].attributeId == id)
+            return row;
+    }
+    return nullptr;
+}
+/// True when the class redeclares `name` / the attribute of that id as derived.
+bool redeclaredName(const ClassRows& rows, const char* name);
+bool redeclaredId(const ClassRows& rows, std::int32_t id);
+/// The class's inverse attribute of that id, or null.
+const SchemaIndex::InverseAttributeRow* inverseById(const ClassRows& rows, std::int32_t id);
+
+inline const char* memberOf(const void* self, const MemberRow& row) {
+    return static_cast<const char*>(self) + row.offset;
+}
+inline char* memberOf(void* self, const MemberRow& row) {
+    return static_cast<char*>(self) + row.offset;
+}
+
+/// Read by name: the access test in instantiable classes, the own attributes, the redeclared
+/// names (the empty value), else the chain target `next`.
+template <class C, class Next>
+KvRxValue getByName(const C& self, const ClassRows& rows, const char* name, Next next) {
+    if (rows.testsRead)
+        self.assertReadEnabled(rows.getLocation);
+    if (const MemberRow* row = memberByName(rows, name))
+        return row->read(memberOf(&self, *row));
+    if (rows.redeclaredCount && redeclaredName(rows, name))
+        return KvRxValue();
+    return next();
+}
+/// Read by id: no access test; the own explicit attributes, inverse attributes and redeclared
+/// ids, else `next`.
+template <class C, class Next>
+KvRxValue getById(const C& self, const ClassRows& rows, KvIfc::KvIfcAttribute id, Next next) {
+    if (const MemberRow* row = memberById(rows, id))
+        return row->read(memberOf(&self, *row));
+    if (rows.inverseCount) {
+        if (const SchemaIndex::InverseAttributeRow* inverse = inverseById(rows, id))
+            return readInverse(self, *inverse);
+    }
+    if (rows.redeclaredCount && redeclaredId(rows, id))
+        return KvRxValue();
+    return next();
+}
+/// Write by name: the write guard (180) before any compare, the own attributes, else `next`.
+template <class C, class Next>
+bool putByName(C& self, const ClassRows& rows, const char* name, const KvRxValue& value,
+               Next next) {
+    self.assertWriteEnabled(rows.putLocation);
+    if (const MemberRow* row = memberByName(rows, name))
+        return row->write(value, memberOf(&self, *row));
+    return next();
+}
+/// Write by id (classes with explicit attributes): the write guard, the own attributes, else
+/// `next`; a matched id is never passed on.
+template <class C, class Next>
+bool putById(C& self, const ClassRows& rows, KvIfc::KvIfcAttribute id, const KvRxValue& value,
+             Next next) {
+    self.assertWriteEnabled(rows.putLocation);
+    if (const MemberRow* row = memberById(rows, id))
+        return row->write(value, memberOf(&self, *row));
+    return next();
+}
+
+// -- value forms -------------------------------------------------------------------------------
+
+/// A string or BINARY: the stored characters.
+KvRxValue readText(const void* member);
+/// IfcLanguageId and IfcBoxAlignment: a copy of the string.
+KvRxValue readTextCopy(const void* member);
+/// The GlobalId: the characters of the KvIfcGUID member itself.
+KvRxValue readGuid(const void* member);
+/// Numbers, truth values, enumeration items and references: a copy.
+template <class T>
+KvRxValue readCopy(const void* member) {
+    return KvRxValue(*static_cast<const T*>(member));
+}
+/// Selects and aggregates: a pointer P to the member M.
+template <class P, class M>
+KvRxValue readPointer(const void* member) {
+    const P pointer = const_cast<M*>(static_cast<const M*>(member));
+    return KvRxValue(pointer);
+}
+
+// -- write conversions -------------------------------------------------------------------------
+
+/// The value as a T: its own payload, else what the value's type converts it to, else what T's
+/// type makes of it; false (member untouched) when neither gives a T.
+template <class T>
+bool extractValue(const KvRxValue& value, T& member) {
+    if (const T* own = value.getPtr<T>()) {
+        member = *own;
+        return true;
+    }
+    KvRxValue converted;
+    if (!value.convertTo(KvRxValueType::Desc<T>::value(), converted))
+        return false;
+    const T* got = converted.getPtr<T>();
+    if (!got)
+        return false;
+    member = *got;
+    return true;
+}
+template <class T>
+bool writeValue(const KvRxValue& value, void* member) {
+    return extractValue(value, *static_cast<T*>(member));
+}
+/// The GlobalId: at most 22 characters; a longer text is refused. Byte 22 stays zero.
+bool writeGuid(const KvRxValue& value, void* member);
+/// BOOLEAN 0..2 and LOGICAL 0..3 (the last is the unset value); anything else is refused.
+bool writeBoolean(const KvRxValue& value, void* member);
+bool writeLogical(const KvRxValue& value, void* member);
+/// An enumeration item by its class's conversion.
+template <class E>
+bool writeEnum(const KvRxValue& value, void* member) {
+    return E::fromRxValue(value, *static_cast<E*>(member));
+}
+/// A select: a value of its own type is copied; else whatever converts into its type.
+template <class S>
+bool extractSelect(const KvRxValue& value, S& member) {
+    if (const S* own = value.getPtr<S>()) {
+        member = *own;
+        return true;
+    }
+    KvRxValue converted;
+    if (!value.convertTo(KvRxValueType::Desc<S>::value(), converted))
+        return false;
+    const S* got = converted.getPtr<S>();
+    if (!got)
+        return false;
+    member = *got;
+    return true;
+}
+template <class S>
+bool writeSelect(const KvRxValue& value, void* member) {
+    return extractSelect(value, *static_cast<S*>(member));
+}
+
+/// Select elements from a KvArray of ids, int, double or KvAnsiString, each through the setter
+/// of its kind into a fresh select; false for an empty array, a refused element or another type.
+template <class S>
+bool selectElementsFromValue(const KvRxValue& value, KvArray<S>& out) {
+    auto fill = [&out](const auto& items, auto set) {
+        if (items.isEmpty())
+            return false;
+        KvArray<S> selects(items.size());
+        for (const auto& item : items) {
+            S scratch;
+            if (!set(scratch, item))
+                return false;
+            selects.append(scratch);
+        }
+        out = std::move(selects);
+        return true;
+    };
+    if (const auto* ids = value.getPtr<KvArray<KvDAIObjectId>>())
+        return fill(*ids,
+                    [](S& s, const KvDAIObjectId& id) { return s.setHandle(id) && s.exists(); });
+    if (const auto* ints = value.getPtr<KvArray<int>>())
+        return fill(*ints, [](S& s, int i) { return s.setInt32(i); });
+    if (const auto* reals = value.getPtr<KvArray<double>>())
+        return fill(*reals, [](S& s, double d) { return s.setDouble(d); });
+    if (const auto* texts = value.getPtr<KvArray<KvAnsiString>>())
+        return fill(*texts, [](S& s, const KvAnsiString& t) { return s.setString(t); });
+    return false;
+}
+
+/// The members of an aggregate from a value: KvArray<E>; KvArray<KvRxValue> converted element by
+/// element; a pointer P to an aggregate of the attribute's class or an Aggr* (not null, not
+/// nil; 380 for other members); for select elements KvArray of ids, int, double or KvAnsiString
+/// through the select's setters (not empty). Every element is converted and the array checked
+/// before the member changes, so a refused or failed write leaves it as it was.
+template <class E>
+bool elementsFromValue(const KvRxValue& value, const KvRxValueType& pointerType, KvArray<E>& out) {
+    if (const KvArray<E>* own = value.getPtr<KvArray<E>>()) {
+        out = *own;
+        return true;
+    }
+    if (const KvArray<KvRxValue>* values = value.getPtr<KvArray<KvRxValue>>()) {
+        KvArray<E> converted(values->size());
+        for (const KvRxValue& v : *values) {
+            E element{};
+            bool ok;
+            if constexpr (std::is_base_of_v<KvDAI::Select, E>)
+                ok = extractSelect(v, element);
+            else
+                ok = extractValue(v, element);
+            if (!ok)
+                return false;
+            converted.append(element);
+        }
+        out = std::move(converted);
+        return true;
+    }
+    const KvDAI::Aggr* source = nullptr;
+    if (&value.type() == &pointerType) {
+        source = *static_cast<const KvDAI::Aggr* const*>(value.valuePtr());
+    } else if (KvDAI::Aggr* const* aggr = value.getPtr<KvDAI::Aggr*>()) {
+        source = *aggr;
+    } else {
+        KvRxValue converted;
+        KvDAI::Aggr* const* got = nullptr;
+        if (!value.isEmpty() &&
+            value.convertTo(KvRxValueType::Desc<KvDAI::Aggr*>::value(), converted))
+            got = converted.getPtr<KvDAI::Aggr*>();
+        if (got)
+            source = *got;
+        else if constexpr (std::is_base_of_v<KvDAI::Select, E>)
+            return selectElementsFromValue(value, out);
+        else
+            return false;
+    }
+    if (!source || source->isNil())
+        return false;
+    out = source->instance<E>()->getArray();
+    return true;
+}
+
+template <class A, class P, class E>
+bool writeAggregate(const KvRxValue& value, void* member) {
+    KvArray<E> members;
+    if (!elementsFromValue<E>(value, KvRxValueType::Desc<P>::value(), members))
+        return false;
+    replaceMembers(*static_cast<A*>(member), members);
+    return true;
+}
+
+/// LIST OF LIST: a KvArray<KvArray<E>> fills a fresh list that takes the member's place once
+/// complete; otherwise a List2d (by value or pointer) is copied row by row, and a nil one makes
+/// the member nil.
+template <class E>
+bool writeNested(const KvRxValue& value, void* member);
+
+} // namespace KvIfc4x2::LateBound

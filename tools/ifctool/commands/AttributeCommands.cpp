@@ -1,0 +1,354 @@
+// ifctool get and put: one instance of a physical file read and written late-bound, by attribute
+// name or by KvIfcAttribute id; values in the parameter form of ISO 10303-21.
+#include "IfcToolCommand.h"
+#include "IfcToolSession.h"
+
+#include <Trestle/KvIfcEntity.h>
+#include <sdai/Aggr.h>
+#include <sdai/ApplicationInstance.h>
+#include <sdai/DaiException.h>
+#include <sdai/KvDbStub.h>
+#include <sdai/KvSpfFilers.h>
+#include <sdai/KvSpfReader.h>
+#include <sdai/Model.h>
+#include <sdai/ValueTypes.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace IfcTool {
+
+namespace {
+
+using namespace KvDAI;
+
+template <class T>
+bool is(const KvRxValue& v) {
+    return &v.type() == &KvRxValueType::Desc<T>::value();
+}
+
+bool isUnsetText(const char* text) {
+    return text && text[0] == '\xFF' && text[1] == '\0';
+}
+
+// The parameter form of a value as the writer gives it; false for a value without one.
+bool appendValue(std::string& out, const KvRxValue& value) {
+    if (const char* const* text = value.getPtr<const char*>()) {
+        if (!*text || isUnsetText(*text))
+            out += '$';
+        else
+            KvSpfText::appendString(out, *text);
+        return true;
+    }
+    if (const KvAnsiString* text = value.getPtr<KvAnsiString>()) {
+        if (isUnsetText(text->c_str()))
+            out += '$';
+        else
+            KvSpfText::appendString(out, text->c_str());
+        return true;
+    }
+    if (const double* real = value.getPtr<double>()) {
+        if (std::isnan(*real))
+            out += '$';
+        else if (!KvSpfText::appendReal(out, *real))
+            return false;
+        return true;
+    }
+    if (const int32_t* integer = value.getPtr<int32_t>()) {
+        out += *integer == INT_MAX ? std::string("$") : std::to_string(*integer);
+        return true;
+    }
+    static const char* const kTruth[] = {".F.", ".T.", ".U."};
+    if (const Boolean* b = value.getPtr<Boolean>()) {
+        out += b->value() >= 0 && b->value() < 2 ? kTruth[b->value()] : "$";
+        return true;
+    }
+    if (const Logical* l = value.getPtr<Logical>()) {
+        out += l->value() >= 0 && l->value() < 3 ? kTruth[l->value()] : "$";
+        return true;
+    }
+    if (const KvDAIObjectId* id = value.getPtr<KvDAIObjectId>()) {
+        out += id->isNull() ? std::string("$") : "#" + std::to_string(id->stub()->instanceNumber());
+        return true;
+    }
+    if (value.type().enumeration()) {
+        KvRxValue text;
+        const KvAnsiString* item = nullptr;
+        if (value.convertTo(KvRxValueType::Desc<KvAnsiString>::value(), text))
+            item = text.getPtr<KvAnsiString>();
+        out += item && !item->isEmpty() ? "." + std::string(item->c_str()) + "." : "$";
+        return true;
+    }
+    // A select (by pointer, as the reads give it, or a select member of an aggregate).
+    KvRxValue block;
+    if (value.convertTo(KvRxValueType::Desc<AttributeDataBlock>::value(), block)) {
+        const Select* select = block.getPtr<AttributeDataBlock>()->select;
+        KvSpfWriteFiler filer(out);
+        filer.wrSelect(*select, true, false);
+        return true;
+    }
+    if (Select* const* select = value.getPtr<Select*>()) {
+        KvSpfWriteFiler filer(out);
+        filer.wrSelect(**select, true, false);
+        return true;
+    }
+    // Aggregates: every form is a pointer to an Aggr (an Aggr* for the rows of a nested list).
+    const std::string name = value.type().name().toUtf8();
+    if (name.starts_with("KvDAI::") && value.type().size() == sizeof(void*)) {
+        const Aggr* aggr = *static_cast<const Aggr* const*>(value.valuePtr());
+        if (!aggr || aggr->isNil()) {
+            out += '$';
+            return true;
+        }
+        out += '(';
+        for (int32_t i = 0; i < aggr->getMemberCount(); ++i) {
+            if (i)
+                out += ',';
+            if (!appendValue(out, aggr->aggrInstance()->memberValue(i)))
+                return false;
+        }
+        out += ')';
+        return true;
+    }
+    return false;
+}
+
+// The instance numbered `text` ("42" or "#42"), or null.
+ApplicationInstance* instanceNumbered(const Model& model, std::string text) {
+    if (!text.empty() && text[0] == '#')
+        text.erase(0, 1);
+    int32_t number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        return nullptr;
+    for (const KvDAIObjectId& id : model.entityInstances())
+        if (id.stub() && id.stub()->instanceNumber() == number)
+            return id.stub()->object();
+    return nullptr;
+}
+
+bool parseId(const std::string& text, int32_t& id) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+KvRxValue readAttribute(ApplicationInstance& instance, const std::string& attribute, bool byId) {
+    if (!byId)
+        return instance.getAttr(attribute.c_str());
+    int32_t id = 0;
+    parseId(attribute, id);
+    auto* entity = dynamic_cast<KvIfc::KvIfcEntity*>(&instance);
+    return entity ? entity->getAttr(KvIfc::KvIfcAttribute(id)) : KvRxValue();
+}
+
+// The value of `text` (a parameter of a simple kind) as a value of the type `like` has; false
+// with a message when the text is no parameter of that kind.
+bool parseValue(const std::string& text, const KvRxValue& like, const Model& model,
+                KvRxValue& value, std::string& message) {
+    const bool unset = text == "$";
+    if (is<const char*>(like) || is<KvAnsiString>(like)) {
+        if (unset) {
+            value = KvRxValue(KvAnsiString("\xFF"));
+            return true;
+        }
+        std::string decoded, warning;
+        if (text.size() < 2 || text.front() != '\'' || text.back() != '\'' ||
+            !KvSpfText::decodeString(std::string_view(text).substr(1, text.size() - 2), decoded,
+                                     message, warning)) {
+            message = message.empty() ? "a text is written 'text'" : message;
+            return false;
+        }
+        value = KvRxValue(KvAnsiString(decoded.c_str(), decoded.size()));
+        return true;
+    }
+    if (is<double>(like)) {
+        double real = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
+        if (!unset && (ec != std::errc() || end != text.data() + text.size() || text.empty())) {
+            message = "not a REAL: " + text;
+            return false;
+        }
+        value = KvRxValue(unset ? std::nan("") : real);
+        return true;
+    }
+    if (is<int32_t>(like)) {
+        int32_t integer = INT_MAX;
+        if (!unset && !parseId(text, integer)) {
+            message = "not an INTEGER: " + text;
+            return false;
+        }
+        value = KvRxValue(integer);
+        return true;
+    }
+    const bool dotted = text.size() > 2 && text.front() == '.' && text.back() == '.';
+    const std::string inner = dotted ? text.substr(1, text.size() - 2) : std::string();
+    if (is<Boolean>(like) || is<Logical>(like)) {
+        const bool logical = is<Logical>(like);
+        int32_t state = unset ? (logical ? Logical::kUnset : Boolean::kUnset) : -1;
+        if (inner == "F")
+            state = 0;
+        else if (inner == "T")
+            state = 1;
+        else if (inner == "U" && logical)
+            state = 2;
+        if (state < 0) {
+            message = std::string("not a ") + (logical ? "LOGICAL: " : "BOOLEAN: ") + text;
+            return false;
+        }
+        value = logical ? KvRxValue(Logical(state)) : KvRxValue(Boolean(state));
+        return true;
+    }
+    if (is<KvDAIObjectId>(like)) {
+        if (unset) {
+            value = KvRxValue(KvDAIObjectId());
+            return true;
+        }
+        const ApplicationInstance* target =
+            text.starts_with("#") && text.size() > 1 ? instanceNumbered(model, text) : nullptr;
+        if (!target) {
+            message = "no instance " + text;
+            return false;
+        }
+        value = KvRxValue(target->ownObjectId());
+        return true;
+    }
+    if (like.type().enumeration()) {
+        if (unset) {
+            value = KvRxValue(int32_t(like.type().enumeration()->count()));
+            return true;
+        }
+        if (!dotted) {
+            message = "an enumeration item is written .ITEM.";
+            return false;
+        }
+        value = KvRxValue(KvAnsiString(inner.c_str()));
+        return true;
+    }
+    message = "values of type " + like.type().name().toUtf8() + " cannot be given here";
+    return false;
+}
+
+struct Arguments {
+    std::vector<std::string> words;
+    bool byId = false;
+};
+Arguments split(const std::vector<std::string>& arguments, bool& unknownOption) {
+    Arguments out;
+    unknownOption = false;
+    for (const std::string& a : arguments) {
+        if (a == "--id")
+            out.byId = true;
+        else if (a.size() > 1 && a[0] == '-' && a[1] == '-')
+            unknownOption = true;
+        else
+            out.words.push_back(a);
+    }
+    return out;
+}
+
+} // namespace
+
+int ifctoolGet(const std::vector<std::string>& arguments, Session& session) {
+    bool unknown = false;
+    const Arguments a = split(arguments, unknown);
+    if (unknown || a.words.size() < 3) {
+        Session::error("usage: ifctool get FILE N ATTR... [--id]");
+        return kUsage;
+    }
+    KvSmartPtr<Model> model;
+    KvSpfReadResult result;
+    session.readFile(a.words[0], model, result);
+    for (const KvSpfProblem& p : result.problems)
+        Session::error(Session::problemText(p));
+    model->setMode(kSdaiReadOnly);
+    ApplicationInstance* instance = instanceNumbered(*model, a.words[1]);
+    if (!instance) {
+        Session::error("no instance " + a.words[1] + " in " + a.words[0]);
+        return kFailure;
+    }
+    int code = kSuccess;
+    for (size_t i = 2; i < a.words.size(); ++i) {
+        const std::string& attribute = a.words[i];
+        int32_t id = 0;
+        if (a.byId && !parseId(attribute, id)) {
+            Session::error("not an attribute id: " + attribute);
+            code = kFailure;
+            continue;
+        }
+        try {
+            const KvRxValue value = readAttribute(*instance, attribute, a.byId);
+            std::string text;
+            if (value.isEmpty())
+                text = "-";
+            else if (!appendValue(text, value))
+                text = "?";
+            std::printf("%s\t%s\t%s\n", attribute.c_str(), value.type().name().toUtf8().c_str(),
+                        text.c_str());
+        } catch (const std::exception& e) {
+            Session::error(attribute + ": " + e.what());
+            code = kFailure;
+        }
+    }
+    return code;
+}
+
+int ifctoolPut(const std::vector<std::string>& arguments, Session& session) {
+    bool unknown = false;
+    const Arguments a = split(arguments, unknown);
+    if (unknown || a.words.size() != 5) {
+        Session::error("usage: ifctool put IN OUT N ATTR VALUE [--id]");
+        return kUsage;
+    }
+    const std::string &in = a.words[0], &out = a.words[1], &attribute = a.words[3];
+    KvSmartPtr<Model> model;
+    KvSpfReadResult result;
+    session.readFile(in, model, result);
+    for (const KvSpfProblem& p : result.problems)
+        Session::error(Session::problemText(p));
+    ApplicationInstance* instance = instanceNumbered(*model, a.words[2]);
+    if (!instance) {
+        Session::error("no instance " + a.words[2] + " in " + in);
+        return kFailure;
+    }
+    int32_t id = 0;
+    if (a.byId && !parseId(attribute, id)) {
+        Session::error("not an attribute id: " + attribute);
+        return kFailure;
+    }
+    try {
+        const KvRxValue current = readAttribute(*instance, attribute, a.byId);
+        if (current.isEmpty()) {
+            Session::error(attribute + ": no attribute of that name or id on #" + a.words[2]);
+            return kFailure;
+        }
+        KvRxValue value;
+        std::string message;
+        if (!parseValue(a.words[4], current, *model, value, message)) {
+            Session::error(attribute + ": " + message + "; " + out + " not written");
+            return kFailure;
+        }
+        const bool stored = a.byId ? dynamic_cast<KvIfc::KvIfcEntity&>(*instance).putAttr(
+                                         KvIfc::KvIfcAttribute(id), value)
+                                   : instance->putAttr(attribute.c_str(), value);
+        if (!stored) {
+            Session::error(attribute + ": the value " + a.words[4] + " was refused; " + out +
+                           " not written");
+            return kFailure;
+        }
+    } catch (const std::exception& e) {
+        Session::error(attribute + ": " + e.what() + "; " + out + " not written");
+        return kFailure;
+    }
+    std::vector<KvSpfProblem> problems;
+    const bool written = KvSpfWriter().writeFile(*model, out, problems);
+    for (const KvSpfProblem& p : problems)
+        Session::error(Session::problemText(p));
+    return written ? kSuccess : kFailure;
+}
+
+} // namespace IfcTool
