@@ -102,9 +102,21 @@ public:
         return std::find(m.begin(), m.end(), model.serial()) != m.end();
     }
 
+    // A sibling (overlay) view draws with the camera and the viewport of the view it is a
+    // sibling of, while that view lives.
+    Node* cameraNode() const {
+        Node* n = node();
+        if (!n)
+            return n;
+        const uint64_t owner = n->getRef(K::kSiblingOwner);
+        if (owner == 0 || owner == n->serial)
+            return n;
+        Node* o = const_cast<Node*>(LmStore::findNode(owner, Kind::kView));
+        return o ? o : n;
+    }
     KvLmViewCamera getCamera() const override {
         KvLmViewCamera c;
-        Node* n = node();
+        Node* n = cameraNode();
         if (!n)
             return c;
         c.m_position = n->getPoint(K::kPosition, c.m_position);
@@ -246,7 +258,11 @@ public:
     LM_PROP(int32_t, getLineWeightMode, setLineWeightMode, K::kLineWeightMode, 0)
     LM_PROP(double, getLineWeightScale, setLineWeightScale, K::kLineWeightScale, 1.0)
     void getViewport(KvGePoint2d& ll, KvGePoint2d& ur) const override {
-        auto v = prop<std::vector<double>>(K::kViewport);
+        Node* n = cameraNode();
+        std::vector<double> v;
+        if (n)
+            if (auto p = n->get<std::vector<double>>(K::kViewport))
+                v = *p;
         if (v.size() == 4)
             ll = {v[0], v[1]}, ur = {v[2], v[3]};
         else
@@ -384,6 +400,14 @@ public:
                     out.push_back(KvLmGsViewId::fromSerial(c->serial));
         return KvLmGsViewIterator(std::move(out));
     }
+    int32_t addSiblingView(const KvLmGsViewId& v) override {
+        Node* n = node();
+        Node* s = const_cast<Node*>(LmStore::findNode(v.serial(), Kind::kView));
+        if (!n || !s || s == n || s->parent != n->parent)
+            return KvLmResult::kNotFound;
+        s->setRef(K::kSiblingOwner, m_serial);
+        return KvLmResult::kOk;
+    }
     KvLmGsViewId addSiblingView(const KvString& name) override {
         Node* n = node();
         if (!n || !n->parent)
@@ -516,14 +540,37 @@ public:
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
-        if (!LmStore::removeChild(n, v.serial()))
+        if (!n->child(v.serial()))
             return KvLmResult::kNotFound;
+        unlist(n, v.serial());
+        return KvLmResult::kOk;
+    }
+    int32_t eraseView(const KvLmGsViewId& v) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        if (!n->child(v.serial()))
+            return KvLmResult::kNotFound;
+        unlist(n, v.serial());
+        // Overlays of the view go with it.
+        std::vector<uint64_t> overlays;
+        for (const LmStore::NodePtr& c : n->children)
+            if (c->kind == Kind::kView && c->getRef(K::kSiblingOwner) == v.serial())
+                overlays.push_back(c->serial);
+        for (uint64_t s : overlays) {
+            unlist(n, s);
+            LmStore::removeChild(n, s);
+        }
+        LmStore::removeChild(n, v.serial());
+        return KvLmResult::kOk;
+    }
+    static void unlist(Node* n, uint64_t serial) {
+        const KvLmGsViewId v = KvLmGsViewId::fromSerial(serial);
         auto a = n->getRefs(K::kAddedViews);
         std::erase(a, v.serial());
         n->setRefs(K::kAddedViews, a);
         if (n->getRef(K::kActiveView) == v.serial())
             n->setRef(K::kActiveView, a.empty() ? 0 : a.front());
-        return KvLmResult::kOk;
     }
     LM_PROP(int32_t, getDeviceKind, setDeviceKind, K::kDeviceKind, 0)
     LM_PROP(uint32_t, getBackgroundColor, setBackgroundColor, K::kBackgroundColor, 0x00000000u)
@@ -691,7 +738,8 @@ public:
         auto a = added();
         for (auto it = a.rbegin(); it != a.rend(); ++it) {
             KvLmGsViewPtr v = KvLmGsViewId::fromSerial(*it).openObject();
-            if (v && v->viewportContains(rel))
+            // An overlay drawn over its owner is never the view a point is in.
+            if (v && v->getSiblingOwner().isNull() && v->viewportContains(rel))
                 return KvLmGsViewId::fromSerial(*it);
         }
         return KvLmGsViewId();

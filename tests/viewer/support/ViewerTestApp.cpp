@@ -1,6 +1,9 @@
 // Test support: the QApplication of a test binary, settings and recording prompts.
 #include "ViewerTestApp.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -100,6 +103,39 @@ QColor RecordingPrompts::getColor(const QColor& initial, QWidget*, const QString
     const QColor answer = colorAnswers.front();
     colorAnswers.pop_front();
     return answer;
+}
+
+namespace {
+void listMenu(const QMenu& menu, const QString& prefix, QStringList& out, const QString& wanted,
+              QAction*& found) {
+    for (QAction* a : menu.actions()) {
+        if (!a->isVisible() || a->isSeparator())
+            continue;
+        const QString name = prefix + a->text();
+        if (a->menu()) {
+            listMenu(*a->menu(), name + QLatin1Char('/'), out, wanted, found);
+            continue;
+        }
+        out << (a->isEnabled() ? name : name + QStringLiteral(" (disabled)"));
+        if (name == wanted && a->isEnabled())
+            found = a;
+    }
+}
+} // namespace
+
+QAction* RecordingPrompts::execMenu(QMenu& menu, const QPoint&) {
+    QString wanted;
+    if (!menuAnswers.empty()) {
+        wanted = menuAnswers.front();
+        menuAnswers.pop_front();
+    }
+    QStringList listed;
+    QAction* found = nullptr;
+    listMenu(menu, QString(), listed, wanted, found);
+    menus.push_back(listed);
+    if (found)
+        found->trigger();
+    return found;
 }
 
 int RecordingPrompts::execDialog(QDialog& dialog) {

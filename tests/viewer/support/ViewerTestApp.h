@@ -39,6 +39,8 @@ public:
                                  QFileDialog::Options options) override;
     QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override;
     int execDialog(QDialog& dialog) override;
+    /// Records the menu and triggers the action whose text is the next answer (none: null).
+    QAction* execMenu(QMenu& menu, const QPoint& globalPos) override;
 
     std::vector<Message> messages;
     QStringList openDialogCaptions;
@@ -55,6 +57,10 @@ public:
     /// Called with each dialog before it is answered.
     std::function<void(QDialog&)> onDialog;
     int dialogCount = 0;
+    /// The menus run (the visible, enabled actions' texts each, submenus as "title/text") and
+    /// the texts of the actions to choose ("Selection level/Geometry" reaches a submenu).
+    std::vector<QStringList> menus;
+    std::deque<QString> menuAnswers;
 
 private:
     KvLmUIPrompts* m_previous;

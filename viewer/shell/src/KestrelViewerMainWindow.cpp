@@ -34,9 +34,12 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
+#include <ViewerBrowserPanels/KvLmUIOrreryObjectProperties.h>
 
 #include <algorithm>
 
@@ -160,6 +163,16 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
     m_splitter->addWidget(m_centralStack);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setCollapsible(0, false);
+    // The explorer is not shown yet; the properties panel appears with collision results.
+    m_objectExplorer = new KvLmUIOrreryObjectExplorer(m_centralWidget);
+    m_objectExplorer->hide();
+    m_objectProperties = new KvLmUIOrreryObjectProperties(m_splitter);
+    m_splitter->addWidget(m_objectProperties);
+    m_objectProperties->hide();
+    connect(m_objectExplorer, &KvLmUIOrreryObjectExplorer::onDraggerCollideSg, m_objectProperties,
+            &KvLmUIOrreryObjectProperties::onDraggerCollideSl);
+    connect(m_objectExplorer, &KvLmUIOrreryObjectExplorer::clearCollisionResultsSg,
+            m_objectProperties, &KvLmUIOrreryObjectProperties::onClearCollisionResultsSl);
 
     m_fileTabs = new KvLmUIFileTabBar(m_centralStack);
     m_fileTabs->setStyleSheet(QStringLiteral("font: %1px;").arg(scaledBaseFontSize()));
@@ -353,6 +366,8 @@ void KestrelViewerMainWindow::attachView(KvLmUIBaseView* view) {
     connect(view, &KvLmUIBaseView::closeBrowserModel, this,
             &KestrelViewerMainWindow::clearObjectExplorer);
     connect(view, &KvLmUIBaseView::closeView, this, &KestrelViewerMainWindow::onCloseBaseView);
+    connect(view, &KvLmUIBaseView::resetBrowserSg, m_objectExplorer,
+            &KvLmUIOrreryObjectExplorer::resetBrowserSl);
     connect(view, &KvLmUIBaseView::escPressedSg, this,
             &KestrelViewerMainWindow::resetDraggerButtonStateSl);
     connect(view, &KvLmUIBaseView::updateViewStateSg, this,
@@ -361,6 +376,15 @@ void KestrelViewerMainWindow::attachView(KvLmUIBaseView* view) {
             &KestrelViewerMainWindow::hideSliderMenuSl);
     connect(view, &KvLmUIBaseView::resetRotatingBtnSg, this,
             &KestrelViewerMainWindow::resetRotationBtnSl);
+}
+
+QObject* KestrelViewerMainWindow::collisionResultsReceiver() {
+    return m_objectExplorer;
+}
+
+void KestrelViewerMainWindow::clearObjectExplorer() {
+    if (m_objectExplorer)
+        m_objectExplorer->clearExplorer();
 }
 
 void KestrelViewerMainWindow::onCloseBaseView(KvLmUIBaseView* view) {

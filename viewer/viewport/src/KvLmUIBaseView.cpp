@@ -217,6 +217,10 @@ bool KvLmUIBaseView::isWireframeView(const KvLmGsViewId& viewId) const {
     return style->getOption(23) != 0.0 || style->getOption(0) == 0.0;
 }
 
+bool KvLmUIBaseView::isHoverHighlightEnabled() {
+    return m_selectDragger && m_selectDragger->hoverHighlight();
+}
+
 KvLmGroundShadow* KvLmUIBaseView::getGroundShadow(KvLmGsViewId viewId) {
     auto it = m_groundShadows.find(viewId);
     if (it != m_groundShadows.end())

@@ -1,5 +1,6 @@
 // KvLmUIBaseView: input, painting, animations, timers and dragger hosting.
 #include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUICollideDragger.h>
 #include <ViewerViewport/KvLmUIMeasureObjects.h>
 
 #include <ViewerViewport/KvLmUIOrbitDragger.h>
@@ -130,9 +131,29 @@ void KvLmUIBaseView::drawInvalidateDragger() {
 }
 
 int KvLmUIBaseView::endToolDraggerForViewSwitch() {
-    // The collide and cutting-plane tools, which cannot follow the user to another view, come
-    // with their own work; no other tool needs ending.
+    // The cutting-plane tool, which cannot follow the user either, comes with its own work.
+    if (dynamic_cast<KvLmUICollideDragger*>(m_activeDragger.get())) {
+        m_activeDragger->processEscape();
+        finishActiveDragger();
+        return 1;
+    }
     return 0;
+}
+
+void KvLmUIBaseView::retargetSelectDragger(const KvLmGsViewId& viewId, bool escapeFirst) {
+    if (viewId.isNull() || !m_selectDragger || m_activeDragger.get() != m_selectDragger)
+        return;
+    KvLmGsViewPtr view = viewId.openObject(0);
+    if (!view || view->numModels() == 0)
+        return;
+    const KvLmModelId model = view->modelAt(0);
+    if (model.isNull())
+        return;
+    if (escapeFirst) {
+        m_activeDragger->processEscape();
+        emit escPressedSg();
+    }
+    m_selectDragger->setModelId(model);
 }
 
 // ---- animations -------------------------------------------------------------------------------

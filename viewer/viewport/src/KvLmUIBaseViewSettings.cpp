@@ -162,6 +162,17 @@ void KvLmUIBaseView::setGeneralParams(const GeneralParams& params) {
             params.selectability == QLatin1String("Default") && m_performanceParams.blocksCache)
             model->setBlocksSelection(true);
     }
+    if (m_selectDragger && m_activeDragger.get() == m_selectDragger) {
+        // "Geometries" 2, "Faces", "Edges", "Vertices" 3; "Default" and unknown names 0.
+        const QString& sel = params.selectability;
+        int32_t level = 0;
+        if (sel == QLatin1String("Geometries"))
+            level = 2;
+        else if (sel == QLatin1String("Faces") || sel == QLatin1String("Edges") ||
+                 sel == QLatin1String("Vertices"))
+            level = 3;
+        m_selectDragger->setSelectLevel(level);
+    }
     update();
 }
 

@@ -1,8 +1,12 @@
-// KvLmUIBaseView: the tool commands the main window's words reach. The collide, markup and
-// measurement tools and the cutting-plane rectangles and dragger are not built yet: their
-// commands do nothing. The cutting planes themselves are added to and removed from the active
+// KvLmUIBaseView: the tool commands the main window's words reach. The markup and measurement
+// tools and the cutting-plane rectangles and dragger are not built yet: their commands do
+// nothing. The cutting planes themselves are added to and removed from the active
 // view.
 #include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUICollideDragger.h>
+
+#include <ViewerShellBase/KvLmUIBaseMainWindow.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
 
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_OrreryTools/KvLmExtendedView.h>
@@ -10,7 +14,35 @@
 #include <BK_Ge/KvGePlane.h>
 
 bool KvLmUIBaseView::startCollideDragger() {
-    return false;
+    if (dynamic_cast<KvLmUICollideDragger*>(m_activeDragger.get()))
+        return false;
+    resetRotating();
+    const KvLmGsViewId active = activeViewId();
+    if (!active.isNull() && isWireframeView(active)) {
+        KvLmUIPrompts::Message m;
+        m.icon = QMessageBox::Warning;
+        m.parent = this;
+        m.title = tr("Collide: Warning");
+        m.text = tr("Collide tool can not work in wireframe mode");
+        KvLmUIPrompts::current().showMessage(m);
+        return false;
+    }
+    auto* collide = new KvLmUICollideDragger(m_deviceId, m_modelId, m_draggersModelId, this);
+    KvLmDraggerPtr dragger(collide);
+    auto* mainWindow = qobject_cast<KvLmUIBaseMainWindow*>(parentWidget());
+    if (QObject* receiver = mainWindow ? mainWindow->collisionResultsReceiver() : nullptr) {
+        connect(
+            collide, SIGNAL(onDraggerCollideSg(KvLmCollidedResultPtr, KvLmCollidedResultPtr)),
+            receiver,
+            SLOT(onDraggerCollideSl(const KvLmCollidedResultPtr&, const KvLmCollidedResultPtr&)));
+        connect(collide, SIGNAL(clearCollisionResultsSg()), receiver,
+                SLOT(onClearCollisionResultsSl()));
+    }
+    startDragger(dragger, true);
+    if (KvLmExtendedView* ev = activeExtendedView())
+        ev->setStandardView(-1, true);
+    emit updateViewStateSg();
+    return true;
 }
 
 void KvLmUIBaseView::startMarkupDragger(int) {}

@@ -1,6 +1,7 @@
 // Graphics devices and their views, stored as data that a renderer reads.
 #pragma once
 
+#include <LM_Orrery/KvLmCollision.h>
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmGsImage.h>
 #include <LM_Orrery/KvLmObject.h>
@@ -186,8 +187,11 @@ public:
 
     // Overlays.
     virtual KvLmGsViewIterator getSiblingViews() const = 0;
-    /// A new view of the same device that shares this view's camera, drawn on top.
+    /// A new view of the same device drawn right after this one, over it, with this view's
+    /// camera and viewport and a depth buffer of its own.
     virtual KvLmGsViewId addSiblingView(const KvString& name) = 0;
+    /// Makes an existing view of the same device a sibling of this one; 6 when it is not one.
+    virtual int32_t addSiblingView(const KvLmGsViewId& view) = 0;
     virtual int32_t removeSiblingView(const KvLmGsViewId& view) = 0;
     /// The view this one is a sibling of (null for none).
     virtual KvLmGsViewId getSiblingOwner() const = 0;
@@ -211,6 +215,13 @@ public:
                         const KvLmSubItemPath& path = KvLmSubItemPath()) const;
     bool isHighlighted(const KvLmEntityId& entity,
                        const KvLmSubItemPath& path = KvLmSubItemPath()) const;
+    /// The objects of `model` that the items of `moving` meet (KvLmCollisionDetector::detect):
+    /// fills `who` and returns the with-whom result; `status` 0 on success.
+    KvLmCollidedResultPtr collisionDetection(const KvLmSelectionSetPtr& moving,
+                                             const KvLmModelId& model,
+                                             const KvLmCollidedResultPtr& who, int32_t level,
+                                             bool flag, double tolerance,
+                                             int32_t* status = nullptr) const;
     void beginFixedFrameRate(double framesPerSecond) const;
     void endFixedFrameRate() const;
     bool isFixedFrameRateMode() const;
@@ -232,7 +243,11 @@ public:
     /// A new view; it is not shown until added (addView). The first added view becomes active.
     virtual KvLmGsViewId createView(const KvString& name, bool flag = true) = 0;
     virtual int32_t addView(const KvLmGsViewId& view) = 0;
+    /// Takes a view out of the views the device shows; the view stays and may be added again.
+    /// 0, or 6 when it is not one of the device's.
     virtual int32_t removeView(const KvLmGsViewId& view) = 0;
+    /// Removes the view (and its sibling views) from the device and the database.
+    virtual int32_t eraseView(const KvLmGsViewId& view) = 0;
     /// KvLmGsDeviceKind.
     KV_LM_PROP(int32_t, getDeviceKind, setDeviceKind)
     /// Background colour 0x00BBGGRR.

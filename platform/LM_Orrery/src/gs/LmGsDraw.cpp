@@ -49,12 +49,9 @@ struct Look {
     float edgeWidth = 1.0f;
 };
 
-Look lookOf(const KvLmGsDevicePtr& device) {
+Look lookOf(const KvLmHighlightStyleId& id) {
     Look l;
-    if (device.isNull()) {
-        return l;
-    }
-    KvLmHighlightStylePtr style = device->getHighlightStyle().openObject();
+    KvLmHighlightStylePtr style = id.isNull() ? KvLmHighlightStylePtr() : id.openObject();
     if (style.isNull()) {
         return l;
     }
@@ -92,6 +89,16 @@ public:
     bool fixedRate = false;
     float pixelScale = 1.0f; ///< frame pixels per screen pixel
 
+    /// The looks of the device's list of highlight styles, by index.
+    std::vector<Look> looks;
+    /// The look of an item highlighted with a style index: that style of the device's list, the
+    /// current style for an index outside it.
+    const Look& lookFor(const Attr& a) const {
+        return a.highlightStyle >= 0 && size_t(a.highlightStyle) < looks.size()
+                   ? looks[size_t(a.highlightStyle)]
+                   : look;
+    }
+
     bool wants(bool transparent) const override { return m_pick || transparent == transparentPass; }
     bool needsFaces() const override { return m_mode >= 2; }
     bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }
@@ -115,6 +122,7 @@ public:
     }
 
     void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
+        const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         const bool whole = highlightedWhole(a);
         KvLmRasterStyle s = base(a);
@@ -214,6 +222,7 @@ public:
 
     void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                const uint32_t* idx, uint32_t segs) override {
+        const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         KvLmRasterStyle s = base(a);
         if (highlightedWhole(a) || (!m_pick && a.highlightKind == 2)) {
@@ -230,6 +239,7 @@ public:
 
     void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                 const uint32_t* colors, float size) override {
+        const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         KvLmRasterStyle s = base(a);
         s.pointSize = std::max(size, 1.0f) * pixelScale;
@@ -257,6 +267,7 @@ public:
     }
 
     void text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) override {
+        const Look& look = lookFor(a);
         if (fixedRate && !m_pick) {
             return;
         }
@@ -313,6 +324,7 @@ public:
     }
 
     void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override {
+        const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         float quad[12];
         for (int k = 0; k < 3; ++k) {
@@ -546,7 +558,9 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     const int scale = std::max(req.pixelScale, 1);
     sink.pixelScale = float(scale);
     if (!req.device.isNull()) {
-        sink.look = lookOf(req.device);
+        sink.look = lookOf(req.device->getHighlightStyle());
+        for (const KvLmHighlightStyleId& id : req.device->getHighlightStyles())
+            sink.looks.push_back(lookOf(id));
         sink.cullBack = req.device->getOptionBool(5);
         sink.subHighlight = req.device->getOptionBool(7);
     }

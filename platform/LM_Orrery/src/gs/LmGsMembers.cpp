@@ -24,6 +24,15 @@ bool KvLmGsView::isHighlighted(const KvLmEntityId& entity, const KvLmSubItemPath
     return KvLmGsHighlighter::isHighlighted(getId(), entity, path);
 }
 
+KvLmCollidedResultPtr KvLmGsView::collisionDetection(const KvLmSelectionSetPtr& moving,
+                                                     const KvLmModelId& model,
+                                                     const KvLmCollidedResultPtr& who,
+                                                     int32_t level, bool flag, double tolerance,
+                                                     int32_t* status) const {
+    return KvLmCollisionDetector::detect(getId(), moving, model, who, level, flag, tolerance,
+                                         status);
+}
+
 void KvLmGsView::beginFixedFrameRate(double framesPerSecond) const {
     KvLmGsRenderer::beginFixedFrameRate(getId(), framesPerSecond);
 }

@@ -6,6 +6,7 @@
 
 #include "LmScene.h"
 
+#include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <algorithm>
@@ -230,6 +231,7 @@ void Walker::matchHighlight(const Frame& f, const KvLmGeometryDataId& gid, Attr&
             }
             if (!p.subGeometry().isNull() && pg.size() == chain.size()) {
                 if (!a.highlighted) {
+                    a.highlightStyle = h.styleIndex;
                     a.highlightKind = p.subGeometry().getKind();
                     a.highlightIndices.insert(a.highlightIndices.end(),
                                               p.subGeometry().getIndices().begin(),
@@ -239,6 +241,7 @@ void Walker::matchHighlight(const Frame& f, const KvLmGeometryDataId& gid, Attr&
             }
         }
         a.highlighted = true;
+        a.highlightStyle = h.styleIndex;
         a.highlightKind = 0;
         a.highlightIndices.clear();
         return;
@@ -264,7 +267,98 @@ uint32_t Walker::pickIndexFor(const Frame& f, const KvLmGeometryDataId& gid, int
     return uint32_t(m_walk.picks->size());
 }
 
+namespace {
+
+// The dash and space lengths of the database linetype a geometry draws with (its own, else its
+// entity's), scaled by the linetype scales; empty for a continuous line.
+std::vector<double> dashPattern(const Item& item) {
+    KvLmLinetypeId id = item.g->getLinetype().getLinetype();
+    if (id.isNull() && item.entity)
+        id = item.entity->getLinetype().getLinetype();
+    KvLmLinetypePtr lt = id.isNull() ? KvLmLinetypePtr() : id.openObject();
+    if (lt.isNull())
+        return {};
+    auto usable = [](double v) { return std::isfinite(v) && v > 0 ? v : 1.0; };
+    double scale = usable(item.g->getLinetypeScale());
+    if (item.entity)
+        scale *= usable(item.entity->getLinetypeScale());
+    std::vector<double> out; // even indices dashes, odd spaces
+    for (const KvLmLinetypeElement& e : lt->getElements()) {
+        const double len = std::fabs(e.size()) * scale;
+        const bool space = e.getType() == KvLmLinetypeElementType::kSpace;
+        if (!(len > 0) || !std::isfinite(len))
+            continue;
+        if (space) {
+            if (out.empty())
+                out.push_back(0.0);
+            if (out.size() % 2 == 1)
+                out.push_back(len);
+            else
+                out.back() += len;
+        } else if (out.size() % 2 == 0) {
+            out.push_back(len);
+        } else {
+            out.back() += len;
+        }
+    }
+    if (out.size() < 2)
+        return {};
+    if (out.size() % 2 == 1)
+        out.push_back(0.0);
+    return out;
+}
+
+// Cuts the edges into the dashes of the pattern, which runs on along edges that join.
+void dashEdges(Tess& t, const std::vector<double>& pattern) {
+    double period = 0;
+    for (double v : pattern)
+        period += v;
+    if (!(period > 0))
+        return;
+    std::vector<uint32_t> edges;
+    std::swap(edges, t.edges);
+    size_t phase = 0;
+    double left = pattern[0];
+    uint32_t last = UINT32_MAX;
+    for (size_t i = 0; i + 1 < edges.size(); i += 2) {
+        const uint32_t a = edges[i], b = edges[i + 1];
+        if (a != last)
+            phase = 0, left = pattern[0];
+        last = b;
+        const V3 p(t.p[3 * a], t.p[3 * a + 1], t.p[3 * a + 2]);
+        const V3 q(t.p[3 * b], t.p[3 * b + 1], t.p[3 * b + 2]);
+        const double length = (q - p).len();
+        // Too many dashes for the edge: draw it whole.
+        if (!(length > 0) || length / period > 10000) {
+            t.edge(a, b);
+            continue;
+        }
+        double at = 0;
+        while (at < length) {
+            const double step = std::min(left, length - at);
+            if (phase % 2 == 0 && step > 0) {
+                const uint32_t s = t.add(p + (q - p) * (at / length));
+                const uint32_t e = t.add(p + (q - p) * ((at + step) / length));
+                t.edge(s, e);
+            }
+            at += step;
+            left -= step;
+            if (left <= 1e-12 * period) {
+                phase = (phase + 1) % pattern.size();
+                left = pattern[phase];
+            }
+        }
+    }
+}
+
+} // namespace
+
 void Walker::emit(const Item& item, Tess& t, bool asLines) {
+    if ((asLines || t.tris.empty()) && !t.edges.empty()) {
+        const std::vector<double> pattern = dashPattern(item);
+        if (!pattern.empty())
+            dashEdges(t, pattern);
+    }
     const uint32_t n = t.count();
     if (n == 0) {
         return;

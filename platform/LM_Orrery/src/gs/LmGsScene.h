@@ -40,6 +40,8 @@ struct Attr {
     /// Part highlight: only these parts of the geometry (kind 1 faces, 2 edges, 3 vertices).
     int32_t highlightKind = 0;
     std::vector<int32_t> highlightIndices;
+    /// The highlight style index of the record that lit the geometry (-1: none).
+    int32_t highlightStyle = -1;
     uint32_t pickIndex = 0; ///< 1-based record of the walk's pick table, 0 when not pickable
     int32_t geometryKind = 0;
 };

@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMenu>
 #include <QPointer>
 
 #include <deque>
@@ -95,6 +96,10 @@ int KvLmUIPrompts::openCount() {
 
 int KvLmUIPrompts::waitingCount() {
     return int(s_waiting.size());
+}
+
+QAction* KvLmUIPrompts::execMenu(QMenu& menu, const QPoint& globalPos) {
+    return menu.exec(globalPos);
 }
 
 KvLmUIPrompts& KvLmUIPrompts::current() {

@@ -36,6 +36,8 @@ class KvGePoint3d;
 class QLabel;
 class QMovie;
 class QSplitter;
+class KvLmUIOrreryObjectExplorer;
+class KvLmUIOrreryObjectProperties;
 class QStackedWidget;
 class QVBoxLayout;
 class RevisionImportTaskImpl;
@@ -71,7 +73,10 @@ public:
     ~KestrelViewerMainWindow() override;
 
     // KvLmUIBaseMainWindow.
-    QObject* collisionResultsReceiver() override { return nullptr; }
+    /// The scene explorer, which relays the results to the properties panel.
+    QObject* collisionResultsReceiver() override;
+    KvLmUIOrreryObjectExplorer* objectExplorer() const { return m_objectExplorer; }
+    KvLmUIOrreryObjectProperties* objectProperties() const { return m_objectProperties; }
     int mode() override { return m_mode; }
     /// "All" and "Active View" are enabled exactly when the active view is not isolated.
     void updateIsolationButtons() override;
@@ -188,7 +193,7 @@ public slots:
     void onRevisionChanged();
     void onExportDone();
     void enableItemPanelBtnSl();
-    void clearObjectExplorer() {}
+    void clearObjectExplorer();
     void onCloseBaseView(KvLmUIBaseView* view);
     void tabChangedSl(KvLmUIBaseView* view);
     void fileTabChangedSl(KvLmUIBaseView* view);
@@ -246,6 +251,8 @@ private:
     QWidget* m_centralWidget = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QSplitter* m_splitter = nullptr;
+    KvLmUIOrreryObjectExplorer* m_objectExplorer = nullptr;
+    KvLmUIOrreryObjectProperties* m_objectProperties = nullptr;
     QStackedWidget* m_centralStack = nullptr;
     KvLmUIFileTabBar* m_fileTabs = nullptr;
     ImportParamsSet m_importParams;

@@ -85,6 +85,13 @@ public:
     bool paintBlocked() const { return m_paintBlocked; }
     void setPaintBlocked(bool blocked) { m_paintBlocked = blocked; }
     KvLmUISelectDragger* selectDragger() const { return m_selectDragger; }
+    /// The selection made in an object explorer (empty when none).
+    const KvLmSelectionSetPtr& selectionSet() const { return m_selectionSet; }
+    /// Replaces the explorers' selection (null clears it).
+    void setSelectionSet(const KvLmSelectionSetPtr& set) { m_selectionSet = set; }
+    /// With a view id and the select dragger active: its target model becomes the view's
+    /// first model (after an Escape of the active dragger and escPressedSg when asked).
+    void retargetSelectDragger(const KvLmGsViewId& view, bool escapeFirst);
     const KvLmDraggerPtr& activeDragger() const { return m_activeDragger; }
     /// Runs (one 1000 ms shot at a time) while the device reports pending updates.
     const QTimer& autoUpdateTimer() const { return m_autoUpdateTimer; }
@@ -240,6 +247,8 @@ public slots:
     void stopSceneGraph();
     /// The ground shadow of a view, made on first use.
     KvLmGroundShadow* getGroundShadow(KvLmGsViewId viewId);
+    /// True when the select dragger exists and highlights what lies under the pointer.
+    bool isHoverHighlightEnabled();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -8,7 +8,10 @@
 #include <QMessageBox>
 #include <QString>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 class QWidget;
 
 /// Message boxes, file and colour dialogs and modal dialog runs go through the installed
@@ -43,6 +46,8 @@ public:
     virtual QColor getColor(const QColor& initial, QWidget* parent, const QString& title);
     /// Runs a dialog modally (QDialog::exec) and returns its result.
     virtual int execDialog(QDialog& dialog);
+    /// Runs a menu modally at a global position (QMenu::exec); the chosen action, or null.
+    virtual QAction* execMenu(QMenu& menu, const QPoint& globalPos);
 
     /// Prompts take turns through these two. A notice (a box whose only button is Ok) raised
     /// while another prompt is open waits, and is shown when that one has closed, in the order

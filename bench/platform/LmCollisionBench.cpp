@@ -1,0 +1,299 @@
+// Picking and collision speed of the scene toolkit on a grid of 85,184 cubes (1,022,208
+// triangles) at 1280 x 800, beside the frame time of the same scene; and, when FCL is found,
+// the same collision queries with FCL on the same meshes.
+#include <LM_Orrery/KvLmCollision.h>
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#ifdef KESTREL_BENCH_FCL
+#include <fcl/broadphase/broadphase_dynamic_AABB_tree.h>
+#include <fcl/geometry/bvh/BVH_model.h>
+#include <fcl/narrowphase/collision.h>
+#include <fcl/narrowphase/collision_object.h>
+#endif
+
+namespace {
+
+constexpr int kGrid = 44; // 44^3 = 85,184 cubes
+constexpr int kWidth = 1280, kHeight = 800;
+
+struct Mesh {
+    std::vector<KvGePoint3d> v;
+    std::vector<int32_t> faces; // triangles: 3, a, b, c
+};
+
+Mesh cube(double x, double y, double z, double s) {
+    Mesh m;
+    for (int i = 0; i < 8; ++i)
+        m.v.emplace_back(x + ((i & 1) ? s : 0), y + ((i & 2) ? s : 0), z + ((i & 4) ? s : 0));
+    const int q[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                         {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : q)
+        m.faces.insert(m.faces.end(), {3, f[0], f[1], f[2], 3, f[0], f[2], f[3]});
+    return m;
+}
+
+// A sphere of about `tris` triangles.
+Mesh sphere(double cx, double cy, double cz, double r, int tris) {
+    const int n = int(std::sqrt(tris / 2.0));
+    Mesh m;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double th = M_PI * i / n, ph = 2 * M_PI * j / n;
+            m.v.emplace_back(cx + r * std::sin(th) * std::cos(ph),
+                             cy + r * std::sin(th) * std::sin(ph), cz + r * std::cos(th));
+        }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int a = i * n + j, b = i * n + (j + 1) % n, c = a + n, d = b + n;
+            m.faces.insert(m.faces.end(), {3, a, c, b, 3, b, c, d});
+        }
+    return m;
+}
+
+KvLmEntityId addMesh(const KvLmModelPtr& model, const Mesh& m, const char16_t* name = u"m") {
+    KvLmEntityId e = model->appendEntity(name);
+    e.openObject(1)->appendShell(int32_t(m.v.size()), m.v.data(), int32_t(m.faces.size()),
+                                 m.faces.data());
+    return e;
+}
+
+// The cube grid, a moving sphere model and the two dense spheres, made once.
+struct Scene {
+    KvLmDatabaseId db;
+    KvLmModelId grid, moving, spheres;
+    KvLmGsDeviceId device;
+    KvLmGsViewId view;
+    KvLmEntityId mover, sphereA, sphereB;
+    std::vector<Mesh> cubes;
+    Mesh moverMesh, meshA, meshB;
+
+    static Scene& get() {
+        static Scene s;
+        return s;
+    }
+    Scene() {
+        KvLmFactoryId factory = kvLmInitialize();
+        db = factory.createDatabase();
+        KvLmDatabasePtr d = db.openObject(1);
+        grid = d->createModel(u"Grid");
+        moving = d->createModel(u"Moving");
+        spheres = d->createModel(u"Spheres");
+        KvLmModelPtr g = grid.openObject(1);
+        for (int i = 0; i < kGrid; ++i)
+            for (int j = 0; j < kGrid; ++j)
+                for (int k = 0; k < kGrid; ++k) {
+                    cubes.push_back(cube(2.0 * i, 2.0 * j, 2.0 * k, 1.0));
+                    addMesh(g, cubes.back());
+                }
+        moverMesh = sphere(40.5, 40.5, 40.5, 3.0, 20000);
+        mover = addMesh(moving.openObject(1), moverMesh);
+        meshA = sphere(0, 0, 0, 1.0, 100000);
+        meshB = sphere(0.5, 0, 0, 1.0, 100000);
+        sphereA = addMesh(spheres.openObject(1), meshA, u"A");
+        sphereB = addMesh(spheres.openObject(1), meshB, u"B");
+        device = d->createDevice(u"Window");
+        KvLmGsDevicePtr dev = device.openObject(1);
+        dev->setupWindow(0, KvLmGsRect{0, kWidth, kHeight, 0}, 0);
+        view = dev->createView(u"View");
+        dev->addView(view);
+        dev->setActiveView(view);
+        KvLmGsViewPtr v = view.openObject(1);
+        v->addModel(grid);
+        v->addModel(moving);
+        v->addModel(spheres);
+        v->setRenderMode(4);
+        v->setView(KvGePoint3d(200, -150, 180), KvGePoint3d(43, 43, 43), KvGeVector3d(0, 0, 1), 120,
+                   75, 0);
+    }
+};
+
+void BM_FrameGouraud(benchmark::State& state) {
+    Scene& s = Scene::get();
+    KvLmGsImage img;
+    for (auto _ : state)
+        KvLmGsRenderer::renderDevice(s.device, kWidth, kHeight, img);
+}
+
+void BM_PointPick(benchmark::State& state) {
+    Scene& s = Scene::get();
+    KvLmGsViewPtr v = s.view.openObject(0);
+    KvLmSelectionOptions o;
+    int i = 0;
+    for (auto _ : state) {
+        const KvGePoint2d p(400 + (i * 37) % 480, 200 + (i * 53) % 400);
+        benchmark::DoNotOptimize(v->select(1, &p, o));
+        ++i;
+    }
+}
+
+void BM_CrossingPick(benchmark::State& state) {
+    Scene& s = Scene::get();
+    KvLmGsViewPtr v = s.view.openObject(0);
+    KvLmSelectionOptions o;
+    o.setMode(1);
+    const KvGePoint2d corners[2] = {KvGePoint2d(1200, 700), KvGePoint2d(80, 100)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(v->select(2, corners, o));
+}
+
+void BM_CollideMovingSphereWithGrid(benchmark::State& state) {
+    Scene& s = Scene::get();
+    KvLmGsViewPtr v = s.view.openObject(0);
+    KvLmSelectionSetPtr set = KvLmSelectionSet::createObject();
+    set->append(s.mover);
+    KvLmModelPtr moving = s.moving.openObject(1);
+    int i = 0;
+    size_t found = 0;
+    for (auto _ : state) {
+        moving->setModelingMatrix(KvGeMatrix3d::translation(KvGeVector3d(0.01 * (i++ % 50), 0, 0)));
+        KvLmCollidedResultPtr who = KvLmCollidedResult::createObject(0);
+        KvLmCollidedResultPtr with = v->collisionDetection(set, s.grid, who, 0, true, 1e-10);
+        found = with ? with->numItems() : 0;
+    }
+    state.counters["met"] = double(found);
+}
+
+void BM_CollideTwoSpheres(benchmark::State& state) {
+    Scene& s = Scene::get();
+    KvLmSelectionSetPtr a = KvLmSelectionSet::createObject(), b = KvLmSelectionSet::createObject();
+    a->append(s.sphereA);
+    b->append(s.sphereB);
+    KvLmCollisionOptions options;
+    size_t found = 0;
+    for (auto _ : state) {
+        KvLmCollidedResultPtr first, second;
+        KvLmCollisionDetector::collideSets(s.view, a, b, options, first, second);
+        found = first ? first->numItems() : 0;
+    }
+    state.counters["met"] = double(found);
+}
+
+void BM_CollideGridWithItself(benchmark::State& state) {
+    Scene& s = Scene::get();
+    KvLmCollisionOptions options;
+    size_t found = 0;
+    for (auto _ : state) {
+        KvLmCollidedResultPtr first, second;
+        KvLmCollisionDetector::collideAll(s.view, s.grid, options, first, second);
+        found = first ? first->numItems() : 0;
+    }
+    state.counters["pairs"] = double(found);
+}
+
+#ifdef KESTREL_BENCH_FCL
+using Model = fcl::BVHModel<fcl::OBBRSSd>;
+
+std::shared_ptr<Model> fclModel(const Mesh& m) {
+    auto model = std::make_shared<Model>();
+    std::vector<fcl::Vector3d> pts;
+    for (const KvGePoint3d& p : m.v)
+        pts.emplace_back(p.x, p.y, p.z);
+    std::vector<fcl::Triangle> tris;
+    for (size_t i = 0; i + 3 < m.faces.size(); i += 4)
+        tris.emplace_back(m.faces[i + 1], m.faces[i + 2], m.faces[i + 3]);
+    model->beginModel();
+    model->addSubModel(pts, tris);
+    model->endModel();
+    return model;
+}
+
+struct FclScene {
+    std::vector<std::unique_ptr<fcl::CollisionObjectd>> cubes;
+    fcl::DynamicAABBTreeCollisionManagerd manager;
+    std::unique_ptr<fcl::CollisionObjectd> mover, a, b;
+    static FclScene& get() {
+        static FclScene f;
+        return f;
+    }
+    FclScene() {
+        Scene& s = Scene::get();
+        std::vector<fcl::CollisionObjectd*> list;
+        for (const Mesh& m : s.cubes) {
+            cubes.push_back(std::make_unique<fcl::CollisionObjectd>(fclModel(m)));
+            list.push_back(cubes.back().get());
+        }
+        manager.registerObjects(list);
+        manager.setup();
+        mover = std::make_unique<fcl::CollisionObjectd>(fclModel(s.moverMesh));
+        a = std::make_unique<fcl::CollisionObjectd>(fclModel(s.meshA));
+        b = std::make_unique<fcl::CollisionObjectd>(fclModel(s.meshB));
+    }
+};
+
+struct Collected {
+    size_t count = 0;
+};
+bool countCallback(fcl::CollisionObjectd* o1, fcl::CollisionObjectd* o2, void* data) {
+    fcl::CollisionRequestd request;
+    fcl::CollisionResultd result;
+    fcl::collide(o1, o2, request, result);
+    if (result.isCollision())
+        ++static_cast<Collected*>(data)->count;
+    return false;
+}
+
+void BM_FclMovingSphereWithGrid(benchmark::State& state) {
+    FclScene& f = FclScene::get();
+    int i = 0;
+    Collected c;
+    for (auto _ : state) {
+        f.mover->setTranslation(fcl::Vector3d(0.01 * (i++ % 50), 0, 0));
+        f.mover->computeAABB();
+        c.count = 0;
+        f.manager.collide(f.mover.get(), &c, countCallback);
+    }
+    state.counters["met"] = double(c.count);
+}
+
+void BM_FclTwoSpheres(benchmark::State& state) {
+    FclScene& f = FclScene::get();
+    size_t found = 0;
+    for (auto _ : state) {
+        fcl::CollisionRequestd request;
+        fcl::CollisionResultd result;
+        fcl::collide(f.a.get(), f.b.get(), request, result);
+        found = result.isCollision();
+    }
+    state.counters["met"] = double(found);
+}
+
+void BM_FclGridWithItself(benchmark::State& state) {
+    FclScene& f = FclScene::get();
+    Collected c;
+    for (auto _ : state) {
+        c.count = 0;
+        f.manager.collide(&c, countCallback);
+    }
+    state.counters["pairs"] = double(c.count);
+}
+#endif
+
+} // namespace
+
+BENCHMARK(BM_FrameGouraud)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PointPick)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_CrossingPick)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The first query builds the trees: one iteration alone, then the steady state.
+BENCHMARK(BM_CollideMovingSphereWithGrid)
+    ->Name("CollideMovingSphereWithGrid/first")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_CollideMovingSphereWithGrid)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CollideTwoSpheres)
+    ->Name("CollideTwoSpheres/first")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_CollideTwoSpheres)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CollideGridWithItself)->Unit(benchmark::kMillisecond)->Iterations(2);
+#ifdef KESTREL_BENCH_FCL
+BENCHMARK(BM_FclMovingSphereWithGrid)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FclTwoSpheres)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FclGridWithItself)->Unit(benchmark::kMillisecond)->Iterations(2);
+#endif
+
+BENCHMARK_MAIN();

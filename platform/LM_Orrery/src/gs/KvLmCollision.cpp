@@ -1,0 +1,736 @@
+// Collision detection: the results' shared pairs and the core that compares the triangles of
+// what a view draws, with a bounding volume tree per geometry kept between queries.
+#include <LM_Orrery/KvLmCollision.h>
+
+#include "../LmSceneBounds.h"
+#include "../LmStore.h"
+#include "LmGsDraw.h"
+
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
+
+#include <BK_Root/KvRxObjectImpl.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+KV_RX_DEFINE_MEMBERS(KvLmCollidedResult, KvRxObject, u"KvLmCollidedResult")
+
+// ---- results ----------------------------------------------------------------------------------
+
+KvLmCollidedResult::KvLmCollidedResult(int32_t level)
+    : m_level(level >= 0 && level <= 2 ? level : 0)
+    , m_pairs(std::make_shared<Pairs>()) {}
+
+KvLmCollidedResultPtr KvLmCollidedResult::createObject(int32_t level) {
+    return KvLmCollidedResultPtr(KvRxObjectImpl<KvLmCollidedResult>::createObject(level));
+}
+
+uint32_t KvLmCollidedResult::numItems() const {
+    return uint32_t(m_pairs->list.size());
+}
+
+std::vector<KvLmSelectionItem> KvLmCollidedResult::items() const {
+    std::vector<KvLmSelectionItem> out;
+    out.reserve(m_pairs->list.size());
+    for (const auto& p : m_pairs->list)
+        out.push_back(side(p));
+    return out;
+}
+
+uint32_t KvLmCollidedResult::remove(const KvLmEntityId& entity) {
+    const size_t before = m_pairs->list.size();
+    std::erase_if(m_pairs->list, [&](const auto& p) { return side(p).m_entity == entity; });
+    return uint32_t(before - m_pairs->list.size());
+}
+
+bool KvLmCollidedResult::remove(const KvLmEntityId& entity, const KvLmSubItemPath& path) {
+    const size_t before = m_pairs->list.size();
+    std::erase_if(m_pairs->list, [&](const auto& p) {
+        return side(p).m_entity == entity && side(p).m_path == path;
+    });
+    return before != m_pairs->list.size();
+}
+
+void KvLmCollidedResult::clear() {
+    m_pairs->list.clear();
+}
+
+void KvLmCollidedResult::bindPairs(
+    const KvLmCollidedResultPtr& who, const KvLmCollidedResultPtr& withWhom,
+    std::vector<std::pair<KvLmSelectionItem, KvLmSelectionItem>> pairs) {
+    auto shared = std::make_shared<Pairs>();
+    shared->list = std::move(pairs);
+    if (who) {
+        who->m_pairs = shared;
+        who->m_first = true;
+    }
+    if (withWhom) {
+        withWhom->m_pairs = shared;
+        withWhom->m_first = false;
+    }
+}
+
+// ---- geometry ---------------------------------------------------------------------------------
+
+namespace {
+
+using namespace LmGs;
+
+struct P3 {
+    double x = 0, y = 0, z = 0;
+    P3 operator+(const P3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    P3 operator-(const P3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    P3 operator*(double s) const { return {x * s, y * s, z * s}; }
+    double dot(const P3& o) const { return x * o.x + y * o.y + z * o.z; }
+    P3 cross(const P3& o) const {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
+};
+
+P3 apply(const KvGeMatrix3d& m, const float* p) {
+    const auto& e = m.entry;
+    const double x = p[0], y = p[1], z = p[2];
+    return {e[0][0] * x + e[0][1] * y + e[0][2] * z + e[0][3],
+            e[1][0] * x + e[1][1] * y + e[1][2] * z + e[1][3],
+            e[2][0] * x + e[2][1] * y + e[2][2] * z + e[2][3]};
+}
+P3 apply(const KvGeMatrix3d& m, const P3& p) {
+    const auto& e = m.entry;
+    return {e[0][0] * p.x + e[0][1] * p.y + e[0][2] * p.z + e[0][3],
+            e[1][0] * p.x + e[1][1] * p.y + e[1][2] * p.z + e[1][3],
+            e[2][0] * p.x + e[2][1] * p.y + e[2][2] * p.z + e[2][3]};
+}
+
+struct Box {
+    double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX};
+    double hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    void add(const P3& p) {
+        const double v[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k)
+            lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
+    }
+    void add(const Box& b) {
+        for (int k = 0; k < 3; ++k)
+            lo[k] = std::min(lo[k], b.lo[k]), hi[k] = std::max(hi[k], b.hi[k]);
+    }
+    bool valid() const { return lo[0] <= hi[0]; }
+    bool overlaps(const Box& b, double tol) const {
+        for (int k = 0; k < 3; ++k)
+            if (lo[k] > b.hi[k] + tol || b.lo[k] > hi[k] + tol)
+                return false;
+        return true;
+    }
+    double size() const {
+        return valid() ? std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]}) : 0.0;
+    }
+};
+
+// Squared distance from p to triangle abc (closest point by regions).
+double pointTriangle2(const P3& p, const P3& a, const P3& b, const P3& c) {
+    const P3 ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = ab.dot(ap), d2 = ac.dot(ap);
+    auto d2of = [&](const P3& q) { return (p - q).dot(p - q); };
+    if (d1 <= 0 && d2 <= 0)
+        return d2of(a);
+    const P3 bp = p - b;
+    const double d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3)
+        return d2of(b);
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0)
+        return d2of(a + ab * (d1 / (d1 - d3)));
+    const P3 cp = p - c;
+    const double d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6)
+        return d2of(c);
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        return d2of(a + ac * (d2 / (d2 - d6)));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+        return d2of(b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
+    const double den = va + vb + vc;
+    if (!(std::fabs(den) > 0))
+        return std::min({d2of(a), d2of(b), d2of(c)});
+    return d2of(a + ab * (vb / den) + ac * (vc / den));
+}
+
+// Squared distance between segments p1q1 and p2q2.
+double segmentSegment2(const P3& p1, const P3& q1, const P3& p2, const P3& q2) {
+    const P3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    const double a = d1.dot(d1), e = d2.dot(d2), f = d2.dot(r);
+    double s = 0, t = 0;
+    if (a <= 1e-300 && e <= 1e-300)
+        return r.dot(r);
+    if (a <= 1e-300) {
+        t = std::clamp(f / e, 0.0, 1.0);
+    } else {
+        const double c = d1.dot(r);
+        if (e <= 1e-300) {
+            s = std::clamp(-c / a, 0.0, 1.0);
+        } else {
+            const double b = d1.dot(d2), den = a * e - b * b;
+            s = den > 0 ? std::clamp((b * f - c * e) / den, 0.0, 1.0) : 0.0;
+            t = (b * s + f) / e;
+            if (t < 0)
+                t = 0, s = std::clamp(-c / a, 0.0, 1.0);
+            else if (t > 1)
+                t = 1, s = std::clamp((b - c) / a, 0.0, 1.0);
+        }
+    }
+    const P3 c1 = p1 + d1 * s, c2 = p2 + d2 * t, d = c1 - c2;
+    return d.dot(d);
+}
+
+// Whether segment pq crosses triangle abc (closed).
+bool segmentCrossesTriangle(const P3& p, const P3& q, const P3& a, const P3& b, const P3& c) {
+    const P3 n = (b - a).cross(c - a);
+    const double dp = n.dot(p - a), dq = n.dot(q - a);
+    if ((dp > 0 && dq > 0) || (dp < 0 && dq < 0) || dp == dq)
+        return false;
+    const P3 x = p + (q - p) * (dp / (dp - dq));
+    const double s0 = n.dot((b - a).cross(x - a)), s1 = n.dot((c - b).cross(x - b)),
+                 s2 = n.dot((a - c).cross(x - c));
+    return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+}
+
+// Whether two triangles lie within `tol` of each other.
+bool trianglesMeet(const std::array<P3, 3>& t, const std::array<P3, 3>& u, double tol) {
+    for (int i = 0; i < 3; ++i) {
+        if (segmentCrossesTriangle(t[i], t[(i + 1) % 3], u[0], u[1], u[2]) ||
+            segmentCrossesTriangle(u[i], u[(i + 1) % 3], t[0], t[1], t[2]))
+            return true;
+    }
+    const double tol2 = tol * tol;
+    for (int i = 0; i < 3; ++i) {
+        if (pointTriangle2(t[i], u[0], u[1], u[2]) <= tol2 ||
+            pointTriangle2(u[i], t[0], t[1], t[2]) <= tol2)
+            return true;
+        for (int j = 0; j < 3; ++j)
+            if (segmentSegment2(t[i], t[(i + 1) % 3], u[j], u[(j + 1) % 3]) <= tol2)
+                return true;
+    }
+    return false;
+}
+
+// A geometry's triangles in its own coordinates with their bounding volume tree.
+struct Mesh {
+    uint64_t revision = 0;
+    std::vector<float> pos;
+    std::vector<uint32_t> tris;
+    bool closed = false;
+    struct Node {
+        float lo[3], hi[3];
+        uint32_t first = 0, count = 0; // leaf when count > 0; else children first, first + 1
+    };
+    std::vector<Node> nodes;
+    std::vector<uint32_t> order; // triangle indices in leaf order
+
+    P3 vertex(uint32_t i) const { return {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]}; }
+    void build() {
+        const uint32_t n = uint32_t(tris.size() / 3);
+        order.resize(n);
+        std::vector<float> centre(3 * size_t(n));
+        for (uint32_t t = 0; t < n; ++t) {
+            order[t] = t;
+            for (int k = 0; k < 3; ++k)
+                centre[3 * t + k] = (pos[3 * tris[3 * t] + k] + pos[3 * tris[3 * t + 1] + k] +
+                                     pos[3 * tris[3 * t + 2] + k]) /
+                                    3.0f;
+        }
+        nodes.clear();
+        nodes.reserve(n ? 2 * n / 2 + 1 : 1);
+        nodes.push_back({});
+        struct Job {
+            uint32_t node, first, count;
+        };
+        std::vector<Job> jobs{{0, 0, n}};
+        while (!jobs.empty()) {
+            const Job j = jobs.back();
+            jobs.pop_back();
+            Node& nd = nodes[j.node];
+            for (int k = 0; k < 3; ++k)
+                nd.lo[k] = FLT_MAX, nd.hi[k] = -FLT_MAX;
+            for (uint32_t i = j.first; i < j.first + j.count; ++i)
+                for (int c = 0; c < 3; ++c)
+                    for (int k = 0; k < 3; ++k) {
+                        const float v = pos[3 * tris[3 * order[i] + c] + k];
+                        nd.lo[k] = std::min(nd.lo[k], v), nd.hi[k] = std::max(nd.hi[k], v);
+                    }
+            if (j.count <= 4) {
+                nd.first = j.first, nd.count = j.count;
+                continue;
+            }
+            int axis = 0;
+            for (int k = 1; k < 3; ++k)
+                if (nd.hi[k] - nd.lo[k] > nd.hi[axis] - nd.lo[axis])
+                    axis = k;
+            const uint32_t half = j.count / 2;
+            std::nth_element(order.begin() + j.first, order.begin() + j.first + half,
+                             order.begin() + j.first + j.count, [&](uint32_t a, uint32_t b) {
+                                 return centre[3 * a + axis] < centre[3 * b + axis];
+                             });
+            const uint32_t left = uint32_t(nodes.size());
+            nodes[j.node].first = left;
+            nodes[j.node].count = 0;
+            nodes.push_back({});
+            nodes.push_back({});
+            jobs.push_back({left, j.first, half});
+            jobs.push_back({left + 1, j.first + half, j.count - half});
+        }
+    }
+    std::array<P3, 3> triangle(uint32_t t) const {
+        return {vertex(tris[3 * t]), vertex(tris[3 * t + 1]), vertex(tris[3 * t + 2])};
+    }
+    // Calls f(triangle) for the triangles whose box meets the box lo..hi; stops when f is true.
+    template <class F>
+    bool visit(const double lo[3], const double hi[3], F&& f) const {
+        if (nodes.empty() || tris.empty())
+            return false;
+        uint32_t stack[128];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Node& nd = nodes[stack[--top]];
+            bool in = true;
+            for (int k = 0; k < 3 && in; ++k)
+                in = !(nd.lo[k] > hi[k] || nd.hi[k] < lo[k]);
+            if (!in)
+                continue;
+            if (nd.count > 0) {
+                for (uint32_t i = nd.first; i < nd.first + nd.count; ++i)
+                    if (f(order[i]))
+                        return true;
+            } else if (top < 126) {
+                stack[top++] = nd.first;
+                stack[top++] = nd.first + 1;
+            }
+        }
+        return false;
+    }
+    // Whether p lies inside (crossings of a ray, counted through the tree).
+    bool contains(const P3& p) const {
+        const P3 d{0.5773502, 0.5773503, 0.5773504};
+        const Node& root = nodes.front();
+        double far = 0;
+        for (int k = 0; k < 3; ++k)
+            far = std::max(far, double(root.hi[k] - root.lo[k]));
+        const P3 q = p + d * (4.0 * far + 1.0);
+        double lo[3] = {std::min(p.x, q.x), std::min(p.y, q.y), std::min(p.z, q.z)};
+        double hi[3] = {std::max(p.x, q.x), std::max(p.y, q.y), std::max(p.z, q.z)};
+        // The ray's box is large: walk every node it touches, testing the segment exactly.
+        int crossings = 0;
+        visit(lo, hi, [&](uint32_t t) {
+            const auto tr = triangle(t);
+            if (segmentCrossesTriangle(p, q, tr[0], tr[1], tr[2]))
+                ++crossings;
+            return false;
+        });
+        return crossings % 2 == 1;
+    }
+};
+
+class MeshCache {
+public:
+    static MeshCache& instance() {
+        static MeshCache c;
+        return c;
+    }
+    std::shared_ptr<const Mesh> get(uint64_t serial, const MeshView& v) {
+        const LmStore::Node* node = LmStore::findNode(serial, LmStore::Kind::kGeometry);
+        const uint64_t revision = node ? node->revision : 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_meshes.find(serial);
+        if (it != m_meshes.end() && it->second->revision == revision &&
+            it->second->pos.size() == 3 * size_t(v.vertexCount) &&
+            it->second->tris.size() == 3 * size_t(v.triangleCount))
+            return it->second;
+        auto m = std::make_shared<Mesh>();
+        m->revision = revision;
+        m->pos.assign(v.pos, v.pos + 3 * size_t(v.vertexCount));
+        m->tris.assign(v.tris, v.tris + 3 * size_t(v.triangleCount));
+        m->closed = v.closedSolid;
+        m->build();
+        if (m_meshes.size() > 200000)
+            m_meshes.clear();
+        m_meshes[serial] = m;
+        return m;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<uint64_t, std::shared_ptr<const Mesh>> m_meshes;
+};
+
+// One drawn geometry of an object: its mesh, placement and world box.
+struct Piece {
+    std::shared_ptr<const Mesh> mesh;
+    KvGeMatrix3d toWorld, toLocal;
+    Box box;
+    double slack = 0; // the float precision of the stored points, in world units
+};
+
+struct Object {
+    KvLmSelectionItem item;
+    std::vector<Piece> pieces;
+    Box box;
+};
+
+// The item a walk record stands for at a level.
+KvLmSelectionItem itemAt(const PickRecord& r, int32_t level) {
+    KvLmSelectionItem item;
+    item.m_entity = r.entities.front();
+    if (level == 1 && r.entities.size() > 1)
+        item.m_path = KvLmSubItemPath(r.entities, {});
+    else if (level >= 2)
+        item.m_path = KvLmSubItemPath(r.entities, r.geometries);
+    return item;
+}
+
+// Collects the triangles of the walked geometry into objects of a level.
+class CollectSink : public Sink {
+public:
+    CollectSink(const std::vector<PickRecord>& records, int32_t level,
+                std::function<bool(const PickRecord&)> keep)
+        : m_records(records)
+        , m_level(level)
+        , m_keep(std::move(keep)) {}
+    bool needsFaces() const override { return true; }
+    bool needsClosedness() const override { return true; }
+    void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
+        if (a.pickIndex == 0 || a.pickIndex > m_records.size() || v.triangleCount == 0)
+            return;
+        const PickRecord& r = m_records[a.pickIndex - 1];
+        if (r.entities.empty() || r.geometries.empty() || (m_keep && !m_keep(r)))
+            return;
+        Piece piece;
+        piece.mesh = MeshCache::instance().get(r.geometries.back().serial(), v);
+        piece.toWorld = m;
+        piece.toLocal = m.inverse();
+        const Mesh::Node& root = piece.mesh->nodes.front();
+        double extent = 0;
+        for (int c = 0; c < 8; ++c) {
+            const float corner[3] = {(c & 1) ? root.hi[0] : root.lo[0],
+                                     (c & 2) ? root.hi[1] : root.lo[1],
+                                     (c & 4) ? root.hi[2] : root.lo[2]};
+            piece.box.add(apply(m, corner));
+            for (int k = 0; k < 3; ++k)
+                extent = std::max(extent, double(std::fabs(corner[k])));
+        }
+        piece.slack = 8.0 * FLT_EPSILON * extent * std::max(1e-300, m.scale());
+        const KvLmSelectionItem item = itemAt(r, m_level);
+        auto found = std::find_if(m_objects.begin(), m_objects.end(),
+                                  [&](const Object& o) { return o.item == item; });
+        if (found == m_objects.end()) {
+            m_objects.push_back(Object{item, {}, {}});
+            found = m_objects.end() - 1;
+        }
+        found->box.add(piece.box);
+        found->pieces.push_back(std::move(piece));
+    }
+    void lines(const Attr&, const KvGeMatrix3d&, const float*, uint32_t, const uint32_t*,
+               uint32_t) override {}
+    void points(const Attr&, const KvGeMatrix3d&, const float*, uint32_t, const uint32_t*,
+                float) override {}
+    void text(const Attr&, const KvGeMatrix3d&, const TextRun&) override {}
+    void image(const Attr&, const KvGeMatrix3d&, const ImageQuad&) override {}
+
+    std::vector<Object> take() { return std::move(m_objects); }
+
+private:
+    const std::vector<PickRecord>& m_records;
+    int32_t m_level;
+    std::function<bool(const PickRecord&)> m_keep;
+    std::vector<Object> m_objects;
+};
+
+// Whether two pieces meet: a triangle of one within tol of one of the other, or one inside
+// the other when that one is closed.
+bool piecesMeet(const Piece& a, const Piece& b, double tol) {
+    const double t = tol + a.slack + b.slack;
+    if (!a.box.overlaps(b.box, t))
+        return false;
+    // Walk the smaller piece's triangles against the larger's tree.
+    const bool aSmaller = a.mesh->tris.size() <= b.mesh->tris.size();
+    const Piece& small = aSmaller ? a : b;
+    const Piece& big = aSmaller ? b : a;
+    const KvGeMatrix3d smallToBig = big.toLocal * small.toWorld;
+    const double localTol = t / std::max(1e-300, big.toWorld.scale());
+    const uint32_t n = uint32_t(small.mesh->tris.size() / 3);
+    for (uint32_t i = 0; i < n; ++i) {
+        const auto tw = small.mesh->triangle(i);
+        std::array<P3, 3> world, local;
+        Box wb;
+        for (int k = 0; k < 3; ++k) {
+            world[k] = apply(small.toWorld, tw[k]);
+            wb.add(world[k]);
+        }
+        if (!wb.overlaps(big.box, t))
+            continue;
+        Box lb;
+        for (int k = 0; k < 3; ++k) {
+            local[k] = apply(smallToBig, tw[k]);
+            lb.add(local[k]);
+        }
+        double lo[3], hi[3];
+        for (int k = 0; k < 3; ++k)
+            lo[k] = lb.lo[k] - localTol, hi[k] = lb.hi[k] + localTol;
+        const bool hit = big.mesh->visit(lo, hi, [&](uint32_t j) {
+            const auto u = big.mesh->triangle(j);
+            const std::array<P3, 3> uw = {apply(big.toWorld, u[0]), apply(big.toWorld, u[1]),
+                                          apply(big.toWorld, u[2])};
+            return trianglesMeet(world, uw, t);
+        });
+        if (hit)
+            return true;
+    }
+    // No surfaces meet: one closed piece may hold the other.
+    auto holds = [](const Piece& outer, const Piece& inner) {
+        if (!outer.mesh->closed || inner.mesh->pos.empty())
+            return false;
+        for (int k = 0; k < 3; ++k)
+            if (inner.box.lo[k] < outer.box.lo[k] || inner.box.hi[k] > outer.box.hi[k])
+                return false;
+        const P3 v = apply(outer.toLocal * inner.toWorld, inner.mesh->vertex(0));
+        return outer.mesh->contains(v);
+    };
+    return holds(a, b) || holds(b, a);
+}
+
+bool objectsMeet(const Object& a, const Object& b, double tol) {
+    if (!a.box.overlaps(b.box, tol + 1e-6 * std::max(a.box.size(), b.box.size())))
+        return false;
+    for (const Piece& pa : a.pieces)
+        for (const Piece& pb : b.pieces)
+            if (piecesMeet(pa, pb, tol))
+                return true;
+    return false;
+}
+
+// The walk of one model of the view: the entities a filter keeps (all when it is null).
+std::vector<Object> objectsOf(const KvLmGsViewPtr& view, const KvLmGsViewId& viewId,
+                              const KvLmModelId& model, int32_t level,
+                              const std::vector<uint64_t>* entities,
+                              std::function<bool(const PickRecord&)> keep) {
+    std::vector<PickRecord> records;
+    Walk walk;
+    walk.view = view;
+    walk.viewId = viewId;
+    walk.onlyModel = model;
+    walk.sceneSize = sceneSizeOf(view);
+    walk.picks = &records;
+    std::unordered_map<uint64_t, std::vector<uint64_t>> filter;
+    if (entities) {
+        filter[model.serial()] = *entities;
+        walk.entityFilter = &filter;
+    }
+    CollectSink sink(records, level, std::move(keep));
+    walkView(walk, sink);
+    return sink.take();
+}
+
+// The top-level entities of a model whose bounds reach the box (expanded by tol).
+std::vector<uint64_t> entitiesNear(const KvLmModelId& model, const Box& box, double tol) {
+    std::vector<uint64_t> out;
+    const LmStore::Node* node = LmStore::findNode(model.serial(), LmStore::Kind::kModel);
+    if (!node)
+        return out;
+    const std::shared_ptr<const LmScene::ModelBounds> bounds = LmScene::modelBounds(node);
+    KvGeMatrix3d m;
+    double scale = 1.0;
+    if (node->props.find(LmStore::kModelingMatrix)) {
+        m = node->getMatrix(LmStore::kModelingMatrix);
+        scale = m.scale();
+    }
+    for (const LmScene::EntityBound& b : bounds->entities) {
+        if (b.always) {
+            out.push_back(b.serial);
+            continue;
+        }
+        const P3 c = apply(m, P3{b.centre[0], b.centre[1], b.centre[2]});
+        const double r = b.radius * scale + tol;
+        const double v[3] = {c.x, c.y, c.z};
+        bool in = true;
+        for (int k = 0; k < 3 && in; ++k)
+            in = v[k] + r >= box.lo[k] && v[k] - r <= box.hi[k];
+        if (in)
+            out.push_back(b.serial);
+    }
+    return out;
+}
+
+// Whether a walk record belongs to an item of a set.
+bool recordIn(const PickRecord& r, const KvLmSelectionItem& item) {
+    if (r.entities.empty() || r.entities.front() != item.m_entity)
+        return false;
+    const KvLmSubItemPath& p = item.m_path;
+    if (!p.geometries().empty()) {
+        if (p.entities() != r.entities || p.geometries().size() > r.geometries.size())
+            return false;
+        return std::equal(p.geometries().begin(), p.geometries().end(), r.geometries.begin());
+    }
+    if (p.entities().size() > r.entities.size())
+        return false;
+    return std::equal(p.entities().begin(), p.entities().end(), r.entities.begin());
+}
+
+// The objects of a set's items, model by model.
+std::vector<Object> objectsOfSet(const KvLmGsViewPtr& view, const KvLmGsViewId& viewId,
+                                 const KvLmSelectionSet& set, int32_t level) {
+    std::map<uint64_t, std::vector<uint64_t>> byModel;
+    for (const KvLmSelectionItem& item : set.items()) {
+        const KvLmModelId model = item.m_entity.getOwnerModel();
+        if (model.isNull())
+            continue;
+        auto& list = byModel[model.serial()];
+        if (std::find(list.begin(), list.end(), item.m_entity.serial()) == list.end())
+            list.push_back(item.m_entity.serial());
+    }
+    std::vector<Object> out;
+    for (const auto& [serial, entities] : byModel) {
+        auto keep = [&set](const PickRecord& r) {
+            for (const KvLmSelectionItem& item : set.items())
+                if (recordIn(r, item))
+                    return true;
+            return false;
+        };
+        std::vector<Object> got =
+            objectsOf(view, viewId, KvLmModelId::fromSerial(serial), level, &entities, keep);
+        for (Object& o : got)
+            out.push_back(std::move(o));
+    }
+    return out;
+}
+
+using Pairs = std::vector<std::pair<KvLmSelectionItem, KvLmSelectionItem>>;
+
+// Every pair (a of A, b of B) that meets; with `same` A and B are one list, each pair once.
+Pairs meetings(const std::vector<Object>& a, const std::vector<Object>& b, double tol, bool same) {
+    Pairs out;
+    // Sweep along x over B's boxes.
+    std::vector<uint32_t> order(b.size());
+    for (uint32_t i = 0; i < b.size(); ++i)
+        order[i] = i;
+    std::erase_if(order, [&](uint32_t j) { return !b[j].box.valid(); });
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t x, uint32_t y) { return b[x].box.lo[0] < b[y].box.lo[0]; });
+    double widest = 0;
+    for (uint32_t j : order)
+        widest = std::max(widest, b[j].box.hi[0] - b[j].box.lo[0] + 1e-6 * b[j].box.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        const Object& oa = a[i];
+        if (!oa.box.valid())
+            continue;
+        const double t = tol + 1e-6 * oa.box.size();
+        // Boxes starting further left than the widest one reaches cannot overlap.
+        const double from = oa.box.lo[0] - widest - t;
+        auto first = std::lower_bound(order.begin(), order.end(), from,
+                                      [&](uint32_t j, double x) { return b[j].box.lo[0] < x; });
+        for (auto it = first; it != order.end(); ++it) {
+            const Object& ob = b[*it];
+            if (ob.box.lo[0] > oa.box.hi[0] + t + 1e-6 * ob.box.size())
+                break;
+            if (same && *it <= i)
+                continue;
+            if (objectsMeet(oa, ob, tol))
+                out.emplace_back(oa.item, ob.item);
+        }
+    }
+    return out;
+}
+
+double toleranceOf(const KvLmCollisionOptions& o) {
+    return o.m_type == 1 ? std::max(o.m_tolerance, o.m_distance) : o.m_tolerance;
+}
+
+} // namespace
+
+// ---- queries ----------------------------------------------------------------------------------
+
+KvLmCollidedResultPtr KvLmCollisionDetector::detect(const KvLmGsViewId& viewId,
+                                                    const KvLmSelectionSetPtr& moving,
+                                                    const KvLmModelId& model,
+                                                    const KvLmCollidedResultPtr& who, int32_t level,
+                                                    bool, double tolerance, int32_t* status) {
+    auto fail = [&](int32_t code) {
+        if (status)
+            *status = code;
+        return KvLmCollidedResultPtr();
+    };
+    KvLmGsViewPtr view = viewId.openObject();
+    if (view.isNull())
+        return fail(KvLmResult::kNullInterface);
+    if (!moving || !who || model.isNull())
+        return fail(KvLmResult::kInvalidInput);
+    level = who->getLevel();
+    const double tol = std::isfinite(tolerance) && tolerance > 0 ? tolerance : 0.0;
+    const std::vector<Object> movers = objectsOfSet(view, viewId, *moving, level);
+    Box all;
+    for (const Object& o : movers)
+        if (o.box.valid())
+            all.add(o.box);
+    std::vector<Object> scene;
+    if (all.valid()) {
+        const std::vector<uint64_t> near = entitiesNear(model, all, tol + 1e-6 * all.size());
+        if (!near.empty())
+            scene = objectsOf(view, viewId, model, level, &near, nullptr);
+    }
+    KvLmCollidedResultPtr withWhom = KvLmCollidedResult::createObject(level);
+    KvLmCollidedResult::bindPairs(who, withWhom, meetings(movers, scene, tol, false));
+    if (status)
+        *status = KvLmResult::kOk;
+    return withWhom;
+}
+
+int32_t KvLmCollisionDetector::collideAll(const KvLmGsViewId& viewId, const KvLmModelId& model,
+                                          const KvLmCollisionOptions& options,
+                                          KvLmCollidedResultPtr& first,
+                                          KvLmCollidedResultPtr& second) {
+    KvLmGsViewPtr view = viewId.openObject();
+    if (view.isNull())
+        return KvLmResult::kNullInterface;
+    const std::vector<Object> objects =
+        objectsOf(view, viewId, model, options.m_level, nullptr, nullptr);
+    first = KvLmCollidedResult::createObject(options.m_level);
+    second = KvLmCollidedResult::createObject(options.m_level);
+    KvLmCollidedResult::bindPairs(first, second,
+                                  meetings(objects, objects, toleranceOf(options), true));
+    return KvLmResult::kOk;
+}
+
+int32_t KvLmCollisionDetector::collideSetWithModel(const KvLmGsViewId& view,
+                                                   const KvLmSelectionSetPtr& set,
+                                                   const KvLmModelId& model,
+                                                   const KvLmCollisionOptions& options,
+                                                   KvLmCollidedResultPtr& first,
+                                                   KvLmCollidedResultPtr& second) {
+    int32_t status = 0;
+    first = KvLmCollidedResult::createObject(options.m_level);
+    second = detect(view, set, model, first, options.m_level, true, toleranceOf(options), &status);
+    return status;
+}
+
+int32_t KvLmCollisionDetector::collideSets(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& a,
+                                           const KvLmSelectionSetPtr& b,
+                                           const KvLmCollisionOptions& options,
+                                           KvLmCollidedResultPtr& first,
+                                           KvLmCollidedResultPtr& second) {
+    KvLmGsViewPtr view = viewId.openObject();
+    if (view.isNull())
+        return KvLmResult::kNullInterface;
+    if (!a || !b)
+        return KvLmResult::kInvalidInput;
+    const std::vector<Object> oa = objectsOfSet(view, viewId, *a, options.m_level);
+    const std::vector<Object> ob = objectsOfSet(view, viewId, *b, options.m_level);
+    first = KvLmCollidedResult::createObject(options.m_level);
+    second = KvLmCollidedResult::createObject(options.m_level);
+    KvLmCollidedResult::bindPairs(first, second, meetings(oa, ob, toleranceOf(options), false));
+    return KvLmResult::kOk;
+}

@@ -1,0 +1,106 @@
+// A plan view of three closed boxes side by side (the third inside a block reference) and one
+// open shell above them, with Ctrl-aware clicks and the highlight records of the active view.
+#pragma once
+
+#include "ViewportFixture.h"
+
+#include <LM_Orrery/KvLmGsSelector.h>
+
+#include <QTest>
+
+#include <array>
+
+/// A closed box shell of 8 vertices and 6 quads (`open`: without its top).
+inline KvLmGeometryDataId appendBoxShell(const KvLmEntityPtr& e, const KvGePoint3d& lo,
+                                         const KvGePoint3d& hi, bool open = false) {
+    const KvGePoint3d v[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z},
+                              {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z},
+                              {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+    const int32_t faces[] = {4, 0, 3, 2, 1, 4, 0, 1, 5, 4, 4, 1, 2, 6, 5,
+                             4, 2, 3, 7, 6, 4, 3, 0, 4, 7, 4, 4, 5, 6, 7};
+    const int32_t length = open ? 25 : 30;
+    return e->appendShell(8, v, length, faces);
+}
+
+class SelectionFixture : public ViewDatabaseFixture {
+protected:
+    void SetUp() override {
+        ViewDatabaseFixture::SetUp();
+        m_general.renderMode = 4;
+        KvLmDatabasePtr db = m_db.openObject(1);
+        KvLmModelPtr model = m_model.openObject(1);
+        for (int i = 0; i < 2; ++i) {
+            m_boxes[i] = model->appendEntity(KvString::format(u"box%d", i));
+            m_shells[i] = appendBoxShell(m_boxes[i].openObject(1), KvGePoint3d(2.0 * i, 0, 0),
+                                         KvGePoint3d(2.0 * i + 1, 1, 1));
+        }
+        m_block = db->createBlock(u"BoxBlock");
+        m_inner = m_block.openObject(1)->appendEntity(u"box2");
+        m_shells[2] =
+            appendBoxShell(m_inner.openObject(1), KvGePoint3d(0, 0, 0), KvGePoint3d(1, 1, 1));
+        m_boxes[2] = model->appendInsert(u"box2ref", m_block);
+        m_boxes[2].openObjectAsInsert(1)->setPosition(KvGePoint3d(4, 0, 0));
+        m_open = model->appendEntity(u"open");
+        m_openShell =
+            appendBoxShell(m_open.openObject(1), KvGePoint3d(0, 3, 0), KvGePoint3d(5, 4, 1), true);
+    }
+    void TearDown() override {
+        m_view.reset();
+        ViewDatabaseFixture::TearDown();
+    }
+
+    KvLmUIBaseView& makeView(int width = 500, int height = 400) {
+        KvLmUIDatabaseInfo info;
+        info.setFilePath(u"/models/boxes.obj");
+        m_view = std::make_unique<KvLmUIBaseView>(info, m_model, KvLmGsDeviceId(), m_performance,
+                                                  m_grid, m_appearance, m_general,
+                                                  KvString(u"Kestrel Viewer"), nullptr);
+        m_view->resize(width, height);
+        m_view->setPaintBlocked(false);
+        m_view->repaintNow();
+        m_view->setStandardView(0, false);
+        m_view->zoomExtents(KvGePoint3d(-2, -2, 0), KvGePoint3d(7, 6, 1));
+        m_view->repaintNow();
+        return *m_view;
+    }
+    KvLmUISelectDragger& dragger() const { return *m_view->selectDragger(); }
+    KvLmGsViewId activeViewId() const { return m_view->activeViewId(); }
+
+    /// Widget point of a world point of the active view.
+    QPoint at(double x, double y, double z = 1.0) const {
+        double px = 0, py = 0, depth = 0;
+        KvLmGsRenderer::worldToDevice(activeViewId(), KvGePoint3d(x, y, z), px, py, depth);
+        const double r = m_view->devicePixelRatioF() > 1.0 ? m_view->devicePixelRatioF() : 1.0;
+        return QPoint(int(std::lround(px / r)), int(std::lround(py / r)));
+    }
+    /// Widget point of the centre of box i's top.
+    QPoint boxTop(int i) const { return at(2.0 * i + 0.5, 0.5); }
+    /// A click as the window system delivers it (the modifiers become the application's).
+    void click(const QPoint& p, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::mousePress(m_view.get(), Qt::LeftButton, m, p);
+        QTest::mouseRelease(m_view.get(), Qt::LeftButton, m, p);
+    }
+    void hover(const QPoint& p) { QTest::mouseMove(m_view.get(), p); }
+    void moveTo(const QPoint& p) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(m_view->mapToGlobal(p)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view.get(), &e);
+    }
+    void rightClick(const QPoint& p) {
+        QTest::mousePress(m_view.get(), Qt::RightButton, Qt::NoModifier, p);
+        QTest::mouseRelease(m_view.get(), Qt::RightButton, Qt::NoModifier, p);
+    }
+    void key(int k) { QTest::keyClick(m_view.get(), Qt::Key(k)); }
+    bool lit(const KvLmEntityId& e, const KvLmSubItemPath& p = KvLmSubItemPath()) const {
+        return KvLmGsHighlighter::isHighlighted(activeViewId(), e, p);
+    }
+    uint32_t litCount() const { return KvLmGsHighlighter::numHighlighted(activeViewId()); }
+
+    std::array<KvLmEntityId, 3> m_boxes;
+    std::array<KvLmGeometryDataId, 3> m_shells;
+    KvLmBlockId m_block;
+    KvLmEntityId m_inner;
+    KvLmEntityId m_open;
+    KvLmGeometryDataId m_openShell;
+    std::unique_ptr<KvLmUIBaseView> m_view;
+};
