@@ -2,6 +2,7 @@
 // triangles) at 1280 x 800, beside the frame time of the same scene; and, when FCL is found,
 // the same collision queries with FCL on the same meshes.
 #include <LM_Orrery/KvLmCollision.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/LM_Orrery.h>
 
 #include <benchmark/benchmark.h>

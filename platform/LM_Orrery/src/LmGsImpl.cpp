@@ -540,9 +540,12 @@ public:
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
-        if (!n->child(v.serial()))
+        Node* view = n->child(v.serial());
+        if (!view)
             return KvLmResult::kNotFound;
         unlist(n, v.serial());
+        // An overlay taken out is no longer drawn over its owner either.
+        view->setRef(K::kSiblingOwner, 0);
         return KvLmResult::kOk;
     }
     int32_t eraseView(const KvLmGsViewId& v) override {

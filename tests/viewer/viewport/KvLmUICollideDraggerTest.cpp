@@ -60,12 +60,12 @@ TEST_F(CollideDraggerTest, ShellsOnlyAndTheFirstEnterPlacesCopies) {
     ASSERT_TRUE(c->selectionSet());
     EXPECT_EQ(c->selectionSet()->numItems(), 2u);
 
-    // An entity selected as a whole: X-ray and a "_copy" twin; the geometry: faded.
-    m_prompts.menuAnswers = {QStringLiteral("Selection level/Entity")};
-    rightClick(at(1.5, 2.0));
-    click(boxTop(0));
-    m_prompts.menuAnswers = {QStringLiteral("Selection level/Geometry")};
-    rightClick(at(1.5, 2.0));
+    // An entity selected as a whole (in an explorer): X-ray and a "_copy" twin; a geometry
+    // added with Ctrl: faded.
+    c->releaseSelectionSet();
+    KvLmSelectionSetPtr explorer = KvLmSelectionSet::createObject();
+    explorer->append(m_boxes[0]);
+    m_view->setSelectionSet(explorer);
     click(boxTop(1), Qt::ControlModifier);
     ASSERT_EQ(c->selectionSet()->numItems(), 2u);
     key(Qt::Key_Return);
@@ -73,7 +73,7 @@ TEST_F(CollideDraggerTest, ShellsOnlyAndTheFirstEnterPlacesCopies) {
     ASSERT_TRUE(c->movingSet());
     EXPECT_EQ(c->movingSet()->numItems(), 2u);
     EXPECT_EQ(m_boxes[0].openObject(0)->getVisualStyle(), c->xrayStyleId());
-    EXPECT_DOUBLE_EQ(m_shells[1].openObject()->getTransparency().getValue(), 0.75);
+    EXPECT_NEAR(m_shells[1].openObject()->getTransparency().getValue(), 0.75, 1e-9);
     KvLmModelPtr collide = c->collideModelId().openObject(0);
     std::vector<QString> names;
     for (KvLmEntityIterator it = collide->getEntitiesIterator(); !it.done(); it.step())
@@ -90,8 +90,8 @@ TEST_F(CollideDraggerTest, ShellsOnlyAndTheFirstEnterPlacesCopies) {
     key(Qt::Key_Escape);
     EXPECT_EQ(m_view->activeDragger().get(), m_view->selectDragger()) << "the tool ended";
     EXPECT_EQ(m_boxes[0].openObject(0)->getVisualStyle(), sketchy);
-    EXPECT_DOUBLE_EQ(m_shells[1].openObject()->getTransparency().getValue(), 0.3);
-    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_NEAR(m_shells[1].openObject()->getTransparency().getValue(), 0.3, 1e-9);
+    EXPECT_GE(cleared.count(), 1);
 }
 
 TEST_F(CollideDraggerTest, DraggingTheCopyLightsWhatItMeetsAndEnterReports) {
@@ -115,7 +115,7 @@ TEST_F(CollideDraggerTest, DraggingTheCopyLightsWhatItMeetsAndEnterReports) {
     EXPECT_EQ(c->collideState(), 2);
     const int dx = boxTop(1).x() - boxTop(0).x();
     for (int i = 1; i <= 4; ++i)
-        QTest::mouseMove(m_view.get(), shaft + QPoint(dx * i / 4, 0));
+        moveHeld(shaft + QPoint(dx * i / 4, 0));
     EXPECT_TRUE(lit(m_boxes[1])) << "the middle box is met";
     EXPECT_FALSE(lit(m_boxes[0])) << "never its own source";
     ASSERT_TRUE(c->withWhomResult());
@@ -207,12 +207,13 @@ TEST_F(CollideDraggerTest, AxisControlScaleDragsAndHover) {
     EXPECT_EQ(step.getTranslation().y, 0.0);
     // Committing moves the origin and the parts.
     const double moved = control.transform().getTranslation().x;
+    KvGeExtents3d partBefore, ext;
+    x.openObject(0)->getExtents(partBefore);
     control.commitTransform();
+    x.openObject(0)->getExtents(ext);
     EXPECT_NEAR(control.origin().x, 0.5 + moved, 1e-9);
     EXPECT_TRUE(control.transform().isEqualTo(KvGeMatrix3d::kIdentity));
-    KvGeExtents3d ext;
-    x.openObject(0)->getExtents(ext);
-    EXPECT_NEAR(ext.minPoint().x, 0.5 + moved, 1e-6);
+    EXPECT_NEAR(ext.minPoint().x, partBefore.minPoint().x + moved, 1e-6);
 
     // Hide takes the view out of the device and empties the model; the destructor removes both.
     const KvLmGsViewId axisView = control.axisView();

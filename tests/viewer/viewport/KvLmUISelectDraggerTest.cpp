@@ -78,10 +78,22 @@ TEST_F(SelectDraggerTest, AClickOnNothingStartsAFrameThatTheSecondClickEnds) {
     };
     const std::vector<Case> cases = {
         // Left to right around the first two boxes: a window keeps what lies wholly inside.
-        {"window", at(-0.5, -0.5), at(3.5, 1.5), 1, KvLmColorDef(0, 0, 255), false, {0, 1}},
+        {"window",
+         QPoint(5, 5),
+         QPoint(at(3.5, 0).x(), m_view->height() - 3),
+         1,
+         KvLmColorDef(0, 0, 255),
+         false,
+         {0, 1}},
         // Right to left from right of the middle box over part of the first: touching counts.
-        {"crossing", at(3.5, 1.5), at(0.5, -0.5), 2, KvLmColorDef(0, 255, 0), true, {0, 1}},
-        {"empty window", at(-1.5, -1.5), at(-0.8, -0.8), 1, KvLmColorDef(0, 0, 255), false, {}},
+        {"crossing",
+         at(3.5, 1.5),
+         QPoint(at(0.5, 0).x(), m_view->height() - 3),
+         2,
+         KvLmColorDef(0, 255, 0),
+         true,
+         {0, 1}},
+        {"empty window", QPoint(3, 3), QPoint(30, 30), 1, KvLmColorDef(0, 0, 255), false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,6 +196,7 @@ TEST_F(SelectDraggerTest, CtrlAddsAndNeverRemoves) {
 
 TEST_F(SelectDraggerTest, CtrlMergeAtSubGeometryAddsOnlyTheNewIndices) {
     makeView();
+    dragger().setSelectLevel(3);
     // Vertices (kind 3) merge the way faces and edges do.
     struct Case {
         const char* name;
@@ -202,9 +215,9 @@ TEST_F(SelectDraggerTest, CtrlMergeAtSubGeometryAddsOnlyTheNewIndices) {
         picked->append(m_boxes[0], KvLmSubItemPath({m_boxes[0]}, {m_shells[0]},
                                                    KvLmSubGeometryId(c.kind, {1, 2})));
         QSignalSpy multiple(&dragger(), &KvLmUISelectDragger::selectMultipleSg);
-        QTest::keyPress(m_view.get(), Qt::Key_Control, Qt::ControlModifier);
+        holdModifiers(Qt::ControlModifier);
         dragger().applySelection(picked);
-        QTest::keyRelease(m_view.get(), Qt::Key_Control, Qt::NoModifier);
+        holdModifiers(Qt::NoModifier);
         ASSERT_EQ(multiple.count(), 1);
         const std::vector<KvLmSelectionItem> want = {
             {m_boxes[0], first},
@@ -316,7 +329,7 @@ TEST_F(SelectDraggerTest, IsolateHideAndUnisolate) {
         dragger().setNeedActionsWithModelSl(c.withModel);
         click(boxTop(0));
         KvLmExtendedView* ev = m_view->activeExtendedView();
-        ev->setCachedExtents(KvGeExtents3d(KvGePoint3d(0, 0, 0), KvGePoint3d(1, 1, 1)));
+        ev->setViewExtentsForCaching(KvGeExtents3d(KvGePoint3d(0, 0, 0), KvGePoint3d(1, 1, 1)));
         QSignalSpy isolated(m_view.get(), &KvLmUIBaseView::isolateSg);
         QSignalSpy hidden(m_view.get(), &KvLmUIBaseView::hideSg);
         QSignalSpy reset(m_view.get(), &KvLmUIBaseView::resetBrowserSg);

@@ -4,6 +4,7 @@
 
 #include "ViewportFixture.h"
 
+#include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmGsSelector.h>
 
 #include <QTest>
@@ -80,7 +81,17 @@ protected:
         QTest::mousePress(m_view.get(), Qt::LeftButton, m, p);
         QTest::mouseRelease(m_view.get(), Qt::LeftButton, m, p);
     }
-    void hover(const QPoint& p) { QTest::mouseMove(m_view.get(), p); }
+    void hover(const QPoint& p) { moveTo(p); }
+    /// Makes `m` the application's modifiers (a right click whose menu chooses nothing).
+    void holdModifiers(Qt::KeyboardModifiers m) {
+        QTest::mousePress(m_view.get(), Qt::RightButton, m, QPoint(1, 1));
+        QTest::mouseRelease(m_view.get(), Qt::RightButton, m, QPoint(1, 1));
+    }
+    void moveHeld(const QPoint& p) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(m_view->mapToGlobal(p)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view.get(), &e);
+    }
     void moveTo(const QPoint& p) {
         QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(m_view->mapToGlobal(p)), Qt::NoButton,
                       Qt::NoButton, Qt::NoModifier);

@@ -78,6 +78,7 @@ bool KvLmUIAxisControl::show(const KvGePoint3d& origin, const QStringList& names
     KvLmGsViewPtr view = m_axisView.isNull() ? KvLmGsViewPtr() : m_axisView.openObject(1);
     if (view) {
         device->addView(m_axisView);
+        parent->addSiblingView(m_axisView);
     } else {
         m_axisView =
             device->createView(toKv(QStringLiteral("$") + parentName + "_AXISCONTROLVIEW"));

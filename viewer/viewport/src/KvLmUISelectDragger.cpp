@@ -203,6 +203,7 @@ DraggerResult KvLmUISelectDragger::nextpoint(int x, int y) {
         result |= KvLmDraggerResult::kRedraw;
     }
     KvLmSelectionSetPtr set = active->select(count, points, m_options);
+
     if (set && !set->isEmpty()) {
         const KvLmEntityId first = set->items().front().m_entity;
         if (!first.isNull()) {

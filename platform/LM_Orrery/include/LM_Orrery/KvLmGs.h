@@ -243,8 +243,8 @@ public:
     /// A new view; it is not shown until added (addView). The first added view becomes active.
     virtual KvLmGsViewId createView(const KvString& name, bool flag = true) = 0;
     virtual int32_t addView(const KvLmGsViewId& view) = 0;
-    /// Takes a view out of the views the device shows; the view stays and may be added again.
-    /// 0, or 6 when it is not one of the device's.
+    /// Takes a view out of the views the device shows (an overlay also leaves its owner); the
+    /// view stays and may be added again. 0, or 6 when it is not one of the device's.
     virtual int32_t removeView(const KvLmGsViewId& view) = 0;
     /// Removes the view (and its sibling views) from the device and the database.
     virtual int32_t eraseView(const KvLmGsViewId& view) = 0;

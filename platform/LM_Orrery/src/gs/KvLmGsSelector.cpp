@@ -307,6 +307,11 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
         req.regionY = y0;
         req.regionWidth = box;
         req.regionHeight = box;
+        // Only entities whose bounds reach the pick box are drawn into it.
+        const Camera cam = cameraOf(view, vw, vh);
+        const std::unordered_map<uint64_t, std::vector<uint64_t>> reach =
+            entitiesNear(view, model, cam, x0, y0, x0 + box, y0 + box);
+        req.entityFilter = &reach;
         KvLmRasterFrame frame(box, box, true);
         frame.clear(0);
         drawView(req, frame);

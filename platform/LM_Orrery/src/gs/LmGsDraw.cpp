@@ -546,6 +546,7 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     walk.onlyModel = req.onlyModel;
     walk.picks = req.picks;
     walk.simplify = req.simplify && !req.pick;
+    walk.entityFilter = req.entityFilter;
     if (!req.pick) {
         walk.highlights = highlightsOf(walk.viewId);
     }

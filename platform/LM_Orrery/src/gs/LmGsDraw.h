@@ -8,6 +8,7 @@
 
 #include <LM_Orrery/KvLmGs.h>
 
+#include <unordered_map>
 #include <vector>
 
 namespace LmGs {
@@ -27,6 +28,8 @@ struct DrawRequest {
     /// width 0 for the whole view.
     int regionX = 0, regionY = 0, regionWidth = 0, regionHeight = 0;
     std::vector<PickRecord>* picks = nullptr;
+    /// Only these top-level entities of the models it names (Walk::entityFilter); null: all.
+    const std::unordered_map<uint64_t, std::vector<uint64_t>>* entityFilter = nullptr;
 };
 
 /// The camera a view is drawn with at that size.

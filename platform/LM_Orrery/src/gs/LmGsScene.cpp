@@ -337,8 +337,10 @@ void dashEdges(Tess& t, const std::vector<double>& pattern) {
         while (at < length) {
             const double step = std::min(left, length - at);
             if (phase % 2 == 0 && step > 0) {
-                const uint32_t s = t.add(p + (q - p) * (at / length));
-                const uint32_t e = t.add(p + (q - p) * ((at + step) / length));
+                const V3 from = p + (q - p) * (at / length);
+                const V3 to = p + (q - p) * ((at + step) / length);
+                const uint32_t s = t.add(from.x, from.y, from.z);
+                const uint32_t e = t.add(to.x, to.y, to.z);
                 t.edge(s, e);
             }
             at += step;

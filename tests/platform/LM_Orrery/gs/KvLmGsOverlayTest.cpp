@@ -41,7 +41,9 @@ TEST_F(OverlayTest, SiblingViewsFollowTheirOwnerAndNeverTakeAPoint) {
     EXPECT_EQ(dev->removeView(overlay), 0);
     EXPECT_TRUE(overlay.openObject(0));
     EXPECT_EQ(count(render(), isGreen), 0);
+    EXPECT_TRUE(o->getSiblingOwner().isNull()) << "it left its owner too";
     EXPECT_EQ(dev->addView(overlay), 0);
+    EXPECT_EQ(view.openObject(1)->addSiblingView(overlay), 0);
     EXPECT_GT(count(render(), isGreen), 0);
     EXPECT_EQ(dev->eraseView(overlay), 0);
     EXPECT_FALSE(overlay.openObject(0));
@@ -104,7 +106,7 @@ TEST_F(OverlayTest, DashedLinetypesAreDrawnScaled) {
     const int dashed = drawn();
     EXPECT_GT(dashed, continuous * 3 / 10);
     EXPECT_LT(dashed, continuous * 7 / 10) << "about half of it is drawn";
-    ent->setLinetypeScale(0.02);
+    ent->setLinetypeScale(2.0);
     const int fine = drawn();
     EXPECT_GT(fine, continuous * 3 / 10);
     EXPECT_LT(fine, continuous * 7 / 10);

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QTreeWidget>
 
-class KvLmUIBaseView;
+#include <ViewerViewport/KvLmUIBaseView.h>
 
 class VIEWERBROWSERPANELS_EXPORT KvLmUIOrreryObjectExplorer : public QTreeWidget {
     Q_OBJECT

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class KvLmUIBaseView;
+#include <ViewerViewport/KvLmUIBaseView.h>
 class KvLmUICollisionDetectionResults;
 class QLabel;
 class QStackedLayout;
