@@ -382,7 +382,7 @@ bool KvLmUIBaseView::setupDevice(const KvLmGsRect& rect, bool keepSectioning) {
                 QStringLiteral("Do you want to change the device on default (OpenGLES2)?");
             m.buttons = QMessageBox::Ok | QMessageBox::Cancel;
             m.defaultButton = QMessageBox::Ok;
-            if (KvLmUIPrompts::current().showMessage(m) != QMessageBox::Ok) {
+            if (KvLmUIPrompts::message(m) != QMessageBox::Ok) {
                 // Only this view goes (and with it its tab); the program stays.
                 QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
                 return false;

@@ -243,10 +243,10 @@ void KvLmUIBaseView::runRotationSettingsDialog() {
         m.parent = &dialog;
         m.title = QStringLiteral("Rotation settings");
         m.text = QStringLiteral("The rotation axis needs finite coordinates that are not all 0.");
-        KvLmUIPrompts::current().showMessage(m);
+        KvLmUIPrompts::message(m);
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (KvLmUIPrompts::current().execDialog(dialog) != QDialog::Accepted)
+    if (KvLmUIPrompts::dialog(dialog) != QDialog::Accepted)
         return;
     RotationSettings r;
     if (readBack(r))
@@ -278,7 +278,7 @@ void warnShadow(QWidget* parent, const QString& title, const QString& text) {
     m.parent = parent;
     m.title = title;
     m.text = text;
-    KvLmUIPrompts::current().showMessage(m);
+    KvLmUIPrompts::message(m);
 }
 
 QString styleName(const KvLmVisualStyleId& id) {

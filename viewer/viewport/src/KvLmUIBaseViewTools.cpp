@@ -24,7 +24,7 @@ bool KvLmUIBaseView::startCollideDragger() {
         m.parent = this;
         m.title = tr("Collide: Warning");
         m.text = tr("Collide tool can not work in wireframe mode");
-        KvLmUIPrompts::current().showMessage(m);
+        KvLmUIPrompts::message(m);
         return false;
     }
     auto* collide = new KvLmUICollideDragger(m_deviceId, m_modelId, m_draggersModelId, this);

@@ -166,7 +166,7 @@ void KvLmUICollideDragger::applySelection(KvLmSelectionSetPtr set) {
     m.parent = m_view;
     m.title = tr("Warning");
     m.text = tr("Any shell was not selected or selected shells have show only vertices property.");
-    KvLmUIPrompts::current().showMessage(m);
+    KvLmUIPrompts::message(m);
 }
 
 // ---- copies ---------------------------------------------------------------------------------

@@ -730,5 +730,5 @@ void KvLmUISelectDragger::showSelectionOutput() {
             return;
         }
     }
-    KvLmUIPrompts::current().execDialog(dialog);
+    KvLmUIPrompts::dialog(dialog);
 }
