@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
@@ -560,11 +561,24 @@ TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
     click("Rotation settings");
     EXPECT_EQ(m_prompts->dialogCount, dialogs + 1) << "the rotation settings dialog";
 
-    // The tools that are not built yet do nothing, and a refused collide leaves its button idle.
+    // The tools that are not built yet do nothing; a wireframe view refuses the collide tool
+    // (its button stays idle), a shaded one starts it and Escape ends it.
     for (const char* tool : {"Rect", "Circle", "Handle", "Cloud", "Text", "Save markup",
-                             "Load markup", "Measure", "Measure settings", "Collide"})
+                             "Load markup", "Measure", "Measure settings"})
         click(tool);
-    EXPECT_EQ(panel->findButton(QStringLiteral("Collide"))->styleSheet(), kIdle);
+    if (view->isWireframeView(view->activeViewId())) {
+        click("Collide");
+        EXPECT_EQ(panel->findButton(QStringLiteral("Collide"))->styleSheet(), kIdle);
+        ASSERT_EQ(m_prompts->messages.size(), 1u);
+        EXPECT_EQ(m_prompts->messages[0].text, "Collide tool can not work in wireframe mode");
+        m_prompts->messages.clear();
+    } else {
+        click("Collide");
+        EXPECT_NE(view->activeDragger().get(), view->selectDragger());
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &escape);
+        EXPECT_EQ(view->activeDragger().get(), view->selectDragger());
+    }
     EXPECT_EQ(m_prompts->dialogCount, dialogs + 1);
     EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
 

@@ -29,7 +29,8 @@ bool KvLmUIBaseView::startCollideDragger() {
     }
     auto* collide = new KvLmUICollideDragger(m_deviceId, m_modelId, m_draggersModelId, this);
     KvLmDraggerPtr dragger(collide);
-    auto* mainWindow = qobject_cast<KvLmUIBaseMainWindow*>(parentWidget());
+    // Views sit in the window's tabs: the main window is the top-level one.
+    auto* mainWindow = qobject_cast<KvLmUIBaseMainWindow*>(window());
     if (QObject* receiver = mainWindow ? mainWindow->collisionResultsReceiver() : nullptr) {
         connect(
             collide, SIGNAL(onDraggerCollideSg(KvLmCollidedResultPtr, KvLmCollidedResultPtr)),
