@@ -26,6 +26,8 @@
 #include <BK_Ge/KvGePlane.h>
 
 #include <QCoreApplication>
+#include <ViewerViewport/KvLmUISelectDragger.h>
+
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
