@@ -564,7 +564,7 @@ TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
     EXPECT_EQ(m_prompts->dialogCount, dialogs + 1) << "the rotation settings dialog";
 
     // The tools that are not built yet do nothing; a wireframe view refuses the collide tool
-    // (its button stays idle), a shaded one starts it and Escape ends it.
+    // (its button stays idle), a shaded one starts it and a view switch ends it.
     for (const char* tool : {"Rect", "Circle", "Handle", "Cloud", "Text", "Save markup",
                              "Load markup", "Measure", "Measure settings"})
         click(tool);
@@ -577,8 +577,7 @@ TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
     } else {
         click("Collide");
         EXPECT_NE(view->activeDragger().get(), view->selectDragger());
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &escape);
+        EXPECT_EQ(view->endToolDraggerForViewSwitch(), 1);
         EXPECT_EQ(view->activeDragger().get(), view->selectDragger());
     }
     EXPECT_EQ(m_prompts->dialogCount, dialogs + 1);
