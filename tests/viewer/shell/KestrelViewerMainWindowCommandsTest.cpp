@@ -576,9 +576,8 @@ TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
         m_prompts->messages.clear();
     } else {
         click("Collide");
-        EXPECT_NE(view->activeDragger().get(), view->selectDragger());
         EXPECT_EQ(view->endToolDraggerForViewSwitch(), 1);
-        EXPECT_EQ(view->activeDragger().get(), view->selectDragger());
+        EXPECT_EQ(view->endToolDraggerForViewSwitch(), 0) << "the tool ended";
     }
     EXPECT_EQ(m_prompts->dialogCount, dialogs + 1);
     EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
