@@ -31,7 +31,8 @@ KvSmartPtr<KvIfc4x2::IfcWallStandardCase> wall() {
         KvDAI::kSdaiReadOnly, [](auto& w) { w.setGlobalId(KvIfcGUID("2O2Fr$t4X7Zf8NOew3FLOH")); });
 }
 KvSmartPtr<KvIfc4x2::IfcCircle> circle(KvDAI::SdaiAccessMode mode = KvDAI::kSdaiReadOnly) {
-    return inModel<KvIfc4x2::IfcCircle>(mode, [](auto& c) { c.setRadius(2.5); });
+    return inModel<KvIfc4x2::IfcCircle>(
+        mode, [](auto& c) { c.setRadius(2.5); });
 }
 
 void BM_EarlyGetGlobalId(benchmark::State& state) {

@@ -11,26 +11,23 @@
 namespace KvIfc4x2::LateBound {
 
 bool redeclaredName(const ClassRows& rows, const char* name) {
-    for (std::uint8_t i = 0; i < rows.redeclaredCount; ++i) {
+    for (std::uint8_t i = 0; i < rows.redeclaredCount; ++i)
         if (std::strcmp(rows.redeclared[i].key, name) == 0)
             return true;
-    }
     return false;
 }
 
 bool redeclaredId(const ClassRows& rows, std::int32_t id) {
-    for (std::uint8_t i = 0; i < rows.redeclaredCount; ++i) {
+    for (std::uint8_t i = 0; i < rows.redeclaredCount; ++i)
         if (rows.redeclared[i].id == id)
             return true;
-    }
     return false;
 }
 
 const SchemaIndex::InverseAttributeRow* inverseById(const ClassRows& rows, std::int32_t id) {
-    for (std::uint8_t i = 0; i < rows.inverseCount; ++i) {
+    for (std::uint8_t i = 0; i < rows.inverseCount; ++i)
         if (rows.inverses[i].attributeId == id)
             return &rows.inverses[i];
-    }
     return nullptr;
 }
 

@@ -69,10 +69,9 @@ inline const MemberRow* memberByName(const ClassRows& rows, const char* name) {
 }
 /// The row of the explicit attribute of that id, or null.
 inline const MemberRow* memberById(const ClassRows& rows, std::int32_t id) {
-    for (const MemberRow* row = rows.members; row != rows.members + rows.memberCount; ++row) {
+    for (const MemberRow* row = rows.members; row != rows.members + rows.memberCount; ++row)
         if (SchemaIndex::kAttributeRows[row->attribute].attributeId == id)
             return row;
-    }
     return nullptr;
 }
 /// True when the class redeclares `name` / the attribute of that id as derived.

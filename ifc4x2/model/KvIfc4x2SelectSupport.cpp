@@ -11,10 +11,9 @@ const KvAnsiString kEmptySelectName("");
 
 std::int32_t selectLeafByName(const SelectInfo& info, const KvAnsiString& name) {
     const char* text = name.c_str();
-    for (std::int32_t k = 0; k < info.count; ++k) {
+    for (std::int32_t k = 0; k < info.count; ++k)
         if (std::strcmp(text, info.leaves[k].name->c_str()) == 0)
             return k;
-    }
     return info.count;
 }
 
@@ -27,10 +26,9 @@ std::int32_t selectEntityLeafOf(const SelectInfo& info, const KvDAIObjectId& id)
         throw KvError_NotThatKindOfClass(opened->isA(), KvIfc::KvIfcEntity::desc());
     opened.release();
     const auto* instance = static_cast<const KvIfc::KvIfcEntity*>(entity.get());
-    for (std::int32_t k = 0; k < info.entityLeaves; ++k) {
+    for (std::int32_t k = 0; k < info.entityLeaves; ++k)
         if (instance->isKindOf(KvIfc::KvIfcEntityType(info.leaves[k].entityType)))
             return k;
-    }
     return -1;
 }
 

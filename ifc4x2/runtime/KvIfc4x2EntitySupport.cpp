@@ -89,10 +89,9 @@ KvRxObject* createInModel(const KvRxClass* desc, const KvDAI::Entity* definition
 }
 
 bool isKindOfEntityType(std::int32_t position, KvIfc::KvIfcEntityType type) {
-    for (std::int32_t i = position; i >= 0; i = SchemaIndex::kEntityRows[i].supertype) {
+    for (std::int32_t i = position; i >= 0; i = SchemaIndex::kEntityRows[i].supertype)
         if (SchemaIndex::kEntityRows[i].typeId == std::int32_t(type))
             return true;
-    }
     return false;
 }
 

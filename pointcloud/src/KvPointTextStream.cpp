@@ -87,9 +87,8 @@ void KvPointTextStream::seek(uint64_t position, uint64_t lineNumber) {
     m_eof = m_failed = false;
     m_part = m_item = 0;
     m_producedLast = false;
-    if (m_batch) {
+    if (m_batch)
         m_free.push_back(std::move(m_batch));
-    }
     while (!m_ready.empty()) {
         m_free.push_back(std::move(m_ready.front()));
         m_ready.pop_front();
@@ -358,10 +357,9 @@ void KvPointTextStream::produceBatch(Batch& batch) {
 
         const unsigned threads =
             unsigned(std::clamp<size_t>(wholeBytes / kMinBytesPerThread, 1, threadLimit()));
-        if (m_parsers.size() < threads) {
+        if (m_parsers.size() < threads)
             while (m_parsers.size() < threads)
                 m_parsers.push_back(std::make_unique<KvPointLineParser>(*m_rules));
-        }
         if (batch.parts.size() < threads + 1)
             batch.parts.resize(threads + 1);
 

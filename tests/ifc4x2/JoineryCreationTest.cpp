@@ -82,11 +82,10 @@ TEST_F(JoineryCreation, FactoryCreatesFromDefinitionsThatCarryTheStandardSpellin
         ASSERT_NE(definition, nullptr);
         EXPECT_EQ(definition->name(), KvAnsiString(row.name));
         auto instance = f->createEntityInstance(definition);
-        if (row.abstract) {
+        if (row.abstract)
             EXPECT_FALSE(instance);
-        } else {
+        else
             ASSERT_TRUE(instance && instance->isA() == TT::kEntities[i].desc());
-        }
     }
     EXPECT_FALSE(f->createEntityInstance(static_cast<const KvDAI::Entity*>(nullptr)));
 }

@@ -398,9 +398,8 @@ TEST_F(JoineryDictionary, AgreesWithTheEntityClasses) {
         const KvRxClass* parent = cls->myParent();
         if (parent == KvIfc::KvIfcEntity::desc()) {
             underHostBase.push_back(name);
-            if (e->supertype()) {
+            if (e->supertype())
                 EXPECT_TRUE(name == "IfcCartesianPoint" || name == "IfcDirection");
-            }
         } else {
             ASSERT_NE(e->supertype(), nullptr);
             EXPECT_EQ(parent->name().toUtf8(), "KvIfc4x2::" + nameOf(e->supertype()));

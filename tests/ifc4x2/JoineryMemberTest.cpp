@@ -126,9 +126,8 @@ TEST_F(JoineryMembers, ThousandInstancesOfEveryClassComeAndGo) {
         for (int k = 0; k < 1000; ++k)
             held.push_back(row.pseudoConstructor());
         ASSERT_TRUE(held.back()) << row.name;
-        if (row.createInModel) {
+        if (row.createInModel)
             ASSERT_TRUE(row.createInModel(model.get())) << row.name;
-        }
         held.clear();
     }
     EXPECT_EQ(model->numEntityInstances(), 687);

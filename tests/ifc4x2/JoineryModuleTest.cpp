@@ -113,9 +113,8 @@ TEST(JoineryModule, RegistersSupertypesFirstAndUnregistersSubtypesFirst) {
                                               ? TT::kEntities[row.classParent].desc()
                                               : KvIfc::KvIfcEntity::desc();
         EXPECT_EQ(calls.parents[row.name], expectedParent);
-        if (row.supertype >= 0) {
+        if (row.supertype >= 0)
             EXPECT_LT(reg.at(SI::kEntityRows[row.supertype].name), reg.at(row.name));
-        }
         EXPECT_EQ(TT::kEntities[i].desc()->name().toUtf8(), kPrefix + row.name);
     }
     struct Stretch {
@@ -213,9 +212,8 @@ TEST(JoineryModule, FailedStartUndoesItsRegistrationsAndCanStartAgain) {
         for (const auto& [name, pos] : unreg) {
             const int i = entityIndex(name.c_str());
             const int sup = SI::kEntityRows[i].supertype;
-            if (sup >= 0 && unreg.count(SI::kEntityRows[sup].name)) {
+            if (sup >= 0 && unreg.count(SI::kEntityRows[sup].name))
                 EXPECT_LT(pos, unreg.at(SI::kEntityRows[sup].name)) << name;
-            }
         }
     }
     KvRxModulePtr loaded = loadJoinery();

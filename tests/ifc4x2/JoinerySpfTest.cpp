@@ -452,9 +452,8 @@ TEST_F(JoinerySpf, FaultyRecordsAreReportedAndTheOthersStillRead) {
         EXPECT_EQ(point->m_Coordinates.instance<double>()->getArray(),
                   (KvArray<double>{1., 2., 3.}))
             << c.records;
-        if (c.error && c.record == 5) {
+        if (c.error && c.record == 5)
             EXPECT_TRUE(l.model->getEntityInstance(5).isNull()) << "the failed record is removed";
-        }
     }
 }
 

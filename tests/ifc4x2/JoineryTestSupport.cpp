@@ -27,10 +27,9 @@ KvSmartPtr<KvIfc4x2InstanceFactory> factory() {
 }
 
 int entityIndex(const char* name) {
-    for (int i = 0; i < KvIfc4x2::SchemaIndex::kEntityCount; ++i) {
+    for (int i = 0; i < KvIfc4x2::SchemaIndex::kEntityCount; ++i)
         if (std::strcmp(KvIfc4x2::SchemaIndex::kEntityRows[i].name, name) == 0)
             return i;
-    }
     return -1;
 }
 

@@ -24,9 +24,8 @@ KvString kv(const std::string& s) {
 
 // Fonts need Qt's GUI object; the tool never shows a window.
 std::unique_ptr<QGuiApplication> guiApp() {
-    if (QCoreApplication::instance()) {
+    if (QCoreApplication::instance())
         return nullptr;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char arg0[] = "lmtool";
@@ -40,15 +39,12 @@ KvLmGsDeviceId deviceOf(const KvLmDatabasePtr& db) {
     KvLmGsDeviceId first;
     for (; !it.done(); it.step()) {
         KvLmGsDevicePtr d = it.current().openObject();
-        if (d.isNull()) {
+        if (d.isNull())
             continue;
-        }
-        if (first.isNull()) {
+        if (first.isNull())
             first = it.current();
-        }
-        if (d->isActive()) {
+        if (d->isActive())
             return it.current();
-        }
     }
     return first;
 }
@@ -66,45 +62,38 @@ int render(const std::string& in, const std::string& out, int width, int height,
     // The file first: one that cannot be read fails before Qt starts (and says nothing else).
     KvLmDatabaseId id = openScene(in, log);
     KvLmDatabasePtr db = id.openObject(1);
-    if (db.isNull()) {
+    if (db.isNull())
         return 1;
-    }
     auto app = guiApp();
     KvLmGsDeviceId device = deviceOf(db);
     KvLmGsDevicePtr dev = device.openObject(1);
-    if (dev.isNull() || dev->getActiveView().isNull()) {
+    if (dev.isNull() || dev->getActiveView().isNull())
         return fail(log, "the scene has no device with a view", KvLmResult::kNotFound);
-    }
     KvLmGsViewId viewId = dev->getActiveView();
-    if (mode >= 0) {
+    if (mode >= 0)
         viewId.openObject(1)->setRenderMode(mode);
-    }
     KvLmGsImage img;
     int32_t rc = KvLmGsRenderer::renderView(viewId, width, height, img);
-    if (rc != 0) {
+    if (rc != 0)
         return fail(log, "cannot draw the view", rc);
-    }
     rc = img.savePng(kv(out));
     kvLmGetFactory().removeDatabase(id);
-    if (rc != 0) {
+    if (rc != 0)
         return fail(log, "cannot write the picture", rc);
-    }
     return 0;
 }
 
 int pdf(const std::string& in, const std::string& out, std::FILE* log) {
     KvLmDatabaseId id = openScene(in, log);
-    if (id.openObject().isNull()) {
+    if (id.openObject().isNull())
         return 1;
-    }
     auto app = guiApp();
     KvLmPdfExportParams params;
     params.setFilePath(kv(out));
     int32_t rc = KvLmPdfExporter::exportDatabase(id, params);
     kvLmGetFactory().removeDatabase(id);
-    if (rc != 0) {
+    if (rc != 0)
         return fail(log, "cannot export to PDF", rc);
-    }
     return 0;
 }
 
@@ -112,9 +101,8 @@ int demo(const std::string& out, std::FILE* log) {
     KvLmFactoryId f = kvLmGetFactory();
     KvLmDatabaseId id = f.createDatabase();
     KvLmDatabasePtr db = id.openObject(1);
-    if (db.isNull()) {
+    if (db.isNull())
         return fail(log, "cannot create a database", KvLmResult::kNullInterface);
-    }
     KvLmModelId model = db->createModel(u"Model");
     KvLmModelPtr m = model.openObject(1);
     auto entity = [&](const char16_t* name, uint8_t r, uint8_t g, uint8_t b) {
@@ -161,9 +149,8 @@ int demo(const std::string& out, std::FILE* log) {
     v->setRenderMode(4);
     int32_t rc = db->writeFile(kv(out));
     f.removeDatabase(id);
-    if (rc != 0) {
+    if (rc != 0)
         return fail(log, "cannot write the scene stream", rc);
-    }
     return 0;
 }
 

@@ -29,14 +29,12 @@ struct Context {
                                0};
         ctx = OSMesaCreateContextAttribs(attribs, nullptr);
         buffer.resize(size_t(kWidth) * kHeight * 4);
-        if (ctx) {
+        if (ctx)
             OSMesaMakeCurrent(ctx, buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight);
-        }
     }
     ~Context() {
-        if (ctx) {
+        if (ctx)
             OSMesaDestroyContext(ctx);
-        }
     }
 };
 
@@ -128,9 +126,8 @@ void BM_LlvmpipePointCloud10M(benchmark::State& state) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::vector<float> p(30000000);
-    for (float& v : p) {
+    for (float& v : p)
         v = u(rng);
-    }
     GLuint buf;
     glGenBuffers(1, &buf);
     glBindBuffer(GL_ARRAY_BUFFER, buf);

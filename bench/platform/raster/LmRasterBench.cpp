@@ -50,9 +50,8 @@ std::vector<float> cloud(size_t n) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::vector<float> p(n * 3);
-    for (float& v : p) {
+    for (float& v : p)
         v = u(rng);
-    }
     return p;
 }
 
@@ -129,16 +128,14 @@ struct Scene {
         if (points) {
             std::vector<float> p = cloud(10000000);
             std::vector<KvGePoint3d> q(p.size() / 3);
-            for (size_t i = 0; i < q.size(); ++i) {
+            for (size_t i = 0; i < q.size(); ++i)
                 q[i] = KvGePoint3d(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
-            }
             e->appendPointCloud(int32_t(q.size()), q.data());
         } else {
             Sphere s(708);
             std::vector<KvGePoint3d> v(s.pos.size() / 3);
-            for (size_t i = 0; i < v.size(); ++i) {
+            for (size_t i = 0; i < v.size(); ++i)
                 v[i] = KvGePoint3d(s.pos[3 * i], s.pos[3 * i + 1], s.pos[3 * i + 2]);
-            }
             std::vector<int32_t> faces;
             faces.reserve(s.idx.size() / 3 * 4);
             for (size_t t = 0; t < s.idx.size(); t += 3) {

@@ -21,10 +21,9 @@ std::atomic<int64_t> s_freeCalls{0};
 bool injectedFailure() {
     s_allocCalls.fetch_add(1, std::memory_order_relaxed);
     int32_t pending = s_failNext.load(std::memory_order_relaxed);
-    while (pending > 0) {
+    while (pending > 0)
         if (s_failNext.compare_exchange_weak(pending, pending - 1))
             return true;
-    }
     int32_t after = s_failAfter.load(std::memory_order_relaxed);
     while (after >= 0) {
         if (after == 0)

@@ -26,21 +26,18 @@ bool KvGeExtents3d::isValidExtents() const {
 }
 
 KvGeExtents3d& KvGeExtents3d::addPoint(const KvGePoint3d& p) {
-    if (!isValidExtents()) {
+    if (!isValidExtents())
         return set(p, p);
-    }
     m_min.set(std::min(m_min.x, p.x), std::min(m_min.y, p.y), std::min(m_min.z, p.z));
     m_max.set(std::max(m_max.x, p.x), std::max(m_max.y, p.y), std::max(m_max.z, p.z));
     return *this;
 }
 
 KvGeExtents3d& KvGeExtents3d::addExt(const KvGeExtents3d& other) {
-    if (!other.isValidExtents()) {
+    if (!other.isValidExtents())
         return *this;
-    }
-    if (!isValidExtents()) {
+    if (!isValidExtents())
         return *this = other;
-    }
     addPoint(other.m_min);
     return addPoint(other.m_max);
 }
@@ -54,9 +51,8 @@ KvGeVector3d KvGeExtents3d::diagonal() const {
 }
 
 KvGeExtents3d& KvGeExtents3d::transformBy(const KvGeMatrix3d& m) {
-    if (!isValidExtents()) {
+    if (!isValidExtents())
         return *this;
-    }
     KvGeExtents3d result;
     for (unsigned corner = 0; corner < 8; ++corner) {
         KvGePoint3d p((corner & 1) ? m_max.x : m_min.x, (corner & 2) ? m_max.y : m_min.y,
@@ -67,18 +63,16 @@ KvGeExtents3d& KvGeExtents3d::transformBy(const KvGeMatrix3d& m) {
 }
 
 bool KvGeExtents3d::contains(const KvGePoint3d& p, const KvGeTol& tol) const {
-    if (!isValidExtents()) {
+    if (!isValidExtents())
         return false;
-    }
     const double t = tol.equalPoint();
     return p.x >= m_min.x - t && p.x <= m_max.x + t && p.y >= m_min.y - t && p.y <= m_max.y + t &&
            p.z >= m_min.z - t && p.z <= m_max.z + t;
 }
 
 bool KvGeExtents3d::intersects(const KvGeExtents3d& other, const KvGeTol& tol) const {
-    if (!isValidExtents() || !other.isValidExtents()) {
+    if (!isValidExtents() || !other.isValidExtents())
         return false;
-    }
     const double t = tol.equalPoint();
     return m_min.x <= other.m_max.x + t && other.m_min.x <= m_max.x + t &&
            m_min.y <= other.m_max.y + t && other.m_min.y <= m_max.y + t &&

@@ -20,9 +20,8 @@ bool KvGeLine3d::isValid(const KvGeTol& tol) const {
 
 KvGePoint3d KvGeLine3d::closestPointTo(const KvGePoint3d& p) const {
     const double lenSq = m_direction.lengthSqrd();
-    if (lenSq == 0.0) {
+    if (lenSq == 0.0)
         return m_point;
-    }
     return evalPoint(m_direction.dotProduct(p - m_point) / lenSq);
 }
 

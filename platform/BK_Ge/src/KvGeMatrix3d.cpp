@@ -23,18 +23,15 @@ double conditionRatio(const KvGeMatrix3d& m) {
     double product = 1.0;
     for (unsigned c = 0; c < n; ++c) {
         double sq = 0.0;
-        for (unsigned r = 0; r < n; ++r) {
+        for (unsigned r = 0; r < n; ++r)
             sq += m.entry[r][c] * m.entry[r][c];
-        }
-        if (sq == 0.0) {
+        if (sq == 0.0)
             return 0.0;
-        }
         product *= std::sqrt(sq);
     }
     const double d = n == 4 ? m.det() : det3(m.entry);
-    if (!std::isfinite(d) || !std::isfinite(product) || product == 0.0) {
+    if (!std::isfinite(d) || !std::isfinite(product) || product == 0.0)
         return 0.0;
-    }
     return std::fabs(d) / product;
 }
 
@@ -45,11 +42,9 @@ KvGeMatrix3d generalInverse(const KvGeMatrix3d& m) {
     KvGeMatrix3d inv;
     for (unsigned col = 0; col < 4; ++col) {
         unsigned pivot = col;
-        for (unsigned r = col + 1; r < 4; ++r) {
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) {
+        for (unsigned r = col + 1; r < 4; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
                 pivot = r;
-            }
-        }
         if (pivot != col) {
             std::swap(a[pivot], a[col]);
             std::swap(inv.entry[pivot], inv.entry[col]);
@@ -60,9 +55,8 @@ KvGeMatrix3d generalInverse(const KvGeMatrix3d& m) {
             inv.entry[col][c] /= p;
         }
         for (unsigned r = 0; r < 4; ++r) {
-            if (r == col || a[r][col] == 0.0) {
+            if (r == col || a[r][col] == 0.0)
                 continue;
-            }
             const double f = a[r][col];
             for (unsigned c = 0; c < 4; ++c) {
                 a[r][c] -= f * a[col][c];
@@ -88,9 +82,8 @@ KvGeMatrix3d affineInverse(const KvGeMatrix3d& m) {
     r[2][0] = (e[1][0] * e[2][1] - e[1][1] * e[2][0]) / d;
     r[2][1] = (e[0][1] * e[2][0] - e[0][0] * e[2][1]) / d;
     r[2][2] = (e[0][0] * e[1][1] - e[0][1] * e[1][0]) / d;
-    for (unsigned row = 0; row < 3; ++row) {
+    for (unsigned row = 0; row < 3; ++row)
         r[row][3] = -(r[row][0] * e[0][3] + r[row][1] * e[1][3] + r[row][2] * e[2][3]);
-    }
     return inv;
 }
 
@@ -111,9 +104,8 @@ KvGeMatrix3d KvGeMatrix3d::operator*(const KvGeMatrix3d& m) const {
     for (unsigned r = 0; r < 4; ++r) {
         for (unsigned c = 0; c < 4; ++c) {
             double sum = 0.0;
-            for (unsigned k = 0; k < 4; ++k) {
+            for (unsigned k = 0; k < 4; ++k)
                 sum += entry[r][k] * m.entry[k][c];
-            }
             result.entry[r][c] = sum;
         }
     }
@@ -141,9 +133,8 @@ bool KvGeMatrix3d::isEqualTo(const KvGeMatrix3d& m, const KvGeTol& tol) const {
         for (unsigned c = 0; c < 4; ++c) {
             const double limit = (c == 3 && r < 3) ? tol.equalPoint() : tol.equalVector();
             // Written so that a NaN entry never compares equal.
-            if (!(std::fabs(entry[r][c] - m.entry[r][c]) <= limit)) {
+            if (!(std::fabs(entry[r][c] - m.entry[r][c]) <= limit))
                 return false;
-            }
         }
     }
     return true;
@@ -155,14 +146,11 @@ double KvGeMatrix3d::det() const {
     double result = 1.0;
     for (unsigned col = 0; col < 4; ++col) {
         unsigned pivot = col;
-        for (unsigned r = col + 1; r < 4; ++r) {
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) {
+        for (unsigned r = col + 1; r < 4; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
                 pivot = r;
-            }
-        }
-        if (a[pivot][col] == 0.0) {
+        if (a[pivot][col] == 0.0)
             return 0.0;
-        }
         if (pivot != col) {
             std::swap(a[pivot], a[col]);
             result = -result;
@@ -170,9 +158,8 @@ double KvGeMatrix3d::det() const {
         result *= a[col][col];
         for (unsigned r = col + 1; r < 4; ++r) {
             const double f = a[r][col] / a[col][col];
-            for (unsigned c = col; c < 4; ++c) {
+            for (unsigned c = col; c < 4; ++c)
                 a[r][c] -= f * a[col][c];
-            }
         }
     }
     return result;
@@ -189,9 +176,8 @@ KvGeMatrix3d KvGeMatrix3d::inverse() const {
 
 KvGeMatrix3d KvGeMatrix3d::inverse(double tol, bool& ok) const {
     ok = !isSingular(tol);
-    if (!ok) {
+    if (!ok)
         return kIdentity;
-    }
     return isPerspective() ? generalInverse(*this) : affineInverse(*this);
 }
 
@@ -205,11 +191,9 @@ KvGeMatrix3d KvGeMatrix3d::transpose() const {
 }
 
 KvGeMatrix3d& KvGeMatrix3d::transposeIt() {
-    for (unsigned r = 0; r < 4; ++r) {
-        for (unsigned c = r + 1; c < 4; ++c) {
+    for (unsigned r = 0; r < 4; ++r)
+        for (unsigned c = r + 1; c < 4; ++c)
             std::swap(entry[r][c], entry[c][r]);
-        }
-    }
     return *this;
 }
 
@@ -231,9 +215,8 @@ KvGeMatrix3d& KvGeMatrix3d::setToRotation(double angle, const KvGeVector3d& axis
                                           const KvGePoint3d& center) {
     setToIdentity();
     const double len = axis.length();
-    if (len == 0.0) {
+    if (len == 0.0)
         return *this;
-    }
     // Rodrigues: R = cos I + sin [k]x + (1 - cos) k k^T for the unit axis k.
     const KvGeVector3d k = axis / len;
     const double c = std::cos(angle);
@@ -287,9 +270,8 @@ KvGeMatrix3d& KvGeMatrix3d::setCoordSystem(const KvGePoint3d& origin, const KvGe
 void KvGeMatrix3d::getCoordSystem(KvGePoint3d& origin, KvGeVector3d& xAxis, KvGeVector3d& yAxis,
                                   KvGeVector3d& zAxis) const {
     KvGeVector3d* axes[3] = {&xAxis, &yAxis, &zAxis};
-    for (unsigned c = 0; c < 3; ++c) {
+    for (unsigned c = 0; c < 3; ++c)
         axes[c]->set(entry[0][c], entry[1][c], entry[2][c]);
-    }
     origin.set(entry[0][3], entry[1][3], entry[2][3]);
 }
 
@@ -306,9 +288,8 @@ KvGeMatrix3d& KvGeMatrix3d::setTranslation(const KvGeVector3d& v) {
 
 double KvGeMatrix3d::scale() const {
     double largest = 0.0;
-    for (unsigned c = 0; c < 3; ++c) {
+    for (unsigned c = 0; c < 3; ++c)
         largest = std::max(largest, KvGeVector3d(entry[0][c], entry[1][c], entry[2][c]).length());
-    }
     return largest;
 }
 

@@ -13,17 +13,14 @@ namespace {
 // parallel to the plane within tol (the sine of the angle to the plane) or zero.
 bool lineParameter(const KvGePlane& plane, const KvGePoint3d& base, const KvGeVector3d& direction,
                    const KvGeTol& tol, double& t) {
-    if (!plane.isValid()) {
+    if (!plane.isValid())
         return false;
-    }
     const double len = direction.length();
-    if (len <= tol.equalVector() || len == 0.0) {
+    if (len <= tol.equalVector() || len == 0.0)
         return false;
-    }
     const double cosine = plane.normal().dotProduct(direction);
-    if (std::fabs(cosine) <= tol.equalVector() * len) {
+    if (std::fabs(cosine) <= tol.equalVector() * len)
         return false;
-    }
     t = plane.normal().dotProduct(plane.origin() - base) / cosine;
     return std::isfinite(t);
 }
@@ -96,22 +93,19 @@ bool KvGePlane::isOn(const KvGePoint3d& p, const KvGeTol& tol) const {
 bool KvGePlane::intersectWith(const KvGeLine3d& line, KvGePoint3d& point,
                               const KvGeTol& tol) const {
     double t = 0.0;
-    if (!lineParameter(*this, line.pointOnLine(), line.direction(), tol, t)) {
+    if (!lineParameter(*this, line.pointOnLine(), line.direction(), tol, t))
         return false;
-    }
     point = line.evalPoint(t);
     return true;
 }
 
 bool KvGePlane::intersectWith(const KvGeRay3d& ray, KvGePoint3d& point, const KvGeTol& tol) const {
     double t = 0.0;
-    if (!lineParameter(*this, ray.origin(), ray.direction(), tol, t)) {
+    if (!lineParameter(*this, ray.origin(), ray.direction(), tol, t))
         return false;
-    }
     // Behind the start, except within the point tolerance of it.
-    if (t < 0.0 && -t * ray.direction().length() > tol.equalPoint()) {
+    if (t < 0.0 && -t * ray.direction().length() > tol.equalPoint())
         return false;
-    }
     point = t < 0.0 ? ray.origin() : ray.evalPoint(t);
     return true;
 }
@@ -136,8 +130,7 @@ KvGePlane& KvGePlane::transformBy(const KvGeMatrix3d& m) {
     pv.transformBy(m);
     pn.transformBy(m);
     KvGeVector3d n = (pu - o).crossProduct(pv - o);
-    if (n.dotProduct(pn - o) < 0.0) {
+    if (n.dotProduct(pn - o) < 0.0)
         n = -n;
-    }
     return set(o, n);
 }

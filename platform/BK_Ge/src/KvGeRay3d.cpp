@@ -20,9 +20,8 @@ bool KvGeRay3d::isValid(const KvGeTol& tol) const {
 
 KvGePoint3d KvGeRay3d::closestPointTo(const KvGePoint3d& p) const {
     const double lenSq = m_direction.lengthSqrd();
-    if (lenSq == 0.0) {
+    if (lenSq == 0.0)
         return m_origin;
-    }
     const double t = m_direction.dotProduct(p - m_origin) / lenSq;
     return t <= 0.0 ? m_origin : evalPoint(t);
 }

@@ -55,31 +55,27 @@ bool KvGeVector3d::isEqualTo(const KvGeVector3d& v, const KvGeTol& tol) const {
 }
 
 bool KvGeVector3d::isCodirectionalTo(const KvGeVector3d& v, const KvGeTol& tol) const {
-    if (isZeroLength(tol) || v.isZeroLength(tol)) {
+    if (isZeroLength(tol) || v.isZeroLength(tol))
         return false;
-    }
     return normal(tol).isEqualTo(v.normal(tol), tol);
 }
 
 bool KvGeVector3d::isParallelTo(const KvGeVector3d& v, const KvGeTol& tol) const {
-    if (isZeroLength(tol) || v.isZeroLength(tol)) {
+    if (isZeroLength(tol) || v.isZeroLength(tol))
         return false;
-    }
     return normal(tol).crossProduct(v.normal(tol)).length() <= tol.equalVector();
 }
 
 bool KvGeVector3d::isPerpendicularTo(const KvGeVector3d& v, const KvGeTol& tol) const {
-    if (isZeroLength(tol) || v.isZeroLength(tol)) {
+    if (isZeroLength(tol) || v.isZeroLength(tol))
         return false;
-    }
     return std::fabs(normal(tol).dotProduct(v.normal(tol))) <= tol.equalVector();
 }
 
 KvGeVector3d& KvGeVector3d::rotateBy(double angle, const KvGeVector3d& axis) {
     const double axisLength = axis.length();
-    if (axisLength == 0.0) {
+    if (axisLength == 0.0)
         return *this;
-    }
     // Rodrigues: v cos + (k × v) sin + k (k · v)(1 − cos), with k the unit axis.
     const KvGeVector3d k = axis / axisLength;
     const double c = std::cos(angle);
@@ -93,17 +89,15 @@ double KvGeVector3d::angleTo(const KvGeVector3d& v) const {
     // atan2 of |a × b| and a · b stays accurate near 0 and pi, unlike acos of the cosine.
     const double sine = crossProduct(v).length();
     const double cosine = dotProduct(v);
-    if (sine == 0.0 && cosine == 0.0) {
+    if (sine == 0.0 && cosine == 0.0)
         return 0.0;
-    }
     return std::atan2(sine, cosine);
 }
 
 double KvGeVector3d::angleTo(const KvGeVector3d& v, const KvGeVector3d& reference) const {
     const double angle = angleTo(v);
-    if (crossProduct(v).dotProduct(reference) >= 0.0) {
+    if (crossProduct(v).dotProduct(reference) >= 0.0)
         return angle;
-    }
     const double full = 2.0 * std::numbers::pi - angle;
     return full >= 2.0 * std::numbers::pi ? 0.0 : full;
 }
@@ -119,8 +113,7 @@ KvGeVector3d& KvGeVector3d::transformBy(const KvGeMatrix3d& m) {
 KvGeVector3d KvGeVector3d::perpVector() const {
     // The arbitrary-axis rule: cross with the world z axis unless this vector is close to it.
     const double limit = length() / 64.0;
-    if (std::fabs(x) < limit && std::fabs(y) < limit) {
+    if (std::fabs(x) < limit && std::fabs(y) < limit)
         return kYAxis.crossProduct(*this);
-    }
     return kZAxis.crossProduct(*this);
 }

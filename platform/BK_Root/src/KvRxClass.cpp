@@ -85,11 +85,10 @@ public:
         std::lock_guard guard(m_lock);
         uint32_t id = latest(key);
         KvRxObjectPtr previous;
-        if (id == kNoId) {
+        if (id == kNoId)
             id = add(key, cls);
-        } else {
+        else
             previous = replace(id, cls);
-        }
         if (pId)
             *pId = id;
         return previous;
@@ -282,10 +281,9 @@ void leaveValueType(KvRxClass* type) noexcept {
     std::lock_guard guard(reg.lock);
     reg.dictionary.eraseClass(type);
     reg.live.erase(type);
-    for (KvRxClass* other : reg.live) {
+    for (KvRxClass* other : reg.live)
         if (other->myParent() == type)
             KvRxClassAccess::reparent(other, nullptr);
-    }
 }
 } // namespace KvRxClassRegistry
 
@@ -433,10 +431,9 @@ void deleteKvRxClass(KvRxClass* pClass) {
     reg.live.erase(pClass);
     reg.dictionary.eraseClass(pClass);
     // Children still alive keep working as roots rather than point at a deleted class.
-    for (KvRxClass* other : reg.live) {
+    for (KvRxClass* other : reg.live)
         if (other->myParent() == pClass)
             KvRxClassAccess::reparent(other, nullptr);
-    }
     delete pClass;
 }
 

@@ -250,10 +250,9 @@ registrationObserver() {
 std::atomic<int64_t> s_deleteMemberCalls{0};
 
 void removeEvery(KvRxMemberArray& members, const KvRxMember* member) {
-    for (int32_t i = members.size(); i-- > 0;) {
+    for (int32_t i = members.size(); i-- > 0;)
         if (std::as_const(members)[i].get() == member)
             members.removeAt(i);
-    }
 }
 
 KvRxMemberArray runConstructor(const KvRxClass* cls) {

@@ -85,20 +85,18 @@ std::u16string utf8ToUtf16(std::string_view in) {
         size_t len = 0;
         char32_t cp = 0;
         char32_t minimum = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
+        if (b >= 0xC2 && b <= 0xDF)
             len = 2, cp = b & 0x1F, minimum = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
+        else if (b >= 0xE0 && b <= 0xEF)
             len = 3, cp = b & 0x0F, minimum = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
+        else if (b >= 0xF0 && b <= 0xF4)
             len = 4, cp = b & 0x07, minimum = 0x10000;
-        }
         bool ok = len != 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
+        for (size_t k = 1; ok && k < len; ++k)
             if ((p[i + k] & 0xC0) != 0x80)
                 ok = false;
             else
                 cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
         // Overlong forms, surrogates and values past U+10FFFF are not well formed.
         if (ok && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
             ok = false;
@@ -145,12 +143,11 @@ std::u16string decode(std::string_view text, KvCodePageId codePage) {
         return utf8ToUtf16(text);
     std::u16string out;
     out.reserve(text.size());
-    for (unsigned char b : text) {
+    for (unsigned char b : text)
         if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80])
             out += kCp1252High[b - 0x80];
         else
             out += static_cast<char16_t>(b);
-    }
     return out;
 }
 

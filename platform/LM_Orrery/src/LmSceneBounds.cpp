@@ -18,13 +18,11 @@ using LmStore::Node;
 // Whether a geometry kind occurs anywhere in the entity, sub-entities included.
 bool holds(const Node* n, int32_t kind, int depth = 0) {
     for (const LmStore::NodePtr& c : n->children) {
-        if (c->kind != Kind::kGeometry) {
+        if (c->kind != Kind::kGeometry)
             continue;
-        }
         if (c->subKind == kind || (c->subKind == KvLmGeometryType::kSubEntity && depth < 32 &&
-                                   holds(c.get(), kind, depth + 1))) {
+                                   holds(c.get(), kind, depth + 1)))
             return true;
-        }
     }
     return false;
 }
@@ -35,9 +33,8 @@ std::shared_ptr<ModelBounds> build(const Node* model) {
     b->revision = model->revision;
     b->entities.reserve(model->children.size());
     for (const LmStore::NodePtr& e : model->children) {
-        if (e->kind != Kind::kEntity) {
+        if (e->kind != Kind::kEntity)
             continue;
-        }
         EntityBound eb;
         eb.serial = e->serial;
         // Block contents may change behind the model: such entities are measured afresh.
@@ -74,12 +71,11 @@ std::shared_ptr<const ModelBounds> modelBounds(const Node* model) {
             // Drop what belongs to removed or changed models.
             for (auto it = s_cache.begin(); it != s_cache.end();) {
                 const Node* live = LmStore::findNode(it->first, Kind::kModel);
-                if (it->second && (live != it->second->node ||
-                                   (live && live->revision != it->second->revision))) {
+                if (it->second &&
+                    (live != it->second->node || (live && live->revision != it->second->revision)))
                     it = s_cache.erase(it);
-                } else {
+                else
                     ++it;
-                }
             }
         }
         s_cache[model->serial] = build(model);
@@ -93,13 +89,11 @@ bool modelExtents(const Node* model, KvGeExtents3d& out) {
     KvGeExtents3d ext = b->plain;
     for (uint64_t s : b->inserts) {
         KvGeExtents3d x;
-        if (const Node* e = LmStore::findNode(s, Kind::kEntity); e && entityExtents(e, x)) {
+        if (const Node* e = LmStore::findNode(s, Kind::kEntity); e && entityExtents(e, x))
             ext.addExt(x);
-        }
     }
-    if (ext.isValidExtents() && model->props.find(LmStore::kModelingMatrix)) {
+    if (ext.isValidExtents() && model->props.find(LmStore::kModelingMatrix))
         ext.transformBy(model->getMatrix(LmStore::kModelingMatrix));
-    }
     out = ext;
     return ext.isValidExtents();
 }

@@ -14,11 +14,10 @@ namespace LmStore {
 
 void Float3::assign(const KvGePoint3d* points, size_t n) {
     xyz.resize(3 * n);
-    if (n) {
+    if (n)
         base[0] = points[0].x, base[1] = points[0].y, base[2] = points[0].z;
-    } else {
+    else
         base[0] = base[1] = base[2] = 0.0;
-    }
     for (size_t i = 0; i < n; ++i)
         set(i, points[i]);
 }

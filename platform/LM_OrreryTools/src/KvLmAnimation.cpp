@@ -35,9 +35,8 @@ bool KvLmAnimation::start() {
 }
 
 bool KvLmAnimation::step() {
-    if (!m_running) {
+    if (!m_running)
         return false;
-    }
     KvLmGsViewPtr v = m_view.openObject(1);
     if (v.isNull()) {
         m_running = false;
@@ -57,9 +56,8 @@ bool KvLmAnimation::step() {
         c.m_fieldWidth = m_from.m_fieldWidth + (m_to.m_fieldWidth - m_from.m_fieldWidth) * s;
         c.m_fieldHeight = m_from.m_fieldHeight + (m_to.m_fieldHeight - m_from.m_fieldHeight) * s;
         v->setCamera(m_done >= m_steps ? m_to : c);
-        if (m_done >= m_steps) {
+        if (m_done >= m_steps)
             m_running = false;
-        }
         return true;
     }
     KvGeMatrix3d r = KvGeMatrix3d::rotation(m_angle, m_axis, m_centre);
@@ -73,9 +71,8 @@ bool KvLmAnimation::step() {
 
 void KvLmAnimation::reset() {
     if (m_running && m_kind == 1) {
-        if (KvLmGsViewPtr v = m_view.openObject(1); !v.isNull()) {
+        if (KvLmGsViewPtr v = m_view.openObject(1); !v.isNull())
             v->setCamera(m_to);
-        }
     }
     m_running = false;
     m_kind = 0;

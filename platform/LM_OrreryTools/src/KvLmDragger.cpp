@@ -20,9 +20,8 @@ DraggerResult KvLmDragger::start(KvLmDraggerPtr previous, KvLmExtendedView* view
 }
 
 DraggerResult KvLmDragger::activate() {
-    if (m_state == 0) {
+    if (m_state == 0)
         m_state = 1;
-    }
     return kNothing;
 }
 
@@ -80,31 +79,27 @@ bool KvLmDragger::updateCursor() {
 
 KvLmGsViewPtr KvLmDragger::getActiveLmViewPtr() const {
     KvLmGsDevicePtr dev = m_device.openObject();
-    if (dev.isNull()) {
+    if (dev.isNull())
         return KvLmGsViewPtr();
-    }
     return dev->getActiveView().openObject(1);
 }
 
 KvGePoint3d KvLmDragger::toEyeToWorld(int x, int y) const {
     KvLmGsDevicePtr dev = m_device.openObject();
     KvGePoint3d p;
-    if (!dev.isNull()) {
+    if (!dev.isNull())
         KvLmGsRenderer::deviceToWorld(dev->getActiveView(), double(x), double(y), p);
-    }
     return p;
 }
 
 void KvLmDragger::addDraggersModelToView() {
     KvLmGsViewPtr v = getActiveLmViewPtr();
-    if (!v.isNull() && !m_draggersModel.isNull()) {
+    if (!v.isNull() && !m_draggersModel.isNull())
         v->addModel(m_draggersModel);
-    }
 }
 
 void KvLmDragger::removeDraggersModelFromView() {
     KvLmGsViewPtr v = getActiveLmViewPtr();
-    if (!v.isNull() && !m_draggersModel.isNull()) {
+    if (!v.isNull() && !m_draggersModel.isNull())
         v->removeModel(m_draggersModel);
-    }
 }

@@ -18,16 +18,14 @@ struct Axes {
 Axes axesOf(const KvLmViewCamera& c) {
     Axes a;
     a.z = c.m_position - c.m_target;
-    if (a.z.isZeroLength()) {
+    if (a.z.isZeroLength())
         a.z = KvGeVector3d(0, 0, 1);
-    }
     a.z.normalize();
     a.x = c.m_up.crossProduct(a.z);
     if (a.x.isZeroLength()) {
         a.x = KvGeVector3d(0, 1, 0).crossProduct(a.z);
-        if (a.x.isZeroLength()) {
+        if (a.x.isZeroLength())
             a.x = KvGeVector3d(1, 0, 0);
-        }
     }
     a.x.normalize();
     a.y = a.z.crossProduct(a.x);
@@ -81,9 +79,8 @@ KvLmExtendedView::KvLmExtendedView(const KvLmGsViewId& view, bool animationEnabl
     , m_fitFactor(std::isfinite(fitFactor) ? std::clamp(fitFactor, 0.1, 1.0) : 0.9) {}
 
 KvLmExtendedView::~KvLmExtendedView() {
-    if (m_wcs || m_cube) {
+    if (m_wcs || m_cube)
         KvLmGsRenderer::setViewDecorations(m_view, false, false);
-    }
 }
 
 void KvLmExtendedView::setViewExtentsForCaching(const KvGeExtents3d* extents) {
@@ -97,26 +94,23 @@ void KvLmExtendedView::setViewExtentsForCaching(const KvGeExtents3d* extents) {
         KvLmGsViewPtr v = m_view.openObject();
         KvGeExtents3d e;
         m_hasCache = !v.isNull() && v->getModelsExtents(e) == 0 && e.isValidExtents();
-        if (m_hasCache) {
+        if (m_hasCache)
             m_cache = e;
-        }
         return;
     }
     m_hasCache = false;
 }
 
 bool KvLmExtendedView::getCachedExtents(KvGeExtents3d& extents) const {
-    if (!m_hasCache) {
+    if (!m_hasCache)
         return false;
-    }
     extents = m_cache;
     return true;
 }
 
 bool KvLmExtendedView::getExtents(KvGeExtents3d& extents) const {
-    if (getCachedExtents(extents)) {
+    if (getCachedExtents(extents))
         return true;
-    }
     KvLmGsViewPtr v = m_view.openObject();
     return !v.isNull() && v->getModelsExtents(extents) == 0 && extents.isValidExtents();
 }
@@ -132,33 +126,29 @@ void KvLmExtendedView::showViewCube(bool on) {
 }
 
 int32_t KvLmExtendedView::viewCubeHoverTest(int x, int y) const {
-    if (!m_cube) {
+    if (!m_cube)
         return -1;
-    }
     // Faces are numbered as the first six standard views.
     return KvLmGsRenderer::viewCubeFaceAt(m_view, x, y);
 }
 
 int32_t KvLmExtendedView::viewCubeClickTest(int x, int y) {
     int32_t face = viewCubeHoverTest(x, y);
-    if (face < 0) {
+    if (face < 0)
         return -1;
-    }
     setStandardView(face, true);
     return face;
 }
 
 void KvLmExtendedView::setZoomScale(double scale) {
-    if (scale > 1.0 && std::isfinite(scale)) {
+    if (scale > 1.0 && std::isfinite(scale))
         m_zoomScale = scale;
-    }
 }
 
 void KvLmExtendedView::apply(const KvLmViewCamera& camera, bool animate) {
     KvLmGsViewPtr v = m_view.openObject(1);
-    if (v.isNull()) {
+    if (v.isNull())
         return;
-    }
     if (animate && m_animationEnabled) {
         m_animation.setTransition(m_view, v->getCamera(), camera, animationSteps());
         m_animation.start();
@@ -193,26 +183,23 @@ bool KvLmExtendedView::zoomToBox(const KvGePoint3d& minPoint, const KvGePoint3d&
     KvLmGsViewPtr v = m_view.openObject();
     KvGeExtents3d box;
     box.comparingSet(minPoint, maxPoint);
-    if (v.isNull() || !box.isValidExtents()) {
+    if (v.isNull() || !box.isValidExtents())
         return false;
-    }
     apply(fitted(v->getCamera(), box, m_fitFactor), true);
     return true;
 }
 
 bool KvLmExtendedView::zoomToWindow(int x0, int y0, int x1, int y1) {
     KvLmGsViewPtr v = m_view.openObject();
-    if (v.isNull()) {
+    if (v.isNull())
         return false;
-    }
     if (std::abs(int64_t(x1) - x0) < kMinZoomWindow ||
         std::abs(int64_t(y1) - y0) < kMinZoomWindow) {
         // Two clicks on (nearly) one pixel: one step in, the window's centre staying put.
         KvGePoint3d centre;
         if (!KvLmGsRenderer::deviceToWorld(m_view, (double(x0) + x1) / 2, (double(y0) + y1) / 2,
-                                           centre)) {
+                                           centre))
             return false;
-        }
         const KvLmViewCamera c = v->getCamera();
         const double s = 1.0 / m_zoomScale;
         applyZoom(c, (centre - c.m_target) * (1.0 - s), s);
@@ -220,9 +207,8 @@ bool KvLmExtendedView::zoomToWindow(int x0, int y0, int x1, int y1) {
     }
     KvGePoint3d a, b;
     if (!KvLmGsRenderer::deviceToWorld(m_view, x0, y0, a) ||
-        !KvLmGsRenderer::deviceToWorld(m_view, x1, y1, b)) {
+        !KvLmGsRenderer::deviceToWorld(m_view, x1, y1, b))
         return false;
-    }
     KvLmViewCamera c = v->getCamera();
     Axes ax = axesOf(c);
     KvGeVector3d d = b - a;
@@ -247,9 +233,8 @@ bool KvLmExtendedView::zoomToWindow(int x0, int y0, int x1, int y1) {
 void KvLmExtendedView::applyZoom(KvLmViewCamera c, const KvGeVector3d& shift, double scale) {
     c.m_target += shift;
     c.m_position += shift;
-    if (c.m_projection == 1) {
+    if (c.m_projection == 1)
         c.m_position = c.m_target + (c.m_position - c.m_target) * scale;
-    }
     c.m_fieldWidth *= scale;
     c.m_fieldHeight *= scale;
     apply(c, true);
@@ -260,9 +245,8 @@ bool KvLmExtendedView::setStandardView(int32_t index, bool animate) {
     static const double kDirs[10][3] = {{0, 0, 1}, {0, 0, -1},  {-1, 0, 0}, {1, 0, 0}, {0, -1, 0},
                                         {0, 1, 0}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
     KvLmGsViewPtr v = m_view.openObject();
-    if (v.isNull() || index < KvLmStandardView::kNone || index > 9) {
+    if (v.isNull() || index < KvLmStandardView::kNone || index > 9)
         return false;
-    }
     if (index == KvLmStandardView::kNone) {
         m_standard = KvLmStandardView::kNone;
         return true;
@@ -276,9 +260,8 @@ bool KvLmExtendedView::setStandardView(int32_t index, bool animate) {
     n.m_position = c.m_target + toEye * dist;
     n.m_up = up;
     KvGeExtents3d e;
-    if (getExtents(e)) {
+    if (getExtents(e))
         n = fitted(n, e, m_fitFactor);
-    }
     apply(n, animate);
     m_standard = index;
     return true;
@@ -288,9 +271,8 @@ void KvLmExtendedView::setCamera(const KvGePoint3d& position, const KvGePoint3d&
                                  const KvGeVector3d& up, double fieldWidth, double fieldHeight,
                                  bool perspective) {
     KvLmGsViewPtr v = m_view.openObject(1);
-    if (v.isNull()) {
+    if (v.isNull())
         return;
-    }
     m_animation.reset();
     v->setView(position, target, up, fieldWidth, fieldHeight, perspective ? 1 : 0);
     m_standard = KvLmStandardView::kNone;
@@ -298,14 +280,12 @@ void KvLmExtendedView::setCamera(const KvGePoint3d& position, const KvGePoint3d&
 
 void KvLmExtendedView::roll(double angle, const KvGePoint3d& pivot) {
     KvLmGsViewPtr v = m_view.openObject(1);
-    if (v.isNull() || !std::isfinite(angle)) {
+    if (v.isNull() || !std::isfinite(angle))
         return;
-    }
     KvLmViewCamera c = v->getCamera();
     KvGeVector3d axis = c.m_position - c.m_target;
-    if (axis.isZeroLength()) {
+    if (axis.isZeroLength())
         return;
-    }
     KvGeMatrix3d r = KvGeMatrix3d::rotation(angle, axis, pivot);
     c.m_position.transformBy(r);
     c.m_target.transformBy(r);
@@ -317,14 +297,12 @@ void KvLmExtendedView::roll(double angle, const KvGePoint3d& pivot) {
 
 bool KvLmExtendedView::startRotation(int32_t axis, double speed, bool centreOfExtents) {
     KvLmGsViewPtr v = m_view.openObject();
-    if (v.isNull() || axis < 0 || axis > 2 || !std::isfinite(speed)) {
+    if (v.isNull() || axis < 0 || axis > 2 || !std::isfinite(speed))
         return false;
-    }
     KvGePoint3d centre = v->getCamera().m_target;
     KvGeExtents3d e;
-    if (centreOfExtents && getExtents(e)) {
+    if (centreOfExtents && getExtents(e))
         centre = e.center();
-    }
     KvGeVector3d ax(axis == 0 ? 1 : 0, axis == 1 ? 1 : 0, axis == 2 ? 1 : 0);
     m_animation.setRotation(m_view, ax, centre, speed);
     m_standard = KvLmStandardView::kNone;
@@ -338,14 +316,12 @@ double KvLmExtendedView::rotationAnglePerFrame(double speed) {
 bool KvLmExtendedView::startRotation(const KvGeVector3d& axis, double speed, bool centreOfExtents) {
     KvLmGsViewPtr v = m_view.openObject();
     const double length = axis.length();
-    if (v.isNull() || !std::isfinite(length) || length == 0.0 || !std::isfinite(speed)) {
+    if (v.isNull() || !std::isfinite(length) || length == 0.0 || !std::isfinite(speed))
         return false;
-    }
     KvGePoint3d centre = v->getCamera().m_target;
     KvGeExtents3d e;
-    if (centreOfExtents && getExtents(e)) {
+    if (centreOfExtents && getExtents(e))
         centre = e.center();
-    }
     m_animation.setRotation(m_view, axis / length, centre, rotationAnglePerFrame(speed));
     m_standard = KvLmStandardView::kNone;
     return m_animation.start();
@@ -355,9 +331,8 @@ bool KvLmExtendedView::setRenderMode(int32_t mode) {
     KvLmGsViewPtr v = m_view.openObject(1);
     // A render mode replaces a visual style, also when the mode itself stays.
     if (v.isNull() || mode < 0 || mode > 6 ||
-        (v->getRenderMode() == mode && v->getVisualStyle().isNull())) {
+        (v->getRenderMode() == mode && v->getVisualStyle().isNull()))
         return false;
-    }
     v->setVisualStyle(KvLmVisualStyleId());
     v->setRenderMode(mode);
     return true;
@@ -365,7 +340,6 @@ bool KvLmExtendedView::setRenderMode(int32_t mode) {
 
 void KvLmExtendedView::setVisualStyle(const KvLmVisualStyleId& style) {
     KvLmGsViewPtr v = m_view.openObject(1);
-    if (!v.isNull()) {
+    if (!v.isNull())
         v->setVisualStyle(style);
-    }
 }

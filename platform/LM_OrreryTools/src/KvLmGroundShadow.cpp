@@ -16,16 +16,14 @@ KvLmGroundShadow::~KvLmGroundShadow() {
 
 bool KvLmGroundShadow::isViewAllowGroundShadow(const KvLmGsViewId& view) {
     KvLmGsViewPtr v = view.openObject();
-    if (v.isNull()) {
+    if (v.isNull())
         return false;
-    }
     // With visual styles on (device option 12) the view's style decides: faces shaded (2).
     KvLmGsDevicePtr dev = v->getDevice().openObject();
     const KvLmVisualStyleId styleId = v->getVisualStyle();
     if (!dev.isNull() && dev->getOptionBool(kUseVisualStylesOption) && !styleId.isNull()) {
-        if (KvLmVisualStylePtr style = styleId.openObject(); !style.isNull()) {
+        if (KvLmVisualStylePtr style = styleId.openObject(); !style.isNull())
             return style->getOption(kFaceStyleOption) == 2.0;
-        }
     }
     return v->getRenderMode() >= 3 && v->getRenderMode() <= 6;
 }
@@ -37,18 +35,15 @@ bool KvLmGroundShadow::add(const KvLmModelId& model, const KvLmGsViewId& view, i
     KvLmGsViewPtr v = view.openObject(1);
     KvGeExtents3d ext;
     if (m.isNull() || v.isNull() || !isViewAllowGroundShadow(view) || m->getExtents(ext) != 0 ||
-        !ext.isValidExtents() || axisPlane < 0 || axisPlane > 2) {
+        !ext.isValidExtents() || axisPlane < 0 || axisPlane > 2)
         return false;
-    }
     KvLmDatabasePtr db = m->getDatabaseId().openObject(1);
-    if (db.isNull()) {
+    if (db.isNull())
         return false;
-    }
     m_shadowModel = db->createModel(u"$GroundShadow", 0);
     KvLmModelPtr sm = m_shadowModel.openObject(1);
-    if (sm.isNull()) {
+    if (sm.isNull())
         return false;
-    }
     sm->setSectionable(false);
     sm->setNeedSaveInFile(false);
     sm->setGroundShadow(true);
@@ -64,9 +59,8 @@ bool KvLmGroundShadow::add(const KvLmModelId& model, const KvLmGsViewId& view, i
     const double hu = (hi[u] - lo[u]) / 2 * m_sizeFactor, hv = (hi[vv] - lo[vv]) / 2 * m_sizeFactor;
     const double dark = std::isfinite(darkness) ? std::clamp(darkness, 0.0, 1.0) : 0.25;
     KvLmEntityPtr e = sm->appendEntity(u"$GroundShadow").openObject(1);
-    if (e.isNull()) {
+    if (e.isNull())
         return false;
-    }
     e->setColor(KvLmColorDef(0, 0, 0));
     e->setSectionable(false);
     // Drawn only where faces are shaded: a later switch to a wireframe mode hides it.
@@ -99,12 +93,10 @@ bool KvLmGroundShadow::add(const KvLmModelId& model, const KvLmGsViewId& view, i
 
 void KvLmGroundShadow::remove() {
     if (!m_shadowModel.isNull()) {
-        if (KvLmGsViewPtr v = m_view.openObject(1); !v.isNull()) {
+        if (KvLmGsViewPtr v = m_view.openObject(1); !v.isNull())
             v->removeModel(m_shadowModel);
-        }
-        if (KvLmDatabasePtr db = m_shadowModel.getDatabase().openObject(1); !db.isNull()) {
+        if (KvLmDatabasePtr db = m_shadowModel.getDatabase().openObject(1); !db.isNull())
             db->removeModel(m_shadowModel);
-        }
     }
     m_shadowModel = KvLmModelId();
     m_view = KvLmGsViewId();

@@ -27,9 +27,8 @@ KvLmMarkupDragger::~KvLmMarkupDragger() = default;
 DraggerResult KvLmMarkupDragger::start(KvLmDraggerPtr previous, KvLmExtendedView* view) {
     DraggerResult r = KvLmDragger::start(std::move(previous), view);
     KvLmGsViewPtr v = getActiveLmViewPtr();
-    if (!v.isNull() && !m_markupsModel.isNull()) {
+    if (!v.isNull() && !m_markupsModel.isNull())
         v->addModel(m_markupsModel);
-    }
     return r;
 }
 
@@ -47,14 +46,12 @@ DraggerResult KvLmMarkupDragger::processEscape() {
 
 KvLmEntityPtr KvLmMarkupDragger::entity() {
     if (!m_entity.isNull()) {
-        if (KvLmEntityPtr e = m_entity.openObject(1); !e.isNull()) {
+        if (KvLmEntityPtr e = m_entity.openObject(1); !e.isNull())
             return e;
-        }
     }
     KvLmModelPtr m = m_markupsModel.openObject(1);
-    if (m.isNull()) {
+    if (m.isNull())
         return KvLmEntityPtr();
-    }
     // Reuse the model's markup entity when there is one.
     for (KvLmEntityIterator it = m->getEntitiesIterator(); !it.done(); it.step()) {
         KvLmEntityPtr e = it.current().openObject(1);
@@ -75,20 +72,17 @@ KvLmEntityPtr KvLmMarkupDragger::entity() {
 
 void KvLmMarkupDragger::mark(const KvLmGeometryDataId& g) {
     KvLmGeometryDataPtr geo = g.openObject(nullptr);
-    if (geo.isNull() || m_regApp.isNull()) {
+    if (geo.isNull() || m_regApp.isNull())
         return;
-    }
     const uint8_t one = 1;
     geo->appendUserData(KvLmByteUserData(&one, 1), m_regApp);
 }
 
 void KvLmMarkupDragger::discard() {
-    if (m_current.isNull()) {
+    if (m_current.isNull())
         return;
-    }
-    if (KvLmEntityPtr e = m_entity.openObject(1); !e.isNull()) {
+    if (KvLmEntityPtr e = m_entity.openObject(1); !e.isNull())
         e->removeGeometry(m_current);
-    }
     m_current = KvLmGeometryDataId();
 }
 
@@ -102,13 +96,11 @@ void KvLmMarkupDragger::commit() {
 void KvLmMarkupDragger::showPolyline(const std::vector<KvGePoint3d>& points, bool closed) {
     discard();
     KvLmEntityPtr e = entity();
-    if (e.isNull() || points.empty()) {
+    if (e.isNull() || points.empty())
         return;
-    }
     std::vector<KvGePoint3d> pts = points;
-    if (closed && pts.size() > 2) {
+    if (closed && pts.size() > 2)
         pts.push_back(pts.front());
-    }
     m_current = e->appendPolyline(int32_t(pts.size()), pts.data());
     mark(m_current);
 }
@@ -116,9 +108,8 @@ void KvLmMarkupDragger::showPolyline(const std::vector<KvGePoint3d>& points, boo
 void KvLmMarkupDragger::showText(const KvGePoint3d& position, const KvString& text, double height) {
     discard();
     KvLmEntityPtr e = entity();
-    if (e.isNull()) {
+    if (e.isNull())
         return;
-    }
     m_current = e->appendText(position, text.isEmpty() ? KvString(u"|") : text, height,
                               KvLmTextStyleId(), true);
     mark(m_current);
@@ -140,16 +131,14 @@ DraggerResult KvLmRectangleMarkupDragger::nextpoint(int x, int y) {
     return kRedraw;
 }
 DraggerResult KvLmRectangleMarkupDragger::processMouseMove(int x, int y) {
-    if (m_state != 1) {
+    if (m_state != 1)
         return kNothing;
-    }
     update(x, y);
     return kRedraw;
 }
 DraggerResult KvLmRectangleMarkupDragger::processMouseRelease(int x, int y) {
-    if (m_state != 1) {
+    if (m_state != 1)
         return kNothing;
-    }
     update(x, y);
     commit();
     return reset() | kRedraw | kFinish;
@@ -161,9 +150,8 @@ void KvLmCircleMarkupDragger::update(int x, int y) {
     double r = (at(x, y) - c).length();
     KvGePoint3d px = at(m_x0 + 1, m_y0), py = at(m_x0, m_y0 - 1);
     KvGeVector3d u = px - c, v = py - c;
-    if (u.isZeroLength() || v.isZeroLength()) {
+    if (u.isZeroLength() || v.isZeroLength())
         return;
-    }
     u.normalize();
     v.normalize();
     std::vector<KvGePoint3d> pts;
@@ -178,16 +166,14 @@ DraggerResult KvLmCircleMarkupDragger::nextpoint(int x, int y) {
     return kNothing;
 }
 DraggerResult KvLmCircleMarkupDragger::processMouseMove(int x, int y) {
-    if (m_state != 1) {
+    if (m_state != 1)
         return kNothing;
-    }
     update(x, y);
     return kRedraw;
 }
 DraggerResult KvLmCircleMarkupDragger::processMouseRelease(int x, int y) {
-    if (m_state != 1) {
+    if (m_state != 1)
         return kNothing;
-    }
     update(x, y);
     commit();
     return reset() | kRedraw | kFinish;
@@ -199,17 +185,15 @@ DraggerResult KvLmHandleMarkupDragger::nextpoint(int x, int y) {
     return kNothing;
 }
 DraggerResult KvLmHandleMarkupDragger::processMouseMove(int x, int y) {
-    if (m_state != 1) {
+    if (m_state != 1)
         return kNothing;
-    }
     m_points.push_back(at(x, y));
     showPolyline(m_points, false);
     return kRedraw;
 }
 DraggerResult KvLmHandleMarkupDragger::processMouseRelease(int x, int y) {
-    if (m_state != 1) {
+    if (m_state != 1)
         return kNothing;
-    }
     m_points.push_back(at(x, y));
     showPolyline(m_points, false);
     commit();
@@ -221,9 +205,8 @@ DraggerResult KvLmHandleMarkupDragger::processMouseRelease(int x, int y) {
 std::vector<KvGePoint3d> KvLmCloudMarkupDragger::cloud(const std::vector<KvGePoint3d>& corners,
                                                        bool closed) const {
     std::vector<KvGePoint3d> out;
-    if (corners.size() < 2) {
+    if (corners.size() < 2)
         return corners;
-    }
     const double arc = unitsPerPixel() * 16; // one scallop every 16 pixels
     const size_t n = closed ? corners.size() : corners.size() - 1;
     KvGePoint3d p0 = at(0, 0), px = at(1, 0), py = at(0, 1);
@@ -236,9 +219,8 @@ std::vector<KvGePoint3d> KvLmCloudMarkupDragger::cloud(const std::vector<KvGePoi
         double len = d.length();
         int k = std::max(1, int(std::ceil(len / arc)));
         KvGeVector3d side = normal.crossProduct(d);
-        if (!side.isZeroLength()) {
+        if (!side.isZeroLength())
             side.normalize();
-        }
         for (int j = 0; j < k; ++j) {
             KvGePoint3d s = a + d * (double(j) / k);
             double seg = len / k;
@@ -258,9 +240,8 @@ DraggerResult KvLmCloudMarkupDragger::nextpoint(int x, int y) {
     return kRedraw;
 }
 DraggerResult KvLmCloudMarkupDragger::processMouseMove(int x, int y) {
-    if (m_corners.empty()) {
+    if (m_corners.empty())
         return kNothing;
-    }
     std::vector<KvGePoint3d> c = m_corners;
     c.push_back(at(x, y));
     showPolyline(cloud(c, false), false);
@@ -283,15 +264,13 @@ DraggerResult KvLmCloudMarkupDragger::processEnter() {
     return reset() | kRedraw | kFinish;
 }
 DraggerResult KvLmCloudMarkupDragger::processBackspace() {
-    if (m_corners.empty()) {
+    if (m_corners.empty())
         return kNothing;
-    }
     m_corners.pop_back();
-    if (m_corners.empty()) {
+    if (m_corners.empty())
         discard();
-    } else {
+    else
         showPolyline(cloud(m_corners, false), false);
-    }
     return kRedraw;
 }
 
@@ -307,17 +286,15 @@ DraggerResult KvLmTextMarkupDragger::nextpoint(int x, int y) {
     return kRedraw;
 }
 DraggerResult KvLmTextMarkupDragger::processTextInput(const KvString& text) {
-    if (!m_placed) {
+    if (!m_placed)
         return kNothing;
-    }
     m_text += text;
     update();
     return kRedraw;
 }
 DraggerResult KvLmTextMarkupDragger::processBackspace() {
-    if (!m_placed || m_text.isEmpty()) {
+    if (!m_placed || m_text.isEmpty())
         return kNothing;
-    }
     m_text = KvString(m_text.c_str(), m_text.length() - 1);
     update();
     return kRedraw;

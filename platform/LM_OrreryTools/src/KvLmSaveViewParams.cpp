@@ -19,9 +19,8 @@ void put(std::vector<uint8_t>& out, const void* p, size_t n) {
 
 bool KvLmSaveViewParams::fillParams(const KvLmGsViewId& view) {
     KvLmGsViewPtr v = view.openObject();
-    if (v.isNull()) {
+    if (v.isNull())
         return false;
-    }
     KvLmViewCamera c = v->getCamera();
     m_position = c.m_position;
     m_target = c.m_target;
@@ -35,9 +34,8 @@ bool KvLmSaveViewParams::fillParams(const KvLmGsViewId& view) {
 
 bool KvLmSaveViewParams::applyTo(const KvLmGsViewId& view) const {
     KvLmGsViewPtr v = view.openObject(1);
-    if (v.isNull()) {
+    if (v.isNull())
         return false;
-    }
     v->setView(m_position, m_target, m_up, m_fieldWidth, m_fieldHeight, m_perspective ? 1 : 0);
     return true;
 }
@@ -58,14 +56,12 @@ std::vector<uint8_t> KvLmSaveViewParams::toBytes() const {
 }
 
 bool KvLmSaveViewParams::fromBytes(const uint8_t* data, size_t length) {
-    if (!data || length != kSize || std::memcmp(data, kTag, 4) != 0) {
+    if (!data || length != kSize || std::memcmp(data, kTag, 4) != 0)
         return false;
-    }
     uint32_t version;
     std::memcpy(&version, data + 4, 4);
-    if (version != kVersion) {
+    if (version != kVersion)
         return false;
-    }
     double d[9];
     std::memcpy(d, data + 8, sizeof d);
     int32_t perspective;
@@ -75,17 +71,14 @@ bool KvLmSaveViewParams::fromBytes(const uint8_t* data, size_t length) {
     std::memcpy(&fw, data + 84, 8);
     std::memcpy(&fh, data + 92, 8);
     std::memcpy(&model, data + 100, 8);
-    for (double v : d) {
-        if (!std::isfinite(v)) {
+    for (double v : d)
+        if (!std::isfinite(v))
             return false;
-        }
-    }
     KvGeVector3d up(d[6], d[7], d[8]);
     KvGePoint3d pos(d[0], d[1], d[2]), target(d[3], d[4], d[5]);
     if (!(fw > 0) || !(fh > 0) || !std::isfinite(fw) || !std::isfinite(fh) ||
-        (perspective != 0 && perspective != 1) || up.isZeroLength() || pos == target) {
+        (perspective != 0 && perspective != 1) || up.isZeroLength() || pos == target)
         return false;
-    }
     m_position = pos;
     m_target = target;
     m_up = up;
@@ -97,22 +90,19 @@ bool KvLmSaveViewParams::fromBytes(const uint8_t* data, size_t length) {
 }
 
 void KvLmSaveViewParams::write(KvStreamBuf* stream) const {
-    if (!stream) {
+    if (!stream)
         return;
-    }
     std::vector<uint8_t> b = toBytes();
     stream->putBytes(b.data(), b.size());
 }
 
 bool KvLmSaveViewParams::read(KvStreamBuf* stream) {
-    if (!stream) {
+    if (!stream)
         return false;
-    }
     const int64_t at = stream->currentPosition();
     const int64_t total = stream->totalLength();
-    if (at < 0 || total - at < int64_t(kSize)) {
+    if (at < 0 || total - at < int64_t(kSize))
         return false;
-    }
     std::vector<uint8_t> b(kSize);
     stream->getBytes(b.data(), kSize);
     if (!fromBytes(b.data(), b.size())) {

@@ -10,10 +10,9 @@ int32_t kvEnumStringToValue(const char* const* table, int32_t n, const char* tex
         return n;
     KvAnsiString upper(text);
     upper.makeUpper();
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < n; ++i)
         if (table[i] && std::strcmp(table[i], upper.c_str()) == 0)
             return i;
-    }
     return n;
 }
 

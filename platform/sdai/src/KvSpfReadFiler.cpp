@@ -227,9 +227,8 @@ int64_t KvSpfReadFiler::integerToken(bool& isReal, double& real) {
     if (isReal) {
         const char* from = (*start == '+') ? start + 1 : start;
         const auto r = std::from_chars(from, q, real);
-        if (r.ec == std::errc::result_out_of_range) {
+        if (r.ec == std::errc::result_out_of_range)
             fail("real outside the double range");
-        }
         if (r.ec != std::errc() || r.ptr != q)
             fail("malformed real");
         m_p = q;

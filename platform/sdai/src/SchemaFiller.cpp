@@ -89,24 +89,21 @@ void SchemaFiller::resolve() {
         }
         return found;
     };
-    for (auto& [type, name] : m_underlyingNames) {
+    for (auto& [type, name] : m_underlyingNames)
         if (const DictionaryInstance* found = lookup(name))
             type->setDomain(found);
         else
             missing("underlying", name);
-    }
-    for (auto& [type, name] : m_elementNames) {
+    for (auto& [type, name] : m_elementNames)
         if (const DictionaryInstance* found = lookup(name))
             type->setElementType(found);
         else
             missing("element", name);
-    }
-    for (auto& [attr, name] : m_explicitDomains) {
+    for (auto& [attr, name] : m_explicitDomains)
         if (const DictionaryInstance* found = lookup(name))
             attr->setDomain(found);
         else
             missing("domain", name);
-    }
     for (auto& [attr, record] : m_derivedDomains) {
         if (const DictionaryInstance* found = lookup(record.domain))
             attr->setDomain(found);
@@ -139,12 +136,11 @@ void SchemaFiller::resolve() {
     for (auto& [select, names] : m_selectMembers) {
         std::vector<const DictionaryInstance*> members;
         members.reserve(size_t(names.size()));
-        for (const KvAnsiString& name : names) {
+        for (const KvAnsiString& name : names)
             if (const DictionaryInstance* found = lookup(name))
                 members.push_back(found);
             else
                 missing("select", name);
-        }
         select->setSelections(members);
     }
     std::sort(lines.begin(), lines.end());

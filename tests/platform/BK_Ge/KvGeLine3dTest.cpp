@@ -57,11 +57,10 @@ TEST(KvGeLine3dTest, LineAndRayMeetPlane) {
         const KvGeRay3d ray(c.base, c.direction);
         KvGePoint3d fromRay = kUntouched;
         EXPECT_EQ(ray.intersectWith(plane, fromRay), c.rayHits);
-        if (c.rayHits) {
+        if (c.rayHits)
             EXPECT_XYZ_NEAR(fromRay, c.expected.x, c.expected.y, c.expected.z);
-        } else {
+        else
             EXPECT_EQ(fromRay, kUntouched);
-        }
     }
 }
 

@@ -263,11 +263,9 @@ TEST(KvGeMatrix3dTest, CoordSystemRoundTripAndAccessors) {
 TEST(KvGeMatrix3dTest, TransposeAndIdentity) {
     KvGeMatrix3d m = matrixOf({{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}});
     const KvGeMatrix3d t = m.transpose();
-    for (unsigned r = 0; r < 4; ++r) {
-        for (unsigned c = 0; c < 4; ++c) {
+    for (unsigned r = 0; r < 4; ++r)
+        for (unsigned c = 0; c < 4; ++c)
             EXPECT_EQ(t(r, c), m(c, r));
-        }
-    }
     m.transposeIt();
     EXPECT_MATRIX_NEAR(m, t);
     EXPECT_TRUE(m.setToIdentity() == KvGeMatrix3d::kIdentity);

@@ -138,9 +138,8 @@ TEST(KvGePlaneTest, TransformByKeepsEachPointOnItsSide) {
         moved.transformBy(c.m);
         ASSERT_TRUE(moved.isValid());
         EXPECT_NEAR(moved.normal().length(), 1.0, kNear);
-        for (KvGePoint3d p : onPlane) {
+        for (KvGePoint3d p : onPlane)
             EXPECT_NEAR(moved.signedDistanceTo(p.transformBy(c.m)), 0.0, 1e-12);
-        }
         KvGePoint3d a = ahead;
         KvGePoint3d b = behind;
         EXPECT_GT(moved.signedDistanceTo(a.transformBy(c.m)), 0.0);

@@ -31,9 +31,8 @@ TEST(KvGePoint3dTest, OrderIsLexicographicAndExact) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.a < c.b, c.less);
-        if (c.less) {
+        if (c.less)
             EXPECT_FALSE(c.b < c.a);
-        }
     }
 }
 
@@ -46,9 +45,8 @@ TEST(KvGePoint3dTest, PointsKeyOrderedContainers) {
     EXPECT_EQ(sorted, expected);
 
     std::map<KvGePoint3d, int> counts;
-    for (const KvGePoint3d& p : input) {
+    for (const KvGePoint3d& p : input)
         ++counts[p];
-    }
     EXPECT_EQ(counts.size(), 4u);
     EXPECT_EQ(counts[KvGePoint3d(0, 5, 5)], 2);
 }

@@ -372,11 +372,13 @@ TEST_F(RxEnumTypeTest, ConcurrentFirstRequestsGetOneCompleteObject) {
     std::latch start(kThreads);
     std::vector<std::future<std::pair<const KvRxValueType*, uint32_t>>> results;
     for (int i = 0; i < kThreads; ++i) {
-        results.push_back(std::async(std::launch::async, [&start] {
-            start.arrive_and_wait();
-            const KvRxValueType& type = colourType();
-            return std::make_pair(&type, type.enumeration()->count());
-        }));
+        results.push_back(std::async(
+            std::launch::async,
+            [&start] {
+                start.arrive_and_wait();
+                const KvRxValueType& type = colourType();
+                return std::make_pair(&type, type.enumeration()->count());
+            }));
     }
     const KvRxValueType* first = nullptr;
     for (auto& r : results) {

@@ -189,7 +189,9 @@ TEST_F(KvSpfReadFilerTest, LogicalsEnumerationsGuidsBinariesAndDerived) {
     EXPECT_EQ(b.value(), Boolean::kTrue);
     EXPECT_EQ(run("$", [&](KvSpfReadFiler& f) { f.rdBoolean(b, false, false); }), "");
     EXPECT_EQ(b.value(), Boolean::kUnset);
-    EXPECT_NE(run(".U.", [&](KvSpfReadFiler& f) { f.rdBoolean(b, false, false); }), "");
+    EXPECT_NE(run(
+                  ".U.", [&](KvSpfReadFiler& f) { f.rdBoolean(b, false, false); }),
+              "");
     EXPECT_EQ(run(".U.", [&](KvSpfReadFiler& f) { f.rdLogical(l, false, false); }), "");
     EXPECT_EQ(l.value(), Logical::kUnknown);
     EXPECT_EQ(run("$", [&](KvSpfReadFiler& f) { f.rdLogical(l, false, false); }), "");
@@ -200,7 +202,8 @@ TEST_F(KvSpfReadFilerTest, LogicalsEnumerationsGuidsBinariesAndDerived) {
     EXPECT_EQ(item.str(), "elem_1");
     EXPECT_EQ(run("$", [&](KvSpfReadFiler& f) { item = f.rdEnumerationToStr(0, 0); }), "");
     EXPECT_TRUE(item.isEmpty());
-    EXPECT_EQ(run("ELEM", [&](KvSpfReadFiler& f) { item = f.rdEnumerationToStr(0, 0); })
+    EXPECT_EQ(run(
+                  "ELEM", [&](KvSpfReadFiler& f) { item = f.rdEnumerationToStr(0, 0); })
                   .rfind("expected an enumeration item", 0),
               0u);
     EXPECT_EQ(run(".A B.", [&](KvSpfReadFiler& f) { item = f.rdEnumerationToStr(0, 0); })
@@ -212,7 +215,8 @@ TEST_F(KvSpfReadFilerTest, LogicalsEnumerationsGuidsBinariesAndDerived) {
                   [&](KvSpfReadFiler& f) { f.rdLimitedString(guid, 22, false, false); }),
               "");
     EXPECT_STREQ(guid, "0123456789012345678901");
-    EXPECT_EQ(run("'01234567890123456789012'",
+    EXPECT_EQ(run(
+                  "'01234567890123456789012'",
                   [&](KvSpfReadFiler& f) { f.rdLimitedString(guid, 22, false, false); }),
               "text of 23 characters, longer than 22 @0");
     EXPECT_EQ(run("$", [&](KvSpfReadFiler& f) { f.rdLimitedString(guid, 22, false, false); }), "");
@@ -221,11 +225,15 @@ TEST_F(KvSpfReadFilerTest, LogicalsEnumerationsGuidsBinariesAndDerived) {
     KvAnsiString binary;
     EXPECT_EQ(run("\"0A1F\"", [&](KvSpfReadFiler& f) { f.rdBinary(binary, false, false); }), "");
     EXPECT_EQ(binary.str(), "0A1F");
-    EXPECT_EQ(run("\"4A\"", [&](KvSpfReadFiler& f) { f.rdBinary(binary, false, false); }),
+    EXPECT_EQ(run(
+                  "\"4A\"", [&](KvSpfReadFiler& f) { f.rdBinary(binary, false, false); }),
               "bad binary digit @1");
-    EXPECT_EQ(run("\"0g\"", [&](KvSpfReadFiler& f) { f.rdBinary(binary, false, false); }),
+    EXPECT_EQ(run(
+                  "\"0g\"", [&](KvSpfReadFiler& f) { f.rdBinary(binary, false, false); }),
               "bad binary digit @2");
-    EXPECT_NE(run("'0A'", [&](KvSpfReadFiler& f) { f.rdBinary(binary, false, false); }), "");
+    EXPECT_NE(run(
+                  "'0A'", [&](KvSpfReadFiler& f) { f.rdBinary(binary, false, false); }),
+              "");
 
     EXPECT_EQ(run("*,*", [&](KvSpfReadFiler& f) { f.rdDerive(false), f.rdDerive(true); }), "");
     EXPECT_TRUE(sink.warnings.empty());
@@ -242,12 +250,15 @@ TEST_F(KvSpfReadFilerTest, ReferencesToPresentAndMissingInstances) {
     EXPECT_EQ(run("#99", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }), "");
     EXPECT_TRUE(id.isNull());
     EXPECT_EQ(sink.warnings, std::vector<std::string>{"reference to missing instance #99"});
-    EXPECT_EQ(run("#0", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }),
+    EXPECT_EQ(run(
+                  "#0", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }),
               "instance number #0 @0");
-    EXPECT_EQ(run("#", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }),
+    EXPECT_EQ(run(
+                  "#", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }),
               "\"#\" without an instance number @0");
     EXPECT_EQ(
-        run("#123456789012345678901234567890", [&](KvSpfReadFiler& f) { f.rdReference(id, false); })
+        run(
+            "#123456789012345678901234567890", [&](KvSpfReadFiler& f) { f.rdReference(id, false); })
             .rfind("instance number outside 32 bits", 0),
         0u);
     EXPECT_NE(run("1", [&](KvSpfReadFiler& f) { f.rdReference(id, false); }), "");
@@ -272,7 +283,8 @@ TEST_F(KvSpfReadFilerTest, AggregatesReadEveryMemberOrFail) {
             << bad;
     }
     // A comma is required before a non-first aggregate, and only blanks may stand before it.
-    EXPECT_NE(run("(1)", [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, list, false, true); }),
+    EXPECT_NE(run(
+                  "(1)", [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, list, false, true); }),
               "");
     EXPECT_NE(run("x,(1)", [&](KvSpfReadFiler& f) { rdAggrOrdered<int>(&f, list, false, true); }),
               "");

@@ -21,19 +21,16 @@ using KvIfc4x2::SchemaIndex::kEntityCount;
 using KvIfc4x2::SchemaIndex::kEntityRows;
 
 int findEntity(const char* key) {
-    for (int i = 0; i < kEntityCount; ++i) {
-        if (std::strcmp(kEntityRows[i].key, key) == 0) {
+    for (int i = 0; i < kEntityCount; ++i)
+        if (std::strcmp(kEntityRows[i].key, key) == 0)
             return i;
-        }
-    }
     return -1;
 }
 
 std::vector<std::string> supertypeChain(int index) {
     std::vector<std::string> chain;
-    for (int i = index; i >= 0; i = kEntityRows[i].supertype) {
+    for (int i = index; i >= 0; i = kEntityRows[i].supertype)
         chain.push_back(kEntityRows[i].name);
-    }
     return chain;
 }
 

@@ -79,9 +79,8 @@ TEST(LmToolTest, TheDemonstrationSceneRendersToPngAndExportsToPdf) {
     ASSERT_EQ(LmTool::run({"info", lsf}, out.file(), err.file()), 0) << err.text();
     const std::string info = out.text();
     for (const char* line : {"entities: 7\n", "  Box: 3\n", "points: 4000\n", "devices: 1\n",
-                             "  view: View_1 (active), models: Model\n"}) {
+                             "  view: View_1 (active), models: Model\n"})
         EXPECT_TRUE(contains(info, line)) << line << " in\n" << info;
-    }
 
     ASSERT_EQ(
         LmTool::run({"render", lsf, png, "--size", "64x48", "--mode", "2"}, out.file(), err.file()),

@@ -24,18 +24,16 @@ TEST(ExportStatistics, TimeAndSizeTexts) {
         const char* text;
     };
     for (const Time t : {Time{1500, "Time: 1.5 s"}, Time{0, "Time: 0 s"},
-                         Time{1234567, "Time: 1234.57 s"}, Time{7, "Time: 0.007 s"}}) {
+                         Time{1234567, "Time: 1234.57 s"}, Time{7, "Time: 0.007 s"}})
         EXPECT_EQ(KvLmUIExportStatisticDialog::timeText(t.ms), QString::fromLatin1(t.text));
-    }
     struct Size {
         qint64 bytes;
         const char* text;
     };
-    for (const Size s : {Size{1234567, "Size: 1 234 567 bytes"},
-                         Size{123456, "Size: 123 456 bytes"}, Size{999, "Size: 999 bytes"},
-                         Size{1000, "Size: 1 000 bytes"}, Size{0, "Size: 0 bytes"}}) {
+    for (const Size s :
+         {Size{1234567, "Size: 1 234 567 bytes"}, Size{123456, "Size: 123 456 bytes"},
+          Size{999, "Size: 999 bytes"}, Size{1000, "Size: 1 000 bytes"}, Size{0, "Size: 0 bytes"}})
         EXPECT_EQ(KvLmUIExportStatisticDialog::sizeText(s.bytes), QString::fromLatin1(s.text));
-    }
 }
 
 TEST(ExportStatistics, TheDialogShowsTheFileItsTimeAndItsSize) {

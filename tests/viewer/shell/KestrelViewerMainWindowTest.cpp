@@ -42,10 +42,9 @@ int drawnPixels(KvLmUIBaseView* view) {
         return -1;
     const uint32_t background = device->getBackgroundColor() & 0x00FFFFFFu;
     int drawn = 0;
-    for (int y = 0; y < frame.height(); ++y) {
+    for (int y = 0; y < frame.height(); ++y)
         for (int x = 0; x < frame.width(); ++x)
             drawn += frame.pixelRGB(x, y) != background;
-    }
     return drawn;
 }
 

@@ -112,9 +112,8 @@ TEST(RecentFiles, PicturesByLowerCaseSuffix) {
         const QString suffix = QFileInfo(QString::fromLatin1(c.file)).suffix().toLower();
         const QString picture = KvLmUISliderMenu::recentFileIcon(suffix);
         EXPECT_EQ(picture, QString::fromLatin1(c.picture));
-        if (!picture.isEmpty()) {
+        if (!picture.isEmpty())
             EXPECT_FALSE(QPixmap(picture).isNull());
-        }
     }
 }
 
@@ -154,9 +153,8 @@ TEST(SliderMenu, RowsFollowTheRecentList) {
         EXPECT_EQ(menu.rowButton(QStringLiteral("OpenRecent")) != nullptr, c.expandRow);
         for (int i = 0; i < c.recent && i < 2; ++i)
             EXPECT_NE(menu.rowButton(numbered(c.recent)[i]), nullptr);
-        if (c.recent == 3) {
+        if (c.recent == 3)
             EXPECT_EQ(menu.rowButton(numbered(3)[2]), nullptr) << "the third is in the sub-menu";
-        }
 
         KvLmViewerOpenRecentMenu recent(nullptr);
         recent.setRecentFiles(menu.recentFiles());

@@ -240,14 +240,13 @@ struct Arguments {
 Arguments split(const std::vector<std::string>& arguments, bool& unknownOption) {
     Arguments out;
     unknownOption = false;
-    for (const std::string& a : arguments) {
+    for (const std::string& a : arguments)
         if (a == "--id")
             out.byId = true;
         else if (a.size() > 1 && a[0] == '-' && a[1] == '-')
             unknownOption = true;
         else
             out.words.push_back(a);
-    }
     return out;
 }
 

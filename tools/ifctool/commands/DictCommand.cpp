@@ -89,7 +89,7 @@ int usage() {
 int ifctoolDict(const std::vector<std::string>& arguments, Session& session) {
     bool chain = false, summary = false;
     std::vector<std::string> names;
-    for (const std::string& a : arguments) {
+    for (const std::string& a : arguments)
         if (a == "--chain")
             chain = true;
         else if (a == "--summary")
@@ -98,7 +98,6 @@ int ifctoolDict(const std::vector<std::string>& arguments, Session& session) {
             return usage();
         else
             names.push_back(a);
-    }
     if (summary == !names.empty() || (summary && chain))
         return usage();
 

@@ -81,14 +81,13 @@ int ifctoolCheck(const std::vector<std::string>& arguments, Session& session) {
 int ifctoolCopy(const std::vector<std::string>& arguments, Session& session) {
     std::vector<std::string> files;
     bool partial = false;
-    for (const std::string& a : arguments) {
+    for (const std::string& a : arguments)
         if (a == "--partial")
             partial = true;
         else if (!a.empty() && a[0] == '-')
             files.clear(), files.resize(3); // an unknown option: wrong command line
         else
             files.push_back(a);
-    }
     if (files.size() != 2) {
         Session::error("usage: ifctool copy IN OUT [--partial]");
         return kUsage;

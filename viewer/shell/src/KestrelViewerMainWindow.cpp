@@ -353,10 +353,9 @@ void KestrelViewerMainWindow::closeAllViews(KvLmUIFileTabBar* fileTabs) {
         KvLmUIDeviceTabBar* devices = deviceTabBarAt(fileTabs, f);
         if (!devices)
             continue;
-        for (int d = devices->count() - 1; d >= 0; --d) {
+        for (int d = devices->count() - 1; d >= 0; --d)
             if (auto* view = qobject_cast<KvLmUIBaseView*>(devices->widget(d)))
                 view->close();
-        }
     }
 }
 

@@ -116,12 +116,14 @@ KvGeVector3d KestrelViewerMainWindow::cuttingPlaneNormal(const KvGePoint3d& posi
 
 void KestrelViewerMainWindow::onRegen() {
     if (KvLmUIBaseView* view = activeView())
-        runGuarded(this, [&] { view->regen(0); });
+        runGuarded(
+            this, [&] { view->regen(0); });
 }
 
 void KestrelViewerMainWindow::onSetRegen(const QString& text) {
     if (KvLmUIBaseView* view = activeView())
-        runGuarded(this, [&] { view->regen(regenKindOfWord(text)); });
+        runGuarded(
+            this, [&] { view->regen(regenKindOfWord(text)); });
 }
 
 void KestrelViewerMainWindow::setRenderMode(const QString& text) {

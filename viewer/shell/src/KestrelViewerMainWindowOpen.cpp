@@ -130,10 +130,9 @@ bool KestrelViewerMainWindow::hasModelHubTree(const KvString& fileName,
 int KestrelViewerMainWindow::runImportOptionsForm(const QString& name) {
     const KvViewerFamily* family = kvViewerFamilyOfForm(name);
     const FormRow* row = nullptr;
-    for (const FormRow& r : kForms) {
+    for (const FormRow& r : kForms)
         if (family && r.format == family->format)
             row = &r;
-    }
     if (!row)
         return 0;
     const bool hub = m_mode == 0;

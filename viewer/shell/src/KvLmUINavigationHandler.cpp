@@ -145,13 +145,15 @@ void KvLmUINavigationHandler::visualStyleChangeSl() {
 
 // Projection.
 void KvLmUINavigationHandler::isometricProj() {
-    markAndEmit(&KvLmUINavigationHandler::resetProjectionButtons,
-                [this] { emit onSetProjection(QStringLiteral("Parallel")); });
+    markAndEmit(
+        &KvLmUINavigationHandler::resetProjectionButtons,
+        [this] { emit onSetProjection(QStringLiteral("Parallel")); });
 }
 
 void KvLmUINavigationHandler::perspectiveProj() {
-    markAndEmit(&KvLmUINavigationHandler::resetProjectionButtons,
-                [this] { emit onSetProjection(QStringLiteral("Perspective")); });
+    markAndEmit(
+        &KvLmUINavigationHandler::resetProjectionButtons,
+        [this] { emit onSetProjection(QStringLiteral("Perspective")); });
 }
 
 // Navigation tools.

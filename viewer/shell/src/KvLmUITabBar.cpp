@@ -65,10 +65,9 @@ void KvLmUIFileTabBar::tabClose(int ind) {
     auto* page = qobject_cast<KvLmUITabBar*>(widget(ind));
     if (!page)
         return;
-    for (int i = page->count() - 1; i >= 0; --i) {
+    for (int i = page->count() - 1; i >= 0; --i)
         if (auto* view = qobject_cast<KvLmUIBaseView*>(page->widget(i)))
             view->close();
-    }
     // The page may already be gone if closing its views removed it.
     const int index = indexOf(page);
     if (index >= 0)

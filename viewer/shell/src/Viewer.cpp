@@ -49,10 +49,9 @@ bool Viewer::hasRevisionDatabase(const KvLmDatabaseId& id) const {
 }
 
 KvLmDatabaseId Viewer::databaseIdOf(const KvRxObject* revisionDatabase) const {
-    for (const auto& [id, db] : m_revisionDatabases) {
+    for (const auto& [id, db] : m_revisionDatabases)
         if (db.get() == revisionDatabase)
             return id;
-    }
     return KvLmDatabaseId();
 }
 

@@ -108,10 +108,9 @@ bool KvLmUIAxisControl::show(const KvGePoint3d& origin, const QStringList& names
     m_transform = KvGeMatrix3d::kIdentity;
     m_scale = 1.0;
     applyTransform();
-    for (const QString& name : names) {
+    for (const QString& name : names)
         if (!buildPart(name))
             return false;
-    }
     return true;
 }
 

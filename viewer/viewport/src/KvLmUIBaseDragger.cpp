@@ -39,10 +39,9 @@ KvLmEntityId KvLmUIBaseDragger::appendDraggerEntity(const KvLmColorDef& color) {
 void KvLmUIBaseDragger::eraseDraggerEntities() {
     if (m_draggerEntities.empty())
         return;
-    if (KvLmModelPtr model = m_draggersModel.openObject(1)) {
+    if (KvLmModelPtr model = m_draggersModel.openObject(1))
         for (const KvLmEntityId& id : m_draggerEntities)
             model->removeEntity(id);
-    }
     m_draggerEntities.clear();
 }
 

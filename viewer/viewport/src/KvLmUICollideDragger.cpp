@@ -365,18 +365,16 @@ DraggerResult KvLmUICollideDragger::processMouseMove(int x, int y) {
     m_whoResult = who;
     m_withWhomResult = withWhom;
     std::vector<KvLmSelectionItem> own;
-    for (const KvLmSelectionItem& item : withWhom->items()) {
+    for (const KvLmSelectionItem& item : withWhom->items())
         if (isForeignItem(item))
             highlightItem(item, true);
         else
             own.push_back(item);
-    }
-    for (const KvLmSelectionItem& item : own) {
+    for (const KvLmSelectionItem& item : own)
         if (item.m_path.entities().empty())
             withWhom->remove(item.m_entity);
         else
             withWhom->remove(item.m_entity, item.m_path);
-    }
     m_lastCollidedSet = withWhom;
     return KvLmDraggerResult::kRedraw;
 }

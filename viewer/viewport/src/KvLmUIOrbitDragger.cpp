@@ -118,10 +118,9 @@ void addOrbitCandidate(std::vector<OrbitCandidate>& candidates, const KvGeExtent
     if (candidates.size() < 4)
         return;
     auto farthest = candidates.begin();
-    for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+    for (auto it = candidates.begin(); it != candidates.end(); ++it)
         if (it->distance > farthest->distance)
             farthest = it;
-    }
     candidates.erase(farthest);
 }
 
@@ -290,20 +289,18 @@ DraggerResult KvLmUIOrbitDragger::movePivot(const KvLmGsViewPtr& view, int x, in
         m_lastSearchY = y;
         m_candidateBoxes.clear();
         if (m_fewEntities) {
-            if (KvLmModelPtr model = m_sceneModel.openObject(0)) {
+            if (KvLmModelPtr model = m_sceneModel.openObject(0))
                 for (KvLmEntityIterator it = model->getEntitiesIterator(); !it.done(); it.step())
                     collectCandidate(it.current(), q, ray);
-            }
         } else {
             const KvGePoint2d corners[2] = {KvGePoint2d(x - half, y - half),
                                             KvGePoint2d(x + half, y + half)};
             KvLmSelectionOptions options;
             options.setMode(KvLmSelectionOptions::kCrossing);
             options.setLevel(KvLmSelectionOptions::kEntity);
-            if (KvLmSelectionSetPtr set = view->select(2, corners, options, KvLmModelId())) {
+            if (KvLmSelectionSetPtr set = view->select(2, corners, options, KvLmModelId()))
                 for (const KvLmSelectionItem& item : set->items())
                     collectCandidate(item.m_entity, q, ray);
-            }
         }
     }
     KvGePoint3d snapped;

@@ -2,15 +2,12 @@
 #include <LM_OrreryRaster/KvLmRasterThreadPool.h>
 
 KvLmRasterThreadPool::KvLmRasterThreadPool(unsigned threads) {
-    if (threads == 0) {
+    if (threads == 0)
         threads = std::thread::hardware_concurrency();
-    }
-    if (threads == 0) {
+    if (threads == 0)
         threads = 1;
-    }
-    for (unsigned i = 1; i < threads; ++i) {
+    for (unsigned i = 1; i < threads; ++i)
         m_workers.emplace_back([this] { workerLoop(); });
-    }
 }
 
 KvLmRasterThreadPool::~KvLmRasterThreadPool() {
@@ -19,9 +16,8 @@ KvLmRasterThreadPool::~KvLmRasterThreadPool() {
         m_stop = true;
     }
     m_wake.notify_all();
-    for (std::thread& t : m_workers) {
+    for (std::thread& t : m_workers)
         t.join();
-    }
 }
 
 KvLmRasterThreadPool& KvLmRasterThreadPool::shared() {
@@ -32,9 +28,8 @@ KvLmRasterThreadPool& KvLmRasterThreadPool::shared() {
 void KvLmRasterThreadPool::runShare() {
     for (;;) {
         uint32_t i = m_next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= m_count) {
+        if (i >= m_count)
             return;
-        }
         (*m_job)(i);
     }
 }
@@ -45,9 +40,8 @@ void KvLmRasterThreadPool::workerLoop() {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
-            if (m_stop) {
+            if (m_stop)
                 return;
-            }
             seen = m_generation;
         }
         runShare();
@@ -60,13 +54,11 @@ void KvLmRasterThreadPool::workerLoop() {
 }
 
 void KvLmRasterThreadPool::parallelFor(uint32_t count, const std::function<void(uint32_t)>& fn) {
-    if (count == 0) {
+    if (count == 0)
         return;
-    }
     if (count == 1 || m_workers.empty()) {
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t i = 0; i < count; ++i)
             fn(i);
-        }
         return;
     }
     // One loop at a time: callers on different threads queue here.

@@ -41,9 +41,8 @@ RowMajor4x4 product(const RowMajor4x4& a, const RowMajor4x4& b) {
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             double s = 0;
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < 4; ++k)
                 s += a[i * 4 + k] * b[k * 4 + j];
-            }
             r[i * 4 + j] = s;
         }
     }
@@ -172,32 +171,27 @@ struct KvLmRasterizer::Impl {
         return b;
     }
     std::vector<std::vector<uint64_t>>& binsFor(uint32_t chunks) {
-        if (bins.size() < chunks) {
+        if (bins.size() < chunks)
             bins.resize(chunks);
-        }
-        for (uint32_t i = 0; i < chunks; ++i) {
+        for (uint32_t i = 0; i < chunks; ++i)
             bins[i].clear();
-        }
         return bins;
     }
     CVert makeCVert(uint32_t i) const;
     /// Queues a batch with something to draw; an empty one goes back to the spares.
     void keep(std::unique_ptr<Batch> b) {
-        if (b->entries.empty() && b->pts.empty()) {
+        if (b->entries.empty() && b->pts.empty())
             spare.push_back(std::move(b));
-        } else {
+        else
             batches.push_back(std::move(b));
-        }
     }
     void recycle() {
-        for (auto& b : batches) {
+        for (auto& b : batches)
             spare.push_back(std::move(b));
-        }
         batches.clear();
         // Keep a bounded number of spares.
-        if (spare.size() > 64) {
+        if (spare.size() > 64)
             spare.resize(64);
-        }
     }
 
     void resetState() {
@@ -215,9 +209,8 @@ struct KvLmRasterizer::Impl {
     void normalizeLight() {
         float l = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
         if (l > 0) {
-            for (float& v : light) {
+            for (float& v : light)
                 v /= l;
-            }
         } else {
             light[0] = 0;
             light[1] = 0;
@@ -277,9 +270,8 @@ void KvLmRasterizer::setClipPlanes(const double* planes, int count) {
 }
 
 void KvLmRasterizer::setLight(const double direction[3], float ambient, float diffuse) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         m_impl->light[i] = float(direction[i]);
-    }
     m_impl->normalizeLight();
     m_impl->ambient = ambient;
     m_impl->diffuse = diffuse;
@@ -287,9 +279,8 @@ void KvLmRasterizer::setLight(const double direction[3], float ambient, float di
 
 void KvLmRasterizer::Impl::prepareDraw(const KvLmRasterStyle& style) {
     const RowMajor4x4 oc = product(worldToClip, objectToWorld);
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 16; ++i)
         objToClip[i] = float(oc[i]);
-    }
     // Normals go to eye space by the inverse transpose of the linear part.
     const RowMajor4x4 oe = product(worldToEye, objectToWorld);
     double a[9] = {oe[0], oe[1], oe[2], oe[4], oe[5], oe[6], oe[8], oe[9], oe[10]};
@@ -300,18 +291,16 @@ void KvLmRasterizer::Impl::prepareDraw(const KvLmRasterStyle& style) {
     // sign matters because normals are normalised afterwards.
     double det = a[0] * c[0] + a[1] * c[1] + a[2] * c[2];
     double sgn = det < 0 ? -1.0 : 1.0;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 9; ++i)
         normalMat[i] = float(c[i] * sgn);
-    }
     // World planes to object space: plane · (M p) = (plane · M) p.
     planeCount = style.clipped ? int(worldPlanes.size()) : 0;
     for (int k = 0; k < planeCount; ++k) {
         const auto& w = worldPlanes[k];
         for (int j = 0; j < 4; ++j) {
             double s = 0;
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < 4; ++i)
                 s += w[i] * objectToWorld[i * 4 + j];
-            }
             objPlanes[k][j] = float(s);
         }
     }
@@ -319,17 +308,15 @@ void KvLmRasterizer::Impl::prepareDraw(const KvLmRasterStyle& style) {
 
 uint32_t KvLmRasterizer::Impl::litColor(const KvLmRasterStyle& style, uint32_t base,
                                         const float* n) const {
-    if (style.shading == KvLmRasterShading::kUnlit) {
+    if (style.shading == KvLmRasterShading::kUnlit)
         return base;
-    }
     float ex = normalMat[0] * n[0] + normalMat[1] * n[1] + normalMat[2] * n[2];
     float ey = normalMat[3] * n[0] + normalMat[4] * n[1] + normalMat[5] * n[2];
     float ez = normalMat[6] * n[0] + normalMat[7] * n[1] + normalMat[8] * n[2];
     float len = std::sqrt(ex * ex + ey * ey + ez * ez);
     float f = ambient;
-    if (len > 0) {
+    if (len > 0)
         f += diffuse * std::fabs(ex * light[0] + ey * light[1] + ez * light[2]) / len;
-    }
     return scaleColor(base, f);
 }
 
@@ -370,9 +357,8 @@ inline CVert lerp(const CVert& a, const CVert& b, float t) {
         r.p[i] = a.p[i] + (b.p[i] - a.p[i]) * t;
         r.rgba[i] = a.rgba[i] + (b.rgba[i] - a.rgba[i]) * t;
     }
-    for (int i = 0; i < KvLmRasterizer::kMaxClipPlanes; ++i) {
+    for (int i = 0; i < KvLmRasterizer::kMaxClipPlanes; ++i)
         r.d[i] = a.d[i] + (b.d[i] - a.d[i]) * t;
-    }
     r.uv[0] = a.uv[0] + (b.uv[0] - a.uv[0]) * t;
     r.uv[1] = a.uv[1] + (b.uv[1] - a.uv[1]) * t;
     return r;
@@ -394,23 +380,19 @@ int KvLmRasterizer::Impl::clipPolygon(CVert* in, int n, CVert* out) const {
             const CVert& b = src[(i + 1) % n];
             float da = planeDistance(a, p, planeCount);
             float db = planeDistance(b, p, planeCount);
-            if (da >= 0) {
+            if (da >= 0)
                 dst[m++] = a;
-            }
-            if ((da >= 0) != (db >= 0)) {
+            if ((da >= 0) != (db >= 0))
                 dst[m++] = lerp(a, b, da / (da - db));
-            }
         }
         n = m;
         std::swap(src, dst);
     }
     // A vertex exactly on the near plane has w possibly 0 in degenerate projections.
     int m = 0;
-    for (int i = 0; i < n; ++i) {
-        if (src[i].p[3] > 0) {
+    for (int i = 0; i < n; ++i)
+        if (src[i].p[3] > 0)
             out[m++] = src[i];
-        }
-    }
     return m;
 }
 
@@ -418,18 +400,16 @@ CVert KvLmRasterizer::Impl::makeCVert(uint32_t i) const {
     const float x = srcPos[3 * i], y = srcPos[3 * i + 1], z = srcPos[3 * i + 2];
     CVert v;
     const float* M = objToClip;
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < 4; ++r)
         v.p[r] = M[4 * r] * x + M[4 * r + 1] * y + M[4 * r + 2] * z + M[4 * r + 3];
-    }
     for (int k = 0; k < kMaxClipPlanes; ++k) {
         v.d[k] = k < planeCount ? objPlanes[k][0] * x + objPlanes[k][1] * y + objPlanes[k][2] * z +
                                       objPlanes[k][3]
                                 : 0.0f;
     }
     uint32_t base = srcColors ? srcColors[i] : srcColor;
-    if (srcGouraud) {
+    if (srcGouraud)
         base = litColor(srcStyle, base, srcNormals + 3 * i);
-    }
     v.rgba[0] = float(base & 0xff) / 255.0f;
     v.rgba[1] = float((base >> 8) & 0xff) / 255.0f;
     v.rgba[2] = float((base >> 16) & 0xff) / 255.0f;
@@ -451,9 +431,8 @@ void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float
     srcGouraud = style.shading == KvLmRasterShading::kGouraud && normals;
     outcodes.resize(n);
     batch.verts.resize(n);
-    if (uvs) {
+    if (uvs)
         batch.uv.assign(uvs, uvs + 2 * size_t(n));
-    }
     const uint32_t chunk = 32768;
     const uint32_t chunks = (n + chunk - 1) / chunk;
     auto work = [&](uint32_t ci) {
@@ -468,33 +447,25 @@ void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float
             const float cz = M[8] * x + M[9] * y + M[10] * z + M[11];
             const float cw = M[12] * x + M[13] * y + M[14] * z + M[15];
             uint32_t oc = 0;
-            if (cz < -cw || cw <= 0) {
+            if (cz < -cw || cw <= 0)
                 oc |= 1;
-            }
-            if (cx < -kGuard * cw) {
+            if (cx < -kGuard * cw)
                 oc |= 2;
-            }
-            if (cx > kGuard * cw) {
+            if (cx > kGuard * cw)
                 oc |= 4;
-            }
-            if (cy < -kGuard * cw) {
+            if (cy < -kGuard * cw)
                 oc |= 8;
-            }
-            if (cy > kGuard * cw) {
+            if (cy > kGuard * cw)
                 oc |= 16;
-            }
-            for (int k = 0; k < planeCount; ++k) {
+            for (int k = 0; k < planeCount; ++k)
                 if (objPlanes[k][0] * x + objPlanes[k][1] * y + objPlanes[k][2] * z +
                         objPlanes[k][3] <
-                    0) {
+                    0)
                     oc |= 32u << k;
-                }
-            }
             outcodes[i] = oc;
             uint32_t c = colors ? colors[i] : style.color;
-            if (srcGouraud) {
+            if (srcGouraud)
                 c = litColor(style, c, normals + 3 * i);
-            }
             if ((oc & 1) == 0) {
                 const float iw = 1.0f / cw;
                 out[i] = SVert{(cx * iw * 0.5f + 0.5f) * w_, (0.5f - cy * iw * 0.5f) * h_,
@@ -504,11 +475,10 @@ void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float
             }
         }
     };
-    if (chunks > 1) {
+    if (chunks > 1)
         pool->parallelFor(chunks, work);
-    } else if (chunks == 1) {
+    else if (chunks == 1)
         work(0);
-    }
 }
 
 // Sorts the (band, primitive) pairs of all chunks by band, keeping chunk order within a band.
@@ -517,15 +487,13 @@ void KvLmRasterizer::Impl::finalizeBins(Batch& batch, std::vector<std::vector<ui
     std::vector<uint32_t> counts(nc * bands, 0);
     auto count = [&](uint32_t c) {
         uint32_t* row = &counts[size_t(c) * bands];
-        for (uint64_t e : bins[c]) {
+        for (uint64_t e : bins[c])
             ++row[uint32_t(e >> 32)];
-        }
     };
-    if (nc > 1) {
+    if (nc > 1)
         pool->parallelFor(uint32_t(nc), count);
-    } else if (nc == 1) {
+    else if (nc == 1)
         count(0);
-    }
     batch.bandStart.assign(bands + 1, 0);
     std::vector<uint32_t> offsets(nc * bands);
     uint32_t total = 0;
@@ -540,15 +508,13 @@ void KvLmRasterizer::Impl::finalizeBins(Batch& batch, std::vector<std::vector<ui
     batch.entries.resize(total);
     auto scatter = [&](uint32_t c) {
         uint32_t* off = &offsets[size_t(c) * bands];
-        for (uint64_t e : bins[c]) {
+        for (uint64_t e : bins[c])
             batch.entries[off[uint32_t(e >> 32)]++] = uint32_t(e);
-        }
     };
-    if (nc > 1) {
+    if (nc > 1)
         pool->parallelFor(uint32_t(nc), scatter);
-    } else if (nc == 1) {
+    else if (nc == 1)
         scatter(0);
-    }
 }
 
 namespace {
@@ -556,23 +522,20 @@ inline void binRange(std::vector<uint64_t>& out, float ymin, float ymax, int hei
                      uint32_t prim) {
     int r0 = std::max(0, int(std::floor(ymin)));
     int r1 = std::min(height - 1, int(std::floor(ymax)));
-    if (r1 < r0) {
+    if (r1 < r0)
         return;
-    }
     int b0 = r0 / KvLmRasterizer::kBandHeight;
     int b1 = std::min(bands - 1, r1 / KvLmRasterizer::kBandHeight);
-    for (int b = b0; b <= b1; ++b) {
+    for (int b = b0; b <= b1; ++b)
         out.push_back((uint64_t(b) << 32) | prim);
-    }
 }
 } // namespace
 
 void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh) {
     Impl& d = *m_impl;
     if (!d.frame || d.bands == 0 || !mesh.positions || !mesh.indices || mesh.triangleCount == 0 ||
-        mesh.vertexCount == 0 || style.opacity <= 0.0f || mesh.triangleCount > kMaxBatchPrims / 3) {
+        mesh.vertexCount == 0 || style.opacity <= 0.0f || mesh.triangleCount > kMaxBatchPrims / 3)
         return;
-    }
     auto batch = d.newBatch();
     Batch& b = *batch;
     b.kind = Kind::kTriangles;
@@ -589,9 +552,8 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
         for (uint32_t t = 0; t < nt; ++t) {
             uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
                      i2 = mesh.indices[3 * t + 2];
-            if (i0 >= nv || i1 >= nv || i2 >= nv) {
+            if (i0 >= nv || i1 >= nv || i2 >= nv)
                 continue;
-            }
             const float* p0 = mesh.positions + 3 * i0;
             const float* p1 = mesh.positions + 3 * i1;
             const float* p2 = mesh.positions + 3 * i2;
@@ -613,12 +575,10 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
                       (style.shading == KvLmRasterShading::kGouraud && !normals);
     const bool perPrimColor = flat || mesh.triangleColors;
     b.prims.resize(size_t(nt) * 3);
-    if (perPrimColor) {
+    if (perPrimColor)
         b.primColor.resize(nt);
-    }
-    if (pick) {
+    if (pick)
         b.primSub.resize(nt);
-    }
     const uint32_t chunk = 16384;
     const uint32_t chunks = (nt + chunk - 1) / chunk;
     std::vector<std::vector<uint64_t>>& bins = d.binsFor(chunks + 1);
@@ -630,15 +590,13 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
         for (uint32_t t = ci * chunk; t < e; ++t) {
             uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
                      i2 = mesh.indices[3 * t + 2];
-            if (i0 >= nv || i1 >= nv || i2 >= nv) {
+            if (i0 >= nv || i1 >= nv || i2 >= nv)
                 i0 = i1 = i2 = 0; // a bad index draws nothing
-            }
             b.prims[3 * t] = i0;
             b.prims[3 * t + 1] = i1;
             b.prims[3 * t + 2] = i2;
-            if (pick) {
+            if (pick)
                 b.primSub[t] = mesh.triangleSub ? mesh.triangleSub[t] : t;
-            }
             if (perPrimColor) {
                 uint32_t base = mesh.triangleColors ? mesh.triangleColors[t] : style.color;
                 if (flat) {
@@ -653,9 +611,8 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
                 b.primColor[t] = base;
             }
             uint32_t o0 = d.outcodes[i0], o1 = d.outcodes[i1], o2 = d.outcodes[i2];
-            if (o0 & o1 & o2) {
+            if (o0 & o1 & o2)
                 continue;
-            }
             if (o0 | o1 | o2) {
                 toClip[ci].push_back(t);
                 continue;
@@ -664,18 +621,16 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
             const SVert& bb = b.verts[i1];
             const SVert& c = b.verts[i2];
             float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
-            if (area == 0 || (style.cullBack && area > 0)) {
+            if (area == 0 || (style.cullBack && area > 0))
                 continue;
-            }
             binRange(out, std::min({a.y, bb.y, c.y}), std::max({a.y, bb.y, c.y}), d.height, d.bands,
                      t);
         }
     };
-    if (chunks > 1) {
+    if (chunks > 1)
         d.pool->parallelFor(chunks, work);
-    } else {
+    else
         work(0);
-    }
     // Triangles that cross a plane: clipped here, one thread, appended after the others.
     std::vector<uint64_t>& extra = bins[chunks];
     for (uint32_t ci = 0; ci < chunks; ++ci) {
@@ -684,9 +639,8 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
                            d.makeCVert(b.prims[3 * t + 2])};
             CVert out[16];
             int n = d.clipPolygon(in, 3, out);
-            if (n < 3) {
+            if (n < 3)
                 continue;
-            }
             uint32_t first = uint32_t(b.verts.size());
             for (int i = 0; i < n; ++i) {
                 b.verts.push_back(d.project(out[i]));
@@ -700,19 +654,16 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
                 b.prims.push_back(first);
                 b.prims.push_back(first + i);
                 b.prims.push_back(first + i + 1);
-                if (perPrimColor) {
+                if (perPrimColor)
                     b.primColor.push_back(b.primColor[t]);
-                }
-                if (pick) {
+                if (pick)
                     b.primSub.push_back(b.primSub[t]);
-                }
                 const SVert& a = b.verts[first];
                 const SVert& bb = b.verts[first + i];
                 const SVert& c = b.verts[first + i + 1];
                 float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
-                if (area == 0 || (style.cullBack && area > 0)) {
+                if (area == 0 || (style.cullBack && area > 0))
                     continue;
-                }
                 binRange(extra, std::min({a.y, bb.y, c.y}), std::max({a.y, bb.y, c.y}), d.height,
                          d.bands, prim);
             }
@@ -725,16 +676,14 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
 void KvLmRasterizer::drawTexturedTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh,
                                            std::shared_ptr<const KvLmRasterTexture> texture) {
     if (!texture || !mesh.uvs || texture->width <= 0 || texture->height <= 0 ||
-        texture->rgba.size() < size_t(texture->width) * size_t(texture->height)) {
+        texture->rgba.size() < size_t(texture->width) * size_t(texture->height))
         return;
-    }
     KvLmRasterStyle s = style;
     s.shading = KvLmRasterShading::kUnlit;
     size_t before = m_impl->batches.size();
     drawTriangles(s, mesh);
-    if (m_impl->batches.size() > before) {
+    if (m_impl->batches.size() > before)
         m_impl->batches.back()->texture = std::move(texture);
-    }
 }
 
 void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positions,
@@ -742,9 +691,8 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
                                const uint32_t* colors) {
     Impl& d = *m_impl;
     if (!d.frame || d.bands == 0 || !positions || !indices || segmentCount == 0 ||
-        vertexCount == 0 || style.opacity <= 0.0f || segmentCount > kMaxBatchPrims / 2) {
+        vertexCount == 0 || style.opacity <= 0.0f || segmentCount > kMaxBatchPrims / 2)
         return;
-    }
     auto batch = d.newBatch();
     Batch& b = *batch;
     b.kind = Kind::kLines;
@@ -757,13 +705,11 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
     std::vector<std::vector<uint64_t>>& bins = d.binsFor(1);
     for (uint32_t s = 0; s < segmentCount; ++s) {
         uint32_t i0 = indices[2 * s], i1 = indices[2 * s + 1];
-        if (i0 >= vertexCount || i1 >= vertexCount) {
+        if (i0 >= vertexCount || i1 >= vertexCount)
             continue;
-        }
         uint32_t o0 = d.outcodes[i0], o1 = d.outcodes[i1];
-        if (o0 & o1) {
+        if (o0 & o1)
             continue;
-        }
         uint32_t a = i0, c = i1;
         if (o0 | o1) {
             // Clip the segment as a degenerate polygon: the kept part is its first and last
@@ -771,9 +717,8 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
             CVert in[3] = {d.makeCVert(i0), d.makeCVert(i1), d.makeCVert(i1)};
             CVert out[16];
             int n = d.clipPolygon(in, 2, out);
-            if (n < 2) {
+            if (n < 2)
                 continue;
-            }
             a = uint32_t(b.verts.size());
             b.verts.push_back(d.project(out[0]));
             c = uint32_t(b.verts.size());
@@ -782,9 +727,8 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
         uint32_t prim = uint32_t(b.prims.size() / 2);
         b.prims.push_back(a);
         b.prims.push_back(c);
-        if (pick) {
+        if (pick)
             b.primSub.push_back(s);
-        }
         const SVert& p = b.verts[a];
         const SVert& q = b.verts[c];
         binRange(bins[0], std::min(p.y, q.y) - half, std::max(p.y, q.y) + half, d.height, d.bands,
@@ -818,9 +762,8 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
                                 uint32_t count, const uint32_t* colors) {
     Impl& d = *m_impl;
     if (!d.frame || d.bands == 0 || !positions || count == 0 || style.opacity <= 0.0f ||
-        count > kMaxBatchPrims) {
+        count > kMaxBatchPrims)
         return;
-    }
     auto batch = d.newBatch();
     Batch& b = *batch;
     b.kind = Kind::kPoints;
@@ -844,9 +787,8 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
     }
     const bool fits = maxPer <= 2;
     b.pts.resize(fits ? sliceStart[chunks] : 0);
-    if (pick) {
+    if (pick)
         b.ptsIndex.resize(b.pts.size());
-    }
     b.chunkBandStart.assign(size_t(chunks) * (bands + 1), 0);
     b.pointChunks = chunks;
     std::vector<uint32_t> used(chunks, 0);
@@ -869,26 +811,21 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
             const float x = positions[3 * i], y = positions[3 * i + 1], z = positions[3 * i + 2];
             const float cw = M[12] * x + M[13] * y + M[14] * z + M[15];
             const float cz = M[8] * x + M[9] * y + M[10] * z + M[11];
-            if (cz < -cw || cw <= 0) {
+            if (cz < -cw || cw <= 0)
                 continue;
-            }
             bool clipped = false;
-            for (int k = 0; k < d.planeCount; ++k) {
+            for (int k = 0; k < d.planeCount; ++k)
                 if (d.objPlanes[k][0] * x + d.objPlanes[k][1] * y + d.objPlanes[k][2] * z +
                         d.objPlanes[k][3] <
-                    0) {
+                    0)
                     clipped = true;
-                }
-            }
-            if (clipped) {
+            if (clipped)
                 continue;
-            }
             const float iw = 1.0f / cw;
             const float sx = ((M[0] * x + M[1] * y + M[2] * z + M[3]) * iw * 0.5f + 0.5f) * w;
             const float sy = (0.5f - (M[4] * x + M[5] * y + M[6] * z + M[7]) * iw * 0.5f) * h;
-            if (!(sx + half >= 0 && sx - half < w && sy + half >= 0 && sy - half < h)) {
+            if (!(sx + half >= 0 && sx - half < w && sy + half >= 0 && sy - half < h))
                 continue;
-            }
             const uint32_t c = colors ? colors[i] : style.color;
             int r0, r1;
             if (half <= 0.5f) {
@@ -897,16 +834,14 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
                 r0 = std::max(0, int(std::floor(sy - half + 0.5f)));
                 r1 = std::min(d.height - 1, int(std::floor(sy + half - 0.5f)));
             }
-            if (r1 < r0) {
+            if (r1 < r0)
                 continue;
-            }
             const int b0 = r0 / kBandHeight, b1 = std::min(bands - 1, r1 / kBandHeight);
             for (int bb = b0; bb <= b1; ++bb) {
                 tmp.push_back(SVert{sx, sy, cz * iw * 0.5f + 0.5f, c});
                 band0.push_back(uint16_t(bb));
-                if (pick) {
+                if (pick)
                     idx.push_back(i);
-                }
                 ++counts[bb];
             }
         }
@@ -918,17 +853,15 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
             run += n;
         }
         used[ci] = run;
-        if (!fits) {
+        if (!fits)
             return;
-        }
         std::vector<uint32_t> at(counts, counts + bands);
         SVert* out = b.pts.data() + sliceStart[ci];
         for (size_t k = 0; k < tmp.size(); ++k) {
             uint32_t pos = at[band0[k]]++;
             out[pos] = tmp[k];
-            if (pick) {
+            if (pick)
                 b.ptsIndex[sliceStart[ci] + pos] = idx[k];
-            }
         }
     };
     if (!fits) {
@@ -936,9 +869,8 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
         d.vertexStage(b.style, positions, count, nullptr, colors, nullptr, b);
         std::vector<std::vector<uint64_t>>& bins = d.binsFor(1);
         for (uint32_t i = 0; i < count; ++i) {
-            if (d.outcodes[i]) {
+            if (d.outcodes[i])
                 continue;
-            }
             const SVert& v = b.verts[i];
             binRange(bins[0], v.y - half, v.y + half, d.height, d.bands, i);
         }
@@ -948,25 +880,21 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
         d.keep(std::move(batch));
         return;
     }
-    if (chunks > 1) {
+    if (chunks > 1)
         d.pool->parallelFor(chunks, work);
-    } else {
+    else
         work(0);
-    }
     // Slices are offsets into pts; make the run starts absolute.
     for (uint32_t c = 0; c < chunks; ++c) {
         uint32_t* cb = &b.chunkBandStart[size_t(c) * (bands + 1)];
-        for (int bb = 0; bb <= bands; ++bb) {
+        for (int bb = 0; bb <= bands; ++bb)
             cb[bb] += sliceStart[c];
-        }
     }
     bool any = false;
-    for (uint32_t u : used) {
+    for (uint32_t u : used)
         any = any || u;
-    }
-    if (!any) {
+    if (!any)
         b.pts.clear();
-    }
     d.keep(std::move(batch));
 }
 
@@ -974,9 +902,8 @@ inline void KvLmRasterizer::Impl::plot(const KvLmRasterStyle& s, int x, int y, f
                                        float alpha, uint32_t sub) {
     size_t i = size_t(y) * width + x;
     float* depth = frame->depth();
-    if (s.depthTest && !(z < depth[i])) {
+    if (s.depthTest && !(z < depth[i]))
         return;
-    }
     if (s.colorWrite) {
         uint32_t* color = frame->color();
         if (alpha >= 1.0f) {
@@ -991,9 +918,8 @@ inline void KvLmRasterizer::Impl::plot(const KvLmRasterStyle& s, int x, int y, f
             color[i] = mix(0) | mix(8) | mix(16) | (dst & 0xff000000u);
         }
     }
-    if (s.depthWrite) {
+    if (s.depthWrite)
         depth[i] = z;
-    }
     if (s.pickId && frame->hasPick()) {
         frame->pickId()[i] = s.pickId;
         frame->pickSub()[i] = sub | s.pickSubFlags;
@@ -1006,22 +932,19 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
     const SVert& v1 = b.verts[b.prims[3 * prim + 1]];
     const SVert& v2 = b.verts[b.prims[3 * prim + 2]];
     float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
-    if (area == 0) {
+    if (area == 0)
         return;
-    }
     const bool back = area > 0;
     // Only pixels whose centres (x + 0.5, y + 0.5) lie in the bounding box can be covered;
     // small triangles often cover none.
     int minX = std::max(0, int(std::ceil(std::min({v0.x, v1.x, v2.x}) - 0.5f)));
     int maxX = std::min(width - 1, int(std::floor(std::max({v0.x, v1.x, v2.x}) - 0.5f)));
-    if (minX > maxX) {
+    if (minX > maxX)
         return;
-    }
     int minY = std::max(y0, int(std::ceil(std::min({v0.y, v1.y, v2.y}) - 0.5f)));
     int maxY = std::min(y1 - 1, int(std::floor(std::max({v0.y, v1.y, v2.y}) - 0.5f)));
-    if (minY > maxY) {
+    if (minY > maxY)
         return;
-    }
     // Edge functions, oriented so that inside is positive.
     const float sg = area > 0 ? 1.0f : -1.0f;
     const float inv = 1.0f / std::fabs(area);
@@ -1043,9 +966,8 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
     const bool fill = back && s.fillBackFaces;
     uint32_t solid = fill ? s.backFaceColor : (flatColor ? b.primColor[prim] : 0);
     const bool interpolate = !fill && !flatColor && !b.texture && !(v0.c == v1.c && v1.c == v2.c);
-    if (!fill && !flatColor && !interpolate) {
+    if (!fill && !flatColor && !interpolate)
         solid = v0.c;
-    }
     const uint32_t sub = b.primSub.empty() ? 0 : b.primSub[prim];
     const float* uv = b.uv.empty() ? nullptr : b.uv.data();
     const uint32_t i0 = b.prims[3 * prim], i1 = b.prims[3 * prim + 1], i2 = b.prims[3 * prim + 2];
@@ -1057,12 +979,10 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
             float w1 = e1.a * px + e1.b * py + e1.c;
             float w2 = e2.a * px + e2.b * py + e2.c;
             if (w0 < 0 || w1 < 0 || w2 < 0 || (w0 == 0 && !e0.topLeft) ||
-                (w1 == 0 && !e1.topLeft) || (w2 == 0 && !e2.topLeft)) {
+                (w1 == 0 && !e1.topLeft) || (w2 == 0 && !e2.topLeft))
                 continue;
-            }
-            if (s.stipple && stippleHides(s.stipple, x, y)) {
+            if (s.stipple && stippleHides(s.stipple, x, y))
                 continue;
-            }
             w0 *= inv;
             w1 *= inv;
             w2 *= inv;
@@ -1084,9 +1004,8 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
                 int ty = std::clamp(int(v * float(t.height)), 0, t.height - 1);
                 uint32_t texel = t.rgba[size_t(ty) * t.width + tx];
                 float ta = float(texel >> 24) / 255.0f;
-                if (ta <= 0.0f) {
+                if (ta <= 0.0f)
                     continue;
-                }
                 alpha *= ta;
                 c = s.textureIsMask ? s.color : texel;
             }
@@ -1106,9 +1025,8 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int
     float dx = q.x - p.x, dy = q.y - p.y;
     const bool interpolate = p.c != q.c;
     auto colorAt = [&](float t) {
-        if (!interpolate) {
+        if (!interpolate)
             return p.c & 0x00ffffffu;
-        }
         auto ch = [&](int sh) {
             float f = float((p.c >> sh) & 0xff) * (1 - t) + float((q.c >> sh) & 0xff) * t;
             return uint32_t(f + 0.5f) << sh;
@@ -1120,12 +1038,10 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int
         if (dx == 0) {
             int x = int(std::floor(p.x)), y = int(std::floor(p.y));
             for (int yy = y + lo; yy <= y + hi; ++yy) {
-                for (int xx = x + lo; xx <= x + hi; ++xx) {
+                for (int xx = x + lo; xx <= x + hi; ++xx)
                     if (yy >= y0 && yy < y1 && xx >= 0 && xx < width &&
-                        !(s.stipple && stippleHides(s.stipple, xx, yy))) {
+                        !(s.stipple && stippleHides(s.stipple, xx, yy)))
                         plot(s, xx, yy, p.z + s.depthBias, colorAt(0), s.opacity, sub);
-                    }
-                }
             }
             return;
         }
@@ -1149,11 +1065,9 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int
             float z = a.z + (c.z - a.z) * t + s.depthBias;
             int y = int(std::floor(yf));
             uint32_t col = colorAt(dx > 0 ? t : 1 - t);
-            for (int yy = std::max(y0, y + lo); yy <= std::min(y1 - 1, y + hi); ++yy) {
-                if (!(s.stipple && stippleHides(s.stipple, x, yy))) {
+            for (int yy = std::max(y0, y + lo); yy <= std::min(y1 - 1, y + hi); ++yy)
+                if (!(s.stipple && stippleHides(s.stipple, x, yy)))
                     plot(s, x, yy, z, col, s.opacity, sub);
-                }
-            }
         }
     } else {
         const SVert& a = dy > 0 ? p : q;
@@ -1166,11 +1080,9 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int
             float z = a.z + (c.z - a.z) * t + s.depthBias;
             int x = int(std::floor(xf));
             uint32_t col = colorAt(dy > 0 ? t : 1 - t);
-            for (int xx = std::max(0, x + lo); xx <= std::min(width - 1, x + hi); ++xx) {
-                if (!(s.stipple && stippleHides(s.stipple, xx, y))) {
+            for (int xx = std::max(0, x + lo); xx <= std::min(width - 1, x + hi); ++xx)
+                if (!(s.stipple && stippleHides(s.stipple, xx, y)))
                     plot(s, xx, y, z, col, s.opacity, sub);
-                }
-            }
         }
     }
 }
@@ -1194,11 +1106,9 @@ void KvLmRasterizer::Impl::rasterPointAt(const Batch& b, const SVert& v, uint32_
     const float z = v.z + s.depthBias;
     const uint32_t c = v.c & 0x00ffffffu;
     for (int y = std::max(yA, y0); y < std::min(yA + size, y1); ++y) {
-        for (int x = std::max(x0, 0); x < std::min(x0 + size, width); ++x) {
-            if (!(s.stipple && stippleHides(s.stipple, x, y))) {
+        for (int x = std::max(x0, 0); x < std::min(x0 + size, width); ++x)
+            if (!(s.stipple && stippleHides(s.stipple, x, y)))
                 plot(s, x, y, z, c, s.opacity, prim);
-            }
-        }
     }
 }
 
@@ -1218,30 +1128,26 @@ void KvLmRasterizer::finish() {
             const uint32_t from = csr ? b.bandStart[band] : 0, to = csr ? b.bandStart[band + 1] : 0;
             switch (b.kind) {
             case Kind::kTriangles:
-                for (uint32_t i = from; i < to; ++i) {
+                for (uint32_t i = from; i < to; ++i)
                     d.rasterTriangle(b, e[i], y0, y1);
-                }
                 break;
             case Kind::kLines:
-                for (uint32_t i = from; i < to; ++i) {
+                for (uint32_t i = from; i < to; ++i)
                     d.rasterLine(b, e[i], y0, y1);
-                }
                 break;
             case Kind::kPoints:
                 if (b.pointChunks) {
                     const int stride = d.bands + 1;
                     for (uint32_t c = 0; c < b.pointChunks; ++c) {
                         const uint32_t* cb = &b.chunkBandStart[size_t(c) * stride];
-                        for (uint32_t i = cb[band]; i < cb[band + 1]; ++i) {
+                        for (uint32_t i = cb[band]; i < cb[band + 1]; ++i)
                             d.rasterPointAt(b, b.pts[i], b.ptsIndex.empty() ? 0 : b.ptsIndex[i], y0,
                                             y1);
-                        }
                     }
                     break;
                 }
-                for (uint32_t i = from; i < to; ++i) {
+                for (uint32_t i = from; i < to; ++i)
                     d.rasterPoint(b, e[i], y0, y1);
-                }
                 break;
             }
         }

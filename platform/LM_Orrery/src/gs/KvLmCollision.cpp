@@ -203,11 +203,10 @@ bool segmentCrossesTriangle(const P3& p, const P3& q, const P3& a, const P3& b, 
 
 // Whether two triangles lie within `tol` of each other.
 bool trianglesMeet(const std::array<P3, 3>& t, const std::array<P3, 3>& u, double tol) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         if (segmentCrossesTriangle(t[i], t[(i + 1) % 3], u[0], u[1], u[2]) ||
             segmentCrossesTriangle(u[i], u[(i + 1) % 3], t[0], t[1], t[2]))
             return true;
-    }
     const double tol2 = tol * tol;
     for (int i = 0; i < 3; ++i) {
         if (pointTriangle2(t[i], u[0], u[1], u[2]) <= tol2 ||
@@ -618,7 +617,8 @@ Pairs meetings(const std::vector<Object>& a, const std::vector<Object>& b, doubl
     std::vector<uint32_t> order(b.size());
     for (uint32_t i = 0; i < b.size(); ++i)
         order[i] = i;
-    std::erase_if(order, [&](uint32_t j) { return !b[j].box.valid(); });
+    std::erase_if(
+        order, [&](uint32_t j) { return !b[j].box.valid(); });
     std::sort(order.begin(), order.end(),
               [&](uint32_t x, uint32_t y) { return b[x].box.lo[0] < b[y].box.lo[0]; });
     double widest = 0;

@@ -25,16 +25,14 @@ KvLmGsImage::KvLmGsImage(int32_t width, int32_t height)
     , m_pixels(size_t(m_width) * size_t(m_height), 0xFF000000u) {}
 
 uint32_t KvLmGsImage::pixel(int32_t x, int32_t y) const {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return 0;
-    }
     return m_pixels[size_t(y) * m_width + x];
 }
 
 int32_t KvLmGsImage::savePng(const KvString& path) const {
-    if (isNull()) {
+    if (isNull())
         return KvLmResult::kInvalidInput;
-    }
     QImage img(reinterpret_cast<const uchar*>(m_pixels.data()), m_width, m_height, m_width * 4,
                QImage::Format_RGBA8888);
     QString name = QString::fromUtf16(path.c_str(), int(path.length()));
@@ -49,26 +47,22 @@ constexpr int32_t kMaxSize = 16384;
 // the device does not list itself.
 std::vector<KvLmGsViewId> viewsToDraw(const KvLmGsDevicePtr& dev) {
     std::vector<KvLmGsViewId> own, out;
-    for (int32_t i = 0; i < dev->numViews(); ++i) {
+    for (int32_t i = 0; i < dev->numViews(); ++i)
         own.push_back(dev->viewAt(i));
-    }
     std::set<KvLmGsViewId> seen;
     for (const KvLmGsViewId& v : own) {
-        if (v.isNull() || !seen.insert(v).second) {
+        if (v.isNull() || !seen.insert(v).second)
             continue;
-        }
         out.push_back(v);
         KvLmGsViewPtr view = v.openObject();
-        if (view.isNull()) {
+        if (view.isNull())
             continue;
-        }
         KvLmGsViewIterator it = view->getSiblingViews();
         for (; !it.done(); it.step()) {
             KvLmGsViewId s = it.current();
             if (!s.isNull() && std::find(own.begin(), own.end(), s) == own.end() &&
-                seen.insert(s).second) {
+                seen.insert(s).second)
                 out.push_back(s);
-            }
         }
     }
     return out;
@@ -79,9 +73,8 @@ void downsample(const KvLmRasterFrame& f, int scale, KvLmGsImage& out, int w, in
     uint32_t* dst = out.bits();
     if (scale == 1) {
         std::copy(f.color(), f.color() + size_t(w) * h, dst);
-        for (size_t i = 0; i < size_t(w) * h; ++i) {
+        for (size_t i = 0; i < size_t(w) * h; ++i)
             dst[i] |= 0xFF000000u;
-        }
         return;
     }
     const int fw = f.width();
@@ -111,9 +104,8 @@ void enlarge(const KvLmGsImage& small, int reduce, KvLmGsImage& out, int w, int 
     for (int y = 0; y < h; ++y) {
         const uint32_t* row = src + size_t(std::min(y / reduce, sh - 1)) * sw;
         uint32_t* d = dst + size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < w; ++x)
             d[x] = row[std::min(x / reduce, sw - 1)];
-        }
     }
 }
 
@@ -169,9 +161,8 @@ void drawViewInto(const KvLmGsViewPtr& view, const KvLmGsDevicePtr& dev, KvLmRas
 
 int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_t fullW,
                 int32_t fullH, KvLmGsImage& out, const Quality& quality = Quality()) {
-    if (fullW <= 0 || fullH <= 0 || fullW > kMaxSize || fullH > kMaxSize) {
+    if (fullW <= 0 || fullH <= 0 || fullW > kMaxSize || fullH > kMaxSize)
         return KvLmResult::kInvalidInput;
-    }
     const int reduce = std::max(quality.reduce, 1);
     const int32_t w = (fullW + reduce - 1) / reduce, h = (fullH + reduce - 1) / reduce;
     const int scale =
@@ -182,17 +173,15 @@ int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_
     // One frame per thread, kept from call to call.
     static thread_local KvLmRasterFrame frameStore;
     KvLmRasterFrame& frame = frameStore;
-    if (frame.width() != W || frame.height() != H || frame.hasPick()) {
+    if (frame.width() != W || frame.height() != H || frame.hasPick())
         frame.resize(W, H);
-    }
     frame.clear(rgbaOf(dev.isNull() ? 0 : dev->getBackgroundColor()));
     std::vector<KvLmGsViewId> views =
         onlyView.isNull() ? viewsToDraw(dev) : std::vector<KvLmGsViewId>{onlyView};
     for (const KvLmGsViewId& vid : views) {
         KvLmGsViewPtr view = vid.openObject();
-        if (view.isNull()) {
+        if (view.isNull())
             continue;
-        }
         int x0 = 0, y0 = 0, vw = W, vh = H;
         if (onlyView.isNull()) {
             KvGePoint2d ll, ur;
@@ -205,9 +194,8 @@ int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_
             vw = int(std::lround(ux * W)) - x0;
             y0 = int(std::lround((1.0 - uy) * H));
             vh = int(std::lround((1.0 - ly) * H)) - y0;
-            if (vw <= 0 || vh <= 0) {
+            if (vw <= 0 || vh <= 0)
                 continue;
-            }
         }
         drawViewInto(view, dev, frame, x0, y0, vw, vh, scale, quality.simplify);
     }
@@ -242,18 +230,15 @@ double fixedRateBudget(const KvLmGsDevicePtr& dev) {
 // a step quicker after a frame over the budget, a step finer after one under a third of it
 // (full only while full frames keep to the budget).
 int nextLevel(const DeviceState& ds, double budget) {
-    if (budget <= 0) {
+    if (budget <= 0)
         return 0;
-    }
-    if (!ds.fixedRate) {
+    if (!ds.fixedRate)
         return ds.fullMs > 0 && ds.fullMs <= budget ? 0 : 2;
-    }
     int level = ds.level;
-    if (ds.frameMs > budget && level < kQuickestLevel) {
+    if (ds.frameMs > budget && level < kQuickestLevel)
         ++level;
-    } else if (ds.frameMs * 3 < budget && level > 0 && (level > 1 || ds.fullMs <= budget)) {
+    else if (ds.frameMs * 3 < budget && level > 0 && (level > 1 || ds.fullMs <= budget))
         --level;
-    }
     return level;
 }
 
@@ -262,31 +247,27 @@ int nextLevel(const DeviceState& ds, double budget) {
 int32_t KvLmGsRenderer::renderDevice(const KvLmGsDeviceId& device, int32_t width, int32_t height,
                                      KvLmGsImage& image) {
     KvLmGsDevicePtr dev = device.openObject();
-    if (dev.isNull()) {
+    if (dev.isNull())
         return KvLmResult::kNullInterface;
-    }
     return compose(dev, KvLmGsViewId(), width, height, image);
 }
 
 int32_t KvLmGsRenderer::renderView(const KvLmGsViewId& view, int32_t width, int32_t height,
                                    KvLmGsImage& image) {
     KvLmGsViewPtr v = view.openObject();
-    if (v.isNull()) {
+    if (v.isNull())
         return KvLmResult::kNullInterface;
-    }
     KvLmGsDevicePtr dev = v->getDevice().openObject();
     return compose(dev, view, width, height, image);
 }
 
 int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     KvLmGsDevicePtr dev = device.openObject();
-    if (dev.isNull()) {
+    if (dev.isNull())
         return KvLmResult::kNullInterface;
-    }
     KvLmGsRect rect;
-    if (!dev->getDeviceRect(rect)) {
+    if (!dev->getDeviceRect(rect))
         return KvLmResult::kInvalidInput;
-    }
     const int32_t w = std::abs(rect.m_right - rect.m_left);
     const int32_t h = std::abs(rect.m_bottom - rect.m_top);
     const double budget = fixedRateBudget(dev);
@@ -299,18 +280,16 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     auto t0 = std::chrono::steady_clock::now();
     KvLmGsImage frame;
     int32_t rc = compose(dev, KvLmGsViewId(), w, h, frame, qualityOfLevel(level));
-    if (rc != KvLmResult::kOk) {
+    if (rc != KvLmResult::kOk)
         return rc;
-    }
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     double shownMs = ms;
     {
         std::lock_guard<std::mutex> lock(st.mutex());
         DeviceState& ds = st.device(device.serial());
-        if (ds.frameMs > 0) {
+        if (ds.frameMs > 0)
             shownMs = ds.frameMs;
-        }
     }
     if (dev->getShowFrameRate()) {
         char buf[48];
@@ -332,9 +311,8 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     ds.level = level;
     ds.fixedRate = budget > 0;
     ds.invalidated = false;
-    if (level == 0) {
+    if (level == 0)
         ds.fullMs = ms;
-    }
     return KvLmResult::kOk;
 }
 
@@ -362,9 +340,8 @@ bool KvLmGsRenderer::getLastFrame(const KvLmGsDeviceId& device, KvLmGsImage& ima
     State& st = State::instance();
     std::lock_guard<std::mutex> lock(st.mutex());
     DeviceState* ds = st.findDevice(device.serial());
-    if (!ds || !ds->hasFrame) {
+    if (!ds || !ds->hasFrame)
         return false;
-    }
     image = ds->frame;
     return true;
 }
@@ -400,9 +377,8 @@ void KvLmGsRenderer::beginFixedFrameRate(const KvLmGsViewId& view, double frames
 void KvLmGsRenderer::endFixedFrameRate(const KvLmGsViewId& view) {
     State& st = State::instance();
     std::lock_guard<std::mutex> lock(st.mutex());
-    if (ViewState* vs = st.findView(view.serial())) {
+    if (ViewState* vs = st.findView(view.serial()))
         vs->fixedFrameRate = false;
-    }
 }
 
 bool KvLmGsRenderer::isFixedFrameRate(const KvLmGsViewId& view) {
@@ -430,9 +406,8 @@ bool KvLmGsRenderer::deviceToWorld(const KvLmGsViewId& view, double x, double y,
                                    KvGePoint3d& world) {
     KvLmGsViewPtr v = view.openObject();
     int ox, oy, w, h;
-    if (v.isNull() || !viewPixels(v, ox, oy, w, h) || !std::isfinite(x) || !std::isfinite(y)) {
+    if (v.isNull() || !viewPixels(v, ox, oy, w, h) || !std::isfinite(x) || !std::isfinite(y))
         return false;
-    }
     // The plane through the target does not depend on the depth range (the scene's extents).
     Camera cam;
     cam.setup(v->getCamera(), w, h, nullptr);
@@ -446,14 +421,12 @@ bool KvLmGsRenderer::worldToDevice(const KvLmGsViewId& view, const KvGePoint3d& 
                                    double& y, double& depth) {
     KvLmGsViewPtr v = view.openObject();
     int ox, oy, w, h;
-    if (v.isNull() || !viewPixels(v, ox, oy, w, h)) {
+    if (v.isNull() || !viewPixels(v, ox, oy, w, h))
         return false;
-    }
     Camera cam = cameraOf(v, w, h);
     const double p[3] = {world.x, world.y, world.z};
-    if (!cam.toDevice(p, x, y, depth)) {
+    if (!cam.toDevice(p, x, y, depth))
         return false;
-    }
     x += ox;
     y += oy;
     return true;
@@ -480,9 +453,8 @@ int32_t KvLmGsRenderer::viewCubeFaceAt(const KvLmGsViewId& view, double x, doubl
     getViewDecorations(view, axes, cube);
     KvLmGsViewPtr v = view.openObject();
     int ox, oy, w, h;
-    if (!cube || v.isNull() || !viewPixels(v, ox, oy, w, h)) {
+    if (!cube || v.isNull() || !viewPixels(v, ox, oy, w, h))
         return -1;
-    }
     // Only the camera's turn matters here, not its depth range.
     Camera cam;
     cam.setup(v->getCamera(), w, h, nullptr);

@@ -22,16 +22,13 @@ KvLmSelectionItem itemOf(const PickRecord& r, int32_t level, uint32_t sub, bool 
     KvLmSelectionItem item;
     item.m_entity = r.entities.front();
     const KvLmSelectabilityDef& sel = r.selectability;
-    if (level >= 2 && !sel.getDefault() && !sel.getGeometries()) {
+    if (level >= 2 && !sel.getDefault() && !sel.getGeometries())
         level = 1;
-    }
-    if (level == 0) {
+    if (level == 0)
         return item;
-    }
     if (level == 1) {
-        if (r.entities.size() > 1) {
+        if (r.entities.size() > 1)
             item.m_path = KvLmSubItemPath(r.entities, {});
-        }
         return item;
     }
     KvLmSubGeometryId part;
@@ -45,9 +42,8 @@ KvLmSelectionItem itemOf(const PickRecord& r, int32_t level, uint32_t sub, bool 
                        : kind == KvLmSubGeometryId::kEdges
                            ? (sel.getDefault() || sel.getEdges()) && r.edgesSelectable
                            : sel.getDefault() || sel.getVertices();
-        if (allowed) {
+        if (allowed)
             part = KvLmSubGeometryId(kind, {index});
-        }
     }
     item.m_path = KvLmSubItemPath(r.entities, r.geometries, part);
     return item;
@@ -68,13 +64,11 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
     x0 -= kReachMargin, y0 -= kReachMargin, x1 += kReachMargin, y1 += kReachMargin;
     for (int32_t i = 0; i < view->numModels(); ++i) {
         const KvLmModelId mid = view->modelAt(i);
-        if (!onlyModel.isNull() && mid != onlyModel) {
+        if (!onlyModel.isNull() && mid != onlyModel)
             continue;
-        }
         const LmStore::Node* node = LmStore::findNode(mid.serial(), LmStore::Kind::kModel);
-        if (!node) {
+        if (!node)
             continue;
-        }
         const std::shared_ptr<const LmScene::ModelBounds> bounds = LmScene::modelBounds(node);
         KvGeMatrix3d m = cam.worldToClip;
         double scale = 1.0;
@@ -115,9 +109,8 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
             // Clip to view pixels (y down).
             const double px0 = (nx0 * 0.5 + 0.5) * cam.width, px1 = (nx1 * 0.5 + 0.5) * cam.width;
             const double py0 = (0.5 - ny1 * 0.5) * cam.height, py1 = (0.5 - ny0 * 0.5) * cam.height;
-            if (px1 >= x0 && px0 <= x1 && py1 >= y0 && py0 <= y1) {
+            if (px1 >= x0 && px0 <= x1 && py1 >= y0 && py0 <= y1)
                 kept.push_back(b.serial);
-            }
         }
     }
     return out;
@@ -142,14 +135,12 @@ public:
 
     void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
         project(a, m, v.pos, v.vertexCount);
-        if (touched[a.pickIndex] || v.vertexCount == 0) {
+        if (touched[a.pickIndex] || v.vertexCount == 0)
             return;
-        }
         for (uint32_t t = 0; t < v.triangleCount && !touched[a.pickIndex]; ++t) {
             const uint32_t* i = v.tris + 3 * t;
-            if (m_ok[i[0]] && m_ok[i[1]] && m_ok[i[2]] && triangleTouches(i[0], i[1], i[2])) {
+            if (m_ok[i[0]] && m_ok[i[1]] && m_ok[i[2]] && triangleTouches(i[0], i[1], i[2]))
                 touched[a.pickIndex] = 1;
-            }
         }
     }
     void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
@@ -157,9 +148,8 @@ public:
         project(a, m, pos, n);
         for (uint32_t s = 0; s < segs && !touched[a.pickIndex]; ++s) {
             uint32_t p = idx[2 * s], q = idx[2 * s + 1];
-            if (p < n && q < n && m_ok[p] && m_ok[q] && segmentTouches(p, q)) {
+            if (p < n && q < n && m_ok[p] && m_ok[q] && segmentTouches(p, q))
                 touched[a.pickIndex] = 1;
-            }
         }
     }
     void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n, const uint32_t*,
@@ -215,11 +205,10 @@ private:
             m_ok[i] = 1;
             any[rec] = 1;
             bool in = x >= m_x0 && x <= m_x1 && y >= m_y0 && y <= m_y1;
-            if (in) {
+            if (in)
                 touched[rec] = 1;
-            } else {
+            else
                 inside[rec] = 0;
-            }
         }
     }
     bool segmentTouches(uint32_t p, uint32_t q) const {
@@ -230,27 +219,23 @@ private:
         const double qq[4] = {x0 - m_x0, m_x1 - x0, y0 - m_y0, m_y1 - y0};
         for (int i = 0; i < 4; ++i) {
             if (pp[i] == 0) {
-                if (qq[i] < 0) {
+                if (qq[i] < 0)
                     return false;
-                }
             } else {
                 double t = qq[i] / pp[i];
-                if (pp[i] < 0) {
+                if (pp[i] < 0)
                     t0 = std::max(t0, t);
-                } else {
+                else
                     t1 = std::min(t1, t);
-                }
-                if (t0 > t1) {
+                if (t0 > t1)
                     return false;
-                }
             }
         }
         return true;
     }
     bool triangleTouches(uint32_t a, uint32_t b, uint32_t c) const {
-        if (segmentTouches(a, b) || segmentTouches(b, c) || segmentTouches(c, a)) {
+        if (segmentTouches(a, b) || segmentTouches(b, c) || segmentTouches(c, a))
             return true;
-        }
         // The frame may lie inside the triangle: test its centre.
         double px = (m_x0 + m_x1) / 2, py = (m_y0 + m_y1) / 2;
         auto side = [&](uint32_t i, uint32_t j) {
@@ -273,21 +258,17 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
                                            const KvLmSelectionOptions& options,
                                            const KvLmModelId& model) {
     KvLmGsViewPtr view = viewId.openObject();
-    if (view.isNull() || !points || (numPoints != 1 && numPoints != 2)) {
+    if (view.isNull() || !points || (numPoints != 1 && numPoints != 2))
         return KvLmSelectionSetPtr();
-    }
-    for (int32_t i = 0; i < numPoints; ++i) {
-        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) {
+    for (int32_t i = 0; i < numPoints; ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
             return KvLmSelectionSetPtr();
-        }
-    }
     KvLmSelectionSetPtr set = KvLmSelectionSet::createObject(options);
     KvLmGsRect rect = view->getDeviceRect();
     int vx = std::min(rect.m_left, rect.m_right), vy = std::min(rect.m_top, rect.m_bottom);
     int vw = std::abs(rect.m_right - rect.m_left), vh = std::abs(rect.m_bottom - rect.m_top);
-    if (vw <= 0 || vh <= 0) {
+    if (vw <= 0 || vh <= 0)
         return set;
-    }
     KvLmGsDevicePtr device = view->getDevice().openObject();
     std::vector<PickRecord> records;
     const int32_t level = options.getLevel();
@@ -323,9 +304,8 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
             for (int x = 0; x < box; ++x) {
                 size_t i = size_t(y) * box + x;
                 uint32_t id = frame.pickId()[i];
-                if (id == 0 || id > records.size()) {
+                if (id == 0 || id > records.size())
                     continue;
-                }
                 float z = frame.depth()[i];
                 double d = std::hypot(x + 0.5 - box / 2.0, y + 0.5 - box / 2.0);
                 if (z < bestZ - 1e-7f || (std::fabs(z - bestZ) <= 1e-7f && d < bestD)) {
@@ -378,9 +358,8 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
     for (size_t i = 0; i < records.size() && i < n; ++i) {
         const uint32_t rec = uint32_t(i + 1);
         bool hit = crossing ? (sink.touched[rec] != 0) : (sink.any[rec] && sink.inside[rec]);
-        if (!hit) {
+        if (!hit)
             continue;
-        }
         KvLmSelectionItem item = itemOf(records[i], std::min(level, 2), 0, false);
         set->append(item.m_entity, item.m_path);
     }
@@ -398,39 +377,35 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
                     }
                 }
             }
-            if (all) {
+            if (all)
                 keep.push_back(item);
-            }
         }
         set->clear();
-        for (const KvLmSelectionItem& item : keep) {
+        for (const KvLmSelectionItem& item : keep)
             set->append(item.m_entity, item.m_path);
-        }
     }
     return set;
 }
 
 int32_t KvLmGsHighlighter::highlight(const KvLmGsViewId& view, const KvLmEntityId& entity,
                                      const KvLmSubItemPath& path, bool on, int32_t styleIndex) {
-    if (view.openObject().isNull()) {
+    if (view.openObject().isNull())
         return KvLmResult::kNullInterface;
-    }
-    if (entity.isNull()) {
+    if (entity.isNull())
         return KvLmResult::kInvalidInput;
-    }
     State& st = State::instance();
     std::lock_guard<std::mutex> lock(st.mutex());
     ViewState& vs = st.view(view.serial());
     auto same = [&](const HighlightRecord& h) { return h.entity == entity && h.path == path; };
     if (on) {
         auto it = std::find_if(vs.highlights.begin(), vs.highlights.end(), same);
-        if (it == vs.highlights.end()) {
+        if (it == vs.highlights.end())
             vs.highlights.push_back(HighlightRecord{entity, path, styleIndex});
-        } else {
+        else
             it->styleIndex = styleIndex;
-        }
     } else if (path.isEmpty()) {
-        std::erase_if(vs.highlights, [&](const HighlightRecord& h) { return h.entity == entity; });
+        std::erase_if(
+            vs.highlights, [&](const HighlightRecord& h) { return h.entity == entity; });
     } else {
         std::erase_if(vs.highlights, same);
     }
@@ -458,7 +433,6 @@ uint32_t KvLmGsHighlighter::numHighlighted(const KvLmGsViewId& view) {
 void KvLmGsHighlighter::clear(const KvLmGsViewId& view) {
     State& st = State::instance();
     std::lock_guard<std::mutex> lock(st.mutex());
-    if (ViewState* vs = st.findView(view.serial())) {
+    if (ViewState* vs = st.findView(view.serial()))
         vs->highlights.clear();
-    }
 }

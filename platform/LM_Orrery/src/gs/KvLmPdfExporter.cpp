@@ -66,15 +66,13 @@ public:
             for (uint32_t t = 0; t < v.triangleCount && room(); ++t) {
                 const uint32_t* i = v.tris + 3 * t;
                 if (i[0] >= v.vertexCount || i[1] >= v.vertexCount || i[2] >= v.vertexCount ||
-                    !m_ok[i[0]] || !m_ok[i[1]] || !m_ok[i[2]]) {
+                    !m_ok[i[0]] || !m_ok[i[1]] || !m_ok[i[2]])
                     continue;
-                }
                 Prim p;
                 p.kind = 0;
                 p.depth = (m_z[i[0]] + m_z[i[1]] + m_z[i[2]]) / 3;
-                for (int k = 0; k < 3; ++k) {
+                for (int k = 0; k < 3; ++k)
                     p.p[k] = m_pt[i[k]];
-                }
                 uint32_t c = v.triColors ? v.triColors[t] : a.color;
                 if (m_mode == 2) {
                     c = m_background;
@@ -107,9 +105,8 @@ public:
         // Clouds are thinned to keep the file reasonable.
         const uint32_t step = n > 200000 ? n / 200000 + 1 : 1;
         for (uint32_t i = 0; i < n && room(); i += step) {
-            if (!m_ok[i]) {
+            if (!m_ok[i])
                 continue;
-            }
             Prim p;
             p.kind = 2;
             p.depth = m_z[i];
@@ -128,9 +125,8 @@ public:
             pts[6 + k] = float(run.origin[k] + run.yDir[k] * run.height);
         }
         project(m, pts, 3);
-        if (!m_ok[0] || !m_ok[1] || !m_ok[2] || !room()) {
+        if (!m_ok[0] || !m_ok[1] || !m_ok[2] || !room())
             return;
-        }
         Prim p;
         p.kind = 3;
         p.depth = m_z[0];
@@ -182,16 +178,14 @@ private:
         n[1] = u[2] * v[0] - u[0] * v[2];
         n[2] = u[0] * v[1] - u[1] * v[0];
         double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (l > 0) {
+        if (l > 0)
             n[0] /= l, n[1] /= l, n[2] /= l;
-        }
     }
     void segments(const uint32_t* idx, uint32_t segs, uint32_t n, uint32_t color, const Attr& a) {
         for (uint32_t s = 0; s < segs && room(); ++s) {
             uint32_t p0 = idx[2 * s], p1 = idx[2 * s + 1];
-            if (p0 >= n || p1 >= n || !m_ok[p0] || !m_ok[p1]) {
+            if (p0 >= n || p1 >= n || !m_ok[p0] || !m_ok[p1])
                 continue;
-            }
             Prim p;
             p.kind = 1;
             // Slightly in front, so that edges win over the faces they bound.
@@ -217,15 +211,12 @@ private:
             applyHomogeneous(clip, p, c);
             applyHomogeneous(eye, p, e);
             m_eye[3 * i] = e[0], m_eye[3 * i + 1] = e[1], m_eye[3 * i + 2] = e[2];
-            if (!(c[3] > 0) || std::fabs(c[2]) > c[3] * 1.0001) {
+            if (!(c[3] > 0) || std::fabs(c[2]) > c[3] * 1.0001)
                 continue;
-            }
             double x = (c[0] / c[3] * 0.5 + 0.5) * m_cam.width;
             double y = (0.5 - c[1] / c[3] * 0.5) * m_cam.height;
-            if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 ||
-                std::fabs(y) > 1e6) {
+            if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
                 continue;
-            }
             m_pt[i] = QPointF(m_ox + x * m_scale, m_oy + y * m_scale);
             m_z[i] = c[2] / c[3];
             m_ok[i] = 1;
@@ -243,9 +234,8 @@ private:
 
 bool fontsUsable() {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !qobject_cast<QGuiApplication*>(app)) {
+    if (!app || !qobject_cast<QGuiApplication*>(app))
         return false;
-    }
     // Qt 5.15 renders text on any thread (fontconfig); the GUI object must exist.
     return true;
 }
@@ -350,19 +340,15 @@ bool drawViewOnPage(QPainter& painter, const KvLmGsViewPtr& view, const QRectF& 
 int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
                                         const KvLmPdfExportParams& params) {
     KvLmDatabasePtr db = database.openObject();
-    if (db.isNull()) {
+    if (db.isNull())
         return KvLmResult::kNullInterface;
-    }
     const KvString& path = params.getFilePath();
-    if (path.isEmpty()) {
+    if (path.isEmpty())
         return KvLmResult::kInvalidInput;
-    }
     const KvArray<double>& sizes = params.getPaperSizes();
-    for (int32_t i = 0; i < sizes.size(); ++i) {
-        if (!(sizes[i] > 0) || !std::isfinite(sizes[i]) || sizes[i] > 100000) {
+    for (int32_t i = 0; i < sizes.size(); ++i)
+        if (!(sizes[i] > 0) || !std::isfinite(sizes[i]) || sizes[i] > 100000)
             return KvLmResult::kInvalidInput;
-        }
-    }
     // The devices to export, in order.
     std::vector<KvLmGsDeviceId> devices;
     const KvArray<KvString>& names = params.getDeviceNames();
@@ -377,9 +363,8 @@ int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
                 break;
             }
         }
-        if (found.isNull()) {
+        if (found.isNull())
             return KvLmResult::kNotFound;
-        }
         devices.push_back(found);
     }
     if (devices.empty()) {
@@ -390,21 +375,18 @@ int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
                 break;
             }
         }
-        if (devices.empty() && !all.empty()) {
+        if (devices.empty() && !all.empty())
             devices.push_back(all.front());
-        }
     }
-    if (devices.empty()) {
+    if (devices.empty())
         return KvLmResult::kNotFound;
-    }
 
     // Write to a temporary file next to the target and rename it at the end.
     const QString target = QString::fromUtf16(path.c_str(), int(path.length()));
     const QString temp = target + QStringLiteral(".part");
     QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return KvLmResult::kCantOpenFile;
-    }
     bool ok = true;
     {
         QPdfWriter writer(&file);
@@ -421,18 +403,16 @@ int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
         };
         writer.setPageSize(pageFor(0));
         QPainter painter;
-        if (!painter.begin(&writer)) {
+        if (!painter.begin(&writer))
             ok = false;
-        }
         for (size_t i = 0; ok && i < devices.size(); ++i) {
             if (i > 0) {
                 writer.setPageSize(pageFor(i));
                 writer.newPage();
             }
             KvLmGsDevicePtr dev = devices[i].openObject();
-            if (dev.isNull()) {
+            if (dev.isNull())
                 continue;
-            }
             const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
             uint32_t bg = params.getBackground();
             painter.fillRect(page, colorOf(bg | 0xFF000000u));
@@ -449,24 +429,21 @@ int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
             }
             for (int32_t v = 0; v < dev->numViews(); ++v) {
                 KvLmGsViewPtr view = dev->viewAt(v).openObject();
-                if (view.isNull()) {
+                if (view.isNull())
                     continue;
-                }
                 KvGePoint2d ll, ur;
                 view->getViewport(ll, ur);
                 QRectF va(
                     area.left() + std::clamp(std::min(ll.x, ur.x), 0.0, 1.0) * area.width(),
                     area.top() + (1.0 - std::clamp(std::max(ll.y, ur.y), 0.0, 1.0)) * area.height(),
                     std::fabs(ur.x - ll.x) * area.width(), std::fabs(ur.y - ll.y) * area.height());
-                if (va.width() < 1 || va.height() < 1) {
+                if (va.width() < 1 || va.height() < 1)
                     continue;
-                }
                 drawViewOnPage(painter, view, va, params.getZoomToExtents(), bg);
             }
         }
-        if (ok && !painter.end()) {
+        if (ok && !painter.end())
             ok = false;
-        }
     }
     ok = ok && file.error() == QFileDevice::NoError && file.flush();
     file.close();

@@ -25,9 +25,8 @@ bool KvLmSelectionSet::append(const KvLmEntityId& entity) {
 }
 
 bool KvLmSelectionSet::append(const KvLmEntityId& entity, const KvLmSubItemPath& path) {
-    if (entity.isNull() || isMember(entity, path)) {
+    if (entity.isNull() || isMember(entity, path))
         return false;
-    }
     m_items.push_back(KvLmSelectionItem{entity, path});
     return true;
 }
@@ -40,16 +39,16 @@ uint32_t KvLmSelectionSet::remove(const KvLmEntityId& entity) {
 
 bool KvLmSelectionSet::remove(const KvLmEntityId& entity, const KvLmSubItemPath& path) {
     auto it = std::find(m_items.begin(), m_items.end(), KvLmSelectionItem{entity, path});
-    if (it == m_items.end()) {
+    if (it == m_items.end())
         return false;
-    }
     m_items.erase(it);
     return true;
 }
 
 bool KvLmSelectionSet::isMember(const KvLmEntityId& entity) const {
-    return std::any_of(m_items.begin(), m_items.end(),
-                       [&](const KvLmSelectionItem& i) { return i.m_entity == entity; });
+    return std::any_of(
+        m_items.begin(), m_items.end(),
+        [&](const KvLmSelectionItem& i) { return i.m_entity == entity; });
 }
 
 bool KvLmSelectionSet::isMember(const KvLmEntityId& entity, const KvLmSubItemPath& path) const {
@@ -59,8 +58,9 @@ bool KvLmSelectionSet::isMember(const KvLmEntityId& entity, const KvLmSubItemPat
 
 bool KvLmSelectionSet::isMember(const KvLmGeometryDataId& geometry) const {
     return !geometry.isNull() &&
-           std::any_of(m_items.begin(), m_items.end(),
-                       [&](const KvLmSelectionItem& i) { return i.geometry() == geometry; });
+           std::any_of(
+               m_items.begin(), m_items.end(),
+               [&](const KvLmSelectionItem& i) { return i.geometry() == geometry; });
 }
 
 std::vector<int32_t> KvLmSelectionSet::heldIndices(const KvLmGeometryDataId& geometry, int32_t kind,
@@ -68,9 +68,8 @@ std::vector<int32_t> KvLmSelectionSet::heldIndices(const KvLmGeometryDataId& geo
     std::vector<int32_t> held;
     for (int32_t index : indices) {
         for (const KvLmSelectionItem& i : m_items) {
-            if (i.geometry() != geometry) {
+            if (i.geometry() != geometry)
                 continue;
-            }
             const KvLmSubGeometryId& sub = i.m_path.subGeometry();
             if (sub.isNull() || (sub.getKind() == kind &&
                                  std::find(sub.getIndices().begin(), sub.getIndices().end(),

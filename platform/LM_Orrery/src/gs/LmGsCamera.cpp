@@ -12,9 +12,8 @@ namespace LmGs {
 namespace {
 void normalize(double v[3]) {
     double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (l > 0) {
+    if (l > 0)
         v[0] /= l, v[1] /= l, v[2] /= l;
-    }
 }
 void cross(const double a[3], const double b[3], double r[3]) {
     r[0] = a[1] * b[2] - a[2] * b[1];
@@ -91,9 +90,8 @@ void Camera::setup(const KvLmViewCamera& cam, int w, int h, const KvGeExtents3d*
         farZ = std::max(-zmin + margin, dist * 1e-3 * 2);
         nearZ = std::max(-zmax - margin, farZ * 1e-4);
         nearZ = std::max(nearZ, dist * 1e-3);
-        if (farZ <= nearZ) {
+        if (farZ <= nearZ)
             farZ = nearZ * 2;
-        }
         pr.entry[0][0] = dist / halfW;
         pr.entry[1][1] = dist / halfH;
         pr.entry[2][2] = -(farZ + nearZ) / (farZ - nearZ);
@@ -111,9 +109,8 @@ void Camera::setup(const KvLmViewCamera& cam, int w, int h, const KvGeExtents3d*
 bool Camera::toDevice(const double world[3], double& x, double& y, double& z) const {
     double c[4];
     applyHomogeneous(worldToClip, world, c);
-    if (!(c[3] > 0)) {
+    if (!(c[3] > 0))
         return false;
-    }
     x = (c[0] / c[3] * 0.5 + 0.5) * width;
     y = (0.5 - c[1] / c[3] * 0.5) * height;
     z = c[2] / c[3] * 0.5 + 0.5;

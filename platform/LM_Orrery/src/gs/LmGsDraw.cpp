@@ -52,9 +52,8 @@ struct Look {
 Look lookOf(const KvLmHighlightStyleId& id) {
     Look l;
     KvLmHighlightStylePtr style = id.isNull() ? KvLmHighlightStylePtr() : id.openObject();
-    if (style.isNull()) {
+    if (style.isNull())
         return l;
-    }
     KvLmHighlightEntry e = style->getEntry(4);
     uint8_t r, g, b;
     l.faces = e.m_facesVisible;
@@ -66,9 +65,8 @@ Look lookOf(const KvLmHighlightStyleId& id) {
     }
     l.faceStipple = e.m_facesStipple;
     l.edges = e.m_edgesVisible && !e.m_edgesColor.isDefault();
-    if (e.m_edgesColor.getColor(r, g, b)) {
+    if (e.m_edgesColor.getColor(r, g, b))
         l.edgeColor = 0xFF000000u | r | uint32_t(g) << 8 | uint32_t(b) << 16;
-    }
     l.edgeWidth = std::max(1.0f, float(e.m_edgesLineWeight <= 10 ? e.m_edgesLineWeight : 2));
     return l;
 }
@@ -111,9 +109,8 @@ public:
         s.lineWidth = a.lineWidth;
         s.clipped = a.sectionable;
         s.pickId = m_pick ? a.pickIndex : 0;
-        if (a.opacity < 1.0f) {
+        if (a.opacity < 1.0f)
             s.depthWrite = false;
-        }
         return s;
     }
 
@@ -150,23 +147,20 @@ public:
                 rm.vertexColors = nullptr;
                 if (v.triColors) {
                     faceColors.assign(v.triColors, v.triColors + v.triangleCount);
-                    for (uint32_t& c : faceColors) {
+                    for (uint32_t& c : faceColors)
                         c = mix(c, look.faceColor, look.faceMix);
-                    }
                     rm.triangleColors = faceColors.data();
                 }
             } else if (!m_pick && subHighlight && a.highlightKind == 1 && look.faces) {
                 faceColors.assign(v.triangleCount, s.color);
-                if (v.triColors) {
+                if (v.triColors)
                     faceColors.assign(v.triColors, v.triColors + v.triangleCount);
-                }
                 std::vector<int32_t> sorted = a.highlightIndices;
                 std::sort(sorted.begin(), sorted.end());
                 for (uint32_t t = 0; t < v.triangleCount; ++t) {
                     int32_t f = int32_t(v.triFace ? v.triFace[t] : t);
-                    if (std::binary_search(sorted.begin(), sorted.end(), f)) {
+                    if (std::binary_search(sorted.begin(), sorted.end(), f))
                         faceColors[t] = mix(faceColors[t], look.faceColor, look.faceMix);
-                    }
                 }
                 rm.triangleColors = faceColors.data();
                 rm.vertexColors = nullptr;
@@ -191,30 +185,24 @@ public:
                 m_r.drawTriangles(st, sm);
             }
         }
-        if (!v.edges || v.edgeCount == 0) {
+        if (!v.edges || v.edgeCount == 0)
             return;
-        }
         const bool wantEdges = m_mode <= 2 || m_mode >= 5 || (whole && look.edges);
-        if (!wantEdges) {
+        if (!wantEdges)
             return;
-        }
         KvLmRasterStyle e = base(a);
         e.shading = KvLmRasterShading::kUnlit;
-        if (m_mode >= 5) {
+        if (m_mode >= 5)
             e.color = darker(a.color);
-        }
-        if (m_mode >= 2) {
+        if (m_mode >= 2)
             e.depthBias = kEdgeBias;
-        }
         if (whole) {
             e.color = look.edges ? look.edgeColor : mix(e.color, look.faceColor, look.faceMix);
-            if (look.edges) {
+            if (look.edges)
                 e.lineWidth = std::max(e.lineWidth, look.edgeWidth);
-            }
         }
-        if (m_mode >= 3 && m_mode <= 4 && !whole) {
+        if (m_mode >= 3 && m_mode <= 4 && !whole)
             return;
-        }
         e.pickSubFlags = kEdgeFlag;
         e.lineWidth *= pixelScale;
         m_r.drawLines(e, v.pos, v.vertexCount, v.edges, v.edgeCount);
@@ -229,9 +217,8 @@ public:
             s.color = look.edges ? look.edgeColor : mix(s.color, look.faceColor, look.faceMix);
             s.lineWidth = std::max(s.lineWidth, look.edges ? look.edgeWidth : 1.0f);
         }
-        if (m_mode >= 2) {
+        if (m_mode >= 2)
             s.depthBias = kEdgeBias;
-        }
         s.pickSubFlags = kEdgeFlag;
         s.lineWidth *= pixelScale;
         m_r.drawLines(s, pos, n, idx, segs);
@@ -255,9 +242,8 @@ public:
             thin.reserve(size_t(n / 4 + 1) * 3);
             for (uint32_t i = 0; i < n; i += 4) {
                 thin.insert(thin.end(), pos + 3 * i, pos + 3 * i + 3);
-                if (colors) {
+                if (colors)
                     thinColors.push_back(colors[i]);
-                }
             }
             m_r.drawPoints(s, thin.data(), uint32_t(thin.size() / 3),
                            colors ? thinColors.data() : nullptr);
@@ -268,16 +254,14 @@ public:
 
     void text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) override {
         const Look& look = lookFor(a);
-        if (fixedRate && !m_pick) {
+        if (fixedRate && !m_pick)
             return;
-        }
         TextMask mask = textMask(run.text, run.typeface, run.bold, run.italic);
         double h = run.height;
         double w = mask.width * h * run.widthFactor;
         auto at = [&](double dx, double dy, float* out) {
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < 3; ++k)
                 out[k] = float(run.xDir[k] * dx + run.yDir[k] * dy);
-            }
         };
         m_r.setModelTransform(
             rowMajor(m * translationBy(run.origin[0], run.origin[1], run.origin[2])));
@@ -290,9 +274,8 @@ public:
             at(bw, h, box + 6);
             at(0, h, box + 9);
             KvLmRasterStyle s = base(a);
-            if (highlightedWhole(a)) {
+            if (highlightedWhole(a))
                 s.color = mix(s.color, look.faceColor, look.faceMix);
-            }
             m_r.drawPolyline(s, box, 4, true);
             return;
         }
@@ -314,12 +297,10 @@ public:
         KvLmRasterStyle s = base(a);
         s.textureIsMask = true;
         s.depthWrite = false;
-        if (m_mode >= 2) {
+        if (m_mode >= 2)
             s.depthBias = kEdgeBias;
-        }
-        if (highlightedWhole(a)) {
+        if (highlightedWhole(a))
             s.color = mix(s.color, look.faceColor, look.faceMix);
-        }
         m_r.drawTexturedTriangles(s, rm, mask.texture);
     }
 
@@ -336,9 +317,8 @@ public:
         KvLmRasterStyle s = base(a);
         if (!q.pixels || m_mode < 2) {
             m_r.drawPolyline(s, quad, 4, true);
-            if (!q.pixels) {
+            if (!q.pixels)
                 return;
-            }
         }
         auto tex = std::make_shared<KvLmRasterTexture>();
         tex->width = q.width;
@@ -370,9 +350,8 @@ const double kCubeNormals[6][3] = {{0, 0, 1}, {0, 0, -1}, {-1, 0, 0},
 
 void eyeRotate(const Camera& cam, const double in[3], double out[3]) {
     const auto& m = cam.worldToEye.entry;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 3; ++r)
         out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2];
-    }
 }
 
 // Draws the world axes and the view cube over a view of w x h frame pixels, in clip coordinates;
@@ -419,9 +398,8 @@ void drawDecorations(KvLmRasterizer& r, const Camera& cam, int w, int h, int sca
         for (int f = 0; f < 6; ++f) {
             double n[3];
             eyeRotate(cam, kCubeNormals[f], n);
-            if (n[2] <= 0) {
+            if (n[2] <= 0)
                 continue;
-            }
             uint8_t shade = uint8_t(150 + 90 * n[2]);
             KvLmRasterStyle s;
             s.color = kvLmRasterRgba(shade, shade, uint8_t(std::min(255, shade + 15)));
@@ -453,22 +431,19 @@ int viewCubeHit(const Camera& cam, double u, double v) {
     for (int f = 0; f < 6; ++f) {
         double n[3];
         eyeRotate(cam, kCubeNormals[f], n);
-        if (n[2] <= 1e-9) {
+        if (n[2] <= 1e-9)
             continue;
-        }
         // The face plane is n . p = 1 in eye units of the cube's half size.
         double t = (1.0 - u * n[0] - v * n[1]) / n[2];
         double e[3] = {u, v, t};
         // Back to cube coordinates: the rotation's transpose.
         const auto& m = cam.worldToEye.entry;
         double c[3];
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k)
             c[k] = m[0][k] * e[0] + m[1][k] * e[1] + m[2][k] * e[2];
-        }
         bool inside = true;
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k)
             inside = inside && std::fabs(c[k]) <= 1.0 + 1e-9;
-        }
         if (inside && t > bestT) {
             bestT = t;
             best = f;
@@ -481,9 +456,8 @@ double sceneSizeOf(const KvLmGsViewPtr& view) {
     KvGeExtents3d ext;
     if (view->getModelsExtents(ext) == 0 && ext.isValidExtents()) {
         double d = ext.diagonal().length();
-        if (d > 0 && std::isfinite(d)) {
+        if (d > 0 && std::isfinite(d))
             return d;
-        }
     }
     return 1.0;
 }
@@ -498,9 +472,8 @@ Camera cameraOf(const KvLmGsViewPtr& view, int width, int height) {
 
 void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     const KvLmGsViewPtr& view = req.view;
-    if (view.isNull() || req.width <= 0 || req.height <= 0) {
+    if (view.isNull() || req.width <= 0 || req.height <= 0)
         return;
-    }
     Camera cam = cameraOf(view, req.width, req.height);
     if (req.regionWidth > 0 && req.regionHeight > 0) {
         // Map the region onto the whole clip square (a pick matrix).
@@ -547,9 +520,8 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     walk.picks = req.picks;
     walk.simplify = req.simplify && !req.pick;
     walk.entityFilter = req.entityFilter;
-    if (!req.pick) {
+    if (!req.pick)
         walk.highlights = highlightsOf(walk.viewId);
-    }
     uint32_t bg = req.device.isNull() ? 0 : req.device->getBackgroundColor();
     // Geometry without a colour contrasts with the background.
     uint32_t lum = (bg & 0xFF) * 3 + ((bg >> 8) & 0xFF) * 6 + ((bg >> 16) & 0xFF);
@@ -592,9 +564,8 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
                 cube = vs->viewCube;
             }
         }
-        if ((axes || cube) && req.regionWidth == 0) {
+        if ((axes || cube) && req.regionWidth == 0)
             drawDecorations(r, cam, req.width, req.height, scale, axes, cube);
-        }
         if (view->getBorderVisible() && req.regionWidth == 0) {
             // The border runs along the outermost screen pixels of the view.
             const double* id = rowMajor(KvGeMatrix3d::kIdentity);

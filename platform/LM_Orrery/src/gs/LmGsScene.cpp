@@ -20,9 +20,8 @@ uint32_t aciColor(int32_t index, uint32_t fallback) {
     static const uint32_t kTable[10] = {0,           0xFF0000FFu, 0xFF00FFFFu, 0xFF00FF00u,
                                         0xFFFFFF00u, 0xFFFF0000u, 0xFFFF00FFu, 0,
                                         0xFF808080u, 0xFFC0C0C0u};
-    if (index >= 1 && index <= 9 && kTable[index]) {
+    if (index >= 1 && index <= 9 && kTable[index])
         return kTable[index];
-    }
     return index == 7 ? fallback : 0xFF808080u;
 }
 
@@ -34,13 +33,11 @@ namespace {
 // (its option 24).
 bool groundShadowsDrawn(const KvLmGsViewPtr& view) {
     KvLmGsDevicePtr device = view->getDevice().openObject();
-    if (device.isNull() || device->getDeviceKind() != KvLmGsDeviceKind::kOpenGLES2) {
+    if (device.isNull() || device->getDeviceKind() != KvLmGsDeviceKind::kOpenGLES2)
         return false;
-    }
     const KvLmVisualStyleId styleId = view->getVisualStyle();
-    if (!device->getOptionBool(12) || styleId.isNull()) {
+    if (!device->getOptionBool(12) || styleId.isNull())
         return true;
-    }
     KvLmVisualStylePtr style = styleId.openObject();
     return style.isNull() || style->getOption(24) != 0.0;
 }
@@ -52,20 +49,16 @@ void Walker::run() {
     int shadows = -1; // not yet known
     for (int32_t i = 0; i < view->numModels(); ++i) {
         KvLmModelId mid = view->modelAt(i);
-        if (!m_walk.onlyModel.isNull() && mid != m_walk.onlyModel) {
+        if (!m_walk.onlyModel.isNull() && mid != m_walk.onlyModel)
             continue;
-        }
         KvLmModelPtr model = mid.openObject();
-        if (model.isNull()) {
+        if (model.isNull())
             continue;
-        }
         if (model->getGroundShadow()) {
-            if (shadows < 0) {
+            if (shadows < 0)
                 shadows = groundShadowsDrawn(view) ? 1 : 0;
-            }
-            if (m_walk.picks || shadows == 0) {
+            if (m_walk.picks || shadows == 0)
                 continue;
-            }
         }
         Frame f;
         f.matrix = model->getModelingMatrix();
@@ -75,23 +68,20 @@ void Walker::run() {
         f.selectability = model->getSelectability();
         if (m_walk.entityFilter) {
             auto only = m_walk.entityFilter->find(mid.serial());
-            if (only == m_walk.entityFilter->end()) {
+            if (only == m_walk.entityFilter->end())
                 continue;
-            }
             for (uint64_t serial : only->second) {
                 const KvLmEntityId eid = KvLmEntityId::fromSerial(serial);
-                if (model->isEntityShown(eid)) {
+                if (model->isEntityShown(eid))
                     entity(eid, f);
-                }
             }
             continue;
         }
         KvLmEntityIterator it = model->getEntitiesIterator();
         for (; !it.done(); it.step()) {
             KvLmEntityId eid = it.current();
-            if (!model->isEntityShown(eid)) {
+            if (!model->isEntityShown(eid))
                 continue;
-            }
             entity(eid, f);
         }
     }
@@ -99,12 +89,10 @@ void Walker::run() {
 
 bool Walker::layerShown(const KvLmLayerDef& def) {
     KvLmLayerId lid = def.getLayer();
-    if (lid.isNull()) {
+    if (lid.isNull())
         return true;
-    }
-    if (m_walk.view->isLayerHidden(lid)) {
+    if (m_walk.view->isLayerHidden(lid))
         return false;
-    }
     KvLmLayerPtr layer = lid.openObject();
     return layer.isNull() || layer->isVisible();
 }
@@ -135,18 +123,16 @@ bool Walker::resolve(const KvLmColorDef& c, const KvLmLayerDef& layerDef, uint32
 }
 
 float Walker::widthOf(const KvLmLineWeightDef& lw, float fallback) {
-    if (lw.getType() == KvLmLineWeightDef::kDefault || lw.getValue() == 0) {
+    if (lw.getType() == KvLmLineWeightDef::kDefault || lw.getValue() == 0)
         return fallback;
-    }
     double v = lw.getValue();
     // Small values are pixels; larger ones hundredths of a millimetre at 96 dpi.
     return float(v <= 10 ? v : std::max(1.0, std::round(v * 96.0 / 2540.0)));
 }
 
 float Walker::opacityAfter(const KvLmTransparencyDef& tr, float opacity) {
-    if (tr.getType() == KvLmTransparencyDef::kDefault) {
+    if (tr.getType() == KvLmTransparencyDef::kDefault)
         return opacity;
-    }
     return opacity * float(1.0 - std::clamp(tr.getValue(), 0.0, 1.0));
 }
 
@@ -157,45 +143,37 @@ bool Walker::tiedHere(const KvLmEntityPtr& e) {
 
 void Walker::entity(const KvLmEntityId& eid, const Frame& parent) {
     int32_t type = eid.getType();
-    if (type != KvLmEntityId::kEntity && type != KvLmEntityId::kInsert) {
+    if (type != KvLmEntityId::kEntity && type != KvLmEntityId::kInsert)
         return; // lights and cameras draw nothing
-    }
-    if (parent.entities.size() >= LmScene::kMaxInsertDepth) {
+    if (parent.entities.size() >= LmScene::kMaxInsertDepth)
         return; // inserts nested this deep close a cycle
-    }
     KvLmEntityPtr e = eid.openObject();
-    if (e.isNull() || !e->getVisibility().isVisible() || !tiedHere(e)) {
+    if (e.isNull() || !e->getVisibility().isVisible() || !tiedHere(e))
         return;
-    }
-    if (e->getTargetDisplayMode() == 2 && !rendering()) {
+    if (e->getTargetDisplayMode() == 2 && !rendering())
         return;
-    }
     KvLmLayerDef layer = e->getLayer();
-    if (!layerShown(layer)) {
+    if (!layerShown(layer))
         return;
-    }
     Frame f = parent;
     f.entities.push_back(eid);
     f.geometries.clear();
     f.matrix = parent.matrix * e->getModelingMatrix();
     uint32_t c;
-    if (resolve(e->getColor(), layer, parent.byBlockColor, c)) {
+    if (resolve(e->getColor(), layer, parent.byBlockColor, c))
         f.byBlockColor = c;
-    }
     f.sectionable = parent.sectionable && e->getSectionable();
     f.opacity = opacityAfter(e->getTransparency(), parent.opacity);
     f.lineWidth = widthOf(e->getLineWeight(), parent.lineWidth);
     if (type == KvLmEntityId::kInsert) {
         KvLmInsertPtr ins = eid.openObjectAsInsert();
-        if (ins.isNull()) {
+        if (ins.isNull())
             return;
-        }
         Frame inner = f;
         inner.matrix = f.matrix * ins->getBlockTransform();
         KvLmEntityIterator it = ins->getSubEntitiesIterator();
-        for (; !it.done(); it.step()) {
+        for (; !it.done(); it.step())
             entity(it.current(), inner);
-        }
         // An insert may also carry geometry of its own.
     }
     geometries(e, f, layer);
@@ -203,32 +181,26 @@ void Walker::entity(const KvLmEntityId& eid, const Frame& parent) {
 
 void Walker::geometries(const KvLmEntityPtr& e, const Frame& f, const KvLmLayerDef& entityLayer) {
     KvLmGeometryIterator it = e->getGeometriesIterator();
-    for (; !it.done(); it.step()) {
+    for (; !it.done(); it.step())
         geometry(it.current(), e, f, entityLayer);
-    }
 }
 
 void Walker::matchHighlight(const Frame& f, const KvLmGeometryDataId& gid, Attr& a) {
     for (const HighlightRecord& h : m_walk.highlights) {
-        if (f.entities.empty() || h.entity != f.entities.front()) {
+        if (f.entities.empty() || h.entity != f.entities.front())
             continue;
-        }
         const KvLmSubItemPath& p = h.path;
         const auto& pe = p.entities();
-        if (pe.size() > f.entities.size() ||
-            !std::equal(pe.begin(), pe.end(), f.entities.begin())) {
+        if (pe.size() > f.entities.size() || !std::equal(pe.begin(), pe.end(), f.entities.begin()))
             continue;
-        }
         if (!p.geometries().empty()) {
-            if (pe.size() != f.entities.size() && !pe.empty()) {
+            if (pe.size() != f.entities.size() && !pe.empty())
                 continue;
-            }
             std::vector<KvLmGeometryDataId> chain = f.geometries;
             chain.push_back(gid);
             const auto& pg = p.geometries();
-            if (pg.size() > chain.size() || !std::equal(pg.begin(), pg.end(), chain.begin())) {
+            if (pg.size() > chain.size() || !std::equal(pg.begin(), pg.end(), chain.begin()))
                 continue;
-            }
             if (!p.subGeometry().isNull() && pg.size() == chain.size()) {
                 if (!a.highlighted) {
                     a.highlightStyle = h.styleIndex;
@@ -250,9 +222,8 @@ void Walker::matchHighlight(const Frame& f, const KvLmGeometryDataId& gid, Attr&
 
 uint32_t Walker::pickIndexFor(const Frame& f, const KvLmGeometryDataId& gid, int32_t kind,
                               const KindEntry& entry) {
-    if (!m_walk.picks) {
+    if (!m_walk.picks)
         return 0;
-    }
     PickRecord r;
     r.model = f.model;
     r.entities = f.entities;
@@ -260,9 +231,8 @@ uint32_t Walker::pickIndexFor(const Frame& f, const KvLmGeometryDataId& gid, int
     r.geometries.push_back(gid);
     r.geometryKind = kind;
     r.selectability = f.selectability;
-    if (entry.selectable) {
+    if (entry.selectable)
         entry.selectable(gid, r.facesSelectable, r.edgesSelectable);
-    }
     m_walk.picks->push_back(std::move(r));
     return uint32_t(m_walk.picks->size());
 }
@@ -362,9 +332,8 @@ void Walker::emit(const Item& item, Tess& t, bool asLines) {
             dashEdges(t, pattern);
     }
     const uint32_t n = t.count();
-    if (n == 0) {
+    if (n == 0)
         return;
-    }
     double base[3] = {t.p[0], t.p[1], t.p[2]};
     std::vector<float> pos(size_t(n) * 3);
     for (uint32_t i = 0; i < n; ++i) {
@@ -403,28 +372,24 @@ bool Walker::attributes(Item& item, const KindEntry& entry) {
     a.geometryKind = item.kind;
     uint32_t c = f.byBlockColor;
     if (!resolve(item.g->getColor(), item.layer, f.byBlockColor, c)) {
-        if (!resolve(item.entity->getColor(entry.part), item.layer, f.byBlockColor, c)) {
+        if (!resolve(item.entity->getColor(entry.part), item.layer, f.byBlockColor, c))
             c = f.byBlockColor;
-        }
     }
     a.color = c;
     a.opacity = opacityAfter(item.g->getTransparency(), f.opacity);
     // Face opacity of the entity's visual style (option 4), else of the view's.
     if (entry.part == KvLm::kFaces) {
         KvLmVisualStylePtr vs = item.entity->getVisualStyle().openObject();
-        if (vs.isNull() || !vs->hasOption(4)) {
+        if (vs.isNull() || !vs->hasOption(4))
             vs = m_walk.view->getVisualStyle().openObject();
-        }
         if (!vs.isNull() && vs->hasOption(4)) {
             double o = vs->getOption(4);
-            if (std::isfinite(o) && o >= 0.0 && o < 1.0) {
+            if (std::isfinite(o) && o >= 0.0 && o < 1.0)
                 a.opacity *= float(o);
-            }
         }
     }
-    if (a.opacity <= 0.0f || !m_sink.wants(a.opacity < 1.0f)) {
+    if (a.opacity <= 0.0f || !m_sink.wants(a.opacity < 1.0f))
         return false;
-    }
     a.lineWidth = widthOf(item.g->getLineWeight(), f.lineWidth);
     a.sectionable = f.sectionable;
     matchHighlight(f, item.gid, a);
@@ -439,13 +404,11 @@ void Walker::geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, con
                       const KvLmLayerDef& entityLayer) {
     const int32_t kind = gid.getType();
     KvLmGeometryDataPtr g = gid.openObject(nullptr);
-    if (g.isNull() || !g->getVisibility().isVisible()) {
+    if (g.isNull() || !g->getVisibility().isVisible())
         return;
-    }
     KvLmLayerDef gl = g->getLayer();
-    if (gl.getType() != KvLmLayerDef::kDefault && !layerShown(gl)) {
+    if (gl.getType() != KvLmLayerDef::kDefault && !layerShown(gl))
         return;
-    }
     const KvLmLayerDef& layer = gl.getType() != KvLmLayerDef::kDefault ? gl : entityLayer;
     const KindEntry& entry = kindEntry(kind);
     Item item{gid, kind, g, e, f, layer, Attr(), KvGeMatrix3d()};
@@ -453,46 +416,38 @@ void Walker::geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, con
         entry.handler(*this, item);
         return;
     }
-    if (!attributes(item, entry) || !entry.handler) {
+    if (!attributes(item, entry) || !entry.handler)
         return;
-    }
     entry.handler(*this, item);
 }
 
 int drawingMode(const KvLmGsViewPtr& view) {
-    if (view.isNull()) {
+    if (view.isNull())
         return 0;
-    }
     const int mode = view->getRenderMode();
     const KvLmVisualStyleId styleId = view->getVisualStyle();
-    if (styleId.isNull()) {
+    if (styleId.isNull())
         return mode;
-    }
     KvLmGsDevicePtr device = view->getDevice().openObject();
     KvLmVisualStylePtr style = styleId.openObject();
-    if (device.isNull() || style.isNull() || !device->getOptionBool(12)) {
+    if (device.isNull() || style.isNull() || !device->getOptionBool(12))
         return mode;
-    }
     namespace O = KvLmVisualStyleOption;
     // A style that says nothing about faces leaves the drawing to the render mode.
-    if (!style->hasOption(O::kFaces) && !style->hasOption(O::kWireframe)) {
+    if (!style->hasOption(O::kFaces) && !style->hasOption(O::kWireframe))
         return mode;
-    }
-    if (style->getOption(O::kWireframe) != 0.0 || style->getOption(O::kFaces) == 0.0) {
+    if (style->getOption(O::kWireframe) != 0.0 || style->getOption(O::kFaces) == 0.0)
         return KvLmRenderMode::kWireframe;
-    }
     const bool smooth = style->getOption(O::kSmoothLighting) != 0.0;
     const bool edges = style->getOption(O::kEdges) != 0.0;
-    if (smooth) {
+    if (smooth)
         return edges ? KvLmRenderMode::kGouraudShadedWithWireframe : KvLmRenderMode::kGouraudShaded;
-    }
     return edges ? KvLmRenderMode::kFlatShadedWithWireframe : KvLmRenderMode::kFlatShaded;
 }
 
 void walkView(Walk& walk, Sink& sink) {
-    if (walk.view.isNull()) {
+    if (walk.view.isNull())
         return;
-    }
     Walker(walk, sink).run();
 }
 

@@ -90,9 +90,8 @@ public:
     void offer(const V3& local, const V3& e) {
         const double dx = e.x - m_pick.x, dy = e.y - m_pick.y;
         const double d2 = dx * dx + dy * dy;
-        if (!m_found || d2 < m_d2 || (d2 == m_d2 && e.z > m_z)) {
+        if (!m_found || d2 < m_d2 || (d2 == m_d2 && e.z > m_z))
             m_found = true, m_d2 = d2, m_z = e.z, m_local = local;
-        }
     }
     void offer(const V3& local) { offer(local, eye(local)); }
 

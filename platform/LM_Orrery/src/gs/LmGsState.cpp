@@ -31,9 +31,8 @@ struct X11 {
     bool tried = false;
     std::mutex mutex;
     ~X11() {
-        if (conn) {
+        if (conn)
             xcb_disconnect(conn);
-        }
     }
 };
 
@@ -45,31 +44,26 @@ X11& x11() {
 } // namespace
 
 bool presentToX11Window(int64_t window, const KvLmGsImage& frame) {
-    if (window == 0 || frame.isNull()) {
+    if (window == 0 || frame.isNull())
         return false;
-    }
     // Under Qt, only windows of the xcb platform are X windows.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return false;
-        }
     }
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
+    if (!display || !*display)
         return false;
-    }
     X11& x = x11();
     std::lock_guard<std::mutex> lock(x.mutex);
     if (!x.conn) {
-        if (x.tried) {
+        if (x.tried)
             return false;
-        }
         x.tried = true;
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
         if (!c || xcb_connection_has_error(c)) {
-            if (c) {
+            if (c)
                 xcb_disconnect(c);
-            }
             return false;
         }
         x.conn = c;
@@ -78,14 +72,12 @@ bool presentToX11Window(int64_t window, const KvLmGsImage& frame) {
     const xcb_window_t win = xcb_window_t(window);
     xcb_get_geometry_cookie_t gc = xcb_get_geometry(c, win);
     xcb_get_geometry_reply_t* geo = xcb_get_geometry_reply(c, gc, nullptr);
-    if (!geo) {
+    if (!geo)
         return false;
-    }
     const uint8_t depth = geo->depth;
     free(geo);
-    if (depth != 24 && depth != 32) {
+    if (depth != 24 && depth != 32)
         return false;
-    }
     xcb_gcontext_t gctx = xcb_generate_id(c);
     xcb_create_gc(c, gctx, win, 0, nullptr);
     // X wants B, G, R, X per pixel on little-endian servers; send bands of rows that stay well

@@ -9,24 +9,20 @@ namespace LmGs {
 namespace {
 
 uint32_t segmentsFor(double angle, int32_t divisions) {
-    if (divisions > 0) {
+    if (divisions > 0)
         return uint32_t(std::clamp(divisions, 3, 1024));
-    }
     return uint32_t(std::clamp(int(std::ceil(std::fabs(angle) / (2 * kPi) * 72)), 4, 72));
 }
 
 double nurbsBasis(int i, int p, double u, const std::vector<double>& k) {
-    if (p == 0) {
+    if (p == 0)
         return (k[i] <= u && u < k[i + 1]) ? 1.0 : 0.0;
-    }
     double a = 0, b = 0;
     double d1 = k[i + p] - k[i], d2 = k[i + p + 1] - k[i + 1];
-    if (d1 > 0) {
+    if (d1 > 0)
         a = (u - k[i]) / d1 * nurbsBasis(i, p - 1, u, k);
-    }
-    if (d2 > 0) {
+    if (d2 > 0)
         b = (k[i + p + 1] - u) / d2 * nurbsBasis(i + 1, p - 1, u, k);
-    }
     return a + b;
 }
 
@@ -40,9 +36,8 @@ void forEachFaceRecord(const std::vector<int32_t>& faces, Fn&& fn) {
         const int32_t n = faces[i++];
         const bool hole = n < 0;
         const uint32_t cnt = uint32_t(hole ? -int64_t(n) : n);
-        if (cnt == 0 || i + cnt > faces.size()) {
+        if (cnt == 0 || i + cnt > faces.size())
             break;
-        }
         const int32_t* idx = &faces[i];
         i += cnt;
         fn(idx, cnt, hole, hole ? (face ? face - 1 : 0) : face++);
@@ -50,11 +45,9 @@ void forEachFaceRecord(const std::vector<int32_t>& faces, Fn&& fn) {
 }
 
 bool indicesBelow(const int32_t* idx, uint32_t cnt, uint32_t nv) {
-    for (uint32_t k = 0; k < cnt; ++k) {
-        if (idx[k] < 0 || uint32_t(idx[k]) >= nv) {
+    for (uint32_t k = 0; k < cnt; ++k)
+        if (idx[k] < 0 || uint32_t(idx[k]) >= nv)
             return false;
-        }
-    }
     return true;
 }
 
@@ -65,9 +58,8 @@ void triangulate(ShellCache& c, const LmStore::Float3& pts, const std::vector<in
     c.tris.reserve(fl.size() * 3 / 4 + 3);
     c.triFace.reserve(fl.size() / 4 + 1);
     forEachFaceRecord(fl, [&](const int32_t* idx, uint32_t cnt, bool hole, uint32_t face) {
-        if (hole || !indicesBelow(idx, cnt, nv)) {
+        if (hole || !indicesBelow(idx, cnt, nv))
             return;
-        }
         for (uint32_t j = 1; j + 1 < cnt; ++j) {
             c.tris.insert(c.tris.end(), {uint32_t(idx[0]), uint32_t(idx[j]), uint32_t(idx[j + 1])});
             c.triFace.push_back(face);
@@ -109,9 +101,8 @@ void outlineEdges(ShellCache& c, uint32_t nv, const std::vector<int32_t>& fl) {
 
 void basis(const V3& n, V3& u, V3& v) {
     V3 nn = n.unit();
-    if (nn.len() == 0) {
+    if (nn.len() == 0)
         nn = V3(0, 0, 1);
-    }
     V3 a = std::fabs(nn.x) < 0.9 ? V3(1, 0, 0) : V3(0, 1, 0);
     u = a.cross(nn).unit();
     v = nn.cross(u);
@@ -134,25 +125,20 @@ void frameOf(const V3& up, const V3& towards, V3& x, V3& y, V3& z) {
 } // namespace
 
 void polylineInto(Tess& t, const std::vector<V3>& pts, bool closed) {
-    if (pts.empty()) {
+    if (pts.empty())
         return;
-    }
     uint32_t first = t.count();
-    for (const V3& q : pts) {
+    for (const V3& q : pts)
         t.add(q.x, q.y, q.z);
-    }
-    for (uint32_t i = 0; i + 1 < pts.size(); ++i) {
+    for (uint32_t i = 0; i + 1 < pts.size(); ++i)
         t.edge(first + i, first + i + 1);
-    }
-    if (closed && pts.size() > 2) {
+    if (closed && pts.size() > 2)
         t.edge(first + uint32_t(pts.size()) - 1, first);
-    }
 }
 
 void fanInto(Tess& t, uint32_t first, uint32_t n, uint32_t face) {
-    for (uint32_t i = 1; i + 1 < n; ++i) {
+    for (uint32_t i = 1; i + 1 < n; ++i)
         t.tri(first, first + i, first + i + 1, face);
-    }
 }
 
 std::vector<V3> arcPoints(const V3& c, const V3& u, const V3& v, double a0, double a1,
@@ -172,9 +158,8 @@ bool circleThrough(const V3& a, const V3& b, const V3& c, V3& centre, V3& u, V3&
     V3 ab = b - a, ac = c - a;
     V3 n = ab.cross(ac);
     double nn = n.dot(n);
-    if (nn <= 1e-30) {
+    if (nn <= 1e-30)
         return false;
-    }
     V3 toC = (n.cross(ab) * ac.dot(ac) + ac.cross(n) * ab.dot(ab)) * (1.0 / (2 * nn));
     centre = a + toC;
     r = toC.len();
@@ -218,15 +203,12 @@ void sphereInto(Tess& t, const V3& c, double r, const V3& axis, const V3& meridi
     for (uint32_t i = 0; i < nv; ++i) {
         for (uint32_t j = 0; j < nu; ++j, ++face) {
             uint32_t a = first + i * (nu + 1) + j, b = a + 1, cc = a + nu + 1, d = cc + 1;
-            if (i != 0) {
+            if (i != 0)
                 t.tri(a, cc, b, face);
-            }
-            if (i + 1 != nv) {
+            if (i + 1 != nv)
                 t.tri(b, cc, d, face);
-            }
-            if (i != 0) {
+            if (i != 0)
                 t.edge(a, b);
-            }
             t.edge(a, cc);
         }
     }
@@ -235,9 +217,8 @@ void sphereInto(Tess& t, const V3& c, double r, const V3& axis, const V3& meridi
 
 void revolutionInto(Tess& t, const std::vector<V3>& pts, const std::vector<double>& radii,
                     int32_t caps, int32_t divisions) {
-    if (pts.size() < 2) {
+    if (pts.size() < 2)
         return;
-    }
     uint32_t n = divisions > 0 ? uint32_t(std::clamp(divisions, 3, 512)) : 32;
     V3 axis0 = (pts[1] - pts[0]).unit();
     V3 u, v;
@@ -248,9 +229,8 @@ void revolutionInto(Tess& t, const std::vector<V3>& pts, const std::vector<doubl
         V3 dir = k + 1 < pts.size() ? (pts[k + 1] - pts[k]).unit() : (pts[k] - pts[k - 1]).unit();
         // Keep the ring frame turning smoothly along the axis.
         V3 uu = (u - dir * u.dot(dir)).unit();
-        if (uu.len() == 0) {
+        if (uu.len() == 0)
             basis(dir, uu, v);
-        }
         u = uu;
         v = dir.cross(u);
         ringStart.push_back(t.count());
@@ -271,27 +251,23 @@ void revolutionInto(Tess& t, const std::vector<V3>& pts, const std::vector<doubl
             t.edge(a, c);
         }
     }
-    for (uint32_t j = 0; j < n; ++j) {
+    for (uint32_t j = 0; j < n; ++j)
         t.edge(ringStart.back() + j, ringStart.back() + (j + 1) % n);
-    }
     auto cap = [&](size_t k, bool reverse) {
         uint32_t centre = t.add(pts[k].x, pts[k].y, pts[k].z);
         for (uint32_t j = 0; j < n; ++j) {
             uint32_t a = ringStart[k] + j, b = ringStart[k] + (j + 1) % n;
-            if (reverse) {
+            if (reverse)
                 t.tri(centre, b, a, face);
-            } else {
+            else
                 t.tri(centre, a, b, face);
-            }
         }
         ++face;
     };
-    if (caps & 1) {
+    if (caps & 1)
         cap(0, true);
-    }
-    if (caps & 2) {
+    if (caps & 2)
         cap(pts.size() - 1, false);
-    }
     t.closed = caps == 3;
 }
 
@@ -326,9 +302,8 @@ void boxInto(Tess& t, const V3& c, double l, double w, double h, const V3& baseN
     // Vertical edges, corner k of the bottom to corner k + 4 of the top, as positions in the
     // bottom face (corners 0, 2, 3, 1) and the top face (corners 4, 5, 7, 6).
     const uint32_t rise[4][2] = {{0, 4}, {3, 5}, {1, 7}, {2, 6}};
-    for (const auto& r : rise) {
+    for (const auto& r : rise)
         t.edge(r[0], r[1]);
-    }
     t.closed = true;
 }
 
@@ -337,31 +312,24 @@ void faceListInto(Tess& t, const std::vector<KvGePoint3d>& vertices,
                   const std::vector<KvLmVisibilityDef>* faceVisibility) {
     const uint32_t nv = uint32_t(vertices.size());
     t.p.reserve(size_t(nv) * 3);
-    for (const KvGePoint3d& q : vertices) {
+    for (const KvGePoint3d& q : vertices)
         t.add(q);
-    }
     if (wantFaces) {
         t.tris.reserve(faces.size() * 3 / 4 + 3);
         t.triFace.reserve(faces.size() / 4 + 1);
     }
     forEachFaceRecord(faces, [&](const int32_t* idx, uint32_t cnt, bool hole, uint32_t face) {
-        if (!indicesBelow(idx, cnt, nv)) {
+        if (!indicesBelow(idx, cnt, nv))
             return;
-        }
         if (!hole && faceVisibility && face < faceVisibility->size() &&
-            !(*faceVisibility)[face].isVisible()) {
+            !(*faceVisibility)[face].isVisible())
             return;
-        }
-        if (wantFaces && !hole) {
-            for (uint32_t k = 1; k + 1 < cnt; ++k) {
+        if (wantFaces && !hole)
+            for (uint32_t k = 1; k + 1 < cnt; ++k)
                 t.tri(uint32_t(idx[0]), uint32_t(idx[k]), uint32_t(idx[k + 1]), face);
-            }
-        }
-        if (wantEdges) {
-            for (uint32_t k = 0; k < cnt; ++k) {
+        if (wantEdges)
+            for (uint32_t k = 0; k < cnt; ++k)
                 t.edge(uint32_t(idx[k]), uint32_t(idx[(k + 1) % cnt]));
-            }
-        }
     });
 }
 
@@ -371,21 +339,18 @@ std::vector<V3> nurbsPoints(int degree, const std::vector<KvGePoint3d>& cps,
     std::vector<V3> out;
     const size_t n = cps.size();
     if (degree < 1 || degree > 16 || n < size_t(degree) + 1 || knots.size() != n + degree + 1) {
-        for (const auto& c : cps) {
+        for (const auto& c : cps)
             out.push_back(V3(c));
-        }
         return out;
     }
     double k0 = knots[degree], k1 = knots[n];
-    if (!(start < end) || start < k0 || end > k1) {
+    if (!(start < end) || start < k0 || end > k1)
         start = k0, end = k1;
-    }
     const int samples = int(std::min<size_t>(2048, 16 * (n - degree) + 16));
     for (int s = 0; s <= samples; ++s) {
         double u = start + (end - start) * double(s) / samples;
-        if (s == samples) {
+        if (s == samples)
             u = std::nextafter(end, start);
-        }
         V3 acc;
         double den = 0;
         for (size_t i = 0; i < n; ++i) {
@@ -393,9 +358,8 @@ std::vector<V3> nurbsPoints(int degree, const std::vector<KvGePoint3d>& cps,
             acc = acc + V3(cps[i]) * b;
             den += b;
         }
-        if (den > 0) {
+        if (den > 0)
             out.push_back(acc * (1.0 / den));
-        }
     }
     return out;
 }
@@ -415,9 +379,8 @@ bool ShellCache::isClosed() {
         bool ok = !keys.empty();
         for (size_t i = 0; ok && i < keys.size();) {
             size_t j = i;
-            while (j < keys.size() && keys[j] == keys[i]) {
+            while (j < keys.size() && keys[j] == keys[i])
                 ++j;
-            }
             ok = j - i == 2;
             i = j;
         }
@@ -444,16 +407,14 @@ std::unique_ptr<ShellLod> clusterShell(const LmStore::Float3& pts,
     }
     const double span =
         std::max({double(hi[0]) - lo[0], double(hi[1]) - lo[1], double(hi[2]) - lo[2]});
-    if (!(span > 0.0) || !std::isfinite(span)) {
+    if (!(span > 0.0) || !std::isfinite(span))
         return nullptr;
-    }
     const double inv = grid / span;
     const uint32_t side = grid + 1;
     auto cellOf = [&](size_t i) {
         uint32_t c[3];
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k)
             c[k] = std::min(uint32_t((p[3 * i + k] - lo[k]) * inv), grid);
-        }
         return c[0] + side * (c[1] + side * c[2]);
     };
     constexpr uint32_t kNone = ~0u;
@@ -480,11 +441,9 @@ std::unique_ptr<ShellLod> clusterShell(const LmStore::Float3& pts,
     auto lod = std::make_unique<ShellLod>();
     const size_t nc = count.size();
     lod->pos.resize(nc * 3);
-    for (size_t c = 0; c < nc; ++c) {
-        for (int k = 0; k < 3; ++k) {
+    for (size_t c = 0; c < nc; ++c)
+        for (int k = 0; k < 3; ++k)
             lod->pos[3 * c + k] = float(sum[3 * c + k] / count[c]);
-        }
-    }
     lod->normals = std::move(nsum);
     // Each surviving triangle once: its cells rotated so the smallest comes first (the winding
     // stays), sorted, repeats dropped.
@@ -492,9 +451,8 @@ std::unique_ptr<ShellLod> clusterShell(const LmStore::Float3& pts,
     std::vector<std::pair<uint64_t, uint32_t>> keys;
     for (size_t t = 0; t + 2 < tris.size(); t += 3) {
         uint32_t a = of[tris[t]], b = of[tris[t + 1]], c = of[tris[t + 2]];
-        if (a == b || b == c || a == c) {
+        if (a == b || b == c || a == c)
             continue;
-        }
         while (a > b || a > c) {
             const uint32_t x = a;
             a = b, b = c, c = x;
@@ -508,9 +466,8 @@ std::unique_ptr<ShellLod> clusterShell(const LmStore::Float3& pts,
     }
     std::sort(keys.begin(), keys.end());
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0 && keys[i].first == keys[i - 1].first) {
+        if (i > 0 && keys[i].first == keys[i - 1].first)
             continue;
-        }
         const uint64_t k = keys[i].first;
         const uint32_t mask = (1u << 21) - 1;
         lod->tris.insert(lod->tris.end(),
@@ -532,9 +489,8 @@ void lodEdges(ShellLod& lod) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     lod.edges.reserve(keys.size() * 2);
-    for (uint64_t k : keys) {
+    for (uint64_t k : keys)
         lod.edges.insert(lod.edges.end(), {uint32_t(k >> 32), uint32_t(k)});
-    }
     lod.hasEdges = true;
 }
 
@@ -544,13 +500,11 @@ const ShellLod* ShellCache::simplified(const LmStore::Float3& pts, bool wantEdge
     std::lock_guard<std::mutex> lock(m_lodMutex);
     if (!m_lodTried) {
         m_lodTried = true;
-        if (tris.size() / 3 >= kSimplifyFrom && normals.size() == pts.count() * 3) {
+        if (tris.size() / 3 >= kSimplifyFrom && normals.size() == pts.count() * 3)
             m_lod = clusterShell(pts, tris, triFace, normals, kSimplifyGrid);
-        }
     }
-    if (m_lod && wantEdges && !m_lod->hasEdges) {
+    if (m_lod && wantEdges && !m_lod->hasEdges)
         lodEdges(*m_lod);
-    }
     return m_lod.get();
 }
 
@@ -566,12 +520,11 @@ std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
             // Drop what belongs to removed or changed shells.
             for (auto it = s_cache.begin(); it != s_cache.end();) {
                 const LmStore::Node* live = LmStore::findNode(it->first, LmStore::Kind::kGeometry);
-                if (it->second && (live != it->second->node ||
-                                   (live && live->revision != it->second->revision))) {
+                if (it->second &&
+                    (live != it->second->node || (live && live->revision != it->second->revision)))
                     it = s_cache.erase(it);
-                } else {
+                else
                     ++it;
-                }
             }
         }
         auto c = std::make_shared<ShellCache>();
@@ -580,9 +533,8 @@ std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
         triangulate(*c, pts, fl);
         slot = c;
     }
-    if (wantEdges && !slot->hasEdges) {
+    if (wantEdges && !slot->hasEdges)
         outlineEdges(*slot, uint32_t(pts.count()), fl);
-    }
     return slot;
 }
 

@@ -36,17 +36,15 @@ bool textAvailable() {
 
 TextMask textMask(const std::u16string& text, const std::u16string& typeface, bool bold,
                   bool italic) {
-    if (text.empty() || !textAvailable()) {
+    if (text.empty() || !textAvailable())
         return TextMask();
-    }
     static std::mutex s_mutex;
     static std::map<std::u16string, TextMask> s_cache;
     std::u16string key = text + u'\x1f' + typeface + (bold ? u"b" : u"") + (italic ? u"i" : u"");
     std::lock_guard<std::mutex> lock(s_mutex);
     auto it = s_cache.find(key);
-    if (it != s_cache.end()) {
+    if (it != s_cache.end())
         return it->second;
-    }
     QFont font = fontFor(typeface, bold, italic);
     QFontMetricsF fm(font);
     QString s = QString::fromUtf16(text.data(), int(text.size()));
@@ -75,18 +73,16 @@ TextMask textMask(const std::u16string& text, const std::u16string& typeface, bo
     m.width = double(tex->width) / capH;
     m.height = double(tex->height) / capH;
     m.descent = (double(tex->height) - fm.ascent()) / capH;
-    if (s_cache.size() >= kCacheLimit) {
+    if (s_cache.size() >= kCacheLimit)
         s_cache.clear();
-    }
     s_cache.emplace(key, m);
     return m;
 }
 
 void drawLabel(uint32_t* rgba, int width, int height, int x, int y, const std::u16string& text,
                uint32_t color) {
-    if (!textAvailable() || !rgba || width <= 0 || height <= 0) {
+    if (!textAvailable() || !rgba || width <= 0 || height <= 0)
         return;
-    }
     QImage img(reinterpret_cast<uchar*>(rgba), width, height, width * 4, QImage::Format_RGBA8888);
     QPainter p(&img);
     QFont f(QStringLiteral("Sans Serif"));

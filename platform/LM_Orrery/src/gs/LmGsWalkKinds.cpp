@@ -16,9 +16,8 @@ namespace {
 // points; unlit, as filled outlines are.
 void fillFromCentre(Tess& t, const V3& c, uint32_t n) {
     const uint32_t centre = t.add(c.x, c.y, c.z);
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
         t.tri(centre, i, (i + 1) % n, 0);
-    }
     t.lit = false;
 }
 
@@ -37,9 +36,8 @@ void vertexColorsInto(Tess& t, const std::vector<KvLmRGBColorDef>& vc, uint32_t 
 // origin.
 void pointsInto(Walker& walker, const Item& it, const std::vector<KvGePoint3d>& pts,
                 const uint32_t* colors, float size) {
-    if (pts.empty()) {
+    if (pts.empty())
         return;
-    }
     const KvGePoint3d b = pts[0];
     std::vector<float> pos(pts.size() * 3);
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -55,21 +53,18 @@ void pointsInto(Walker& walker, const Item& it, const std::vector<KvGePoint3d>& 
 // the shell needs the general road (colours, hidden faces, normals, vertex display).
 bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
     if (d->hasFaceColors() || d->hasVertexColors() || d->hasFaceVisibilities() ||
-        d->hasVertexNormals() || d->getShowOnlyVertices()) {
+        d->hasVertexNormals() || d->getShowOnlyVertices())
         return false;
-    }
     bool showVertices = false;
     int32_t size = 0;
     d->getShowVertices(showVertices, size);
-    if (showVertices) {
+    if (showVertices)
         return false;
-    }
     const LmStore::Node* n = LmStore::findNode(it.gid.serial(), LmStore::Kind::kGeometry);
     const LmStore::Float3* f = n ? n->get<LmStore::Float3>(LmStore::kPoints) : nullptr;
     const std::vector<int32_t>* fl = n ? n->get<std::vector<int32_t>>(LmStore::kFaces) : nullptr;
-    if (!f || !fl || f->count() == 0 || f->count() > 0x3FFFFFFFu) {
+    if (!f || !fl || f->count() == 0 || f->count() > 0x3FFFFFFFu)
         return false;
-    }
     const Walk& walk = walker.walk();
     std::shared_ptr<ShellCache> c =
         shellCache(it.gid.serial(), n, *f, *fl, it.edges && !walk.simplify);
@@ -93,9 +88,8 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
             v.edgeCount = uint32_t(lod->edges.size() / 2);
         }
     } else {
-        if (it.edges && !c->hasEdges) {
+        if (it.edges && !c->hasEdges)
             c = shellCache(it.gid.serial(), n, *f, *fl, true);
-        }
         v.pos = f->xyz.data();
         v.vertexCount = uint32_t(f->count());
         if (it.faces) {
@@ -114,9 +108,8 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
     lit.lit = !d->getDisableLighting();
     const KvGeMatrix3d mm = it.matrix * translationBy(f->base[0], f->base[1], f->base[2]);
     if (!it.faces) {
-        if (v.edgeCount) {
+        if (v.edgeCount)
             walker.sink().lines(lit, mm, v.pos, v.vertexCount, v.edges, v.edgeCount);
-        }
         return true;
     }
     walker.sink().mesh(lit, mm, v);
@@ -127,21 +120,18 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
 void walkSubEntity(Walker& walker, Item& it) {
     const Frame& f = it.frame;
     KvLmEntityPtr sub = it.gid.openAsSubEntity();
-    if (sub.isNull() || f.geometries.size() > 32) {
+    if (sub.isNull() || f.geometries.size() > 32)
         return;
-    }
     Frame inner = f;
     inner.geometries.push_back(it.gid);
     inner.matrix = f.matrix * it.g->getModelingMatrix() * sub->getModelingMatrix();
     uint32_t c;
-    if (walker.resolve(sub->getColor(), it.layer, f.byBlockColor, c)) {
+    if (walker.resolve(sub->getColor(), it.layer, f.byBlockColor, c))
         inner.byBlockColor = c;
-    }
     inner.opacity = Walker::opacityAfter(sub->getTransparency(), f.opacity);
     inner.lineWidth = Walker::widthOf(sub->getLineWeight(), f.lineWidth);
-    if (!sub->getVisibility().isVisible()) {
+    if (!sub->getVisibility().isVisible())
         return;
-    }
     walker.geometries(sub, inner, it.layer);
 }
 
@@ -150,28 +140,24 @@ void walkSubInsert(Walker& walker, Item& it) {
     const Frame& f = it.frame;
     KvLmInsertDataPtr ins = it.gid.openAsInsert();
     KvLmBlockPtr block = ins.isNull() ? KvLmBlockPtr() : ins->getBlock().openObject();
-    if (block.isNull()) {
+    if (block.isNull())
         return;
-    }
     Frame inner = f;
     inner.geometries.push_back(it.gid);
     inner.matrix = f.matrix * it.g->getModelingMatrix();
     KvLmEntityIterator iter = block->getEntitiesIterator();
-    for (; !iter.done(); iter.step()) {
+    for (; !iter.done(); iter.step())
         walker.entity(iter.current(), inner);
-    }
 }
 
 void drawPolyline(Walker& walker, Item& it) {
     Tess t;
     KvLmPolylineDataPtr d = it.gid.openAsPolyline();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     std::vector<V3> pts;
-    for (const auto& q : d->getPoints()) {
+    for (const auto& q : d->getPoints())
         pts.push_back(V3(q));
-    }
     if (pts.size() == 1) {
         float p[3] = {0, 0, 0};
         KvGeMatrix3d mm = it.matrix * translationBy(pts[0].x, pts[0].y, pts[0].z);
@@ -185,13 +171,11 @@ void drawPolyline(Walker& walker, Item& it) {
 void drawPolygon(Walker& walker, Item& it) {
     Tess t;
     KvLmPolygonDataPtr d = it.gid.openAsPolygon();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     std::vector<V3> pts;
-    for (const auto& q : d->getPoints()) {
+    for (const auto& q : d->getPoints())
         pts.push_back(V3(q));
-    }
     polylineInto(t, pts, true);
     if (it.g->getFilled() && pts.size() >= 3) {
         fanInto(t, 0, uint32_t(pts.size()), 0);
@@ -205,9 +189,8 @@ void drawPolygon(Walker& walker, Item& it) {
 void drawCircle(Walker& walker, Item& it) {
     Tess t;
     KvLmCircleDataPtr d = it.gid.openAsCircle();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     V3 u, v;
     basis(V3(d->getNormal()), u, v);
     double r = d->getRadius();
@@ -228,9 +211,8 @@ void drawCircleArc(Walker& walker, Item& it) {
     KvLmCircleArcDataPtr d = it.kind == KvLmGeometryType::kCircularArc
                                  ? it.gid.openAsCircleArc()
                                  : KvLmCircleArcDataPtr(it.gid.openAsCircleWedge());
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     V3 c0, u, v;
     double r, sweep;
     V3 s(d->getStart()), mid(d->getMiddle()), en(d->getEnd());
@@ -245,9 +227,8 @@ void drawCircleArc(Walker& walker, Item& it) {
         polylineInto(t, pts, true);
         if (it.g->getFilled()) {
             const uint32_t centre = uint32_t(pts.size() - 1);
-            for (uint32_t i = 0; i + 1 < centre; ++i) {
+            for (uint32_t i = 0; i + 1 < centre; ++i)
                 t.tri(centre, i, i + 1, 0);
-            }
             t.lit = false;
             walker.emit(it, t, false);
             return;
@@ -263,9 +244,8 @@ void drawEllipse(Walker& walker, Item& it) {
     KvLmEllipseDataPtr d = it.kind == KvLmGeometryType::kEllipse
                                ? it.gid.openAsEllipse()
                                : KvLmEllipseDataPtr(it.gid.openAsEllipticArc());
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     V3 c0(d->getCenter());
     V3 u = V3(d->getMajorPoint()) - c0, v = V3(d->getMinorPoint()) - c0;
     double a0 = 0, a1 = 2 * kPi;
@@ -273,15 +253,13 @@ void drawEllipse(Walker& walker, Item& it) {
         KvLmEllipticArcDataPtr arc = it.gid.openAsEllipticArc();
         a0 = arc->getStartParam();
         a1 = arc->getEndParam();
-        if (a1 < a0) {
+        if (a1 < a0)
             a1 += 2 * kPi;
-        }
     }
     std::vector<V3> pts = arcPoints(c0, u, v, a0, a1);
     bool closed = it.kind == KvLmGeometryType::kEllipse;
-    if (closed) {
+    if (closed)
         pts.pop_back();
-    }
     polylineInto(t, pts, closed);
     if (closed && it.g->getFilled()) {
         fillFromCentre(t, c0, uint32_t(pts.size()));
@@ -293,23 +271,20 @@ void drawEllipse(Walker& walker, Item& it) {
 
 void drawText(Walker& walker, Item& it) {
     KvLmTextDataPtr d = it.gid.openAsText();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     TextRun run;
     const KvString s = d->getString();
     run.text.assign(s.c_str(), s.length());
     V3 n(d->getNormal());
     V3 u, v;
-    if (n.len() == 0) {
+    if (n.len() == 0)
         n = V3(0, 0, 1);
-    }
     n = n.unit();
     // The baseline follows the world x axis projected into the text plane.
     u = (V3(1, 0, 0) - n * n.x).unit();
-    if (u.len() == 0) {
+    if (u.len() == 0)
         basis(n, u, v);
-    }
     v = n.cross(u);
     double rot = d->getRotation();
     V3 x = u * std::cos(rot) + v * std::sin(rot);
@@ -321,17 +296,15 @@ void drawText(Walker& walker, Item& it) {
     run.height = d->getSize() > 0 ? d->getSize() : 1.0;
     run.widthFactor = d->getWidthFactor() > 0 ? d->getWidthFactor() : 1.0;
     KvLmTextStyleId sid = d->getTextStyleDef().getTextStyle();
-    if (sid.isNull()) {
+    if (sid.isNull())
         sid = it.entity->getTextStyle().getTextStyle();
-    }
     if (KvLmTextStylePtr style = sid.openObject(); !style.isNull()) {
         KvLmTextFont font = style->getFont();
         run.typeface.assign(font.m_typeface.c_str(), font.m_typeface.length());
         run.bold = font.m_bold;
         run.italic = font.m_italic;
-        if (d->getWidthFactor() <= 0 && style->getWidthFactor() > 0) {
+        if (d->getWidthFactor() <= 0 && style->getWidthFactor() > 0)
             run.widthFactor = style->getWidthFactor();
-        }
     }
     walker.sink().text(it.attr, it.matrix, run);
 }
@@ -339,51 +312,44 @@ void drawText(Walker& walker, Item& it) {
 void drawShell(Walker& walker, Item& it) {
     Tess t;
     KvLmShellDataPtr d = it.gid.openAsShell();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
-    if (fastShell(walker, it, d)) {
+    if (fastShell(walker, it, d))
         return;
-    }
     std::vector<KvGePoint3d> verts = d->getVertices();
     std::vector<int32_t> fl = d->getFaceList();
     std::vector<KvLmVisibilityDef> fv;
     const bool hasFv = d->hasFaceVisibilities();
-    if (hasFv) {
+    if (hasFv)
         fv = d->getFaceVisibilities(0, d->numFaces());
-    }
     bool onlyVertices = d->getShowOnlyVertices();
-    if (onlyVertices) {
+    if (onlyVertices)
         faceListInto(t, verts, {}, false, false, nullptr);
-    } else {
+    else
         faceListInto(t, verts, fl, it.faces, it.edges, hasFv ? &fv : nullptr);
-    }
     t.lit = !d->getDisableLighting();
     if (d->hasFaceColors() && !t.triFace.empty()) {
         std::vector<KvLmColorDef> fc = d->getFaceColors(0, d->numFaces());
         t.triColors.resize(t.triFace.size());
         for (size_t i = 0; i < t.triFace.size(); ++i) {
             uint32_t col = it.attr.color;
-            if (t.triFace[i] < fc.size()) {
+            if (t.triFace[i] < fc.size())
                 walker.resolve(fc[t.triFace[i]], it.layer, it.attr.color, col);
-            }
             t.triColors[i] = col;
         }
     }
     if (d->hasVertexColors()) {
         std::vector<KvLmRGBColorDef> vc = d->getVertexColors(0, d->numVertices());
-        if (vc.size() == verts.size()) {
+        if (vc.size() == verts.size())
             vertexColorsInto(t, vc, it.attr.color);
-        }
     }
     bool showVerts = false;
     int32_t vsize = 0;
     d->getShowVertices(showVerts, vsize);
     if (onlyVertices || showVerts) {
         pointsInto(walker, it, verts, nullptr, float(std::max(vsize, 3)));
-        if (onlyVertices) {
+        if (onlyVertices)
             return;
-        }
     }
     walker.emit(it, t, !it.faces);
 }
@@ -391,17 +357,14 @@ void drawShell(Walker& walker, Item& it) {
 void drawMesh(Walker& walker, Item& it) {
     Tess t;
     KvLmMeshDataPtr d = it.gid.openAsMesh();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     int32_t rows = d->numRows(), cols = d->numColumns();
     std::vector<KvGePoint3d> verts = d->getVertices();
-    if (rows < 1 || cols < 1 || size_t(rows) * size_t(cols) != verts.size()) {
+    if (rows < 1 || cols < 1 || size_t(rows) * size_t(cols) != verts.size())
         return;
-    }
-    for (const auto& q : verts) {
+    for (const auto& q : verts)
         t.add(q);
-    }
     uint32_t face = 0;
     for (int32_t r = 0; r + 1 < rows; ++r) {
         for (int32_t cc = 0; cc + 1 < cols; ++cc, ++face) {
@@ -416,12 +379,10 @@ void drawMesh(Walker& walker, Item& it) {
         for (int32_t r = 0; r < rows; ++r) {
             for (int32_t cc = 0; cc < cols; ++cc) {
                 uint32_t k = uint32_t(r * cols + cc);
-                if (cc + 1 < cols) {
+                if (cc + 1 < cols)
                     t.edge(k, k + 1);
-                }
-                if (r + 1 < rows) {
+                if (r + 1 < rows)
                     t.edge(k, k + cols);
-                }
             }
         }
     }
@@ -432,15 +393,13 @@ void drawMesh(Walker& walker, Item& it) {
 void drawColoredShape(Walker& walker, Item& it) {
     Tess t;
     KvLmColoredShapeDataPtr d = it.gid.openAsColoredShape();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     std::vector<KvGePoint3d> verts = d->getVertices();
     faceListInto(t, verts, d->getFaceList(), it.faces, it.edges, nullptr);
     std::vector<KvLmRGBColorDef> vc = d->getVertexColors();
-    if (vc.size() == verts.size()) {
+    if (vc.size() == verts.size())
         vertexColorsInto(t, vc, it.attr.color);
-    }
     t.lit = false;
     walker.emit(it, t, !it.faces);
 }
@@ -448,9 +407,8 @@ void drawColoredShape(Walker& walker, Item& it) {
 void drawSphere(Walker& walker, Item& it) {
     Tess t;
     KvLmSphereDataPtr d = it.gid.openAsSphere();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     KvGeVector3d axis, meridian;
     d->getBasis(axis, meridian);
     sphereInto(t, V3(d->getCenter()), d->getRadius(), V3(axis), V3(meridian), 0);
@@ -460,13 +418,11 @@ void drawSphere(Walker& walker, Item& it) {
 void drawCylinder(Walker& walker, Item& it) {
     Tess t;
     KvLmCylinderDataPtr d = it.gid.openAsCylinder();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     std::vector<V3> pts;
-    for (const auto& q : d->getPoints()) {
+    for (const auto& q : d->getPoints())
         pts.push_back(V3(q));
-    }
     revolutionInto(t, pts, d->getRadii(), d->getCaps(), 0);
     walker.emit(it, t, !it.faces);
 }
@@ -474,9 +430,8 @@ void drawCylinder(Walker& walker, Item& it) {
 void drawBox(Walker& walker, Item& it) {
     Tess t;
     KvLmBoxDataPtr d = it.gid.openAsBox();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     boxInto(t, V3(d->getCenter()), d->getLength(), d->getWidth(), d->getHeight(),
             V3(d->getBaseNormal()), V3(d->getLengthDirection()));
     walker.emit(it, t, !it.faces);
@@ -485,9 +440,8 @@ void drawBox(Walker& walker, Item& it) {
 void drawNurbs(Walker& walker, Item& it) {
     Tess t;
     KvLmNurbsDataPtr d = it.gid.openAsNurbs();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     polylineInto(t,
                  nurbsPoints(d->getDegree(), d->getControlPoints(), d->getWeights(), d->getKnots(),
                              d->getStartParam(), d->getEndParam()),
@@ -498,14 +452,12 @@ void drawNurbs(Walker& walker, Item& it) {
 void drawInfiniteLine(Walker& walker, Item& it) {
     Tess t;
     KvLmInfiniteLineDataPtr d = it.gid.openAsInfiniteLine();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     V3 p0(d->getFirstPoint()), p1(d->getSecondPoint());
     V3 dir = (p1 - p0).unit();
-    if (dir.len() == 0) {
+    if (dir.len() == 0)
         return;
-    }
     double far = walker.walk().sceneSize * 100.0;
     V3 s = d->getLineType() == 1 ? p0 - dir * far : p0;
     polylineInto(t, {s, p0 + dir * far}, false);
@@ -515,9 +467,8 @@ void drawInfiniteLine(Walker& walker, Item& it) {
 void drawGrid(Walker& walker, Item& it) {
     Tess t;
     KvLmGridDataPtr d = it.gid.openAsGrid();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     V3 o(d->getOrigin());
     // With an axis point at the origin the grid draws with the step it chose.
     KvGeVector3d first, second;
@@ -538,12 +489,10 @@ void drawGrid(Walker& walker, Item& it) {
 
 void drawPointCloud(Walker& walker, Item& it) {
     KvLmPointCloudDataPtr d = it.gid.openAsPointCloud();
-    if (d.isNull()) {
+    if (d.isNull())
         d = KvLmPointCloudDataPtr(it.gid.openAsRcsPointCloud());
-    }
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     if (const LmStore::Node* n = LmStore::findNode(it.gid.serial(), LmStore::Kind::kGeometry)) {
         // The stored floats are drawn as they are, relative to their base point.
         const LmStore::Float3* f = n->get<LmStore::Float3>(LmStore::kPoints);
@@ -562,9 +511,8 @@ void drawPointCloud(Walker& walker, Item& it) {
     std::vector<uint32_t> colors;
     if (d->hasColors()) {
         colors = d->getColors(0, int32_t(pts.size()));
-        for (uint32_t& col : colors) {
+        for (uint32_t& col : colors)
             col |= 0xFF000000u;
-        }
     }
     pointsInto(walker, it, pts, colors.size() == pts.size() ? colors.data() : nullptr,
                float(std::max(d->getPointSize(), 1)));
@@ -572,9 +520,8 @@ void drawPointCloud(Walker& walker, Item& it) {
 
 void drawRasterImage(Walker& walker, Item& it) {
     KvLmRasterImageDataPtr d = it.gid.openAsRasterImage();
-    if (d.isNull()) {
+    if (d.isNull())
         return;
-    }
     ImageQuad q;
     KvGePoint3d o;
     KvGeVector3d u, v;
@@ -602,9 +549,8 @@ void drawRasterImage(Walker& walker, Item& it) {
                 for (int x = 0; x < w; ++x) {
                     const uint8_t* p = row + size_t(x) * bpp;
                     uint8_t r = p[0], gg = p[1], b = p[2];
-                    if (fmt == 2 || fmt == 3) {
+                    if (fmt == 2 || fmt == 3)
                         std::swap(r, b);
-                    }
                     uint8_t al = bpp == 4 ? p[3] : 255;
                     (*q.pixels)[size_t(y) * w + x] =
                         r | uint32_t(gg) << 8 | uint32_t(b) << 16 | uint32_t(al) << 24;
@@ -667,11 +613,9 @@ constexpr KindRow kKinds[] = {
 
 constexpr bool rowsInKindOrder() {
     int32_t i = 0;
-    for (const KindRow& row : kKinds) {
-        if (row.kind != i++) {
+    for (const KindRow& row : kKinds)
+        if (row.kind != i++)
             return false;
-        }
-    }
     return i == T::kCount;
 }
 static_assert(rowsInKindOrder(), "the kind table has one row per geometry kind, in kind order");

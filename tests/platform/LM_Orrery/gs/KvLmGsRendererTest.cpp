@@ -149,19 +149,16 @@ TEST_F(KvLmGsRendererTest, CurvesTextAndPointCloudDraw) {
     const KvGePoint3d pts[3] = {{1.8, 1.8, 0}, {-1.8, 1.8, 0}, {1.8, -1.8, 0}};
     e->appendPointCloud(3, pts);
     KvLmGsImage img = render();
-    if (const char* out = std::getenv("KESTREL_GS_DUMP")) {
+    if (const char* out = std::getenv("KESTREL_GS_DUMP"))
         img.savePng(KvString(reinterpret_cast<const char16_t*>(QString::fromUtf8(out).utf16())));
-    }
     EXPECT_FALSE(isWhite(img.pixel(50, 87))); // polyline at y = -1.5
     EXPECT_FALSE(isWhite(img.pixel(50, 25))); // circle top
     EXPECT_TRUE(isWhite(img.pixel(50, 50)));  // circle not filled
     EXPECT_FALSE(isWhite(img.pixel(95, 5)));  // a point
     int text = 0;
-    for (int y = 10; y < 21; ++y) {
-        for (int x = 12; x < 60; ++x) {
+    for (int y = 10; y < 21; ++y)
+        for (int x = 12; x < 60; ++x)
             text += !isWhite(img.pixel(x, y));
-        }
-    }
     EXPECT_GT(text, 20);
 }
 
@@ -338,11 +335,9 @@ TEST_F(KvLmGsRendererTest, SupersamplingKeepsThinPointsAndLines) {
     // Darkness summed over the pixels around each point, and over the line's rows.
     auto darkness = [](const KvLmGsImage& img, int x0, int y0, int x1, int y1) {
         double d = 0;
-        for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
                 d += 255.0 - double(img.pixel(x, y) & 0xFF);
-            }
-        }
         return d;
     };
     KvLmGsDevicePtr dev = device.openObject(1);
@@ -384,11 +379,9 @@ TEST_F(KvLmGsRendererTest, SupersamplingKeepsDecorationsAndBorderInPlace) {
     v->setBorderColor(KvLmColorDef(0, 0, 255));
     auto nonWhite = [](const KvLmGsImage& img) {
         int n = 0;
-        for (int y = 0; y < img.height(); ++y) {
-            for (int x = 0; x < img.width(); ++x) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
                 n += !isWhite(img.pixel(x, y));
-            }
-        }
         return n;
     };
     const KvLmGsImage plain = render();

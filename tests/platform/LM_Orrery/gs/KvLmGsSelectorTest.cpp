@@ -27,9 +27,8 @@ protected:
     }
     static std::vector<KvLmEntityId> entities(const KvLmSelectionSetPtr& s) {
         std::vector<KvLmEntityId> out;
-        for (const KvLmSelectionItem& i : s->items()) {
+        for (const KvLmSelectionItem& i : s->items())
             out.push_back(i.m_entity);
-        }
         return out;
     }
     KvLmEntityId a, b, c;
@@ -139,9 +138,8 @@ TEST_F(KvLmGsSelectorTest, NestedLevelGivesThePathIntoInserts) {
         EXPECT_EQ(item.m_entity, insert);
         EXPECT_EQ(item.m_path.entities().size(), c.pathEntities);
         EXPECT_EQ(item.m_path.geometries().size(), c.pathGeometries);
-        if (c.pathEntities == 2) {
+        if (c.pathEntities == 2)
             EXPECT_EQ(item.m_path.entities()[1], inner);
-        }
     }
 }
 

@@ -55,15 +55,13 @@ TEST_F(KvLmPdfExporterTest, ErrorsAreReportedAndLeaveNoFile) {
         SCOPED_TRACE(c.name);
         KvLmPdfExportParams p;
         p.setFilePath(toKv(c.path));
-        if (c.device) {
+        if (c.device)
             p.deviceNames().append(KvString(c.device));
-        }
         p.paperSizes().append(c.paper);
         p.paperSizes().append(297.0);
         EXPECT_EQ(KvLmPdfExporter::exportDatabase(db, p), c.expected);
-        if (!c.path.isEmpty()) {
+        if (!c.path.isEmpty())
             EXPECT_FALSE(QFile::exists(c.path));
-        }
     }
     KvLmPdfExportParams p;
     p.setFilePath(toKv(dir.filePath(QStringLiteral("gone.pdf"))));

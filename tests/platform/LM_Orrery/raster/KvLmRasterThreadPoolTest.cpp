@@ -15,9 +15,8 @@ TEST(KvLmRasterThreadPoolTest, EveryIndexRunsExactlyOnceOverManyLoops) {
             for (int round = 0; round < 50; ++round) {
                 std::vector<std::atomic<int>> hits(count);
                 pool.parallelFor(count, [&](uint32_t i) { hits[i].fetch_add(1); });
-                for (uint32_t i = 0; i < count; ++i) {
+                for (uint32_t i = 0; i < count; ++i)
                     ASSERT_EQ(hits[i].load(), 1) << "index " << i << " count " << count;
-                }
             }
         }
     }

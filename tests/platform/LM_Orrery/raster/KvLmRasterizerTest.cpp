@@ -41,11 +41,9 @@ KvLmRasterStyle solid(uint32_t color) {
 
 int countColor(const KvLmRasterFrame& f, uint32_t color) {
     int n = 0;
-    for (int y = 0; y < f.height(); ++y) {
-        for (int x = 0; x < f.width(); ++x) {
+    for (int y = 0; y < f.height(); ++y)
+        for (int x = 0; x < f.width(); ++x)
             n += (f.pixel(x, y) & 0xffffff) == (color & 0xffffff);
-        }
-    }
     return n;
 }
 
@@ -130,9 +128,8 @@ TEST_F(RasterFixture, StyleVariants) {
         raster.drawTriangles(s, q.mesh());
         raster.finish();
         EXPECT_EQ(countColor(frame, kRed), c.expectRed);
-        if (c.centre) {
+        if (c.centre)
             EXPECT_EQ(frame.pixel(50, 40) & 0xffffff, c.centre & 0xffffff);
-        }
     }
 }
 
@@ -232,11 +229,9 @@ TEST(KvLmRasterizerTest, SameFrameOnOneAndManyThreadsWithPerspectiveAndNearClipp
     const double eye[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1.5, 0, 0, 0, 1};
     double clip[16] = {};
     for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            for (int k = 0; k < 4; ++k) {
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k)
                 clip[r * 4 + c] += proj[r * 4 + k] * eye[k * 4 + c];
-            }
-        }
     }
     auto render = [&](unsigned threads) {
         KvLmRasterThreadPool pool(threads);
@@ -267,8 +262,7 @@ TEST(KvLmRasterizerTest, SameFrameOnOneAndManyThreadsWithPerspectiveAndNearClipp
     std::vector<uint32_t> many = render(8);
     EXPECT_EQ(one, many);
     int drawn = 0;
-    for (uint32_t c : one) {
+    for (uint32_t c : one)
         drawn += c != kWhite;
-    }
     EXPECT_GT(drawn, 257 * 173 / 4);
 }

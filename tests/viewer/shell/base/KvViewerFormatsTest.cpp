@@ -78,10 +78,9 @@ TEST(ViewerFormats, RowsFamiliesAndFilterRowsAreConsistent) {
         EXPECT_FALSE(formats.contains(f.format)) << "one row per family";
         formats.insert(f.format);
         EXPECT_EQ(kvViewerFamilyOf(f.format), &f);
-        for (const char* form : f.forms) {
+        for (const char* form : f.forms)
             if (form)
                 EXPECT_EQ(kvViewerFamilyOfForm(QString::fromLatin1(form)), &f) << form;
-        }
     }
 }
 

@@ -163,26 +163,23 @@ std::span<const char* const> kvViewerFilterRows() {
 
 QString kvViewerUpperAscii(const QString& text) {
     QString upper = text;
-    for (QChar& c : upper) {
+    for (QChar& c : upper)
         if (c.unicode() >= 'a' && c.unicode() <= 'z')
             c = QChar(c.unicode() - 'a' + 'A');
-    }
     return upper;
 }
 
 const KvViewerFormat* kvViewerFormatOf(const QString& upperSuffix) {
-    for (const KvViewerFormat& row : kFormats) {
+    for (const KvViewerFormat& row : kFormats)
         if (upperSuffix == QLatin1String(row.suffix))
             return &row;
-    }
     return nullptr;
 }
 
 const KvViewerFamily* kvViewerFamilyOf(int32_t format) {
-    for (const KvViewerFamily& family : kFamilies) {
+    for (const KvViewerFamily& family : kFamilies)
         if (family.format == format)
             return &family;
-    }
     return nullptr;
 }
 
@@ -195,10 +192,9 @@ QString kvViewerFormNameOf(const KvViewerFormat& row) {
 
 const KvViewerFamily* kvViewerFamilyOfForm(const QString& formName) {
     for (const KvViewerFamily& family : kFamilies) {
-        for (const char* form : family.forms) {
+        for (const char* form : family.forms)
             if (form && formName == QLatin1String(form))
                 return &family;
-        }
     }
     // Families without named forms ask the form named by the file's suffix.
     const KvViewerFormat* row = kvViewerFormatOf(formName);

@@ -77,10 +77,9 @@ QString supportedPatterns() {
 
 QString openFileFilters() {
     QString text = QStringLiteral("Kestrel Orrery Stream Format (*.lsf)");
-    for (const QString& row : openFileFilterRows()) {
+    for (const QString& row : openFileFilterRows())
         if (!patternTextOf(row).isEmpty())
             text += QStringLiteral(";; ") + row;
-    }
     text += QStringLiteral(";; All Supported files(") + supportedPatterns() + QLatin1Char(')');
     return text;
 }
@@ -91,11 +90,10 @@ bool isSupportedSuffix(const QString& suffix) {
     const QString dotted = QStringLiteral("*.") + suffix;
     const QString plain = QStringLiteral("*") + suffix;
     const QStringList tokens = supportedPatterns().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString& token : tokens) {
+    for (const QString& token : tokens)
         if (token.compare(dotted, Qt::CaseInsensitive) == 0 ||
             (!token.startsWith(QStringLiteral("*.")) &&
              token.compare(plain, Qt::CaseInsensitive) == 0))
             return true;
-    }
     return false;
 }
