@@ -49,6 +49,11 @@ QPointF KvLmUIBaseView::devicePoint(const QPointF& logical) const {
     return ratio > 1.0 ? logical * ratio : logical;
 }
 
+QPoint KvLmUIBaseView::globalPointOfDevice(int x, int y) const {
+    const qreal ratio = devicePixelRatioF();
+    return mapToGlobal(ratio > 1.0 ? QPoint(int(x / ratio), int(y / ratio)) : QPoint(x, y));
+}
+
 void KvLmUIBaseView::resizeDevice(const QSize& size) {
     KvLmGsDevicePtr device = m_deviceId.openObject(1);
     if (!device || size.isEmpty())

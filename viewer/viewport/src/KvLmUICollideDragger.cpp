@@ -429,12 +429,7 @@ DraggerResult KvLmUICollideDragger::processMouseRightBtn(int x, int y) {
     m_resultEntityAction->setChecked(result == 0);
     m_resultNestedEntityAction->setChecked(result == 1);
     m_resultGeometryAction->setChecked(result == 2);
-    QPoint global(x, y);
-    if (m_view) {
-        const double ratio = m_view->devicePixelRatioF();
-        const QPoint logical = ratio > 1.0 ? QPoint(int(x / ratio), int(y / ratio)) : global;
-        global = m_view->mapToGlobal(logical);
-    }
+    const QPoint global = m_view ? m_view->globalPointOfDevice(x, y) : QPoint(x, y);
     KvLmUIPrompts::current().execMenu(m_contextMenu, global);
     return KvLmDraggerResult::kNothing;
 }

@@ -491,12 +491,7 @@ DraggerResult KvLmUISelectDragger::processMouseRightBtn(int x, int y) {
         m_hideAction->setEnabled(any);
     if (m_checkNestedLevelOnMenu && m_nestedEntityLevelAction)
         m_nestedEntityLevelAction->setVisible(nestedLevelAvailable());
-    QPoint global(x, y);
-    if (m_view) {
-        const double ratio = m_view->devicePixelRatioF();
-        const QPoint logical = ratio > 1.0 ? QPoint(int(x / ratio), int(y / ratio)) : global;
-        global = m_view->mapToGlobal(logical);
-    }
+    const QPoint global = m_view ? m_view->globalPointOfDevice(x, y) : QPoint(x, y);
     KvLmUIPrompts::current().execMenu(m_contextMenu, global);
     return KvLmDraggerResult::kNothing;
 }

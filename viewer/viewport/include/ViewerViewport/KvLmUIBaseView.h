@@ -43,6 +43,8 @@ public:
                    const GridParams& grid, const AppearanceParams& appearance,
                    const GeneralParams& general, const KvString& appName, QWidget* parent);
     ~KvLmUIBaseView() override;
+    /// The screen position of a device pixel of this view (where a context menu opens).
+    QPoint globalPointOfDevice(int x, int y) const;
 
     virtual bool boolQuery() { return false; }
     virtual void refreshGrid();
