@@ -1,6 +1,7 @@
 // Picking and collision speed of the scene toolkit on a grid of 85,184 cubes (1,022,208
-// triangles) at 1280 x 800, beside the frame time of the same scene; and, when FCL is found,
-// the same collision queries with FCL on the same meshes.
+// triangles) and on one shell of about a million triangles, at 1280 x 800, beside the frame
+// time of the same scenes; and, when FCL is found, the same collision queries with FCL on the
+// same meshes.
 #include <LM_Orrery/KvLmCollision.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/LM_Orrery.h>
@@ -63,6 +64,23 @@ KvLmEntityId addMesh(const KvLmModelPtr& model, const Mesh& m, const char16_t* n
     return e;
 }
 
+// A window device of kWidth x kHeight with one shaded view of the models, seen from `eye`.
+void makeWindow(const KvLmDatabasePtr& d, std::initializer_list<KvLmModelId> models,
+                const KvGePoint3d& eye, const KvGePoint3d& target, double w, double h,
+                KvLmGsDeviceId& device, KvLmGsViewId& view) {
+    device = d->createDevice(u"Window");
+    KvLmGsDevicePtr dev = device.openObject(1);
+    dev->setupWindow(0, KvLmGsRect{0, kWidth, kHeight, 0}, 0);
+    view = dev->createView(u"View");
+    dev->addView(view);
+    dev->setActiveView(view);
+    KvLmGsViewPtr v = view.openObject(1);
+    for (const KvLmModelId& m : models)
+        v->addModel(m);
+    v->setRenderMode(4);
+    v->setView(eye, target, KvGeVector3d(0, 0, 1), w, h, 0);
+}
+
 // The cube grid, a moving sphere model and the two dense spheres, made once.
 struct Scene {
     KvLmDatabaseId db;
@@ -97,27 +115,53 @@ struct Scene {
         meshB = sphere(0.5, 0, 0, 1.0, 100000);
         sphereA = addMesh(spheres.openObject(1), meshA, u"A");
         sphereB = addMesh(spheres.openObject(1), meshB, u"B");
-        device = d->createDevice(u"Window");
-        KvLmGsDevicePtr dev = device.openObject(1);
-        dev->setupWindow(0, KvLmGsRect{0, kWidth, kHeight, 0}, 0);
-        view = dev->createView(u"View");
-        dev->addView(view);
-        dev->setActiveView(view);
-        KvLmGsViewPtr v = view.openObject(1);
-        v->addModel(grid);
-        v->addModel(moving);
-        v->addModel(spheres);
-        v->setRenderMode(4);
-        v->setView(KvGePoint3d(200, -150, 180), KvGePoint3d(43, 43, 43), KvGeVector3d(0, 0, 1), 120,
-                   75, 0);
+        makeWindow(d, {grid, moving, spheres}, KvGePoint3d(200, -150, 180), KvGePoint3d(43, 43, 43),
+                   120, 75, device, view);
     }
 };
 
-void BM_FrameGouraud(benchmark::State& state) {
-    Scene& s = Scene::get();
+// One sphere shell of about a million triangles filling most of its own view.
+struct OneMesh {
+    KvLmDatabaseId db;
+    KvLmGsDeviceId device;
+    KvLmGsViewId view;
+    static OneMesh& get() {
+        static OneMesh s;
+        return s;
+    }
+    OneMesh() {
+        KvLmFactoryId factory = kvLmInitialize();
+        db = factory.createDatabase();
+        KvLmDatabasePtr d = db.openObject(1);
+        KvLmModelId model = d->createModel(u"Mesh");
+        addMesh(model.openObject(1), sphere(0, 0, 0, 1.0, 1000000));
+        makeWindow(d, {model}, KvGePoint3d(4, -3, 2), KvGePoint3d(0, 0, 0), 3.2, 2.0, device, view);
+    }
+};
+
+// A Gouraud frame of a scene's window.
+template <class S>
+void BM_Frame(benchmark::State& state) {
+    S& s = S::get();
     KvLmGsImage img;
     for (auto _ : state)
         KvLmGsRenderer::renderDevice(s.device, kWidth, kHeight, img);
+}
+
+void BM_PointPickOneMesh(benchmark::State& state) {
+    OneMesh& s = OneMesh::get();
+    KvLmGsViewPtr v = s.view.openObject(0);
+    KvLmSelectionOptions o;
+    o.setLevel(3);
+    int i = 0;
+    size_t hits = 0;
+    for (auto _ : state) {
+        const KvGePoint2d p(440 + (i * 37) % 400, 200 + (i * 53) % 400);
+        KvLmSelectionSetPtr set = v->select(1, &p, o);
+        hits += set && !set->isEmpty();
+        ++i;
+    }
+    state.counters["hits"] = double(hits);
 }
 
 void BM_PointPick(benchmark::State& state) {
@@ -276,8 +320,15 @@ void BM_FclGridWithItself(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FrameGouraud)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PointPick)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_Frame<OneMesh>)->Name("FrameOneMesh")->Unit(benchmark::kMillisecond)->Iterations(3);
+// The first pick builds the shell's tree: one iteration alone, then the steady state.
+BENCHMARK(BM_PointPickOneMesh)
+    ->Name("PointPickOneMesh/first")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_PointPickOneMesh)->Unit(benchmark::kMicrosecond)->Iterations(9)->Repetitions(3);
+BENCHMARK(BM_Frame<Scene>)->Name("FrameGouraud")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PointPick)->Unit(benchmark::kMillisecond)->Iterations(9)->Repetitions(3);
 BENCHMARK(BM_CrossingPick)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The first query builds the trees: one iteration alone, then the steady state.
 BENCHMARK(BM_CollideMovingSphereWithGrid)

@@ -5,6 +5,7 @@
 #include "../LmSceneBounds.h"
 #include "../LmStore.h"
 #include "LmGsDraw.h"
+#include "LmGsPrimTree.h"
 
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
@@ -225,65 +226,11 @@ struct Mesh {
     std::vector<float> pos;
     std::vector<uint32_t> tris;
     bool closed = false;
-    struct Node {
-        float lo[3], hi[3];
-        uint32_t first = 0, count = 0; // leaf when count > 0; else children first, first + 1
-    };
-    std::vector<Node> nodes;
-    std::vector<uint32_t> order; // triangle indices in leaf order
+    PrimTree tree;
 
     P3 vertex(uint32_t i) const { return {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]}; }
     void build() {
-        const uint32_t n = uint32_t(tris.size() / 3);
-        order.resize(n);
-        std::vector<float> centre(3 * size_t(n));
-        for (uint32_t t = 0; t < n; ++t) {
-            order[t] = t;
-            for (int k = 0; k < 3; ++k)
-                centre[3 * t + k] = (pos[3 * tris[3 * t] + k] + pos[3 * tris[3 * t + 1] + k] +
-                                     pos[3 * tris[3 * t + 2] + k]) /
-                                    3.0f;
-        }
-        nodes.clear();
-        nodes.reserve(n ? 2 * n / 2 + 1 : 1);
-        nodes.push_back({});
-        struct Job {
-            uint32_t node, first, count;
-        };
-        std::vector<Job> jobs{{0, 0, n}};
-        while (!jobs.empty()) {
-            const Job j = jobs.back();
-            jobs.pop_back();
-            Node& nd = nodes[j.node];
-            for (int k = 0; k < 3; ++k)
-                nd.lo[k] = FLT_MAX, nd.hi[k] = -FLT_MAX;
-            for (uint32_t i = j.first; i < j.first + j.count; ++i)
-                for (int c = 0; c < 3; ++c)
-                    for (int k = 0; k < 3; ++k) {
-                        const float v = pos[3 * tris[3 * order[i] + c] + k];
-                        nd.lo[k] = std::min(nd.lo[k], v), nd.hi[k] = std::max(nd.hi[k], v);
-                    }
-            if (j.count <= 4) {
-                nd.first = j.first, nd.count = j.count;
-                continue;
-            }
-            int axis = 0;
-            for (int k = 1; k < 3; ++k)
-                if (nd.hi[k] - nd.lo[k] > nd.hi[axis] - nd.lo[axis])
-                    axis = k;
-            const uint32_t half = j.count / 2;
-            std::nth_element(order.begin() + j.first, order.begin() + j.first + half,
-                             order.begin() + j.first + j.count, [&](uint32_t a, uint32_t b) {
-                                 return centre[3 * a + axis] < centre[3 * b + axis];
-                             });
-            const uint32_t left = uint32_t(nodes.size());
-            nodes[j.node].first = left;
-            nodes[j.node].count = 0;
-            nodes.push_back({});
-            nodes.push_back({});
-            jobs.push_back({left, j.first, half});
-            jobs.push_back({left + 1, j.first + half, j.count - half});
-        }
+        tree.build(pos.data(), uint32_t(pos.size() / 3), tris.data(), uint32_t(tris.size() / 3), 3);
     }
     std::array<P3, 3> triangle(uint32_t t) const {
         return {vertex(tris[3 * t]), vertex(tris[3 * t + 1]), vertex(tris[3 * t + 2])};
@@ -291,33 +238,14 @@ struct Mesh {
     // Calls f(triangle) for the triangles whose box meets the box lo..hi; stops when f is true.
     template <class F>
     bool visit(const double lo[3], const double hi[3], F&& f) const {
-        if (nodes.empty() || tris.empty())
-            return false;
-        uint32_t stack[128];
-        int top = 0;
-        stack[top++] = 0;
-        while (top > 0) {
-            const Node& nd = nodes[stack[--top]];
-            bool in = true;
-            for (int k = 0; k < 3 && in; ++k)
-                in = !(nd.lo[k] > hi[k] || nd.hi[k] < lo[k]);
-            if (!in)
-                continue;
-            if (nd.count > 0) {
-                for (uint32_t i = nd.first; i < nd.first + nd.count; ++i)
-                    if (f(order[i]))
-                        return true;
-            } else if (top < 126) {
-                stack[top++] = nd.first;
-                stack[top++] = nd.first + 1;
-            }
-        }
-        return false;
+        return tree.visitBox(lo, hi, f);
     }
     // Whether p lies inside (crossings of a ray, counted through the tree).
     bool contains(const P3& p) const {
         const P3 d{0.5773502, 0.5773503, 0.5773504};
-        const Node& root = nodes.front();
+        if (tree.empty())
+            return false;
+        const PrimTree::Node& root = tree.root();
         double far = 0;
         for (int k = 0; k < 3; ++k)
             far = std::max(far, double(root.hi[k] - root.lo[k]));
@@ -413,7 +341,9 @@ public:
         piece.mesh = MeshCache::instance().get(r.geometries.back().serial(), v);
         piece.toWorld = m;
         piece.toLocal = m.inverse();
-        const Mesh::Node& root = piece.mesh->nodes.front();
+        if (piece.mesh->tree.empty())
+            return;
+        const PrimTree::Node& root = piece.mesh->tree.root();
         double extent = 0;
         for (int c = 0; c < 8; ++c) {
             const float corner[3] = {(c & 1) ? root.hi[0] : root.lo[0],

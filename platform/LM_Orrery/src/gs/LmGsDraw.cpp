@@ -1,6 +1,7 @@
 // Drawing one view with the software rasteriser.
 #include "LmGsDraw.h"
 
+#include "LmGsPrimTree.h"
 #include "LmGsState.h"
 #include "LmGsText.h"
 
@@ -71,6 +72,98 @@ Look lookOf(const KvLmHighlightStyleId& id) {
     return l;
 }
 
+// Whether a tree node's box, under `full` (its geometry to clip), can reach the clip square
+// grown by the margins (clip units); a box reaching behind the eye always can.
+bool boxReachesClip(const KvGeMatrix3d& full, const PrimTree::Node& nd, double mx, double my) {
+    const auto& e = full.entry;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (int c = 0; c < 8; ++c) {
+        const double p[3] = {(c & 1) ? nd.hi[0] : nd.lo[0], (c & 2) ? nd.hi[1] : nd.lo[1],
+                             (c & 4) ? nd.hi[2] : nd.lo[2]};
+        const double w = e[3][0] * p[0] + e[3][1] * p[1] + e[3][2] * p[2] + e[3][3];
+        if (!(w > 1e-12))
+            return true;
+        const double x = (e[0][0] * p[0] + e[0][1] * p[1] + e[0][2] * p[2] + e[0][3]) / w;
+        const double y = (e[1][0] * p[0] + e[1][1] * p[1] + e[1][2] * p[2] + e[1][3]) / w;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    return x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my;
+}
+
+// The part of a big mesh whose tree leaves reach the frame, on vertices of its own; triangles
+// keep their face index (or their own index as the face), so picks name the same parts.
+struct MeshPart {
+    std::vector<float> pos, normals;
+    std::vector<uint32_t> tris, triFace, triColors, vertexColors, edges;
+    std::vector<uint32_t> used; // original vertex indices, sorted
+
+    // False when the part would hold most of the mesh (drawing it whole is then cheaper).
+    bool make(const MeshView& v, const KvGeMatrix3d& full, double mx, double my, double lineMx,
+              double lineMy, MeshView& out) {
+        std::vector<uint32_t> keptTris, keptEdges;
+        auto take = [](std::vector<uint32_t>& into) {
+            return [&into](uint32_t p) {
+                into.push_back(p);
+                return false;
+            };
+        };
+        if (v.triTree && v.tris)
+            v.triTree->visit(
+                [&](const PrimTree::Node& nd) { return boxReachesClip(full, nd, mx, my); },
+                take(keptTris));
+        else if (v.tris)
+            return false;
+        if (v.edgeTree && v.edges)
+            v.edgeTree->visit(
+                [&](const PrimTree::Node& nd) { return boxReachesClip(full, nd, lineMx, lineMy); },
+                take(keptEdges));
+        else if (v.edges && v.edgeCount)
+            return false;
+        if (2 * keptTris.size() > v.triangleCount || 2 * keptEdges.size() > v.edgeCount + 1)
+            return false;
+        for (uint32_t t : keptTris)
+            used.insert(used.end(), v.tris + 3 * size_t(t), v.tris + 3 * size_t(t) + 3);
+        for (uint32_t s : keptEdges)
+            used.insert(used.end(), v.edges + 2 * size_t(s), v.edges + 2 * size_t(s) + 2);
+        std::sort(used.begin(), used.end());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
+        auto local = [&](uint32_t i) {
+            return uint32_t(std::lower_bound(used.begin(), used.end(), i) - used.begin());
+        };
+        for (uint32_t i : used) {
+            pos.insert(pos.end(), v.pos + 3 * size_t(i), v.pos + 3 * size_t(i) + 3);
+            if (v.normals)
+                normals.insert(normals.end(), v.normals + 3 * size_t(i),
+                               v.normals + 3 * size_t(i) + 3);
+            if (v.vertexColors)
+                vertexColors.push_back(v.vertexColors[i]);
+        }
+        for (uint32_t t : keptTris) {
+            for (int k = 0; k < 3; ++k)
+                tris.push_back(local(v.tris[3 * size_t(t) + k]));
+            triFace.push_back(v.triFace ? v.triFace[t] : t);
+            if (v.triColors)
+                triColors.push_back(v.triColors[t]);
+        }
+        for (uint32_t s : keptEdges)
+            for (int k = 0; k < 2; ++k)
+                edges.push_back(local(v.edges[2 * size_t(s) + k]));
+        out = v;
+        out.triTree = out.edgeTree = nullptr;
+        out.pos = pos.data();
+        out.vertexCount = uint32_t(used.size());
+        out.normals = v.normals ? normals.data() : nullptr;
+        out.vertexColors = v.vertexColors ? vertexColors.data() : nullptr;
+        out.tris = v.tris ? tris.data() : nullptr;
+        out.triangleCount = uint32_t(keptTris.size());
+        out.triFace = v.tris ? triFace.data() : nullptr;
+        out.triColors = v.triColors ? triColors.data() : nullptr;
+        out.edges = v.edges ? edges.data() : nullptr;
+        out.edgeCount = uint32_t(keptEdges.size());
+        return true;
+    }
+};
+
 class RasterSink : public Sink {
 public:
     RasterSink(KvLmRasterizer& r, int mode, bool pick)
@@ -97,7 +190,13 @@ public:
                    : look;
     }
 
+    /// Pick frames: the frame's size and the world-to-clip matrix it is drawn with, so that big
+    /// meshes are cut to what can reach it (0 x 0: drawn whole).
+    int pickWidth = 0, pickHeight = 0;
+    KvGeMatrix3d worldToClip;
+
     bool wants(bool transparent) const override { return m_pick || transparent == transparentPass; }
+    bool wantsTrees() const override { return m_pick && pickWidth > 0 && pickHeight > 0; }
     bool needsFaces() const override { return m_mode >= 2; }
     bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }
     bool needsClosedness() const override { return sectionFill; }
@@ -119,6 +218,21 @@ public:
     }
 
     void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
+        if (v.triTree || v.edgeTree) {
+            // A pixel of slack for triangles, half the line width more for edges.
+            const double px = 2.0 / pickWidth, py = 2.0 / pickHeight;
+            const double line = 1.0 + 0.5 * a.lineWidth * pixelScale;
+            MeshPart part;
+            MeshView cut;
+            if (part.make(v, worldToClip * m, px, py, line * px, line * py, cut)) {
+                mesh(a, m, cut);
+                return;
+            }
+            MeshView whole = v;
+            whole.triTree = whole.edgeTree = nullptr;
+            mesh(a, m, whole);
+            return;
+        }
         const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         const bool whole = highlightedWhole(a);
@@ -530,6 +644,11 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     RasterSink sink(r, drawingMode(view), req.pick);
     const int scale = std::max(req.pixelScale, 1);
     sink.pixelScale = float(scale);
+    if (req.pick) {
+        sink.pickWidth = frame.width();
+        sink.pickHeight = frame.height();
+        sink.worldToClip = cam.worldToClip;
+    }
     if (!req.device.isNull()) {
         sink.look = lookOf(req.device->getHighlightStyle());
         for (const KvLmHighlightStyleId& id : req.device->getHighlightStyles())

@@ -16,6 +16,8 @@
 
 namespace LmGs {
 
+class PrimTree;
+
 /// The translation by (x, y, z).
 inline KvGeMatrix3d translationBy(double x, double y, double z) {
     return KvGeMatrix3d::translation(KvGeVector3d(x, y, z));
@@ -59,6 +61,10 @@ struct MeshView {
     const uint32_t* edges = nullptr; ///< vertex index pairs
     uint32_t edgeCount = 0;
     bool closedSolid = false;
+    /// Box trees over `tris` and `edges` when the geometry keeps them (big stored shells, for
+    /// sinks that ask for them); null otherwise.
+    const PrimTree* triTree = nullptr;
+    const PrimTree* edgeTree = nullptr;
 };
 
 /// A text run placed in the geometry's coordinates: the baseline starts at origin, runs along
@@ -95,6 +101,8 @@ public:
     virtual bool needsEdges() const { return false; }
     /// Whether the sink needs to know which shells are closed (MeshView::closedSolid).
     virtual bool needsClosedness() const { return false; }
+    /// Whether the sink uses the box trees of big meshes (MeshView::triTree, edgeTree).
+    virtual bool wantsTrees() const { return false; }
     virtual void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& mesh) = 0;
     virtual void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t vertexCount,
                        const uint32_t* idx, uint32_t segmentCount) = 0;

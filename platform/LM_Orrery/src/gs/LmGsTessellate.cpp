@@ -508,30 +508,55 @@ const ShellLod* ShellCache::simplified(const LmStore::Float3& pts, bool wantEdge
     return m_lod.get();
 }
 
+const PrimTree& ShellCache::triangleTree(const LmStore::Float3& pts) {
+    std::lock_guard<std::mutex> lock(m_treeMutex);
+    if (!m_triTreeMade) {
+        m_triTreeMade = true;
+        m_triTree.build(pts.xyz.data(), uint32_t(pts.count()), tris.data(),
+                        uint32_t(tris.size() / 3), 3);
+    }
+    return m_triTree;
+}
+
+const PrimTree& ShellCache::edgeTree(const LmStore::Float3& pts) {
+    std::lock_guard<std::mutex> lock(m_treeMutex);
+    if (!m_edgeTreeMade && hasEdges) {
+        m_edgeTreeMade = true;
+        m_edgeTree.build(pts.xyz.data(), uint32_t(pts.count()), edges.data(),
+                         uint32_t(edges.size() / 2), 2);
+    }
+    return m_edgeTree;
+}
+
 std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
                                        const LmStore::Float3& pts, const std::vector<int32_t>& fl,
                                        bool wantEdges) {
     static std::mutex s_mutex;
     static std::map<uint64_t, std::shared_ptr<ShellCache>> s_cache;
+    // The sweep runs when the cache has doubled since the last one, so that a first frame of
+    // many shells stays linear.
+    static size_t s_sweepAt = 256;
     std::lock_guard<std::mutex> lock(s_mutex);
-    std::shared_ptr<ShellCache>& slot = s_cache[serial];
+    auto found = s_cache.find(serial);
+    std::shared_ptr<ShellCache> slot = found != s_cache.end() ? found->second : nullptr;
     if (!slot || slot->node != n || slot->revision != n->revision) {
-        if (s_cache.size() > 256) {
-            // Drop what belongs to removed or changed shells.
+        if (s_cache.size() > s_sweepAt) {
+            // Drop what belongs to removed or changed shells (this one's old entry too).
             for (auto it = s_cache.begin(); it != s_cache.end();) {
                 const LmStore::Node* live = LmStore::findNode(it->first, LmStore::Kind::kGeometry);
-                if (it->second &&
-                    (live != it->second->node || (live && live->revision != it->second->revision)))
+                if (!it->second || live != it->second->node ||
+                    (live && live->revision != it->second->revision))
                     it = s_cache.erase(it);
                 else
                     ++it;
             }
+            s_sweepAt = std::max<size_t>(256, 2 * s_cache.size());
         }
-        auto c = std::make_shared<ShellCache>();
-        c->node = n;
-        c->revision = n->revision;
-        triangulate(*c, pts, fl);
-        slot = c;
+        slot = std::make_shared<ShellCache>();
+        slot->node = n;
+        slot->revision = n->revision;
+        triangulate(*slot, pts, fl);
+        s_cache[serial] = slot;
     }
     if (wantEdges && !slot->hasEdges)
         outlineEdges(*slot, uint32_t(pts.count()), fl);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../LmStore.h"
+#include "LmGsPrimTree.h"
 
 #include <LM_Orrery/KvLmValueDefs.h>
 
@@ -150,10 +151,20 @@ struct ShellCache {
     const ShellLod* simplified(const LmStore::Float3& pts, bool wantEdges);
     /// Shells with fewer triangles are drawn as they are.
     static constexpr size_t kSimplifyFrom = 262144;
+
+    /// The box trees of the triangles and of the edges (empty while there are none), made on
+    /// first use.
+    const PrimTree& triangleTree(const LmStore::Float3& pts);
+    const PrimTree& edgeTree(const LmStore::Float3& pts);
+    /// Shells with fewer triangles are picked without a tree.
+    static constexpr size_t kTreeFrom = 1024;
     /// Cells along the longest side of the shell's box.
     static constexpr uint32_t kSimplifyGrid = 160;
 
 private:
+    PrimTree m_triTree, m_edgeTree;
+    bool m_triTreeMade = false, m_edgeTreeMade = false;
+    std::mutex m_treeMutex;
     std::unique_ptr<ShellLod> m_lod;
     bool m_lodTried = false;
     std::mutex m_lodMutex;

@@ -103,12 +103,21 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
             v.edges = c->edges.data();
             v.edgeCount = uint32_t(c->edges.size() / 2);
         }
+        if (walker.sink().wantsTrees() && c->tris.size() / 3 >= ShellCache::kTreeFrom) {
+            if (it.faces)
+                v.triTree = &c->triangleTree(*f);
+            if (it.edges)
+                v.edgeTree = &c->edgeTree(*f);
+        }
     }
     Attr lit = it.attr;
     lit.lit = !d->getDisableLighting();
     const KvGeMatrix3d mm = it.matrix * translationBy(f->base[0], f->base[1], f->base[2]);
     if (!it.faces) {
-        if (v.edgeCount)
+        // Edges with their tree go as a mesh of edges alone, so the sink can cut them.
+        if (v.edgeCount && v.edgeTree)
+            walker.sink().mesh(lit, mm, v);
+        else if (v.edgeCount)
             walker.sink().lines(lit, mm, v.pos, v.vertexCount, v.edges, v.edgeCount);
         return true;
     }

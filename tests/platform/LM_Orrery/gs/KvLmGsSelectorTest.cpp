@@ -192,3 +192,85 @@ TEST_F(KvLmGsSelectorTest, SmallFramesFindWhatReachesThemAlsoAfterChanges) {
     EXPECT_EQ(entities(pick({f0, f1}, 1, 0)), found);
     EXPECT_EQ(entities(pick({{1, 92}, {99, 99}}, 1, 0)).size(), 500u);
 }
+
+namespace {
+
+// A shell of n x n square faces of side `step` from (x0, y0) at height z; face r * n + c is
+// the square of column c and row r.
+KvLmEntityId addGridShell(const KvLmModelId& model, int n, double x0, double y0, double step,
+                          double z) {
+    std::vector<KvGePoint3d> v;
+    for (int r = 0; r <= n; ++r)
+        for (int c = 0; c <= n; ++c)
+            v.emplace_back(x0 + step * c, y0 + step * r, z);
+    std::vector<int32_t> faces;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const int32_t a = r * (n + 1) + c;
+            faces.insert(faces.end(), {4, a, a + 1, a + n + 2, a + n + 1});
+        }
+    KvLmEntityId e = model.openObject(1)->appendEntity(u"Grid");
+    e.openObject(1)->appendShell(int32_t(v.size()), v.data(), int32_t(faces.size()), faces.data());
+    return e;
+}
+
+} // namespace
+
+TEST_F(KvLmGsSelectorTest, BigShellsPickTheFaceUnderThePointerAfterEveryChange) {
+    // 40 x 40 faces of 0.1 over the whole view (3,200 triangles, picked through a tree) and a
+    // 20 x 20 grid of 0.05 in front of its lower left quarter (x, y -2..-1 at z 1).
+    KvLmModelPtr m = model.openObject(1);
+    m->removeAllEntities();
+    const KvLmEntityId back = addGridShell(model, 40, -2, -2, 0.1, 0);
+    const KvLmEntityId front = addGridShell(model, 20, -2, -2, 0.05, 1);
+    struct Case {
+        double wx, wy;       // world point
+        KvLmEntityId entity; // expected
+        int face;
+    };
+    auto faceAt = [](double wx, double wy, double x0, double y0, double step, int n) {
+        return int(std::floor((wy - y0) / step)) * n + int(std::floor((wx - x0) / step));
+    };
+    auto check = [&](const std::vector<Case>& cases, double shiftX) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.wx << ", " << c.wy);
+            KvLmSelectionOptions o;
+            o.setLevel(3);
+            o.setPickBoxSize(1);
+            const KvGePoint2d p{50 + 25 * (c.wx + shiftX), 50 - 25 * c.wy};
+            KvLmSelectionSetPtr s = KvLmGsSelector::select(view, 1, &p, o);
+            ASSERT_EQ(s->numItems(), 1u);
+            EXPECT_EQ(s->items()[0].m_entity, c.entity);
+            const KvLmSubGeometryId& sub = s->items()[0].m_path.subGeometry();
+            EXPECT_EQ(sub.getKind(), KvLmSubGeometryId::kFaces);
+            ASSERT_EQ(sub.getIndices().size(), 1u);
+            EXPECT_EQ(sub.getIndices()[0], c.face);
+        }
+    };
+    const std::vector<Case> cases = {
+        {-1.97, -1.97, front, 0},
+        {-1.03, -1.12, front, faceAt(-1.03, -1.12, -2, -2, 0.05, 20)},
+        {-0.93, -1.12, back, faceAt(-0.93, -1.12, -2, -2, 0.1, 40)},
+        {0.05, 0.05, back, faceAt(0.05, 0.05, -2, -2, 0.1, 40)},
+        {1.95, 1.95, back, 40 * 40 - 1},
+        {1.23, -1.77, back, faceAt(1.23, -1.77, -2, -2, 0.1, 40)},
+    };
+    check(cases, 0);
+    // Moved by the entities' matrices: the same faces under the moved points.
+    for (const KvLmEntityId& e : {back, front})
+        e.openObject(1)->setModelingMatrix(KvGeMatrix3d::translation(KvGeVector3d(0.5, 0, 0)));
+    check({cases[1], cases[2], cases[3]}, 0.5);
+    for (const KvLmEntityId& e : {back, front})
+        e.openObject(1)->setModelingMatrix(KvGeMatrix3d::kIdentity);
+    // The front grid's points edited to lie behind the back one: it is no longer in front.
+    KvLmGeometryIterator it = front.openObject()->getGeometriesIterator();
+    KvLmShellDataPtr shell = it.current().openAsShell();
+    std::vector<KvGePoint3d> pts = shell->getVertices();
+    std::vector<int32_t> indices;
+    for (KvGePoint3d& q : pts) {
+        q.z = -1;
+        indices.push_back(int32_t(indices.size()));
+    }
+    ASSERT_EQ(shell->setVertices(indices, pts), 0);
+    check({{-1.03, -1.12, back, faceAt(-1.03, -1.12, -2, -2, 0.1, 40)}}, 0);
+}
