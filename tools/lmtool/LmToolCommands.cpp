@@ -28,7 +28,7 @@ KvString suffixOf(const std::string& path) {
 
 // Scene streams are read; every other file is imported with the parameters of its family as
 // the toolkit's format table gives it.
-KvLmDatabaseId open(const std::string& path, int32_t& result) {
+KvLmDatabaseId open(const std::string& path, int32_t& result, bool tree) {
     KvLmFactoryId f = kvLmGetFactory();
     const KvLmImportFormatRow* row = KvLmFactoryId::importFormatOf(suffixOf(path));
     const int32_t family = row ? row->family : -1;
@@ -46,6 +46,7 @@ KvLmDatabaseId open(const std::string& path, int32_t& result) {
     else if (family == KvLmImportFormat::kPointCloud)
         params = &pc;
     params->setFilePath(toKv(path));
+    params->setNeedMHBTree(tree);
     return f.importFile(*params, &result);
 }
 
@@ -146,11 +147,11 @@ void printNames(const KvLmDatabasePtr& db, std::FILE* out) {
 
 } // namespace
 
-KvLmDatabaseId openScene(const std::string& path, std::FILE* log) {
+KvLmDatabaseId openScene(const std::string& path, std::FILE* log, bool tree) {
     int32_t result = 0;
     KvLmDatabaseId id;
     try {
-        id = open(path, result);
+        id = open(path, result, tree);
     } catch (const std::exception& e) {
         std::fprintf(log, "lmtool: %s: %s\n", path.c_str(), e.what());
         return KvLmDatabaseId();
@@ -212,8 +213,8 @@ int info(const std::string& path, std::FILE* out, std::FILE* log) {
     return 0;
 }
 
-int convert(const std::string& in, const std::string& outPath, std::FILE* log) {
-    KvLmDatabaseId id = openScene(in, log);
+int convert(const std::string& in, const std::string& outPath, std::FILE* log, bool tree) {
+    KvLmDatabaseId id = openScene(in, log, tree);
     if (id.isNull())
         return 1;
     const int32_t w = id.openObject()->writeFile(toKv(outPath));
@@ -230,7 +231,8 @@ namespace {
 
 void usage(std::FILE* err) {
     std::fprintf(err, "usage: lmtool info FILE\n"
-                      "       lmtool convert IN OUT.lsf\n"
+                      "       lmtool convert [--tree] IN OUT.lsf\n"
+                      "       lmtool tree FILE\n"
                       "       lmtool render FILE OUT.png [--size WxH] [--mode 0-6]\n"
                       "       lmtool pdf IN OUT.pdf\n"
                       "       lmtool demo OUT.lsf\n");
@@ -270,9 +272,10 @@ int renderCommand(const std::vector<std::string>& args, std::FILE* err) {
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const std::string cmd = args.empty() ? std::string() : args[0];
     const size_t n = args.size();
-    const bool known = (cmd == "info" && n == 2) || (cmd == "convert" && n == 3) ||
-                       (cmd == "render" && n >= 3) || (cmd == "pdf" && n == 3) ||
-                       (cmd == "demo" && n == 2);
+    const bool treeConvert = cmd == "convert" && n == 4 && args[1] == "--tree";
+    const bool known = (cmd == "info" && n == 2) || (cmd == "convert" && n == 3) || treeConvert ||
+                       (cmd == "tree" && n == 2) || (cmd == "render" && n >= 3) ||
+                       (cmd == "pdf" && n == 3) || (cmd == "demo" && n == 2);
     if (!known) {
         usage(err);
         return 2;
@@ -282,7 +285,9 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (cmd == "info")
         rc = info(args[1], out, err);
     else if (cmd == "convert")
-        rc = convert(args[1], args[2], err);
+        rc = treeConvert ? convert(args[2], args[3], err, true) : convert(args[1], args[2], err);
+    else if (cmd == "tree")
+        rc = tree(args[1], out, err);
     else if (cmd == "render")
         rc = renderCommand(args, err);
     else if (cmd == "pdf")

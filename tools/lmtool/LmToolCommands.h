@@ -1,4 +1,4 @@
-// lmtool commands: info, convert, render, pdf and demo.
+// lmtool commands: info, convert, tree, render, pdf and demo.
 #pragma once
 
 #include <LM_Orrery/KvLmIds.h>
@@ -17,13 +17,17 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 /// Opens a scene file: scene streams are read, everything else imported. On failure prints one
 /// line naming the file and the problem (where reading stopped, when known) and gives the null
 /// id.
-KvLmDatabaseId openScene(const std::string& path, std::FILE* log);
+KvLmDatabaseId openScene(const std::string& path, std::FILE* log, bool tree = false);
 
 /// Prints the counts and extents of a scene file to `out` (problems to `log`); returns the exit
 /// code.
 int info(const std::string& path, std::FILE* out, std::FILE* log = stderr);
 /// Imports or reads a file and writes it as a scene stream; returns the exit code.
-int convert(const std::string& in, const std::string& out, std::FILE* log);
+int convert(const std::string& in, const std::string& out, std::FILE* log, bool tree = false);
+/// Imports a file asking for its hierarchy tree (or reads a scene stream) and prints each tree
+/// storage ("storage<TAB>NAME") and its nodes in pre-order (two spaces per depth, then kind code,
+/// name, entity count and "ClassName", tab-separated); "no tree" when there is none.
+int tree(const std::string& path, std::FILE* out, std::FILE* log);
 /// Draws the active view of a scene file into a PNG of width x height (render mode `mode`, or
 /// the view's own for -1); returns the exit code.
 int render(const std::string& in, const std::string& out, int width, int height, int mode,

@@ -239,7 +239,13 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
             return KvLmDatabaseId();
         }
         KvLmDatabaseId id = commit(std::move(r.database), path);
+        const auto t2 = std::chrono::steady_clock::now();
+        LmImport::buildImportTree(id, path.mid(path.reverseFind(u'/') + 1),
+                                  family == KvLmImportFormat::kStl ? u"STL" : u"OBJ", r.entities,
+                                  params);
         report(importMs);
+        if (profiling && params.getNeedMHBTree())
+            profiling->setMhbCreationTime(msSince(t2));
         set(result, r.code);
         return id;
     }

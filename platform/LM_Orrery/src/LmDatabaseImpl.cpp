@@ -313,6 +313,17 @@ public:
     KvLmMHBTreeStorageId getId() const override {
         return KvLmMHBTreeStorageId::fromSerial(m_serial);
     }
+    KvRxModelTreeBaseNodePtr getTree() const override {
+        Node* n = node();
+        return n && n->tree ? KvRxModelTreeBaseNodePtr(n->tree) : KvRxModelTreeBaseNodePtr();
+    }
+    bool setTree(const KvRxModelTreeBaseNodePtr& root) override {
+        Node* n = node();
+        if (!n)
+            return false;
+        n->tree = root.get();
+        return true;
+    }
 };
 
 class DatabaseImpl : public ObjectImpl<KvLmDatabase> {

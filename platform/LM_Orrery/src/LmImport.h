@@ -7,15 +7,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace LmImport {
+
+/// One entity an import made, for the hierarchy tree: its node's serial, its class ("Object",
+/// "Group" or "Solid") and the material the file names for it (may be empty).
+struct TreeEntity {
+    uint64_t serial = 0;
+    KvString className;
+    KvString material;
+};
 
 /// The outcome of an import: a database (not registered) or an error code with a text.
 struct Result {
     LmStore::NodePtr database;
     int32_t code = 0;
     KvString message;
+    std::vector<TreeEntity> entities;
 };
+
+/// With params' NeedMHBTree: one tree storage named after the file (`fileName`, `format`): the
+/// top node (kind 0), one model node (kind 1, the model's name and id, grouping when several),
+/// one entity node (kind 4) per entity of `entities`. With NeedCollectPropertiesInMHB the nodes
+/// get "General" records; otherwise only the category-less "ClassName".
+void buildImportTree(const KvLmDatabaseId& db, const KvString& fileName, const KvString& format,
+                     const std::vector<TreeEntity>& entities, const KvLmBaseImportParams& params);
 
 /// Reads STL (ASCII or binary) from a memory block; `name` names the model.
 Result readStl(const uint8_t* data, size_t size, const KvString& name,

@@ -182,6 +182,7 @@ public:
             } else if (key == "g" || key == "o") {
                 const std::string_view n = c.rest();
                 m_group = std::string(n.empty() ? std::string_view("default") : n);
+                m_isObject[m_group] = key == "o";
                 m_part = nullptr;
             } else if (key == "usemtl") {
                 m_material = std::string(c.rest());
@@ -196,7 +197,7 @@ public:
         return KvLmResult::kOk;
     }
 
-    LmStore::NodePtr finish() {
+    LmStore::NodePtr finish(std::vector<TreeEntity>& made) {
         std::unordered_map<std::string, K::Node*> entities;
         for (Part& part : m_parts) {
             if (part.faces.empty())
@@ -208,6 +209,10 @@ public:
                                                              : KvString::fromUtf8(part.group));
                 for (int p = 0; p < 5; ++p)
                     e->setInt(uint16_t(K::kColor + p), colorFromWord(m_params.getDefaultColor()));
+                auto kind = m_isObject.find(part.group);
+                made.push_back({e->serial,
+                                kind != m_isObject.end() && kind->second ? u"Object" : u"Group",
+                                KvString::fromUtf8(part.material)});
             }
             std::vector<double> normals;
             bool anyNormal = false;
@@ -328,6 +333,7 @@ private:
     std::vector<double> m_v;
     std::vector<float> m_vn;
     std::string m_group;
+    std::unordered_map<std::string, bool> m_isObject; // group name: named by "o" (else "g")
     std::string m_material;
     std::vector<Part> m_parts;
     Part* m_part = nullptr;
@@ -351,7 +357,7 @@ Result readObj(const uint8_t* data, size_t size, const KvString& name, const KvS
     out.code = b.run(data, size, path, out.message);
     if (out.code != KvLmResult::kOk)
         return out;
-    out.database = b.finish();
+    out.database = b.finish(out.entities);
     bool anyGeometry = false;
     for (const K::NodePtr& m : out.database->children)
         if (m->kind == K::Kind::kModel && !m->children.empty())

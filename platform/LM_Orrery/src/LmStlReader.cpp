@@ -160,9 +160,10 @@ bool startsWithSolid(const uint8_t* data, size_t size) {
     return size - i >= 5 && std::memcmp(data + i, "solid", 5) == 0;
 }
 
-void finishEntity(K::Node* model, Mesh& mesh, const KvString& name,
+void finishEntity(std::vector<TreeEntity>& made, K::Node* model, Mesh& mesh, const KvString& name,
                   const KvLmStlImportParams& params) {
     K::Node* e = LmScene::appendEntity(model, 1, name);
+    made.push_back({e->serial, u"Solid", KvString()});
     for (int part = 0; part < 5; ++part)
         e->setInt(uint16_t(K::kColor + part), colorFromWord(params.getDefaultColor()));
     std::vector<double> normals;
@@ -222,7 +223,7 @@ Result readAscii(const uint8_t* data, size_t size, const KvString& name,
         }
         sink.finish();
         const KvString entityName = solidName.empty() ? name : KvString::fromUtf8(solidName);
-        finishEntity(model, mesh, entityName, params);
+        finishEntity(out.entities, model, mesh, entityName, params);
         ++solids;
     }
     if (!solids)
@@ -267,7 +268,7 @@ Result readBinary(const uint8_t* data, size_t size, const KvString& name,
         }
         sink.finish();
     }
-    finishEntity(model, mesh, name, params);
+    finishEntity(out.entities, model, mesh, name, params);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <BK_Ge/KvGeExtents3d.h>
 #include <BK_Ge/KvGeMatrix3d.h>
 #include <BK_Ge/KvGePoint3d.h>
+#include <BK_Root/KvSmartPtr.h>
 #include <BK_Root/KvString.h>
 
 #include <array>
@@ -412,6 +413,8 @@ struct Node {
     Props props;
     std::vector<NodePtr> children;
     std::vector<UserDataEntry> userData;
+    // Tree storages: the root node of the hierarchy tree (written in its own stream section).
+    KvRxObjectPtr tree;
     // Cached extents (geometry), not written.
     mutable bool extentsValid = false;
     // Counts changes (every invalidateExtents); caches of derived data compare it. Not written.

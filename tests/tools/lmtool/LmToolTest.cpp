@@ -158,3 +158,30 @@ TEST(LmToolTest, FailuresAnswer1NamingTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LmToolTest, TreePrintsTheImportTreeAndItsSceneStream) {
+    kvLmInitialize();
+    const std::vector<uint8_t> golden = readFile(dataPath("pass-groups.tree.txt"));
+    const std::string expected(golden.begin(), golden.end());
+    ASSERT_FALSE(expected.empty());
+    Captured out;
+    ASSERT_EQ(LmTool::tree(dataPath("pass-groups.obj"), out.file(), stderr), 0);
+    EXPECT_EQ(out.text(), expected);
+
+    // Without --tree a conversion holds none; a point-free scene stream says so.
+    const std::string lsf = tempPath("no-tree.lsf");
+    ASSERT_EQ(LmTool::convert(dataPath("pass-groups.obj"), lsf, stderr), 0);
+    Captured none;
+    EXPECT_EQ(LmTool::tree(lsf, none.file(), stderr), 0);
+    EXPECT_EQ(none.text(), "no tree\n");
+    std::remove(lsf.c_str());
+
+    Captured err, nothing;
+    EXPECT_EQ(LmTool::tree(dataPath("fail-nan.obj"), nothing.file(), err.file()), 1);
+    EXPECT_TRUE(contains(err.text(), "fail-nan.obj")) << err.text();
+    kvLmUninitialize();
+}
+
+} // namespace

@@ -8,6 +8,8 @@
 #include <LM_Orrery/KvLmValueDefs.h>
 #include <LM_Orrery/LM_OrreryExport.h>
 
+#include <RxModelHub/KvRxModelTreeBaseNode.h>
+
 #include <BK_Ge/KvGeVector2d.h>
 #include <BK_Root/KvStreamBuf.h>
 
@@ -335,11 +337,15 @@ public:
     KV_LM_PROP(std::vector<uint8_t>, getIndexData, setIndexData)
 };
 
-/// A stored hierarchy tree (kept by name; this toolkit stores no tree content).
+/// A stored hierarchy tree: a name and the tree's root node (KvLmMHBTreeNode), or none.
 class LM_ORRERY_EXPORT KvLmMHBTreeStorage : public KvLmObject {
     KV_RX_DECLARE_MEMBERS(KvLmMHBTreeStorage)
 public:
     virtual KvLmMHBTreeStorageId getId() const = 0;
+    /// The root node; null when the storage holds no tree.
+    virtual KvRxModelTreeBaseNodePtr getTree() const = 0;
+    /// Replaces the tree (null: none). False when the storage is gone.
+    virtual bool setTree(const KvRxModelTreeBaseNodePtr& root) = 0;
 };
 
 /// A scene database.

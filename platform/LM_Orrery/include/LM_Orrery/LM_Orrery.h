@@ -10,6 +10,7 @@
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/KvLmImportParams.h>
 #include <LM_Orrery/KvLmIterator.h>
+#include <LM_Orrery/KvLmMHBTreeNode.h>
 #include <LM_Orrery/KvLmModel.h>
 #include <LM_Orrery/KvLmObject.h>
 #include <LM_Orrery/KvLmOrreryFiler.h>
