@@ -126,6 +126,7 @@ TEST_F(KvLmSnapTest, EachQueryAppendsTheNearestPointOfItsMode) {
         {"box corner seen from +x", box, 0, {0, 0.9, 0.8}, KvGePoint3d(1, 1, 1), fromPlusX()},
         {"box centre", box, 3, {0.5, 0.5, 0}, KvGePoint3d(0, 0, 0)},
         {"box edge midpoint", box, 4, {0.1, 0.9, 0}, KvGePoint3d(0, 1, 1)},
+        {"box edge seen end-on offers no midpoint", box, 4, {0.95, 0.7, 0}, KvGePoint3d(1, 0, 1)},
         {"box top face", box, 2, {0.2, 0.3, 0}, KvGePoint3d(0.2, 0.3, 1)},
         {"box moved", box, 0, {10.9, 0.8, 0}, KvGePoint3d(11, 1, 1), {}, shift},
         {"shell vertex", shell, 0, {0.9, 0.8, 0}, KvGePoint3d(1, 1, 0)},

@@ -11,6 +11,7 @@
 #include <ViewerShellBase/KvViewerSettings.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUIFreeOrbitDragger.h>
+#include <ViewerViewport/KvLmUIMeasurementDragger.h>
 #include <ViewerViewport/KvLmUIOrbitDragger.h>
 #include <ViewerViewport/KvLmUIPanDragger.h>
 #include <ViewerViewport/KvLmUIZoomWindowDragger.h>
@@ -563,11 +564,18 @@ TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
     click("Rotation settings");
     EXPECT_EQ(m_prompts->dialogCount, dialogs + 1) << "the rotation settings dialog";
 
-    // The tools that are not built yet do nothing; a wireframe view refuses the collide tool
-    // (its button stays idle), a shaded one starts it and a view switch ends it.
-    for (const char* tool : {"Rect", "Circle", "Handle", "Cloud", "Text", "Save markup",
-                             "Load markup", "Measure", "Measure settings"})
+    // The tools that are not built yet do nothing. "Measure" starts the measuring tool and
+    // "Measure settings" runs the snap options dialog.
+    for (const char* tool :
+         {"Rect", "Circle", "Handle", "Cloud", "Text", "Save markup", "Load markup"})
         click(tool);
+    click("Measure");
+    EXPECT_NE(dynamic_cast<KvLmUIMeasurementDragger*>(view->activeDragger().get()), nullptr);
+    click("Measure settings");
+    EXPECT_EQ(m_prompts->dialogCount, dialogs + 2) << "the snap options dialog";
+    view->finishActiveDragger();
+    // A wireframe view refuses the collide tool (its button stays idle), a shaded one starts
+    // it and a view switch ends it.
     if (view->isWireframeView(view->activeViewId())) {
         click("Collide");
         EXPECT_EQ(panel->findButton(QStringLiteral("Collide"))->styleSheet(), kIdle);
@@ -579,7 +587,7 @@ TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
         EXPECT_EQ(view->endToolDraggerForViewSwitch(), 1);
         EXPECT_EQ(view->endToolDraggerForViewSwitch(), 0) << "the tool ended";
     }
-    EXPECT_EQ(m_prompts->dialogCount, dialogs + 1);
+    EXPECT_EQ(m_prompts->dialogCount, dialogs + 2);
     EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
 
     // Visual styles by name ("X-ray" selects "X-Ray").

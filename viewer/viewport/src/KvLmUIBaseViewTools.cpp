@@ -1,9 +1,10 @@
-// KvLmUIBaseView: the tool commands the main window's words reach. The markup and measurement
-// tools and the cutting-plane rectangles and dragger are not built yet: their commands do
-// nothing. The cutting planes themselves are added to and removed from the active
-// view.
+// KvLmUIBaseView: the tool commands the main window's words reach. The markup tool and the
+// cutting-plane rectangles and dragger are not built yet: their commands do nothing. The
+// cutting planes themselves are added to and removed from the active view.
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUICollideDragger.h>
+#include <ViewerViewport/KvLmUIMeasurementDragger.h>
+#include <ViewerViewport/KvLmUISnapOptionsDialog.h>
 
 #include <ViewerShellBase/KvLmUIBaseMainWindow.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
@@ -48,9 +49,27 @@ bool KvLmUIBaseView::startCollideDragger() {
 
 void KvLmUIBaseView::startMarkupDragger(int) {}
 
-void KvLmUIBaseView::restartMeasurementDragger(bool) {}
+void KvLmUIBaseView::restartMeasurementDragger(bool excludeMode2) {
+    if (activeViewId().isNull())
+        return;
+    if (dynamic_cast<KvLmUIMeasurementDragger*>(m_activeDragger.get())) {
+        finishActiveDragger();
+        repaintNow();
+    }
+    auto* measure = new KvLmUIMeasurementDragger(m_deviceId, m_draggersModelId, m_modelId, this);
+    KvLmDraggerPtr dragger(measure);
+    if (excludeMode2)
+        measure->setSnapModeExcluded(2, true);
+    startDragger(dragger, false);
+}
 
-void KvLmUIBaseView::showSnapOptionsDialog() {}
+void KvLmUIBaseView::showSnapOptionsDialog() {
+    KvLmUISnapOptionsDialog dialog(this);
+    if (KvLmUIPrompts::dialog(dialog) != QDialog::Accepted)
+        return;
+    if (auto* measure = dynamic_cast<KvLmUIMeasurementDragger*>(m_activeDragger.get()))
+        measure->updateSnapOptions();
+}
 
 void KvLmUIBaseView::addMeasureObject(KvLmUIBaseMeasureObject* object) {
     m_measureObjects.push_back(object);

@@ -110,6 +110,17 @@ public:
     }
     void offerSegment(const V3& a, const V3& b) { offerSegment(a, b, eye(a), eye(b)); }
 
+    /// The midpoint of segment a-b, unless the segment is seen end-on: its midpoint would stand
+    /// on screen where an end point is.
+    void offerMidpoint(const V3& a, const V3& b, const V3& ea, const V3& eb) {
+        const double sx = eb.x - ea.x, sy = eb.y - ea.y, sz = eb.z - ea.z;
+        const double onScreen = sx * sx + sy * sy;
+        if (onScreen <= 1e-12 * (onScreen + sz * sz))
+            return;
+        offer((a + b) * 0.5, (ea + eb) * 0.5);
+    }
+    void offerMidpoint(const V3& a, const V3& b) { offerMidpoint(a, b, eye(a), eye(b)); }
+
     /// The point of the line a + d t (t >= 0 for a ray) nearest the pick point on screen.
     void offerLine(const V3& a, const V3& d, const V3& ea, const V3& ed, bool ray) {
         const double ll = ed.x * ed.x + ed.y * ed.y;
@@ -162,7 +173,7 @@ void chain(Nearest& best, const std::vector<V3>& pts, bool closed, int32_t mode)
         if (mode == 2)
             best.offerSegment(a, b);
         else
-            best.offer((a + b) * 0.5);
+            best.offerMidpoint(a, b);
     }
     if (mode == 2 && n == 1)
         best.offer(pts[0]);
@@ -180,7 +191,7 @@ void surface(Nearest& best, const Tess& t, int32_t mode) {
         if (mode == 2)
             best.offerSegment(local[a], local[b], eye[a], eye[b]);
         else
-            best.offer((local[a] + local[b]) * 0.5);
+            best.offerMidpoint(local[a], local[b], eye[a], eye[b]);
     }
     if (mode != 2)
         return;
@@ -227,7 +238,7 @@ void faceList(Nearest& best, const K::Node& g, int32_t mode) {
             if (mode == 2)
                 best.offerSegment(local[a], local[b], eye[a], eye[b]);
             else
-                best.offer((local[a] + local[b]) * 0.5);
+                best.offerMidpoint(local[a], local[b], eye[a], eye[b]);
         }
         if (mode == 2 && !hole)
             for (int32_t i = 1; i + 1 < count; ++i)
@@ -256,7 +267,7 @@ void mesh(Nearest& best, const K::Node& g, int32_t mode) {
         if (mode == 2)
             best.offerSegment(local[a], local[b], eye[a], eye[b]);
         else
-            best.offer((local[a] + local[b]) * 0.5);
+            best.offerMidpoint(local[a], local[b], eye[a], eye[b]);
     };
     for (int64_t r = 0; r < rows; ++r)
         for (int64_t c = 0; c < cols; ++c) {
