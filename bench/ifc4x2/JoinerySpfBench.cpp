@@ -1,6 +1,8 @@
 // Physical files, one core: the plain read of the file (the ceiling every reader shares), the
 // lexer alone, the full read into a model and the write, on the file named by
 // KESTREL_SPF_BENCH_FILE (bench/ifc4x2/spf_bench.py generates it and runs this program).
+#include "JoineryBenchModule.h"
+
 #include <BK_Root/KvRxDynamicLinker.h>
 #include <BK_Root/KvSmartPtr.h>
 #include <sdai/InstanceFactory.h>
@@ -20,6 +22,9 @@
 
 namespace {
 
+using JoineryBench::joinery;
+using JoineryBench::Joinery;
+
 std::string benchFile() {
     const char* path = std::getenv("KESTREL_SPF_BENCH_FILE");
     return path ? path : "";
@@ -35,26 +40,6 @@ std::string readWhole(const std::string& path) {
         data.append(buffer, size_t(n));
     ::close(fd);
     return data;
-}
-
-struct Joinery {
-    KvRxModulePtr module;
-    KvSmartPtr<KvDAI::Schema> schema;
-    KvSmartPtr<KvDAI::InstanceFactory> factory;
-    Joinery() {
-        module = kvrxDynamicLinker()->loadModule(KvString(u"Joinery"));
-        auto* m = dynamic_cast<KvExpSchemaModule*>(module.get());
-        KvRxObjectPtr s = m->getSchemaDef();
-        schema = KvDAI::Schema::cast(s.get());
-        KvRxObjectPtr f = m->getInstanceFactory();
-        factory.attach(
-            static_cast<KvDAI::InstanceFactory*>(f->queryX(KvDAI::InstanceFactory::desc())));
-    }
-};
-
-Joinery& joinery() {
-    static Joinery j;
-    return j;
 }
 
 void report(benchmark::State& state, int64_t bytes, int64_t instances) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """ifcgen driver: `model` (EXPRESS to schema model), `check` (model against the schema's figures),
-`emit` (write one family of generated C++ into a build folder)."""
+`emit` (write one family of generated C++ into a build folder), `assign-ids` (re-choose the
+assigned rows of the entity type id table between its fixed anchors)."""
 
 import argparse
 import os
@@ -65,6 +66,14 @@ def cmd_emit(args):
     return 0
 
 
+def cmd_assign_ids(args):
+    from ifcgenlib.typeids import assign_table
+
+    for name, old, new in assign_table(load_schema(args)):
+        print(f"{name}: {old} -> {new}")
+    return 0
+
+
 def cmd_list(args):
     from ifcgenlib.check import list_checks
 
@@ -83,12 +92,16 @@ def main(argv=None):
     p.set_defaults(func=cmd_model)
 
     for name, func, helptext in (("check", cmd_check, "compare the model with the schema's figures"),
-                                 ("emit", cmd_emit, "write one family of generated files")):
+                                 ("emit", cmd_emit, "write one family of generated files"),
+                                 ("assign-ids", cmd_assign_ids,
+                                  "re-choose the assigned rows of the entity type id table from its fixed rows")):
         p = sub.add_parser(name, help=helptext)
         p.add_argument("--model", default=DEFAULT_MODEL, help="schema model (IFC4X2.model.json)")
         p.add_argument("--facts", default=None,
                        help="folder of the hand-kept fact tables (default: beside the model)")
-        if name == "check":
+        if name == "assign-ids":
+            pass
+        elif name == "check":
             p.add_argument("-v", "--verbose", action="store_true", help="print every assertion")
         else:
             p.add_argument("family", help="output family, e.g. host-enums")

@@ -668,18 +668,17 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
         for (KvDbStub* stub : failedRecords)
             model.removeEntityInstance(KvDAIObjectId(stub));
 
-        // Inverse attributes, once every record is read.
+        // Inverse attributes, once every record is read (a model that cannot be written failed
+        // at its first record already).
         s.m_record = 0;
-        for (const Record& r : records) {
-            if (!r.stub || r.stub->isErased())
-                continue;
-            try {
-                r.stub->object()->setInverseCounterParts();
-            } catch (const std::exception& e) {
-                s.m_record = r.number;
-                s.error(r.start, std::string("inverse attributes: ") + e.what());
-            }
-        }
+        if (model.mode() == kSdaiReadWrite)
+            model.linkInverseAttributes([&](const KvDAIObjectId& id, const std::exception& e) {
+                const auto r = std::find_if(records.begin(), records.end(),
+                                            [&](const Record& x) { return x.stub == id.stub(); });
+                s.m_record = r != records.end() ? r->number : 0;
+                s.error(r != records.end() ? r->start : s.m_p,
+                        std::string("inverse attributes: ") + e.what());
+            });
     } catch (const std::bad_alloc&) {
         s.m_record = 0;
         s.error(s.m_p, "out of memory");

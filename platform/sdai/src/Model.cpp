@@ -7,6 +7,7 @@
 #include <sdai/ApplicationInstance.h>
 #include <sdai/Schema.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -166,6 +167,32 @@ const std::vector<std::string>& Model::headerRecords() const {
 }
 void Model::setHeaderRecords(std::vector<std::string> records) {
     m_impl->headerRecords = std::move(records);
+}
+
+void Model::linkInverseAttributes(const InverseFailure& failed) {
+    KvArray<KvDAIObjectId> ids = entityInstances();
+    KvDAIObjectId* first = ids.begin();
+    if (!std::is_sorted(first, first + ids.size()))
+        std::sort(first, first + ids.size());
+    for (const KvDAIObjectId& id : ids)
+        if (KvSmartPtr<ApplicationInstance> instance = id.openObject())
+            instance->dynamicAttributes().reset();
+    for (const KvDAIObjectId& id : ids) {
+        KvSmartPtr<ApplicationInstance> instance = id.openObject();
+        if (!instance)
+            continue;
+        if (!failed) {
+            instance->setInverseCounterParts();
+            continue;
+        }
+        try {
+            instance->setInverseCounterParts();
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            failed(id, e);
+        }
+    }
 }
 
 } // namespace KvDAI

@@ -765,3 +765,6 @@ def _access_group(e):
     if holder is None:
         return "no member"
     return "instantiable ancestor" if holder.instantiable else "abstract member"
+
+
+from . import check_inverse  # noqa: E402,F401

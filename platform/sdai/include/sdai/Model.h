@@ -8,6 +8,8 @@
 #include <sdai/sdaiExport.h>
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +62,15 @@ public:
     /// Removes the instance: its id tests as erased from now on, the model's reference is
     /// dropped. False when the id is not a live instance of this model.
     bool removeEntityInstance(const KvDAIObjectId& id);
+
+    /// Called for an instance whose setInverseCounterParts failed; the pass goes on.
+    using InverseFailure =
+        std::function<void(const KvDAIObjectId& id, const std::exception& error)>;
+    /// Rebuilds every inverse attribute in one pass over the model: clears the inverse attributes
+    /// of every instance, then runs setInverseCounterParts on each instance in id order. Setters
+    /// and putAttr maintain no inverse: call this after edits (the file reader calls it after a
+    /// load). Without `failed`, the first failure ends the pass by its exception.
+    void linkInverseAttributes(const InverseFailure& failed = nullptr);
 
     /// The header records of the file the model was read from, each verbatim up to and
     /// including its ";" (empty for a model not read from a file); the writer writes them back.

@@ -277,7 +277,7 @@ def _entity_header(schema):
            "namespace KvIfc4x2 {\n\n"]
     out.extend(f"class {e.name};\n" for e in schema.registration_order)
     out.append("\n")
-    from . import joinery_latebound  # it imports this module
+    from . import joinery_inverse, joinery_latebound  # they import this module
 
     for e in schema.registration_order:
         n = e.name
@@ -297,6 +297,7 @@ def _entity_header(schema):
             accessors += ("    KvResult inFields(KvDAI::KvSpfFilerBase* filer) override;\n"
                           "    KvResult outFields(KvDAI::KvSpfFilerBase* filer) override;\n")
         accessors += joinery_latebound.declarations(e)
+        accessors += joinery_inverse.declarations(schema, e)
         members = "".join(f"    {a.member_type.replace('KvIfc4x2::', '')} m_{a.name};\n" for a in e.explicit)
         out.append(f"""class JOINERY_EXPORT {n} : public {base} {{
 public:
@@ -354,7 +355,6 @@ void {n}::rxUninit() {{ unregisterEntityClass(g_pDesc, g_pExpEntityDef); }}
 KvRxObjectPtr {n}::pseudoConstructor() {{ return constructEntity<{n}>(); }}
 KvSmartPtr<{n}> {n}::cast(const KvRxObject* pObject) {{ return KvSmartPtr<{n}>(static_cast<{n}*>(castToClass(pObject, g_pDesc)), kKvRxObjAttach); }}
 KvDAI::Entity* {n}::getInstanceType() const {{ return g_pExpEntityDef; }}
-bool {n}::isKindOf(KvIfc::KvIfcEntityType entityType) const {{ return isKindOfEntityType({e.position - 1}, entityType); }}
 KvIfc::KvIfcEntityType {n}::type() const {{ return KvIfc::KvIfcEntityType({e.type_id}); }}
 """)
         if e.instantiable:

@@ -1,0 +1,115 @@
+#include "KvIfc4x2Inverse.h"
+
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvRxValue.h>
+#include <BK_Root/KvSmartPtr.h>
+#include <sdai/Aggr.h>
+#include <sdai/DaiException.h>
+#include <sdai/Model.h>
+#include <sdai/ValueTypes.h>
+
+namespace KvIfc4x2::Inverse {
+
+void requireReadWrite(const KvDAI::ApplicationInstance& self, const char* location) {
+    const KvDAI::Model* model = self.owningModel();
+    if (model && model->mode() != KvDAI::kSdaiReadWrite)
+        throw KvDAI::DaiException(180, "SDAI-model access not read-write", location);
+}
+
+KvDAIObjectId ownId(const KvDAI::ApplicationInstance& self) {
+    return self.ownObjectId();
+}
+
+namespace {
+const Alternative* match(const KvIfc::KvIfcEntity& target, const LinkRow& row) {
+    for (std::int32_t i = 0; i < row.count; ++i)
+        if (target.isKindOf(KvIfc::KvIfcEntityType(row.alternatives[i].type)))
+            return &row.alternatives[i];
+    return nullptr;
+}
+} // namespace
+
+void linkTarget(const KvDAIObjectId& id, const LinkRow& row, const KvDAIObjectId& own) {
+    if (id.isNull())
+        return;
+    KvSmartPtr<KvDAI::ApplicationInstance> opened = id.openObject();
+    if (!opened)
+        return;
+    // Throws KvError_NotThatKindOfClass for an instance that is no entity.
+    const KvSmartPtr<KvIfc::KvIfcEntity> target(static_cast<const KvRxObject*>(opened.get()));
+    opened = nullptr;
+    const Alternative* alternative = match(*target, row);
+    if (!alternative)
+        return;
+    if (row.put) {
+        // A single-valued inverse: the target's late-bound write stores it (last writer wins).
+        target->putAttr(alternative->name, KvRxValue(own));
+        return;
+    }
+    auto* slot = static_cast<KvDAI::Aggr*>(target->getDynamicAttributeByName(alternative->name));
+    if (!slot)
+        return;
+    if (slot->isNil())
+        slot->createEmpty();
+    // A set refuses an id it already holds, so linking twice changes nothing.
+    KvDAI::unorderedInstanceOf<KvDAIObjectId>(*slot)->add(own);
+}
+
+void linkRef(const void* member, const LinkRow& row, const KvDAIObjectId& own) {
+    linkTarget(*static_cast<const KvDAIObjectId*>(member), row, own);
+}
+
+void linkAggr(const void* member, const LinkRow& row, const KvDAIObjectId& own) {
+    const auto& aggr = *static_cast<const KvDAI::Aggr*>(member);
+    if (aggr.empty())
+        return;
+    if (const auto* ids = aggr.tryInstance<KvDAIObjectId>()) {
+        // Members are read from a copy: linking may not change this aggregate, but the copy
+        // shares the buffer and costs nothing.
+        const KvArray<KvDAIObjectId> members = ids->getArray();
+        for (const KvDAIObjectId& id : members)
+            linkTarget(id, row, own);
+        return;
+    }
+    KvSharedPtr<KvDAI::Iterator> it = aggr.createIterator();
+    while (it && it->next()) {
+        const KvDAIObjectId id = KvDAI::objectIdFromValue(it->getCurrentMember());
+        linkTarget(id, row, own);
+    }
+}
+
+void linkSelectValue(const KvDAI::Select& select, const LinkRow& row, const KvDAIObjectId& own) {
+    const KvDAIObjectId handle = select.getHandle();
+    if (!handle.isNull()) {
+        linkTarget(handle, row, own);
+        return;
+    }
+    // A select holding a set of instances (IfcPropertySetDefinitionSet): each member.
+    KvDAI::Aggr* held = nullptr;
+    if (select.getAggr(held) && held)
+        if (const auto* ids = held->tryInstance<KvDAIObjectId>())
+            for (const KvDAIObjectId& id : KvArray<KvDAIObjectId>(ids->getArray()))
+                linkTarget(id, row, own);
+}
+
+void linkSelectMembers(const KvDAI::Aggr& aggr,
+                       const KvDAI::Select* (*at)(const KvDAI::Aggr&, std::int32_t),
+                       const LinkRow& row, const KvDAIObjectId& own) {
+    const std::int32_t count = aggr.getMemberCount();
+    for (std::int32_t i = 0; i < count; ++i)
+        linkSelectValue(*at(aggr, i), row, own);
+}
+
+void linkClass(const KvIfc::KvIfcEntity& self, const void* object, const ClassLinks& links) {
+    requireReadWrite(self, links.location);
+    const KvDAIObjectId own = ownId(self);
+    if (own.isNull())
+        return;
+    const auto* base = static_cast<const unsigned char*>(object);
+    for (std::int32_t i = 0; i < links.count; ++i) {
+        const LinkRow& row = links.rows[i];
+        row.walk(base + row.offset, row, own);
+    }
+}
+
+} // namespace KvIfc4x2::Inverse
