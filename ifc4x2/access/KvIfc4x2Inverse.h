@@ -13,12 +13,14 @@
 namespace KvIfc4x2::Inverse {
 
 /// True when `type` is one of the class's kind set (its own id, then its supertypes' ids).
+/// Branch-free and unrolled over the at most 9 ids.
 template <std::size_t N>
 constexpr bool kindOf(const std::int32_t (&kinds)[N], KvIfc::KvIfcEntityType type) noexcept {
+    bool found = false;
+#pragma GCC unroll 9
     for (std::int32_t kind : kinds)
-        if (kind == std::int32_t(type))
-            return true;
-    return false;
+        found |= kind == std::int32_t(type);
+    return found;
 }
 
 /// One alternative of a link: the entity that declares the inverse (tested with isKindOf) and
