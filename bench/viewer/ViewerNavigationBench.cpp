@@ -65,7 +65,7 @@ struct ViewScene {
         general.renderMode = 4;
         general.enableFps = false;
         performance.fixedFrameRate = fixedFrameRate;
-        performance.fixedFrameRateValue = 15.0;
+        performance.fps = 15.0;
         KvLmUIDatabaseInfo info;
         view = std::make_unique<KvLmUIBaseView>(info, model, KvLmGsDeviceId(), performance, grid,
                                                 appearance, general, KvString(u"Bench"), nullptr);

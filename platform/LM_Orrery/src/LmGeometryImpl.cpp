@@ -746,6 +746,16 @@ public:
     LM_PROP(int32_t, getFirstCount, setFirstCount, K::kFirstCount, 10)
     LM_PROP(int32_t, getSecondCount, setSecondCount, K::kSecondCount, 10)
     LM_PROP(int32_t, getGridType, setGridType, K::kGridType, 0)
+    void setParameters(const KvGePoint3d& origin, const KvGePoint3d& first,
+                       const KvGePoint3d& second, int32_t firstCount, int32_t secondCount,
+                       int32_t type) override {
+        setOrigin(origin);
+        setFirstPoint(first);
+        setSecondPoint(second);
+        setFirstCount(firstCount);
+        setSecondCount(secondCount);
+        setGridType(type);
+    }
     void getMinor(bool& on, KvLmColorDef& c, int32_t& x, int32_t& y) const override {
         on = prop<bool>(K::kMinorEnabled, false);
         c = prop<KvLmColorDef>(K::kMinorColor);
@@ -759,7 +769,7 @@ public:
         setProp<int32_t>(K::kMinorYDiv, y);
     }
     LM_PROP(int32_t, getGridStyle, setGridStyle, K::kGridStyle, 0)
-    LM_PROP(int8_t, getCrossSize, setCrossSize, K::kCrossSize, 0)
+    LM_PROP(uint8_t, getCrossSize, setCrossSize, K::kCrossSize, 0)
     LM_PROP(double, getMinCellArea, setMinCellArea, K::kMinCellArea, 0.0)
     LM_PROP(int32_t, getFlags, setFlags, K::kGridFlags, 0)
     double getStep() const override {

@@ -11,8 +11,10 @@
 #include <LM_Orrery/KvLmModel.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -40,9 +42,21 @@ public:
         return it == m_counters.end() ? KvLmGsDeviceCounters() : it->second;
     }
 
+    void countOptionSet(uint64_t device, int32_t option) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_counters[device].m_optionSets;
+        ++m_optionSets[{device, option}];
+    }
+    int64_t optionSets(uint64_t device, int32_t option) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_optionSets.find({device, option});
+        return it == m_optionSets.end() ? 0 : it->second;
+    }
+
 private:
     std::mutex m_mutex;
     std::unordered_map<uint64_t, KvLmGsDeviceCounters> m_counters;
+    std::map<std::pair<uint64_t, int32_t>, int64_t> m_optionSets;
 };
 
 class ViewImpl : public ObjectImpl<KvLmGsView> {
@@ -605,22 +619,68 @@ public:
         o.push_back(option), o.push_back(value);
         n->props.set(K::kOptions, std::move(o));
     }
+    // 0 when the option can be read, else the result its getter reports.
+    int32_t optionState(int32_t option) const {
+        if (!node())
+            return KvLmResult::kNullInterface;
+        if (option < 0 || option > kMaxDeviceOption)
+            return KvLmResult::kInvalidInput;
+        if (auto u = node()->get<std::vector<int64_t>>(K::kUnsupportedOptions))
+            if (std::find(u->begin(), u->end(), int64_t(option)) != u->end())
+                return KvLmResult::kNotApplicable;
+        return KvLmResult::kOk;
+    }
+    int64_t readOption(int32_t option, int32_t* result) const {
+        const int32_t state = optionState(option);
+        if (result)
+            *result = state;
+        int64_t v = 0;
+        if (state == KvLmResult::kOk)
+            findOption(option, v);
+        return v;
+    }
+    void writeOption(int32_t option, int64_t value) {
+        Counters::instance().countOptionSet(m_serial, option);
+        if (optionState(option) == KvLmResult::kOk)
+            storeOption(option, value);
+    }
     bool getOptionBool(int32_t option, int32_t* result) const override {
-        int64_t v = 0;
-        const bool found = findOption(option, v);
-        if (result)
-            *result = node() ? KvLmResult::kOk : KvLmResult::kNullInterface;
-        return found && v != 0;
+        return readOption(option, result) != 0;
     }
-    void setOptionBool(int32_t option, bool value) override { storeOption(option, value); }
+    void setOptionBool(int32_t option, bool value) override { writeOption(option, value); }
     int32_t getOptionInt(int32_t option, int32_t* result) const override {
-        int64_t v = 0;
-        findOption(option, v);
-        if (result)
-            *result = node() ? KvLmResult::kOk : KvLmResult::kNullInterface;
-        return int32_t(v);
+        return int32_t(readOption(option, result));
     }
-    void setOptionInt(int32_t option, int32_t value) override { storeOption(option, value); }
+    void setOptionInt(int32_t option, int32_t value) override { writeOption(option, value); }
+    int16_t getOptionInt16(int32_t option, int32_t* result) const override {
+        return int16_t(readOption(option, result));
+    }
+    void setOptionInt16(int32_t option, int16_t value) override { writeOption(option, value); }
+    double getOptionDouble(int32_t option, int32_t* result) const override {
+        return std::bit_cast<double>(readOption(option, result));
+    }
+    void setOptionDouble(int32_t option, double value) override {
+        writeOption(option, std::bit_cast<int64_t>(value));
+    }
+    void setOptionSupported(int32_t option, bool supported) override {
+        Node* n = node();
+        if (!n)
+            return;
+        auto stored = n->get<std::vector<int64_t>>(K::kUnsupportedOptions);
+        std::vector<int64_t> u = stored ? *stored : std::vector<int64_t>();
+        std::erase(u, int64_t(option));
+        if (!supported)
+            u.push_back(option);
+        n->props.set(K::kUnsupportedOptions, std::move(u));
+    }
+    int64_t getOptionSetCount(int32_t option) const override {
+        return Counters::instance().optionSets(m_serial, option);
+    }
+    bool getAntiAliasing2d(bool effective) const override {
+        const bool on = prop<bool>(K::kAntiAliasing2d, false);
+        return effective ? on && getNativeWindow() != 0 : on;
+    }
+    void setAntiAliasing2d(bool on) override { setProp<bool>(K::kAntiAliasing2d, on); }
     uint8_t getLineWeightConfig(int32_t which) const override {
         auto v = prop<std::vector<uint8_t>>(K::kLineWeightConfig);
         return which >= 0 && size_t(which) < v.size() ? v[size_t(which)] : 0;

@@ -369,7 +369,8 @@ double automaticGridStep(const Node* db, int32_t count) {
     double reach = 0.0;
     for (const KvGePoint3d& p : {all.minPoint(), all.maxPoint()})
         reach = std::max({reach, std::abs(p.x), std::abs(p.y)});
-    const double raw = reach / std::max(count, 1);
+    // A grid without a count of its own covers that reach with about ten cells.
+    const double raw = reach / (count > 0 ? count : 10);
     if (!(raw > 0.0) || !std::isfinite(raw))
         return 0.0;
     const double decade = std::pow(10.0, std::floor(std::log10(raw)));

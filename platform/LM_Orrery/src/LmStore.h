@@ -369,6 +369,8 @@ enum Key : uint16_t {
     kPixelViewport,
     kGroundShadow,
     kGridStep,
+    kUnsupportedOptions, // int64s: option numbers a device lacks
+    kAntiAliasing2d,
     kKeyCount
 };
 

@@ -337,7 +337,7 @@ TEST_F(ViewNavigationTest, BuildingModelsOpenFromTheSouthWest) {
 
 TEST_F(ViewNavigationTest, AnimationsRunUnderTheFixedFrameRateAndResumeTheSceneGraph) {
     m_performance.fixedFrameRate = true;
-    m_performance.fixedFrameRateValue = 15.0;
+    m_performance.fps = 15.0;
     KvLmUIBaseView& view = makeView();
     KvLmGsDevicePtr device = view.deviceId().openObject(1);
     constexpr int32_t kSceneGraph = 16, kSceneGraphPaused = 21;

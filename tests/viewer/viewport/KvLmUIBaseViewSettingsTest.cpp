@@ -71,12 +71,13 @@ TEST_F(ViewSettingsTest, ADeviceChangeRebuildsOnTheSameRectangleAndKeepsTheSecti
         void (*change)(GeneralParams&);
     };
     const Case cases[] = {
-        {"double buffer", [](GeneralParams& p) { p.doubleBuffer = !p.doubleBuffer; }},
-        {"software hidden lines", [](GeneralParams& p) { p.softwareHlr = !p.softwareHlr; }},
+        {"double buffer", [](GeneralParams& p) { p.doubleBufferEnabled = !p.doubleBufferEnabled; }},
+        {"software hidden lines",
+         [](GeneralParams& p) { p.enableSoftwareHLR = !p.enableSoftwareHLR; }},
         {"visual styles", [](GeneralParams& p) { p.useVisualStyles = !p.useVisualStyles; }},
         {"overlay buffers", [](GeneralParams& p) { p.useOverlayBuffers = !p.useOverlayBuffers; }},
         {"scene graph", [](GeneralParams& p) { p.useSceneGraph = !p.useSceneGraph; }},
-        {"option 37", [](GeneralParams& p) { p.option37High = !p.option37High; }},
+        {"option 37", [](GeneralParams& p) { p.ttfCacheInSceneGraph = !p.ttfCacheInSceneGraph; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +104,7 @@ TEST_F(ViewSettingsTest, OnlyCachesAndCompositeMetafilesRegenerate) {
         {"blocks cache", [](PerformanceParams& p) { p.blocksCache = !p.blocksCache; }, 1, true},
         {"back faces", [](PerformanceParams& p) { p.discardBackFaces = !p.discardBackFaces; }, 5,
          true},
-        {"font cache", [](PerformanceParams& p) { p.useTtfCache = !p.useTtfCache; }, 6, true},
+        {"font cache", [](PerformanceParams& p) { p.useTTFCache = !p.useTTFCache; }, 6, true},
         {"metafiles",
          [](PerformanceParams& p) { p.useCompositeMetafiles = !p.useCompositeMetafiles; }, 17,
          true},

@@ -259,14 +259,15 @@ TEST_F(ViewFixture, FixedFrameRateIsBegunOncePerDragAndEndedAtRelease) {
     };
     const Case cases[] = {{"on at 15", true, 15.0, true, false},
                           {"ended by the view first", true, 15.0, true, true},
-                          {"rate zero", true, 0.0, false, false},
+                          // A hand-edited rate of 0 navigates at the slowest rate, 1.
+                          {"rate zero", true, 0.0, true, false},
                           {"option off", false, 15.0, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PerformanceParams p;
         initPerformanceParams(p);
         p.fixedFrameRate = c.option;
-        p.fixedFrameRateValue = c.fps;
+        p.fps = c.fps;
         KvLmUIBaseDragger dragger(view->deviceId(), view->draggersModelId());
         dragger.setPerformanceParams(&p);
         KvLmGsViewPtr active = view->openActiveView();

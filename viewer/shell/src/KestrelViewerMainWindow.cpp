@@ -127,12 +127,12 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
     shortcut(QKeySequence(Qt::Key_F5), SLOT(onRegen()));
     shortcut(QKeySequence(QStringLiteral("Ctrl+Backspace")), SLOT(onZoomExtents()));
 
-    m_generalParams.modelHub = mode == 0;
-    m_performanceParams.modelHub = mode == 0;
+    m_generalParams.perFormatVectorization = mode == 0;
+    m_performanceParams.perFormatVectorization = mode == 0;
     readPerformanceSettings(m_performanceParams, QString());
     readAppearanceSettings(m_appearanceParams);
     readGridSettings(m_gridParams);
-    readGeneralSettings(m_generalParams, QString());
+    readGeneralSettings(m_generalParams, QString(), false);
 
     m_worker = new ThreadWorker;
     connect(m_worker, &ThreadWorker::resultReady, this, &KestrelViewerMainWindow::onStorageOpenDone,

@@ -96,10 +96,10 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
         m_activeView = view;
         attachView(view);
         if (view->fileKind() == 8) {
-            readGeneralSettings(m_generalParams, QStringLiteral("Bim"));
+            readGeneralSettings(m_generalParams, QStringLiteral("Bim"), false);
             if (!m_generalParams.useSceneGraph) {
                 m_performanceParams.fixedFrameRate = true;
-                m_performanceParams.fixedFrameRateValue = 45.0;
+                m_performanceParams.fps = 45.0;
                 view->setPerformanceParams(m_performanceParams);
             }
         }

@@ -204,7 +204,7 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
             return;
         }
         if (!family.isEmpty()) {
-            readGeneralSettings(m_generalParams, family);
+            readGeneralSettings(m_generalParams, family, false);
             readPerformanceSettings(m_performanceParams, family);
         }
         setCursor(Qt::WaitCursor);
@@ -242,7 +242,7 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
             return;
         }
         const bool partial = m_generalParams.partialOpen;
-        const bool multithreaded = partial ? false : m_generalParams.multithreadedOpen;
+        const bool multithreaded = partial ? false : m_generalParams.mtOpen;
         requestTask(new FileLoadTaskImpl(&m_reader, *params, m_loadStatistics, path, multithreaded,
                                          partial));
     });

@@ -438,9 +438,9 @@ void KestrelViewerMainWindow::refreshRecentAndMenu(const QString& path) {
 void KestrelViewerMainWindow::onPreferenceMenuClick() {
     if (m_sliderMenu)
         m_sliderMenu->hideMenu();
+    KvLmUIBaseView* view = activeView();
     KvLmUICommonParamsDlg dialog(m_performanceParams, m_gridParams, m_appearanceParams,
-                                 m_generalParams, &m_importParams.base, m_mode == 0, activeView(),
-                                 this);
+                                 m_generalParams, &m_importParams, view, this);
     connect(dialog.performancePage(), &KvLmUIPerformanceParamsPage::okBtnDownSg, this,
             &KestrelViewerMainWindow::setPerformance);
     connect(dialog.gridPage(), &KvLmUIGridParamsPage::okBtnSg, this,
@@ -482,7 +482,7 @@ void KestrelViewerMainWindow::setGeneral() {
         view->setGeneralParams(m_generalParams);
         updateToggleButtons();
         if (KvLmUISelectDragger* select = view->selectDragger()) {
-            select->setIsolatePerSession(m_generalParams.isolateHides);
+            select->setIsolatePerSession(m_generalParams.isolateHidePerSession);
             select->setUseGpuSelection(m_generalParams.useGpuForSelection);
         }
     });

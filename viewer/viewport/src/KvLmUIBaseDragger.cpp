@@ -52,8 +52,8 @@ KvLmDraggerPtr KvLmUIBaseDragger::finish(DraggerResult& result) {
 
 namespace {
 bool wantsFixedFrameRate(const PerformanceParams* p) {
-    // A NaN rate counts as non-zero, as 0.0 == NaN is false.
-    return p && p->fixedFrameRate && !(p->fixedFrameRateValue == 0.0);
+    // Any stored rate works: fixedFrameRateFps clamps it to the slider's range.
+    return p && p->fixedFrameRate;
 }
 } // namespace
 
@@ -85,7 +85,7 @@ DraggerResult KvLmUIBaseDragger::processMouseMove(int, int) {
         return KvLmDraggerResult::kNothing;
     if (view->isFixedFrameRateMode())
         view->endFixedFrameRate();
-    view->beginFixedFrameRate(m_performanceParams->fixedFrameRateValue);
+    view->beginFixedFrameRate(fixedFrameRateFps(*m_performanceParams));
     m_fixedFrameRateBegun = true;
     return KvLmDraggerResult::kNothing;
 }

@@ -4,6 +4,7 @@
 #include <ViewerViewport/KvLmUISelectDragger.h>
 #include <ViewerViewport/KvLmUIViewHelpers.h>
 
+#include <ViewerDialogs/KvLmUIHighlightStylesDlg.h>
 #include <ViewerShellBase/KvLmUIBaseMainWindow.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
@@ -328,7 +329,7 @@ void KvLmUIBaseView::initializeOnFirstPaint() {
     auto* mainWindow = qobject_cast<KvLmUIBaseMainWindow*>(parentWidget());
     const bool mainMode = mainWindow && mainWindow->mode() == 0;
     auto* select = new KvLmUISelectDragger(m_deviceId, m_modelId, m_draggersModelId, this, mainMode,
-                                           m_generalParams.isolateHides);
+                                           m_generalParams.isolateHidePerSession);
     m_selectDragger = select;
     m_activeDragger = KvLmDraggerPtr(select);
     applyDraggerResult(select->start(KvLmDraggerPtr(), activeExtendedView()));
@@ -353,8 +354,8 @@ int KvLmUIBaseView::setupOrCreateDevice(const KvLmGsRect& rect, int kind, bool& 
         KvLmGsDevicePtr d = m_deviceId.openObject(1);
         d.checked();
         // The toolkit's devices have no partial-open switch: partial loading is the reader's.
-        applyGeneralToDevice(m_generalParams, d.get());
-        applyPerformanceToDevice(m_performanceParams, d.get());
+        applyGeneralToDevice(m_generalParams, d);
+        applyPerformanceToDevice(m_performanceParams, d);
         const int32_t result = d->setupWindow(window, rect, kind);
         d->resize(rect);
         return result;
@@ -388,7 +389,7 @@ bool KvLmUIBaseView::setupDevice(const KvLmGsRect& rect, bool keepSectioning) {
                 return false;
             }
             m_generalParams.device = 0;
-            initPerformanceParams(m_performanceParams);
+            resetPerformanceParams(m_performanceParams);
             bool createdAgain = false;
             result = setupOrCreateDevice(rect, 0, createdAgain);
             created = created || createdAgain;
@@ -409,7 +410,7 @@ bool KvLmUIBaseView::setupDevice(const KvLmGsRect& rect, bool keepSectioning) {
 
     KvLmGsDevicePtr device = m_deviceId.openObject(1);
     device.checked();
-    applyAppearanceToDevice(m_appearanceParams, device.get());
+    applyAppearanceToDevice(m_appearanceParams, device);
     device->setBackgroundColor(m_appearanceParams.backgroundColor);
 
     if (KvLmDatabasePtr db = m_databaseId.openObject(1)) {
@@ -433,8 +434,8 @@ bool KvLmUIBaseView::setupDevice(const KvLmGsRect& rect, bool keepSectioning) {
     }
 
     if (created) {
-        applyGeneralToDevice(m_generalParams, device.get());
-        applyPerformanceToDevice(m_performanceParams, device.get());
+        applyGeneralToDevice(m_generalParams, device);
+        applyPerformanceToDevice(m_performanceParams, device);
         const KvLmGsViewId viewId = device->createView(numbered(u"View_%d", ++viewCounter()), true);
         device->addView(viewId);
         KvLmGsViewPtr view = viewId.openObject(1);
@@ -544,6 +545,19 @@ void KvLmUIBaseView::setHighlightStyle(const KvLmHighlightStyleId& style) {
     fillHighlightStyleParams(params, style);
     openViewerSettings()->setValue(QStringLiteral("settings/highlight/parameters"),
                                    QVariant::fromValue(params));
+}
+
+bool KvLmUIBaseView::showHighlightStylesDialog(const KvLmHighlightStyleId& style, bool apply,
+                                               KvLmHighlightStyleId* chosen) {
+    KvLmUIHighlightStylesDlg dialog(m_databaseId, style, this);
+    if (KvLmUIPrompts::dialog(dialog) != QDialog::Accepted)
+        return false;
+    const KvLmHighlightStyleId result = dialog.chosenStyle();
+    if (chosen)
+        *chosen = result;
+    if (apply)
+        setHighlightStyle(result);
+    return true;
 }
 
 void KvLmUIBaseView::applyStoredHighlightStyle(const HighlightStyleParams& params) {

@@ -172,7 +172,7 @@ bool KvLmUIBaseView::startAnimation(KvLmAnimation* animation) {
     if (m_performanceParams.fixedFrameRate) {
         KvLmGsViewPtr view = openActiveView();
         if (view && !view->isFixedFrameRateMode())
-            view->beginFixedFrameRate(m_performanceParams.fixedFrameRateValue);
+            view->beginFixedFrameRate(fixedFrameRateFps(m_performanceParams));
     }
     return true;
 }

@@ -86,13 +86,13 @@ void KvLmUIBaseView::setAppearanceParams(const AppearanceParams& params, bool ke
     if (KvLmGsDevicePtr d = m_deviceId.openObject(1)) {
         if (deviceIsSetUp()) {
             const bool subEntities = d->getOptionBool(KvLmDeviceOption::kSubEntityHighlight);
-            const bool invalidate = applyAppearanceToDevice(m_appearanceParams, d.get());
+            const bool invalidate = applyAppearanceToDevice(m_appearanceParams, d);
             if (m_appearanceParams.highlightSubEntities != subEntities)
                 d->regenAll();
             if (invalidate)
                 d->invalidate();
         } else {
-            applyAppearanceToDevice(m_appearanceParams, d.get());
+            applyAppearanceToDevice(m_appearanceParams, d);
         }
     }
     update();
@@ -124,15 +124,7 @@ void KvLmUIBaseView::setGeneralParams(const GeneralParams& params) {
 
     if (KvLmGsDevicePtr d = m_deviceId.openObject(0)) {
         if (deviceIsSetUp()) {
-            using namespace KvLmDeviceOption;
-            const bool differs = d->getDeviceKind() != params.device ||
-                                 d->getOptionBool(kDoubleBuffer) != params.doubleBuffer ||
-                                 d->getOptionBool(kSoftwareHlr) != params.softwareHlr ||
-                                 d->getOptionBool(kUseVisualStyles) != params.useVisualStyles ||
-                                 d->getOptionBool(kUseOverlayBuffers) != params.useOverlayBuffers ||
-                                 d->getOptionBool(kUseSceneGraph) != params.useSceneGraph ||
-                                 d->getOptionInt(kOption37) !=
-                                     int32_t(params.option37Low) + 2 * int32_t(params.option37High);
+            const bool differs = generalDeviceDiffers(params, d);
             if (differs) {
                 KvLmGsRect rect;
                 if (!d->getDeviceRect(rect))
@@ -143,7 +135,7 @@ void KvLmUIBaseView::setGeneralParams(const GeneralParams& params) {
                 setupDevice(rect, true);
             }
         } else if (KvLmGsDevicePtr w = m_deviceId.openObject(1)) {
-            applyGeneralToDevice(params, w.get());
+            applyGeneralToDevice(params, w);
         }
     }
 
@@ -185,14 +177,14 @@ void KvLmUIBaseView::setPerformanceParams(const PerformanceParams& params) {
             const bool discardBackFaces = d->getOptionBool(kDiscardBackFaces);
             const bool ttfCache = d->getOptionBool(kUseTtfCache);
             const bool metafiles = d->getOptionBool(kUseCompositeMetafiles);
-            applyPerformanceToDevice(m_performanceParams, d.get());
+            applyPerformanceToDevice(m_performanceParams, d);
             if (params.blocksCache != blocksCache || params.discardBackFaces != discardBackFaces ||
-                params.useTtfCache != ttfCache || params.useCompositeMetafiles != metafiles) {
+                params.useTTFCache != ttfCache || params.useCompositeMetafiles != metafiles) {
                 d->regenAll();
                 d->invalidate();
             }
         } else {
-            applyPerformanceToDevice(m_performanceParams, d.get());
+            applyPerformanceToDevice(m_performanceParams, d);
         }
     }
     update();
@@ -227,13 +219,13 @@ void KvLmUIBaseView::rebuildGrid() {
         if (first.isNull()) {
             first = model->appendEntity(u"GRID");
             if (KvLmEntityPtr e = first.openObject(1))
-                appendGridGeometry(m_gridParams, e.get());
+                appendGridGeometry(m_gridParams, e);
         }
         if (KvLmEntityPtr e = first.openObject(1)) {
-            applyGridToEntity(m_gridParams, e.get());
+            applyGridToEntity(m_gridParams, e);
             KvLmGeometryIterator g = e->getGeometriesIterator();
             if (KvLmGridDataPtr data = g.current().openAsGrid())
-                applyGridToGridData(m_gridParams, data.get());
+                applyGridToGridData(m_gridParams, data);
         }
         update();
     } else if (!first.isNull()) {

@@ -325,11 +325,15 @@ public:
     KV_LM_PROP(int32_t, getFirstCount, setFirstCount)
     KV_LM_PROP(int32_t, getSecondCount, setSecondCount)
     KV_LM_PROP(int32_t, getGridType, setGridType)
+    /// Origin, axis points, counts and type at once.
+    virtual void setParameters(const KvGePoint3d& origin, const KvGePoint3d& first,
+                               const KvGePoint3d& second, int32_t firstCount, int32_t secondCount,
+                               int32_t type) = 0;
     virtual void getMinor(bool& enabled, KvLmColorDef& color, int32_t& xDiv,
                           int32_t& yDiv) const = 0;
     virtual void setMinor(bool enabled, const KvLmColorDef& color, int32_t xDiv, int32_t yDiv) = 0;
     KV_LM_PROP(int32_t, getGridStyle, setGridStyle)
-    KV_LM_PROP(int8_t, getCrossSize, setCrossSize)
+    KV_LM_PROP(uint8_t, getCrossSize, setCrossSize)
     KV_LM_PROP(double, getMinCellArea, setMinCellArea)
     KV_LM_PROP(int32_t, getFlags, setFlags)
 };

@@ -87,6 +87,8 @@ struct KvLmGsDeviceCounters {
     int64_t m_regenView = 0;
     int64_t m_invalidations = 0;
     int64_t m_updates = 0;
+    /// Calls of the option setters, every option and type.
+    int64_t m_optionSets = 0;
     friend bool operator==(const KvLmGsDeviceCounters&, const KvLmGsDeviceCounters&) = default;
 };
 
@@ -252,11 +254,27 @@ public:
     KV_LM_PROP(int32_t, getDeviceKind, setDeviceKind)
     /// Background colour 0x00BBGGRR.
     KV_LM_PROP(uint32_t, getBackgroundColor, setBackgroundColor)
-    /// Options by number.
+    /// Options by number, 0 to kMaxDeviceOption. A getter stores 0 (kOk) in `result`, 5 for a
+    /// number outside that range and 4 for an option the device was told it lacks
+    /// (setOptionSupported); those read 0 and their setters do nothing. An option never set
+    /// reads 0. Every setter call counts (getOptionSetCount), whether it changes the value or not.
+    static constexpr int32_t kMaxDeviceOption = 40;
     virtual bool getOptionBool(int32_t option, int32_t* result = nullptr) const = 0;
     virtual void setOptionBool(int32_t option, bool value) = 0;
     virtual int32_t getOptionInt(int32_t option, int32_t* result = nullptr) const = 0;
     virtual void setOptionInt(int32_t option, int32_t value) = 0;
+    virtual int16_t getOptionInt16(int32_t option, int32_t* result = nullptr) const = 0;
+    virtual void setOptionInt16(int32_t option, int16_t value) = 0;
+    virtual double getOptionDouble(int32_t option, int32_t* result = nullptr) const = 0;
+    virtual void setOptionDouble(int32_t option, double value) = 0;
+    /// Whether the device offers an option (all of 0 to kMaxDeviceOption do until told otherwise).
+    virtual void setOptionSupported(int32_t option, bool supported) = 0;
+    /// Setter calls for one option since the device was made.
+    virtual int64_t getOptionSetCount(int32_t option) const = 0;
+    /// The device's own 2D anti-aliasing: `effective` false gives the setting, true whether it is
+    /// in use (the setting on a device bound to a window).
+    virtual bool getAntiAliasing2d(bool effective) const = 0;
+    virtual void setAntiAliasing2d(bool on) = 0;
     /// Line weight configuration 0 point weight, 1 cap style, 2 join style.
     virtual uint8_t getLineWeightConfig(int32_t which) const = 0;
     virtual void setLineWeightConfig(int32_t which, uint8_t value) = 0;

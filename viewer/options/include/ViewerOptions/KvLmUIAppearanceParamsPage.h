@@ -1,32 +1,112 @@
-// KvLmUIAppearanceParamsPage: the appearance page of the Options dialog.
+// KvLmUIAppearanceParamsPage: the Appearance page of the Options dialog.
 #pragma once
 
 #include <ViewerOptions/ViewerOptionsExport.h>
 
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 
+#include <LM_Orrery/KvLmIds.h>
+
 #include <QWidget>
 
+class KvLmUIOptionsView;
 class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
 
-/// Edits a copy of the appearance record; apply() takes the controls into it and emits okSg().
+/// Edits a working copy of the Appearance record and the active view's highlight style. okSl()
+/// applies a newly chosen style to the view and emits okSg() when the record changed.
 class VIEWEROPTIONS_EXPORT KvLmUIAppearanceParamsPage : public QWidget {
     Q_OBJECT
 public:
-    KvLmUIAppearanceParamsPage(const AppearanceParams& params, QWidget* parent);
+    KvLmUIAppearanceParamsPage(const AppearanceParams& params, KvLmUIOptionsView* view,
+                               QWidget* parent);
     ~KvLmUIAppearanceParamsPage() override;
 
-    /// The edited record.
-    AppearanceParams& params() { return m_params; }
-    /// The controls into the record, then okSg().
-    void apply();
+    /// The working record (what the controls show); equal to the committed one after okSg().
+    AppearanceParams& params() { return m_working; }
+    const AppearanceParams& committed() const { return m_committed; }
+    /// The style okSl() gives the view (null when none).
+    const KvLmHighlightStyleId& chosenHighlightStyle() const { return m_chosenStyle; }
+    /// The blending row is usable with "OpenGLES2" only; the record's mode never changes here.
+    void updateDeviceOptions(const QString& name);
 
 signals:
     void okSg();
+    void changeApperanceOptions();
+
+public slots:
+    void okSl();
+    void resetSl();
+    void wrBgColor();
+    void wrMarkupWeight(int value);
+    void wrMarkupColor();
+    void wrUseDynamicSubEntHlt();
+    void wrBlendingMode(const QString& text);
+    void wrEnableAntiAliasing3DFor2DSl();
+    void wrEnableAntiAliasing2dSl();
+    void wrAntiAliasing2dLevelSl();
+    void wrAntiAliasing2dLevelExtSl();
+    void wrEnableAntiAliasingSl();
+    void wrAntiAliasingQualitySl(int value);
+    void wrShadowOptions();
+    void wrShadowVSM();
+    void wrShadowSoftOver();
+    void wrShadowSizeOver();
+    void wrEnableAmbientOcclusionSl();
+    void wrAmbientOcclusionRadiusSl();
+    void wrAmbientOcclusionLoopsSl();
+    void wrAmbientOcclusionPowerSl();
+    void wrAmbientOcclusionBlurRadiusSl();
 
 private:
-    void readControls();
+    void updateControls();
+    void fillHighlightStyles();
+    void chooseHighlightStyle(const QString& name);
+    void editHighlightStyles();
+    void showHighlightStyle(const KvLmHighlightStyleId& style);
+    void enableAntiAliasingRows(bool on);
+    void enableAntiAliasing2dRows(bool on);
+    void enableAmbientOcclusionRows(bool on);
 
-    AppearanceParams m_params;
-    QCheckBox* m_antialiasing;
+    AppearanceParams m_committed;
+    AppearanceParams m_working;
+    KvLmUIOptionsView* m_view;
+    KvLmHighlightStyleId m_chosenStyle;
+    bool m_ready = false;
+
+    QPushButton* m_bgColor;
+    QComboBox* m_styles;
+    QPushButton* m_editStyles;
+    QCheckBox* m_subEntities;
+    QSpinBox* m_markupWeight;
+    QPushButton* m_markupColor;
+    QLabel* m_blendingLabel;
+    QComboBox* m_blending;
+    QCheckBox* m_aa3d;
+    QCheckBox* m_aa3dFor2d;
+    QWidget* m_qualityRow;
+    QSlider* m_quality;
+    QLineEdit* m_qualityText;
+    QGroupBox* m_aa2dGroup;
+    QCheckBox* m_aa2d;
+    QWidget* m_aa2dRows;
+    QDoubleSpinBox* m_aa2dLevel;
+    QDoubleSpinBox* m_aa2dLevelExt;
+    QCheckBox* m_shadowBoxes[5];
+    QDoubleSpinBox* m_shadowVsm;
+    QComboBox* m_softness;
+    QComboBox* m_mapSize;
+    QCheckBox* m_ssao;
+    QWidget* m_ssaoRows;
+    QDoubleSpinBox* m_ssaoRadius;
+    QSpinBox* m_ssaoLoops;
+    QDoubleSpinBox* m_ssaoPower;
+    QSpinBox* m_ssaoBlur;
 };

@@ -1,4 +1,4 @@
-// KvLmUIGeneralParamsPage: the general page of the Options dialog.
+// KvLmUIGeneralParamsPage: the General page of the Options dialog.
 #pragma once
 
 #include <ViewerOptions/ViewerOptionsExport.h>
@@ -7,31 +7,90 @@
 
 #include <QWidget>
 
+class KvLmUIAppearanceParamsPage;
+class KvLmUIPerformanceParamsPage;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
+class QPushButton;
+struct ImportParamsSet;
 
-/// Edits a copy of the general record; apply() takes the controls into it and emits okBtnSg().
+/// Edits a working copy of the General record; okSl() commits it and emits okBtnSg() when a
+/// stored field changed. The chosen device decides which device rows of this page and of the
+/// linked Performance and Appearance pages can be used.
 class VIEWEROPTIONS_EXPORT KvLmUIGeneralParamsPage : public QWidget {
     Q_OBJECT
 public:
-    KvLmUIGeneralParamsPage(const GeneralParams& params, QWidget* parent);
+    KvLmUIGeneralParamsPage(const GeneralParams& params, ImportParamsSet* importParams,
+                            QWidget* parent);
     ~KvLmUIGeneralParamsPage() override;
 
-    /// The edited record.
-    GeneralParams& params() { return m_params; }
-    /// The controls into the record, then okBtnSg().
-    void apply();
+    /// The working record (what the rows show); equal to the committed one after okBtnSg().
+    GeneralParams& params() { return m_working; }
+    const GeneralParams& committed() const { return m_committed; }
+    /// The pages whose device rows follow the device combo (not owned).
+    void setLinkedPages(KvLmUIPerformanceParamsPage* performance,
+                        KvLmUIAppearanceParamsPage* appearance);
+    /// The "..." button that opens the import options; disabled until that dialog exists.
+    QPushButton* importButton() const { return m_importButton; }
 
 signals:
     void okBtnSg();
 
-private:
-    void readControls();
+public slots:
+    void okSl();
+    void resetSl();
+    void checkDeviceOptions(const QString& name);
+    void wrMtOpenSl();
+    void wrIsolateHideSl();
+    void wrCreateLsfSl();
+    void wrSelectability(const QString& text);
+    void wrPartialIndexes();
+    void wrPartialOpen();
+    void wrUseAnimationSl();
+    void wrUseGPUForSelectionSl();
+    void wrZoomStepSl();
+    void wrEnableGrid();
+    void wrEnableWcs();
+    void wrEnableFps();
+    void wrEnableViewCube();
+    void importBtnDownSl();
+    void wrDoubleBufferEnabled();
+    void wrEnableSoftwareHLR();
+    void wrUseVisualStyles();
+    void wrUseOverlayBuffers();
+    void wrUseSceneGraph();
+    void checkPropertiesTypeOptions(int index);
 
-    GeneralParams m_params;
+private:
+    void fillRows();
+
+    GeneralParams m_committed;
+    GeneralParams m_working;
+    ImportParamsSet* m_importParams;
+    KvLmUIPerformanceParamsPage* m_performancePage = nullptr;
+    KvLmUIAppearanceParamsPage* m_appearancePage = nullptr;
+    bool m_perFormatVectorization;
+    bool m_ready = false;
+
+    QComboBox* m_device;
+    QCheckBox* m_doubleBuffer;
+    QCheckBox* m_softwareHlr;
+    QCheckBox* m_visualStyles;
+    QCheckBox* m_overlayBuffers;
+    QCheckBox* m_sceneGraph = nullptr;
+    QCheckBox* m_isolateHide;
+    QCheckBox* m_gpuSelection;
+    QComboBox* m_selectability = nullptr;
+    QPushButton* m_importButton;
+    QCheckBox* m_animation;
+    QDoubleSpinBox* m_zoomStep;
+    QCheckBox* m_partialIndexes;
+    QCheckBox* m_partialOpen;
+    QCheckBox* m_mtOpen;
     QCheckBox* m_wcs;
     QCheckBox* m_fps;
-    QCheckBox* m_grid;
     QCheckBox* m_viewCube;
-    QComboBox* m_device;
+    QCheckBox* m_grid;
+    QComboBox* m_propertiesType;
 };

@@ -1,4 +1,4 @@
-// KvLmUIPerformanceParamsPage: the performance page of the Options dialog.
+// KvLmUIPerformanceParamsPage: the Performance page of the Options dialog.
 #pragma once
 
 #include <ViewerOptions/ViewerOptionsExport.h>
@@ -8,28 +8,61 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSlider;
 class QSpinBox;
 
-/// Edits a copy of the performance record; apply() takes the controls into it and emits
-/// okBtnDownSg().
+/// Edits a working copy of the Performance record; okSl() commits it and emits okBtnDownSg()
+/// when a stored field changed.
 class VIEWEROPTIONS_EXPORT KvLmUIPerformanceParamsPage : public QWidget {
     Q_OBJECT
 public:
     KvLmUIPerformanceParamsPage(const PerformanceParams& params, QWidget* parent);
     ~KvLmUIPerformanceParamsPage() override;
 
-    /// The edited record.
-    PerformanceParams& params() { return m_params; }
-    /// The controls into the record, then okBtnDownSg().
-    void apply();
+    /// The working record (what the rows show); equal to the committed one after okBtnDownSg().
+    PerformanceParams& params() { return m_working; }
+    const PerformanceParams& committed() const { return m_committed; }
+    /// Enables and checks the rows the device supports; the fields keep their values.
+    void applyDeviceRules(const QString& name);
 
 signals:
     void okBtnDownSg();
 
-private:
-    void readControls();
+public slots:
+    void okSl();
+    void resetSl();
+    void wrBlocksCache();
+    void wrEnableMultithread();
+    void wrMaxRegenThreads(int count);
+    void wrDiscardBackFaces();
+    void wrUseTTFCache();
+    void wrUseCompositeMetafiles();
+    void wrGeometryShaderUsage();
+    void wrFixedFrameRate();
+    void wrFixedFrameRateValue(int value);
 
-    PerformanceParams m_params;
+private:
+    void fillRows();
+    void updateThreadsRow();
+    void enableFpsRow(bool on);
+
+    PerformanceParams m_committed;
+    PerformanceParams m_working;
+    bool m_perFormatVectorization;
+    bool m_ready = false;
+
+    QCheckBox* m_blocksCache = nullptr;
+    QCheckBox* m_ttfCache = nullptr;
+    QCheckBox* m_metafiles;
+    QCheckBox* m_multithread;
+    QLabel* m_threadsLabel;
     QSpinBox* m_threads;
-    QCheckBox* m_discardBackFaces;
+    QCheckBox* m_backFaces;
+    QCheckBox* m_shaders;
+    QCheckBox* m_fixedFrameRate;
+    QLabel* m_fpsLabel;
+    QSlider* m_fpsSlider;
+    QLineEdit* m_fpsText;
 };

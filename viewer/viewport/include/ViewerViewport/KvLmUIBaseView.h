@@ -11,6 +11,7 @@
 #include <ViewerViewport/HighlightStyleParams.h>
 
 #include <ViewerBrowsers/KvLmUIDatabaseInfo.h>
+#include <ViewerOptions/KvLmUIOptionsView.h>
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 #include <ViewerShellBase/AppearanceParams.h>
 
@@ -35,7 +36,7 @@ class KvLmUISelectDragger;
 /// Binds its device to its native window at the first paint, updates the device on every
 /// paint and turns Qt input into dragger operations. Platform errors raised while handling an
 /// event reach the application's event boundary (a warning box), never Qt.
-class VIEWERVIEWPORT_EXPORT KvLmUIBaseView : public QWidget {
+class VIEWERVIEWPORT_EXPORT KvLmUIBaseView : public QWidget, public KvLmUIOptionsView {
     Q_OBJECT
 public:
     KvLmUIBaseView(const KvLmUIDatabaseInfo& info, const KvLmModelId& model,
@@ -72,7 +73,7 @@ public:
     /// A copy; with the grid on and both axis points at the origin, the step is the built grid's.
     GridParams gridParams();
     KvLmUIDatabaseInfo databaseInfo() const { return m_databaseInfo; }
-    const KvLmDatabaseId& databaseId() const { return m_databaseId; }
+    const KvLmDatabaseId& databaseId() const override { return m_databaseId; }
     const KvLmGsDeviceId& deviceId() const { return m_deviceId; }
     const KvLmModelId& modelId() const { return m_modelId; }
     const KvLmModelId& draggersModelId() const { return m_draggersModelId; }
@@ -80,7 +81,7 @@ public:
     const KvLmGsViewId& sectioningViewId() const { return m_sectioningViewId; }
     KvGePoint3d extentsCenter();
     KvGePoint3d& rotationCenter();
-    KvLmHighlightStyleId activeHighlightStyle() const;
+    KvLmHighlightStyleId activeHighlightStyle() const override;
     bool isDrawingFile() const { return m_drawingFile; }
     int fileKind() const { return m_fileKind; }
     bool initialized() const { return m_initialized; }
@@ -149,7 +150,11 @@ public:
     void readHighlightStyleParams(HighlightStyleParams& params) const;
     void fillHighlightStyleParams(HighlightStyleParams& params,
                                   const KvLmHighlightStyleId& style) const;
-    void setHighlightStyle(const KvLmHighlightStyleId& style);
+    void setHighlightStyle(const KvLmHighlightStyleId& style) override;
+    /// Runs KvLmUIHighlightStylesDlg on the style (through the prompts).
+    bool showHighlightStylesDialog(const KvLmHighlightStyleId& style, bool apply,
+                                   KvLmHighlightStyleId* chosen) override;
+    void scheduleRepaint() override { update(); }
 
     /// Device set-up; false when the user declined the default device, a second set-up failed
     /// or a toolkit error stopped it.

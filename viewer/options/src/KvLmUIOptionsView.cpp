@@ -1,0 +1,4 @@
+// KvLmUIOptionsView.
+#include <ViewerOptions/KvLmUIOptionsView.h>
+
+KvLmUIOptionsView::~KvLmUIOptionsView() = default;
