@@ -665,7 +665,7 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
         State& st = State::instance();
         std::lock_guard<std::mutex> lock(st.mutex());
         ViewState* vs = st.findView(walk.viewId.serial());
-        sink.fixedRate = vs && vs->fixedFrameRate;
+        sink.fixedRate = !req.pick && vs && vs->fixedFrameRate;
     }
     sink.transparentPass = false;
     walkView(walk, sink);

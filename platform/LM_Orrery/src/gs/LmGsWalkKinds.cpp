@@ -1,5 +1,6 @@
 // What the scene walk does with each geometry kind: one function per kind, reached through a
 // table indexed by the kind.
+#include "LmGsText.h"
 #include "LmGsWalker.h"
 
 #include <LM_Orrery/KvLmDatabase.h>
@@ -278,6 +279,70 @@ void drawEllipse(Walker& walker, Item& it) {
     walker.emit(it, t, true);
 }
 
+// A text that does not rotate with the scene: its baseline and up direction are the screen's,
+// and its position is the point the alignment mode names (0-14: "Left", "Center", "Right",
+// "Aligned", "Middle", "Fit", then top, middle and bottom rows of left, centre and right).
+void faceTheScreen(TextRun& run, const KvGeMatrix3d& eyeToWorld, const KvGeMatrix3d& toWorld,
+                   int32_t alignment) {
+    const KvGeMatrix3d toLocal = toWorld.inverse();
+    auto localDir = [&](int column) {
+        const auto& e = eyeToWorld.entry;
+        V3 w(e[0][column], e[1][column], e[2][column]);
+        const auto& l = toLocal.entry;
+        return V3(l[0][0] * w.x + l[0][1] * w.y + l[0][2] * w.z,
+                  l[1][0] * w.x + l[1][1] * w.y + l[1][2] * w.z,
+                  l[2][0] * w.x + l[2][1] * w.y + l[2][2] * w.z)
+            .unit();
+    };
+    const V3 x = localDir(0), y = localDir(1);
+    if (x.len() == 0 || y.len() == 0)
+        return;
+    double width = run.height * 0.6 * double(run.text.size()) * run.widthFactor;
+    if (textAvailable() && !run.text.empty()) {
+        const TextMask mask = textMask(run.text, run.typeface, run.bold, run.italic);
+        if (mask.texture)
+            width = mask.width * run.height * run.widthFactor;
+    }
+    double across = 0, up = 0;
+    switch (alignment) {
+    case 1:
+    case 4:
+    case 7:
+    case 10:
+    case 13:
+        across = 0.5;
+        break;
+    case 2:
+    case 8:
+    case 11:
+    case 14:
+        across = 1.0;
+        break;
+    default:
+        break;
+    }
+    switch (alignment) {
+    case 4:
+    case 9:
+    case 10:
+    case 11:
+        up = 0.5;
+        break;
+    case 6:
+    case 7:
+    case 8:
+        up = 1.0;
+        break;
+    default:
+        break;
+    }
+    const V3 o = V3(run.origin[0], run.origin[1], run.origin[2]) - x * (width * across) -
+                 y * (run.height * up);
+    run.origin[0] = o.x, run.origin[1] = o.y, run.origin[2] = o.z;
+    run.xDir[0] = x.x, run.xDir[1] = x.y, run.xDir[2] = x.z;
+    run.yDir[0] = y.x, run.yDir[1] = y.y, run.yDir[2] = y.z;
+}
+
 void drawText(Walker& walker, Item& it) {
     KvLmTextDataPtr d = it.gid.openAsText();
     if (d.isNull())
@@ -307,6 +372,7 @@ void drawText(Walker& walker, Item& it) {
     KvLmTextStyleId sid = d->getTextStyleDef().getTextStyle();
     if (sid.isNull())
         sid = it.entity->getTextStyle().getTextStyle();
+    int32_t alignment = d->getAlignmentMode();
     if (KvLmTextStylePtr style = sid.openObject(); !style.isNull()) {
         KvLmTextFont font = style->getFont();
         run.typeface.assign(font.m_typeface.c_str(), font.m_typeface.length());
@@ -314,7 +380,11 @@ void drawText(Walker& walker, Item& it) {
         run.italic = font.m_italic;
         if (d->getWidthFactor() <= 0 && style->getWidthFactor() > 0)
             run.widthFactor = style->getWidthFactor();
+        if (alignment == 0)
+            alignment = style->getAlignmentMode();
     }
+    if (d->getNonRotatable() && walker.walk().view)
+        faceTheScreen(run, walker.walk().view->eyeToWorldMatrix(), it.matrix, alignment);
     walker.sink().text(it.attr, it.matrix, run);
 }
 

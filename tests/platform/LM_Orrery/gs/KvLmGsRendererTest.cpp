@@ -418,3 +418,31 @@ TEST_F(KvLmGsRendererTest, AGridWithoutAxisPointsDrawsWithTheStepItChose) {
     EXPECT_TRUE(isWhite(img.pixel(37, 40)));
     EXPECT_FALSE(isWhite(img.pixel(40, 25))) << "a line along x at y = 1";
 }
+
+// A text that does not rotate faces the screen and stands where its alignment mode says: with
+// "BottomCenter" (13) centred over its position, whatever way the camera's up vector points.
+TEST_F(KvLmGsRendererTest, NonRotatableTextFacesTheScreenAtItsAlignmentPoint) {
+    KvLmDatabasePtr d = db.openObject(1);
+    const KvLmTextStyleId style = d->createTextStyle(u"Label");
+    style.openObject(1)->setAlignmentMode(13);
+    KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Label").openObject(1);
+    e->setColor(KvLmColorDef(0, 0, 0));
+    const KvLmGeometryDataId text = e->appendText(KvGePoint3d(0, 0, 0), u"MMMM", 0.4, style);
+    text.openAsText()->setNonRotatable(true);
+    for (const KvGeVector3d up : {KvGeVector3d(0, 1, 0), KvGeVector3d(1, 0, 0)}) {
+        SCOPED_TRACE(up.x);
+        view.openObject(1)->setView(KvGePoint3d(0, 0, 10), KvGePoint3d(0, 0, 0), up, 4.0, 4.0, 0);
+        const KvLmGsImage img = render();
+        int x0 = kSize, x1 = -1, y0 = kSize, y1 = -1;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (!isWhite(img.pixel(x, y)))
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y),
+                    y1 = std::max(y1, y);
+        ASSERT_GE(x1, 0) << "the text shows";
+        EXPECT_GT(x1 - x0, 2 * (y1 - y0)) << "a line of text along the screen's x";
+        EXPECT_NEAR((x0 + x1) / 2.0, 50.0, 3.0) << "centred on its position";
+        EXPECT_LE(y1, 52) << "standing on its position";
+        EXPECT_GE(y1, 45);
+    }
+}

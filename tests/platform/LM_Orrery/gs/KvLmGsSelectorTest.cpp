@@ -274,3 +274,18 @@ TEST_F(KvLmGsSelectorTest, BigShellsPickTheFaceUnderThePointerAfterEveryChange) 
     ASSERT_EQ(shell->setVertices(indices, pts), 0);
     check({{-1.03, -1.12, back, faceAt(-1.03, -1.12, -2, -2, 0.1, 40)}}, 0);
 }
+
+// The fixed-frame-rate mode draws big clouds thinned; a pick sees every point all the same.
+TEST_F(KvLmGsSelectorTest, APickInTheFixedFrameRateModeSeesEveryCloudPoint) {
+    std::vector<KvGePoint3d> points(1000001, KvGePoint3d(500, 500, 0));
+    points[1] = KvGePoint3d(-1.8, 1.8, 0); // pixel (5, 5), nothing else there
+    const KvLmEntityId cloud = model.openObject(1)->appendEntity(u"Cloud");
+    cloud.openObject(1)->appendPointCloud(int32_t(points.size()), points.data());
+    view.openObject(0)->beginFixedFrameRate(30.0);
+    ASSERT_TRUE(view.openObject(0)->isFixedFrameRateMode());
+    KvLmSelectionSetPtr s = pick({{5, 5}}, 5, 2);
+    view.openObject(0)->endFixedFrameRate();
+    ASSERT_EQ(s->numItems(), 1u);
+    EXPECT_EQ(s->items()[0].m_entity, cloud);
+    EXPECT_EQ(s->items()[0].geometry().getType(), KvLmGeometryType::kPointCloud);
+}
