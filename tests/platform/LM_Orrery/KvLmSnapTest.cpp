@@ -36,6 +36,22 @@ KvLmGeometryDataId shell(KvLmEntity& e, const KvLmDatabaseId&) {
     const int32_t f[] = {3, 0, 1, 2, 3, 0, 2, 3};
     return e.appendShell(4, v, 8, f);
 }
+// A 40 x 40 grid of unit squares at z = 0 from the origin: big enough that the queries go
+// through the shell's box trees.
+KvLmGeometryDataId bigShell(KvLmEntity& e, const KvLmDatabaseId&) {
+    constexpr int n = 40;
+    std::vector<KvGePoint3d> v;
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            v.emplace_back(x, y, 0);
+    std::vector<int32_t> f;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int32_t k = y * (n + 1) + x;
+            f.insert(f.end(), {4, k, k + 1, k + n + 2, k + n + 1});
+        }
+    return e.appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data());
+}
 KvLmGeometryDataId cloud(KvLmEntity& e, const KvLmDatabaseId&) {
     const KvGePoint3d p[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 5}, {0, 1, -5}};
     return e.appendPointCloud(4, p);
@@ -134,6 +150,17 @@ TEST_F(KvLmSnapTest, EachQueryAppendsTheNearestPointOfItsMode) {
         {"shell off the faces", shell, 2, {0.5, -2, 0}, KvGePoint3d(0.5, 0, 0)},
         {"shell edge midpoint", shell, 4, {0.45, -0.1, 0}, KvGePoint3d(0.5, 0, 0)},
         {"shell moved", shell, 0, {10.1, 0.1, 0}, KvGePoint3d(10, 0, 0), {}, shift},
+        {"big shell vertex", bigShell, 0, {3.2, 5.9, 0}, KvGePoint3d(3, 6, 0)},
+        {"big shell face", bigShell, 2, {12.3, 7.4, 0}, KvGePoint3d(12.3, 7.4, 0)},
+        {"big shell off the faces", bigShell, 2, {20.4, -3, 0}, KvGePoint3d(20.4, 0, 0)},
+        {"big shell edge midpoint", bigShell, 4, {7.45, 9.1, 0}, KvGePoint3d(7.5, 9, 0)},
+        {"big shell vertex nearest the eye",
+         bigShell,
+         0,
+         {0, 5.9, 0.1},
+         KvGePoint3d(40, 6, 0),
+         fromPlusX()},
+        {"big shell moved", bigShell, 0, {13.2, 5.9, 0}, KvGePoint3d(13, 6, 0), {}, shift},
         {"cloud point", cloud, 0, {0.9, 0.2, 0}, KvGePoint3d(1, 0, 0)},
         {"cloud point nearest the eye", cloud, 0, {0.1, 0.9, 0}, KvGePoint3d(0, 1, 5)},
         {"cloud moved", cloud, 0, {10.9, 0.2, 0}, KvGePoint3d(11, 0, 0), {}, shift},

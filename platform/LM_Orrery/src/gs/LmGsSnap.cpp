@@ -8,8 +8,10 @@
 
 #include <LM_Orrery/KvLmIds.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace LmGs {
 
@@ -145,6 +147,10 @@ public:
         offer(a + (b - a) * u + (c - a) * v, ea + (eb - ea) * u + (ec - ea) * v);
     }
 
+    /// The squared screen distance of the point chosen so far (infinite while none).
+    double bestD2() const { return m_d2; }
+    const V3& pickEye() const { return m_pick; }
+
     bool emit(std::vector<KvGePoint3d>& out) const {
         if (!m_found)
             return false;
@@ -245,6 +251,112 @@ void faceList(Nearest& best, const K::Node& g, int32_t mode) {
                 best.offerTriangle(local[idx[0]], local[idx[i]], local[idx[i + 1]], eye[idx[0]],
                                    eye[idx[i]], eye[idx[i + 1]]);
     }
+}
+
+/// The least squared screen distance from the pick point of anything inside a box (corners
+/// `lo`, `hi` in geometry coordinates).
+double boxLowerBound(const Nearest& best, const double lo[3], const double hi[3]) {
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (int c = 0; c < 8; ++c) {
+        const V3 e =
+            best.eye(V3((c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1], (c & 4) ? hi[2] : lo[2]));
+        x0 = std::min(x0, e.x), x1 = std::max(x1, e.x), y0 = std::min(y0, e.y),
+        y1 = std::max(y1, e.y);
+    }
+    const V3& p = best.pickEye();
+    const double dx = std::max({0.0, x0 - p.x, p.x - x1});
+    const double dy = std::max({0.0, y0 - p.y, p.y - y1});
+    return dx * dx + dy * dy;
+}
+
+/// Walks a box tree nearer child first, skipping the nodes `limit` says cannot hold a better
+/// point; `leaf` gets the primitives of the leaves reached.
+template <class Limit, class Leaf>
+void nearestWalk(const PrimTree& tree, const Nearest& best, const double base[3], Limit&& limit,
+                 Leaf&& leaf) {
+    if (tree.empty())
+        return;
+    const std::vector<PrimTree::Node>& nodes = tree.nodes();
+    auto bound = [&](uint32_t i) {
+        const PrimTree::Node& nd = nodes[i];
+        double lo[3], hi[3];
+        for (int k = 0; k < 3; ++k)
+            lo[k] = base[k] + nd.lo[k], hi[k] = base[k] + nd.hi[k];
+        return boxLowerBound(best, lo, hi);
+    };
+    struct Entry {
+        uint32_t node;
+        double bound;
+    };
+    std::vector<Entry> stack{{0, bound(0)}};
+    while (!stack.empty()) {
+        const Entry e = stack.back();
+        stack.pop_back();
+        if (e.bound > limit())
+            continue;
+        const PrimTree::Node& nd = nodes[e.node];
+        if (nd.count > 0) {
+            for (uint32_t i = nd.first; i < nd.first + nd.count; ++i)
+                leaf(tree.order()[i]);
+            continue;
+        }
+        Entry a{nd.first, bound(nd.first)}, b{nd.first + 1, bound(nd.first + 1)};
+        if (a.bound < b.bound)
+            std::swap(a, b);
+        stack.push_back(a); // the farther one waits
+        stack.push_back(b);
+    }
+}
+
+/// Big stored shells: only the triangles and edges whose boxes can hold a nearer point than the
+/// one found so far are looked at, through the shell's box trees. False (nothing looked at) for
+/// shells that have no trees.
+bool treeFaceList(Nearest& best, const K::Node& g, int32_t mode) {
+    const auto* f = g.get<K::Float3>(K::kPoints);
+    const auto* fl = g.get<std::vector<int32_t>>(K::kFaces);
+    if (!f || !fl || f->count() == 0)
+        return false;
+    const std::shared_ptr<ShellCache> cache = shellCache(g.serial, &g, *f, *fl, mode != 0);
+    if (!cache || cache->tris.size() / 3 < ShellCache::kTreeFrom)
+        return false;
+    auto local = [&](uint32_t v) { return V3(f->at(v)); };
+    const size_t nv = f->count();
+    if (mode == 0 || mode == 2) {
+        const PrimTree& tris = cache->triangleTree(*f);
+        if (mode == 0) {
+            nearestWalk(
+                tris, best, f->base, [&] { return best.bestD2(); },
+                [&](uint32_t t) {
+                    for (int k = 0; k < 3; ++k)
+                        best.offer(local(cache->tris[3 * size_t(t) + k]));
+                });
+            return true;
+        }
+        nearestWalk(
+            tris, best, f->base, [] { return 0.0; },
+            [&](uint32_t t) {
+                const uint32_t* i = cache->tris.data() + 3 * size_t(t);
+                if (i[0] < nv && i[1] < nv && i[2] < nv) {
+                    const V3 a = local(i[0]), b = local(i[1]), c = local(i[2]);
+                    best.offerTriangle(a, b, c, best.eye(a), best.eye(b), best.eye(c));
+                }
+            });
+    }
+    if (!cache->hasEdges)
+        return true;
+    const PrimTree& edges = cache->edgeTree(*f);
+    nearestWalk(
+        edges, best, f->base, [&] { return best.bestD2(); },
+        [&](uint32_t s) {
+            const uint32_t a = cache->edges[2 * size_t(s)], b = cache->edges[2 * size_t(s) + 1];
+            if (a >= nv || b >= nv)
+                return;
+            if (mode == 2)
+                best.offerSegment(local(a), local(b));
+            else
+                best.offerMidpoint(local(a), local(b));
+        });
+    return true;
 }
 
 /// Meshes: rows x columns of vertices, cells split in two triangles.
@@ -486,6 +598,9 @@ bool snapPoint(const LmStore::Node& g, int32_t mode, const KvGePoint3d& pick,
         break;
     }
     case kShell:
+        if (!treeFaceList(best, g, mode))
+            faceList(best, g, mode);
+        break;
     case kColoredShape:
         faceList(best, g, mode);
         break;
