@@ -56,6 +56,16 @@ KvLmGeometryDataId cloud(KvLmEntity& e, const KvLmDatabaseId&) {
     const KvGePoint3d p[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 5}, {0, 1, -5}};
     return e.appendPointCloud(4, p);
 }
+// 300 x 300 points on the unit grid at z = 0 and one above (10, 10): big enough that the query
+// goes through the cloud's cells.
+KvLmGeometryDataId bigCloud(KvLmEntity& e, const KvLmDatabaseId&) {
+    std::vector<KvGePoint3d> p;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            p.emplace_back(x, y, 0);
+    p.emplace_back(10, 10, 5);
+    return e.appendPointCloud(int32_t(p.size()), p.data());
+}
 KvLmGeometryDataId text(KvLmEntity& e, const KvLmDatabaseId& db) {
     KvLmTextStyleId style = db.openObject(1)->createTextStyle(u"Snap");
     return e.appendText({0, 0, 0}, u"1.000", 1, style);
@@ -164,6 +174,10 @@ TEST_F(KvLmSnapTest, EachQueryAppendsTheNearestPointOfItsMode) {
         {"cloud point", cloud, 0, {0.9, 0.2, 0}, KvGePoint3d(1, 0, 0)},
         {"cloud point nearest the eye", cloud, 0, {0.1, 0.9, 0}, KvGePoint3d(0, 1, 5)},
         {"cloud moved", cloud, 0, {10.9, 0.2, 0}, KvGePoint3d(11, 0, 0), {}, shift},
+        {"big cloud point", bigCloud, 0, {100.3, 57.8, 0}, KvGePoint3d(100, 58, 0)},
+        {"big cloud point nearest the eye", bigCloud, 0, {10.1, 9.9, 0}, KvGePoint3d(10, 10, 5)},
+        {"big cloud off its side", bigCloud, 0, {-40, 123.2, 0}, KvGePoint3d(0, 123, 0)},
+        {"big cloud moved", bigCloud, 0, {110.3, 57.8, 0}, KvGePoint3d(110, 58, 0), {}, shift},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace LmGs {
 
@@ -476,10 +478,122 @@ void arc(Nearest& best, const K::Node& g, int32_t mode) {
         chain(best, {e, c, s}, false, 2);
 }
 
+/// A big cloud's points sorted into the cells of a grid over its box, each non-empty cell with
+/// the box of its points, so that a query looks at the cells near the pick point only.
+struct CloudCells {
+    const K::Node* node = nullptr;
+    uint64_t revision = 0;
+    std::vector<uint32_t> order; ///< point indices, cell after cell
+    std::vector<uint32_t> start; ///< cell c holds order[start[c], start[c + 1])
+    std::vector<double> box;     ///< lo xyz, hi xyz per cell, geometry coordinates
+    /// Clouds with fewer points are searched whole.
+    static constexpr size_t kFrom = 65536;
+    static constexpr size_t kPerCell = 1024;
+};
+
+void sortIntoCells(CloudCells& c, const K::Float3& f) {
+    const size_t n = f.count();
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; ++k)
+        lo[k] = hi[k] = f.xyz[size_t(k)];
+    for (size_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const float v = f.xyz[3 * i + size_t(k)];
+            lo[k] = std::min(lo[k], v), hi[k] = std::max(hi[k], v);
+        }
+    // Cells of one size along the axes the cloud spreads over, about kPerCell points each.
+    double extent[3], longest = 0;
+    for (int k = 0; k < 3; ++k)
+        extent[k] = double(hi[k]) - double(lo[k]), longest = std::max(longest, extent[k]);
+    double volume = 1;
+    int axes = 0;
+    for (double e : extent)
+        if (e > longest * 1e-6)
+            volume *= e, ++axes;
+    const double cells = std::max(1.0, double(n) / double(CloudCells::kPerCell));
+    const double side = axes == 0 ? 1.0 : std::pow(volume / cells, 1.0 / axes);
+    uint32_t dims[3];
+    for (int k = 0; k < 3; ++k)
+        dims[k] = extent[k] > longest * 1e-6
+                      ? uint32_t(std::clamp(std::ceil(extent[k] / side), 1.0, 1024.0))
+                      : 1u;
+    auto cellOf = [&](size_t i) {
+        uint32_t id = 0;
+        for (int k = 2; k >= 0; --k) {
+            const double t = extent[k] > 0 ? (f.xyz[3 * i + size_t(k)] - lo[k]) / extent[k] : 0;
+            id = id * dims[k] + std::min(dims[k] - 1, uint32_t(t * dims[k]));
+        }
+        return id;
+    };
+    const size_t total = size_t(dims[0]) * dims[1] * dims[2];
+    std::vector<uint32_t> cell(n), count(total + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        ++count[(cell[i] = cellOf(i)) + 1];
+    for (size_t i = 1; i <= total; ++i)
+        count[i] += count[i - 1];
+    std::vector<uint32_t> next(count.begin(), count.end() - 1);
+    c.order.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        c.order[next[cell[i]]++] = uint32_t(i);
+    for (size_t id = 0; id < total; ++id) {
+        if (count[id] == count[id + 1])
+            continue;
+        c.start.push_back(count[id]);
+        double b[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+        for (uint32_t j = count[id]; j < count[id + 1]; ++j)
+            for (int k = 0; k < 3; ++k) {
+                const double v = f.base[k] + f.xyz[3 * size_t(c.order[j]) + size_t(k)];
+                b[k] = std::min(b[k], v), b[3 + k] = std::max(b[3 + k], v);
+            }
+        c.box.insert(c.box.end(), b, b + 6);
+    }
+    c.start.push_back(uint32_t(n));
+}
+
+/// The cells of a big stored cloud, made on first use and kept while the cloud is unchanged.
+std::shared_ptr<const CloudCells> cloudCells(const K::Node& g, const K::Float3& f) {
+    static std::mutex s_mutex;
+    static std::map<uint64_t, std::shared_ptr<const CloudCells>> s_cache;
+    std::lock_guard<std::mutex> lock(s_mutex);
+    std::shared_ptr<const CloudCells>& slot = s_cache[g.serial];
+    if (slot && slot->node == &g && slot->revision == g.revision)
+        return slot;
+    // Drop what belongs to removed or changed clouds.
+    for (auto it = s_cache.begin(); it != s_cache.end();) {
+        const K::Node* live = it->second ? K::findNode(it->first, K::Kind::kGeometry) : nullptr;
+        if (it->first != g.serial &&
+            (!live || live != it->second->node || live->revision != it->second->revision))
+            it = s_cache.erase(it);
+        else
+            ++it;
+    }
+    auto c = std::make_shared<CloudCells>();
+    c->node = &g;
+    c->revision = g.revision;
+    sortIntoCells(*c, f);
+    s_cache[g.serial] = c;
+    return c;
+}
+
 void pointCloud(Nearest& best, const K::Node& g) {
     const Points pts(g, K::kPoints);
-    for (size_t i = 0; i < pts.size(); ++i)
-        best.offer(pts.at(i));
+    if (!pts.f || pts.size() < CloudCells::kFrom) {
+        for (size_t i = 0; i < pts.size(); ++i)
+            best.offer(pts.at(i));
+        return;
+    }
+    const std::shared_ptr<const CloudCells> cells = cloudCells(g, *pts.f);
+    const size_t n = cells->start.size() - 1;
+    std::vector<std::pair<double, uint32_t>> near(n);
+    for (size_t c = 0; c < n; ++c)
+        near[c] = {boxLowerBound(best, &cells->box[6 * c], &cells->box[6 * c + 3]), uint32_t(c)};
+    std::sort(near.begin(), near.end());
+    for (const auto& [bound, c] : near) {
+        if (bound > best.bestD2())
+            break;
+        for (uint32_t j = cells->start[c]; j < cells->start[c + 1]; ++j)
+            best.offer(pts.at(cells->order[j]));
+    }
 }
 
 void solid(Nearest& best, const K::Node& g, int32_t mode) {
