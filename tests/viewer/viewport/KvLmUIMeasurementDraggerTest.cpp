@@ -342,3 +342,51 @@ TEST_F(MeasureToolTest, TwoViewsOfOneDatabaseKeepTheirLabelsWorking) {
     second.reset();
     EXPECT_TRUE(m_db.openObject(0)->findTextStyle(u"$SnapTextStyle").isNull());
 }
+
+// The way to a geometry multiplies, in order, the entities' matrices (an insert's placement
+// too) and the geometry items' matrices (a nested entity's own as well).
+TEST_F(MeasureToolTest, PathTransformThroughEntitiesInsertsAndNestedEntities) {
+    using M = KvGeMatrix3d;
+    KvLmDatabasePtr db = m_db.openObject(1);
+    KvLmModelPtr model = m_model.openObject(1);
+    const KvGePoint3d seg[2] = {{0, 0, 0}, {1, 0, 0}};
+
+    const KvLmEntityId plain = model->appendEntity(u"plain");
+    plain.openObject(1)->setModelingMatrix(M::translation({1, 0, 0}));
+    const KvLmGeometryDataId line = plain.openObject(1)->appendPolyline(2, seg);
+    line.openObject(nullptr)->setModelingMatrix(M::scaling(2));
+
+    const KvLmBlockId block = db->createBlock(u"Block");
+    const KvLmEntityId inner = block.openObject(1)->appendEntity(u"inner");
+    inner.openObject(1)->setModelingMatrix(M::scaling(3));
+    const KvLmGeometryDataId innerLine = inner.openObject(1)->appendPolyline(2, seg);
+    const KvLmEntityId ref = model->appendInsert(u"ref", block);
+    ref.openObjectAsInsert(1)->setPosition(KvGePoint3d(0, 2, 0));
+
+    const KvLmEntityId holder = model->appendEntity(u"holder");
+    const KvLmGeometryDataId sub = holder.openObject(1)->appendSubEntity(u"nested");
+    sub.openAsSubEntity(1)->setModelingMatrix(M::translation({0, 0, 5}));
+    const KvLmGeometryDataId subLine = sub.openAsSubEntity(1)->appendPolyline(2, seg);
+
+    struct Case {
+        const char* name;
+        KvLmSubItemPath path;
+        KvGePoint3d expected; // where (1, 1, 1) goes
+    };
+    const Case cases[] = {
+        {"identity for an empty path", KvLmSubItemPath(), {1, 1, 1}},
+        {"entity, then geometry", KvLmSubItemPath({plain}, {line}), {3, 2, 2}},
+        {"insert placement, then the block's entity",
+         KvLmSubItemPath({ref, inner}, {innerLine}),
+         {3, 5, 3}},
+        {"nested entity", KvLmSubItemPath({holder}, {sub, subLine}), {1, 1, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvGePoint3d p(1, 1, 1);
+        p.transformBy(KvLmUISnap::pathTransform(c.path));
+        EXPECT_NEAR(p.x, c.expected.x, 1e-12);
+        EXPECT_NEAR(p.y, c.expected.y, 1e-12);
+        EXPECT_NEAR(p.z, c.expected.z, 1e-12);
+    }
+}

@@ -73,11 +73,9 @@ KvGeMatrix3d pathTransform(const KvLmSubItemPath& path) {
             t = t * insert.checked()->getModelingMatrix() * insert->getBlockTransform();
         }
     }
-    for (const KvLmGeometryDataId& g : path.geometries()) {
+    // A sub-entity item and its nested entity are one object with one matrix.
+    for (const KvLmGeometryDataId& g : path.geometries())
         t = t * g.openObject(nullptr).checked()->getModelingMatrix();
-        if (g.getType() == KvLmGeometryType::kSubEntity)
-            t = t * g.openAsSubEntity(0).checked()->getModelingMatrix();
-    }
     return t;
 }
 

@@ -126,7 +126,8 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
     return true;
 }
 
-// A sub-entity geometry: an entity of its own inside the holder, under both matrices.
+// A sub-entity geometry: an entity of its own inside the holder, under its matrix (the geometry
+// and the nested entity are one object with one matrix).
 void walkSubEntity(Walker& walker, Item& it) {
     const Frame& f = it.frame;
     KvLmEntityPtr sub = it.gid.openAsSubEntity();
@@ -134,7 +135,7 @@ void walkSubEntity(Walker& walker, Item& it) {
         return;
     Frame inner = f;
     inner.geometries.push_back(it.gid);
-    inner.matrix = f.matrix * it.g->getModelingMatrix() * sub->getModelingMatrix();
+    inner.matrix = f.matrix * sub->getModelingMatrix();
     uint32_t c;
     if (walker.resolve(sub->getColor(), it.layer, f.byBlockColor, c))
         inner.byBlockColor = c;

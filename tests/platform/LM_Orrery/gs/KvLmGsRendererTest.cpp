@@ -446,3 +446,19 @@ TEST_F(KvLmGsRendererTest, NonRotatableTextFacesTheScreenAtItsAlignmentPoint) {
         EXPECT_GE(y1, 45);
     }
 }
+
+// A nested entity and the geometry that holds it are one object: its matrix moves what it holds
+// once.
+TEST_F(KvLmGsRendererTest, ANestedEntityIsMovedByItsMatrixOnce) {
+    KvLmEntityPtr holder = model.openObject(1)->appendEntity(u"Holder").openObject(1);
+    const KvLmGeometryDataId sub = holder->appendSubEntity(u"Nested");
+    KvLmEntityPtr nested = sub.openAsSubEntity(1);
+    nested->setModelingMatrix(KvGeMatrix3d::translation({1, 0, 0}));
+    nested->appendBox(KvGePoint3d(0, 0, 0), 0.5, 0.5, 0.5, KvGeVector3d(0, 0, 1),
+                      KvGeVector3d(1, 0, 0));
+    nested->setColor(KvLmColorDef(255, 0, 0));
+    const KvLmGsImage img = render();
+    EXPECT_TRUE(isRed(img.pixel(75, 50))) << "at x = 1";
+    EXPECT_FALSE(isRed(img.pixel(50, 50)));
+    EXPECT_FALSE(isRed(img.pixel(97, 50))) << "not at x = 2";
+}

@@ -28,7 +28,7 @@ struct SnapCandidate {
 namespace KvLmUISnap {
 /// The identity multiplied on the right, in path order, by each entity's modelling matrix (an
 /// insert also by its block placement; lights and cameras add nothing), then by each geometry
-/// item's own matrix (a sub-entity item also by the nested entity's matrix).
+/// item's own matrix (a sub-entity item's is the nested entity's).
 VIEWERVIEWPORT_EXPORT KvGeMatrix3d pathTransform(const KvLmSubItemPath& path);
 /// Reads the stored snap point size and colour into `options`, the values it holds as defaults;
 /// a size outside 1-5 is clamped into it and the colour keeps its low 24 bits.
