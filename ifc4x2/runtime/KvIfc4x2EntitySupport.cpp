@@ -88,13 +88,6 @@ KvRxObject* createInModel(const KvRxClass* desc, const KvDAI::Entity* definition
     return instance.detach();
 }
 
-bool isKindOfEntityType(std::int32_t position, KvIfc::KvIfcEntityType type) {
-    for (std::int32_t i = position; i >= 0; i = SchemaIndex::kEntityRows[i].supertype)
-        if (SchemaIndex::kEntityRows[i].typeId == std::int32_t(type))
-            return true;
-    return false;
-}
-
 KvRxObject* openReference(const KvDAI::ApplicationInstance* self, const KvDAIObjectId& id,
                           const KvRxClass* wanted, std::int32_t wantedType, const char* location) {
     self->assertReadEnabled(location);

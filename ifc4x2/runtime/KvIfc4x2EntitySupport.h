@@ -56,9 +56,6 @@ KvRxObject* createThroughClass(const KvRxClass* desc);
 KvRxObject* createInModel(const KvRxClass* desc, const KvDAI::Entity* definition,
                           KvDAI::Model* model);
 
-/// Schema kind test of the class at registration position `position` (0-based).
-bool isKindOfEntityType(std::int32_t position, KvIfc::KvIfcEntityType type);
-
 /// Reference accessor body: read guard at `location`, then the instance `id` designates as the
 /// class `wanted` (one reference), null for the null id or nothing opened. An instance of a
 /// class that is not registered under `wanted` is still accepted when its schema type is a kind
