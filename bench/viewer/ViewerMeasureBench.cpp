@@ -36,9 +36,6 @@ struct MeasureScene {
     MeasureScene() {
         db = kvLmGetFactory().createDatabase();
         model = db.openObject(1)->createModel(u"Model", 0);
-        KvLmSelectabilityDef geometries;
-        geometries.setGeometries(true);
-        model.openObject(1)->setSelectability(geometries);
     }
     ~MeasureScene() {
         tool = KvLmDraggerPtr();
@@ -66,6 +63,11 @@ struct MeasureScene {
         view->setStandardView(0, false);
         view->zoomExtents();
         view->repaintNow();
+        // The view gave the model the selectability of the settings: geometries, so that the
+        // tool asks nothing.
+        KvLmSelectabilityDef geometries;
+        geometries.setGeometries(true);
+        model.openObject(1)->setSelectability(geometries);
         tool = KvLmDraggerPtr(new KvLmUIMeasurementDragger(
             view->deviceId(), view->draggersModelId(), view->modelId(), view.get()));
     }

@@ -35,8 +35,8 @@ std::mutex g_styleUsersMutex;
 std::map<uint64_t, int> g_styleUsers;
 
 /// The world point of a device point, each coordinate truncated to whole pixels.
-KvGePoint3d worldAt(double x, double y, const KvLmGsViewId& view) {
-    return screenToWorld(int(x), int(y), view);
+KvGePoint3d worldAt(double x, double y, const KvLmUIScreenToWorld& toWorld) {
+    return toWorld(int(x), int(y));
 }
 
 void setLine(const KvLmGeometryDataId& id, const KvGePoint3d& a, const KvGePoint3d& b) {
@@ -140,9 +140,10 @@ void KvLmUISnapPoint::create(const KvLmModelId& model, const KvLmGsViewId* view,
     }
 }
 
-void KvLmUISnapPoint::shape(const KvLmGsViewId& view) {
+void KvLmUISnapPoint::shape(const KvLmGsViewId& viewId) {
+    const KvLmUIScreenToWorld view(viewId);
     KvGePoint3d d = m_position;
-    d.transformBy(view.openObject(0)->worldToDeviceMatrix());
+    d.transformBy(view.worldToDevice());
     const double x = d.x, y = d.y;
     const double s = m_options ? m_options->snapSize : 3;
     const double k = pixelRatio();
@@ -182,7 +183,8 @@ void KvLmUISnapPoint::refreshForView(const KvLmGsViewId& view) {
     const int t = int(pixelRatio() * (m_options ? m_options->snapSize : 3));
     KvLmCircleDataPtr circle = m_circle.openAsCircle();
     circle->setNormal(camera.m_position - camera.m_target);
-    circle->setRadius(screenToWorld(0, 0, view).distanceTo(screenToWorld(t, t, view)));
+    const KvLmUIScreenToWorld toWorld(view);
+    circle->setRadius(toWorld(0, 0).distanceTo(toWorld(t, t)));
 }
 
 void KvLmUISnapPoint::setMarkerKind(int kind) {
@@ -255,12 +257,12 @@ KvLmUIMeasureText::~KvLmUIMeasureText() {
         db->removeTextStyle(m_textStyle);
 }
 
-void KvLmUIMeasureText::placeBackground(const KvLmGsViewId& view) {
+void KvLmUIMeasureText::placeBackground(const KvLmUIScreenToWorld& view) {
     if (m_background.isNull() || m_geometry.isNull())
         return;
     KvLmTextDataPtr text = m_geometry.openAsText();
     KvGePoint3d d = text->getPosition();
-    d.transformBy(view.openObject(0)->worldToDeviceMatrix());
+    d.transformBy(view.worldToDevice());
     const double k = pixelRatio();
     const int w = int(k * 5 * text->getString().getLength()), h = int(k * 20);
     m_background.openAsPolygon()->setPoints(
@@ -276,14 +278,14 @@ void KvLmUIMeasureText::update(const KvGePoint3d* first, const KvGePoint3d* seco
     text->setPosition(KvGePoint3d((first->x + second->x) / 2, (first->y + second->y) / 2,
                                   (first->z + second->z) / 2));
     if (!m_view.isNull())
-        placeBackground(m_view);
+        placeBackground(KvLmUIScreenToWorld(m_view));
 }
 
 void KvLmUIMeasureText::refreshForView(const KvLmGsViewId& view) {
     if (view.isNull() || m_geometry.isNull())
         return;
     const int t = int(8 * pixelRatio());
-    m_geometry.openAsText()->setSize(
-        screenToWorld(0, 0, view).distanceTo(screenToWorld(t, t, view)));
-    placeBackground(view);
+    const KvLmUIScreenToWorld toWorld(view);
+    m_geometry.openAsText()->setSize(toWorld(0, 0).distanceTo(toWorld(t, t)));
+    placeBackground(toWorld);
 }

@@ -5,14 +5,26 @@
 #include <LM_Orrery/KvLmModel.h>
 
 KvGePoint3d screenToWorld(int x, int y, const KvLmGsViewId& viewId) {
-    KvGePoint3d p(double(x), double(y), 0.0);
+    return KvLmUIScreenToWorld(viewId)(x, y);
+}
+
+KvLmUIScreenToWorld::KvLmUIScreenToWorld(const KvLmGsViewId& viewId) {
     KvLmGsViewPtr view = viewId.openObject(0);
     view.checked();
+    const KvGeMatrix3d projection = view->projectionMatrix();
     if (view->isPerspective())
-        p.z = view->projectionMatrix()(2, 3);
-    p.transformBy((view->screenMatrix() * view->projectionMatrix()).inverse());
+        m_depth = projection(2, 3);
+    const KvGeMatrix3d screen = view->screenMatrix();
+    m_deviceToEye = (screen * projection).inverse();
+    m_eyeToWorld = view->eyeToWorldMatrix();
+    m_worldToDevice = screen * projection * view->worldToEyeMatrix();
+}
+
+KvGePoint3d KvLmUIScreenToWorld::operator()(int x, int y) const {
+    KvGePoint3d p(double(x), double(y), m_depth);
+    p.transformBy(m_deviceToEye);
     p.z = 0.0;
-    p.transformBy(view->eyeToWorldMatrix());
+    p.transformBy(m_eyeToWorld);
     return p;
 }
 

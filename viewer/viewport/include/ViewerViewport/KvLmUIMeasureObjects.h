@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class KvLmUIScreenToWorld;
+
 /// Marker size and colour of the measuring tool, with its snap distances in device pixels.
 struct SnapOptions {
     double aperture = 30.0;
@@ -114,7 +116,7 @@ public:
     static KvString distanceText(double distance);
 
 private:
-    void placeBackground(const KvLmGsViewId& view);
+    void placeBackground(const KvLmUIScreenToWorld& view);
 
     KvLmTextStyleId m_textStyle;
     KvLmDatabaseId m_database;

@@ -4,6 +4,7 @@
 #include <ViewerViewport/ViewerViewportExport.h>
 
 #include <BK_Ge/KvGeExtents3d.h>
+#include <BK_Ge/KvGeMatrix3d.h>
 #include <BK_Ge/KvGePoint3d.h>
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/KvLmValueDefs.h>
@@ -11,6 +12,19 @@
 /// The world point under device pixel (x, y) of the view, on its eye plane. A view that does
 /// not open raises the toolkit's null-interface error (12).
 VIEWERVIEWPORT_EXPORT KvGePoint3d screenToWorld(int x, int y, const KvLmGsViewId& view);
+
+/// screenToWorld for many pixels of one view, its matrices read once; and the view's
+/// world-to-device matrix. A view that does not open raises the toolkit's error (12).
+class VIEWERVIEWPORT_EXPORT KvLmUIScreenToWorld {
+public:
+    explicit KvLmUIScreenToWorld(const KvLmGsViewId& view);
+    KvGePoint3d operator()(int x, int y) const;
+    const KvGeMatrix3d& worldToDevice() const { return m_worldToDevice; }
+
+private:
+    KvGeMatrix3d m_deviceToEye, m_eyeToWorld, m_worldToDevice;
+    double m_depth = 0.0;
+};
 
 /// The world extents of what a view shows of the scene: its models except the viewer's hidden
 /// service models (names beginning with "$": grid, draggers, markups, shadows). False when
