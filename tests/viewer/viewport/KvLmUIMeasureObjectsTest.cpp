@@ -7,6 +7,8 @@
 
 #include <LM_Orrery/KvLmGeometry.h>
 
+#include <QGuiApplication>
+
 #include <clocale>
 #include <cmath>
 #include <memory>
@@ -180,7 +182,8 @@ TEST_F(MeasureObjectsTest, LabelShowsTheDistanceWithADotOverItsBackground) {
     std::setlocale(LC_NUMERIC, saved.c_str());
 
     KvLmUIBaseView& view = makeView();
-    ASSERT_EQ(view.devicePixelRatioF(), 1.0);
+    // 1 here; 2 where the test runs again with QT_SCALE_FACTOR=2.
+    const double k = qApp->devicePixelRatio();
     SnapOptions options;
     const KvLmGsViewId viewId = view.activeViewId();
     KvLmUIMeasureText label;
@@ -200,14 +203,15 @@ TEST_F(MeasureObjectsTest, LabelShowsTheDistanceWithADotOverItsBackground) {
     ASSERT_EQ(corners.size(), 4u);
     for (KvGePoint3d& q : corners)
         q.transformBy(toDevice);
-    EXPECT_NEAR(corners[2].x - corners[0].x, 50.0, 1e-6);
-    EXPECT_NEAR(corners[1].y - corners[0].y, 20.0, 1e-6);
+    EXPECT_NEAR(corners[2].x - corners[0].x, 50.0 * k, 1e-6) << "5 characters";
+    EXPECT_NEAR(corners[1].y - corners[0].y, 20.0 * k, 1e-6);
     EXPECT_NEAR(corners[1].y, double(int(c.y)), 1e-6) << "from the text's device y";
-    EXPECT_NEAR(corners[0].x, double(int(c.x - 25)), 1e-6);
+    EXPECT_NEAR(corners[0].x, double(int(c.x - 25 * k)), 1e-6);
 
     label.refreshForView(viewId);
+    const int t = int(8 * k);
     EXPECT_NEAR(text->getSize(),
-                screenToWorld(0, 0, viewId).distanceTo(screenToWorld(8, 8, viewId)), 1e-9);
+                screenToWorld(0, 0, viewId).distanceTo(screenToWorld(t, t, viewId)), 1e-9);
 }
 
 // Two measuring tools on one database share "$SnapTextStyle": the first label that goes leaves

@@ -90,7 +90,7 @@ TEST_F(MeasureToolTest, SnappedClicksOnCornersGiveTheirDistances) {
     KvLmUIMeasurementDragger& t = startTool();
     ASSERT_FALSE(t.snapView().isNull());
     ASSERT_FALSE(t.snapModel().isNull());
-    EXPECT_EQ(t.options().pickBoxSize, 5);
+    EXPECT_EQ(t.options().pickBoxSize, int(qApp->devicePixelRatio() * 5)) << "10 at ratio 2";
 
     moveTo(at(0, 0) + QPoint(3, -2));
     ASSERT_EQ(m_prompts.messages.size(), 1u) << "the model lacked geometry selectability";
