@@ -2,6 +2,8 @@
 // the snap queries, the choice) on a shell of 1 M triangles and on a cloud of 10 M points, each
 // beside the point pick alone and the plain frame of the same scene in the same run; and the
 // refresh of 100 finished measurements that every paint does.
+#include "../BigSnapGeometry.h"
+
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUIMeasurementDragger.h>
 
@@ -85,20 +87,7 @@ struct MeasureScene {
 MeasureScene& shellScene() {
     static MeasureScene* scene = [] {
         auto* s = new MeasureScene;
-        const int n = 708; // 1,002,528 triangles
-        std::vector<KvGePoint3d> v;
-        v.reserve(size_t(n + 1) * (n + 1));
-        for (int j = 0; j <= n; ++j)
-            for (int i = 0; i <= n; ++i)
-                v.emplace_back(i, j, std::sin(i * 0.05) * std::cos(j * 0.05));
-        std::vector<int32_t> f;
-        f.reserve(size_t(n) * n * 8);
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const int32_t k = j * (n + 1) + i;
-                f.insert(f.end(), {3, k, k + 1, k + n + 2, 3, k, k + n + 2, k + n + 1});
-            }
-        s->entity()->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data());
+        appendWavyShell(*s->entity());
         s->makeView();
         return s;
     }();
@@ -108,13 +97,7 @@ MeasureScene& shellScene() {
 MeasureScene& cloudScene() {
     static MeasureScene* scene = [] {
         auto* s = new MeasureScene;
-        const int m = 3163; // 10,004,569 points
-        std::vector<KvGePoint3d> p;
-        p.reserve(size_t(m) * m);
-        for (int j = 0; j < m; ++j)
-            for (int i = 0; i < m; ++i)
-                p.emplace_back(i * 0.25, j * 0.25, 0.0);
-        s->entity()->appendPointCloud(int32_t(p.size()), p.data());
+        appendGridCloud(*s->entity());
         s->makeView();
         return s;
     }();

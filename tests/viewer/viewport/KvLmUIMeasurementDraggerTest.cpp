@@ -48,19 +48,8 @@ protected:
         m_cubeShell =
             appendBoxShell(m_cube.openObject(1), KvGePoint3d(0, 0, 0), KvGePoint3d(1, 1, 1));
     }
-    KvLmUIBaseView& makeCubeView(int width = 400, int height = 400) {
-        KvLmUIDatabaseInfo info;
-        info.setFilePath(u"/models/cube.stl");
-        m_view = std::make_unique<KvLmUIBaseView>(info, m_model, KvLmGsDeviceId(), m_performance,
-                                                  m_grid, m_appearance, m_general,
-                                                  KvString(u"Kestrel Viewer"), nullptr);
-        m_view->resize(width, height);
-        m_view->setPaintBlocked(false);
-        m_view->repaintNow();
-        m_view->setStandardView(0, false);
-        m_view->zoomExtents(KvGePoint3d(-0.5, -0.5, 0), KvGePoint3d(1.5, 1.5, 1));
-        m_view->repaintNow();
-        return *m_view;
+    KvLmUIBaseView& makeCubeView() {
+        return makeView(400, 400, KvGePoint3d(-0.5, -0.5, 0), KvGePoint3d(1.5, 1.5, 1));
     }
     KvLmUIMeasurementDragger* tool() const {
         return dynamic_cast<KvLmUIMeasurementDragger*>(m_view->activeDragger().get());

@@ -50,7 +50,10 @@ protected:
         ViewDatabaseFixture::TearDown();
     }
 
-    KvLmUIBaseView& makeView(int width = 500, int height = 400) {
+    /// A painted top view of the box lo..hi (the scene's by default).
+    KvLmUIBaseView& makeView(int width = 500, int height = 400,
+                             const KvGePoint3d& lo = KvGePoint3d(-2, -2, 0),
+                             const KvGePoint3d& hi = KvGePoint3d(7, 6, 1)) {
         KvLmUIDatabaseInfo info;
         info.setFilePath(u"/models/boxes.obj");
         m_view = std::make_unique<KvLmUIBaseView>(info, m_model, KvLmGsDeviceId(), m_performance,
@@ -60,7 +63,7 @@ protected:
         m_view->setPaintBlocked(false);
         m_view->repaintNow();
         m_view->setStandardView(0, false);
-        m_view->zoomExtents(KvGePoint3d(-2, -2, 0), KvGePoint3d(7, 6, 1));
+        m_view->zoomExtents(lo, hi);
         m_view->repaintNow();
         return *m_view;
     }
