@@ -1,5 +1,6 @@
 // What the scene walk does with each geometry kind: one function per kind, reached through a
 // table indexed by the kind.
+#include "LmGsGrid.h"
 #include "LmGsText.h"
 #include "LmGsWalker.h"
 
@@ -545,26 +546,51 @@ void drawInfiniteLine(Walker& walker, Item& it) {
 }
 
 void drawGrid(Walker& walker, Item& it) {
-    Tess t;
     KvLmGridDataPtr d = it.gid.openAsGrid();
     if (d.isNull())
         return;
-    V3 o(d->getOrigin());
+    GridShape g;
+    g.origin = V3(d->getOrigin());
     // With an axis point at the origin the grid draws with the step it chose.
     KvGeVector3d first, second;
     d->getAxes(first, second);
-    const V3 ax(first), ay(second);
-    int32_t nx = std::clamp(d->getFirstCount(), 1, 2000);
-    int32_t ny = std::clamp(d->getSecondCount(), 1, 2000);
-    for (int32_t i = -nx; i <= nx; ++i) {
-        polylineInto(
-            t, {o + ax * double(i) - ay * double(ny), o + ax * double(i) + ay * double(ny)}, false);
+    g.first = V3(first);
+    g.second = V3(second);
+    g.type = d->getGridType();
+    g.style = d->getGridStyle();
+    g.crossSize = d->getCrossSize();
+    KvLmColorDef minorColor;
+    d->getMinor(g.minor, minorColor, g.xDivide, g.yDivide);
+    // A count of 0 covers the scene with cells of the grid's step.
+    auto cover = [&](int32_t count, double step) {
+        if (count != 0)
+            return count;
+        const double n = step > 0.0 ? std::ceil(walker.walk().sceneSize / step) : 1.0;
+        return int32_t(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, double(kMaxGridCount)));
+    };
+    g.firstCount = cover(d->getFirstCount(), g.first.len());
+    // The spokes of a radial grid are counted as they are.
+    g.secondCount = g.type == 1 ? d->getSecondCount() : cover(d->getSecondCount(), g.second.len());
+    // Cells smaller than the minimum cell area (square pixels, at least one pixel a side) are
+    // not drawn one by one.
+    KvLmGsRect rect;
+    const KvLmGsViewPtr& view = walker.walk().view;
+    KvLmGsDevicePtr device = view ? view->getDevice().openObject(0) : KvLmGsDevicePtr();
+    if (device && device->getDeviceRect(rect) && rect.m_right != rect.m_left) {
+        const double pixel = view->getCamera().m_fieldWidth / std::abs(rect.m_right - rect.m_left);
+        const double side = std::max(std::sqrt(std::max(d->getMinCellArea(), 0.0)), 1.0);
+        if (std::isfinite(pixel) && pixel > 0.0)
+            g.minSpacing = pixel * side;
     }
-    for (int32_t j = -ny; j <= ny; ++j) {
-        polylineInto(
-            t, {o + ay * double(j) - ax * double(nx), o + ay * double(j) + ax * double(nx)}, false);
+    Tess major, minor;
+    gridInto(g, major, minor);
+    uint8_t r = 0, gr = 0, b = 0;
+    if (!minor.edges.empty() && minorColor.getColor(r, gr, b)) {
+        Item minorItem = it;
+        minorItem.attr.color = 0xFF000000u | r | uint32_t(gr) << 8 | uint32_t(b) << 16;
+        walker.emit(minorItem, minor, true);
     }
-    walker.emit(it, t, true);
+    walker.emit(it, major, true);
 }
 
 void drawPointCloud(Walker& walker, Item& it) {

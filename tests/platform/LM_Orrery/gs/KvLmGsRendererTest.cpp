@@ -462,3 +462,64 @@ TEST_F(KvLmGsRendererTest, ANestedEntityIsMovedByItsMatrixOnce) {
     EXPECT_FALSE(isRed(img.pixel(50, 50)));
     EXPECT_FALSE(isRed(img.pixel(97, 50))) << "not at x = 2";
 }
+
+TEST_F(KvLmGsRendererTest, GridsDrawTheirTypeStyleAndMinorGrid) {
+    auto isBlack = [](uint32_t p) { return (p & 0xFFFFFF) == 0; };
+    auto isGreen = [](uint32_t p) { return (p & 0xFFFFFF) == 0x00FF00; };
+    // One of the columns x0..x1 of row y holds a pixel the predicate accepts.
+    auto anyIn = [](const KvLmGsImage& img, int x0, int x1, int y, auto pred) {
+        for (int x = x0; x <= x1; ++x)
+            if (pred(img.pixel(x, y)))
+                return true;
+        return false;
+    };
+    struct Case {
+        const char* name;
+        int32_t type, style, first, second;
+        uint8_t crossSize;
+        bool minor;
+        int32_t divide;
+    };
+    const Case cases[] = {
+        {"lines", 0, 0, 1, 1, 0, false, 1},           {"minor halves", 0, 0, 1, 1, 0, true, 2},
+        {"crosses", 0, 1, 1, 1, 20, false, 1},        {"radial", 1, 0, 1, 4, 0, false, 1},
+        {"negative count", 0, 0, -1, 1, 0, false, 1}, {"extreme", 0, 0, 999, 999, 0, true, 10},
+    };
+    KvLmDatabasePtr d = db.openObject(1);
+    const KvLmModelId gridModel = d->createModel(u"$Grid");
+    KvLmGsViewPtr(view.openObject(1))->addModel(gridModel);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmModelPtr m = gridModel.openObject(1);
+        m->removeAllEntities();
+        KvLmEntityPtr e = m->appendEntity(u"GRID").openObject(1);
+        e->setColor(KvLmColorDef(0, 0, 0));
+        const KvLmGeometryDataId id =
+            e->appendGrid(KvGePoint3d(0, 0, 0), KvGePoint3d(1, 0, 0), KvGePoint3d(0, 1, 0), c.first,
+                          c.second, c.type);
+        KvLmGridDataPtr g = id.openAsGrid();
+        g->setGridStyle(c.style);
+        g->setCrossSize(c.crossSize);
+        g->setMinor(c.minor, KvLmColorDef(0, 255, 0), c.divide, c.divide);
+        const KvLmGsImage img = render();
+        const std::string name = c.name;
+        if (name == "negative count") {
+            EXPECT_EQ(count(img, isWhite), 100 * 100);
+            continue;
+        }
+        if (name == "extreme") {
+            EXPECT_GT(100 * 100 - count(img, isWhite), 100 * 100 / 2) << "drawn, not dropped";
+            continue;
+        }
+        // (1, 0) is at pixel (75, 50); (1, 0.6) at (75, 35); (0.5, 0.4) at (62.5, 40).
+        EXPECT_EQ(anyIn(img, 73, 77, 50, isBlack), true);
+        EXPECT_EQ(anyIn(img, 74, 76, 35, isBlack), c.style == 0 && c.type == 0)
+            << "lines pass (1, 0.6); a cross of arm 0.2 and a ring do not";
+        EXPECT_EQ(anyIn(img, 61, 64, 40, isGreen), c.minor);
+        EXPECT_FALSE(anyIn(img, 85, 99, 80, isBlack)) << "nothing past the counts";
+        if (c.type == 1) {
+            EXPECT_TRUE(anyIn(img, 65, 70, 32, isBlack)) << "the ring at 45 degrees";
+            EXPECT_TRUE(anyIn(img, 48, 52, 40, isBlack)) << "the spoke along y";
+        }
+    }
+}
