@@ -561,11 +561,17 @@ void drawGrid(Walker& walker, Item& it) {
     g.crossSize = d->getCrossSize();
     KvLmColorDef minorColor;
     d->getMinor(g.minor, minorColor, g.xDivide, g.yDivide);
-    // A count of 0 covers the scene with cells of the grid's step.
+    // A count of 0 covers the scene and what the view shows with cells of the grid's step.
+    double reach = walker.walk().sceneSize;
+    if (const KvLmGsViewPtr& view = walker.walk().view) {
+        const KvLmViewCamera cam = view->getCamera();
+        reach = std::max(reach, (cam.m_target - d->getOrigin()).length() +
+                                    0.5 * std::hypot(cam.m_fieldWidth, cam.m_fieldHeight));
+    }
     auto cover = [&](int32_t count, double step) {
         if (count != 0)
             return count;
-        const double n = step > 0.0 ? std::ceil(walker.walk().sceneSize / step) : 1.0;
+        const double n = step > 0.0 ? std::ceil(reach / step) : 1.0;
         return int32_t(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, double(kMaxGridCount)));
     };
     g.firstCount = cover(d->getFirstCount(), g.first.len());
