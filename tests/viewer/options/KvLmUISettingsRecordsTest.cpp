@@ -15,6 +15,8 @@
 #include <LM_Orrery/KvLmModel.h>
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -571,4 +573,28 @@ TEST_F(DeviceTest, GridOperationsReachTheGeometry) {
     EXPECT_FALSE(on);
     EXPECT_EQ(x, 7);
     EXPECT_EQ(c, KvLmColorDef(230, 230, 255));
+}
+
+TEST_F(RecordsTest, BinaryStoreReadsAsEmpty) {
+    // Another program's binary file where the INI store belongs.
+    QDir().mkpath(m_dir.path() + QStringLiteral("/Kestrel Group"));
+    QFile file(m_dir.path() + QStringLiteral("/Kestrel Group/Kestrel Viewer.conf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes.append(char((i * 151 + 7) & 0xFF));
+    file.write(bytes);
+    file.close();
+    GeneralParams g = general();
+    readGeneralSettings(g, QString(), false);
+    EXPECT_TRUE(g.mtOpen && g.enableWcs) << "the absent values";
+    PerformanceParams p = performance();
+    readPerformanceSettings(p, QString());
+    EXPECT_EQ(p.maxRegenThreads, 4);
+    AppearanceParams a = appearance();
+    readAppearanceSettings(a);
+    EXPECT_EQ(a, appearance());
+    GridParams r = grid();
+    readGridSettings(r);
+    EXPECT_EQ(r.minCellArea, 0.001);
 }
