@@ -144,6 +144,8 @@ template <class S>
 void BM_Frame(benchmark::State& state) {
     S& s = S::get();
     KvLmGsImage img;
+    // The first frame makes the shells' caches: not timed.
+    KvLmGsRenderer::renderDevice(s.device, kWidth, kHeight, img);
     for (auto _ : state)
         KvLmGsRenderer::renderDevice(s.device, kWidth, kHeight, img);
 }

@@ -9,6 +9,7 @@
 #include <BK_Root/KvRxObject.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 /// Selection options: level 0 entity, 1 nested entity, 2 geometry, 3 sub-geometry; mode 5
@@ -156,7 +157,10 @@ public:
     uint32_t remove(const KvLmEntityId& entity);
     /// Removes the item with exactly this path; false when not held.
     bool remove(const KvLmEntityId& entity, const KvLmSubItemPath& path);
-    void clear() { m_items.clear(); }
+    void clear() {
+        m_items.clear();
+        m_perEntity.clear();
+    }
 
     /// Whether some item has this entity (with any path).
     bool isMember(const KvLmEntityId& entity) const;
@@ -178,6 +182,10 @@ protected:
         : m_options(options) {}
 
 private:
+    void forget(const KvLmSelectionItem& item);
+
     KvLmSelectionOptions m_options;
     std::vector<KvLmSelectionItem> m_items;
+    /// Items held per entity serial, so that appending to a big set stays quick.
+    std::unordered_map<uint64_t, uint32_t> m_perEntity;
 };

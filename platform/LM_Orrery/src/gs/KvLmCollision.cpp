@@ -355,14 +355,16 @@ public:
         }
         piece.slack = 8.0 * FLT_EPSILON * extent * std::max(1e-300, m.scale());
         const KvLmSelectionItem item = itemAt(r, m_level);
-        auto found = std::find_if(m_objects.begin(), m_objects.end(),
-                                  [&](const Object& o) { return o.item == item; });
-        if (found == m_objects.end()) {
+        std::vector<size_t>& ofEntity = m_byEntity[item.m_entity.serial()];
+        auto found = std::find_if(ofEntity.begin(), ofEntity.end(),
+                                  [&](size_t i) { return m_objects[i].item == item; });
+        if (found == ofEntity.end()) {
             m_objects.push_back(Object{item, {}, {}});
-            found = m_objects.end() - 1;
+            found = ofEntity.insert(ofEntity.end(), m_objects.size() - 1);
         }
-        found->box.add(piece.box);
-        found->pieces.push_back(std::move(piece));
+        Object& o = m_objects[*found];
+        o.box.add(piece.box);
+        o.pieces.push_back(std::move(piece));
     }
     void lines(const Attr&, const KvGeMatrix3d&, const float*, uint32_t, const uint32_t*,
                uint32_t) override {}
@@ -378,6 +380,7 @@ private:
     int32_t m_level;
     std::function<bool(const PickRecord&)> m_keep;
     std::vector<Object> m_objects;
+    std::unordered_map<uint64_t, std::vector<size_t>> m_byEntity; // objects per entity serial
 };
 
 // Whether two pieces meet: a triangle of one within tol of one of the other, or one inside
@@ -514,19 +517,24 @@ bool recordIn(const PickRecord& r, const KvLmSelectionItem& item) {
 std::vector<Object> objectsOfSet(const KvLmGsViewPtr& view, const KvLmGsViewId& viewId,
                                  const KvLmSelectionSet& set, int32_t level) {
     std::map<uint64_t, std::vector<uint64_t>> byModel;
+    std::unordered_map<uint64_t, std::vector<const KvLmSelectionItem*>> byEntity;
     for (const KvLmSelectionItem& item : set.items()) {
         const KvLmModelId model = item.m_entity.getOwnerModel();
         if (model.isNull())
             continue;
-        auto& list = byModel[model.serial()];
-        if (std::find(list.begin(), list.end(), item.m_entity.serial()) == list.end())
-            list.push_back(item.m_entity.serial());
+        std::vector<const KvLmSelectionItem*>& items = byEntity[item.m_entity.serial()];
+        if (items.empty())
+            byModel[model.serial()].push_back(item.m_entity.serial());
+        items.push_back(&item);
     }
     std::vector<Object> out;
     for (const auto& [serial, entities] : byModel) {
-        auto keep = [&set](const PickRecord& r) {
-            for (const KvLmSelectionItem& item : set.items())
-                if (recordIn(r, item))
+        auto keep = [&byEntity](const PickRecord& r) {
+            auto it = byEntity.find(r.entities.front().serial());
+            if (it == byEntity.end())
+                return false;
+            for (const KvLmSelectionItem* item : it->second)
+                if (recordIn(r, *item))
                     return true;
             return false;
         };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace LmGs;
 
@@ -365,21 +366,16 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
     }
     if (!crossing && level < 2) {
         // At the entity levels an entity counts as inside only when all of it is.
-        std::vector<KvLmSelectionItem> keep;
-        for (const KvLmSelectionItem& item : set->items()) {
-            bool all = true;
-            for (size_t i = 0; i < records.size() && i < n; ++i) {
-                if (records[i].entities.front() == item.m_entity) {
-                    const uint32_t rec = uint32_t(i + 1);
-                    if (sink.any[rec] && !sink.inside[rec]) {
-                        all = false;
-                        break;
-                    }
-                }
-            }
-            if (all)
-                keep.push_back(item);
+        std::unordered_set<uint64_t> partly;
+        for (size_t i = 0; i < records.size() && i < n; ++i) {
+            const uint32_t rec = uint32_t(i + 1);
+            if (sink.any[rec] && !sink.inside[rec])
+                partly.insert(records[i].entities.front().serial());
         }
+        std::vector<KvLmSelectionItem> keep;
+        for (const KvLmSelectionItem& item : set->items())
+            if (!partly.count(item.m_entity.serial()))
+                keep.push_back(item);
         set->clear();
         for (const KvLmSelectionItem& item : keep)
             set->append(item.m_entity, item.m_path);

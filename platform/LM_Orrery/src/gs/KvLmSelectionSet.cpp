@@ -28,32 +28,41 @@ bool KvLmSelectionSet::append(const KvLmEntityId& entity, const KvLmSubItemPath&
     if (entity.isNull() || isMember(entity, path))
         return false;
     m_items.push_back(KvLmSelectionItem{entity, path});
+    ++m_perEntity[entity.serial()];
     return true;
+}
+
+void KvLmSelectionSet::forget(const KvLmSelectionItem& item) {
+    auto it = m_perEntity.find(item.m_entity.serial());
+    if (it != m_perEntity.end() && --it->second == 0)
+        m_perEntity.erase(it);
 }
 
 uint32_t KvLmSelectionSet::remove(const KvLmEntityId& entity) {
     size_t before = m_items.size();
     std::erase_if(m_items, [&](const KvLmSelectionItem& i) { return i.m_entity == entity; });
+    m_perEntity.erase(entity.serial());
     return uint32_t(before - m_items.size());
 }
 
 bool KvLmSelectionSet::remove(const KvLmEntityId& entity, const KvLmSubItemPath& path) {
+    if (!isMember(entity))
+        return false;
     auto it = std::find(m_items.begin(), m_items.end(), KvLmSelectionItem{entity, path});
     if (it == m_items.end())
         return false;
+    forget(*it);
     m_items.erase(it);
     return true;
 }
 
 bool KvLmSelectionSet::isMember(const KvLmEntityId& entity) const {
-    return std::any_of(
-        m_items.begin(), m_items.end(),
-        [&](const KvLmSelectionItem& i) { return i.m_entity == entity; });
+    return m_perEntity.count(entity.serial()) != 0;
 }
 
 bool KvLmSelectionSet::isMember(const KvLmEntityId& entity, const KvLmSubItemPath& path) const {
-    return std::find(m_items.begin(), m_items.end(), KvLmSelectionItem{entity, path}) !=
-           m_items.end();
+    return isMember(entity) && std::find(m_items.begin(), m_items.end(),
+                                         KvLmSelectionItem{entity, path}) != m_items.end();
 }
 
 bool KvLmSelectionSet::isMember(const KvLmGeometryDataId& geometry) const {

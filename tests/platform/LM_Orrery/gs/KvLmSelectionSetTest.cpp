@@ -36,6 +36,39 @@ TEST(KvLmSelectionSetTest, MembershipByEntityPathAndGeometry) {
     EXPECT_TRUE(set->isEmpty());
 }
 
+TEST(KvLmSelectionSetTest, MembershipFollowsEveryRemovalOfABigSet) {
+    // Many entities, two items each (whole entity and one geometry): membership by entity must
+    // follow each kind of removal.
+    KvLmSelectionSetPtr set = KvLmSelectionSet::createObject();
+    auto entity = [](uint64_t i) { return KvLmEntityId::fromSerial(1000 + i); };
+    auto path = [&](uint64_t i) {
+        return KvLmSubItemPath({entity(i)}, {KvLmGeometryDataId::fromSerial(50000 + i)});
+    };
+    constexpr uint64_t kCount = 20000;
+    for (uint64_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(set->append(entity(i)));
+        ASSERT_TRUE(set->append(entity(i), path(i)));
+    }
+    EXPECT_EQ(set->numItems(), 2 * kCount);
+    EXPECT_FALSE(set->append(entity(7), path(7)));
+    EXPECT_TRUE(set->remove(entity(1), path(1)));
+    EXPECT_TRUE(set->isMember(entity(1))) << "its whole-entity item stays";
+    EXPECT_FALSE(set->remove(entity(1), path(1)));
+    EXPECT_TRUE(set->remove(entity(1), KvLmSubItemPath()));
+    EXPECT_FALSE(set->isMember(entity(1)));
+    EXPECT_EQ(set->remove(entity(2)), 2u);
+    EXPECT_FALSE(set->isMember(entity(2)));
+    EXPECT_FALSE(set->isMember(entity(2), path(2)));
+    EXPECT_FALSE(set->remove(entity(kCount + 1), path(3))) << "not held";
+    EXPECT_TRUE(set->isMember(entity(3), path(3)));
+    EXPECT_TRUE(set->append(entity(2), path(2)));
+    EXPECT_TRUE(set->isMember(entity(2)));
+    EXPECT_EQ(set->numItems(), 2 * kCount - 3);
+    set->clear();
+    EXPECT_FALSE(set->isMember(entity(3)));
+    EXPECT_TRUE(set->append(entity(3)));
+}
+
 TEST(KvLmSelectionSetTest, OptionsKeepValidValues) {
     KvLmSelectionOptions o;
     EXPECT_EQ(o.getMode(), 5);
