@@ -4,6 +4,7 @@
 #include "LmOpen.h"
 #include "LmScene.h"
 #include "LmSceneBounds.h"
+#include "gs/LmGsTessellate.h"
 
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGeometry.h>
@@ -469,6 +470,21 @@ public:
         g->props.set(K::kRadii, std::vector<double>(radii, radii + nr));
         g->setInt(K::kCaps, caps), g->setInt(K::kDivisions, div);
         return id(g);
+    }
+    KvLmGeometryDataId appendShellOfRevolution(int32_t n, const KvGePoint3d* p, int32_t nr,
+                                               const double* radii, int32_t caps,
+                                               int32_t div) override {
+        if (n < 2 || nr < 1 || !p || !radii || !LmStore::finitePoints(p, n) ||
+            !std::all_of(radii, radii + nr, [](double r) { return std::isfinite(r) && r >= 0; }))
+            return KvLmGeometryDataId();
+        std::vector<LmGs::V3> pts(p, p + n);
+        std::vector<KvGePoint3d> vertices;
+        std::vector<int32_t> faces;
+        if (!LmGs::revolutionShell(pts, std::vector<double>(radii, radii + nr), caps & 3, div,
+                                   vertices, faces))
+            return KvLmGeometryDataId();
+        return appendShell(int32_t(vertices.size()), vertices.data(), int32_t(faces.size()),
+                           faces.data());
     }
     KvLmGeometryDataId appendBox(const KvGePoint3d& c, double l, double w, double h,
                                  const KvGeVector3d& base, const KvGeVector3d& dir,

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "LmStore.h"
+#include "gs/LmGsPrimTree.h"
 
 #include <BK_Ge/KvGeExtents3d.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,6 +32,23 @@ struct ModelBounds {
     std::vector<EntityBound> entities;
     /// The inserts, whose extents are taken afresh each time.
     std::vector<uint64_t> inserts;
+    /// A box tree over the bounded entities' spheres (primitive i is entities[bounded[i]]) and
+    /// the indices of the others.
+    LmGs::PrimTree tree;
+    std::vector<uint32_t> bounded, unbounded;
+
+    /// Indices into `entities`, in model order, of every unbounded entity and of the bounded
+    /// ones in the tree leaves whose boxes (model coordinates) `reach` accepts.
+    template <class Reach>
+    std::vector<uint32_t> candidates(Reach&& reach) const {
+        std::vector<uint32_t> out = unbounded;
+        tree.visit(reach, [&](uint32_t p) {
+            out.push_back(bounded[p]);
+            return false;
+        });
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 };
 
 /// The bounds of a model node (made again after any change under the model).

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -61,6 +63,81 @@ TEST_F(LmDatabaseTest, ModelsEntitiesAndGeometryOpenByKind) {
     for (; !it.done(); it.step())
         names.push_back(it.current().openObject()->getName());
     EXPECT_EQ(names, (std::vector<KvString>{u"first", u"sun"}));
+}
+
+TEST_F(LmDatabaseTest, ShellsOfRevolutionFollowTheirProfile) {
+    KvLmModelPtr model = m_db.openObject(KvLm::kForWrite)->createModel(u"Model").openObject(1);
+    KvLmEntityPtr e = model->appendEntity(u"e").openObject(1);
+    struct Case {
+        const char* name;
+        std::vector<KvGePoint3d> pts;
+        std::vector<double> radii;
+        int32_t caps, divisions;
+    };
+    const std::vector<Case> cases = {
+        // An arrow: shaft, a step out at the end (the point given twice), the cone to the tip.
+        {"arrow", {{0, 0, 0}, {0, 0, 75}, {0, 0, 75}, {0, 0, 90}}, {1, 1, 6, 0}, 3, 50},
+        {"tilted tube", {{1, 2, 3}, {4, 6, 3}}, {2}, 0, 8},
+        {"bent, one radius", {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}}, {0.5}, 1, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmGeometryDataId id =
+            e->appendShellOfRevolution(int32_t(c.pts.size()), c.pts.data(), int32_t(c.radii.size()),
+                                       c.radii.data(), c.caps, c.divisions);
+        ASSERT_EQ(id.getType(), KvLmGeometryType::kShell);
+        KvLmShellDataPtr sh = id.openAsShell();
+        const std::vector<KvGePoint3d> v = sh->getVertices();
+        // Every point lies on the ring of one profile point: at its radius, square to the axis
+        // there (or it is a cap's centre); shells keep their points as floats.
+        constexpr double kTol = 1e-4;
+        for (const KvGePoint3d& q : v) {
+            bool onRing = false;
+            for (size_t k = 0; k < c.pts.size() && !onRing; ++k) {
+                const double r = c.radii[std::min(k, c.radii.size() - 1)];
+                const KvGeVector3d d = q - c.pts[k];
+                KvGeVector3d axis =
+                    k + 1 < c.pts.size() ? c.pts[k + 1] - c.pts[k] : c.pts[k] - c.pts[k - 1];
+                if (axis.length() == 0)
+                    axis = c.pts[k] - c.pts[k - 1];
+                axis = axis.normal();
+                onRing = d.length() < kTol ||
+                         (std::fabs(d.length() - r) < kTol && std::fabs(d.dotProduct(axis)) < kTol);
+            }
+            EXPECT_TRUE(onRing) << q.x << " " << q.y << " " << q.z;
+        }
+        // One side face (a quad, a triangle at a point of radius 0) per ring point and segment,
+        // one polygon per cap of a ring that is not a point; with both caps every edge is met
+        // once each way (closed, one winding).
+        const std::vector<int32_t> fl = sh->getFaceList();
+        int sides = 0, capFaces = 0;
+        std::map<std::pair<int32_t, int32_t>, int> directed;
+        for (size_t i = 0; i < fl.size(); i += size_t(fl[i]) + 1) {
+            sides += fl[i] == 4 || fl[i] == 3;
+            capFaces += fl[i] == c.divisions;
+            for (int32_t k = 0; k < fl[i]; ++k)
+                ++directed[{fl[i + 1 + k], fl[i + 1 + (k + 1) % fl[i]]}];
+        }
+        EXPECT_EQ(sides, int(c.pts.size() - 1) * c.divisions);
+        EXPECT_EQ(capFaces,
+                  int((c.caps & 1) && c.radii.front() > 0) +
+                      int((c.caps & 2) && c.radii[std::min(c.pts.size(), c.radii.size()) - 1] > 0));
+        if (c.caps == 3) {
+            for (const auto& [edge, count] : directed) {
+                EXPECT_EQ(count, 1);
+                EXPECT_EQ(directed.count({edge.second, edge.first}), 1u);
+            }
+        }
+    }
+    // Bad profiles give nothing.
+    const KvGePoint3d same[2] = {{1, 1, 1}, {1, 1, 1}}, two[2] = {{0, 0, 0}, {0, 0, 1}};
+    const double one = 1, bad[2] = {1, std::nan("")}, negative = -1;
+    EXPECT_TRUE(e->appendShellOfRevolution(1, two, 1, &one, 3).isNull());
+    EXPECT_TRUE(e->appendShellOfRevolution(2, same, 1, &one, 3).isNull());
+    EXPECT_TRUE(e->appendShellOfRevolution(2, two, 0, &one, 3).isNull());
+    EXPECT_TRUE(e->appendShellOfRevolution(2, two, 2, bad, 3).isNull());
+    EXPECT_TRUE(e->appendShellOfRevolution(2, two, 1, &negative, 3).isNull());
+    EXPECT_TRUE(e->appendShellOfRevolution(2, nullptr, 1, &one, 3).isNull());
 }
 
 TEST_F(LmDatabaseTest, RemovedObjectsOpenToNullAndThrow12) {

@@ -144,7 +144,7 @@ bool KvLmUIAxisControl::buildPart(const QString& name) {
     // The arrow is a shell of revolution: shaft, the step out to the head, the cone.
     const KvGePoint3d pts[4] = {m_origin, end, end, tip};
     const double radii[4] = {1.0 / p, 1.0 / p, 6.0 / p, 0.0};
-    e->appendCylinder(4, pts, 4, radii, 3, 50);
+    e->appendShellOfRevolution(4, pts, 4, radii, 3, 50);
     setGuide(e->appendInfiniteLine(m_origin, end, 1), false, &color);
     return true;
 }

@@ -128,6 +128,13 @@ public:
     virtual KvLmGeometryDataId appendCylinder(int32_t numPoints, const KvGePoint3d* points,
                                               int32_t numRadii, const double* radii, int32_t caps,
                                               int32_t divisions = 0) = 0;
+    /// A shell of revolution about the polyline through the points, one radius per point (the
+    /// last one for the points after it; a point given twice steps the radius), caps as for
+    /// cylinders, `divisions` points a ring (32 when 0): stored as a shell of the side quads and
+    /// the caps. Null for fewer than two distinct points, no radius or a value not finite.
+    virtual KvLmGeometryDataId appendShellOfRevolution(int32_t numPoints, const KvGePoint3d* points,
+                                                       int32_t numRadii, const double* radii,
+                                                       int32_t caps, int32_t divisions = 0) = 0;
     virtual KvLmGeometryDataId appendBox(const KvGePoint3d& center, double length, double width,
                                          double height, const KvGeVector3d& baseNormal,
                                          const KvGeVector3d& lengthDirection, int32_t flag = 0) = 0;

@@ -481,7 +481,25 @@ std::vector<uint64_t> entitiesNear(const KvLmModelId& model, const Box& box, dou
         m = node->getMatrix(LmStore::kModelingMatrix);
         scale = m.scale();
     }
-    for (const LmScene::EntityBound& b : bounds->entities) {
+    // The box in model coordinates (the box about its corners taken back), for the tree.
+    Box local;
+    const KvGeMatrix3d back = m.inverse();
+    for (int c = 0; c < 8; ++c)
+        local.add(apply(back, P3{(c & 1) ? box.hi[0] + tol : box.lo[0] - tol,
+                                 (c & 2) ? box.hi[1] + tol : box.lo[1] - tol,
+                                 (c & 4) ? box.hi[2] + tol : box.lo[2] - tol}));
+    const double slack = 1e-9 * std::max(1.0, local.size());
+    const bool singular = m.isSingular();
+    auto boxReaches = [&](const PrimTree::Node& nd) {
+        if (singular)
+            return true;
+        for (int k = 0; k < 3; ++k)
+            if (nd.lo[k] > local.hi[k] + slack || nd.hi[k] < local.lo[k] - slack)
+                return false;
+        return true;
+    };
+    for (uint32_t index : bounds->candidates(boxReaches)) {
+        const LmScene::EntityBound& b = bounds->entities[index];
         if (b.always) {
             out.push_back(b.serial);
             continue;

@@ -71,24 +71,33 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
         if (!node)
             continue;
         const std::shared_ptr<const LmScene::ModelBounds> bounds = LmScene::modelBounds(node);
+        // Model coordinates to clip: the rows' lengths below bound how far a sphere of model
+        // units reaches, the model's scale included.
         KvGeMatrix3d m = cam.worldToClip;
-        double scale = 1.0;
-        if (node->props.find(LmStore::kModelingMatrix)) {
-            const KvGeMatrix3d model = node->getMatrix(LmStore::kModelingMatrix);
-            m = m * model;
-            scale = model.scale();
-        }
+        if (node->props.find(LmStore::kModelingMatrix))
+            m = m * node->getMatrix(LmStore::kModelingMatrix);
         const auto& e = m.entry;
         auto rowLength = [&](int r) { return std::hypot(e[r][0], e[r][1], e[r][2]); };
         const double lx = rowLength(0), ly = rowLength(1), lw = rowLength(3);
         std::vector<uint64_t>& kept = out[mid.serial()];
-        for (const LmScene::EntityBound& b : bounds->entities) {
+        // The tree's boxes first: a box whose corners all project outside the rectangle holds
+        // no entity that can reach it.
+        auto boxReaches = [&](const LmGs::PrimTree::Node& nd) {
+            double nx0, nx1, ny0, ny1;
+            if (!LmGs::clipRangeOf(m, nd, nx0, nx1, ny0, ny1))
+                return true;
+            const double px0 = (nx0 * 0.5 + 0.5) * cam.width, px1 = (nx1 * 0.5 + 0.5) * cam.width;
+            const double py0 = (0.5 - ny1 * 0.5) * cam.height, py1 = (0.5 - ny0 * 0.5) * cam.height;
+            return px1 >= x0 && px0 <= x1 && py1 >= y0 && py0 <= y1;
+        };
+        for (uint32_t index : bounds->candidates(boxReaches)) {
+            const LmScene::EntityBound& b = bounds->entities[index];
             if (b.always) {
                 kept.push_back(b.serial);
                 continue;
             }
             const double* c = b.centre;
-            const double r = b.radius * scale;
+            const double r = b.radius;
             const double cx = e[0][0] * c[0] + e[0][1] * c[1] + e[0][2] * c[2] + e[0][3];
             const double cy = e[1][0] * c[0] + e[1][1] * c[1] + e[1][2] * c[2] + e[1][3];
             const double cw = e[3][0] * c[0] + e[3][1] * c[1] + e[3][2] * c[2] + e[3][3];
@@ -121,11 +130,8 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
 // whether it touches it.
 class FrameSink : public Sink {
 public:
-    FrameSink(const Camera& cam, double x0, double y0, double x1, double y1, size_t records)
-        : inside(records + 1, 1)
-        , touched(records + 1, 0)
-        , any(records + 1, 0)
-        , m_cam(cam)
+    FrameSink(const Camera& cam, double x0, double y0, double x1, double y1)
+        : m_cam(cam)
         , m_x0(x0)
         , m_y0(y0)
         , m_x1(x1)
@@ -182,10 +188,16 @@ public:
         lines(a, m, quad, 4, idx, 4);
     }
 
+    /// Per pick record (1-based): all of it inside, some of it touching, some of it projected.
     std::vector<uint8_t> inside, touched, any;
 
 private:
     void project(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n) {
+        if (a.pickIndex >= inside.size()) {
+            inside.resize(a.pickIndex + 1, 1);
+            touched.resize(a.pickIndex + 1, 0);
+            any.resize(a.pickIndex + 1, 0);
+        }
         const KvGeMatrix3d full = m_cam.worldToClip * m;
         m_px.resize(n);
         m_py.resize(n);
@@ -333,7 +345,6 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
     // Only entities whose bounds can reach the rectangle are walked.
     const std::unordered_map<uint64_t, std::vector<uint64_t>> reach =
         entitiesNear(view, model, cam, x0, y0, x1, y1);
-    // First walk: collect the records (the sink needs their count), second: test them.
     Walk walk;
     walk.view = view;
     walk.viewId = viewId;
@@ -341,21 +352,10 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
     walk.sceneSize = sceneSizeOf(view);
     walk.picks = &records;
     walk.entityFilter = &reach;
-    struct CountSink : Sink {
-        void mesh(const Attr&, const KvGeMatrix3d&, const MeshView&) override {}
-        void lines(const Attr&, const KvGeMatrix3d&, const float*, uint32_t, const uint32_t*,
-                   uint32_t) override {}
-        void points(const Attr&, const KvGeMatrix3d&, const float*, uint32_t, const uint32_t*,
-                    float) override {}
-        void text(const Attr&, const KvGeMatrix3d&, const TextRun&) override {}
-        void image(const Attr&, const KvGeMatrix3d&, const ImageQuad&) override {}
-        bool needsFaces() const override { return true; }
-    } counter;
-    walkView(walk, counter);
-    const size_t n = records.size();
-    records.clear();
-    FrameSink sink(cam, x0, y0, x1, y1, n);
+    FrameSink sink(cam, x0, y0, x1, y1);
     walkView(walk, sink);
+    // Records past the last one the sink saw projected nothing: none of them is hit.
+    const size_t n = std::min(records.size(), sink.inside.empty() ? 0 : sink.inside.size() - 1);
     for (size_t i = 0; i < records.size() && i < n; ++i) {
         const uint32_t rec = uint32_t(i + 1);
         bool hit = crossing ? (sink.touched[rec] != 0) : (sink.any[rec] && sink.inside[rec]);

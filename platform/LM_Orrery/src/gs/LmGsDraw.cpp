@@ -75,18 +75,9 @@ Look lookOf(const KvLmHighlightStyleId& id) {
 // Whether a tree node's box, under `full` (its geometry to clip), can reach the clip square
 // grown by the margins (clip units); a box reaching behind the eye always can.
 bool boxReachesClip(const KvGeMatrix3d& full, const PrimTree::Node& nd, double mx, double my) {
-    const auto& e = full.entry;
-    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-    for (int c = 0; c < 8; ++c) {
-        const double p[3] = {(c & 1) ? nd.hi[0] : nd.lo[0], (c & 2) ? nd.hi[1] : nd.lo[1],
-                             (c & 4) ? nd.hi[2] : nd.lo[2]};
-        const double w = e[3][0] * p[0] + e[3][1] * p[1] + e[3][2] * p[2] + e[3][3];
-        if (!(w > 1e-12))
-            return true;
-        const double x = (e[0][0] * p[0] + e[0][1] * p[1] + e[0][2] * p[2] + e[0][3]) / w;
-        const double y = (e[1][0] * p[0] + e[1][1] * p[1] + e[1][2] * p[2] + e[1][3]) / w;
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
+    double x0, x1, y0, y1;
+    if (!clipRangeOf(full, nd, x0, x1, y0, y1))
+        return true;
     return x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my;
 }
 
@@ -419,7 +410,6 @@ public:
     }
 
     void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override {
-        const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         float quad[12];
         for (int k = 0; k < 3; ++k) {

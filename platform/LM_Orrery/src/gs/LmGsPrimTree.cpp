@@ -24,15 +24,20 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
     const uint32_t n = uint32_t(m_order.size());
     if (n == 0)
         return;
-    std::vector<float> centre(3 * size_t(count));
+    // Each primitive's box, once: the nodes' boxes are made of them.
+    std::vector<float> box(6 * size_t(count)), centre(3 * size_t(count));
     for (uint32_t p : m_order)
         for (int k = 0; k < 3; ++k) {
-            float s = 0;
-            for (size_t c = 0; c < a; ++c)
-                s += pos[3 * size_t(idx[a * p + c]) + k];
-            centre[3 * size_t(p) + k] = s / float(arity);
+            float lo = FLT_MAX, hi = -FLT_MAX;
+            for (size_t c = 0; c < a; ++c) {
+                const float v = pos[3 * size_t(idx[a * p + c]) + k];
+                lo = std::min(lo, v), hi = std::max(hi, v);
+            }
+            box[6 * size_t(p) + k] = lo, box[6 * size_t(p) + 3 + k] = hi;
+            centre[3 * size_t(p) + k] = 0.5f * (lo + hi);
         }
-    m_nodes.reserve(2 * (n / kLeafSize) + 1);
+    // Leaves hold at least half of kLeafSize primitives: fewer than 2n / (kLeafSize / 2) nodes.
+    m_nodes.reserve(2 * (n / (kLeafSize / 2)) + 1);
     m_nodes.push_back({});
     struct Job {
         uint32_t node, first, count;
@@ -44,12 +49,11 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
         Node nd;
         for (int k = 0; k < 3; ++k)
             nd.lo[k] = FLT_MAX, nd.hi[k] = -FLT_MAX;
-        for (uint32_t i = j.first; i < j.first + j.count; ++i)
-            for (size_t c = 0; c < a; ++c)
-                for (int k = 0; k < 3; ++k) {
-                    const float v = pos[3 * size_t(idx[a * m_order[i] + c]) + k];
-                    nd.lo[k] = std::min(nd.lo[k], v), nd.hi[k] = std::max(nd.hi[k], v);
-                }
+        for (uint32_t i = j.first; i < j.first + j.count; ++i) {
+            const float* b = &box[6 * size_t(m_order[i])];
+            for (int k = 0; k < 3; ++k)
+                nd.lo[k] = std::min(nd.lo[k], b[k]), nd.hi[k] = std::max(nd.hi[k], b[3 + k]);
+        }
         if (j.count <= kLeafSize) {
             nd.first = j.first, nd.count = j.count;
             m_nodes[j.node] = nd;
@@ -73,6 +77,23 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
         jobs.push_back({left, j.first, half});
         jobs.push_back({left + 1, j.first + half, j.count - half});
     }
+}
+
+bool clipRangeOf(const KvGeMatrix3d& m, const PrimTree::Node& nd, double& x0, double& x1,
+                 double& y0, double& y1) {
+    const auto& e = m.entry;
+    x0 = y0 = 1e300, x1 = y1 = -1e300;
+    for (int c = 0; c < 8; ++c) {
+        const double p[3] = {(c & 1) ? nd.hi[0] : nd.lo[0], (c & 2) ? nd.hi[1] : nd.lo[1],
+                             (c & 4) ? nd.hi[2] : nd.lo[2]};
+        const double w = e[3][0] * p[0] + e[3][1] * p[1] + e[3][2] * p[2] + e[3][3];
+        if (!(w > 1e-12))
+            return false;
+        const double x = (e[0][0] * p[0] + e[0][1] * p[1] + e[0][2] * p[2] + e[0][3]) / w;
+        const double y = (e[1][0] * p[0] + e[1][1] * p[1] + e[1][2] * p[2] + e[1][3]) / w;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    return true;
 }
 
 } // namespace LmGs

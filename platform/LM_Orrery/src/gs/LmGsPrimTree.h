@@ -1,6 +1,8 @@
 // A bounding volume tree over the triangles or segments of one geometry, in its own coordinates.
 #pragma once
 
+#include <BK_Ge/KvGeMatrix3d.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -71,5 +73,10 @@ private:
     std::vector<Node> m_nodes;
     std::vector<uint32_t> m_order;
 };
+
+/// The ranges of x / w and y / w over the corners of a node's box under `m` (the box's
+/// coordinates to clip); false when a corner lies behind the eye (w not positive).
+bool clipRangeOf(const KvGeMatrix3d& m, const PrimTree::Node& nd, double& x0, double& x1,
+                 double& y0, double& y1);
 
 } // namespace LmGs

@@ -2,7 +2,9 @@
 #include "LmGsTessellate.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
+#include <set>
 
 namespace LmGs {
 
@@ -220,13 +222,23 @@ void revolutionInto(Tess& t, const std::vector<V3>& pts, const std::vector<doubl
     if (pts.size() < 2)
         return;
     uint32_t n = divisions > 0 ? uint32_t(std::clamp(divisions, 3, 512)) : 32;
-    V3 axis0 = (pts[1] - pts[0]).unit();
+    // A point repeated (a step in the radius) takes the direction of the axis before it.
+    size_t first = 1;
+    while (first < pts.size() && (pts[first] - pts[first - 1]).len() == 0)
+        ++first;
+    if (first == pts.size())
+        return;
+    V3 axis0 = (pts[first] - pts[first - 1]).unit();
     V3 u, v;
     basis(axis0, u, v);
     std::vector<uint32_t> ringStart;
+    V3 last = axis0;
     for (size_t k = 0; k < pts.size(); ++k) {
         double r = radii.empty() ? 1.0 : radii[std::min(k, radii.size() - 1)];
         V3 dir = k + 1 < pts.size() ? (pts[k + 1] - pts[k]).unit() : (pts[k] - pts[k - 1]).unit();
+        if (dir.len() == 0)
+            dir = last;
+        last = dir;
         // Keep the ring frame turning smoothly along the axis.
         V3 uu = (u - dir * u.dot(dir)).unit();
         if (uu.len() == 0)
@@ -269,6 +281,90 @@ void revolutionInto(Tess& t, const std::vector<V3>& pts, const std::vector<doubl
     if (caps & 2)
         cap(pts.size() - 1, false);
     t.closed = caps == 3;
+}
+
+bool revolutionShell(const std::vector<V3>& pts, const std::vector<double>& radii, int32_t caps,
+                     int32_t divisions, std::vector<KvGePoint3d>& vertices,
+                     std::vector<int32_t>& faceList) {
+    Tess t;
+    revolutionInto(t, pts, radii, caps, divisions);
+    if (t.tris.empty())
+        return false;
+    vertices.clear();
+    faceList.clear();
+    for (uint32_t i = 0; i < t.count(); ++i)
+        vertices.emplace_back(t.p[3 * i], t.p[3 * i + 1], t.p[3 * i + 2]);
+    // The triangles of one face come together: the face is the loop of their outer edges (the
+    // edges no other triangle of the face runs back along).
+    const size_t triangles = t.tris.size() / 3;
+    for (size_t from = 0; from < triangles;) {
+        size_t to = from;
+        while (to < triangles && t.triFace[to] == t.triFace[from])
+            ++to;
+        std::map<uint32_t, uint32_t> next;
+        std::set<std::pair<uint32_t, uint32_t>> directed;
+        for (size_t i = from; i < to; ++i)
+            for (int k = 0; k < 3; ++k)
+                directed.insert({t.tris[3 * i + k], t.tris[3 * i + (k + 1) % 3]});
+        bool simple = true;
+        for (const auto& [a, b] : directed)
+            if (!directed.count({b, a}))
+                simple = simple && next.emplace(a, b).second;
+        std::vector<int32_t> loop;
+        if (simple && !next.empty()) {
+            uint32_t at = next.begin()->first;
+            do {
+                loop.push_back(int32_t(at));
+                auto it = next.find(at);
+                if (it == next.end()) {
+                    simple = false;
+                    break;
+                }
+                at = it->second;
+            } while (at != next.begin()->first && loop.size() <= next.size());
+            simple = simple && loop.size() == next.size();
+        }
+        if (simple && loop.size() >= 3) {
+            faceList.push_back(int32_t(loop.size()));
+            faceList.insert(faceList.end(), loop.begin(), loop.end());
+        } else {
+            for (size_t i = from; i < to; ++i)
+                faceList.insert(faceList.end(),
+                                {3, int32_t(t.tris[3 * i]), int32_t(t.tris[3 * i + 1]),
+                                 int32_t(t.tris[3 * i + 2])});
+        }
+        from = to;
+    }
+    // Rings of radius 0 are one point: their points become one vertex, faces lose the repeats
+    // and those left with fewer than three corners (the cap of such a ring) go.
+    std::map<std::array<double, 3>, int32_t> at;
+    std::vector<int32_t> to(vertices.size());
+    std::vector<KvGePoint3d> welded;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const KvGePoint3d& q = vertices[i];
+        auto [it, added] = at.emplace(std::array<double, 3>{q.x, q.y, q.z}, int32_t(welded.size()));
+        if (added)
+            welded.push_back(q);
+        to[i] = it->second;
+    }
+    std::vector<int32_t> faces;
+    for (size_t i = 0; i < faceList.size(); i += size_t(faceList[i]) + 1) {
+        std::vector<int32_t> loop;
+        for (int32_t k = 0; k < faceList[i]; ++k) {
+            const int32_t v = to[size_t(faceList[i + 1 + size_t(k)])];
+            if (loop.empty() || loop.back() != v)
+                loop.push_back(v);
+        }
+        while (loop.size() > 1 && loop.back() == loop.front())
+            loop.pop_back();
+        if (loop.size() < 3)
+            continue;
+        faces.push_back(int32_t(loop.size()));
+        faces.insert(faces.end(), loop.begin(), loop.end());
+    }
+    vertices = std::move(welded);
+    faceList = std::move(faces);
+    return !faceList.empty();
 }
 
 void boxInto(Tess& t, const V3& c, double l, double w, double h, const V3& baseNormal,

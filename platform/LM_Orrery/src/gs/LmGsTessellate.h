@@ -102,6 +102,12 @@ void sphereInto(Tess& t, const V3& c, double r, const V3& axis, const V3& meridi
 void revolutionInto(Tess& t, const std::vector<V3>& pts, const std::vector<double>& radii,
                     int32_t caps, int32_t divisions);
 
+/// The same surface as a stored shell holds it: the rings' points and a face list of the side
+/// quads and the caps' polygons; false when the points span no axis.
+bool revolutionShell(const std::vector<V3>& pts, const std::vector<double>& radii, int32_t caps,
+                     int32_t divisions, std::vector<KvGePoint3d>& vertices,
+                     std::vector<int32_t>& faceList);
+
 /// A closed box of l x w x h about c, its height along baseNormal and its length along
 /// lengthDir.
 void boxInto(Tess& t, const V3& c, double l, double w, double h, const V3& baseNormal,

@@ -5,6 +5,7 @@
 #include <LM_Orrery/KvLmCollision.h>
 #include <LM_Orrery/KvLmSelectionSet.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -126,6 +127,36 @@ TEST_F(CollisionTest, ModelTransformsAndHiddenObjects) {
     place(100.5, 0, 0);
     model.openObject(1)->hide({a}, true);
     EXPECT_TRUE(hits(0).empty());
+}
+
+TEST_F(CollisionTest, ManyEntitiesOfATurnedScaledModelAreMetWhereTheyStand) {
+    // 20 x 20 boxes of 1 at a pitch of 3 in a model turned by 30 degrees, doubled and moved.
+    KvLmModelId gridModel = db.openObject(1)->createModel(u"Grid");
+    view.openObject(1)->addModel(gridModel);
+    KvLmModelPtr g = gridModel.openObject(1);
+    std::vector<std::vector<KvLmEntityId>> boxes(20);
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j) {
+            boxes[i].push_back(g->appendEntity(u"Cell"));
+            boxShell(boxes[i].back().openObject(1), 3.0 * i, 3.0 * j, 0, 1);
+        }
+    const KvGeMatrix3d m = KvGeMatrix3d::translation(KvGeVector3d(5, -7, 2)) *
+                           KvGeMatrix3d::rotation(M_PI / 6, KvGeVector3d::kZAxis) *
+                           KvGeMatrix3d::scaling(2.0);
+    g->setModelingMatrix(m);
+    for (const auto& [i, j] :
+         std::vector<std::pair<int, int>>{{0, 0}, {19, 19}, {7, 12}, {13, 2}}) {
+        SCOPED_TRACE(testing::Message() << i << ", " << j);
+        const KvGePoint3d centre = KvGePoint3d(3.0 * i + 0.5, 3.0 * j + 0.5, 0.5).transformBy(m);
+        place(centre.x - 0.5, centre.y - 0.5, centre.z - 0.5);
+        KvLmSelectionSetPtr set = KvLmSelectionSet::createObject();
+        set->append(mover);
+        KvLmCollidedResultPtr who = KvLmCollidedResult::createObject(0);
+        KvLmCollidedResultPtr with =
+            view.openObject(0)->collisionDetection(set, gridModel, who, 0, true, 1e-10);
+        ASSERT_TRUE(with);
+        EXPECT_EQ(with->items(), (std::vector<KvLmSelectionItem>{{boxes[i][j], {}}}));
+    }
 }
 
 TEST_F(CollisionTest, ResultsStayAlignedWhenItemsGo) {

@@ -275,6 +275,31 @@ TEST_F(KvLmGsSelectorTest, BigShellsPickTheFaceUnderThePointerAfterEveryChange) 
     check({{-1.03, -1.12, back, faceAt(-1.03, -1.12, -2, -2, 0.1, 40)}}, 0);
 }
 
+TEST_F(KvLmGsSelectorTest, EntitiesOfATurnedScaledModelArePickedWhereTheyAreDrawn) {
+    // 4 x 4 squares of 2.5 at a pitch of 3, in a model turned by 30 degrees, scaled by 0.2 and
+    // moved: drawn as squares of 0.5 (12.5 pixels) at a pitch of 15 pixels.
+    KvLmModelId other = db.openObject(1)->createModel(u"Turned");
+    view.openObject(1)->removeModel(model);
+    view.openObject(1)->addModel(other);
+    std::vector<std::vector<KvLmEntityId>> cells(4);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            cells[i].push_back(addGridShell(other, 1, 3.0 * i - 1.25, 3.0 * j - 1.25, 2.5, 0));
+    const KvGeMatrix3d m = KvGeMatrix3d::translation(KvGeVector3d(-0.4, -1.2, 0)) *
+                           KvGeMatrix3d::rotation(M_PI / 6, KvGeVector3d::kZAxis) *
+                           KvGeMatrix3d::scaling(0.2);
+    other.openObject(1)->setModelingMatrix(m);
+    for (const auto& [i, j] : std::vector<std::pair<int, int>>{{0, 0}, {3, 3}, {3, 0}, {1, 2}}) {
+        SCOPED_TRACE(testing::Message() << i << ", " << j);
+        const KvGePoint3d c = KvGePoint3d(3.0 * i, 3.0 * j, 0).transformBy(m);
+        const double px = 50 + 25 * c.x, py = 50 - 25 * c.y;
+        EXPECT_EQ(entities(pick({{px, py}}, 5, 0)), std::vector<KvLmEntityId>{cells[i][j]});
+        // A small frame inside the square, 3 pixels right of and below its centre.
+        EXPECT_EQ(entities(pick({{px + 3.2, py + 3.2}, {px + 2.8, py + 2.8}}, 1, 0)),
+                  std::vector<KvLmEntityId>{cells[i][j]});
+    }
+}
+
 // The fixed-frame-rate mode draws big clouds thinned; a pick sees every point all the same.
 TEST_F(KvLmGsSelectorTest, APickInTheFixedFrameRateModeSeesEveryCloudPoint) {
     std::vector<KvGePoint3d> points(1000001, KvGePoint3d(500, 500, 0));
