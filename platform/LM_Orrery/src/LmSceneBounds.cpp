@@ -57,9 +57,8 @@ std::shared_ptr<ModelBounds> build(const Node* model) {
         }
         b->entities.push_back(eb);
     }
-    // The spheres as boxes of floats, widened so that rounding never makes them smaller.
-    std::vector<float> corners;
-    std::vector<uint32_t> pairs;
+    // The spheres' boxes.
+    std::vector<double> boxes;
     for (uint32_t i = 0; i < b->entities.size(); ++i) {
         const EntityBound& eb = b->entities[i];
         if (eb.always) {
@@ -67,17 +66,11 @@ std::shared_ptr<ModelBounds> build(const Node* model) {
             continue;
         }
         for (int side = 0; side < 2; ++side)
-            for (int k = 0; k < 3; ++k) {
-                const double v = eb.centre[k] + (side ? eb.radius : -eb.radius);
-                const double pad = 1e-6 * (std::fabs(v) + eb.radius) + 1e-30;
-                corners.push_back(float(side ? v + pad : v - pad));
-            }
-        pairs.push_back(uint32_t(2 * b->bounded.size()));
-        pairs.push_back(uint32_t(2 * b->bounded.size() + 1));
+            for (int k = 0; k < 3; ++k)
+                boxes.push_back(eb.centre[k] + (side ? eb.radius : -eb.radius));
         b->bounded.push_back(i);
     }
-    b->tree.build(corners.data(), uint32_t(corners.size() / 3), pairs.data(),
-                  uint32_t(b->bounded.size()), 2);
+    b->tree.buildOverBoxes(boxes);
     return b;
 }
 

@@ -569,35 +569,45 @@ using Pairs = std::vector<std::pair<KvLmSelectionItem, KvLmSelectionItem>>;
 // Every pair (a of A, b of B) that meets; with `same` A and B are one list, each pair once.
 Pairs meetings(const std::vector<Object>& a, const std::vector<Object>& b, double tol, bool same) {
     Pairs out;
-    // Sweep along x over B's boxes.
-    std::vector<uint32_t> order(b.size());
-    for (uint32_t i = 0; i < b.size(); ++i)
-        order[i] = i;
-    std::erase_if(
-        order, [&](uint32_t j) { return !b[j].box.valid(); });
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t x, uint32_t y) { return b[x].box.lo[0] < b[y].box.lo[0]; });
-    double widest = 0;
-    for (uint32_t j : order)
-        widest = std::max(widest, b[j].box.hi[0] - b[j].box.lo[0] + 1e-6 * b[j].box.size());
+    // A box tree over B's boxes, each grown by its own slack; each object of A takes the ones
+    // its grown box meets, left to right.
+    std::vector<uint32_t> index;
+    std::vector<double> boxes;
+    for (uint32_t j = 0; j < b.size(); ++j) {
+        const Box& box = b[j].box;
+        if (!box.valid())
+            continue;
+        const double grow = 1e-6 * box.size();
+        for (int side = 0; side < 2; ++side)
+            for (int k = 0; k < 3; ++k)
+                boxes.push_back(side ? box.hi[k] + grow : box.lo[k] - grow);
+        index.push_back(j);
+    }
+    PrimTree tree;
+    tree.buildOverBoxes(boxes);
+    std::vector<uint32_t> near;
     for (size_t i = 0; i < a.size(); ++i) {
         const Object& oa = a[i];
         if (!oa.box.valid())
             continue;
         const double t = tol + 1e-6 * oa.box.size();
-        // Boxes starting further left than the widest one reaches cannot overlap.
-        const double from = oa.box.lo[0] - widest - t;
-        auto first = std::lower_bound(order.begin(), order.end(), from,
-                                      [&](uint32_t j, double x) { return b[j].box.lo[0] < x; });
-        for (auto it = first; it != order.end(); ++it) {
-            const Object& ob = b[*it];
-            if (ob.box.lo[0] > oa.box.hi[0] + t + 1e-6 * ob.box.size())
-                break;
-            if (same && *it <= i)
-                continue;
-            if (objectsMeet(oa, ob, tol))
-                out.emplace_back(oa.item, ob.item);
-        }
+        double lo[3], hi[3];
+        for (int k = 0; k < 3; ++k)
+            lo[k] = oa.box.lo[k] - t, hi[k] = oa.box.hi[k] + t;
+        near.clear();
+        tree.visitBox(
+            lo, hi,
+            [&](uint32_t p) {
+                if (!same || index[p] > i)
+                    near.push_back(index[p]);
+                return false;
+            });
+        std::sort(near.begin(), near.end(), [&](uint32_t x, uint32_t y) {
+            return b[x].box.lo[0] < b[y].box.lo[0] || (b[x].box.lo[0] == b[y].box.lo[0] && x < y);
+        });
+        for (uint32_t j : near)
+            if (objectsMeet(oa, b[j], tol))
+                out.emplace_back(oa.item, b[j].item);
     }
     return out;
 }

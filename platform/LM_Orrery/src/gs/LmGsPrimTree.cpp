@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 namespace LmGs {
 
@@ -77,6 +78,20 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
         jobs.push_back({left, j.first, half});
         jobs.push_back({left + 1, j.first + half, j.count - half});
     }
+}
+
+void PrimTree::buildOverBoxes(const std::vector<double>& boxes) {
+    const uint32_t count = uint32_t(boxes.size() / 6);
+    std::vector<float> corners(6 * size_t(count));
+    std::vector<uint32_t> pairs(2 * size_t(count));
+    for (size_t i = 0; i < 6 * size_t(count); ++i) {
+        const double v = boxes[i];
+        const double pad = 1e-6 * std::fabs(v) + 1e-30;
+        corners[i] = float(i % 6 < 3 ? v - pad : v + pad);
+    }
+    for (uint32_t i = 0; i < 2 * count; ++i)
+        pairs[i] = i;
+    build(corners.data(), 2 * count, pairs.data(), count, 2);
 }
 
 bool clipRangeOf(const KvGeMatrix3d& m, const PrimTree::Node& nd, double& x0, double& x1,

@@ -22,6 +22,10 @@ public:
     void build(const float* pos, uint32_t vertexCount, const uint32_t* idx, uint32_t count,
                int arity);
 
+    /// Builds the tree of `count` boxes given as 6 doubles each (lo x, y, z, hi x, y, z); the
+    /// float boxes are widened so that rounding never makes them smaller.
+    void buildOverBoxes(const std::vector<double>& boxes);
+
     bool empty() const { return m_nodes.empty(); }
     const std::vector<Node>& nodes() const { return m_nodes; }
     /// Primitive indices in leaf order.
