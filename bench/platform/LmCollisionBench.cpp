@@ -166,14 +166,16 @@ void BM_PointPickOneMesh(benchmark::State& state) {
     state.counters["hits"] = double(hits);
 }
 
+// Point picks over the whole view, or (argument 1) in the cube grid's model alone.
 void BM_PointPick(benchmark::State& state) {
     Scene& s = Scene::get();
     KvLmGsViewPtr v = s.view.openObject(0);
     KvLmSelectionOptions o;
+    const KvLmModelId only = state.range(0) ? s.grid : KvLmModelId();
     int i = 0;
     for (auto _ : state) {
         const KvGePoint2d p(400 + (i * 37) % 480, 200 + (i * 53) % 400);
-        benchmark::DoNotOptimize(v->select(1, &p, o));
+        benchmark::DoNotOptimize(v->select(1, &p, o, only));
         ++i;
     }
 }
@@ -330,7 +332,12 @@ BENCHMARK(BM_PointPickOneMesh)
     ->Iterations(1);
 BENCHMARK(BM_PointPickOneMesh)->Unit(benchmark::kMicrosecond)->Iterations(9)->Repetitions(3);
 BENCHMARK(BM_Frame<Scene>)->Name("FrameGouraud")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PointPick)->Unit(benchmark::kMillisecond)->Iterations(9)->Repetitions(3);
+BENCHMARK(BM_PointPick)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
+    ->Repetitions(3);
 BENCHMARK(BM_CrossingPick)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The first query builds the trees: one iteration alone, then the steady state.
 BENCHMARK(BM_CollideMovingSphereWithGrid)
