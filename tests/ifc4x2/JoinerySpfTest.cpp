@@ -3,6 +3,8 @@
 // every entity, and a table of faulty records.
 #include "JoineryAccessTestSupport.h"
 
+#include <BK_Alloc/KvAlloc.h>
+
 #include <KvIfc4x2/KvIfc4x2Entities.h>
 #include <KvIfc4x2SpfEngine.h>
 #include <sdai/Entity.h>
@@ -379,6 +381,38 @@ TEST_F(JoinerySpf, GeneratedFixturesOfEveryEntityRoundTrip) {
         const std::string out = write(*l.model);
         EXPECT_EQ(out, text.substr(text.find('\n') + 1)) << name;
     }
+}
+
+// A read builds its instances and aggregates in bulk areas; an instance held past its model
+// keeps its values, and the areas go back once the last of their blocks is freed (nothing of
+// the read stays behind, a select member collected aside included).
+TEST_F(JoinerySpf, AReadModelLivesInBulkAreasUntilItsLastInstanceGoes) {
+    if (!KvAllocTest::bulkEnabled())
+        GTEST_SKIP() << "bulk areas are off in this build";
+    const std::string a = readText(std::string(KESTREL_TEST_DATA_DIR) + "/spf/fixture-a.ifc");
+    const int64_t before = KvAllocTest::bulkAreas();
+    Loaded2 l = load(a);
+    ASSERT_EQ(l.result.errors, 0) << problems(l.result);
+    EXPECT_GT(KvAllocTest::bulkAreas(), before);
+    KvSmartPtr<IfcTriangulatedFaceSet> mesh = at<IfcTriangulatedFaceSet>(l, 62);
+    ASSERT_TRUE(mesh);
+    EXPECT_TRUE(KvAllocTest::isBulkBlock(mesh.get()));
+    EXPECT_TRUE(KvAllocTest::isBulkBlock(mesh->m_CoordIndex.aggrInstance()));
+    l.model = nullptr;
+    EXPECT_GT(KvAllocTest::bulkAreas(), before) << "the held instance keeps its area";
+    {
+        KvArray<KvArray<int>> triangles;
+        mesh->getCoordIndex(triangles);
+        ASSERT_EQ(triangles.size(), 2);
+        EXPECT_EQ(triangles[0].size(), 3);
+        mesh = nullptr;
+        EXPECT_GT(KvAllocTest::bulkAreas(), before) << "the rows share their buffers";
+        EXPECT_EQ(triangles[1].size(), 3);
+    }
+    EXPECT_EQ(KvAllocTest::bulkAreas(), before);
+    // Instances made in code come from the heap.
+    KvSmartPtr<IfcWall> wall = IfcWall::createObject();
+    EXPECT_FALSE(KvAllocTest::isBulkBlock(wall.get()));
 }
 
 TEST_F(JoinerySpf, AReadOnlyModelFailsAtTheFirstRecord) {

@@ -1,9 +1,22 @@
 // The platform allocator over the C heap, with failure injection for tests.
 #include <BK_Alloc/KvAlloc.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_ALLOC_NO_BULK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_ALLOC_NO_BULK 1
+#endif
+#endif
 
 namespace {
 // The out-of-memory exception of the object factories; its text is the platform's.
@@ -16,6 +29,133 @@ std::atomic<int32_t> s_failNext{0};
 std::atomic<int32_t> s_failAfter{-1};
 std::atomic<int64_t> s_allocCalls{0};
 std::atomic<int64_t> s_freeCalls{0};
+
+// Bulk areas: 2 MB, aligned to their size, a small header first. `live` counts the blocks given
+// out and not yet freed, plus kHold while a scope still carves blocks from the area; the thread
+// that carves counts its blocks privately and settles the count when it leaves the area.
+constexpr size_t kAreaShift = 21;
+constexpr size_t kAreaSize = size_t(1) << kAreaShift;
+constexpr size_t kAreaHeader = 64;
+constexpr size_t kMaxBulkBlock = 2048;
+constexpr int64_t kHold = int64_t(1) << 40;
+
+struct Area {
+    std::atomic<int64_t> live;
+};
+
+// Which 2 MB slots of the address space (below 2^47) hold an area: one byte per slot, in leaves
+// of 8192 slots made on first need and kept for the process.
+constexpr int kLeafBits = 13;
+constexpr int kTopBits = 47 - int(kAreaShift) - kLeafBits;
+std::atomic<std::atomic<uint8_t>*> s_leaves[size_t(1) << kTopBits];
+std::atomic<int64_t> s_areas{0};
+
+std::atomic<uint8_t>* slotOf(uintptr_t area, bool make) {
+    if (area >> 47)
+        return nullptr;
+    const uintptr_t slot = area >> kAreaShift;
+    std::atomic<std::atomic<uint8_t>*>& top = s_leaves[slot >> kLeafBits];
+    std::atomic<uint8_t>* leaf = top.load(std::memory_order_acquire);
+    if (!leaf && make) {
+        auto* fresh = static_cast<std::atomic<uint8_t>*>(
+            std::calloc(size_t(1) << kLeafBits, sizeof(std::atomic<uint8_t>)));
+        if (!fresh)
+            return nullptr;
+        if (top.compare_exchange_strong(leaf, fresh, std::memory_order_acq_rel))
+            leaf = fresh;
+        else
+            std::free(fresh); // another thread made it first; leaf holds its
+    }
+    return leaf ? &leaf[slot & ((uintptr_t(1) << kLeafBits) - 1)] : nullptr;
+}
+
+Area* areaOf(const void* block) {
+    const uintptr_t area = uintptr_t(block) & ~(uintptr_t(kAreaSize) - 1);
+    const std::atomic<uint8_t>* slot = slotOf(area, false);
+    return slot && slot->load(std::memory_order_acquire) ? reinterpret_cast<Area*>(area) : nullptr;
+}
+
+Area* mapArea() {
+    // Twice the size, then the unaligned ends are given back.
+    void* raw =
+        ::mmap(nullptr, 2 * kAreaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const uintptr_t begin = uintptr_t(raw);
+    const uintptr_t area = (begin + kAreaSize - 1) & ~(uintptr_t(kAreaSize) - 1);
+    if (area > begin)
+        ::munmap(raw, area - begin);
+    const uintptr_t tail = begin + 2 * kAreaSize - (area + kAreaSize);
+    if (tail)
+        ::munmap(reinterpret_cast<void*>(area + kAreaSize), tail);
+    std::atomic<uint8_t>* slot = slotOf(area, true);
+    if (!slot) {
+        ::munmap(reinterpret_cast<void*>(area), kAreaSize);
+        return nullptr;
+    }
+    ::madvise(reinterpret_cast<void*>(area), kAreaSize, MADV_HUGEPAGE);
+    Area* a = ::new (reinterpret_cast<void*>(area)) Area;
+    a->live.store(kHold, std::memory_order_relaxed);
+    slot->store(1, std::memory_order_release);
+    s_areas.fetch_add(1, std::memory_order_relaxed);
+    return a;
+}
+
+void unmapArea(Area* a) {
+    slotOf(uintptr_t(a), false)->store(0, std::memory_order_release);
+    ::munmap(a, kAreaSize);
+    s_areas.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Drops `count` from an area's live count; the last one out unmaps it.
+void release(Area* a, int64_t count) {
+    if (a->live.fetch_sub(count, std::memory_order_acq_rel) == count)
+        unmapArea(a);
+}
+
+struct ThreadBulk {
+    int depth = 0;
+    Area* area = nullptr;
+    char* next = nullptr;
+    char* end = nullptr;
+    int64_t given = 0; // blocks carved from `area`, not yet in its count
+
+    // Leaves the current area: its count becomes the blocks still live.
+    void leave() {
+        if (!area)
+            return;
+        release(area, kHold - given);
+        area = nullptr;
+        next = end = nullptr;
+        given = 0;
+    }
+    void* carve(size_t size) {
+        size = (size + 15) & ~size_t(15);
+        if (size_t(end - next) < size) {
+            leave();
+            area = mapArea();
+            if (!area)
+                return nullptr;
+            next = reinterpret_cast<char*>(area) + kAreaHeader;
+            end = reinterpret_cast<char*>(area) + kAreaSize;
+        }
+        void* block = next;
+        next += size;
+        ++given;
+        return block;
+    }
+};
+thread_local ThreadBulk t_bulk;
+
+void* allocate(size_t size) {
+    if (size <= kMaxBulkBlock) {
+        ThreadBulk& bulk = t_bulk;
+        if (bulk.depth > 0)
+            if (void* block = bulk.carve(size ? size : 1))
+                return block;
+    }
+    return std::malloc(size ? size : 1);
+}
 
 // True when this allocation must fail for a test.
 bool injectedFailure() {
@@ -38,20 +178,51 @@ bool injectedFailure() {
 void* kvrxAlloc(size_t size) {
     if (injectedFailure())
         return nullptr;
-    return std::malloc(size ? size : 1);
+    return allocate(size);
 }
 
 void* kvrxRealloc(void* block, size_t newSize) {
     if (injectedFailure())
         return nullptr;
-    return std::realloc(block, newSize ? newSize : 1);
+    Area* area = block ? areaOf(block) : nullptr;
+    if (!area)
+        return std::realloc(block, newSize ? newSize : 1);
+    // A bulk block keeps no size: everything up to the new size that lies in its area is
+    // copied (what lies past the old block is unspecified in the result anyway).
+    void* fresh = allocate(newSize);
+    if (!fresh)
+        return nullptr;
+    size_t room = uintptr_t(area) + kAreaSize - uintptr_t(block);
+    if (uintptr_t(fresh) > uintptr_t(block) && uintptr_t(fresh) - uintptr_t(block) < room)
+        room = uintptr_t(fresh) - uintptr_t(block); // carved later in the same area
+    std::memcpy(fresh, block, std::min(newSize, room));
+    release(area, 1);
+    return fresh;
 }
 
 void kvrxFree(void* block) {
     if (!block)
         return;
     s_freeCalls.fetch_add(1, std::memory_order_relaxed);
+    if (Area* area = areaOf(block)) {
+        release(area, 1);
+        return;
+    }
     std::free(block);
+}
+
+KvAllocBulkScope::KvAllocBulkScope() {
+#ifndef KV_ALLOC_NO_BULK
+    ++t_bulk.depth;
+#endif
+}
+
+KvAllocBulkScope::~KvAllocBulkScope() {
+#ifndef KV_ALLOC_NO_BULK
+    ThreadBulk& bulk = t_bulk;
+    if (--bulk.depth == 0)
+        bulk.leave();
+#endif
 }
 
 void* kvrxAllocOrNewHandler(size_t size) {
@@ -88,6 +259,19 @@ int64_t allocCalls() {
 }
 int64_t freeCalls() {
     return s_freeCalls.load();
+}
+int64_t bulkAreas() {
+    return s_areas.load();
+}
+bool isBulkBlock(const void* block) {
+    return block && areaOf(block);
+}
+bool bulkEnabled() {
+#ifdef KV_ALLOC_NO_BULK
+    return false;
+#else
+    return true;
+#endif
 }
 void reset() {
     s_failNext.store(0);

@@ -9,6 +9,7 @@
 #include <sdai/Model.h>
 #include <sdai/Schema.h>
 
+#include <BK_Alloc/KvAlloc.h>
 #include <BK_Root/KvSmartPtr.h>
 
 #include <algorithm>
@@ -582,6 +583,8 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
         model.setHeaderRecords(header);
         std::vector<Record> records;
         records.reserve(file.size() / 64);
+        // What the records build lives as long as the model: its small blocks come in bulk.
+        KvAllocBulkScope bulk;
         scanRecords(s, records);
 
         // Instances under their numbers.

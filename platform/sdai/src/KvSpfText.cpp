@@ -90,6 +90,21 @@ bool readHex(std::string_view raw, size_t at, int digits, uint32_t& value) {
 
 } // namespace
 
+void appendInteger(std::string& out, int64_t value) {
+    char buf[24];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    // Digits of the magnitude as unsigned, so INT64_MIN needs no special case.
+    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *--p = '-';
+    out.append(p, size_t(end - p));
+}
+
 bool appendReal(std::string& out, double value) {
     if (std::isnan(value) || std::isinf(value))
         return false;
@@ -99,11 +114,13 @@ bool appendReal(std::string& out, double value) {
     }
     char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    // buf holds [-]d[.ddd]e±XX
+    // buf holds [-]d[.ddd]e±XX; the text is made in `text` and appended once.
     const char* p = buf;
     const char* end = r.ptr;
+    char text[48];
+    char* t = text;
     if (*p == '-') {
-        out += '-';
+        *t++ = '-';
         ++p;
     }
     char digits[24];
@@ -122,29 +139,34 @@ bool appendReal(std::string& out, double value) {
     if (magnitude >= 1e-5 && magnitude < 1e16) {
         if (exponent >= 0) {
             for (int i = 0; i <= exponent; ++i)
-                out += i < n ? digits[i] : '0';
-            out += '.';
+                *t++ = i < n ? digits[i] : '0';
+            *t++ = '.';
             for (int i = exponent + 1; i < n; ++i)
-                out += digits[i];
+                *t++ = digits[i];
         } else {
-            out += "0.";
+            *t++ = '0';
+            *t++ = '.';
             for (int i = 0; i < -exponent - 1; ++i)
-                out += '0';
-            out.append(digits, size_t(n));
+                *t++ = '0';
+            std::memcpy(t, digits, size_t(n));
+            t += n;
         }
+        out.append(text, size_t(t - text));
         return true;
     }
-    out += digits[0];
-    out += '.';
-    out.append(digits + 1, size_t(n - 1));
-    out += 'E';
+    *t++ = digits[0];
+    *t++ = '.';
+    std::memcpy(t, digits + 1, size_t(n - 1));
+    t += n - 1;
+    *t++ = 'E';
     if (exponent < 0) {
-        out += '-';
+        *t++ = '-';
         exponent = -exponent;
     }
     if (exponent < 10)
-        out += '0';
-    out += std::to_string(exponent);
+        *t++ = '0';
+    t = std::to_chars(t, text + sizeof text, exponent).ptr;
+    out.append(text, size_t(t - text));
     return true;
 }
 

@@ -12,9 +12,7 @@ namespace KvDAI {
 namespace {
 
 void appendNumber(std::string& out, int64_t value) {
-    char buf[24];
-    const int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(value));
-    out.append(buf, size_t(n));
+    KvSpfText::appendInteger(out, value);
 }
 
 bool isUnsetText(const KvAnsiString& text) {
@@ -211,15 +209,17 @@ void KvSpfWriteFiler::wrPrimitive(const Select& value) {
         wrPrimitive(value.getHandle());
         return;
     }
-    KvAnsiString name = value.underlyingTypeName();
-    if (name.isEmpty()) {
+    const KvAnsiString& type = value.underlyingTypeName();
+    if (type.isEmpty()) {
         warn("select value without an alternative written as $");
         m_out += '$';
         return;
     }
-    name.makeUpper();
     const size_t mark = m_out.size();
-    m_out += name.str();
+    for (const char c : type.view())
+        m_out += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    const std::string_view name(m_out.data() + mark, m_out.size() - mark);
+    const bool binary = name == "IFCBINARY";
     m_out += '(';
     bool written = true;
     switch (value.valueKind()) {
@@ -250,7 +250,7 @@ void KvSpfWriteFiler::wrPrimitive(const Select& value) {
     case kSelectString: {
         KvAnsiString text;
         value.getString(text);
-        if (name == "IFCBINARY") {
+        if (binary) {
             written = isBinaryText(text);
             if (written) {
                 m_out += '"';
@@ -270,8 +270,9 @@ void KvSpfWriteFiler::wrPrimitive(const Select& value) {
         written = false;
     }
     if (!written) {
+        const std::string upper(m_out, mark, type.view().size());
         m_out.resize(mark);
-        warn("select value of " + name.str() + " that has no form written as $");
+        warn("select value of " + upper + " that has no form written as $");
         m_out += '$';
         return;
     }

@@ -128,7 +128,7 @@ bool KvSpfWriter::writeTo(const Model& model, std::string& out, std::vector<KvSp
             it = names.emplace(key, upperName(instance)).first;
         const size_t mark = out.size();
         out += '#';
-        out += std::to_string(stub->instanceNumber());
+        KvSpfText::appendInteger(out, stub->instanceNumber());
         out += '=';
         out += it->second;
         out += '(';

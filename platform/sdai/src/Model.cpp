@@ -1,6 +1,7 @@
 // Models: instances, their stubs and numbers, and the access mode.
 #include <sdai/Model.h>
 
+#include <BK_Alloc/KvAlloc.h>
 #include <BK_Root/KvError.h>
 #include <BK_Root/KvRxClass.h>
 #include <BK_Root/KvRxObjectImpl.h>
@@ -42,11 +43,30 @@ private:
 
 namespace KvDAI {
 
+namespace {
+// Number entries through the platform allocator, so those made while a file is read come in bulk.
+template <class T>
+struct PlatformAllocator {
+    using value_type = T;
+    PlatformAllocator() = default;
+    template <class U>
+    PlatformAllocator(const PlatformAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(kvrxAllocOrThrow(n * sizeof(T))); }
+    void deallocate(T* p, size_t) noexcept { kvrxFree(p); }
+    template <class U>
+    bool operator==(const PlatformAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+using NumberMap = std::map<int32_t, KvDbStub*, std::less<int32_t>,
+                           PlatformAllocator<std::pair<const int32_t, KvDbStub*>>>;
+} // namespace
+
 struct Model::Impl {
     KvSmartPtr<Schema> schema;
-    std::vector<KvDbStub*> stubs;          // append order, erased ones included
-    std::map<int32_t, KvDbStub*> byNumber; // the live instances
-    int64_t nextNumber = 1;                // one above the largest number given; may pass INT32_MAX
+    std::vector<KvDbStub*> stubs; // append order, erased ones included
+    NumberMap byNumber;           // the live instances
+    int64_t nextNumber = 1;       // one above the largest number given; may pass INT32_MAX
     std::vector<std::string> headerRecords;
 
     // The number after the largest one given; once #2147483647 is taken, the lowest free one.

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 TEST(AllocTest, CountsAndInjectedFailures) {
@@ -47,5 +51,94 @@ TEST(AllocTest, NewHandlerRule) {
     EXPECT_EQ(s_calls, 1);                   // called once, never in a loop
     EXPECT_EQ(KvAllocTest::allocCalls(), 2); // asked once per call
     KvAllocTest::reset();
+}
+
+// Blocks of a bulk scope: small ones come from areas, large ones and those outside a scope from
+// the heap; every block keeps its own bytes; an area goes back once the scope left it and its
+// last block is freed, whichever thread frees it.
+TEST(AllocTest, BulkScopeBlocks) {
+    if (!KvAllocTest::bulkEnabled())
+        GTEST_SKIP() << "bulk areas are off in this build";
+    KvAllocTest::reset();
+    const int64_t before = KvAllocTest::bulkAreas();
+    void* outside = kvrxAlloc(64);
+    EXPECT_FALSE(KvAllocTest::isBulkBlock(outside));
+
+    struct Block {
+        unsigned char* p;
+        size_t size;
+    };
+    std::vector<Block> blocks;
+    void* large = nullptr;
+    {
+        KvAllocBulkScope scope;
+        {
+            KvAllocBulkScope nested; // the outer scope still counts after this one ends
+        }
+        large = kvrxAlloc(64 * 1024);
+        EXPECT_FALSE(KvAllocTest::isBulkBlock(large));
+        // Sizes 0..2048 in turn, enough to fill several areas.
+        for (int i = 0; i < 20000; ++i) {
+            const size_t size = size_t(i * 37) % 2049;
+            auto* p = static_cast<unsigned char*>(kvrxAlloc(size));
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(KvAllocTest::isBulkBlock(p)) << "size " << size;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+            std::memset(p, i & 0xFF, size);
+            blocks.push_back({p, size});
+        }
+        EXPECT_GT(KvAllocTest::bulkAreas(), before + 1);
+        KvAllocTest::failNextAllocations(1); // injected failures still apply
+        EXPECT_EQ(kvrxAlloc(16), nullptr);
+    }
+    void* after = kvrxAlloc(64);
+    EXPECT_FALSE(KvAllocTest::isBulkBlock(after));
+    kvrxFree(after);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (size_t k = 0; k < blocks[i].size; ++k)
+            ASSERT_EQ(blocks[i].p[k], i & 0xFF) << "block " << i << " byte " << k;
+
+    // A bulk block grown by realloc keeps its bytes and leaves the area.
+    Block& grown = blocks[101];
+    ASSERT_EQ(grown.size, size_t(101 * 37) % 2049);
+    auto* moved = static_cast<unsigned char*>(kvrxRealloc(grown.p, 100000));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_FALSE(KvAllocTest::isBulkBlock(moved));
+    for (size_t k = 0; k < grown.size; ++k)
+        ASSERT_EQ(moved[k], 101 & 0xFF);
+    grown.p = moved;
+
+    // Half freed here, half on another thread: every area goes back.
+    std::vector<Block> half(blocks.begin() + blocks.size() / 2, blocks.end());
+    blocks.resize(blocks.size() / 2);
+    for (const Block& b : blocks)
+        kvrxFree(b.p);
+    EXPECT_GT(KvAllocTest::bulkAreas(), before);
+    std::thread([&half] {
+        for (const Block& b : half)
+            kvrxFree(b.p);
+    }).join();
+    EXPECT_EQ(KvAllocTest::bulkAreas(), before);
+    kvrxFree(large);
+    kvrxFree(outside);
+    KvAllocTest::reset();
+}
+
+// An area the scope still carves from stays, even with all its blocks freed; the scope's end
+// gives it back.
+TEST(AllocTest, BulkAreaHeldWhileTheScopeLives) {
+    if (!KvAllocTest::bulkEnabled())
+        GTEST_SKIP() << "bulk areas are off in this build";
+    const int64_t before = KvAllocTest::bulkAreas();
+    {
+        KvAllocBulkScope scope;
+        void* a = kvrxAlloc(32);
+        kvrxFree(a);
+        EXPECT_EQ(KvAllocTest::bulkAreas(), before + 1);
+        void* b = kvrxAlloc(32); // from the same area
+        EXPECT_TRUE(KvAllocTest::isBulkBlock(b));
+        kvrxFree(b);
+    }
+    EXPECT_EQ(KvAllocTest::bulkAreas(), before);
 }
 } // namespace

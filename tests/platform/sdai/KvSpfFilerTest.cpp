@@ -371,6 +371,37 @@ TEST(KvSpfText, RealsUseTheShortestDigitsAndAlwaysAPoint) {
         std::from_chars(text.data(), text.data() + text.size(), back);
         ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
     }
+    // The plain range, 17 significant digits included, reads back too and appends to what is
+    // there.
+    std::uniform_real_distribution<double> exponent(-5.0, 16.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = (i % 2 ? -1 : 1) * std::pow(10.0, exponent(random));
+        std::string text = "x";
+        ASSERT_TRUE(KvSpfText::appendReal(text, v));
+        ASSERT_EQ(text[0], 'x');
+        ASSERT_EQ(text.find('E'), std::string::npos) << text;
+        double back = 0;
+        std::from_chars(text.data() + 1, text.data() + text.size(), back);
+        ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
+    }
+}
+
+TEST(KvSpfText, IntegersInDecimal) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {-7, "-7"},
+        {10, "10"},
+        {-2147483648LL, "-2147483648"},
+        {2147483646, "2147483646"},
+        {INT64_MAX, "9223372036854775807"},
+        {INT64_MIN, "-9223372036854775808"},
+    };
+    for (const auto& [value, text] : cases) {
+        std::string out = "#";
+        KvSpfText::appendInteger(out, value);
+        EXPECT_EQ(out, std::string("#") + text);
+    }
 }
 
 TEST(KvSpfText, StringsRoundTripEveryByte) {

@@ -24,8 +24,30 @@ BK_ALLOC_EXPORT void* kvrxAllocOrNewHandler(size_t size);
 /// new-handler and asks again; with no handler installed throws std::bad_alloc. Never null.
 BK_ALLOC_EXPORT void* kvrxAllocOrThrow(size_t size);
 
+/// While one lives on a thread, the small blocks (up to 2 KB) that thread asks of kvrxAlloc come
+/// from bulk areas of 2 MB (on huge pages where the system offers them) instead of the C heap: no
+/// header or search per block, and the memory of a large load is touched in few page faults.
+/// Blocks go back through kvrxFree as ever, from any thread and at any time; an area returns to
+/// the system once the scope has left it and its last block is freed. A freed block is not
+/// reused inside its area, so a scope suits building long-lived data (a file read into a
+/// model), not churning temporaries. Scopes nest (the outermost counts). Without effect in
+/// builds under AddressSanitizer, which must see every block.
+class BK_ALLOC_EXPORT KvAllocBulkScope {
+public:
+    KvAllocBulkScope();
+    ~KvAllocBulkScope();
+    KvAllocBulkScope(const KvAllocBulkScope&) = delete;
+    KvAllocBulkScope& operator=(const KvAllocBulkScope&) = delete;
+};
+
 /// Test hooks. Counters are process-wide and atomic.
 namespace KvAllocTest {
+/// Number of bulk areas mapped now.
+BK_ALLOC_EXPORT int64_t bulkAreas();
+/// True when the block lies in a bulk area.
+BK_ALLOC_EXPORT bool isBulkBlock(const void* block);
+/// False in builds where KvAllocBulkScope has no effect.
+BK_ALLOC_EXPORT bool bulkEnabled();
 /// Makes the next `count` calls of kvrxAlloc/kvrxRealloc fail (return null).
 BK_ALLOC_EXPORT void failNextAllocations(int32_t count);
 /// Makes calls fail once `afterCount` further allocations have succeeded (-1 switches it off).

@@ -122,6 +122,9 @@ public:
     /// An aggregate on `instance`: a default instance is referred to, any other one is owned.
     explicit Aggr(AggrInstance* instance);
     Aggr(const Aggr& other);
+    // Through the platform allocator, so rows made while a file is read come from its bulk areas.
+    static void* operator new(size_t size) { return kvrxAllocOrThrow(size); }
+    static void operator delete(void* block) noexcept { kvrxFree(block); }
     Aggr& operator=(const Aggr& other);
     ~Aggr();
 
@@ -171,6 +174,8 @@ public:
     AggrInstance(const AggrInstance&) = delete;
     AggrInstance& operator=(const AggrInstance&) = delete;
     virtual ~AggrInstance();
+    static void* operator new(size_t size) { return kvrxAllocOrThrow(size); }
+    static void operator delete(void* block) noexcept { kvrxFree(block); }
     /// True for the shared default (nil) instances.
     virtual bool isDefault() const { return false; }
     virtual AggrType aggrType() const = 0;
@@ -251,8 +256,10 @@ public:
 
 template <class T>
 Aggr::AggrInstanceCommon<T>* Aggr::tryInstance() const {
-    if (!m_instance || m_instance->isDefault() ||
-        std::strcmp(m_instance->memberTypeKey(), typeid(T).name()) != 0)
+    if (!m_instance || m_instance->isDefault())
+        return nullptr;
+    const char* key = m_instance->memberTypeKey();
+    if (key != typeid(T).name() && std::strcmp(key, typeid(T).name()) != 0)
         return nullptr;
     return static_cast<AggrInstanceCommon<T>*>(m_instance);
 }
@@ -390,8 +397,10 @@ public:
         return false;
     }
     /// The members become the array's, sorted, repeats dropped; bounds are not enforced.
-    void assign(const KvArray<T>& values) override {
-        KvArray<T> sorted(values);
+    void assign(const KvArray<T>& values) override { adopt(KvArray<T>(values)); }
+    /// As assign, taking the array: one held nowhere else is sorted in its own buffer.
+    void adopt(KvArray<T>&& values) {
+        KvArray<T> sorted(std::move(values));
         if (sorted.size() > 1) {
             T* b = sorted.begin(); // copies the shared buffer first
             std::stable_sort(b, b + sorted.size(),
@@ -406,7 +415,7 @@ public:
             }
             sorted.resize(out);
         }
-        this->m_array = sorted;
+        this->m_array = std::move(sorted);
     }
 
 private:

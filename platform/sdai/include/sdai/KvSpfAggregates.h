@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -43,10 +45,31 @@ void readMember(KvSpfFilerBase* filer, T& value, bool notFirst) {
         filer->failRead("aggregate member cannot be read");
 }
 
+// The C heap for scratch vectors: they outlive a read (one per thread), so they must not come
+// from the bulk areas the reader's allocations use.
+template <class T>
+struct HeapAllocator {
+    using value_type = T;
+    HeapAllocator() = default;
+    template <class U>
+    HeapAllocator(const HeapAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (void* p = std::malloc(n * sizeof(T)))
+            return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t) noexcept { std::free(p); }
+    template <class U>
+    bool operator==(const HeapAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 // A reusable vector per member type and thread; a nested use (a select member whose typed value
 // is an aggregate of the same type) gets a vector of its own.
 template <class T>
 struct Scratch {
+    using Vector = std::vector<T, HeapAllocator<T>>;
     Scratch()
         : values(pool().busy ? own : pool().values)
         , nested(pool().busy) {
@@ -56,24 +79,44 @@ struct Scratch {
     ~Scratch() {
         if (!nested) {
             pool().busy = false;
+            // Members are not kept past their use: a select may own an aggregate of the model's.
+            values.clear();
             if (values.capacity() > 4096)
-                std::vector<T>().swap(values);
+                Vector().swap(values);
         }
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     struct Pool {
-        std::vector<T> values;
+        Vector values;
         bool busy = false;
     };
     static Pool& pool() {
         static thread_local Pool p;
         return p;
     }
-    std::vector<T> own;
-    std::vector<T>& values;
+    Vector own;
+    Vector& values;
     bool nested;
 };
+
+// The members up to the closing ")" (at least one), collected aside and stored in one buffer of
+// their final size.
+template <class T>
+KvArray<T> readMembers(KvSpfFilerBase* filer, KvSpfReadHelper* helper) {
+    Scratch<T> scratch;
+    bool more = false;
+    do {
+        T value{};
+        readMember(filer, value, more);
+        scratch.values.push_back(value);
+        more = true;
+    } while (!helper->skipUntilRet(')'));
+    KvArray<T> members(int32_t(scratch.values.size()));
+    for (const T& value : scratch.values)
+        members.append(value);
+    return members;
+}
 
 template <class T>
 bool skippedOnWrite(const T&) {
@@ -107,8 +150,8 @@ KvResult rdAggrOrdered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, b
     int32_t position = isArray ? member.getLowerBound() : 0;
     if (helper->skipUntilRet(')'))
         return eOk;
-    bool more = false;
     if (isArray) {
+        bool more = false;
         do {
             T value{};
             spf_detail::readMember(filer, value, more);
@@ -117,18 +160,7 @@ KvResult rdAggrOrdered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, b
         } while (!helper->skipUntilRet(')'));
         return eOk;
     }
-    // A LIST is collected aside and stored in one buffer of its final size.
-    spf_detail::Scratch<T> scratch;
-    do {
-        T value{};
-        spf_detail::readMember(filer, value, more);
-        scratch.values.push_back(value);
-        more = true;
-    } while (!helper->skipUntilRet(')'));
-    KvArray<T> members(int32_t(scratch.values.size()));
-    for (const T& value : scratch.values)
-        members.append(value);
-    typed->m_array = members;
+    typed->m_array = spf_detail::readMembers<T>(filer, helper);
     return eOk;
 }
 
@@ -143,16 +175,10 @@ KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/,
     AggrUnordered::AggrUnorderedInstance<T>* typed = unorderedInstanceOf<T>(member);
     if (helper->skipUntilRet(')'))
         return eOk;
-    KvArray<T> members;
-    bool more = false;
-    do {
-        T value{};
-        spf_detail::readMember(filer, value, more);
-        members.append(value);
-        more = true;
-    } while (!helper->skipUntilRet(')'));
-    typed->assign(members);
-    if (typed->memberCount() != members.size())
+    KvArray<T> members = spf_detail::readMembers<T>(filer, helper);
+    const int32_t count = members.size();
+    typed->adopt(std::move(members));
+    if (typed->memberCount() != count)
         filer->diagnostic("duplicate SET members dropped");
     const int32_t upper = member.getUpperBound();
     if (upper >= 0 && typed->memberCount() > upper)

@@ -177,6 +177,8 @@ private:
 
 /// The text forms the filers share.
 namespace KvSpfText {
+/// Decimal digits of an integer, with "-" when negative.
+SDAI_EXPORT void appendInteger(std::string& out, int64_t value);
 /// The shortest digits that read back to the same bits, always with a "."; false (and nothing
 /// appended) for NaN and infinities, which have no form.
 SDAI_EXPORT bool appendReal(std::string& out, double value);
