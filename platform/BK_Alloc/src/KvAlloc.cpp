@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -75,7 +76,24 @@ Area* areaOf(const void* block) {
     return slot && slot->load(std::memory_order_acquire) ? reinterpret_cast<Area*>(area) : nullptr;
 }
 
+// Areas whose last block went, kept mapped for the next scope (a file read again finds its pages
+// made), up to kKeptAreas; beyond that they go back to the system.
+constexpr size_t kKeptAreas = 128;
+std::mutex s_keptLock;
+Area* s_kept[kKeptAreas];
+size_t s_keptCount = 0;
+
+Area* keptArea() {
+    std::lock_guard guard(s_keptLock);
+    return s_keptCount ? s_kept[--s_keptCount] : nullptr;
+}
+
 Area* mapArea() {
+    if (Area* a = keptArea()) {
+        a->live.store(kHold, std::memory_order_relaxed);
+        s_areas.fetch_add(1, std::memory_order_relaxed);
+        return a;
+    }
     // Twice the size, then the unaligned ends are given back.
     void* raw =
         ::mmap(nullptr, 2 * kAreaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -102,9 +120,16 @@ Area* mapArea() {
 }
 
 void unmapArea(Area* a) {
+    s_areas.fetch_sub(1, std::memory_order_relaxed);
+    {
+        std::lock_guard guard(s_keptLock);
+        if (s_keptCount < kKeptAreas) {
+            s_kept[s_keptCount++] = a; // stays marked: no block of the heap can lie in it
+            return;
+        }
+    }
     slotOf(uintptr_t(a), false)->store(0, std::memory_order_release);
     ::munmap(a, kAreaSize);
-    s_areas.fetch_sub(1, std::memory_order_relaxed);
 }
 
 // Drops `count` from an area's live count; the last one out unmaps it.

@@ -133,14 +133,20 @@ KvDAIObjectId Model::appendEntityInstance(KvSmartPtr<ApplicationInstance> instan
         throw KvError(eInvalidInput);
     if (instance->m_stub && !instance->m_stub->isErased())
         throw KvError(eInvalidInput);
-    if (m_impl->byNumber.count(number))
+    NumberMap& numbers = m_impl->byNumber;
+    // Numbers mostly come in ascending order (a file's): such an entry goes at the end directly.
+    const bool last = numbers.empty() || numbers.rbegin()->first < number;
+    if (!last && numbers.count(number))
         throw KvError(eDuplicateKey);
     // Everything that can fail comes before the instance is handed over. The stub list grows
     // geometrically; a failed number entry takes the stub back out.
     KvDbStub* stub = KvDbStubPool::make();
     m_impl->stubs.push_back(stub);
     try {
-        m_impl->byNumber.emplace(number, stub);
+        if (last)
+            numbers.emplace_hint(numbers.end(), number, stub);
+        else
+            numbers.emplace(number, stub);
     } catch (...) {
         m_impl->stubs.pop_back();
         throw;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -140,5 +141,28 @@ TEST(AllocTest, BulkAreaHeldWhileTheScopeLives) {
         kvrxFree(b);
     }
     EXPECT_EQ(KvAllocTest::bulkAreas(), before);
+}
+
+// A released area serves the next scope: its blocks are carved again from its start.
+TEST(AllocTest, BulkAreasAreKeptForTheNextScope) {
+    if (!KvAllocTest::bulkEnabled())
+        GTEST_SKIP() << "bulk areas are off in this build";
+    const uintptr_t areaMask = ~uintptr_t((1 << 21) - 1);
+    uintptr_t first = 0;
+    {
+        KvAllocBulkScope scope;
+        void* a = kvrxAlloc(48);
+        first = uintptr_t(a);
+        std::memset(a, 0x5A, 48);
+        kvrxFree(a);
+    }
+    KvAllocBulkScope scope;
+    void* b = kvrxAlloc(48);
+    EXPECT_EQ(uintptr_t(b) & areaMask, first & areaMask);
+    EXPECT_EQ(uintptr_t(b), first);
+    void* outside = std::malloc(64); // the heap never hands out memory of a kept area
+    EXPECT_FALSE(KvAllocTest::isBulkBlock(outside));
+    std::free(outside);
+    kvrxFree(b);
 }
 } // namespace

@@ -26,12 +26,12 @@ BK_ALLOC_EXPORT void* kvrxAllocOrThrow(size_t size);
 
 /// While one lives on a thread, the small blocks (up to 2 KB) that thread asks of kvrxAlloc come
 /// from bulk areas of 2 MB (on huge pages where the system offers them) instead of the C heap: no
-/// header or search per block, and the memory of a large load is touched in few page faults.
-/// Blocks go back through kvrxFree as ever, from any thread and at any time; an area returns to
-/// the system once the scope has left it and its last block is freed. A freed block is not
-/// reused inside its area, so a scope suits building long-lived data (a file read into a
-/// model), not churning temporaries. Scopes nest (the outermost counts). Without effect in
-/// builds under AddressSanitizer, which must see every block.
+/// header or search per block, and a large load is touched in few page faults. Blocks go back
+/// through kvrxFree as ever, from any thread at any time; an area whose scope has left it and
+/// whose last block is freed is kept for the next scope (up to 128, so a file read again finds its
+/// pages made) or returned to the system. A freed block is not reused inside its area: a scope
+/// suits building long-lived data (a file read into a model), not churning temporaries. Scopes
+/// nest (the outermost counts). Without effect under AddressSanitizer, which must see every block.
 class BK_ALLOC_EXPORT KvAllocBulkScope {
 public:
     KvAllocBulkScope();
@@ -42,7 +42,7 @@ public:
 
 /// Test hooks. Counters are process-wide and atomic.
 namespace KvAllocTest {
-/// Number of bulk areas mapped now.
+/// Number of bulk areas in use now (kept ones not counted).
 BK_ALLOC_EXPORT int64_t bulkAreas();
 /// True when the block lies in a bulk area.
 BK_ALLOC_EXPORT bool isBulkBlock(const void* block);
