@@ -390,6 +390,8 @@ TEST_F(JoinerySpf, AReadModelLivesInBulkAreasUntilItsLastInstanceGoes) {
     if (!KvAllocTest::bulkEnabled())
         GTEST_SKIP() << "bulk areas are off in this build";
     const std::string a = readText(std::string(KESTREL_TEST_DATA_DIR) + "/spf/fixture-a.ifc");
+    // A first read may make what the module keeps for good; each later read leaves nothing.
+    load(a);
     const int64_t before = KvAllocTest::bulkAreas();
     Loaded2 l = load(a);
     ASSERT_EQ(l.result.errors, 0) << problems(l.result);
