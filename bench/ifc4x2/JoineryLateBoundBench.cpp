@@ -1,6 +1,7 @@
 // Late-bound reads and writes against the early-bound accessor of the same attribute on the same
 // instance: "globalid" by name on an IfcWallStandardCase (the longest chain) and IfcCircle's
 // "radius" by name and by id, each in a read-only model; a REAL write by name in a read-write one.
+// The test of "globalid" by name and by id, and the unset of "radius" by name, the same way.
 #include <BK_Root/KvRxDynamicLinker.h>
 #include <KvIfc4x2/KvIfc4x2Entities.h>
 #include <KvIfc4x2/KvIfc4x2Module.h>
@@ -49,6 +50,21 @@ void BM_LateGetGlobalIdByName(benchmark::State& state) {
 }
 BENCHMARK(BM_LateGetGlobalIdByName);
 
+// The test walks the same chain with the read guard at every class that carries it.
+void BM_LateTestGlobalIdByName(benchmark::State& state) {
+    KvSmartPtr<KvDAI::ApplicationInstance> w(wall().get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w->testAttr("globalid"));
+}
+BENCHMARK(BM_LateTestGlobalIdByName);
+
+void BM_LateTestGlobalIdById(benchmark::State& state) {
+    KvSmartPtr<KvIfc::KvIfcEntity> w(wall().get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w->testAttr(KvIfc::kGlobalId));
+}
+BENCHMARK(BM_LateTestGlobalIdById);
+
 void BM_EarlyGetRadius(benchmark::State& state) {
     auto c = circle();
     for (auto _ : state)
@@ -90,5 +106,13 @@ void BM_LatePutRadiusByName(benchmark::State& state) {
     benchmark::DoNotOptimize(c->getRadius());
 }
 BENCHMARK(BM_LatePutRadiusByName);
+
+void BM_LateUnsetRadiusByName(benchmark::State& state) {
+    KvSmartPtr<KvDAI::ApplicationInstance> c(circle(KvDAI::kSdaiReadWrite).get());
+    for (auto _ : state)
+        c->unsetAttr("radius");
+    benchmark::DoNotOptimize(c->testAttr("radius"));
+}
+BENCHMARK(BM_LateUnsetRadiusByName);
 
 } // namespace

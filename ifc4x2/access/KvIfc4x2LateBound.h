@@ -22,6 +22,10 @@ namespace KvIfc4x2::LateBound {
 using ReadMember = KvRxValue (*)(const void* member);
 /// Converts `value` into the member at `member`; false leaves the member as it was.
 using WriteMember = bool (*)(const KvRxValue& value, void* member);
+/// True when the member at `member` holds a value.
+using TestMember = bool (*)(const void* member);
+/// Stores the unset value of its kind in the member at `member`.
+using UnsetMember = void (*)(void* member);
 
 /// One explicit attribute a class declares: its row in SchemaIndex::kAttributeRows (name, key,
 /// id), the byte offset of its member in the declaring class and the functions of its kind.
@@ -30,6 +34,8 @@ struct MemberRow {
     std::uint32_t offset;
     ReadMember read;
     WriteMember write;
+    TestMember test;
+    UnsetMember unset;
 };
 
 /// A supertype attribute the class redeclares as derived: read as the empty value.

@@ -44,13 +44,14 @@ bool KvIfcEntity::subWorldDraw(KvGiWorldDraw*) const {
     return true;
 }
 
+// Inverse attributes are owned by the inverse maintenance: the ends by name, like those by id,
+// neither test nor unset them.
 bool KvIfcEntity::testAttr(const char* name) const {
     record(ChainEndCall::kTestByName, this, 0, name);
-    return ApplicationInstance::testAttr(name);
+    return false;
 }
 void KvIfcEntity::unsetAttr(const char* name) {
     record(ChainEndCall::kUnsetByName, this, 0, name);
-    ApplicationInstance::unsetAttr(name);
 }
 bool KvIfcEntity::putAttr(const char* name, const KvRxValue& value) {
     record(ChainEndCall::kPutByName, this, 0, name);

@@ -94,15 +94,39 @@ TEST_F(KvIfcEntityTest, ByNamePutStoresInversesOfTheExpressChain) {
     EXPECT_TRUE(point->putAttr("positioningelement", KvRxValue(otherId)));
     EXPECT_EQ(KvIfc::lastChainEndCall().op, KvIfc::ChainEndCall::kPutByName);
     EXPECT_EQ(KvIfc::lastChainEndCall().name, "positioningelement");
-    EXPECT_TRUE(point->testAttr("positioningelement"));
     EXPECT_TRUE(point->putAttr("styledbyitem", KvRxValue(otherId)));
     auto* styled = static_cast<KvDAI::Aggr*>(point->getDynamicAttributeByName("styledbyitem"));
     ASSERT_NE(styled, nullptr);
     EXPECT_EQ(styled->getMemberCount(), 1);
     EXPECT_FALSE(point->putAttr("nosuchname", KvRxValue(otherId)));
-    point->unsetAttr("positioningelement");
-    EXPECT_EQ(KvIfc::lastChainEndCall().op, KvIfc::ChainEndCall::kUnsetByName);
-    EXPECT_FALSE(point->testAttr("positioningelement"));
+}
+
+// Inverse attributes belong to the inverse maintenance: the test and unset ends by name answer
+// false and leave the slots as they are, like the ends by id.
+TEST_F(KvIfcEntityTest, ByNameTestAndUnsetLeaveInversesAlone) {
+    ASSERT_TRUE(point->putAttr("positioningelement", KvRxValue(otherId)));
+    ASSERT_TRUE(point->putAttr("styledbyitem", KvRxValue(otherId)));
+    auto* single =
+        static_cast<KvDAIObjectId*>(point->getDynamicAttributeByName("positioningelement"));
+    auto* styled = static_cast<KvDAI::Aggr*>(point->getDynamicAttributeByName("styledbyitem"));
+    using Call = KvIfc::ChainEndCall;
+    for (const char* name : {"positioningelement", "styledbyitem", "PositioningElement", "", "x"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(point->testAttr(name));
+        EXPECT_EQ(KvIfc::lastChainEndCall().op, Call::kTestByName);
+        EXPECT_EQ(KvIfc::lastChainEndCall().name, name);
+        EXPECT_EQ(KvIfc::lastChainEndCall().instance, point.get());
+        point->unsetAttr(name);
+        EXPECT_EQ(KvIfc::lastChainEndCall().op, Call::kUnsetByName);
+        EXPECT_EQ(KvIfc::lastChainEndCall().name, name);
+        EXPECT_EQ(*single, otherId);
+        EXPECT_EQ(styled->getMemberCount(), 1);
+    }
+    // A null name is recorded as the empty name and read no further.
+    EXPECT_FALSE(point->testAttr(static_cast<const char*>(nullptr)));
+    EXPECT_EQ(KvIfc::lastChainEndCall().name, "");
+    point->unsetAttr(static_cast<const char*>(nullptr));
+    EXPECT_EQ(KvIfc::lastChainEndCall().op, Call::kUnsetByName);
 }
 
 TEST_F(KvIfcEntityTest, GraphicsNodeIsKept) {

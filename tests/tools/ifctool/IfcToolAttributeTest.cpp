@@ -108,4 +108,87 @@ TEST(IfcToolAttributes, PutWritesTheRecordOrNothing) {
     std::remove(out.c_str());
 }
 
+// test answers "unset" exactly where the file has $, by name and by id alike.
+TEST(IfcToolTestUnset, TestAnswersUnsetWhereTheFileHasADollar) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"42", "globalid", "ownerhistory", "name", "description", "objecttype", "objectplacement",
+          "representation", "tag", "predefinedtype"},
+         "globalid set\nownerhistory unset\nname set\ndescription unset\nobjecttype unset\n"
+         "objectplacement unset\nrepresentation unset\ntag unset\npredefinedtype set\n"},
+        {{"42", "508", "919", "859", "317", "882", "881", "1190", "1395", "992", "--id"},
+         "508 set\n919 unset\n859 set\n317 unset\n882 unset\n881 unset\n1190 unset\n1395 unset\n"
+         "992 set\n"},
+        {{"42", "Name", "isdefinedby", "nosuchname"}, "Name unset\nisdefinedby unset\nnosuchname unset\n"},
+        {{"#1", "235", "859", "--id"}, "235 set\n859 unset\n"},
+        {{"12", "radius", "position"}, "radius set\nposition set\n"},
+        {{"10", "dimensions", "prefix", "name"}, "dimensions unset\nprefix set\nname set\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"test", kFile};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Result r = run(arguments);
+        EXPECT_EQ(r.out, c.out) << c.arguments[1];
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.code, 0);
+    }
+    const Result missing = run({"test", kFile, "43", "name"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("no instance 43"), std::string::npos);
+    EXPECT_EQ(run({"test", kFile, "42", "name", "x", "--id"}).code, 1);
+    EXPECT_EQ(run({"test", kFile, "42"}).code, 2);
+}
+
+// unset writes $ at the attribute's position, and a test of the new file answers unset.
+TEST(IfcToolTestUnset, UnsetWritesADollarThatTestThenReads) {
+    const std::string out = scratch("unset.ifc");
+    struct Case {
+        std::vector<std::string> arguments; // N ATTR... [--id]
+        std::string record;
+        std::vector<std::string> test;      // test of OUT: N ATTR...
+        std::string answer;
+    };
+    const Case cases[] = {
+        {{"42", "name"}, "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,.NOTDEFINED.);",
+         {"42", "name", "globalid"}, "name unset\nglobalid set\n"},
+        {{"42", "992", "859", "--id"}, "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,$);",
+         {"42", "predefinedtype", "name"}, "predefinedtype unset\nname unset\n"},
+        {{"12", "radius", "nosuchname"}, "#12=IFCCIRCLE(#3,$);", {"12", "radius", "position"},
+         "radius unset\nposition set\n"},
+        {{"1", "coordinates"}, "#1=IFCCARTESIANPOINT($);", {"1", "coordinates"}, "coordinates unset\n"},
+        {{"20", "nominalvalue"}, "#20=IFCPROPERTYSINGLEVALUE('Mark',$,$,$);", {"20", "nominalvalue"},
+         "nominalvalue unset\n"},
+    };
+    for (const Case& c : cases) {
+        std::remove(out.c_str());
+        std::vector<std::string> arguments{"unset", kFile, out};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Result r = run(arguments);
+        EXPECT_EQ(r.code, 0) << c.arguments[1] << ": " << r.err;
+        const std::string written = slurp(out);
+        EXPECT_NE(written.find(c.record + "\n"), std::string::npos) << written;
+        std::vector<std::string> test{"test", out};
+        test.insert(test.end(), c.test.begin(), c.test.end());
+        EXPECT_EQ(run(test).out, c.answer) << c.arguments[1];
+    }
+    // Bad arguments: the reason, exit 1 (2 for the usage), and no OUT.
+    const std::vector<std::vector<std::string>> refused = {
+        {"43", "name"}, {"42", "name", "--id"}, {"42", "859", "12x", "--id"}};
+    for (const auto& arguments : refused) {
+        std::remove(out.c_str());
+        std::vector<std::string> line{"unset", kFile, out};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        const Result r = run(line);
+        EXPECT_EQ(r.code, 1) << arguments[1];
+        EXPECT_NE(r.err, "") << arguments[1];
+        EXPECT_TRUE(slurp(out).empty()) << arguments[1] << ": OUT written";
+    }
+    EXPECT_EQ(run({"unset", kFile, out, "42"}).code, 2);
+    std::remove(out.c_str());
+}
+
 } // namespace

@@ -768,3 +768,6 @@ def _access_group(e):
 
 
 from . import check_inverse  # noqa: E402,F401
+
+# So do the checks of the late-bound test and unset.
+from . import check_latebound_test_unset  # noqa: E402,F401

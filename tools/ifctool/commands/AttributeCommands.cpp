@@ -2,6 +2,7 @@
 // name or by KvIfcAttribute id; values in the parameter form of ISO 10303-21.
 #include "IfcToolCommand.h"
 #include "IfcToolSession.h"
+#include "commands/InstanceArguments.h"
 
 #include <Trestle/KvIfcEntity.h>
 #include <sdai/Aggr.h>
@@ -118,25 +119,6 @@ bool appendValue(std::string& out, const KvRxValue& value) {
     return false;
 }
 
-// The instance numbered `text` ("42" or "#42"), or null.
-ApplicationInstance* instanceNumbered(const Model& model, std::string text) {
-    if (!text.empty() && text[0] == '#')
-        text.erase(0, 1);
-    int32_t number = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
-        return nullptr;
-    for (const KvDAIObjectId& id : model.entityInstances())
-        if (id.stub() && id.stub()->instanceNumber() == number)
-            return id.stub()->object();
-    return nullptr;
-}
-
-bool parseId(const std::string& text, int32_t& id) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
 KvRxValue readAttribute(ApplicationInstance& instance, const std::string& attribute, bool byId) {
     if (!byId)
         return instance.getAttr(attribute.c_str());
@@ -233,23 +215,6 @@ bool parseValue(const std::string& text, const KvRxValue& like, const Model& mod
     return false;
 }
 
-struct Arguments {
-    std::vector<std::string> words;
-    bool byId = false;
-};
-Arguments split(const std::vector<std::string>& arguments, bool& unknownOption) {
-    Arguments out;
-    unknownOption = false;
-    for (const std::string& a : arguments)
-        if (a == "--id")
-            out.byId = true;
-        else if (a.size() > 1 && a[0] == '-' && a[1] == '-')
-            unknownOption = true;
-        else
-            out.words.push_back(a);
-    return out;
-}
-
 } // namespace
 
 int ifctoolGet(const std::vector<std::string>& arguments, Session& session) {
@@ -260,16 +225,10 @@ int ifctoolGet(const std::vector<std::string>& arguments, Session& session) {
         return kUsage;
     }
     KvSmartPtr<Model> model;
-    KvSpfReadResult result;
-    session.readFile(a.words[0], model, result);
-    for (const KvSpfProblem& p : result.problems)
-        Session::error(Session::problemText(p));
-    model->setMode(kSdaiReadOnly);
-    ApplicationInstance* instance = instanceNumbered(*model, a.words[1]);
-    if (!instance) {
-        Session::error("no instance " + a.words[1] + " in " + a.words[0]);
+    ApplicationInstance* instance = readInstance(session, a.words[0], a.words[1], model);
+    if (!instance)
         return kFailure;
-    }
+    model->setMode(kSdaiReadOnly);
     int code = kSuccess;
     for (size_t i = 2; i < a.words.size(); ++i) {
         const std::string& attribute = a.words[i];
@@ -305,15 +264,9 @@ int ifctoolPut(const std::vector<std::string>& arguments, Session& session) {
     }
     const std::string &in = a.words[0], &out = a.words[1], &attribute = a.words[3];
     KvSmartPtr<Model> model;
-    KvSpfReadResult result;
-    session.readFile(in, model, result);
-    for (const KvSpfProblem& p : result.problems)
-        Session::error(Session::problemText(p));
-    ApplicationInstance* instance = instanceNumbered(*model, a.words[2]);
-    if (!instance) {
-        Session::error("no instance " + a.words[2] + " in " + in);
+    ApplicationInstance* instance = readInstance(session, in, a.words[2], model);
+    if (!instance)
         return kFailure;
-    }
     int32_t id = 0;
     if (a.byId && !parseId(attribute, id)) {
         Session::error("not an attribute id: " + attribute);
@@ -343,11 +296,7 @@ int ifctoolPut(const std::vector<std::string>& arguments, Session& session) {
         Session::error(attribute + ": " + e.what() + "; " + out + " not written");
         return kFailure;
     }
-    std::vector<KvSpfProblem> problems;
-    const bool written = KvSpfWriter().writeFile(*model, out, problems);
-    for (const KvSpfProblem& p : problems)
-        Session::error(Session::problemText(p));
-    return written ? kSuccess : kFailure;
+    return writeModel(*model, out);
 }
 
 } // namespace IfcTool

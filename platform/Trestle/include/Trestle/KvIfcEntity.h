@@ -14,7 +14,8 @@ namespace KvIfc {
 /// The host base of the entity classes. Slots after ApplicationInstance's: isKindOf(entity
 /// type), type, getAttr(id), testAttr(id), unsetAttr(id), putAttr(id, value). Its bodies are
 /// the ends of the generated chains: by id they answer nothing (empty value, false, no-op,
-/// false); by name they answer the instance's inverse attributes (ApplicationInstance).
+/// false); by name the test answers false and the unset does nothing, while the write stores
+/// the instance's inverse attributes (ApplicationInstance).
 class TRESTLE_EXPORT KvIfcEntity : public KvDAI::ApplicationInstance {
     KV_RX_DECLARE_MEMBERS(KvIfcEntity)
 public:
@@ -33,7 +34,8 @@ public:
     uint32_t subSetAttributes(KvGiDrawableTraits* traits) const override;
     bool subWorldDraw(KvGiWorldDraw* wd) const override;
 
-    /// Chain ends by name: record the call, then ApplicationInstance's (inverse attributes).
+    /// Chain ends by name: record the call (a null name as ""); the test answers false and the
+    /// unset does nothing; the write goes on into ApplicationInstance's (inverse attributes).
     bool testAttr(const char* name) const override;
     void unsetAttr(const char* name) override;
     bool putAttr(const char* name, const KvRxValue& value) override;

@@ -23,6 +23,7 @@ split into UNITS_PER_RANGE units balanced by the rows and bodies of each class.
 
 from .. import accessors as A
 from ..errors import GenError
+from . import latebound_test_unset as TU
 from .joinery import ENTITY_HEADER, source_inputs
 from .templates import banner, c_string, split_ranges
 
@@ -117,7 +118,7 @@ def declarations(e):
                 "    bool putAttr(const char* name, const KvRxValue& value) override;\n")
     out += ("    KvRxValue getAttr(KvIfc::KvIfcAttribute id) const override;\n"
             "    bool putAttr(KvIfc::KvIfcAttribute id, const KvRxValue& value) override;\n")
-    return out
+    return out + TU.declarations(e)
 
 
 def _pointer_form(a):
@@ -167,7 +168,9 @@ def _rows(schema, e, attribute_row, inverse_row):
         out.append(f"const MemberRow k{n}Members[] = {{\n")
         for a in e.explicit:
             read, write = functions(a)
-            out.append(f"    {{{attribute_row[id(a)]}, offsetof({n}, m_{a.name}), {read}, {write}}},\n")
+            test, unset = TU.member_functions(a)
+            out.append(f"    {{{attribute_row[id(a)]}, offsetof({n}, m_{a.name}), {read}, {write}, {test}, "
+                       f"{unset}}},\n")
         out.append("};\n")
         members = f"k{n}Members"
     redeclared = "nullptr"
@@ -207,12 +210,13 @@ def _bodies(e):
         out.append(f"bool {n}::putAttr(KvIfc::KvIfcAttribute, const KvRxValue&) {{ return false; }}\n")
     else:
         out.append(f"bool {n}::putAttr(KvIfc::KvIfcAttribute id, const KvRxValue& value) {{ return {nxt}; }}\n")
-    return out
+    return out + TU.bodies(e)
 
 
 def _unit(schema, entities, attribute_row, inverse_row):
     out = [banner(FAMILY, source_inputs(schema)), f"#include <{ENTITY_HEADER}>\n",
-           "#include <KvIfc4x2/KvIfc4x2ValueTypes.h>\n\n", f"#include \"{SUPPORT_HEADER}\"\n\n",
+           "#include <KvIfc4x2/KvIfc4x2ValueTypes.h>\n\n", f"#include \"{SUPPORT_HEADER}\"\n",
+           f"#include \"{TU.SUPPORT_HEADER}\"\n\n",
            "#include <cstddef>\n\n",
            "// Members are reached by their offset in the declaring class, which single non-virtual\n"
            "// inheritance keeps fixed.\n",
