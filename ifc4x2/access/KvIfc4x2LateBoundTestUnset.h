@@ -113,11 +113,16 @@ void guardUnset(const KvDAI::ApplicationInstance& self, const ClassRows& rows);
 
 // -- the four walks ----------------------------------------------------------------------------
 
-/// Test by name: the guard, then the own explicit attributes in declaration order, else `next`.
+/// Test by name, the operation entered: the guard once, then the unguarded chain `walk`.
+template <class C, class Walk>
+bool guardedTest(const C& self, const ClassRows& rows, Walk walk) {
+    guardTest(self, rows);
+    return walk();
+}
+/// Test by name along the chain: the own explicit attributes in declaration order, else `next`.
 /// A null name matches nothing (false).
 template <class C, class Next>
 bool testByName(const C& self, const ClassRows& rows, const char* name, Next next) {
-    guardTest(self, rows);
     if (!name)
         return false;
     if (const MemberRow* row = memberByName(rows, name))

@@ -104,20 +104,29 @@ class LateBoundTestUnsetTest(unittest.TestCase):
         self.assertEqual(sum(len(e.explicit) == 1 for e in predefined), 222)
 
     def test_units_hold_one_line_bodies_with_the_chain_target(self):
-        bodies = re.findall(r"^(bool|void) (Ifc\w+)::(testAttr|unsetAttr)\((const char\* name|KvIfc::KvIfcAttribute"
-                            r"(?: id)?)\)(?: const)? \{(.*)\}$", self.text, re.M)
-        self.assertEqual(len(bodies), 701 * 4)
+        bodies = re.findall(r"^(bool|void) (Ifc\w+)::(testAttr|testAttrChain|unsetAttr)\((const char\* name|"
+                            r"KvIfc::KvIfcAttribute(?: id)?)\)(?: const)? \{(.*)\}$", self.text, re.M)
+        self.assertEqual(len(bodies), 701 * 5)
         for _, name, operation, argument, body in bodies:
             e = self.schema.entity[name]
             end = TU.chain_end(e)
             by = "name" if argument.startswith("const") else "id"
             with self.subTest(entity=name, operation=operation, by=by):
+                if operation == "testAttr" and by == "name":
+                    # The operation entered guards once and walks the unguarded chain.
+                    self.assertEqual(body, f" return guardedTest(*this, k{name}Rows, [&] {{ return "
+                                           f"{name}::testAttrChain(name); }}); ")
+                    continue
+                called = "testAttrChain" if operation == "testAttrChain" and end != "host" else \
+                    operation.replace("Chain", "")
                 if end == "root":
-                    self.assertNotIn("::" + operation, body)
+                    self.assertNotIn("::" + called, body)
                 else:
                     owner = "KvIfc::KvIfcEntity" if end == "host" else end
-                    self.assertIn(f"{owner}::{operation}({by})", body)
-                walk = {"testAttr": "testBy", "unsetAttr": "unsetBy"}[operation] + by.capitalize()
+                    self.assertIn(f"{owner}::{called}({by})", body)
+                walk = {"testAttr": "testById", "testAttrChain": "testByName", "unsetAttr": "unsetBy"}[operation]
+                if operation == "unsetAttr":
+                    walk += by.capitalize()
                 self.assertEqual(walk in body, bool(e.explicit) or by == "name")
         self.assertTrue("bool IfcGroup::testAttr(KvIfc::KvIfcAttribute id) const { return IfcObject::testAttr(id); }"
                         in self.text)

@@ -122,7 +122,8 @@ TEST(IfcToolTestUnset, TestAnswersUnsetWhereTheFileHasADollar) {
         {{"42", "508", "919", "859", "317", "882", "881", "1190", "1395", "992", "--id"},
          "508 set\n919 unset\n859 set\n317 unset\n882 unset\n881 unset\n1190 unset\n1395 unset\n"
          "992 set\n"},
-        {{"42", "Name", "isdefinedby", "nosuchname"}, "Name unset\nisdefinedby unset\nnosuchname unset\n"},
+        {{"42", "Name", "isdefinedby", "nosuchname"},
+         "Name unset\nisdefinedby unset\nnosuchname unset\n"},
         {{"#1", "235", "859", "--id"}, "235 set\n859 unset\n"},
         {{"12", "radius", "position"}, "radius set\nposition set\n"},
         {{"10", "dimensions", "prefix", "name"}, "dimensions unset\nprefix set\nname set\n"},
@@ -149,18 +150,29 @@ TEST(IfcToolTestUnset, UnsetWritesADollarThatTestThenReads) {
     struct Case {
         std::vector<std::string> arguments; // N ATTR... [--id]
         std::string record;
-        std::vector<std::string> test;      // test of OUT: N ATTR...
+        std::vector<std::string> test; // test of OUT: N ATTR...
         std::string answer;
     };
     const Case cases[] = {
-        {{"42", "name"}, "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,.NOTDEFINED.);",
-         {"42", "name", "globalid"}, "name unset\nglobalid set\n"},
-        {{"42", "992", "859", "--id"}, "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,$);",
-         {"42", "predefinedtype", "name"}, "predefinedtype unset\nname unset\n"},
-        {{"12", "radius", "nosuchname"}, "#12=IFCCIRCLE(#3,$);", {"12", "radius", "position"},
+        {{"42", "name"},
+         "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,.NOTDEFINED.);",
+         {"42", "name", "globalid"},
+         "name unset\nglobalid set\n"},
+        {{"42", "992", "859", "--id"},
+         "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,$);",
+         {"42", "predefinedtype", "name"},
+         "predefinedtype unset\nname unset\n"},
+        {{"12", "radius", "nosuchname"},
+         "#12=IFCCIRCLE(#3,$);",
+         {"12", "radius", "position"},
          "radius unset\nposition set\n"},
-        {{"1", "coordinates"}, "#1=IFCCARTESIANPOINT($);", {"1", "coordinates"}, "coordinates unset\n"},
-        {{"20", "nominalvalue"}, "#20=IFCPROPERTYSINGLEVALUE('Mark',$,$,$);", {"20", "nominalvalue"},
+        {{"1", "coordinates"},
+         "#1=IFCCARTESIANPOINT($);",
+         {"1", "coordinates"},
+         "coordinates unset\n"},
+        {{"20", "nominalvalue"},
+         "#20=IFCPROPERTYSINGLEVALUE('Mark',$,$,$);",
+         {"20", "nominalvalue"},
          "nominalvalue unset\n"},
     };
     for (const Case& c : cases) {

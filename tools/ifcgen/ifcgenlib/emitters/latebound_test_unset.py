@@ -8,6 +8,10 @@ chain target by qualified name: the nearest ancestor class with its own operatio
 root nothing (the test answers false, the unset ignores the name or id); else the host base
 (KvIfc::KvIfcEntity). A class with inverse attributes only keeps the guard where its family has
 one (the two by name) and otherwise is the chain line alone.
+
+The test by name guards once, in the operation entered: its body is the guard and a call of the
+class's protected testAttrChain, which walks the rows and calls the next class's testAttrChain.
+Since the first operation entered throws, this answers as a guard at every class would.
 """
 
 SUPPORT_HEADER = "KvIfc4x2LateBoundTestUnset.h"
@@ -35,7 +39,10 @@ def _next(e, operation, argument):
 
 
 def test_next(e, argument):
-    """The test's chain call for a miss, or "false" at a root."""
+    """The test's chain call for a miss, or "false" at a root. By name the chain runs through
+    the unguarded testAttrChain of the classes; the host base's end is its testAttr."""
+    if argument == "name" and chain_end(e) not in ("root", "host"):
+        return f"{chain_end(e)}::testAttrChain(name)"
     return _next(e, "testAttr", argument) or "false"
 
 
@@ -60,7 +67,10 @@ def declarations(e):
             "    bool testAttr(const char* name) const override;\n"
             "    void unsetAttr(const char* name) override;\n"
             "    bool testAttr(KvIfc::KvIfcAttribute id) const override;\n"
-            "    void unsetAttr(KvIfc::KvIfcAttribute id) override;\n")
+            "    void unsetAttr(KvIfc::KvIfcAttribute id) override;\n"
+            "protected:\n"
+            "    bool testAttrChain(const char* name) const;\n"
+            "public:\n")
 
 
 def _lambda(call):
@@ -72,7 +82,9 @@ def bodies(e):
     if not e.has_own_access:
         return []
     n, rows = e.name, f"k{e.name}Rows"
-    out = [f"bool {n}::testAttr(const char* name) const {{ return testByName(*this, {rows}, name, "
+    out = [f"bool {n}::testAttr(const char* name) const {{ return guardedTest(*this, {rows}, "
+           f"[&] {{ return {n}::testAttrChain(name); }}); }}\n",
+           f"bool {n}::testAttrChain(const char* name) const {{ return testByName(*this, {rows}, name, "
            f"[&] {{ return {test_next(e, 'name')}; }}); }}\n",
            f"void {n}::unsetAttr(const char* name) {{ unsetByName(*this, {rows}, name, "
            f"{_lambda(unset_next(e, 'name'))}); }}\n"]
