@@ -38,8 +38,12 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <ViewerBrowserPanels/KvLmUIMHBNodesProperties.h>
+#include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
+#include <ViewerBrowserPanels/KvLmUIObjectNativeProperties.h>
 #include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
-#include <ViewerBrowserPanels/KvLmUIOrreryObjectProperties.h>
+#include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
 #include <algorithm>
 
@@ -160,19 +164,24 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
 
     m_splitter = new QSplitter(m_centralWidget);
     m_splitter->setOpaqueResize(false);
+    // The dock panel with hierarchy support; the hierarchy explorer is shown first.
+    m_dockPanel = std::make_unique<KvLmUIPalettePanel>(m_centralWidget, true);
+    m_hierarchyExplorer = m_dockPanel->createMHBExplorer(QStringLiteral("ObjectExplorer"));
+    connect(m_hierarchyExplorer, &KvLmUIMHBObjectTreeExplorer::openOrreryObjectExplorerSg, this,
+            &KestrelViewerMainWindow::openOrreryObjectExplorerSl);
+    m_splitter->addWidget(m_dockPanel->revisionsItem()->widget());
+    m_splitter->addWidget(m_dockPanel->explorerItem()->widget());
     m_splitter->addWidget(m_centralStack);
-    m_splitter->setStretchFactor(0, 1);
-    m_splitter->setCollapsible(0, false);
-    // The explorer is not shown yet; the properties panel appears with collision results.
-    m_objectExplorer = new KvLmUIOrreryObjectExplorer(m_centralWidget);
-    m_objectExplorer->hide();
-    m_objectProperties = new KvLmUIOrreryObjectProperties(m_splitter);
-    m_splitter->addWidget(m_objectProperties);
-    m_objectProperties->hide();
-    connect(m_objectExplorer, &KvLmUIOrreryObjectExplorer::onDraggerCollideSg, m_objectProperties,
-            &KvLmUIOrreryObjectProperties::onDraggerCollideSl);
-    connect(m_objectExplorer, &KvLmUIOrreryObjectExplorer::clearCollisionResultsSg,
-            m_objectProperties, &KvLmUIOrreryObjectProperties::onClearCollisionResultsSl);
+    m_splitter->addWidget(m_dockPanel->propertiesItem()->widget());
+    const int stretch[] = {0, 0, 1, 0};
+    for (int i = 0; i < 4; ++i) {
+        m_splitter->setStretchFactor(i, stretch[i]);
+        m_splitter->setCollapsible(i, i != 2);
+    }
+    m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
+    m_hierarchyExplorer->setIsolateHidePerSession(m_generalParams.isolateHides);
+    connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
+            &KestrelViewerMainWindow::onUpdateViewer);
 
     m_fileTabs = new KvLmUIFileTabBar(m_centralStack);
     m_fileTabs->setStyleSheet(QStringLiteral("font: %1px;").arg(scaledBaseFontSize()));
@@ -221,6 +230,8 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
 
     updateUiState();
     showMaximized();
+    m_dockPanel->setWidthLimits(width());
+    applyPanelVisibility();
 
     // One entry per panel position beside the view area (revisions, explorer, the view area,
     // properties); stored lists of another length or with negative sizes are ignored.
@@ -365,8 +376,6 @@ void KestrelViewerMainWindow::attachView(KvLmUIBaseView* view) {
     connect(view, &KvLmUIBaseView::closeBrowserModel, this,
             &KestrelViewerMainWindow::clearObjectExplorer);
     connect(view, &KvLmUIBaseView::closeView, this, &KestrelViewerMainWindow::onCloseBaseView);
-    connect(view, &KvLmUIBaseView::resetBrowserSg, m_objectExplorer,
-            &KvLmUIOrreryObjectExplorer::resetBrowserSl);
     connect(view, &KvLmUIBaseView::escPressedSg, this,
             &KestrelViewerMainWindow::resetDraggerButtonStateSl);
     connect(view, &KvLmUIBaseView::updateViewStateSg, this,
@@ -378,12 +387,15 @@ void KestrelViewerMainWindow::attachView(KvLmUIBaseView* view) {
 }
 
 QObject* KestrelViewerMainWindow::collisionResultsReceiver() {
-    return m_objectExplorer;
+    if (m_objectExplorer && shownExplorer() == m_objectExplorer)
+        return m_objectExplorer;
+    return objectProperties();
 }
 
 void KestrelViewerMainWindow::clearObjectExplorer() {
-    if (m_objectExplorer)
-        m_objectExplorer->clearExplorer();
+    if (KvLmUIBaseObjectExplorer* e = shownExplorer())
+        runGuarded(
+            this, [&] { e->clearExplorer(); });
 }
 
 void KestrelViewerMainWindow::onCloseBaseView(KvLmUIBaseView* view) {
@@ -447,7 +459,7 @@ void KestrelViewerMainWindow::removePendingDatabases() {
 
 void KestrelViewerMainWindow::tabChangedSl(KvLmUIBaseView* view) {
     m_activeView = view;
-    bindActiveViewPanels();
+    bindActiveViewPanels(false);
     updateUiState();
 }
 
@@ -572,6 +584,8 @@ void KestrelViewerMainWindow::keyPressEvent(QKeyEvent* event) {
 
 void KestrelViewerMainWindow::resizeEvent(QResizeEvent* event) {
     KvLmUIBaseMainWindow::resizeEvent(event);
+    if (m_dockPanel)
+        m_dockPanel->setWidthLimits(width());
     if (m_backgroundLabel && !m_backgroundPicture.isNull()) {
         const QSize target(qRound(width() * 0.6), qRound(height() * 0.6));
         m_backgroundLabel->setPixmap(

@@ -3,6 +3,8 @@
 // missing active view does nothing.
 #include <ViewerShell/KestrelViewerMainWindow.h>
 
+#include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
+
 #include <ViewerShell/KvLmUIApplication.h>
 #include <ViewerShell/KvLmUIItemPanel.h>
 #include <ViewerShell/KvLmUINavigationHandler.h>
@@ -158,8 +160,12 @@ void KestrelViewerMainWindow::onChangeAction(const QString& name) {
                         b->setStyleSheet(KvLmUIButtonStyle::kIdle);
                 break;
             case kCollideDialog:
-                // The collision results belong to the properties panel of the model browsers,
-                // which this window does not hold yet.
+                if (m_dockPanel) {
+                    m_propertiesShown = true;
+                    applyPanelVisibility();
+                    if (KvLmUIBaseObjectProperties* p = m_dockPanel->activePropertiesWidget())
+                        p->showCollisionResults(true);
+                }
                 break;
             case kMarkup:
                 view->startMarkupDragger(a.value);

@@ -16,6 +16,13 @@
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <ViewerBrowserPanels/KvLmUIMHBNodesProperties.h>
+#include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
+#include <ViewerBrowserPanels/KvLmUIObjectNativeProperties.h>
+#include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
+#include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 #include <ViewerViewport/KvLmUIFreeOrbitDragger.h>
 #include <ViewerViewport/KvLmUIOrbitDragger.h>
 #include <ViewerViewport/KvLmUIPanDragger.h>
@@ -302,17 +309,92 @@ void KestrelViewerMainWindow::updateStateRemoveCuttingPlanesButtonSl() {
 
 void KestrelViewerMainWindow::visibleObjectExplorer() {
     m_explorerShown = !m_explorerShown;
+    applyPanelVisibility();
     updatePanelButtons();
 }
 
 void KestrelViewerMainWindow::visibleProperties() {
     m_propertiesShown = !m_propertiesShown;
+    applyPanelVisibility();
     updatePanelButtons();
 }
 
 void KestrelViewerMainWindow::visibleRevisions() {
     m_revisionsShown = !m_revisionsShown;
+    applyPanelVisibility();
     updatePanelButtons();
+}
+
+void KestrelViewerMainWindow::applyPanelVisibility() {
+    if (!m_dockPanel)
+        return;
+    const bool files = m_fileTabs && m_fileTabs->count() > 0;
+    m_dockPanel->explorerItem()->widget()->setVisible(files && m_explorerShown);
+    m_dockPanel->propertiesItem()->widget()->setVisible(files && m_propertiesShown);
+    m_dockPanel->revisionsItem()->widget()->setVisible(m_revisionsShown);
+}
+
+KvLmUIBaseObjectExplorer* KestrelViewerMainWindow::shownExplorer() const {
+    return m_dockPanel ? m_dockPanel->currentExplorer() : nullptr;
+}
+
+KvLmUIOrreryObjectProperties* KestrelViewerMainWindow::objectProperties() const {
+    return m_dockPanel ? m_dockPanel->objectProperties() : nullptr;
+}
+
+void KestrelViewerMainWindow::showHierarchyExplorer() {
+    if (shownExplorer() == m_hierarchyExplorer)
+        return;
+    if (m_objectExplorer) {
+        m_objectExplorer->clearExplorer();
+        m_objectExplorer->hide();
+    }
+    m_dockPanel->setCurrentExplorer(m_hierarchyExplorer);
+    m_hierarchyExplorer->show();
+}
+
+void KestrelViewerMainWindow::showSceneExplorer() {
+    if (m_objectExplorer && shownExplorer() == m_objectExplorer)
+        return;
+    m_hierarchyExplorer->clearExplorer();
+    m_hierarchyExplorer->hide();
+    if (!m_objectExplorer) {
+        m_objectExplorer = m_dockPanel->createOrreryExplorer(QStringLiteral("ObjectExplorer"));
+        m_objectExplorer->setIsolateHidePerSession(m_generalParams.isolateHides);
+    } else {
+        m_dockPanel->setCurrentExplorer(m_objectExplorer);
+    }
+    m_objectExplorer->show();
+}
+
+void KestrelViewerMainWindow::bindActiveViewPanels(bool fill) {
+    if (!m_dockPanel)
+        return;
+    KvLmUIBaseView* view = activeView();
+    runGuarded(this, [&] {
+        m_dockPanel->objectProperties()->setActiveView(view);
+        if (KvLmUIMHBNodesProperties* node = m_dockPanel->nodeProperties())
+            node->setActiveView(view);
+        m_dockPanel->nativeProperties()->setActiveView(view);
+        applyPanelVisibility();
+        if (!view) {
+            if (KvLmUIBaseObjectExplorer* e = shownExplorer())
+                e->clearExplorer();
+            return;
+        }
+        const KvLmDatabaseId db = view->databaseId();
+        if (hasModelHubTree(view->databaseInfo().filePath(), db)) {
+            showHierarchyExplorer();
+            m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
+        } else {
+            showSceneExplorer();
+            m_dockPanel->setPropertiesType(0);
+        }
+        KvLmUIBaseObjectExplorer* explorer = shownExplorer();
+        explorer->setView(view);
+        if (fill || explorer->isEmpty())
+            explorer->fillFromDatabase(db);
+    });
 }
 
 void KestrelViewerMainWindow::onItemPanelChoose(int index) {
@@ -342,8 +424,18 @@ void KestrelViewerMainWindow::enableItemPanelBtnSl() {
         m_menuToolbar->enableNavigation();
 }
 
-void KestrelViewerMainWindow::openOrreryObjectExplorerSl(KvLmDatabaseId) {
-    // The object explorers come with the model browsers.
+void KestrelViewerMainWindow::openOrreryObjectExplorerSl(KvLmDatabaseId lmDatabaseId) {
+    if (!m_dockPanel)
+        return;
+    // Asked for from inside the hierarchy explorer's fill: it is cleared after that returns.
+    QTimer::singleShot(0, this, [this, lmDatabaseId] {
+        runGuarded(this, [&] {
+            showSceneExplorer();
+            m_dockPanel->setPropertiesType(0);
+            m_objectExplorer->setView(activeView());
+            m_objectExplorer->fillFromDatabase(lmDatabaseId);
+        });
+    });
 }
 
 void KestrelViewerMainWindow::showLoadingMessage(const QString& text) {
@@ -475,6 +567,9 @@ void KestrelViewerMainWindow::setGeneral() {
         return;
     m_generalParams = page->params();
     writeGeneralSettings(m_generalParams, QString());
+    if (KvLmUIBaseObjectExplorer* e = shownExplorer())
+        if (e->isolateHidePerSession() != m_generalParams.isolateHides)
+            e->setIsolateHidePerSession(m_generalParams.isolateHides);
     KvLmUIBaseView* view = activeView();
     if (!view)
         return;

@@ -270,6 +270,31 @@ void KvLmUIBaseView::markUnIsolated() {
         w->updateIsolationButtons();
 }
 
+void KvLmUIBaseView::addSelectedTreeItem(QTreeWidgetItem* item) {
+    if (item && !m_selectedTreeItems.contains(item))
+        m_selectedTreeItems.append(item);
+}
+
+bool KvLmUIBaseView::isModelShown(const KvLmModelId& model, bool& otherKind) const {
+    if (model.isNull())
+        return false;
+    KvLmGsDevicePtr device = m_deviceId.isNull() ? KvLmGsDevicePtr() : m_deviceId.openObject(0);
+    if (!device)
+        return false;
+    bool shown = false;
+    for (int32_t i = 0; i < device->numViews(); ++i) {
+        const KvLmGsViewId id = device->viewAt(i);
+        KvLmGsViewPtr v = id.isNull() ? KvLmGsViewPtr() : id.openObject(0);
+        if (!v || !v->hasModel(model))
+            continue;
+        if (isWireframeView(id))
+            shown = true;
+        else
+            otherKind = true;
+    }
+    return shown;
+}
+
 void KvLmUIBaseView::activateView() {
     if (m_initialViewId.isNull())
         return;

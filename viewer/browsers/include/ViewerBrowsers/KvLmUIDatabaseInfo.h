@@ -42,6 +42,12 @@ public:
     void setFilePath(const KvString& path) { m_filePath = path; }
     int64_t vectorizationTime() const { return m_vectorizationTime; }
     void setVectorizationTime(int64_t ms) { m_vectorizationTime = ms; }
+    /// Loading, import, MHB creation, vectorization and composing times (the API time is part
+    /// of the import).
+    int64_t totalTime() const {
+        return getLoadingTime() + getImportTime() + getMhbCreationTime() + m_vectorizationTime +
+               getComposingTime();
+    }
 
 private:
     int64_t m_times[6] = {};

@@ -1,43 +1,838 @@
-// KvLmUIOrreryObjectExplorer: browser reset and the collide tool's relay.
+// KvLmUIOrreryObjectExplorer: filling, lazy expansion by category, announcing and selecting.
 #include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
 
+#include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmGs.h>
-#include <LM_Orrery/KvLmGsSelector.h>
+#include <LM_Orrery/KvLmModel.h>
+#include <LM_Orrery/KvLmUserData.h>
+
+#include <QGuiApplication>
+#include <QMenu>
+
+#include <cstring>
+
+namespace {
+QString toQ(const KvString& s) {
+    return QString::fromUtf16(s.c_str(), s.getLength());
+}
+bool dollar(const KvString& s) {
+    return !s.isEmpty() && s[0] == u'$';
+}
+QString caption(const char* word, const QString& name) {
+    return QString::fromLatin1(word) + QLatin1Char('<') + name + QLatin1Char('>');
+}
+// Running numbers for nameless objects of one listing.
+struct Namer {
+    int counter = 0;
+    QString operator()(const KvString& name) {
+        return name.isEmpty() ? QStringLiteral("%1").arg(counter++) : toQ(name);
+    }
+};
+namespace Ico {
+enum : int {
+    Entity = 0,
+    Db,
+    Geom,
+    Model,
+    ModelFold,
+    Device,
+    View,
+    Material,
+    MaterialsFold,
+    Light,
+    Linetype,
+    Linetypes,
+    TxtStyle,
+    TxtStylesFold,
+    Image,
+    ImagesFold,
+    Block,
+    Layer,
+    Layers,
+    Background,
+    BackgroundsFold
+};
+} // namespace Ico
+} // namespace
 
 KvLmUIOrreryObjectExplorer::KvLmUIOrreryObjectExplorer(QWidget* parent)
-    : QTreeWidget(parent) {
+    : KvLmUIBaseObjectExplorer(parent) {
     qRegisterMetaType<KvLmCollidedResultPtr>("KvLmCollidedResultPtr");
-    setHeaderHidden(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            &KvLmUIOrreryObjectExplorer::browserItemChanged);
+    connect(this, &QTreeWidget::itemExpanded, this,
+            &KvLmUIOrreryObjectExplorer::browserItemExpanded);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            &KvLmUIOrreryObjectExplorer::createContextMenu);
 }
 
-void KvLmUIOrreryObjectExplorer::setActiveView(KvLmUIBaseView* view) {
-    if (view != m_view)
-        m_view = view;
+KvLmUIOrreryObjectExplorer::~KvLmUIOrreryObjectExplorer() = default;
+
+QString KvLmUIOrreryObjectExplorer::geometryTypeName(int type) {
+    return KvLmUIMHBObjectTreeExplorer::geometryTypeName(type);
+}
+
+bool KvLmUIOrreryObjectExplorer::fillFromDatabase(KvLmDatabaseId id) {
+    if (!m_view)
+        return false;
+    bool filled = false;
+    guarded([&] {
+        m_view->clearSelectedTreeItems();
+        unhighlightSelection(KvLmSelectionSetPtr());
+        deleteItemRecords();
+        clear();
+        m_rootItem = m_modelsFolderItem = m_blocksFolderItem = nullptr;
+        if (id.isNull())
+            return;
+        emit enableOrreryPropertiesTabSg(true);
+        m_databaseId = id;
+        m_empty = false;
+        m_rootItem =
+            createDatabaseItem(nullptr, id, KvBrowserItem::kDatabase, QStringLiteral("Database"));
+        selectTreeItem(m_rootItem, true, 0, true);
+        m_rootItem->setIcon(0, m_icons[Ico::Db]);
+        m_rootItem->setExpanded(true);
+        emit dbChangedSg(m_databaseId, m_view->databaseInfo().filePath());
+        filled = true;
+    });
+    return filled;
 }
 
 void KvLmUIOrreryObjectExplorer::clearExplorer() {
-    clear();
+    m_modelsFolderItem = m_blocksFolderItem = nullptr;
+    KvLmUIBaseObjectExplorer::clearExplorer();
 }
 
-void KvLmUIOrreryObjectExplorer::resetBrowserSl() {
-    // The view that asked, else the active one.
-    KvLmUIBaseView* view = qobject_cast<KvLmUIBaseView*>(sender());
-    if (!view)
-        view = m_view;
-    if (!view)
-        return;
-    const KvLmGsViewId active = view->activeViewId();
-    if (!active.isNull())
-        KvLmGsHighlighter::clear(active);
-    view->setSelectionSet(KvLmSelectionSetPtr());
-    if (KvLmGsDevicePtr d =
-            view->deviceId().isNull() ? KvLmGsDevicePtr() : view->deviceId().openObject(1))
-        d->invalidate();
-    view->update();
+int64_t KvLmUIOrreryObjectExplorer::nativeHandleOf(const KvLmObject* object,
+                                                   const KvLmDatabaseId& db) {
+    if (!object || db.isNull())
+        return -1;
+    KvLmDatabasePtr d = db.openObject(0);
+    if (!d)
+        return -1;
+    const KvLmRegAppId app = d->registerApp(u"ExGsOrreryDevice");
+    KvLmUserDataPtr data = object->getUserData(app);
+    const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
+    // User data comes from files: fewer than 8 bytes hold no handle.
+    if (!bytes || !bytes->data() || bytes->length() < 8)
+        return -1;
+    int64_t handle = 0;
+    std::memcpy(&handle, bytes->data(), 8);
+    return handle;
 }
+
+bool KvLmUIOrreryObjectExplorer::isStaleItem(const QTreeWidgetItem* item) {
+    BrowserItemData* d = itemData(item);
+    if (!d)
+        return false;
+    using namespace KvBrowserItem;
+    switch (d->kind) {
+    case kDatabase:
+        return d->databaseId.isNull() || !d->databaseId.openObject(0);
+    case kDevice:
+        return d->deviceId.isNull() || !d->deviceId.openObject(0);
+    case kView:
+        return d->viewId.isNull() || !d->viewId.openObject(0);
+    case kMaterial:
+        return d->materialId.isNull() || !d->materialId.openObject(0);
+    case kLinetype:
+        return d->linetypeId.isNull() || !d->linetypeId.openObject(0);
+    case kTextStyle:
+        return d->textStyleId.isNull() || !d->textStyleId.openObject(0);
+    case kModel:
+        return d->modelId.isNull() || !d->modelId.openObject(0);
+    case kRasterImage:
+        return d->rasterImageId.isNull() || !d->rasterImageId.openObject(0);
+    case kBlock:
+        return d->blockId.isNull() || !d->blockId.openObject(0);
+    case kLayer:
+        return d->layerId.isNull() || !d->layerId.openObject(0);
+    case kEntity: {
+        if (d->entityId.isNull())
+            return true;
+        switch (d->entityId.getType()) {
+        case KvLmEntityId::kEntity:
+            return !d->entityId.openObject(0);
+        case KvLmEntityId::kInsert:
+            return !d->entityId.openObjectAsInsert(0);
+        case KvLmEntityId::kLight:
+            return !d->entityId.openObjectAsLight(0);
+        case KvLmEntityId::kCamera:
+            return false;
+        default:
+            return true; // erased: the id answers no type any more
+        }
+    }
+    case kGeometry:
+        if (d->geometryId.isNull() && d->subEntityId.isNull())
+            return true;
+        return !(d->geometryId.isNull() ? d->subEntityId : d->geometryId).openObject(0);
+    case kBackground:
+        return d->backgroundId.isNull() || !d->backgroundId.openObject(0);
+    default:
+        return false;
+    }
+}
+
+void KvLmUIOrreryObjectExplorer::removeStaleItem(QTreeWidgetItem* item) {
+    blockSignals(true);
+    while (item && isStaleItem(item)) {
+        QTreeWidgetItem* parent = item->parent();
+        if (m_view)
+            m_view->removeSelectedTreeItem(item);
+        freeRecords(item);
+        if (item == m_rootItem)
+            m_rootItem = nullptr;
+        if (item == m_modelsFolderItem)
+            m_modelsFolderItem = nullptr;
+        if (item == m_blocksFolderItem)
+            m_blocksFolderItem = nullptr;
+        delete item;
+        item = parent;
+    }
+    blockSignals(false);
+}
+
+// ---- expansion --------------------------------------------------------------------------------
+
+void KvLmUIOrreryObjectExplorer::browserItemExpanded(QTreeWidgetItem* current) {
+    guarded([&] { expandItem(current); });
+}
+
+void KvLmUIOrreryObjectExplorer::addFolders(QTreeWidgetItem* root) {
+    KvLmDatabasePtr db = m_databaseId.openObject(0);
+    if (!db)
+        KvLmBaseIObjectPtr::kvLmThrow();
+    int models = 0;
+    for (KvLmModelIterator it = db->getModelsIterator(); !it.done(); it.step()) {
+        KvLmModelPtr m = it.current().openObject(0);
+        // The folder counts the models it lists.
+        if (m && m->getName() != KvString(u"Draggers") && m->getName().find(u'$') < 0)
+            ++models;
+    }
+    int linetypes = 0;
+    for (KvLmLinetypeIterator it = db->getLinetypesIterator(); !it.done(); it.step())
+        if (KvLmLinetypePtr l = it.current().openObject(0); l && !dollar(l->getName()))
+            ++linetypes;
+    const struct {
+        const char* text;
+        int kind;
+        size_t count;
+        int icon;
+    } rows[] = {
+        {"Devices", KvBrowserItem::kDevicesFolder, db->getDevicesIterator().count(), Ico::Device},
+        {"Models", KvBrowserItem::kModelsFolder, size_t(models), Ico::ModelFold},
+        {"Blocks", KvBrowserItem::kBlocksFolder, db->getBlocksIterator().count(), Ico::ModelFold},
+        {"Linetypes", KvBrowserItem::kLinetypesFolder, size_t(linetypes), Ico::Linetypes},
+        {"TextStyles", KvBrowserItem::kTextStylesFolder, db->getTextStylesIterator().count(),
+         Ico::TxtStylesFold},
+        {"Raster images", KvBrowserItem::kRasterImagesFolder, db->getRasterImagesIterator().count(),
+         Ico::ImagesFold},
+        {"Layers", KvBrowserItem::kLayersFolder, db->getLayersIterator().count(), Ico::Layers},
+        {"Materials", KvBrowserItem::kMaterialsFolder, db->getMaterialsIterator().count(),
+         Ico::MaterialsFold},
+        {"Backgrounds", KvBrowserItem::kBackgroundsFolder, db->getBackgroundsIterator().count(),
+         Ico::BackgroundsFold},
+    };
+    for (const auto& r : rows) {
+        if (r.count == 0)
+            continue;
+        auto* d = new BrowserItemData;
+        d->kind = r.kind;
+        d->childCount = int(r.count);
+        QTreeWidgetItem* folder = createTreeItem(root, d, QString::fromLatin1(r.text));
+        folder->setIcon(0, m_icons[size_t(r.icon)]);
+        selectTreeItem(folder, false, 0, true);
+        folder->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        if (r.kind == KvBrowserItem::kModelsFolder)
+            m_modelsFolderItem = folder;
+        if (r.kind == KvBrowserItem::kBlocksFolder)
+            m_blocksFolderItem = folder;
+    }
+}
+
+void KvLmUIOrreryObjectExplorer::expandItem(QTreeWidgetItem* item) {
+    BrowserItemData* d = itemData(item);
+    if (!d || d->childrenCreated)
+        return;
+    d->childrenCreated = true;
+    using namespace KvBrowserItem;
+    KvLmDatabasePtr db = m_databaseId.isNull() ? KvLmDatabasePtr() : m_databaseId.openObject(0);
+    switch (d->kind) {
+    case kDatabase:
+        addFolders(item);
+        break;
+    case kDevicesFolder: {
+        Namer name;
+        for (KvLmGsDeviceIterator it = db->getDevicesIterator(); !it.done(); it.step()) {
+            KvLmGsDevicePtr dev = it.current().openObject(0);
+            if (!dev)
+                continue;
+            QTreeWidgetItem* c = createDeviceItem(item, it.current(), kDevice,
+                                                  caption("Device", name(dev->getName())));
+            c->setIcon(0, m_icons[Ico::Device]);
+            if (dev->numViews() > 0)
+                c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        }
+        break;
+    }
+    case kDevice: {
+        KvLmGsDevicePtr dev = d->deviceId.openObject(0);
+        if (!dev) {
+            removeStaleItem(item);
+            return;
+        }
+        for (int32_t i = 0; i < dev->numViews(); ++i) {
+            const KvLmGsViewId v = dev->viewAt(i);
+            KvLmGsViewPtr view = v.isNull() ? KvLmGsViewPtr() : v.openObject(0);
+            if (!view || dollar(view->getName()))
+                continue;
+            const QString name =
+                view->getName().isEmpty() ? QStringLiteral("%1").arg(i) : toQ(view->getName());
+            createViewItem(item, v, kView, caption("View", name))->setIcon(0, m_icons[Ico::View]);
+        }
+        break;
+    }
+    case kModelsFolder:
+        for (KvLmModelIterator it = db->getModelsIterator(); !it.done(); it.step()) {
+            KvLmModelPtr m = it.current().openObject(0);
+            if (!m || m->getName() == KvString(u"Draggers") || m->getName().find(u'$') >= 0)
+                continue;
+            QTreeWidgetItem* c =
+                createModelItem(item, it.current(), kModel, caption("Model", toQ(m->getName())), 0);
+            c->setIcon(0, m_icons[Ico::Model]);
+            if (!m->getEntitiesIterator().done())
+                c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            d->modelItems[it.current()] = c;
+        }
+        break;
+    case kModel: {
+        KvLmModelPtr m = d->modelId.openObject(0);
+        if (!m) {
+            removeStaleItem(item);
+            return;
+        }
+        addEntityItems(item, d, m->getEntitiesIterator());
+        break;
+    }
+    case kBlocksFolder: {
+        Namer name;
+        for (KvLmBlockIterator it = db->getBlocksIterator(); !it.done(); it.step()) {
+            KvLmBlockPtr b = it.current().openObject(0);
+            if (!b)
+                continue;
+            QTreeWidgetItem* c = createBlockItem(item, it.current(), kBlock,
+                                                 caption("Block", name(b->getName())), 0);
+            c->setIcon(0, m_icons[Ico::Block]);
+            if (!b->getEntitiesIterator().done())
+                c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            d->blockItems[it.current()] = c;
+        }
+        break;
+    }
+    case kBlock: {
+        KvLmBlockPtr b = d->blockId.openObject(0);
+        if (!b) {
+            removeStaleItem(item);
+            return;
+        }
+        addEntityItems(item, d, b->getEntitiesIterator());
+        break;
+    }
+    case kLinetypesFolder: {
+        Namer name;
+        for (KvLmLinetypeIterator it = db->getLinetypesIterator(); !it.done(); it.step())
+            if (KvLmLinetypePtr l = it.current().openObject(0); l && !dollar(l->getName()))
+                createLinetypeItem(item, it.current(), kLinetype,
+                                   caption("Linetype", name(l->getName())), 0)
+                    ->setIcon(0, m_icons[Ico::Linetype]);
+        break;
+    }
+    case kTextStylesFolder: {
+        Namer name;
+        for (KvLmTextStyleIterator it = db->getTextStylesIterator(); !it.done(); it.step())
+            if (KvLmTextStylePtr t = it.current().openObject(0); t && !dollar(t->getName()))
+                createTextStyleItem(item, it.current(), kTextStyle,
+                                    caption("TextStyle", name(t->getName())), 0)
+                    ->setIcon(0, m_icons[Ico::TxtStyle]);
+        break;
+    }
+    case kRasterImagesFolder: {
+        Namer name;
+        for (KvLmRasterImageIterator it = db->getRasterImagesIterator(); !it.done(); it.step())
+            if (KvLmRasterImagePtr r = it.current().openObject(0))
+                createRasterImageItem(item, it.current(), kRasterImage,
+                                      caption("Raster image", name(r->getSourcePath())), 0)
+                    ->setIcon(0, m_icons[Ico::Image]);
+        break;
+    }
+    case kLayersFolder: {
+        Namer name;
+        for (KvLmLayerIterator it = db->getLayersIterator(); !it.done(); it.step())
+            if (KvLmLayerPtr l = it.current().openObject(0); l && !dollar(l->getName()))
+                createLayerItem(item, it.current(), kLayer, caption("Layer", name(l->getName())), 0)
+                    ->setIcon(0, m_icons[Ico::Layer]);
+        break;
+    }
+    case kMaterialsFolder: {
+        Namer name;
+        for (KvLmMaterialIterator it = db->getMaterialsIterator(); !it.done(); it.step())
+            if (KvLmMaterialPtr m = it.current().openObject(0); m && !dollar(m->getName()))
+                createMaterialItem(item, it.current(), kMaterial,
+                                   caption("Material", name(m->getName())), 0)
+                    ->setIcon(0, m_icons[Ico::Material]);
+        break;
+    }
+    case kBackgroundsFolder: {
+        Namer name;
+        for (KvLmGsViewBackgroundIterator it = db->getBackgroundsIterator(); !it.done(); it.step())
+            if (KvLmGsViewBackgroundPtr b = it.current().openObject(0))
+                createBackgroundItem(item, it.current(), kBackground,
+                                     caption("Background", name(b->getName())), 0)
+                    ->setIcon(0, m_icons[Ico::Background]);
+        break;
+    }
+    case kEntity: {
+        const int type = d->entityId.getType();
+        if (type == KvLmEntityId::kLight || type == KvLmEntityId::kCamera)
+            break; // lights and cameras hold nothing to list
+        if (type == KvLmEntityId::kInsert) {
+            KvLmInsertPtr insert = d->entityId.openObjectAsInsert(0);
+            if (!insert) {
+                removeStaleItem(item);
+                return;
+            }
+            addEntityItems(item, d, insert->getSubEntitiesIterator());
+            break;
+        }
+        KvLmEntityPtr e = d->entityId.openObject(0);
+        if (!e) {
+            removeStaleItem(item);
+            return;
+        }
+        addGeometryItems(item, d, e->getGeometriesIterator());
+        break;
+    }
+    case kGeometry:
+        if (!d->subEntityId.isNull()) {
+            KvLmEntityPtr sub = d->subEntityId.openAsSubEntity(0);
+            if (!sub) {
+                removeStaleItem(item);
+                return;
+            }
+            addGeometryItems(item, d, sub->getGeometriesIterator());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void KvLmUIOrreryObjectExplorer::addEntityItems(QTreeWidgetItem* parent, BrowserItemData* record,
+                                                KvLmEntityIterator it) {
+    Namer name;
+    for (; !it.done(); it.step()) {
+        const KvLmEntityId id = it.current();
+        const int type = id.getType();
+        KvString n;
+        const char* word = nullptr;
+        bool expandable = false;
+        if (type == KvLmEntityId::kEntity) {
+            KvLmEntityPtr e = id.openObject(0);
+            if (!e)
+                continue;
+            n = e->getName();
+            word = "Entity";
+            expandable = !e->getGeometriesIterator().done();
+        } else if (type == KvLmEntityId::kInsert) {
+            KvLmInsertPtr e = id.openObjectAsInsert(0);
+            if (!e)
+                continue;
+            n = e->getName();
+            word = "Insert";
+            expandable = !e->getSubEntitiesIterator().done();
+        } else if (type == KvLmEntityId::kLight) {
+            KvLmLightPtr e = id.openObjectAsLight(0);
+            if (!e)
+                continue;
+            n = e->getName();
+            word = "Light";
+        } else if (type == KvLmEntityId::kCamera) {
+            word = "Camera";
+        } else {
+            continue;
+        }
+        if (dollar(n))
+            continue;
+        QTreeWidgetItem* c =
+            createEntityItem(parent, id, KvBrowserItem::kEntity, caption(word, name(n)));
+        c->setIcon(0, m_icons[type == KvLmEntityId::kLight ? Ico::Light : Ico::Entity]);
+        if (expandable)
+            c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        record->entityItems[id] = c;
+    }
+}
+
+void KvLmUIOrreryObjectExplorer::addGeometryItems(QTreeWidgetItem* parent, BrowserItemData* record,
+                                                  KvLmGeometryIterator it) {
+    Namer name;
+    for (; !it.done(); it.step()) {
+        const KvLmGeometryDataId g = it.current();
+        const int type = g.getType();
+        QTreeWidgetItem* c = nullptr;
+        if (type == KvLmGeometryType::kSubEntity) {
+            KvLmEntityPtr sub = g.openAsSubEntity(0);
+            c = createGeometryItem(parent, g, KvBrowserItem::kGeometry,
+                                   caption("SubEntity", name(sub ? sub->getName() : KvString())),
+                                   true);
+            if (sub && !sub->getGeometriesIterator().done())
+                c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        } else {
+            c = createGeometryItem(parent, g, KvBrowserItem::kGeometry, geometryTypeName(type),
+                                   false);
+        }
+        record->geometryItems[g] = c;
+    }
+}
+
+// ---- announcing -------------------------------------------------------------------------------
+
+void KvLmUIOrreryObjectExplorer::browserItemChanged(QTreeWidgetItem* current,
+                                                    QTreeWidgetItem* previous) {
+    if (!current || current == previous || (m_view && !m_view->treeSelection()))
+        return;
+    guarded([&] {
+        if (isStaleItem(current)) {
+            QTreeWidgetItem* keep = previous;
+            while (keep && isStaleItem(keep))
+                keep = keep->parent();
+            blockSignals(true);
+            setCurrentItem(keep);
+            if (keep)
+                keep->setSelected(true);
+            blockSignals(false);
+            removeStaleItem(current);
+            return;
+        }
+        const bool ctrl = QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
+        BrowserItemData* d = itemData(current);
+        if (!d)
+            return;
+        using namespace KvBrowserItem;
+        const int k = d->kind;
+        const bool plainFolder = k == kDatabase || k == kDevicesFolder || k == kMaterialsFolder ||
+                                 k == kLinetypesFolder || k == kTextStylesFolder ||
+                                 k == kModelsFolder || k == kRasterImagesFolder ||
+                                 k == kBlocksFolder || k == kLayersFolder;
+        if (plainFolder) {
+            emit releaseSelectionSetSg();
+            unhighlightSelection(KvLmSelectionSetPtr());
+            clearViewItemSelection();
+        } else {
+            BrowserItemData* p = itemData(previous);
+            const bool keep = ctrl && (k == kEntity || k == kGeometry) &&
+                              (!p || p->kind == kEntity || p->kind == kGeometry);
+            if (!keep) {
+                emit releaseSelectionSetSg();
+                clearViewItemSelection();
+                unhighlightSelection(KvLmSelectionSetPtr());
+            }
+            selectTreeItem(current, true, 0, false);
+            if (m_view)
+                m_view->addSelectedTreeItem(current);
+        }
+        if (!d->databaseId.isNull()) {
+            emit dbSg(d->databaseId, k);
+        } else if (!d->blockId.isNull()) {
+            emit blockSg(d->blockId, k);
+        } else if (!d->layerId.isNull()) {
+            emit layerSg(d->layerId, k);
+        } else if (!d->linetypeId.isNull()) {
+            emit linetypeSg(d->linetypeId, k);
+        } else if (!d->modelId.isNull()) {
+            emit modelSg(d->modelId, k);
+        } else if (!d->rasterImageId.isNull()) {
+            emit rasterImgSg(d->rasterImageId, k);
+        } else if (!d->textStyleId.isNull()) {
+            emit textStyleSg(d->textStyleId, k);
+        } else if (!d->entityId.isNull()) {
+            emit entitySg(d->entityId, k);
+            selectEntityInView(d->entityId);
+        } else if (!d->geometryId.isNull()) {
+            emit geomSg(d->geometryId, k);
+            selectGeometryInView(d->geometryId);
+        } else if (!d->subEntityId.isNull()) {
+            emit geomSg(d->subEntityId, k);
+            KvLmEntityPtr sub = d->subEntityId.openAsSubEntity(0);
+            const int64_t handle = nativeHandleOf(sub.get(), m_databaseId);
+            if (handle < 0)
+                emit enableObjectNativePropertiesSg(false);
+            else
+                emit chngeCurHandleSg(uint64_t(handle));
+            selectGeometryInView(d->subEntityId);
+        } else if (!d->deviceId.isNull()) {
+            emit deviceSg(d->deviceId, k);
+        } else if (!d->viewId.isNull()) {
+            emit viewSg(d->viewId, k);
+        } else if (!d->materialId.isNull()) {
+            emit materialSg(d->materialId, k);
+        } else if (!d->backgroundId.isNull()) {
+            emit backgroundSg(d->backgroundId, k);
+            emit enableObjectNativePropertiesSg(false);
+        } else {
+            switch (k) {
+            case kDevicesFolder:
+                emit devicesFoldSg(d->childCount, k);
+                break;
+            case kMaterialsFolder:
+                emit materialsFoldSg(d->childCount, k);
+                break;
+            case kLinetypesFolder:
+                emit linetypesFoldSg(d->childCount, k);
+                break;
+            case kTextStylesFolder:
+                emit txtStylesFoldSg(d->childCount, k);
+                break;
+            case kModelsFolder:
+                emit modelsFoldSg(d->childCount, k);
+                break;
+            case kRasterImagesFolder:
+                emit imagesFoldSg(d->childCount, k);
+                break;
+            case kBlocksFolder:
+                emit blocksFoldSg(d->childCount, k);
+                break;
+            case kLayersFolder:
+                emit layersFoldSg(d->childCount, k);
+                break;
+            case kBackgroundsFolder:
+                emit backgroundsFoldSg(d->childCount, k);
+                break;
+            default:
+                return;
+            }
+            emit enableObjectNativePropertiesSg(false);
+        }
+    });
+}
+
+void KvLmUIOrreryObjectExplorer::selectEntityInView(const KvLmEntityId& entity) {
+    if (!m_view)
+        return;
+    const KvLmModelId model = entity.getOwnerModel();
+    KvLmGsViewPtr active =
+        m_view->activeViewId().isNull() ? KvLmGsViewPtr() : m_view->activeViewId().openObject(0);
+    if (model.isNull() || !active || !active->hasModel(model))
+        return;
+    KvLmSelectionSetPtr set = createSelectionSet(0, 5);
+    set->append(entity);
+    active = nullptr;
+    addToViewSelection(set, true);
+}
+
+void KvLmUIOrreryObjectExplorer::selectGeometryInView(const KvLmGeometryDataId& geometry) {
+    if (!m_view)
+        return;
+    const KvLmEntityId parent = geometry.getParentEntity();
+    const KvLmModelId model = parent.getOwnerModel();
+    KvLmModelPtr m = model.isNull() ? KvLmModelPtr() : model.openObject(0);
+    KvLmGsViewPtr active =
+        m_view->activeViewId().isNull() ? KvLmGsViewPtr() : m_view->activeViewId().openObject(0);
+    if (!m || !active || !active->hasModel(model))
+        return;
+    std::vector<KvLmGeometryDataId> path;
+    const KvLmEntityId owner = findSubEntityOwner(m->getEntitiesIterator(), geometry, path);
+    if (owner.isNull())
+        return;
+    KvLmSelectionSetPtr set = createSelectionSet(2, 5);
+    set->append(owner, KvLmSubItemPath({owner}, {path.rbegin(), path.rend()}));
+    active = nullptr;
+    addToViewSelection(set, true);
+}
+
+// ---- from the view ----------------------------------------------------------------------------
+
+QTreeWidgetItem* KvLmUIOrreryObjectExplorer::revealEntity(const KvLmEntityId& entity) {
+    const KvLmModelId model = entity.getOwnerModel();
+    if (model.isNull() || !m_modelsFolderItem)
+        return nullptr;
+    m_rootItem->setExpanded(true);
+    m_modelsFolderItem->setExpanded(true);
+    BrowserItemData* folder = itemData(m_modelsFolderItem);
+    auto mi = folder ? folder->modelItems.find(model) : decltype(folder->modelItems)::iterator();
+    if (!folder || mi == folder->modelItems.end())
+        return nullptr;
+    mi->second->setExpanded(true);
+    BrowserItemData* md = itemData(mi->second);
+    auto ei = md->entityItems.find(entity);
+    return ei == md->entityItems.end() ? nullptr : ei->second;
+}
+
+void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
+                                          bool bNeedUnhighlight, const KvLmModelId&) {
+    if (!m_view || !pSSet)
+        return;
+    guarded([&] {
+        if (!m_view->selectionSet() || !isMultiselect) {
+            if (bNeedUnhighlight)
+                unhighlightSelection(pSSet);
+            m_view->setSelectionSet(pSSet);
+            if (!isMultiselect)
+                clearViewItemSelection();
+        } else {
+            addToViewSelection(pSSet, false);
+        }
+        QTreeWidgetItem* last = nullptr;
+        for (KvLmSelectionSetIterator it = pSSet->getIterator(); !it.done(); it.step()) {
+            QTreeWidgetItem* item = revealEntity(it.getEntity());
+            const KvLmGeometryDataId g = it.getGeometry();
+            if (item && !g.isNull() && pSSet->getLevel() >= 2) {
+                item->setExpanded(true);
+                BrowserItemData* ed = itemData(item);
+                auto gi = ed->geometryItems.find(g);
+                if (gi != ed->geometryItems.end())
+                    item = gi->second;
+            }
+            if (!item)
+                continue;
+            blockSignals(true);
+            item->setSelected(true);
+            blockSignals(false);
+            m_view->addSelectedTreeItem(item);
+            last = item;
+        }
+        if (last) {
+            scrollToItem(last);
+            if (pSSet->numItems() == 1)
+                emit showEntityInfo(pSSet->items()[0].m_entity, KvBrowserItem::kEntity);
+            else
+                emit showSelectedInfo(pSSet, KvBrowserItem::kSelectionSet);
+        }
+    });
+}
+
+void KvLmUIOrreryObjectExplorer::selectMultipleSl(const KvLmSelectionSetPtr& pSSet,
+                                                  bool isMultiselect, bool bForceClearSelected) {
+    if (!m_view || !pSSet)
+        return;
+    guarded([&] {
+        if (m_view->selectionSet() && isMultiselect) {
+            addToViewSelection(pSSet, false);
+            if (bForceClearSelected)
+                clearViewItemSelection();
+        } else {
+            m_view->setSelectionSet(pSSet);
+            clearViewItemSelection();
+        }
+        emit showSelectedInfo(pSSet, KvBrowserItem::kSelectionSet);
+    });
+}
+
+void KvLmUIOrreryObjectExplorer::deleteSelectedSl(const KvLmModelId& modelId) {
+    if (!m_view)
+        return;
+    guarded([&] {
+        // Deleted entities leave the tree; a model left without entities is listed again.
+        KvLmModelPtr m = modelId.isNull() ? KvLmModelPtr() : modelId.openObject(0);
+        if (m && m->getEntitiesIterator().done()) {
+            fillFromDatabase(m_databaseId);
+            return;
+        }
+        QList<QTreeWidgetItem*> stale;
+        for (QTreeWidgetItemIterator it(this); *it; ++it)
+            if (isStaleItem(*it))
+                stale.append(*it);
+        for (QTreeWidgetItem* item : stale)
+            if (indexFromItem(item).isValid())
+                removeStaleItem(item);
+    });
+}
+
+// ---- menu and visibility ----------------------------------------------------------------------
+
+void KvLmUIOrreryObjectExplorer::createContextMenu(const QPoint& pos) {
+    QTreeWidgetItem* item = itemAt(pos);
+    BrowserItemData* d = itemData(item);
+    if (!d || !m_view)
+        return;
+    QMenu menu(this);
+    KvLmModelPtr model;
+    if (d->kind == KvBrowserItem::kModel)
+        model = d->modelId.openObject(0);
+    if (model && model->isIsolated())
+        connect(menu.addAction(tr("Unisolate")), &QAction::triggered, this,
+                &KvLmUIOrreryObjectExplorer::unisolateAction);
+    if (d->kind == KvBrowserItem::kEntity || d->kind == KvBrowserItem::kGeometry) {
+        connect(menu.addAction(tr("Isolate")), &QAction::triggered, this,
+                &KvLmUIOrreryObjectExplorer::isolateAction);
+        connect(menu.addAction(tr("Hide")), &QAction::triggered, this,
+                &KvLmUIOrreryObjectExplorer::hideAction);
+    }
+    if (menu.actions().isEmpty())
+        return;
+    KvLmUIPrompts::current().execMenu(menu, viewport()->mapToGlobal(pos));
+}
+
+void KvLmUIOrreryObjectExplorer::isolateAction() {
+    if (!m_view || !m_view->selectionSet())
+        return;
+    guarded([&] {
+        std::map<KvLmModelId, std::vector<KvLmEntityId>> byModel;
+        for (const KvLmSelectionItem& i : m_view->selectionSet()->items())
+            byModel[i.m_entity.getOwnerModel()].push_back(i.m_entity);
+        for (const auto& [model, entities] : byModel)
+            if (KvLmModelPtr m = model.isNull() ? KvLmModelPtr() : model.openObject(0))
+                m->isolate(entities, m_isolateHidePerSession);
+        if (KvLmGsDevicePtr dev = m_view->deviceId().openObject(1))
+            dev->invalidate();
+        m_view->markIsolated();
+        emit regenSg();
+    });
+}
+
+void KvLmUIOrreryObjectExplorer::hideAction() {
+    if (!m_view || !m_view->selectionSet())
+        return;
+    guarded([&] {
+        std::map<KvLmModelId, std::vector<KvLmEntityId>> byModel;
+        for (const KvLmSelectionItem& i : m_view->selectionSet()->items())
+            byModel[i.m_entity.getOwnerModel()].push_back(i.m_entity);
+        for (const auto& [model, entities] : byModel)
+            if (KvLmModelPtr m = model.isNull() ? KvLmModelPtr() : model.openObject(0))
+                m->hide(entities, m_isolateHidePerSession);
+        unhighlightSelection(KvLmSelectionSetPtr()); // hiding drops the selection
+        emit releaseSelectionSetSg();
+        if (KvLmGsDevicePtr dev = m_view->deviceId().openObject(1))
+            dev->invalidate();
+        emit regenSg();
+    });
+}
+
+void KvLmUIOrreryObjectExplorer::unisolateAction() {
+    BrowserItemData* d = itemData(currentItem());
+    if (!m_view || !d)
+        return;
+    guarded([&] {
+        if (KvLmModelPtr m = d->modelId.isNull() ? KvLmModelPtr() : d->modelId.openObject(0)) {
+            m->unisolate(m_isolateHidePerSession);
+            m->unhide({}, true, m_isolateHidePerSession);
+        }
+        if (KvLmGsDevicePtr dev = m_view->deviceId().openObject(1))
+            dev->invalidate();
+        m_view->markUnIsolated();
+        emit regenSg();
+    });
+}
+
+// ---- collisions -------------------------------------------------------------------------------
 
 void KvLmUIOrreryObjectExplorer::onDraggerCollideSl(const KvLmCollidedResultPtr& pWho,
                                                     const KvLmCollidedResultPtr& pWithWhom) {

@@ -36,8 +36,11 @@ class KvGePoint3d;
 class QLabel;
 class QMovie;
 class QSplitter;
+class KvLmUIBaseObjectExplorer;
+class KvLmUIMHBObjectTreeExplorer;
 class KvLmUIOrreryObjectExplorer;
 class KvLmUIOrreryObjectProperties;
+class KvLmUIPalettePanel;
 class QStackedWidget;
 class QVBoxLayout;
 class RevisionImportTaskImpl;
@@ -73,10 +76,15 @@ public:
     ~KestrelViewerMainWindow() override;
 
     // KvLmUIBaseMainWindow.
-    /// The scene explorer, which relays the results to the properties panel.
+    /// The scene explorer when it is shown (it relays the results), else the scene-object panel.
     QObject* collisionResultsReceiver() override;
+    /// The scene explorer (null until first shown).
     KvLmUIOrreryObjectExplorer* objectExplorer() const { return m_objectExplorer; }
-    KvLmUIOrreryObjectProperties* objectProperties() const { return m_objectProperties; }
+    KvLmUIMHBObjectTreeExplorer* hierarchyExplorer() const { return m_hierarchyExplorer; }
+    /// The explorer shown in the dock panel.
+    KvLmUIBaseObjectExplorer* shownExplorer() const;
+    KvLmUIOrreryObjectProperties* objectProperties() const;
+    KvLmUIPalettePanel* dockPanel() const { return m_dockPanel.get(); }
     int mode() override { return m_mode; }
     /// "All" and "Active View" are enabled exactly when the active view is not isolated.
     void updateIsolationButtons() override;
@@ -225,7 +233,12 @@ private:
     void startTask(ThreadTask* task);
     void startNextWaitingTask();
     void finishLoadWith(FileLoadTaskImpl* task);
-    void bindActiveViewPanels() {}
+    /// Hands the active view to the panels and the explorer (choosing the explorer for its
+    /// database); `fill` also fills the explorer from the view's database.
+    void bindActiveViewPanels(bool fill = true);
+    void showHierarchyExplorer();
+    void showSceneExplorer();
+    void applyPanelVisibility();
     void stopAllWork();
     /// Removes a database whose last view closed; while an export of it runs, after it ends.
     void removeClosedDatabase(const KvLmDatabaseId& database);
@@ -251,8 +264,9 @@ private:
     QWidget* m_centralWidget = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QSplitter* m_splitter = nullptr;
+    std::unique_ptr<KvLmUIPalettePanel> m_dockPanel;
+    KvLmUIMHBObjectTreeExplorer* m_hierarchyExplorer = nullptr;
     KvLmUIOrreryObjectExplorer* m_objectExplorer = nullptr;
-    KvLmUIOrreryObjectProperties* m_objectProperties = nullptr;
     QStackedWidget* m_centralStack = nullptr;
     KvLmUIFileTabBar* m_fileTabs = nullptr;
     ImportParamsSet m_importParams;

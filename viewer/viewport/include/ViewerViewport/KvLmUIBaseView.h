@@ -22,6 +22,7 @@
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/KvLmSelectionSet.h>
 
+#include <QList>
 #include <QMainWindow>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +33,7 @@
 
 class KvLmUIBaseMeasureObject;
 class KvLmUISelectDragger;
+class QTreeWidgetItem;
 
 /// Binds its device to its native window at the first paint, updates the device on every
 /// paint and turns Qt input into dragger operations. Platform errors raised while handling an
@@ -92,6 +94,21 @@ public:
     const KvLmSelectionSetPtr& selectionSet() const { return m_selectionSet; }
     /// Replaces the explorers' selection (null clears it).
     void setSelectionSet(const KvLmSelectionSetPtr& set) { m_selectionSet = set; }
+    /// Tree items an explorer keeps selected for this view (not owned: they belong to the
+    /// explorer's tree).
+    const QList<QTreeWidgetItem*>& selectedTreeItems() const { return m_selectedTreeItems; }
+    /// Appends the item unless it is there already; null is ignored.
+    void addSelectedTreeItem(QTreeWidgetItem* item);
+    /// Removes the item's first occurrence.
+    void removeSelectedTreeItem(QTreeWidgetItem* item) { m_selectedTreeItems.removeOne(item); }
+    void clearSelectedTreeItems() { m_selectedTreeItems.clear(); }
+    /// While false the explorers ignore current-item changes (collision results are shown).
+    bool treeSelection() const { return m_treeSelection; }
+    void setTreeSelection(bool on) { m_treeSelection = on; }
+    /// Whether a view of the device that passes the view kind test (a wireframe view) shows the
+    /// model; `otherKind` is set when a view that does not pass it shows the model. False for a
+    /// null model, `otherKind` untouched.
+    bool isModelShown(const KvLmModelId& model, bool& otherKind) const;
     /// With a view id and the select dragger active: its target model becomes the view's
     /// first model (after an Escape of the active dragger and escPressedSg when asked).
     void retargetSelectDragger(const KvLmGsViewId& view, bool escapeFirst);
@@ -315,6 +332,8 @@ private:
     KvLmRegAppId m_appRegAppId;
     KvLmUISelectDragger* m_selectDragger = nullptr;
     KvLmSelectionSetPtr m_selectionSet;
+    QList<QTreeWidgetItem*> m_selectedTreeItems;
+    bool m_treeSelection = true;
     KvLmUIDatabaseInfo m_databaseInfo;
     QString m_streamFileName;
     bool m_saveNeedsName = true;

@@ -1,26 +1,36 @@
-// KvLmUIOrreryObjectExplorer: the scene explorer in its least form: the browser reset of the
-// view and the relay of the collide tool's results to the properties panel.
+// KvLmUIOrreryObjectExplorer: the scene database of the active view by category: a "Database"
+// root with one folder per category, created lazily; choosing an item announces it and selects
+// it in the view.
 #pragma once
 
 #include <ViewerBrowserPanels/ViewerBrowserPanelsExport.h>
 
+#include <ViewerBrowserPanels/KvLmUIBaseObjectExplorer.h>
+
 #include <LM_Orrery/KvLmCollision.h>
 
-#include <QPointer>
-#include <QTreeWidget>
-
-#include <ViewerViewport/KvLmUIBaseView.h>
-
-class VIEWERBROWSERPANELS_EXPORT KvLmUIOrreryObjectExplorer : public QTreeWidget {
+class VIEWERBROWSERPANELS_EXPORT KvLmUIOrreryObjectExplorer : public KvLmUIBaseObjectExplorer {
     Q_OBJECT
 public:
     explicit KvLmUIOrreryObjectExplorer(QWidget* parent = nullptr);
+    ~KvLmUIOrreryObjectExplorer() override;
 
-    /// The view a reset acts on when no view sent it; nothing when it is already the view.
-    void setActiveView(KvLmUIBaseView* view);
+    /// Rebuilds the tree for the database; false without a view or for a null id.
+    bool fillFromDatabase(KvLmDatabaseId id) override;
+    void clearExplorer() override;
+    /// Attaches a view as setView does (the collide tool's main-window road still reaches the
+    /// explorer through setActiveView).
+    void setActiveView(KvLmUIBaseView* view) { setView(view); }
     KvLmUIBaseView* activeView() const { return m_view; }
-    /// Empties the tree.
-    void clearExplorer();
+    QTreeWidgetItem* modelsFolderItem() const { return m_modelsFolderItem; }
+    QTreeWidgetItem* blocksFolderItem() const { return m_blocksFolderItem; }
+    /// The source-file handle stored on an object under "ExGsOrreryDevice": its first 8 bytes
+    /// as a signed 64-bit number; -1 without one (or with fewer than 8 bytes).
+    static int64_t nativeHandleOf(const KvLmObject* object, const KvLmDatabaseId& db);
+    /// Whether the object behind the item can no longer be opened.
+    static bool isStaleItem(const QTreeWidgetItem* item);
+    /// The geometry kind names, "Undefinied" for 0.
+    static QString geometryTypeName(int type);
 
 signals:
     void onDraggerCollideSg(const KvLmCollidedResultPtr& pWho,
@@ -28,13 +38,34 @@ signals:
     void clearCollisionResultsSg();
 
 public slots:
-    /// Unhighlights everything in the active view of the view that sent the reset (else of the
-    /// active view widget) and drops that view's selection set.
-    void resetBrowserSl();
+    void browserItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) override;
+    void browserItemExpanded(QTreeWidgetItem* current);
+    void selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect, bool bNeedUnhighlight,
+                  const KvLmModelId& modelId) override;
+    void selectMultipleSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
+                          bool bForceClearSelected);
+    void deleteSelectedSl(const KvLmModelId& modelId);
     void onDraggerCollideSl(const KvLmCollidedResultPtr& pWho,
                             const KvLmCollidedResultPtr& pWithWhom);
     void onClearCollisionResultsSl();
 
+private slots:
+    void createContextMenu(const QPoint& pos);
+    void isolateAction();
+    void hideAction();
+    void unisolateAction();
+
 private:
-    QPointer<KvLmUIBaseView> m_view;
+    void expandItem(QTreeWidgetItem* item);
+    void addFolders(QTreeWidgetItem* root);
+    void addEntityItems(QTreeWidgetItem* parent, BrowserItemData* record, KvLmEntityIterator it);
+    void addGeometryItems(QTreeWidgetItem* parent, BrowserItemData* record,
+                          KvLmGeometryIterator it);
+    void removeStaleItem(QTreeWidgetItem* item);
+    void selectEntityInView(const KvLmEntityId& entity);
+    void selectGeometryInView(const KvLmGeometryDataId& geometry);
+    QTreeWidgetItem* revealEntity(const KvLmEntityId& entity);
+
+    QTreeWidgetItem* m_modelsFolderItem = nullptr;
+    QTreeWidgetItem* m_blocksFolderItem = nullptr;
 };

@@ -1,0 +1,370 @@
+// KvLmUIBaseObjectExplorer: item records, the view link and the selection helpers.
+#include <ViewerBrowserPanels/KvLmUIBaseObjectExplorer.h>
+
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmGs.h>
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+const char* const kIconNames[] = {
+    "entity",        "db",        "geom",     "model",         "modelFold",
+    "device",        "view",      "material", "materialsFold", "light",
+    "linetype",      "linetypes", "txtstyle", "txtstylesFold", "image",
+    "imagesFold",    "block",     "layer",    "layers",        "material",
+    "materialsFold",
+};
+constexpr int kMaxSubEntityDepth = 64;
+} // namespace
+
+KvLmUIBaseObjectExplorer::KvLmUIBaseObjectExplorer(QWidget* parent)
+    : QTreeWidget(parent)
+    , m_mainWindow(parent) {
+    setObjectName(QStringLiteral("ObjectExplorer"));
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    connect(this, &QTreeWidget::itemSelectionChanged, this,
+            &KvLmUIBaseObjectExplorer::keepViewItemSelection);
+    for (const char* name : kIconNames)
+        m_icons.emplace_back(QStringLiteral(":/browserModel/%1.png").arg(QLatin1String(name)));
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setUniformRowHeights(true);
+}
+
+KvLmUIBaseObjectExplorer::~KvLmUIBaseObjectExplorer() {
+    deleteItemRecords();
+    // The items go with the tree; their records are gone already.
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        topLevelItem(i)->setData(0, KvBrowserItem::kRecordRole, QVariant());
+}
+
+BrowserItemData* KvLmUIBaseObjectExplorer::itemData(const QTreeWidgetItem* item) {
+    if (!item)
+        return nullptr;
+    const QVariant v = item->data(0, KvBrowserItem::kRecordRole);
+    if (v.userType() == QMetaType::VoidStar)
+        return static_cast<BrowserItemData*>(v.value<void*>());
+    return nullptr;
+}
+
+void KvLmUIBaseObjectExplorer::freeRecords(QTreeWidgetItem* item) {
+    if (!item)
+        return;
+    for (int i = 0; i < item->childCount(); ++i)
+        freeRecords(item->child(i));
+    delete itemData(item);
+    item->setData(0, KvBrowserItem::kRecordRole, QVariant());
+}
+
+void KvLmUIBaseObjectExplorer::deleteItemRecords() {
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        freeRecords(topLevelItem(i));
+}
+
+void KvLmUIBaseObjectExplorer::clearExplorer() {
+    m_empty = true;
+    deleteItemRecords();
+    m_rootItem = nullptr;
+    clear();
+    setView(nullptr);
+    emit dbSg(KvLmDatabaseId(), KvBrowserItem::kDatabase);
+    emit setEmptySg();
+}
+
+void KvLmUIBaseObjectExplorer::keepViewItemSelection() {
+    if (!m_view)
+        return;
+    const QList<QTreeWidgetItem*> kept = m_view->selectedTreeItems();
+    if (kept.isEmpty() || selectedItems().size() == kept.size())
+        return;
+    blockSignals(true);
+    selectionModel()->clearSelection();
+    for (QTreeWidgetItem* item : kept)
+        if (item)
+            item->setSelected(true);
+    blockSignals(false);
+}
+
+void KvLmUIBaseObjectExplorer::makeRootCurrent() {
+    if (!m_rootItem)
+        return;
+    m_rootItem->setSelected(true);
+    if (currentItem() == m_rootItem)
+        setCurrentItem(nullptr);
+    setCurrentItem(m_rootItem);
+}
+
+void KvLmUIBaseObjectExplorer::resetBrowserSl() {
+    guarded([&] {
+        clearViewItemSelection();
+        unhighlightSelection(KvLmSelectionSetPtr());
+        makeRootCurrent();
+        if (m_view)
+            m_view->activateView();
+    });
+}
+
+void KvLmUIBaseObjectExplorer::setView(KvLmUIBaseView* view) {
+    if (view == m_view)
+        return;
+    guarded([&] {
+        clearViewItemSelection();
+        unhighlightSelection(KvLmSelectionSetPtr());
+    });
+    if (KvLmUIBaseView* old = m_view) {
+        // A view let go sends nothing more to this explorer.
+        disconnect(old, nullptr, this, nullptr);
+        disconnect(this, nullptr, old, nullptr);
+        guarded([&] { old->activateView(); });
+    }
+    m_view = view;
+    guarded([&] { makeRootCurrent(); });
+    if (!view)
+        return;
+    connectView(view);
+    guarded([&] {
+        filterDependentGeometry();
+        updateTreeStyle();
+    });
+}
+
+void KvLmUIBaseObjectExplorer::connectView(KvLmUIBaseView* view) {
+    const QMetaObject* mo = metaObject();
+    auto has = [mo](const char* slot) {
+        return mo->indexOfSlot(QMetaObject::normalizedSignature(slot).constData()) >= 0;
+    };
+    const struct {
+        const char* signal;
+        const char* slot;
+        bool fromView;
+    } rows[] = {
+        {"resetBrowserSg()", "resetBrowserSl()", true},
+        {"selectMultipleSg(KvLmSelectionSetPtr,bool,bool)",
+         "selectMultipleSl(KvLmSelectionSetPtr,bool,bool)", true},
+        {"selectSg(KvLmSelectionSetPtr,bool,bool,KvLmModelId)",
+         "selectSl(KvLmSelectionSetPtr,bool,bool,KvLmModelId)", true},
+        {"deleteSelectedSg(KvLmModelId)", "deleteSelectedSl(KvLmModelId)", true},
+        {"releaseSelectionSetSg()", "releaseSelectionSetSl()", false},
+        {"isolateSg()", "isolateSl()", true},
+        {"hideSg()", "hideSl()", true},
+        {"unIsolateSg()", "unIsolateSl()", true},
+        {"clearHiddenNodesMapSg(KvLmDatabaseId)", "clearHiddenNodesMapSl(KvLmDatabaseId)", true},
+        {"setNeedActionsWithModelSg(bool)", "setNeedActionsWithModelSl(bool)", false},
+        {"renderModeChangedSg()", "filterGeometrySl()", true},
+    };
+    for (const auto& r : rows) {
+        const QByteArray sig = QByteArray("2") + r.signal, slot = QByteArray("1") + r.slot;
+        if (r.fromView) {
+            if (has(r.slot))
+                connect(view, sig.constData(), this, slot.constData(), Qt::UniqueConnection);
+        } else {
+            connect(this, sig.constData(), view, slot.constData(), Qt::UniqueConnection);
+        }
+    }
+}
+
+void KvLmUIBaseObjectExplorer::unhighlightSelection(const KvLmSelectionSetPtr& keep) {
+    if (!m_view || !m_view->selectionSet())
+        return;
+    KvLmSelectionSetPtr set = m_view->selectionSet();
+    const KvLmGsViewId active = m_view->activeViewId();
+    KvLmGsViewPtr scene = active.isNull() ? KvLmGsViewPtr() : active.openObject(1);
+    for (KvLmSelectionSetIterator it = set->getIterator(); !it.done(); it.step()) {
+        const KvLmEntityId e = it.getEntity();
+        if (e.isNull() || (keep && keep->isMember(e)))
+            continue;
+        if (scene)
+            scene->unhighlight(e, it.getSubItemPath());
+    }
+    m_view->setSelectionSet(KvLmSelectionSetPtr());
+    m_view->update();
+}
+
+void KvLmUIBaseObjectExplorer::clearViewItemSelection() {
+    if (!m_view)
+        return;
+    for (QTreeWidgetItem* item : m_view->selectedTreeItems())
+        if (item)
+            item->setSelected(false);
+    m_view->clearSelectedTreeItems();
+}
+
+void KvLmUIBaseObjectExplorer::emitDatabaseChanged() {
+    const KvString name = m_view ? m_view->databaseInfo().filePath() : KvString();
+    emit dbChangedSg(m_databaseId, name);
+}
+
+QTreeWidgetItem* KvLmUIBaseObjectExplorer::createTreeItem(QTreeWidgetItem* parent,
+                                                          BrowserItemData* data,
+                                                          const QString& text) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    item->setText(0, text);
+    item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    item->setData(0, KvBrowserItem::kRecordRole, QVariant::fromValue(static_cast<void*>(data)));
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+#define KV_EXPLORER_CREATOR(Name, IdType, field)                                                   \
+    QTreeWidgetItem* KvLmUIBaseObjectExplorer::Name(QTreeWidgetItem* parent, const IdType& id,     \
+                                                    BrowserItemType kind, const QString& text) {   \
+        auto* d = new BrowserItemData;                                                             \
+        d->kind = kind;                                                                            \
+        d->field = id;                                                                             \
+        return createTreeItem(parent, d, text);                                                    \
+    }
+#define KV_EXPLORER_COUNTED_CREATOR(Name, IdType, field)                                           \
+    QTreeWidgetItem* KvLmUIBaseObjectExplorer::Name(QTreeWidgetItem* parent, const IdType& id,     \
+                                                    BrowserItemType kind, const QString& text,     \
+                                                    int count) {                                   \
+        auto* d = new BrowserItemData;                                                             \
+        d->kind = kind;                                                                            \
+        d->field = id;                                                                             \
+        d->childCount = count;                                                                     \
+        return createTreeItem(parent, d, text);                                                    \
+    }
+KV_EXPLORER_CREATOR(createDatabaseItem, KvLmDatabaseId, databaseId)
+KV_EXPLORER_CREATOR(createDeviceItem, KvLmGsDeviceId, deviceId)
+KV_EXPLORER_CREATOR(createViewItem, KvLmGsViewId, viewId)
+KV_EXPLORER_CREATOR(createEntityItem, KvLmEntityId, entityId)
+KV_EXPLORER_COUNTED_CREATOR(createNodeItem, KvRxModelTreeBaseNodePtr, treeNode)
+KV_EXPLORER_COUNTED_CREATOR(createModelItem, KvLmModelId, modelId)
+KV_EXPLORER_COUNTED_CREATOR(createLinetypeItem, KvLmLinetypeId, linetypeId)
+KV_EXPLORER_COUNTED_CREATOR(createTextStyleItem, KvLmTextStyleId, textStyleId)
+KV_EXPLORER_COUNTED_CREATOR(createRasterImageItem, KvLmRasterImageId, rasterImageId)
+KV_EXPLORER_COUNTED_CREATOR(createBlockItem, KvLmBlockId, blockId)
+KV_EXPLORER_COUNTED_CREATOR(createLayerItem, KvLmLayerId, layerId)
+KV_EXPLORER_COUNTED_CREATOR(createMaterialItem, KvLmMaterialId, materialId)
+KV_EXPLORER_COUNTED_CREATOR(createBackgroundItem, KvLmGsViewBackgroundId, backgroundId)
+#undef KV_EXPLORER_CREATOR
+#undef KV_EXPLORER_COUNTED_CREATOR
+
+QTreeWidgetItem* KvLmUIBaseObjectExplorer::createGeometryItem(QTreeWidgetItem* parent,
+                                                              const KvLmGeometryDataId& id,
+                                                              BrowserItemType kind,
+                                                              const QString& text, bool subEntity) {
+    auto* d = new BrowserItemData;
+    d->kind = kind;
+    if (subEntity)
+        d->subEntityId = id;
+    else
+        d->geometryId = id;
+    QTreeWidgetItem* item = createTreeItem(parent, d, text);
+    item->setIcon(0, m_icons[subEntity ? 0 : 2]);
+    return item;
+}
+
+KvLmSelectionSetPtr KvLmUIBaseObjectExplorer::createSelectionSet(int32_t level, int32_t mode) {
+    KvLmSelectionOptions options;
+    options.setMode(mode);
+    options.setLevel(level);
+    return KvLmSelectionSet::createObject(options);
+}
+
+bool KvLmUIBaseObjectExplorer::collectSubEntityPath(KvLmGeometryIterator it,
+                                                    const KvLmGeometryDataId& target,
+                                                    std::vector<KvLmGeometryDataId>& path,
+                                                    int depth) {
+    if (depth > kMaxSubEntityDepth)
+        return false;
+    for (; !it.done(); it.step()) {
+        const KvLmGeometryDataId g = it.current();
+        if (g == target) {
+            path.push_back(g);
+            return true;
+        }
+        if (g.getType() != KvLmGeometryType::kSubEntity)
+            continue;
+        KvLmEntityPtr sub = g.openAsSubEntity();
+        if (sub && collectSubEntityPath(sub->getGeometriesIterator(), target, path, depth + 1)) {
+            path.push_back(g);
+            return true;
+        }
+    }
+    return false;
+}
+
+KvLmEntityId KvLmUIBaseObjectExplorer::findSubEntityOwner(KvLmEntityIterator it,
+                                                          const KvLmGeometryDataId& target,
+                                                          std::vector<KvLmGeometryDataId>& path) {
+    for (; !it.done(); it.step()) {
+        const KvLmEntityId id = it.current();
+        if (id.getType() != KvLmEntityId::kEntity)
+            continue;
+        KvLmEntityPtr e = id.openObject(0);
+        if (e && collectSubEntityPath(e->getGeometriesIterator(), target, path))
+            return id;
+    }
+    return KvLmEntityId();
+}
+
+void KvLmUIBaseObjectExplorer::highlightSelectionSet(const KvLmSelectionSetPtr& set, bool on) {
+    if (!set || !m_view)
+        return;
+    const KvLmGsViewId active = m_view->activeViewId();
+    KvLmGsViewPtr scene = active.isNull() ? KvLmGsViewPtr() : active.openObject(1);
+    if (!scene)
+        return;
+    for (KvLmSelectionSetIterator it = set->getIterator(); !it.done(); it.step())
+        if (!it.getEntity().isNull()) {
+            if (on)
+                scene->highlight(it.getEntity(), it.getSubItemPath());
+            else
+                scene->unhighlight(it.getEntity(), it.getSubItemPath());
+        }
+}
+
+void KvLmUIBaseObjectExplorer::selectTreeItem(QTreeWidgetItem* item, bool selected, int column,
+                                              bool bold) {
+    if (!item)
+        return;
+    if (bold) {
+        QFont f = item->font(column);
+        if (f.weight() <= QFont::Medium) {
+            f.setWeight(QFont::Bold);
+            item->setFont(column, f);
+        }
+    }
+    item->setSelected(selected);
+}
+
+void KvLmUIBaseObjectExplorer::addToViewSelection(const KvLmSelectionSetPtr& set, bool highlight) {
+    if (!set || !m_view)
+        return;
+    const KvLmGsViewId active = m_view->activeViewId();
+    KvLmGsViewPtr scene = active.isNull() ? KvLmGsViewPtr() : active.openObject(1);
+    if (highlight && !scene)
+        KvLmBaseIObjectPtr::kvLmThrow();
+    KvLmSelectionSetPtr own = m_view->selectionSet();
+    if (!own) {
+        m_view->setSelectionSet(set);
+        if (highlight)
+            for (KvLmSelectionSetIterator it = set->getIterator(); !it.done(); it.step())
+                scene->highlight(it.getEntity(), it.getSubItemPath());
+    } else {
+        for (KvLmSelectionSetIterator it = set->getIterator(); !it.done(); it.step()) {
+            const KvLmEntityId e = it.getEntity();
+            if (e.isNull())
+                continue;
+            const KvLmSubItemPath& path = it.getSubItemPath();
+            const bool in = own->isMember(e);
+            if (in && (path.isEmpty() || own->isMember(e, path)))
+                continue;
+            if (!in)
+                own->append(e);
+            else
+                own->append(e, path);
+            if (highlight)
+                scene->highlight(e, path);
+        }
+    }
+    m_view->update();
+}

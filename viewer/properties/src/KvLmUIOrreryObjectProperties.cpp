@@ -1,0 +1,261 @@
+// KvLmUIOrreryObjectProperties: selection setters, page dispatch and the update cycle.
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+
+#include <ViewerProperties/KvLmUIPropertyRows.h>
+
+#include <ViewerDialogs/KvLmUICollisionDetectionResults.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+KvLmUIOrreryObjectProperties::KvLmUIOrreryObjectProperties(QWidget* parent)
+    : KvLmUIBaseObjectProperties(parent)
+    , m_applyIcon(QStringLiteral(":/browserModel/apply.png")) {
+    qRegisterMetaType<KvLmCollidedResultPtr>("KvLmCollidedResultPtr");
+    m_propertyTree = new QTreeWidget(this);
+    m_propertyTree->setObjectName(QStringLiteral("PropertiesTree"));
+    initTreeWidget(m_propertyTree);
+    // The constructor's tree is a shown tree like every later one: the next rebuild deletes it.
+    m_shownTrees.append(m_propertyTree);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_propertyTree);
+    m_panelLayout = layout;
+}
+
+KvLmUIOrreryObjectProperties::~KvLmUIOrreryObjectProperties() = default;
+
+void KvLmUIOrreryObjectProperties::forgetSelection() {
+    m_modelId = KvLmModelId();
+    m_linetypeId = KvLmLinetypeId();
+    m_textStyleId = KvLmTextStyleId();
+    m_rasterImageId = KvLmRasterImageId();
+    m_blockId = KvLmBlockId();
+    m_layerId = KvLmLayerId();
+    m_entityId = KvLmEntityId();
+    m_geometryId = KvLmGeometryDataId();
+    m_deviceId = KvLmGsDeviceId();
+    m_viewId = KvLmGsViewId();
+    m_materialId = KvLmMaterialId();
+    m_subGeometryIndices.clear();
+    m_devicePalette = nullptr;
+}
+
+#define KV_PANEL_SETTER(IdType, field)                                                             \
+    void KvLmUIOrreryObjectProperties::setKvLmObject(IdType id, BrowserItemType type) {            \
+        forgetSelection();                                                                         \
+        field = id;                                                                                \
+        m_itemType = type;                                                                         \
+        rebuildProperties();                                                                       \
+    }
+KV_PANEL_SETTER(KvLmDatabaseId, m_databaseId)
+KV_PANEL_SETTER(KvLmModelId, m_modelId)
+KV_PANEL_SETTER(KvLmLinetypeId, m_linetypeId)
+KV_PANEL_SETTER(KvLmTextStyleId, m_textStyleId)
+KV_PANEL_SETTER(KvLmRasterImageId, m_rasterImageId)
+KV_PANEL_SETTER(KvLmBlockId, m_blockId)
+KV_PANEL_SETTER(KvLmLayerId, m_layerId)
+KV_PANEL_SETTER(KvLmEntityId, m_entityId)
+KV_PANEL_SETTER(KvLmGeometryDataId, m_geometryId)
+KV_PANEL_SETTER(KvLmGsDeviceId, m_deviceId)
+KV_PANEL_SETTER(KvLmGsViewId, m_viewId)
+KV_PANEL_SETTER(KvLmMaterialId, m_materialId)
+KV_PANEL_SETTER(KvLmGsViewBackgroundId, m_backgroundId)
+KV_PANEL_SETTER(int, m_itemCount)
+KV_PANEL_SETTER(KvLmSelectionSetPtr, m_selectionSet)
+KV_PANEL_SETTER(KvRxModelTreeBaseNodePtr, m_treeNode)
+#undef KV_PANEL_SETTER
+
+void KvLmUIOrreryObjectProperties::setKvLmObject(KvLmGeometryDataId id, BrowserItemType type,
+                                                 uint32_t index) {
+    forgetSelection();
+    m_geometryId = id;
+    m_subGeometryIndices.push_back(index);
+    m_itemType = type;
+    rebuildProperties();
+}
+
+void KvLmUIOrreryObjectProperties::setKvLmObject(KvLmGeometryDataId id) {
+    setKvLmObject(id, KvBrowserItem::kGeometry);
+}
+
+void KvLmUIOrreryObjectProperties::onDatabaseChanged(KvLmDatabaseId id, const KvString& fileName) {
+    m_databaseId = id;
+    emit dbChangedSg(id, fileName);
+}
+
+bool KvLmUIOrreryObjectProperties::beginUpdate(QSize& size) {
+    if (m_tabIndex >= 0 && m_tabWidget)
+        m_tabWidget->setTabEnabled(m_tabIndex, true);
+    delete m_panelLayout;
+    m_panelLayout = nullptr;
+    size = this->size();
+    resize(1, 1);
+    hide();
+    for (QWidget* tree : m_shownTrees)
+        delete tree;
+    m_shownTrees.clear();
+    m_propertyTree = nullptr;
+    return true;
+}
+
+void KvLmUIOrreryObjectProperties::endUpdate(const QSize& size) {
+    auto* layout = new QVBoxLayout();
+    if (m_propertyTree)
+        layout->addWidget(m_propertyTree);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setLayout(layout);
+    m_panelLayout = layout;
+    resize(size);
+    show();
+    repaint();
+}
+
+void KvLmUIOrreryObjectProperties::restoreSize(const QSize& size) {
+    resize(size);
+    show();
+}
+
+void KvLmUIOrreryObjectProperties::rebuildProperties() {
+    if (!isPropertiesShown())
+        return;
+    KvLmUIBaseObjectProperties::rebuildProperties();
+    UpdateScope scope(this);
+    auto* tree = new QTreeWidget(this);
+    tree->setObjectName(QStringLiteral("PropertiesTree"));
+    initTreeWidget(tree);
+    m_propertyTree = tree;
+    m_shownTrees.append(tree);
+    buildPage(tree);
+}
+
+void KvLmUIOrreryObjectProperties::buildPage(QTreeWidget* tree) {
+    using namespace KvBrowserItem;
+    switch (m_itemType) {
+    case kDatabase:
+        fillDatabaseProperties(tree, nullptr);
+        break;
+    case kEntity:
+        fillEntityProperties(tree, nullptr, 0);
+        break;
+    case kGeometry:
+        fillGeometryProperties(tree, nullptr);
+        break;
+    case kSelectionSet:
+        if (m_selectionSet)
+            fillSelectionStatistics(m_selectionSet, tree, nullptr);
+        break;
+    case kFace:
+    case kEdge:
+    case kVertex: {
+        const char* caption = m_itemType == kFace   ? "Face info"
+                              : m_itemType == kEdge ? "Edge info"
+                                                    : "Vertex info";
+        QTreeWidgetItem* item = addTreeItem(tree, nullptr, tr(caption), false);
+        KvLmUIPropertyRows::setItemBold(item);
+        fillSubGeometryInfo(item);
+        item->setExpanded(true);
+        break;
+    }
+    case kHierarchyNode:
+        buildNodePage(tree);
+        break;
+    case kDevice:
+    case kView:
+    case kMaterial:
+    case kLinetype:
+    case kTextStyle:
+    case kModel:
+    case kRasterImage:
+    case kBlock:
+    case kLayer:
+    case kBackground:
+        break; // the pages of these kinds come with the property pages
+    default:
+        fillFolderProperties(tree, nullptr);
+        break;
+    }
+}
+
+void KvLmUIOrreryObjectProperties::buildNodePage(QTreeWidget* tree) {
+    KvLmMHBTreeNodePtr node = KvLmMHBTreeNode::fromBase(m_treeNode.get());
+    if (!node)
+        return;
+    const KvLmGsViewId view = m_activeView ? m_activeView->activeViewId() : KvLmGsViewId();
+    const int32_t code = node->getKindCode();
+    auto toNative = [this] {
+        if (m_tabIndex >= 0 && m_tabWidget)
+            m_tabWidget->setTabEnabled(m_tabIndex, false);
+        emit setNativePropertiesActiveSg();
+    };
+    if (code >= 0 && code <= 3) {
+        toNative();
+    } else if (code == 4) {
+        const KvLmEntityId entity = node->getEntityForView(view);
+        if (!entity.isNull()) {
+            m_entityId = entity;
+            fillEntityProperties(tree, nullptr, 0);
+        } else {
+            toNative();
+        }
+    }
+    emit chngeCurHandleSg(node->getNativeHandle());
+}
+
+void KvLmUIOrreryObjectProperties::fillDatabaseProperties(QTreeWidget*, QTreeWidgetItem*) {}
+void KvLmUIOrreryObjectProperties::fillEntityProperties(QTreeWidget*, QTreeWidgetItem*, int) {}
+void KvLmUIOrreryObjectProperties::fillGeometryProperties(QTreeWidget*, QTreeWidgetItem*) {}
+void KvLmUIOrreryObjectProperties::fillSubGeometryInfo(QTreeWidgetItem*) {}
+void KvLmUIOrreryObjectProperties::fillFolderProperties(QTreeWidget*, QTreeWidgetItem*) {}
+
+void KvLmUIOrreryObjectProperties::regen() {
+    emit regenViewer();
+}
+
+void KvLmUIOrreryObjectProperties::updateWidget() {
+    emit updateViewer();
+}
+
+void KvLmUIOrreryObjectProperties::updateWidagetWithInvalidate() {
+    emit updateViewer();
+}
+
+void KvLmUIOrreryObjectProperties::onEnableOrreryPropertiesTab() {
+    if (m_tabWidget && m_tabIndex >= 0)
+        m_tabWidget->setCurrentIndex(m_tabIndex);
+}
+
+void KvLmUIOrreryObjectProperties::onSetEmpty() {
+    emit setEmptySg();
+    setKvLmObject(KvLmDatabaseId(), KvBrowserItem::kDatabase);
+}
+
+bool KvLmUIOrreryObjectProperties::emitNativeSg(uint64_t handle) {
+    emit chngeCurHandleSg(handle);
+    return true;
+}
+
+bool KvLmUIOrreryObjectProperties::emitNativeSg(const KvLmGeometryDataId& id) {
+    emit geomNativeSg(id);
+    return true;
+}
+
+void KvLmUIOrreryObjectProperties::showMatrix() {
+    showMatrixDialog(this, sender());
+}
+
+void KvLmUIOrreryObjectProperties::onDraggerCollideSl(const KvLmCollidedResultPtr& pWho,
+                                                      const KvLmCollidedResultPtr& pWithWhom) {
+    showCollisionResults(true);
+    if (!m_resultsWidget)
+        return;
+    std::vector<KvLmCollidedPair> pairs;
+    if (pWho && pWithWhom) {
+        const std::vector<KvLmSelectionItem> who = pWho->items(), with = pWithWhom->items();
+        for (size_t i = 0; i < who.size() && i < with.size(); ++i)
+            pairs.push_back({who[i], with[i], 0.0});
+    }
+    m_resultsWidget->setPairs(pairs);
+}
