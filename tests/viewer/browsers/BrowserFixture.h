@@ -51,8 +51,8 @@ protected:
         db->createLayer(u"$hidden");
         db->createLinetype(u"Dashed");
         db->createLinetype(u"$internal");
-        for (int i = 0; i < 3; ++i)
-            db->createMaterial(u"");
+        for (int i = 0; i < 3; ++i) // nameless: named first, the toolkit asks a name to create
+            db->createMaterial(KvString::format(u"m%d", i)).openObject(1)->setName(u"");
         const KvLmRegAppId app = db->registerApp(u"ExGsOrreryDevice");
         const uint8_t handle[8] = {0x2a, 0, 0, 0, 0, 0, 0, 0};
         const uint8_t shortData[3] = {1, 2, 3};

@@ -26,6 +26,12 @@ constexpr int kMaxSubEntityDepth = 64;
 KvLmUIBaseObjectExplorer::KvLmUIBaseObjectExplorer(QWidget* parent)
     : QTreeWidget(parent)
     , m_mainWindow(parent) {
+    qRegisterMetaType<KvRxModelTreeBaseNodePtr>("KvRxModelTreeBaseNodePtr");
+    qRegisterMetaType<KvLmDatabaseId>("KvLmDatabaseId");
+    qRegisterMetaType<KvLmEntityId>("KvLmEntityId");
+    qRegisterMetaType<KvLmGeometryDataId>("KvLmGeometryDataId");
+    qRegisterMetaType<KvString>("KvString");
+    qRegisterMetaType<BrowserItemType>("BrowserItemType");
     setObjectName(QStringLiteral("ObjectExplorer"));
     setColumnCount(1);
     setHeaderHidden(true);

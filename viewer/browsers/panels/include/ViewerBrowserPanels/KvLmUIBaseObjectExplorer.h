@@ -8,6 +8,7 @@
 
 #include <ViewerBrowsers/KvLmUIDatabaseInfo.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUISelectDragger.h>
 
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/KvLmIterator.h>
@@ -206,3 +207,9 @@ void KvLmUIBaseObjectExplorer::guarded(F&& f) {
         // A toolkit error (null object, wrong class, bad index) ends the step.
     }
 }
+
+Q_DECLARE_METATYPE(KvRxModelTreeBaseNodePtr)
+Q_DECLARE_METATYPE(KvLmDatabaseId)
+Q_DECLARE_METATYPE(KvLmEntityId)
+Q_DECLARE_METATYPE(KvLmGeometryDataId)
+Q_DECLARE_METATYPE(KvString)

@@ -1,0 +1,276 @@
+// The hierarchy tree explorer over the sample database: filling, captions and class groups,
+// device switching, choosing items, selections from the view, isolate and hide, bad trees.
+#include "BrowserFixture.h"
+
+#include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+class HierarchyExplorerTest : public BrowserFixture {
+protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        makeView();
+        m_host = std::make_unique<QWidget>();
+        m_explorer = new KvLmUIMHBObjectTreeExplorer(m_host.get());
+        m_explorer->setView(m_view.get());
+    }
+    void TearDown() override {
+        m_host.reset();
+        BrowserFixture::TearDown();
+    }
+    QTreeWidgetItem* top() const { return m_explorer->topLevelItem(0); }
+    /// The child of an item with that text (expanding the item first).
+    QTreeWidgetItem* child(QTreeWidgetItem* item, const QString& text) const {
+        item->setExpanded(true);
+        for (int i = 0; i < item->childCount(); ++i)
+            if (item->child(i)->text(0) == text)
+                return item->child(i);
+        return nullptr;
+    }
+    QStringList childTexts(QTreeWidgetItem* item) const {
+        item->setExpanded(true);
+        QStringList out;
+        for (int i = 0; i < item->childCount(); ++i)
+            out << item->child(i)->text(0);
+        return out;
+    }
+    std::unique_ptr<QWidget> m_host; // the explorer's parent, as the dock panel's widget
+    KvLmUIMHBObjectTreeExplorer* m_explorer = nullptr;
+};
+
+TEST_F(HierarchyExplorerTest, FillingTwiceGivesFalseAndTheCaptionsOfTheTree) {
+    QSignalSpy changed(m_explorer, &KvLmUIBaseObjectExplorer::dbChangedSg);
+    ASSERT_TRUE(m_explorer->fillFromDatabase(m_db));
+    EXPECT_FALSE(m_explorer->fillFromDatabase(m_db));
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(m_explorer->topLevelItemCount(), 1);
+    EXPECT_EQ(top()->text(0), QStringLiteral("Project")); // the storage's name
+    EXPECT_EQ(m_explorer->rootItem(), top());
+    EXPECT_TRUE(top()->font(0).bold());
+    // 12 + 2 + 1 class leaves and the twin node carry entities.
+    QTreeWidgetItem* storey = child(top(), QStringLiteral("Storey (16)"));
+    ASSERT_NE(storey, nullptr) << childTexts(top()).join(QLatin1Char('|')).toStdString();
+    const QStringList texts = childTexts(storey);
+    // Groups come where their first member stands.
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Walls (12)"), QStringLiteral("Doors (2)"),
+                                  QStringLiteral("Windows (1)"), QStringLiteral("BlockReference"),
+                                  QStringLiteral("Twin")}))
+        << texts.join(QLatin1Char('|')).toStdString();
+    QTreeWidgetItem* reference = child(storey, QStringLiteral("BlockReference"));
+    EXPECT_TRUE(reference->isHidden());
+    EXPECT_EQ(reference->foreground(0).color(), QColor(Qt::gray));
+    // A group's children are made on its own first expansion, once.
+    QTreeWidgetItem* walls = child(storey, QStringLiteral("Walls (12)"));
+    EXPECT_EQ(walls->childCount(), 0);
+    EXPECT_EQ(childTexts(walls).size(), 12);
+    walls->setExpanded(false);
+    EXPECT_EQ(childTexts(walls).size(), 12);
+    EXPECT_EQ(m_explorer->styleSheet(), QStringLiteral("QTreeWidget {color: rgb(63, 69, 115); } "));
+}
+
+TEST_F(HierarchyExplorerTest, TwoEntitiesGiveOneVisibleAndOneDependentGeometry) {
+    m_explorer->fillFromDatabase(m_db);
+    QTreeWidgetItem* twin =
+        child(child(top(), QStringLiteral("Storey (16)")), QStringLiteral("Twin"));
+    ASSERT_NE(twin, nullptr);
+    twin->setExpanded(true);
+    ASSERT_EQ(twin->childCount(), 2);
+    EXPECT_EQ(twin->child(0)->text(0), QStringLiteral("Polyline_0"));
+    EXPECT_FALSE(twin->child(0)->isHidden());
+    EXPECT_TRUE(twin->child(1)->isHidden());
+    EXPECT_TRUE(KvLmUIBaseObjectExplorer::itemData(twin->child(1))->dependentGeometry);
+}
+
+TEST_F(HierarchyExplorerTest, ChoosingANodeAnnouncesItAndSelectsItsEntities) {
+    m_explorer->fillFromDatabase(m_db);
+    QSignalSpy nodes(m_explorer, qOverload<const KvRxModelTreeBaseNodePtr&, BrowserItemType>(
+                                     &KvLmUIMHBObjectTreeExplorer::hierarcyTreeNodeSg));
+    QSignalSpy files(m_explorer, qOverload<>(&KvLmUIMHBObjectTreeExplorer::showFileInfoSg));
+    // The top item made current by the fill selected nothing in the view.
+    EXPECT_FALSE(m_view->selectionSet());
+    QTreeWidgetItem* walls =
+        child(child(top(), QStringLiteral("Storey (16)")), QStringLiteral("Walls (12)"));
+    QTreeWidgetItem* first = child(walls, QStringLiteral("Part 0"));
+    ASSERT_NE(first, nullptr);
+    m_explorer->setCurrentItem(first);
+    ASSERT_EQ(nodes.count(), 1);
+    EXPECT_EQ(nodes[0][0].value<KvRxModelTreeBaseNodePtr>().get(), m_leaves[0].get());
+    EXPECT_EQ(nodes[0][1].toInt(), 27);
+    ASSERT_TRUE(m_view->selectionSet());
+    EXPECT_EQ(m_view->selectionSet()->numItems(), 1u);
+    EXPECT_EQ(m_view->selectionSet()->items()[0].m_entity, m_walls[0]);
+    EXPECT_TRUE(m_view->selectedTreeItems().contains(first));
+    // The group item selects every entity under it.
+    m_explorer->setCurrentItem(walls);
+    EXPECT_EQ(m_view->selectionSet()->numItems(), 12u);
+    // The top item chosen by the user tells the file and selects its first child's entities.
+    m_explorer->setCurrentItem(first);
+    m_explorer->setCurrentItem(top());
+    EXPECT_EQ(files.count(), 1);
+    EXPECT_EQ(m_view->selectionSet()->numItems(), 16u);
+    // While collision results are shown the tree changes nothing.
+    m_view->setTreeSelection(false);
+    const int before = nodes.count();
+    m_explorer->setCurrentItem(first);
+    EXPECT_EQ(nodes.count(), before);
+}
+
+TEST_F(HierarchyExplorerTest, ASelectionInTheViewRevealsItsItem) {
+    m_explorer->fillFromDatabase(m_db);
+    KvLmSelectionSetPtr set = KvLmSelectionSet::createObject();
+    set->append(m_walls[13]); // the door group's second leaf, not made yet
+    m_view->selectSg(set, false, true, m_model);
+    QTreeWidgetItem* current = m_explorer->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(0), QStringLiteral("Part 13"));
+    EXPECT_EQ(current->parent()->text(0), QStringLiteral("Doors (2)"));
+    EXPECT_TRUE(current->isSelected());
+    EXPECT_EQ(m_view->selectionSet().get(), set.get());
+}
+
+TEST_F(HierarchyExplorerTest, IsolatingTwiceKeepsTheFirstCameraAndTheEndRestoresIt) {
+    m_explorer->fillFromDatabase(m_db);
+    QSignalSpy regen(m_explorer, &KvLmUIBaseObjectExplorer::regenSg);
+    QTreeWidgetItem* walls =
+        child(child(top(), QStringLiteral("Storey (16)")), QStringLiteral("Walls (12)"));
+    const KvLmViewCamera before = m_view->openActiveView()->getCamera();
+    m_explorer->setCurrentItem(walls);
+    m_explorer->isolateSl();
+    EXPECT_EQ(regen.count(), 1);
+    {
+        KvLmModelPtr m = m_model.openObject(0);
+        EXPECT_TRUE(m->isIsolated());
+        EXPECT_TRUE(m->isEntityShown(m_walls[3]));
+        EXPECT_FALSE(m->isEntityShown(m_walls[13]));
+    }
+    EXPECT_TRUE(m_view->isIsolated());
+    EXPECT_EQ(m_explorer->styleSheet(),
+              QStringLiteral("QTreeWidget {color: rgb(160, 160, 164); } "));
+    EXPECT_EQ(walls->foreground(0).color(), QColor(63, 69, 115));
+    // A second isolation keeps the first camera.
+    m_view->openActiveView()->setView(KvGePoint3d(50, 50, 50), KvGePoint3d(0, 0, 0),
+                                      KvGeVector3d(0, 1, 0), 3, 3, 0);
+    m_explorer->isolateSl();
+    m_explorer->unIsolateSl();
+    EXPECT_FALSE(m_model.openObject(0)->isIsolated());
+    EXPECT_FALSE(m_view->isIsolated());
+    const KvLmViewCamera after = m_view->openActiveView()->getCamera();
+    EXPECT_TRUE(after.m_position.isEqualTo(before.m_position));
+    EXPECT_EQ(m_explorer->styleSheet(), QStringLiteral("QTreeWidget {color: rgb(63, 69, 115); } "));
+}
+
+TEST_F(HierarchyExplorerTest, TheMenuOffersItsEntriesAndHidesThroughThePrompts) {
+    m_explorer->fillFromDatabase(m_db);
+    QTreeWidgetItem* walls =
+        child(child(top(), QStringLiteral("Storey (16)")), QStringLiteral("Walls (12)"));
+    QTreeWidgetItem* leaf = child(walls, QStringLiteral("Part 2"));
+    m_explorer->setCurrentItem(leaf);
+    m_prompts.menuAnswers.push_back(QStringLiteral("Hide"));
+    m_explorer->show();
+    m_explorer->scrollToItem(leaf);
+    QMetaObject::invokeMethod(m_explorer, "createContextMenu",
+                              Q_ARG(QPoint, m_explorer->visualItemRect(leaf).center()));
+    ASSERT_EQ(m_prompts.menus.size(), 1u);
+    EXPECT_EQ(
+        m_prompts.menus[0],
+        (QStringList{QStringLiteral("Isolate"), QStringLiteral("Hide"), QStringLiteral("Unhide"),
+                     QStringLiteral("Show disabled nodes"), QStringLiteral("Geometry statistic")}));
+    EXPECT_FALSE(m_model.openObject(0)->isEntityShown(m_walls[2]));
+    EXPECT_TRUE(m_model.openObject(0)->isEntityShown(m_walls[3]));
+    EXPECT_EQ(leaf->foreground(0).color(), QColor(Qt::gray));
+    EXPECT_FALSE(m_view->selectionSet()); // hiding drops the view's selection
+}
+
+TEST_F(HierarchyExplorerTest, DisabledNodesAreShownAndHiddenAgain) {
+    m_explorer->fillFromDatabase(m_db);
+    QTreeWidgetItem* reference =
+        child(child(top(), QStringLiteral("Storey (16)")), QStringLiteral("BlockReference"));
+    EXPECT_TRUE(reference->isHidden());
+    m_explorer->showDisabledNodes();
+    EXPECT_FALSE(reference->isHidden());
+    m_explorer->showDisabledNodes();
+    EXPECT_TRUE(reference->isHidden());
+}
+
+TEST_F(HierarchyExplorerTest, TheGeometryStatisticCountsWithoutLosingBits) {
+    m_explorer->fillFromDatabase(m_db);
+    QTreeWidgetItem* walls =
+        child(child(top(), QStringLiteral("Storey (16)")), QStringLiteral("Walls (12)"));
+    const auto groups = m_explorer->geometryStatistic(walls);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].title, QStringLiteral("Entity objects"));
+    EXPECT_EQ(groups[0].rows[0].caption, QStringLiteral("Number of entities"));
+    EXPECT_EQ(groups[0].rows[0].count, 12u);
+    EXPECT_EQ(groups[1].rows[1].caption, QStringLiteral("Number of polylines"));
+    EXPECT_EQ(groups[1].rows[1].count, 12u);
+    // An item without geometry gives the "Geometry is empty!" message.
+    QTreeWidgetItem* reference =
+        child(child(top(), QStringLiteral("Storey (16)")), QStringLiteral("BlockReference"));
+    EXPECT_TRUE(m_explorer->geometryStatistic(reference).empty());
+}
+
+TEST_F(HierarchyExplorerTest, ClearingForgetsTheDatabaseAndLetsTheViewGo) {
+    m_explorer->fillFromDatabase(m_db);
+    QSignalSpy empty(m_explorer, &KvLmUIBaseObjectExplorer::setEmptySg);
+    m_explorer->clearExplorer();
+    EXPECT_EQ(empty.count(), 1);
+    EXPECT_TRUE(m_explorer->isEmpty());
+    EXPECT_EQ(m_explorer->topLevelItemCount(), 0);
+    EXPECT_EQ(m_explorer->view(), nullptr);
+    // A former view's selection no longer reaches the explorer.
+    KvLmSelectionSetPtr set = KvLmSelectionSet::createObject();
+    set->append(m_walls[0]);
+    m_view->selectSg(set, false, true, m_model);
+    EXPECT_EQ(m_explorer->currentItem(), nullptr);
+    // Filled again, the database gives its items anew.
+    m_explorer->setView(m_view.get());
+    EXPECT_TRUE(m_explorer->fillFromDatabase(m_db));
+    EXPECT_EQ(m_explorer->topLevelItemCount(), 1);
+}
+
+TEST_F(HierarchyExplorerTest, ADatabaseWithoutTreesAsksForTheSceneExplorer) {
+    KvLmDatabaseId other = kvLmGetFactory().createDatabase();
+    QSignalSpy ask(m_explorer, &KvLmUIMHBObjectTreeExplorer::openOrreryObjectExplorerSg);
+    EXPECT_FALSE(m_explorer->fillFromDatabase(other));
+    EXPECT_EQ(ask.count(), 1);
+    kvLmGetFactory().removeDatabase(other);
+}
+
+TEST_F(HierarchyExplorerTest, BadTreesEndTheFillWithoutACrash) {
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a root of another class",
+         [&] { KvLmMHBTreeBuilder::setTree(m_storage, KvRxModelTreeBaseNode::createObject()); }},
+        {"a node of another class inside",
+         [&] {
+             KvRxModelTreeBaseNodePtr foreign = KvRxModelTreeBaseNode::createObject();
+             KvRxModelTreeBaseNode::link(m_storey.get(), foreign.get());
+         }},
+        {"a node that names an erased entity",
+         [&] { m_model.openObject(1)->removeEntity(m_walls[0]); }},
+        {"a storage without a tree and without a name",
+         [&] { KvLmMHBTreeBuilder::createStorage(m_db, u""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        auto explorer = std::make_unique<KvLmUIMHBObjectTreeExplorer>();
+        explorer->setView(m_view.get());
+        explorer->fillFromDatabase(m_db);
+        for (QTreeWidgetItemIterator it(explorer.get()); *it; ++it)
+            (*it)->setExpanded(true);
+        for (QTreeWidgetItemIterator it(explorer.get()); *it; ++it)
+            explorer->setCurrentItem(*it);
+        explorer->isolateSl();
+        explorer->unIsolateSl();
+    }
+}
+
+} // namespace
