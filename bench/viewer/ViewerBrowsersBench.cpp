@@ -1,0 +1,144 @@
+// The model browsers on 100,000 entities: filling the scene explorer and expanding the model,
+// filling the hierarchy explorer and expanding its largest node, revealing one picked entity,
+// beside a plain QTreeWidget given as many captioned items. Offscreen, without a view.
+#include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
+#include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
+
+#include <ViewerOptions/KvLmUISettingsRecords.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+constexpr int kEntities = 100000;
+
+struct Scene {
+    KvLmDatabaseId db;
+    KvLmModelId model;
+    KvLmGsDeviceId device;
+    std::vector<KvLmEntityId> entities;
+    KvLmMHBTreeNodePtr group;
+};
+
+Scene& scene() {
+    static Scene s = [] {
+        Scene s;
+        s.db = kvLmGetFactory().createDatabase();
+        KvLmDatabasePtr db = s.db.openObject(1);
+        s.model = db->createModel(u"Model");
+        KvLmModelPtr m = s.model.openObject(1);
+        for (int i = 0; i < kEntities; ++i)
+            s.entities.push_back(m->appendEntity(KvString::format(u"e%d", i)));
+        KvLmGsDevicePtr dev = db->createDevice(u"Device").openObject(1);
+        s.device = dev->getId();
+        const KvLmGsViewId v = dev->createView(u"View");
+        dev->addView(v);
+        v.openObject(1)->addModel(s.model);
+        using B = KvLmMHBTreeBuilder;
+        KvLmMHBTreeNodePtr top = B::createNode(0, u"file");
+        s.group = B::createNode(1, u"Model", {top.get()});
+        s.group->setModelId(s.model);
+        for (int i = 0; i < kEntities; ++i)
+            B::createNode(4, KvString::format(u"e%d", i), {s.group.get()})
+                ->addEntity(s.entities[size_t(i)]);
+        B::setTree(B::createStorage(s.db, u"Tree"), top);
+        return s;
+    }();
+    return s;
+}
+
+std::unique_ptr<KvLmUIBaseView> makeView() {
+    PerformanceParams p;
+    GridParams g;
+    AppearanceParams a;
+    GeneralParams gen;
+    initPerformanceParams(p);
+    initGridParams(g);
+    initAppearanceParams(a);
+    initGeneralParams(gen);
+    KvLmUIDatabaseInfo info;
+    return std::make_unique<KvLmUIBaseView>(info, scene().model, scene().device, p, g, a, gen,
+                                            KvString(u"bench"), nullptr);
+}
+
+void BM_PlainTreeWidget(benchmark::State& state) {
+    for (auto _ : state) {
+        QTreeWidget tree;
+        auto* top = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("Model")});
+        for (int i = 0; i < kEntities; ++i)
+            new QTreeWidgetItem(top, QStringList{QStringLiteral("Entity<e%1>").arg(i)});
+        top->setExpanded(true);
+        benchmark::DoNotOptimize(top);
+    }
+}
+BENCHMARK(BM_PlainTreeWidget)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SceneExplorerFillAndExpandModel(benchmark::State& state) {
+    scene();
+    auto view = makeView();
+    for (auto _ : state) {
+        QWidget host;
+        auto* explorer = new KvLmUIOrreryObjectExplorer(&host);
+        explorer->setView(view.get());
+        explorer->fillFromDatabase(scene().db);
+        explorer->modelsFolderItem()->setExpanded(true);
+        explorer->modelsFolderItem()->child(0)->setExpanded(true);
+        benchmark::DoNotOptimize(explorer->modelsFolderItem()->child(0)->childCount());
+    }
+}
+BENCHMARK(BM_SceneExplorerFillAndExpandModel)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HierarchyExplorerFillAndExpandLargest(benchmark::State& state) {
+    scene();
+    auto view = makeView();
+    for (auto _ : state) {
+        QWidget host;
+        auto* explorer = new KvLmUIMHBObjectTreeExplorer(&host);
+        explorer->setView(view.get());
+        explorer->fillFromDatabase(scene().db);
+        QTreeWidgetItem* model = explorer->topLevelItem(0)->child(0);
+        model->setExpanded(true);
+        benchmark::DoNotOptimize(model->childCount());
+        explorer->clearExplorer();
+    }
+}
+BENCHMARK(BM_HierarchyExplorerFillAndExpandLargest)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HierarchyRevealOnePick(benchmark::State& state) {
+    scene();
+    auto view = makeView();
+    QWidget host;
+    auto* explorer = new KvLmUIMHBObjectTreeExplorer(&host);
+    explorer->setView(view.get());
+    explorer->fillFromDatabase(scene().db);
+    explorer->topLevelItem(0)->child(0)->setExpanded(true);
+    int i = 0;
+    for (auto _ : state) {
+        KvLmSelectionSetPtr set = KvLmSelectionSet::createObject();
+        set->append(scene().entities[size_t((i++ * 7919) % kEntities)]);
+        explorer->selectSl(set, false, true, scene().model);
+    }
+    explorer->clearExplorer();
+}
+BENCHMARK(BM_HierarchyRevealOnePick)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kvLmInitialize();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    kvLmUninitialize();
+    return 0;
+}
