@@ -113,8 +113,8 @@ protected:
     /// A view widget of the "Main" device, painted once.
     KvLmUIBaseView& makeView(const KvString& file = KvString(u"/models/project.obj")) {
         KvLmUIDatabaseInfo info;
-        info.setFilePath(file);
-        info.setFileKind(4);
+        info.setFileName(file);
+        info.setSourceKind(4);
         m_view = std::make_unique<KvLmUIBaseView>(info, m_model, m_device, m_performance, m_grid,
                                                   m_appearance, m_general,
                                                   KvString(u"Kestrel Viewer"), nullptr);

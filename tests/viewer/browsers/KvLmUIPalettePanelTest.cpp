@@ -350,7 +350,7 @@ TEST_F(PanelTest, FileRowsBySourceKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         KvLmUIDatabaseInfo info;
-        info.setFileKind(c.kind);
+        info.setSourceKind(c.kind);
         info.setLoadingTime(1500);
         info.setApiTime(9000);
         QStringList captions, values;

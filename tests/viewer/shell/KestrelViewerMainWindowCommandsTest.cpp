@@ -379,13 +379,13 @@ TEST_F(ShellFixture, RecentFilesAreOfferedAndReopenedByFullPath) {
     w.recentFileClick(b);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(w.fileTabs()->count(), tabs + 1);
-    EXPECT_EQ(toQString(w.activeView()->databaseInfo().filePath()), b);
+    EXPECT_EQ(toQString(w.activeView()->databaseInfo().fileName()), b);
 
     // "a/part.stl" is open: its tab becomes current, nothing is loaded.
     w.recentFileClick(a);
     EXPECT_FALSE(w.isBusy());
     EXPECT_EQ(w.fileTabs()->count(), tabs + 1);
-    EXPECT_EQ(toQString(w.activeView()->databaseInfo().filePath()), a);
+    EXPECT_EQ(toQString(w.activeView()->databaseInfo().fileName()), a);
     EXPECT_EQ(w.fileTabs()->tabText(w.fileTabs()->currentIndex()), QStringLiteral("part.stl"));
 
     // A recent file that is gone goes to the open road and gets its error text.

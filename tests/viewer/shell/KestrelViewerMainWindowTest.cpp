@@ -73,7 +73,7 @@ TEST_F(ShellFixture, OpensFilesFromTheCommandLineRoadIntoTabs) {
     KvLmUIBaseView* view = window().activeView();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->initialized());
-    EXPECT_EQ(view->databaseInfo().filePath(), toKvString(data("pass-quad.obj")));
+    EXPECT_EQ(view->databaseInfo().fileName(), toKvString(data("pass-quad.obj")));
     KvLmGsDevicePtr device = view->deviceId().openObject(0);
     ASSERT_TRUE(device);
     EXPECT_NE(device->getNativeWindow(), 0);
@@ -182,7 +182,7 @@ TEST_F(ShellFixture, AQueuedRequestKeepsItsOwnParameters) {
     const auto& running = static_cast<const KvLmStlImportParams&>(window().loadTask()->params());
     EXPECT_EQ(running.getFilePath(), toKvString(large)) << "the running load's path is its own";
     EXPECT_FALSE(running.getFixNormals()) << "a later change does not reach the running load";
-    EXPECT_EQ(window().loadTask()->statistics().fileKind(), 4);
+    EXPECT_EQ(window().loadTask()->statistics().sourceKind(), 4);
     ASSERT_TRUE(waitIdle(60000));
     EXPECT_EQ(window().fileTabs()->count(), 2);
 }
@@ -303,7 +303,7 @@ TEST_F(ShellFixture, PointCloudOpensThroughItsModuleAndIsDrawn) {
 
     KvLmUIBaseView* view = window().activeView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->databaseInfo().filePath(), toKvString(data("pass-cloud.xyz")));
+    EXPECT_EQ(view->databaseInfo().fileName(), toKvString(data("pass-cloud.xyz")));
     KvLmModelPtr model = view->modelId().openObject(0);
     ASSERT_TRUE(model);
     EXPECT_GE(model->numEntities(), 1u);
@@ -471,7 +471,7 @@ TEST_F(ShellFixture, SceneStreamsOpenThroughTheReader) {
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
     ASSERT_EQ(window().fileTabs()->count(), 1);
-    EXPECT_EQ(window().loadStatistics().fileKind(), 2);
+    EXPECT_EQ(window().loadStatistics().sourceKind(), 2);
     ASSERT_NE(window().activeView(), nullptr);
     EXPECT_EQ(window().activeView()->fileKind(), 1);
     EXPECT_TRUE(window().activeView()->isDrawingFile());

@@ -197,7 +197,7 @@ TEST_F(ViewSaveTest, SaveAsOntoTheStreamTheViewCameFrom) {
     ASSERT_EQ(result, 0);
     const KvLmModelId model = read.openObject(0)->findModel(u"Model");
     KvLmUIDatabaseInfo info;
-    info.setFilePath(toKvString(path));
+    info.setFileName(toKvString(path));
     KvLmUIBaseView view(info, model, KvLmGsDeviceId(), m_performance, m_grid, m_appearance,
                         m_general, KvString(u"Kestrel Viewer"), nullptr);
     model.openObject(1)->appendEntity(u"added");

@@ -275,7 +275,7 @@ TEST_F(SelectDraggerTest, LevelMenuVisibilityAndChoice) {
         m_general.selectability = QString::fromLatin1(c.selectability);
         m_performance.blocksCache = c.blocksCache;
         KvLmUIDatabaseInfo info;
-        info.setFilePath(KvString(reinterpret_cast<const char16_t*>(QString(c.file).utf16())));
+        info.setFileName(KvString(reinterpret_cast<const char16_t*>(QString(c.file).utf16())));
         m_view = std::make_unique<KvLmUIBaseView>(info, m_model, KvLmGsDeviceId(), m_performance,
                                                   m_grid, m_appearance, m_general,
                                                   KvString(u"Kestrel Viewer"), nullptr);

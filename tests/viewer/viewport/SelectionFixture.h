@@ -55,7 +55,7 @@ protected:
                              const KvGePoint3d& lo = KvGePoint3d(-2, -2, 0),
                              const KvGePoint3d& hi = KvGePoint3d(7, 6, 1)) {
         KvLmUIDatabaseInfo info;
-        info.setFilePath(u"/models/boxes.obj");
+        info.setFileName(u"/models/boxes.obj");
         m_view = std::make_unique<KvLmUIBaseView>(info, m_model, KvLmGsDeviceId(), m_performance,
                                                   m_grid, m_appearance, m_general,
                                                   KvString(u"Kestrel Viewer"), nullptr);

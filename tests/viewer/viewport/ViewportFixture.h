@@ -73,7 +73,7 @@ protected:
                              const KvLmGsDeviceId& device = KvLmGsDeviceId(),
                              const KvString& file = KvString(u"/models/cubes.stl")) {
         KvLmUIDatabaseInfo info;
-        info.setFilePath(file);
+        info.setFileName(file);
         m_view = std::make_unique<KvLmUIBaseView>(info, m_model, device, m_performance, m_grid,
                                                   m_appearance, m_general,
                                                   KvString(u"Kestrel Viewer"), nullptr);

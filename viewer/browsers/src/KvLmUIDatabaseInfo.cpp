@@ -7,5 +7,5 @@ KvLmUIDatabaseInfo::~KvLmUIDatabaseInfo() = default;
 void KvLmUIDatabaseInfo::reset() {
     for (int64_t& t : m_times)
         t = 0;
-    m_filePath = KvString();
+    m_fileName = KvString();
 }

@@ -66,7 +66,7 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
         dropDatabase();
         return;
     }
-    m_loadStatistics.setFilePath(m_reader.filePath());
+    m_loadStatistics.setFileName(m_reader.filePath());
     const QString fileName = QFileInfo(toQString(m_reader.filePath())).fileName();
     const int fileIndex = addDeviceTabBar(m_fileTabs, fileName);
     KvLmUIDeviceTabBar* deviceTabs = deviceTabBarAt(m_fileTabs, fileIndex);

@@ -215,7 +215,7 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
 
         m_loadStatistics.reset();
         const KvViewerFormat* format = kvViewerFormatOf(s);
-        m_loadStatistics.setFileKind(int(format ? format->loadKind : KvViewerLoadKind::kImport));
+        m_loadStatistics.setSourceKind(int(format ? format->loadKind : KvViewerLoadKind::kImport));
         params->setProfiling(&m_loadStatistics);
 
         if (m_revisionTask) {
@@ -226,7 +226,7 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
                 m_worker->setTask(nullptr);
             }
         }
-        if (m_loadStatistics.fileKind() == 5) {
+        if (m_loadStatistics.sourceKind() == 5) {
             if (!openRevisionStorage(m_reader, path, params)) {
                 if (!isBusy()) {
                     m_loadingMovie->stop();

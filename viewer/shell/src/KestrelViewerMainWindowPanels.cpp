@@ -383,7 +383,7 @@ void KestrelViewerMainWindow::bindActiveViewPanels(bool fill) {
             return;
         }
         const KvLmDatabaseId db = view->databaseId();
-        if (hasModelHubTree(view->databaseInfo().filePath(), db)) {
+        if (hasModelHubTree(view->databaseInfo().fileName(), db)) {
             showHierarchyExplorer();
             m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
         } else {
@@ -504,7 +504,7 @@ void KestrelViewerMainWindow::recentFileClick(const QString& filePath) {
         KvLmUIDeviceTabBar* devices = deviceTabBarAt(m_fileTabs, f);
         for (int d = 0; devices && d < devices->count(); ++d) {
             auto* view = qobject_cast<KvLmUIBaseView*>(devices->widget(d));
-            if (view && QFileInfo(toQString(view->databaseInfo().filePath())).absoluteFilePath() ==
+            if (view && QFileInfo(toQString(view->databaseInfo().fileName())).absoluteFilePath() ==
                             wanted) {
                 if (m_fileTabs->currentIndex() == f)
                     m_fileTabs->tabSelected(f);

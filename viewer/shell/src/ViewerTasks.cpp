@@ -87,7 +87,7 @@ void FileLoadTaskImpl::run() {
         return;
     m_params->setProfiling(&m_statistics);
     m_params->setFilePath(m_filePath);
-    if (m_statistics.fileKind() == 2) {
+    if (m_statistics.sourceKind() == 2) {
         QElapsedTimer timer;
         timer.start();
         int32_t result = 0;

@@ -92,7 +92,7 @@ KvLmUIBaseView::KvLmUIBaseView(const KvLmUIDatabaseInfo& info, const KvLmModelId
     // Hover moves reach free-move draggers and the view cube.
     setAttribute(Qt::WA_MouseTracking);
 
-    const QString fileName = QFileInfo(toQString(info.filePath())).fileName();
+    const QString fileName = QFileInfo(toQString(info.fileName())).fileName();
     m_fileKind = fileKindOf(fileName);
     m_drawingFile = m_fileKind == 1 || m_fileKind == 2 || m_fileKind == 3;
 

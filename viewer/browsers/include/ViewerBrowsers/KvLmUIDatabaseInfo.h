@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-/// Six timings (ms), the file kind (2 scene stream, 4 imported file, 5 revision storage), the
-/// file path and the vectorization time. Copied by value; an import fills the timings as its
-/// profiling record.
+/// Six timings (ms), the source kind (0 none, 1 built-in, 2 scene stream, 4 imported file, 5
+/// revision storage), the file name and the vectorization time. Copied by value; an import
+/// fills the timings as its profiling record.
 class VIEWERBROWSERS_EXPORT KvLmUIDatabaseInfo : public KvLmFilerTimeProfiling {
 public:
     KvLmUIDatabaseInfo();
@@ -36,10 +36,10 @@ public:
 
     /// All timings zero, the path empty (the kind is kept).
     void reset();
-    int fileKind() const { return m_fileKind; }
-    void setFileKind(int kind) { m_fileKind = kind; }
-    const KvString& filePath() const { return m_filePath; }
-    void setFilePath(const KvString& path) { m_filePath = path; }
+    int sourceKind() const { return m_sourceKind; }
+    void setSourceKind(int kind) { m_sourceKind = kind; }
+    const KvString& fileName() const { return m_fileName; }
+    void setFileName(const KvString& path) { m_fileName = path; }
     int64_t vectorizationTime() const { return m_vectorizationTime; }
     void setVectorizationTime(int64_t ms) { m_vectorizationTime = ms; }
     /// Loading, import, MHB creation, vectorization and composing times (the API time is part
@@ -51,7 +51,7 @@ public:
 
 private:
     int64_t m_times[6] = {};
-    int m_fileKind = 0;
-    KvString m_filePath;
+    int m_sourceKind = 0;
+    KvString m_fileName;
     int64_t m_vectorizationTime = 0;
 };

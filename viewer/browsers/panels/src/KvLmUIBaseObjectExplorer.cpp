@@ -204,7 +204,7 @@ void KvLmUIBaseObjectExplorer::clearViewItemSelection() {
 }
 
 void KvLmUIBaseObjectExplorer::emitDatabaseChanged() {
-    const KvString name = m_view ? m_view->databaseInfo().filePath() : KvString();
+    const KvString name = m_view ? m_view->databaseInfo().fileName() : KvString();
     emit dbChangedSg(m_databaseId, name);
 }
 

@@ -64,7 +64,7 @@ QString KvLmUIMHBNodesProperties::variantText(const KvRxPropertyVariant& v) {
 std::vector<std::pair<QString, QString>>
 KvLmUIMHBNodesProperties::fileRows(const KvLmUIDatabaseInfo& info, bool ifc) {
     std::vector<std::pair<QString, QString>> rows;
-    switch (info.fileKind()) {
+    switch (info.sourceKind()) {
     case 2:
         rows.push_back({tr("Load"), seconds(info.getLoadingTime())});
         break;

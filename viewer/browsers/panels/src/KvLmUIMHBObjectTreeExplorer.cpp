@@ -91,7 +91,7 @@ bool KvLmUIMHBObjectTreeExplorer::fillFromDatabase(KvLmDatabaseId id) {
                 emit openOrreryObjectExplorerSg(m_databaseId);
                 return;
             }
-            emit dbChangedSg(m_databaseId, m_view ? m_view->databaseInfo().filePath() : KvString());
+            emit dbChangedSg(m_databaseId, m_view ? m_view->databaseInfo().fileName() : KvString());
             std::set<KvLmMHBTreeStorageId>& loaded = m_loadedStorages[id];
             for (; !it.done(); it.step()) {
                 const KvLmMHBTreeStorageId sid = it.current();

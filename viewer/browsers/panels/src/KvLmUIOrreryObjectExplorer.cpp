@@ -100,7 +100,7 @@ bool KvLmUIOrreryObjectExplorer::fillFromDatabase(KvLmDatabaseId id) {
         selectTreeItem(m_rootItem, true, 0, true);
         m_rootItem->setIcon(0, m_icons[Ico::Db]);
         m_rootItem->setExpanded(true);
-        emit dbChangedSg(m_databaseId, m_view->databaseInfo().filePath());
+        emit dbChangedSg(m_databaseId, m_view->databaseInfo().fileName());
         filled = true;
     });
     return filled;
