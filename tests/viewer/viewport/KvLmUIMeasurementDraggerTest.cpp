@@ -311,7 +311,7 @@ TEST_F(MeasureToolTest, SnapOptionsDialogStoresOnOkAndRecoloursTheRunningTool) {
 TEST_F(MeasureToolTest, TwoViewsOfOneDatabaseKeepTheirLabelsWorking) {
     makeCubeView();
     KvLmUIDatabaseInfo info;
-    info.setFilePath(u"/models/cube.stl");
+    info.setFileName(u"/models/cube.stl");
     auto second = std::make_unique<KvLmUIBaseView>(info, m_model, KvLmGsDeviceId(), m_performance,
                                                    m_grid, m_appearance, m_general,
                                                    KvString(u"Kestrel Viewer"), nullptr);

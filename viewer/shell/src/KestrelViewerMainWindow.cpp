@@ -179,7 +179,7 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
         m_splitter->setCollapsible(i, i != 2);
     }
     m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
-    m_hierarchyExplorer->setIsolateHidePerSession(m_generalParams.isolateHides);
+    m_hierarchyExplorer->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
     connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
             &KestrelViewerMainWindow::onUpdateViewer);
 

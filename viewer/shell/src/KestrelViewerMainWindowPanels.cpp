@@ -360,7 +360,7 @@ void KestrelViewerMainWindow::showSceneExplorer() {
     m_hierarchyExplorer->hide();
     if (!m_objectExplorer) {
         m_objectExplorer = m_dockPanel->createOrreryExplorer(QStringLiteral("ObjectExplorer"));
-        m_objectExplorer->setIsolateHidePerSession(m_generalParams.isolateHides);
+        m_objectExplorer->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
     } else {
         m_dockPanel->setCurrentExplorer(m_objectExplorer);
     }
@@ -568,8 +568,8 @@ void KestrelViewerMainWindow::setGeneral() {
     m_generalParams = page->params();
     writeGeneralSettings(m_generalParams, QString());
     if (KvLmUIBaseObjectExplorer* e = shownExplorer())
-        if (e->isolateHidePerSession() != m_generalParams.isolateHides)
-            e->setIsolateHidePerSession(m_generalParams.isolateHides);
+        if (e->isolateHidePerSession() != m_generalParams.isolateHidePerSession)
+            e->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
     KvLmUIBaseView* view = activeView();
     if (!view)
         return;
