@@ -371,6 +371,26 @@ TEST_F(JoineryInverseMissingSlot, AMissingSlotSkipsOnlyThatTarget) {
     EXPECT_EQ(f.inverse(8, "isdecomposedby"), "#7");
 }
 
+TEST_F(JoineryInverseMissingSlot, TheSelectWalksSkipOnlyTheTargetTheyCannotLink) {
+    // The shape aspect's select comes before its representations; the declarations' selects
+    // name a target without the slot, a removed one and a linkable one.
+    Fixture f({"ifcproductdefinitionshape", "ifcshaperepresentation", "ifcshapeaspect",
+               "ifcproject", "ifcwall", "ifcslab", "ifcbeam", "ifcreldeclares"});
+    hideInverses(IfcProductDefinitionShape::g_pExpEntityDef, "IfcProductDefinitionShape");
+    hideInverses(IfcWall::g_pExpEntityDef, "IfcWall");
+    f.ref(3, "partofproductdefinitionshape", 1);
+    f.refs(3, "shaperepresentations", {2});
+    f.ref(8, "relatingcontext", 4);
+    f.refs(8, "relateddefinitions", {5, 6, 7});
+    ASSERT_TRUE(f.model->removeEntityInstance(f.id(6)));
+    ASSERT_NO_THROW(f.model->linkInverseAttributes());
+    EXPECT_EQ(f.inverse(1, "hasshapeaspects"), "?");
+    EXPECT_EQ(f.inverse(2, "ofshapeaspect"), "#3") << "the link after the select still runs";
+    EXPECT_EQ(f.inverse(5, "hascontext"), "?");
+    EXPECT_EQ(f.inverse(7, "hascontext"), "#8");
+    EXPECT_EQ(f.inverse(4, "declares"), "#8");
+}
+
 TEST_F(JoineryInverseLinks, RepeatedCallsAndInstancesOutsideAModel) {
     Fixture f({"ifcbuilding", "ifcbuildingstorey", "ifcrelaggregates", "ifcmateriallayer",
                "ifcmateriallayerset"});
