@@ -10,6 +10,8 @@
 
 #include <BK_Root/KvRxObjectImpl.h>
 
+#include <algorithm>
+
 namespace LmImpl {
 
 using LmStore::Kind;
@@ -122,6 +124,12 @@ public:
         if (!n)
             return def;
         if (parts & KvLm::kAll) {
+            // Mostly no part has a value of its own: then every part reads the default.
+            const auto& items = n->props.items();
+            auto at = std::lower_bound(items.begin(), items.end(), base,
+                                       [](const auto& item, uint16_t k) { return item.first < k; });
+            if (at == items.end() || at->first >= uint16_t(base + 5))
+                return def;
             T first = LmConv::Conv<T>::get(*n, base, def);
             for (int i = 1; i < 5; ++i)
                 if (!(LmConv::Conv<T>::get(*n, uint16_t(base + i), def) == first))

@@ -297,18 +297,59 @@ Registry::Impl& Registry::impl() const {
     return *s_impl;
 }
 
+namespace {
+
+// Serials are never reused, so a serial's node stays the same until it is unregistered or
+// registered anew: each thread keeps the nodes it found, valid while no node has left the
+// registry (or been replaced) since.
+std::atomic<uint64_t> s_generation{1};
+
+struct FoundSlot {
+    uint64_t serial = 0;
+    uint64_t generation = 0;
+    Node* node = nullptr;
+};
+constexpr size_t kFoundSlots = 1024;
+thread_local FoundSlot t_found[kFoundSlots];
+
+FoundSlot& foundSlot(uint64_t serial) {
+    return t_found[(serial ^ (serial >> 10)) & (kFoundSlots - 1)];
+}
+
+void forgetFound() {
+    s_generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// Registers a node; a serial that named another node invalidates what threads found.
+void put(std::unordered_map<uint64_t, Node*>& nodes, Node* node) {
+    auto [it, added] = nodes.try_emplace(node->serial, node);
+    if (!added && it->second != node) {
+        it->second = node;
+        forgetFound();
+    }
+    node->registered = true;
+}
+
+} // namespace
+
 Node* Registry::find(uint64_t serial) const {
     if (!serial)
         return nullptr;
+    const uint64_t generation = s_generation.load(std::memory_order_acquire);
+    FoundSlot& slot = foundSlot(serial);
+    if (slot.serial == serial && slot.generation == generation)
+        return slot.node;
     std::shared_lock lock(impl().mutex);
     auto it = impl().nodes.find(serial);
-    return it == impl().nodes.end() ? nullptr : it->second;
+    if (it == impl().nodes.end())
+        return nullptr;
+    slot = FoundSlot{serial, generation, it->second};
+    return it->second;
 }
 
 void Registry::add(Node* node) {
     std::unique_lock lock(impl().mutex);
-    impl().nodes[node->serial] = node;
-    node->registered = true;
+    put(impl().nodes, node);
 }
 
 void Registry::remove(uint64_t serial) {
@@ -317,6 +358,7 @@ void Registry::remove(uint64_t serial) {
     if (it != impl().nodes.end()) {
         it->second->registered = false;
         impl().nodes.erase(it);
+        forgetFound();
     }
 }
 
@@ -333,10 +375,8 @@ void Registry::addTree(Node* root) {
     collect(root, all);
     std::unique_lock lock(impl().mutex);
     impl().nodes.reserve(impl().nodes.size() + all.size());
-    for (Node* n : all) {
-        impl().nodes[n->serial] = n;
-        n->registered = true;
-    }
+    for (Node* n : all)
+        put(impl().nodes, n);
 }
 
 void Registry::removeTree(Node* root) {
@@ -347,6 +387,7 @@ void Registry::removeTree(Node* root) {
         impl().nodes.erase(n->serial);
         n->registered = false;
     }
+    forgetFound();
 }
 
 uint64_t Registry::nextSerial() {

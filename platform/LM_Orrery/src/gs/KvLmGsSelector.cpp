@@ -37,7 +37,11 @@ KvLmSelectionItem itemOf(const PickRecord& r, int32_t level, uint32_t sub, bool 
         int32_t kind = (sub & kEdgeFlag)     ? KvLmSubGeometryId::kEdges
                        : (sub & kVertexFlag) ? KvLmSubGeometryId::kVertices
                                              : KvLmSubGeometryId::kFaces;
-        int32_t index = int32_t(sub & ~(kEdgeFlag | kVertexFlag));
+        uint32_t drawn = sub & ~(kEdgeFlag | kVertexFlag);
+        // A cloud drawn in part names its points by their place in the part.
+        if (kind == KvLmSubGeometryId::kVertices && drawn < r.pointIndex.size())
+            drawn = r.pointIndex[drawn];
+        int32_t index = int32_t(drawn);
         bool allowed = kind == KvLmSubGeometryId::kFaces
                            ? (sel.getDefault() || sel.getFaces()) && r.facesSelectable
                        : kind == KvLmSubGeometryId::kEdges

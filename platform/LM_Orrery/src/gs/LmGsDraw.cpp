@@ -2,6 +2,7 @@
 #include "LmGsDraw.h"
 
 #include "LmGsPrimTree.h"
+#include "LmGsSnap.h"
 #include "LmGsState.h"
 #include "LmGsText.h"
 
@@ -78,6 +79,23 @@ bool boxReachesClip(const KvGeMatrix3d& full, const PrimTree::Node& nd, double m
     double x0, x1, y0, y1;
     if (!clipRangeOf(full, nd, x0, x1, y0, y1))
         return true;
+    return x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my;
+}
+
+// The same for a box given by its corners in double precision.
+bool boxReachesClip(const KvGeMatrix3d& full, const double lo[3], const double hi[3], double mx,
+                    double my) {
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (int c = 0; c < 8; ++c) {
+        const double p[3] = {(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1],
+                             (c & 4) ? hi[2] : lo[2]};
+        double q[4];
+        applyHomogeneous(full, p, q);
+        if (!(q[3] > 0))
+            return true;
+        x0 = std::min(x0, q[0] / q[3]), x1 = std::max(x1, q[0] / q[3]);
+        y0 = std::min(y0, q[1] / q[3]), y1 = std::max(y1, q[1] / q[3]);
+    }
     return x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my;
 }
 
@@ -185,6 +203,8 @@ public:
     /// meshes are cut to what can reach it (0 x 0: drawn whole).
     int pickWidth = 0, pickHeight = 0;
     KvGeMatrix3d worldToClip;
+    /// The walk's pick records, for clouds drawn in part.
+    std::vector<PickRecord>* pickRecords = nullptr;
 
     bool wants(bool transparent) const override { return m_pick || transparent == transparentPass; }
     bool wantsTrees() const override { return m_pick && pickWidth > 0 && pickHeight > 0; }
@@ -355,6 +375,44 @@ public:
             return;
         }
         m_r.drawPoints(s, pos, n, colors);
+    }
+
+    void cloud(const Attr& a, const KvGeMatrix3d& m, const KvGeMatrix3d& cellsToWorld,
+               const float* pos, uint32_t n, const uint32_t* colors, float size,
+               const CloudCells& cells) override {
+        if (!wantsTrees()) {
+            points(a, m, pos, n, colors, size);
+            return;
+        }
+        // A pick frame: only the points of the cells whose boxes reach it, with a pixel of
+        // slack and half the point size.
+        const KvGeMatrix3d full = worldToClip * cellsToWorld;
+        const double reach = 1.0 + 0.5 * std::max(size, 1.0f) * pixelScale;
+        const double mx = 2.0 * reach / pickWidth, my = 2.0 * reach / pickHeight;
+        std::vector<uint32_t> kept;
+        for (size_t c = 0; c + 1 < cells.start.size(); ++c)
+            if (boxReachesClip(full, &cells.box[6 * c], &cells.box[6 * c + 3], mx, my))
+                kept.insert(kept.end(), cells.order.begin() + cells.start[c],
+                            cells.order.begin() + cells.start[c + 1]);
+        if (2 * kept.size() > n || !pickRecords || a.pickIndex == 0 ||
+            a.pickIndex > pickRecords->size()) {
+            points(a, m, pos, n, colors, size);
+            return;
+        }
+        // In stored order, so that points at one depth win as in a whole draw.
+        std::sort(kept.begin(), kept.end());
+        std::vector<float> part(3 * kept.size());
+        std::vector<uint32_t> partColors(colors ? kept.size() : 0);
+        for (size_t i = 0; i < kept.size(); ++i) {
+            std::copy_n(pos + 3 * size_t(kept[i]), 3, part.data() + 3 * i);
+            if (colors)
+                partColors[i] = colors[kept[i]];
+        }
+        if (kept.empty())
+            return;
+        (*pickRecords)[a.pickIndex - 1].pointIndex = kept;
+        points(a, m, part.data(), uint32_t(kept.size()), colors ? partColors.data() : nullptr,
+               size);
     }
 
     void text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) override {
@@ -638,6 +696,7 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
         sink.pickWidth = frame.width();
         sink.pickHeight = frame.height();
         sink.worldToClip = cam.worldToClip;
+        sink.pickRecords = req.picks;
     }
     if (!req.device.isNull()) {
         sink.look = lookOf(req.device->getHighlightStyle());

@@ -158,7 +158,7 @@ void Walker::entity(const KvLmEntityId& eid, const Frame& parent) {
     Frame f = parent;
     f.entities.push_back(eid);
     f.geometries.clear();
-    f.matrix = parent.matrix * e->getModelingMatrix();
+    f.matrix = times(parent.matrix, e->getModelingMatrix());
     uint32_t c;
     if (resolve(e->getColor(), layer, parent.byBlockColor, c))
         f.byBlockColor = c;
@@ -342,7 +342,7 @@ void Walker::emit(const Item& item, Tess& t, bool asLines) {
             pos[3 * i + k] = float(std::isfinite(v) ? v - base[k] : 0.0);
         }
     }
-    const KvGeMatrix3d mm = item.matrix * translationBy(base[0], base[1], base[2]);
+    const KvGeMatrix3d mm = translatedBy(item.matrix, base[0], base[1], base[2]);
     if (asLines || t.tris.empty()) {
         if (!t.edges.empty()) {
             m_sink.lines(item.attr, mm, pos.data(), n, t.edges.data(),
@@ -380,13 +380,19 @@ bool Walker::attributes(Item& item, const KindEntry& entry) {
     // Face opacity of the entity's visual style (option 4), else of the view's.
     if (entry.part == KvLm::kFaces) {
         KvLmVisualStylePtr vs = item.entity->getVisualStyle().openObject();
-        if (vs.isNull() || !vs->hasOption(4))
-            vs = m_walk.view->getVisualStyle().openObject();
+        double o = 1.0;
         if (!vs.isNull() && vs->hasOption(4)) {
-            double o = vs->getOption(4);
-            if (std::isfinite(o) && o >= 0.0 && o < 1.0)
-                a.opacity *= float(o);
+            o = vs->getOption(4);
+        } else {
+            if (!m_viewFaceOpacityKnown) {
+                KvLmVisualStylePtr view = m_walk.view->getVisualStyle().openObject();
+                m_viewFaceOpacity = !view.isNull() && view->hasOption(4) ? view->getOption(4) : 1.0;
+                m_viewFaceOpacityKnown = true;
+            }
+            o = m_viewFaceOpacity;
         }
+        if (std::isfinite(o) && o >= 0.0 && o < 1.0)
+            a.opacity *= float(o);
     }
     if (a.opacity <= 0.0f || !m_sink.wants(a.opacity < 1.0f))
         return false;
@@ -394,7 +400,7 @@ bool Walker::attributes(Item& item, const KindEntry& entry) {
     a.sectionable = f.sectionable;
     matchHighlight(f, item.gid, a);
     a.pickIndex = pickIndexFor(f, item.gid, item.kind, entry);
-    item.matrix = f.matrix * item.g->getModelingMatrix();
+    item.matrix = times(f.matrix, item.g->getModelingMatrix());
     item.faces = m_sink.needsFaces();
     item.edges = m_sink.needsEdges() || !item.faces;
     return true;

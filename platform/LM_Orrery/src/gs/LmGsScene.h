@@ -17,10 +17,29 @@
 namespace LmGs {
 
 class PrimTree;
+struct CloudCells;
 
 /// The translation by (x, y, z).
 inline KvGeMatrix3d translationBy(double x, double y, double z) {
     return KvGeMatrix3d::translation(KvGeVector3d(x, y, z));
+}
+
+/// m · translation(x, y, z), without a full product.
+inline KvGeMatrix3d translatedBy(const KvGeMatrix3d& m, double x, double y, double z) {
+    KvGeMatrix3d out = m;
+    for (int r = 0; r < 4; ++r)
+        out.entry[r][3] = m.entry[r][0] * x + m.entry[r][1] * y + m.entry[r][2] * z + m.entry[r][3];
+    return out;
+}
+
+/// a · b; most stored matrices are the identity, which costs a copy only.
+inline KvGeMatrix3d times(const KvGeMatrix3d& a, const KvGeMatrix3d& b) {
+    const auto& e = b.entry;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (e[r][c] != (r == c ? 1.0 : 0.0))
+                return a * b;
+    return a;
 }
 
 /// The homogeneous image of the point: out = m · (x, y, z, 1), w included.
@@ -108,6 +127,14 @@ public:
                        const uint32_t* idx, uint32_t segmentCount) = 0;
     virtual void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t count,
                         const uint32_t* colors, float size) = 0;
+    /// A big stored cloud with its cells (boxes in the coordinates `cellsToWorld` takes to the
+    /// world): the sink may draw the points of some cells only; by default it draws them all.
+    virtual void cloud(const Attr& a, const KvGeMatrix3d& m, const KvGeMatrix3d& cellsToWorld,
+                       const float* pos, uint32_t count, const uint32_t* colors, float size,
+                       const CloudCells& cells) {
+        (void)cellsToWorld, (void)cells;
+        points(a, m, pos, count, colors, size);
+    }
     virtual void text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) = 0;
     virtual void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& quad) = 0;
 };
@@ -124,6 +151,8 @@ struct PickRecord {
     int32_t geometryKind = 0;
     KvLmSelectabilityDef selectability;
     bool facesSelectable = true, edgesSelectable = true;
+    /// A cloud drawn in part: the stored index of each drawn point (empty: all were drawn).
+    std::vector<uint32_t> pointIndex;
 };
 
 /// A highlighted item of a view.

@@ -478,19 +478,6 @@ void arc(Nearest& best, const K::Node& g, int32_t mode) {
         chain(best, {e, c, s}, false, 2);
 }
 
-/// A big cloud's points sorted into the cells of a grid over its box, each non-empty cell with
-/// the box of its points, so that a query looks at the cells near the pick point only.
-struct CloudCells {
-    const K::Node* node = nullptr;
-    uint64_t revision = 0;
-    std::vector<uint32_t> order; ///< point indices, cell after cell
-    std::vector<uint32_t> start; ///< cell c holds order[start[c], start[c + 1])
-    std::vector<double> box;     ///< lo xyz, hi xyz per cell, geometry coordinates
-    /// Clouds with fewer points are searched whole.
-    static constexpr size_t kFrom = 65536;
-    static constexpr size_t kPerCell = 1024;
-};
-
 void sortIntoCells(CloudCells& c, const K::Float3& f) {
     const size_t n = f.count();
     float lo[3], hi[3];
@@ -548,31 +535,6 @@ void sortIntoCells(CloudCells& c, const K::Float3& f) {
         c.box.insert(c.box.end(), b, b + 6);
     }
     c.start.push_back(uint32_t(n));
-}
-
-/// The cells of a big stored cloud, made on first use and kept while the cloud is unchanged.
-std::shared_ptr<const CloudCells> cloudCells(const K::Node& g, const K::Float3& f) {
-    static std::mutex s_mutex;
-    static std::map<uint64_t, std::shared_ptr<const CloudCells>> s_cache;
-    std::lock_guard<std::mutex> lock(s_mutex);
-    std::shared_ptr<const CloudCells>& slot = s_cache[g.serial];
-    if (slot && slot->node == &g && slot->revision == g.revision)
-        return slot;
-    // Drop what belongs to removed or changed clouds.
-    for (auto it = s_cache.begin(); it != s_cache.end();) {
-        const K::Node* live = it->second ? K::findNode(it->first, K::Kind::kGeometry) : nullptr;
-        if (it->first != g.serial &&
-            (!live || live != it->second->node || live->revision != it->second->revision))
-            it = s_cache.erase(it);
-        else
-            ++it;
-    }
-    auto c = std::make_shared<CloudCells>();
-    c->node = &g;
-    c->revision = g.revision;
-    sortIntoCells(*c, f);
-    s_cache[g.serial] = c;
-    return c;
 }
 
 void pointCloud(Nearest& best, const K::Node& g) {
@@ -664,6 +626,30 @@ void infiniteLine(Nearest& best, const K::Node& g, int32_t mode) {
 }
 
 } // namespace
+
+std::shared_ptr<const CloudCells> cloudCells(const K::Node& g, const K::Float3& f) {
+    static std::mutex s_mutex;
+    static std::map<uint64_t, std::shared_ptr<const CloudCells>> s_cache;
+    std::lock_guard<std::mutex> lock(s_mutex);
+    std::shared_ptr<const CloudCells>& slot = s_cache[g.serial];
+    if (slot && slot->node == &g && slot->revision == g.revision)
+        return slot;
+    // Drop what belongs to removed or changed clouds.
+    for (auto it = s_cache.begin(); it != s_cache.end();) {
+        const K::Node* live = it->second ? K::findNode(it->first, K::Kind::kGeometry) : nullptr;
+        if (it->first != g.serial &&
+            (!live || live != it->second->node || live->revision != it->second->revision))
+            it = s_cache.erase(it);
+        else
+            ++it;
+    }
+    auto c = std::make_shared<CloudCells>();
+    c->node = &g;
+    c->revision = g.revision;
+    sortIntoCells(*c, f);
+    s_cache[g.serial] = c;
+    return c;
+}
 
 bool snapSupports(int32_t kind, int32_t mode) {
     return mode >= 0 && mode <= 4 && (modesOf(kind) & bit(mode)) != 0;

@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace LmGs {
 
@@ -628,7 +629,7 @@ std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
                                        const LmStore::Float3& pts, const std::vector<int32_t>& fl,
                                        bool wantEdges) {
     static std::mutex s_mutex;
-    static std::map<uint64_t, std::shared_ptr<ShellCache>> s_cache;
+    static std::unordered_map<uint64_t, std::shared_ptr<ShellCache>> s_cache;
     // The sweep runs when the cache has doubled since the last one, so that a first frame of
     // many shells stays linear.
     static size_t s_sweepAt = 256;

@@ -1,6 +1,7 @@
 // What the scene walk does with each geometry kind: one function per kind, reached through a
 // table indexed by the kind.
 #include "LmGsGrid.h"
+#include "LmGsSnap.h"
 #include "LmGsText.h"
 #include "LmGsWalker.h"
 
@@ -47,7 +48,7 @@ void pointsInto(Walker& walker, const Item& it, const std::vector<KvGePoint3d>& 
         pos[3 * i + 1] = float(pts[i].y - b.y);
         pos[3 * i + 2] = float(pts[i].z - b.z);
     }
-    walker.sink().points(it.attr, it.matrix * translationBy(b.x, b.y, b.z), pos.data(),
+    walker.sink().points(it.attr, translatedBy(it.matrix, b.x, b.y, b.z), pos.data(),
                          uint32_t(pts.size()), colors, size);
 }
 
@@ -114,7 +115,7 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
     }
     Attr lit = it.attr;
     lit.lit = !d->getDisableLighting();
-    const KvGeMatrix3d mm = it.matrix * translationBy(f->base[0], f->base[1], f->base[2]);
+    const KvGeMatrix3d mm = translatedBy(it.matrix, f->base[0], f->base[1], f->base[2]);
     if (!it.faces) {
         // Edges with their tree go as a mesh of edges alone, so the sink can cut them.
         if (v.edgeCount && v.edgeTree)
@@ -136,7 +137,7 @@ void walkSubEntity(Walker& walker, Item& it) {
         return;
     Frame inner = f;
     inner.geometries.push_back(it.gid);
-    inner.matrix = f.matrix * sub->getModelingMatrix();
+    inner.matrix = times(f.matrix, sub->getModelingMatrix());
     uint32_t c;
     if (walker.resolve(sub->getColor(), it.layer, f.byBlockColor, c))
         inner.byBlockColor = c;
@@ -156,7 +157,7 @@ void walkSubInsert(Walker& walker, Item& it) {
         return;
     Frame inner = f;
     inner.geometries.push_back(it.gid);
-    inner.matrix = f.matrix * it.g->getModelingMatrix();
+    inner.matrix = times(f.matrix, it.g->getModelingMatrix());
     KvLmEntityIterator iter = block->getEntitiesIterator();
     for (; !iter.done(); iter.step())
         walker.entity(iter.current(), inner);
@@ -172,7 +173,7 @@ void drawPolyline(Walker& walker, Item& it) {
         pts.push_back(V3(q));
     if (pts.size() == 1) {
         float p[3] = {0, 0, 0};
-        KvGeMatrix3d mm = it.matrix * translationBy(pts[0].x, pts[0].y, pts[0].z);
+        KvGeMatrix3d mm = translatedBy(it.matrix, pts[0].x, pts[0].y, pts[0].z);
         walker.sink().points(it.attr, mm, p, 1, nullptr, std::max(it.attr.lineWidth, 3.0f));
         return;
     }
@@ -611,11 +612,16 @@ void drawPointCloud(Walker& walker, Item& it) {
         if (f && f->count() > 0 && f->count() <= 0x3FFFFFFFu) {
             const std::vector<int32_t>* c = n->get<std::vector<int32_t>>(LmStore::kPointColors);
             const bool colors = c && c->size() == f->count();
-            walker.sink().points(it.attr,
-                                 it.matrix * translationBy(f->base[0], f->base[1], f->base[2]),
-                                 f->xyz.data(), uint32_t(f->count()),
-                                 colors ? reinterpret_cast<const uint32_t*>(c->data()) : nullptr,
-                                 float(std::max(d->getPointSize(), 1)));
+            const KvGeMatrix3d m = translatedBy(it.matrix, f->base[0], f->base[1], f->base[2]);
+            const uint32_t* rgba = colors ? reinterpret_cast<const uint32_t*>(c->data()) : nullptr;
+            const float size = float(std::max(d->getPointSize(), 1));
+            if (walker.sink().wantsTrees() && f->count() >= CloudCells::kFrom) {
+                const std::shared_ptr<const CloudCells> cells = cloudCells(*n, *f);
+                walker.sink().cloud(it.attr, m, it.matrix, f->xyz.data(), uint32_t(f->count()),
+                                    rgba, size, *cells);
+            } else {
+                walker.sink().points(it.attr, m, f->xyz.data(), uint32_t(f->count()), rgba, size);
+            }
         }
         return;
     }

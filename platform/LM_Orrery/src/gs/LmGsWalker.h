@@ -101,6 +101,9 @@ private:
 
     Walk& m_walk;
     Sink& m_sink;
+    /// Face opacity of the view's visual style (option 4), read once per walk.
+    bool m_viewFaceOpacityKnown = false;
+    double m_viewFaceOpacity = 1.0;
 };
 
 } // namespace LmGs

@@ -314,3 +314,31 @@ TEST_F(KvLmGsSelectorTest, APickInTheFixedFrameRateModeSeesEveryCloudPoint) {
     EXPECT_EQ(s->items()[0].m_entity, cloud);
     EXPECT_EQ(s->items()[0].geometry().getType(), KvLmGeometryType::kPointCloud);
 }
+
+// A big cloud is drawn into a pick box only where its cells reach it; a pick at level 3 still
+// names the stored point under the box.
+TEST_F(KvLmGsSelectorTest, APointPickOnABigCloudNamesTheStoredPoint) {
+    view.openObject(1)->removeModel(model);
+    KvLmModelId other = db.openObject(1)->createModel(u"Cloud");
+    view.openObject(1)->addModel(other);
+    // 70,000 points far outside the view first, then a grid of 15 x 15 points 0.2 apart (five
+    // pixels) about the view's centre.
+    std::vector<KvGePoint3d> points(70000, KvGePoint3d(500, 500, 0));
+    for (int j = 0; j < 15; ++j)
+        for (int i = 0; i < 15; ++i)
+            points.emplace_back(-1.4 + 0.2 * i, -1.4 + 0.2 * j, 0);
+    const KvLmEntityId cloud = other.openObject(1)->appendEntity(u"Cloud");
+    cloud.openObject(1)->appendPointCloud(int32_t(points.size()), points.data());
+    for (const auto& [i, j] : std::vector<std::pair<int, int>>{{0, 0}, {14, 14}, {7, 3}, {2, 11}}) {
+        SCOPED_TRACE(testing::Message() << i << ", " << j);
+        const double px = 50 + 25 * (-1.4 + 0.2 * i), py = 50 - 25 * (-1.4 + 0.2 * j);
+        KvLmSelectionSetPtr s = pick({{px, py}}, 5, 3);
+        ASSERT_EQ(s->numItems(), 1u);
+        EXPECT_EQ(s->items()[0].m_entity, cloud);
+        const KvLmSubGeometryId part = s->items()[0].m_path.subGeometry();
+        EXPECT_EQ(part.getKind(), KvLmSubGeometryId::kVertices);
+        EXPECT_EQ(part.getIndices(), std::vector<int32_t>{70000 + 15 * j + i});
+    }
+    // Between the points nothing is hit.
+    EXPECT_TRUE(pick({{50 + 25 * -1.3, 50 - 25 * -1.3}}, 5, 3)->isEmpty());
+}
