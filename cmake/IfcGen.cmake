@@ -31,6 +31,7 @@ set(KESTREL_IFCGEN_INPUTS
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_dictionary_goldens.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_latebound.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_inverse.py"
+  "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_properties.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/latebound_test_unset.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/goldens.py"
   "${KESTREL_IFCGEN_DIR}/ifcgenlib/emitters/joinery_tests.py"

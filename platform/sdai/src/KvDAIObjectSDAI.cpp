@@ -2,6 +2,9 @@
 #include <sdai/KvDAIObjectSDAI.h>
 
 #include <BK_Root/KvRxClass.h>
+#include <sdai/ApplicationInstance.h>
+
+#include <string>
 
 namespace KvDAI {
 
@@ -12,6 +15,17 @@ KvDAIObjectSDAI::KvDAIObjectSDAI()
 KvDAIObjectSDAI::~KvDAIObjectSDAI() = default;
 KvDbStub* KvDAIObjectSDAI::ownId() const {
     return m_stub;
+}
+
+KvRxValue KvDAIObjectSDAI::getAttrCaseInsensitive(const char* name) const {
+    const auto* instance = dynamic_cast<const ApplicationInstance*>(this);
+    if (!instance || !name)
+        return KvRxValue();
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return instance->getAttr(lower.c_str());
 }
 
 } // namespace KvDAI

@@ -771,3 +771,6 @@ from . import check_inverse  # noqa: E402,F401
 
 # So do the checks of the late-bound test and unset.
 from . import check_latebound_test_unset  # noqa: E402,F401
+
+# And those of the runtime attribute properties.
+from . import check_properties  # noqa: E402,F401

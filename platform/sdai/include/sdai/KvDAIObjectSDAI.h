@@ -1,6 +1,7 @@
 // KvDAIObjectSDAI: the SDAI object base between the drawable and the application instance.
 #pragma once
 
+#include <BK_Root/KvRxValue.h>
 #include <sdai/KvGiDrawable.h>
 #include <sdai/sdaiExport.h>
 
@@ -16,6 +17,10 @@ public:
     ~KvDAIObjectSDAI() override;
     /// The stub the model gave the instance, or null.
     KvDbStub* ownId() const override;
+    /// The attribute of that name matched without regard to ASCII case (no locale): the name in
+    /// lower case goes to the application instance's getAttr; the empty value for an object that
+    /// is no application instance.
+    KvRxValue getAttrCaseInsensitive(const char* name) const;
 
 protected:
     friend class Model;

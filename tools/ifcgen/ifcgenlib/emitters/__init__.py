@@ -5,12 +5,12 @@ import os
 from ..errors import GenError
 from ..writer import write_if_changed
 from . import (host_enums, joinery, joinery_access, joinery_dictionary, joinery_dictionary_goldens,
-               joinery_inverse, joinery_latebound, joinery_spf, joinery_spf_fixtures, joinery_tests, joinery_valuetypes,
-               schema_index)
+               joinery_inverse, joinery_latebound, joinery_properties, joinery_spf, joinery_spf_fixtures,
+               joinery_tests, joinery_valuetypes, schema_index)
 
 _MODULES = (host_enums, schema_index, joinery, joinery_tests, joinery_dictionary, joinery_dictionary_goldens,
             joinery_access, joinery_valuetypes, joinery_spf, joinery_spf_fixtures, joinery_latebound,
-            joinery_inverse)
+            joinery_inverse, joinery_properties)
 FAMILIES = {m.FAMILY: m for m in _MODULES}
 
 

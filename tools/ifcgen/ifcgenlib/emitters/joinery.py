@@ -298,6 +298,9 @@ def _entity_header(schema):
                           "    KvResult outFields(KvDAI::KvSpfFilerBase* filer) override;\n")
         accessors += joinery_latebound.declarations(e)
         accessors += joinery_inverse.declarations(schema, e)
+        if e.explicit or e.inverse:
+            # Runtime properties of the own attributes (family joinery-properties).
+            accessors += "    static void makeMembers(KvRxMemberCollectionBuilder& builder, void* data);\n"
         members = "".join(f"    {a.member_type.replace('KvIfc4x2::', '')} m_{a.name};\n" for a in e.explicit)
         out.append(f"""class JOINERY_EXPORT {n} : public {base} {{
 public:

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Extracts the member and setter tables of the attribute properties from the design documents
+into tests/data/ifc4x2/properties (run once; its output is committed).
+
+usage: extract_property_tables.py DOCS_DIR OUT_DIR
+
+members.tsv: range, entity, form (inline or factory), index, attribute, declared type,
+placement category (empty for the inline form and the collections). The declared types of
+the inline string properties that one document gives as KvAnsiString are written as KvString,
+the type their getters yield and their setters accept.
+setters.tsv: entity, attribute, variant, element type (aggregates only).
+"""
+
+import os
+import re
+import sys
+
+_WORDS = {
+    "wide text": "KvString", "real": "double", "integer": "int", "boolean": "KvDAI::Boolean",
+    "logical": "KvDAI::Logical", "reference": "KvDAIObjectId", "references": "KvArray<KvDAIObjectId>",
+    "reals": "KvArray<double>", "integers": "KvArray<int>", "texts": "KvArray<KvAnsiString>",
+    "integer lists": "KvArray<KvArray<int>>", "real lists": "KvArray<KvArray<double>>",
+    "reference lists": "KvArray<KvArray<KvDAIObjectId>>",
+}
+_SINGLE_STRING = "KvString"
+
+
+def _first_range(path):
+    """Lines like: - `IfcX` (factory; placement "IfcX", weight 1): `A` `T`; `B` `T`."""
+    rows = []
+    for line in open(path, encoding="utf-8"):
+        m = re.match(r"- `(Ifc\w+)` \((inline|factory)[^)]*\): (.*)\.$", line.rstrip())
+        if not m:
+            continue
+        entity, form, body = m.groups()
+        members = [re.match(r"`(\w+)` `([^`]+)`", p.strip()).groups() for p in body.split(";")]
+        rows.append((entity, form, members))
+    return rows
+
+
+def _word_type(text):
+    text = text.strip()
+    if text in _WORDS:
+        return _WORDS[text]
+    if text.startswith("selects "):
+        return f"KvArray<{text.split('`')[1]}>"
+    if text.startswith("select "):
+        return f"{text.split('`')[1]}*"
+    return text.strip("`")
+
+
+def _second_range(path):
+    """Table rows: | `IfcX` | factories | `A`: word; `B` (inverse): word |."""
+    rows = []
+    for line in open(path, encoding="utf-8"):
+        m = re.match(r"\| `(Ifc\w+)` \| (inline|factories) \| (.*) \|$", line.rstrip())
+        if not m:
+            continue
+        entity, form, body = m.groups()
+        members = []
+        for p in body.split("; "):
+            name, word = p.split(":", 1)
+            members.append((name.split("`")[1], _word_type(word)))
+        rows.append((entity, "factory" if form == "factories" else "inline", members))
+    return rows
+
+
+def _third_range(path):
+    """Table rows: | `IfcX` | factory | `A` (T), `B` (T) |."""
+    rows = []
+    for line in open(path, encoding="utf-8"):
+        m = re.match(r"\| `(Ifc\w+)` \| (inline|factory) \| (.*) \|$", line.rstrip())
+        if not m:
+            continue
+        entity, form, body = m.groups()
+        members = re.findall(r"`(\w+)` \(([^)]*)\)", body)
+        rows.append((entity, form, [(n, t if t != "KvAnsiString" else _SINGLE_STRING) for n, t in members]))
+    return rows
+
+
+def _setters(paths):
+    rows = []
+    for path in paths:
+        for line in open(path, encoding="utf-8"):
+            m = re.match(r"- `(Ifc\w+)`: (.*)\.$", line.rstrip())
+            if not m or "`" not in m.group(2):
+                continue
+            entity, body = m.groups()
+            for p in body.split("; "):
+                sm = re.match(r"`(\w+)` (aggregate of `([^`]+)`|\w+)$", p.strip())
+                if not sm:
+                    break
+                name, variant, element = sm.groups()
+                rows.append((entity, name, "aggregate" if element else variant, element or ""))
+    return rows
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    docs, out = argv[1], argv[2]
+    pieces = [os.path.join(docs, f"piece-{n}.md") for n in (21, 22, 23)]
+    ranges = [(1, _first_range(pieces[0])), (2, _second_range(pieces[1])), (3, _third_range(pieces[2]))]
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, "members.tsv"), "w", encoding="utf-8") as f:
+        for number, rows in ranges:
+            for entity, form, members in rows:
+                for index, (name, declared) in enumerate(members):
+                    if declared == "KvAnsiString":
+                        declared = _SINGLE_STRING
+                    category = entity if form == "factory" else ""
+                    if (entity, name) in (("IfcObjectDefinition", "IsDecomposedBy"),
+                                          ("IfcSpatialElement", "ContainsElements")):
+                        category = ""
+                    f.write(f"{number}\t{entity}\t{form}\t{index}\t{name}\t{declared}\t{category}\n")
+    with open(os.path.join(out, "setters.tsv"), "w", encoding="utf-8") as f:
+        setter_paths = [pieces[0]]
+        for entity, name, variant, element in _setters(setter_paths):
+            f.write(f"{entity}\t{name}\t{variant}\t{element}\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,346 @@
+// ifctool props and setprop: one instance of a physical file listed and written through the
+// runtime attribute properties, as a property browser sees them.
+#include "IfcToolCommand.h"
+#include "IfcToolSession.h"
+#include "commands/InstanceArguments.h"
+
+#include <BK_Root/KvRxDynamicLinker.h>
+#include <BK_Root/KvRxMember.h>
+#include <Trestle/KvIfcGUID.h>
+#include <Trestle/KvIfcHostModule.h>
+#include <sdai/Aggr.h>
+#include <sdai/ApplicationInstance.h>
+#include <sdai/KvDbStub.h>
+#include <sdai/KvSpfFilers.h>
+#include <sdai/Model.h>
+#include <sdai/ValueTypes.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace IfcTool {
+
+namespace {
+
+using namespace KvDAI;
+
+bool isUnsetText(const std::string& text) {
+    return text == "\xFF";
+}
+
+void appendId(std::string& out, const KvDAIObjectId& id) {
+    out += id.isNull() || !id.stub() ? std::string("$")
+                                     : "#" + std::to_string(id.stub()->instanceNumber());
+}
+
+void appendText(std::string& out, const std::string& text) {
+    if (isUnsetText(text))
+        out += '$';
+    else
+        KvSpfText::appendString(out, text);
+}
+
+void appendOne(std::string& out, const KvDAIObjectId& v) {
+    appendId(out, v);
+}
+void appendOne(std::string& out, double v) {
+    if (std::isnan(v) || !KvSpfText::appendReal(out, v))
+        out += '$';
+}
+void appendOne(std::string& out, int v) {
+    out += v == INT_MAX ? std::string("$") : std::to_string(v);
+}
+void appendOne(std::string& out, const KvAnsiString& v) {
+    appendText(out, std::string(v.c_str(), size_t(v.length())));
+}
+
+/// An aggregate in parameter form; an empty one is written as unset, as a nil one reads.
+template <class T>
+void appendArray(std::string& out, const KvArray<T>& values) {
+    if (values.length() == 0) {
+        out += '$';
+        return;
+    }
+    out += '(';
+    for (int32_t i = 0; i < values.length(); ++i) {
+        if (i)
+            out += ',';
+        if constexpr (requires(std::string & s, const T& v) { appendOne(s, v); })
+            appendOne(out, values[i]);
+        else
+            appendArray(out, values[i]);
+    }
+    out += ')';
+}
+
+/// The members of a select aggregate read by name, each as the writer writes a select.
+bool appendSelectAggregate(std::string& out, const ApplicationInstance& instance,
+                           const KvString& name) {
+    const KvRxValue value = instance.getAttrCaseInsensitive(name.toUtf8().c_str());
+    const std::string type = value.type().name().toUtf8();
+    if (!type.starts_with("KvDAI::") || value.type().size() != sizeof(void*))
+        return false;
+    const Aggr* aggr = *static_cast<const Aggr* const*>(value.valuePtr());
+    if (!aggr || aggr->isNil() || aggr->getMemberCount() == 0) {
+        out += '$';
+        return true;
+    }
+    out += '(';
+    for (int32_t i = 0; i < aggr->getMemberCount(); ++i) {
+        if (i)
+            out += ',';
+        KvRxValue block;
+        if (!aggr->aggrInstance()->memberValue(i).convertTo(
+                KvRxValueType::Desc<AttributeDataBlock>::value(), block))
+            return false;
+        KvSpfWriteFiler filer(out);
+        filer.wrSelect(*block.getPtr<AttributeDataBlock>()->select, true, false);
+    }
+    out += ')';
+    return true;
+}
+
+/// A value read through a property in parameter form; false for a type without one here.
+bool appendValue(std::string& out, const KvRxValue& value, const ApplicationInstance& instance,
+                 const KvString& name) {
+    if (const KvString* text = value.getPtr<KvString>()) {
+        const KvAnsiString bytes(*text, CP_UTF8_45);
+        appendText(out, std::string(bytes.c_str(), size_t(bytes.length())));
+        return true;
+    }
+    if (const KvIfcGUID* guid = value.getPtr<KvIfcGUID>()) {
+        appendText(out, guid->c_str());
+        return true;
+    }
+    if (const double* v = value.getPtr<double>()) {
+        appendOne(out, *v);
+        return true;
+    }
+    if (const int32_t* v = value.getPtr<int32_t>()) {
+        appendOne(out, *v);
+        return true;
+    }
+    static const char* const kTruth[] = {".F.", ".T.", ".U."};
+    if (const Boolean* b = value.getPtr<Boolean>()) {
+        out += b->value() >= 0 && b->value() < 2 ? kTruth[b->value()] : "$";
+        return true;
+    }
+    if (const Logical* l = value.getPtr<Logical>()) {
+        out += l->value() >= 0 && l->value() < 3 ? kTruth[l->value()] : "$";
+        return true;
+    }
+    if (const KvDAIObjectId* id = value.getPtr<KvDAIObjectId>()) {
+        appendId(out, *id);
+        return true;
+    }
+    if (value.type().enumeration()) {
+        KvRxValue text;
+        const KvAnsiString* item = nullptr;
+        if (value.convertTo(KvRxValueType::Desc<KvAnsiString>::value(), text))
+            item = text.getPtr<KvAnsiString>();
+        out += item && !item->isEmpty() ? "." + std::string(item->c_str()) + "." : "$";
+        return true;
+    }
+    if (const auto* v = value.getPtr<KvArray<KvDAIObjectId>>()) {
+        appendArray(out, *v);
+        return true;
+    }
+    if (const auto* v = value.getPtr<KvArray<KvArray<KvDAIObjectId>>>()) {
+        appendArray(out, *v);
+        return true;
+    }
+    if (const auto* v = value.getPtr<KvArray<double>>()) {
+        appendArray(out, *v);
+        return true;
+    }
+    if (const auto* v = value.getPtr<KvArray<int>>()) {
+        appendArray(out, *v);
+        return true;
+    }
+    if (const auto* v = value.getPtr<KvArray<KvAnsiString>>()) {
+        appendArray(out, *v);
+        return true;
+    }
+    if (const auto* v = value.getPtr<KvArray<KvArray<double>>>()) {
+        appendArray(out, *v);
+        return true;
+    }
+    if (const auto* v = value.getPtr<KvArray<KvArray<int>>>()) {
+        appendArray(out, *v);
+        return true;
+    }
+    if (value.type().name().toUtf8().starts_with("KvArray<KvIfc4x2::"))
+        return appendSelectAggregate(out, instance, name);
+    return false;
+}
+
+/// Runtime properties are on when the host wants them and Quillon is loaded.
+bool runtimePropertiesOn() {
+    KvRxModulePtr host = kvrxDynamicLinker()->getModule(KvString(u"Trestle"));
+    auto* hostModule = dynamic_cast<KvIfc::KvIfcHostModule*>(host.get());
+    return hostModule && hostModule->runtimePropertiesRequested() &&
+           kvrxDynamicLinker()->getModule(KvString(u"Quillon"));
+}
+
+/// The value of `text` (a parameter of a simple kind) as a value of `type`; false with a
+/// message when it is none.
+bool parseValue(const std::string& text, const KvRxValueType& type, const Model& model,
+                KvRxValue& value, std::string& message) {
+    const bool unset = text == "$";
+    auto is = [&](const KvRxValueType& t) { return &type == &t; };
+    if (is(KvRxValueType::Desc<KvString>::value()) || is(KvRxValueType::Desc<KvIfcGUID>::value())) {
+        std::string decoded = "\xFF", warning;
+        if (!unset && (text.size() < 2 || text.front() != '\'' || text.back() != '\'' ||
+                       !KvSpfText::decodeString(std::string_view(text).substr(1, text.size() - 2),
+                                                decoded, message, warning))) {
+            message = message.empty() ? "a text is written 'text'" : message;
+            return false;
+        }
+        if (is(KvRxValueType::Desc<KvIfcGUID>::value()))
+            value = KvRxValue(KvIfcGUID(KvAnsiString(decoded.c_str(), decoded.size())));
+        else
+            value = KvRxValue(KvString(decoded.c_str(), decoded.size(), CP_UTF8_45));
+        return true;
+    }
+    if (is(KvRxValueType::Desc<double>::value())) {
+        double real = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
+        if (!unset && (ec != std::errc() || end != text.data() + text.size() || text.empty())) {
+            message = "not a REAL: " + text;
+            return false;
+        }
+        value = KvRxValue(unset ? std::nan("") : real);
+        return true;
+    }
+    if (is(KvRxValueType::Desc<int32_t>::value())) {
+        int32_t integer = INT_MAX;
+        if (!unset && !parseId(text, integer)) {
+            message = "not an INTEGER: " + text;
+            return false;
+        }
+        value = KvRxValue(integer);
+        return true;
+    }
+    const bool logical = is(KvRxValueType::Desc<Logical>::value());
+    if (logical || is(KvRxValueType::Desc<Boolean>::value())) {
+        int32_t state = unset ? (logical ? Logical::kUnset : Boolean::kUnset) : -1;
+        if (text == ".F.")
+            state = 0;
+        else if (text == ".T.")
+            state = 1;
+        else if (text == ".U." && logical)
+            state = 2;
+        if (state < 0) {
+            message = std::string("not a ") + (logical ? "LOGICAL: " : "BOOLEAN: ") + text;
+            return false;
+        }
+        value = logical ? KvRxValue(Logical(state)) : KvRxValue(Boolean(state));
+        return true;
+    }
+    if (is(KvRxValueType::Desc<KvDAIObjectId>::value())) {
+        const ApplicationInstance* target =
+            text.starts_with("#") && text.size() > 1 ? instanceNumbered(model, text) : nullptr;
+        if (!unset && !target) {
+            message = "no instance " + text;
+            return false;
+        }
+        value = KvRxValue(unset ? KvDAIObjectId() : target->ownObjectId());
+        return true;
+    }
+    message = "values of type " + type.name().toUtf8() + " cannot be given here";
+    return false;
+}
+
+} // namespace
+
+int ifctoolProps(const std::vector<std::string>& arguments, Session& session) {
+    if (arguments.size() != 2) {
+        Session::error("usage: ifctool props FILE N");
+        return kUsage;
+    }
+    if (!runtimePropertiesOn()) {
+        Session::error("runtime properties are off");
+        return kFailure;
+    }
+    KvSmartPtr<Model> model;
+    ApplicationInstance* instance = readInstance(session, arguments[0], arguments[1], model);
+    if (!instance)
+        return kFailure;
+    model->setMode(kSdaiReadOnly);
+    int code = kSuccess;
+    for (const KvSmartPtr<KvRxMember>& member : kvrxMembers(instance->isA())) {
+        std::string text;
+        try {
+            if (const auto* property = dynamic_cast<const KvRxProperty*>(member.get())) {
+                KvRxValue value;
+                if (property->getValue(instance, value) != eOk)
+                    text = "not readable";
+                else if (!appendValue(text, value, *instance, member->name()))
+                    text = "?";
+            } else if (const auto* collection =
+                           dynamic_cast<const KvRxCollectionProperty*>(member.get())) {
+                KvArray<KvDAIObjectId> ids;
+                for (KvSmartPtr<KvRxValueIterator> it = collection->newValueIterator(instance);
+                     it && !it->done(); it->next())
+                    if (const KvDAIObjectId* id = it->current().getPtr<KvDAIObjectId>())
+                        ids.append(*id);
+                appendArray(text, ids);
+            }
+        } catch (const std::exception& e) {
+            Session::error(member->name().toUtf8() + ": " + e.what());
+            code = kFailure;
+            continue;
+        }
+        std::printf("%s\t%s\t%s\n", member->name().toUtf8().c_str(),
+                    member->type() ? member->type()->name().toUtf8().c_str() : "", text.c_str());
+    }
+    return code;
+}
+
+int ifctoolSetProp(const std::vector<std::string>& arguments, Session& session) {
+    if (arguments.size() != 5) {
+        Session::error("usage: ifctool setprop IN OUT N NAME VALUE");
+        return kUsage;
+    }
+    if (!runtimePropertiesOn()) {
+        Session::error("runtime properties are off");
+        return kFailure;
+    }
+    KvSmartPtr<Model> model;
+    ApplicationInstance* instance = readInstance(session, arguments[0], arguments[2], model);
+    if (!instance)
+        return kFailure;
+    const std::string& name = arguments[3];
+    const KvString wanted(name.c_str(), CP_UTF8_46);
+    const KvRxProperty* property = nullptr;
+    for (const KvSmartPtr<KvRxMember>& member : kvrxMembers(instance->isA()))
+        if (member->name() == wanted)
+            property = dynamic_cast<const KvRxProperty*>(member.get());
+    if (!property) {
+        Session::error("no writable member " + name + " in instance " + arguments[2]);
+        return kFailure;
+    }
+    KvRxValue value;
+    std::string message;
+    if (!parseValue(arguments[4], *property->type(), *model, value, message)) {
+        Session::error(name + ": " + message);
+        return kFailure;
+    }
+    try {
+        if (property->setValue(instance, value) != eOk) {
+            Session::error(name + ": the property does not write this value");
+            return kFailure;
+        }
+    } catch (const std::exception& e) {
+        Session::error(name + ": " + e.what());
+        return kFailure;
+    }
+    return writeModel(*model, arguments[1]);
+}
+
+} // namespace IfcTool
