@@ -65,6 +65,12 @@ def _second_range(path):
     return rows
 
 
+def _one_type(text):
+    """The type of a cell such as "KvAnsiString" or "KvArray<KvDAIObjectId>; collection form ..."."""
+    text = text.split(";")[0].strip()
+    return _SINGLE_STRING if text == "KvAnsiString" else text
+
+
 def _third_range(path):
     """Table rows: | `IfcX` | factory | `A` (T), `B` (T) |."""
     rows = []
@@ -74,7 +80,7 @@ def _third_range(path):
             continue
         entity, form, body = m.groups()
         members = re.findall(r"`(\w+)` \(([^)]*)\)", body)
-        rows.append((entity, form, [(n, t if t != "KvAnsiString" else _SINGLE_STRING) for n, t in members]))
+        rows.append((entity, form, [(n, _one_type(t)) for n, t in members]))
     return rows
 
 

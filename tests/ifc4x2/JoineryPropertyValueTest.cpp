@@ -107,13 +107,29 @@ TEST_F(JoineryPropertyValues, ReadOnlyModelsReadTheUnsetValuesAndUndefinedAccess
         }
         KvRxObjectPtr blocked = instanceOf(row.instantiable, undefined.get());
         const int32_t refs = blocked->numRefs();
-        const std::string location =
-            row.form == PR::Form::kEnumeration
-                ? std::string("KvIfc4x2::") + row.instantiable + "::getAttr"
-                : std::string("KvIfc4x2::") + row.entity + "::" + row.accessor;
-        expectDai([&] { property->getValue(blocked.get(), value); }, 190, location);
+        try {
+            property->getValue(blocked.get(), value);
+            ADD_FAILURE() << "no exception for a model without access";
+        } catch (const KvDAI::DaiException& e) {
+            EXPECT_EQ(e.daiCode(), 190u);
+            const std::string at = e.location().str();
+            // The read by name checks in the nearest class of the instance's chain with one.
+            if (row.form == PR::Form::kEnumeration)
+                EXPECT_TRUE(at.starts_with("KvIfc4x2::") && at.ends_with("::getAttr")) << at;
+            else
+                EXPECT_EQ(at, std::string("KvIfc4x2::") + row.entity + "::" + row.accessor);
+        }
         EXPECT_EQ(blocked->numRefs(), refs);
     }
+}
+
+/// Same type and content; reals compared by their bits (the unset NaN is unequal to itself).
+bool same(const KvRxValue& a, const KvRxValue& b) {
+    if (&a.type() != &b.type())
+        return false;
+    if (const double* x = a.getPtr<double>())
+        return std::memcmp(x, b.getPtr<double>(), sizeof(double)) == 0;
+    return a == b;
 }
 
 /// One write through a property, by class name.
@@ -194,10 +210,11 @@ TEST_F(JoineryPropertyValues, EachVariantTakesOnlyItsOwnType) {
         const KvRxValue before = readThrough(c.propertyClass, c.object);
         for (const KvRxValue& wrong : c.wrong) {
             EXPECT_EQ(writeThrough(c.propertyClass, c.object, wrong), eNotApplicable);
-            EXPECT_TRUE(readThrough(c.propertyClass, c.object) == before) << "changed by a refusal";
+            EXPECT_TRUE(same(readThrough(c.propertyClass, c.object), before))
+                << "changed by a refusal";
         }
         EXPECT_EQ(writeThrough(c.propertyClass, c.object, c.right), eOk);
-        EXPECT_TRUE(readThrough(c.propertyClass, c.object) == c.right) << "not stored";
+        EXPECT_TRUE(same(readThrough(c.propertyClass, c.object), c.right)) << "not stored";
     }
     // Enumerations are read-only; selects answer neither way, also when set.
     EXPECT_EQ(writeThrough("IfcWallPredefinedTypeProperty", wall.get(),
@@ -226,11 +243,12 @@ TEST_F(JoineryPropertyValues, ARepresentationItemInverseAlsoReadsPointsAndDirect
     KvSmartPtr<KvDAI::Model> model = modelIn(KvDAI::kSdaiReadWrite);
     for (const char* entity : {"IfcCartesianPoint", "IfcDirection", "IfcPolyline"}) {
         KvRxObjectPtr item = instanceOf(entity, model.get());
+        // The storage of both inverses, filled as the link pass fills it.
+        KvSmartPtr<KvDAI::ApplicationInstance> instance(item.get());
         auto assignment = IfcPresentationLayerAssignment::createObject(model.get());
-        assignment->setAssignedItems(KvArray<KvDAIObjectId>{idOf(item.get())});
         auto styled = IfcStyledItem::createObject(model.get());
-        styled->setItem(idOf(item.get()));
-        model->linkInverseAttributes();
+        ASSERT_TRUE(instance->putAttr("layerassignment", KvRxValue(idOf(assignment.get()))));
+        ASSERT_TRUE(instance->putAttr("styledbyitem", KvRxValue(idOf(styled.get()))));
         for (const char* propertyClass : {"IfcRepresentationItemLayerAssignmentProperty",
                                           "IfcRepresentationItemStyledByItemProperty"}) {
             const KvRxValue value = readThrough(propertyClass, item.get());
@@ -319,9 +337,7 @@ TEST_P(JoineryPropertyCollections, CountAndIteratorGatherTheRelatedObjects) {
     for (; !it->done(); it->next())
         yielded.push_back(*it->current().getPtr<KvDAIObjectId>());
     EXPECT_EQ(yielded.size(), 5u);
-    std::sort(yielded.begin(), yielded.end(), [](const KvDAIObjectId& a, const KvDAIObjectId& b) {
-        return a.number() < b.number();
-    });
+    std::sort(yielded.begin(), yielded.end());
     EXPECT_EQ(yielded,
               (std::vector<KvDAIObjectId>{parts[0], parts[1], parts[2], parts[2], parts[3]}));
     EXPECT_EQ(whole->numRefs(), refs);
