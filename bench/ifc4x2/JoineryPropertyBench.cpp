@@ -87,3 +87,5 @@ void BM_ReadEveryPropertyOfEveryClass(benchmark::State& state) {
 BENCHMARK(BM_ReadEveryPropertyOfEveryClass)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK_MAIN();

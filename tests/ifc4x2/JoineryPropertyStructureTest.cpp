@@ -2,6 +2,7 @@
 // in what order, what each constructor builds (names, order, declared types, attributes), the
 // registry they fill and its retirement at unload, and the failures while building.
 #include "JoineryPropertyTestSupport.h"
+#include "KvIfc4x2SchemaIndex.h"
 
 #include <BK_Alloc/KvAlloc.h>
 #include <BK_Root/KvError.h>
@@ -299,6 +300,30 @@ TEST_F(JoineryPropertyStructure, MembersListOwnAndInheritedSupertypesFirst) {
     for (const char* expected : {"ObjectType", "ObjectPlacement", "Representation", "Tag",
                                  "PredefinedType", "IsDecomposedBy", "HasOpenings"})
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+}
+
+TEST_F(JoineryPropertyStructure, EveryClassListsTheMembersOfItsClassChain) {
+    std::map<std::string, std::vector<std::string>> own;
+    for (const PR::Row& row : PR::kRows)
+        own[row.entity].push_back(row.attribute);
+    for (int i = 0; i < KvIfc4x2::SchemaIndex::kEntityCount; ++i) {
+        const std::string entity = KvIfc4x2::SchemaIndex::kEntityRows[i].name;
+        // The classes under the host base list only their own members, whatever their schema
+        // supertypes.
+        std::vector<const KvRxClass*> chain;
+        for (const KvRxClass* c = entityClass(entity);
+             c && utf8(c->name()).starts_with("KvIfc4x2::"); c = c->myParent())
+            chain.insert(chain.begin(), c);
+        std::vector<std::string> expected;
+        for (const KvRxClass* c : chain) {
+            const auto& names = own[utf8(c->name()).substr(std::strlen("KvIfc4x2::"))];
+            expected.insert(expected.end(), names.begin(), names.end());
+        }
+        std::vector<std::string> listed;
+        for (const KvSmartPtr<KvRxMember>& m : kvrxMembers(entityClass(entity)))
+            listed.push_back(utf8(m->name()));
+        EXPECT_EQ(listed, expected) << entity;
+    }
 }
 
 /// The registry's growth and retirement around one load.
