@@ -3,6 +3,8 @@
 // access modes of the model, text that must survive the conversion, and the two collections.
 #include "JoineryPropertyTestSupport.h"
 
+#include <BK_Alloc/KvAlloc.h>
+#include <BK_Root/KvError.h>
 #include <BK_Root/KvRxValue.h>
 #include <KvIfc4x2/KvIfc4x2Entities.h>
 #include <sdai/DaiException.h>
@@ -11,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -354,6 +357,35 @@ TEST_P(JoineryPropertyCollections, CountAndIteratorGatherTheRelatedObjects) {
     EXPECT_EQ(property->countValues(unrelated.get(), count), KvResult(478));
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(property->newValueIterator(unrelated.get()));
+}
+
+TEST_P(JoineryPropertyCollections, OutOfMemoryIsAnErrorNeverAnEmptyCollection) {
+    const Collection& c = GetParam();
+    const KvRxCollectionProperty* property = collectionProperty(c);
+    KvSmartPtr<KvDAI::Model> model = modelIn(KvDAI::kSdaiReadWrite);
+    KvRxObjectPtr whole = instanceOf(c.whole, model.get());
+    relate(model.get(), c, whole, {idOf(instanceOf("IfcWall", model.get()).get())});
+    model->linkInverseAttributes();
+    // The value types the reads by name use are built once, before any allocation fails.
+    ASSERT_TRUE(property->newValueIterator(whole.get()));
+    // A new-handler that makes memory available again: every allocation must then go on, and
+    // the result is the iterator (or an error from a part that takes no handler), never null.
+    std::set_new_handler([] { KvAllocTest::reset(); });
+    bool completed = false;
+    for (int32_t failAt = 0; failAt < 200 && !completed; ++failAt) {
+        KvAllocTest::reset();
+        KvAllocTest::failAfter(failAt);
+        try {
+            KvSmartPtr<KvRxValueIterator> it = property->newValueIterator(whole.get());
+            ASSERT_TRUE(it) << "no iterator when allocation " << failAt << " failed";
+            completed = KvAllocTest::allocCalls() <= failAt;
+        } catch (const KvError& e) {
+            EXPECT_EQ(e.code(), eOutOfMemory);
+        }
+    }
+    std::set_new_handler(nullptr);
+    KvAllocTest::reset();
+    EXPECT_TRUE(completed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
