@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -461,11 +462,34 @@ std::vector<Object> objectsOf(const KvLmGsViewPtr& view, const KvLmGsViewId& vie
     std::unordered_map<uint64_t, std::vector<uint64_t>> filter;
     if (entities) {
         filter[model.serial()] = *entities;
-        walk.entityFilter = &filter;
+    } else {
+        KvLmModelPtr m = model.openObject();
+        std::vector<uint64_t>& all = filter[model.serial()];
+        if (!m.isNull())
+            for (KvLmEntityIterator it = m->getEntitiesIterator(); !it.done(); it.step())
+                all.push_back(it.current().serial());
     }
-    CollectSink sink(records, level, std::move(keep));
-    walkView(walk, sink);
-    return sink.take();
+    walk.entityFilter = &filter;
+    const EntityList list = entitiesOf(walk);
+    const size_t runs = walkRunCount(list.size());
+    if (runs <= 1) {
+        CollectSink sink(records, level, std::move(keep));
+        walkView(walk, sink);
+        return sink.take();
+    }
+    // Many entities: runs of them on the raster threads, joined in walk order (an object
+    // never spans two runs: its entity is in one).
+    std::vector<std::vector<PickRecord>> parts(runs);
+    std::vector<std::unique_ptr<CollectSink>> sinks;
+    for (size_t r = 0; r < runs; ++r)
+        sinks.push_back(std::make_unique<CollectSink>(parts[r], level, keep));
+    walkRuns(
+        walk, list, runs, [&](size_t r) -> Sink& { return *sinks[r]; }, parts);
+    std::vector<Object> out;
+    for (const std::unique_ptr<CollectSink>& sink : sinks)
+        for (Object& o : sink->take())
+            out.push_back(std::move(o));
+    return out;
 }
 
 // The top-level entities of a model whose bounds reach the box (expanded by tol).

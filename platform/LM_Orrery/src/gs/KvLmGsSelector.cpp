@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -356,13 +358,41 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
     walk.sceneSize = sceneSizeOf(view);
     walk.picks = &records;
     walk.entityFilter = &reach;
-    FrameSink sink(cam, x0, y0, x1, y1);
-    walkView(walk, sink);
+    // Per record (1-based): all of it inside, some of it touching, some of it projected.
+    std::vector<uint8_t> inside(1, 1), touched(1, 0), any(1, 0);
+    const EntityList entities = entitiesOf(walk);
+    const size_t runs = walkRunCount(entities.size());
+    if (runs > 1) {
+        // Many entities: runs of them on the raster threads, joined in walk order.
+        std::vector<std::unique_ptr<FrameSink>> sinks;
+        for (size_t r = 0; r < runs; ++r)
+            sinks.push_back(std::make_unique<FrameSink>(cam, x0, y0, x1, y1));
+        std::vector<std::vector<PickRecord>> parts;
+        walkRuns(
+            walk, entities, runs, [&](size_t r) -> Sink& { return *sinks[r]; }, parts);
+        for (size_t r = 0; r < runs; ++r) {
+            const FrameSink& s = *sinks[r];
+            for (size_t i = 1; i <= parts[r].size(); ++i) {
+                // Records past the last one the sink saw projected nothing.
+                const bool seen = i < s.inside.size();
+                inside.push_back(seen ? s.inside[i] : 1);
+                touched.push_back(seen ? s.touched[i] : 0);
+                any.push_back(seen ? s.any[i] : 0);
+            }
+            std::move(parts[r].begin(), parts[r].end(), std::back_inserter(records));
+        }
+    } else {
+        FrameSink sink(cam, x0, y0, x1, y1);
+        walkView(walk, sink);
+        inside = std::move(sink.inside);
+        touched = std::move(sink.touched);
+        any = std::move(sink.any);
+    }
     // Records past the last one the sink saw projected nothing: none of them is hit.
-    const size_t n = std::min(records.size(), sink.inside.empty() ? 0 : sink.inside.size() - 1);
+    const size_t n = std::min(records.size(), inside.empty() ? 0 : inside.size() - 1);
     for (size_t i = 0; i < records.size() && i < n; ++i) {
         const uint32_t rec = uint32_t(i + 1);
-        bool hit = crossing ? (sink.touched[rec] != 0) : (sink.any[rec] && sink.inside[rec]);
+        bool hit = crossing ? (touched[rec] != 0) : (any[rec] && inside[rec]);
         if (!hit)
             continue;
         KvLmSelectionItem item = itemOf(records[i], std::min(level, 2), 0, false);
@@ -373,7 +403,7 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
         std::unordered_set<uint64_t> partly;
         for (size_t i = 0; i < records.size() && i < n; ++i) {
             const uint32_t rec = uint32_t(i + 1);
-            if (sink.any[rec] && !sink.inside[rec])
+            if (any[rec] && !inside[rec])
                 partly.insert(records[i].entities.front().serial());
         }
         std::vector<KvLmSelectionItem> keep;

@@ -6,6 +6,8 @@
 
 #include "LmScene.h"
 
+#include <LM_OrreryRaster/KvLmRasterThreadPool.h>
+
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmModel.h>
 
@@ -455,6 +457,57 @@ void walkView(Walk& walk, Sink& sink) {
     if (walk.view.isNull())
         return;
     Walker(walk, sink).run();
+}
+
+EntityList entitiesOf(const Walk& walk) {
+    EntityList out;
+    if (walk.view.isNull() || !walk.entityFilter)
+        return out;
+    std::vector<uint64_t> seen;
+    for (int32_t i = 0; i < walk.view->numModels(); ++i) {
+        const KvLmModelId mid = walk.view->modelAt(i);
+        if (!walk.onlyModel.isNull() && mid != walk.onlyModel)
+            continue;
+        // A model the view holds twice is walked twice: no runs then.
+        if (std::find(seen.begin(), seen.end(), mid.serial()) != seen.end())
+            return {};
+        seen.push_back(mid.serial());
+        auto only = walk.entityFilter->find(mid.serial());
+        if (only == walk.entityFilter->end())
+            continue;
+        for (uint64_t serial : only->second)
+            out.emplace_back(mid.serial(), serial);
+    }
+    return out;
+}
+
+size_t walkRunCount(size_t count) {
+    // Small walks are not worth the threads' start.
+    constexpr size_t kPerRun = 512;
+    const size_t threads = KvLmRasterThreadPool::shared().threadCount();
+    return std::clamp<size_t>(count / kPerRun, 1, 4 * threads);
+}
+
+void walkRuns(const Walk& base, const EntityList& entities, size_t runs,
+              const std::function<Sink&(size_t)>& sinkOf,
+              std::vector<std::vector<PickRecord>>& records) {
+    runs = std::max<size_t>(runs, 1);
+    // The callers' sinks may hold references to the runs' record lists: keep them in place.
+    records.resize(runs);
+    for (std::vector<PickRecord>& r : records)
+        r.clear();
+    std::vector<std::unordered_map<uint64_t, std::vector<uint64_t>>> filters(runs);
+    for (size_t r = 0; r < runs; ++r) {
+        const size_t first = entities.size() * r / runs, last = entities.size() * (r + 1) / runs;
+        for (size_t i = first; i < last; ++i)
+            filters[r][entities[i].first].push_back(entities[i].second);
+    }
+    KvLmRasterThreadPool::shared().parallelFor(uint32_t(runs), [&](uint32_t r) {
+        Walk walk = base;
+        walk.picks = &records[r];
+        walk.entityFilter = &filters[r];
+        walkView(walk, sinkOf(r));
+    });
 }
 
 } // namespace LmGs

@@ -9,6 +9,7 @@
 #include <BK_Ge/KvGeMatrix3d.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -184,6 +185,20 @@ struct Walk {
 
 /// Walks every model of the view (and what they hold) into the sink.
 void walkView(Walk& walk, Sink& sink);
+
+/// Top-level entities to walk, in walk order: (model serial, entity serial).
+using EntityList = std::vector<std::pair<uint64_t, uint64_t>>;
+/// The entities a walk's filter names, in the order the walk takes them (none when the view
+/// holds a model twice).
+EntityList entitiesOf(const Walk& walk);
+/// How many runs a walk of `count` entities is split into (1: one walk on the calling thread).
+size_t walkRunCount(size_t count);
+/// Splits the entities into `runs` consecutive runs and walks each on the raster threads with
+/// a copy of `base` whose filter names that run and whose records are records[run], into the
+/// sink sinkOf(run). Joined run after run, the records come in the order of one whole walk.
+void walkRuns(const Walk& base, const EntityList& entities, size_t runs,
+              const std::function<Sink&(size_t)>& sinkOf,
+              std::vector<std::vector<PickRecord>>& records);
 /// The render mode a view draws with: its own, or the one its visual style amounts to (when the
 /// device has visual styles on).
 int drawingMode(const KvLmGsViewPtr& view);

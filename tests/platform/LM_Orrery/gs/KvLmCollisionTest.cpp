@@ -215,3 +215,40 @@ TEST_F(CollisionTest, SetOperationsAreThinWrappers) {
     ASSERT_EQ(KvLmCollisionDetector::collideSets(view, set, scene, options, first, second), 0);
     EXPECT_EQ(second->numItems(), 1u);
 }
+
+// A model of thousands of boxes is walked in runs on several threads: the pairs are those of
+// the boxes that were moved onto their right-hand neighbours, in model order, at each level.
+TEST_F(CollisionTest, AllWithinABigModelGivesEveryPairInModelOrder) {
+    KvLmModelId gridModel = db.openObject(1)->createModel(u"Grid");
+    view.openObject(1)->addModel(gridModel);
+    KvLmModelPtr g = gridModel.openObject(1);
+    const int n = 46; // 2,116 boxes of 1 at a pitch of 2
+    const std::vector<std::pair<int, int>> moved = {{0, 0}, {3, 7}, {44, 20}, {10, 45}, {30, 30}};
+    std::vector<KvLmEntityId> boxes;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const bool shifted =
+                std::find(moved.begin(), moved.end(), std::make_pair(i, j)) != moved.end();
+            boxes.push_back(g->appendEntity(u"Cell"));
+            boxShell(boxes.back().openObject(1), 2.0 * i + (shifted ? 1.5 : 0.0), 2.0 * j, 0, 1);
+        }
+    std::vector<std::pair<KvLmEntityId, KvLmEntityId>> expected;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            if (std::find(moved.begin(), moved.end(), std::make_pair(i, j)) != moved.end())
+                expected.emplace_back(boxes[size_t(j * n + i)], boxes[size_t(j * n + i + 1)]);
+    for (int32_t level : {0, 2}) {
+        SCOPED_TRACE(level);
+        KvLmCollisionOptions options;
+        options.m_level = level;
+        KvLmCollidedResultPtr first, second;
+        ASSERT_EQ(KvLmCollisionDetector::collideAll(view, gridModel, options, first, second), 0);
+        ASSERT_EQ(first->numItems(), second->numItems());
+        std::vector<std::pair<KvLmEntityId, KvLmEntityId>> got;
+        for (uint32_t k = 0; k < first->numItems(); ++k) {
+            got.emplace_back(first->items()[k].m_entity, second->items()[k].m_entity);
+            EXPECT_EQ(first->items()[k].m_path.geometries().size(), level == 2 ? 1u : 0u);
+        }
+        EXPECT_EQ(got, expected);
+    }
+}

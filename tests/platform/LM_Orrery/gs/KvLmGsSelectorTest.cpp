@@ -342,3 +342,33 @@ TEST_F(KvLmGsSelectorTest, APointPickOnABigCloudNamesTheStoredPoint) {
     // Between the points nothing is hit.
     EXPECT_TRUE(pick({{50 + 25 * -1.3, 50 - 25 * -1.3}}, 5, 3)->isEmpty());
 }
+
+// Frames over thousands of entities walk them in runs on several threads: what they take is
+// what the frame holds or touches, in model order, hidden entities left out.
+TEST_F(KvLmGsSelectorTest, FramesOverThousandsOfEntitiesTakeThemInModelOrder) {
+    model.openObject(1)->removeAllEntities();
+    // 50 x 50 squares of 0.04 at a pitch of 0.08: cell (i, j) covers pixels 2i..2i+1 across and
+    // 99-2j..100-2j down.
+    std::vector<KvLmEntityId> cells;
+    for (int j = 0; j < 50; ++j)
+        for (int i = 0; i < 50; ++i)
+            cells.push_back(addGridShell(model, 1, -2 + 0.08 * i, -2 + 0.08 * j, 0.04, 0));
+    auto at = [&](int i, int j) { return cells[size_t(j * 50 + i)]; };
+    at(15, 25).openObject(1)->setVisibility(KvLmVisibilityDef(false));
+    model.openObject(1)->hide({at(12, 30)}, false);
+    struct Case {
+        int mode, level, i0, i1; // cells i0..i1 across, rows 5..44
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, 6, 44}, {1, 0, 5, 45}, {1, 2, 5, 45}}) {
+        SCOPED_TRACE(testing::Message() << c.mode << ", " << c.level);
+        std::vector<KvLmEntityId> expected;
+        for (int j = 5; j <= 44; ++j)
+            for (int i = c.i0; i <= c.i1; ++i)
+                if (!(i == 15 && j == 25) && !(i == 12 && j == 30))
+                    expected.push_back(at(i, j));
+        const KvGePoint2d p0{10.5, 10.5}, p1{90.5, 90.5};
+        KvLmSelectionSetPtr s =
+            c.mode == 0 ? pick({p0, p1}, 0, c.level) : pick({p1, p0}, 1, c.level);
+        EXPECT_EQ(entities(s), expected);
+    }
+}
