@@ -53,6 +53,9 @@ std::shared_ptr<ModelBounds> build(const Node* model) {
             const KvGePoint3d c = x.center();
             eb.centre[0] = c.x, eb.centre[1] = c.y, eb.centre[2] = c.z;
             eb.radius = x.diagonal().length() / 2;
+            const KvGePoint3d &lo = x.minPoint(), &hi = x.maxPoint();
+            eb.lo[0] = lo.x, eb.lo[1] = lo.y, eb.lo[2] = lo.z;
+            eb.hi[0] = hi.x, eb.hi[1] = hi.y, eb.hi[2] = hi.z;
             eb.always = holds(e.get(), KvLmGeometryType::kText);
         }
         b->entities.push_back(eb);

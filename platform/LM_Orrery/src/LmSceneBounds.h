@@ -21,6 +21,8 @@ struct EntityBound {
     uint64_t serial = 0;
     double centre[3] = {0, 0, 0};
     double radius = 0;
+    /// The extents the sphere is about.
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     bool always = false;
 };
 

@@ -490,10 +490,16 @@ void KvLmRasterizer::Impl::finalizeBins(Batch& batch, std::vector<std::vector<ui
         for (uint64_t e : bins[c])
             ++row[uint32_t(e >> 32)];
     };
-    if (nc > 1)
+    // Waking the pool costs more than sorting a few thousand entries.
+    size_t entries = 0;
+    for (size_t c = 0; c < nc; ++c)
+        entries += bins[c].size();
+    const bool parallel = nc > 1 && entries >= 16384;
+    if (parallel)
         pool->parallelFor(uint32_t(nc), count);
-    else if (nc == 1)
-        count(0);
+    else
+        for (size_t c = 0; c < nc; ++c)
+            count(uint32_t(c));
     batch.bandStart.assign(bands + 1, 0);
     std::vector<uint32_t> offsets(nc * bands);
     uint32_t total = 0;
@@ -511,10 +517,11 @@ void KvLmRasterizer::Impl::finalizeBins(Batch& batch, std::vector<std::vector<ui
         for (uint64_t e : bins[c])
             batch.entries[off[uint32_t(e >> 32)]++] = uint32_t(e);
     };
-    if (nc > 1)
+    if (parallel)
         pool->parallelFor(uint32_t(nc), scatter);
-    else if (nc == 1)
-        scatter(0);
+    else
+        for (size_t c = 0; c < nc; ++c)
+            scatter(uint32_t(c));
 }
 
 namespace {

@@ -96,6 +96,23 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
             const double py0 = (0.5 - ny1 * 0.5) * cam.height, py1 = (0.5 - ny0 * 0.5) * cam.height;
             return px1 >= x0 && px0 <= x1 && py1 >= y0 && py0 <= y1;
         };
+        // The extents' corners, projected (a corner behind the eye: no bound).
+        auto boxReachesRect = [&](const double* lo, const double* hi) {
+            double bx0 = 1e300, bx1 = -1e300, by0 = 1e300, by1 = -1e300;
+            for (int c = 0; c < 8; ++c) {
+                const double p[3] = {(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1],
+                                     (c & 4) ? hi[2] : lo[2]};
+                double q[4];
+                applyHomogeneous(m, p, q);
+                if (!(q[3] > 1e-12))
+                    return true;
+                const double px = (q[0] / q[3] * 0.5 + 0.5) * cam.width;
+                const double py = (0.5 - q[1] / q[3] * 0.5) * cam.height;
+                bx0 = std::min(bx0, px), bx1 = std::max(bx1, px);
+                by0 = std::min(by0, py), by1 = std::max(by1, py);
+            }
+            return bx1 >= x0 && bx0 <= x1 && by1 >= y0 && by0 <= y1;
+        };
         for (uint32_t index : bounds->candidates(boxReaches)) {
             const LmScene::EntityBound& b = bounds->entities[index];
             if (b.always) {
@@ -125,7 +142,10 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
             // Clip to view pixels (y down).
             const double px0 = (nx0 * 0.5 + 0.5) * cam.width, px1 = (nx1 * 0.5 + 0.5) * cam.width;
             const double py0 = (0.5 - ny1 * 0.5) * cam.height, py1 = (0.5 - ny0 * 0.5) * cam.height;
-            if (px1 >= x0 && px0 <= x1 && py1 >= y0 && py0 <= y1)
+            if (!(px1 >= x0 && px0 <= x1 && py1 >= y0 && py0 <= y1))
+                continue;
+            // The sphere reaches the rectangle: the box it is about may not.
+            if (boxReachesRect(b.lo, b.hi))
                 kept.push_back(b.serial);
         }
     }

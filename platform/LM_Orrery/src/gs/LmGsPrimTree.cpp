@@ -25,18 +25,27 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
     const uint32_t n = uint32_t(m_order.size());
     if (n == 0)
         return;
-    // Each primitive's box, once: the nodes' boxes are made of them.
-    std::vector<float> box(6 * size_t(count)), centre(3 * size_t(count));
-    for (uint32_t p : m_order)
+    // Each primitive's box and centre, once, kept with it while the build reorders them: the
+    // splits and the nodes' boxes read them in order.
+    struct Item {
+        float lo[3], hi[3], centre[3];
+        uint32_t prim;
+    };
+    std::vector<Item> items(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        Item& it = items[i];
+        const uint32_t p = m_order[i];
+        it.prim = p;
         for (int k = 0; k < 3; ++k) {
             float lo = FLT_MAX, hi = -FLT_MAX;
             for (size_t c = 0; c < a; ++c) {
                 const float v = pos[3 * size_t(idx[a * p + c]) + k];
                 lo = std::min(lo, v), hi = std::max(hi, v);
             }
-            box[6 * size_t(p) + k] = lo, box[6 * size_t(p) + 3 + k] = hi;
-            centre[3 * size_t(p) + k] = 0.5f * (lo + hi);
+            it.lo[k] = lo, it.hi[k] = hi;
+            it.centre[k] = 0.5f * (lo + hi);
         }
+    }
     // Leaves hold at least half of kLeafSize primitives: fewer than 2n / (kLeafSize / 2) nodes.
     m_nodes.reserve(2 * (n / (kLeafSize / 2)) + 1);
     m_nodes.push_back({});
@@ -51,9 +60,9 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
         for (int k = 0; k < 3; ++k)
             nd.lo[k] = FLT_MAX, nd.hi[k] = -FLT_MAX;
         for (uint32_t i = j.first; i < j.first + j.count; ++i) {
-            const float* b = &box[6 * size_t(m_order[i])];
+            const Item& b = items[i];
             for (int k = 0; k < 3; ++k)
-                nd.lo[k] = std::min(nd.lo[k], b[k]), nd.hi[k] = std::max(nd.hi[k], b[3 + k]);
+                nd.lo[k] = std::min(nd.lo[k], b.lo[k]), nd.hi[k] = std::max(nd.hi[k], b.hi[k]);
         }
         if (j.count <= kLeafSize) {
             nd.first = j.first, nd.count = j.count;
@@ -65,9 +74,9 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
             if (nd.hi[k] - nd.lo[k] > nd.hi[axis] - nd.lo[axis])
                 axis = k;
         const uint32_t half = j.count / 2;
-        std::nth_element(m_order.begin() + j.first, m_order.begin() + j.first + half,
-                         m_order.begin() + j.first + j.count, [&](uint32_t x, uint32_t y) {
-                             return centre[3 * size_t(x) + axis] < centre[3 * size_t(y) + axis];
+        std::nth_element(items.begin() + j.first, items.begin() + j.first + half,
+                         items.begin() + j.first + j.count, [axis](const Item& x, const Item& y) {
+                             return x.centre[axis] < y.centre[axis];
                          });
         const uint32_t left = uint32_t(m_nodes.size());
         nd.first = left;
@@ -78,6 +87,8 @@ void PrimTree::build(const float* pos, uint32_t vertexCount, const uint32_t* idx
         jobs.push_back({left, j.first, half});
         jobs.push_back({left + 1, j.first + half, j.count - half});
     }
+    for (uint32_t i = 0; i < n; ++i)
+        m_order[i] = items[i].prim;
 }
 
 void PrimTree::buildOverBoxes(const std::vector<double>& boxes) {
