@@ -708,6 +708,90 @@ protected:
             *result = KvLmResult::kOk;
         return id(LmStore::adopt(n, std::move(g)));
     }
+    bool hasSectionFillingRisk() const override {
+        const Node* n = node();
+        return n && holdsFaces(n);
+    }
+    bool passesTopologyTest() const override {
+        const Node* n = node();
+        return !n || closedFaces(n);
+    }
+    bool getSectionFilled() const override {
+        return !this->template prop<bool>(K::kSectionFillExcluded, false);
+    }
+    void setSectionFilled(bool on) override {
+        this->template setProp<bool>(K::kSectionFillExcluded, !on);
+    }
+    static bool holdsFaces(const Node* n) {
+        for (const LmStore::NodePtr& g : n->children) {
+            if (g->kind != Kind::kGeometry)
+                continue;
+            if (g->subKind == kShell || g->subKind == kMesh)
+                return true;
+            if (g->subKind == kSubEntity && holdsFaces(g.get()))
+                return true;
+        }
+        return false;
+    }
+    /// Every undirected edge of the face list (holes included) used exactly twice.
+    static bool closedEdges(std::vector<uint64_t>& keys) {
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size();) {
+            size_t j = i;
+            while (j < keys.size() && keys[j] == keys[i])
+                ++j;
+            if (j - i != 2)
+                return false;
+            i = j;
+        }
+        return true;
+    }
+    static uint64_t edgeKey(uint32_t a, uint32_t b) {
+        return a < b ? (uint64_t(a) << 32 | b) : (uint64_t(b) << 32 | a);
+    }
+    static bool closedFaces(const Node* n) {
+        std::vector<uint64_t> keys;
+        for (const LmStore::NodePtr& g : n->children) {
+            if (g->kind != Kind::kGeometry)
+                continue;
+            keys.clear();
+            if (g->subKind == kShell) {
+                const auto* f = g->get<std::vector<int32_t>>(K::kFaces);
+                if (!f || f->empty())
+                    return false;
+                for (size_t i = 0; i < f->size();) {
+                    const size_t len = size_t(std::abs((*f)[i]));
+                    if (i + len >= f->size() + (len == 0 ? 1 : 0))
+                        return false;
+                    for (size_t k = 0; k < len; ++k)
+                        keys.push_back(edgeKey(uint32_t((*f)[i + 1 + k]),
+                                               uint32_t((*f)[i + 1 + (k + 1) % len])));
+                    i += len + 1;
+                }
+            } else if (g->subKind == kMesh) {
+                const int64_t rows = g->getInt(K::kRows), cols = g->getInt(K::kColumns);
+                if (rows < 2 || cols < 2)
+                    return false;
+                for (int64_t r = 0; r + 1 < rows; ++r)
+                    for (int64_t c = 0; c + 1 < cols; ++c) {
+                        const uint32_t q[4] = {uint32_t(r * cols + c), uint32_t(r * cols + c + 1),
+                                               uint32_t((r + 1) * cols + c + 1),
+                                               uint32_t((r + 1) * cols + c)};
+                        for (int k = 0; k < 4; ++k)
+                            keys.push_back(edgeKey(q[k], q[(k + 1) % 4]));
+                    }
+            } else if (g->subKind == kSubEntity) {
+                if (!closedFaces(g.get()))
+                    return false;
+                continue;
+            } else {
+                continue;
+            }
+            if (!closedEdges(keys))
+                return false;
+        }
+        return true;
+    }
     static uint32_t count(const Node* n, bool nested, bool visibleOnly) {
         uint32_t c = 0;
         for (const LmStore::NodePtr& g : n->children) {

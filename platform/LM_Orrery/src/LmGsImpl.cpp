@@ -332,10 +332,23 @@ public:
         setProp<std::vector<double>>(K::kCuttingPlanes, p);
     }
     int32_t numCuttingPlanes() const override { return int32_t(planes().size() / 6); }
+    /// A plane the renderer applies: a finite origin and a finite, non-zero normal.
+    static bool drawablePlane(const KvGePlane& pl) {
+        const KvGePoint3d& o = pl.origin();
+        const KvGeVector3d& n = pl.normal();
+        return pl.isValid() && std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.z) &&
+               std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z);
+    }
     int32_t addCuttingPlane(const KvGePlane& pl) override {
         if (!node())
             return KvLmResult::kNullInterface;
         auto p = planes();
+        // A plane past the renderer's clip planes, or one it cannot apply, is refused rather
+        // than stored and silently not cut.
+        if (p.size() / 6 >= size_t(KvLmGsView::kMaxCuttingPlanes))
+            return KvLmResult::kNotApplicable;
+        if (!drawablePlane(pl))
+            return KvLmResult::kInvalidInput;
         push(p, pl);
         setPlanes(p);
         return KvLmResult::kOk;
@@ -352,6 +365,8 @@ public:
         auto p = planes();
         if (i < 0 || size_t(i) >= p.size() / 6)
             return KvLmResult::kIndexOutOfRange;
+        if (!drawablePlane(pl))
+            return KvLmResult::kInvalidInput;
         std::vector<double> one;
         push(one, pl);
         std::copy(one.begin(), one.end(), p.begin() + 6 * i);

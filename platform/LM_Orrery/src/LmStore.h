@@ -371,6 +371,7 @@ enum Key : uint16_t {
     kGridStep,
     kUnsupportedOptions, // int64s: option numbers a device lacks
     kAntiAliasing2d,
+    kSectionFillExcluded, // bool: an entity that is cut but whose cut is not filled
     kKeyCount
 };
 

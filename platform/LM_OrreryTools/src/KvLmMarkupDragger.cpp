@@ -44,73 +44,102 @@ DraggerResult KvLmMarkupDragger::processEscape() {
     return reset() | kRedraw;
 }
 
-KvLmEntityPtr KvLmMarkupDragger::entity() {
-    if (!m_entity.isNull()) {
-        if (KvLmEntityPtr e = m_entity.openObject(1); !e.isNull())
-            return e;
-    }
-    KvLmModelPtr m = m_markupsModel.openObject(1);
+KvLmEntityId KvLmMarkupDragger::targetEntity(const KvLmModelId& markupsModel,
+                                             const KvLmColorDef& color, uint8_t weight) {
+    KvLmModelPtr m = markupsModel.isNull() ? KvLmModelPtr() : markupsModel.openObject(1);
     if (m.isNull())
-        return KvLmEntityPtr();
-    // Reuse the model's markup entity when there is one.
+        return KvLmEntityId();
+    KvLmEntityId temp;
     for (KvLmEntityIterator it = m->getEntitiesIterator(); !it.done(); it.step()) {
-        KvLmEntityPtr e = it.current().openObject(1);
-        if (!e.isNull() && e->getName() == KvString(entityName())) {
-            m_entity = it.current();
-            return e;
+        KvLmEntityPtr e = it.current().openObject(0);
+        if (e.isNull())
+            continue;
+        if (e->getName() == KvString(entityName())) {
+            if (temp.isNull())
+                temp = it.current();
+        } else if (e->getVisibility().getType() != KvLmVisibilityDef::kInvisible) {
+            return it.current();
         }
     }
-    m_entity = m->appendEntity(KvString(entityName()));
-    KvLmEntityPtr e = m_entity.openObject(1);
-    if (!e.isNull()) {
-        e->setColor(m_color);
-        e->setLineWeight(KvLmLineWeightDef(m_weight));
+    if (!temp.isNull())
+        return temp;
+    temp = m->appendEntity(KvString(entityName()));
+    if (KvLmEntityPtr e = temp.openObject(1); !e.isNull()) {
+        e->setColor(color);
+        e->setLineWeight(KvLmLineWeightDef(weight));
         e->setSectionable(false);
     }
-    return e;
+    return temp;
+}
+
+KvLmEntityPtr KvLmMarkupDragger::stroke() {
+    if (!m_stroke.isNull()) {
+        if (KvLmEntityPtr s = m_stroke.openAsSubEntity(1); !s.isNull())
+            return s;
+        m_stroke = KvLmGeometryDataId();
+    }
+    m_entity = targetEntity(m_markupsModel, m_color, m_weight);
+    KvLmEntityPtr e = m_entity.isNull() ? KvLmEntityPtr() : m_entity.openObject(1);
+    if (e.isNull())
+        return KvLmEntityPtr();
+    m_stroke = e->appendSubEntity(KvString());
+    KvLmEntityPtr s = m_stroke.isNull() ? KvLmEntityPtr() : m_stroke.openAsSubEntity(1);
+    if (!s.isNull()) {
+        s->setColor(m_color);
+        s->setLineWeight(KvLmLineWeightDef(m_weight));
+    }
+    return s;
 }
 
 void KvLmMarkupDragger::mark(const KvLmGeometryDataId& g) {
     KvLmGeometryDataPtr geo = g.openObject(nullptr);
     if (geo.isNull() || m_regApp.isNull())
         return;
-    const uint8_t one = 1;
-    geo->appendUserData(KvLmByteUserData(&one, 1), m_regApp);
+    const uint8_t unsaved = 0;
+    geo->appendUserData(KvLmByteUserData(&unsaved, 1), m_regApp);
 }
 
 void KvLmMarkupDragger::discard() {
-    if (m_current.isNull())
-        return;
-    if (KvLmEntityPtr e = m_entity.openObject(1); !e.isNull())
-        e->removeGeometry(m_current);
+    if (!m_stroke.isNull()) {
+        if (KvLmEntityPtr e = m_entity.openObject(1); !e.isNull())
+            e->removeGeometry(m_stroke);
+    }
+    m_stroke = KvLmGeometryDataId();
     m_current = KvLmGeometryDataId();
+    m_state = 0;
 }
 
 void KvLmMarkupDragger::commit() {
-    if (!m_current.isNull()) {
+    if (!m_current.isNull())
         m_done.push_back(m_current);
-        m_current = KvLmGeometryDataId();
-    }
+    m_stroke = KvLmGeometryDataId();
+    m_current = KvLmGeometryDataId();
+    m_state = 0;
 }
 
 void KvLmMarkupDragger::showPolyline(const std::vector<KvGePoint3d>& points, bool closed) {
-    discard();
-    KvLmEntityPtr e = entity();
-    if (e.isNull() || points.empty())
+    KvLmEntityPtr s = stroke();
+    if (s.isNull())
+        return;
+    if (!m_current.isNull())
+        s->removeGeometry(m_current);
+    m_current = KvLmGeometryDataId();
+    if (points.empty())
         return;
     std::vector<KvGePoint3d> pts = points;
     if (closed && pts.size() > 2)
         pts.push_back(pts.front());
-    m_current = e->appendPolyline(int32_t(pts.size()), pts.data());
+    m_current = s->appendPolyline(int32_t(pts.size()), pts.data());
     mark(m_current);
 }
 
 void KvLmMarkupDragger::showText(const KvGePoint3d& position, const KvString& text, double height) {
-    discard();
-    KvLmEntityPtr e = entity();
-    if (e.isNull())
+    KvLmEntityPtr s = stroke();
+    if (s.isNull())
         return;
-    m_current = e->appendText(position, text.isEmpty() ? KvString(u"|") : text, height,
+    if (!m_current.isNull())
+        s->removeGeometry(m_current);
+    m_current = s->appendText(position, text.isEmpty() ? KvString(u"|") : text, height,
                               KvLmTextStyleId(), true);
     mark(m_current);
 }
@@ -123,29 +152,35 @@ double KvLmMarkupDragger::unitsPerPixel() const {
 
 // Rectangle.
 void KvLmRectangleMarkupDragger::update(int x, int y) {
+    m_x = x, m_y = y;
     showPolyline({at(m_x0, m_y0), at(x, m_y0), at(x, y), at(m_x0, y)}, true);
 }
 DraggerResult KvLmRectangleMarkupDragger::nextpoint(int x, int y) {
+    if (strokeOpen()) {
+        // The second click ends the rectangle where the pointer last was.
+        update(m_x, m_y);
+        commit();
+        return reset() | kRedraw | kFinish;
+    }
     m_x0 = x, m_y0 = y;
     update(x, y);
+    m_state = strokeOpen() ? 1 : 0;
+    m_freeMove = 1;
     return kRedraw;
 }
 DraggerResult KvLmRectangleMarkupDragger::processMouseMove(int x, int y) {
-    if (m_state != 1)
+    if (!strokeOpen())
         return kNothing;
     update(x, y);
     return kRedraw;
 }
-DraggerResult KvLmRectangleMarkupDragger::processMouseRelease(int x, int y) {
-    if (m_state != 1)
-        return kNothing;
-    update(x, y);
-    commit();
-    return reset() | kRedraw | kFinish;
+DraggerResult KvLmRectangleMarkupDragger::processMouseRelease(int, int) {
+    return kNothing;
 }
 
 // Circle.
 void KvLmCircleMarkupDragger::update(int x, int y) {
+    m_x = x, m_y = y;
     KvGePoint3d c = at(m_x0, m_y0);
     double r = (at(x, y) - c).length();
     KvGePoint3d px = at(m_x0 + 1, m_y0), py = at(m_x0, m_y0 - 1);
@@ -162,37 +197,43 @@ void KvLmCircleMarkupDragger::update(int x, int y) {
     showPolyline(pts, true);
 }
 DraggerResult KvLmCircleMarkupDragger::nextpoint(int x, int y) {
+    if (strokeOpen()) {
+        update(m_x, m_y);
+        commit();
+        return reset() | kRedraw | kFinish;
+    }
     m_x0 = x, m_y0 = y;
-    return kNothing;
+    update(x, y);
+    m_state = strokeOpen() ? 1 : 0;
+    m_freeMove = 1;
+    return kRedraw;
 }
 DraggerResult KvLmCircleMarkupDragger::processMouseMove(int x, int y) {
-    if (m_state != 1)
+    if (!strokeOpen())
         return kNothing;
     update(x, y);
     return kRedraw;
 }
-DraggerResult KvLmCircleMarkupDragger::processMouseRelease(int x, int y) {
-    if (m_state != 1)
-        return kNothing;
-    update(x, y);
-    commit();
-    return reset() | kRedraw | kFinish;
+DraggerResult KvLmCircleMarkupDragger::processMouseRelease(int, int) {
+    return kNothing;
 }
 
 // Freehand.
 DraggerResult KvLmHandleMarkupDragger::nextpoint(int x, int y) {
     m_points = {at(x, y)};
-    return kNothing;
+    showPolyline(m_points, false);
+    m_state = strokeOpen() ? 1 : 0;
+    return kRedraw;
 }
 DraggerResult KvLmHandleMarkupDragger::processMouseMove(int x, int y) {
-    if (m_state != 1)
+    if (m_state != 1 || !strokeOpen())
         return kNothing;
     m_points.push_back(at(x, y));
     showPolyline(m_points, false);
     return kRedraw;
 }
 DraggerResult KvLmHandleMarkupDragger::processMouseRelease(int x, int y) {
-    if (m_state != 1)
+    if (m_state != 1 || !strokeOpen())
         return kNothing;
     m_points.push_back(at(x, y));
     showPolyline(m_points, false);
@@ -237,6 +278,8 @@ std::vector<KvGePoint3d> KvLmCloudMarkupDragger::cloud(const std::vector<KvGePoi
 DraggerResult KvLmCloudMarkupDragger::nextpoint(int x, int y) {
     m_corners.push_back(at(x, y));
     showPolyline(cloud(m_corners, false), false);
+    m_state = strokeOpen() ? 1 : 0;
+    m_freeMove = 1;
     return kRedraw;
 }
 DraggerResult KvLmCloudMarkupDragger::processMouseMove(int x, int y) {
@@ -248,8 +291,8 @@ DraggerResult KvLmCloudMarkupDragger::processMouseMove(int x, int y) {
     return kRedraw;
 }
 DraggerResult KvLmCloudMarkupDragger::processMouseRelease(int, int) {
-    // Corners are collected without holding a button: back to the idle state after each click.
-    m_state = 0;
+    // Corners are collected without holding a button; the stroke stays under way.
+    m_state = strokeOpen() ? 1 : 0;
     m_freeMove = 1;
     return kNothing;
 }
@@ -271,6 +314,7 @@ DraggerResult KvLmCloudMarkupDragger::processBackspace() {
         discard();
     else
         showPolyline(cloud(m_corners, false), false);
+    m_state = strokeOpen() ? 1 : 0;
     return kRedraw;
 }
 
@@ -282,7 +326,7 @@ DraggerResult KvLmTextMarkupDragger::nextpoint(int x, int y) {
     m_position = at(x, y);
     m_placed = true;
     update();
-    m_state = 0;
+    m_state = strokeOpen() ? 1 : 0;
     return kRedraw;
 }
 DraggerResult KvLmTextMarkupDragger::processTextInput(const KvString& text) {

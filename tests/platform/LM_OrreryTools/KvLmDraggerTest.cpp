@@ -56,15 +56,26 @@ TEST_F(KvLmMarkupDraggerTest, RectangleCircleAndCloudDrawIntoTheMarkupEntity) {
         SCOPED_TRACE(c.name);
         KvLmMarkupDragger& d = *c.dragger;
         d.start(KvLmDraggerPtr(), nullptr);
+        EXPECT_EQ(d.state(), 0);
+        // As the view drives it: press (activate, nextpoint), release, moves without a button.
         d.activate();
         d.nextpoint(50, 20);
+        d.processMouseRelease(50, 20);
+        EXPECT_TRUE(d.freeMove());
         d.processMouseMove(120, 70);
-        DraggerResult r = d.processMouseRelease(120, 70);
+        EXPECT_EQ(d.state(), 1); // a stroke under way
+        DraggerResult r;
+        d.activate();
         if (c.viaEnter) {
             d.nextpoint(150, 30);
+            d.processMouseRelease(150, 30);
+            EXPECT_EQ(d.state(), 1);
             r = d.processEnter();
+        } else {
+            r = d.nextpoint(10, 90); // the second click ends it where the pointer was
         }
         EXPECT_TRUE(r & kFinish);
+        EXPECT_EQ(d.state(), 0);
         ASSERT_EQ(d.markups().size(), 1u);
         KvLmPolylineDataPtr p = d.markups()[0].openAsPolyline();
         ASSERT_FALSE(p.isNull());
@@ -75,19 +86,45 @@ TEST_F(KvLmMarkupDraggerTest, RectangleCircleAndCloudDrawIntoTheMarkupEntity) {
         KvLmUserDataPtr ud = p->getUserData(app);
         const KvLmByteUserData* bytes = KvLmByteUserData::cast(ud.get());
         ASSERT_NE(bytes, nullptr);
-        EXPECT_EQ(bytes->data()[0], 1);
+        EXPECT_EQ(bytes->data()[0], 0); // unsaved
     }
-    // All three share the one entity of the model.
+    // All three share the one entity of the model, each stroke a sub-entity of it.
     EXPECT_EQ(rect.markupEntity(), circle.markupEntity());
     EXPECT_EQ(draggers.openObject()->numEntities(), 1u);
+    EXPECT_EQ(rect.markupEntity().openObject()->numGeometries(), 3u);
+}
+
+TEST_F(KvLmMarkupDraggerTest, StrokesGoIntoTheVisibleSavedMarkup) {
+    KvLmModelPtr m = draggers.openObject(1);
+    KvLmEntityId hidden = m->appendEntity(u"Hidden");
+    hidden.openObject(1)->setVisibility(KvLmVisibilityDef(false));
+    KvLmEntityId saved = m->appendEntity(u"A");
+    KvLmHandleMarkupDragger d(device, draggers, KvLmRegAppId(), KvLmColorDef(0, 0, 255), 1);
+    d.start(KvLmDraggerPtr(), nullptr);
+    d.activate();
+    d.nextpoint(10, 10);
+    EXPECT_EQ(d.state(), 1);
+    d.processMouseMove(20, 20);
+    d.processMouseRelease(30, 20);
+    EXPECT_EQ(d.state(), 0);
+    EXPECT_EQ(d.markupEntity(), saved);
+    EXPECT_EQ(saved.openObject()->numGeometries(), 1u);
+    // Once it is hidden too, the next stroke makes the unsaved markup.
+    saved.openObject(1)->setVisibility(KvLmVisibilityDef(false));
+    d.activate();
+    d.nextpoint(10, 10);
+    d.processMouseRelease(30, 20);
+    EXPECT_EQ(d.markupEntity().openObject()->getName(), KvString(u"$MarkupTempEntity"));
+    EXPECT_EQ(m->numEntities(), 3u);
 }
 
 TEST_F(KvLmMarkupDraggerTest, RectangleCornersFollowThePixelsAndEscapeDiscards) {
     KvLmRectangleMarkupDragger d(device, draggers, KvLmRegAppId(), KvLmColorDef(0, 0, 255), 1);
     d.start(KvLmDraggerPtr(), nullptr);
     d.activate();
-    d.nextpoint(50, 25);            // world (-2 + 1, 1 - 0.5) = (-1, 0.5)
-    d.processMouseRelease(150, 75); // world (1, -0.5)
+    d.nextpoint(50, 25);         // world (-2 + 1, 1 - 0.5) = (-1, 0.5)
+    d.processMouseMove(150, 75); // world (1, -0.5)
+    d.nextpoint(0, 0);           // ends at the last pointer position, not at (0, 0)
     ASSERT_EQ(d.markups().size(), 1u);
     std::vector<KvGePoint3d> pts = d.markups()[0].openAsPolyline()->getPoints();
     ASSERT_EQ(pts.size(), 5u);
@@ -100,6 +137,7 @@ TEST_F(KvLmMarkupDraggerTest, RectangleCornersFollowThePixelsAndEscapeDiscards) 
     d.nextpoint(10, 10);
     d.processMouseMove(20, 20);
     d.processEscape();
+    EXPECT_EQ(d.state(), 0);
     EXPECT_EQ(d.markups().size(), 1u);
     EXPECT_EQ(d.markupEntity().openObject()->numGeometries(), 1u);
 }

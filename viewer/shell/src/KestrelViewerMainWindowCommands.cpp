@@ -14,6 +14,7 @@
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUICuttingPlaneParamsDlg.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmGs.h>
@@ -286,7 +287,10 @@ void KestrelViewerMainWindow::onSectioningChangeSl(const QString& text) {
         } else if (text == QLatin1String("CuttingPlane")) {
             view->setSectioningEnabled(!view->cuttingPlaneFillParams()->sectioningEnabled());
         } else if (text == QLatin1String("CuttingPlaneProperties")) {
-            // The cutting plane options dialog comes with the sectioning dialogs.
+            if (!view->activeViewId().isNull()) {
+                KvLmUICuttingPlaneParamsDlg dialog(view, this);
+                KvLmUIPrompts::dialog(dialog);
+            }
         } else if (text == QLatin1String("RemoveCuttingPlane")) {
             view->removeCuttingPlanes();
         }

@@ -1,6 +1,7 @@
 // KvLmUIBaseView: input, painting, animations, timers and dragger hosting.
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUICollideDragger.h>
+#include <ViewerViewport/KvLmUICuttingPlaneDragger.h>
 #include <ViewerViewport/KvLmUIMeasureObjects.h>
 
 #include <ViewerViewport/KvLmUIOrbitDragger.h>
@@ -136,11 +137,16 @@ void KvLmUIBaseView::drawInvalidateDragger() {
 }
 
 int KvLmUIBaseView::endToolDraggerForViewSwitch() {
-    // The cutting-plane tool, which cannot follow the user either, comes with its own work.
     if (dynamic_cast<KvLmUICollideDragger*>(m_activeDragger.get())) {
         m_activeDragger->processEscape();
         finishActiveDragger();
         return 1;
+    }
+    if (auto* cutting = dynamic_cast<KvLmUICuttingPlaneDragger*>(m_activeDragger.get())) {
+        cutting->processEscape();
+        cutting->finishRequested = true;
+        finishActiveDragger();
+        return 2;
     }
     return 0;
 }
@@ -355,8 +361,9 @@ void KvLmUIBaseView::mousePressEvent(QMouseEvent* event) {
         if (event->modifiers() != Qt::NoModifier) {
             tool = KvLmDraggerPtr(
                 new KvLmUIOrbitDragger(m_deviceId, m_modelId, m_draggersModelId, this));
-            startNavigationDragger(tool, true);
+            // Before the orbit starts: clearing ends the tool that runs, never the orbit.
             clearMarkups();
+            startNavigationDragger(tool, true);
         } else {
             tool = KvLmDraggerPtr(new KvLmUIPanDragger(m_deviceId, m_draggersModelId));
             startNavigationDragger(tool, true);
@@ -474,8 +481,12 @@ void KvLmUIBaseView::activateViewAt(const QPoint& p) {
     }
     emit updateStateRemoveCuttingPlanesButtonSg();
     emit activeViewChangedSg(clicked);
-    // A cutting-plane tool ended for the switch (2) restarts with the cutting-plane work.
-    (void)ended;
+    // A cutting-plane tool ended for the switch restarts in the new view when it has planes.
+    if (ended == 2 && m_cuttingPlaneFillParams.sectioningEnabled() && clickedView &&
+        clickedView->numCuttingPlanes() > 0) {
+        KvLmDraggerPtr dragger(new KvLmUICuttingPlaneDragger(m_deviceId, m_draggersModelId, this));
+        startDragger(dragger, true);
+    }
     update();
 }
 

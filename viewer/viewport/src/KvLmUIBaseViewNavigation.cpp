@@ -1,4 +1,4 @@
-// KvLmUIBaseView: navigation actions, the rotation settings, markups before camera changes and
+// KvLmUIBaseView: navigation actions, the rotation settings and
 // the ground shadow.
 #include <ViewerViewport/KvLmUIBaseView.h>
 
@@ -156,26 +156,6 @@ void KvLmUIBaseView::setStandardView(int index, bool animate) {
         playAnimationOrNotify(ev, 4);
     clearMarkups();
     update();
-}
-
-void KvLmUIBaseView::clearMarkups() {
-    // Until the markup tools come: the unsaved markup goes, the saved ones are hidden.
-    KvLmModelPtr markups =
-        m_markupsModelId.isNull() ? KvLmModelPtr() : m_markupsModelId.openObject(1);
-    if (!markups)
-        return;
-    std::vector<KvLmEntityId> unsaved;
-    for (KvLmEntityIterator it = markups->getEntitiesIterator(); !it.done(); it.step()) {
-        KvLmEntityPtr entity = it.current().openObject(1);
-        if (!entity)
-            continue;
-        if (entity->getName() == KvString(u"$MarkupTempEntity"))
-            unsaved.push_back(it.current());
-        else if (entity->getVisibility() != KvLmVisibilityDef(false))
-            entity->setVisibility(KvLmVisibilityDef(false));
-    }
-    for (const KvLmEntityId& id : unsaved)
-        markups->removeEntity(id);
 }
 
 // ---- rotation settings ------------------------------------------------------------------------

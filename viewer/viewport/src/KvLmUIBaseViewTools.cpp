@@ -1,6 +1,4 @@
-// KvLmUIBaseView: the tool commands the main window's words reach. The markup tool and the
-// cutting-plane rectangles and dragger are not built yet: their commands do nothing. The
-// cutting planes themselves are added to and removed from the active view.
+// KvLmUIBaseView: the collide, measurement and snap commands the main window's words reach.
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUICollideDragger.h>
 #include <ViewerViewport/KvLmUIMeasurementDragger.h>
@@ -11,8 +9,6 @@
 
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_OrreryTools/KvLmExtendedView.h>
-
-#include <BK_Ge/KvGePlane.h>
 
 bool KvLmUIBaseView::startCollideDragger() {
     if (dynamic_cast<KvLmUICollideDragger*>(m_activeDragger.get()))
@@ -47,8 +43,6 @@ bool KvLmUIBaseView::startCollideDragger() {
     return true;
 }
 
-void KvLmUIBaseView::startMarkupDragger(int) {}
-
 void KvLmUIBaseView::restartMeasurementDragger(bool excludeMode2) {
     if (activeViewId().isNull())
         return;
@@ -78,66 +72,3 @@ void KvLmUIBaseView::addMeasureObject(KvLmUIBaseMeasureObject* object) {
 void KvLmUIBaseView::clearMeasureObjects() {
     m_measureObjects.clear();
 }
-
-bool KvLmUIBaseView::addCuttingPlane(const KvGeVector3d& normal, int* result) {
-    stopRotation();
-    KvLmGsViewPtr view = openActiveView();
-    if (!view) {
-        if (result)
-            *result = 77;
-        return false;
-    }
-    const int32_t planes = view->numCuttingPlanes();
-    if (planes >= 5)
-        return false;
-    if (normal.isZeroLength()) {
-        if (result)
-            *result = 117;
-        return false;
-    }
-    KvLmExtendedView* extended = activeExtendedView();
-    if (!extended)
-        return false;
-    KvGeExtents3d box;
-    if (!extended->getCachedExtents(box)) {
-        KvGeExtents3d eye;
-        if (view->getEyeExtents(eye) == 0 && eye.isValidExtents()) {
-            eye.transformBy(view->worldToEyeMatrix().inverse());
-            box = eye;
-        }
-    }
-    view->addCuttingPlane(KvGePlane(box.isValidExtents() ? box.center() : KvGePoint3d(), normal));
-    if (planes == 0) {
-        const CuttingPlaneFillParams& f = m_cuttingPlaneFillParams;
-        view->setSectionFill(f.fillingEnabled(), f.fillingColor());
-        view->setSectionFillPattern(f.fillingPatternEnabled(), f.fillingPatternStyle(),
-                                    f.fillingPatternColor());
-    }
-    emit updateStateRemoveCuttingPlanesButtonSg();
-    if (KvLmGsDevicePtr d = view->getDevice().openObject(1))
-        d->invalidate();
-    update();
-    return true;
-}
-
-bool KvLmUIBaseView::setSectioningEnabled(bool on) {
-    stopRotation();
-    if (!openActiveView())
-        return false;
-    m_cuttingPlaneFillParams.setSectioningEnabled(on);
-    update();
-    return on;
-}
-
-void KvLmUIBaseView::removeCuttingPlanes() {
-    KvLmGsViewPtr view = openActiveView();
-    if (!view)
-        return;
-    view->removeAllCuttingPlanes();
-    emit updateStateRemoveCuttingPlanesButtonSg();
-    if (KvLmGsDevicePtr d = view->getDevice().openObject(1))
-        d->invalidate();
-    update();
-}
-
-void KvLmUIBaseView::setCuttingPlaneDraggerActive(bool) {}

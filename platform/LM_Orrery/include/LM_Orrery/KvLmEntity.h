@@ -173,8 +173,17 @@ public:
     virtual int32_t copyContentFrom(const KvLmEntityId& source) = 0;
     /// Pre-multiplies the modelling matrix.
     virtual void transformBy(const KvGeMatrix3d& matrix) = 0;
-    /// Section-filling risk test; always false here.
+    /// Section-filling risk test: true when the entity (or a sub-entity) holds a shell or a
+    /// mesh, whose cut faces the section fill closes.
     virtual bool hasSectionFillingRisk() const { return false; }
+    /// Topology test: true when every edge of the entity's shells and meshes (sub-entities
+    /// included) is shared by exactly two faces, so each of them closes. An entity without
+    /// shells or meshes passes.
+    virtual bool passesTopologyTest() const { return true; }
+    /// Whether cutting planes fill the cut of this entity (true by default). An entity taken
+    /// out of section filling is still cut; its cut shows open. Stored with the entity.
+    virtual bool getSectionFilled() const { return true; }
+    virtual void setSectionFilled(bool) {}
 };
 
 /// An insert: a placed block.

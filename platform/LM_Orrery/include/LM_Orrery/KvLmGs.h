@@ -166,15 +166,23 @@ public:
     KV_LM_PROP(int32_t, getBorderWidth, setBorderWidth)
 
     // Cutting planes (models marked not sectionable are not clipped).
+    /// The clip planes the renderer applies; a view holds no more.
+    static constexpr int32_t kMaxCuttingPlanes = 6;
     virtual int32_t numCuttingPlanes() const = 0;
+    /// 0; 4 (nothing stored) when the view holds kMaxCuttingPlanes already, 5 for a plane with
+    /// a zero or non-finite normal or origin.
     virtual int32_t addCuttingPlane(const KvGePlane& plane) = 0;
     /// 0, or 75 for an index out of range.
     virtual int32_t getCuttingPlane(int32_t index, KvGePlane& plane) const = 0;
+    /// 0, 75 for an index out of range, 5 (nothing changed) for a plane addCuttingPlane refuses.
     virtual int32_t replaceCuttingPlane(int32_t index, const KvGePlane& plane) = 0;
     virtual int32_t removeCuttingPlane(int32_t index) = 0;
     virtual void removeAllCuttingPlanes() = 0;
     virtual void getSectionFill(bool& on, uint32_t& rgba) const = 0;
     virtual void setSectionFill(bool on, uint32_t rgba) = 0;
+    /// The hatch drawn over the fill in `rgba` (alpha ignored): style 0 solid, 1 checkerboard,
+    /// 2 crosshatch, 3 diamonds, 4 horizontal bars, 5 slant left, 6 slant right, 7 square dots,
+    /// 8 vertical bars; other styles draw no hatch.
     virtual void getSectionFillPattern(bool& on, int32_t& style, uint32_t& rgba) const = 0;
     virtual void setSectionFillPattern(bool on, int32_t style, uint32_t rgba) = 0;
 

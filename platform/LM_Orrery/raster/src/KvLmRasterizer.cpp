@@ -995,6 +995,8 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
             w2 *= inv;
             float z = w0 * v0.z + w1 * v1.z + w2 * v2.z + s.depthBias;
             uint32_t c = solid;
+            if (fill && kvLmRasterHatchCovers(s.backFaceHatch, x, y))
+                c = s.backFaceHatchColor;
             float alpha = s.opacity;
             if (interpolate) {
                 auto ch = [&](int sh) {

@@ -185,6 +185,8 @@ public:
     bool cullBack = false;
     bool sectionFill = false;
     uint32_t fillColor = 0xFF0000FFu;
+    int32_t fillHatch = -1;
+    uint32_t fillHatchColor = 0xFFFF0000u;
     bool subHighlight = true;
     bool fixedRate = false;
     float pixelScale = 1.0f; ///< frame pixels per screen pixel
@@ -291,9 +293,11 @@ public:
                 rm.vertexColors = nullptr;
             }
             s.cullBack = cullBack && v.closedSolid;
-            if (sectionFill && a.sectionable && v.closedSolid) {
+            if (sectionFill && a.sectionable && a.sectionFilled && v.closedSolid) {
                 s.fillBackFaces = true;
                 s.backFaceColor = fillColor;
+                s.backFaceHatch = fillHatch;
+                s.backFaceHatchColor = fillHatchColor;
                 s.cullBack = false;
             }
             m_r.drawTriangles(s, rm);
@@ -710,6 +714,12 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     view->getSectionFill(fillOn, fill);
     sink.sectionFill = fillOn && !planes.empty() && !req.pick;
     sink.fillColor = fill | 0xFF000000u;
+    bool hatchOn = false;
+    int32_t hatch = -1;
+    uint32_t hatchColor = 0;
+    view->getSectionFillPattern(hatchOn, hatch, hatchColor);
+    sink.fillHatch = hatchOn ? hatch : -1;
+    sink.fillHatchColor = hatchColor | 0xFF000000u;
     {
         State& st = State::instance();
         std::lock_guard<std::mutex> lock(st.mutex());

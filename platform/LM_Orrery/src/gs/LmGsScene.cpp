@@ -165,6 +165,7 @@ void Walker::entity(const KvLmEntityId& eid, const Frame& parent) {
     if (resolve(e->getColor(), layer, parent.byBlockColor, c))
         f.byBlockColor = c;
     f.sectionable = parent.sectionable && e->getSectionable();
+    f.sectionFilled = parent.sectionFilled && e->getSectionFilled();
     f.opacity = opacityAfter(e->getTransparency(), parent.opacity);
     f.lineWidth = widthOf(e->getLineWeight(), parent.lineWidth);
     if (type == KvLmEntityId::kInsert) {
@@ -400,6 +401,7 @@ bool Walker::attributes(Item& item, const KindEntry& entry) {
         return false;
     a.lineWidth = widthOf(item.g->getLineWeight(), f.lineWidth);
     a.sectionable = f.sectionable;
+    a.sectionFilled = f.sectionFilled;
     matchHighlight(f, item.gid, a);
     a.pickIndex = pickIndexFor(f, item.gid, item.kind, entry);
     item.matrix = times(f.matrix, item.g->getModelingMatrix());

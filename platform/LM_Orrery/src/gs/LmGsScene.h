@@ -57,6 +57,7 @@ struct Attr {
     float opacity = 1.0f;
     float lineWidth = 1.0f;
     bool sectionable = true;
+    bool sectionFilled = true;
     bool lit = true;
     bool highlighted = false;
     /// Part highlight: only these parts of the geometry (kind 1 faces, 2 edges, 3 vertices).

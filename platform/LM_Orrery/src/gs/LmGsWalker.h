@@ -20,6 +20,7 @@ struct Frame {
     float opacity = 1.0f;
     float lineWidth = 1.0f;
     bool sectionable = true;
+    bool sectionFilled = true;
     KvLmModelId model;
     KvLmSelectabilityDef selectability;
     std::vector<KvLmEntityId> entities;

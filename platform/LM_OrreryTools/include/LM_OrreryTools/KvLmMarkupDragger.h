@@ -1,5 +1,6 @@
 // Markup draggers: rectangles, circles, freehand handles, clouds and texts drawn on the eye
-// plane into the entity "$MarkupTempEntity" of a markups model.
+// plane into the markup a view shows: a visible saved markup of the markups model, else the
+// entity "$MarkupTempEntity".
 #pragma once
 
 #include <LM_OrreryTools/KvLmDragger.h>
@@ -12,10 +13,11 @@
 #include <cstdint>
 #include <vector>
 
-/// The common part: the markups model, the registered application under which each markup
-/// geometry carries one byte of user data (1: a markup made by a dragger), the colour and the
-/// line weight. The geometry of the markup being made is replaced on every move; when a markup
-/// is completed it stays in "$MarkupTempEntity" and the next one starts afresh.
+/// The common part: the markups model, the registered application, the colour and the line
+/// weight. Each stroke is a sub-entity of the markup entity; the geometry of a stroke carries
+/// byte user data under the registered application whose first byte is 0 (drawn since the
+/// markup was last saved: saving strips it). The geometry of the stroke being made is replaced
+/// on every move. The platform state is 1 while a stroke is under way, and only then.
 class LM_ORRERYTOOLS_EXPORT KvLmMarkupDragger : public KvLmDragger {
 public:
     KvLmMarkupDragger(const KvLmGsDeviceId& device, const KvLmModelId& markupsModel,
@@ -27,22 +29,28 @@ public:
     /// Abandons the markup in progress.
     DraggerResult processEscape() override;
 
-    /// The name of the entity markups are drawn into.
+    /// The name of the unsaved markup entity.
     static const char16_t* entityName() { return u"$MarkupTempEntity"; }
-    /// The markup entity (null before the first markup).
+    /// The entity the last stroke went into (null before the first stroke).
     KvLmEntityId markupEntity() const { return m_entity; }
-    /// Geometries of completed markups, oldest first.
+    /// The drawn geometries of completed strokes (inside their sub-entities), oldest first.
     const std::vector<KvLmGeometryDataId>& markups() const { return m_done; }
+    /// The entity a new stroke goes into: the first saved markup (any name but entityName())
+    /// that is not invisible, else entityName(), made when missing. Null without a model.
+    static KvLmEntityId targetEntity(const KvLmModelId& markupsModel, const KvLmColorDef& color,
+                                     uint8_t weight);
 
 protected:
     /// Replaces the geometry in progress by a polyline (closed when asked) through the points.
     void showPolyline(const std::vector<KvGePoint3d>& points, bool closed);
     /// Replaces it by a text.
     void showText(const KvGePoint3d& position, const KvString& text, double height);
-    /// Keeps the geometry in progress as a completed markup.
+    /// Keeps the stroke in progress; back to state 0.
     void commit();
-    /// Removes the geometry in progress.
+    /// Removes the stroke in progress (its sub-entity); back to state 0.
     void discard();
+    /// Whether a stroke is under way.
+    bool strokeOpen() const { return !m_stroke.isNull(); }
     /// The view's eye plane point under a device pixel.
     KvGePoint3d at(int x, int y) const { return toEyeToWorld(x, y); }
     /// World units per device pixel at the view's target.
@@ -53,15 +61,19 @@ protected:
     KvLmColorDef m_color;
     uint8_t m_weight;
     KvLmEntityId m_entity;
+    /// The sub-entity of the stroke under way and its drawn geometry.
+    KvLmGeometryDataId m_stroke;
     KvLmGeometryDataId m_current;
     std::vector<KvLmGeometryDataId> m_done;
 
 private:
-    KvLmEntityPtr entity();
+    /// The stroke's sub-entity, begun in the target entity when none is open.
+    KvLmEntityPtr stroke();
     void mark(const KvLmGeometryDataId& g);
 };
 
-/// Press, drag, release: an axis-parallel rectangle on the screen.
+/// A click fixes a corner, pointer moves stretch the rectangle (free move), the next click ends
+/// it at the last pointer position: an axis-parallel rectangle on the screen.
 class LM_ORRERYTOOLS_EXPORT KvLmRectangleMarkupDragger : public KvLmMarkupDragger {
 public:
     using KvLmMarkupDragger::KvLmMarkupDragger;
@@ -72,9 +84,10 @@ public:
 private:
     void update(int x, int y);
     int m_x0 = 0, m_y0 = 0;
+    int m_x = 0, m_y = 0;
 };
 
-/// Press at the centre, drag the radius, release.
+/// A click fixes the centre, pointer moves set the radius, the next click ends it.
 class LM_ORRERYTOOLS_EXPORT KvLmCircleMarkupDragger : public KvLmMarkupDragger {
 public:
     using KvLmMarkupDragger::KvLmMarkupDragger;
@@ -85,6 +98,7 @@ public:
 private:
     void update(int x, int y);
     int m_x0 = 0, m_y0 = 0;
+    int m_x = 0, m_y = 0;
 };
 
 /// Freehand: press, draw, release.

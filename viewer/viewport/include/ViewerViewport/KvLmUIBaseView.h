@@ -81,6 +81,9 @@ public:
     const KvLmModelId& draggersModelId() const { return m_draggersModelId; }
     const KvLmModelId& gridModelId() const { return m_gridModelId; }
     const KvLmGsViewId& sectioningViewId() const { return m_sectioningViewId; }
+    const KvLmModelId& sectioningModelId() const { return m_sectioningModelId; }
+    const KvLmModelId& markupsModelId() const { return m_markupsModelId; }
+    const KvLmRegAppId& appRegAppId() const { return m_appRegAppId; }
     KvGePoint3d extentsCenter();
     KvGePoint3d& rotationCenter();
     KvLmHighlightStyleId activeHighlightStyle() const override;
@@ -223,10 +226,36 @@ public:
     void addMeasureObject(KvLmUIBaseMeasureObject* object);
     void clearMeasureObjects();
     const std::vector<KvLmUIBaseMeasureObject*>& measureObjects() const { return m_measureObjects; }
+    /// A plane through the centre of the scene (5 at most per view): false when refused, with
+    /// *result 77 without an active view and 117 for a zero normal.
     bool addCuttingPlane(const KvGeVector3d& normal, int* result);
+    /// Shows or hides the sectioning view and its rectangles; true only when switched on.
     bool setSectioningEnabled(bool on);
     void removeCuttingPlanes();
     void setCuttingPlaneDraggerActive(bool on);
+    /// The fill pattern of the active view (nothing without one).
+    void applyCuttingPlaneFillPattern(bool enabled, int32_t style, uint32_t color);
+    /// The one-time check of the main model for geometry that spoils section filling.
+    void checkSectionFillGeometry();
+    /// The rectangle entity of a plane of the active view in the sectioning model.
+    void createCuttingPlaneEntity(int32_t index);
+    /// Half-extents of a plane's rectangle from the extents of the models not named "$...".
+    void sizeCuttingPlaneAxes(KvGeVector3d& u, KvGeVector3d& v, const KvGeVector3d& normal);
+    /// Removes a rectangle; the sectioning view goes when the active view has no plane left.
+    void removeCuttingPlaneEntity(const KvLmEntityId& entity);
+    /// After plane `removed` went: the rectangles of higher planes get their index and name
+    /// lowered by one.
+    void renumberCuttingPlaneEntities(int32_t removed);
+    /// Whether the sectioning view is one of the device's views.
+    bool isSectioningViewAttached() const;
+
+    // Markups.
+    void saveMarkupView();
+    void loadMarkupView();
+    /// Ends a markup stroke under way before saving or loading.
+    void completeMarkupDragger();
+    /// Modal "Error" box: the empty-model text, or the no-markup text.
+    void showMarkupWarning(bool modelEmpty);
 
 signals:
     void escPressedSg();
@@ -287,6 +316,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void attachSectioningView(const KvLmGsViewPtr& view);
+    void detachSectioningView(const KvLmGsViewPtr& view);
     void initializeOnFirstPaint();
     int setupOrCreateDevice(const KvLmGsRect& rect, int kind, bool& created);
     void applyStoredHighlightStyle(const HighlightStyleParams& params);

@@ -16,6 +16,36 @@ enum class KvLmRasterShading : int32_t {
     kGouraud = 2 ///< light values at the vertices, interpolated
 };
 
+/// Whether a hatch style covers pixel (x, y): 0 solid, 1 checkerboard, 2 crosshatch, 3 diamonds,
+/// 4 horizontal bars, 5 slant left, 6 slant right, 7 square dots, 8 vertical bars, on an 8-pixel
+/// pitch; any other style covers nothing.
+inline bool kvLmRasterHatchCovers(int32_t style, int x, int y) {
+    const int px = x & 7, py = y & 7;
+    const int d = (x + y) & 7, a = (x - y) & 7;
+    switch (style) {
+    case 0:
+        return true;
+    case 1:
+        return ((x >> 2) ^ (y >> 2)) & 1;
+    case 2:
+        return px == 0 || py == 0;
+    case 3:
+        return d == 0 || a == 0;
+    case 4:
+        return py == 0;
+    case 5:
+        return a == 0;
+    case 6:
+        return d == 0;
+    case 7:
+        return px < 2 && py < 2;
+    case 8:
+        return px == 0;
+    default:
+        return false;
+    }
+}
+
 /// The drawing state of one batch.
 struct KvLmRasterStyle {
     uint32_t color = kvLmRasterRgba(0, 0, 0); ///< RGBA; the alpha byte is ignored (see opacity)
@@ -32,6 +62,9 @@ struct KvLmRasterStyle {
     bool clipped = true;        ///< the user clip planes apply
     bool fillBackFaces = false; ///< back faces get backFaceColor, unlit (section caps)
     uint32_t backFaceColor = kvLmRasterRgba(255, 0, 0);
+    /// A screen-space hatch over filled back faces (kvLmRasterHatchCovers), -1 for none.
+    int32_t backFaceHatch = -1;
+    uint32_t backFaceHatchColor = kvLmRasterRgba(0, 0, 255);
     bool textureIsMask = false; ///< textured: the texture's alpha masks `color` (text)
     uint32_t pickId = 0;        ///< written to the pick buffer when not 0
     uint32_t pickSubFlags = 0;  ///< ORed into the sub-item index written with pickId

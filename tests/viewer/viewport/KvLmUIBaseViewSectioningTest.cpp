@@ -1,0 +1,432 @@
+// Tests of the cutting-plane fill record, cutting planes and their rectangles, the one-time
+// geometry check and the cutting-plane dragger, driven through a painted view.
+#include "ViewportFixture.h"
+
+#include <ViewerViewport/CuttingPlaneFillParams.h>
+#include <ViewerViewport/KvLmUICuttingPlaneDragger.h>
+#include <ViewerViewport/KvLmUIMovableTitle.h>
+
+#include <ViewerShellBase/KvViewerSettings.h>
+
+#include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmUserData.h>
+
+#include <BK_Ge/KvGePlane.h>
+
+#include <QApplication>
+#include <QProgressBar>
+
+#include <cstring>
+
+namespace {
+
+const QString kFillKey = QStringLiteral("settings/cuttingplane/fillingenabled");
+const QString kColorKey = QStringLiteral("settings/cuttingplane/rgbacolor");
+const QString kPatternKey = QStringLiteral("settings/cuttingplane/fillingpatternenabled");
+const QString kStyleKey = QStringLiteral("settings/cuttingplane/fillingpatternstyle");
+const QString kPatternColorKey = QStringLiteral("settings/cuttingplane/fillingpatternrgbacolor");
+const QString kQuestion =
+    QStringLiteral("Models contains %1 entities which potentially may be a reason of artifacts "
+                   "\nin section filling. Do you want to check and fix (if it will be possible) "
+                   "such entities?");
+
+int32_t storedIndexOf(const KvLmEntityPtr& e, const KvLmRegAppId& app) {
+    const KvLmUserDataPtr data = e->getUserData(app);
+    const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
+    int32_t index = -1;
+    if (bytes && bytes->length() >= 4)
+        std::memcpy(&index, bytes->data(), 4);
+    return index;
+}
+
+} // namespace
+
+class SectioningTest : public ViewportFixture {
+protected:
+    std::vector<KvLmEntityId> rectangles() const {
+        return m_view->sectioningModelId().openObject(0)->getEntitiesIterator().ids();
+    }
+    std::vector<KvGePoint3d> corners(const KvLmEntityId& rect) const {
+        KvLmEntityPtr e = rect.openObject(0);
+        for (KvLmGeometryIterator it = e->getGeometriesIterator(); !it.done(); it.step())
+            if (KvLmPolylineDataPtr p = it.current().openAsPolyline())
+                return p->getPoints();
+        return {};
+    }
+    int questions() const {
+        int n = 0;
+        for (const auto& m : m_prompts.messages)
+            n += m.title == QStringLiteral("Cutting plane: Geometry check");
+        return n;
+    }
+    /// Planes through chosen origins with their rectangles, the camera straight down on them.
+    KvLmUICuttingPlaneDragger* planesAt(const std::vector<KvGePoint3d>& origins) {
+        KvLmGsViewPtr v = activeView();
+        v->setView(KvGePoint3d(2, 2, 60), KvGePoint3d(2, 2, 0), KvGeVector3d(0, 1, 0), 40, 30, 0);
+        const KvGeVector3d n = KvGeVector3d(0, -1, 1).normal();
+        for (const KvGePoint3d& o : origins)
+            EXPECT_EQ(v->addCuttingPlane(KvGePlane(o, n)), 0);
+        m_view->setSectioningEnabled(true);
+        return dynamic_cast<KvLmUICuttingPlaneDragger*>(active());
+    }
+    QPoint at(const KvGePoint3d& world) const {
+        const QPointF p = pixelOf(world);
+        return widgetPoint(p.x(), p.y());
+    }
+    static KvLmColorDef colorOf(const KvLmEntityId& e) { return e.openObject(0)->getColor(); }
+    static int weightOf(const KvLmEntityId& e) {
+        return int(e.openObject(0)->getLineWeight().getValue());
+    }
+};
+
+TEST_F(SectioningTest, RecordWritesOnlyChangedValuesWhilePersistent) {
+    CuttingPlaneFillParams p;
+    readCuttingPlaneFillParams(p);
+    EXPECT_TRUE(p.persistent());
+    EXPECT_TRUE(p.fillingEnabled());
+    EXPECT_EQ(p.fillingColor(), 0xff0000ffu);
+    EXPECT_TRUE(p.fillingPatternEnabled());
+    EXPECT_EQ(p.fillingPatternStyle(), 1);
+    EXPECT_EQ(p.fillingPatternColor(), 0xff0000u);
+    auto settings = openViewerSettings();
+    // The current values write nothing.
+    p.setFillingEnabled(true);
+    p.setFillingColor(0xff0000ffu);
+    p.setFillingPatternStyle(1);
+    EXPECT_FALSE(settings->contains(kFillKey));
+    EXPECT_FALSE(settings->contains(kColorKey));
+    EXPECT_FALSE(settings->contains(kStyleKey));
+    // Changed values write their keys; colours go as unsigned 64-bit.
+    p.setFillingColor(0x8000ff00u);
+    p.setFillingPatternEnabled(false);
+    p.setFillingPatternStyle(6);
+    EXPECT_EQ(openViewerSettings()->value(kColorKey).toULongLong(), 0x8000ff00ull);
+    EXPECT_FALSE(openViewerSettings()->value(kPatternKey).toBool());
+    EXPECT_EQ(openViewerSettings()->value(kStyleKey).toInt(), 6);
+    // Without persistent nothing is written.
+    p.setPersistent(false);
+    p.setFillingPatternColor(0x123456u);
+    EXPECT_FALSE(openViewerSettings()->contains(kPatternColorKey));
+    // A stored colour comes back as its low 32 bits.
+    openViewerSettings()->setValue(kPatternColorKey, qulonglong(0x1ff00aa55ull));
+    CuttingPlaneFillParams back;
+    readCuttingPlaneFillParams(back);
+    EXPECT_EQ(back.fillingPatternColor(), 0xff00aa55u);
+    EXPECT_EQ(back.fillingColor(), 0x8000ff00u);
+    EXPECT_EQ(back.fillingPatternStyle(), 6);
+}
+
+TEST_F(SectioningTest, AddCuttingPlaneRefusals) {
+    // No active view yet (never painted): 77.
+    KvLmUIDatabaseInfo info;
+    KvLmUIBaseView unpainted(info, m_model, KvLmGsDeviceId(), m_performance, m_grid, m_appearance,
+                             m_general, KvString(u"Kestrel Viewer"), nullptr);
+    int result = 0;
+    EXPECT_FALSE(unpainted.addCuttingPlane(KvGeVector3d::kXAxis, &result));
+    EXPECT_EQ(result, 77);
+
+    makeView();
+    result = 0;
+    EXPECT_FALSE(m_view->addCuttingPlane(KvGeVector3d(0, 0, 0), &result));
+    EXPECT_EQ(result, 117);
+    EXPECT_EQ(activeView()->numCuttingPlanes(), 0);
+    EXPECT_EQ(questions(), 0);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
+    result = 5;
+    EXPECT_FALSE(m_view->addCuttingPlane(KvGeVector3d::kYAxis, &result));
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(activeView()->numCuttingPlanes(), 5);
+    EXPECT_EQ(rectangles().size(), 5u);
+}
+
+TEST_F(SectioningTest, FirstPlaneSetsTheFillingLaterOnesLeaveIt) {
+    m_view.reset();
+    openViewerSettings()->setValue(kFillKey, false);
+    openViewerSettings()->setValue(kColorKey, qulonglong(0xff00ff00u));
+    makeView();
+    ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
+    EXPECT_EQ(questions(), 0); // filling off: no check
+    bool on = true;
+    uint32_t color = 0;
+    activeView()->getSectionFill(on, color);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(color, 0xff00ff00u);
+    m_view->cuttingPlaneFillParams()->setFillingEnabled(true);
+    m_view->cuttingPlaneFillParams()->setFillingColor(0xff0000ffu);
+    m_view->cuttingPlaneFillParams()->setFillingPatternStyle(5);
+    ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kYAxis, nullptr));
+    activeView()->getSectionFill(on, color);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(color, 0xff00ff00u);
+    int32_t style = 0;
+    activeView()->getSectionFillPattern(on, style, color);
+    EXPECT_EQ(style, 1);
+    EXPECT_EQ(questions(), 0);
+}
+
+TEST_F(SectioningTest, RectanglesSpanTheSceneBox) {
+    // The model spans (0, 0, 0)-(10, 4, 2).
+    KvLmModelPtr model = m_model.openObject(1);
+    model->removeAllEntities();
+    const KvGePoint3d diagonal[2] = {{0, 0, 0}, {10, 4, 2}};
+    model->appendEntity(u"slab").openObject(1)->appendPolyline(2, diagonal);
+    makeView();
+    KvLmGsViewPtr v = activeView();
+    struct Case {
+        const char* name;
+        KvGeVector3d normal;
+        KvGePoint3d first;
+    };
+    const Case cases[] = {{"x", KvGeVector3d(1, 0, 0), KvGePoint3d(5, 4, 0)},
+                          {"-x", KvGeVector3d(-1, 0, 0), KvGePoint3d(5, 0, 2)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v->removeAllCuttingPlanes();
+        ASSERT_EQ(v->addCuttingPlane(KvGePlane(KvGePoint3d(5, 2, 1), c.normal)), 0);
+        m_view->sectioningModelId().openObject(1)->removeAllEntities();
+        m_view->createCuttingPlaneEntity(0);
+        const std::vector<KvGePoint3d> pts = corners(rectangles().at(0));
+        ASSERT_EQ(pts.size(), 5u);
+        EXPECT_TRUE(pts[0].isEqualTo(c.first));
+        const KvGePoint3d all[4] = {{5, 4, 0}, {5, 4, 2}, {5, 0, 2}, {5, 0, 0}};
+        const int start = c.first == all[0] ? 0 : 2;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(pts[size_t(i)].isEqualTo(all[(start + i) % 4])) << i;
+    }
+    // An oblique normal on a (3, 4, 0) box: the plane's own axes times 0.25 * 5.
+    model->removeAllEntities();
+    const KvGePoint3d flat[4] = {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}, {0, 4, 0}};
+    model->appendEntity(u"flat").openObject(1)->appendPolyline(4, flat);
+    // Service models ("$...") never widen the rectangles.
+    KvLmModelId service = m_db.openObject(1)->createModel(u"$Service", 0);
+    service.openObject(1)->appendEntity(u"big").openObject(1)->appendBox(
+        KvGePoint3d(0, 0, 0), 100, 100, 100, KvGeVector3d::kZAxis, KvGeVector3d::kXAxis);
+    KvGeVector3d u(1, 0, 0), w(0, 1, 0);
+    m_view->sizeCuttingPlaneAxes(u, w, KvGeVector3d(1, 1, 1).normal());
+    EXPECT_NEAR(u.length(), 1.25, 1e-9);
+    EXPECT_NEAR(w.length(), 1.25, 1e-9);
+    // Without extents: half the field width, never the empty box.
+    model->removeAllEntities();
+    u = KvGeVector3d(1, 0, 0);
+    w = KvGeVector3d(0, 1, 0);
+    m_view->sizeCuttingPlaneAxes(u, w, KvGeVector3d::kXAxis);
+    EXPECT_NEAR(u.length(), 0.5 * v->getCamera().m_fieldWidth, 1e-9);
+    EXPECT_NEAR(w.length(), 0.5 * v->getCamera().m_fieldWidth, 1e-9);
+}
+
+TEST_F(SectioningTest, PlaneWithoutExtentsPassesThroughTheTarget) {
+    m_model.openObject(1)->removeAllEntities();
+    makeView();
+    const KvGePoint3d target = camera().m_target;
+    ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kZAxis, nullptr));
+    KvGePlane plane;
+    ASSERT_EQ(activeView()->getCuttingPlane(0, plane), 0);
+    EXPECT_NEAR(plane.distanceTo(target), 0.0, 1e-9);
+    const std::vector<KvGePoint3d> pts = corners(rectangles().at(0));
+    ASSERT_EQ(pts.size(), 5u);
+    EXPECT_LT((pts[2] - pts[0]).length(), 10.0 * camera().m_fieldWidth);
+}
+
+TEST_F(SectioningTest, GeometryCheckAsksUntilAnsweredYes) {
+    // Three candidates, one of them an open shell.
+    KvLmModelPtr model = m_model.openObject(1);
+    model->removeAllEntities();
+    // Two closed tetrahedra, and a box primitive that is no candidate.
+    const int32_t tetFaces[16] = {3, 0, 2, 1, 3, 0, 1, 3, 3, 1, 2, 3, 3, 0, 3, 2};
+    for (int i = 0; i < 2; ++i) {
+        const KvGePoint3d tet[4] = {
+            {3.0 * i, 0, 0}, {3.0 * i + 1, 0, 0}, {3.0 * i, 1, 0}, {3.0 * i, 0, 1}};
+        model->appendEntity(u"tet").openObject(1)->appendShell(4, tet, 16, tetFaces);
+    }
+    model->appendEntity(u"box").openObject(1)->appendBox(
+        KvGePoint3d(8, 0, 0), 1, 1, 1, KvGeVector3d::kZAxis, KvGeVector3d::kXAxis);
+    const KvGePoint3d quad[4] = {{0, 3, 0}, {1, 3, 0}, {1, 4, 0}, {0, 4, 0}};
+    const int32_t face[5] = {4, 0, 1, 2, 3};
+    KvLmEntityId open = model->appendEntity(u"open");
+    open.openObject(1)->appendShell(4, quad, 5, face);
+    makeView();
+    // Key set: no question, counted as No.
+    openViewerSettings()->setValue(
+        QStringLiteral("settings/donshowdlgs/CuttingPlaneFillGeometryCheck"), 1);
+    ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
+    EXPECT_EQ(questions(), 0);
+    m_view->removeCuttingPlanes();
+    openViewerSettings()->setValue(
+        QStringLiteral("settings/donshowdlgs/CuttingPlaneFillGeometryCheck"), 0);
+    // No: asked again at the next first plane.
+    m_prompts.messageAnswers = {QMessageBox::No};
+    ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
+    ASSERT_EQ(questions(), 1);
+    EXPECT_EQ(m_prompts.messages.back().text, kQuestion.arg(3));
+    EXPECT_TRUE(open.openObject(0)->getSectionFilled());
+    m_view->removeCuttingPlanes();
+    // Yes: the progress runs and the open shell is taken out of filling.
+    std::vector<int> shown;
+    struct Watcher : QObject {
+        std::vector<int>* values;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show)
+                if (auto* d = qobject_cast<KvLmUIProgressDialog*>(o))
+                    QObject::connect(d->bar(), &QProgressBar::valueChanged,
+                                     [this](int v) { values->push_back(v); });
+            return false;
+        }
+    } watcher;
+    watcher.values = &shown;
+    qApp->installEventFilter(&watcher);
+    m_prompts.messageAnswers = {QMessageBox::Yes};
+    ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
+    qApp->removeEventFilter(&watcher);
+    ASSERT_EQ(questions(), 2);
+    EXPECT_EQ(m_prompts.messages.back().title,
+              QStringLiteral("Cutting plane: Geometry check results"));
+    EXPECT_EQ(m_prompts.messages.back().text,
+              QStringLiteral("1 out of 3 entities were identified as having problems with "
+                             "topology and removed from sections filling."));
+    EXPECT_EQ(shown, (std::vector<int>{33, 66, 100}));
+    EXPECT_FALSE(open.openObject(0)->getSectionFilled());
+    // Marked: never asked again.
+    m_view->removeCuttingPlanes();
+    ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
+    EXPECT_EQ(questions(), 2);
+}
+
+TEST_F(SectioningTest, SectioningOffAndOnRenumbersTheRectangles) {
+    makeView();
+    for (const KvGeVector3d& n : {KvGeVector3d::kXAxis, KvGeVector3d::kYAxis, KvGeVector3d::kZAxis})
+        ASSERT_TRUE(m_view->addCuttingPlane(n, nullptr));
+    ASSERT_TRUE(m_view->isSectioningViewAttached());
+    EXPECT_FALSE(m_view->setSectioningEnabled(false));
+    EXPECT_TRUE(rectangles().empty());
+    EXPECT_FALSE(m_view->isSectioningViewAttached());
+    EXPECT_EQ(activeView()->numCuttingPlanes(), 3);
+    EXPECT_TRUE(m_view->setSectioningEnabled(true));
+    const std::vector<KvLmEntityId> r = rectangles();
+    ASSERT_EQ(r.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        KvLmEntityPtr e = r[size_t(i)].openObject(0);
+        EXPECT_EQ(e->getName(), KvString::format(u"$_CUTTINGPLANE_ENTITY%d", i));
+        EXPECT_EQ(storedIndexOf(e, m_view->appRegAppId()), i);
+    }
+    EXPECT_NE(dynamic_cast<KvLmUICuttingPlaneDragger*>(active()), nullptr);
+    m_view->removeCuttingPlanes();
+    EXPECT_TRUE(rectangles().empty());
+    EXPECT_FALSE(m_view->isSectioningViewAttached());
+}
+
+TEST_F(SectioningTest, DraggerHoversChoosesAndDragsAPlane) {
+    makeView();
+    const std::vector<KvGePoint3d> origins = {{-6, 2, 0}, {10, 2, 0}};
+    KvLmUICuttingPlaneDragger* d = planesAt(origins);
+    ASSERT_NE(d, nullptr);
+    m_view->repaintNow();
+    const std::vector<KvLmEntityId> r = rectangles();
+    ASSERT_EQ(r.size(), 2u);
+    move(at(origins[0]));
+    EXPECT_EQ(d->hoverEntity(), r[0]);
+    EXPECT_EQ(colorOf(r[0]), KvLmColorDef(255, 128, 0));
+    EXPECT_EQ(weightOf(r[0]), 5);
+    move(at(origins[1]));
+    EXPECT_EQ(colorOf(r[0]), KvLmColorDef(175, 175, 175));
+    EXPECT_EQ(weightOf(r[0]), 3);
+    EXPECT_EQ(colorOf(r[1]), KvLmColorDef(255, 128, 0));
+    move(at(KvGePoint3d(2, 14, 0)));
+    EXPECT_TRUE(d->hoverEntity().isNull());
+    EXPECT_EQ(colorOf(r[1]), KvLmColorDef(175, 175, 175));
+    // A click chooses: red, the control at the plane's origin.
+    press(Qt::LeftButton, at(origins[1]));
+    release(Qt::LeftButton, at(origins[1]));
+    EXPECT_EQ(d->chosenEntity(), r[1]);
+    EXPECT_EQ(colorOf(r[1]), KvLmColorDef(255, 0, 0));
+    EXPECT_EQ(d->cuttingState(), 1);
+    ASSERT_TRUE(d->axisControl().created());
+    EXPECT_TRUE(d->axisControl().origin().isEqualTo(origins[1]));
+    // Dragging the ball moves plane and rectangle along the normal.
+    m_view->repaintNow();
+    const QPoint ball = at(origins[1]);
+    move(ball);
+    ASSERT_EQ(d->axisControl().highlighted(), d->axisControl().partNamed(QStringLiteral("Origin")));
+    const std::vector<KvGePoint3d> before = corners(r[1]);
+    drag(Qt::LeftButton, ball, ball + QPoint(0, 40));
+    EXPECT_EQ(d->cuttingState(), 1);
+    KvGePlane moved;
+    ASSERT_EQ(activeView()->getCuttingPlane(1, moved), 0);
+    const KvGeVector3d n = KvGeVector3d(0, -1, 1).normal();
+    EXPECT_TRUE(moved.normal().isEqualTo(n));
+    const double shift = moved.signedDistanceTo(origins[1]);
+    EXPECT_GT(std::fabs(shift), 0.1);
+    // The rectangle went with it: its corners lie on the moved plane.
+    KvGeMatrix3d m = r[1].openObject(0)->getModelingMatrix();
+    for (KvGePoint3d p : before) {
+        p.transformBy(m);
+        EXPECT_NEAR(moved.distanceTo(p), 0.0, 1e-6);
+    }
+    // Escape hides the control; the dragger stays.
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(d->axisControl().created());
+    EXPECT_EQ(colorOf(r[1]), KvLmColorDef(175, 175, 175));
+    EXPECT_EQ(active(), d);
+}
+
+TEST_F(SectioningTest, DeleteShiftsTheRemainingPlanes) {
+    makeView();
+    const std::vector<KvGePoint3d> origins = {{-8, 2, 0}, {2, 2, 0}, {12, 2, 0}};
+    KvLmUICuttingPlaneDragger* d = planesAt(origins);
+    ASSERT_NE(d, nullptr);
+    m_view->repaintNow();
+    const std::vector<KvLmEntityId> r = rectangles();
+    ASSERT_EQ(r.size(), 3u);
+    press(Qt::LeftButton, at(origins[1]));
+    release(Qt::LeftButton, at(origins[1]));
+    ASSERT_EQ(d->chosenEntity(), r[1]);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(activeView()->numCuttingPlanes(), 2);
+    EXPECT_EQ(d->planeByEntity(), (std::map<KvLmEntityId, int32_t>{{r[0], 0}, {r[2], 1}}));
+    KvLmEntityPtr last = r[2].openObject(0);
+    EXPECT_EQ(storedIndexOf(last, m_view->appRegAppId()), 1);
+    EXPECT_EQ(last->getName(), KvString(u"$_CUTTINGPLANE_ENTITY1"));
+    // A new dragger rebuilds the same map and works on the right plane.
+    m_view->setCuttingPlaneDraggerActive(false);
+    m_view->setCuttingPlaneDraggerActive(true);
+    auto* again = dynamic_cast<KvLmUICuttingPlaneDragger*>(active());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->planeByEntity(), (std::map<KvLmEntityId, int32_t>{{r[0], 0}, {r[2], 1}}));
+    m_view->repaintNow();
+    press(Qt::LeftButton, at(origins[2]));
+    release(Qt::LeftButton, at(origins[2]));
+    ASSERT_TRUE(again->axisControl().created());
+    EXPECT_TRUE(again->axisControl().origin().isEqualTo(origins[2]));
+    // Deleting the remaining planes removes the sectioning view.
+    key(Qt::Key_Delete);
+    m_view->repaintNow();
+    press(Qt::LeftButton, at(origins[0]));
+    release(Qt::LeftButton, at(origins[0]));
+    key(Qt::Key_Delete);
+    EXPECT_EQ(activeView()->numCuttingPlanes(), 0);
+    EXPECT_FALSE(m_view->isSectioningViewAttached());
+}
+
+TEST_F(SectioningTest, ViewChangesOfKinds1_4And8RescaleTheControl) {
+    makeView();
+    const std::vector<KvGePoint3d> origins = {{2, 2, 0}};
+    KvLmUICuttingPlaneDragger* d = planesAt(origins);
+    ASSERT_NE(d, nullptr);
+    m_view->repaintNow();
+    press(Qt::LeftButton, at(origins[0]));
+    release(Qt::LeftButton, at(origins[0]));
+    ASSERT_TRUE(d->axisControl().created());
+    const struct {
+        unsigned kind;
+        bool rescales;
+    } cases[] = {{1, true}, {4, true}, {8, true}, {2, false}, {16, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const double before = d->axisControl().scale();
+        KvLmViewCamera cam = camera();
+        activeView()->setView(cam.m_position, cam.m_target, cam.m_up, cam.m_fieldWidth * 1.5,
+                              cam.m_fieldHeight * 1.5, 0);
+        d->notifyAboutViewChange(c.kind);
+        EXPECT_EQ(d->axisControl().scale() != before, c.rescales);
+    }
+}

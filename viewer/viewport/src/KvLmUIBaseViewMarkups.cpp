@@ -1,0 +1,291 @@
+// KvLmUIBaseView: markups drawn over a view, saved as named markup views with their camera and
+// brought back later.
+#include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUIMarkupDialogs.h>
+
+#include <ViewerShellBase/KvLmUIPrompts.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmModel.h>
+#include <LM_Orrery/KvLmUserData.h>
+#include <LM_OrreryTools/KvLmExtendedView.h>
+#include <LM_OrreryTools/KvLmMarkupDragger.h>
+#include <LM_OrreryTools/KvLmSaveViewParams.h>
+
+#include <BK_Root/KvMemoryStream.h>
+
+#include <vector>
+
+using namespace KvLmDraggerResult;
+
+namespace {
+
+const char16_t* const kTempName = u"$MarkupTempEntity";
+
+bool isTemp(const KvLmEntityPtr& e) {
+    return e->getName() == KvString(kTempName);
+}
+
+bool isInvisible(const KvLmEntityPtr& e) {
+    return e->getVisibility().getType() == KvLmVisibilityDef::kInvisible;
+}
+
+/// Calls f(sub-entity, geometry id) for every geometry inside each sub-entity of the entity.
+template <class F>
+void forEachStrokeGeometry(const KvLmEntityPtr& entity, F f) {
+    std::vector<KvLmGeometryDataId> strokes;
+    for (KvLmGeometryIterator it = entity->getGeometriesIterator(); !it.done(); it.step())
+        strokes.push_back(it.current());
+    for (const KvLmGeometryDataId& stroke : strokes) {
+        KvLmEntityPtr sub = stroke.openAsSubEntity(1);
+        if (!sub)
+            continue;
+        std::vector<KvLmGeometryDataId> inner;
+        for (KvLmGeometryIterator it = sub->getGeometriesIterator(); !it.done(); it.step())
+            inner.push_back(it.current());
+        for (const KvLmGeometryDataId& g : inner)
+            f(sub, g, stroke);
+    }
+}
+
+} // namespace
+
+void KvLmUIBaseView::startMarkupDragger(int type) {
+    stopRotation();
+    if (m_markupsModelId.isNull()) {
+        KvLmDatabasePtr db = m_databaseId.isNull() ? KvLmDatabasePtr() : m_databaseId.openObject(1);
+        m_markupsModelId = db.checked()->createModel(u"$KESTREL_LMVIEWER_MARKUPS", 1, true);
+    }
+    KvLmModelPtr markups = m_markupsModelId.openObject(1);
+    markups.checked()->setSectionable(false);
+    const uint32_t c = m_appearanceParams.markupColor;
+    const KvLmColorDef color(uint8_t(c & 0xff), uint8_t((c >> 8) & 0xff),
+                             uint8_t((c >> 16) & 0xff));
+    const uint8_t weight = uint8_t(m_appearanceParams.markupWeight & 0xff);
+    KvLmDraggerPtr dragger;
+    switch (type) {
+    case 0:
+        dragger = KvLmDraggerPtr(new KvLmRectangleMarkupDragger(m_deviceId, m_markupsModelId,
+                                                                m_appRegAppId, color, weight));
+        break;
+    case 1:
+        dragger = KvLmDraggerPtr(new KvLmCircleMarkupDragger(m_deviceId, m_markupsModelId,
+                                                             m_appRegAppId, color, weight));
+        break;
+    case 2:
+        dragger = KvLmDraggerPtr(new KvLmHandleMarkupDragger(m_deviceId, m_markupsModelId,
+                                                             m_appRegAppId, color, weight));
+        break;
+    case 3:
+        dragger = KvLmDraggerPtr(
+            new KvLmCloudMarkupDragger(m_deviceId, m_markupsModelId, m_appRegAppId, color, weight));
+        break;
+    case 4:
+        if (openActiveView())
+            dragger = KvLmDraggerPtr(new KvLmTextMarkupDragger(m_deviceId, m_markupsModelId,
+                                                               m_appRegAppId, color, weight));
+        break;
+    case 5:
+        saveMarkupView();
+        return;
+    case 6:
+        loadMarkupView();
+        return;
+    default:
+        break;
+    }
+    setCursor(Qt::CrossCursor);
+    if (dragger)
+        startDragger(dragger, false);
+}
+
+void KvLmUIBaseView::completeMarkupDragger() {
+    if (!m_activeDragger || m_activeDragger->state() != 1)
+        return;
+    KvLmDragger* d = m_activeDragger.get();
+    if (dynamic_cast<KvLmRectangleMarkupDragger*>(d) || dynamic_cast<KvLmCircleMarkupDragger*>(d)) {
+        const KvLmDraggerPtr keep = m_activeDragger;
+        applyDraggerResult(keep->nextpoint(0, 0));
+        applyDraggerResult(keep->processMouseRelease(0, 0));
+    } else if (dynamic_cast<KvLmCloudMarkupDragger*>(d)) {
+        const KvLmDraggerPtr keep = m_activeDragger;
+        applyDraggerResult(keep->processEnter());
+    } else {
+        finishActiveDragger();
+    }
+}
+
+void KvLmUIBaseView::showMarkupWarning(bool modelEmpty) {
+    KvLmUIPrompts::Message m;
+    m.icon = QMessageBox::Warning;
+    m.parent = this;
+    m.title = tr("Error");
+    m.text = modelEmpty ? tr("Markup model is empty! \n(Need to create markup)")
+                        : tr("No one markups in active view! \nPlease create markup.");
+    KvLmUIPrompts::message(m);
+}
+
+void KvLmUIBaseView::saveMarkupView() {
+    if (m_markupsModelId.isNull()) {
+        showMarkupWarning(false);
+        return;
+    }
+    completeMarkupDragger();
+    KvLmModelPtr markups = m_markupsModelId.openObject(1);
+    if (!markups || markups->numEntities() == 0) {
+        showMarkupWarning(false);
+        return;
+    }
+    KvLmEntityId candidate;
+    for (KvLmEntityIterator it = markups->getEntitiesIterator(); !it.done(); it.step()) {
+        KvLmEntityPtr e = it.current().openObject(0);
+        if (e && (isTemp(e) || !isInvisible(e))) {
+            candidate = it.current();
+            break;
+        }
+    }
+    KvLmEntityPtr entity = candidate.isNull() ? KvLmEntityPtr() : candidate.openObject(1);
+    if (!entity || entity->numGeometries(true, true) == 0) {
+        showMarkupWarning(false);
+        return;
+    }
+    KvLmUISaveMarkupDlg dialog(m_markupsModelId, candidate, this);
+    if (KvLmUIPrompts::dialog(dialog) != QDialog::Accepted)
+        return;
+    entity = candidate.openObject(1);
+    if (!entity)
+        return;
+    entity->setName(dialog.name());
+    forEachStrokeGeometry(entity, [&](const KvLmEntityPtr&, const KvLmGeometryDataId& g,
+                                      const KvLmGeometryDataId& stroke) {
+        if (KvLmGeometryDataPtr s = stroke.openObject(nullptr))
+            s->removeUserData(m_appRegAppId);
+        if (KvLmGeometryDataPtr geo = g.openObject(nullptr))
+            geo->removeUserData(m_appRegAppId);
+    });
+    if (!activeViewId().isNull()) {
+        KvLmSaveViewParams params;
+        if (params.fillParams(activeExtendedView(), activeViewId())) {
+            KvLmModelPtr main = m_modelId.isNull() ? KvLmModelPtr() : m_modelId.openObject(0);
+            params.m_model = main ? int64_t(main->getIdentityValue()) : 0;
+            KvSmartPtr<KvMemoryStream> stream = KvMemoryStream::createNew(2048);
+            params.write(stream.get());
+            stream->rewind();
+            std::vector<uint8_t> bytes(size_t(stream->totalLength()));
+            if (!bytes.empty())
+                stream->getBytes(bytes.data(), bytes.size());
+            entity->removeUserData(m_appRegAppId);
+            entity->appendUserData(KvLmByteUserData(bytes.data(), uint32_t(bytes.size()),
+                                                    KvLmByteUserData::kCopyOwnership, true),
+                                   m_appRegAppId);
+        }
+    }
+}
+
+void KvLmUIBaseView::loadMarkupView() {
+    if (m_markupsModelId.isNull()) {
+        showMarkupWarning(true);
+        return;
+    }
+    completeMarkupDragger();
+    KvLmModelPtr markups = m_markupsModelId.openObject(1);
+    if (!markups || markups->numEntities() == 0) {
+        showMarkupWarning(true);
+        return;
+    }
+    KvLmEntityId chosen;
+    {
+        KvLmUILoadMarkupDlg dialog(m_markupsModelId, this);
+        KvLmUIPrompts::dialog(dialog);
+        chosen = dialog.chosenEntity();
+    }
+    if (chosen.isNull())
+        return;
+    markups = m_markupsModelId.openObject(1);
+    if (!markups)
+        return;
+    for (KvLmEntityIterator it = markups->getEntitiesIterator(); !it.done(); it.step()) {
+        KvLmEntityPtr e = it.current().openObject(1);
+        if (!e)
+            continue;
+        if (!(it.current() == chosen)) {
+            e->setVisibility(KvLmVisibilityDef(false));
+            continue;
+        }
+        // The camera bytes come from files: a record that does not check out is no camera.
+        const KvLmUserDataPtr data = e->getUserData(m_appRegAppId);
+        const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
+        if (!bytes || bytes->length() == 0)
+            continue;
+        KvSmartPtr<KvMemoryStream> stream = KvMemoryStream::createNew(2048);
+        stream->putBytes(bytes->data(), bytes->length());
+        stream->rewind();
+        KvLmSaveViewParams params;
+        if (!params.read(stream.get()))
+            continue;
+        KvLmExtendedView* ev = activeViewId().isNull() ? nullptr : activeExtendedView();
+        KvLmModelPtr main = m_modelId.isNull() ? KvLmModelPtr() : m_modelId.openObject(0);
+        if (!ev || !main || int64_t(main->getIdentityValue()) != params.m_model)
+            continue;
+        ev->setCamera(params.m_position, params.m_target, params.m_up, params.m_fieldWidth,
+                      params.m_fieldHeight, params.m_perspective != 0);
+        startAnimation(ev->getAnimation());
+        e->setVisibility(KvLmVisibilityDef(true));
+    }
+    if (KvLmGsViewPtr view = openActiveView()) {
+        bool shown = false;
+        for (int32_t i = 0; i < view->numModels() && !shown; ++i)
+            shown = view->modelAt(i) == m_markupsModelId;
+        if (!shown)
+            view->addModel(m_markupsModelId);
+    }
+    update();
+}
+
+void KvLmUIBaseView::clearMarkups() {
+    if (m_markupsModelId.isNull())
+        return;
+    KvLmModelPtr markups = m_markupsModelId.openObject(1);
+    if (!markups)
+        return;
+    if (markups->numEntities() > 0)
+        finishActiveDragger();
+    markups = m_markupsModelId.openObject(1);
+    if (!markups)
+        return;
+    std::vector<KvLmEntityId> unsaved;
+    for (KvLmEntityIterator it = markups->getEntitiesIterator(); !it.done(); it.step()) {
+        KvLmEntityPtr e = it.current().openObject(1);
+        if (!e)
+            continue;
+        if (isTemp(e)) {
+            unsaved.push_back(it.current());
+            continue;
+        }
+        if (isInvisible(e))
+            continue;
+        // Strokes drawn since the last save go; the saved ones stay.
+        std::vector<KvLmGeometryDataId> emptied;
+        forEachStrokeGeometry(e, [&](const KvLmEntityPtr& sub, const KvLmGeometryDataId& g,
+                                     const KvLmGeometryDataId& stroke) {
+            KvLmGeometryDataPtr geo = g.openObject(nullptr);
+            if (!geo)
+                return;
+            const KvLmUserDataPtr data = geo->getUserData(m_appRegAppId);
+            const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
+            if (bytes && bytes->length() >= 1 && bytes->data()[0] == 0) {
+                sub->removeGeometry(g);
+                if (sub->numGeometries() == 0)
+                    emptied.push_back(stroke);
+            }
+        });
+        for (const KvLmGeometryDataId& stroke : emptied)
+            e->removeGeometry(stroke);
+        e->setVisibility(KvLmVisibilityDef(false));
+    }
+    for (const KvLmEntityId& id : unsaved)
+        markups->removeEntity(id);
+    update();
+}
