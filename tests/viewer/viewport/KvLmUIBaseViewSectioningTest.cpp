@@ -310,9 +310,17 @@ TEST_F(SectioningTest, SectioningOffAndOnRenumbersTheRectangles) {
         EXPECT_EQ(storedIndexOf(e, m_view->appRegAppId()), i);
     }
     EXPECT_NE(dynamic_cast<KvLmUICuttingPlaneDragger*>(active()), nullptr);
+    // Shown again over the active view.
+    ASSERT_TRUE(m_view->isSectioningViewAttached());
+    EXPECT_EQ(m_view->sectioningViewId().openObject(0)->getSiblingOwner(), m_view->activeViewId());
     m_view->removeCuttingPlanes();
     EXPECT_TRUE(rectangles().empty());
     EXPECT_FALSE(m_view->isSectioningViewAttached());
+    // The next first plane shows it again.
+    ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
+    ASSERT_TRUE(m_view->isSectioningViewAttached());
+    EXPECT_EQ(m_view->sectioningViewId().openObject(0)->getSiblingOwner(), m_view->activeViewId());
+    EXPECT_EQ(rectangles().size(), 1u);
 }
 
 TEST_F(SectioningTest, DraggerHoversChoosesAndDragsAPlane) {
@@ -428,5 +436,41 @@ TEST_F(SectioningTest, ViewChangesOfKinds1_4And8RescaleTheControl) {
                               cam.m_fieldHeight * 1.5, 0);
         d->notifyAboutViewChange(c.kind);
         EXPECT_EQ(d->axisControl().scale() != before, c.rescales);
+    }
+}
+
+TEST_F(SectioningTest, DoubleClickOntoAnotherViewRestartsTheDraggerWhereThereArePlanes) {
+    for (const bool planesThere : {true, false}) {
+        SCOPED_TRACE(planesThere);
+        KvLmDatabasePtr db = m_db.openObject(1);
+        const KvLmGsDeviceId device = db->createDevice(u"Two views");
+        KvLmGsViewId left, right;
+        {
+            KvLmGsDevicePtr d = device.openObject(1);
+            left = d->createView(u"Left");
+            right = d->createView(u"Right");
+            d->addView(left);
+            d->addView(right);
+            d->setActiveView(left);
+            KvLmGsViewPtr l = left.openObject(1), r = right.openObject(1);
+            l->setViewport(KvGePoint2d(0, 0), KvGePoint2d(0.5, 1));
+            r->setViewport(KvGePoint2d(0.5, 0), KvGePoint2d(1, 1));
+            l->addModel(m_model);
+            r->addModel(m_model);
+            if (planesThere)
+                r->addCuttingPlane(KvGePlane(KvGePoint3d(2, 2, 0), KvGeVector3d::kYAxis));
+        }
+        makeView(400, 300, device);
+        ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
+        m_view->setCuttingPlaneDraggerActive(true);
+        auto* before = dynamic_cast<KvLmUICuttingPlaneDragger*>(active());
+        ASSERT_NE(before, nullptr);
+        mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(300, 150), Qt::LeftButton);
+        ASSERT_EQ(m_view->activeViewId(), right);
+        auto* after = dynamic_cast<KvLmUICuttingPlaneDragger*>(active());
+        EXPECT_EQ(after != nullptr, planesThere);
+        if (after)
+            EXPECT_EQ(after->axisControl().parentView(), right);
+        m_view.reset();
     }
 }

@@ -74,7 +74,8 @@ void KvLmUIBaseView::attachSectioningView(const KvLmGsViewPtr& view) {
 void KvLmUIBaseView::detachSectioningView(const KvLmGsViewPtr& view) {
     if (m_sectioningViewId.isNull() || !view)
         return;
-    view->removeSiblingView(m_sectioningViewId);
+    // Taken out of the device it leaves its owner too, and stays for the next attach (the
+    // toolkit's removeSiblingView would erase it).
     if (KvLmGsDevicePtr device = view->getDevice().openObject(1))
         device->removeView(m_sectioningViewId);
 }
