@@ -23,6 +23,7 @@
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 #include <LM_OrreryTools/KvLmExtendedView.h>
+#include <LM_OrreryTools/KvLmMarkupDragger.h>
 
 #include <BK_Ge/KvGePlane.h>
 
@@ -564,11 +565,19 @@ TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
     click("Rotation settings");
     EXPECT_EQ(m_prompts->dialogCount, dialogs + 1) << "the rotation settings dialog";
 
-    // The tools that are not built yet do nothing. "Measure" starts the measuring tool and
-    // "Measure settings" runs the snap options dialog.
-    for (const char* tool :
-         {"Rect", "Circle", "Handle", "Cloud", "Text", "Save markup", "Load markup"})
+    // The markup tools start their draggers; with nothing drawn, saving and loading warn.
+    // "Measure" starts the measuring tool and "Measure settings" runs the snap options dialog.
+    for (const char* tool : {"Rect", "Circle", "Handle", "Cloud", "Text"})
         click(tool);
+    EXPECT_NE(dynamic_cast<KvLmTextMarkupDragger*>(view->activeDragger().get()), nullptr);
+    click("Save markup");
+    click("Load markup");
+    ASSERT_EQ(m_prompts->messages.size(), 2u);
+    EXPECT_EQ(m_prompts->messages[0].text,
+              QStringLiteral("No one markups in active view! \nPlease create markup."));
+    EXPECT_EQ(m_prompts->messages[1].text,
+              QStringLiteral("Markup model is empty! \n(Need to create markup)"));
+    m_prompts->messages.clear();
     click("Measure");
     EXPECT_NE(dynamic_cast<KvLmUIMeasurementDragger*>(view->activeDragger().get()), nullptr);
     click("Measure settings");
@@ -620,10 +629,16 @@ TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
     EXPECT_FALSE(panel->findButton(QStringLiteral("Add cutting plane by X axis"))->isEnabled());
     w.onSectioningChangeSl(QStringLiteral("AddCuttingPlaneByY"));
     EXPECT_EQ(scene()->numCuttingPlanes(), 5);
-    ASSERT_EQ(m_prompts->messages.size(), 1u);
-    EXPECT_EQ(m_prompts->messages[0].text,
+    // The first plane may ask about the geometry check (answered No); then the limit.
+    ASSERT_FALSE(m_prompts->messages.empty());
+    int questions = 0;
+    for (const auto& m : m_prompts->messages)
+        questions += m.title == QStringLiteral("Cutting plane: Geometry check");
+    EXPECT_LE(questions, 1);
+    ASSERT_EQ(m_prompts->messages.size(), size_t(questions) + 1);
+    EXPECT_EQ(m_prompts->messages.back().text,
               QStringLiteral("There are can not be more than 5 cutting planes."));
-    EXPECT_EQ(m_prompts->messages[0].title, QStringLiteral("Kestrel Viewer"));
+    EXPECT_EQ(m_prompts->messages.back().title, QStringLiteral("Kestrel Viewer"));
     click("Remove cutting planes");
     EXPECT_EQ(scene()->numCuttingPlanes(), 0);
     EXPECT_FALSE(panel->findButton(QStringLiteral("Remove cutting planes"))->isEnabled());
