@@ -239,8 +239,6 @@ void BM_GeometryCheckCubes100k(benchmark::State& state) {
     int32_t result = 0;
     ViewScene scene(kvLmGetFactory().importFile(params, &result));
     scene.makeView();
-    YesPrompts yes;
-    KvLmUIPrompts* previous = KvLmUIPrompts::install(&yes);
     const KvLmRegAppId app = scene.view->appRegAppId();
     for (auto _ : state) {
         scene.view->checkSectionFillGeometry();
@@ -248,7 +246,6 @@ void BM_GeometryCheckCubes100k(benchmark::State& state) {
         scene.model.openObject(1)->removeUserData(app); // the marker, so the next run checks
         state.ResumeTiming();
     }
-    KvLmUIPrompts::install(previous);
     state.counters["triangles"] = 1.2e6;
 }
 BENCHMARK(BM_GeometryCheckCubes100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -258,10 +255,14 @@ BENCHMARK(BM_GeometryCheckCubes100k)->Unit(benchmark::kMillisecond)->UseRealTime
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The geometry check's question is answered Yes, its notices Ok.
+    YesPrompts yes;
+    KvLmUIPrompts::install(&yes);
     kvLmInitialize();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    KvLmUIPrompts::install(nullptr);
     kvLmUninitialize();
     return 0;
 }
