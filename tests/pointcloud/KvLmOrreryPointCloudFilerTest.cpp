@@ -488,3 +488,28 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, FixturesPassOrFailByName) {
 }
 
 } // namespace
+
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, ALoadedCloudFillsItsView) {
+    // The view set-up zooms with an empty box, which means the view's own scene: the camera
+    // frames the cloud instead of the unit field around the origin.
+    std::string text;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j)
+            text += std::to_string(100 + i * 10) + " " + std::to_string(200 + j * 10) + " 0\n";
+    const std::string path = m_dir.write("square.xyz", text);
+    KvLmOrreryPointCloudFiler filer;
+    filer.properties().m_importAsRcsPointCloud = false;
+    int32_t result = -1;
+    const KvLmDatabaseId id =
+        keep(filer.importDatabase(KvString::fromUtf8(path), nullptr, &result));
+    ASSERT_EQ(result, 0);
+    KvLmDatabasePtr db = id.openObject();
+    KvLmGsViewPtr view =
+        db->getDevicesIterator().current().openObject()->getActiveView().openObject();
+    ASSERT_TRUE(view);
+    const KvLmViewCamera c = view->getCamera();
+    EXPECT_NEAR(c.m_target.x, 150, 1e-6);
+    EXPECT_NEAR(c.m_target.y, 250, 1e-6);
+    EXPECT_GE(std::min(c.m_fieldWidth, c.m_fieldHeight), 100.0);
+    EXPECT_LE(std::max(c.m_fieldWidth, c.m_fieldHeight), 300.0);
+}

@@ -12,6 +12,7 @@ using ParamValue =
 class KvLmParamBag {
 public:
     std::vector<std::pair<KvString, ParamValue>> items;
+    std::vector<std::pair<KvString, int32_t>> setCounts;
     const ParamValue* find(const char16_t* name) const {
         for (const auto& [k, v] : items)
             if (k == name)
@@ -19,12 +20,27 @@ public:
         return nullptr;
     }
     void set(const char16_t* name, ParamValue v) {
+        countSet(name);
         for (auto& [k, old] : items)
             if (k == name) {
                 old = std::move(v);
                 return;
             }
         items.emplace_back(KvString(name), std::move(v));
+    }
+    void countSet(const char16_t* name) {
+        for (auto& [k, n] : setCounts)
+            if (k == name) {
+                ++n;
+                return;
+            }
+        setCounts.emplace_back(KvString(name), 1);
+    }
+    int32_t setCount(const char16_t* name) const {
+        for (const auto& [k, n] : setCounts)
+            if (k == name)
+                return n;
+        return 0;
     }
 };
 
@@ -81,6 +97,10 @@ std::vector<KvString> KvLmBaseImportParams::optionNames() const {
     for (const auto& item : m_bag->items)
         out.push_back(item.first);
     return out;
+}
+
+int32_t KvLmBaseImportParams::setCount(const char16_t* name) const {
+    return m_bag->setCount(name);
 }
 
 KvLmBaseImportParams::OptionKind KvLmBaseImportParams::optionKind(const KvString& name) const {

@@ -164,10 +164,16 @@ public:
     bool isPerspective() const override { return getCamera().m_projection == 1; }
     void zoomExtents(const KvGePoint3d& a, const KvGePoint3d& b, bool) override {
         Node* n = node();
-        if (!n || a == b)
+        if (!n)
             return;
         KvGeExtents3d e;
-        e.comparingSet(a, b);
+        if (a == b) {
+            // An empty box: the view's own scene.
+            if (getModelsExtents(e) != KvLmResult::kOk)
+                return;
+        } else {
+            e.comparingSet(a, b);
+        }
         LmScene::zoomViewToExtents(n, e);
     }
     void zoom(double factor) override {

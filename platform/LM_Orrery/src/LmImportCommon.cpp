@@ -3,6 +3,7 @@
 
 #include "LmScene.h"
 
+#include <BK_Ge/KvGePoint3d.h>
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmValueDefs.h>
 
@@ -118,6 +119,32 @@ LmStore::NodePtr newSceneWithModel(const KvString& modelName, LmStore::Node*& mo
     LmStore::NodePtr db = LmScene::newDatabase();
     model = LmScene::append(db.get(), LmStore::Kind::kModel, 0, modelName);
     return db;
+}
+
+void placeByTransform(std::vector<float>& xyz, std::vector<double>* normals,
+                      const KvGeMatrix3d& m) {
+    bool identity = true;
+    for (unsigned r = 0; r < 4; ++r)
+        for (unsigned c = 0; c < 4; ++c)
+            identity = identity && m(r, c) == (r == c ? 1.0 : 0.0);
+    if (identity)
+        return;
+    for (size_t i = 0; i + 2 < xyz.size(); i += 3) {
+        KvGePoint3d p(xyz[i], xyz[i + 1], xyz[i + 2]);
+        p.transformBy(m);
+        xyz[i] = float(p.x), xyz[i + 1] = float(p.y), xyz[i + 2] = float(p.z);
+    }
+    if (!normals)
+        return;
+    for (size_t i = 0; i + 2 < normals->size(); i += 3) {
+        double* n = normals->data() + i;
+        double t[3];
+        for (unsigned r = 0; r < 3; ++r)
+            t[r] = m(r, 0) * n[0] + m(r, 1) * n[1] + m(r, 2) * n[2];
+        const double len = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        if (len > 0)
+            n[0] = t[0] / len, n[1] = t[1] / len, n[2] = t[2] / len;
+    }
 }
 
 LmStore::Node* addShell(LmStore::Node* entity, std::vector<float>&& xyz,

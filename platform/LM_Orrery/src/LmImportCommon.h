@@ -3,6 +3,8 @@
 
 #include "LmStore.h"
 
+#include <BK_Ge/KvGeMatrix3d.h>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -74,6 +76,9 @@ LmStore::NodePtr newSceneWithModel(const KvString& modelName, LmStore::Node*& mo
 /// Adds a shell geometry to an entity node.
 LmStore::Node* addShell(LmStore::Node* entity, std::vector<float>&& xyz,
                         std::vector<int32_t>&& faces);
+/// Places vertices (x, y, z triples) and, when given, their normals by a transform; nothing for
+/// the identity.
+void placeByTransform(std::vector<float>& xyz, std::vector<double>* normals, const KvGeMatrix3d& m);
 /// A colour word 0x00BBGGRR as a colour definition.
 uint32_t colorFromWord(uint32_t bgr);
 

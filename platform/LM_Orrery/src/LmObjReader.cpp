@@ -224,9 +224,11 @@ public:
                     if (part.normalOf[i] >= 0)
                         for (int d = 0; d < 3; ++d)
                             normals[i * 3 + d] = m_vn[size_t(part.normalOf[i]) * 3 + d];
-            } else if (m_params.getCalculateNormals()) {
-                normals = vertexNormals(part.xyz, part.faces);
             }
+            placeByTransform(part.xyz, anyNormal ? &normals : nullptr,
+                             m_params.getAppendTransform());
+            if (!anyNormal && m_params.getCalculateNormals())
+                normals = vertexNormals(part.xyz, part.faces);
             K::Node* g = addShell(e, std::move(part.xyz), std::move(part.faces));
             if (!normals.empty())
                 g->props.set(K::kVertexNormals, std::move(normals));

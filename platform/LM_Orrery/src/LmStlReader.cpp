@@ -166,6 +166,7 @@ void finishEntity(std::vector<TreeEntity>& made, K::Node* model, Mesh& mesh, con
     made.push_back({e->serial, u"Solid", KvString()});
     for (int part = 0; part < 5; ++part)
         e->setInt(uint16_t(K::kColor + part), colorFromWord(params.getDefaultColor()));
+    placeByTransform(mesh.xyz, nullptr, params.getAppendTransform());
     std::vector<double> normals;
     if (params.getCalcNormalsAtVertices())
         normals = vertexNormals(mesh.xyz, mesh.faces);

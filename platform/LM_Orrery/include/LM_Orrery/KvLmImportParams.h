@@ -170,6 +170,8 @@ public:
     /// Kinds of stored option values.
     enum OptionKind : int32_t { kNone = 0, kBool, kInt, kDouble, kString, kInts, kMatrix };
     OptionKind optionKind(const KvString& name) const;
+    /// How often the option was set on this object (copies carry the counts over).
+    int32_t setCount(const char16_t* name) const;
 
     // Typed option access by name (defaults when the option is not set or of another kind).
     bool paramBool(const char16_t* name, bool def) const;
@@ -267,11 +269,14 @@ class LM_ORRERY_EXPORT KvLmCustomBaseImportParams : public KvLmBaseImportParams 
 class LM_ORRERY_EXPORT KvLmStlImportParams : public KvLmCustomBaseImportParams {
     KV_LM_PARAMS_CLASS(KvLmStlImportParams, KvLmCustomBaseImportParams, KvLmImportFormat::kStl)
     /// Orients every triangle's normal to its stored normal (or consistently when none).
-    KV_LM_BOOL_OPTION(FixNormals, false)
+    KV_LM_BOOL_OPTION(FixNormals, true)
     /// Merges vertices with identical coordinates.
     KV_LM_BOOL_OPTION(UnifyDuplicatedVertices, true)
     /// Stores averaged normals at the vertices.
     KV_LM_BOOL_OPTION(CalcNormalsAtVertices, false)
+    /// The placement of what is read.
+    KvGeMatrix3d getAppendTransform() const { return paramMatrix(u"AppendTransform"); }
+    void setAppendTransform(const KvGeMatrix3d& m) { setParamMatrix(u"AppendTransform", m); }
 };
 
 class LM_ORRERY_EXPORT KvLmObjImportParams : public KvLmCustomBaseImportParams {
@@ -280,6 +285,9 @@ class LM_ORRERY_EXPORT KvLmObjImportParams : public KvLmCustomBaseImportParams {
     KV_LM_BOOL_OPTION(CalculateNormals, false)
     KV_LM_BOOL_OPTION(ImportBrepAsBrep, false)
     KV_LM_BOOL_OPTION(BrepFlipUVCoordinates, false)
+    /// The placement of what is read.
+    KvGeMatrix3d getAppendTransform() const { return paramMatrix(u"AppendTransform"); }
+    void setAppendTransform(const KvGeMatrix3d& m) { setParamMatrix(u"AppendTransform", m); }
 };
 
 class LM_ORRERY_EXPORT KvLmRcsImportParams : public KvLmCustomBaseImportParams {
@@ -287,6 +295,9 @@ class LM_ORRERY_EXPORT KvLmRcsImportParams : public KvLmCustomBaseImportParams {
     KV_LM_BOOL_OPTION(ImportAsRcsPointCloud, true)
     KV_LM_BOOL_OPTION(UseSpatialTreeForSelection, false)
     KV_LM_INT_OPTION(uint8_t, PointSize, 1)
+    /// The placement of what is read.
+    KvGeMatrix3d getAppendTransform() const { return paramMatrix(u"AppendTransform"); }
+    void setAppendTransform(const KvGeMatrix3d& m) { setParamMatrix(u"AppendTransform", m); }
 };
 
 class LM_ORRERY_EXPORT KvLmPointCloudImportParams : public KvLmRcsImportParams {
@@ -301,8 +312,6 @@ class LM_ORRERY_EXPORT KvLmPointCloudImportParams : public KvLmRcsImportParams {
     KvArray<int32_t> getRGBIndexes() const { return paramInts(u"RGBIndexes"); }
     void setRGBIndexes(int32_t r, int32_t g, int32_t b) { setParamInts(u"RGBIndexes", {r, g, b}); }
     void setRGBIndexes(const KvArray<int32_t>& v) { setParamInts(u"RGBIndexes", v); }
-    KvGeMatrix3d getAppendTransform() const { return paramMatrix(u"AppendTransform"); }
-    void setAppendTransform(const KvGeMatrix3d& m) { setParamMatrix(u"AppendTransform", m); }
 };
 
 /// Options shared by the CAD families.
@@ -343,11 +352,12 @@ class LM_ORRERY_EXPORT KvLmDwfImportParams : public KvLmCustomBaseImportParams {
     KV_LM_BOOL_OPTION(ThinLines, false)                                                            \
     KV_LM_BOOL_OPTION(UseMTforViewsImport, false)                                                  \
     KV_LM_BOOL_OPTION(UseSilhouettes, false)                                                       \
-    KV_LM_INT_OPTION(uint32_t, ViewsImportThreads, 4)
+    KV_LM_INT_OPTION(uint16_t, ViewsImportThreads, 4)
 
 class LM_ORRERY_EXPORT KvLmDgnImportParams : public KvLmCustomBaseImportParams {
     KV_LM_PARAMS_CLASS(KvLmDgnImportParams, KvLmCustomBaseImportParams, KvLmImportFormat::kDgn)
     KV_LM_NW_OPTIONS
+    KV_LM_BOOL_OPTION(UseIsolinesFor3DObjects, false)
 };
 
 class LM_ORRERY_EXPORT KvLmBimImportParams : public KvLmCustomBaseImportParams {
