@@ -2,7 +2,9 @@
 #include <ViewerOptions/KvLmUIGeneralParamsPage.h>
 
 #include <ViewerOptions/KvLmUIAppearanceParamsPage.h>
+#include <ViewerOptions/KvLmUIImportForms.h>
 #include <ViewerOptions/KvLmUIPerformanceParamsPage.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,8 +93,8 @@ KvLmUIGeneralParamsPage::KvLmUIGeneralParamsPage(const GeneralParams& params,
     }
     columns->addWidget(new QLabel(QStringLiteral("Import parameters:"), common), row, 0);
     m_importButton = new QPushButton(QStringLiteral("..."), common);
-    // The import options dialog it opens is not part of the viewer yet.
-    m_importButton->setEnabled(false);
+    m_importButton->setEnabled(m_importParams != nullptr);
+    connect(m_importButton, &QPushButton::clicked, this, &KvLmUIGeneralParamsPage::importBtnDownSl);
     columns->addWidget(m_importButton, row, 1);
     commonLayout->addLayout(columns);
 
@@ -306,7 +308,12 @@ void KvLmUIGeneralParamsPage::wrEnableViewCube() {
 }
 
 void KvLmUIGeneralParamsPage::importBtnDownSl() {
-    // Opens the import options dialog once the viewer has one; the button stays disabled.
+    if (!m_importParams)
+        return;
+    auto* dialog =
+        new KvLmUIImportOptionsDialog(*m_importParams, m_perFormatVectorization, nullptr);
+    KvLmUIPrompts::dialog(*dialog);
+    delete dialog;
 }
 
 void KvLmUIGeneralParamsPage::wrDoubleBufferEnabled() {

@@ -31,7 +31,7 @@ public:
     /// The pages whose device rows follow the device combo (not owned).
     void setLinkedPages(KvLmUIPerformanceParamsPage* performance,
                         KvLmUIAppearanceParamsPage* appearance);
-    /// The "..." button that opens the import options; disabled until that dialog exists.
+    /// The "..." button that opens the import options dialog (disabled without parameters).
     QPushButton* importButton() const { return m_importButton; }
 
 signals:

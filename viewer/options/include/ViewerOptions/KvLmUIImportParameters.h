@@ -1,83 +1,172 @@
-// The import options forms of the file families. Each is a modal dialog over the family's
-// import parameter object; exec() answers 1 when accepted and 0 when cancelled.
+// KvLmUIImportParameters: the frame every import options form stands on, and DcRect, the stored
+// form of a device rectangle.
 #pragma once
 
 #include <ViewerOptions/ViewerOptionsExport.h>
 
+#include <BK_Ge/KvGeMatrix3d.h>
+#include <LM_Orrery/KvLmValueDefs.h>
+
 #include <QDialog>
+#include <QMetaType>
 #include <QString>
 
+#include <cstdint>
+
 class KvLmBaseImportParams;
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
+class QDataStream;
+class QDialogButtonBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QVariant;
 
-/// The common frame of the forms: a title naming the family, OK and Cancel. The family's own
-/// option pages are not built yet, so an accepted form leaves the object's options as they
-/// are.
-class VIEWEROPTIONS_EXPORT KvLmUIImportParametersForm : public QDialog {
+/// A device rectangle as the settings store keeps it: X min, X max, Y max, Y min.
+class VIEWEROPTIONS_EXPORT DcRect {
+public:
+    DcRect() = default;
+    DcRect(int32_t minX, int32_t maxX, int32_t maxY, int32_t minY)
+        : m_minX(minX)
+        , m_maxX(maxX)
+        , m_maxY(maxY)
+        , m_minY(minY) {}
+    explicit DcRect(const KvLmDCRect& r)
+        : DcRect(r.m_min_x, r.m_max_x, r.m_max_y, r.m_min_y) {}
+    virtual ~DcRect();
+    DcRect(const DcRect&) = default;
+    DcRect& operator=(const DcRect&) = default;
+
+    KvLmDCRect toKvLmDCRect() const;
+    int32_t width() const { return m_maxX - m_minX; }
+    int32_t height() const { return m_maxY - m_minY; }
+    friend bool operator==(const DcRect& a, const DcRect& b) {
+        return a.m_minX == b.m_minX && a.m_maxX == b.m_maxX && a.m_maxY == b.m_maxY &&
+               a.m_minY == b.m_minY;
+    }
+
+    int32_t m_minX = 0;
+    int32_t m_maxX = 0;
+    int32_t m_maxY = 0;
+    int32_t m_minY = 0;
+
+    /// Registers the "DcRect" meta type with its stream operators (once; later calls only
+    /// return the id).
+    static int metaTypeId();
+    /// A stored value as a rectangle: the value itself, its conversion, or four zeros.
+    static DcRect fromVariant(const QVariant& value);
+};
+Q_DECLARE_METATYPE(DcRect)
+
+/// Four 32-bit integers, X min, X max, Y max, Y min. A short or corrupt stream reads as zeros.
+VIEWEROPTIONS_EXPORT QDataStream& operator<<(QDataStream& out, const DcRect& rect);
+VIEWEROPTIONS_EXPORT QDataStream& operator>>(QDataStream& in, DcRect& rect);
+
+/// The base dialog of the import options forms: the shared rows, the Deviation group, the
+/// Vectorization page, the transform and the removal of a family's stored group. A concrete
+/// form builds its rows, runs its update step, then calls addCommonRows.
+class VIEWEROPTIONS_EXPORT KvLmUIImportParameters : public QDialog {
     Q_OBJECT
 public:
-    KvLmUIImportParametersForm(KvLmBaseImportParams* params, const QString& familyName,
-                               bool modelHubMode, QWidget* parent);
-    ~KvLmUIImportParametersForm() override;
+    explicit KvLmUIImportParameters(QWidget* parent);
+    ~KvLmUIImportParameters() override;
 
-    KvLmBaseImportParams* params() const { return m_params; }
-    bool modelHubMode() const { return m_modelHubMode; }
-    const QString& familyName() const { return m_familyName; }
+    /// The settings group of a family: "settings/import_params/<name>/".
+    static QString groupOf(const QString& shortName);
 
-private:
-    KvLmBaseImportParams* m_params;
-    QString m_familyName;
-    bool m_modelHubMode;
+    QDialogButtonBox* buttonBox() const { return m_buttonBox; }
+    QCheckBox* dontShowBox() const { return m_dontShow; }
+    QPushButton* colourButton() const { return m_colourButton; }
+    uint32_t colourValue() const { return m_colourValue; }
+    const KvGeMatrix3d& transform() const { return m_transform; }
+    void setTransform(const KvGeMatrix3d& m) { m_transform = m; }
+    bool isConstructed() const { return m_constructed; }
+    bool modelHubOptions() const { return m_modelHubOptions; }
+    QGroupBox* deviationGroup() const { return m_deviationGroup; }
+    /// The parameter object the form edits (not owned).
+    KvLmBaseImportParams* parameterObject() const { return m_object; }
+
+    /// Texts a number edit shows: the general format with the shortest exact precision.
+    static QString numberText(double value);
+
+signals:
+    void needUpdateDialog();
+
+public slots:
+    void chooseColor();
+    void showTransform();
+    virtual void showAdvDlg();
+    void enableVectMTChanged(int state);
+    void sgOptionChanged(int state);
+    void selectabilityChanged(int index);
+    void enableMhbCacheProperties(int state);
+    void deviationType();
+
+protected:
+    void addCommonRows(QBoxLayout* layout, bool noColourRow, bool noDontShow, bool advancedRow);
+    void createDeviationGroup();
+    KvLmDCRect loadDcRect(const QString& key, const KvLmDCRect& application, bool custom);
+    /// The Deviation group's rectangle (0, width, height, 0); texts that are no number give 0.
+    KvLmDCRect deviationRect() const;
+    bool deviationCustom() const;
+    void applyTransform(KvLmBaseImportParams& params);
+    void removeImportSettings(const QString& shortName);
+    void setColourValue(uint32_t value);
+
+    /// Vectorization rows of a family (page codes 1 STL, 2 OBJ, 4 DWG, 5 DGN, 7 BIM, 8 NW,
+    /// 9 IFC, 11 DWF).
+    void addVectorizationPage(QBoxLayout* layout, int pageCode, bool groupBox);
+    void loadVectorizationSettings(const QString& suffix);
+    void saveVectorizationSettings(const QString& suffix);
+    static QBoxLayout* indentedRow(QWidget* widget, int indent);
+    void setVectorizationTooltips();
+
+    /// Shared by the forms: a stored colour (unsigned 64-bit) in its low 32 bits.
+    static uint32_t readColour(const QString& key, uint32_t def);
+
+    KvLmBaseImportParams* m_object = nullptr;
+    QDialogButtonBox* m_buttonBox;
+    QCheckBox* m_dontShow;
+    QFrame* m_separator;
+    QLabel* m_colourLabel;
+    QPushButton* m_colourButton;
+    uint32_t m_colourValue = 0;
+    KvGeMatrix3d m_transform;
+    int m_buttonWidth = 60;
+    int m_spinBoxWidth = 50;
+    int m_spacing = 12;
+    bool m_constructed = false;
+    bool m_modelHubOptions = false;
+
+    QCheckBox* m_useSceneGraph = nullptr;
+    QCheckBox* m_blockCache = nullptr;
+    QCheckBox* m_useTtfCache = nullptr;
+    QCheckBox* m_blockCacheInSg = nullptr;
+    QCheckBox* m_ttfCacheInSg = nullptr;
+    QLabel* m_selectabilityLabel = nullptr;
+    QComboBox* m_selectability = nullptr;
+    QCheckBox* m_vectMultithread = nullptr;
+    QLabel* m_maxThreadsLabel = nullptr;
+    QSpinBox* m_maxThreads = nullptr;
+
+    QGroupBox* m_deviationGroup = nullptr;
+    QLabel* m_widthLabel = nullptr;
+    QLineEdit* m_widthEdit = nullptr;
+    QLabel* m_heightLabel = nullptr;
+    QLineEdit* m_heightEdit = nullptr;
+    QRadioButton* m_fromApplication = nullptr;
+    QRadioButton* m_custom = nullptr;
+    int m_customWidth = 0;
+    int m_customHeight = 0;
+    int m_applicationWidth = 0;
+    int m_applicationHeight = 0;
 };
 
-#define KV_LM_UI_IMPORT_FORM(ClassName)                                                            \
-    class VIEWEROPTIONS_EXPORT ClassName : public KvLmUIImportParametersForm {                     \
-        Q_OBJECT                                                                                   \
-    public:                                                                                        \
-        ClassName(KvLmBaseImportParams* params, bool modelHubMode, bool flag, QWidget* parent);    \
-        ~ClassName() override;                                                                     \
-    };
-
-KV_LM_UI_IMPORT_FORM(KvLmUIStlImportParameters)
-KV_LM_UI_IMPORT_FORM(KvLmUIObjImportParameters)
-KV_LM_UI_IMPORT_FORM(KvLmUIDwgImportParameters)
-KV_LM_UI_IMPORT_FORM(KvLmUIDgnImportParameters)
-KV_LM_UI_IMPORT_FORM(KvLmUIBimImportParameters)
-KV_LM_UI_IMPORT_FORM(KvLmUIIfcImportParameters)
-KV_LM_UI_IMPORT_FORM(KvLmUIDwfImportParameters)
-KV_LM_UI_IMPORT_FORM(KvLmUIDatakitImportParameters)
-#undef KV_LM_UI_IMPORT_FORM
-
-/// The Navisworks family's form (no further flag).
-class VIEWEROPTIONS_EXPORT KvLmUINwImportParameters : public KvLmUIImportParametersForm {
-    Q_OBJECT
-public:
-    KvLmUINwImportParameters(KvLmBaseImportParams* params, bool modelHubMode, QWidget* parent);
-    ~KvLmUINwImportParameters() override;
-};
-
-/// The PRC/U3D and RCS/RCP forms (no model-hub mode).
-class VIEWEROPTIONS_EXPORT KvLmUIPrcImportParameters : public KvLmUIImportParametersForm {
-    Q_OBJECT
-public:
-    KvLmUIPrcImportParameters(KvLmBaseImportParams* params, bool flag, QWidget* parent);
-    ~KvLmUIPrcImportParameters() override;
-};
-class VIEWEROPTIONS_EXPORT KvLmUIRcsImportParameters : public KvLmUIImportParametersForm {
-    Q_OBJECT
-public:
-    KvLmUIRcsImportParameters(KvLmBaseImportParams* params, bool flag, QWidget* parent);
-    ~KvLmUIRcsImportParameters() override;
-};
-
-/// The point-cloud form, told whether the file is an XYZ file.
-class VIEWEROPTIONS_EXPORT KvLmUIPointCloudImportParameters : public KvLmUIImportParametersForm {
-    Q_OBJECT
-public:
-    KvLmUIPointCloudImportParameters(KvLmBaseImportParams* params, bool isXyz, bool flag,
-                                     QWidget* parent);
-    ~KvLmUIPointCloudImportParameters() override;
-    bool isXyz() const { return m_isXyz; }
-
-private:
-    bool m_isXyz;
-};
+/// A line edit's text as a number when its validator accepts it whole.
+VIEWEROPTIONS_EXPORT bool kvAcceptedNumber(const QLineEdit* edit, double& value);

@@ -1,0 +1,419 @@
+// The IFC import options form and its modeler pages.
+#include <ViewerOptions/KvLmUIImportForms.h>
+
+#include <ViewerShellBase/KvLmUIPrompts.h>
+#include <ViewerShellBase/KvViewerSettings.h>
+
+#include <LM_Orrery/KvLmImportParams.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleValidator>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QString kIfc = QStringLiteral("settings/import_params/ifc/");
+
+QColor colourOf(uint32_t v) {
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+bool differs(double a, double b) {
+    return std::fabs(a - b) > 1e-10;
+}
+
+QLineEdit* pageEdit(const QString& text, QValidator* validator, QWidget* owner) {
+    auto* e = new QLineEdit(text, owner);
+    e->setObjectName(QStringLiteral("IfcDeviationLineEdit"));
+    e->setFixedWidth(60);
+    validator->setParent(e);
+    e->setValidator(validator);
+    return e;
+}
+
+// An edit's integer when its validator accepts the text.
+bool acceptedInt(const QLineEdit* e, uint16_t& value) {
+    QString text = e->text();
+    int pos = 0;
+    if (e->validator() && e->validator()->validate(text, pos) != QValidator::Acceptable)
+        return false;
+    bool ok = false;
+    const uint v = text.toUInt(&ok, 10);
+    if (!ok || v > 65535)
+        return false;
+    value = uint16_t(v);
+    return true;
+}
+} // namespace
+
+void KvLmUIIfcParameters::getParams(KvLmIfcImportParams&) {}
+void KvLmUIIfcParameters::applyParams(KvLmIfcImportParams&, QSettings&) {}
+void KvLmUIIfcParameters::showParams(const KvLmIfcImportParams&) {}
+
+KvLmUIIfcFMParameters::KvLmUIIfcFMParameters(QWidget* parent)
+    : KvLmUIIfcParameters(parent) {
+    auto* deviation = new QDoubleValidator();
+    deviation->setLocale(QLocale::c());
+    deviation->setNotation(QDoubleValidator::StandardNotation);
+    m_max = pageEdit(QStringLiteral("128"), new QIntValidator(0, 65535), this);
+    m_min = pageEdit(QStringLiteral("8"), new QIntValidator(0, 65535), this);
+    m_deviation = pageEdit(QStringLiteral("0.5"), deviation, this);
+    m_max->setAccessibleName(QStringLiteral("Max per circle:"));
+    m_min->setAccessibleName(QStringLiteral("Min per circle:"));
+    m_deviation->setAccessibleName(QStringLiteral("Deviation:"));
+    auto* grid = new QGridLayout(this);
+    grid->setAlignment(Qt::AlignTop);
+    grid->addWidget(new QLabel(QStringLiteral("Deviation:"), this), 0, 0);
+    grid->addWidget(m_deviation, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Max per circle:"), this), 1, 0);
+    grid->addWidget(m_max, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Min per circle:"), this), 2, 0);
+    grid->addWidget(m_min, 2, 1);
+}
+
+void KvLmUIIfcFMParameters::showParams(const KvLmIfcImportParams& params) {
+    m_heldDeviation = params.getDeviation();
+    m_heldMin = params.getMinPerCircle();
+    m_heldMax = params.getMaxPerCircle();
+    m_deviation->setText(KvLmUIImportParameters::numberText(m_heldDeviation));
+    m_min->setText(QString::number(m_heldMin));
+    m_max->setText(QString::number(m_heldMax));
+}
+
+void KvLmUIIfcFMParameters::takeEdits() {
+    double d = 0;
+    if (kvAcceptedNumber(m_deviation, d) && std::isfinite(d))
+        m_heldDeviation = d;
+    acceptedInt(m_min, m_heldMin);
+    acceptedInt(m_max, m_heldMax);
+}
+
+void KvLmUIIfcFMParameters::applyParams(KvLmIfcImportParams& params, QSettings& settings) {
+    takeEdits();
+    if (differs(m_heldDeviation, params.getDeviation())) {
+        params.setDeviation(m_heldDeviation);
+        settings.setValue(kIfc + "deviation", m_heldDeviation);
+    }
+    if (differs(m_heldMin, params.getMinPerCircle())) {
+        params.setMinPerCircle(m_heldMin);
+        settings.setValue(kIfc + "minpercircle", int(m_heldMin));
+    }
+    if (differs(m_heldMax, params.getMaxPerCircle())) {
+        params.setMaxPerCircle(m_heldMax);
+        settings.setValue(kIfc + "maxpercircle", int(m_heldMax));
+    }
+}
+
+void KvLmUIIfcFMParameters::getParams(KvLmIfcImportParams& params) {
+    takeEdits();
+    if (differs(m_heldDeviation, params.getDeviation()))
+        params.setDeviation(m_heldDeviation);
+    if (m_heldMin != params.getMinPerCircle())
+        params.setMinPerCircle(m_heldMin);
+    if (m_heldMax != params.getMaxPerCircle())
+        params.setMaxPerCircle(m_heldMax);
+}
+
+KvLmUIIfcImportParameters::KvLmUIIfcImportParameters(KvLmIfcImportParams& params,
+                                                     bool modelHubOptions, bool hideExtraRows,
+                                                     QWidget* parent)
+    : KvLmUIImportParameters(parent)
+    , m_params(params) {
+    m_object = &params;
+    m_modelHubOptions = modelHubOptions;
+    m_topSeparator = new QFrame(this);
+    m_topSeparator->setObjectName(QStringLiteral("IfcImportParamsSeparator"));
+    m_topSeparator->setFrameShape(QFrame::HLine);
+    m_top = new QVBoxLayout();
+    m_pages = new QStackedWidget();
+    m_bgLabel = new QLabel(QStringLiteral("Background color"), this);
+    m_bgButton = new QPushButton(QString(), this);
+    m_bgButton->setFixedWidth(m_buttonWidth);
+    m_useCustomBg = new QCheckBox(QStringLiteral("Use custom background color"), this);
+    m_multithreading = new QCheckBox(QStringLiteral("Multi-threaded Loading"), this);
+    m_threads = new QComboBox(this);
+    m_threads->addItems({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                         QStringLiteral("5"), QStringLiteral("6")});
+    m_scroll = new QScrollArea(this);
+    m_logging = new QCheckBox(QStringLiteral("Enable logging"), this);
+    m_facet = new QRadioButton(QStringLiteral("Kestrel Facet Modeler"), this);
+    m_spatial = new QRadioButton(QStringLiteral("Spatial ACIS"), this);
+    m_brep = new QRadioButton(QStringLiteral("Kestrel Brep Modeler"), this);
+    if (modelHubOptions)
+        m_mhbCache = new QCheckBox(QStringLiteral("MHB: cache properties"), this);
+
+    auto* chooser = new QGroupBox(QStringLiteral("Choose Modeler"), this);
+    auto* radios = new QVBoxLayout(chooser);
+    radios->addWidget(m_facet);
+    radios->addWidget(m_brep);
+    radios->addWidget(m_spatial);
+    m_pages->addWidget(new KvLmUIIfcFMParameters(m_pages));
+    m_pages->addWidget(new KvLmUIIfcParameters(m_pages));
+    m_pages->addWidget(new KvLmUIIfcParameters(m_pages));
+    m_pages->setCurrentIndex(0);
+    m_scroll->setWidget(m_pages);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* modelerRow = new QHBoxLayout();
+    modelerRow->addWidget(chooser, 1);
+    modelerRow->addWidget(m_scroll, 0);
+    m_top->addLayout(modelerRow, 1);
+    m_top->addWidget(m_topSeparator);
+
+    auto* left = new QVBoxLayout();
+    left->addWidget(m_useCustomBg);
+    if (m_mhbCache)
+        left->addWidget(m_mhbCache);
+    left->addWidget(m_logging);
+    if (!hideExtraRows)
+        addVectorizationPage(left, 9, false);
+    left->addWidget(m_multithreading);
+    auto* threadsGrid = new QGridLayout();
+    threadsGrid->addWidget(new QLabel(QStringLiteral("Threads Number:"), this), 0, 0);
+    threadsGrid->addWidget(m_threads, 0, 1, Qt::AlignLeft);
+    left->addLayout(threadsGrid);
+    m_threads->setMaximumWidth(int(1.2 * m_threads->minimumSizeHint().width()));
+    auto* right = new QVBoxLayout();
+    auto* bg = new QVBoxLayout();
+    bg->addWidget(m_bgLabel, 0, Qt::AlignRight);
+    bg->addWidget(m_bgButton, 0, Qt::AlignRight);
+    auto* def = new QVBoxLayout();
+    m_colourLabel->setText(QStringLiteral("Default entity color"));
+    def->addWidget(m_colourLabel, 0, Qt::AlignRight);
+    def->addWidget(m_colourButton, 0, Qt::AlignRight);
+    right->addLayout(bg);
+    right->addLayout(def);
+    auto* columns = new QHBoxLayout();
+    columns->addLayout(left);
+    columns->addLayout(right);
+    m_top->addLayout(columns);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(m_top);
+    outer->addStretch();
+    auto* bottomLine = new QFrame(this);
+    bottomLine->setObjectName(QStringLiteral("IfcImportParamsSeparator"));
+    bottomLine->setFrameShape(QFrame::HLine);
+    outer->addWidget(bottomLine);
+    updateParams();
+    outer->addWidget(m_buttonBox);
+    m_dontShow->hide();
+    m_separator->hide();
+    setWindowTitle(QStringLiteral("IFC import parameters"));
+
+    connect(m_useCustomBg, &QCheckBox::clicked, this, &KvLmUIIfcImportParameters::enableBgColor);
+    if (m_mhbCache)
+        connect(m_mhbCache, &QCheckBox::stateChanged, this,
+                &KvLmUIImportParameters::enableMhbCacheProperties);
+    connect(m_logging, &QCheckBox::stateChanged, this, &KvLmUIIfcImportParameters::enableLogging);
+    connect(m_multithreading, &QCheckBox::clicked, this,
+            &KvLmUIIfcImportParameters::enableMultithreading);
+    connect(m_threads, QOverload<int>::of(&QComboBox::activated), this,
+            &KvLmUIIfcImportParameters::threadsCountChanged);
+    connect(m_bgButton, &QPushButton::clicked, this, &KvLmUIIfcImportParameters::chooseBGColor);
+    connect(m_facet, &QRadioButton::clicked, this, &KvLmUIIfcImportParameters::setFMWidget);
+    connect(m_brep, &QRadioButton::clicked, this, &KvLmUIIfcImportParameters::setBrepWidget);
+    connect(m_spatial, &QRadioButton::clicked, this, &KvLmUIIfcImportParameters::setSpaWidget);
+    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
+            &KvLmUIIfcImportParameters::updateParams);
+    connect(this, &QDialog::accepted, this, &KvLmUIIfcImportParameters::applyParams);
+    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
+            &KvLmUIIfcImportParameters::resetImportParams);
+    connect(m_buttonBox, &QDialogButtonBox::accepted, this,
+            &KvLmUIIfcImportParameters::getParamsFromDialog);
+    connect(m_colourButton, &QPushButton::clicked, this, &KvLmUIIfcImportParameters::changeColor);
+    m_constructed = true;
+}
+
+void KvLmUIIfcImportParameters::paintBackground(const QColor& c) {
+    m_bgButton->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
+}
+
+void KvLmUIIfcImportParameters::showPage(int page, uint8_t type) {
+    m_pages->setCurrentIndex(page);
+    m_params.setModelerType(type);
+    QTimer::singleShot(20, this, &KvLmUIIfcImportParameters::updateDialogSize);
+}
+
+void KvLmUIIfcImportParameters::updateParams() {
+    const auto settings = openViewerSettings();
+    const uint32_t colour = readColour(kIfc + "default_color", m_params.getDefaultColor());
+    if (colour != m_params.getDefaultColor())
+        m_params.setDefaultColor(colour);
+    setColourValue(colour);
+    m_modelerType =
+        uint8_t(settings->value(kIfc + "modeler_type", int(m_params.getModelerType())).toUInt());
+    if (m_modelerType == 0) {
+        m_facet->setChecked(true);
+        showPage(0, 0);
+    } else if (m_modelerType == 1) {
+        m_spatial->setChecked(true);
+        showPage(2, 1);
+    } else if (m_modelerType == 2) {
+        m_brep->setChecked(true);
+        showPage(1, 2);
+    }
+    bool ok = false;
+    const double deviation =
+        settings->value(kIfc + "deviation", m_params.getDeviation()).toDouble(&ok);
+    if (ok && std::isfinite(deviation) && differs(deviation, m_params.getDeviation()))
+        m_params.setDeviation(deviation);
+    const auto perCircle = [&](const char* key, uint16_t current) {
+        const qlonglong v = settings->value(kIfc + key, int(current)).toLongLong();
+        return uint16_t(std::clamp<qlonglong>(v, 0, 65535));
+    };
+    const uint16_t minPer = perCircle("minpercircle", m_params.getMinPerCircle());
+    if (differs(minPer, m_params.getMinPerCircle()))
+        m_params.setMinPerCircle(minPer);
+    const uint16_t maxPer = perCircle("maxpercircle", m_params.getMaxPerCircle());
+    if (differs(maxPer, m_params.getMaxPerCircle()))
+        m_params.setMaxPerCircle(maxPer);
+    static_cast<KvLmUIIfcParameters*>(m_pages->widget(0))->showParams(m_params);
+    m_bgColour = readColour(kIfc + "bgcolor", m_params.getBGColor());
+    if (m_bgColour != m_params.getBGColor())
+        m_params.setBGColor(m_bgColour);
+    paintBackground(colourOf(m_bgColour));
+    m_useCustomBg->setChecked(settings->value(kIfc + "usecustombg", false).toBool());
+    customBackground(m_useCustomBg->isChecked());
+    m_multithreading->setChecked(settings->value(kIfc + "usemultithreading", false).toBool());
+    m_threads->setEnabled(m_multithreading->isChecked());
+    m_params.setEnableMultithreading(m_multithreading->isChecked());
+    m_logging->setChecked(settings->value(kIfc + "is_log_on", false).toBool());
+    m_params.setIsLogOn(m_logging->isChecked());
+    const qlonglong n = settings->value(kIfc + "threadscount", 4).toLongLong();
+    m_threads->setCurrentIndex(int(std::clamp<qlonglong>(n, 2, 6) - 2));
+    if (m_mhbCache) {
+        m_params.setNeedMHBTree(true);
+        const bool collect =
+            settings
+                ->value(kIfc + "need_collect_mhb_prop", m_params.getNeedCollectPropertiesInMHB())
+                .toBool();
+        if (collect != m_params.getNeedCollectPropertiesInMHB())
+            m_params.setNeedCollectPropertiesInMHB(collect);
+        m_mhbCache->setChecked(collect);
+    } else {
+        m_params.setNeedMHBTree(false);
+        m_params.setNeedCollectPropertiesInMHB(false);
+    }
+    loadVectorizationSettings(QStringLiteral("IFC"));
+}
+
+void KvLmUIIfcImportParameters::customBackground(bool on) {
+    m_bgButton->setEnabled(on);
+    paintBackground(on ? colourOf(m_bgColour) : QColor(218, 218, 218));
+    m_bgLabel->setEnabled(on);
+    m_params.setEnableBGColor(on);
+}
+
+void KvLmUIIfcImportParameters::applyParams() {
+    const auto settings = openViewerSettings();
+    if (m_colourValue != m_params.getDefaultColor()) {
+        m_params.setDefaultColor(m_colourValue);
+        settings->setValue(kIfc + "default_color", qulonglong(m_params.getDefaultColor()));
+    }
+    static_cast<KvLmUIIfcParameters*>(m_pages->currentWidget())->applyParams(m_params, *settings);
+    settings->setValue(kIfc + "modeler_type", int(m_params.getModelerType()));
+    if (m_mhbCache && m_mhbCache->isChecked() != m_params.getNeedCollectPropertiesInMHB()) {
+        m_params.setNeedCollectPropertiesInMHB(m_mhbCache->isChecked());
+        settings->setValue(kIfc + "need_collect_mhb_prop", m_mhbCache->isChecked());
+    }
+    if (settings->value(kIfc + "dontshow", true).toBool() != m_dontShow->isChecked())
+        settings->setValue(kIfc + "dontshow", m_dontShow->isChecked());
+    if (settings->value(kIfc + "usecustombg", false).toBool() != m_useCustomBg->isChecked())
+        settings->setValue(kIfc + "usecustombg", m_useCustomBg->isChecked());
+    if (m_bgColour != m_params.getBGColor()) {
+        m_params.setBGColor(m_bgColour);
+        settings->setValue(kIfc + "bgcolor", qulonglong(m_params.getBGColor()));
+    }
+    if (settings->value(kIfc + "usemultithreading", false).toBool() !=
+        m_multithreading->isChecked())
+        settings->setValue(kIfc + "usemultithreading", m_multithreading->isChecked());
+    if (settings->value(kIfc + "is_log_on", false).toBool() != m_logging->isChecked())
+        settings->setValue(kIfc + "is_log_on", m_logging->isChecked());
+    // The list already set the object's count when it was chosen: the store is compared too.
+    const uint16_t count = uint16_t(m_threads->currentIndex() + 2);
+    const bool storedDiffers = settings->value(kIfc + "threadscount", 4).toLongLong() != count;
+    if (m_threads->currentIndex() >= 0 && (m_params.getThreadsCount() != count || storedDiffers)) {
+        if (m_params.getThreadsCount() != count)
+            m_params.setThreadsCount(count);
+        settings->setValue(kIfc + "threadscount", qulonglong(m_params.getThreadsCount()));
+    }
+    applyTransform(m_params);
+    saveVectorizationSettings(QStringLiteral("IFC"));
+}
+
+void KvLmUIIfcImportParameters::resetImportParams() {
+    removeImportSettings(QStringLiteral("ifc"));
+}
+
+void KvLmUIIfcImportParameters::changeColor() {
+    m_params.setDefaultColor(m_colourValue);
+    openViewerSettings()->setValue(kIfc + "default_color", qulonglong(m_params.getDefaultColor()));
+}
+
+void KvLmUIIfcImportParameters::getParamsFromDialog() {
+    static_cast<KvLmUIIfcParameters*>(m_pages->currentWidget())->getParams(m_params);
+}
+
+void KvLmUIIfcImportParameters::setFMWidget() {
+    showPage(0, 0);
+}
+
+void KvLmUIIfcImportParameters::setBrepWidget() {
+    showPage(1, 2);
+}
+
+void KvLmUIIfcImportParameters::setSpaWidget() {
+    showPage(2, 1);
+}
+
+void KvLmUIIfcImportParameters::enableBgColor() {
+    customBackground(m_useCustomBg->isChecked());
+}
+
+void KvLmUIIfcImportParameters::chooseBGColor() {
+    const QColor c = KvLmUIPrompts::current().getColor(colourOf(m_bgColour), this, QString());
+    if (!c.isValid())
+        return;
+    paintBackground(c);
+    m_bgColour = uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
+}
+
+void KvLmUIIfcImportParameters::updateDialogSize() {
+    m_scroll->setVisible(!m_pages->currentWidget()->children().isEmpty());
+    if (m_buttonBox->isEnabled())
+        adjustSize();
+    else
+        update();
+}
+
+void KvLmUIIfcImportParameters::enableMultithreading() {
+    m_threads->setEnabled(m_multithreading->isChecked());
+    m_params.setEnableMultithreading(m_multithreading->isChecked());
+}
+
+void KvLmUIIfcImportParameters::threadsCountChanged(int selectedIndex) {
+    m_params.setThreadsCount(uint16_t(selectedIndex + 2));
+}
+
+void KvLmUIIfcImportParameters::enableLogging() {
+    m_params.setIsLogOn(m_logging->isChecked());
+}
