@@ -4,6 +4,7 @@ kestrel_add_test(ViewerShellTests
   SOURCES
     shell/KestrelViewerMainWindowCommandsTest.cpp
     shell/KestrelViewerMainWindowExportTest.cpp
+    shell/KestrelViewerMainWindowImportFormsTest.cpp
     shell/KestrelViewerMainWindowOptionsTest.cpp
     shell/KestrelViewerHostileInputTest.cpp
     shell/KestrelViewerMainWindowTest.cpp

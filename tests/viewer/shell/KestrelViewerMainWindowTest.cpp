@@ -1,7 +1,7 @@
 // The main road end to end: opening files on the worker, completion, failures and closing.
 #include "ShellTestEnvironment.h"
 
-#include <ViewerOptions/KvLmUIImportParameters.h>
+#include <ViewerOptions/KvLmUIImportForms.h>
 #include <ViewerShell/KvLmUITabBar.h>
 #include <ViewerShell/ThreadWorker.h>
 #include <ViewerShell/ViewerTasks.h>
@@ -176,12 +176,13 @@ TEST_F(ShellFixture, QueuedFilesLoadInOrderAlsoWhenTheFirstFails) {
 TEST_F(ShellFixture, AQueuedRequestKeepsItsOwnParameters) {
     const QString large = writeLargeStl(200000);
     window().openFilePath(large);
-    window().importParams().stl.setFixNormals(true);
+    window().importParams().stl.setCalcNormalsAtVertices(true);
     window().openFilePath(data("pass-tetra.stl"));
     ASSERT_NE(window().loadTask(), nullptr);
     const auto& running = static_cast<const KvLmStlImportParams&>(window().loadTask()->params());
     EXPECT_EQ(running.getFilePath(), toKvString(large)) << "the running load's path is its own";
-    EXPECT_FALSE(running.getFixNormals()) << "a later change does not reach the running load";
+    EXPECT_FALSE(running.getCalcNormalsAtVertices())
+        << "a later change does not reach the running load";
     EXPECT_EQ(window().loadTask()->statistics().sourceKind(), 4);
     ASSERT_TRUE(waitIdle(60000));
     EXPECT_EQ(window().fileTabs()->count(), 2);
@@ -371,28 +372,28 @@ TEST_F(ShellFixture, EachSuffixSelectsItsFamilyFormAndCallbacks) {
         const char* suffix;
         bool ask, interactive;
         int32_t format;   ///< KvLmImportFormat of the object, -1 for none
-        const char* form; ///< family name of the form asked ("" none)
+        const char* form; ///< title of the form asked ("" none)
         char choose, warning;
     };
     namespace F = KvLmImportFormat;
     const Case cases[] = {
         {"LSF", true, true, F::kStream, "", 'u', 'u'},
-        {"STL", true, true, F::kStl, "STL", 'u', 'u'},
+        {"STL", true, true, F::kStl, "Stl import parameters", 'u', 'u'},
         {"OBJ", false, true, F::kObj, "", 'u', 'u'},
-        {"DXF", true, true, F::kDwg, "DWG", 's', 'u'},
-        {"DRW", true, false, F::kDwg, "DWG", '0', 'u'},
+        {"DXF", true, true, F::kDwg, "Dwg/Dxf import parameters", 's', 'u'},
+        {"DRW", true, false, F::kDwg, "Dwg/Dxf import parameters", '0', 'u'},
         {"PSF", true, true, F::kDwg, "", 's', 'u'},
-        {"DGN", true, true, F::kDgn, "DGN", 's', 'u'},
-        {"U3D", true, true, F::kPrc, "PRC", 'u', 'u'},
-        {"RVT", true, false, F::kBim, "BIM", '0', '0'},
-        {"RFA", true, true, F::kBim, "BIM", 's', 's'},
-        {"IFC", false, false, F::kIfc, "IFC", 's', 'u'},
+        {"DGN", true, true, F::kDgn, "Dgn import parameters", 's', 'u'},
+        {"U3D", true, true, F::kPrc, "Prc import parameters", 'u', 'u'},
+        {"RVT", true, false, F::kBim, "Bim import parameters", '0', '0'},
+        {"RFA", true, true, F::kBim, "Bim import parameters", 's', 's'},
+        {"IFC", false, false, F::kIfc, "IFC import parameters", 's', 'u'},
         {"NWC", false, false, F::kNw, "", '0', 'u'},
-        {"NWF", true, true, F::kNw, "NW", 's', 'u'},
-        {"DWFX", true, false, F::kDwf, "DWF", 's', 'u'},
-        {"RCP", true, true, F::kRcs, "RCS", 'u', 'u'},
-        {"XYZ", true, true, F::kPointCloud, "XYZ", 'u', 'u'},
-        {"STP", true, true, F::kDatakit, "Datakit", 'u', 'u'},
+        {"NWF", true, true, F::kNw, "Nwd import parameters", 's', 'u'},
+        {"DWFX", true, false, F::kDwf, "Dwf/Dwfx import parameters", 's', 'u'},
+        {"RCP", true, true, F::kRcs, "Rcs import parameters", 'u', 'u'},
+        {"XYZ", true, true, F::kPointCloud, "XYZ import parameters", 'u', 'u'},
+        {"STP", true, true, F::kDatakit, "Import parameters", 'u', 'u'},
         {"FBX", false, true, F::kDatakit, "", 'u', 'u'},
         {"H5", true, true, -1, "", 'u', 'u'},
         {"QQQ", true, true, -1, "", 'u', 'u'},
@@ -411,10 +412,10 @@ TEST_F(ShellFixture, EachSuffixSelectsItsFamilyFormAndCallbacks) {
         }
         QString asked;
         m_prompts->onDialog = [&](QDialog& d) {
-            auto* form = qobject_cast<KvLmUIImportParametersForm*>(&d);
+            auto* form = qobject_cast<KvLmUIImportParameters*>(&d);
             ASSERT_NE(form, nullptr);
-            EXPECT_EQ(form->params(), expected);
-            asked = form->familyName();
+            EXPECT_EQ(form->parameterObject(), expected);
+            asked = form->windowTitle();
         };
         m_prompts->dialogAnswers = {QDialog::Accepted};
         KvLmBaseImportParams* got =

@@ -6,7 +6,7 @@
 #include <ViewerShell/ThreadWorker.h>
 #include <ViewerShell/ViewerTasks.h>
 
-#include <ViewerOptions/KvLmUIImportParameters.h>
+#include <ViewerOptions/KvLmUIImportForms.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerShellBase/KvViewerFormats.h>
@@ -51,50 +51,76 @@ Callback callbackFor(KvViewerCallback when, bool interactive, Callback callback)
     return when == KvViewerCallback::kAlways || interactive ? callback : nullptr;
 }
 
-using FormMaker = std::unique_ptr<QDialog> (*)(KvLmBaseImportParams* params, bool hub,
-                                               const QString& name, QWidget* parent);
+using FormMaker = std::unique_ptr<KvLmUIImportParameters> (*)(ImportParamsSet& p, bool hub,
+                                                              bool preview, QWidget* parent);
 
-template <class Form>
-std::unique_ptr<QDialog> hubForm(KvLmBaseImportParams* params, bool hub, const QString&,
-                                 QWidget* parent) {
-    return std::make_unique<Form>(params, hub, false, parent);
+template <class Form, class... Args>
+std::unique_ptr<KvLmUIImportParameters> make(Args&&... args) {
+    return std::make_unique<Form>(std::forward<Args>(args)...);
 }
 
-template <class Form>
-std::unique_ptr<QDialog> plainForm(KvLmBaseImportParams* params, bool, const QString&,
-                                   QWidget* parent) {
-    return std::make_unique<Form>(params, false, parent);
-}
-
-std::unique_ptr<QDialog> nwForm(KvLmBaseImportParams* params, bool hub, const QString&,
-                                QWidget* parent) {
-    return std::make_unique<KvLmUINwImportParameters>(params, hub, parent);
-}
-
-std::unique_ptr<QDialog> pointCloudForm(KvLmBaseImportParams* params, bool, const QString& name,
-                                        QWidget* parent) {
-    return std::make_unique<KvLmUIPointCloudImportParameters>(params, name == "XYZ", false, parent);
-}
-
-// The options form class of each family.
+// The options form class of each family, with its extra arguments.
 struct FormRow {
     int32_t format;
     FormMaker make;
 };
 constexpr FormRow kForms[] = {
-    {KvLmImportFormat::kStl, hubForm<KvLmUIStlImportParameters>},
-    {KvLmImportFormat::kRcs, plainForm<KvLmUIRcsImportParameters>},
-    {KvLmImportFormat::kPointCloud, pointCloudForm},
-    {KvLmImportFormat::kObj, hubForm<KvLmUIObjImportParameters>},
-    {KvLmImportFormat::kDwg, hubForm<KvLmUIDwgImportParameters>},
-    {KvLmImportFormat::kDgn, hubForm<KvLmUIDgnImportParameters>},
-    {KvLmImportFormat::kPrc, plainForm<KvLmUIPrcImportParameters>},
-    {KvLmImportFormat::kBim, hubForm<KvLmUIBimImportParameters>},
-    {KvLmImportFormat::kNw, nwForm},
-    {KvLmImportFormat::kIfc, hubForm<KvLmUIIfcImportParameters>},
-    {KvLmImportFormat::kDwf, hubForm<KvLmUIDwfImportParameters>},
-    {KvLmImportFormat::kDatakit, hubForm<KvLmUIDatakitImportParameters>},
+    {KvLmImportFormat::kStl,
+     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
+         return make<KvLmUIStlImportParameters>(p.stl, hub, false, parent);
+     }},
+    {KvLmImportFormat::kRcs,
+     [](ImportParamsSet& p, bool, bool, QWidget* parent) {
+         return make<KvLmUIRcsImportParameters>(p.rcs, false, parent);
+     }},
+    {KvLmImportFormat::kPointCloud,
+     [](ImportParamsSet& p, bool, bool preview, QWidget* parent) {
+         return make<KvLmUIPointCloudImportParameters>(p.pointCloud, preview, false, parent);
+     }},
+    {KvLmImportFormat::kObj,
+     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
+         return make<KvLmUIObjImportParameters>(p.obj, hub, false, parent);
+     }},
+    {KvLmImportFormat::kDwg,
+     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
+         return make<KvLmUIDwgImportParameters>(p.dwg, hub, parent);
+     }},
+    {KvLmImportFormat::kDgn,
+     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
+         return make<KvLmUIDgnImportParameters>(p.dgn, hub, parent);
+     }},
+    {KvLmImportFormat::kPrc,
+     [](ImportParamsSet& p, bool, bool, QWidget* parent) {
+         return make<KvLmUIPrcImportParameters>(p.prc, false, parent);
+     }},
+    {KvLmImportFormat::kBim,
+     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
+         return make<KvLmUIBimImportParameters>(p.bim, hub, parent);
+     }},
+    {KvLmImportFormat::kNw,
+     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
+         return make<KvLmUINwImportParameters>(p.nw, hub, parent);
+     }},
+    {KvLmImportFormat::kIfc,
+     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
+         return make<KvLmUIIfcImportParameters>(p.ifc, hub, false, parent);
+     }},
+    {KvLmImportFormat::kDwf,
+     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
+         return make<KvLmUIDwfImportParameters>(p.dwf, hub, parent);
+     }},
+    {KvLmImportFormat::kDatakit,
+     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
+         return make<KvLmUIDatakitImportParameters>(p.datakit, hub, false, parent);
+     }},
 };
+
+const FormRow* formRowOf(int32_t format) {
+    for (const FormRow& r : kForms)
+        if (r.format == format)
+            return &r;
+    return nullptr;
+}
 } // namespace
 
 QString KestrelViewerMainWindow::upperSuffixOf(const QString& path) {
@@ -129,21 +155,29 @@ bool KestrelViewerMainWindow::hasModelHubTree(const KvString& fileName,
 
 int KestrelViewerMainWindow::runImportOptionsForm(const QString& name) {
     const KvViewerFamily* family = kvViewerFamilyOfForm(name);
-    const FormRow* row = nullptr;
-    for (const FormRow& r : kForms)
-        if (family && r.format == family->format)
-            row = &r;
+    const FormRow* row = family ? formRowOf(family->format) : nullptr;
     if (!row)
         return 0;
     const bool hub = m_mode == 0;
-    KvLmBaseImportParams* params = m_importParams.of(row->format);
+    std::unique_ptr<KvLmUIImportParameters> form =
+        row->make(m_importParams, hub, name == "XYZ", this);
+    m_importOptionsLoaded.insert(row->format);
     if (hub && (name == "STL" || name == "OBJ") &&
         hasModelHubTree(toKvString(name), KvLmDatabaseId())) {
+        KvLmBaseImportParams* params = m_importParams.of(row->format);
         params->setNeedMHBTree(true);
         params->setNeedCollectPropertiesInMHB(true);
     }
-    std::unique_ptr<QDialog> form = row->make(params, hub, name, this);
     return KvLmUIPrompts::dialog(*form);
+}
+
+void KestrelViewerMainWindow::loadStoredImportOptions(int32_t format) {
+    const FormRow* row = formRowOf(format);
+    if (!row || m_importOptionsLoaded.contains(format))
+        return;
+    // Building the form runs its update step: the stored options reach the parameter object.
+    row->make(m_importParams, m_mode == 0, false, nullptr);
+    m_importOptionsLoaded.insert(format);
 }
 
 KvLmBaseImportParams* KestrelViewerMainWindow::selectImportParams(const QString& s, bool ask,
@@ -156,7 +190,11 @@ KvLmBaseImportParams* KestrelViewerMainWindow::selectImportParams(const QString&
     if (row->deviceRect) {
         ImportParamsSet& p = m_importParams;
         const QSize size = m_centralStack->size();
-        const KvLmDCRect rect{0, size.width(), size.height(), 0};
+        KvLmDCRect rect;
+        rect.m_min_x = 0;
+        rect.m_max_x = size.width();
+        rect.m_min_y = 0;
+        rect.m_max_y = size.height();
         p.dwg.setDCRect(rect);
         p.dgn.setDCRect(rect);
         p.prc.setDCRect(rect);
@@ -164,9 +202,12 @@ KvLmBaseImportParams* KestrelViewerMainWindow::selectImportParams(const QString&
         p.nw.setDCRect(rect);
         p.datakit.setDCRect(rect);
     }
-    if (!row->noForm && formShown(family->rule, ask) &&
-        runImportOptionsForm(kvViewerFormNameOf(*row)) == 0)
-        return nullptr;
+    if (!row->noForm && formShown(family->rule, ask)) {
+        if (runImportOptionsForm(kvViewerFormNameOf(*row)) == 0)
+            return nullptr;
+    } else {
+        loadStoredImportOptions(family->format);
+    }
     if (family->choose != KvViewerCallback::kUntouched)
         params->setFeedbackForChooseCallback(
             callbackFor(family->choose, interactive, &chooseObjectsCallback));

@@ -12,11 +12,13 @@
 #include <ViewerShellBase/KvLmUIBaseMainWindow.h>
 
 #include <LM_Orrery/KvLmImportParams.h>
+#include <ViewerOptions/ImportParamsSet.h>
 
 #include <QList>
 #include <QMap>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -46,26 +48,6 @@ class QVBoxLayout;
 class RevisionImportTaskImpl;
 class ThreadTask;
 class ThreadWorker;
-
-/// One toolkit import parameter object per file family, owned by the window.
-struct VIEWERSHELL_EXPORT ImportParamsSet {
-    ImportParamsSet();
-    /// The object of a family (KvLmImportFormat), or null for a format without one.
-    KvLmBaseImportParams* of(int32_t format);
-    KvLmBaseImportParams base;
-    KvLmRcsImportParams rcs;
-    KvLmPointCloudImportParams pointCloud;
-    KvLmStlImportParams stl;
-    KvLmObjImportParams obj;
-    KvLmDwgImportParams dwg;
-    KvLmDgnImportParams dgn;
-    KvLmPrcImportParams prc;
-    KvLmBimImportParams bim;
-    KvLmNwImportParams nw;
-    KvLmIfcImportParams ifc;
-    KvLmDwfImportParams dwf;
-    KvLmDatakitImportParams datakit;
-};
 
 /// The main window: background, loading and file-tab pages, the worker thread with its task
 /// slots and the queue of waiting tasks, the settings records and the database reader.
@@ -100,6 +82,9 @@ public:
     KvLmBaseImportParams* selectImportParams(const QString& suffix, bool ask, bool interactive);
     /// Runs the options form of that name modally: 1 accepted, 0 cancelled or no such form.
     int runImportOptionsForm(const QString& formName);
+    /// Runs a family's update step without showing its form, once a run, so that the stored
+    /// options reach the parameter object when the form is not shown.
+    void loadStoredImportOptions(int32_t format);
     /// The upper-case text after the last "." of the path's file name; empty without one.
     static QString upperSuffixOf(const QString& path);
     /// The family text of an upper-case suffix ("Stl", "Dwg", ...; empty for none).
@@ -270,6 +255,8 @@ private:
     QStackedWidget* m_centralStack = nullptr;
     KvLmUIFileTabBar* m_fileTabs = nullptr;
     ImportParamsSet m_importParams;
+    /// Families whose stored options have reached their parameter object in this run.
+    QSet<int32_t> m_importOptionsLoaded;
     KvLmUIDatabaseInfo m_loadStatistics;
     GridParams m_gridParams;
     PerformanceParams m_performanceParams;
