@@ -3,6 +3,7 @@
 #include "ShellTestEnvironment.h"
 
 #include <ViewerOptions/KvLmUIImportForms.h>
+#include <ViewerShell/KvLmUITabBar.h>
 #include <ViewerShell/ViewerTasks.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvViewerSettings.h>
@@ -38,14 +39,17 @@ TEST_F(ShellFixture, DeviceRectangleIsSetByNameOnADwgOpen) {
     openViewerSettings()->remove(kRoot + "dwg/flag");
     window().resize(900, 700);
     QString title;
-    m_prompts->onDialog = [&](QDialog& d) { title = d.windowTitle(); };
+    QSize size;
+    m_prompts->onDialog = [&](QDialog& d) {
+        title = d.windowTitle();
+        size = window().centralStack()->size();
+    };
     m_prompts->dialogAnswers = {QDialog::Accepted};
     ImportParamsSet& p = window().importParams();
     p.dwf.setDCRect(KvLmDCRect{1, 2, 3, 4});
     window().openFilePath(data("fail-nomodule.dwg"));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(title, QStringLiteral("Dwg/Dxf import parameters"));
-    const QSize size = window().centralStack()->size();
     ASSERT_GT(size.height(), 0);
     for (KvLmBaseImportParams* o : std::initializer_list<KvLmBaseImportParams*>{
              &p.dwg, &p.dgn, &p.prc, &p.bim, &p.nw, &p.datakit}) {
