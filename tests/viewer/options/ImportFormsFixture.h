@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-
 using StoreSnapshot = QMap<QString, QVariant>;
 
 inline StoreSnapshot storeSnapshot() {
@@ -53,10 +52,9 @@ inline QStringList importKeys(const QStringList& keys) {
 
 template <class W>
 W* byText(QWidget* root, const QString& text, int nth = 0) {
-    for (W* w : root->findChildren<W*>()) {
+    for (W* w : root->findChildren<W*>())
         if (w->text() == text && nth-- == 0)
             return w;
-    }
     return nullptr;
 }
 
