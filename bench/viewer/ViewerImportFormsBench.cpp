@@ -70,7 +70,7 @@ void BM_PreviewScan(benchmark::State& state) {
     for (auto _ : state) {
         const long before = residentKb();
         QFile file(QString::fromStdString(path));
-        file.open(QIODevice::ReadOnly | QIODevice::Text);
+        file.open(QIODevice::ReadOnly);
         KvXyzPreviewScan scan = KvXyzPreviewScan::scan(file, QLatin1Char(' '), false, 1);
         benchmark::DoNotOptimize(scan.estimate());
         grown = std::max(grown, residentKb() - before);

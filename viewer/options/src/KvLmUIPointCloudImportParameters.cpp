@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr int kShownLines = 20;
@@ -40,33 +41,31 @@ bool bitOf(uint32_t flag, int bit) {
     return (flag >> bit) & 1u;
 }
 
-// Reads lines of a device, keeping at most kLineKeep bytes of each and kScanLimit in all.
+// Reads lines of a device in 1 MiB blocks, keeping at most kLineKeep bytes of each and
+// reading kScanLimit in all.
 class BoundedLines {
 public:
     explicit BoundedLines(QIODevice& device)
-        : m_device(device) {}
+        : m_device(device)
+        , m_block(1 << 20, Qt::Uninitialized) {}
     // False at the end or past the limit. `length` counts the whole line without its end.
     bool next(QByteArray& kept, qint64& length) {
         kept.clear();
         length = 0;
-        if (m_read >= kScanLimit)
-            return false;
         bool any = false;
-        char buffer[4096];
-        while (m_read < kScanLimit) {
-            const qint64 room = std::min<qint64>(sizeof buffer, kScanLimit - m_read);
-            const qint64 n = m_device.readLine(
-                buffer, room + 1 > qint64(sizeof buffer) ? qint64(sizeof buffer) : room + 1);
-            if (n <= 0)
+        while (true) {
+            if (m_pos == m_size && !refill())
                 break;
             any = true;
-            m_read += n;
-            const bool ended = buffer[n - 1] == '\n';
-            const qint64 body = ended ? n - 1 : n;
+            const char* start = m_block.constData() + m_pos;
+            const char* end =
+                static_cast<const char*>(std::memchr(start, '\n', size_t(m_size - m_pos)));
+            const qint64 body = end ? end - start : m_size - m_pos;
             length += body;
             if (kept.size() < kLineKeep)
-                kept.append(buffer, int(std::min<qint64>(body, kLineKeep - kept.size())));
-            if (ended)
+                kept.append(start, int(std::min<qint64>(body, kLineKeep - kept.size())));
+            m_pos += body + (end ? 1 : 0);
+            if (end)
                 break;
         }
         if (kept.endsWith('\r'))
@@ -75,7 +74,23 @@ public:
     }
 
 private:
+    bool refill() {
+        if (m_read >= kScanLimit)
+            return false;
+        const qint64 n =
+            m_device.read(m_block.data(), std::min<qint64>(m_block.size(), kScanLimit - m_read));
+        if (n <= 0)
+            return false;
+        m_read += n;
+        m_pos = 0;
+        m_size = n;
+        return true;
+    }
+
     QIODevice& m_device;
+    QByteArray m_block;
+    qint64 m_pos = 0;
+    qint64 m_size = 0;
     qint64 m_read = 0;
 };
 } // namespace
@@ -496,7 +511,7 @@ void KvLmUIPointCloudImportParameters::fillTable() {
     m_table->setEnabled(false);
     m_header.clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         clearTable();
         return;
     }
