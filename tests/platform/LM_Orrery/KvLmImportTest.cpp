@@ -366,3 +366,42 @@ TEST_F(LmImportTest, ASetCancelFlagStopsTheReadersAndLeavesNothing) {
 }
 
 } // namespace
+
+TEST_F(LmImportTest, StlAndObjPlaceWhatTheyReadByTheirTransform) {
+    const std::string stl = tempPath("placed.stl");
+    writeFile(stl, binaryStl(cubeTriangles(), 12));
+    const std::string obj = tempPath("placed.obj");
+    const std::string text =
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nf 1//1 2//2 3//3\n";
+    writeFile(obj, std::vector<uint8_t>(text.begin(), text.end()));
+    KvGeMatrix3d m = KvGeMatrix3d::translation(KvGeVector3d(10, 20, 30));
+    m(0, 0) = 0, m(0, 1) = -1, m(1, 0) = 1, m(1, 1) = 0; // a quarter turn about z
+    const auto lowest = [](const std::vector<KvGePoint3d>& v) {
+        KvGePoint3d lo = v.at(0);
+        for (const KvGePoint3d& p : v)
+            lo = KvGePoint3d(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        return lo;
+    };
+    for (bool placed : {false, true}) {
+        SCOPED_TRACE(placed ? "placed" : "identity");
+        KvLmStlImportParams s;
+        KvLmObjImportParams o;
+        if (placed) {
+            s.setAppendTransform(m);
+            o.setAppendTransform(m);
+        }
+        int32_t result = -1;
+        KvLmShellDataPtr cube = onlyShell(import(stl, s, &result));
+        ASSERT_EQ(result, 0);
+        const KvGePoint3d c = lowest(cube->getVertices());
+        EXPECT_EQ(c, placed ? KvGePoint3d(9, 20, 30) : KvGePoint3d(0, 0, 0));
+        KvLmShellDataPtr tri = onlyShell(import(obj, o, &result));
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(lowest(tri->getVertices()),
+                  placed ? KvGePoint3d(9, 20, 30) : KvGePoint3d(0, 0, 0));
+        ASSERT_TRUE(tri->hasVertexNormals());
+        EXPECT_NEAR(tri->getVertexNormals(0, 1)[0].z, 1.0, 1e-9) << "normals turn with the shape";
+    }
+    std::remove(stl.c_str());
+    std::remove(obj.c_str());
+}
