@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libxcb1-dev
   poppler-utils
+  libsqlite3-dev nettle-dev git
 )
 if [[ "${1:-}" == "--viewer" ]]; then
   packages+=(libqt5svg5 qt5-gtk-platformtheme)

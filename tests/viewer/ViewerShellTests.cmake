@@ -8,6 +8,7 @@ kestrel_add_test(ViewerShellTests
     shell/KestrelViewerMainWindowOptionsTest.cpp
     shell/KestrelViewerHostileInputTest.cpp
     shell/KestrelViewerMainWindowTest.cpp
+    shell/KestrelViewerRevisionOpenTest.cpp
     shell/KvLmUIItemPanelTest.cpp
     shell/KvLmUIMenuToolbarTest.cpp
     shell/KvLmUINavigationHandlerTest.cpp
@@ -16,7 +17,7 @@ kestrel_add_test(ViewerShellTests
     shell/ShellTestEnvironment.cpp
     shell/ShellTestEnvironment.h
     shell/ThreadWorkerTest.cpp
-  LINK ViewerTestSupport ViewerShell Qt5::Test
+  LINK ViewerTestSupport ViewerShell PsfTestSupport Qt5::Test
   LABELS viewer)
 # The main road opens point clouds through their import module, which is always built.
 add_dependencies(ViewerShellTests PointCloud2Orrery)

@@ -218,9 +218,10 @@ TEST_F(ShellFixture, RevisionStorageThatCannotOpenReturnsToIdle) {
     window().openFilePath(data("fail-storage.psf"));
     EXPECT_FALSE(window().isBusy());
     ASSERT_EQ(m_prompts->messages.size(), 1u);
-    EXPECT_EQ(
-        m_prompts->messages[0].text,
-        QStringLiteral("Revision storage \"%1\" can't be opened.").arg(data("fail-storage.psf")));
+    // The storage's own error, naming the file and the problem.
+    EXPECT_TRUE(m_prompts->messages[0].text.startsWith(
+        QStringLiteral("Error: Revision storage \"%1\": ").arg(data("fail-storage.psf"))))
+        << m_prompts->messages[0].text.toStdString();
     EXPECT_EQ(window().centralStack()->currentWidget(), window().backgroundPage());
     EXPECT_EQ(window().cursor().shape(), Qt::ArrowCursor);
 }

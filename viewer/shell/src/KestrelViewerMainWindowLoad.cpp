@@ -158,11 +158,86 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
 void KestrelViewerMainWindow::onStorageOpenDone() {
     if (!m_revisionTask)
         return;
-    m_loadingMovie->stop();
-    showIdlePage();
+    const bool converted = m_revisionTask->converted();
     clearAllTask();
+    m_loadingMovie->stop();
     setCursor(Qt::ArrowCursor);
+    const KvLmDatabaseId databaseId = m_reader.currentDatabaseId();
+    if (!converted) {
+        // A refresh: the views of the revision's file tab show the scene brought up to date.
+        if (m_fileTabs->count() > 0)
+            m_centralStack->setCurrentWidget(m_fileTabs);
+        else
+            showIdlePage();
+        if (KvLmUIBaseView* view = activeView())
+            view->update();
+        startNextWaitingTask();
+        return;
+    }
+    runGuarded(this, [&] { showRevisionScene(databaseId); });
     startNextWaitingTask();
+}
+
+void KestrelViewerMainWindow::showRevisionScene(const KvLmDatabaseId& databaseId) {
+    KvLmDatabasePtr db = databaseId.isNull() ? KvLmDatabasePtr() : databaseId.openObject(0);
+    if (!db) {
+        showIdlePage();
+        return;
+    }
+    const QString fileName = QFileInfo(toQString(m_reader.filePath())).fileName();
+    const int fileIndex = addDeviceTabBar(m_fileTabs, fileName);
+    KvLmUIDeviceTabBar* deviceTabs = deviceTabBarAt(m_fileTabs, fileIndex);
+    if (!m_fileTabSignalConnected) {
+        connect(m_fileTabs, &KvLmUIFileTabBar::fileTabChangedSg, this,
+                &KestrelViewerMainWindow::fileTabChangedSl);
+        m_fileTabSignalConnected = true;
+    }
+    int created = 0;
+    for (KvLmGsDeviceIterator devices = db->getDevicesIterator(); !devices.done(); devices.step()) {
+        const KvLmGsDeviceId deviceId = devices.current();
+        KvLmGsDevicePtr device = deviceId.openObject(0);
+        if (!device || device->getActiveView().isNull())
+            continue;
+        KvLmGsViewPtr activeView = device->getActiveView().openObject(0);
+        const KvLmModelId model =
+            activeView && activeView->numModels() > 0 ? activeView->modelAt(0) : KvLmModelId();
+        auto* view = new KvLmUIBaseView(m_loadStatistics, model, deviceId, m_performanceParams,
+                                        m_gridParams, m_appearanceParams, m_generalParams,
+                                        KvString(u"Kestrel Viewer"), this);
+        m_activeView = view;
+        attachView(view);
+        deviceTabs->blockSignals(true);
+        deviceTabs->addTab(view, toQString(device->getName()));
+        deviceTabs->blockSignals(false);
+        view->setWindowFlags(Qt::FramelessWindowHint);
+        view->showMaximized();
+        ++created;
+    }
+    db = nullptr;
+    if (created == 0) {
+        m_fileTabs->removeTab(m_fileTabs->indexOf(deviceTabs));
+        deviceTabs->deleteLater();
+        m_reader.removeDatabase(databaseId);
+        m_reader.factory().removeDatabase(databaseId);
+        showIdlePage();
+        return;
+    }
+    connect(deviceTabs, &KvLmUIDeviceTabBar::deviceTabChangeSg, this,
+            &KestrelViewerMainWindow::tabChangedSl);
+    refreshRecentAndMenu(toQString(m_reader.filePath()));
+    m_fileTabs->resize(m_centralStack->size());
+    m_centralStack->setCurrentWidget(m_fileTabs);
+    if (m_fileTabs->currentIndex() == fileIndex)
+        m_fileTabs->tabSelected(fileIndex);
+    else
+        m_fileTabs->setCurrentIndex(fileIndex);
+    if (deviceTabs->currentIndex() == 0)
+        deviceTabs->tabSelected(0);
+    else
+        deviceTabs->setCurrentIndex(0);
+    m_activeView = qobject_cast<KvLmUIBaseView*>(deviceTabs->currentWidget());
+    updateUiState();
+    bindActiveViewPanels();
 }
 
 void KestrelViewerMainWindow::onErrorHandle(const QString& text) {

@@ -268,7 +268,19 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
             }
         }
         if (m_loadStatistics.sourceKind() == 5) {
-            if (!openRevisionStorage(m_reader, path, params)) {
+            bool opened = false;
+            try {
+                opened = openRevisionStorage(m_reader, path, params);
+            } catch (...) {
+                // The storage's own error is shown by the guard; the window is as before.
+                if (!isBusy()) {
+                    m_loadingMovie->stop();
+                    showIdlePage();
+                }
+                setCursor(Qt::ArrowCursor);
+                throw;
+            }
+            if (!opened) {
                 if (!isBusy()) {
                     m_loadingMovie->stop();
                     showIdlePage();

@@ -6,22 +6,24 @@
 #include <BK_Root/KvMemoryStream.h>
 #include <BK_Root/KvRxSystemServices.h>
 #include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmImportParams.h>
 
-KvRevisionController::KvRevisionController() = default;
-KvRevisionController::~KvRevisionController() = default;
-
-KvRevision2OrreryController::KvRevision2OrreryController() = default;
-KvRevision2OrreryController::~KvRevision2OrreryController() = default;
-void KvRevision2OrreryController::dropDevices(const KvRxObjectPtr&) {}
-void KvRevision2OrreryController::updateDevices() {}
-
-bool openRevisionStorage(Viewer&, const KvString&, KvLmBaseImportParams*) {
-    return false;
+bool openRevisionStorage(Viewer& reader, const KvString& path, KvLmBaseImportParams* params) {
+    KvString message;
+    auto* dwg = dynamic_cast<KvLmDwgImportParams*>(params);
+    // The open road shows its own message for a storage that gives no stream.
+    if (!reader.openRevisionStorage(path, dwg, &message))
+        return false;
+    reader.setFilePath(path);
+    return true;
 }
 
-void convertRevisionToOrrery(Viewer& reader) {
-    if (reader.currentRevisionDatabase().isNull())
-        throw KvLmViewerError(u"There is no revision to convert.", 12);
+void convertRevisionToOrrery(Viewer& reader, const std::atomic<bool>* cancel) {
+    KvString message;
+    const int32_t status = reader.convertRevision(reader, cancel, &message);
+    if (status != KvRevision2OrreryController::kDone &&
+        status != KvRevision2OrreryController::kStopped)
+        throw KvLmViewerError(message, status);
 }
 
 Viewer::Viewer() = default;
@@ -33,8 +35,8 @@ Viewer::~Viewer() {
 void Viewer::setCurrentDatabase(const KvLmDatabaseId& id) {
     m_databaseId = id;
     auto it = m_revisionDatabases.find(id);
-    if (!id.isNull() && it != m_revisionDatabases.end() && it->second != m_revisionDatabase)
-        m_revisionDatabase = it->second;
+    if (!id.isNull() && it != m_revisionDatabases.end() && it->second.get() != m_database.get())
+        setCurrentRevisionDatabase(it->second);
 }
 
 KvRxObjectPtr Viewer::revisionDatabaseOf(const KvLmDatabaseId& id) const {

@@ -151,11 +151,12 @@ RevisionImportTaskImpl::~RevisionImportTaskImpl() = default;
 
 void RevisionImportTaskImpl::run() {
     const KvRxObjectPtr revision = m_reader->currentRevisionDatabase();
-    m_converted = m_reader->databaseIdOf(revision.get()).isNull();
+    m_converted =
+        m_reader->databaseIdOf(revision.get()).isNull() || !m_reader->hasDevices(revision.get());
     if (m_converted)
-        convertRevisionToOrrery(*m_reader);
+        convertRevisionToOrrery(*m_reader, cancelFlag());
     else
-        m_reader->updateDevices();
+        m_reader->updateDevices(cancelFlag());
 }
 
 ExportPdfTaskImpl::ExportPdfTaskImpl(Viewer* reader, const KvLmPdfExportParams& params,

@@ -183,6 +183,8 @@ public slots:
     void clearAllTask();
     void showLoadingMessage(const QString& text);
     void onStorageOpenDone();
+    /// Shows a converted revision's scene database in a new file tab named after the storage.
+    void showRevisionScene(const KvLmDatabaseId& databaseId);
     void onRevisionChanged();
     void onExportDone();
     void enableItemPanelBtnSl();

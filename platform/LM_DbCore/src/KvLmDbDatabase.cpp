@@ -1,0 +1,149 @@
+#include <LM_DbCore/KvLmDbDatabase.h>
+
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvRxObjectImpl.h>
+
+KV_RX_DEFINE_MEMBERS(KvLmDbDatabase, KvLmDbObject, u"KvLmDbDatabase")
+
+namespace {
+constexpr uint64_t kDictionaryHandle = kKvLmDbReservedHandles + 1;
+constexpr uint64_t kFirstBlockHandle = kKvLmDbReservedHandles + 0x1000;
+
+template <class T>
+KvLmDbObjectPtr makeEntity(KvLmDbDatabase* db, const KvLmDbObjectData& data) {
+    return KvLmDbObjectPtr(KvRxObjectImpl<T>::createObject(db, data));
+}
+
+KvLmDbObjectPtr makeDrawable(KvLmDbDatabase* db, const KvLmDbObjectData& data) {
+    switch (data.kind) {
+    case KvLmDbObjectKind::kLine:
+        return makeEntity<KvLmDbLine>(db, data);
+    case KvLmDbObjectKind::kPolyline:
+        return makeEntity<KvLmDbPolyline>(db, data);
+    case KvLmDbObjectKind::kCircle:
+        return makeEntity<KvLmDbCircle>(db, data);
+    case KvLmDbObjectKind::kArc:
+        return makeEntity<KvLmDbArc>(db, data);
+    case KvLmDbObjectKind::kText:
+        return makeEntity<KvLmDbText>(db, data);
+    case KvLmDbObjectKind::kMesh:
+        return makeEntity<KvLmDbFaceMesh>(db, data);
+    case KvLmDbObjectKind::kViewport:
+        return makeEntity<KvLmDbViewport>(db, data);
+    case KvLmDbObjectKind::kLayout:
+        break;
+    }
+    return KvLmDbObjectPtr();
+}
+} // namespace
+
+KvLmDbDatabase::KvLmDbDatabase(KvLmDbHostAppServices* services)
+    : KvLmDbObject(this, KvDbHandle())
+    , m_services(services) {
+    showDrawing(KvLmDbDrawing());
+}
+
+KvLmDbDatabase::~KvLmDbDatabase() = default;
+
+KvSmartPtr<KvLmDbDatabase> KvLmDbDatabase::createObject(KvLmDbHostAppServices* services) {
+    return KvRxObjectImpl<KvLmDbDatabase>::newObject(services);
+}
+
+void KvLmDbDatabase::showDrawing(const KvLmDbDrawing& drawing) {
+    // An empty drawing is the state of a new database; anything else must be whole.
+    if (!drawing.objects.empty())
+        drawing.validate();
+    std::map<uint64_t, KvLmDbObjectPtr> objects;
+    auto dictionary =
+        KvRxObjectImpl<KvLmDbDictionary>::newObject(this, KvDbHandle(kDictionaryHandle));
+    objects[kDictionaryHandle] = KvLmDbObjectPtr(dictionary);
+
+    std::map<std::u16string, KvLmDbLayout*> layouts;
+    uint64_t nextBlock = kFirstBlockHandle;
+    KvLmDbObjectId modelSpace;
+    for (const auto& o : drawing.objects) {
+        if (o.kind != KvLmDbObjectKind::kLayout)
+            continue;
+        auto layout = KvRxObjectImpl<KvLmDbLayout>::newObject(this, o);
+        auto block =
+            KvRxObjectImpl<KvLmDbBlockTableRecord>::newObject(this, KvDbHandle(nextBlock++));
+        block->m_layout = layout->objectId();
+        layout->m_block = block->objectId();
+        if (o.model)
+            modelSpace = block->objectId();
+        layouts[o.name] = layout.get();
+        dictionary->entries().emplace_back(KvString(o.name), layout->objectId());
+        objects[o.handle.value()] = KvLmDbObjectPtr(layout);
+        objects[block->handle().value()] = KvLmDbObjectPtr(block);
+    }
+    // Entities in handle order, so each block lists them that way.
+    std::map<uint64_t, const KvLmDbObjectData*> drawables;
+    for (const auto& o : drawing.objects)
+        if (o.kind != KvLmDbObjectKind::kLayout)
+            drawables[o.handle.value()] = &o;
+    for (const auto& [handle, data] : drawables) {
+        KvLmDbObjectPtr obj = makeDrawable(this, *data);
+        auto* entity = static_cast<KvLmDbEntity*>(obj.get());
+        KvLmDbLayout* layout = layouts.at(data->layout);
+        entity->m_owner = layout->m_block;
+        if (data->kind == KvLmDbObjectKind::kViewport) {
+            layout->m_viewports.push_back(obj->objectId());
+        } else {
+            auto block =
+                KvSmartPtr<KvLmDbBlockTableRecord>(objects.at(layout->m_block.getHandle().value()));
+            block->m_entities.push_back(obj->objectId());
+        }
+        objects[handle] = obj;
+    }
+    auto& entries = dictionary->entries();
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first.str() < b.first.str(); });
+    m_objects.swap(objects);
+    m_dictionary = KvLmDbObjectId(this, KvDbHandle(kDictionaryHandle));
+    m_modelSpace = modelSpace;
+}
+
+KvLmDbDrawing KvLmDbDatabase::drawing() const {
+    KvLmDbDrawing d;
+    for (const auto& [handle, obj] : m_objects) {
+        if (handle >= kKvLmDbReservedHandles)
+            continue;
+        if (auto* layout = dynamic_cast<KvLmDbLayout*>(obj.get())) {
+            KvLmDbObjectData data;
+            data.handle = layout->handle();
+            data.kind = KvLmDbObjectKind::kLayout;
+            data.name = layout->m_name;
+            data.model = layout->m_model;
+            data.tabOrder = layout->m_tabOrder;
+            d.objects.push_back(std::move(data));
+        } else if (auto* entity = dynamic_cast<KvLmDbEntity*>(obj.get())) {
+            d.objects.push_back(entity->data());
+        }
+    }
+    return d;
+}
+
+KvLmDbObjectId KvLmDbDatabase::getKvLmDbObjectId(KvDbHandle handle, bool, int) {
+    if (m_objects.find(handle.value()) == m_objects.end())
+        return KvLmDbObjectId();
+    return KvLmDbObjectId(this, handle);
+}
+
+KvLmDbObjectId KvLmDbDatabase::getLayoutDictionaryId(bool) {
+    return m_dictionary;
+}
+
+KvLmDbObjectId KvLmDbDatabase::getModelSpaceId() {
+    return m_modelSpace;
+}
+
+KvLmDbObjectId KvLmDbDatabase::getActiveLayoutBTRId() {
+    return m_modelSpace;
+}
+
+KvLmDbObjectPtr KvLmDbDatabase::objectAt(KvDbHandle handle) const {
+    if (handle.isNull())
+        return KvLmDbObjectPtr(const_cast<KvLmDbDatabase*>(this));
+    auto it = m_objects.find(handle.value());
+    return it == m_objects.end() ? KvLmDbObjectPtr() : it->second;
+}

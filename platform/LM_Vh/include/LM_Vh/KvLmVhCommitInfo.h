@@ -1,0 +1,59 @@
+// Commit information of a revision and the stored forms of commits and handle maps.
+#pragma once
+
+#include <LM_Vh/LM_VhExport.h>
+
+#include <LM_Vh/KvLmVhDigest.h>
+
+#include <BK_DbRoot/KvDbHandle.h>
+#include <BK_Root/KvArray.h>
+#include <BK_Root/KvStreamBuf.h>
+#include <BK_Root/KvString.h>
+#include <BK_Root/KvTimeStamp.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+/// Who made a revision, why and when, and the revision's user data (may be null).
+struct LM_VH_EXPORT KvLmVhCommitAnnotation {
+    KvString author;
+    KvString description;
+    KvTimeStamp date;
+    KvStreamBufPtr userData;
+
+    KvLmVhCommitAnnotation() = default;
+    KvLmVhCommitAnnotation(const KvString& author, const KvString& description,
+                           const KvTimeStamp& date, KvStreamBuf* userData = nullptr)
+        : author(author)
+        , description(description)
+        , date(date)
+        , userData(userData) {}
+};
+
+struct LM_VH_EXPORT KvLmVhCommitInfo {
+    /// The digest of the revision's handle map (its drawing).
+    KvLmVhDigest tree;
+    KvArray<KvLmVhDigest> parents;
+    KvLmVhDigest digest;
+    KvLmVhCommitAnnotation annotation;
+};
+
+/// One entry of a revision's handle map: a handle and the hash of its object record.
+using KvLmVhTreeEntry = std::pair<KvDbHandle, KvLmVhDigest>;
+using KvLmVhTree = std::vector<KvLmVhTreeEntry>;
+
+/// The canonical bytes of a commit, whose SHA-1 is the revision's digest.
+LM_VH_EXPORT std::string kvLmVhCommitBytes(const KvLmVhDigest& tree,
+                                           const std::vector<KvLmVhDigest>& parents,
+                                           const std::string& author,
+                                           const std::string& description, int64_t date,
+                                           std::string_view userData);
+/// Parents stored as one blob of 20-byte digests; KvError when the length is not a multiple
+/// of 20.
+LM_VH_EXPORT std::vector<KvLmVhDigest> kvLmVhDecodeParents(std::string_view blob);
+/// The stored form of a handle map (strictly ascending handles).
+LM_VH_EXPORT std::string kvLmVhEncodeTree(const KvLmVhTree& tree);
+/// Decodes a handle map; KvError on a bad header, length or handle order.
+LM_VH_EXPORT KvLmVhTree kvLmVhDecodeTree(std::string_view blob);

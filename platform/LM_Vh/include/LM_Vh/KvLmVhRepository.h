@@ -1,0 +1,139 @@
+// The revision storage: references, commits, checkouts and differences, and its writer.
+#pragma once
+
+#include <LM_Vh/LM_VhExport.h>
+
+#include <LM_Vh/KvLmVhCommitInfo.h>
+#include <LM_Vh/KvLmVhDigest.h>
+
+#include <BK_DbRoot/KvDbHandle.h>
+#include <BK_Root/KvRxClass.h>
+#include <BK_Root/KvSmartPtr.h>
+#include <BK_Root/KvStreamBuf.h>
+#include <LM_DbCore/KvLmDbDatabase.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class KvLmDbHostAppServices;
+
+/// The stored references of a revision storage.
+class LM_VH_EXPORT KvLmVhStorage : public KvRxObject {
+    KV_RX_DECLARE_MEMBERS(KvLmVhStorage)
+public:
+    ~KvLmVhStorage() override;
+    /// Fills the map with every reference and the digest it names.
+    virtual void getReferences(std::map<KvString, KvLmVhDigest>& references) = 0;
+    /// Writer side: points the reference at an existing revision, in one transaction. Never
+    /// called by the viewer. KvError for a storage that is not a file, or a missing revision.
+    virtual void setReference(const KvString& name, const KvLmVhDigest& digest) = 0;
+};
+
+/// A storage opened for reading. The SQLite database is opened read-only, so reading,
+/// checking out and comparing leave the file exactly as it was.
+class LM_VH_EXPORT KvLmVhRepository : public KvLmVhStorage {
+    KV_RX_DECLARE_MEMBERS(KvLmVhRepository)
+public:
+    /// The storage behind the stream: the file it was opened on, or (for a stream that is no
+    /// file) a read-only copy of its bytes. KvError naming the file when it is not a revision
+    /// storage of a format this module reads.
+    static KvSmartPtr<KvLmVhRepository> createObject(KvStreamBuf* stream,
+                                                     KvLmDbHostAppServices* services);
+    ~KvLmVhRepository() override;
+
+    /// A new database showing the head of `localBranch` (`remoteBranch` and the flag are
+    /// accepted for the usual signature). A branch without a reference gives an empty
+    /// database on that branch.
+    KvLmDbDatabasePtr checkout(const KvString& localBranch, const KvString& remoteBranch,
+                               bool flag);
+    /// A new database showing the revision, on `branch`; no reference changes.
+    KvLmDbDatabasePtr checkoutAt(const KvLmVhDigest& digest, const KvString& branch);
+    /// The commit information of a revision; KvError when it is missing or its stored record
+    /// does not match its digest.
+    KvLmVhCommitInfo getCommitInfo(const KvLmVhDigest& digest);
+    /// The handle map of a revision.
+    KvLmVhTree revisionTree(const KvLmVhDigest& digest);
+
+    void getReferences(std::map<KvString, KvLmVhDigest>& references) override;
+    void setReference(const KvString& name, const KvLmVhDigest& digest) override;
+
+    const KvString& fileName() const;
+    /// Makes `database` (checked out of this repository) show `digest` on `branch`.
+    void show(KvLmDbDatabase* database, const KvString& branch, const KvLmVhDigest& digest);
+
+    struct Impl;
+
+protected:
+    KvLmVhRepository();
+
+private:
+    friend class KvLmVhRevisionControl;
+    std::unique_ptr<Impl> m_impl;
+};
+using KvLmVhRepositoryPtr = KvSmartPtr<KvLmVhRepository>;
+
+/// Revision operations on a checked-out database.
+class LM_VH_EXPORT KvLmVhRevisionControl {
+public:
+    enum ChangeType { kAdded = 1, kDeleted = 2, kModified = 3 };
+
+    /// The repository the database was checked out of; KvError for any other database.
+    static KvLmVhRepositoryPtr getRepository(KvLmDbDatabase* database);
+    /// The branch the database is on (empty when none); `digest`, when given, receives the
+    /// revision it shows (null digest when the branch has no revision).
+    static KvString getLocalBranch(KvLmDbDatabase* database, KvLmVhDigest* digest);
+    /// Shows the head of the branch; KvError when the storage has no such reference.
+    static void switchBranch(KvLmDbDatabase* database, const KvString& branch, bool flag);
+    /// Shows the revision on the branch without moving any reference.
+    static void showRevision(KvLmDbDatabase* database, const KvString& branch,
+                             const KvLmVhDigest& digest);
+    /// Adds to `changes` how `digest` differs from `base`, by handle: added, deleted or
+    /// modified (another object record under the handle). No drawing is loaded.
+    static void getRevisionDifference(KvLmDbDatabase* database, const KvLmVhDigest& digest,
+                                      const KvLmVhDigest& base,
+                                      std::map<KvDbHandle, ChangeType>& changes);
+};
+
+/// Writes revision storages (tools and tests). Every write is one transaction: a failure
+/// leaves the file as it was.
+class LM_VH_EXPORT KvLmVhWriter {
+public:
+    /// Opens an existing storage for writing; KvError when it is not one.
+    explicit KvLmVhWriter(const KvString& path);
+    ~KvLmVhWriter();
+    KvLmVhWriter(const KvLmVhWriter&) = delete;
+    KvLmVhWriter& operator=(const KvLmVhWriter&) = delete;
+
+    /// Makes an empty storage (no references); KvError when the file exists already.
+    static void init(const KvString& path);
+
+    /// Stores a revision with the parents (which must exist), the annotation and the whole
+    /// drawing; returns its digest. The same content and parents give the same digest.
+    KvLmVhDigest commit(const std::vector<KvLmVhDigest>& parents,
+                        const KvLmVhCommitAnnotation& annotation, const KvLmDbDrawing& drawing);
+    void setReference(const KvString& name, const KvLmVhDigest& digest);
+    /// The reference, or nothing.
+    std::optional<KvLmVhDigest> reference(const KvString& name);
+    std::map<KvString, KvLmVhDigest> references();
+    /// The drawing of a stored revision.
+    KvLmDbDrawing drawingOf(const KvLmVhDigest& digest);
+
+    /// Durable writes (the default) wait for the disk at each transaction's end; without, a
+    /// write stays atomic for the program but not against a power loss (tests, benchmarks).
+    void setDurable(bool durable);
+
+    /// Test aid: called between the inserts of a write with the step's name; what it throws
+    /// aborts the write.
+    void setFaultHook(std::function<void(const char* step)> hook);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+/// Format of the storage files this module reads and writes.
+constexpr int kKvLmVhFormatVersion = 1;

@@ -1,0 +1,91 @@
+#include <LM_Vh/KvLmVhCommitInfo.h>
+
+#include <BK_Root/KvError.h>
+
+#include <cstring>
+
+namespace {
+constexpr char kCommitMagic[4] = {'K', 'V', 'C', '1'};
+constexpr char kTreeMagic[4] = {'K', 'V', 'T', '1'};
+
+void putU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char(uint8_t(v >> (8 * i))));
+}
+
+void putU64(std::string& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        out.push_back(char(uint8_t(v >> (8 * i))));
+}
+
+uint64_t getU64(const char* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= uint64_t(uint8_t(p[i])) << (8 * i);
+    return v;
+}
+
+uint32_t getU32(const char* p) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(uint8_t(p[i])) << (8 * i);
+    return v;
+}
+} // namespace
+
+std::string kvLmVhCommitBytes(const KvLmVhDigest& tree, const std::vector<KvLmVhDigest>& parents,
+                              const std::string& author, const std::string& description,
+                              int64_t date, std::string_view userData) {
+    std::string out(kCommitMagic, 4);
+    out.append(tree.view());
+    putU32(out, uint32_t(parents.size()));
+    for (const auto& p : parents)
+        out.append(p.view());
+    putU32(out, uint32_t(author.size()));
+    out.append(author);
+    putU32(out, uint32_t(description.size()));
+    out.append(description);
+    putU64(out, uint64_t(date));
+    putU32(out, uint32_t(userData.size()));
+    out.append(userData);
+    return out;
+}
+
+std::vector<KvLmVhDigest> kvLmVhDecodeParents(std::string_view blob) {
+    if (blob.size() % 20 != 0)
+        throw KvError(u"the parent list is not a list of digests");
+    std::vector<KvLmVhDigest> parents;
+    parents.reserve(blob.size() / 20);
+    for (size_t i = 0; i < blob.size(); i += 20)
+        parents.push_back(*KvLmVhDigest::fromBytes(blob.substr(i, 20)));
+    return parents;
+}
+
+std::string kvLmVhEncodeTree(const KvLmVhTree& tree) {
+    std::string out(kTreeMagic, 4);
+    out.reserve(8 + tree.size() * 28);
+    putU32(out, uint32_t(tree.size()));
+    for (const auto& [handle, hash] : tree) {
+        putU64(out, handle.value());
+        out.append(hash.view());
+    }
+    return out;
+}
+
+KvLmVhTree kvLmVhDecodeTree(std::string_view blob) {
+    if (blob.size() < 8 || std::memcmp(blob.data(), kTreeMagic, 4) != 0)
+        throw KvError(u"the handle map has no valid header");
+    const uint32_t n = getU32(blob.data() + 4);
+    if ((blob.size() - 8) / 28 != n || (blob.size() - 8) % 28 != 0)
+        throw KvError(u"the handle map's length does not match its count");
+    KvLmVhTree tree;
+    tree.reserve(n);
+    const char* p = blob.data() + 8;
+    for (uint32_t i = 0; i < n; ++i, p += 28) {
+        KvDbHandle h(getU64(p));
+        if (!tree.empty() && !(tree.back().first < h))
+            throw KvError(u"the handle map's handles are not in ascending order");
+        tree.emplace_back(h, *KvLmVhDigest::fromBytes(std::string_view(p + 8, 20)));
+    }
+    return tree;
+}

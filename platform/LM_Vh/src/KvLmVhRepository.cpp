@@ -1,0 +1,381 @@
+#include <LM_Vh/KvLmVhRepository.h>
+
+#include "KvLmVhSqlite.h"
+#include "KvLmVhStore.h"
+
+#include <BK_Root/KvRxObjectImpl.h>
+#include <LM_DbCore/KvLmDbHostAppServices.h>
+
+#include <filesystem>
+#include <list>
+#include <unordered_map>
+
+KV_RX_DEFINE_MEMBERS(KvLmVhStorage, KvRxObject, u"KvLmVhStorage")
+KV_RX_DEFINE_MEMBERS(KvLmVhRepository, KvLmVhStorage, u"KvLmVhRepository")
+
+KvLmVhStorage::~KvLmVhStorage() = default;
+
+namespace KvLmVhStore {
+
+using KvLmVhSql::Statement;
+using KvLmVhSql::storageError;
+
+void checkFormat(const KvLmVhSql::Connection& db) {
+    // A file that is not SQLite fails on its first read.
+    {
+        Statement probe(db, "SELECT count(*) FROM sqlite_schema");
+        probe.step();
+    }
+    Statement st(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                     "('format', 'refs', 'commits', 'trees', 'objects')");
+    st.step();
+    if (st.integer(0) != 5)
+        throw storageError(db.name(), u"the file is an SQLite database of another kind");
+    Statement fmt(db, "SELECT magic, version FROM format");
+    if (!fmt.step() || fmt.text(0) != kMagic)
+        throw storageError(db.name(), u"the file is an SQLite database of another kind");
+    const int64_t version = fmt.integer(1);
+    if (version > kKvLmVhFormatVersion)
+        throw storageError(db.name(),
+                           KvString::fromUtf8("format version " + std::to_string(version) +
+                                              " is newer than this program reads (" +
+                                              std::to_string(kKvLmVhFormatVersion) + ")"));
+    if (version < 1)
+        throw storageError(db.name(), u"the format version is not valid");
+}
+
+std::map<KvString, KvLmVhDigest> references(const KvLmVhSql::Connection& db) {
+    std::map<KvString, KvLmVhDigest> refs;
+    Statement st(db, "SELECT name, digest FROM refs");
+    while (st.step()) {
+        KvString name = KvString::fromUtf8(st.text(0));
+        auto digest = KvLmVhDigest::fromBytes(st.blob(1));
+        if (!digest)
+            throw storageError(db.name(),
+                               KvString(u"the reference \"") + name + u"\" does not hold a digest");
+        refs[name] = *digest;
+    }
+    return refs;
+}
+
+std::optional<KvLmVhCommitInfo> commitInfo(const KvLmVhSql::Connection& db,
+                                           const KvLmVhDigest& digest) {
+    Statement st(db, "SELECT tree, parents, author, description, date, userdata FROM commits "
+                     "WHERE digest = ?1");
+    st.bind(1, digest.view());
+    if (!st.step())
+        return std::nullopt;
+    const KvString which = KvString::fromUtf8("revision " + digest.hex());
+    auto tree = KvLmVhDigest::fromBytes(st.blob(0));
+    if (!tree)
+        throw storageError(db.name(), which + u": the handle map digest is not valid");
+    std::vector<KvLmVhDigest> parents;
+    try {
+        parents = kvLmVhDecodeParents(st.blob(1));
+    } catch (const KvError& e) {
+        throw storageError(db.name(), which + u": " + e.description());
+    }
+    const std::string author = st.text(2), description = st.text(3);
+    const int64_t date = st.integer(4);
+    const std::string_view userData = st.blob(5);
+    if (kvLmVhSha1(kvLmVhCommitBytes(*tree, parents, author, description, date, userData)) !=
+        digest)
+        throw storageError(db.name(), which + u": the stored commit does not match its digest");
+    KvLmVhCommitInfo info;
+    info.tree = *tree;
+    for (const auto& p : parents)
+        info.parents.append(p);
+    info.digest = digest;
+    info.annotation.author = KvString::fromUtf8(author);
+    info.annotation.description = KvString::fromUtf8(description);
+    info.annotation.date = KvTimeStamp::fromMilliseconds(date);
+    return info;
+}
+
+KvLmVhTree tree(const KvLmVhSql::Connection& db, const KvLmVhDigest& hash) {
+    Statement st(db, "SELECT map FROM trees WHERE hash = ?1");
+    st.bind(1, hash.view());
+    const KvString which = KvString::fromUtf8("handle map " + hash.hex());
+    if (!st.step())
+        throw storageError(db.name(), which + u" is missing");
+    const std::string_view blob = st.blob(0);
+    if (kvLmVhSha1(blob) != hash)
+        throw storageError(db.name(), which + u" does not match its digest");
+    try {
+        return kvLmVhDecodeTree(blob);
+    } catch (const KvError& e) {
+        throw storageError(db.name(), which + u": " + e.description());
+    }
+}
+
+void loadObjects(const KvLmVhSql::Connection& db, const KvLmVhTree& entries,
+                 std::vector<KvLmDbObjectData>& out) {
+    Statement st(db, "SELECT record FROM objects WHERE hash = ?1");
+    for (const auto& [handle, hash] : entries) {
+        st.reset();
+        st.bind(1, hash.view());
+        const KvString which = KvString(u"object ") + handle.ascii();
+        if (!st.step())
+            throw storageError(db.name(), which + u": its record is missing");
+        const std::string_view record = st.blob(0);
+        if (kvLmVhSha1(record) != hash)
+            throw storageError(db.name(), which + u": its record does not match its hash");
+        KvLmDbObjectData data;
+        try {
+            data = kvLmDbDecodeObject(record);
+        } catch (const KvError& e) {
+            throw storageError(db.name(), which + u": " + e.description());
+        }
+        if (data.handle != handle)
+            throw storageError(db.name(), which + u": its record carries another handle");
+        out.push_back(std::move(data));
+    }
+}
+
+KvLmDbDrawing drawing(const KvLmVhSql::Connection& db, const KvLmVhTree& tree) {
+    KvLmDbDrawing d;
+    d.objects.reserve(tree.size());
+    loadObjects(db, tree, d.objects);
+    return d;
+}
+
+} // namespace KvLmVhStore
+
+namespace {
+// What a checked-out database keeps of its storage: the repository, the branch it is on, the
+// revision it shows and that revision's handle map.
+class KvLmVhCheckout : public KvRxObject {
+public:
+    static KvRxClass* desc();
+    KvRxClass* isA() const override { return desc(); }
+    KvRxObject* queryX(const KvRxClass* c) const override { return kvrxQueryX(this, c); }
+
+    KvLmVhRepositoryPtr repository;
+    KvString branch;
+    KvLmVhDigest shown;
+    KvLmVhTree tree;
+};
+KvRxClass* KvLmVhCheckout::desc() {
+    static KvRxClass* s_desc = kvrxBuiltinClass(u"KvLmVhCheckout", KvRxObject::desc(), nullptr);
+    return s_desc;
+}
+
+KvLmVhCheckout* checkoutOf(KvLmDbDatabase* database) {
+    if (!database)
+        throw KvError(u"There is no revision database.");
+    auto* c = dynamic_cast<KvLmVhCheckout*>(database->revisionExtension().get());
+    if (!c)
+        throw KvError(u"The database was not checked out of a revision storage.");
+    return c;
+}
+
+constexpr size_t kTreeCacheSize = 4;
+} // namespace
+
+struct KvLmVhRepository::Impl {
+    KvLmVhSql::Connection db;
+    KvString path;
+    KvLmDbHostAppServices* services = nullptr;
+    std::map<KvLmVhDigest, KvLmVhCommitInfo> commits;
+    // The last handle maps read, newest first: listing compares each revision with its
+    // parents, which are the next ones compared.
+    std::list<std::pair<KvLmVhDigest, std::shared_ptr<const KvLmVhTree>>> trees;
+
+    const KvLmVhCommitInfo& info(const KvLmVhDigest& digest) {
+        auto it = commits.find(digest);
+        if (it != commits.end())
+            return it->second;
+        auto info = KvLmVhStore::commitInfo(db, digest);
+        if (!info)
+            throw KvLmVhSql::storageError(
+                db.name(), KvString::fromUtf8("revision " + digest.hex() + " is missing"));
+        return commits.emplace(digest, std::move(*info)).first->second;
+    }
+
+    std::shared_ptr<const KvLmVhTree> treeOf(const KvLmVhDigest& revision) {
+        const KvLmVhDigest hash = info(revision).tree;
+        for (auto it = trees.begin(); it != trees.end(); ++it)
+            if (it->first == hash) {
+                trees.splice(trees.begin(), trees, it);
+                return trees.front().second;
+            }
+        auto t = std::make_shared<const KvLmVhTree>(KvLmVhStore::tree(db, hash));
+        trees.emplace_front(hash, t);
+        if (trees.size() > kTreeCacheSize)
+            trees.pop_back();
+        return t;
+    }
+};
+
+KvLmVhRepository::KvLmVhRepository()
+    : m_impl(std::make_unique<Impl>()) {}
+
+KvLmVhRepository::~KvLmVhRepository() = default;
+
+KvSmartPtr<KvLmVhRepository> KvLmVhRepository::createObject(KvStreamBuf* stream,
+                                                            KvLmDbHostAppServices* services) {
+    if (!stream)
+        throw KvError(u"There is no revision storage stream.");
+    auto repo = KvRxObjectImpl<KvLmVhRepository>::newObject();
+    Impl& impl = *repo->m_impl;
+    impl.services = services;
+    impl.path = stream->fileName();
+    const std::string utf8 = impl.path.toUtf8();
+    std::error_code ec;
+    if (!utf8.empty() && std::filesystem::is_regular_file(std::filesystem::path(utf8), ec)) {
+        impl.db.openReadOnly(utf8, impl.path);
+    } else {
+        const int64_t length = stream->totalLength();
+        if (length < 0 || length > (int64_t(1) << 31))
+            throw KvLmVhSql::storageError(impl.path, u"the stream is too large");
+        std::string bytes(size_t(length), '\0');
+        stream->rewind();
+        if (length)
+            stream->getBytes(bytes.data(), uint64_t(length));
+        impl.db.openBytes(std::move(bytes), impl.path);
+    }
+    KvLmVhStore::checkFormat(impl.db);
+    return repo;
+}
+
+const KvString& KvLmVhRepository::fileName() const {
+    return m_impl->path;
+}
+
+KvLmVhCommitInfo KvLmVhRepository::getCommitInfo(const KvLmVhDigest& digest) {
+    return m_impl->info(digest);
+}
+
+KvLmVhTree KvLmVhRepository::revisionTree(const KvLmVhDigest& digest) {
+    return *m_impl->treeOf(digest);
+}
+
+void KvLmVhRepository::getReferences(std::map<KvString, KvLmVhDigest>& references) {
+    for (auto& [name, digest] : KvLmVhStore::references(m_impl->db))
+        references[name] = digest;
+}
+
+void KvLmVhRepository::setReference(const KvString& name, const KvLmVhDigest& digest) {
+    // The reader never writes: the writer opens the file on its own connection.
+    KvLmVhWriter writer(m_impl->path);
+    writer.setReference(name, digest);
+}
+
+void KvLmVhRepository::show(KvLmDbDatabase* database, const KvString& branch,
+                            const KvLmVhDigest& digest) {
+    KvLmVhCheckout* c = checkoutOf(database);
+    if (c->repository.get() != this)
+        throw KvError(u"The database belongs to another revision storage.");
+    if (digest.isNull()) {
+        database->showDrawing(KvLmDbDrawing());
+        c->branch = branch;
+        c->shown = digest;
+        c->tree.clear();
+        return;
+    }
+    auto tree = m_impl->treeOf(digest);
+    // Objects whose record did not change are taken from what the database shows now.
+    KvLmDbDrawing now = database->drawing();
+    std::map<uint64_t, const KvLmDbObjectData*> kept;
+    {
+        auto oldIt = c->tree.begin();
+        size_t i = 0;
+        for (const auto& [handle, hash] : *tree) {
+            while (oldIt != c->tree.end() && oldIt->first < handle)
+                ++oldIt;
+            if (oldIt != c->tree.end() && oldIt->first == handle && oldIt->second == hash) {
+                while (i < now.objects.size() && now.objects[i].handle < handle)
+                    ++i;
+                if (i < now.objects.size() && now.objects[i].handle == handle)
+                    kept[handle.value()] = &now.objects[i];
+            }
+        }
+    }
+    KvLmVhTree missing;
+    KvLmDbDrawing next;
+    next.objects.reserve(tree->size());
+    for (const auto& entry : *tree) {
+        auto it = kept.find(entry.first.value());
+        if (it != kept.end())
+            next.objects.push_back(*it->second);
+        else
+            missing.push_back(entry);
+    }
+    KvLmVhStore::loadObjects(m_impl->db, missing, next.objects);
+    try {
+        database->showDrawing(next);
+    } catch (const KvError& e) {
+        throw KvLmVhSql::storageError(m_impl->path, KvString::fromUtf8("revision " + digest.hex()) +
+                                                        u": " + e.description());
+    }
+    c->branch = branch;
+    c->shown = digest;
+    c->tree = *tree;
+}
+
+KvLmDbDatabasePtr KvLmVhRepository::checkoutAt(const KvLmVhDigest& digest, const KvString& branch) {
+    KvLmDbDatabasePtr db = KvLmDbDatabase::createObject(m_impl->services);
+    auto c = KvRxObjectImpl<KvLmVhCheckout>::newObject();
+    c->repository = KvLmVhRepositoryPtr(this);
+    db->setRevisionExtension(KvRxObjectPtr(c));
+    show(db.get(), branch, digest);
+    return db;
+}
+
+KvLmDbDatabasePtr KvLmVhRepository::checkout(const KvString& localBranch, const KvString&, bool) {
+    std::map<KvString, KvLmVhDigest> refs;
+    getReferences(refs);
+    auto it = refs.find(localBranch);
+    return checkoutAt(it == refs.end() ? KvLmVhDigest() : it->second, localBranch);
+}
+
+KvLmVhRepositoryPtr KvLmVhRevisionControl::getRepository(KvLmDbDatabase* database) {
+    return checkoutOf(database)->repository;
+}
+
+KvString KvLmVhRevisionControl::getLocalBranch(KvLmDbDatabase* database, KvLmVhDigest* digest) {
+    KvLmVhCheckout* c = checkoutOf(database);
+    if (digest)
+        *digest = c->shown;
+    return c->branch;
+}
+
+void KvLmVhRevisionControl::switchBranch(KvLmDbDatabase* database, const KvString& branch, bool) {
+    KvLmVhCheckout* c = checkoutOf(database);
+    std::map<KvString, KvLmVhDigest> refs;
+    c->repository->getReferences(refs);
+    auto it = refs.find(branch);
+    if (it == refs.end())
+        throw KvLmVhSql::storageError(c->repository->fileName(),
+                                      KvString(u"there is no branch \"") + branch + u"\"");
+    c->repository->show(database, branch, it->second);
+}
+
+void KvLmVhRevisionControl::showRevision(KvLmDbDatabase* database, const KvString& branch,
+                                         const KvLmVhDigest& digest) {
+    checkoutOf(database)->repository->show(database, branch, digest);
+}
+
+void KvLmVhRevisionControl::getRevisionDifference(KvLmDbDatabase* database,
+                                                  const KvLmVhDigest& digest,
+                                                  const KvLmVhDigest& base,
+                                                  std::map<KvDbHandle, ChangeType>& changes) {
+    KvLmVhRepository::Impl& impl = *checkoutOf(database)->repository->m_impl;
+    const auto next = impl.treeOf(digest);
+    const auto prev = impl.treeOf(base);
+    auto a = next->begin(), b = prev->begin();
+    while (a != next->end() || b != prev->end()) {
+        if (b == prev->end() || (a != next->end() && a->first < b->first)) {
+            changes[a->first] = kAdded;
+            ++a;
+        } else if (a == next->end() || b->first < a->first) {
+            changes[b->first] = kDeleted;
+            ++b;
+        } else {
+            if (a->second != b->second)
+                changes[a->first] = kModified;
+            ++a;
+            ++b;
+        }
+    }
+}

@@ -1,0 +1,104 @@
+#include <LM_DbCore/KvLmDbDatabase.h>
+#include <LM_DbCore/KvLmDbHostAppServices.h>
+
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvMemoryStream.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+KvLmDbDrawing drawing(bool withSheet) {
+    KvLmDbDrawing d;
+    KvLmDbObjectData model;
+    model.handle = KvDbHandle(1);
+    model.kind = KvLmDbObjectKind::kLayout;
+    model.name = u"Model";
+    model.model = true;
+    d.objects.push_back(model);
+    KvLmDbObjectData line;
+    line.handle = KvDbHandle(0x2A);
+    line.kind = KvLmDbObjectKind::kLine;
+    line.layout = u"Model";
+    line.points = {{0, 0, 0}, {1, 1, 0}};
+    d.objects.push_back(line);
+    if (withSheet) {
+        KvLmDbObjectData sheet = model;
+        sheet.handle = KvDbHandle(2);
+        sheet.name = u"Sheet1";
+        sheet.model = false;
+        sheet.tabOrder = 1;
+        d.objects.push_back(sheet);
+        KvLmDbObjectData vp;
+        vp.handle = KvDbHandle(0x1F0);
+        vp.kind = KvLmDbObjectKind::kViewport;
+        vp.layout = u"Sheet1";
+        d.objects.push_back(vp);
+    }
+    return d;
+}
+} // namespace
+
+TEST(KvLmDbDatabaseTest, ObjectsOpenByHandleWithTheirClasses) {
+    KvLmDbDatabasePtr db = KvLmDbDatabase::createObject();
+    db->showDrawing(drawing(true));
+    struct Case {
+        uint64_t handle;
+        const char16_t* cls;
+    } cases[] = {{1, u"KvLmDbLayout"},
+                 {2, u"KvLmDbLayout"},
+                 {0x2A, u"KvLmDbLine"},
+                 {0x1F0, u"KvLmDbViewport"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handle);
+        KvLmDbObjectId id = db->getKvLmDbObjectId(KvDbHandle(c.handle), false, 0);
+        ASSERT_FALSE(id.isNull());
+        EXPECT_EQ(id.safeOpenObject()->isA()->name(), KvString(c.cls));
+    }
+    EXPECT_TRUE(db->getKvLmDbObjectId(KvDbHandle(0x99)).isNull());
+    EXPECT_THROW(KvLmDbObjectId(db.get(), KvDbHandle(0x99)).safeOpenObject(), KvError);
+
+    auto dict = KvSmartPtr<KvLmDbDictionary>(db->getLayoutDictionaryId(true).safeOpenObject());
+    EXPECT_EQ(dict->numEntries(), 2);
+    auto it = dict->newIterator();
+    ASSERT_FALSE(it->done());
+    EXPECT_EQ(it->name(), KvString(u"Model"));
+    auto model = KvSmartPtr<KvLmDbLayout>(it->objectId().safeOpenObject());
+    auto block =
+        KvSmartPtr<KvLmDbBlockTableRecord>(model->getBlockTableRecordId().safeOpenObject());
+    EXPECT_EQ(block->getLayoutId(), model->objectId());
+    EXPECT_EQ(db->getModelSpaceId(), model->getBlockTableRecordId());
+    ASSERT_EQ(block->entityIds().size(), 1u);
+    EXPECT_EQ(block->entityIds()[0].getHandle(), KvDbHandle(0x2A));
+    // A layout dictionary entry is not a block: asking for one is a class error.
+    EXPECT_THROW(KvSmartPtr<KvLmDbBlockTableRecord>(it->objectId().safeOpenObject()), KvError);
+}
+
+TEST(KvLmDbDatabaseTest, ShowingAnotherDrawingKeepsTheDatabaseAndRefusesBadOnes) {
+    KvLmDbDatabasePtr db = KvLmDbDatabase::createObject();
+    db->showDrawing(drawing(true));
+    KvLmDbDrawing bad = drawing(false);
+    bad.objects[0].model = false;
+    EXPECT_THROW(db->showDrawing(bad), KvError);
+    EXPECT_EQ(db->drawing().objects.size(), 4u) << "content kept after a refusal";
+    db->showDrawing(drawing(false));
+    EXPECT_EQ(db->drawing().objects, drawing(false).objects);
+    EXPECT_TRUE(db->getKvLmDbObjectId(KvDbHandle(0x1F0)).isNull());
+}
+
+TEST(KvLmDbDatabaseTest, DrawingStreamsReadBackAndDamageNamesTheFile) {
+    KvLmDbHostAppServices services;
+    auto stream = KvMemoryStream::createNew();
+    kvLmDbWriteDrawing(drawing(true), stream.get());
+    KvLmDbDatabasePtr db = services.readFile(stream.get());
+    EXPECT_EQ(db->drawing().objects.size(), 4u);
+    EXPECT_EQ(services.requestModelerGeometry(db.get(), 0), KvLmDbHostAppServices::kServiceMissing);
+
+    auto cut = KvMemoryStream::createNew();
+    kvLmDbWriteDrawing(drawing(true), cut.get());
+    const int64_t n = cut->totalLength();
+    std::string bytes(size_t(n), '\0');
+    cut->rewind();
+    cut->getBytes(bytes.data(), uint64_t(n));
+    auto shorter = KvFlatMemStream::createNew(bytes.data(), uint64_t(n - 3), 0);
+    EXPECT_THROW(services.readFile(shorter.get()), KvError);
+}

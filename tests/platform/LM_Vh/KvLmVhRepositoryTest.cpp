@@ -1,0 +1,237 @@
+#include <LM_Vh/KvLmVhRepository.h>
+
+#include "PsfTestHistory.h"
+
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvMemoryStream.h>
+#include <BK_Root/KvRxSystemServices.h>
+#include <LM_DbCore/KvLmDbHostAppServices.h>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+using Changes = std::map<KvDbHandle, KvLmVhRevisionControl::ChangeType>;
+
+KvLmVhRepositoryPtr openRepository(const std::string& path) {
+    KvStreamBufPtr stream =
+        kvrxSystemServices()->createFile(KvString::fromUtf8(path), KvFile::kFileRead);
+    return KvLmVhRepository::createObject(stream.get(), nullptr);
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+void runSql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << sql;
+}
+
+// A master line a1-a2-a3 and a branch "feature" from a2 with one commit.
+class RepositoryFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.file("h.psf");
+        digests = writePsfHistory(path, {
+                                            {"a1",
+                                             "master",
+                                             {},
+                                             "ann",
+                                             "first",
+                                             "2024-01-01T10:00:00Z",
+                                             psfLineDrawing({{0x10, 1}, {0x11, 1}})},
+                                            {"a2",
+                                             "master",
+                                             {},
+                                             "ann",
+                                             "second",
+                                             "2024-01-02T10:00:00Z",
+                                             psfLineDrawing({{0x10, 2}, {0x11, 1}, {0x12, 1}})},
+                                            {"f1",
+                                             "feature",
+                                             {"a2"},
+                                             "bob",
+                                             "feature",
+                                             "2024-01-03T10:00:00Z",
+                                             psfLineDrawing({{0x10, 2}, {0x12, 1}, {0x13, 5}})},
+                                            {"a3",
+                                             "master",
+                                             {"a2"},
+                                             "ann",
+                                             "third",
+                                             "2024-01-04T10:00:00Z",
+                                             psfLineDrawing({{0x10, 3}, {0x11, 1}, {0x12, 1}})},
+                                        });
+    }
+    PsfTempDir dir;
+    std::string path;
+    std::map<std::string, KvLmVhDigest> digests;
+};
+} // namespace
+
+TEST_F(RepositoryFixture, ReadsReferencesCommitsAndCheckouts) {
+    auto repo = openRepository(path);
+    std::map<KvString, KvLmVhDigest> refs;
+    repo->getReferences(refs);
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(refs[u"master"], digests["a3"]);
+    EXPECT_EQ(refs[u"feature"], digests["f1"]);
+
+    KvLmVhCommitInfo info = repo->getCommitInfo(digests["f1"]);
+    EXPECT_EQ(info.digest, digests["f1"]);
+    ASSERT_EQ(info.parents.size(), 1);
+    EXPECT_EQ(info.parents[0], digests["a2"]);
+    EXPECT_EQ(info.annotation.author, KvString(u"bob"));
+    EXPECT_EQ(info.annotation.description, KvString(u"feature"));
+    EXPECT_EQ(info.annotation.date, *KvTimeStamp::fromIso8601("2024-01-03T10:00:00Z"));
+
+    KvLmDbDatabasePtr db = repo->checkout(u"feature", u"feature", true);
+    KvLmVhDigest shown;
+    EXPECT_EQ(KvLmVhRevisionControl::getLocalBranch(db.get(), &shown), KvString(u"feature"));
+    EXPECT_EQ(shown, digests["f1"]);
+    EXPECT_EQ(db->drawing().objects, psfLineDrawing({{0x10, 2}, {0x12, 1}, {0x13, 5}}).objects);
+    EXPECT_EQ(KvLmVhRevisionControl::getRepository(db.get()).get(), repo.get());
+}
+
+TEST_F(RepositoryFixture, ShowingARevisionChangesTheSameDatabaseAndNoReference) {
+    auto repo = openRepository(path);
+    KvLmDbDatabasePtr db = repo->checkout(u"master", u"master", true);
+    KvLmDbDatabase* same = db.get();
+    KvLmVhRevisionControl::showRevision(db.get(), u"master", digests["a1"]);
+    EXPECT_EQ(db.get(), same);
+    EXPECT_EQ(db->drawing().objects, psfLineDrawing({{0x10, 1}, {0x11, 1}}).objects);
+    KvLmVhRevisionControl::switchBranch(db.get(), u"feature", true);
+    EXPECT_EQ(db->drawing().objects, psfLineDrawing({{0x10, 2}, {0x12, 1}, {0x13, 5}}).objects);
+    KvLmVhRevisionControl::switchBranch(db.get(), u"master", true);
+    EXPECT_EQ(db->drawing().objects, psfLineDrawing({{0x10, 3}, {0x11, 1}, {0x12, 1}}).objects);
+    std::map<KvString, KvLmVhDigest> refs;
+    repo->getReferences(refs);
+    EXPECT_EQ(refs[u"master"], digests["a3"]);
+    EXPECT_THROW(KvLmVhRevisionControl::switchBranch(db.get(), u"nope", true), KvError);
+}
+
+TEST_F(RepositoryFixture, DifferencesComeFromTheHandleMaps) {
+    auto repo = openRepository(path);
+    KvLmDbDatabasePtr db = repo->checkout(u"master", u"master", true);
+    Changes changes;
+    KvLmVhRevisionControl::getRevisionDifference(db.get(), digests["f1"], digests["a2"], changes);
+    Changes expected = {{KvDbHandle(0x11), KvLmVhRevisionControl::kDeleted},
+                        {KvDbHandle(0x13), KvLmVhRevisionControl::kAdded}};
+    EXPECT_EQ(changes, expected);
+    changes.clear();
+    KvLmVhRevisionControl::getRevisionDifference(db.get(), digests["a2"], digests["a1"], changes);
+    expected = {{KvDbHandle(0x10), KvLmVhRevisionControl::kModified},
+                {KvDbHandle(0x12), KvLmVhRevisionControl::kAdded}};
+    EXPECT_EQ(changes, expected);
+}
+
+TEST_F(RepositoryFixture, ReadingLeavesTheFileAndItsFolderAsTheyWere) {
+    const std::string before = psfFileHash(path);
+    const auto listing = psfFolderListing(dir.path());
+    {
+        // The stream is opened for reading and writing, as the viewer does.
+        KvStreamBufPtr stream = kvrxSystemServices()->createFile(
+            KvString::fromUtf8(path), KvFile::kFileRead | KvFile::kFileWrite);
+        auto repo = KvLmVhRepository::createObject(stream.get(), nullptr);
+        KvLmDbDatabasePtr db = repo->checkout(u"master", u"master", true);
+        KvLmVhRevisionControl::showRevision(db.get(), u"master", digests["a1"]);
+        KvLmDbDatabasePtr second = repo->checkoutAt(digests["f1"], u"feature");
+        Changes changes;
+        KvLmVhRevisionControl::getRevisionDifference(db.get(), digests["a3"], digests["f1"],
+                                                     changes);
+        EXPECT_EQ(psfFolderListing(dir.path()), listing);
+    }
+    EXPECT_EQ(psfFileHash(path), before);
+    EXPECT_EQ(psfFolderListing(dir.path()), listing);
+}
+
+TEST_F(RepositoryFixture, AStreamThatIsNoFileIsReadFromMemory) {
+    const std::string bytes = readAll(path);
+    auto stream = KvFlatMemStream::createNew(bytes.data(), bytes.size(), 0);
+    auto repo = KvLmVhRepository::createObject(stream.get(), nullptr);
+    KvLmDbDatabasePtr db = repo->checkout(u"master", u"master", true);
+    EXPECT_EQ(db->drawing().objects.size(), 4u);
+    EXPECT_THROW(repo->setReference(u"master", digests["a1"]), KvError);
+}
+
+TEST_F(RepositoryFixture, DamagedStoragesGiveErrorsNamingTheProblem) {
+    const std::string good = readAll(path);
+    const std::string a3 = digests["a3"].hex();
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        const char* expected; // part of the error text
+        bool atOpen;
+    } cases[] = {
+        {"not SQLite", [](const std::string& p) { writeAll(p, "just some text, no database"); },
+         "SQLite", true},
+        {"empty file", [](const std::string& p) { writeAll(p, ""); }, "another kind", true},
+        {"truncated", [&](const std::string& p) { writeAll(p, good.substr(0, good.size() / 3)); },
+         "malformed", true},
+        {"another schema",
+         [](const std::string& p) { runSql(p, "DROP TABLE trees; CREATE TABLE other (x);"); },
+         "another kind", true},
+        {"another magic", [](const std::string& p) { runSql(p, "UPDATE format SET magic = 'x'"); },
+         "another kind", true},
+        {"newer format", [](const std::string& p) { runSql(p, "UPDATE format SET version = 7"); },
+         "format version 7 is newer", true},
+        {"reference to a missing commit",
+         [&](const std::string& p) {
+             runSql(p, "DELETE FROM commits WHERE hex(digest) = upper('" + a3 + "')");
+         },
+         "is missing", false},
+        {"commit row changed",
+         [&](const std::string& p) {
+             runSql(p, "UPDATE commits SET author = 'mallory' WHERE hex(digest) = upper('" + a3 +
+                           "')");
+         },
+         "does not match its digest", false},
+        {"parent list damaged",
+         [&](const std::string& p) {
+             runSql(p,
+                    "UPDATE commits SET parents = x'0102' WHERE hex(digest) = upper('" + a3 + "')");
+         },
+         "not a list of digests", false},
+        {"object record damaged",
+         [](const std::string& p) { runSql(p, "UPDATE objects SET record = x'01ff'"); },
+         "does not match its hash", false},
+        {"handle map damaged",
+         [](const std::string& p) { runSql(p, "UPDATE trees SET map = x'00'"); }, "handle map",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = dir.file(std::string("damaged-") + c.name + ".psf");
+        writeAll(copy, good);
+        c.damage(copy);
+        const std::string damagedHash = psfFileHash(copy);
+        try {
+            auto repo = openRepository(copy);
+            EXPECT_FALSE(c.atOpen) << "opened";
+            KvLmDbDatabasePtr db = repo->checkout(u"master", u"master", true);
+            ADD_FAILURE() << "checked out";
+        } catch (const KvError& e) {
+            EXPECT_NE(e.description().toUtf8().find(c.expected), std::string::npos)
+                << e.description().toUtf8();
+        }
+        EXPECT_EQ(psfFileHash(copy), damagedHash);
+    }
+}

@@ -1,0 +1,104 @@
+#include "PsfTestHistory.h"
+
+#include <LM_Vh/KvLmVhRepository.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <stdlib.h>
+
+std::map<std::string, KvLmVhDigest> writePsfHistory(const std::string& path,
+                                                    const std::vector<PsfTestCommit>& commits) {
+    const KvString file = KvString::fromUtf8(path);
+    KvLmVhWriter::init(file);
+    KvLmVhWriter writer(file);
+    writer.setDurable(false);
+    std::map<std::string, KvLmVhDigest> digests;
+    for (const auto& c : commits) {
+        std::vector<KvLmVhDigest> parents;
+        if (!c.parents.empty()) {
+            for (const auto& p : c.parents)
+                parents.push_back(digests.at(p));
+        } else if (!c.root) {
+            if (auto head = writer.reference(KvString::fromUtf8(c.branch)))
+                parents.push_back(*head);
+        }
+        auto date = KvTimeStamp::fromIso8601(c.date);
+        if (!date)
+            throw std::runtime_error("bad date in test history: " + c.date);
+        KvLmVhCommitAnnotation a(KvString::fromUtf8(c.author), KvString::fromUtf8(c.message),
+                                 *date);
+        KvLmVhDigest d = writer.commit(parents, a, c.drawing);
+        writer.setReference(KvString::fromUtf8(c.branch), d);
+        digests[c.name] = d;
+    }
+    return digests;
+}
+
+KvLmDbDrawing psfLineDrawing(const std::map<uint64_t, double>& lines) {
+    KvLmDbDrawing d;
+    KvLmDbObjectData model;
+    model.handle = KvDbHandle(1);
+    model.kind = KvLmDbObjectKind::kLayout;
+    model.name = u"Model";
+    model.model = true;
+    d.objects.push_back(model);
+    for (const auto& [handle, value] : lines) {
+        KvLmDbObjectData line;
+        line.handle = KvDbHandle(handle);
+        line.kind = KvLmDbObjectKind::kLine;
+        line.layout = u"Model";
+        line.points = {{0, 0, 0}, {value, 1, 0}};
+        d.objects.push_back(line);
+    }
+    return d;
+}
+
+void psfAddPaperLayout(KvLmDbDrawing& drawing, const std::u16string& name, uint64_t layoutHandle,
+                       uint64_t viewportHandle, int32_t tab) {
+    KvLmDbObjectData layout;
+    layout.handle = KvDbHandle(layoutHandle);
+    layout.kind = KvLmDbObjectKind::kLayout;
+    layout.name = name;
+    layout.tabOrder = tab;
+    drawing.objects.push_back(layout);
+    KvLmDbObjectData vp;
+    vp.handle = KvDbHandle(viewportHandle);
+    vp.kind = KvLmDbObjectKind::kViewport;
+    vp.layout = name;
+    vp.center = {5, 4, 0};
+    vp.size = {8, 6, 0};
+    vp.viewCenter = {0, 0, 0};
+    vp.viewHeight = 10;
+    drawing.objects.push_back(vp);
+}
+
+std::string psfFileHash(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return kvLmVhSha1(ss.str()).hex();
+}
+
+std::vector<std::string> psfFolderListing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+PsfTempDir::PsfTempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kvpsfXXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("no temporary folder");
+    m_path = tmpl;
+}
+
+PsfTempDir::~PsfTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}

@@ -1,0 +1,56 @@
+// Builds small revision storages for tests from histories written as C++ values.
+#pragma once
+
+#include <LM_Vh/KvLmVhDigest.h>
+
+#include <BK_Root/KvString.h>
+#include <LM_DbCore/KvLmDbDrawing.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct PsfTestCommit {
+    std::string name;
+    std::string branch;
+    /// Names of earlier commits; empty: the branch's head (none for a new branch).
+    std::vector<std::string> parents;
+    std::string author = "ann";
+    std::string message;
+    /// ISO-8601.
+    std::string date;
+    KvLmDbDrawing drawing;
+    /// A root commit even when the branch has a head.
+    bool root = false;
+};
+
+/// Writes the history into a new storage at `path` (init, commit, set reference per commit)
+/// and returns the digests by commit name.
+std::map<std::string, KvLmVhDigest> writePsfHistory(const std::string& path,
+                                                    const std::vector<PsfTestCommit>& commits);
+
+/// A drawing with a model layout "Model" (handle 1) and one line per handle whose end point
+/// carries the value (so a changed value is a modified object).
+KvLmDbDrawing psfLineDrawing(const std::map<uint64_t, double>& lines);
+/// Adds a paper layout with one viewport to a drawing.
+void psfAddPaperLayout(KvLmDbDrawing& drawing, const std::u16string& name, uint64_t layoutHandle,
+                       uint64_t viewportHandle, int32_t tab);
+
+/// SHA-1 of the file's bytes as hex, and the sorted names in its folder.
+std::string psfFileHash(const std::string& path);
+std::vector<std::string> psfFolderListing(const std::string& folder);
+
+/// A fresh folder under the system's temporary folder, removed with its content at the end.
+class PsfTempDir {
+public:
+    PsfTempDir();
+    ~PsfTempDir();
+    PsfTempDir(const PsfTempDir&) = delete;
+    PsfTempDir& operator=(const PsfTempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};

@@ -1,0 +1,132 @@
+// kvrev: lists, switches and compares the revisions of a storage as the viewer does, without a
+// window. Exits non-zero with the error text on bad input.
+#include <ViewerRevisions/KvRevisionController.h>
+
+#include <BK_Root/KvError.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+const char* kUsage = R"(usage:
+  kvrev list FILE
+  kvrev switch FILE HEX|BRANCH
+  kvrev diff FILE OLD NEW
+)";
+
+std::string clean(const KvString& text) {
+    std::string s = text.toUtf8();
+    for (char& c : s)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return s;
+}
+
+std::string joined(const KvArray<KvString>& items) {
+    if (items.isEmpty())
+        return "-";
+    std::string out;
+    for (const KvString& s : items) {
+        if (!out.empty())
+            out += ',';
+        out += clean(s);
+    }
+    return out;
+}
+
+std::string hexOfId(const KvString& id) {
+    // The id is the digest's bytes read as UTF-8, which gives them back unchanged.
+    const std::string bytes = id.toUtf8();
+    auto d = KvLmVhDigest::fromBytes(bytes);
+    return d ? d->hex() : std::string("?");
+}
+
+void printList(KvRevisionController& c) {
+    KvArray<KvString> branches;
+    KvArray<RevisionRecord> records;
+    c.listRevisions(branches, records);
+    std::string names;
+    for (const KvString& b : branches)
+        names += (names.empty() ? "" : ",") + clean(b);
+    std::printf("branches\t%s\n", names.c_str());
+    for (const RevisionRecord& r : records) {
+        std::string parents;
+        for (const KvString& p : r.parents)
+            parents += (parents.empty() ? "" : ",") + hexOfId(p);
+        std::printf("rev\t%s\t%s\t%s\t%s\t%zu\t%s\t%s\t%s\n", r.digest.hex().c_str(),
+                    joined(r.branches).c_str(), r.isHead ? "head" : "-",
+                    parents.empty() ? "-" : parents.c_str(), r.changes.size(),
+                    clean(r.author).c_str(), clean(r.date).c_str(), clean(r.description).c_str());
+    }
+}
+
+const RevisionRecord* find(const KvArray<RevisionRecord>& records, const std::string& hex) {
+    auto d = KvLmVhDigest::fromHex(hex);
+    if (!d)
+        return nullptr;
+    for (const RevisionRecord& r : records)
+        if (r.digest == *d)
+            return &r;
+    return nullptr;
+}
+
+int run(const std::vector<std::string>& a) {
+    if (a.size() < 3) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    KvRevisionController c;
+    if (!c.openRevisionStorage(KvString::fromUtf8(a[2]), nullptr))
+        throw KvError(KvString::fromUtf8("Revision storage \"" + a[2] + "\" can't be opened."));
+    if (a[1] == "list" && a.size() == 3) {
+        printList(c);
+        return 0;
+    }
+    KvArray<KvString> branches;
+    KvArray<RevisionRecord> records;
+    c.listRevisions(branches, records);
+    if (a[1] == "switch" && a.size() == 4) {
+        bool ok;
+        KvString message;
+        if (const RevisionRecord* r = find(records, a[3])) {
+            ok = c.switchToRevision(*r);
+            if (!ok)
+                message = u"The revision can't be shown.";
+        } else {
+            ok = c.switchToBranch(KvString::fromUtf8(a[3]), &message);
+        }
+        if (!ok) {
+            std::printf("%s\n", message.toUtf8().c_str());
+            return 1;
+        }
+        std::printf("branch\t%s\n", clean(c.localBranch()).c_str());
+        std::printf("shown\t%s\n", c.shownDigest().hex().c_str());
+        printList(c);
+        return 0;
+    }
+    if (a[1] == "diff" && a.size() == 5) {
+        const RevisionRecord* older = find(records, a[3]);
+        const RevisionRecord* newer = find(records, a[4]);
+        if (!older || !newer)
+            throw KvError(u"Both revisions must be listed digests.");
+        KvArray<KvString> classes, changes, handles;
+        c.revisionDifferences(*older, *newer, classes, changes, &handles);
+        for (int i = 0; i < classes.size(); ++i)
+            std::printf("change\t%s\t%s\t%s\n", handles[i].toUtf8().c_str(),
+                        classes[i].toUtf8().c_str(), changes[i].toUtf8().c_str());
+        return 0;
+    }
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string>(argv, argv + argc));
+    } catch (const KvError& e) {
+        std::fprintf(stderr, "kvrev: %s\n", e.description().toUtf8().c_str());
+        return 1;
+    }
+}

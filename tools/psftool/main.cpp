@@ -1,0 +1,275 @@
+// psftool: writes revision storages. Every command exits non-zero with the error text on bad
+// input.
+#include "PsfDrawingJson.h"
+
+#include <LM_Vh/KvLmVhRepository.h>
+
+#include <BK_Root/KvError.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+const char* kUsage = R"(usage:
+  psftool init FILE
+  psftool commit FILE --branch NAME [--parent HEX]... --author A --message M --date ISO-8601
+                 --drawing DRAWING.json
+  psftool replay FILE SCRIPT.jsonl
+  psftool branch FILE NAME HEX
+  psftool refs FILE
+  psftool demo FILE
+)";
+
+[[noreturn]] void fail(const std::string& text) {
+    throw KvError(KvString::fromUtf8(text));
+}
+
+KvString k(const std::string& s) {
+    return KvString::fromUtf8(s);
+}
+
+QJsonObject readJsonFile(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        fail("can't read \"" + path + "\"");
+    QJsonParseError err;
+    QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (!doc.isObject())
+        fail("\"" + path + "\" is not a JSON object: " + err.errorString().toStdString());
+    return doc.object();
+}
+
+KvTimeStamp dateOf(const std::string& text) {
+    auto t = KvTimeStamp::fromIso8601(text);
+    if (!t)
+        fail("\"" + text + "\" is not an ISO-8601 date");
+    return *t;
+}
+
+KvLmVhDigest digestOf(const std::string& text) {
+    auto d = KvLmVhDigest::fromHex(text);
+    if (!d)
+        fail("\"" + text + "\" is not a digest of 40 hexadecimal digits");
+    return *d;
+}
+
+int commitCommand(const std::vector<std::string>& args) {
+    if (args.size() < 3)
+        fail("commit needs a file");
+    std::string branch, author, message, date, drawing;
+    std::vector<KvLmVhDigest> parents;
+    for (size_t i = 3; i < args.size(); ++i) {
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size())
+                fail(args[i] + " needs a value");
+            return args[++i];
+        };
+        if (args[i] == "--branch")
+            branch = value();
+        else if (args[i] == "--parent")
+            parents.push_back(digestOf(value()));
+        else if (args[i] == "--author")
+            author = value();
+        else if (args[i] == "--message")
+            message = value();
+        else if (args[i] == "--date")
+            date = value();
+        else if (args[i] == "--drawing")
+            drawing = value();
+        else
+            fail("unknown option " + args[i]);
+    }
+    if (branch.empty() || drawing.empty() || date.empty())
+        fail("commit needs --branch, --date and --drawing");
+    KvLmVhWriter w(k(args[2]));
+    if (parents.empty())
+        if (auto head = w.reference(k(branch)))
+            parents.push_back(*head);
+    KvLmDbDrawing d = psfDrawingFromJson(readJsonFile(drawing));
+    KvLmVhDigest digest =
+        w.commit(parents, KvLmVhCommitAnnotation(k(author), k(message), dateOf(date)), d);
+    w.setReference(k(branch), digest);
+    std::printf("%s\n", digest.hex().c_str());
+    return 0;
+}
+
+int replayCommand(const std::string& file, const std::string& script) {
+    QFile f(QString::fromStdString(script));
+    if (!f.open(QIODevice::ReadOnly))
+        fail("can't read \"" + script + "\"");
+    KvLmVhWriter w(k(file));
+    std::vector<KvLmVhDigest> lines;
+    std::vector<KvLmDbDrawing> drawings;
+    int lineNo = 0;
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine().trimmed();
+        ++lineNo;
+        if (line.isEmpty())
+            continue;
+        const std::string where = script + ":" + std::to_string(lineNo) + ": ";
+        QJsonParseError err;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
+        if (!doc.isObject())
+            fail(where + "not a JSON object: " + err.errorString().toStdString());
+        const QJsonObject o = doc.object();
+        const std::string branch = o.value(QLatin1String("branch")).toString().toStdString();
+        if (branch.empty())
+            fail(where + "\"branch\" is missing");
+        std::vector<KvLmVhDigest> parents;
+        int firstParent = -1;
+        if (o.contains(QLatin1String("parents"))) {
+            for (const auto& p : o.value(QLatin1String("parents")).toArray()) {
+                const int i = p.toInt(-1);
+                if (i < 0 || size_t(i) >= lines.size())
+                    fail(where + "a parent names no earlier commit");
+                if (firstParent < 0)
+                    firstParent = i;
+                parents.push_back(lines[size_t(i)]);
+            }
+        } else if (auto head = w.reference(k(branch))) {
+            parents.push_back(*head);
+            for (size_t i = lines.size(); i-- > 0;)
+                if (lines[i] == *head) {
+                    firstParent = int(i);
+                    break;
+                }
+        }
+        KvLmDbDrawing drawing;
+        try {
+            if (o.contains(QLatin1String("drawing"))) {
+                drawing = psfDrawingFromJson(o.value(QLatin1String("drawing")).toObject());
+            } else {
+                if (firstParent >= 0)
+                    drawing = drawings[size_t(firstParent)];
+                else if (!parents.empty())
+                    drawing = w.drawingOf(parents[0]);
+                psfApplyChanges(drawing, o.value(QLatin1String("changes")).toObject());
+            }
+            const KvLmVhCommitAnnotation a(
+                k(o.value(QLatin1String("author")).toString().toStdString()),
+                k(o.value(QLatin1String("message")).toString().toStdString()),
+                dateOf(o.value(QLatin1String("date")).toString().toStdString()));
+            const KvLmVhDigest d = w.commit(parents, a, drawing);
+            w.setReference(k(branch), d);
+            lines.push_back(d);
+            drawings.push_back(std::move(drawing));
+            std::printf("%s\n", d.hex().c_str());
+        } catch (const KvError& e) {
+            fail(where + e.description().toUtf8());
+        }
+    }
+    return 0;
+}
+
+QJsonObject demoDrawing(int step) {
+    const QByteArray text = R"({"layouts": [
+      {"name": "Model", "model": true, "tab": 0},
+      {"name": "Sheet1", "model": false, "tab": 1, "viewports": [{"handle": "1F0",
+        "center": [148, 105], "size": [250, 170], "viewCenter": [50, 40], "viewHeight": 120}]}],
+     "objects": [
+      {"handle": "20", "kind": "polyline", "layer": "Walls", "color": [200, 200, 200],
+       "points": [[0, 0, 0], [100, 0, 0], [100, 80, 0], [0, 80, 0]], "closed": true},
+      {"handle": "21", "kind": "line", "layer": "Walls", "color": [200, 200, 200],
+       "points": [[50, 0, 0], [50, 80, 0]]},
+      {"handle": "22", "kind": "circle", "layer": "Columns", "color": [230, 126, 34],
+       "center": [25, 40, 0], "radius": 6},
+      {"handle": "23", "kind": "text", "layer": "Notes", "color": [41, 128, 185],
+       "position": [5, 85, 0], "height": 5, "text": "Ground floor"},
+      {"handle": "30", "kind": "text", "layout": "Sheet1", "layer": "Title", "color": [0, 0, 0],
+       "position": [20, 15, 0], "height": 6, "text": "Sheet 1"}]})";
+    QJsonObject d = QJsonDocument::fromJson(text).object();
+    QJsonArray objects = d.value(QLatin1String("objects")).toArray();
+    if (step >= 1)
+        objects.append(QJsonDocument::fromJson(R"({"handle": "24", "kind": "arc", "layer":
+            "Doors", "color": [39, 174, 96], "center": [50, 20, 0], "radius": 10, "start": 0,
+            "end": 90})")
+                           .object());
+    if (step >= 2)
+        objects.append(QJsonDocument::fromJson(R"({"handle": "25", "kind": "mesh", "layer":
+            "Furniture", "color": [142, 68, 173], "vertices": [[70, 50, 0], [90, 50, 0],
+            [90, 70, 0], [70, 70, 0], [80, 60, 15]], "faces": [[0, 1, 4], [1, 2, 4], [2, 3, 4],
+            [3, 0, 4]]})")
+                           .object());
+    if (step >= 3) {
+        QJsonObject circle = objects[2].toObject();
+        circle[QStringLiteral("radius")] = 9;
+        objects[2] = circle;
+    }
+    if (step >= 4)
+        objects.removeAt(1);
+    d[QStringLiteral("objects")] = objects;
+    return d;
+}
+
+int demoCommand(const std::string& file) {
+    KvLmVhWriter::init(k(file));
+    KvLmVhWriter w(k(file));
+    auto commit = [&](const char* branch, std::vector<KvLmVhDigest> parents, const char* author,
+                      const char* message, const char* date, int step) {
+        const KvLmVhDigest d =
+            w.commit(parents, KvLmVhCommitAnnotation(k(author), k(message), dateOf(date)),
+                     psfDrawingFromJson(demoDrawing(step)));
+        w.setReference(k(branch), d);
+        std::printf("%s\n", d.hex().c_str());
+        return d;
+    };
+    const auto a = commit("master", {}, "Ann", "Walls and column", "2024-03-01T09:00:00Z", 0);
+    const auto b = commit("master", {a}, "Ann", "Door swing", "2024-03-02T10:30:00Z", 1);
+    const auto f1 = commit("feature", {b}, "Bob", "Furniture", "2024-03-03T11:00:00Z", 2);
+    const auto c = commit("master", {b}, "Ann", "Bigger column", "2024-03-04T14:15:00Z", 3);
+    (void)f1;
+    const auto m = commit("master", {c, f1}, "Ann", "Merge feature", "2024-03-05T16:45:00Z", 3);
+    commit("master", {m}, "Ann", "Remove middle wall", "2024-03-06T08:20:00Z", 4);
+    return 0;
+}
+
+int run(const std::vector<std::string>& args) {
+    if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
+        std::printf("%s\n%s", kUsage, psfDrawingFormatHelp());
+        return args.size() < 2 ? 2 : 0;
+    }
+    const std::string& cmd = args[1];
+    if (args.size() < 3)
+        fail(cmd + " needs a file");
+    if (cmd == "init" && args.size() == 3) {
+        KvLmVhWriter::init(k(args[2]));
+        return 0;
+    }
+    if (cmd == "commit")
+        return commitCommand(args);
+    if (cmd == "replay" && args.size() == 4)
+        return replayCommand(args[2], args[3]);
+    if (cmd == "branch" && args.size() == 5) {
+        KvLmVhWriter(k(args[2])).setReference(k(args[3]), digestOf(args[4]));
+        return 0;
+    }
+    if (cmd == "refs" && args.size() == 3) {
+        for (const auto& [name, digest] : KvLmVhWriter(k(args[2])).references())
+            std::printf("%s\t%s\n", name.toUtf8().c_str(), digest.hex().c_str());
+        return 0;
+    }
+    if (cmd == "demo" && args.size() == 3)
+        return demoCommand(args[2]);
+    fail("unknown command or wrong arguments\n" + std::string(kUsage));
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    try {
+        return run(args);
+    } catch (const KvError& e) {
+        std::fprintf(stderr, "psftool: %s\n", e.description().toUtf8().c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "psftool: %s\n", e.what());
+        return 1;
+    }
+}

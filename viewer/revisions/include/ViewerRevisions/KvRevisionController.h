@@ -1,0 +1,74 @@
+// KvRevisionController: keeps one revision storage open for the viewer; lists, switches and
+// compares its revisions. It never writes the storage.
+#pragma once
+
+#include <ViewerRevisions/ViewerRevisionsExport.h>
+
+#include <ViewerRevisions/KvDbHostAppServicesViewer.h>
+#include <ViewerRevisions/RevisionRecord.h>
+
+#include <BK_Root/KvArray.h>
+#include <BK_Root/KvSmartPtr.h>
+#include <BK_Root/KvString.h>
+#include <LM_DbCore/KvLmDbDatabase.h>
+
+class KvLmDwgImportParams;
+
+class VIEWERREVISIONS_EXPORT KvRevisionController {
+public:
+    KvRevisionController();
+    virtual ~KvRevisionController();
+    KvRevisionController(const KvRevisionController&) = delete;
+    KvRevisionController& operator=(const KvRevisionController&) = delete;
+
+    /// Releases the checked-out database.
+    virtual void close();
+
+    /// Opens the storage read-only, checks out "master", lists the revisions, shows the newest
+    /// when it is not on "master" and counts the layouts. False with `message` set when the
+    /// services give no stream (nothing changes then); KvError (naming the file and the
+    /// problem) for a storage that can't be read, after which the controller is as before.
+    bool openRevisionStorage(const KvString& path, KvLmDwgImportParams* params,
+                             KvString* message = nullptr);
+    /// The branch the database is on; empty without a database.
+    KvString localBranch() const;
+    /// The revision the database shows (null digest without one).
+    KvLmVhDigest shownDigest() const;
+    /// Shows the record's revision on the current branch when the record is on it, else on
+    /// the record's first branch. No reference moves. False without a database, for a record
+    /// without branches or when the storage refuses.
+    bool switchToRevision(const RevisionRecord& record);
+    /// Shows the head of the branch; false with the reason in `message` (may be null).
+    bool switchToBranch(const KvString& name, KvString* message);
+    /// A second database showing the record's revision on its first branch, or null.
+    KvRxObjectPtr checkoutRevision(const RevisionRecord& record);
+
+    /// Every branch name and every revision reachable from them, newest first.
+    void listRevisions(KvArray<KvString>& branches, KvArray<RevisionRecord>& records);
+    /// How the newer revision differs from the older one, object by object in handle order:
+    /// class names and change texts ("Added", "Modified", "Deleted"), and the handles.
+    void revisionDifferences(const RevisionRecord& older, const RevisionRecord& newer,
+                             KvArray<KvString>& classNames, KvArray<KvString>& changes,
+                             KvArray<KvString>* handles = nullptr,
+                             KvRxObjectPtr* olderDatabase = nullptr,
+                             KvRxObjectPtr* newerDatabase = nullptr);
+
+    /// The class name as the comparison lists it ("AcDb" at the start dropped).
+    static KvString listedClassName(const KvString& className);
+
+    const KvLmDbDatabasePtr& database() const { return m_database; }
+    int32_t paperLayoutCount() const { return m_paperLayoutCount; }
+    KvLmDwgImportParams* importParams() const { return m_importParams; }
+    KvDbHostAppServicesViewer& hostServices() { return m_hostServices; }
+
+protected:
+    KvStaticRxObject<KvDbHostAppServicesViewer> m_hostServices;
+    int32_t m_paperLayoutCount = 1;
+    KvLmDwgImportParams* m_importParams = nullptr;
+    KvLmDbDatabasePtr m_database;
+
+private:
+    RevisionRecord makeRevisionRecord(const KvLmVhRepositoryPtr& repo, const KvLmVhDigest& digest,
+                                      const KvLmVhCommitInfo& info, const KvString& name,
+                                      bool isHead);
+};
