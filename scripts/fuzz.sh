@@ -11,7 +11,8 @@ seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 build=${KESTREL_FUZZ_BUILD_DIR:-$root/build-fuzz}
 parallel=${KESTREL_FUZZ_PARALLEL:-2}
-all=(LmFuzzStl LmFuzzObj LmFuzzLsf LmFuzzLsfStructure PcFuzzPts PcFuzzXyz SpfFuzz)
+all=(LmFuzzStl LmFuzzObj LmFuzzLsf LmFuzzLsfStructure PcFuzzPts PcFuzzXyz SpfFuzz VhFuzzRecords
+  VhFuzzPsf)
 targets=("${@:-${all[@]}}")
 
 if [[ ! -f "$build/build.ninja" ]]; then

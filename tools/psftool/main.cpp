@@ -168,7 +168,9 @@ int replayCommand(const std::string& file, const std::string& script) {
     return 0;
 }
 
-QJsonObject demoDrawing(int step) {
+// The demo drawing with what each revision added: a door arc, furniture, a bigger column, the
+// middle wall removed.
+QJsonObject demoDrawing(bool arc, bool mesh, bool bigger, bool noWall) {
     const QByteArray text = R"({"layouts": [
       {"name": "Model", "model": true, "tab": 0},
       {"name": "Sheet1", "model": false, "tab": 1, "viewports": [{"handle": "1F0",
@@ -186,23 +188,23 @@ QJsonObject demoDrawing(int step) {
        "position": [20, 15, 0], "height": 6, "text": "Sheet 1"}]})";
     QJsonObject d = QJsonDocument::fromJson(text).object();
     QJsonArray objects = d.value(QLatin1String("objects")).toArray();
-    if (step >= 1)
+    if (arc)
         objects.append(QJsonDocument::fromJson(R"({"handle": "24", "kind": "arc", "layer":
             "Doors", "color": [39, 174, 96], "center": [50, 20, 0], "radius": 10, "start": 0,
             "end": 90})")
                            .object());
-    if (step >= 2)
+    if (mesh)
         objects.append(QJsonDocument::fromJson(R"({"handle": "25", "kind": "mesh", "layer":
             "Furniture", "color": [142, 68, 173], "vertices": [[70, 50, 0], [90, 50, 0],
             [90, 70, 0], [70, 70, 0], [80, 60, 15]], "faces": [[0, 1, 4], [1, 2, 4], [2, 3, 4],
             [3, 0, 4]]})")
                            .object());
-    if (step >= 3) {
+    if (bigger) {
         QJsonObject circle = objects[2].toObject();
         circle[QStringLiteral("radius")] = 9;
         objects[2] = circle;
     }
-    if (step >= 4)
+    if (noWall)
         objects.removeAt(1);
     d[QStringLiteral("objects")] = objects;
     return d;
@@ -212,21 +214,26 @@ int demoCommand(const std::string& file) {
     KvLmVhWriter::init(k(file));
     KvLmVhWriter w(k(file));
     auto commit = [&](const char* branch, std::vector<KvLmVhDigest> parents, const char* author,
-                      const char* message, const char* date, int step) {
+                      const char* message, const char* date, QJsonObject drawing) {
         const KvLmVhDigest d =
             w.commit(parents, KvLmVhCommitAnnotation(k(author), k(message), dateOf(date)),
-                     psfDrawingFromJson(demoDrawing(step)));
+                     psfDrawingFromJson(drawing));
         w.setReference(k(branch), d);
         std::printf("%s\n", d.hex().c_str());
         return d;
     };
-    const auto a = commit("master", {}, "Ann", "Walls and column", "2024-03-01T09:00:00Z", 0);
-    const auto b = commit("master", {a}, "Ann", "Door swing", "2024-03-02T10:30:00Z", 1);
-    const auto f1 = commit("feature", {b}, "Bob", "Furniture", "2024-03-03T11:00:00Z", 2);
-    const auto c = commit("master", {b}, "Ann", "Bigger column", "2024-03-04T14:15:00Z", 3);
-    (void)f1;
-    const auto m = commit("master", {c, f1}, "Ann", "Merge feature", "2024-03-05T16:45:00Z", 3);
-    commit("master", {m}, "Ann", "Remove middle wall", "2024-03-06T08:20:00Z", 4);
+    const auto a = commit("master", {}, "Ann", "Walls and column", "2024-03-01T09:00:00Z",
+                          demoDrawing(false, false, false, false));
+    const auto b = commit("master", {a}, "Ann", "Door swing", "2024-03-02T10:30:00Z",
+                          demoDrawing(true, false, false, false));
+    const auto f1 = commit("feature", {b}, "Bob", "Furniture", "2024-03-03T11:00:00Z",
+                           demoDrawing(true, true, false, false));
+    const auto c = commit("master", {b}, "Ann", "Bigger column", "2024-03-04T14:15:00Z",
+                          demoDrawing(true, false, true, false));
+    const auto m = commit("master", {c, f1}, "Ann", "Merge feature", "2024-03-05T16:45:00Z",
+                          demoDrawing(true, true, true, false));
+    commit("master", {m}, "Ann", "Remove middle wall", "2024-03-06T08:20:00Z",
+           demoDrawing(true, true, true, true));
     return 0;
 }
 

@@ -54,6 +54,9 @@ void Connection::openReadOnly(const std::string& utf8Path, const KvString& name)
         SQLITE_OK)
         fail(u"the file can't be opened as an SQLite database");
     configure();
+    // Reads through a memory map instead of a read call per page (nothing is written).
+    exec("PRAGMA mmap_size = 4294967296");
+    exec("PRAGMA cache_size = -16384");
 }
 
 void Connection::openReadWrite(const std::string& utf8Path, const KvString& name, bool create) {

@@ -45,6 +45,8 @@ void KvLmVhWriter::init(const KvString& path) {
         throw storageError(path, u"the file exists already");
     KvLmVhSql::Connection db;
     db.openReadWrite(utf8, path, true);
+    // Large pages keep a revision's handle map in few pages (it is read whole).
+    db.exec("PRAGMA page_size = 65536");
     useRollbackJournal(db);
     db.exec("BEGIN IMMEDIATE");
     try {

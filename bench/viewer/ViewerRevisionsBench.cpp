@@ -1,0 +1,293 @@
+// Revision storages: listing a long history (beside git log on a repository of the same
+// shape), differences of big revisions, and converting and refreshing a big drawing.
+#include "../BenchTempDir.h"
+
+#include <ViewerShell/Viewer.h>
+
+#include <LM_Vh/KvLmVhRepository.h>
+#include <ViewerRevisions/KvRevisionController.h>
+#include <ViewerShellBase/RxSystemServicesImpl.h>
+
+#include <BK_Root/KvRxSystemServices.h>
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int kRevisions = 10000;
+constexpr int kObjects = 1000;
+constexpr int kChanged = 10;
+
+KvString k(const std::string& s) {
+    return KvString::fromUtf8(s);
+}
+
+double peakMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+KvLmDbDrawing drawing(int objects) {
+    KvLmDbDrawing d;
+    KvLmDbObjectData model;
+    model.handle = KvDbHandle(1);
+    model.kind = KvLmDbObjectKind::kLayout;
+    model.name = u"Model";
+    model.model = true;
+    d.objects.push_back(model);
+    for (int i = 0; i < objects; ++i) {
+        KvLmDbObjectData line;
+        line.handle = KvDbHandle(0x100 + uint64_t(i));
+        line.kind = KvLmDbObjectKind::kLine;
+        line.layout = u"Model";
+        line.points = {{double(i % 100), double(i / 100), 0},
+                       {double(i % 100) + 0.8, double(i / 100), 0}};
+        d.objects.push_back(line);
+    }
+    return d;
+}
+
+void change(KvLmDbDrawing& d, int step, int count) {
+    for (int c = 0; c < count; ++c) {
+        const size_t i = 1 + size_t((step * 7919 + c * 104729) % (int(d.objects.size()) - 1));
+        d.objects[i].points[1].z = step + c * 0.001;
+    }
+}
+
+// A master line with a feature branch of five commits every 100 commits, merged back.
+struct History {
+    std::string psf;
+    std::string git;
+};
+
+const History& history() {
+    static const History h = [] {
+        History out;
+        out.psf = benchTempDir() + "/history.psf";
+        out.git = benchTempDir() + "/history-git";
+        KvLmVhWriter::init(k(out.psf));
+        KvLmVhWriter w(k(out.psf));
+        w.setDurable(false);
+        // git fast-import stream of the same shape, one file per object.
+        std::string stream;
+        auto fileLine = [](const KvLmDbObjectData& o) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "%g %g %g %g %g %g\n", o.points[0].x, o.points[0].y,
+                          o.points[0].z, o.points[1].x, o.points[1].y, o.points[1].z);
+            return std::string(buf);
+        };
+        auto gitCommit = [&](int mark, const char* branch, const std::vector<int>& parents,
+                             const KvLmDbDrawing& d, const std::vector<size_t>& files, int t) {
+            stream += "commit refs/heads/" + std::string(branch) +
+                      "\nmark :" + std::to_string(mark) + "\ncommitter A <a@example.invalid> " +
+                      std::to_string(1700000000 + t) + " +0000\ndata 4\nstep\n";
+            if (!parents.empty())
+                stream += "from :" + std::to_string(parents[0]) + "\n";
+            for (size_t p = 1; p < parents.size(); ++p)
+                stream += "merge :" + std::to_string(parents[p]) + "\n";
+            for (size_t i : files) {
+                const std::string body = fileLine(d.objects[i]);
+                stream += "M 644 inline o" + std::to_string(i) + "\ndata " +
+                          std::to_string(body.size()) + "\n" + body;
+            }
+        };
+        KvLmDbDrawing master = drawing(kObjects);
+        std::vector<size_t> all;
+        for (size_t i = 1; i < master.objects.size(); ++i)
+            all.push_back(i);
+        auto changedFiles = [&](int step) {
+            std::vector<size_t> files;
+            for (int c = 0; c < kChanged; ++c)
+                files.push_back(1 + size_t((step * 7919 + c * 104729) % kObjects));
+            return files;
+        };
+        KvLmVhDigest head;
+        int headMark = 0;
+        int made = 0;
+        auto annotate = [&](int t) {
+            return KvLmVhCommitAnnotation(u"ann", u"step",
+                                          KvTimeStamp::fromMilliseconds(int64_t(t) * 1000));
+        };
+        head = w.commit({}, annotate(0), master);
+        gitCommit(++made, "master", {}, master, all, 0);
+        headMark = made;
+        while (made < kRevisions) {
+            if (made % 100 == 50 && made + 6 <= kRevisions) {
+                KvLmDbDrawing feature = master;
+                KvLmVhDigest f = head;
+                int fMark = headMark;
+                for (int s = 0; s < 5; ++s) {
+                    change(feature, made, kChanged);
+                    f = w.commit({f}, annotate(made), feature);
+                    gitCommit(++made, "feature", {fMark}, feature, changedFiles(made - 1), made);
+                    fMark = made;
+                }
+                w.setReference(u"feature", f);
+                change(master, made, kChanged);
+                head = w.commit({head, f}, annotate(made), master);
+                gitCommit(++made, "master", {headMark, fMark}, master, changedFiles(made - 1),
+                          made);
+                headMark = made;
+                continue;
+            }
+            change(master, made, kChanged);
+            head = w.commit({head}, annotate(made), master);
+            gitCommit(++made, "master", {headMark}, master, changedFiles(made - 1), made);
+            headMark = made;
+        }
+        w.setReference(u"master", head);
+        const std::string importFile = benchTempDir() + "/history.fi";
+        std::ofstream(importFile, std::ios::binary) << stream;
+        const std::string cmd = "git init -q " + out.git + " && git -C " + out.git +
+                                " fast-import --quiet < " + importFile;
+        if (std::system(cmd.c_str()) != 0)
+            out.git.clear();
+        return out;
+    }();
+    return h;
+}
+
+void BM_ListTenThousandRevisions(benchmark::State& state) {
+    const History& h = history();
+    size_t records = 0, changes = 0;
+    for (auto _ : state) {
+        KvRevisionController c;
+        c.openRevisionStorage(k(h.psf), nullptr);
+        KvArray<KvString> branches;
+        KvArray<RevisionRecord> list;
+        c.listRevisions(branches, list);
+        records = size_t(list.size());
+        changes = 0;
+        for (const auto& r : list)
+            changes += r.changes.size();
+    }
+    state.counters["records"] = double(records);
+    state.counters["changes"] = double(changes);
+    state.counters["peakMB"] = peakMb();
+}
+BENCHMARK(BM_ListTenThousandRevisions)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_GitLogYardstick(benchmark::State& state) {
+    const History& h = history();
+    if (h.git.empty()) {
+        state.SkipWithError("git is not installed");
+        return;
+    }
+    const std::string cmd = "git -C " + h.git + " log --all --name-status > /dev/null";
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0)
+            state.SkipWithError("git log failed");
+}
+BENCHMARK(BM_GitLogYardstick)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Two revisions of 100,000 objects with 1,000 of them changed.
+struct Big {
+    std::string psf;
+    KvLmVhDigest older, newer, refreshed;
+};
+
+const Big& big() {
+    static const Big b = [] {
+        Big out;
+        out.psf = benchTempDir() + "/big.psf";
+        KvLmVhWriter::init(k(out.psf));
+        KvLmVhWriter w(k(out.psf));
+        w.setDurable(false);
+        KvLmDbDrawing d = drawing(100000);
+        const KvLmVhCommitAnnotation a(u"ann", u"big", KvTimeStamp::fromMilliseconds(1000));
+        out.older = w.commit({}, a, d);
+        change(d, 1, 100);
+        out.refreshed = w.commit({out.older}, a, d);
+        change(d, 2, 1000);
+        out.newer = w.commit({out.refreshed}, a, d);
+        w.setReference(u"master", out.newer);
+        w.setReference(u"old", out.older);
+        return out;
+    }();
+    return b;
+}
+
+void BM_DifferenceOfTwoBigRevisions(benchmark::State& state) {
+    const Big& b = big();
+    KvRevisionController c;
+    c.openRevisionStorage(k(b.psf), nullptr);
+    size_t n = 0;
+    for (auto _ : state) {
+        std::map<KvDbHandle, KvLmVhRevisionControl::ChangeType> changes;
+        KvLmVhRevisionControl::getRevisionDifference(c.database().get(), b.newer, b.older, changes);
+        n = changes.size();
+    }
+    state.counters["changed"] = double(n);
+}
+BENCHMARK(BM_DifferenceOfTwoBigRevisions)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertABigDrawing(benchmark::State& state) {
+    const Big& b = big();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Viewer viewer;
+        viewer.setFactory(kvLmGetFactory());
+        viewer.openRevisionStorage(k(b.psf), nullptr);
+        state.ResumeTiming();
+        KvString message;
+        if (viewer.convertRevision(viewer, nullptr, &message) != 0)
+            state.SkipWithError(message.toUtf8().c_str());
+        state.PauseTiming();
+        viewer.factory().removeDatabase(viewer.currentDatabaseId());
+        state.ResumeTiming();
+    }
+    state.counters["peakMB"] = peakMb();
+}
+BENCHMARK(BM_ConvertABigDrawing)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshAfterASwitchOfAHundredObjects(benchmark::State& state) {
+    const Big& b = big();
+    Viewer viewer;
+    viewer.setFactory(kvLmGetFactory());
+    viewer.openRevisionStorage(k(b.psf), nullptr);
+    KvArray<KvString> branches;
+    KvArray<RevisionRecord> records;
+    viewer.listRevisions(branches, records);
+    KvString message;
+    viewer.convertRevision(viewer, nullptr, &message);
+    RevisionRecord older, newer;
+    for (const auto& r : records) {
+        if (r.digest == b.refreshed)
+            older = r;
+        if (r.digest == b.older)
+            newer = r;
+    }
+    bool flip = false;
+    for (auto _ : state) {
+        // Between the two revisions that differ in 100 objects, both ways.
+        viewer.switchToRevision(flip ? older : newer);
+        viewer.updateDevices();
+        flip = !flip;
+    }
+    viewer.factory().removeDatabase(viewer.currentDatabaseId());
+}
+BENCHMARK(BM_RefreshAfterASwitchOfAHundredObjects)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    KvSmartPtr<RxSystemServicesImpl> services = RxSystemServicesImpl::createObject();
+    kvrxSetSystemServices(services.get());
+    kvLmInitialize();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    kvLmUninitialize();
+    kvrxSetSystemServices(nullptr);
+    return 0;
+}

@@ -1,0 +1,36 @@
+// Fuzz target: the decoders of stored records (object records, handle maps, parent lists); the
+// first byte picks the decoder. Damage must be refused with KvError, never misread.
+#include <LM_Vh/KvLmVhCommitInfo.h>
+
+#include <BK_Root/KvError.h>
+#include <LM_DbCore/KvLmDbDrawing.h>
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
+    try {
+        switch (data[0] % 3) {
+        case 0: {
+            KvLmDbObjectData o = kvLmDbDecodeObject(in);
+            // What decodes encodes back to the same bytes.
+            if (kvLmDbEncodeObject(o) != in)
+                std::abort();
+            break;
+        }
+        case 1: {
+            KvLmVhTree t = kvLmVhDecodeTree(in);
+            if (kvLmVhEncodeTree(t) != in)
+                std::abort();
+            break;
+        }
+        default:
+            kvLmVhDecodeParents(in);
+            break;
+        }
+    } catch (const KvError&) {
+    }
+    return 0;
+}
