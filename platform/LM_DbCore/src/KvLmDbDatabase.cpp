@@ -3,6 +3,8 @@
 #include <BK_Root/KvError.h>
 #include <BK_Root/KvRxObjectImpl.h>
 
+#include <algorithm>
+
 KV_RX_DEFINE_MEMBERS(KvLmDbDatabase, KvLmDbObject, u"KvLmDbDatabase")
 
 namespace {
@@ -121,6 +123,114 @@ KvLmDbDrawing KvLmDbDatabase::drawing() const {
         }
     }
     return d;
+}
+
+void KvLmDbDatabase::applyChanges(const std::vector<KvDbHandle>& removed,
+                                  const std::vector<KvLmDbObjectData>& upserts) {
+    std::map<std::u16string, KvLmDbLayout*> layouts;
+    for (const auto& [handle, obj] : m_objects)
+        if (auto* layout = dynamic_cast<KvLmDbLayout*>(obj.get()))
+            layouts[layout->m_name] = layout;
+    bool whole = false;
+    for (const KvDbHandle& h : removed) {
+        auto it = m_objects.find(h.value());
+        if (it != m_objects.end() && !dynamic_cast<KvLmDbEntity*>(it->second.get()))
+            whole = true;
+        if (it != m_objects.end())
+            if (auto* e = dynamic_cast<KvLmDbEntity*>(it->second.get()))
+                whole = whole || e->data().kind == KvLmDbObjectKind::kViewport;
+    }
+    for (const auto& o : upserts) {
+        auto it = m_objects.find(o.handle.value());
+        const bool replacesOther =
+            it != m_objects.end() && !dynamic_cast<KvLmDbEntity*>(it->second.get());
+        if (o.kind == KvLmDbObjectKind::kLayout || o.kind == KvLmDbObjectKind::kViewport ||
+            replacesOther || !layouts.count(o.layout) || o.handle.isNull() ||
+            o.handle.value() >= kKvLmDbReservedHandles)
+            whole = true;
+        else if (it != m_objects.end())
+            whole = whole || static_cast<KvLmDbEntity*>(it->second.get())->data().kind ==
+                                 KvLmDbObjectKind::kViewport;
+    }
+    if (!whole) {
+        // Each object on its own must be valid: checked in a drawing of its layout alone.
+        for (const auto& o : upserts) {
+            KvLmDbDrawing one;
+            KvLmDbObjectData layout;
+            layout.handle = KvDbHandle(kKvLmDbReservedHandles - 1);
+            layout.kind = KvLmDbObjectKind::kLayout;
+            layout.name = o.layout;
+            layout.model = true;
+            one.objects = {layout, o};
+            one.validate();
+        }
+    }
+    if (whole) {
+        KvLmDbDrawing next = drawing();
+        std::map<uint64_t, size_t> at;
+        std::vector<bool> gone(next.objects.size(), false);
+        for (size_t i = 0; i < next.objects.size(); ++i)
+            at[next.objects[i].handle.value()] = i;
+        for (const KvDbHandle& h : removed) {
+            auto it = at.find(h.value());
+            if (it != at.end())
+                gone[it->second] = true;
+        }
+        KvLmDbDrawing merged;
+        for (size_t i = 0; i < next.objects.size(); ++i)
+            if (!gone[i] && !std::any_of(upserts.begin(), upserts.end(), [&](const auto& u) {
+                    return u.handle == next.objects[i].handle;
+                }))
+                merged.objects.push_back(std::move(next.objects[i]));
+        merged.objects.insert(merged.objects.end(), upserts.begin(), upserts.end());
+        showDrawing(merged);
+        return;
+    }
+    auto blockOf = [&](const std::u16string& layout) {
+        return static_cast<KvLmDbBlockTableRecord*>(
+            m_objects.at(layouts.at(layout)->m_block.getHandle().value()).get());
+    };
+    auto eraseFromBlock = [&](KvLmDbEntity* e) {
+        auto* block = static_cast<KvLmDbBlockTableRecord*>(
+            m_objects.at(e->m_owner.getHandle().value()).get());
+        auto& ids = block->m_entities;
+        auto it = std::lower_bound(
+            ids.begin(), ids.end(), e->handle(),
+            [](const KvLmDbObjectId& id, KvDbHandle h) { return id.getHandle() < h; });
+        if (it != ids.end() && it->getHandle() == e->handle())
+            ids.erase(it);
+    };
+    for (const KvDbHandle& h : removed) {
+        auto it = m_objects.find(h.value());
+        if (it == m_objects.end())
+            continue;
+        eraseFromBlock(static_cast<KvLmDbEntity*>(it->second.get()));
+        m_objects.erase(it);
+    }
+    for (const auto& o : upserts) {
+        auto it = m_objects.find(o.handle.value());
+        if (it != m_objects.end()) {
+            eraseFromBlock(static_cast<KvLmDbEntity*>(it->second.get()));
+            m_objects.erase(it);
+        }
+        KvLmDbObjectPtr obj = makeDrawable(this, o);
+        auto* entity = static_cast<KvLmDbEntity*>(obj.get());
+        KvLmDbBlockTableRecord* block = blockOf(o.layout);
+        entity->m_owner = block->objectId();
+        auto& ids = block->m_entities;
+        auto pos = std::lower_bound(
+            ids.begin(), ids.end(), o.handle,
+            [](const KvLmDbObjectId& id, KvDbHandle h) { return id.getHandle() < h; });
+        ids.insert(pos, obj->objectId());
+        m_objects[o.handle.value()] = obj;
+    }
+}
+
+void KvLmDbDatabase::forEachEntity(const std::function<void(const KvLmDbEntity&)>& fn) const {
+    for (const auto& [handle, obj] : m_objects)
+        if (handle < kKvLmDbReservedHandles)
+            if (auto* e = dynamic_cast<const KvLmDbEntity*>(obj.get()))
+                fn(*e);
 }
 
 KvLmDbObjectId KvLmDbDatabase::getKvLmDbObjectId(KvDbHandle handle, bool, int) {

@@ -274,36 +274,38 @@ void KvLmVhRepository::show(KvLmDbDatabase* database, const KvString& branch,
         return;
     }
     auto tree = m_impl->treeOf(digest);
-    // Objects whose record did not change are taken from what the database shows now.
-    KvLmDbDrawing now = database->drawing();
-    std::map<uint64_t, const KvLmDbObjectData*> kept;
-    {
-        auto oldIt = c->tree.begin();
-        size_t i = 0;
-        for (const auto& [handle, hash] : *tree) {
-            while (oldIt != c->tree.end() && oldIt->first < handle)
-                ++oldIt;
-            if (oldIt != c->tree.end() && oldIt->first == handle && oldIt->second == hash) {
-                while (i < now.objects.size() && now.objects[i].handle < handle)
-                    ++i;
-                if (i < now.objects.size() && now.objects[i].handle == handle)
-                    kept[handle.value()] = &now.objects[i];
+    std::vector<KvDbHandle> removed;
+    std::vector<KvLmDbObjectData> objects;
+    const bool incremental = !c->tree.empty();
+    if (incremental) {
+        // Only what differs from the shown revision is read and replaced.
+        KvLmVhTree changed;
+        auto a = tree->cbegin();
+        auto b = c->tree.cbegin();
+        while (a != tree->cend() || b != c->tree.cend()) {
+            if (b == c->tree.cend() || (a != tree->cend() && a->first < b->first)) {
+                changed.push_back(*a++);
+            } else if (a == tree->cend() || b->first < a->first) {
+                removed.push_back((b++)->first);
+            } else {
+                if (a->second != b->second)
+                    changed.push_back(*a);
+                ++a;
+                ++b;
             }
         }
+        KvLmVhStore::loadObjects(m_impl->db, changed, objects);
+    } else {
+        KvLmVhStore::loadObjects(m_impl->db, *tree, objects);
     }
-    KvLmVhTree missing;
-    KvLmDbDrawing next;
-    next.objects.reserve(tree->size());
-    for (const auto& entry : *tree) {
-        auto it = kept.find(entry.first.value());
-        if (it != kept.end())
-            next.objects.push_back(*it->second);
-        else
-            missing.push_back(entry);
-    }
-    KvLmVhStore::loadObjects(m_impl->db, missing, next.objects);
     try {
-        database->showDrawing(next);
+        if (incremental) {
+            database->applyChanges(removed, objects);
+        } else {
+            KvLmDbDrawing next;
+            next.objects = std::move(objects);
+            database->showDrawing(next);
+        }
     } catch (const KvError& e) {
         throw KvLmVhSql::storageError(m_impl->path, KvString::fromUtf8("revision " + digest.hex()) +
                                                         u": " + e.description());

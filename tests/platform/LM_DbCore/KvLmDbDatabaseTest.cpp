@@ -102,3 +102,33 @@ TEST(KvLmDbDatabaseTest, DrawingStreamsReadBackAndDamageNamesTheFile) {
     auto shorter = KvFlatMemStream::createNew(bytes.data(), uint64_t(n - 3), 0);
     EXPECT_THROW(services.readFile(shorter.get()), KvError);
 }
+
+TEST(KvLmDbDatabaseTest, ChangesInPlaceKeepTheObjectsNotNamed) {
+    KvLmDbDatabasePtr db = KvLmDbDatabase::createObject();
+    db->showDrawing(drawing(true));
+    const KvLmDbObjectPtr layout = db->objectAt(KvDbHandle(1));
+    KvLmDbObjectData added = db->drawing().objects[2]; // the line 0x2A
+    added.handle = KvDbHandle(0x2B);
+    KvLmDbObjectData moved = db->drawing().objects[2];
+    moved.points[1].x = 9;
+    db->applyChanges({}, {added, moved});
+    EXPECT_EQ(db->objectAt(KvDbHandle(1)).get(), layout.get()) << "untouched objects stay";
+    auto block = KvSmartPtr<KvLmDbBlockTableRecord>(db->getModelSpaceId().safeOpenObject());
+    ASSERT_EQ(block->entityIds().size(), 2u);
+    EXPECT_EQ(block->entityIds()[1].getHandle(), KvDbHandle(0x2B));
+    EXPECT_EQ(KvSmartPtr<KvLmDbEntity>(db->objectAt(KvDbHandle(0x2A)))->data().points[1].x, 9);
+
+    db->applyChanges({KvDbHandle(0x2A)}, {});
+    ASSERT_EQ(block->entityIds().size(), 1u);
+    EXPECT_TRUE(db->getKvLmDbObjectId(KvDbHandle(0x2A)).isNull());
+
+    // A removed viewport, and an object of a layout that does not exist: handled as a whole
+    // drawing, which refuses the second and keeps the content.
+    db->applyChanges({KvDbHandle(0x1F0)}, {});
+    EXPECT_TRUE(db->getKvLmDbObjectId(KvDbHandle(0x1F0)).isNull());
+    KvLmDbObjectData stray = added;
+    stray.handle = KvDbHandle(0x2C);
+    stray.layout = u"Nowhere";
+    EXPECT_THROW(db->applyChanges({}, {stray}), KvError);
+    EXPECT_FALSE(db->getKvLmDbObjectId(KvDbHandle(0x2B)).isNull());
+}

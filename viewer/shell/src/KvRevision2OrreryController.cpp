@@ -262,11 +262,11 @@ bool KvRevision2OrreryController::updateDevices(const std::atomic<bool>* cancel)
     if (it == m_scenes.end())
         return false;
     SceneEntry& entry = *it->second;
-    const KvLmDbDrawing drawing = m_database->drawing();
     std::map<uint64_t, const KvLmDbObjectData*> now;
-    for (const auto& o : drawing.objects)
-        if (o.kind != KvLmDbObjectKind::kLayout && o.kind != KvLmDbObjectKind::kViewport)
-            now[o.handle.value()] = &o;
+    m_database->forEachEntity([&](const KvLmDbEntity& e) {
+        if (e.data().kind != KvLmDbObjectKind::kViewport)
+            now.emplace_hint(now.end(), e.handle().value(), &e.data());
+    });
     // Entities of objects that went or changed are removed; new and changed ones appended.
     for (auto e = entry.objects.begin(); e != entry.objects.end();) {
         checkCancel(cancel);

@@ -6,7 +6,9 @@
 #include <LM_DbCore/KvLmDbDrawing.h>
 #include <LM_DbCore/KvLmDbObject.h>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 class KvLmDbHostAppServices;
 
@@ -24,6 +26,14 @@ public:
     void showDrawing(const KvLmDbDrawing& drawing);
     /// The content as a drawing, objects in handle order.
     KvLmDbDrawing drawing() const;
+    /// Removes the drawable objects under `removed` and adds or replaces `upserts` in place;
+    /// objects not named keep their object. Changes that touch layouts or viewports, or that
+    /// would leave the drawing invalid, are applied as a whole new drawing (KvError as
+    /// showDrawing, the content then stays as it was).
+    void applyChanges(const std::vector<KvDbHandle>& removed,
+                      const std::vector<KvLmDbObjectData>& upserts);
+    /// Calls `fn` for every drawable object (viewports included), in handle order.
+    void forEachEntity(const std::function<void(const KvLmDbEntity&)>& fn) const;
 
     /// The id of an object by handle; null when there is none (`create` and the reserved
     /// argument are accepted for the usual signature and ignored).
