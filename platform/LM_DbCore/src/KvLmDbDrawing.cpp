@@ -74,6 +74,12 @@ public:
         return v;
     }
     int32_t i32() { return int32_t(u32()); }
+    bool flag() {
+        const uint8_t v = u8();
+        if (v > 1)
+            fail(u"a flag is neither 0 nor 1");
+        return v == 1;
+    }
     double f64() {
         uint64_t bits = u64();
         double v;
@@ -189,7 +195,7 @@ KvLmDbObjectData kvLmDbDecodeObject(std::string_view record) {
     o.handle = KvDbHandle(r.u64());
     if (o.kind == KvLmDbObjectKind::kLayout) {
         o.name = r.text();
-        o.model = r.u8() != 0;
+        o.model = r.flag();
         o.tabOrder = r.i32();
     } else {
         o.layout = r.text();
@@ -204,7 +210,7 @@ KvLmDbObjectData kvLmDbDecodeObject(std::string_view record) {
             o.points.resize(n);
             for (auto& p : o.points)
                 p = r.point();
-            o.closed = r.u8() != 0;
+            o.closed = r.flag();
             break;
         }
         case KvLmDbObjectKind::kCircle:

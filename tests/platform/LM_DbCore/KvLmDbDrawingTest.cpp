@@ -99,6 +99,10 @@ TEST(KvLmDbDrawingTest, DamagedRecordsAreRefusedNotMisread) {
     const size_t countAt = 1 + 1 + 8 + (4 + 2 * 5) + (4 + 2 * 5) + 3;
     huge[countAt + 3] = char(0x7f);
     EXPECT_THROW(kvLmDbDecodeObject(huge), KvError);
+    // A flag other than 0 or 1 would give a second record (and hash) for the same object.
+    std::string badFlag = kvLmDbEncodeObject(entity(5, KvLmDbObjectKind::kPolyline));
+    badFlag.back() = 2;
+    EXPECT_THROW(kvLmDbDecodeObject(badFlag), KvError);
     std::string badKind = kvLmDbEncodeObject(entity(5, KvLmDbObjectKind::kLine));
     badKind[1] = 99;
     EXPECT_THROW(kvLmDbDecodeObject(badKind), KvError);
