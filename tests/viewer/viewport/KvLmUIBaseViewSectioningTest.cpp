@@ -4,6 +4,7 @@
 
 #include <ViewerViewport/CuttingPlaneFillParams.h>
 #include <ViewerViewport/KvLmUICuttingPlaneDragger.h>
+#include <ViewerViewport/KvLmUICuttingPlaneParamsDlg.h>
 #include <ViewerViewport/KvLmUIMovableTitle.h>
 
 #include <ViewerShellBase/KvViewerSettings.h>
@@ -14,9 +15,13 @@
 #include <BK_Ge/KvGePlane.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QProgressBar>
 
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -473,4 +478,58 @@ TEST_F(SectioningTest, DoubleClickOntoAnotherViewRestartsTheDraggerWhereThereAre
             EXPECT_EQ(after->axisControl().parentView(), right);
         m_view.reset();
     }
+}
+
+TEST_F(SectioningTest, OptionsDialogAppliesStoresAndRestores) {
+    makeView();
+    ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
+    auto scene = [this] {
+        bool on = false, pattern = false;
+        uint32_t color = 0, patternColor = 0;
+        int32_t style = 0;
+        activeView()->getSectionFill(on, color);
+        activeView()->getSectionFillPattern(pattern, style, patternColor);
+        return std::make_tuple(on, color, pattern, style, patternColor);
+    };
+    const auto stored = scene();
+    {
+        // Apply changes the scene only; Close puts it back from the view's record.
+        KvLmUICuttingPlaneParamsDlg dlg(m_view.get(), nullptr);
+        EXPECT_FALSE(dlg.params().persistent());
+        dlg.alphaEdit()->setText(QStringLiteral("128"));
+        dlg.alphaEdited();
+        dlg.patternStyleCombo()->setCurrentIndex(4);
+        dlg.fillingPatternStyleSl(QStringLiteral("Horizontal bars"));
+        dlg.fillingPatternEnable(Qt::Unchecked);
+        dlg.onApplyBtn();
+        EXPECT_EQ(scene(), std::make_tuple(true, 0x800000ffu, false, 4, 0xff0000u));
+        EXPECT_FALSE(openViewerSettings()->contains(kStyleKey));
+        dlg.onCancelBtn();
+        EXPECT_EQ(scene(), stored);
+        EXPECT_EQ(m_view->cuttingPlaneFillParams()->fillingPatternStyle(), 1);
+    }
+    {
+        // Ok applies and stores the five values in the view's record and the settings.
+        KvLmUICuttingPlaneParamsDlg dlg(m_view.get(), nullptr);
+        dlg.fillingPatternStyleSl(QStringLiteral("Square dots"));
+        dlg.fillingEnable(Qt::Unchecked);
+        EXPECT_FALSE(dlg.patternGroup()->isEnabled());
+        dlg.onOkBtn();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(std::get<0>(scene()), false);
+        EXPECT_EQ(std::get<3>(scene()), 7);
+        EXPECT_FALSE(m_view->cuttingPlaneFillParams()->fillingEnabled());
+        EXPECT_EQ(m_view->cuttingPlaneFillParams()->fillingPatternStyle(), 7);
+        EXPECT_EQ(openViewerSettings()->value(kStyleKey).toInt(), 7);
+        EXPECT_FALSE(openViewerSettings()->value(kFillKey).toBool());
+    }
+    // Filling switched on shows the notice unless its key is set.
+    const size_t before = m_prompts.messages.size();
+    KvLmUICuttingPlaneParamsDlg dlg(m_view.get(), nullptr);
+    dlg.fillingEnable(Qt::Checked);
+    ASSERT_EQ(m_prompts.messages.size(), before + 1);
+    EXPECT_EQ(m_prompts.messages.back().title, QStringLiteral("Cutting plane: Filling"));
+    openViewerSettings()->setValue(QStringLiteral("settings/donshowdlgs/CuttingPlaneFill"), 1);
+    dlg.fillingEnable(Qt::Checked);
+    EXPECT_EQ(m_prompts.messages.size(), before + 1);
 }
