@@ -533,3 +533,43 @@ TEST_F(SectioningTest, OptionsDialogAppliesStoresAndRestores) {
     dlg.fillingEnable(Qt::Checked);
     EXPECT_EQ(m_prompts.messages.size(), before + 1);
 }
+
+TEST_F(SectioningTest, DraggingTheHandlesTiltsPlaneAndRectangle) {
+    for (const char* part : {"U", "V"}) {
+        SCOPED_TRACE(part);
+        makeView();
+        const KvGePoint3d origin(2, 2, 0);
+        KvLmUICuttingPlaneDragger* d = planesAt({origin});
+        ASSERT_NE(d, nullptr);
+        m_view->repaintNow();
+        const KvLmEntityId rect = rectangles().at(0);
+        press(Qt::LeftButton, at(origin));
+        release(Qt::LeftButton, at(origin));
+        ASSERT_TRUE(d->axisControl().created());
+        m_view->repaintNow();
+        const KvGeVector3d along = QLatin1String(part) == QLatin1String("U")
+                                       ? d->axisControl().axisU()
+                                       : d->axisControl().axisV();
+        const KvGePoint3d handle = origin + along * (0.7 * d->axisControl().ringRadius());
+        move(at(handle));
+        ASSERT_EQ(d->axisControl().highlighted(),
+                  d->axisControl().partNamed(QString::fromLatin1(part)));
+        const std::vector<KvGePoint3d> before = corners(rect);
+        const KvGeVector3d oldU = d->axisControl().axisU(), oldV = d->axisControl().axisV();
+        drag(Qt::LeftButton, at(handle), at(handle) + QPoint(0, 30));
+        KvGePlane tilted;
+        ASSERT_EQ(activeView()->getCuttingPlane(0, tilted), 0);
+        const KvGeVector3d n = KvGeVector3d(0, -1, 1).normal();
+        EXPECT_GT((tilted.normal() - n).length(), 0.05);   // turned
+        EXPECT_NEAR(tilted.distanceTo(origin), 0.0, 1e-6); // about the plane's origin
+        const KvGeMatrix3d m = rect.openObject(0)->getModelingMatrix();
+        for (KvGePoint3d p : before) {
+            p.transformBy(m);
+            EXPECT_NEAR(tilted.distanceTo(p), 0.0, 1e-6);
+        }
+        // The control's axes followed the committed turn.
+        EXPECT_TRUE(!d->axisControl().axisU().isEqualTo(oldU) ||
+                    !d->axisControl().axisV().isEqualTo(oldV));
+        m_view.reset();
+    }
+}
