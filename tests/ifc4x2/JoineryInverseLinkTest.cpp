@@ -488,6 +488,29 @@ std::string allInverses(const KvDAI::Model& model) {
     return out;
 }
 
+// A read of an inverse attribute points at its place; a later pass clears the place in place,
+// so the read stays valid and shows the new links.
+TEST_F(JoineryInverseLinks, AReadHeldAcrossAPassSeesTheNewLinks) {
+    Fixture f({"ifcbuilding", "ifcbuildingstorey", "ifcbuildingstorey", "ifcrelaggregates"});
+    f.ref(4, "relatingobject", 1);
+    f.refs(4, "relatedobjects", {2});
+    f.model->linkInverseAttributes();
+    const KvRxValue whole = f.at[0]->getAttr("isdecomposedby");
+    const KvRxValue part = f.at[1]->getAttr("decomposes");
+    KvDAI::Set<KvDAIObjectId>* const* wholePlace = whole.getPtr<KvDAI::Set<KvDAIObjectId>*>();
+    KvDAI::Set<KvDAIObjectId>* const* partPlace = part.getPtr<KvDAI::Set<KvDAIObjectId>*>();
+    ASSERT_TRUE(wholePlace && *wholePlace && partPlace && *partPlace);
+
+    f.refs(4, "relatedobjects", {3});
+    f.model->linkInverseAttributes();
+    EXPECT_EQ(*f.at[0]->getAttr("isdecomposedby").getPtr<KvDAI::Set<KvDAIObjectId>*>(),
+              *wholePlace);
+    EXPECT_EQ(*f.at[1]->getAttr("decomposes").getPtr<KvDAI::Set<KvDAIObjectId>*>(), *partPlace);
+    EXPECT_EQ((*wholePlace)->getMemberCount(), 1);
+    EXPECT_TRUE((*partPlace)->isNil()) << "the storey left the aggregation";
+    EXPECT_EQ(f.inverse(3, "decomposes"), "#4");
+}
+
 TEST_F(JoineryInverseLinks, ThePassAfterEditsGivesWhatAFreshReadGives) {
     Fixture f({"ifcbuilding", "ifcbuildingstorey", "ifcbuildingstorey", "ifcrelaggregates",
                "ifcwall", "ifcrelcontainedinspatialstructure"});

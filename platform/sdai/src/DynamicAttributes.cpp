@@ -89,6 +89,20 @@ void DynamicAttributeHolder::reset() {
     m_block = nullptr;
 }
 
+void DynamicAttributeHolder::clear() {
+    if (!m_block)
+        return;
+    const AttributeKeyCollection& keys = reinterpret_cast<BlockHeader*>(m_block)->keys;
+    for (int32_t i = 0; i < keys.count(); ++i) {
+        const AttributeKey& key = keys.at(i);
+        void* place = m_block + key.position();
+        if (key.kind() == AttributeKey::kSingle)
+            *static_cast<KvDAIObjectId*>(place) = KvDAIObjectId();
+        else
+            static_cast<Set<KvDAIObjectId>*>(place)->clear();
+    }
+}
+
 const AttributeKeyCollection* DynamicAttributeHolder::keys() const {
     return m_block ? &reinterpret_cast<const BlockHeader*>(m_block)->keys : nullptr;
 }

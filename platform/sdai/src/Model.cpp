@@ -202,7 +202,7 @@ void Model::linkInverseAttributes(const InverseFailure& failed) {
         std::sort(first, first + ids.size());
     for (const KvDAIObjectId& id : ids)
         if (KvSmartPtr<ApplicationInstance> instance = id.openObject())
-            instance->dynamicAttributes().reset();
+            instance->dynamicAttributes().clear();
     for (const KvDAIObjectId& id : ids) {
         KvSmartPtr<ApplicationInstance> instance = id.openObject();
         if (!instance)

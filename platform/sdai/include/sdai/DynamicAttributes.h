@@ -70,6 +70,9 @@ public:
     void init(const AttributeKeyCollection& keys);
     /// Destroys the places and frees the block.
     void reset();
+    /// Returns every place to unset (aggregates nil, single ids null) and keeps the block, so
+    /// pointers to the places stay valid.
+    void clear();
     bool hasBlock() const { return m_block != nullptr; }
     /// Start of the block (null before init).
     unsigned char* block() const { return m_block; }
