@@ -11,8 +11,10 @@
 
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -212,6 +214,89 @@ TEST_F(MeasureObjectsTest, LabelShowsTheDistanceWithADotOverItsBackground) {
     const int t = int(8 * k);
     EXPECT_NEAR(text->getSize(),
                 screenToWorld(0, 0, viewId).distanceTo(screenToWorld(t, t, viewId)), 1e-9);
+}
+
+// A refresh skips its work while the view is as before; after any change of the camera or
+// the marker size, markers and labels are what a new object would show.
+TEST_F(MeasureObjectsTest, ARefreshAfterAViewChangeShowsWhatANewObjectWould) {
+    KvLmUIBaseView& view = makeView();
+    const KvLmGsViewId viewId = view.activeViewId();
+    const KvGePoint3d p(2.3, 2.1, 0.5), q(0.4, 1.2, 0.5);
+    struct Objects {
+        KvLmUISnapPoint marker;
+        KvLmUIMeasureText label;
+    };
+    auto make = [&](Objects& o, SnapOptions& options) {
+        o.marker.create(m_model, &viewId, &options);
+        o.marker.update(&p);
+        o.label.create(m_model, &viewId, &options);
+        o.label.update(&p, &q);
+        o.marker.refreshForView(viewId);
+        o.label.refreshForView(viewId);
+    };
+    auto points = [](const KvLmGeometryDataId& id) { return id.openAsPolyline()->getPoints(); };
+    auto expectSame = [&](const Objects& a, const Objects& b) {
+        EXPECT_EQ(a.marker.square().openAsPolygon()->getPoints(),
+                  b.marker.square().openAsPolygon()->getPoints());
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(points(a.marker.crossLine(i)), points(b.marker.crossLine(i)));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(points(a.marker.triangleLine(i)), points(b.marker.triangleLine(i)));
+        KvLmCircleDataPtr ca = a.marker.circle().openAsCircle();
+        KvLmCircleDataPtr cb = b.marker.circle().openAsCircle();
+        EXPECT_EQ(ca->getRadius(), cb->getRadius());
+        EXPECT_EQ(ca->getNormal().normal(), cb->getNormal().normal());
+        EXPECT_EQ(a.label.geometry().openAsText()->getSize(),
+                  b.label.geometry().openAsText()->getSize());
+        EXPECT_EQ(a.label.background().openAsPolygon()->getPoints(),
+                  b.label.background().openAsPolygon()->getPoints());
+    };
+    using Shown = std::tuple<std::vector<KvGePoint3d>, std::vector<KvGePoint3d>, double, double>;
+    auto shownOf = [](const Objects& o) {
+        return Shown(o.marker.square().openAsPolygon()->getPoints(),
+                     o.label.background().openAsPolygon()->getPoints(),
+                     o.marker.circle().openAsCircle()->getRadius(),
+                     o.label.geometry().openAsText()->getSize());
+    };
+    const KvLmViewCamera start = view.openActiveView()->getCamera();
+    const struct {
+        const char* change;
+        std::function<void(SnapOptions&)> apply;
+    } changes[] = {
+        {"zoom", [&](SnapOptions&) { view.openActiveView()->zoom(2.0); }},
+        {"pan", [&](SnapOptions&) { view.openActiveView()->dolly(KvGeVector3d(0.7, -0.4, 0)); }},
+        {"turn",
+         [&](SnapOptions&) {
+             view.openActiveView()->setView(KvGePoint3d(6, -4, 5), KvGePoint3d(1.5, 1.5, 0.5),
+                                            KvGeVector3d(0, 0, 1), start.m_fieldWidth,
+                                            start.m_fieldHeight);
+         }},
+        {"perspective",
+         [&](SnapOptions&) {
+             KvLmViewCamera c = start;
+             c.m_projection = 1;
+             view.openActiveView()->setCamera(c);
+         }},
+        {"marker size", [](SnapOptions& options) { options.snapSize = 5; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        view.openActiveView()->setCamera(start);
+        view.repaintNow();
+        SnapOptions kept;
+        Objects before;
+        make(before, kept);
+        const Shown old = shownOf(before);
+        c.apply(kept);
+        view.repaintNow();
+        before.marker.refreshForView(viewId);
+        before.label.refreshForView(viewId);
+        SnapOptions fresh = kept;
+        Objects after;
+        make(after, fresh);
+        expectSame(before, after);
+        EXPECT_NE(shownOf(before), old) << "the change shows";
+    }
 }
 
 // Two measuring tools on one database share "$SnapTextStyle": the first label that goes leaves

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -52,6 +53,33 @@ void showGeometry(const KvLmGeometryDataId& id, bool shown) {
 } // namespace
 
 void KvLmUIBaseMeasureObject::refreshForView(const KvLmGsViewId&) {}
+
+bool KvLmUIBaseMeasureObject::sameAsLastRefresh(const KvLmGsViewId& viewId) {
+    KvLmGsViewPtr view = viewId.openObject(0);
+    if (!view) {
+        m_refreshed = false;
+        return false;
+    }
+    // The matrices the screen-to-world helper reads, compared bit for bit.
+    const KvGeMatrix3d matrices[4] = {view->worldToEyeMatrix(), view->eyeToWorldMatrix(),
+                                      view->projectionMatrix(), view->screenMatrix()};
+    const double ratio = pixelRatio();
+    const int32_t size = m_options ? m_options->snapSize : 3;
+    bool same = m_refreshed && m_refreshedView == viewId.serial() && m_refreshedRatio == ratio &&
+                m_refreshedSize == size;
+    for (int i = 0; same && i < 4; ++i)
+        same = std::memcmp(matrices[i].entry, m_refreshedMatrices[i].entry,
+                           sizeof matrices[i].entry) == 0;
+    if (same)
+        return true;
+    m_refreshed = true;
+    m_refreshedView = viewId.serial();
+    m_refreshedRatio = ratio;
+    m_refreshedSize = size;
+    for (int i = 0; i < 4; ++i)
+        m_refreshedMatrices[i] = matrices[i];
+    return false;
+}
 
 KvLmUIBaseMeasureObject::~KvLmUIBaseMeasureObject() = default;
 
@@ -168,13 +196,14 @@ void KvLmUISnapPoint::update(const KvGePoint3d* first, const KvGePoint3d*) {
     if (m_view.isNull() || !first)
         return;
     m_position = *first;
+    forgetLastRefresh();
     if (!m_circle.isNull())
         m_circle.openAsCircle()->setCenter(m_position);
     shape(m_view);
 }
 
 void KvLmUISnapPoint::refreshForView(const KvLmGsViewId& view) {
-    if (view.isNull())
+    if (view.isNull() || sameAsLastRefresh(view))
         return;
     shape(view);
     if (m_circle.isNull())
@@ -273,6 +302,7 @@ void KvLmUIMeasureText::placeBackground(const KvLmUIScreenToWorld& view) {
 void KvLmUIMeasureText::update(const KvGePoint3d* first, const KvGePoint3d* second) {
     if (m_geometry.isNull() || !first || !second)
         return;
+    forgetLastRefresh();
     KvLmTextDataPtr text = m_geometry.openAsText();
     text->setString(distanceText(first->distanceTo(*second)));
     text->setPosition(KvGePoint3d((first->x + second->x) / 2, (first->y + second->y) / 2,
@@ -282,7 +312,7 @@ void KvLmUIMeasureText::update(const KvGePoint3d* first, const KvGePoint3d* seco
 }
 
 void KvLmUIMeasureText::refreshForView(const KvLmGsViewId& view) {
-    if (view.isNull() || m_geometry.isNull())
+    if (view.isNull() || m_geometry.isNull() || sameAsLastRefresh(view))
         return;
     const int t = int(8 * pixelRatio());
     const KvLmUIScreenToWorld toWorld(view);

@@ -4,6 +4,7 @@
 
 #include <ViewerViewport/ViewerViewportExport.h>
 
+#include <BK_Ge/KvGeMatrix3d.h>
 #include <BK_Ge/KvGePoint3d.h>
 #include <LM_Orrery/KvLmIds.h>
 
@@ -46,12 +47,25 @@ public:
     const KvLmGeometryDataId& geometry() const { return m_geometry; }
 
 protected:
+    /// True when the view, its matrices, the pixel ratio and the marker size are those of the
+    /// last call; otherwise remembers them and answers false.
+    bool sameAsLastRefresh(const KvLmGsViewId& view);
+    /// Makes the next refresh redo its work.
+    void forgetLastRefresh() { m_refreshed = false; }
+
     int32_t m_viewIndex = 0;
     KvLmEntityId m_entity;
     KvLmGeometryDataId m_geometry;
     bool m_visible = false;
     SnapOptions* m_options = nullptr;
     KvLmGsViewId m_view;
+
+private:
+    bool m_refreshed = false;
+    uint64_t m_refreshedView = 0;
+    double m_refreshedRatio = 0.0;
+    int32_t m_refreshedSize = 0;
+    KvGeMatrix3d m_refreshedMatrices[4];
 };
 
 /// The measured segment: a two-point polyline of entity "LineEntity_<n>".
