@@ -49,6 +49,7 @@ KvLmUIStlImportParameters::KvLmUIStlImportParameters(KvLmStlImportParams& params
     updateParams();
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(m_rows);
+    outer->addStretch();
     addCommonRows(outer, false, hideExtraRows, false);
     setWindowTitle(QStringLiteral("Stl import parameters"));
     connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
@@ -139,6 +140,7 @@ KvLmUIObjImportParameters::KvLmUIObjImportParameters(KvLmObjImportParams& params
     updateParams();
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(m_rows);
+    outer->addStretch();
     addCommonRows(outer, false, hideExtraRows, false);
     setWindowTitle(QStringLiteral("Obj import parameters"));
     connect(this, &KvLmUIImportParameters::needUpdateDialog, this,

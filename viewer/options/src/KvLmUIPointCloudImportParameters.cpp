@@ -247,6 +247,7 @@ KvLmUIRcsImportParameters::KvLmUIRcsImportParameters(KvLmRcsImportParams& params
     updateParams();
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(m_rows);
+    outer->addStretch();
     addCommonRows(outer, false, hide, false);
     setWindowTitle(QStringLiteral("Rcs import parameters"));
     connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
