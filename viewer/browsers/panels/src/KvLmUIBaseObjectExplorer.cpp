@@ -177,6 +177,23 @@ void KvLmUIBaseObjectExplorer::connectView(KvLmUIBaseView* view) {
     }
 }
 
+void KvLmUIBaseObjectExplorer::selectMultipleSl(const KvLmSelectionSetPtr& pSSet,
+                                                bool isMultiselect, bool bForceClearSelected) {
+    if (!m_view || !pSSet)
+        return;
+    guarded([&] {
+        if (m_view->selectionSet() && isMultiselect) {
+            addToViewSelection(pSSet, false);
+            if (bForceClearSelected)
+                clearViewItemSelection();
+        } else {
+            m_view->setSelectionSet(pSSet);
+            clearViewItemSelection();
+        }
+        emit showSelectedInfo(pSSet, KvBrowserItem::kSelectionSet);
+    });
+}
+
 void KvLmUIBaseObjectExplorer::unhighlightSelection(const KvLmSelectionSetPtr& keep) {
     if (!m_view || !m_view->selectionSet())
         return;

@@ -330,20 +330,3 @@ void KvLmUIMHBObjectTreeExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, boo
         }
     });
 }
-
-void KvLmUIMHBObjectTreeExplorer::selectMultipleSl(const KvLmSelectionSetPtr& pSSet,
-                                                   bool isMultiselect, bool bForceClearSelected) {
-    if (!m_view || !pSSet)
-        return;
-    guarded([&] {
-        if (m_view->selectionSet() && isMultiselect) {
-            addToViewSelection(pSSet, false);
-            if (bForceClearSelected)
-                clearViewItemSelection();
-        } else {
-            m_view->setSelectionSet(pSSet);
-            clearViewItemSelection();
-        }
-        emit showSelectedInfo(pSSet, KvBrowserItem::kSelectionSet);
-    });
-}

@@ -719,23 +719,6 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
     });
 }
 
-void KvLmUIOrreryObjectExplorer::selectMultipleSl(const KvLmSelectionSetPtr& pSSet,
-                                                  bool isMultiselect, bool bForceClearSelected) {
-    if (!m_view || !pSSet)
-        return;
-    guarded([&] {
-        if (m_view->selectionSet() && isMultiselect) {
-            addToViewSelection(pSSet, false);
-            if (bForceClearSelected)
-                clearViewItemSelection();
-        } else {
-            m_view->setSelectionSet(pSSet);
-            clearViewItemSelection();
-        }
-        emit showSelectedInfo(pSSet, KvBrowserItem::kSelectionSet);
-    });
-}
-
 void KvLmUIOrreryObjectExplorer::deleteSelectedSl(const KvLmModelId& modelId) {
     if (!m_view)
         return;

@@ -171,6 +171,9 @@ public slots:
     virtual void browserItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) = 0;
     virtual void selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
                           bool bNeedUnhighlight, const KvLmModelId& modelId) = 0;
+    /// A selection made in the view: merged into the view's set with Ctrl, else replacing it.
+    void selectMultipleSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
+                          bool bForceClearSelected);
     virtual void filterDependentGeometry() {}
     virtual void updateTreeStyle() {}
 

@@ -81,8 +81,6 @@ public slots:
     void browserItemExpanded(QTreeWidgetItem* current);
     void selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect, bool bNeedUnhighlight,
                   const KvLmModelId& modelId) override;
-    void selectMultipleSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
-                          bool bForceClearSelected);
     void isolateSl();
     void hideSl();
     void unHideSl();

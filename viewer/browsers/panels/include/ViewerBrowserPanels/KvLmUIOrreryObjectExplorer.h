@@ -42,8 +42,6 @@ public slots:
     void browserItemExpanded(QTreeWidgetItem* current);
     void selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect, bool bNeedUnhighlight,
                   const KvLmModelId& modelId) override;
-    void selectMultipleSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
-                          bool bForceClearSelected);
     void deleteSelectedSl(const KvLmModelId& modelId);
     void onDraggerCollideSl(const KvLmCollidedResultPtr& pWho,
                             const KvLmCollidedResultPtr& pWithWhom);
