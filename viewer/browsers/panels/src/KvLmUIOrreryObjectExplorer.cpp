@@ -34,6 +34,31 @@ struct Namer {
         return name.isEmpty() ? QStringLiteral("%1").arg(counter++) : toQ(name);
     }
 };
+template <class Ptr>
+KvString nameOfObject(const Ptr& object) {
+    return object->getName();
+}
+// Lists the objects of one category folder: each opened for one step, nameless ones numbered
+// in order, names beginning with "$" left out where the category asks for it.
+template <class Iterator, class NameOf, class Id>
+void addFolderItems(KvLmUIBaseObjectExplorer* explorer, QTreeWidgetItem* folder, Iterator it,
+                    BrowserItemType kind, const char* word, const QIcon& icon, bool skipDollar,
+                    NameOf nameOf,
+                    QTreeWidgetItem* (KvLmUIBaseObjectExplorer::*create)(QTreeWidgetItem*,
+                                                                         const Id&, BrowserItemType,
+                                                                         const QString&, int)) {
+    Namer name;
+    for (; !it.done(); it.step()) {
+        const auto object = it.current().openObject(0);
+        if (!object)
+            continue;
+        const KvString objectName = nameOf(object);
+        if (skipDollar && dollar(objectName))
+            continue;
+        (explorer->*create)(folder, it.current(), kind, caption(word, name(objectName)), 0)
+            ->setIcon(0, icon);
+    }
+}
 namespace Ico {
 enum : int {
     Entity = 0,
@@ -347,59 +372,38 @@ void KvLmUIOrreryObjectExplorer::expandItem(QTreeWidgetItem* item) {
         addEntityItems(item, d, b->getEntitiesIterator());
         break;
     }
-    case kLinetypesFolder: {
-        Namer name;
-        for (KvLmLinetypeIterator it = db->getLinetypesIterator(); !it.done(); it.step())
-            if (KvLmLinetypePtr l = it.current().openObject(0); l && !dollar(l->getName()))
-                createLinetypeItem(item, it.current(), kLinetype,
-                                   caption("Linetype", name(l->getName())), 0)
-                    ->setIcon(0, m_icons[Ico::Linetype]);
+    case kLinetypesFolder:
+        addFolderItems(this, item, db->getLinetypesIterator(), kLinetype, "Linetype",
+                       m_icons[Ico::Linetype], true, nameOfObject<KvLmLinetypePtr>,
+                       &KvLmUIBaseObjectExplorer::createLinetypeItem);
         break;
-    }
-    case kTextStylesFolder: {
-        Namer name;
-        for (KvLmTextStyleIterator it = db->getTextStylesIterator(); !it.done(); it.step())
-            if (KvLmTextStylePtr t = it.current().openObject(0); t && !dollar(t->getName()))
-                createTextStyleItem(item, it.current(), kTextStyle,
-                                    caption("TextStyle", name(t->getName())), 0)
-                    ->setIcon(0, m_icons[Ico::TxtStyle]);
+    case kTextStylesFolder:
+        addFolderItems(this, item, db->getTextStylesIterator(), kTextStyle, "TextStyle",
+                       m_icons[Ico::TxtStyle], true, nameOfObject<KvLmTextStylePtr>,
+                       &KvLmUIBaseObjectExplorer::createTextStyleItem);
         break;
-    }
-    case kRasterImagesFolder: {
-        Namer name;
-        for (KvLmRasterImageIterator it = db->getRasterImagesIterator(); !it.done(); it.step())
-            if (KvLmRasterImagePtr r = it.current().openObject(0))
-                createRasterImageItem(item, it.current(), kRasterImage,
-                                      caption("Raster image", name(r->getSourcePath())), 0)
-                    ->setIcon(0, m_icons[Ico::Image]);
+    case kRasterImagesFolder:
+        addFolderItems(
+            this, item, db->getRasterImagesIterator(), kRasterImage, "Raster image",
+            m_icons[Ico::Image], false,
+            [](const KvLmRasterImagePtr& r) { return KvString(r->getSourcePath()); },
+            &KvLmUIBaseObjectExplorer::createRasterImageItem);
         break;
-    }
-    case kLayersFolder: {
-        Namer name;
-        for (KvLmLayerIterator it = db->getLayersIterator(); !it.done(); it.step())
-            if (KvLmLayerPtr l = it.current().openObject(0); l && !dollar(l->getName()))
-                createLayerItem(item, it.current(), kLayer, caption("Layer", name(l->getName())), 0)
-                    ->setIcon(0, m_icons[Ico::Layer]);
+    case kLayersFolder:
+        addFolderItems(this, item, db->getLayersIterator(), kLayer, "Layer", m_icons[Ico::Layer],
+                       true, nameOfObject<KvLmLayerPtr>,
+                       &KvLmUIBaseObjectExplorer::createLayerItem);
         break;
-    }
-    case kMaterialsFolder: {
-        Namer name;
-        for (KvLmMaterialIterator it = db->getMaterialsIterator(); !it.done(); it.step())
-            if (KvLmMaterialPtr m = it.current().openObject(0); m && !dollar(m->getName()))
-                createMaterialItem(item, it.current(), kMaterial,
-                                   caption("Material", name(m->getName())), 0)
-                    ->setIcon(0, m_icons[Ico::Material]);
+    case kMaterialsFolder:
+        addFolderItems(this, item, db->getMaterialsIterator(), kMaterial, "Material",
+                       m_icons[Ico::Material], true, nameOfObject<KvLmMaterialPtr>,
+                       &KvLmUIBaseObjectExplorer::createMaterialItem);
         break;
-    }
-    case kBackgroundsFolder: {
-        Namer name;
-        for (KvLmGsViewBackgroundIterator it = db->getBackgroundsIterator(); !it.done(); it.step())
-            if (KvLmGsViewBackgroundPtr b = it.current().openObject(0))
-                createBackgroundItem(item, it.current(), kBackground,
-                                     caption("Background", name(b->getName())), 0)
-                    ->setIcon(0, m_icons[Ico::Background]);
+    case kBackgroundsFolder:
+        addFolderItems(this, item, db->getBackgroundsIterator(), kBackground, "Background",
+                       m_icons[Ico::Background], false, nameOfObject<KvLmGsViewBackgroundPtr>,
+                       &KvLmUIBaseObjectExplorer::createBackgroundItem);
         break;
-    }
     case kEntity: {
         const int type = d->entityId.getType();
         if (type == KvLmEntityId::kLight || type == KvLmEntityId::kCamera)
