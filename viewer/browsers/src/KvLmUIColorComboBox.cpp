@@ -1,9 +1,11 @@
-// KvLmUIColorComboBox: the shared colour entries and the colour-definition combo.
+// KvLmUIColorComboBox: the shared colour entries and the three colour combo forms;
+// KvLmUIDynamicComboBox: object names of a database.
 #include <ViewerBrowsers/KvLmUIColorComboBox.h>
 
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerShellBase/KvViewerStaticData.h>
 
+#include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmGs.h>
 
 #include <QAbstractItemView>
@@ -13,11 +15,14 @@
 #include <QStyle>
 #include <QWheelEvent>
 
+#include <array>
+
 namespace {
 
 const QString kSelectColor = QStringLiteral("Select color...");
 const QString kByBlock = QStringLiteral("ByBlock");
 const QString kByLayer = QStringLiteral("ByLayer");
+constexpr auto kExact = Qt::MatchExactly | Qt::MatchCaseSensitive;
 
 QStringList& entries() {
     static QStringList s_entries = colorNameList();
@@ -45,6 +50,16 @@ QColor paletteColor(uint32_t entry) {
     return QColor(int(entry & 0xFF), int((entry >> 8) & 0xFF), int((entry >> 16) & 0xFF));
 }
 
+// The red, green and blue of "r,g,b" (three or more parts, empty parts dropped), low 8 bits.
+bool partsOf(const QString& text, std::array<uint8_t, 3>& rgb) {
+    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.size() < 3)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        rgb[size_t(i)] = uint8_t(parts[i].toUInt() & 0xFF);
+    return true;
+}
+
 } // namespace
 
 const QStringList& KvLmUIColorComboBox::sharedEntries() {
@@ -60,24 +75,19 @@ QColor KvLmUIColorComboBox::colorOfText(const QString& text) {
         return QColor();
     if (QColor::isValidColor(text))
         return QColor(text);
-    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (parts.size() < 3)
+    std::array<uint8_t, 3> rgb{};
+    if (!partsOf(text, rgb))
         return QColor();
-    return QColor(int(parts[0].toUInt() & 0xFF), int(parts[1].toUInt() & 0xFF),
-                  int(parts[2].toUInt() & 0xFF), 255);
+    return QColor(rgb[0], rgb[1], rgb[2], 255);
 }
 
-KvLmUIColorComboBox::KvLmUIColorComboBox(const KvLmGsDeviceId& device, const KvLmColorDef& color,
-                                         bool hideInherited, QWidget* parent)
-    : QComboBox(parent)
-    , m_hideInherited(hideInherited)
-    , m_deviceId(device)
-    , m_colorDef(color) {
+template <class Select>
+void KvLmUIColorComboBox::setUp(Select&& select) {
     setStyleSheet(QStringLiteral("QComboBox{background: white;}"));
     setFocusPolicy(Qt::NoFocus);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     addStandardColorItems();
-    addColorDefItem(color);
+    select();
     // The popup is as wide as its widest entry with its swatch.
     const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize);
     int widest = 0;
@@ -97,7 +107,35 @@ KvLmUIColorComboBox::KvLmUIColorComboBox(const KvLmGsDeviceId& device, const KvL
         }
     }
     m_lastIndex = currentIndex();
+}
+
+KvLmUIColorComboBox::KvLmUIColorComboBox(const KvCmEntityColor& color, bool hideInherited,
+                                         QWidget* parent)
+    : QComboBox(parent)
+    , m_hideInherited(hideInherited)
+    , m_entityColor(color) {
+    setUp([&] { selectEntityColorItem(color); });
+    connect(this, SIGNAL(activated(const QString&)), this, SLOT(cmColorChangedSl(const QString&)));
+}
+
+KvLmUIColorComboBox::KvLmUIColorComboBox(const KvLmGsDeviceId& device, const KvLmColorDef& color,
+                                         bool hideInherited, QWidget* parent)
+    : QComboBox(parent)
+    , m_hideInherited(hideInherited)
+    , m_deviceId(device)
+    , m_colorDef(color) {
+    setUp([&] { addColorDefItem(color); });
     connect(this, SIGNAL(activated(const QString&)), this, SLOT(colorChangedSl(const QString&)));
+}
+
+KvLmUIColorComboBox::KvLmUIColorComboBox(const KvLmGsDeviceId& device, const KvLmRGBColorDef& color,
+                                         bool hideInherited, QWidget* parent)
+    : QComboBox(parent)
+    , m_hideInherited(hideInherited)
+    , m_deviceId(device)
+    , m_rgbColorDef(color) {
+    setUp([&] { selectRgbColorDefItem(color); });
+    connect(this, SIGNAL(activated(const QString&)), this, SLOT(rgbColorChangedSl(const QString&)));
 }
 
 KvLmUIColorComboBox::~KvLmUIColorComboBox() = default;
@@ -130,14 +168,17 @@ void KvLmUIColorComboBox::addStandardColorItems() {
                    entry != kSelectColor && !m_deviceId.isNull()) {
             const uint32_t index = entry.toUInt();
             if (index < palette.size())
-                setSwatch(findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive),
-                          paletteColor(palette[index]));
+                setSwatch(findText(entry, kExact), paletteColor(palette[index]));
         }
         ++i;
     }
 }
 
-void KvLmUIColorComboBox::selectRgbItem(const QColor& color) {
+void KvLmUIColorComboBox::selectText(const QString& text) {
+    setCurrentIndex(findText(text, kExact));
+}
+
+void KvLmUIColorComboBox::selectChosenColorItem(const QColor& color) {
     const int found = findData(color, Qt::UserRole, Qt::MatchExactly);
     if (found >= 0) {
         setCurrentIndex(found);
@@ -145,20 +186,46 @@ void KvLmUIColorComboBox::selectRgbItem(const QColor& color) {
     }
     const QString text = rgbText(color.red(), color.green(), color.blue());
     addEntry(text);
-    int row = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int row = findText(text, kExact);
     if (row < 0) {
         // Before the separator that precedes "Select color...".
         insertItem(std::max(0, count() - 2), text);
-        row = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        row = findText(text, kExact);
     }
     setSwatch(row, color);
     setCurrentIndex(row);
 }
 
+void KvLmUIColorComboBox::selectEntityColorItem(const KvCmEntityColor& color) {
+    switch (color.colorMethod()) {
+    case KvCmEntityColor::kByLayer:
+        selectText(kByLayer);
+        break;
+    case KvCmEntityColor::kByBlock:
+        selectText(kByBlock);
+        break;
+    case KvCmEntityColor::kNone:
+        selectText(QString());
+        break;
+    case KvCmEntityColor::kByColor:
+        selectChosenColorItem(QColor(color.red(), color.green(), color.blue(), 255));
+        break;
+    default:
+        break;
+    }
+    m_entityColor = color;
+}
+
+void KvLmUIColorComboBox::selectRgbColorDefItem(const KvLmRGBColorDef& color) {
+    uint8_t r = 0, g = 0, b = 0;
+    if (!color.getColor(r, g, b))
+        setCurrentIndex(0);
+    else
+        selectChosenColorItem(QColor(r, g, b, 255));
+    m_rgbColorDef = color;
+}
+
 void KvLmUIColorComboBox::addColorDefItem(const KvLmColorDef& color) {
-    auto selectText = [this](const QString& text) {
-        setCurrentIndex(findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    };
     switch (color.getType()) {
     case KvLmColorDef::kDefault:
         selectText(QString());
@@ -169,16 +236,16 @@ void KvLmUIColorComboBox::addColorDefItem(const KvLmColorDef& color) {
     case KvLmColorDef::kColor: {
         uint8_t r = 0, g = 0, b = 0;
         color.getColor(r, g, b);
-        selectRgbItem(QColor(r, g, b, 255));
+        selectChosenColorItem(QColor(r, g, b, 255));
         break;
     }
     case KvLmColorDef::kIndexed: {
         const QString text = QStringLiteral("%1").arg(color.getIndex());
-        int row = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        int row = findText(text, kExact);
         if (row < 0) {
             addEntry(text);
             insertItem(std::max(0, count() - 2), text);
-            row = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            row = findText(text, kExact);
             const std::vector<uint32_t> palette = paletteOf(m_deviceId);
             if (size_t(color.getIndex()) < palette.size())
                 setSwatch(row, paletteColor(palette[size_t(color.getIndex())]));
@@ -190,31 +257,87 @@ void KvLmUIColorComboBox::addColorDefItem(const KvLmColorDef& color) {
     m_colorDef = color;
 }
 
+QColor KvLmUIColorComboBox::chooseColor(const QColor& start) {
+    const QColor chosen = KvLmUIPrompts::current().getColor(start, nullptr, QString());
+    if (!chosen.isValid()) {
+        setCurrentIndex(m_lastIndex);
+        return QColor();
+    }
+    const QColor opaque(chosen.red(), chosen.green(), chosen.blue(), 255);
+    selectChosenColorItem(opaque);
+    return opaque;
+}
+
 void KvLmUIColorComboBox::colorChangedSl(const QString& text) {
+    std::array<uint8_t, 3> rgb{};
     if (text.isEmpty()) {
         m_colorDef.setDefault();
     } else if (text == kSelectColor) {
         uint8_t r = 255, g = 255, b = 255;
         m_colorDef.getColor(r, g, b);
-        const QColor chosen =
-            KvLmUIPrompts::current().getColor(QColor(r, g, b), nullptr, QString());
-        if (!chosen.isValid()) {
-            setCurrentIndex(m_lastIndex);
+        const QColor c = chooseColor(QColor(r, g, b));
+        if (!c.isValid())
             return;
-        }
-        m_colorDef.setColor(uint8_t(chosen.red()), uint8_t(chosen.green()), uint8_t(chosen.blue()));
-        selectRgbItem(QColor(chosen.red(), chosen.green(), chosen.blue(), 255));
+        m_colorDef.setColor(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
     } else if (text == kByBlock) {
         m_colorDef.setInheritedColor(KvLm::kByBlock);
     } else if (text == kByLayer) {
         m_colorDef.setInheritedColor(KvLm::kByLayer);
-    } else if (const QColor c = colorOfText(text); c.isValid()) {
+    } else if (QColor::isValidColor(text)) {
+        const QColor c(text);
         m_colorDef.setColor(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+    } else if (partsOf(text, rgb)) {
+        m_colorDef.setColor(rgb[0], rgb[1], rgb[2]);
     } else {
         m_colorDef.setIndexedColor(int32_t(text.toUInt() & 0xFF));
     }
     m_lastIndex = currentIndex();
     emit colorChanged(m_colorDef);
+}
+
+void KvLmUIColorComboBox::rgbColorChangedSl(const QString& text) {
+    std::array<uint8_t, 3> rgb{};
+    if (text.isEmpty()) {
+        m_rgbColorDef.setDefault();
+    } else if (text == kSelectColor) {
+        const QColor c = chooseColor(Qt::white);
+        if (!c.isValid())
+            return;
+        m_rgbColorDef.setColor(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+    } else if (QColor::isValidColor(text)) {
+        const QColor c(text);
+        m_rgbColorDef.setColor(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+    } else if (partsOf(text, rgb)) {
+        m_rgbColorDef.setColor(rgb[0], rgb[1], rgb[2]);
+    }
+    // "ByBlock", "ByLayer" and index numbers leave an RGB value as it was.
+    m_lastIndex = currentIndex();
+    emit colorChanged(m_rgbColorDef);
+}
+
+void KvLmUIColorComboBox::cmColorChangedSl(const QString& text) {
+    std::array<uint8_t, 3> rgb{};
+    if (text.isEmpty()) {
+        m_entityColor.setRGB(0, 0, 0);
+    } else if (text == kSelectColor) {
+        const QColor c = chooseColor(Qt::white);
+        if (!c.isValid())
+            return;
+        m_entityColor.setRGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+    } else if (text == kByBlock) {
+        m_entityColor.setColorMethod(KvCmEntityColor::kByBlock);
+    } else if (text == kByLayer) {
+        m_entityColor.setColorMethod(KvCmEntityColor::kByLayer);
+    } else if (QColor::isValidColor(text)) {
+        const QColor c(text);
+        m_entityColor.setRGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+    } else if (partsOf(text, rgb)) {
+        m_entityColor.setRGB(rgb[0], rgb[1], rgb[2]);
+    } else {
+        m_entityColor.setColorIndex(uint16_t(text.toUInt() & 0xFFFF));
+    }
+    m_lastIndex = currentIndex();
+    emit colorChanged(m_entityColor);
 }
 
 void KvLmUIColorComboBox::setReadOnly(bool readOnly) {
@@ -231,4 +354,108 @@ void KvLmUIColorComboBox::showPopup() {
 void KvLmUIColorComboBox::wheelEvent(QWheelEvent* event) {
     if (!m_readOnly)
         QComboBox::wheelEvent(event);
+}
+
+// ---- KvLmUIDynamicComboBox --------------------------------------------------------------------
+
+namespace {
+
+QStringList& namesOf(int kind) {
+    static std::array<QStringList, 5> s_names;
+    return s_names[size_t(kind >= 1 && kind <= 4 ? kind : 0)];
+}
+
+QStringList fixedEntries(int kind) {
+    switch (kind) {
+    case 1:
+        return {QString(), kByBlock, kByLayer};
+    case 2:
+        return {QString(),
+                kByBlock,
+                kByLayer,
+                QStringLiteral("Solid"),
+                QStringLiteral("DashDot"),
+                QStringLiteral("Dashed"),
+                QStringLiteral("Dotted"),
+                QStringLiteral("Dash2Dot"),
+                QStringLiteral("Dash3Dot"),
+                QStringLiteral("LongDash"),
+                QStringLiteral("LongDashShortDash"),
+                QStringLiteral("LongDash2ShortDash")};
+    case 3:
+    case 4:
+        return {QString()};
+    default:
+        return {};
+    }
+}
+
+QString toQ(const KvString& s) {
+    return QString::fromUtf16(s.c_str(), s.getLength());
+}
+
+template <class Iterator>
+void addNames(QStringList& list, Iterator it) {
+    for (; !it.done(); it.step())
+        if (const auto object = it.current().openObject(0)) {
+            const QString name = toQ(object->getName());
+            if (!list.contains(name))
+                list.append(name);
+        }
+}
+
+} // namespace
+
+KvLmUIDynamicComboBox::KvLmUIDynamicComboBox(const KvLmDatabaseId& database, int listKind,
+                                             QWidget* parent)
+    : QComboBox(parent)
+    , m_databaseId(database)
+    , m_listKind(listKind) {}
+
+KvLmUIDynamicComboBox::~KvLmUIDynamicComboBox() = default;
+
+const QStringList& KvLmUIDynamicComboBox::sharedNames(int listKind) {
+    static const QStringList s_none;
+    return listKind >= 1 && listKind <= 4 ? namesOf(listKind) : s_none;
+}
+
+void KvLmUIDynamicComboBox::showPopup() {
+    if (m_databaseId.isNull())
+        return;
+    if (m_replaced || m_listKind == 0) {
+        QComboBox::showPopup();
+        return;
+    }
+    if (m_listKind >= 1 && m_listKind <= 4) {
+        KvLmDatabasePtr db = m_databaseId.openObject(0);
+        if (!db)
+            return;
+        QStringList& list = namesOf(m_listKind);
+        if (list.isEmpty()) {
+            for (const QString& entry : fixedEntries(m_listKind))
+                if (!list.contains(entry))
+                    list.append(entry);
+            switch (m_listKind) {
+            case 1:
+                addNames(list, db->getMaterialsIterator());
+                break;
+            case 2:
+                addNames(list, db->getLinetypesIterator());
+                break;
+            case 3:
+                addNames(list, db->getTextStylesIterator());
+                break;
+            default:
+                addNames(list, db->getLayersIterator());
+                break;
+            }
+        }
+        const QString current = currentText();
+        clear();
+        addItems(list);
+        const int row = findText(current, kExact);
+        setCurrentIndex(row >= 0 ? row : 0);
+    }
+    m_replaced = true;
+    QComboBox::showPopup();
 }

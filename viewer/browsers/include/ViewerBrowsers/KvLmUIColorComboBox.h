@@ -1,5 +1,6 @@
-// KvLmUIColorComboBox: a combo box showing one colour definition and letting the user pick
-// another from the colour entries every colour combo of the run shares.
+// KvLmUIColorComboBox: a combo box showing one colour and letting the user pick another from the
+// colour entries every colour combo of the run shares; KvLmUIDynamicComboBox: a combo box listing
+// the names of one kind of object of a scene database.
 #pragma once
 
 #include <ViewerBrowsers/ViewerBrowsersExport.h>
@@ -15,20 +16,28 @@ class QWheelEvent;
 
 /// The shared entries: the empty entry, "ByBlock", "ByLayer", the named colours, the colours
 /// added during the run ("r,g,b" or an index number), "Select color..." last. Choosing an entry
-/// (or a colour in the colour dialog) stores the definition and emits colorChanged.
+/// (or a colour in the colour dialog) stores the value and emits colorChanged. Three forms, one
+/// per colour type: entity colour, colour definition and RGB definition.
 class VIEWERBROWSERS_EXPORT KvLmUIColorComboBox : public QComboBox {
     Q_OBJECT
 public:
-    /// `device` gives index colours their swatch (may be null); with `hideInherited` the
-    /// entries "ByBlock" and "ByLayer" are not offered.
+    /// Entity colour form: no device.
+    KvLmUIColorComboBox(const KvCmEntityColor& color, bool hideInherited, QWidget* parent);
+    /// Colour definition form; `device` gives index colours their swatch (may be null); with
+    /// `hideInherited` the entries "ByBlock" and "ByLayer" are not offered.
     KvLmUIColorComboBox(const KvLmGsDeviceId& device, const KvLmColorDef& color, bool hideInherited,
                         QWidget* parent);
+    /// RGB definition form.
+    KvLmUIColorComboBox(const KvLmGsDeviceId& device, const KvLmRGBColorDef& color,
+                        bool hideInherited, QWidget* parent);
     ~KvLmUIColorComboBox() override;
 
     /// Makes the definition current (adding its entry when needed) and stores it; emits
     /// nothing.
     void addColorDefItem(const KvLmColorDef& color);
     const KvLmColorDef& colorDef() const { return m_colorDef; }
+    const KvLmRGBColorDef& rgbColorDef() const { return m_rgbColorDef; }
+    const KvCmEntityColor& entityColor() const { return m_entityColor; }
     bool hideInherited() const { return m_hideInherited; }
     /// A read-only combo opens no popup, ignores the wheel and is named "ReadOnlyComboBox".
     void setReadOnly(bool readOnly);
@@ -42,17 +51,30 @@ public:
 
 signals:
     void colorChanged(KvLmColorDef color);
+    void colorChanged(KvLmRGBColorDef color);
+    void colorChanged(KvCmEntityColor color);
 
 public slots:
     void colorChangedSl(const QString& text);
+    void rgbColorChangedSl(const QString& text);
+    void cmColorChangedSl(const QString& text);
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    /// Steps 2 to 7 of every constructor around making `select` current.
+    template <class Select>
+    void setUp(Select&& select);
     void addStandardColorItems();
-    /// Makes the item showing an RGB colour current, adding the entry before the separator.
-    void selectRgbItem(const QColor& color);
+    void selectEntityColorItem(const KvCmEntityColor& color);
+    void selectRgbColorDefItem(const KvLmRGBColorDef& color);
+    /// Makes the item showing an RGB colour current. An entry missing from this combo (added to
+    /// the shared list after it was built) is inserted before the separator.
+    void selectChosenColorItem(const QColor& color);
+    void selectText(const QString& text);
+    /// Runs the colour dialog; an invalid colour (cancelled) restores the former entry.
+    QColor chooseColor(const QColor& start);
     void setSwatch(int index, const QColor& color);
     /// The colour an entry's text names (named colour or "r,g,b"); invalid for the others.
     static QColor colorOfText(const QString& text);
@@ -61,5 +83,30 @@ private:
     KvLmGsDeviceId m_deviceId;
     bool m_readOnly = false;
     KvLmColorDef m_colorDef;
+    KvLmRGBColorDef m_rgbColorDef;
+    KvCmEntityColor m_entityColor{uint32_t(KvCmEntityColor::kByColor) << 24};
     int m_lastIndex = 0;
 };
+
+/// A text combo whose items become, on its first popup, the names of one kind of object (1
+/// materials, 2 linetypes, 3 text styles, 4 layers; 0 a plain combo). The name lists are shared
+/// by the run and filled once, from the first database that opens a popup of the kind.
+class VIEWERBROWSERS_EXPORT KvLmUIDynamicComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    KvLmUIDynamicComboBox(const KvLmDatabaseId& database, int listKind, QWidget* parent);
+    ~KvLmUIDynamicComboBox() override;
+    void showPopup() override;
+    int listKind() const { return m_listKind; }
+    /// The shared names of a kind (empty until a popup of that kind opened).
+    static const QStringList& sharedNames(int listKind);
+
+private:
+    KvLmDatabaseId m_databaseId;
+    int m_listKind;
+    bool m_replaced = false;
+};
+
+Q_DECLARE_METATYPE(KvLmColorDef)
+Q_DECLARE_METATYPE(KvLmRGBColorDef)
+Q_DECLARE_METATYPE(KvCmEntityColor)
