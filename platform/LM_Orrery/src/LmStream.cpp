@@ -3,8 +3,9 @@
 // Layout: header (magic "KLSF\r\n\x1a\n", u32 version, u32 flags, u32 section count, u32 CRC-32C
 // of the 20 bytes before it), then sections (u32 tag, u32 flags, u64 payload length, payload,
 // u32 CRC-32C of the payload). Section "TREE" holds the database node and everything below it;
-// "END " closes the file. A node: u8 kind, i32 sub kind, u64 serial, name, properties, user data,
-// children. References hold the writer's serials; the reader maps them to new ones.
+// "HTRE", when present, follows it with the hierarchy trees of the tree storages; "END " closes the
+// file. A node: u8 kind, i32 sub kind, u64 serial, name, properties, user data, children.
+// References hold the writer's serials; the reader maps them to new ones.
 #include "LmStream.h"
 
 #include "LmCrc.h"
@@ -14,6 +15,7 @@
 
 #include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmImportParams.h>
+#include <LM_Orrery/KvLmMHBTreeNode.h>
 
 #include <BK_Root/KvError.h>
 #include <BK_Root/KvRxSystemServices.h>
@@ -38,9 +40,12 @@ namespace {
 
 constexpr uint8_t kMagic[8] = {'K', 'L', 'S', 'F', '\r', '\n', 0x1A, '\n'};
 constexpr uint32_t kVersion = 1;
-constexpr uint32_t kTagTree = 0x45455254; // "TREE"
-constexpr uint32_t kTagEnd = 0x20444E45;  // "END "
+constexpr uint32_t kTagTree = 0x45455254;      // "TREE"
+constexpr uint32_t kTagEnd = 0x20444E45;       // "END "
+constexpr uint32_t kTagHierarchy = 0x45525448; // "HTRE"
 constexpr int kMaxDepth = 64;
+// Sub-property records and array values nest at most this deep.
+constexpr int kMaxRecordDepth = 16;
 
 bool transient(uint16_t key) {
     return key == K::kIsolatedSession || key == K::kHiddenSession;
@@ -227,13 +232,149 @@ void putNode(S& s, const Node& n, const Written& written) {
             putNode(s, *c, written);
 }
 
+/// A tree storage that has a hierarchy tree: its serial and the tree's root.
+struct Hierarchy {
+    uint64_t storage;
+    KvRxModelTreeBaseNodePtr root;
+};
+
+std::vector<Hierarchy> hierarchiesOf(const Node& db) {
+    std::vector<Hierarchy> out;
+    for (const K::NodePtr& c : db.children)
+        if (c->kind == K::Kind::kMHBTreeStorage && c->tree && !skipped(*c))
+            if (KvRxModelTreeBaseNodePtr root = KvRxModelTreeBaseNodePtr(c->tree))
+                out.push_back({c->serial, root});
+    return out;
+}
+
+/// Every node reached from the root through children, linked and reference nodes, each once,
+/// in the order first met.
+std::vector<const KvRxModelTreeBaseNode*> hierarchyNodes(const KvRxModelTreeBaseNode* root) {
+    std::vector<const KvRxModelTreeBaseNode*> order{root};
+    std::unordered_set<const KvRxModelTreeBaseNode*> seen{root};
+    auto visit = [&](const KvRxModelTreeBaseNode* n) {
+        if (n && seen.insert(n).second)
+            order.push_back(n);
+    };
+    for (size_t i = 0; i < order.size(); ++i) {
+        const KvRxModelTreeBaseNode* n = order[i];
+        for (int32_t c = 0; c < n->numChildren(); ++c)
+            visit(n->childAt(c));
+        if (KvLmMHBTreeNodePtr m = KvLmMHBTreeNode::fromBase(n)) {
+            visit(m->getLinkedNode().get());
+            visit(m->getReferenceNode().get());
+        }
+    }
+    return order;
+}
+
+template <class S>
+void putVariant(S& s, const KvRxPropertyVariant& v) {
+    put(s, v.type());
+    if (v.isArray()) {
+        put(s, uint32_t(v.getArray().size()));
+        for (const KvRxPropertyVariant& e : v.getArray())
+            putVariant(s, e);
+        return;
+    }
+    switch (v.type()) {
+    case KvRxPropertyVariant::kString:
+        putString(s, v.getString().str());
+        break;
+    case KvRxPropertyVariant::kBool:
+        put(s, uint8_t(v.getBool()));
+        break;
+    case KvRxPropertyVariant::kInt8:
+    case KvRxPropertyVariant::kInt16:
+    case KvRxPropertyVariant::kInt32:
+    case KvRxPropertyVariant::kInt64:
+        put(s, v.getInt64());
+        break;
+    case KvRxPropertyVariant::kDouble:
+        put(s, v.getDouble());
+        break;
+    case KvRxPropertyVariant::kAnsiString: {
+        const KvAnsiString a = v.getAnsiString();
+        put(s, uint32_t(a.getLength()));
+        s.put(a.c_str(), size_t(a.getLength()));
+        break;
+    }
+    default:
+        if (v.type() >= KvRxPropertyVariant::kPoint2d &&
+            v.type() <= KvRxPropertyVariant::kTransparency)
+            putVector(s, v.getCoordinates());
+        break;
+    }
+}
+
+template <class S>
+void putRecord(S& s, const KvLmModelTreePropertyRecord& r) {
+    putString(s, r.name.str());
+    putString(s, r.localName.str());
+    putString(s, r.uiPlacement.str());
+    put(s, r.weight);
+    putVariant(s, r.value);
+    put(s, uint32_t(r.subProperties.size()));
+    for (const KvLmModelTreePropertyRecord& sub : r.subProperties)
+        putRecord(s, sub);
+}
+
+/// The hierarchy section: per storage its serial and its node table. A node: u8 class (0 plain,
+/// 1 scene node), name, for a scene node kind, flags, native handle, model, view, linked and
+/// reference node (table index + 1, 0 none), entities and per-view entities; then its records
+/// and its children as table indices. Ids of objects that are not written become 0.
+template <class S>
+void putHierarchies(S& s, const std::vector<Hierarchy>& list, const Written& written) {
+    put(s, uint32_t(list.size()));
+    for (const Hierarchy& h : list) {
+        put(s, h.storage);
+        const std::vector<const KvRxModelTreeBaseNode*> nodes = hierarchyNodes(h.root.get());
+        std::unordered_map<const KvRxModelTreeBaseNode*, uint32_t> index;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            index.emplace(nodes[i], uint32_t(i));
+        auto ref = [&](const KvLmMHBTreeNodePtr& n) {
+            return n ? index.at(n.get()) + 1 : uint32_t(0);
+        };
+        put(s, uint32_t(nodes.size()));
+        for (const KvRxModelTreeBaseNode* n : nodes) {
+            KvLmMHBTreeNodePtr m = KvLmMHBTreeNode::fromBase(n);
+            put(s, uint8_t(m ? 1 : 0));
+            putString(s, n->getName().str());
+            if (m) {
+                put(s, m->getKindCode());
+                put(s, m->getFlags());
+                put(s, m->getNativeHandle());
+                put(s, written.map(m->getModelId().serial()));
+                put(s, written.map(m->getViewId().serial()));
+                put(s, ref(m->getLinkedNode()));
+                put(s, ref(m->getReferenceNode()));
+                put(s, uint32_t(m->getEntities().size()));
+                for (const KvLmEntityId& e : m->getEntities())
+                    put(s, written.map(e.serial()));
+                put(s, uint32_t(m->getViewEntities().size()));
+                for (const auto& [view, entity] : m->getViewEntities()) {
+                    put(s, written.map(view.serial()));
+                    put(s, written.map(entity.serial()));
+                }
+            }
+            put(s, uint32_t(n->getProperties().size()));
+            for (const KvLmModelTreePropertyRecord& r : n->getProperties())
+                putRecord(s, r);
+            put(s, uint32_t(n->numChildren()));
+            for (int32_t c = 0; c < n->numChildren(); ++c)
+                put(s, index.at(n->childAt(c)));
+        }
+    }
+}
+
 void writeAll(const Node& db, KvStreamBuf* stream) {
     const Written written(db);
+    const std::vector<Hierarchy> hierarchies = hierarchiesOf(db);
     SizeSink size;
     putNode(size, db, written);
     uint8_t header[24];
     std::memcpy(header, kMagic, 8);
-    const uint32_t fields[3] = {kVersion, 0, 2};
+    const uint32_t fields[3] = {kVersion, 0, hierarchies.empty() ? 2u : 3u};
     std::memcpy(header + 8, fields, 12);
     const uint32_t hcrc = LmCrc::update(0, header, 20);
     std::memcpy(header + 20, &hcrc, 4);
@@ -246,6 +387,16 @@ void writeAll(const Node& db, KvStreamBuf* stream) {
     putNode(sink, db, written);
     const uint32_t crc = sink.takeCrc();
     stream->putBytes(&crc, 4);
+    if (!hierarchies.empty()) {
+        SizeSink hsize;
+        putHierarchies(hsize, hierarchies, written);
+        const uint32_t tag[2] = {kTagHierarchy, 0};
+        stream->putBytes(tag, 8);
+        stream->putBytes(&hsize.size, 8);
+        putHierarchies(sink, hierarchies, written);
+        const uint32_t hcrc2 = sink.takeCrc();
+        stream->putBytes(&hcrc2, 4);
+    }
     const uint32_t end[2] = {kTagEnd, 0};
     const uint64_t zero = 0;
     const uint32_t emptyCrc = LmCrc::update(0, nullptr, 0);
@@ -643,6 +794,327 @@ LmStreamCheck::Fault remap(K::Node& n, const ReadState& state, size_t& preorder)
     return {};
 }
 
+/// A hierarchy tree read from its section: the storage it belongs to (the writer's serial).
+struct HierarchyIn {
+    uint64_t storage;
+    KvRxModelTreeBaseNodePtr root;
+};
+
+bool getVariant(Source& s, KvRxPropertyVariant& out, int depth) {
+    const int32_t type = s.get<int32_t>();
+    if (!s.ok())
+        return false;
+    const int32_t code = type & ~KvRxPropertyVariant::kArray;
+    const bool known = code >= KvRxPropertyVariant::kEmpty &&
+                       code <= KvRxPropertyVariant::kTransparency &&
+                       code != KvRxPropertyVariant::kNotDisplayed;
+    if (!known || (type & ~0xFF) != 0 || (type != code && code == KvRxPropertyVariant::kEmpty)) {
+        s.fail(KvLmResult::kBadStream, KvString::format(u"unknown property value type %d", type));
+        return false;
+    }
+    if (type != code) {
+        if (depth >= kMaxRecordDepth) {
+            s.fail(KvLmResult::kBadStream, u"property values nested too deep");
+            return false;
+        }
+        const uint32_t n = s.get<uint32_t>();
+        if (!fits(s, n, 4, u"array elements"))
+            return false;
+        std::vector<KvRxPropertyVariant> elements(n);
+        for (KvRxPropertyVariant& e : elements) {
+            if (!getVariant(s, e, depth + 1))
+                return false;
+            if (e.type() != code) {
+                s.fail(KvLmResult::kBadStream, u"an array element of another type");
+                return false;
+            }
+        }
+        out = KvRxPropertyVariant::arrayOf(code, elements);
+        return true;
+    }
+    switch (code) {
+    case KvRxPropertyVariant::kEmpty:
+        out = KvRxPropertyVariant();
+        return true;
+    case KvRxPropertyVariant::kString: {
+        std::u16string str;
+        if (!getString(s, str))
+            return false;
+        out = KvRxPropertyVariant(KvString(std::move(str)));
+        return true;
+    }
+    case KvRxPropertyVariant::kBool:
+        out = KvRxPropertyVariant(s.get<uint8_t>() != 0);
+        return s.ok();
+    case KvRxPropertyVariant::kInt8:
+    case KvRxPropertyVariant::kInt16:
+    case KvRxPropertyVariant::kInt32:
+    case KvRxPropertyVariant::kInt64: {
+        const int64_t i = s.get<int64_t>();
+        out = code == KvRxPropertyVariant::kInt8    ? KvRxPropertyVariant(int8_t(i))
+              : code == KvRxPropertyVariant::kInt16 ? KvRxPropertyVariant(int16_t(i))
+              : code == KvRxPropertyVariant::kInt32 ? KvRxPropertyVariant(int32_t(i))
+                                                    : KvRxPropertyVariant(i);
+        return s.ok();
+    }
+    case KvRxPropertyVariant::kDouble:
+        out = KvRxPropertyVariant(s.get<double>());
+        return s.ok();
+    case KvRxPropertyVariant::kAnsiString: {
+        const uint32_t n = s.get<uint32_t>();
+        if (!fits(s, n, 1, u"characters"))
+            return false;
+        std::string bytes(n, '\0');
+        if (!s.get(bytes.data(), n))
+            return false;
+        out = KvRxPropertyVariant(KvAnsiString(std::move(bytes)));
+        return true;
+    }
+    default: {
+        std::vector<double> coordinates;
+        if (!getVector(s, coordinates))
+            return false;
+        out = KvRxPropertyVariant::ofCode(code, coordinates);
+        return true;
+    }
+    }
+}
+
+bool getRecord(Source& s, KvLmModelTreePropertyRecord& r, int depth) {
+    if (depth > kMaxRecordDepth) {
+        s.fail(KvLmResult::kBadStream, u"property records nested too deep");
+        return false;
+    }
+    std::u16string name, localName, placement;
+    if (!getString(s, name) || !getString(s, localName) || !getString(s, placement))
+        return false;
+    r.name = KvString(std::move(name));
+    r.localName = KvString(std::move(localName));
+    r.uiPlacement = KvString(std::move(placement));
+    r.weight = s.get<float>();
+    if (!getVariant(s, r.value, 0))
+        return false;
+    const uint32_t subs = s.get<uint32_t>();
+    if (!fits(s, subs, 22, u"property records"))
+        return false;
+    r.subProperties.resize(subs);
+    for (KvLmModelTreePropertyRecord& sub : r.subProperties)
+        if (!getRecord(s, sub, depth + 1))
+            return false;
+    return true;
+}
+
+/// Whether a node owns itself through children, linked and reference nodes (a reference cycle
+/// that would never be freed).
+bool ownsItself(const std::vector<KvRxModelTreeBaseNodePtr>& nodes,
+                const std::unordered_map<const KvRxModelTreeBaseNode*, size_t>& index) {
+    std::vector<uint8_t> state(nodes.size(), 0); // 0 new, 1 on the path, 2 done
+    auto edges = [&](size_t i) {
+        std::vector<size_t> out;
+        const KvRxModelTreeBaseNode* n = nodes[i].get();
+        for (int32_t c = 0; c < n->numChildren(); ++c)
+            out.push_back(index.at(n->childAt(c)));
+        if (KvLmMHBTreeNodePtr m = KvLmMHBTreeNode::fromBase(n)) {
+            if (m->getLinkedNode())
+                out.push_back(index.at(m->getLinkedNode().get()));
+            if (m->getReferenceNode())
+                out.push_back(index.at(m->getReferenceNode().get()));
+        }
+        return out;
+    };
+    for (size_t start = 0; start < nodes.size(); ++start) {
+        if (state[start])
+            continue;
+        std::vector<std::pair<size_t, std::vector<size_t>>> stack;
+        stack.push_back({start, edges(start)});
+        state[start] = 1;
+        while (!stack.empty()) {
+            auto& [at, next] = stack.back();
+            if (next.empty()) {
+                state[at] = 2;
+                stack.pop_back();
+                continue;
+            }
+            const size_t to = next.back();
+            next.pop_back();
+            if (state[to] == 1)
+                return true;
+            if (state[to] == 0) {
+                state[to] = 1;
+                stack.push_back({to, edges(to)});
+            }
+        }
+    }
+    return false;
+}
+
+bool getHierarchy(Source& s, const ReadState& state, HierarchyIn& out) {
+    auto id = [&](uint64_t serial, uint64_t& mapped) {
+        mapped = 0;
+        if (serial == 0)
+            return true;
+        auto it = state.serials.find(serial);
+        if (it == state.serials.end()) {
+            s.fail(KvLmResult::kStreamBadReference,
+                   KvString::format(u"a hierarchy node names object %llu, which the file does "
+                                    u"not hold",
+                                    (unsigned long long)serial));
+            return false;
+        }
+        mapped = it->second;
+        return true;
+    };
+    out.storage = s.get<uint64_t>();
+    const uint32_t count = s.get<uint32_t>();
+    if (!s.ok() || !fits(s, count, 13, u"hierarchy nodes"))
+        return false;
+    if (count == 0) {
+        s.fail(KvLmResult::kBadStream, u"a hierarchy tree without nodes");
+        return false;
+    }
+    std::vector<KvRxModelTreeBaseNodePtr> nodes(count);
+    std::vector<std::vector<uint32_t>> children(count);
+    std::vector<std::pair<uint32_t, uint32_t>> links(count, {0, 0});
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t cls = s.get<uint8_t>();
+        std::u16string name;
+        if (!s.ok() || !getString(s, name))
+            return false;
+        if (cls > 1) {
+            s.fail(KvLmResult::kBadStream,
+                   KvString::format(u"unknown hierarchy node class %u", cls));
+            return false;
+        }
+        if (cls == 1) {
+            KvLmMHBTreeNodePtr m = KvLmMHBTreeNode::createObject();
+            m->setKindCode(s.get<int32_t>());
+            m->setFlags(s.get<uint32_t>());
+            m->setNativeHandle(s.get<uint64_t>());
+            uint64_t model = 0, view = 0;
+            if (!id(s.get<uint64_t>(), model) || !id(s.get<uint64_t>(), view))
+                return false;
+            m->setModelId(KvLmModelId::fromSerial(model));
+            m->setViewId(KvLmGsViewId::fromSerial(view));
+            links[i].first = s.get<uint32_t>();
+            links[i].second = s.get<uint32_t>();
+            const uint32_t entities = s.get<uint32_t>();
+            if (!fits(s, entities, 8, u"hierarchy entities"))
+                return false;
+            std::vector<KvLmEntityId> list(entities);
+            for (KvLmEntityId& e : list) {
+                uint64_t mapped = 0;
+                if (!id(s.get<uint64_t>(), mapped))
+                    return false;
+                e = KvLmEntityId::fromSerial(mapped);
+            }
+            m->setEntities(std::move(list));
+            const uint32_t perView = s.get<uint32_t>();
+            if (!fits(s, perView, 16, u"per-view entities"))
+                return false;
+            for (uint32_t v = 0; v < perView; ++v) {
+                uint64_t viewSerial = 0, entity = 0;
+                if (!id(s.get<uint64_t>(), viewSerial) || !id(s.get<uint64_t>(), entity))
+                    return false;
+                m->setEntityForView(KvLmGsViewId::fromSerial(viewSerial),
+                                    KvLmEntityId::fromSerial(entity));
+            }
+            nodes[i] = KvRxModelTreeBaseNodePtr(m.get());
+        } else {
+            nodes[i] = KvRxModelTreeBaseNode::createObject();
+        }
+        nodes[i]->setName(KvString(std::move(name)));
+        const uint32_t records = s.get<uint32_t>();
+        if (!fits(s, records, 22, u"property records"))
+            return false;
+        std::vector<KvLmModelTreePropertyRecord> list(records);
+        for (KvLmModelTreePropertyRecord& r : list)
+            if (!getRecord(s, r, 0))
+                return false;
+        nodes[i]->setProperties(std::move(list));
+        const uint32_t kids = s.get<uint32_t>();
+        if (!fits(s, kids, 4, u"hierarchy children"))
+            return false;
+        children[i].resize(kids);
+        for (uint32_t& c : children[i])
+            c = s.get<uint32_t>();
+        if (!s.ok())
+            return false;
+    }
+    std::unordered_map<const KvRxModelTreeBaseNode*, size_t> index;
+    for (uint32_t i = 0; i < count; ++i)
+        index.emplace(nodes[i].get(), i);
+    for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t c : children[i])
+            if (c >= count || KvRxModelTreeBaseNode::link(nodes[i].get(), nodes[c].get()) != eOk) {
+                s.fail(KvLmResult::kBadStream,
+                       KvString::format(u"hierarchy node %u cannot stand below node %u (a "
+                                        u"missing node, a second link or a cycle)",
+                                        c, i));
+                return false;
+            }
+        const auto [linked, reference] = links[i];
+        if (linked > count || reference > count) {
+            s.fail(KvLmResult::kBadStream, u"a hierarchy node links to a missing node");
+            return false;
+        }
+        if (KvLmMHBTreeNodePtr m = KvLmMHBTreeNode::fromBase(nodes[i].get())) {
+            if (linked)
+                m->setLinkedNode(KvLmMHBTreeNode::fromBase(nodes[linked - 1].get()));
+            if (reference)
+                m->setReferenceNode(KvLmMHBTreeNode::fromBase(nodes[reference - 1].get()));
+        }
+    }
+    if (ownsItself(nodes, index)) {
+        // Unlink everything before the nodes go, so the refused tree is freed.
+        for (KvRxModelTreeBaseNodePtr& n : nodes)
+            if (KvLmMHBTreeNodePtr m = KvLmMHBTreeNode::fromBase(n.get())) {
+                m->setLinkedNode(KvLmMHBTreeNodePtr());
+                m->setReferenceNode(KvLmMHBTreeNodePtr());
+            }
+        s.fail(KvLmResult::kBadStream,
+               u"a hierarchy node refers to itself through its linked or reference nodes");
+        return false;
+    }
+    out.root = nodes[0];
+    return true;
+}
+
+bool getHierarchies(Source& s, const ReadState& state, std::vector<HierarchyIn>& out) {
+    const uint32_t n = s.get<uint32_t>();
+    if (!fits(s, n, 12, u"hierarchy trees"))
+        return false;
+    out.resize(n);
+    for (HierarchyIn& h : out)
+        if (!getHierarchy(s, state, h))
+            return false;
+    return true;
+}
+
+/// Gives each storage its tree; a tree of an object that is no tree storage, or a second tree
+/// for one storage, is a fault.
+LmStreamCheck::Fault placeHierarchies(K::Node& db, const ReadState& state,
+                                      std::vector<HierarchyIn>& list) {
+    std::unordered_map<uint64_t, K::Node*> storages;
+    for (K::NodePtr& c : db.children)
+        if (c->kind == K::Kind::kMHBTreeStorage)
+            storages.emplace(c->serial, c.get());
+    for (HierarchyIn& h : list) {
+        auto serial = state.serials.find(h.storage);
+        auto it = serial == state.serials.end() ? storages.end() : storages.find(serial->second);
+        if (it == storages.end())
+            return {KvLmResult::kStreamBadReference,
+                    KvString::format(u"a hierarchy tree of object %llu, which is no tree storage "
+                                     u"of the file",
+                                     (unsigned long long)h.storage)};
+        if (it->second->tree)
+            return {KvLmResult::kStreamBadSections,
+                    KvString::format(u"two hierarchy trees for tree storage %llu",
+                                     (unsigned long long)h.storage)};
+        it->second->tree = h.root.get();
+    }
+    return {};
+}
+
 } // namespace
 
 int32_t writeStream(const Node& db, KvStreamBuf* stream) {
@@ -748,12 +1220,15 @@ LmStore::NodePtr readStream(KvStreamBuf* stream, int32_t* result, KvString* mess
             return failWith(KvLmResult::kUnsupportedVersion,
                             at(8, u"unsupported scene stream version"));
 
-        // Sections up to END: one TREE, then END with nothing in it, and nothing after it.
+        // Sections up to END: one TREE, at most one HTRE after it, then END with nothing in it, and
+        // nothing after it.
         uint64_t offset = 24;
         uint32_t sections = 0;
         bool sawEnd = false;
         LmStore::NodePtr db;
         ReadState state;
+        std::vector<HierarchyIn> hierarchies;
+        bool sawHierarchy = false;
         while (!sawEnd && available - offset > 0) {
             if (available - offset < 16)
                 return failWith(KvLmResult::kTruncated, at(offset, u"the file is truncated"));
@@ -787,6 +1262,31 @@ LmStore::NodePtr readStream(KvStreamBuf* stream, int32_t* result, KvString* mess
                 if (!read)
                     return failWith(KvLmResult::kStreamBadCount,
                                     KvString::format(u"at byte %llu: %llu bytes of the scene "
+                                                     u"section are left over",
+                                                     (unsigned long long)stop,
+                                                     (unsigned long long)leftOver));
+            } else if (tag[0] == kTagHierarchy) {
+                if (!db || !hierarchies.empty() || sawHierarchy)
+                    return failWith(KvLmResult::kStreamBadSections,
+                                    at(offset, db ? u"a second hierarchy section"
+                                                  : u"the hierarchy section before the scene"));
+                sawHierarchy = true;
+                Source src(stream, length, payload);
+                const bool read = getHierarchies(src, state, hierarchies) && src.finished();
+                const uint64_t stop = src.offset(), leftOver = src.left();
+                if (!read && src.error() != KvLmResult::kAborted)
+                    src.drain();
+                uint32_t sectionCrc = 0;
+                if (src.error() != KvLmResult::kAborted)
+                    stream->getBytes(&sectionCrc, 4);
+                if (src.error() != KvLmResult::kAborted && sectionCrc != src.crc())
+                    return failWith(KvLmResult::kChecksumMismatch,
+                                    at(payload + length, u"hierarchy section checksum mismatch"));
+                if (!src.ok())
+                    return failWith(src.error(), src.what());
+                if (!read)
+                    return failWith(KvLmResult::kStreamBadCount,
+                                    KvString::format(u"at byte %llu: %llu bytes of the hierarchy "
                                                      u"section are left over",
                                                      (unsigned long long)stop,
                                                      (unsigned long long)leftOver));
@@ -824,6 +1324,8 @@ LmStore::NodePtr readStream(KvStreamBuf* stream, int32_t* result, KvString* mess
         if (LmStreamCheck::Fault f = remap(*db, state, preorder))
             return failWith(f.code, f.what);
         if (LmStreamCheck::Fault f = LmStreamCheck::checkLinks(*db, state.offsets))
+            return failWith(f.code, f.what);
+        if (LmStreamCheck::Fault f = placeHierarchies(*db, state, hierarchies))
             return failWith(f.code, f.what);
         if (result)
             *result = KvLmResult::kOk;

@@ -4,10 +4,14 @@
 
 #include <LM_Orrery/LM_Orrery.h>
 
+#include "LmStreamCodec.h"
 #include "LmTestUtil.h"
+
+#include <BK_Root/KvMemoryStream.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -132,6 +136,232 @@ TEST_F(KvLmMHBTreeNodeTest, StoragesKeepTheirTree) {
     EXPECT_EQ(KvLmMHBTreeNode::fromBase(KvRxModelTreeBaseNode::createObject().get()).get(),
               nullptr);
     EXPECT_FALSE(B::setTree(KvLmMHBTreeStorageId(), top));
+}
+
+namespace {
+
+std::string nameOf(const KvLmLinkId& id, const KvLmDatabaseId& db) {
+    if (id.isNull())
+        return "-";
+    if (KvLmEntityPtr e = KvLmEntityId::fromSerial(id.serial()).openObject())
+        return e->getName().toUtf8();
+    if (KvLmModelPtr m = KvLmModelId::fromSerial(id.serial()).openObject())
+        return m->getName().toUtf8();
+    if (KvLmGsViewPtr v = KvLmGsViewId::fromSerial(id.serial()).openObject())
+        return v->getName().toUtf8();
+    (void)db;
+    return "?";
+}
+
+std::string variantText(const KvRxPropertyVariant& v) {
+    std::string out = std::to_string(v.type()) + ":" + v.getString().toUtf8() + "/" +
+                      std::to_string(v.getInt64()) + "/" + std::to_string(v.getDouble());
+    for (double c : v.getCoordinates())
+        out += "," + std::to_string(c);
+    for (const KvRxPropertyVariant& e : v.getArray())
+        out += "[" + variantText(e) + "]";
+    return out;
+}
+
+std::string recordText(const KvLmModelTreePropertyRecord& r) {
+    std::string out = r.name.toUtf8() + "|" + r.localName.toUtf8() + "|" + r.uiPlacement.toUtf8() +
+                      "|" + std::to_string(r.weight) + "|" + variantText(r.value);
+    for (const KvLmModelTreePropertyRecord& sub : r.subProperties)
+        out += "{" + recordText(sub) + "}";
+    return out;
+}
+
+// Every storage and every node field, ids by the names of their objects.
+std::string dumpTrees(const KvLmDatabaseId& db) {
+    std::string out;
+    KvLmDatabasePtr d = db.openObject();
+    for (KvLmMHBTreeStorageIterator it = d->getMHBTreeStoragesIterator(); !it.done(); it.step()) {
+        KvLmMHBTreeStoragePtr s = it.current().openObject();
+        out += "storage '" + s->getName().toUtf8() + "'\n";
+        std::function<void(const KvRxModelTreeBaseNode*, int)> walk =
+            [&](const KvRxModelTreeBaseNode* n, int depth) {
+                out += std::string(size_t(depth) * 2, ' ') + n->getName().toUtf8() + " parents " +
+                       std::to_string(n->numParents());
+                if (KvLmMHBTreeNodePtr t = KvLmMHBTreeNode::fromBase(n)) {
+                    out += " kind " + std::to_string(t->getKindCode()) + " flags " +
+                           std::to_string(t->getFlags()) + " native " +
+                           std::to_string(t->getNativeHandle()) + " model " +
+                           nameOf(t->getModelId(), db) + " view " + nameOf(t->getViewId(), db);
+                    for (const KvLmEntityId& e : t->getEntities())
+                        out += " e:" + nameOf(e, db);
+                    for (const auto& [v, e] : t->getViewEntities())
+                        out += " v:" + nameOf(v, db) + "=" + nameOf(e, db);
+                    out += " linked " +
+                           (t->getLinkedNode() ? t->getLinkedNode()->getName().toUtf8() : "-");
+                    out +=
+                        " reference " +
+                        (t->getReferenceNode() ? t->getReferenceNode()->getName().toUtf8() : "-");
+                } else {
+                    out += " plain";
+                }
+                for (const KvLmModelTreePropertyRecord& r : n->getProperties())
+                    out += "\n" + std::string(size_t(depth) * 2 + 1, ' ') + recordText(r);
+                out += "\n";
+                for (int32_t i = 0; i < n->numChildren(); ++i)
+                    walk(n->childAt(i), depth + 1);
+            };
+        if (KvRxModelTreeBaseNodePtr root = s->getTree())
+            walk(root.get(), 1);
+        else
+            out += "  no tree\n";
+    }
+    return out;
+}
+
+std::vector<uint8_t> bytesOf(const KvLmDatabaseId& db) {
+    KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
+    EXPECT_EQ(db.openObject()->writeStream(mem.get()), 0);
+    return mem->bytes();
+}
+
+KvLmDatabaseId readBytes(const std::vector<uint8_t>& bytes, int32_t& result) {
+    KvSmartPtr<KvFlatMemStream> in = KvFlatMemStream::createNew(bytes.data(), bytes.size());
+    result = -1;
+    return kvLmGetFactory().readStream(in.get(), false, false, &result);
+}
+
+constexpr uint32_t kHierarchyTag = 0x45525448; // "HTRE"
+
+} // namespace
+
+TEST_F(KvLmMHBTreeNodeTest, SceneStreamsKeepTheTreesWithEveryNodeField) {
+    KvLmMHBTreeStorageId s = B::createStorage(m_db, u"Project");
+    B::createStorage(m_db, u"Empty");
+    KvLmMHBTreeStorageId nameless = B::createStorage(m_db, u"unnamed");
+    nameless.openObject(1)->setName(u""); // the toolkit asks a name to create
+    KvLmMHBTreeNodePtr top = B::createNode(0, u"top");
+    top->addProperty(B::record(u"File", KvRxPropertyVariant(KvString(u"a.obj")), u"General"));
+    KvLmMHBTreeNodePtr storey = B::createNode(1, u"storey", {top.get()});
+    storey->setFlags(KvLmMHBTreeNode::kGroupWhenSeveral | KvLmMHBTreeNode::kFlatten);
+    storey->setModelId(m_shown);
+    storey->setViewId(m_view);
+    KvLmMHBTreeNodePtr pair = B::createNode(4, u"pair", {storey.get()});
+    pair->setEntities({m_a, m_b});
+    pair->setEntityForView(m_view, m_b);
+    pair->setNativeHandle(0x1122334455667788ull);
+    KvLmModelTreePropertyRecord rich =
+        B::record(u"Mark", KvRxPropertyVariant(int16_t(-7)), u"Identity", 1.0f + 1e-6f);
+    rich.localName = KvString(u"Markierung");
+    rich.subProperties = {
+        B::record(u"Flag", KvRxPropertyVariant(true)),
+        B::record(u"Big", KvRxPropertyVariant(int64_t(1) << 40)),
+        B::record(u"Small", KvRxPropertyVariant(int8_t(-3))),
+        B::record(u"Int", KvRxPropertyVariant(int32_t(70000))),
+        B::record(u"Real", KvRxPropertyVariant(2.5)),
+        B::record(u"Narrow", KvRxPropertyVariant(KvAnsiString("gr\xC3\xBCn"))),
+        B::record(u"Where", KvRxPropertyVariant::ofCode(KvRxPropertyVariant::kPoint3d, {1, 2, 3})),
+        B::record(u"List", KvRxPropertyVariant::arrayOf(
+                               KvRxPropertyVariant::kInt32,
+                               {KvRxPropertyVariant(int32_t(1)), KvRxPropertyVariant(int32_t(2))})),
+        B::record(u"None", KvRxPropertyVariant()),
+    };
+    pair->addProperty(rich);
+    KvLmMHBTreeNodePtr ref = B::createNode(3, u"ref", {storey.get()});
+    ref->addEntity(m_insert);
+    KvLmMHBTreeNodePtr shared = B::createNode(4, u"shared", {storey.get(), top.get()});
+    shared->addEntity(m_inBlock);
+    pair->setLinkedNode(ref);
+    ref->setReferenceNode(shared);
+    KvRxModelTreeBaseNodePtr foreign = KvRxModelTreeBaseNode::createObject();
+    foreign->setName(u"foreign");
+    ASSERT_EQ(B::addParent(foreign.get(), storey.get()), eOk);
+    ASSERT_TRUE(B::setTree(s, top));
+    ASSERT_TRUE(B::setTree(nameless, B::createNode(0, u"lonely")));
+
+    const std::vector<uint8_t> bytes = bytesOf(m_db);
+    const std::optional<LmStreamCodec::Stream> decoded = LmStreamCodec::decode(bytes);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->sections.size(), 3u);
+    EXPECT_EQ(decoded->sections[1].tag, kHierarchyTag) << "after the scene section";
+    int32_t result = -1;
+    const KvLmDatabaseId back = readBytes(bytes, result);
+    ASSERT_EQ(result, 0);
+    const std::string before = dumpTrees(m_db), after = dumpTrees(back);
+    EXPECT_EQ(before, after);
+    EXPECT_NE(after.find("e:a e:b v:View=b"), std::string::npos) << after;
+    EXPECT_NE(after.find("Markierung"), std::string::npos);
+    EXPECT_NE(after.find("storage 'Empty'\n  no tree"), std::string::npos);
+    // The tree's ids name the read database's objects.
+    KvLmMHBTreeNodePtr backStorey = KvLmMHBTreeNode::fromBase(
+        back.openObject()->getMHBTreeStoragesIterator().current().openObject()->getTree()->childAt(
+            0));
+    ASSERT_TRUE(backStorey);
+    EXPECT_EQ(backStorey->getModelId().getDatabase(), back);
+    kvLmGetFactory().removeDatabase(back);
+}
+
+TEST_F(KvLmMHBTreeNodeTest, TreeSectionsThatMakeNoSenseAreRefused) {
+    KvLmMHBTreeStorageId s = B::createStorage(m_db, u"Tree");
+    KvLmMHBTreeNodePtr top = B::createNode(0, u"top");
+    KvLmMHBTreeNodePtr leaf = B::createNode(4, u"leaf", {top.get()});
+    leaf->addEntity(m_a);
+    ASSERT_TRUE(B::setTree(s, top));
+    const std::vector<uint8_t> good = bytesOf(m_db);
+    const LmStreamCodec::Stream stream = *LmStreamCodec::decode(good);
+    ASSERT_EQ(stream.sections.size(), 3u);
+    using Edit = std::function<void(LmStreamCodec::Stream&)>;
+    const struct {
+        const char* what;
+        Edit edit;
+        int32_t code; // -1: any refusal
+    } rows[] = {
+        {"before the scene", [](auto& st) { std::swap(st.sections[0], st.sections[1]); }, 85},
+        {"twice",
+         [](auto& st) {
+             st.sections.insert(st.sections.begin() + 1, st.sections[1]);
+             ++st.sectionCount;
+         },
+         85},
+        {"one byte short", [](auto& st) { st.sections[1].payload.pop_back(); }, -1},
+        {"one byte over", [](auto& st) { st.sections[1].payload.push_back(0); }, 80},
+        {"a storage the file does not hold",
+         [](auto& st) { std::memset(st.sections[1].payload.data() + 4, 0xEE, 8); }, 82},
+        {"no nodes",
+         [](auto& st) {
+             st.sections[1].payload.resize(16);
+             std::memset(st.sections[1].payload.data() + 12, 0, 4);
+         },
+         70},
+        {"a child count beyond the section",
+         [](auto& st) {
+             std::memset(st.sections[1].payload.data() + st.sections[1].payload.size() - 4, 0x7F,
+                         4);
+         },
+         -1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        LmStreamCodec::Stream edited = stream;
+        r.edit(edited);
+        int32_t result = -1;
+        const KvLmDatabaseId id = readBytes(LmStreamCodec::encode(edited), result);
+        EXPECT_TRUE(id.isNull());
+        if (r.code >= 0)
+            EXPECT_EQ(result, r.code);
+        else
+            EXPECT_NE(result, 0);
+    }
+    // A stream without the section reads, its storage without a tree.
+    LmStreamCodec::Stream old = stream;
+    old.sections.erase(old.sections.begin() + 1);
+    old.sectionCount = 2;
+    int32_t result = -1;
+    const KvLmDatabaseId back = readBytes(LmStreamCodec::encode(old), result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(dumpTrees(back), "storage 'Tree'\n  no tree\n");
+    kvLmGetFactory().removeDatabase(back);
+
+    // A node that owns itself through its linked node is refused, and freed.
+    leaf->setLinkedNode(top);
+    const std::vector<uint8_t> cyclic = bytesOf(m_db);
+    leaf->setLinkedNode(KvLmMHBTreeNodePtr());
+    EXPECT_TRUE(readBytes(cyclic, result).isNull());
+    EXPECT_EQ(result, 70);
 }
 
 // The importers' trees, printed as lmtool prints them.

@@ -178,6 +178,14 @@ TEST(LmToolTest, TreePrintsTheImportTreeAndItsSceneStream) {
     EXPECT_EQ(none.text(), "no tree\n");
     std::remove(lsf.c_str());
 
+    // With --tree the scene stream keeps the tree: the same lines come back from it.
+    const std::string withTree = tempPath("tree.lsf");
+    ASSERT_EQ(LmTool::convert(dataPath("pass-groups.obj"), withTree, stderr, true), 0);
+    Captured again;
+    EXPECT_EQ(LmTool::tree(withTree, again.file(), stderr), 0);
+    EXPECT_EQ(again.text(), expected);
+    std::remove(withTree.c_str());
+
     Captured err, nothing;
     EXPECT_EQ(LmTool::tree(dataPath("fail-nan.obj"), nothing.file(), err.file()), 1);
     EXPECT_TRUE(contains(err.text(), "fail-nan.obj")) << err.text();

@@ -1,6 +1,7 @@
 // Fuzz target: the scene stream reader fed streams whose checksums are right. The mutator takes a
 // stream apart, changes its sections or the object tree of its scene section (values, kinds,
-// references between objects, children moved or copied, section counts, trailing bytes) and
+// references between objects, children moved or copied, section counts, trailing bytes, counts
+// and node indices of the hierarchy section) and
 // puts it together again with correct checksums, so the fuzzing reaches the checks of meaning.
 #include "LmFuzzImport.h"
 #include "LmStreamCodec.h"
@@ -42,6 +43,23 @@ std::vector<uint8_t> seedStream() {
     KvLmGsViewId view = dev->createView(u"View", true);
     dev->addView(view);
     view.openObject(1)->addModel(modelId);
+    // A hierarchy tree with entities, a node of two parents, a linked node and a plain node.
+    using B = KvLmMHBTreeBuilder;
+    KvLmMHBTreeNodePtr top = B::createNode(0, u"file");
+    KvLmMHBTreeNodePtr group = B::createNode(1, u"Model", {top.get()});
+    group->setModelId(modelId);
+    group->setFlags(KvLmMHBTreeNode::kGroupWhenSeveral);
+    KvLmMHBTreeNodePtr leaf = B::createNode(4, u"e", {group.get(), top.get()});
+    leaf->addEntity(model->getFirstEntity());
+    leaf->setEntityForView(view, model->getFirstEntity());
+    leaf->setViewId(view);
+    leaf->addProperty(
+        B::record(u"ClassName", KvRxPropertyVariant(KvString(u"Object")), u"General", 1.0f));
+    KvLmMHBTreeNodePtr bolt = B::createNode(3, u"bolt1", {group.get()});
+    bolt->setLinkedNode(leaf);
+    KvRxModelTreeBaseNodePtr plain = KvRxModelTreeBaseNode::createObject();
+    B::addParent(plain.get(), top.get());
+    B::setTree(B::createStorage(id, u"Tree"), top);
     KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
     db->writeStream(mem.get());
     db = nullptr;
@@ -142,8 +160,16 @@ void mutateStream(C::Stream& s, std::mt19937& rng) {
     switch (what) {
     case 10:
     case 11:
-        if (!s.sections.empty())
-            mutateBytes(s.sections[rng() % s.sections.size()].payload, 32);
+        if (!s.sections.empty()) {
+            std::vector<uint8_t>& payload = s.sections[rng() % s.sections.size()].payload;
+            // Small numbers where counts and node indices stand reach the hierarchy's links.
+            if (payload.size() >= 4 && rng() % 2) {
+                const uint32_t small = rng() % 8;
+                std::memcpy(payload.data() + rng() % (payload.size() - 3), &small, 4);
+            } else {
+                mutateBytes(payload, 32);
+            }
+        }
         break;
     case 12:
         s.sectionCount = rng() % 2 ? uint32_t(s.sections.size() + 1) : uint32_t(rng());
