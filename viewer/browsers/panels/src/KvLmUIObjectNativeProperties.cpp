@@ -1,27 +1,69 @@
-// KvLmUIObjectNativeProperties: the module of an extension, the tab state and the "File" page.
+// KvLmUIObjectNativeProperties: the module of an extension and its native properties service,
+// the member rows of a native object, the tab state and the "File" page.
 #include <ViewerBrowserPanels/KvLmUIObjectNativeProperties.h>
 
 #include <ViewerBrowserPanels/KvLmUIMHBNodesProperties.h>
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
-#include <QFileInfo>
+#include <LM_Orrery/KvLmGeometry.h>
+
+#include <BK_Root/KvError.h>
+#include <BK_Root/KvRxAttributes.h>
+#include <BK_Root/KvRxDynamicLinker.h>
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+
+QString toQ(const KvString& s) {
+    return QString::fromUtf16(s.c_str(), s.getLength());
+}
+KvString toKv(const QString& s) {
+    return KvString(std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())));
+}
+
+} // namespace
+
+KvLmUINoFocusItemDelegate::~KvLmUINoFocusItemDelegate() = default;
+
+void KvLmUINoFocusItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
+    QStyleOptionViewItem copy(option);
+    if (copy.state & QStyle::State_MouseOver)
+        copy.palette.setBrush(QPalette::All, QPalette::Highlight, QBrush(Qt::white));
+    QStyledItemDelegate::paint(painter, copy, index);
+}
+
 KvLmUIObjectNativeProperties::KvLmUIObjectNativeProperties(QWidget* parent)
     : KvLmUIBaseObjectProperties(parent) {
-    m_propertyTree = new QTreeWidget(this);
-    m_propertyTree->setObjectName(QStringLiteral("NativePropertiesTree"));
-    initTreeWidget(m_propertyTree);
+    createPropertiesTree();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_propertyTree);
     m_panelLayout = layout;
 }
 
-KvLmUIObjectNativeProperties::~KvLmUIObjectNativeProperties() = default;
+KvLmUIObjectNativeProperties::~KvLmUIObjectNativeProperties() {
+    deleteControls();
+    unloadNativeModule();
+}
+
+void KvLmUIObjectNativeProperties::createPropertiesTree() {
+    m_propertyTree = new QTreeWidget(this);
+    m_propertyTree->setItemDelegate(new KvLmUINoFocusItemDelegate(m_propertyTree));
+    m_propertyTree->setObjectName(QStringLiteral("NativePropertiesTree"));
+    KvLmUIBaseObjectProperties::initTreeWidget(m_propertyTree);
+}
+
+// ---- modules by extension ---------------------------------------------------------------------
 
 QString KvLmUIObjectNativeProperties::moduleForExtension(const QString& extension) {
     const QString e = extension.toUpper();
@@ -38,89 +80,399 @@ QString KvLmUIObjectNativeProperties::moduleForExtension(const QString& extensio
     return QString();
 }
 
-bool KvLmUIObjectNativeProperties::nativeAvailable() const {
-    // The native properties service comes with a source-format module; none is installed.
-    return false;
+bool KvLmUIObjectNativeProperties::hasNativeProperties(const QString& extension) {
+    return extension == extension.toUpper() && !moduleForExtension(extension).isEmpty();
 }
 
-void KvLmUIObjectNativeProperties::updateTabState() {
+QString KvLmUIObjectNativeProperties::extensionOf(const QString& path) {
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? path : path.mid(dot + 1)).toUpper();
+}
+
+bool KvLmUIObjectNativeProperties::isModuleForExtension(const QString& extension) const {
+    if (!m_module)
+        return false;
+    QString name = toQ(m_module->moduleFileName());
+    if (name.isEmpty())
+        name = m_moduleName;
+    name = name.mid(
+        std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    return name.left(3).toUpper() == extension;
+}
+
+bool KvLmUIObjectNativeProperties::loadModuleForExtension(const QString& extension) {
+    if (extension.isEmpty())
+        return false;
+    unloadNativeModule();
+    const QString name = moduleForExtension(extension);
+    if (name.isEmpty())
+        return false;
+    KvRxModulePtr module = kvrxDynamicLinker()->loadModule(toKv(name), true);
+    if (module) {
+        m_module = module;
+        m_moduleName = name;
+    }
+    return true;
+}
+
+void KvLmUIObjectNativeProperties::unloadNativeModule() {
+    if (!m_module)
+        return;
+    if (m_service && (!isModuleForExtension(extensionOf(m_filePath)) || serviceHasFileOpen())) {
+        deleteControls();
+        m_service->closeFile();
+    }
+    const QString name = m_moduleName;
+    m_service = nullptr;
+    m_module = nullptr;
+    m_moduleName.clear();
+    if (!name.isEmpty())
+        kvrxDynamicLinker()->unloadModule(toKv(name));
+}
+
+bool KvLmUIObjectNativeProperties::serviceHasFileOpen() const {
+    return m_service && m_service->isFileOpen(toKv(m_filePath));
+}
+
+bool KvLmUIObjectNativeProperties::openNativeFile() {
+    if (!m_service)
+        return false;
+    return serviceHasFileOpen() || m_service->openFile(toKv(m_filePath), 0) == 0;
+}
+
+void KvLmUIObjectNativeProperties::setNativeTabEnabled(bool on) {
     if (m_tabWidget && m_tabIndex >= 0)
-        m_tabWidget->setTabEnabled(m_tabIndex, nativeAvailable());
+        m_tabWidget->setTabEnabled(m_tabIndex, on);
 }
 
-void KvLmUIObjectNativeProperties::setActiveView(KvLmUIBaseView* view) {
-    KvLmUIBaseObjectProperties::setActiveView(view);
-    updateTabState();
+bool KvLmUIObjectNativeProperties::updateNativeAvailability(const QString& path) {
+    const QString extension = extensionOf(path);
+    auto unavailable = [this] {
+        emit openObjectPropertiesTabSg();
+        setNativeTabEnabled(false);
+        return false;
+    };
+    if (!hasNativeProperties(extension)) {
+        unloadNativeModule();
+        return unavailable();
+    }
+    if (!m_module || !isModuleForExtension(extension))
+        loadModuleForExtension(extension);
+    if (m_module && !m_service)
+        if (KvSmartPtr<KvRxNativePropertiesModule> native =
+                KvRxNativePropertiesModule::cast(m_module.get()))
+            m_service = native->createNativePropertiesService();
+    if (m_service && !m_service->isReady())
+        return unavailable();
+    if (m_module && m_service &&
+        (m_service->isFileOpen(toKv(m_filePath)) ||
+         m_service->openFile(toKv(m_filePath), 0) == 0)) {
+        setNativeTabEnabled(true);
+        return true;
+    }
+    return unavailable();
 }
 
-void KvLmUIObjectNativeProperties::onDatabaseChanged(KvLmDatabaseId, const KvString& fileName) {
-    m_filePath = QString::fromUtf16(fileName.c_str(), fileName.getLength());
-    m_handle = 0;
-    updateTabState();
+// ---- slots ------------------------------------------------------------------------------------
+
+void KvLmUIObjectNativeProperties::onDatabaseChanged(KvLmDatabaseId, const KvString& sFileName) {
+    const QString name = toQ(sFileName);
+    if (hasNativeProperties(extensionOf(name)) && m_tabWidget)
+        m_tabWidget->setEnabled(true);
+    if (m_filePath != name) {
+        m_filePath = name;
+        if (isCurrentTab())
+            updateNativeAvailability(name);
+    }
 }
 
-void KvLmUIObjectNativeProperties::setKvLmObject(KvRxModelTreeBaseNodePtr node, BrowserItemType) {
-    if (KvLmMHBTreeNodePtr n = KvLmMHBTreeNode::fromBase(node.get()))
-        chngeCurHandle(n);
+void KvLmUIObjectNativeProperties::onPropertiesTabChanged(int index) {
+    if (index != m_tabIndex)
+        return;
+    if (m_module && m_service && serviceHasFileOpen()) {
+        openNativeFile();
+    } else if (updateNativeAvailability(m_filePath) || m_handle == 0) {
+        setNativeTabEnabled(true);
+        if (m_tabWidget) {
+            const QSignalBlocker block(m_tabWidget);
+            m_tabWidget->setCurrentIndex(m_tabIndex);
+        }
+        onShowFileInfo();
+    } else {
+        emit openObjectPropertiesTabSg();
+    }
+    fillNativeProperties(m_handle);
 }
 
 void KvLmUIObjectNativeProperties::enableObjectNativeProperties(bool bEnable) {
-    if (m_tabWidget && m_tabIndex >= 0)
-        m_tabWidget->setTabEnabled(m_tabIndex, bEnable && nativeAvailable());
+    if (!bEnable)
+        emit openObjectPropertiesTabSg();
+    setNativeTabEnabled(bEnable);
 }
 
-void KvLmUIObjectNativeProperties::chngeCurHandle(uint64_t handle) {
-    m_handle = handle;
-    updateTabState();
-}
-
-void KvLmUIObjectNativeProperties::chngeCurHandle(const KvLmMHBTreeNodePtr& node) {
-    if (node && isPropertiesShown())
-        chngeCurHandle(node->getNativeHandle());
-}
-
-void KvLmUIObjectNativeProperties::geomNativeSl(const KvLmGeometryDataId&) {}
-
-void KvLmUIObjectNativeProperties::onPropertiesTabChanged(int index) {
-    if (index == m_tabIndex && m_handle == 0)
+void KvLmUIObjectNativeProperties::chngeCurHandle(uint64_t dbHandle) {
+    if (!isPropertiesShown())
+        return;
+    setNativeTabEnabled(true);
+    m_handle = dbHandle;
+    if (!isCurrentTab() || !serviceHasFileOpen())
+        return;
+    if (dbHandle != 0)
+        fillNativeProperties(dbHandle);
+    else
         onShowFileInfo();
 }
 
-void KvLmUIObjectNativeProperties::onShowFileInfo() {
-    if (m_activeView)
-        showFileInformation(m_activeView->databaseInfo());
-}
-
-void KvLmUIObjectNativeProperties::onShowFileInfo(KvLmUIDatabaseInfo* pDbInfo) {
-    if (pDbInfo)
-        showFileInformation(*pDbInfo);
-}
-
-void KvLmUIObjectNativeProperties::showFileInformation(const KvLmUIDatabaseInfo& info) {
-    if (!m_propertyTree)
+void KvLmUIObjectNativeProperties::takeNodeHandle(const KvLmMHBTreeNodePtr& node) {
+    if (!isPropertiesShown() || !node)
         return;
-    m_propertyTree->clear();
-    QTreeWidgetItem* file = addTreeItem(m_propertyTree, nullptr, tr("File"), false);
-    KvLmUIPropertyRows::setItemBold(file);
-    const bool ifc = m_activeView && m_activeView->fileKind() == 9;
-    for (const auto& [caption, value] : KvLmUIMHBNodesProperties::fileRows(info, ifc))
-        addReadOnlyTextRow(m_propertyTree, file, caption, value);
-    file->setExpanded(true);
+    m_handle = node->getNativeHandle();
+    setNativeTabEnabled(true);
+    if (!isCurrentTab() || !serviceHasFileOpen())
+        return;
+    if (m_handle != 0)
+        fillNativeProperties(m_handle, node);
+    else
+        onShowFileInfo();
 }
 
-void KvLmUIObjectNativeProperties::onSetEmpty() {
-    m_handle = 0;
+void KvLmUIObjectNativeProperties::chngeCurHandle(const KvLmMHBTreeNodePtr& pTvNode) {
+    takeNodeHandle(pTvNode);
+}
+
+void KvLmUIObjectNativeProperties::setKvLmObject(KvRxModelTreeBaseNodePtr treeNode,
+                                                 BrowserItemType) {
+    if (KvLmMHBTreeNodePtr n = KvLmMHBTreeNode::fromBase(treeNode.get()))
+        takeNodeHandle(n);
+}
+
+void KvLmUIObjectNativeProperties::geomNativeSl(const KvLmGeometryDataId& geomId) {
+    deleteControls();
     if (m_propertyTree)
         m_propertyTree->clear();
+    if (geomId.getType() != KvLmGeometryType::kSubEntity)
+        fillGeometryOrreryProperties(geomId);
+}
+
+void KvLmUIObjectNativeProperties::setKvLmObject(KvLmGeometryDataId geomId) {
+    geomNativeSl(geomId);
+}
+
+void KvLmUIObjectNativeProperties::setActiveView(KvLmUIBaseView* pActiveView) {
+    if (!pActiveView)
+        unloadNativeModule();
+    KvLmUIBaseObjectProperties::setActiveView(pActiveView);
+}
+
+void KvLmUIObjectNativeProperties::rebuildProperties() {
+    if (!isPropertiesShown())
+        return;
+    KvLmUIBaseObjectProperties::rebuildProperties();
+    fillNativeProperties(m_handle);
 }
 
 void KvLmUIObjectNativeProperties::onClearCollisionResultsSl() {
     KvLmUIBaseObjectProperties::onClearCollisionResultsSl();
-    if (m_propertyTree)
-        m_propertyTree->show();
-    onShowFileInfo();
+    if (m_activeView)
+        onShowFileInfo();
+}
+
+void KvLmUIObjectNativeProperties::onSetEmpty() {
+    KvLmUIBaseObjectProperties::rebuildProperties();
+    emit openObjectPropertiesTabSg();
+    deleteControls();
+    if (m_propertyTree) {
+        m_propertyTree->clear();
+        m_propertyTree->resize(size());
+    }
+    m_handle = 0;
+    emit externalFrameChangeSg(tr("Properties"));
+    emit restorePaletteStateSg();
 }
 
 void KvLmUIObjectNativeProperties::showMatrix() {
     showMatrixDialog(this, sender());
+}
+
+// ---- the member rows --------------------------------------------------------------------------
+
+void KvLmUIObjectNativeProperties::sortPropertyRows(std::vector<Row>& rows) {
+    std::stable_sort(
+        rows.begin(), rows.end(),
+        [](const Row& a, const Row& b) { return double(a.weight) < double(b.weight) - 1e-10; });
+}
+
+QLineEdit* KvLmUIObjectNativeProperties::createPropertyControl(const KvRxMember* member,
+                                                               const KvRxValue& value,
+                                                               bool collection, QString& category,
+                                                               float& weight, QWidget* parent) {
+    if (!member)
+        return nullptr;
+    const KvRxAttributeCollection& attributes = member->attributes();
+    for (int32_t i = 0; i < attributes.count(); ++i)
+        if (KvSmartPtr<KvRxUiPlacementAttribute> placement =
+                KvRxUiPlacementAttribute::cast(attributes.getAt(i))) {
+            category = toQ(placement->getCategory(member));
+            weight = placement->getWeight(member);
+            break;
+        }
+    if (!parent && (category.isEmpty() || category == QLatin1String("\"\"")))
+        return nullptr;
+    // A collection's values are read by its own editor; the row shows none here.
+    return KvLmUIPropertyRows::createLineEdit(collection ? QString() : toQ(value.toString()), true,
+                                              parent);
+}
+
+void KvLmUIObjectNativeProperties::fillNativeProperties(uint64_t dbHandle,
+                                                        const KvLmMHBTreeNodePtr&) {
+    fillNativeProperties(dbHandle);
+}
+
+void KvLmUIObjectNativeProperties::fillNativeProperties(uint64_t dbHandle) {
+    if (!m_service)
+        return;
+    int32_t ignored = 0;
+    KvRxMemberIteratorPtr it = m_service->newMemberIterator(dbHandle, &ignored);
+    if (!it || it->done())
+        return;
+    UpdateScope scope(this);
+    if (!scope.started())
+        return;
+    try {
+        collectRows(it, dbHandle);
+    } catch (const KvError&) {
+        // A member of the wrong class ends the fill; the rows met so far are shown.
+    }
+    placeRows();
+}
+
+void KvLmUIObjectNativeProperties::collectRows(const KvRxMemberIteratorPtr& it, uint64_t dbHandle) {
+    for (; !it->done(); it->next()) {
+        KvSmartPtr<KvRxMember> member = it->current();
+        KvRxValue value;
+        bool collection = false;
+        if (KvRxCollectionProperty::cast(member.get())) {
+            collection = true;
+        } else {
+            // Neither a collection nor a property: the toolkit's wrong-class error ends the fill.
+            KvSmartPtr<KvRxProperty> property = KvRxProperty::cast(member.get());
+            if (!property)
+                throw KvError_NotThatKindOfClass(member ? member->isA() : nullptr,
+                                                 KvRxProperty::desc());
+            bool readOnly = false;
+            value = m_service->readValue(dbHandle, property.get(), &readOnly, 0);
+            if (value == KvRxValue())
+                continue;
+        }
+        QString category;
+        float weight = 0.0f;
+        QLineEdit* control =
+            createPropertyControl(member.get(), value, collection, category, weight, nullptr);
+        if (control && !category.isEmpty())
+            m_rows.push_back({control, toQ(member->localName()), category, weight});
+        else
+            delete control;
+    }
+}
+
+void KvLmUIObjectNativeProperties::placeRows() {
+    sortPropertyRows(m_rows);
+    for (const Row& row : m_rows) {
+        QTreeWidgetItem*& item = m_categoryItems[row.category];
+        if (!item) {
+            item = new QTreeWidgetItem();
+            item->setText(0, row.category);
+            KvLmUIPropertyRows::setItemBold(item);
+        }
+        addNativeControlRow(item, row);
+    }
+    m_rows.clear();
+    QStringList order = m_categoryItems.keys();
+    order.removeAll(QStringLiteral("General"));
+    std::sort(order.begin(), order.end());
+    if (m_categoryItems.contains(QStringLiteral("General")))
+        order.prepend(QStringLiteral("General"));
+    for (const QString& c : order) {
+        QTreeWidgetItem* item = m_categoryItems.value(c);
+        m_propertyTree->addTopLevelItem(item);
+        m_propertyTree->setUniformRowHeights(false);
+        item->setExpanded(true);
+    }
+}
+
+void KvLmUIObjectNativeProperties::addNativeControlRow(QTreeWidgetItem* parent, const Row& row) {
+    QTreeWidgetItem* item = parent;
+    if (!row.caption.isEmpty()) {
+        item = new QTreeWidgetItem(parent);
+        item->setText(0, row.caption);
+        m_propertyTree->setItemWidget(item, 1, row.control);
+        m_propertyControls.append(row.control);
+    } else {
+        delete row.control;
+    }
+    item->setToolTip(0, QString());
+}
+
+void KvLmUIObjectNativeProperties::deleteControls() {
+    for (QWidget* w : m_propertyControls)
+        delete w;
+    m_propertyControls.clear();
+    m_categoryItems.clear();
+}
+
+bool KvLmUIObjectNativeProperties::beginUpdate(QSize& size) {
+    if (!m_service)
+        return false;
+    deleteControls();
+    delete m_panelLayout;
+    m_panelLayout = nullptr;
+    delete m_propertyTree;
+    m_propertyTree = nullptr;
+    size = this->size();
+    resize(1, 1);
+    hide();
+    createPropertiesTree();
+    return true;
+}
+
+void KvLmUIObjectNativeProperties::endUpdate(const QSize& size) {
+    auto* layout = new QVBoxLayout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (m_propertyTree)
+        layout->addWidget(m_propertyTree);
+    setLayout(layout);
+    m_panelLayout = layout;
+    resize(size);
+    show();
+}
+
+// ---- the "File" page --------------------------------------------------------------------------
+
+void KvLmUIObjectNativeProperties::onShowFileInfo() {
+    if (m_activeView) {
+        const KvLmUIDatabaseInfo info = m_activeView->databaseInfo();
+        showFileInformation(&info);
+    }
+}
+
+void KvLmUIObjectNativeProperties::onShowFileInfo(KvLmUIDatabaseInfo* pDbInfo) {
+    showFileInformation(pDbInfo);
+}
+
+void KvLmUIObjectNativeProperties::showFileInformation(const KvLmUIDatabaseInfo* info) {
+    if (!info || !m_propertyTree)
+        return;
+    deleteControls();
+    m_propertyTree->clear();
+    m_propertyTree->hide();
+    QTreeWidgetItem* file = new QTreeWidgetItem();
+    file->setText(0, tr("File"));
+    KvLmUIPropertyRows::setItemBold(file);
+    m_propertyTree->addTopLevelItem(file);
+    file->setExpanded(true);
+    const bool ifc = m_activeView && m_activeView->fileKind() == 9;
+    for (const auto& [caption, value] : KvLmUIMHBNodesProperties::fileRows(*info, ifc))
+        addNativeControlRow(file, {KvLmUIPropertyRows::createLineEdit(value, true, nullptr),
+                                   caption, QString(), 0.0f});
+    m_propertyTree->show();
 }
