@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 /// Two devices ("Main" with views "Plan" and a nameless one, "Second"), models "Building",
-/// "Draggers" and "$Service", a block "Door block" with an entity and a nested insert, a light
+/// "Draggers" and "$Service", a block "Door block" with an entity holding a sub-entity, text
+/// styles "Standard" and a nameless one, a palette raster image "logo.png", a solid, a nameless
+/// gradient and an image background, a light
 /// and a camera, layers and linetypes some of which begin with "$", three nameless materials,
 /// byte user data under "ExGsOrreryDevice" (one shorter than 8 bytes) and a tree storage
 /// "Project": top > "Storey" (group when several) > 12 walls, 2 doors, 1 window, a
@@ -53,6 +56,19 @@ protected:
         db->createLinetype(u"$internal");
         for (int i = 0; i < 3; ++i) // nameless: named first, the toolkit asks a name to create
             db->createMaterial(KvString::format(u"m%d", i)).openObject(1)->setName(u"");
+        db->createTextStyle(u"Standard");
+        db->createTextStyle(u"t").openObject(1)->setName(u"");
+        {
+            KvLmRasterImagePtr image = db->createRasterImage(u"logo").openObject(1);
+            image->setSourcePath(u"logo.png");
+            image->setPaletteData({0, 0, 0, 255, 255, 255}); // a two-colour palette image
+        }
+        db->createBackground(u"Sky", 0);
+        db->createBackground(u"", 1);
+        db->createBackground(u"Photo", 2);
+        // A sub-entity nested in the block's entity.
+        m_blockEntity.openObject(1)->appendSubEntity(u"Hinge").openAsSubEntity(1)->appendPolyline(
+            2, std::array<KvGePoint3d, 2>{KvGePoint3d(0, 0, 0), KvGePoint3d(0, 1, 0)}.data());
         const KvLmRegAppId app = db->registerApp(u"ExGsOrreryDevice");
         const uint8_t handle[8] = {0x2a, 0, 0, 0, 0, 0, 0, 0};
         const uint8_t shortData[3] = {1, 2, 3};

@@ -2,6 +2,8 @@
 // device switching, choosing items, selections from the view, isolate and hide, bad trees.
 #include "BrowserFixture.h"
 
+#include <LM_OrreryTools/KvLmAnimation.h>
+
 #include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
 
 #include <QApplication>
@@ -162,6 +164,32 @@ TEST_F(HierarchyExplorerTest, IsolatingTwiceKeepsTheFirstCameraAndTheEndRestores
     const KvLmViewCamera after = m_view->openActiveView()->getCamera();
     EXPECT_TRUE(after.m_position.isEqualTo(before.m_position));
     EXPECT_EQ(m_explorer->styleSheet(), QStringLiteral("QTreeWidget {color: rgb(63, 69, 115); } "));
+}
+
+TEST_F(HierarchyExplorerTest, IsolatingZoomsToTheIsolatedObjectsAndTheEndRestoresTheCentre) {
+    m_walls[14].openObject(1)->setModelingMatrix(
+        KvGeMatrix3d::translation(KvGeVector3d(20, 20, 0)));
+    m_view->zoomExtents();
+    m_explorer->fillFromDatabase(m_db);
+    const KvGePoint3d centre = m_view->extentsCenter();
+    QTreeWidgetItem* window =
+        child(child(top(), QStringLiteral("Storey (16)")), QStringLiteral("Windows (1)"));
+    ASSERT_NE(window, nullptr);
+    m_explorer->setCurrentItem(window);
+    ASSERT_TRUE(m_view->selectionSet());
+    m_explorer->isolateSl();
+    EXPECT_TRUE(m_view->extentsCenter().isEqualTo(KvGePoint3d(20.5, 20.5, 0)));
+    KvLmAnimation* animation = m_view->currentAnimation();
+    ASSERT_NE(animation, nullptr) << "the zoom is animated";
+    for (int frame = 0; frame < 1000 && animation->step(); ++frame) {
+    }
+    const KvLmViewCamera zoomed = m_view->openActiveView()->getCamera();
+    EXPECT_NEAR(zoomed.m_target.x, 20.5, 1e-6);
+    EXPECT_NEAR(zoomed.m_target.y, 20.5, 1e-6);
+    EXPECT_LT(zoomed.m_fieldWidth, 5.0) << "fitted to the one window, not the scene";
+    EXPECT_FALSE(m_view->selectionSet()) << "the isolation drops the view's selection";
+    m_explorer->unIsolateSl();
+    EXPECT_TRUE(m_view->extentsCenter().isEqualTo(centre));
 }
 
 TEST_F(HierarchyExplorerTest, TheMenuOffersItsEntriesAndHidesThroughThePrompts) {

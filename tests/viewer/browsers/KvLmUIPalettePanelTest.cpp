@@ -10,12 +10,17 @@
 #include <ViewerDialogs/KvLmUICollisionDetectionResults.h>
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <BK_Root/KvRxDynamicLinker.h>
+
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include <cstdlib>
 
 namespace {
 
@@ -157,9 +162,28 @@ TEST_F(SceneExplorerTest, CaptionsOfTheExpandedTree) {
     ASSERT_TRUE(m_explorer->fillFromDatabase(m_db));
     QTreeWidgetItem* root = m_explorer->topLevelItem(0);
     EXPECT_EQ(root->text(0), QStringLiteral("Database"));
-    EXPECT_EQ(texts(root), (QStringList{QStringLiteral("Devices"), QStringLiteral("Models"),
-                                        QStringLiteral("Blocks"), QStringLiteral("Linetypes"),
-                                        QStringLiteral("Layers"), QStringLiteral("Materials")}));
+    EXPECT_EQ(
+        texts(root),
+        (QStringList{QStringLiteral("Devices"), QStringLiteral("Models"), QStringLiteral("Blocks"),
+                     QStringLiteral("Linetypes"), QStringLiteral("TextStyles"),
+                     QStringLiteral("Raster images"), QStringLiteral("Layers"),
+                     QStringLiteral("Materials"), QStringLiteral("Backgrounds")}));
+    const struct {
+        const char* folder;
+        QStringList captions;
+    } folders[] = {
+        {"TextStyles", {"TextStyle<Standard>", "TextStyle<0>"}},
+        {"Raster images", {"Raster image<logo.png>"}},
+        {"Backgrounds", {"Background<Sky>", "Background<0>", "Background<Photo>"}},
+        {"Blocks", {"Block<Door block>"}},
+    };
+    for (const auto& f : folders)
+        EXPECT_EQ(texts(childNamed(root, QString::fromLatin1(f.folder))), f.captions) << f.folder;
+    QTreeWidgetItem* leaf = childNamed(
+        childNamed(childNamed(root, QStringLiteral("Blocks")), QStringLiteral("Block<Door block>")),
+        QStringLiteral("Entity<Leaf>"));
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(texts(leaf).size(), 2) << "its polyline and its sub-entity";
     EXPECT_EQ(texts(childNamed(root, QStringLiteral("Devices"))),
               (QStringList{QStringLiteral("Device<Main>"), QStringLiteral("Device<Second>")}));
     EXPECT_EQ(texts(childNamed(childNamed(root, QStringLiteral("Devices")),
@@ -211,6 +235,60 @@ TEST_F(SceneExplorerTest, ChoosingItemsAnnouncesThemAndSelectsEntities) {
     m_explorer->setCurrentItem(gone);
     EXPECT_EQ(childNamed(building, QStringLiteral("Entity<Part 4>")), nullptr);
     EXPECT_EQ(m_explorer->currentItem(), part);
+}
+
+TEST_F(SceneExplorerTest, MenusByItemKindAndTheirVisibilityActions) {
+    m_explorer->fillFromDatabase(m_db);
+    m_explorer->resize(400, 2000);
+    m_explorer->show();
+    QTreeWidgetItem* root = m_explorer->topLevelItem(0);
+    QTreeWidgetItem* building =
+        childNamed(childNamed(root, QStringLiteral("Models")), QStringLiteral("Model<Building>"));
+    QTreeWidgetItem* part = childNamed(building, QStringLiteral("Entity<Part 3>"));
+    QTreeWidgetItem* layers = childNamed(root, QStringLiteral("Layers"));
+    QTreeWidgetItem* block =
+        childNamed(childNamed(root, QStringLiteral("Blocks")), QStringLiteral("Block<Door block>"));
+    auto menuOf = [&](QTreeWidgetItem* item, const QString& answer = QString()) {
+        m_prompts.menus.clear();
+        if (!answer.isEmpty())
+            m_prompts.menuAnswers.push_back(answer);
+        m_explorer->scrollToItem(item);
+        QMetaObject::invokeMethod(m_explorer, "createContextMenu",
+                                  Q_ARG(QPoint, m_explorer->visualItemRect(item).center()));
+        return m_prompts.menus.empty() ? QStringList{QStringLiteral("(none)")}
+                                       : m_prompts.menus.front();
+    };
+    const QStringList none;
+    EXPECT_EQ(menuOf(layers), none);
+    EXPECT_EQ(menuOf(block), none);
+    EXPECT_EQ(menuOf(part), none) << "no selection in the view";
+    EXPECT_EQ(menuOf(building), QStringList{QStringLiteral("Unisolate")})
+        << "offered on a model that is not isolated";
+
+    m_explorer->setCurrentItem(part); // selects Part 3 in the view
+    ASSERT_TRUE(m_view->selectionSet());
+    QSignalSpy regen(m_explorer, &KvLmUIBaseObjectExplorer::regenSg);
+    QSignalSpy released(m_explorer, &KvLmUIBaseObjectExplorer::releaseSelectionSetSg);
+    EXPECT_EQ(menuOf(part, QStringLiteral("Isolate")),
+              (QStringList{QStringLiteral("Isolate"), QStringLiteral("Hide")}));
+    const int byIsolate = released.count(); // choosing the root again releases as well
+    EXPECT_TRUE(m_model.openObject(0)->isIsolated());
+    EXPECT_FALSE(m_model.openObject(0)->isEntityShown(m_walls[5]));
+    EXPECT_EQ(regen.count(), 1);
+    EXPECT_EQ(m_explorer->currentItem(), root) << "the root is chosen again";
+    EXPECT_TRUE(KvLmUIBaseObjectExplorer::itemData(part)->modelId.isNull())
+        << "the borrowed model id goes with the menu";
+
+    menuOf(building, QStringLiteral("Unisolate"));
+    EXPECT_FALSE(m_model.openObject(0)->isIsolated());
+    EXPECT_EQ(regen.count(), 2);
+
+    m_explorer->setCurrentItem(part);
+    const int before = released.count();
+    menuOf(part, QStringLiteral("Hide"));
+    EXPECT_FALSE(m_model.openObject(0)->isEntityShown(m_walls[3]));
+    EXPECT_EQ(released.count() - before, byIsolate + 1) << "hide releases the selection itself";
+    EXPECT_EQ(regen.count(), 3);
 }
 
 TEST_F(SceneExplorerTest, NativeHandlesNeedEightBytes) {
@@ -381,4 +459,215 @@ TEST_F(PanelTest, TheNativePanelKnowsTheModulesAndHasAMatrixSlot) {
     EXPECT_GE(native.metaObject()->indexOfSlot("showMatrix()"), 0);
 }
 
+TEST_F(PanelTest, GeometrySummaryByGeometryKind) {
+    KvLmEntityPtr e = m_model.openObject(1)->appendEntity(u"Shapes").openObject(1);
+    const KvGePoint3d two[2] = {KvGePoint3d(0, 0, 0), KvGePoint3d(1, 0, 0)};
+    const KvGePoint3d three[3] = {KvGePoint3d(0, 0, 0), KvGePoint3d(1, 0, 0), KvGePoint3d(1, 1, 0)};
+    const int32_t face[4] = {3, 0, 1, 2};
+    const double weights[3] = {1, 1, 1}, knots[6] = {0, 0, 0, 1, 1, 1};
+    const KvLmGeometryDataId line = e->appendPolyline(2, two);
+    const KvLmGeometryDataId path = e->appendPolyline(3, three);
+    const KvLmGeometryDataId tilted = e->appendPolyline(2, two);
+    {
+        KvLmPolylineDataPtr p = tilted.openAsPolyline();
+        p->setNormal(KvGeVector3d(1, 0, 0));
+        p->setThickness(0.5);
+        p->setColor(KvLmColorDef(1, 2, 3));
+    }
+    const KvLmGeometryDataId arc =
+        e->appendCircularArc(KvGePoint3d(1, 0, 0), KvGePoint3d(0, 1, 0), KvGePoint3d(-1, 0, 0));
+    const KvLmGeometryDataId shell = e->appendShell(3, three, 4, face);
+    const KvLmGeometryDataId nurbs = e->appendNurbs(2, 3, three, weights, 6, knots);
+    const uint32_t colors[3] = {0xFF, 0xFF00, 0xFF0000};
+    const KvLmGeometryDataId cloud = e->appendPointCloud(3, three, colors);
+    const KvLmGeometryDataId brep = e->appendBrep(0.25);
+    const KvLmGeometryDataId circle = e->appendCircle(KvGePoint3d(), 1, KvGeVector3d(0, 0, 1));
+    const struct {
+        const char* what;
+        KvLmGeometryDataId id;
+        QStringList orrery;
+        QStringList general;
+    } rows[] = {
+        {"two points, default normal", line, {}, {"Start", "End"}},
+        {"three points", path, {}, {"Points"}},
+        {"other normal, thickness",
+         tilted,
+         {"Color"},
+         {"Start", "End", "Normal", "Thickness", "Filled"}},
+        {"arc", arc, {}, {"Start", "Middle", "End", "Filled"}},
+        {"shell", shell, {}, {"Faces", "Vertices"}},
+        {"nurbs", nurbs, {}, {"Degree", "Control points", "Weights", "Knots", "Start", "End"}},
+        {"cloud", cloud, {}, {"Points", "Point size", "Point colors"}},
+        {"brep", brep, {}, {"Caching", "Facet resolution", "Objects", "Type"}},
+        {"a kind without rows", circle, {}, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        KvLmUIMHBNodesProperties panel;
+        panel.setKvLmObject(r.id);
+        QTreeWidget* tree = panel.findChild<QTreeWidget*>(QStringLiteral("PropertiesTree"));
+        ASSERT_NE(tree, nullptr);
+        QStringList tops;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            tops << tree->topLevelItem(i)->text(0);
+        QStringList expectedTops;
+        if (!r.orrery.isEmpty())
+            expectedTops << QStringLiteral("Orrery properties");
+        expectedTops << QStringLiteral("General");
+        ASSERT_EQ(tops, expectedTops);
+        if (!r.orrery.isEmpty())
+            EXPECT_EQ(texts(tree->topLevelItem(0)), r.orrery);
+        EXPECT_EQ(texts(tree->topLevelItem(tree->topLevelItemCount() - 1)), r.general);
+        EXPECT_FALSE(panel.isHidden()) << "shown after the rebuild";
+    }
+    KvLmUIMHBNodesProperties panel;
+    panel.setKvLmObject(KvLmGeometryDataId());
+    EXPECT_EQ(panel.findChild<QTreeWidget*>(QStringLiteral("PropertiesTree"))->topLevelItemCount(),
+              0);
+    EXPECT_FALSE(panel.isHidden()) << "a null geometry leaves the panel visible";
+}
+
 } // namespace
+
+namespace {
+// How often the test module was initialised in this process.
+int moduleInits() {
+    const char* inits = std::getenv("DWG2ORRERY_INITS");
+    return inits ? std::atoi(inits) : 0;
+}
+
+QStringList topTexts(const QTreeWidget* tree) {
+    QStringList out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        out << tree->topLevelItem(i)->text(0);
+    return out;
+}
+
+// A native panel as the dock holds it: the second tab of a tab widget, made current.
+struct NativeDock {
+    QTabWidget tabs;
+    KvLmUIObjectNativeProperties* panel = new KvLmUIObjectNativeProperties();
+    NativeDock() {
+        tabs.addTab(new QWidget(), QStringLiteral("Orrery"));
+        panel->setTabWidget(tabs.addTab(panel, QStringLiteral("Native")), &tabs);
+        tabs.setCurrentIndex(1);
+    }
+    QTreeWidget* tree() const {
+        return panel->findChild<QTreeWidget*>(QStringLiteral("NativePropertiesTree"));
+    }
+};
+} // namespace
+
+TEST_F(PanelTest, TheNativePanelLoadsTheModuleOfTheExtension) {
+    const QString dwg = m_settings.path() + QStringLiteral("/plan.dwg");
+    const QString dxf = m_settings.path() + QStringLiteral("/plan.dxf");
+    for (const QString& f : {dwg, dxf}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto kv = [](const QString& s) {
+        return KvString(std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()));
+    };
+    NativeDock dock;
+    KvLmUIObjectNativeProperties& panel = *dock.panel;
+    QSignalSpy back(&panel, &KvLmUIObjectNativeProperties::openObjectPropertiesTabSg);
+    panel.onDatabaseChanged(m_db, kv(dwg));
+    ASSERT_TRUE(panel.module()) << kvrxDynamicLinker()->lastError().toUtf8();
+    ASSERT_TRUE(panel.service());
+    EXPECT_TRUE(dock.tabs.isTabEnabled(1));
+    const int first = moduleInits();
+    EXPECT_TRUE(panel.updateNativeAvailability(dwg));
+    EXPECT_TRUE(panel.updateNativeAvailability(dwg));
+    EXPECT_EQ(moduleInits(), first) << "a DWG keeps its module";
+    EXPECT_TRUE(panel.service()->isFileOpen(kv(dwg)));
+
+    panel.onDatabaseChanged(m_db, kv(dxf));
+    const int inits = moduleInits();
+    EXPECT_EQ(inits, first + 1);
+    EXPECT_TRUE(panel.updateNativeAvailability(dxf));
+    EXPECT_EQ(kvrxDynamicLinker()->loadCount(u"Dwg2Orrery"), 1);
+    EXPECT_TRUE(panel.updateNativeAvailability(dxf));
+    EXPECT_EQ(moduleInits(), inits + 2) << "a DXF reloads the module on every check";
+    EXPECT_EQ(back.count(), 0);
+
+    // An extension without a module; then a file of the stored path that does not open.
+    EXPECT_FALSE(panel.updateNativeAvailability(m_settings.path() + QStringLiteral("/part.stl")));
+    EXPECT_FALSE(panel.module());
+    EXPECT_FALSE(dock.tabs.isTabEnabled(1));
+    dock.tabs.setTabEnabled(1, true);
+    dock.tabs.setCurrentIndex(1); // disabling the tab had made the other one current
+    panel.onDatabaseChanged(m_db, kv(m_settings.path() + QStringLiteral("/missing.dwg")));
+    EXPECT_TRUE(panel.module());
+    EXPECT_FALSE(dock.tabs.isTabEnabled(1)) << "the file does not open";
+    EXPECT_EQ(back.count(), 2) << "each sends the user back to the scene-object tab";
+    dock.tabs.setTabEnabled(1, true);
+    dock.tabs.setCurrentIndex(1);
+    panel.onDatabaseChanged(m_db, kv(m_settings.path() + QStringLiteral("/part.stl")));
+    EXPECT_FALSE(panel.module()) << "no module for an STL";
+    EXPECT_EQ(kvrxDynamicLinker()->loadCount(u"Dwg2Orrery"), 0);
+}
+
+TEST_F(PanelTest, TheNativePanelShowsMembersByCategoryAndTheFilePageForNoHandle) {
+    const QString dwg = m_settings.path() + QStringLiteral("/plan.dwg");
+    {
+        QFile file(dwg);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    makeView(KvString(std::u16string(reinterpret_cast<const char16_t*>(dwg.utf16()), dwg.size())));
+    NativeDock dock;
+    KvLmUIObjectNativeProperties& panel = *dock.panel;
+    panel.setActiveView(m_view.get());
+    panel.onDatabaseChanged(m_db, m_view->databaseInfo().fileName());
+    ASSERT_TRUE(panel.service());
+    panel.chngeCurHandle(uint64_t(42));
+    ASSERT_NE(dock.tree(), nullptr);
+    EXPECT_EQ(topTexts(dock.tree()),
+              (QStringList{QStringLiteral("General"), QStringLiteral("Appearance"),
+                           QStringLiteral("Geometry")}));
+    EXPECT_EQ(texts(dock.tree()->topLevelItem(0)),
+              (QStringList{QStringLiteral("Handle"), QStringLiteral("Layer")}))
+        << "by weight; an empty value and a member without category make no row";
+    auto* layer = qobject_cast<QLineEdit*>(
+        dock.tree()->itemWidget(dock.tree()->topLevelItem(0)->child(1), 1));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->text(), QStringLiteral("Walls"));
+    EXPECT_FALSE(panel.isHidden());
+
+    // A member of the wrong class ends the fill with what was built so far.
+    panel.chngeCurHandle(uint64_t(7));
+    EXPECT_EQ(topTexts(dock.tree()), QStringList{QStringLiteral("General")});
+    EXPECT_EQ(texts(dock.tree()->topLevelItem(0)), QStringList{QStringLiteral("Handle")});
+    EXPECT_FALSE(panel.isHidden());
+
+    panel.chngeCurHandle(uint64_t(0));
+    EXPECT_EQ(topTexts(dock.tree()), QStringList{QStringLiteral("File")});
+
+    // The view goes: the module is unloaded and its file closed.
+    panel.setActiveView(nullptr);
+    EXPECT_FALSE(panel.module());
+    EXPECT_EQ(kvrxDynamicLinker()->loadCount(u"Dwg2Orrery"), 0);
+}
+
+TEST_F(PanelTest, NativeRowsSortByWeightWithinATolerance) {
+    using Row = KvLmUIObjectNativeProperties::Row;
+    std::vector<Row> rows = {{nullptr, QStringLiteral("c"), QString(), 3.0f},
+                             {nullptr, QStringLiteral("a"), QString(), 1.0f},
+                             {nullptr, QStringLiteral("b"), QString(), 1.0f + 1e-11f},
+                             {nullptr, QStringLiteral("z"), QString(), 0.5f}};
+    KvLmUIObjectNativeProperties::sortPropertyRows(rows);
+    QStringList order;
+    for (const Row& r : rows)
+        order << r.caption;
+    EXPECT_EQ(order.first(), QStringLiteral("z"));
+    EXPECT_EQ(order.last(), QStringLiteral("c"));
+    EXPECT_TRUE(order.indexOf(QStringLiteral("a")) == 1 || order.indexOf(QStringLiteral("b")) == 1)
+        << "1.0 and 1.0 + 1e-11 weigh the same";
+    for (const char* e : {"DWG", "DXF", "DRW", "DGN", "NWD", "NWC", "RFA", "RVT", "IFC", "H5"})
+        EXPECT_TRUE(KvLmUIObjectNativeProperties::hasNativeProperties(QString::fromLatin1(e)));
+    for (const char* e : {"dwg", "STL", "OBJ", "RCS", "PRC", "NWF", ""})
+        EXPECT_FALSE(KvLmUIObjectNativeProperties::hasNativeProperties(QString::fromLatin1(e)));
+    EXPECT_EQ(KvLmUIObjectNativeProperties::extensionOf(QStringLiteral("/a/plan.v2.dxf")),
+              QStringLiteral("DXF"));
+    EXPECT_EQ(KvLmUIObjectNativeProperties::extensionOf(QStringLiteral("dwg")),
+              QStringLiteral("DWG"));
+}

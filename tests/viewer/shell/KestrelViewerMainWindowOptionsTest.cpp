@@ -2,7 +2,10 @@
 // settings store and the active view's device.
 #include "ShellTestEnvironment.h"
 
+#include <ViewerBrowserPanels/KvLmUIMHBNodesProperties.h>
+#include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
 #include <ViewerOptions/KvLmUICommonParamsDlg.h>
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 #include <ViewerShell/KvLmUIMenuToolbar.h>
 #include <ViewerShell/KvLmUISliderMenu.h>
 #include <ViewerShellBase/KvViewerSettings.h>
@@ -157,4 +160,35 @@ TEST_F(OptionsFixture, GdiDeviceFallsBackWithoutACrash) {
     });
     EXPECT_EQ(window().generalParams().device, 4);
     EXPECT_FALSE(messageTexts().isEmpty()) << "the device fall-back asks";
+}
+
+TEST_F(OptionsFixture, PropertiesTypeSwitchesThePanelOnlyForAFileWithATree) {
+    auto choose = [&](int type) {
+        runOptions([&](KvLmUICommonParamsDlg& d) {
+            QComboBox* types = nullptr;
+            for (QComboBox* c : d.generalPage()->findChildren<QComboBox*>())
+                if (c->findText(QStringLiteral("MHB node")) >= 0)
+                    types = c;
+            ASSERT_NE(types, nullptr);
+            types->setCurrentIndex(type);
+            emit types->activated(type);
+            d.okButton()->click();
+        });
+    };
+    KvLmUIPropertiesHolder* relay = window().dockPanel()->relay();
+    ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
+    ASSERT_EQ(window().generalParams().propertiesType, 1);
+    choose(0);
+    EXPECT_EQ(relay->mode(), 0) << "an STL has a tree: the tabs";
+    EXPECT_EQ(relay->current(), window().dockPanel()->objectProperties());
+    choose(1);
+    EXPECT_EQ(relay->mode(), 1);
+    EXPECT_EQ(relay->current(), window().dockPanel()->nodeProperties());
+
+    ASSERT_NE(openAndWait(data("pass-cloud.xyz")), nullptr);
+    EXPECT_EQ(relay->mode(), 0) << "a point cloud has no tree";
+    choose(0);
+    choose(1);
+    EXPECT_EQ(relay->mode(), 0) << "the record changes, the panel stays on the tabs";
+    EXPECT_EQ(window().generalParams().propertiesType, 1);
 }

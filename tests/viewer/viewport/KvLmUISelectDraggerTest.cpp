@@ -65,6 +65,18 @@ TEST_F(SelectDraggerTest, PointPicksGiveTheItemOfTheLevelAndHighlightIt) {
     EXPECT_EQ(p.subGeometry().getIndices(), std::vector<int32_t>{5}) << "the top face";
 }
 
+TEST_F(SelectDraggerTest, LeftPressesWaitWhileTheTreeSelectionFlagIsClear) {
+    makeView();
+    QSignalSpy selected(&dragger(), &KvLmUISelectDragger::selectSg);
+    m_view->setTreeSelection(false);
+    click(boxTop(0));
+    EXPECT_EQ(selected.count(), 0) << "collision results are shown: no pick";
+    EXPECT_FALSE(dragger().selectionSet() && dragger().selectionSet()->numItems() > 0);
+    m_view->setTreeSelection(true);
+    click(boxTop(0));
+    EXPECT_EQ(selected.count(), 1);
+}
+
 TEST_F(SelectDraggerTest, AClickOnNothingStartsAFrameThatTheSecondClickEnds) {
     makeView();
     const KvLmModelId draggers = m_view->draggersModelId();

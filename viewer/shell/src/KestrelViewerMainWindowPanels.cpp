@@ -580,6 +580,9 @@ void KestrelViewerMainWindow::setGeneral() {
             select->setIsolatePerSession(m_generalParams.isolateHidePerSession);
             select->setUseGpuSelection(m_generalParams.useGpuForSelection);
         }
+        // The properties panel follows the record only for a file with a hierarchy tree.
+        if (m_dockPanel && hasModelHubTree(view->databaseInfo().fileName(), view->databaseId()))
+            m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
     });
 }
 

@@ -395,6 +395,9 @@ void KvLmUIBaseView::mousePressEvent(QMouseEvent* event) {
                 return;
             }
         }
+        // While a panel shows collision results the select tool gets no left presses.
+        if (isSelect && !m_treeSelection)
+            return;
         if (m_selectOnClick || !isSelect) {
             applyDraggerResult(m_activeDragger->activate());
             if (m_activeDragger)

@@ -125,10 +125,9 @@ void KvLmUIMHBNodesProperties::setKvLmObject(KvRxModelTreeBaseNodePtr node, Brow
     fillNodeProperties(m_node);
 }
 
-void KvLmUIMHBNodesProperties::setKvLmObject(KvLmGeometryDataId) {
-    // The geometry summary comes with the geometry pages; the panel shows an empty page.
+void KvLmUIMHBNodesProperties::setKvLmObject(KvLmGeometryDataId id) {
     m_node = nullptr;
-    UpdateScope scope(this);
+    fillGeometryOrreryProperties(id);
 }
 
 void KvLmUIMHBNodesProperties::rebuildProperties() {

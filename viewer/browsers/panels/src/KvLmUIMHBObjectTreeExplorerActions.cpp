@@ -181,6 +181,9 @@ void KvLmUIMHBObjectTreeExplorer::isolateSl() {
         const bool nodes = applyNodeVisibility(true);
         collapseTopLevelItems();
         const KvLmModelId marked = clearMarkedItems();
+        if (!m_view->deviceId().isNull())
+            if (KvLmGsDevicePtr d = m_view->deviceId().openObject(1); d && d->getOptionBool(16))
+                d->setOptionBool(21, true);
         if (!marked.isNull())
             if (KvLmModelPtr m = marked.openObject(1))
                 m->unisolate(true);
@@ -226,14 +229,51 @@ void KvLmUIMHBObjectTreeExplorer::isolateSl() {
             }
         }
         expandPendingItems();
-        if (state)
-            state->isolateMode = true;
+        if (!nodes)
+            zoomToIsolated(set);
         if (KvLmGsDevicePtr d = m_view->deviceId().openObject(1))
             d->invalidate();
+        if (state)
+            state->isolateMode = true;
+        m_view->setSelectionSet(KvLmSelectionSetPtr());
         m_view->markIsolated();
-        emit regenSg();
         m_view->update();
+        if (!nodes)
+            resetBrowserSl();
+        emit regenSg();
     });
+}
+
+void KvLmUIMHBObjectTreeExplorer::zoomToIsolated(const KvLmSelectionSetPtr& set) {
+    KvLmExtendedView* ev = m_view->activeExtendedView();
+    if (!ev)
+        return;
+    if (!set || set->isEmpty()) {
+        ev->setViewExtentsForCaching(nullptr);
+        m_view->zoomExtents();
+        return;
+    }
+    // Levels 0 and 1 measure entities exactly, level 2 by their geometries' boxes.
+    const int32_t level = set->getLevel();
+    const int32_t kind = level <= 1 ? 0 : level == 2 ? 3 : -1;
+    KvGeExtents3d box;
+    if (kind >= 0)
+        for (const KvLmSelectionItem& item : set->items()) {
+            const KvLmEntityId& id = item.m_entity;
+            KvLmEntityPtr entity;
+            if (id.getType() == KvLmEntityId::kEntity)
+                entity = id.openObject(0);
+            else if (id.getType() == KvLmEntityId::kInsert)
+                entity = id.openObjectAsInsert(0);
+            KvGeExtents3d e;
+            if (entity && entity->getExtents(e, kind) == 0 && e.isValidExtents())
+                box.addExt(e);
+        }
+    if (!box.isValidExtents())
+        return;
+    ev->setViewExtentsForCaching(box);
+    m_view->zoomExtents(box.minPoint(), box.maxPoint());
+    m_view->setExtentsCenter(box.center());
 }
 
 void KvLmUIMHBObjectTreeExplorer::hideSl() {
@@ -337,6 +377,8 @@ void KvLmUIMHBObjectTreeExplorer::unIsolateSl() {
             resetBrowserSl();
         } else if (state && state->isolateMode) {
             state->savedViewParams.applyTo(activeViewId());
+            m_view->setExtentsCenter(KvGePoint3d(state->isolateCenter[0], state->isolateCenter[1],
+                                                 state->isolateCenter[2]));
             state->isolateMode = false;
         }
         setTreeColor(m_normalBrush);

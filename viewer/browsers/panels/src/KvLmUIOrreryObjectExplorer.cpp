@@ -11,6 +11,7 @@
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 #include <LM_Orrery/KvLmUserData.h>
+#include <LM_OrreryTools/KvLmExtendedView.h>
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -748,73 +749,95 @@ void KvLmUIOrreryObjectExplorer::deleteSelectedSl(const KvLmModelId& modelId) {
 void KvLmUIOrreryObjectExplorer::createContextMenu(const QPoint& pos) {
     QTreeWidgetItem* item = itemAt(pos);
     BrowserItemData* d = itemData(item);
-    if (!d || !m_view)
+    if (!d)
         return;
     QMenu menu(this);
-    KvLmModelPtr model;
-    if (d->kind == KvBrowserItem::kModel)
-        model = d->modelId.openObject(0);
-    if (model && model->isIsolated())
-        connect(menu.addAction(tr("Unisolate")), &QAction::triggered, this,
-                &KvLmUIOrreryObjectExplorer::unisolateAction);
-    if (d->kind == KvBrowserItem::kEntity || d->kind == KvBrowserItem::kGeometry) {
-        connect(menu.addAction(tr("Isolate")), &QAction::triggered, this,
-                &KvLmUIOrreryObjectExplorer::isolateAction);
-        connect(menu.addAction(tr("Hide")), &QAction::triggered, this,
-                &KvLmUIOrreryObjectExplorer::hideAction);
+    menu.setStyleSheet(QStringLiteral(" QMenu::item{ color: rgb(45, 50, 82); } "
+                                      "QMenu::item::selected{ color: rgb(91, 99, 164); } "
+                                      "QMenu::item::disabled{ color: rgb(134, 132, 130); } "));
+    const QVariant data = QVariant::fromValue(static_cast<void*>(d));
+    auto add = [&](const QString& text, void (KvLmUIOrreryObjectExplorer::*slot)()) {
+        QAction* action = menu.addAction(text);
+        action->setStatusTip(text);
+        action->setData(data);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    bool borrowed = false;
+    if (!d->modelId.isNull()) {
+        add(tr("Unisolate"), &KvLmUIOrreryObjectExplorer::unisolateAction);
+    } else if (!d->entityId.isNull() || !d->subEntityId.isNull() || !d->geometryId.isNull()) {
+        // The actions work on the model of the nearest model item above, for the menu's life.
+        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+            if (BrowserItemData* pd = itemData(p); pd && !pd->modelId.isNull()) {
+                d->modelId = pd->modelId;
+                break;
+            }
+        borrowed = true;
+        if (m_view && m_view->selectionSet() && !m_view->selectionSet()->isEmpty()) {
+            add(tr("Isolate"), &KvLmUIOrreryObjectExplorer::isolateAction);
+            add(tr("Hide"), &KvLmUIOrreryObjectExplorer::hideAction);
+        }
     }
-    if (menu.actions().isEmpty())
-        return;
     KvLmUIPrompts::current().execMenu(menu, viewport()->mapToGlobal(pos));
+    if (borrowed)
+        d->modelId = KvLmModelId();
+}
+
+BrowserItemData* KvLmUIOrreryObjectExplorer::actionRecord() const {
+    auto* action = qobject_cast<QAction*>(sender());
+    return action ? static_cast<BrowserItemData*>(action->data().value<void*>()) : nullptr;
+}
+
+void KvLmUIOrreryObjectExplorer::refreshAfterVisibility() {
+    if (KvLmExtendedView* ev = m_view->activeExtendedView())
+        ev->setViewExtentsForCaching(nullptr);
+    if (!m_view->deviceId().isNull())
+        if (KvLmGsDevicePtr dev = m_view->deviceId().openObject(0))
+            dev->update();
+}
+
+void KvLmUIOrreryObjectExplorer::isolateOrHide(bool hide) {
+    BrowserItemData* d = actionRecord();
+    if (!m_view || !d || d->modelId.isNull())
+        return;
+    guarded([&] {
+        KvLmModelPtr model = d->modelId.openObject(1);
+        KvLmSelectionSetPtr set = m_view->selectionSet();
+        if (!model || !set)
+            return;
+        std::vector<KvLmEntityId> entities;
+        for (const KvLmSelectionItem& i : set->items())
+            entities.push_back(i.m_entity);
+        if (hide)
+            model->hide(entities, m_isolateHidePerSession);
+        else
+            model->isolate(entities, m_isolateHidePerSession);
+        if (hide)
+            emit releaseSelectionSetSg();
+        refreshAfterVisibility();
+        resetBrowserSl();
+        emit regenSg();
+    });
 }
 
 void KvLmUIOrreryObjectExplorer::isolateAction() {
-    if (!m_view || !m_view->selectionSet())
-        return;
-    guarded([&] {
-        std::map<KvLmModelId, std::vector<KvLmEntityId>> byModel;
-        for (const KvLmSelectionItem& i : m_view->selectionSet()->items())
-            byModel[i.m_entity.getOwnerModel()].push_back(i.m_entity);
-        for (const auto& [model, entities] : byModel)
-            if (KvLmModelPtr m = model.isNull() ? KvLmModelPtr() : model.openObject(0))
-                m->isolate(entities, m_isolateHidePerSession);
-        if (KvLmGsDevicePtr dev = m_view->deviceId().openObject(1))
-            dev->invalidate();
-        m_view->markIsolated();
-        emit regenSg();
-    });
+    isolateOrHide(false);
 }
 
 void KvLmUIOrreryObjectExplorer::hideAction() {
-    if (!m_view || !m_view->selectionSet())
-        return;
-    guarded([&] {
-        std::map<KvLmModelId, std::vector<KvLmEntityId>> byModel;
-        for (const KvLmSelectionItem& i : m_view->selectionSet()->items())
-            byModel[i.m_entity.getOwnerModel()].push_back(i.m_entity);
-        for (const auto& [model, entities] : byModel)
-            if (KvLmModelPtr m = model.isNull() ? KvLmModelPtr() : model.openObject(0))
-                m->hide(entities, m_isolateHidePerSession);
-        unhighlightSelection(KvLmSelectionSetPtr()); // hiding drops the selection
-        emit releaseSelectionSetSg();
-        if (KvLmGsDevicePtr dev = m_view->deviceId().openObject(1))
-            dev->invalidate();
-        emit regenSg();
-    });
+    isolateOrHide(true);
 }
 
 void KvLmUIOrreryObjectExplorer::unisolateAction() {
-    BrowserItemData* d = itemData(currentItem());
+    BrowserItemData* d = actionRecord();
     if (!m_view || !d)
         return;
     guarded([&] {
-        if (KvLmModelPtr m = d->modelId.isNull() ? KvLmModelPtr() : d->modelId.openObject(0)) {
-            m->unisolate(m_isolateHidePerSession);
-            m->unhide({}, true, m_isolateHidePerSession);
-        }
-        if (KvLmGsDevicePtr dev = m_view->deviceId().openObject(1))
-            dev->invalidate();
-        m_view->markUnIsolated();
+        KvLmModelPtr m = d->modelId.isNull() ? KvLmModelPtr() : d->modelId.openObject(1);
+        if (!m)
+            return;
+        m->unisolate(true);
+        refreshAfterVisibility();
         emit regenSg();
     });
 }

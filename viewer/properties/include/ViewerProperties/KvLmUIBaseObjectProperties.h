@@ -90,6 +90,9 @@ public:
     /// "Misc" with the numbers of entities, geometries, faces and edges of a selection set.
     void fillSelectionStatistics(const KvLmSelectionSetPtr& set, QTreeWidget* tree,
                                  QTreeWidgetItem* parent);
+    /// "Orrery properties" (the attributes that are set) and "General" (the rows of the
+    /// geometry's kind) of one geometry, between beginUpdate and endUpdate.
+    void fillGeometryOrreryProperties(const KvLmGeometryDataId& id);
     /// A row whose column 1 is a read-only text.
     QLineEdit* addReadOnlyTextRow(QTreeWidget* tree, QTreeWidgetItem* parent,
                                   const QString& caption, const QString& text);

@@ -85,6 +85,11 @@ public:
     const KvLmModelId& markupsModelId() const { return m_markupsModelId; }
     const KvLmRegAppId& appRegAppId() const { return m_appRegAppId; }
     KvGePoint3d extentsCenter();
+    /// Replaces the extents centre (an isolation's box centre, or the one saved before it).
+    void setExtentsCenter(const KvGePoint3d& center) {
+        m_extentsCenter = center;
+        m_extentsCenterValid = true;
+    }
     KvGePoint3d& rotationCenter();
     KvLmHighlightStyleId activeHighlightStyle() const override;
     bool isDrawingFile() const { return m_drawingFile; }

@@ -101,6 +101,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    /// Fits the active view to the isolated members (to everything for an empty selection).
+    void zoomToIsolated(const KvLmSelectionSetPtr& set);
     bool prepareDeviceStates(const KvLmDatabaseId& id, const KvLmModelId& viewModel);
     void assignNodeToDevices(const std::map<KvLmGsDeviceId, std::set<KvLmModelId>>& devices,
                              const KvLmModelId& model, const KvRxModelTreeBaseNode* node);

@@ -54,6 +54,11 @@ private slots:
     void unisolateAction();
 
 private:
+    /// The record the sending menu action carries.
+    BrowserItemData* actionRecord() const;
+    void isolateOrHide(bool hide);
+    /// Drops the cached extents and asks the device to update.
+    void refreshAfterVisibility();
     void expandItem(QTreeWidgetItem* item);
     void addFolders(QTreeWidgetItem* root);
     void addEntityItems(QTreeWidgetItem* parent, BrowserItemData* record, KvLmEntityIterator it);

@@ -1,0 +1,186 @@
+// The geometry summary of the property panels: the attributes that are set and the rows of the
+// geometry's kind, each a read-only text row.
+#include <ViewerProperties/KvLmUIBaseObjectProperties.h>
+#include <ViewerProperties/KvLmUIPropertyRows.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmGeometry.h>
+
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace {
+
+using KvLmUIPropertyRows::numberText;
+
+QString toQ(const KvString& s) {
+    return QString::fromUtf16(s.c_str(), s.getLength());
+}
+QString pointText(const KvGePoint3d& p) {
+    return QStringLiteral("%1, %2, %3").arg(numberText(p.x), numberText(p.y), numberText(p.z));
+}
+QString vectorText(const KvGeVector3d& v) {
+    return QStringLiteral("%1, %2, %3").arg(numberText(v.x), numberText(v.y), numberText(v.z));
+}
+QString boolText(bool on) {
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString countText(uint64_t n) {
+    return QStringLiteral("%1").arg(qulonglong(n));
+}
+QString doubleText(double value) {
+    return QStringLiteral("%1").arg(value, 0, 'g');
+}
+QString colorText(const KvLmColorDef& color) {
+    uint8_t r = 0, g = 0, b = 0;
+    switch (color.getType()) {
+    case KvLmColorDef::kInherited:
+        return color.isInheritedByBlock() ? QStringLiteral("ByBlock") : QStringLiteral("ByLayer");
+    case KvLmColorDef::kIndexed:
+        return QStringLiteral("%1").arg(color.getIndex());
+    case KvLmColorDef::kColor:
+        color.getColor(r, g, b);
+        return QStringLiteral("%1,%2,%3").arg(r).arg(g).arg(b);
+    default:
+        return QString();
+    }
+}
+bool outsideZero(double value, double tolerance) {
+    return std::fabs(value) > tolerance;
+}
+
+} // namespace
+
+void KvLmUIBaseObjectProperties::fillGeometryOrreryProperties(const KvLmGeometryDataId& id) {
+    UpdateScope scope(this);
+    if (!scope.started() || id.isNull() || !m_propertyTree)
+        return;
+    KvLmGeometryDataPtr geometry = id.openObject(nullptr);
+    if (!geometry)
+        return;
+    QTreeWidget* tree = m_propertyTree;
+
+    QTreeWidgetItem* orrery = addTreeItem(tree, nullptr, tr("Orrery properties"), true);
+    KvLmUIPropertyRows::setItemBold(orrery);
+    auto attribute = [&](const QString& caption, const QString& text) {
+        addReadOnlyTextRow(tree, orrery, caption, text);
+    };
+    const KvLmColorDef color = geometry->getColor();
+    if (color.getType() != 0)
+        attribute(tr("Color"), colorText(color));
+    const KvLmLayerId layer = geometry->getLayer().getLayer();
+    if (!layer.isNull()) {
+        KvLmLayerPtr l = layer.openObject(0);
+        attribute(tr("Layer"), l ? toQ(l->getName()) : QString());
+    }
+    const KvLmLineWeightDef weight = geometry->getLineWeight();
+    if (weight.getType() != 0 && weight.getValue() != 0)
+        attribute(tr("Lineweight"), QStringLiteral("%1").arg(weight.getValue()));
+    const KvLmTransparencyDef transparency = geometry->getTransparency();
+    if (transparency.getType() != 0 && !outsideZero(transparency.getValue(), 1e-10))
+        attribute(tr("Transparency"), numberText(transparency.getValue()));
+    const KvLmMaterialDef material = geometry->getMaterial();
+    if (material.getType() != 0) {
+        const KvLmMaterialId m = material.getMaterial();
+        KvLmMaterialPtr mp = m.isNull() ? KvLmMaterialPtr() : m.openObject(0);
+        attribute(tr("Material"),
+                  mp ? toQ(mp->getName()) : QStringLiteral("%1").arg(material.getType()));
+    }
+    const KvLmVisibilityDef visibility = geometry->getVisibility();
+    if (visibility.getType() != 2)
+        attribute(tr("Visibility"), QStringLiteral("%1").arg(visibility.getType()));
+    const KvGeMatrix3d matrix = geometry->getModelingMatrix();
+    if (matrix != KvGeMatrix3d::kIdentity)
+        addMatrixRow(this, tree, addTreeItem(tree, orrery, tr("Modeling matrix"), false), matrix);
+    if (orrery->childCount() == 0)
+        delete orrery;
+
+    QTreeWidgetItem* general = addTreeItem(tree, nullptr, tr("General"), true);
+    KvLmUIPropertyRows::setItemBold(general);
+    auto row = [&](const QString& caption, const QString& text) {
+        addReadOnlyTextRow(tree, general, caption, text);
+    };
+    switch (id.getType()) {
+    case KvLmGeometryType::kPolyline:
+        if (KvLmPolylineDataPtr p = id.openAsPolyline()) {
+            const std::vector<KvGePoint3d> points = p->getPoints();
+            if (points.size() == 2) {
+                row(tr("Start"), pointText(points[0]));
+                row(tr("End"), pointText(points[1]));
+            } else {
+                row(tr("Points"), countText(points.size()));
+            }
+            // Only a normal other than the default one, (0, 0, 1), is worth a row.
+            const KvGeVector3d normal = p->getNormal();
+            if (normal != KvGeVector3d(0, 0, 1))
+                row(tr("Normal"), vectorText(normal));
+            if (outsideZero(p->getThickness(), 1e-6)) {
+                row(tr("Thickness"), doubleText(p->getThickness()));
+                row(tr("Filled"), boolText(p->getFilled()));
+            }
+        }
+        break;
+    case KvLmGeometryType::kCircularArc:
+        if (KvLmCircleArcDataPtr a = id.openAsCircleArc()) {
+            row(tr("Start"), pointText(a->getStart()));
+            row(tr("Middle"), pointText(a->getMiddle()));
+            row(tr("End"), pointText(a->getEnd()));
+            row(tr("Filled"), boolText(a->getFilled()));
+            if (outsideZero(a->getThickness(), 1e-6))
+                row(tr("Thickness"), doubleText(a->getThickness()));
+        }
+        break;
+    case KvLmGeometryType::kShell:
+        if (KvLmShellDataPtr s = id.openAsShell()) {
+            row(tr("Faces"), countText(uint64_t(std::max(0, s->numFaces()))));
+            row(tr("Vertices"), countText(uint64_t(std::max(0, s->numVertices()))));
+            const struct {
+                bool on;
+                const char* caption;
+            } flags[] = {{s->hasFaceNormals(), "Face normals"},
+                         {s->hasFaceMaterials(), "Face materials"},
+                         {s->hasFaceColors(), "Face colors"},
+                         {s->hasVertexMappingCoords(), "Texture coordinates"},
+                         {s->hasVertexNormals(), "Vertex normals"},
+                         {s->hasVertexColors(), "Vertex colors"}};
+            for (const auto& f : flags)
+                if (f.on)
+                    row(tr(f.caption), boolText(true));
+        }
+        break;
+    case KvLmGeometryType::kNurbs:
+        if (KvLmNurbsDataPtr n = id.openAsNurbs()) {
+            row(tr("Degree"), QStringLiteral("%1").arg(n->getDegree()));
+            row(tr("Control points"), countText(n->getControlPoints().size()));
+            row(tr("Weights"), countText(n->getWeights().size()));
+            row(tr("Knots"), countText(n->getKnots().size()));
+            row(tr("Start"), doubleText(n->getStartParam()));
+            row(tr("End"), doubleText(n->getEndParam()));
+        }
+        break;
+    case KvLmGeometryType::kPointCloud:
+        if (KvLmPointCloudDataPtr c = id.openAsPointCloud()) {
+            row(tr("Points"), countText(uint64_t(std::max(0, c->numPoints()))));
+            row(tr("Point size"), QStringLiteral("%1").arg(c->getPointSize()));
+            if (c->hasNormals())
+                row(tr("Point normals"), boolText(true));
+            if (c->hasColors())
+                row(tr("Point colors"), boolText(true));
+        }
+        break;
+    case KvLmGeometryType::kBrep:
+        if (KvLmBrepDataPtr b = id.openAsBrep()) {
+            row(tr("Caching"), boolText(b->getCaching()));
+            row(tr("Facet resolution"), doubleText(b->getFacetResolution()));
+            uint64_t objects = 0;
+            b->getCacheStatistic(0, objects);
+            row(tr("Objects"), countText(objects));
+            row(tr("Type"), QStringLiteral("Entity"));
+        }
+        break;
+    default:
+        break;
+    }
+}
