@@ -71,9 +71,9 @@ TEST_F(ColorComboTest, EntriesAreSharedInOrderWithTheSeparatorBeforeTheLast) {
         KvLmUIColorComboBox rgb(KvLmGsDeviceId(), KvLmRGBColorDef(), hide, nullptr);
         for (const KvLmUIColorComboBox* c : {&entity, &def, &rgb})
             EXPECT_EQ(itemsOf(*c), expectedItems(hide)) << "hideInherited " << hide;
-        EXPECT_EQ(entity.itemData(entity.findText(QStringLiteral("Red")), Qt::UserRole)
-                      .value<QColor>(),
-                  QColor(Qt::red));
+        EXPECT_EQ(
+            entity.itemData(entity.findText(QStringLiteral("Red")), Qt::UserRole).value<QColor>(),
+            QColor(Qt::red));
         EXPECT_FALSE(entity.itemData(0, Qt::UserRole).isValid()) << "no colour, no swatch";
     }
 }
