@@ -291,6 +291,77 @@ TEST_F(SceneExplorerTest, MenusByItemKindAndTheirVisibilityActions) {
     EXPECT_EQ(regen.count(), 3);
 }
 
+TEST_F(SceneExplorerTest, SelectionsFromTheViewAnnounceByLevelFreshAndMerged) {
+    m_explorer->fillFromDatabase(m_db);
+    auto geometryOf = [](const KvLmEntityId& e) {
+        return e.openObject(0)->getGeometriesIterator().current();
+    };
+    const KvLmGeometryDataId g3 = geometryOf(m_walls[3]), g5 = geometryOf(m_walls[5]);
+    using Sub = KvLmSubGeometryId;
+    struct Member {
+        KvLmEntityId entity;
+        KvLmGeometryDataId geometry;
+        Sub sub;
+    };
+    auto setOf = [](int level, const std::vector<Member>& members) {
+        KvLmSelectionSetPtr set = KvLmUIBaseObjectExplorer::createSelectionSet(level, 0);
+        for (const Member& m : members)
+            if (m.geometry.isNull())
+                set->append(m.entity);
+            else
+                set->append(m.entity, KvLmSubItemPath({m.entity}, {m.geometry}, m.sub));
+        return set;
+    };
+    const struct {
+        const char* what;
+        int level;
+        std::vector<Member> first;  // a fresh selection
+        std::vector<Member> second; // merged into it with Ctrl (none: not used)
+        QString announced;          // the last announcement: signal and kind
+    } rows[] = {
+        {"entity", 0, {{m_walls[3], {}, {}}}, {}, "entity 19"},
+        {"two entities merged", 0, {{m_walls[3], {}, {}}}, {{m_walls[5], {}, {}}}, "set 21"},
+        {"geometry", 2, {{m_walls[3], g3, {}}}, {}, "geometry 20"},
+        {"geometries merged", 2, {{m_walls[3], g3, {}}}, {{m_walls[5], g5, {}}}, "set 21"},
+        {"one edge", 3, {{m_walls[3], g3, Sub(Sub::kEdges, {0})}}, {}, "sub 25 0"},
+        {"two vertices", 3, {{m_walls[3], g3, Sub(Sub::kVertices, {1, 0})}}, {}, "set 21"},
+        {"two vertices merged",
+         3,
+         {{m_walls[5], g5, {}}},
+         {{m_walls[3], g3, Sub(Sub::kVertices, {1, 0})}},
+         "sub 26 1"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        m_view->setSelectionSet(KvLmSelectionSetPtr());
+        QStringList said;
+        QObject context;
+        QObject::connect(
+            m_explorer, &KvLmUIBaseObjectExplorer::showEntityInfo, &context,
+            [&](KvLmEntityId, BrowserItemType t) { said << QStringLiteral("entity %1").arg(t); });
+        QObject::connect(
+            m_explorer, &KvLmUIBaseObjectExplorer::showSelectedInfo, &context,
+            [&](KvLmSelectionSetPtr, BrowserItemType t) {
+                said << QStringLiteral("set %1").arg(t);
+            });
+        QObject::connect(
+            m_explorer, &KvLmUIBaseObjectExplorer::geomSg, &context,
+            [&](KvLmGeometryDataId, BrowserItemType t) {
+                said << QStringLiteral("geometry %1").arg(t);
+            });
+        QObject::connect(m_explorer, &KvLmUIBaseObjectExplorer::subGeomSg, &context,
+                         [&](KvLmGeometryDataId, BrowserItemType t, uint32_t i) {
+                             said << QStringLiteral("sub %1 %2").arg(t).arg(i);
+                         });
+        m_explorer->selectSl(setOf(r.level, r.first), false, true, m_model);
+        if (!r.second.empty())
+            m_explorer->selectSl(setOf(r.level, r.second), true, true, m_model);
+        ASSERT_FALSE(said.isEmpty());
+        EXPECT_EQ(said.last(), r.announced);
+        EXPECT_TRUE(m_explorer->currentItem() && m_explorer->currentItem()->isSelected());
+    }
+}
+
 TEST_F(SceneExplorerTest, NativeHandlesNeedEightBytes) {
     struct Case {
         const char* name;

@@ -686,7 +686,8 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
     if (!m_view || !pSSet)
         return;
     guarded([&] {
-        if (!m_view->selectionSet() || !isMultiselect) {
+        const bool fresh = !m_view->selectionSet() || !isMultiselect;
+        if (fresh) {
             if (bNeedUnhighlight)
                 unhighlightSelection(pSSet);
             m_view->setSelectionSet(pSSet);
@@ -695,11 +696,15 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
         } else {
             addToViewSelection(pSSet, false);
         }
+        const int32_t level = pSSet->getLevel();
         QTreeWidgetItem* last = nullptr;
         for (KvLmSelectionSetIterator it = pSSet->getIterator(); !it.done(); it.step()) {
             QTreeWidgetItem* item = revealEntity(it.getEntity());
             const KvLmGeometryDataId g = it.getGeometry();
-            if (item && !g.isNull() && pSSet->getLevel() >= 2) {
+            if (item && level >= 2) {
+                if (it.getEntity().getType() == KvLmEntityId::kLight)
+                    continue;
+                // The geometry's item when it has one, else the entity's.
                 item->setExpanded(true);
                 BrowserItemData* ed = itemData(item);
                 auto gi = ed->geometryItems.find(g);
@@ -709,19 +714,60 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
             if (!item)
                 continue;
             blockSignals(true);
-            item->setSelected(true);
+            setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
             blockSignals(false);
+            selectTreeItem(item, true, 0, false);
             m_view->addSelectedTreeItem(item);
             last = item;
+            announceSelected(it, level, fresh);
         }
-        if (last) {
+        if (last)
             scrollToItem(last);
-            if (pSSet->numItems() == 1)
-                emit showEntityInfo(pSSet->items()[0].m_entity, KvBrowserItem::kEntity);
-            else
-                emit showSelectedInfo(pSSet, KvBrowserItem::kSelectionSet);
-        }
     });
+}
+
+void KvLmUIOrreryObjectExplorer::announceSelected(const KvLmSelectionSetIterator& it, int32_t level,
+                                                  bool fresh) {
+    const KvLmSelectionSetPtr& set = m_view->selectionSet();
+    switch (level) {
+    case 0:
+    case 1:
+        if (fresh || !set || set->numItems() < 2)
+            emit showEntityInfo(it.getEntity(), KvBrowserItem::kEntity);
+        else
+            emit showSelectedInfo(set, KvBrowserItem::kSelectionSet);
+        break;
+    case 2:
+        if (fresh || m_view->selectedTreeItems().size() < 2)
+            emit geomSg(it.getGeometry(), KvBrowserItem::kGeometry);
+        else
+            emit showSelectedInfo(set, KvBrowserItem::kSelectionSet);
+        break;
+    case 3: {
+        // One face, edge or vertex (or several of them merged into the view's set) shows that
+        // one; several in a fresh selection show the selection.
+        const struct {
+            int32_t kind;
+            BrowserItemType type;
+        } parts[] = {{KvLmSubGeometryId::kFaces, KvBrowserItem::kFace},
+                     {KvLmSubGeometryId::kEdges, KvBrowserItem::kEdge},
+                     {KvLmSubGeometryId::kVertices, KvBrowserItem::kVertex}};
+        bool several = false;
+        for (const auto& part : parts) {
+            const std::vector<int32_t> indices = it.getIndices(part.kind);
+            if (indices.size() == 1 || (indices.size() > 1 && !fresh)) {
+                emit subGeomSg(it.getGeometry(), part.type, uint32_t(indices.front()));
+                return;
+            }
+            several = several || indices.size() > 1;
+        }
+        if (several)
+            emit showSelectedInfo(set, KvBrowserItem::kSelectionSet);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void KvLmUIOrreryObjectExplorer::deleteSelectedSl(const KvLmModelId& modelId) {

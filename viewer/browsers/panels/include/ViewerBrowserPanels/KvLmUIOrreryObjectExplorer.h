@@ -57,6 +57,8 @@ private:
     /// The record the sending menu action carries.
     BrowserItemData* actionRecord() const;
     void isolateOrHide(bool hide);
+    /// What the panel is told about one revealed member of a selection from the view.
+    void announceSelected(const KvLmSelectionSetIterator& it, int32_t level, bool fresh);
     /// Drops the cached extents and asks the device to update.
     void refreshAfterVisibility();
     void expandItem(QTreeWidgetItem* item);
