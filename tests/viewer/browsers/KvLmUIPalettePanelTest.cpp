@@ -362,6 +362,52 @@ TEST_F(SceneExplorerTest, SelectionsFromTheViewAnnounceByLevelFreshAndMerged) {
     }
 }
 
+TEST_F(SceneExplorerTest, DeletingTheViewsSelectionRemovesObjectsAndItems) {
+    const KvLmModelId small = m_db.openObject(1)->createModel(u"Small");
+    const KvLmEntityId only = small.openObject(1)->appendEntity(u"Only");
+    addPolyline(only);
+    m_explorer->fillFromDatabase(m_db);
+    QTreeWidgetItem* models = childNamed(m_explorer->topLevelItem(0), QStringLiteral("Models"));
+    QTreeWidgetItem* building = childNamed(models, QStringLiteral("Model<Building>"));
+    auto setOf = [](int level) { return KvLmUIBaseObjectExplorer::createSelectionSet(level, 0); };
+
+    KvLmSelectionSetPtr entities = setOf(0);
+    entities->append(m_walls[3]);
+    m_view->setSelectionSet(entities);
+    m_explorer->deleteSelectedSl(m_model);
+    EXPECT_EQ(childNamed(building, QStringLiteral("Entity<Part 3>")), nullptr);
+    EXPECT_FALSE(m_walls[3].openObject(0)) << "gone from the model";
+    EXPECT_NE(childNamed(building, QStringLiteral("Entity<Part 4>")), nullptr);
+    EXPECT_FALSE(m_view->selectionSet());
+
+    const KvLmGeometryDataId g5 = m_walls[5].openObject(0)->getGeometriesIterator().current();
+    QTreeWidgetItem* part5 = childNamed(building, QStringLiteral("Entity<Part 5>"));
+    part5->setExpanded(true);
+    ASSERT_EQ(part5->childCount(), 1);
+    KvLmSelectionSetPtr geometries = setOf(2);
+    geometries->append(m_walls[5], KvLmSubItemPath({m_walls[5]}, {g5}));
+    m_view->setSelectionSet(geometries);
+    m_explorer->deleteSelectedSl(m_model);
+    EXPECT_EQ(part5->childCount(), 0);
+    EXPECT_TRUE(m_walls[5].openObject(0)->getGeometriesIterator().done());
+
+    // The last entity of a model: the tree is built again.
+    KvLmSelectionSetPtr last = setOf(0);
+    last->append(only);
+    m_view->setSelectionSet(last);
+    m_explorer->deleteSelectedSl(small);
+    EXPECT_TRUE(small.openObject(0)->getEntitiesIterator().done());
+    models = childNamed(m_explorer->topLevelItem(0), QStringLiteral("Models"));
+    QTreeWidgetItem* smallItem = childNamed(models, QStringLiteral("Model<Small>"));
+    ASSERT_NE(smallItem, nullptr) << "listed again after the rebuild";
+    EXPECT_EQ(smallItem->childCount(), 0);
+    // Without a selection nothing happens.
+    m_explorer->deleteSelectedSl(m_model);
+    EXPECT_NE(childNamed(childNamed(models, QStringLiteral("Model<Building>")),
+                         QStringLiteral("Entity<Part 4>")),
+              nullptr);
+}
+
 TEST_F(SceneExplorerTest, NativeHandlesNeedEightBytes) {
     struct Case {
         const char* name;

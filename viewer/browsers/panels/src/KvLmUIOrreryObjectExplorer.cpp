@@ -771,23 +771,134 @@ void KvLmUIOrreryObjectExplorer::announceSelected(const KvLmSelectionSetIterator
 }
 
 void KvLmUIOrreryObjectExplorer::deleteSelectedSl(const KvLmModelId& modelId) {
-    if (!m_view)
+    if (!m_view || !m_view->selectionSet())
         return;
     guarded([&] {
-        // Deleted entities leave the tree; a model left without entities is listed again.
-        KvLmModelPtr m = modelId.isNull() ? KvLmModelPtr() : modelId.openObject(0);
-        if (m && m->getEntitiesIterator().done()) {
-            fillFromDatabase(m_databaseId);
+        KvLmSelectionSetPtr set = m_view->selectionSet();
+        KvLmGsViewPtr active = m_view->openActiveView();
+        QTreeWidgetItem* modelItem = expandedChild(m_modelsFolderItem, modelId);
+        if (!active || !modelItem || modelItem->childCount() == 0)
             return;
-        }
-        QList<QTreeWidgetItem*> stale;
-        for (QTreeWidgetItemIterator it(this); *it; ++it)
-            if (isStaleItem(*it))
-                stale.append(*it);
-        for (QTreeWidgetItem* item : stale)
-            if (indexFromItem(item).isValid())
+        KvLmModelPtr model = modelId.openObject(1);
+        if (!model)
+            return;
+        BrowserItemData* md = itemData(modelItem);
+        const int32_t level = set->getLevel();
+        for (const KvLmSelectionItem& member : set->items()) {
+            if (level == 0) {
+                auto it = md->entityItems.find(member.m_entity);
+                if (it == md->entityItems.end())
+                    continue;
+                QTreeWidgetItem* item = it->second;
+                md->entityItems.erase(it);
+                model->removeEntity(member.m_entity);
                 removeStaleItem(item);
+            } else if (level == 1 && member.m_entity.getType() == KvLmEntityId::kInsert) {
+                if (member.m_path.entities().empty())
+                    continue;
+                const KvLmEntityId entity = member.m_path.entities().front();
+                KvLmInsertPtr insert = member.m_entity.openObjectAsInsert(0);
+                QTreeWidgetItem* blockItem = insert ? expandedBlock(insert->getBlock()) : nullptr;
+                BrowserItemData* bd = itemData(blockItem);
+                auto it = bd ? bd->entityItems.find(entity) : decltype(md->entityItems.end())();
+                if (!bd || it == bd->entityItems.end())
+                    continue;
+                QTreeWidgetItem* item = it->second;
+                bd->entityItems.erase(it);
+                if (KvLmBlockPtr block = insert->getBlock().openObject(1))
+                    block->removeEntity(entity);
+                removeStaleItem(item);
+            } else if (level == 2) {
+                deleteGeometryItem(md, member);
+            }
+        }
+        m_view->setSelectionSet(KvLmSelectionSetPtr());
+        m_view->update();
+        // A model left without an item below it is listed again from the database.
+        if (modelItem->childCount() == 0)
+            fillFromDatabase(m_databaseId);
     });
+}
+
+QTreeWidgetItem* KvLmUIOrreryObjectExplorer::expandedChild(QTreeWidgetItem* folder,
+                                                           const KvLmModelId& model) {
+    if (!folder)
+        return nullptr;
+    browserItemExpanded(folder);
+    folder->setExpanded(true);
+    BrowserItemData* fd = itemData(folder);
+    auto it = fd ? fd->modelItems.find(model) : std::map<KvLmModelId, QTreeWidgetItem*>::iterator();
+    if (!fd || it == fd->modelItems.end())
+        return nullptr;
+    browserItemExpanded(it->second);
+    it->second->setExpanded(true);
+    return it->second;
+}
+
+QTreeWidgetItem* KvLmUIOrreryObjectExplorer::expandedBlock(const KvLmBlockId& block) {
+    if (!m_blocksFolderItem)
+        return nullptr;
+    browserItemExpanded(m_blocksFolderItem);
+    m_blocksFolderItem->setExpanded(true);
+    BrowserItemData* fd = itemData(m_blocksFolderItem);
+    auto it = fd ? fd->blockItems.find(block) : std::map<KvLmBlockId, QTreeWidgetItem*>::iterator();
+    if (!fd || it == fd->blockItems.end())
+        return nullptr;
+    browserItemExpanded(it->second);
+    it->second->setExpanded(true);
+    return it->second;
+}
+
+void KvLmUIOrreryObjectExplorer::deleteGeometryItem(BrowserItemData* modelRecord,
+                                                    const KvLmSelectionItem& member) {
+    const std::vector<KvLmEntityId>& entities = member.m_path.entities();
+    const KvLmEntityId first = entities.empty() ? member.m_entity : entities.front();
+    auto entityIt = modelRecord->entityItems.find(first);
+    QTreeWidgetItem* item = nullptr;
+    if (entityIt != modelRecord->entityItems.end()) {
+        item = entityIt->second;
+    } else if (member.m_entity.getType() == KvLmEntityId::kInsert) {
+        KvLmInsertPtr insert = member.m_entity.openObjectAsInsert(0);
+        BrowserItemData* bd = itemData(insert ? expandedBlock(insert->getBlock()) : nullptr);
+        auto it = bd ? bd->entityItems.find(first) : decltype(bd->entityItems.end())();
+        if (bd && it != bd->entityItems.end())
+            item = it->second;
+    }
+    if (!item)
+        return;
+    // Down the geometry path, through sub-entities and sub-inserts, to the geometry to delete.
+    QTreeWidgetItem* holder = nullptr;
+    QTreeWidgetItem* target = nullptr;
+    KvLmGeometryDataId geometry;
+    const std::vector<KvLmGeometryDataId>& path = member.m_path.geometries();
+    for (auto g = path.rbegin(); g != path.rend() && item; ++g) {
+        browserItemExpanded(item);
+        item->setExpanded(true);
+        BrowserItemData* d = itemData(item);
+        auto gi = d ? d->geometryItems.find(*g) : decltype(d->geometryItems.end())();
+        if (!d || gi == d->geometryItems.end())
+            break;
+        const int32_t type = g->getType();
+        if (type == KvLmGeometryType::kSubEntity || type == KvLmGeometryType::kSubInsert) {
+            item = gi->second;
+            continue;
+        }
+        holder = item;
+        target = gi->second;
+        geometry = *g;
+    }
+    if (!target)
+        return;
+    BrowserItemData* hd = itemData(holder);
+    hd->geometryItems.erase(geometry);
+    if (hd->kind == KvBrowserItem::kEntity) {
+        if (KvLmEntityPtr e = hd->entityId.openObject(1))
+            e->removeGeometry(geometry);
+    } else if (hd->kind == KvBrowserItem::kGeometry && !hd->subEntityId.isNull()) {
+        if (KvLmEntityPtr sub = hd->subEntityId.openAsSubEntity(1))
+            sub->removeGeometry(geometry);
+    }
+    removeStaleItem(target);
 }
 
 // ---- menu and visibility ----------------------------------------------------------------------

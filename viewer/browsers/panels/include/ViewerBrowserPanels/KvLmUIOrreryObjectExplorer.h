@@ -57,6 +57,11 @@ private:
     /// The record the sending menu action carries.
     BrowserItemData* actionRecord() const;
     void isolateOrHide(bool hide);
+    /// The folder expanded and the item of the model (block) below it expanded; null without.
+    QTreeWidgetItem* expandedChild(QTreeWidgetItem* folder, const KvLmModelId& model);
+    QTreeWidgetItem* expandedBlock(const KvLmBlockId& block);
+    /// Deletes the geometry a level-2 member names, from the tree and from its entity.
+    void deleteGeometryItem(BrowserItemData* modelRecord, const KvLmSelectionItem& member);
     /// What the panel is told about one revealed member of a selection from the view.
     void announceSelected(const KvLmSelectionSetIterator& it, int32_t level, bool fresh);
     /// Drops the cached extents and asks the device to update.
