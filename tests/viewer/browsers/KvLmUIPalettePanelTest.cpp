@@ -303,10 +303,13 @@ TEST_F(SceneExplorerTest, SelectionsFromTheViewAnnounceByLevelFreshAndMerged) {
         KvLmGeometryDataId geometry;
         Sub sub;
     };
-    auto setOf = [](int level, const std::vector<Member>& members) {
+    const KvLmEntityId insert = m_insert, leaf = m_blockEntity;
+    auto setOf = [insert, leaf](int level, const std::vector<Member>& members) {
         KvLmSelectionSetPtr set = KvLmUIBaseObjectExplorer::createSelectionSet(level, 0);
         for (const Member& m : members)
-            if (m.geometry.isNull())
+            if (m.entity == insert)
+                set->append(m.entity, KvLmSubItemPath({insert, leaf}, {}));
+            else if (m.geometry.isNull())
                 set->append(m.entity);
             else
                 set->append(m.entity, KvLmSubItemPath({m.entity}, {m.geometry}, m.sub));
@@ -322,6 +325,7 @@ TEST_F(SceneExplorerTest, SelectionsFromTheViewAnnounceByLevelFreshAndMerged) {
         {"entity", 0, {{m_walls[3], {}, {}}}, {}, "entity 19"},
         {"two entities merged", 0, {{m_walls[3], {}, {}}}, {{m_walls[5], {}, {}}}, "set 21"},
         {"geometry", 2, {{m_walls[3], g3, {}}}, {}, "geometry 20"},
+        {"an entity inside an insert", 1, {{m_insert, {}, {}}}, {}, "entity 19"},
         {"geometries merged", 2, {{m_walls[3], g3, {}}}, {{m_walls[5], g5, {}}}, "set 21"},
         {"one edge", 3, {{m_walls[3], g3, Sub(Sub::kEdges, {0})}}, {}, "sub 25 0"},
         {"two vertices", 3, {{m_walls[3], g3, Sub(Sub::kVertices, {1, 0})}}, {}, "set 21"},
@@ -358,7 +362,11 @@ TEST_F(SceneExplorerTest, SelectionsFromTheViewAnnounceByLevelFreshAndMerged) {
             m_explorer->selectSl(setOf(r.level, r.second), true, true, m_model);
         ASSERT_FALSE(said.isEmpty());
         EXPECT_EQ(said.last(), r.announced);
-        EXPECT_TRUE(m_explorer->currentItem() && m_explorer->currentItem()->isSelected());
+        ASSERT_TRUE(m_explorer->currentItem() && m_explorer->currentItem()->isSelected());
+        if (r.level == 1)
+            EXPECT_EQ(KvLmUIBaseObjectExplorer::itemData(m_explorer->currentItem())->entityId,
+                      m_blockEntity)
+                << "the block's entity item";
     }
 }
 

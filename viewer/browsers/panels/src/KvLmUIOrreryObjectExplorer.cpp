@@ -665,6 +665,26 @@ void KvLmUIOrreryObjectExplorer::selectGeometryInView(const KvLmGeometryDataId& 
 
 // ---- from the view ----------------------------------------------------------------------------
 
+QTreeWidgetItem* KvLmUIOrreryObjectExplorer::revealNestedEntity(const KvLmSelectionSetIterator& it,
+                                                                bool isMultiselect) {
+    // The outermost insert of the path and the outermost entity that is none.
+    KvLmEntityId insertId, entity;
+    const std::vector<KvLmEntityId>& path = it.getSubItemPath().entities();
+    for (auto e = path.rbegin(); e != path.rend(); ++e)
+        (e->getType() == KvLmEntityId::kInsert ? insertId : entity) = *e;
+    KvLmInsertPtr insert = insertId.isNull() ? KvLmInsertPtr() : insertId.openObjectAsInsert(0);
+    if (!insert || entity.isNull())
+        return nullptr;
+    const KvLmSelectionSetPtr& set = m_view->selectionSet();
+    if (isMultiselect && set && !set->isMember(entity))
+        set->append(entity);
+    BrowserItemData* bd = itemData(expandedBlock(insert->getBlock()));
+    if (!bd)
+        return nullptr;
+    auto found = bd->entityItems.find(entity);
+    return found == bd->entityItems.end() ? nullptr : found->second;
+}
+
 QTreeWidgetItem* KvLmUIOrreryObjectExplorer::revealEntity(const KvLmEntityId& entity) {
     const KvLmModelId model = entity.getOwnerModel();
     if (model.isNull() || !m_modelsFolderItem)
@@ -699,7 +719,8 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
         const int32_t level = pSSet->getLevel();
         QTreeWidgetItem* last = nullptr;
         for (KvLmSelectionSetIterator it = pSSet->getIterator(); !it.done(); it.step()) {
-            QTreeWidgetItem* item = revealEntity(it.getEntity());
+            QTreeWidgetItem* item =
+                level == 1 ? revealNestedEntity(it, isMultiselect) : revealEntity(it.getEntity());
             const KvLmGeometryDataId g = it.getGeometry();
             if (item && level >= 2) {
                 if (it.getEntity().getType() == KvLmEntityId::kLight)

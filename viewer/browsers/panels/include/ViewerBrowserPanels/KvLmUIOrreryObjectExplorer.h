@@ -75,6 +75,8 @@ private:
     void selectEntityInView(const KvLmEntityId& entity);
     void selectGeometryInView(const KvLmGeometryDataId& geometry);
     QTreeWidgetItem* revealEntity(const KvLmEntityId& entity);
+    /// The block item's entity of a level-1 member (an entity inside an insert).
+    QTreeWidgetItem* revealNestedEntity(const KvLmSelectionSetIterator& it, bool isMultiselect);
 
     QTreeWidgetItem* m_modelsFolderItem = nullptr;
     QTreeWidgetItem* m_blocksFolderItem = nullptr;
