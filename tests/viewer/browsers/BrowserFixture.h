@@ -22,8 +22,8 @@
 /// and a camera, layers and linetypes some of which begin with "$", three nameless materials,
 /// byte user data under "ExGsOrreryDevice" (one shorter than 8 bytes) and a tree storage
 /// "Project": top > "Storey" (group when several) > 12 walls, 2 doors, 1 window, a
-/// "BlockReference" node without entities, a node with two entities and a node with two
-/// parents.
+/// "BlockReference" node without entities, a node with two entities, a node with two
+/// parents and two nodes that carry a view id ("Plan view" of "Plan", "Other view" of "Other").
 class BrowserFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,6 +113,12 @@ protected:
         m_twinNode->addProperty(
             B::record(u"Mark", KvRxPropertyVariant(int32_t(7)), u"Identity", 1.0f + 1e-11f));
         m_storey->addProperty(B::record(u"Level", KvRxPropertyVariant(2.5), u"Geometry"));
+        // Nodes that stand for one view each.
+        m_planNode = B::createNode(2, u"Plan view", {m_top.get()});
+        m_planNode->setViewId(m_viewId);
+        m_planNode->addEntity(m_light);
+        m_otherNode = B::createNode(2, u"Other view", {m_top.get()});
+        m_otherNode->setViewId(sv);
         m_storage = B::createStorage(m_db, u"Project");
         B::setTree(m_storage, m_top);
     }
@@ -154,7 +160,7 @@ protected:
     KvLmGsDeviceId m_device;
     KvLmGsViewId m_viewId;
     KvLmMHBTreeStorageId m_storage;
-    KvLmMHBTreeNodePtr m_top, m_storey, m_reference, m_twinNode;
+    KvLmMHBTreeNodePtr m_top, m_storey, m_reference, m_twinNode, m_planNode, m_otherNode;
     std::vector<KvLmMHBTreeNodePtr> m_leaves;
     std::unique_ptr<KvLmUIBaseView> m_view;
 };
