@@ -194,6 +194,39 @@ void BM_RefreshForView100Measurements(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshForView100Measurements)->Unit(benchmark::kMillisecond);
 
+// The same refresh while the camera changes before every paint, as in an orbit or a zoom: the
+// objects redo their markers and labels each time.
+void BM_RefreshForView100MeasurementsWhileZooming(benchmark::State& state) {
+    MeasureScene scene;
+    KvLmEntityPtr cube = scene.entity();
+    cube->appendBox(KvGePoint3d(0.5, 0.5, 0.5), 1, 1, 1, KvGeVector3d::kZAxis,
+                    KvGeVector3d::kXAxis);
+    scene.makeView();
+    KvLmUIMeasurementDragger& tool = scene.measure();
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    scene.pixelOf(KvGePoint3d(0, 0, 1), ax, ay);
+    scene.pixelOf(KvGePoint3d(1, 0, 1), bx, by);
+    for (int i = 0; i < 100; ++i) {
+        tool.processMouseMove(ax + 2, ay - 2);
+        tool.nextpoint(ax + 2, ay - 2);
+        tool.processMouseMove(bx - 2, by - 2);
+        tool.nextpoint(bx - 2, by - 2);
+    }
+    if (tool.texts().size() != 101)
+        state.SkipWithError("the measurements were not made");
+    const KvLmGsViewId active = scene.view->activeViewId();
+    KvLmGsViewPtr view = active.openObject(1);
+    bool in = true;
+    for (auto _ : state) {
+        view->zoom(in ? 1.25 : 0.8);
+        in = !in;
+        for (KvLmUIBaseMeasureObject* object : scene.view->measureObjects())
+            object->refreshForView(active);
+    }
+    state.counters["objects"] = double(scene.view->measureObjects().size());
+}
+BENCHMARK(BM_RefreshForView100MeasurementsWhileZooming)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
