@@ -235,7 +235,9 @@ void usage(std::FILE* err) {
                       "       lmtool tree FILE\n"
                       "       lmtool render FILE OUT.png [--size WxH] [--mode 0-6]\n"
                       "       lmtool pdf IN OUT.pdf\n"
-                      "       lmtool demo OUT.lsf\n");
+                      "       lmtool demo OUT.lsf\n"
+                      "       lmtool raster OUT.lsf --size WxH --format N --storage N --bytes N "
+                      "[--palette N]\n");
 }
 
 // render FILE OUT.png [--size WxH] [--mode M]; 2 for bad options.
@@ -275,7 +277,8 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const bool treeConvert = cmd == "convert" && n == 4 && args[1] == "--tree";
     const bool known = (cmd == "info" && n == 2) || (cmd == "convert" && n == 3) || treeConvert ||
                        (cmd == "tree" && n == 2) || (cmd == "render" && n >= 3) ||
-                       (cmd == "pdf" && n == 3) || (cmd == "demo" && n == 2);
+                       (cmd == "pdf" && n == 3) || (cmd == "demo" && n == 2) ||
+                       (cmd == "raster" && n >= 2);
     if (!known) {
         usage(err);
         return 2;
@@ -292,6 +295,8 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         rc = renderCommand(args, err);
     else if (cmd == "pdf")
         rc = pdf(args[1], args[2], err);
+    else if (cmd == "raster")
+        rc = rasterCommand(args, err);
     else
         rc = demo(args[1], err);
     kvLmUninitialize();

@@ -36,5 +36,10 @@ int render(const std::string& in, const std::string& out, int width, int height,
 int pdf(const std::string& in, const std::string& out, std::FILE* log);
 /// Writes a small demonstration scene (boxes, a sphere, a polyline, a text, a point cloud).
 int demo(const std::string& out, std::FILE* log);
+/// raster OUT.lsf --size WxH --format N --storage N --bytes N [--palette N]: one raster image
+/// (shown by one entity) with that declared size, format and storage type and exactly that
+/// many bytes of pixel (index, for a palette image) and palette data in a fixed pattern;
+/// returns the exit code (2 for bad options, usage printed by the caller).
+int rasterCommand(const std::vector<std::string>& args, std::FILE* err);
 
 } // namespace LmTool

@@ -83,6 +83,7 @@ public:
         return flag(Bit);                                                                          \
     }                                                                                              \
     void Setter(const bool& v) override {                                                          \
+        KvLmWriteCounters::note(m_serial, #Setter);                                                \
         setFlag(Bit, v);                                                                           \
     }
     LM_FLAG(isBackwards, setBackwards, 0)
@@ -113,6 +114,14 @@ public:
     LM_PROP(double, getOpacity, setOpacity, K::kOpacity, 1.0)
     LM_PROP(KvLmMaterialMap, getOpacityMap, setOpacityMap, K::kMaterialMapFiles, KvLmMaterialMap())
     LM_PROP(KvLmMaterialMap, getBumpMap, setBumpMap, K::kColor4, KvLmMaterialMap())
+    LM_PROP(KvLmMaterialColor, getSecondaryAmbient, setSecondaryAmbient, K::kSecondaryAmbient,
+            KvLmMaterialColor())
+    LM_PROP(KvLmMaterialColor, getSecondaryDiffuse, setSecondaryDiffuse, K::kSecondaryDiffuse,
+            KvLmMaterialColor())
+    LM_PROP(KvLmMaterialColor, getSecondarySpecular, setSecondarySpecular, K::kSecondarySpecular,
+            KvLmMaterialColor())
+    LM_PROP(double, getSecondaryOpacity, setSecondaryOpacity, K::kSecondaryOpacity, 1.0)
+    LM_PROP(bool, getSupportNonTextureMode, setSupportNonTextureMode, K::kSupportNonTexture, false)
 };
 
 KvLmHighlightEntry builtInEntry(const KvString& name, int kind) {

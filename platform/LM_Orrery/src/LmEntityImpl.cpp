@@ -132,6 +132,7 @@ public:
         return this->template prop<KvLmSelectabilityDef>(K::kSelectability);
     }
     void setSelectability(const KvLmSelectabilityDef& v, bool) override {
+        KvLmWriteCounters::note(this->m_serial, "setSelectability");
         this->template setProp<KvLmSelectabilityDef>(K::kSelectability, v);
     }
     KvLmGeometryStatistic getGeometryStatistic() const override {
@@ -172,6 +173,7 @@ public:
         return prop<KvGeMatrix3d>(K::kModelingMatrix);
     }
     void setModelingMatrix(const KvGeMatrix3d& m, int32_t) override {
+        KvLmWriteCounters::note(m_serial, "setModelingMatrix");
         setProp<KvGeMatrix3d>(K::kModelingMatrix, m);
     }
     LM_PROP(uint64_t, getIdentityValue, setIdentityValue, K::kIdentityValue, 0)

@@ -143,6 +143,7 @@ public:
         return c;
     }
     void setCamera(const KvLmViewCamera& c) override {
+        KvLmWriteCounters::note(m_serial, "setCamera");
         Node* n = node();
         if (!n)
             return;
@@ -289,6 +290,7 @@ public:
             ll = {0, 0}, ur = {1, 1};
     }
     void setViewport(const KvGePoint2d& ll, const KvGePoint2d& ur) override {
+        KvLmWriteCounters::note(m_serial, "setViewport");
         setProp<std::vector<double>>(K::kViewport, {ll.x, ll.y, ur.x, ur.y});
     }
     bool viewportContains(const KvGePoint2d& p) const override {
@@ -416,12 +418,14 @@ public:
         return std::find(h.begin(), h.end(), l) != h.end();
     }
     void hideLayer(const KvLmLayerId& l) override {
+        KvLmWriteCounters::note(m_serial, "hideLayer");
         auto h = getHiddenLayers();
         if (std::find(h.begin(), h.end(), l) == h.end())
             h.push_back(l);
         setProp<std::vector<KvLmLayerId>>(K::kHiddenLayers, h);
     }
     void showLayer(const KvLmLayerId& l) override {
+        KvLmWriteCounters::note(m_serial, "showLayer");
         auto h = getHiddenLayers();
         std::erase(h, l);
         setProp<std::vector<KvLmLayerId>>(K::kHiddenLayers, h);
@@ -475,6 +479,7 @@ public:
         return true;
     }
     void setPixelViewport(const KvLmGsRect& r) override {
+        KvLmWriteCounters::note(m_serial, "setPixelViewport");
         if (Node* n = node())
             n->props.set(K::kPixelViewport,
                          std::vector<int64_t>{r.m_left, r.m_right, r.m_bottom, r.m_top});
@@ -707,6 +712,7 @@ public:
         return which >= 0 && size_t(which) < v.size() ? v[size_t(which)] : 0;
     }
     void setLineWeightConfig(int32_t which, uint8_t value) override {
+        KvLmWriteCounters::note(m_serial, "setLineWeightConfig");
         if (which < 0 || which > 2)
             return;
         auto v = prop<std::vector<uint8_t>>(K::kLineWeightConfig);
@@ -720,6 +726,7 @@ public:
         return v ? std::vector<uint32_t>(v->begin(), v->end()) : std::vector<uint32_t>();
     }
     int32_t setLogicalPalette(const uint32_t* entries, int32_t count) override {
+        KvLmWriteCounters::note(m_serial, "setLogicalPalette");
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;

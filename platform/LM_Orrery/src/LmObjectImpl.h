@@ -7,6 +7,7 @@
 
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmObject.h>
+#include <LM_Orrery/KvLmWriteCounters.h>
 
 #include <BK_Root/KvRxObjectImpl.h>
 
@@ -79,7 +80,10 @@ public:
         return KvLmResult::kNotFound;
     }
     bool getNeedSaveInFile() const override { return prop<bool>(LmStore::kNeedSave, true); }
-    void setNeedSaveInFile(const bool& v) override { setProp<bool>(LmStore::kNeedSave, v); }
+    void setNeedSaveInFile(const bool& v) override {
+        KvLmWriteCounters::note(m_serial, "setNeedSaveInFile");
+        setProp<bool>(LmStore::kNeedSave, v);
+    }
 
 protected:
     template <class T>
@@ -106,6 +110,7 @@ protected:
         return this->template prop<Type>(Key, Def);                                                \
     }                                                                                              \
     void Setter(const Type& v) override {                                                          \
+        KvLmWriteCounters::note(this->serial(), #Setter);                                          \
         this->template setProp<Type>(Key, v);                                                      \
     }
 
@@ -198,6 +203,7 @@ public:
         return this->template prop<KvGeMatrix3d>(LmStore::kModelingMatrix);
     }
     void setModelingMatrix(const KvGeMatrix3d& m, int32_t) override {
+        KvLmWriteCounters::note(this->serial(), "setModelingMatrix");
         this->template setProp<KvGeMatrix3d>(LmStore::kModelingMatrix, m);
     }
 };

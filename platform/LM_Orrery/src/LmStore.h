@@ -372,6 +372,11 @@ enum Key : uint16_t {
     kUnsupportedOptions, // int64s: option numbers a device lacks
     kAntiAliasing2d,
     kSectionFillExcluded, // bool: an entity that is cut but whose cut is not filled
+    kSecondaryAmbient,
+    kSecondaryDiffuse,
+    kSecondarySpecular,
+    kSecondaryOpacity,
+    kSupportNonTexture,
     kKeyCount
 };
 

@@ -6,6 +6,8 @@
 #include <ViewerDialogs/KvLmUICollisionDetectionResults.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
+#include <LM_Orrery/KvLmError.h>
+
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -40,7 +42,7 @@ void KvLmUIOrreryObjectProperties::forgetSelection() {
     m_viewId = KvLmGsViewId();
     m_materialId = KvLmMaterialId();
     m_subGeometryIndices.clear();
-    m_devicePalette = nullptr;
+    m_devicePalette.clear();
 }
 
 #define KV_PANEL_SETTER(IdType, field)                                                             \
@@ -97,6 +99,7 @@ bool KvLmUIOrreryObjectProperties::beginUpdate(QSize& size) {
     for (QWidget* tree : m_shownTrees)
         delete tree;
     m_shownTrees.clear();
+    m_matrixSections.clear(); // their buttons went with the trees
     m_propertyTree = nullptr;
     return true;
 }
@@ -128,7 +131,11 @@ void KvLmUIOrreryObjectProperties::rebuildProperties() {
     initTreeWidget(tree);
     m_propertyTree = tree;
     m_shownTrees.append(tree);
-    buildPage(tree);
+    try {
+        buildPage(tree);
+    } catch (const KvLmError&) {
+        // A toolkit error ends the page where it happened; the rows built so far stay.
+    }
 }
 
 void KvLmUIOrreryObjectProperties::buildPage(QTreeWidget* tree) {
@@ -144,8 +151,37 @@ void KvLmUIOrreryObjectProperties::buildPage(QTreeWidget* tree) {
         fillGeometryProperties(tree, nullptr);
         break;
     case kSelectionSet:
-        if (m_selectionSet)
-            fillSelectionStatistics(m_selectionSet, tree, nullptr);
+        fillSelectionSetProperties(tree, nullptr);
+        break;
+    case kDevice:
+        fillDeviceProperties(tree, nullptr);
+        break;
+    case kView:
+        fillViewProperties(tree, nullptr);
+        break;
+    case kMaterial:
+        fillMaterialProperties(tree, nullptr);
+        break;
+    case kLinetype:
+        fillLinetypeProperties(tree, nullptr);
+        break;
+    case kTextStyle:
+        fillTextStyleProperties(tree, nullptr);
+        break;
+    case kModel:
+        fillModelProperties(tree, nullptr);
+        break;
+    case kRasterImage:
+        fillRasterImageProperties(tree, nullptr);
+        break;
+    case kBlock:
+        fillBlockProperties(tree, nullptr);
+        break;
+    case kLayer:
+        fillLayerProperties(tree, nullptr);
+        break;
+    case kBackground:
+        fillBackgroundProperties(tree, nullptr);
         break;
     case kFace:
     case kEdge:
@@ -162,17 +198,6 @@ void KvLmUIOrreryObjectProperties::buildPage(QTreeWidget* tree) {
     case kHierarchyNode:
         buildNodePage(tree);
         break;
-    case kDevice:
-    case kView:
-    case kMaterial:
-    case kLinetype:
-    case kTextStyle:
-    case kModel:
-    case kRasterImage:
-    case kBlock:
-    case kLayer:
-    case kBackground:
-        break; // the pages of these kinds come with the property pages
     default:
         fillFolderProperties(tree, nullptr);
         break;
@@ -204,11 +229,9 @@ void KvLmUIOrreryObjectProperties::buildNodePage(QTreeWidget* tree) {
     emit chngeCurHandleSg(node->getNativeHandle());
 }
 
-void KvLmUIOrreryObjectProperties::fillDatabaseProperties(QTreeWidget*, QTreeWidgetItem*) {}
 void KvLmUIOrreryObjectProperties::fillEntityProperties(QTreeWidget*, QTreeWidgetItem*, int) {}
 void KvLmUIOrreryObjectProperties::fillGeometryProperties(QTreeWidget*, QTreeWidgetItem*) {}
 void KvLmUIOrreryObjectProperties::fillSubGeometryInfo(QTreeWidgetItem*) {}
-void KvLmUIOrreryObjectProperties::fillFolderProperties(QTreeWidget*, QTreeWidgetItem*) {}
 
 void KvLmUIOrreryObjectProperties::regen() {
     emit regenViewer();
@@ -240,10 +263,6 @@ bool KvLmUIOrreryObjectProperties::emitNativeSg(uint64_t handle) {
 bool KvLmUIOrreryObjectProperties::emitNativeSg(const KvLmGeometryDataId& id) {
     emit geomNativeSg(id);
     return true;
-}
-
-void KvLmUIOrreryObjectProperties::showMatrix() {
-    showMatrixDialog(this, sender());
 }
 
 void KvLmUIOrreryObjectProperties::onDraggerCollideSl(const KvLmCollidedResultPtr& pWho,

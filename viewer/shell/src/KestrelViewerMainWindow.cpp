@@ -144,6 +144,14 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
     m_hierarchyExplorer->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
     connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
             &KestrelViewerMainWindow::onUpdateViewer);
+    // Device edits of the panel regenerate what the views show, then repaint.
+    connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::regenViewer, this,
+            [this] {
+                if (KvLmUIBaseView* view = activeView()) {
+                    view->regen(1);
+                    view->update();
+                }
+            });
 
     m_fileTabs = new KvLmUIFileTabBar(m_centralStack);
     m_fileTabs->setStyleSheet(QStringLiteral("font: %1px;").arg(scaledBaseFontSize()));

@@ -231,6 +231,13 @@ public:
     KV_LM_PROP(double, getOpacity, setOpacity)
     KV_LM_PROP(KvLmMaterialMap, getOpacityMap, setOpacityMap)
     KV_LM_PROP(KvLmMaterialMap, getBumpMap, setBumpMap)
+    /// Secondary components (used where a renderer mixes two materials) and the flag that the
+    /// material is also drawn by devices without textures.
+    KV_LM_PROP(KvLmMaterialColor, getSecondaryAmbient, setSecondaryAmbient)
+    KV_LM_PROP(KvLmMaterialColor, getSecondaryDiffuse, setSecondaryDiffuse)
+    KV_LM_PROP(KvLmMaterialColor, getSecondarySpecular, setSecondarySpecular)
+    KV_LM_PROP(double, getSecondaryOpacity, setSecondaryOpacity)
+    KV_LM_PROP(bool, getSupportNonTextureMode, setSupportNonTextureMode)
 };
 
 /// One entry of a highlight style (kinds 1 2D, 2 2D top, 4 3D, 8 3D top).
@@ -319,8 +326,35 @@ public:
     KV_LM_PROP(KvGeVector2d, getScale, setScale)
 };
 
+/// Raster storage types: where the pixels of a raster image are.
+namespace KvLmRasterStorage {
+enum : int32_t { kFile = 0, kBinary = 1, kPaletteBased = 2, kMonochrome = 3, kCount = 4 };
+} // namespace KvLmRasterStorage
+
+/// Pixel formats of binary images and entry formats of palettes. One pixel (or entry) in memory
+/// order: kRGB red, green, blue; kRGBA red, green, blue, a; kBGR blue, green, red; kBGRA blue,
+/// green, red, a; kBGR_16 one 16-bit little-endian word, red in bits 0-4, green in bits 5-10 and
+/// blue in the high bits 11-15 (5-6-5). The a byte of a pixel is its alpha; the a byte of a
+/// palette entry its transparency (alpha 255 - a). Pixel rows are padded to 4 bytes; palette
+/// entries follow each other unpadded. A palette image holds one index byte per pixel, rows
+/// padded to 4 bytes; a monochrome image one bit per pixel (high bit first), rows padded to 4.
+namespace KvLmRasterPixelFormat {
+enum : int32_t { kRGB = 0, kRGBA = 1, kBGR = 2, kBGRA = 3, kBGR_16 = 4, kCount = 5 };
+/// Bytes of one pixel or palette entry; 0 for an unknown format.
+constexpr int32_t bytesPerPixel(int32_t format) {
+    return format == kRGB || format == kBGR     ? 3
+           : format == kRGBA || format == kBGRA ? 4
+           : format == kBGR_16                  ? 2
+                                                : 0;
+}
+/// Bytes of one stored row of `width` units of `bits` bits each (rows padded to 4 bytes).
+constexpr uint64_t rowStride(uint64_t width, uint64_t bits) {
+    return (width * bits + 31) / 32 * 4;
+}
+} // namespace KvLmRasterPixelFormat
+
 /// A raster image: storage 0 File, 1 Binary, 2 PaletteBased, 3 Monochrome; pixel format 0 RGB,
-/// 1 RGBA, 2 BGR, 3 BGRA, 4 BGR_16.
+/// 1 RGBA, 2 BGR, 3 BGRA, 4 BGR_16 (KvLmRasterPixelFormat gives the layouts).
 class LM_ORRERY_EXPORT KvLmRasterImage : public KvLmObject {
     KV_RX_DECLARE_MEMBERS(KvLmRasterImage)
 public:

@@ -12,6 +12,8 @@
 #include <QIcon>
 #include <QList>
 
+#include <map>
+
 class VIEWERPROPERTIES_EXPORT KvLmUIOrreryObjectProperties : public KvLmUIBaseObjectProperties {
     Q_OBJECT
 public:
@@ -68,12 +70,43 @@ public:
     const std::vector<uint32_t>& subGeometryIndices() const { return m_subGeometryIndices; }
     const QList<QWidget*>& shownTrees() const { return m_shownTrees; }
 
-    // Page builders; the pages come with the property-page work and leave the tree empty here.
+    const QIcon& applyIcon() const { return m_applyIcon; }
+    const QColor& unsetRowColor() const { return m_unsetRowColor; }
+    /// The palette of the device page last built (a copy the panel owns).
+    const std::vector<uint32_t>& devicePalette() const { return m_devicePalette; }
+    /// Read-only mode is the panel's state for good; tests clear it to drive the edit slots.
+    void setReadOnlyForTest(bool readOnly) { m_readOnly = readOnly; }
+
+    // Page builders. The entity, geometry and sub-geometry pages belong to the entity panel
+    // work and leave the tree empty here.
     void fillDatabaseProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
     void fillEntityProperties(QTreeWidget* tree, QTreeWidgetItem* parent, int level);
     void fillGeometryProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
     void fillSubGeometryInfo(QTreeWidgetItem* item);
     void fillFolderProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillSelectionSetProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillDeviceProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillModelProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillBlockProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillLayerProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillLinetypeProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillTextStyleProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillBackgroundProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillRasterImageProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillMaterialProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillViewProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+
+    /// Where the "..." buttons of a matrix section write: the shown object's own matrix or one
+    /// map of the shown material.
+    enum MatrixTarget { kObjectMatrix = 0, kDiffuseMap = 1, kOpacityMap = 2, kBumpMap = 3 };
+    /// Rows of a matrix under the section item; each "..." button keeps its own matrix and
+    /// target.
+    void addModelingMatrixSection(QTreeWidget* tree, QTreeWidgetItem* item,
+                                  const KvGeMatrix3d& matrix, MatrixTarget target);
+    /// The matrix a "..." button shows (identity for an unknown button).
+    KvGeMatrix3d sectionMatrix(const QObject* button) const;
+    /// Writes a matrix to a section's target; true when something was written.
+    bool writeMatrixToObject(const KvGeMatrix3d& matrix, MatrixTarget target);
 
 signals:
     void updateViewer();
@@ -98,8 +131,132 @@ public slots:
     bool emitNativeSg(const KvLmGeometryDataId& id);
     void showMatrix();
 
+private slots:
+    void databaseShowStatistic();
+    void deviceBgColor(KvLmColorDef color);
+    void devicePointLineWeightConfiguration(int val);
+    void deviceLineCapStyleLineWeightConfiguration(const QString& text);
+    void deviceLineJoinStyleLineWeightConfiguration(const QString& text);
+    void deviceChangePalette();
+    void showPaletteIndexes();
+    void modelShowStatistic();
+    void modelSelectabilitySl(const QString& txt);
+    void sectionableSl(int state);
+    void blockSelectabilitySl(const QString& txt);
+    void blockShowStatistic();
+    void layerColor(KvLmColorDef color);
+    void layerLineWeight();
+    void layerTransparency();
+    void layerVisibility(int state);
+    void layerMaterial(const QString& text);
+    void layerIsByBlock(int state);
+    void linetypeScaledToFit(int state);
+    void linetypeElText();
+    void linetypeElSize();
+    void linetypeElOffset();
+    void linetypeElRotation();
+    void linetypeElScale();
+    void linetypeElTxtStyle(const QString& text);
+    void linetypeElUCSOrient(int state);
+    void linetypeElUpRight(int state);
+    void txtStyleAlign(int index);
+    void txtStyleBackwards(int state);
+    void txtStyleFontBold(int state);
+    void txtStyleFontItalic(int state);
+    void txtStyleObAngle();
+    void txtStyleShapeStatus(int state);
+    void txtStyleUpsideDown(int state);
+    void txtStyleVertical(int state);
+    void txtStyleSize();
+    void txtStyleWidthFact();
+    void txtStyleUnderlined(int state);
+    void txtStyleOverlined(int state);
+    void txtStyleStriked(int state);
+    void bgSolidColor(KvLmColorDef color);
+    void bgTopColor(KvLmColorDef color);
+    void bgMiddleColor(KvLmColorDef color);
+    void bgBottomColor(KvLmColorDef color);
+    void bgHorizon();
+    void bgHeight();
+    void bgRotation();
+    void bgFitToScreen(int state);
+    void bgMaintainAspectRatio(int state);
+    void bgUseTiling(int state);
+    void bgXOffset();
+    void bgYOffset();
+    void bgXScale();
+    void bgYScale();
+    void showImagePalette();
+    void materialOpacity();
+    void materialColorAmbient(KvLmColorDef color);
+    void materialAmbientMethod(const QString& text);
+    void materialAmbientFactor();
+    void materialDiffuseMethod(const QString& text);
+    void materialColorDiffuse(KvLmColorDef color);
+    void materialDiffuseFactor();
+    void materialEmissionMethod(const QString& text);
+    void materialColorEmission(KvLmColorDef color);
+    void materialEmissionFactor();
+    void materialSecondaryAmbientMethod(const QString& text);
+    void materialColorSecondaryAmbient(KvLmColorDef color);
+    void materialSecondaryAmbientFactor();
+    void materialSecondaryDiffuseMethod(const QString& text);
+    void materialColorSecondaryDiffuse(KvLmColorDef color);
+    void materialSecondaryDiffuseFactor();
+    void materialSecondarySpecularMethod(const QString& text);
+    void materialColorSecondarySpecular(KvLmColorDef color);
+    void materialSecondarySpecularFactor();
+    void materialSecondaryOpacity();
+    void materialSupportNonTextureMode(int ind);
+    void materialMapBlendFact();
+    void materialMapUTil(const QString& text);
+    void materialMapVTil(const QString& text);
+    void materialOpacityMapBlendFact();
+    void materialOpacityMapUTil(const QString& text);
+    void materialOpacityMapVTil(const QString& text);
+    void materialBumpMapBlendFact();
+    void materialBumpMapUTil(const QString& text);
+    void materialBumpMapVTil(const QString& text);
+    void materialSpecMethod(const QString& text);
+    void materialColorSpec(KvLmColorDef color);
+    void materialSpecFactor();
+    void materialSpecGlossFactor();
+    void viewMode(const QString& text);
+    void visualStyle(const QString& text);
+    void viewIsPersp(int state);
+    void viewLensLenght();
+    void viewDefaultLight(int state);
+    void viewDefLightType(const QString& text);
+    void viewAmbLightColor(KvLmColorDef color);
+    void viewLineweightMode(const QString& text);
+    void viewLineweightScale();
+    void viewSetViewport();
+    void viewSetViewportRelative();
+    void showViewLayers();
+    void viewHideShowLayer(int state);
+    void viewBackground(const QString& text);
+    void saveCameraView();
+    void userDefLightDirection();
+    void defLightInt();
+    void defLightColor(KvLmColorDef color);
+
 private:
+    struct MatrixSection {
+        KvGeMatrix3d matrix;
+        MatrixTarget target = kObjectMatrix;
+    };
     void forgetSelection();
+    void emitNativeHandle(const KvLmObject* object);
+    void runStatisticDialog(QList<QWidget*> groups, const QString& title);
+    void showGeometryStatistic(const KvLmGeometryStatistic& st, const QString& emptyTitle,
+                               const QString& emptyText, const QString& sizeCaption,
+                               const QString& sizeRowCaption, const QString& title);
+    void addMaterialMapSection(QTreeWidget* tree, QTreeWidgetItem* item, const KvLmMaterialMap& map,
+                               const QString& name);
+    void fillLinetypeElementProperties(QTreeWidget* tree, QTreeWidgetItem* item,
+                                       const KvLmLinetypeElement& element, int index);
+    /// Runs a dialog through the prompts and deletes it.
+    int runDialog(QDialog* dialog);
     void buildPage(QTreeWidget* tree);
     void buildNodePage(QTreeWidget* tree);
 
@@ -124,7 +281,8 @@ private:
     KvGeMatrix3d m_currentMatrix;
     int m_itemCount = 0;
     KvLmSelectionSetPtr m_selectionSet;
-    const uint32_t* m_devicePalette = nullptr;
+    std::vector<uint32_t> m_devicePalette;
+    std::map<const QObject*, MatrixSection> m_matrixSections;
     QIcon m_applyIcon;
     QColor m_unsetRowColor{140, 146, 192, 255};
 };

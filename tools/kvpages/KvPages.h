@@ -1,0 +1,15 @@
+// kvpages: loads a file as the viewer does and prints the scene-object page of every object of
+// a kind (all kinds by default) as indented text.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace KvPages {
+/// The kinds, in the order "all kinds" prints them.
+const std::vector<std::string>& kinds();
+/// Runs one command line (FILE [KIND] [--editable]) with a QApplication running: 0 when the
+/// file loaded, 1 when it did not (the toolkit's text on `err`), 2 for a usage error.
+int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+} // namespace KvPages

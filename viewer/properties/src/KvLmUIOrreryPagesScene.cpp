@@ -1,0 +1,885 @@
+// Pages of the scene-object panel: database, folders, selection sets, devices, models and
+// blocks, with their statistics dialogs and the matrix section.
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+
+#include <ViewerProperties/KvLmUIPropertyFactory.h>
+#include <ViewerProperties/KvLmUIPropertyRows.h>
+
+#include <ViewerBrowsers/KvLmUIColorComboBox.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSpacerItem>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace F = KvLmUIPropertyFactory;
+using KvLmUIPropertyRows::numberText;
+
+namespace {
+
+QString num(uint64_t v) {
+    return QStringLiteral("%1").arg(v);
+}
+
+// A caption item with a read-only line edit in column 1.
+QLineEdit* textRow(KvLmUIOrreryObjectProperties* p, QTreeWidget* tree, QTreeWidgetItem* parent,
+                   const QString& caption, const QString& text, bool expanded = true) {
+    QTreeWidgetItem* item = F::createTreeItem(p, tree, parent, caption, false, expanded);
+    QLineEdit* edit = F::createLineEdit(p, text, true, nullptr);
+    tree->setItemWidget(item, 1, edit);
+    return edit;
+}
+
+QGridLayout* groupGrid(QGroupBox* group, bool noSpacing) {
+    auto* grid = new QGridLayout(group);
+    grid->setColumnStretch(0, 1);
+    if (noSpacing)
+        grid->setHorizontalSpacing(0);
+    return grid;
+}
+
+void addCountRow(KvLmUIOrreryObjectProperties* p, QGridLayout* grid, int row,
+                 const QString& caption, uint64_t count) {
+    grid->addWidget(F::createLabel(p, caption, nullptr), row, 0);
+    grid->addWidget(F::createLineEdit(p, num(count), true, nullptr), row, 1);
+}
+
+void addByteSizeRow(KvLmUIOrreryObjectProperties* p, QGridLayout* grid, uint64_t size,
+                    const QString& caption, int row) {
+    grid->addWidget(F::createLabel(p, caption, nullptr), row, 0);
+    grid->addWidget(F::createLineEdit(p, F::byteSizeText(size), true, nullptr), row, 1);
+}
+
+KvLmSelectabilityDef selectabilityOf(const QString& txt) {
+    KvLmSelectabilityDef def;
+    if (txt == QLatin1String("Default"))
+        def.setDefault();
+    else if (txt == QLatin1String("Geometries"))
+        def.setGeometries(true);
+    else if (txt == QLatin1String("Faces"))
+        def.setFaces(true);
+    else if (txt == QLatin1String("Edges"))
+        def.setEdges(true);
+    else if (txt == QLatin1String("Vertices"))
+        def.setVertices(true);
+    return def;
+}
+
+QString selectabilityText(const KvLmSelectabilityDef& d) {
+    return d.getGeometries() ? QStringLiteral("Geometries")
+           : d.getFaces()    ? QStringLiteral("Faces")
+           : d.getEdges()    ? QStringLiteral("Edges")
+           : d.getVertices() ? QStringLiteral("Vertices")
+                             : QStringLiteral("Default");
+}
+
+void informationBox(const QString& title, const QString& text) {
+    KvLmUIPrompts::Message m;
+    m.icon = QMessageBox::Information;
+    m.title = title;
+    m.text = text;
+    m.buttons = QMessageBox::Ok;
+    KvLmUIPrompts::message(m);
+}
+
+} // namespace
+
+int KvLmUIOrreryObjectProperties::runDialog(QDialog* dialog) {
+    const int result = KvLmUIPrompts::dialog(*dialog);
+    delete dialog;
+    return result;
+}
+
+void KvLmUIOrreryObjectProperties::emitNativeHandle(const KvLmObject* object) {
+    const int64_t handle = F::nativeHandle(object, m_databaseId);
+    if (handle < 0)
+        emit enableObjectNativePropertiesSg(false);
+    else
+        emit chngeCurHandleSg(uint64_t(handle));
+}
+
+// ---- database --------------------------------------------------------------------------------
+
+void KvLmUIOrreryObjectProperties::fillDatabaseProperties(QTreeWidget* tree, QTreeWidgetItem*) {
+    emit chngeCurHandleSg(uint64_t(0));
+    if (m_databaseId.isNull())
+        return;
+    QTreeWidgetItem* source =
+        F::createTreeItem(this, tree, nullptr, QStringLiteral("Source"), false, true);
+    KvLmUIPropertyRows::setItemBold(source);
+    const KvLmUIDatabaseInfo info =
+        m_activeView ? m_activeView->databaseInfo() : KvLmUIDatabaseInfo();
+    const int kind = info.sourceKind();
+    auto timing = [&](QTreeWidgetItem* parent, const QString& caption, int64_t ms,
+                      bool expanded = true) {
+        QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, caption, false, expanded);
+        tree->setItemWidget(item, 1, F::createLineEdit(this, F::secondsText(ms), true, nullptr));
+        return item;
+    };
+    if (kind == 4) {
+        timing(source, tr("Loading:"), info.getLoadingTime());
+        QTreeWidgetItem* import =
+            timing(source, QStringLiteral("Import:"), info.getImportTime(), false);
+        timing(import, tr("LM API:"), info.getApiTime());
+        if (m_activeView && m_activeView->fileKind() == 9)
+            timing(source, tr("Composing entities:"), info.getComposingTime());
+    } else if (kind == 2) {
+        timing(source, tr("Load:"), info.getLoadingTime());
+    } else {
+        QTreeWidgetItem* import =
+            timing(source, QStringLiteral("Import:"), info.getImportTime(), false);
+        timing(import, tr("LM API:"), info.getApiTime());
+    }
+    timing(source, tr("Vectorization:"), info.vectorizationTime());
+    timing(source, tr("Total:"), info.totalTime());
+    const QString type = kind == 1                ? QStringLiteral("Built-in model")
+                         : kind == 2 || kind == 4 ? QStringLiteral("Model file")
+                                                  : QStringLiteral("Custom model");
+    textRow(this, tree, source, tr("Type:"), type);
+    if (kind == 2 || kind == 4)
+        textRow(this, tree, source, tr("Filename:"), toQString(info.fileName()));
+    QTreeWidgetItem* stat =
+        F::createTreeItem(this, tree, source, tr("Show statistic"), false, true);
+    QPushButton* button = F::createPushButton(this, QStringLiteral("..."));
+    tree->setItemWidget(stat, 1, button);
+    connect(button, &QPushButton::clicked, this,
+            &KvLmUIOrreryObjectProperties::databaseShowStatistic);
+    source->setExpanded(true);
+}
+
+void KvLmUIOrreryObjectProperties::runStatisticDialog(QList<QWidget*> groups,
+                                                      const QString& title) {
+    auto* content = new QVBoxLayout();
+    for (QWidget* g : groups)
+        content->addWidget(g);
+    content->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    auto* dialog = new QDialog(this);
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dialog->setMinimumSize(300, 300);
+    auto* area = new QScrollArea(dialog);
+    area->setWidgetResizable(true);
+    area->setGeometry(10, 10, 200, 200);
+    auto* inner = new QWidget();
+    inner->setLayout(content);
+    area->setWidget(inner);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    box->setContentsMargins(5, 0, 5, 5);
+    connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    layout->addWidget(box);
+    dialog->setWindowTitle(title);
+    runDialog(dialog);
+}
+
+void KvLmUIOrreryObjectProperties::databaseShowStatistic() {
+    try {
+        if (m_databaseId.isNull())
+            return;
+        KvLmDatabaseStatistic st;
+        {
+            KvLmDatabasePtr db = m_databaseId.openObject(0);
+            if (!db)
+                return;
+            st = db->getStatistic();
+        }
+        uint64_t sum = 0;
+        for (int i = 0; i < 10; ++i)
+            sum += st.getCount(i);
+        if (sum == 0) {
+            informationBox(QStringLiteral("Database statistic"),
+                           QStringLiteral("Database is empty!"));
+            return;
+        }
+        static const char* captions[10] = {
+            "Number of models:",        "Number of blocks:",      "Number of linetypes:",
+            "Number of layers:",        "Number of text styles:", "Number of materials:",
+            "Number of raster images:", "Number of devices:",     "Number of visual styles:",
+            "Number of backgrounds:"};
+        QList<QWidget*> groups;
+        QGroupBox* objects = F::createGroupBox(this, QStringLiteral("Database objects"), nullptr);
+        QGridLayout* grid = groupGrid(objects, false);
+        int row = 0;
+        for (int i = 0; i < 10; ++i)
+            if (st.getCount(i))
+                addCountRow(this, grid, row++, QLatin1String(captions[i]), st.getCount(i));
+        groups << objects;
+        if (st.getObjectsSize() || st.getInitialSize()) {
+            QGroupBox* size = F::createGroupBox(this, QStringLiteral("Database size"), nullptr);
+            QGridLayout* g = groupGrid(size, true);
+            addByteSizeRow(this, g, st.getObjectsSize(), QStringLiteral("Geometries size:"), 0);
+            addByteSizeRow(this, g, st.getInitialSize(), QStringLiteral("Database initial size:"),
+                           1);
+            addByteSizeRow(this, g, st.getAttributesSize(), QStringLiteral("Attributes size:"), 2);
+            groups << size;
+        }
+        runStatisticDialog(groups, QStringLiteral("Database statistic"));
+    } catch (const KvLmError&) {
+    }
+}
+
+// ---- folders and selection sets --------------------------------------------------------------
+
+void KvLmUIOrreryObjectProperties::fillFolderProperties(QTreeWidget* tree, QTreeWidgetItem*) {
+    const char* caption = nullptr;
+    switch (m_itemType) {
+    case 3:
+        caption = "Number of devices:";
+        break;
+    case 6:
+        caption = "Number of materials:";
+        break;
+    case 8:
+        caption = "Number of linetypes:";
+        break;
+    case 10:
+        caption = "Number of textstyles:";
+        break;
+    case 12:
+        caption = "Number of models:";
+        break;
+    case 14:
+        caption = "Number of raster images:";
+        break;
+    case 16:
+        caption = "Number of blocks:";
+        break;
+    case 18:
+        caption = "Number of layers:";
+        break;
+    case 23:
+        caption = "Number of backgrounds:";
+        break;
+    default:
+        return;
+    }
+    textRow(this, tree, nullptr, QLatin1String(caption), num(uint32_t(m_itemCount)));
+}
+
+void KvLmUIOrreryObjectProperties::fillSelectionSetProperties(QTreeWidget* tree,
+                                                              QTreeWidgetItem* parent) {
+    if (!m_selectionSet)
+        return;
+    uint32_t counts[5] = {};
+    for (KvLmSelectionSetIterator it = m_selectionSet->getIterator(); !it.done(); it.step()) {
+        if (it.getEntity().isNull())
+            continue;
+        if (it.getGeometry().isNull()) {
+            ++counts[0];
+            continue;
+        }
+        const size_t f = it.getIndices(KvLmSubGeometryId::kFaces).size();
+        const size_t e = it.getIndices(KvLmSubGeometryId::kEdges).size();
+        const size_t v = it.getIndices(KvLmSubGeometryId::kVertices).size();
+        if (!f && !e && !v) {
+            ++counts[1];
+        } else {
+            counts[2] += uint32_t(f);
+            counts[3] += uint32_t(e);
+            counts[4] += uint32_t(v);
+        }
+    }
+    QTreeWidgetItem* misc = F::createMiscItem(this, tree, parent);
+    static const char* captions[5] = {
+        "Number of entities:", "Number of geometries:", "Number of faces:", "Number of edges:",
+        "Number of vertices:"};
+    for (int i = 0; i < 5; ++i)
+        textRow(this, tree, misc, tr(captions[i]), num(counts[i]));
+}
+
+// ---- device ------------------------------------------------------------------------------------
+
+void KvLmUIOrreryObjectProperties::fillDeviceProperties(QTreeWidget* tree,
+                                                        QTreeWidgetItem* parent) {
+    KvLmGsDevicePtr dev = m_deviceId.openObject(0);
+    if (!dev)
+        return;
+    emitNativeHandle(dev.get());
+    QTreeWidgetItem* active = F::createTreeItem(this, tree, parent, tr("Active:"), false, true);
+    tree->setItemWidget(active, 1, F::createCheckBox(this, dev->isActive(), true));
+    textRow(this, tree, parent, tr("Name:"), F::listText(F::deviceNames(), dev->getDeviceKind()));
+    textRow(this, tree, parent, tr("Number of views:"), QString::number(dev->numViews()));
+    QTreeWidgetItem* size =
+        F::createTreeItem(this, tree, parent, QStringLiteral("Size"), false, true);
+    KvLmGsRect rect;
+    rect.m_left = INT32_MAX, rect.m_right = INT32_MIN;
+    rect.m_bottom = INT32_MAX, rect.m_top = INT32_MIN;
+    dev->getDeviceRect(rect);
+    textRow(this, tree, size, tr("xMin:"), QString::number(rect.m_left));
+    textRow(this, tree, size, tr("xMax:"), QString::number(rect.m_right));
+    textRow(this, tree, size, tr("yMin:"), QString::number(rect.m_bottom));
+    textRow(this, tree, size, tr("yMax:"), QString::number(rect.m_top));
+    const uint32_t bg = dev->getBackgroundColor();
+    QTreeWidgetItem* bgItem =
+        F::createTreeItem(this, tree, parent, QStringLiteral("Background color:"), false, true);
+    KvLmUIColorComboBox* combo = F::createColorComboBox(
+        this, KvLmColorDef(uint8_t(bg), uint8_t(bg >> 8), uint8_t(bg >> 16)), true);
+    combo->setReadOnly(m_readOnly);
+    tree->setItemWidget(bgItem, 1, combo);
+    connect(combo, &KvLmUIColorComboBox::colorChanged, this,
+            &KvLmUIOrreryObjectProperties::deviceBgColor);
+    QTreeWidgetItem* pal =
+        F::createTreeItem(this, tree, parent, QStringLiteral("Logical palette"), false, true);
+    // A copy the panel owns, of the count the device reported.
+    m_devicePalette = dev->getLogicalPalette();
+    m_itemCount = int(m_devicePalette.size());
+    textRow(this, tree, pal, QStringLiteral("Number of indexes:"),
+            QString::number(m_devicePalette.size()));
+    QTreeWidgetItem* palButton =
+        F::createTreeItem(this, tree, pal, QStringLiteral("Logical palette:"), false, false);
+    QPushButton* dots = F::createPushButton(this, QStringLiteral("..."));
+    tree->setItemWidget(palButton, 1, dots);
+    connect(dots, &QPushButton::clicked, this, &KvLmUIOrreryObjectProperties::showPaletteIndexes);
+    QTreeWidgetItem* point =
+        F::createTreeItem(this, tree, parent, QStringLiteral("Point lineweight:"), false, true);
+    QCheckBox* pointBox = F::createCheckBox(this, dev->getLineWeightConfig(0) == 1, false);
+    tree->setItemWidget(point, 1, pointBox);
+    connect(pointBox, &QCheckBox::stateChanged, this,
+            &KvLmUIOrreryObjectProperties::devicePointLineWeightConfiguration);
+    // Join style 5 ("Use object join style") sits at list position 4.
+    const int join = dev->getLineWeightConfig(2);
+    QComboBox* cap =
+        F::addIndexComboBoxRow(this, tree, parent, tr("Line cap style:"), F::capStyles(),
+                               dev->getLineWeightConfig(1), false, false, 0);
+    QComboBox* joinCombo =
+        F::addIndexComboBoxRow(this, tree, parent, tr("Line join style:"), F::joinStyles(),
+                               join == 5   ? 4
+                               : join == 4 ? -1
+                                           : join,
+                               false, false, 0);
+    connect(cap, QOverload<const QString&>::of(&QComboBox::activated), this,
+            &KvLmUIOrreryObjectProperties::deviceLineCapStyleLineWeightConfiguration);
+    connect(joinCombo, QOverload<const QString&>::of(&QComboBox::activated), this,
+            &KvLmUIOrreryObjectProperties::deviceLineJoinStyleLineWeightConfiguration);
+}
+
+void KvLmUIOrreryObjectProperties::deviceBgColor(KvLmColorDef color) {
+    try {
+        if (m_deviceId.isNull())
+            return;
+        KvLmGsDevicePtr dev = m_deviceId.openObject(1);
+        if (!dev)
+            return;
+        const uint32_t cur = dev->getBackgroundColor();
+        uint32_t next = 0xFFFFFF;
+        if (color.getType() != 0) {
+            uint8_t r = 0, g = 0, b = 0;
+            if (!color.getColor(r, g, b))
+                return; // an index or inherited colour is no background
+            next = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
+        }
+        if ((cur & 0xFFFFFF) == next)
+            return;
+        dev->setBackgroundColor(next);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::devicePointLineWeightConfiguration(int val) {
+    try {
+        if (m_deviceId.isNull())
+            return;
+        KvLmGsDevicePtr dev = m_deviceId.openObject(1);
+        if (!dev)
+            return;
+        const uint8_t next = val > 0 ? 1 : 0;
+        if (dev->getLineWeightConfig(0) == next)
+            return;
+        dev->setLineWeightConfig(0, next);
+        emit regenViewer();
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::deviceLineCapStyleLineWeightConfiguration(const QString& text) {
+    try {
+        const int v = F::capStyles().indexOf(text);
+        if (m_deviceId.isNull() || v < 0)
+            return;
+        KvLmGsDevicePtr dev = m_deviceId.openObject(1);
+        if (!dev || dev->getLineWeightConfig(1) == v)
+            return;
+        dev->setLineWeightConfig(1, uint8_t(v));
+        emit regenViewer();
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::deviceLineJoinStyleLineWeightConfiguration(const QString& text) {
+    try {
+        int v = F::joinStyles().indexOf(text);
+        if (m_deviceId.isNull() || v < 0)
+            return;
+        if (v == 4)
+            v = 5;
+        KvLmGsDevicePtr dev = m_deviceId.openObject(1);
+        if (!dev || dev->getLineWeightConfig(2) == v)
+            return;
+        dev->setLineWeightConfig(2, uint8_t(v));
+        emit regenViewer();
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::showPaletteIndexes() {
+    auto* content = new QVBoxLayout();
+    QHBoxLayout* row = nullptr;
+    for (size_t i = 0; i < m_devicePalette.size(); ++i) {
+        if (i % 4 == 0) {
+            row = new QHBoxLayout();
+            content->addLayout(row);
+        }
+        const uint32_t c = m_devicePalette[i];
+        auto* button = new QToolButton();
+        button->setProperty("index", QVariant::fromValue<qulonglong>(i));
+        button->setStyleSheet(
+            QStringLiteral("background-color: ") +
+            QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), 255).name());
+        if (!m_readOnly)
+            connect(button, &QToolButton::clicked, this,
+                    &KvLmUIOrreryObjectProperties::deviceChangePalette);
+        row->addWidget(button);
+        row->addWidget(F::createLabel(this, QString::number(i), nullptr));
+    }
+    auto* dialog = new QDialog(this);
+    dialog->setGeometry(500, 400, 280, 300);
+    auto* area = new QScrollArea(dialog);
+    area->setWidgetResizable(true);
+    area->setGeometry(10, 10, 200, 200);
+    auto* inner = new QWidget();
+    inner->setLayout(content);
+    area->setWidget(inner);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(area);
+    layout->addWidget(box);
+    dialog->setWindowTitle(QStringLiteral("Indexes palette"));
+    runDialog(dialog);
+}
+
+void KvLmUIOrreryObjectProperties::deviceChangePalette() {
+    try {
+        if (m_deviceId.isNull())
+            return;
+        auto* button = qobject_cast<QToolButton*>(sender());
+        if (!button)
+            return;
+        bool ok = false;
+        const qulonglong index = button->property("index").toULongLong(&ok);
+        if (!ok || index >= m_devicePalette.size())
+            return;
+        const uint32_t old = m_devicePalette[index];
+        const QColor chosen = KvLmUIPrompts::current().getColor(
+            QColor(int(old & 0xFF), int((old >> 8) & 0xFF), int((old >> 16) & 0xFF), 255), nullptr,
+            QString());
+        if (!chosen.isValid())
+            return;
+        std::vector<uint32_t> next = m_devicePalette;
+        next[index] =
+            uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16;
+        int32_t result = KvLmResult::kNullInterface;
+        {
+            KvLmGsDevicePtr dev = m_deviceId.openObject(1);
+            if (dev)
+                result = dev->setLogicalPalette(next.data(), int32_t(next.size()));
+        }
+        if (result == KvLmResult::kOk) {
+            m_devicePalette = next;
+            button->setStyleSheet(QStringLiteral("background-color: ") + chosen.name());
+            emit regenViewer();
+            emit updateViewer();
+        }
+    } catch (const KvLmError&) {
+    }
+}
+
+// ---- model and block ---------------------------------------------------------------------------
+
+void KvLmUIOrreryObjectProperties::fillModelProperties(QTreeWidget* tree, QTreeWidgetItem* parent) {
+    KvLmModelPtr model = m_modelId.openObject(0);
+    if (!model)
+        return;
+    emitNativeHandle(model.get());
+    textRow(this, tree, parent, tr("Name:"), toQString(model->getName()));
+    QTreeWidgetItem* save =
+        F::createTreeItem(this, tree, parent, tr("Need save in file"), false, true);
+    tree->setItemWidget(save, 1, F::createCheckBox(this, model->getNeedSaveInFile(), true));
+    QTreeWidgetItem* stat =
+        F::createTreeItem(this, tree, parent, tr("Show statistic"), false, false);
+    QPushButton* button = F::createPushButton(this, QStringLiteral("..."));
+    tree->setItemWidget(stat, 1, button);
+    connect(button, &QPushButton::clicked, this, &KvLmUIOrreryObjectProperties::modelShowStatistic);
+    const KvGeMatrix3d matrix = model->getModelingMatrix();
+    QTreeWidgetItem* section =
+        F::createTreeItem(this, tree, parent, QStringLiteral("Modeling matrix"),
+                          matrix == KvGeMatrix3d::kIdentity, true);
+    addModelingMatrixSection(tree, section, matrix, kObjectMatrix);
+    const KvLmSelectabilityDef sel = model->getSelectability();
+    QComboBox* combo =
+        F::addComboBoxRow(this, tree, parent, tr("Selectability:"), F::selectabilityTexts(),
+                          selectabilityText(sel), false, sel.getDefault(), 0);
+    connect(combo, QOverload<const QString&>::of(&QComboBox::activated), this,
+            &KvLmUIOrreryObjectProperties::modelSelectabilitySl);
+    QTreeWidgetItem* sect = F::createTreeItem(this, tree, parent, tr("Sectionable"), false, true);
+    QCheckBox* box = F::createCheckBox(this, model->getSectionable(), false);
+    tree->setItemWidget(sect, 1, box);
+    connect(box, &QCheckBox::stateChanged, this, &KvLmUIOrreryObjectProperties::sectionableSl);
+}
+
+void KvLmUIOrreryObjectProperties::showGeometryStatistic(
+    const KvLmGeometryStatistic& st, const QString& emptyTitle, const QString& emptyText,
+    const QString& sizeCaption, const QString& sizeRowCaption, const QString& title) {
+    bool empty = true;
+    QList<QWidget*> groups;
+    auto group = [&](const char* name, bool noSpacing, std::initializer_list<int> types,
+                     const char* const* captions) {
+        QGroupBox* g = F::createGroupBox(this, QLatin1String(name), nullptr);
+        QGridLayout* grid = groupGrid(g, noSpacing);
+        int row = 0, i = 0;
+        for (int t : types) {
+            if (st.getCount(t))
+                addCountRow(this, grid, row++, QLatin1String(captions[i]), st.getCount(t));
+            ++i;
+        }
+        groups << g;
+    };
+    if (st.getCount(0) || st.getCount(1) || st.getCount(2)) {
+        static const char* c[] = {"Number of entities:", "Number of lights:", "Number of inserts:"};
+        group("Entity objects", true, {0, 1, 2}, c);
+        empty = false;
+    }
+    uint64_t geometries = 0;
+    for (int t = 3; t <= 25; ++t)
+        geometries += st.getCount(t);
+    if (geometries) {
+        static const char* c[] = {
+            "Number of polylines:",      "Number of circles:",        "Number of circle wedges:",
+            "Number of circle arcs:",    "Number of ellipses:",       "Number of elliptic arcs:",
+            "Number of polygons:",       "Number of text:",           "Number of shells:",
+            "Number of spheres:",        "Number of cylinders:",      "Number of inserts:",
+            "Number of sub entities:",   "Number of nurbs:",          "Number of raster images:",
+            "Number of infinite lines:", "Number of meshes:",         "Number of point clouds:",
+            "Number of grids:",          "Number of colored shapes:", "Number of rsc point clouds:",
+            "Number of breps:"};
+        group("Geometry objects", false,
+              {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 23, 24, 22, 25}, c);
+        empty = false;
+    }
+    if (st.getCount(26) || st.getCount(27)) {
+        static const char* c[] = {"Number of points:", "Number of faces:"};
+        group("Geometry info", false, {26, 27}, c);
+    } else if (empty) {
+        qDeleteAll(groups);
+        informationBox(emptyTitle, emptyText);
+        return;
+    }
+    if (st.getObjectsSize()) {
+        QGroupBox* g = F::createGroupBox(this, sizeCaption, nullptr);
+        addByteSizeRow(this, groupGrid(g, true), st.getObjectsSize(), sizeRowCaption, 0);
+        groups << g;
+    }
+    runStatisticDialog(groups, title);
+}
+
+void KvLmUIOrreryObjectProperties::modelShowStatistic() {
+    try {
+        if (m_modelId.isNull())
+            return;
+        KvLmGeometryStatistic st;
+        {
+            KvLmModelPtr model = m_modelId.openObject(0);
+            if (!model)
+                return;
+            st = model->getGeometryStatistic();
+        }
+        showGeometryStatistic(st, QStringLiteral("Model statistic"),
+                              QStringLiteral("Model is empty!"), QStringLiteral("Model size"),
+                              QStringLiteral("Model size:"), QStringLiteral("Model statistic"));
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::modelSelectabilitySl(const QString& txt) {
+    try {
+        if (m_modelId.isNull() || !F::selectabilityTexts().contains(txt))
+            return;
+        KvLmModelPtr model = m_modelId.openObject(1);
+        if (!model)
+            return;
+        const KvLmSelectabilityDef def = selectabilityOf(txt);
+        if (model->getSelectability() == def)
+            return;
+        model->setSelectability(def, true);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::sectionableSl(int state) {
+    try {
+        if (m_modelId.isNull())
+            return;
+        KvLmModelPtr model = m_modelId.openObject(1);
+        if (!model)
+            return;
+        const bool on = state == Qt::Checked;
+        if (model->getSectionable() == on)
+            return;
+        model->setSectionable(on);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::fillBlockProperties(QTreeWidget* tree, QTreeWidgetItem* parent) {
+    KvLmBlockPtr block = m_blockId.openObject(0);
+    if (!block)
+        return;
+    emitNativeHandle(block.get());
+    uint32_t count = 0;
+    for (KvLmEntityIterator it = block->getEntitiesIterator(); !it.done(); it.step())
+        ++count;
+    textRow(this, tree, parent, tr("Name:"), toQString(block->getName()));
+    textRow(this, tree, parent, tr("Number of objects:"), num(count));
+    const KvLmSelectabilityDef sel = block->getSelectability();
+    QComboBox* combo =
+        F::addComboBoxRow(this, tree, parent, tr("Selectability:"), F::selectabilityTexts(),
+                          selectabilityText(sel), false, sel.getDefault(), 0);
+    connect(combo, QOverload<const QString&>::of(&QComboBox::activated), this,
+            &KvLmUIOrreryObjectProperties::blockSelectabilitySl);
+    QTreeWidgetItem* stat =
+        F::createTreeItem(this, tree, parent, tr("Show statistic"), false, false);
+    QPushButton* button = F::createPushButton(this, QStringLiteral("..."));
+    tree->setItemWidget(stat, 1, button);
+    connect(button, &QPushButton::clicked, this, &KvLmUIOrreryObjectProperties::blockShowStatistic);
+}
+
+void KvLmUIOrreryObjectProperties::blockSelectabilitySl(const QString& txt) {
+    try {
+        if (m_blockId.isNull() || !F::selectabilityTexts().contains(txt))
+            return;
+        KvLmBlockPtr block = m_blockId.openObject(1);
+        if (!block)
+            return;
+        const KvLmSelectabilityDef def = selectabilityOf(txt);
+        if (block->getSelectability() == def)
+            return;
+        block->setSelectability(def, true);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::blockShowStatistic() {
+    try {
+        if (m_blockId.isNull())
+            return;
+        KvLmGeometryStatistic st;
+        {
+            KvLmBlockPtr block = m_blockId.openObject(0);
+            if (!block)
+                return;
+            st = block->getGeometryStatistic();
+        }
+        showGeometryStatistic(st, QStringLiteral("Block statistic"),
+                              QStringLiteral("Block is empty!"), QStringLiteral("Block size"),
+                              QStringLiteral("Block size:"), QStringLiteral("Block statistic"));
+    } catch (const KvLmError&) {
+    }
+}
+
+// ---- matrix section ----------------------------------------------------------------------------
+
+void KvLmUIOrreryObjectProperties::addModelingMatrixSection(QTreeWidget* tree,
+                                                            QTreeWidgetItem* item,
+                                                            const KvGeMatrix3d& matrix,
+                                                            MatrixTarget target) {
+    m_currentMatrix = matrix;
+    auto dots = [&](bool fixed) {
+        QPushButton* b = F::createPushButton(this, QStringLiteral("..."));
+        b->setProperty("mapper", QVariant::fromValue<void*>(nullptr));
+        if (fixed)
+            b->setFixedWidth(20);
+        m_matrixSections[b] = MatrixSection{matrix, target};
+        connect(b, &QPushButton::clicked, this, &KvLmUIOrreryObjectProperties::showMatrix);
+        return b;
+    };
+    if (matrix == KvGeMatrix3d::kIdentity) {
+        auto* row = new QWidget();
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(F::createLineEdit(this, QStringLiteral("Identity"), true, nullptr));
+        layout->addWidget(dots(true));
+        row->resize(layout->minimumSize());
+        tree->setItemWidget(item, 1, row);
+        return;
+    }
+    // Display only: these rows carry no apply button.
+    KvGePoint3d origin;
+    KvGeVector3d xa, ya, za;
+    matrix.getCoordSystem(origin, xa, ya, za);
+    const KvGeVector3d t = matrix.getTranslation();
+    auto pt = [](const KvGeVector3d& v) { return KvGePoint3d(v.x, v.y, v.z); };
+    F::addPoint3dRow(this, tree, item, QStringLiteral("Origin"), origin, false, true);
+    F::addPoint3dRow(this, tree, item, QStringLiteral("X-Axis"), pt(xa), false, true);
+    F::addPoint3dRow(this, tree, item, QStringLiteral("Y-Axis"), pt(ya), false, true);
+    F::addPoint3dRow(this, tree, item, QStringLiteral("Z-Axis"), pt(za), false, true);
+    F::addPoint3dRow(this, tree, item, QStringLiteral("Translation vector"), pt(t), false, true);
+    QTreeWidgetItem* show = new QTreeWidgetItem(item);
+    show->setText(0, QStringLiteral("Show matrix"));
+    tree->setItemWidget(show, 1, dots(false));
+}
+
+KvGeMatrix3d KvLmUIOrreryObjectProperties::sectionMatrix(const QObject* button) const {
+    auto it = m_matrixSections.find(button);
+    return it == m_matrixSections.end() ? KvGeMatrix3d::kIdentity : it->second.matrix;
+}
+
+void KvLmUIOrreryObjectProperties::showMatrix() {
+    auto it = m_matrixSections.find(sender());
+    if (it == m_matrixSections.end())
+        return;
+    const QObject* button = it->first;
+    const MatrixSection section = it->second;
+    // The dialog edits a copy; the section's matrix is written on OK only when it changed.
+    KvGeMatrix3d edited = section.matrix;
+    auto* dialog = new QDialog(this);
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dialog->setMinimumSize(300, 125);
+    auto* table = new QTableWidget(4, 4, dialog);
+    table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setStyleSheet(QStringLiteral("background-color: white;"));
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            auto* cell = new QTableWidgetItem(numberText(edited(i, j)));
+            if (m_readOnly)
+                cell->setFlags(cell->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEditable));
+            table->setItem(i, j, cell);
+        }
+    connect(table, &QTableWidget::cellChanged, dialog, [table, &edited](int r, int c) {
+        QTableWidgetItem* cell = table->item(r, c);
+        if (!cell)
+            return;
+        const std::optional<double> v = F::parseNumber(cell->text());
+        if (v) {
+            edited(r, c) = *v;
+        } else {
+            const QSignalBlocker block(table);
+            cell->setText(numberText(edited(r, c))); // not a number: the stored value again
+        }
+    });
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->addWidget(table);
+    auto* box = new QDialogButtonBox(m_readOnly ? QDialogButtonBox::Close
+                                                : QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
+                                     dialog);
+    connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(box);
+    dialog->setWindowTitle(tr("Matrix"));
+    const int result = runDialog(dialog);
+    if (m_readOnly || result != QDialog::Accepted || edited == section.matrix)
+        return;
+    try {
+        if (writeMatrixToObject(edited, section.target)) {
+            auto again = m_matrixSections.find(button);
+            if (again != m_matrixSections.end())
+                again->second.matrix = edited;
+            emit updateViewer();
+            rebuildProperties();
+        }
+    } catch (const KvLmError&) {
+    }
+}
+
+bool KvLmUIOrreryObjectProperties::writeMatrixToObject(const KvGeMatrix3d& matrix,
+                                                       MatrixTarget target) {
+    m_currentMatrix = matrix;
+    switch (m_itemType) {
+    case KvBrowserItem::kMaterial: {
+        KvLmMaterialPtr mat = m_materialId.openObject(1);
+        if (!mat)
+            return false;
+        auto put = [&](KvLmMaterialMap map) {
+            KvLmTextureMapper mapper = map.getMapper();
+            mapper.setTransform(matrix);
+            map.setMapper(mapper);
+            return map;
+        };
+        if (target == kDiffuseMap)
+            mat->setDiffuseMap(put(mat->getDiffuseMap()));
+        else if (target == kOpacityMap)
+            mat->setOpacityMap(put(mat->getOpacityMap()));
+        else if (target == kBumpMap)
+            mat->setBumpMap(put(mat->getBumpMap()));
+        else
+            return false;
+        return true;
+    }
+    case KvBrowserItem::kModel: {
+        KvLmModelPtr model = m_modelId.openObject(1);
+        if (!model || target != kObjectMatrix)
+            return false;
+        model->setModelingMatrix(matrix, 0);
+        return true;
+    }
+    case KvBrowserItem::kEntity: {
+        if (m_entityId.getType() == KvLmEntityId::kEntity) {
+            KvLmEntityPtr e = m_entityId.openObject(1);
+            if (!e)
+                return false;
+            e->setModelingMatrix(matrix, 0);
+            return true;
+        }
+        if (m_entityId.getType() == KvLmEntityId::kInsert) {
+            KvLmInsertPtr ins = m_entityId.openObjectAsInsert(1);
+            if (!ins)
+                return false;
+            ins->setBlockTransform(matrix);
+            return true;
+        }
+        return false;
+    }
+    case KvBrowserItem::kGeometry: {
+        KvLmGeometryDataPtr g = m_geometryId.openObject(nullptr);
+        if (!g)
+            return false;
+        g->setModelingMatrix(matrix, 0);
+        return true;
+    }
+    default:
+        return false;
+    }
+}

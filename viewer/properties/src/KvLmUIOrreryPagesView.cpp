@@ -1,0 +1,536 @@
+// The view page of the scene-object panel, its hidden-layers dialog and the camera it saves.
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+
+#include <ViewerProperties/KvLmUIPropertyFactory.h>
+#include <ViewerProperties/KvLmUIPropertyRows.h>
+
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace F = KvLmUIPropertyFactory;
+using KvLmUIPropertyRows::numberText;
+
+namespace {
+
+using Panel = KvLmUIOrreryObjectProperties;
+
+QLineEdit* textRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
+                   const QString& text) {
+    QTreeWidgetItem* item = F::createTreeItem(p, tree, parent, caption, false, true);
+    QLineEdit* edit = F::createLineEdit(p, text, true, nullptr);
+    tree->setItemWidget(item, 1, edit);
+    return edit;
+}
+
+QString viewName(const KvLmGsViewId& id) {
+    if (id.isNull())
+        return QString();
+    KvLmGsViewPtr v = id.openObject(0);
+    return v ? toQString(v->getName()) : QString();
+}
+
+bool differs(double a, double b) {
+    return !(a == b);
+}
+
+// Rows the view page shows read-only: the viewports, the need-save flag (no slot writes them).
+QLineEdit* displayRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
+                      const QString& text) {
+    return textRow(p, tree, parent, caption, text);
+}
+
+} // namespace
+
+void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWidgetItem* parent) {
+    KvLmGsViewPtr view = m_viewId.openObject(0);
+    if (!view)
+        return;
+    emitNativeHandle(view.get());
+    m_backgroundId = view->getBackground();
+    const KvLmViewCamera cam = view->getCamera();
+    QTreeWidgetItem* active = F::createTreeItem(this, tree, parent, tr("Active:"), false, true);
+    tree->setItemWidget(active, 1, F::createCheckBox(this, view->isActive(), true));
+    F::addPoint3dRow(this, tree, parent, tr("Position:"), cam.m_position, true, true);
+    F::addPoint3dRow(this, tree, parent, tr("Target:"), cam.m_target, true, true);
+    F::addPoint3dRow(this, tree, parent, tr("Up vector:"),
+                     KvGePoint3d(cam.m_up.x, cam.m_up.y, cam.m_up.z), true, true);
+    textRow(this, tree, parent, tr("Field width:"), numberText(cam.m_fieldWidth));
+    textRow(this, tree, parent, tr("Field height:"), numberText(cam.m_fieldHeight));
+    {
+        KvLmGsDevicePtr dev = view->getDevice().openObject(0);
+        if (!dev)
+            KvLmBaseIObjectPtr::kvLmThrow();
+        int32_t result = 0;
+        const bool styles = dev->getOptionBool(12, &result);
+        if (result == 0) {
+            QComboBox* combo = nullptr;
+            if (!styles) {
+                combo = F::addIndexComboBoxRow(this, tree, parent, tr("Mode:"), F::renderModes(),
+                                               view->getRenderMode(), false, false, 0);
+                connect(combo, QOverload<const QString&>::of(&QComboBox::activated), this,
+                        &KvLmUIOrreryObjectProperties::viewMode);
+            } else {
+                QString current;
+                const KvLmVisualStyleId vs = view->getVisualStyle();
+                if (!vs.isNull())
+                    if (KvLmVisualStylePtr s = vs.openObject(0))
+                        current = toQString(s->getName());
+                combo = F::addComboBoxRow(this, tree, parent, tr("Visual style:"),
+                                          F::visualStyleNames(this), current, false, false, 0);
+                connect(combo, QOverload<const QString&>::of(&QComboBox::activated), this,
+                        &KvLmUIOrreryObjectProperties::visualStyle);
+            }
+        }
+    }
+    // Nothing writes the flag: shown read-only.
+    QTreeWidgetItem* save =
+        F::createTreeItem(this, tree, parent, tr("Need save in file:"), false, true);
+    tree->setItemWidget(save, 1, F::createCheckBox(this, view->getNeedSaveInFile(), true));
+    QTreeWidgetItem* persp =
+        F::createTreeItem(this, tree, parent, tr("Is perspective:"), false, true);
+    QCheckBox* perspBox = F::createCheckBox(this, cam.m_projection == 1, false);
+    tree->setItemWidget(persp, 1, perspBox);
+    connect(perspBox, &QCheckBox::stateChanged, this, &KvLmUIOrreryObjectProperties::viewIsPersp);
+    if (QObject* b = F::addLineEditRow(this, tree, parent, tr("Lens length:"),
+                                       numberText(cam.m_lensLength), false, false, false))
+        connect(b, SIGNAL(clicked()), this, SLOT(viewLensLenght()));
+    QComboBox* lwMode =
+        F::addIndexComboBoxRow(this, tree, parent, tr("Lineweight mode:"), F::lineweightModes(),
+                               view->getLineWeightMode(), false, false, 0);
+    connect(lwMode, QOverload<const QString&>::of(&QComboBox::activated), this,
+            &KvLmUIOrreryObjectProperties::viewLineweightMode);
+    if (QObject* b = F::addLineEditRow(this, tree, parent, tr("Lineweight scale:"),
+                                       numberText(view->getLineWeightScale()), false, false, false))
+        connect(b, SIGNAL(clicked()), this, SLOT(viewLineweightScale()));
+    KvLmGsRect px;
+    px.m_left = INT32_MAX, px.m_right = INT32_MIN, px.m_bottom = INT32_MAX, px.m_top = INT32_MIN;
+    view->getPixelViewport(px);
+    QTreeWidgetItem* pixel =
+        F::createTreeItem(this, tree, parent, tr("Viewport(Pixel)"), false, false);
+    displayRow(this, tree, pixel, tr("xMin:"), QString::number(px.m_left));
+    displayRow(this, tree, pixel, tr("xMax:"), QString::number(px.m_right));
+    displayRow(this, tree, pixel, tr("yMin:"), QString::number(px.m_bottom));
+    displayRow(this, tree, pixel, tr("yMax:"), QString::number(px.m_top));
+    KvGePoint2d ll(0, 0), ur(0, 0);
+    view->getViewport(ll, ur);
+    QTreeWidgetItem* rel =
+        F::createTreeItem(this, tree, parent, tr("Viewport(Relative)"), false, false);
+    displayRow(this, tree, rel, tr("xMin:"), numberText(ll.x));
+    displayRow(this, tree, rel, tr("xMax:"), numberText(ur.x));
+    displayRow(this, tree, rel, tr("yMin:"), numberText(ll.y));
+    displayRow(this, tree, rel, tr("yMax:"), numberText(ur.y));
+    const int32_t models = view->numModels();
+    if (models == 1) {
+        KvLmModelPtr m = view->modelAt(0).openObject(0);
+        if (!m)
+            KvLmBaseIObjectPtr::kvLmThrow();
+        const QString name = toQString(m->getName());
+        if (!name.startsWith(QLatin1Char('$')))
+            textRow(this, tree, parent, tr("Model:"), name)->setToolTip(name);
+    } else {
+        QTreeWidgetItem* list = F::createTreeItem(this, tree, parent, tr("Models"), false, false);
+        for (int32_t i = 0; i < models; ++i) {
+            KvLmModelPtr m = view->modelAt(i).openObject(0);
+            if (!m)
+                KvLmBaseIObjectPtr::kvLmThrow();
+            const QString name = toQString(m->getName());
+            if (name.startsWith(QLatin1Char('$')))
+                continue;
+            textRow(this, tree, list, QStringLiteral("Model_%1").arg(i), name)->setToolTip(name);
+        }
+    }
+    textRow(this, tree, parent, tr("Owner (sibling):"), viewName(view->getSiblingOwner()));
+    // The toolkit keeps no viewport-object owner: the row shows none.
+    textRow(this, tree, parent, tr("Owner (viewport object): "), QString());
+    QComboBox* bg =
+        F::addComboBoxRow(this, tree, parent, tr("Background:"), F::backgroundNames(this),
+                          F::backgroundName(view->getBackground()), false, false, 0);
+    connect(bg, QOverload<const QString&>::of(&QComboBox::activated), this,
+            &KvLmUIOrreryObjectProperties::viewBackground);
+    KvLmDatabasePtr db = m_databaseId.openObject(0);
+    if (db && !db->getLayersIterator().done()) {
+        QPushButton* hidden =
+            F::addButtonRow(this, tree, parent, tr("Hidden layers"), QStringLiteral("..."),
+                            view->getHiddenLayers().empty());
+        connect(hidden, &QPushButton::clicked, this, &KvLmUIOrreryObjectProperties::showViewLayers);
+        if (m_activeView && !m_activeView->modelId().isNull()) {
+            QPushButton* camera = F::addButtonRow(this, tree, parent, tr("Save as camera:"),
+                                                  QStringLiteral("..."), false);
+            connect(camera, &QPushButton::clicked, this,
+                    &KvLmUIOrreryObjectProperties::saveCameraView);
+        }
+    }
+}
+
+#define KV_VIEW_FOR_WRITE(name)                                                                    \
+    if (m_viewId.isNull())                                                                         \
+        return;                                                                                    \
+    KvLmGsViewPtr name = m_viewId.openObject(1);                                                   \
+    if (!name)                                                                                     \
+        return;
+
+void KvLmUIOrreryObjectProperties::viewMode(const QString& text) {
+    try {
+        const int mode = F::renderModes().indexOf(text);
+        if (mode < 0)
+            return;
+        KV_VIEW_FOR_WRITE(view)
+        if (view->getRenderMode() == mode)
+            return;
+        view->setRenderMode(mode);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::visualStyle(const QString& text) {
+    try {
+        if (m_viewId.isNull())
+            return;
+        KvLmDatabasePtr db = m_databaseId.openObject(0);
+        if (!db)
+            return;
+        const KvLmVisualStyleId style = db->findVisualStyle(toKvString(text));
+        KV_VIEW_FOR_WRITE(view)
+        if (style.isNull() || view->getVisualStyle() == style)
+            return;
+        view->setVisualStyle(style);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::viewIsPersp(int state) {
+    try {
+        KV_VIEW_FOR_WRITE(view)
+        const KvLmViewCamera c = view->getCamera();
+        view->setView(c.m_position, c.m_target, c.m_up, c.m_fieldWidth, c.m_fieldHeight,
+                      state == Qt::Checked ? 1 : 0);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::viewLensLenght() {
+    try {
+        KV_VIEW_FOR_WRITE(view)
+        KvLmViewCamera c = view->getCamera();
+        const std::optional<double> v = F::rowValue(sender(), 0);
+        if (!v) {
+            F::restoreText(sender(), 0, numberText(c.m_lensLength));
+            return;
+        }
+        if (!differs(*v, c.m_lensLength))
+            return;
+        c.m_lensLength = *v;
+        view->setCamera(c);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::viewLineweightMode(const QString& text) {
+    try {
+        const int mode = F::lineweightModes().indexOf(text);
+        if (mode < 0)
+            return;
+        KV_VIEW_FOR_WRITE(view)
+        if (view->getLineWeightMode() == mode)
+            return;
+        view->setLineWeightMode(mode);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::viewLineweightScale() {
+    try {
+        KV_VIEW_FOR_WRITE(view)
+        const double cur = view->getLineWeightScale();
+        const std::optional<double> v = F::rowValue(sender(), 0);
+        if (!v) {
+            F::restoreText(sender(), 0, numberText(cur));
+            return;
+        }
+        if (!differs(*v, cur))
+            return;
+        view->setLineWeightScale(*v);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::viewSetViewport() {
+    try {
+        KV_VIEW_FOR_WRITE(view)
+        int v[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            v[i] = F::lineEditText(sender(), i).trimmed().toInt(&ok);
+            if (!ok)
+                return;
+        }
+        KvLmGsRect cur;
+        cur.m_left = INT32_MAX, cur.m_right = INT32_MIN, cur.m_bottom = INT32_MAX,
+        cur.m_top = INT32_MIN;
+        view->getPixelViewport(cur);
+        KvLmGsRect next;
+        next.m_left = v[0], next.m_right = v[1], next.m_bottom = v[2], next.m_top = v[3];
+        if (next == cur)
+            return;
+        view->setPixelViewport(next);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::viewSetViewportRelative() {
+    try {
+        KV_VIEW_FOR_WRITE(view)
+        double v[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const std::optional<double> x = F::rowValue(sender(), i);
+            if (!x)
+                return;
+            v[i] = *x;
+        }
+        KvGePoint2d ll, ur;
+        view->getViewport(ll, ur);
+        if (!differs(v[0], ll.x) && !differs(v[1], ur.x) && !differs(v[2], ll.y) &&
+            !differs(v[3], ur.y))
+            return;
+        view->setViewport(KvGePoint2d(v[0], v[2]), KvGePoint2d(v[1], v[3]));
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::viewDefaultLight(int state) {
+    try {
+        KV_VIEW_FOR_WRITE(view)
+        KvLmDefaultLighting l = view->getDefaultLighting();
+        l.m_on = state == Qt::Checked;
+        view->setDefaultLighting(l);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::viewDefLightType(const QString& text) {
+    try {
+        const int type = F::lightTypes().indexOf(text);
+        if (type < 0)
+            return;
+        KV_VIEW_FOR_WRITE(view)
+        KvLmDefaultLighting l = view->getDefaultLighting();
+        if (l.m_type == type)
+            return;
+        l.m_type = type;
+        view->setDefaultLighting(l);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::viewAmbLightColor(KvLmColorDef color) {
+    try {
+        KV_VIEW_FOR_WRITE(view)
+        KvLmDefaultLighting l = view->getDefaultLighting();
+        if (l.m_ambient == color)
+            return;
+        l.m_ambient = color;
+        view->setDefaultLighting(l);
+        emit regenViewer();
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::userDefLightDirection() {
+    try {
+        KV_VIEW_FOR_WRITE(view)
+        const std::optional<double> x = F::rowValue(sender(), 0), y = F::rowValue(sender(), 1),
+                                    z = F::rowValue(sender(), 2);
+        if (!x || !y || !z)
+            return;
+        KvLmDefaultLighting l = view->getDefaultLighting();
+        const KvGeVector3d d(*x, *y, *z);
+        if (!(l.m_direction != d))
+            return;
+        l.m_direction = d;
+        view->setDefaultLighting(l);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::defLightInt() {
+    try {
+        KV_VIEW_FOR_WRITE(view)
+        const std::optional<double> v = F::rowValue(sender(), 0);
+        KvLmDefaultLighting l = view->getDefaultLighting();
+        if (!v || !differs(*v, l.m_intensity))
+            return;
+        l.m_intensity = *v;
+        view->setDefaultLighting(l);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::defLightColor(KvLmColorDef color) {
+    try {
+        KV_VIEW_FOR_WRITE(view)
+        KvLmDefaultLighting l = view->getDefaultLighting();
+        if (l.m_color == color)
+            return;
+        l.m_color = color;
+        view->setDefaultLighting(l);
+        emit regenViewer();
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::viewBackground(const QString& text) {
+    try {
+        if (m_viewId.isNull() || !m_viewId.openObject(0))
+            return;
+        KV_VIEW_FOR_WRITE(view)
+        const QString previous = F::backgroundName(view->getBackground());
+        if (text.isEmpty()) {
+            view->setBackground(KvLmGsViewBackgroundId());
+        } else if (KvLmDatabasePtr db = m_databaseId.openObject(0)) {
+            for (KvLmGsViewBackgroundIterator it = db->getBackgroundsIterator(); !it.done();
+                 it.step())
+                if (F::backgroundName(it.current()) == text) {
+                    view->setBackground(it.current());
+                    break;
+                }
+        }
+        if (text != previous)
+            emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::saveCameraView() {
+    try {
+        if (m_viewId.isNull() || !m_activeView || m_activeView->modelId().isNull())
+            return;
+        KvLmGsViewPtr view = m_viewId.openObject(0);
+        KvLmModelPtr model = m_activeView->modelId().openObject(1);
+        if (!view || !model)
+            return;
+        const KvLmEntityId id = model->appendCamera(KvString());
+        KvLmCameraPtr cam = id.openObjectAsCamera(1);
+        if (!cam)
+            return;
+        const KvLmViewCamera c = view->getCamera();
+        cam->setView(c.m_position, c.m_target, c.m_up);
+        cam->setField(c.m_fieldWidth, c.m_fieldHeight, c.m_projection == 1);
+        bool on = false;
+        double d = 0.0;
+        view->getFrontClip(on, d);
+        cam->setFrontClip(on, d);
+        view->getBackClip(on, d);
+        cam->setBackClip(on, d);
+        emit updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+void KvLmUIOrreryObjectProperties::showViewLayers() {
+    try {
+        if (m_viewId.isNull())
+            return;
+        KvLmGsViewPtr view = m_viewId.openObject(0);
+        KvLmDatabasePtr db = m_databaseId.openObject(0);
+        if (!view || !db)
+            return;
+        auto* layout = new QVBoxLayout();
+        auto* tree = new QTreeWidget();
+        initTreeWidget(tree);
+        layout->addWidget(tree);
+        QDialog* dialog =
+            F::createScrollDialog(this, QStringLiteral("Hidden layers"), 260, 180, layout);
+        tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        m_subGeometryIndices.clear();
+        // Each row keeps its layer id: equal names stay apart.
+        std::vector<KvLmLayerId> layers;
+        std::vector<QCheckBox*> boxes;
+        for (KvLmLayerIterator it = db->getLayersIterator(); !it.done(); it.step()) {
+            KvLmLayerPtr layer = it.current().openObject(0);
+            if (!layer)
+                KvLmBaseIObjectPtr::kvLmThrow();
+            auto* item = new QTreeWidgetItem(tree);
+            item->setText(0, toQString(layer->getName()));
+            item->setExpanded(true);
+            const bool hidden = view->isLayerHidden(it.current());
+            QCheckBox* box = F::createCheckBox(this, hidden, false);
+            tree->setItemWidget(item, 1, box);
+            box->setToolTip(hidden ? QStringLiteral("Unhide") : QStringLiteral("Hide"));
+            box->setProperty("LayerInd", int(layers.size()));
+            connect(box, &QCheckBox::stateChanged, this,
+                    &KvLmUIOrreryObjectProperties::viewHideShowLayer);
+            layers.push_back(it.current());
+            boxes.push_back(box);
+        }
+        view.release();
+        db.release();
+        const int result = KvLmUIPrompts::dialog(*dialog);
+        std::vector<bool> ticked;
+        for (QCheckBox* box : boxes)
+            ticked.push_back(box->checkState() == Qt::Checked);
+        delete dialog;
+        const std::vector<uint32_t> touched = m_subGeometryIndices;
+        m_subGeometryIndices.clear();
+        if (result != QDialog::Accepted || touched.empty())
+            return;
+        KvLmGsViewPtr target = m_viewId.openObject(1);
+        if (!target)
+            return;
+        bool written = false;
+        for (uint32_t r : touched) {
+            if (r >= layers.size() || !layers[r].isValid())
+                continue; // a layer that went is skipped
+            const bool hidden = target->isLayerHidden(layers[r]);
+            if (ticked[r] && !hidden) {
+                target->hideLayer(layers[r]);
+                written = true;
+            } else if (!ticked[r] && hidden) {
+                target->showLayer(layers[r]);
+                written = true;
+            }
+        }
+        if (written)
+            emit updateViewer();
+    } catch (const KvLmError&) {
+        m_subGeometryIndices.clear();
+    }
+}
+
+void KvLmUIOrreryObjectProperties::viewHideShowLayer(int state) {
+    auto* box = qobject_cast<QCheckBox*>(sender());
+    if (!box)
+        return;
+    bool ok = false;
+    const int index = box->property("LayerInd").toInt(&ok);
+    if (ok && index >= 0)
+        m_subGeometryIndices.push_back(uint32_t(index));
+    box->setToolTip(state == Qt::Checked ? QStringLiteral("Unhide") : QStringLiteral("Hide"));
+}
+#undef KV_VIEW_FOR_WRITE
