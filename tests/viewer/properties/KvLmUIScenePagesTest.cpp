@@ -557,12 +557,11 @@ TEST_F(ScenePagesTest, RasterPageAndPaletteDialog) {
         r->setPaletteData(std::vector<uint8_t>(48, 0x40));
     }
     m_panel->setKvLmObject(img, kRasterImage);
-    EXPECT_EQ(row("Type:"), QStringLiteral("Type:	edit	PaletteBased	ro	-"));
-    EXPECT_EQ(row("Format:"), QStringLiteral("Format:	edit	RGB	ro	-"));
-    EXPECT_EQ(row("Palette size:"),
-              QStringLiteral("Palette size:	edit	16	ro	-"));
+    EXPECT_EQ(row("Type:"), QStringLiteral("Type:\tedit\tPaletteBased\tro\t-"));
+    EXPECT_EQ(row("Format:"), QStringLiteral("Format:\tedit\tRGB\tro\t-"));
+    EXPECT_EQ(row("Palette size:"), QStringLiteral("Palette size:\tedit\t16\tro\t-"));
     const QStringList all = rows(*m_panel);
-    EXPECT_TRUE(all.last().startsWith(QStringLiteral("	image"))) << all.last().toStdString();
+    EXPECT_TRUE(all.last().startsWith(QStringLiteral("\timage"))) << all.last().toStdString();
     int layoutRows = 0, swatches = 0;
     m_prompts.onDialog = [&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Raster image palette"));
@@ -577,12 +576,12 @@ TEST_F(ScenePagesTest, RasterPageAndPaletteDialog) {
     // A short index buffer shows no preview, and the page still shows its rows.
     img.openObject(1)->setIndexData(std::vector<uint8_t>(3, 1));
     m_panel->rebuildProperties();
-    EXPECT_FALSE(rows(*m_panel).last().startsWith(QStringLiteral("	image")));
+    EXPECT_FALSE(rows(*m_panel).last().startsWith(QStringLiteral("\timage")));
     // Unknown storage and format codes show empty texts.
     img.openObject(1)->setStorageType(9);
     img.openObject(1)->setPixelFormat(77);
     m_panel->rebuildProperties();
-    EXPECT_EQ(row("Type:"), QStringLiteral("Type:	edit		ro	-"));
+    EXPECT_EQ(row("Type:"), QStringLiteral("Type:\tedit\t\tro\t-"));
 }
 
 } // namespace
