@@ -87,7 +87,7 @@ protected:
     void choose(const QString& path, const QString& text) {
         auto* combo = widget<QComboBox>(path);
         ASSERT_NE(combo, nullptr) << path.toStdString();
-        emit combo->activated(text);
+        emit combo->textActivated(text);
     }
     void tick(const QString& path, bool on) {
         auto* box = widget<QCheckBox>(path);

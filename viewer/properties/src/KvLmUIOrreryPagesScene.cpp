@@ -366,9 +366,9 @@ void KvLmUIOrreryObjectProperties::fillDeviceProperties(QTreeWidget* tree,
                                : join == 4 ? -1
                                            : join,
                                false, false, 0);
-    connect(cap, QOverload<const QString&>::of(&QComboBox::activated), this,
+    connect(cap, &QComboBox::textActivated, this,
             &KvLmUIOrreryObjectProperties::deviceLineCapStyleLineWeightConfiguration);
-    connect(joinCombo, QOverload<const QString&>::of(&QComboBox::activated), this,
+    connect(joinCombo, &QComboBox::textActivated, this,
             &KvLmUIOrreryObjectProperties::deviceLineJoinStyleLineWeightConfiguration);
 }
 
@@ -543,7 +543,7 @@ void KvLmUIOrreryObjectProperties::fillModelProperties(QTreeWidget* tree, QTreeW
     QComboBox* combo =
         F::addComboBoxRow(this, tree, parent, tr("Selectability:"), F::selectabilityTexts(),
                           selectabilityText(sel), false, sel.getDefault(), 0);
-    connect(combo, QOverload<const QString&>::of(&QComboBox::activated), this,
+    connect(combo, &QComboBox::textActivated, this,
             &KvLmUIOrreryObjectProperties::modelSelectabilitySl);
     QTreeWidgetItem* sect = F::createTreeItem(this, tree, parent, tr("Sectionable"), false, true);
     QCheckBox* box = F::createCheckBox(this, model->getSectionable(), false);
@@ -670,7 +670,7 @@ void KvLmUIOrreryObjectProperties::fillBlockProperties(QTreeWidget* tree, QTreeW
     QComboBox* combo =
         F::addComboBoxRow(this, tree, parent, tr("Selectability:"), F::selectabilityTexts(),
                           selectabilityText(sel), false, sel.getDefault(), 0);
-    connect(combo, QOverload<const QString&>::of(&QComboBox::activated), this,
+    connect(combo, &QComboBox::textActivated, this,
             &KvLmUIOrreryObjectProperties::blockSelectabilitySl);
     QTreeWidgetItem* stat =
         F::createTreeItem(this, tree, parent, tr("Show statistic"), false, false);

@@ -133,7 +133,7 @@ void KvLmUIOrreryObjectProperties::fillLayerProperties(QTreeWidget* tree, QTreeW
     QCheckBox* byBlock = checkRow(this, tree, parent, tr("By Block:"), layer->getByBlock());
     connect(byBlock, &QCheckBox::stateChanged, this, &KvLmUIOrreryObjectProperties::layerIsByBlock);
     if (matCombo)
-        connect(matCombo, QOverload<const QString&>::of(&QComboBox::activated), this,
+        connect(matCombo, &QComboBox::textActivated, this,
                 &KvLmUIOrreryObjectProperties::layerMaterial);
 }
 
@@ -294,7 +294,7 @@ void KvLmUIOrreryObjectProperties::fillLinetypeElementProperties(QTreeWidget* tr
     style->setProperty("index", idx);
     tree->setItemWidget(F::createTreeItem(this, tree, item, tr("TextStyle:"), false, true), 1,
                         style);
-    connect(style, QOverload<const QString&>::of(&QComboBox::activated), this,
+    connect(style, &QComboBox::textActivated, this,
             &KvLmUIOrreryObjectProperties::linetypeElTxtStyle);
     QCheckBox* ucs = checkRow(this, tree, item, tr("UCS oriented:"), el.m_ucsOriented);
     ucs->setProperty("index", idx);
@@ -838,7 +838,7 @@ void KvLmUIOrreryObjectProperties::fillMaterialProperties(QTreeWidget* tree,
                          const char* factorSlot) {
         QComboBox* m = F::addIndexComboBoxRow(this, tree, under, tr("Color method:"), methods,
                                               c.getMethod(), false, false, 0);
-        connect(m, QOverload<const QString&>::of(&QComboBox::activated), this, methodSlot);
+        connect(m, &QComboBox::textActivated, this, methodSlot);
         KvLmUIColorComboBox* combo = colorRow(this, tree, under, colorCaption, c.getColor(), false);
         connect(combo, &KvLmUIColorComboBox::colorChanged, this, colorSlot);
         factor(under, tr("Factor:"), c.getFactor(), factorSlot);
@@ -938,8 +938,8 @@ void KvLmUIOrreryObjectProperties::addMaterialMapSection(QTreeWidget* tree, QTre
     if (blendSlot) {
         if (blend)
             connect(blend, SIGNAL(clicked()), this, blendSlot);
-        connect(u, QOverload<const QString&>::of(&QComboBox::activated), this, uSlot);
-        connect(v, QOverload<const QString&>::of(&QComboBox::activated), this, vSlot);
+        connect(u, &QComboBox::textActivated, this, uSlot);
+        connect(v, &QComboBox::textActivated, this, vSlot);
     }
     QTreeWidgetItem* transform =
         F::createTreeItem(this, tree, mapper, tr("Transform"), false, true);

@@ -80,7 +80,7 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
             if (!styles) {
                 combo = F::addIndexComboBoxRow(this, tree, parent, tr("Mode:"), F::renderModes(),
                                                view->getRenderMode(), false, false, 0);
-                connect(combo, QOverload<const QString&>::of(&QComboBox::activated), this,
+                connect(combo, &QComboBox::textActivated, this,
                         &KvLmUIOrreryObjectProperties::viewMode);
             } else {
                 QString current;
@@ -90,7 +90,7 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
                         current = toQString(s->getName());
                 combo = F::addComboBoxRow(this, tree, parent, tr("Visual style:"),
                                           F::visualStyleNames(this), current, false, false, 0);
-                connect(combo, QOverload<const QString&>::of(&QComboBox::activated), this,
+                connect(combo, &QComboBox::textActivated, this,
                         &KvLmUIOrreryObjectProperties::visualStyle);
             }
         }
@@ -110,7 +110,7 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
     QComboBox* lwMode =
         F::addIndexComboBoxRow(this, tree, parent, tr("Lineweight mode:"), F::lineweightModes(),
                                view->getLineWeightMode(), false, false, 0);
-    connect(lwMode, QOverload<const QString&>::of(&QComboBox::activated), this,
+    connect(lwMode, &QComboBox::textActivated, this,
             &KvLmUIOrreryObjectProperties::viewLineweightMode);
     if (QObject* b = F::addLineEditRow(this, tree, parent, tr("Lineweight scale:"),
                                        numberText(view->getLineWeightScale()), false, false, false))
@@ -158,8 +158,7 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
     QComboBox* bg =
         F::addComboBoxRow(this, tree, parent, tr("Background:"), F::backgroundNames(this),
                           F::backgroundName(view->getBackground()), false, false, 0);
-    connect(bg, QOverload<const QString&>::of(&QComboBox::activated), this,
-            &KvLmUIOrreryObjectProperties::viewBackground);
+    connect(bg, &QComboBox::textActivated, this, &KvLmUIOrreryObjectProperties::viewBackground);
     KvLmDatabasePtr db = m_databaseId.openObject(0);
     if (db && !db->getLayersIterator().done()) {
         QPushButton* hidden =

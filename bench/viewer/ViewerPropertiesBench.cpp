@@ -1,0 +1,188 @@
+// The scene-object pages: building a model, material, device and view page; the palette dialog
+// of 256 entries; the database statistics of 10 million points and 2 million triangles; and the
+// process's memory after rebuilding the panel 10,000 times between two pages. Offscreen.
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+
+#include <ViewerShellBase/KvLmUIPrompts.h>
+
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Modal runs return at once: the benchmarks time building, not waiting.
+class ClosingPrompts : public KvLmUIPrompts {
+public:
+    int execDialog(QDialog&) override { return QDialog::Rejected; }
+    QMessageBox::StandardButton showMessage(const Message&) override { return QMessageBox::Ok; }
+};
+
+struct Pages {
+    KvLmDatabaseId db;
+    KvLmModelId model;
+    KvLmMaterialId material;
+    KvLmGsDeviceId device;
+    KvLmGsViewId view;
+};
+
+Pages& pages() {
+    static Pages p = [] {
+        Pages p;
+        p.db = kvLmGetFactory().createDatabase();
+        KvLmDatabasePtr db = p.db.openObject(1);
+        p.model = db->createModel(u"Model");
+        KvLmModelPtr m = p.model.openObject(1);
+        for (int i = 0; i < 100; ++i)
+            m->appendEntity(KvString::format(u"e%d", i));
+        KvGeMatrix3d t;
+        t(0, 3) = 5.0;
+        m->setModelingMatrix(t);
+        p.material = db->createMaterial(u"Steel");
+        for (int i = 0; i < 20; ++i)
+            db->createLayer(KvString::format(u"L%d", i));
+        KvLmGsDevicePtr dev = db->createDevice(u"Device").openObject(1);
+        p.device = dev->getId();
+        std::vector<uint32_t> palette(256, 0x00336699);
+        dev->setLogicalPalette(palette.data(), 256);
+        p.view = dev->createView(u"View");
+        dev->addView(p.view);
+        p.view.openObject(1)->addModel(p.model);
+        return p;
+    }();
+    return p;
+}
+
+std::unique_ptr<KvLmUIOrreryObjectProperties> panel() {
+    auto p = std::make_unique<KvLmUIOrreryObjectProperties>();
+    p->onDatabaseChanged(pages().db, KvString());
+    return p;
+}
+
+template <class Id>
+void buildPage(benchmark::State& state, const Id& id, int kind) {
+    auto p = panel();
+    for (auto _ : state) {
+        p->setKvLmObject(id, kind);
+        benchmark::DoNotOptimize(p->propertyTree());
+    }
+}
+
+void BM_ModelPage(benchmark::State& state) {
+    buildPage(state, pages().model, KvBrowserItem::kModel);
+}
+BENCHMARK(BM_ModelPage)->Unit(benchmark::kMillisecond);
+
+void BM_MaterialPage(benchmark::State& state) {
+    buildPage(state, pages().material, KvBrowserItem::kMaterial);
+}
+BENCHMARK(BM_MaterialPage)->Unit(benchmark::kMillisecond);
+
+void BM_DevicePage(benchmark::State& state) {
+    buildPage(state, pages().device, KvBrowserItem::kDevice);
+}
+BENCHMARK(BM_DevicePage)->Unit(benchmark::kMillisecond);
+
+void BM_ViewPage(benchmark::State& state) {
+    buildPage(state, pages().view, KvBrowserItem::kView);
+}
+BENCHMARK(BM_ViewPage)->Unit(benchmark::kMillisecond);
+
+void BM_PaletteDialog256(benchmark::State& state) {
+    auto p = panel();
+    p->setKvLmObject(pages().device, KvBrowserItem::kDevice);
+    QPushButton* dots = nullptr;
+    for (QPushButton* b : p->propertyTree()->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("..."))
+            dots = b;
+    for (auto _ : state)
+        dots->click();
+}
+BENCHMARK(BM_PaletteDialog256)->Unit(benchmark::kMillisecond);
+
+// 10 million points and 2 million triangles in 1,000 entities.
+KvLmDatabaseId bigDatabase() {
+    static KvLmDatabaseId id = [] {
+        KvLmDatabaseId id = kvLmGetFactory().createDatabase();
+        KvLmDatabasePtr db = id.openObject(1);
+        KvLmModelPtr m = db->createModel(u"Big").openObject(1);
+        std::vector<KvGePoint3d> pts(10000);
+        for (size_t i = 0; i < pts.size(); ++i)
+            pts[i] = KvGePoint3d(double(i % 100), double(i / 100), 0.0);
+        std::vector<int32_t> faces;
+        for (int t = 0; t < 2000; ++t) {
+            const int32_t a = t % 9800;
+            faces.insert(faces.end(), {3, a, a + 1, a + 100});
+        }
+        for (int e = 0; e < 1000; ++e) {
+            KvLmEntityPtr ent = m->appendEntity(KvString::format(u"e%d", e)).openObject(1);
+            ent->appendPointCloud(int32_t(pts.size()), pts.data(), nullptr);
+            ent->appendShell(int32_t(pts.size()), pts.data(), int32_t(faces.size()), faces.data());
+        }
+        return id;
+    }();
+    return id;
+}
+
+void BM_DatabaseStatistic(benchmark::State& state) {
+    const KvLmDatabaseId id = bigDatabase();
+    for (auto _ : state) {
+        KvLmDatabasePtr db = id.openObject(0);
+        benchmark::DoNotOptimize(db->getStatistic());
+    }
+}
+BENCHMARK(BM_DatabaseStatistic)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+long residentKb() {
+    long kb = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0, resident = 0;
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) == 2)
+            kb = resident * 4;
+        std::fclose(f);
+    }
+    return kb;
+}
+
+void BM_RebuildTenThousandTimes(benchmark::State& state) {
+    auto p = panel();
+    // Warm up: the first pages make what Qt keeps for good (fonts, styles).
+    for (int i = 0; i < 200; ++i) {
+        p->setKvLmObject(pages().model, KvBrowserItem::kModel);
+        p->setKvLmObject(pages().material, KvBrowserItem::kMaterial);
+    }
+    const long before = residentKb();
+    for (auto _ : state)
+        for (int i = 0; i < 5000; ++i) {
+            p->setKvLmObject(pages().model, KvBrowserItem::kModel);
+            p->setKvLmObject(pages().material, KvBrowserItem::kMaterial);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    state.counters["rss_growth_kb"] = double(residentKb() - before);
+}
+BENCHMARK(BM_RebuildTenThousandTimes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kvLmInitialize();
+    ClosingPrompts prompts;
+    KvLmUIPrompts::install(&prompts);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KvLmUIPrompts::install(nullptr);
+    kvLmUninitialize();
+    return 0;
+}
