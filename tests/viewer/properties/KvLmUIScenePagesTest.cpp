@@ -584,4 +584,34 @@ TEST_F(ScenePagesTest, RasterPageAndPaletteDialog) {
     EXPECT_EQ(row("Type:"), QStringLiteral("Type:\tedit\t\tro\t-"));
 }
 
+TEST_F(ScenePagesTest, PointArrayDialogRecordsEditsAndAppliesThoseInRange) {
+    editable();
+    const std::vector<KvGePoint2d> points = {KvGePoint2d(0, 0), KvGePoint2d(1, 1),
+                                             KvGePoint2d(2, 2)};
+    m_prompts.onDialog = [&](QDialog& d) {
+        QList<KvLmQPushButton*> buttons = d.findChildren<KvLmQPushButton*>();
+        ASSERT_EQ(buttons.size(), 3);
+        auto type = [](KvLmQPushButton* b, const char* x, const char* y) {
+            qobject_cast<QLineEdit*>(b->widget(0))->setText(QString::fromLatin1(x));
+            qobject_cast<QLineEdit*>(b->widget(1))->setText(QString::fromLatin1(y));
+            b->click();
+        };
+        type(buttons[1], "5", "6");
+        type(buttons[2], "x", "7"); // not a number: not recorded
+    };
+    m_panel->showArrayItemsDialog(points, QStringLiteral("Point"));
+    ASSERT_EQ(m_panel->pendingArrayEdits().size(), 1u);
+    std::vector<KvGePoint2d> target = points;
+    EXPECT_TRUE(m_panel->applyPendingArrayEdits(target));
+    EXPECT_EQ(target[1], KvGePoint2d(5, 6));
+    EXPECT_EQ(target[2], KvGePoint2d(2, 2));
+    EXPECT_FALSE(m_panel->applyPendingArrayEdits(target));
+    // An edit beyond a shorter target is dropped.
+    m_panel->showArrayItemsDialog(points, QStringLiteral("Point"));
+    std::vector<KvGePoint2d> shorter(1);
+    EXPECT_TRUE(m_panel->applyPendingArrayEdits(shorter));
+    EXPECT_EQ(shorter[0], KvGePoint2d());
+    EXPECT_TRUE(m_panel->findChildren<QDialog*>().isEmpty());
+}
+
 } // namespace

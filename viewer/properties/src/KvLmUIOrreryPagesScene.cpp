@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QTableWidget>
@@ -882,4 +883,60 @@ bool KvLmUIOrreryObjectProperties::writeMatrixToObject(const KvGeMatrix3d& matri
     default:
         return false;
     }
+}
+
+// ---- point arrays ------------------------------------------------------------------------------
+
+void KvLmUIOrreryObjectProperties::showArrayItemsDialog(const std::vector<KvGePoint2d>& points,
+                                                        const QString& title) {
+    if (!confirmObjectCount(unsigned(points.size())))
+        return;
+    auto* layout = new QVBoxLayout();
+    auto* tree = new QTreeWidget();
+    initTreeWidget(tree);
+    layout->addWidget(tree);
+    QDialog* dialog = F::createScrollDialog(this, title, 260, 260, layout);
+    auto* progress = new QProgressDialog(QStringLiteral("Loading..."), QStringLiteral("Cancel"), 0,
+                                         int(points.size()), this);
+    progress->setWindowModality(Qt::WindowModal);
+    m_pendingArrayEdits.clear();
+    bool cancelled = false;
+    for (size_t i = 0; i < points.size() && !cancelled; ++i) {
+        QObject* b =
+            F::addPoint3dRow(this, tree, nullptr, title + QStringLiteral(" %1").arg(i),
+                             KvGePoint3d(points[i].x, points[i].y, 0.0), true, false, true);
+        if (b) {
+            b->setProperty("index", QVariant::fromValue<uint>(uint(i)));
+            connect(b, SIGNAL(clicked()), this, SLOT(onArrayValueChanged()));
+        }
+        progress->setValue(int(i));
+        cancelled = progress->wasCanceled();
+    }
+    progress->setValue(int(points.size()));
+    delete progress;
+    if (cancelled) {
+        delete dialog;
+        return;
+    }
+    runDialog(dialog);
+}
+
+void KvLmUIOrreryObjectProperties::onArrayValueChanged() {
+    QObject* b = sender();
+    const std::optional<double> x = F::rowValue(b, 0), y = F::rowValue(b, 1);
+    bool ok = false;
+    const uint index = b ? b->property("index").toUInt(&ok) : 0;
+    if (!x || !y || !ok)
+        return; // not a number: nothing is recorded
+    m_pendingArrayEdits.emplace_back(KvGePoint2d(*x, *y), uint32_t(index));
+}
+
+bool KvLmUIOrreryObjectProperties::applyPendingArrayEdits(std::vector<KvGePoint2d>& target) {
+    if (m_pendingArrayEdits.empty())
+        return false;
+    for (const auto& [point, index] : m_pendingArrayEdits)
+        if (index < target.size())
+            target[index] = point;
+    m_pendingArrayEdits.clear();
+    return true;
 }

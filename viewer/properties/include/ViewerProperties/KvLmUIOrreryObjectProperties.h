@@ -8,11 +8,15 @@
 
 #include <LM_Orrery/KvLmMHBTreeNode.h>
 
+#include <BK_Ge/KvGePoint2d.h>
+
 #include <QColor>
 #include <QIcon>
 #include <QList>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 class VIEWERPROPERTIES_EXPORT KvLmUIOrreryObjectProperties : public KvLmUIBaseObjectProperties {
     Q_OBJECT
@@ -105,6 +109,15 @@ public:
                                   const KvGeMatrix3d& matrix, MatrixTarget target);
     /// The matrix a "..." button shows (identity for an unknown button).
     KvGeMatrix3d sectionMatrix(const QObject* button) const;
+    /// The per-item editor of a 2D point array: one point row per element whose apply button
+    /// records a pending edit; modal, with a cancellable progress while it fills.
+    void showArrayItemsDialog(const std::vector<KvGePoint2d>& points, const QString& title);
+    /// Writes the pending edits into `target` (indices beyond it are dropped) and empties them;
+    /// false when there were none.
+    bool applyPendingArrayEdits(std::vector<KvGePoint2d>& target);
+    const std::vector<std::pair<KvGePoint2d, uint32_t>>& pendingArrayEdits() const {
+        return m_pendingArrayEdits;
+    }
     /// Writes a matrix to a section's target; true when something was written.
     bool writeMatrixToObject(const KvGeMatrix3d& matrix, MatrixTarget target);
 
@@ -132,6 +145,7 @@ public slots:
     void showMatrix();
 
 private slots:
+    void onArrayValueChanged();
     void databaseShowStatistic();
     void deviceBgColor(KvLmColorDef color);
     void devicePointLineWeightConfiguration(int val);
@@ -283,6 +297,7 @@ private:
     KvLmSelectionSetPtr m_selectionSet;
     std::vector<uint32_t> m_devicePalette;
     std::map<const QObject*, MatrixSection> m_matrixSections;
+    std::vector<std::pair<KvGePoint2d, uint32_t>> m_pendingArrayEdits;
     QIcon m_applyIcon;
     QColor m_unsetRowColor{140, 146, 192, 255};
 };
