@@ -336,7 +336,7 @@ void KvLmUIOrreryObjectProperties::fillDeviceProperties(QTreeWidget* tree,
         this, KvLmColorDef(uint8_t(bg), uint8_t(bg >> 8), uint8_t(bg >> 16)), true);
     combo->setReadOnly(m_readOnly);
     tree->setItemWidget(bgItem, 1, combo);
-    connect(combo, &KvLmUIColorComboBox::colorChanged, this,
+    connect(combo, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
             &KvLmUIOrreryObjectProperties::deviceBgColor);
     QTreeWidgetItem* pal =
         F::createTreeItem(this, tree, parent, QStringLiteral("Logical palette"), false, true);

@@ -83,7 +83,7 @@ void KvLmUIOrreryObjectProperties::fillLayerProperties(QTreeWidget* tree, QTreeW
     textRow(this, tree, parent, tr("Name:"), qs(layer->getName()));
     textRow(this, tree, parent, tr("Decription:"), qs(layer->getDescription()));
     KvLmUIColorComboBox* color = colorRow(this, tree, parent, tr("Color"), layer->getColor(), true);
-    connect(color, &KvLmUIColorComboBox::colorChanged, this,
+    connect(color, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
             &KvLmUIOrreryObjectProperties::layerColor);
     const KvLmLinetypeDef lt = layer->getLinetype();
     QString ltName;
@@ -607,7 +607,7 @@ void KvLmUIOrreryObjectProperties::fillBackgroundProperties(QTreeWidget* tree,
     auto color = [&](const QString& caption, const KvLmColorDef& c,
                      void (KvLmUIOrreryObjectProperties::*slot)(KvLmColorDef)) {
         KvLmUIColorComboBox* combo = colorRow(this, tree, parent, caption, c, true);
-        connect(combo, &KvLmUIColorComboBox::colorChanged, this, slot);
+        connect(combo, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this, slot);
     };
     auto number = [&](const QString& caption, double v, const char* slot) {
         if (QObject* b =
@@ -840,7 +840,8 @@ void KvLmUIOrreryObjectProperties::fillMaterialProperties(QTreeWidget* tree,
                                               c.getMethod(), false, false, 0);
         connect(m, &QComboBox::textActivated, this, methodSlot);
         KvLmUIColorComboBox* combo = colorRow(this, tree, under, colorCaption, c.getColor(), false);
-        connect(combo, &KvLmUIColorComboBox::colorChanged, this, colorSlot);
+        connect(combo, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
+                colorSlot);
         factor(under, tr("Factor:"), c.getFactor(), factorSlot);
     };
     textRow(this, tree, parent, tr("Name:"), qs(mat->getName()));
