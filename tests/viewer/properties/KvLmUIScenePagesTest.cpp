@@ -330,7 +330,7 @@ TEST_F(ScenePagesTest, LayerEditsTakeOnlyValidValues) {
 }
 
 TEST_F(ScenePagesTest, TextStyleFlagsRepaintAndBadNumbersWriteNothing) {
-    const KvLmTextStyleId ts = m_db.openObject(1)->createTextStyle(u"Standard");
+    const KvLmTextStyleId ts = m_db.openObject(1)->createTextStyle(u"Mono");
     ts.openObject(1)->setTextSize(2.5);
     editable();
     m_panel->setKvLmObject(ts, kTextStyle);
