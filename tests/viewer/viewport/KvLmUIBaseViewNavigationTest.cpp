@@ -39,11 +39,41 @@ TEST_F(ViewNavigationTest, ConstructionTakesClicksHoverAndTheDevicesBackground) 
         v.openObject(1)->addModel(m_model);
     }
     m_appearance.backgroundColor = 0xFFFFFFu;
-    KvLmUIBaseView& view = makeView(400, 300, device);
+    KvLmUIBaseView& view = makeView(400, 300, device, KvString(u"/scenes/cubes.lsf"));
     EXPECT_EQ(view.focusPolicy(), Qt::ClickFocus);
     EXPECT_TRUE(view.hasMouseTracking());
     EXPECT_EQ(view.appearanceParams().backgroundColor, 0x000000u);
     EXPECT_EQ(device.openObject(0)->getBackgroundColor(), 0x000000u);
+}
+
+TEST_F(ViewNavigationTest, AnImportedModelShowsTheStoredBackgroundAndADrawingItsOwn) {
+    // An import makes its device with the default white; the colour chosen in the appearance
+    // settings (and kept over a restart) is what the view of a model shows.
+    struct Case {
+        const char16_t* file;
+        uint32_t shown;
+    } const cases[] = {
+        {u"/models/cubes.stl", 0x302010u},  {u"/models/cubes.obj", 0x302010u},
+        {u"/clouds/points.xyz", 0x302010u}, {u"/drawings/plan.dwg", 0xFFFFFFu},
+        {u"/scenes/cubes.lsf", 0xFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        KvLmDatabasePtr db = m_db.openObject(1);
+        const KvLmGsDeviceId device = db->createDevice(u"Imported");
+        {
+            KvLmGsDevicePtr d = device.openObject(1);
+            d->setBackgroundColor(0xFFFFFFu);
+            const KvLmGsViewId v = d->createView(u"Imported view");
+            d->addView(v);
+            v.openObject(1)->addModel(m_model);
+        }
+        m_appearance.backgroundColor = 0x302010u;
+        KvLmUIBaseView& view = makeView(400, 300, device, KvString(c.file));
+        EXPECT_EQ(view.appearanceParams().backgroundColor, c.shown);
+        EXPECT_EQ(device.openObject(0)->getBackgroundColor(), c.shown);
+        m_view.reset();
+    }
 }
 
 TEST_F(ViewNavigationTest, ActionsMakeTheirToolOrChangeTheCameraThenMarkNoStandardView) {

@@ -101,8 +101,11 @@ KvLmUIBaseView::KvLmUIBaseView(const KvLmUIDatabaseInfo& info, const KvLmModelId
         if (KvLmGsDevicePtr d = device.openObject(0)) {
             if (m_databaseId.isNull())
                 m_databaseId = d->getDatabaseId();
-            // A stored scene keeps its own background.
-            m_appearanceParams.backgroundColor = d->getBackgroundColor();
+            // A stored scene or a drawing keeps its own background; an imported model shows
+            // the background of the appearance settings, so that a chosen colour outlives a
+            // restart.
+            if (m_drawingFile)
+                m_appearanceParams.backgroundColor = d->getBackgroundColor();
         }
     }
     if (!m_databaseId.isNull()) {
