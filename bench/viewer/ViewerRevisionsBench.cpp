@@ -119,7 +119,8 @@ const History& history() {
                                           KvTimeStamp::fromMilliseconds(int64_t(t) * 1000));
         };
         head = w.commit({}, annotate(0), master);
-        gitCommit(++made, "master", {}, master, all, 0);
+        ++made; // before the call: its arguments read the new number
+        gitCommit(made, "master", {}, master, all, 0);
         headMark = made;
         while (made < kRevisions) {
             if (made % 100 == 50 && made + 6 <= kRevisions) {
@@ -129,20 +130,22 @@ const History& history() {
                 for (int s = 0; s < 5; ++s) {
                     change(feature, made, kChanged);
                     f = w.commit({f}, annotate(made), feature);
-                    gitCommit(++made, "feature", {fMark}, feature, changedFiles(made - 1), made);
+                    ++made;
+                    gitCommit(made, "feature", {fMark}, feature, changedFiles(made - 1), made);
                     fMark = made;
                 }
                 w.setReference(u"feature", f);
                 change(master, made, kChanged);
                 head = w.commit({head, f}, annotate(made), master);
-                gitCommit(++made, "master", {headMark, fMark}, master, changedFiles(made - 1),
-                          made);
+                ++made;
+                gitCommit(made, "master", {headMark, fMark}, master, changedFiles(made - 1), made);
                 headMark = made;
                 continue;
             }
             change(master, made, kChanged);
             head = w.commit({head}, annotate(made), master);
-            gitCommit(++made, "master", {headMark}, master, changedFiles(made - 1), made);
+            ++made;
+            gitCommit(made, "master", {headMark}, master, changedFiles(made - 1), made);
             headMark = made;
         }
         w.setReference(u"master", head);
