@@ -296,10 +296,11 @@ void KvLmUIDwgImportParameters::applyParams() {
         settings->setValue(kDwg + "facetres", m_params.getFacetRes());
     }
     bool changed = false;
+    auto& params = m_params;
     const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (m_params.*get)())
+        if (value == (params.*get)())
             return;
-        (m_params.*set)(value);
+        (params.*set)(value);
         m_flag = withBit(m_flag, bit, value);
         changed = true;
     };
@@ -465,10 +466,11 @@ void KvLmUIDwfImportParameters::applyParams() {
         settings->setValue(kDwf + "bg_color", qulonglong(m_params.getBackground()));
     }
     bool changed = false;
+    auto& params = m_params;
     const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (m_params.*get)())
+        if (value == (params.*get)())
             return;
-        (m_params.*set)(value);
+        (params.*set)(value);
         m_flag = withBit(m_flag, bit, value);
         changed = true;
     };
@@ -645,10 +647,11 @@ void KvLmUIDgnImportParameters::updateParams() {
 void KvLmUIDgnImportParameters::applyParams() {
     using P = KvLmDgnImportParams;
     bool changed = false;
+    auto& params = m_params;
     const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (m_params.*get)())
+        if (value == (params.*get)())
             return;
-        (m_params.*set)(value);
+        (params.*set)(value);
         m_flag = withBit(m_flag, bit, value);
         changed = true;
     };
@@ -807,10 +810,11 @@ void KvLmUIBimImportParameters::applyParams() {
         settings->setValue(kBim + "bg_color", qulonglong(m_params.getBackground()));
     }
     bool changed = false;
+    auto& params = m_params;
     const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (m_params.*get)())
+        if (value == (params.*get)())
             return;
-        (m_params.*set)(value);
+        (params.*set)(value);
         m_flag = withBit(m_flag, bit, value);
         changed = true;
     };
@@ -995,10 +999,11 @@ void KvLmUINwImportParameters::applyParams() {
         settings->setValue(kNw + "default_nw_color", qulonglong(m_params.getDefaultColor()));
     }
     bool changed = false;
+    auto& params = m_params;
     const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (m_params.*get)())
+        if (value == (params.*get)())
             return;
-        (m_params.*set)(value);
+        (params.*set)(value);
         m_flag = withBit(m_flag, bit, value);
         changed = true;
     };
@@ -1144,10 +1149,11 @@ void KvLmUIPrcImportParameters::applyParams() {
         settings->setValue(kPrc + "brepfacetres", m_params.getBrepFacetRes());
     }
     bool changed = false;
+    auto& params = m_params;
     const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (m_params.*get)())
+        if (value == (params.*get)())
             return;
-        (m_params.*set)(value);
+        (params.*set)(value);
         m_flag = withBit(m_flag, bit, value);
         changed = true;
     };
@@ -1266,10 +1272,11 @@ void KvLmUIDatakitImportParameters::applyParams() {
         settings->setValue(kDtk + "brepfacetres", m_params.getBrepFacetRes());
     }
     bool changed = false;
+    auto& params = m_params;
     const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (m_params.*get)())
+        if (value == (params.*get)())
             return;
-        (m_params.*set)(value);
+        (params.*set)(value);
         m_flag = withBit(m_flag, bit, value);
         changed = true;
     };

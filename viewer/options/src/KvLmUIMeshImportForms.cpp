@@ -90,11 +90,12 @@ void KvLmUIStlImportParameters::applyParams() {
                                        qulonglong(m_params.getDefaultColor()));
     }
     bool changed = false;
+    auto& params = m_params;
     const auto take = [&](QCheckBox* box, bool current, void (KvLmStlImportParams::*set)(bool),
                           int bit) {
         if (box->isChecked() == current)
             return;
-        (m_params.*set)(box->isChecked());
+        (params.*set)(box->isChecked());
         m_flag = withBit(m_flag, bit, box->isChecked());
         changed = true;
     };
@@ -174,12 +175,13 @@ void KvLmUIObjImportParameters::updateParams() {
 void KvLmUIObjImportParameters::applyParams() {
     uint8_t flag = uint8_t(openViewerSettings()->value(kObj + "flag", 0).toUInt());
     bool changed = false;
+    auto& params = m_params;
     const auto take = [&](QCheckBox* box, bool current, void (KvLmObjImportParams::*set)(bool),
                           int bit, bool (KvLmObjImportParams::*get)() const) {
         if (box->isChecked() == current)
             return;
-        (m_params.*set)(box->isChecked());
-        flag = withBit(flag, bit, (m_params.*get)());
+        (params.*set)(box->isChecked());
+        flag = withBit(flag, bit, (params.*get)());
         changed = true;
     };
     take(m_normals, m_params.getCalculateNormals(), &KvLmObjImportParams::setCalculateNormals, 3,
