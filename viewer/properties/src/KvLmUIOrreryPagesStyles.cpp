@@ -859,10 +859,10 @@ void KvLmUIOrreryObjectProperties::fillMaterialProperties(QTreeWidget* tree,
     component(section(tr("Emission:"), emission.getColor().getType() == 0), emission, tr("Color"),
               &Panel::materialEmissionMethod, &Panel::materialColorEmission,
               SLOT(materialEmissionFactor()));
-    QTreeWidgetItem* spec = section(tr("Specular"), false);
-    component(spec, mat->getSpecular(), tr("Specular color:"), &Panel::materialSpecMethod,
+    QTreeWidgetItem* specular = section(tr("Specular"), false);
+    component(specular, mat->getSpecular(), tr("Specular color:"), &Panel::materialSpecMethod,
               &Panel::materialColorSpec, SLOT(materialSpecFactor()));
-    factor(spec, tr("Gloss factor:"), mat->getSpecularGloss(), SLOT(materialSpecGlossFactor()));
+    factor(specular, tr("Gloss factor:"), mat->getSpecularGloss(), SLOT(materialSpecGlossFactor()));
     QTreeWidgetItem* opacity = section(tr("Opacity"), false);
     factor(opacity, tr("Opacity:"), mat->getOpacity(), SLOT(materialOpacity()));
     QTreeWidgetItem* opacityMap =
