@@ -29,7 +29,7 @@ std::atomic<unsigned> s_maxThreads{0};
 unsigned threadLimit() {
     unsigned n = s_maxThreads.load();
     if (n == 0)
-        n = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+        n = std::min(8u, kvUsableCpuCount());
     return n;
 }
 

@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <thread>
+
+#include <sched.h>
 
 KV_RX_DEFINE_MEMBERS(KvRxSystemServices, KvRxObject, u"KvRxSystemServices")
 
@@ -145,4 +148,16 @@ KvString kvrxDefaultMessageText(int32_t code) {
 
 std::string kvrxNativePath(const KvString& path) {
     return path.toUtf8();
+}
+
+unsigned kvUsableCpuCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        int n = CPU_COUNT(&set);
+        if (n > 0)
+            return unsigned(n);
+    }
+    unsigned n = std::thread::hardware_concurrency();
+    return n ? n : 1;
 }

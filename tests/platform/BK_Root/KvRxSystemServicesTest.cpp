@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -68,3 +69,19 @@ TEST(SystemServicesTest, EnvironmentAndBaseBehaviour) {
     EXPECT_NE(kvrxSystemServices(), &bare);
 }
 } // namespace
+
+TEST(SystemServicesTest, UsableCpuCountFollowsTheAffinityMask) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+    EXPECT_EQ(kvUsableCpuCount(), unsigned(CPU_COUNT(&saved)));
+    int first = 0;
+    while (!CPU_ISSET(first, &saved))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    unsigned pinned = kvUsableCpuCount();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
+    EXPECT_EQ(pinned, 1u);
+}

@@ -59,5 +59,8 @@ BK_ROOT_EXPORT KvRxSystemServices* kvrxSystemServices();
 BK_ROOT_EXPORT void kvrxSetSystemServices(KvRxSystemServices* pServices);
 /// The platform's short text for a code ("Error N" for codes it has no text for).
 BK_ROOT_EXPORT KvString kvrxDefaultMessageText(int32_t code);
+/// The number of CPUs this process may run on (its affinity mask), at least 1. Thread pools and
+/// parallel parsers size themselves from it: the machine's CPU count ignores an affinity mask.
+BK_ROOT_EXPORT unsigned kvUsableCpuCount();
 /// Path to a narrow file-system path (UTF-8).
 BK_ROOT_EXPORT std::string kvrxNativePath(const KvString& path);

@@ -1,11 +1,11 @@
 // KvLmRasterThreadPool: a small fixed pool of worker threads that runs parallel loops.
 #include <LM_OrreryRaster/KvLmRasterThreadPool.h>
 
+#include <BK_Root/KvRxSystemServices.h>
+
 KvLmRasterThreadPool::KvLmRasterThreadPool(unsigned threads) {
     if (threads == 0)
-        threads = std::thread::hardware_concurrency();
-    if (threads == 0)
-        threads = 1;
+        threads = kvUsableCpuCount();
     for (unsigned i = 1; i < threads; ++i)
         m_workers.emplace_back([this] { workerLoop(); });
 }
