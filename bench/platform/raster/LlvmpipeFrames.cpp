@@ -1,25 +1,34 @@
-// The yardstick for the software renderer: the same two scenes at 1280 x 800 drawn by Mesa's
-// software OpenGL (llvmpipe through OSMesa), vertex data in buffer objects, timed to glFinish.
+// The frame benchmarks' scenes through llvmpipe (OSMesa): depth-tested, vertex data in buffer
+// objects, the frame timed to glFinish.
 #define GL_GLEXT_PROTOTYPES 1
+#include "LlvmpipeFrames.h"
+
+#include "FrameScenes.h"
+
+#include <BK_Root/KvRxSystemServices.h>
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/osmesa.h>
 
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <numbers>
-#include <random>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
-namespace {
+using namespace FrameScenes;
 
-constexpr int kWidth = 1280, kHeight = 800;
+namespace LlvmpipeFrames {
+
+namespace {
 
 struct Context {
     OSMesaContext ctx = nullptr;
     std::vector<unsigned char> buffer;
     Context() {
+        // llvmpipe sizes its pool from the machine's CPU count, which an affinity mask does
+        // not lower: give it the CPUs this process may run on, as the software renderer takes.
+        const std::string threads = std::to_string(kvUsableCpuCount());
+        setenv("LP_NUM_THREADS", threads.c_str(), 0);
         const int attribs[] = {OSMESA_FORMAT,
                                OSMESA_RGBA,
                                OSMESA_DEPTH_BITS,
@@ -47,47 +56,38 @@ void camera() {
     glViewport(0, 0, kWidth, kHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(-1.7, 1.7, -1.0625, 1.0625, 0.1, 10);
+    glOrtho(-kHalfWidth, kHalfWidth, -kHalfHeight, kHalfHeight, kNear, kFar);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glTranslatef(0, 0, -5);
+    glTranslated(0, 0, -kEyeZ);
     glEnable(GL_DEPTH_TEST);
     glClearColor(1, 1, 1, 1);
 }
 
-// A Gouraud-shaded sphere of 2 n^2 triangles.
+} // namespace
+
+bool available() {
+    return context().ctx != nullptr;
+}
+
 void shellGouraud(benchmark::State& state, int n) {
-    if (!context().ctx) {
+    if (!available()) {
         state.SkipWithError("no OSMesa context");
         return;
     }
-    std::vector<float> pos, nrm;
-    std::vector<uint32_t> idx;
-    for (int i = 0; i <= n; ++i) {
-        for (int j = 0; j <= n; ++j) {
-            double th = std::numbers::pi * i / n, ph = 2 * std::numbers::pi * j / n;
-            float x = float(std::sin(th) * std::cos(ph)), y = float(std::sin(th) * std::sin(ph)),
-                  z = float(std::cos(th));
-            pos.insert(pos.end(), {x, y, z});
-            nrm.insert(nrm.end(), {x, y, z});
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            uint32_t a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
-            idx.insert(idx.end(), {a, c, b, b, c, d});
-        }
-    }
+    const Sphere s(n);
+    // A unit sphere's positions are its normals.
     GLuint buf[3];
     glGenBuffers(3, buf);
     glBindBuffer(GL_ARRAY_BUFFER, buf[0]);
-    glBufferData(GL_ARRAY_BUFFER, pos.size() * 4, pos.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.pos.size() * 4), s.pos.data(), GL_STATIC_DRAW);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     glBindBuffer(GL_ARRAY_BUFFER, buf[1]);
-    glBufferData(GL_ARRAY_BUFFER, nrm.size() * 4, nrm.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.pos.size() * 4), s.pos.data(), GL_STATIC_DRAW);
     glNormalPointer(GL_FLOAT, 0, nullptr);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buf[2]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * 4, idx.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(s.idx.size() * 4), s.idx.data(),
+                 GL_STATIC_DRAW);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     camera();
@@ -96,56 +96,51 @@ void shellGouraud(benchmark::State& state, int n) {
     glEnable(GL_COLOR_MATERIAL);
     glShadeModel(GL_SMOOTH);
     glColor3f(0.8f, 0.25f, 0.15f);
+    // The first frame compiles the shaders: not timed.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDrawElements(GL_TRIANGLES, GLsizei(s.idx.size()), GL_UNSIGNED_INT, nullptr);
+    glFinish();
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDrawElements(GL_TRIANGLES, GLsizei(idx.size()), GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, GLsizei(s.idx.size()), GL_UNSIGNED_INT, nullptr);
         glFinish();
     }
     glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
     glDisable(GL_LIGHTING);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDeleteBuffers(3, buf);
-    state.counters["triangles"] = double(idx.size() / 3);
+    state.counters["triangles"] = double(s.triangleCount());
 }
 
-void BM_LlvmpipeShellGouraud1M(benchmark::State& state) {
-    shellGouraud(state, 708);
-}
-BENCHMARK(BM_LlvmpipeShellGouraud1M)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The scene of the viewer's fixed-frame-rate drag (5.0 M triangles).
-void BM_LlvmpipeShellGouraud5M(benchmark::State& state) {
-    shellGouraud(state, 1582);
-}
-BENCHMARK(BM_LlvmpipeShellGouraud5M)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_LlvmpipePointCloud10M(benchmark::State& state) {
-    if (!context().ctx) {
+void pointCloud(benchmark::State& state) {
+    if (!available()) {
         state.SkipWithError("no OSMesa context");
         return;
     }
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> p(30000000);
-    for (float& v : p)
-        v = u(rng);
+    const std::vector<float> p = cloud(kCloudPoints);
     GLuint buf;
     glGenBuffers(1, &buf);
     glBindBuffer(GL_ARRAY_BUFFER, buf);
-    glBufferData(GL_ARRAY_BUFFER, p.size() * 4, p.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(p.size() * 4), p.data(), GL_STATIC_DRAW);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     glEnableClientState(GL_VERTEX_ARRAY);
     camera();
     glColor3f(0.1f, 0.1f, 0.1f);
     glPointSize(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDrawArrays(GL_POINTS, 0, GLsizei(p.size() / 3));
+    glFinish();
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDrawArrays(GL_POINTS, 0, GLsizei(p.size() / 3));
         glFinish();
     }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDeleteBuffers(1, &buf);
+    state.counters["points"] = double(p.size() / 3);
 }
-BENCHMARK(BM_LlvmpipePointCloud10M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
-
-BENCHMARK_MAIN();
+} // namespace LlvmpipeFrames
