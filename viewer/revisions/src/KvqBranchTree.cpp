@@ -128,6 +128,8 @@ void KvqBranchTree::updateGraph(const KvArray<RevisionRecord>* revisions) {
             label = new QLabel();
             setItemWidget(item, 0, label);
         }
+        // The dock panel's style sheet would paint the label over the slice.
+        label->setStyleSheet(QStringLiteral("background: transparent;"));
         label->setAlignment(Qt::AlignLeft);
         label->setIndent(0);
         label->setMargin(0);

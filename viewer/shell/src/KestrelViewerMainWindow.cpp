@@ -44,6 +44,7 @@
 #include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
 #include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+#include <ViewerRevisions/KvqRevTab.h>
 
 #include <algorithm>
 
@@ -141,6 +142,8 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
         m_splitter->setCollapsible(i, i != 2);
     }
     m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
+    connect(m_dockPanel->revisionTab(), &KvqRevTab::revisionChanged, this,
+            &KestrelViewerMainWindow::onRevisionChanged);
     m_hierarchyExplorer->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
     connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
             &KestrelViewerMainWindow::onUpdateViewer);
@@ -446,10 +449,17 @@ void KestrelViewerMainWindow::fileTabChangedSl(KvLmUIBaseView* view) {
         if (m_itemPanel)
             m_itemPanel->stack()->slideInIdx(KvLmUIItemPanel::kPanelsPage,
                                              KvLmUISlidingStackedWidget::Automatic);
-        m_revisionsShown = false;
+        if (m_revisionsShown) {
+            if (KvqRevTab* tab = revisionTab())
+                tab->setRevisionController(nullptr);
+            setRevisionsShown(false);
+        }
     }
-    if (view)
+    if (view) {
         m_reader.setCurrentDatabase(view->databaseId());
+        bindRevisionTab(view);
+        applyPanelVisibility();
+    }
     updateUiState();
 }
 

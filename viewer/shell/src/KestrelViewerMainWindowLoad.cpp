@@ -6,6 +6,7 @@
 #include <ViewerShell/ThreadWorker.h>
 #include <ViewerShell/ViewerTasks.h>
 
+#include <ViewerRevisions/KvqRevTab.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
@@ -171,11 +172,22 @@ void KestrelViewerMainWindow::onStorageOpenDone() {
             showIdlePage();
         if (KvLmUIBaseView* view = activeView())
             view->update();
+        enableRevisionTab();
         startNextWaitingTask();
         return;
     }
     runGuarded(this, [&] { showRevisionScene(databaseId); });
+    enableRevisionTab();
     startNextWaitingTask();
+}
+
+void KestrelViewerMainWindow::enableRevisionTab() {
+    KvqRevTab* tab = revisionTab();
+    if (!tab)
+        return;
+    KvLmUIBaseView* view = activeView();
+    tab->setEnabled(view && m_reader.hasRevisionDatabase(view->databaseId()));
+    applyPanelVisibility();
 }
 
 void KestrelViewerMainWindow::showRevisionScene(const KvLmDatabaseId& databaseId) {

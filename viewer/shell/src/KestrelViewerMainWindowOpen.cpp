@@ -7,6 +7,7 @@
 #include <ViewerShell/ViewerTasks.h>
 
 #include <ViewerOptions/KvLmUIImportForms.h>
+#include <ViewerRevisions/KvqRevTab.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerShellBase/KvViewerFormats.h>
@@ -267,6 +268,8 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
                 m_worker->setTask(nullptr);
             }
         }
+        if (KvqRevTab* tab = revisionTab())
+            tab->setRevisionController(nullptr);
         if (m_loadStatistics.sourceKind() == 5) {
             bool opened = false;
             try {
@@ -291,13 +294,23 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
                                     .arg(request.filePath));
                 return;
             }
+            // The tab lists the storage at once but waits, disabled, for the conversion.
+            if (KvqRevTab* tab = revisionTab()) {
+                tab->setRevisionController(&m_reader);
+                tab->setEnabled(false);
+            }
             requestTask(new RevisionImportTaskImpl(&m_reader));
+            if (!m_revisionsShown)
+                setRevisionsShown(true);
             return;
         }
         const bool partial = m_generalParams.partialOpen;
         const bool multithreaded = partial ? false : m_generalParams.mtOpen;
+        const bool queued = isBusy();
         requestTask(new FileLoadTaskImpl(&m_reader, *params, m_loadStatistics, path, multithreaded,
                                          partial));
+        if (!queued && m_revisionsShown)
+            setRevisionsShown(false);
     });
 }
 

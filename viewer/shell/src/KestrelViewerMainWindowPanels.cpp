@@ -23,6 +23,7 @@
 #include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
 #include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+#include <ViewerRevisions/KvqRevTab.h>
 #include <ViewerViewport/KvLmUIFreeOrbitDragger.h>
 #include <ViewerViewport/KvLmUIOrbitDragger.h>
 #include <ViewerViewport/KvLmUIPanDragger.h>
@@ -320,9 +321,36 @@ void KestrelViewerMainWindow::visibleProperties() {
 }
 
 void KestrelViewerMainWindow::visibleRevisions() {
-    m_revisionsShown = !m_revisionsShown;
+    setRevisionsShown(!m_revisionsShown);
+}
+
+void KestrelViewerMainWindow::setRevisionsShown(bool shown) {
+    m_revisionsShown = shown;
     applyPanelVisibility();
     updatePanelButtons();
+}
+
+KvqRevTab* KestrelViewerMainWindow::revisionTab() const {
+    return m_dockPanel ? m_dockPanel->revisionTab() : nullptr;
+}
+
+bool KestrelViewerMainWindow::revisionPanelApplies() const {
+    if (!m_reader.database())
+        return false;
+    if (m_revisionTask)
+        return true;
+    KvLmUIBaseView* view = activeView();
+    return view && m_reader.hasRevisionDatabase(view->databaseId());
+}
+
+void KestrelViewerMainWindow::bindRevisionTab(KvLmUIBaseView* view) {
+    KvqRevTab* tab = revisionTab();
+    if (!tab)
+        return;
+    // The tab is kept disabled while a revision import runs: no switch overlaps it.
+    const bool shows = view && m_reader.hasRevisionDatabase(view->databaseId());
+    tab->setEnabled(shows && !m_revisionTask);
+    runGuarded(this, [&] { tab->setRevisionController(&m_reader); });
 }
 
 void KestrelViewerMainWindow::applyPanelVisibility() {
@@ -331,7 +359,7 @@ void KestrelViewerMainWindow::applyPanelVisibility() {
     const bool files = m_fileTabs && m_fileTabs->count() > 0;
     m_dockPanel->explorerItem()->widget()->setVisible(files && m_explorerShown);
     m_dockPanel->propertiesItem()->widget()->setVisible(files && m_propertiesShown);
-    m_dockPanel->revisionsItem()->widget()->setVisible(m_revisionsShown);
+    m_dockPanel->revisionsItem()->widget()->setVisible(m_revisionsShown && revisionPanelApplies());
 }
 
 KvLmUIBaseObjectExplorer* KestrelViewerMainWindow::shownExplorer() const {
@@ -607,6 +635,8 @@ void KestrelViewerMainWindow::setPerformance() {
 }
 
 void KestrelViewerMainWindow::onRevisionChanged() {
+    if (KvqRevTab* tab = revisionTab())
+        tab->setEnabled(false);
     auto* task = new RevisionImportTaskImpl(&m_reader);
     requestTask(task);
     if (m_revisionTask == task) {

@@ -5,8 +5,8 @@
 #include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
 #include <ViewerBrowserPanels/KvLmUIObjectNativeProperties.h>
 #include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
-#include <ViewerBrowserPanels/KvqRevTab.h>
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+#include <ViewerRevisions/KvqRevTab.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 
 #include <QHBoxLayout>

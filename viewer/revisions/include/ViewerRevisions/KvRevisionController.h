@@ -31,27 +31,27 @@ public:
     bool openRevisionStorage(const KvString& path, KvLmDwgImportParams* params,
                              KvString* message = nullptr);
     /// The branch the database is on; empty without a database.
-    KvString localBranch() const;
+    virtual KvString localBranch() const;
     /// The revision the database shows (null digest without one).
-    KvLmVhDigest shownDigest() const;
+    virtual KvLmVhDigest shownDigest() const;
     /// Shows the record's revision on the current branch when the record is on it, else on
     /// the record's first branch. No reference moves. False without a database, for a record
     /// without branches or when the storage refuses.
-    bool switchToRevision(const RevisionRecord& record);
+    virtual bool switchToRevision(const RevisionRecord& record);
     /// Shows the head of the branch; false with the reason in `message` (may be null).
-    bool switchToBranch(const KvString& name, KvString* message);
+    virtual bool switchToBranch(const KvString& name, KvString* message);
     /// A second database showing the record's revision on its first branch, or null.
     KvRxObjectPtr checkoutRevision(const RevisionRecord& record);
 
     /// Every branch name and every revision reachable from them, newest first.
-    void listRevisions(KvArray<KvString>& branches, KvArray<RevisionRecord>& records);
+    virtual void listRevisions(KvArray<KvString>& branches, KvArray<RevisionRecord>& records);
     /// How the newer revision differs from the older one, object by object in handle order:
     /// class names and change texts ("Added", "Modified", "Deleted"), and the handles.
-    void revisionDifferences(const RevisionRecord& older, const RevisionRecord& newer,
-                             KvArray<KvString>& classNames, KvArray<KvString>& changes,
-                             KvArray<KvString>* handles = nullptr,
-                             KvRxObjectPtr* olderDatabase = nullptr,
-                             KvRxObjectPtr* newerDatabase = nullptr);
+    virtual void revisionDifferences(const RevisionRecord& older, const RevisionRecord& newer,
+                                     KvArray<KvString>& classNames, KvArray<KvString>& changes,
+                                     KvArray<KvString>* handles = nullptr,
+                                     KvRxObjectPtr* olderDatabase = nullptr,
+                                     KvRxObjectPtr* newerDatabase = nullptr);
 
     /// The class name as the comparison lists it ("AcDb" at the start dropped).
     static KvString listedClassName(const KvString& className);

@@ -43,6 +43,7 @@ class KvLmUIMHBObjectTreeExplorer;
 class KvLmUIOrreryObjectExplorer;
 class KvLmUIOrreryObjectProperties;
 class KvLmUIPalettePanel;
+class KvqRevTab;
 class QStackedWidget;
 class QVBoxLayout;
 class RevisionImportTaskImpl;
@@ -67,6 +68,8 @@ public:
     KvLmUIBaseObjectExplorer* shownExplorer() const;
     KvLmUIOrreryObjectProperties* objectProperties() const;
     KvLmUIPalettePanel* dockPanel() const { return m_dockPanel.get(); }
+    /// The dock panel's revision tab.
+    KvqRevTab* revisionTab() const;
     int mode() override { return m_mode; }
     /// "All" and "Active View" are enabled exactly when the active view is not isolated.
     void updateIsolationButtons() override;
@@ -226,6 +229,16 @@ private:
     void showHierarchyExplorer();
     void showSceneExplorer();
     void applyPanelVisibility();
+    /// Sets the revisions switch, shows or hides its panel item and refreshes the marks.
+    void setRevisionsShown(bool shown);
+    /// True while a revision storage is open and either its import runs or the active view
+    /// shows its converted revision: the revisions item may be shown.
+    bool revisionPanelApplies() const;
+    /// Gives the revision tab the reader for the view's file tab (enabled exactly when the
+    /// view shows the reader's converted revision).
+    void bindRevisionTab(KvLmUIBaseView* view);
+    /// Enables the revision tab when the active view shows the converted revision.
+    void enableRevisionTab();
     void stopAllWork();
     /// Removes a database whose last view closed; while an export of it runs, after it ends.
     void removeClosedDatabase(const KvLmDatabaseId& database);

@@ -1,7 +1,0 @@
-// KvqRevTab: the empty revision tab.
-#include <ViewerBrowserPanels/KvqRevTab.h>
-
-KvqRevTab::KvqRevTab(QWidget* parent)
-    : QWidget(parent) {}
-
-void KvqRevTab::setupUi() {}
