@@ -2,6 +2,7 @@
 // read and write, and a point cloud. Files are generated once into the temporary folder and read
 // from the page cache.
 #include "../BenchTempDir.h"
+#include "LmImportThreads.h"
 #include "LmStore.h"
 #include "LmStreamCodec.h"
 
@@ -108,6 +109,7 @@ void BM_BinaryStl(benchmark::State& state) {
     const double triangles = 2.0 * n * n;
     KvLmStlImportParams params;
     params.setUnifyDuplicatedVertices(state.range(1) != 0);
+    LmImport::setImportThreadLimit(unsigned(state.range(2)));
     double ratio = 0;
     for (auto _ : state) {
         const size_t before = heapInUse();
@@ -127,9 +129,17 @@ void BM_BinaryStl(benchmark::State& state) {
         benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["memory/raw"] = ratio;
     state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
+    LmImport::setImportThreadLimit(0);
     kvLmUninitialize();
 }
-BENCHMARK(BM_BinaryStl)->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond);
+// Grid size, welding, threads (0: the CPUs the process may run on; 1: the serial reader).
+BENCHMARK(BM_BinaryStl)
+    ->Args({1000, 1, 1})
+    ->Args({1000, 1, 0})
+    ->Args({1000, 0, 1})
+    ->Args({1000, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ObjText(benchmark::State& state) {
     kvLmInitialize();

@@ -210,7 +210,7 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
         return id;
     }
     if (row && row->builtIn) {
-        LmImport::MappedFile bytes;
+        LmImport::InputFile bytes;
         KvString why;
         if (!bytes.open(path, &why)) {
             LmDetail::set(why);
@@ -224,13 +224,13 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
             const auto* p = params.format() == KvLmImportFormat::kStl
                                 ? static_cast<const KvLmStlImportParams*>(&params)
                                 : &defaults;
-            r = LmImport::readStl(bytes.data(), bytes.size(), baseName(path), *p);
+            r = LmImport::readStl(bytes, baseName(path), *p);
         } else {
             KvLmObjImportParams defaults;
             if (params.format() == KvLmImportFormat::kObj)
                 defaults = static_cast<const KvLmObjImportParams&>(params);
             defaults.setFeedbackForWarningCallback(params.getFeedbackForWarningCallback());
-            r = LmImport::readObj(bytes.data(), bytes.size(), baseName(path), path, defaults);
+            r = LmImport::readObj(bytes, baseName(path), path, defaults);
         }
         const int64_t importMs = msSince(t1);
         if (!r.database) {

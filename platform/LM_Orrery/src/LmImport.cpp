@@ -1,13 +1,14 @@
 // Shared parts of the toolkit's own importers: opening and reading the files they are given.
 #include "LmImport.h"
 
+#include "LmImportCommon.h"
+
 #include <BK_Root/KvRxSystemServices.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,35 +79,44 @@ bool readWholeFile(const KvString& path, std::vector<uint8_t>& out, KvString* wh
     return ok;
 }
 
-MappedFile::~MappedFile() {
-    if (m_data && m_size)
-        ::munmap(const_cast<uint8_t*>(m_data), m_size);
+InputFile::~InputFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
-bool MappedFile::open(const KvString& path, KvString* why) {
-    const int fd = openRegularFile(path, why);
-    if (fd < 0)
+bool InputFile::open(const KvString& path, KvString* why) {
+    m_fd = openRegularFile(path, why);
+    if (m_fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+    if (::fstat(m_fd, &st) != 0 || st.st_size < 0) {
+        if (why)
+            *why = KvString::fromUtf8(std::strerror(errno));
+        ::close(m_fd);
+        m_fd = -1;
         return false;
     }
-    m_size = size_t(st.st_size);
-    if (m_size) {
-        void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (p == MAP_FAILED) {
-            if (why)
-                *why = KvString::fromUtf8(std::strerror(errno));
-            ::close(fd);
-            m_size = 0;
-            return false;
-        }
-        ::madvise(p, m_size, MADV_SEQUENTIAL);
-        m_data = static_cast<const uint8_t*>(p);
-    }
-    ::close(fd);
+    m_size = uint64_t(st.st_size);
     return true;
+}
+
+bool InputFile::read(uint64_t offset, void* out, size_t n) const {
+    uint8_t* p = static_cast<uint8_t*>(out);
+    while (n) {
+        const ssize_t got = ::pread(m_fd, p, n, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got, offset += uint64_t(got), n -= size_t(got);
+    }
+    return true;
+}
+
+bool InputFile::readAll(std::vector<uint8_t>& out) const {
+    out.clear();
+    resizeLarge(out, size_t(m_size));
+    return read(0, out.data(), out.size());
 }
 
 } // namespace LmImport

@@ -34,11 +34,11 @@ struct Result {
 void buildImportTree(const KvLmDatabaseId& db, const KvString& fileName, const KvString& format,
                      const std::vector<TreeEntity>& entities, const KvLmBaseImportParams& params);
 
-/// Reads STL (ASCII or binary) from a memory block; `name` names the model.
-Result readStl(const uint8_t* data, size_t size, const KvString& name,
-               const KvLmStlImportParams& params);
+class InputFile;
+/// Reads STL (ASCII or binary); `name` names the model.
+Result readStl(const InputFile& file, const KvString& name, const KvLmStlImportParams& params);
 /// Reads OBJ text (with MTL colours looked up next to `path`).
-Result readObj(const uint8_t* data, size_t size, const KvString& name, const KvString& path,
+Result readObj(const InputFile& file, const KvString& name, const KvString& path,
                const KvLmObjImportParams& params);
 /// What openRegularFile says for a path that does not exist.
 inline constexpr const char16_t* kNoSuchFile = u"no such file";
@@ -48,21 +48,27 @@ inline constexpr const char16_t* kNoSuchFile = u"no such file";
 /// with `why` (when given) saying what the path is instead.
 int openRegularFile(const KvString& path, KvString* why = nullptr);
 
-/// A file mapped read-only into memory (an empty file maps to no bytes).
-class MappedFile {
+/// A regular file open for reading, in pieces on any thread or whole. It is read rather than
+/// mapped: on virtual machines mapping a file's pages costs several times copying them.
+class InputFile {
 public:
-    MappedFile() = default;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile();
-    /// False when the file is not a regular file or cannot be mapped (`why` says why).
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+    /// False when the file is not a regular file or cannot be opened (`why` says why).
     bool open(const KvString& path, KvString* why = nullptr);
-    const uint8_t* data() const { return m_data; }
-    size_t size() const { return m_size; }
+    /// The length when opened.
+    uint64_t size() const { return m_size; }
+    /// Reads the n bytes at `offset` into `out`; false when they cannot all be read (a read
+    /// error, or a file that has shrunk). Safe on several threads at once.
+    bool read(uint64_t offset, void* out, size_t n) const;
+    /// The whole file (in huge pages when large); false when it cannot all be read.
+    bool readAll(std::vector<uint8_t>& out) const;
 
 private:
-    const uint8_t* m_data = nullptr;
-    size_t m_size = 0;
+    int m_fd = -1;
+    uint64_t m_size = 0;
 };
 
 /// The whole of a regular file in memory, sized from the file before reading; false when it is

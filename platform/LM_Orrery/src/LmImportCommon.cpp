@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace LmImport {
 
@@ -24,6 +25,18 @@ void adviseHugePages(const void* p, size_t bytes) {
     const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void makeResident(const void* p, size_t bytes) {
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23; // Linux 5.14
+#endif
+    static const uintptr_t s_page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    if (bytes < 16 * s_page)
+        return;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(s_page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + s_page - 1) & ~(s_page - 1);
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 VertexWelder::VertexWelder(std::vector<float>& xyz, size_t expected)
@@ -43,8 +56,8 @@ VertexWelder::VertexWelder(std::vector<float>& xyz, size_t expected)
 }
 
 int32_t VertexWelder::add(const float* p) {
-    const uint32_t a = bits(p[0]), b = bits(p[1]), c = bits(p[2]);
-    const uint64_t h = hash(a, b, c);
+    const uint32_t a = weldBits(p[0]), b = weldBits(p[1]), c = weldBits(p[2]);
+    const uint64_t h = weldHash(a, b, c);
     Slot& recent = m_recent[size_t(h >> 40) & m_recentMask];
     if (recent.index >= 0 && recent.a == a && recent.b == b && recent.c == c)
         return recent.index;
@@ -79,7 +92,7 @@ void VertexWelder::grow() {
     for (const Slot& s : old) {
         if (s.index < 0)
             continue;
-        size_t i = size_t(hash(s.a, s.b, s.c)) & m_mask;
+        size_t i = size_t(weldHash(s.a, s.b, s.c)) & m_mask;
         while (m_slots[i].index >= 0)
             i = (i + 1) & m_mask;
         m_slots[i] = s;

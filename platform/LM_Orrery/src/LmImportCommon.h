@@ -11,6 +11,27 @@
 
 namespace LmImport {
 
+/// A coordinate's bits as welding compares them (-0 as +0).
+inline uint32_t weldBits(float f) {
+    if (f == 0.0f)
+        f = 0.0f;
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+/// The hash of a vertex's bits. Float bit patterns of whole numbers have empty low bits: every
+/// bit is mixed down.
+inline uint64_t weldHash(uint32_t a, uint32_t b, uint32_t c) {
+    uint64_t h = (uint64_t(a) << 32 | b) ^ (uint64_t(c) * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
 /// Merges vertices with identical coordinates (bitwise, -0 equal to +0) into one index.
 class VertexWelder {
 public:
@@ -19,7 +40,8 @@ public:
     int32_t add(const float* p);
     /// Starts loading the table slot of a vertex that add() will see soon.
     void prefetch(const float* p) const {
-        __builtin_prefetch(&m_slots[size_t(hash(bits(p[0]), bits(p[1]), bits(p[2]))) & m_mask]);
+        __builtin_prefetch(
+            &m_slots[size_t(weldHash(weldBits(p[0]), weldBits(p[1]), weldBits(p[2]))) & m_mask]);
     }
 
 private:
@@ -28,23 +50,6 @@ private:
         uint32_t a, b, c;
         int32_t index;
     };
-    static uint32_t bits(float f) {
-        if (f == 0.0f)
-            f = 0.0f;
-        uint32_t b;
-        std::memcpy(&b, &f, 4);
-        return b;
-    }
-    /// Float bit patterns of whole numbers have empty low bits: mix everything down.
-    static uint64_t hash(uint32_t a, uint32_t b, uint32_t c) {
-        uint64_t h = (uint64_t(a) << 32 | b) ^ (uint64_t(c) * 0x9E3779B97F4A7C15ull);
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-        h *= 0xC4CEB9FE1A85EC53ull;
-        h ^= h >> 33;
-        return h;
-    }
     void grow();
     static constexpr size_t kRecent = 1 << 14;
     std::vector<float>& m_xyz;
@@ -59,12 +64,16 @@ private:
 
 /// Asks for huge pages behind a large block that is about to be filled (fewer page faults).
 void adviseHugePages(const void* p, size_t bytes);
+/// Makes the pages of a block resident in one call instead of one page fault each (on virtual
+/// machines a fault can cost more than filling its page); nothing where the system cannot.
+void makeResident(const void* p, size_t bytes);
 
-/// Reserves room for n items in large pages, then resizes (the fill faults in 2 MB steps).
+/// Reserves room for n items in large pages made resident at once, then resizes.
 template <class T>
 void resizeLarge(std::vector<T>& v, size_t n) {
     v.reserve(n);
     adviseHugePages(v.data(), n * sizeof(T));
+    makeResident(v.data(), n * sizeof(T));
     v.resize(n);
 }
 

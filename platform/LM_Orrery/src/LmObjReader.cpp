@@ -347,9 +347,17 @@ private:
 
 } // namespace
 
-Result readObj(const uint8_t* data, size_t size, const KvString& name, const KvString& path,
+Result readObj(const InputFile& file, const KvString& name, const KvString& path,
                const KvLmObjImportParams& params) {
+    std::vector<uint8_t> bytes;
     Result out;
+    if (!file.readAll(bytes)) {
+        out.code = KvLmResult::kTruncated;
+        out.message = u"OBJ: the file could not be read";
+        return out;
+    }
+    const uint8_t* data = bytes.data();
+    const size_t size = bytes.size();
     if (size == 0) {
         out.code = KvLmResult::kTruncated;
         out.message = u"OBJ: the file is empty";

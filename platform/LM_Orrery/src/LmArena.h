@@ -1,0 +1,41 @@
+// Memory for the lists an import builds and drops again: reserved at once, filled in huge pages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace LmImport {
+
+/// A bump allocator over one reserved range of address space backed by transparent huge pages
+/// and made resident in 2 MB steps as it fills: many lists for the price of a few page faults
+/// (first touches of fresh pages are what large imports spend most on). Only the part used
+/// takes memory; everything goes back at once when the arena is destroyed. One thread at a
+/// time.
+class Arena {
+public:
+    /// Reserves `maxBytes` of address space (nothing is resident yet).
+    explicit Arena(size_t maxBytes);
+    ~Arena();
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    /// `n` uninitialised items of T; throws std::bad_alloc when the arena is full.
+    template <class T>
+    T* make(size_t n) {
+        return static_cast<T*>(take(n * sizeof(T), alignof(T) < 16 ? 16 : alignof(T)));
+    }
+    /// Bytes taken so far.
+    size_t used() const { return m_used; }
+
+private:
+    void* take(size_t bytes, size_t align);
+
+    void* m_map = nullptr;
+    uint8_t* m_base = nullptr;
+    size_t m_reserved = 0;
+    size_t m_mapped = 0;
+    size_t m_used = 0;
+    size_t m_resident = 0;
+};
+
+} // namespace LmImport
