@@ -1,5 +1,6 @@
 // STL importer: binary (read in bulk) and ASCII (std::from_chars), with vertex welding and the
 // normal options.
+#include "LmArena.h"
 #include "LmChunkWelder.h"
 #include "LmImport.h"
 #include "LmImportCommon.h"
@@ -14,6 +15,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace LmImport {
@@ -30,8 +33,10 @@ struct Mesh {
 // How often the readers look at the cancel flag: about every 3 MB of binary or 100,000 lines.
 constexpr uint32_t kTrianglesPerCheck = 1u << 16;
 constexpr uint64_t kFacetsPerCheck = 1u << 14;
-// The triangles of one chunk of a parallel read (400 kB of binary STL).
+// The triangles of one chunk of a parallel binary read (400 kB), the bytes of one of an ASCII
+// read.
 constexpr size_t kChunkTriangles = size_t(1) << 13;
+constexpr size_t kChunkBytes = size_t(1) << 20;
 
 Result fail(int32_t code, const KvString& message) {
     Result r;
@@ -119,14 +124,18 @@ public:
     Tokens(const char* p, const char* end)
         : m_p(p)
         , m_end(end) {}
-    std::string_view next() {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\r' || *m_p == '\n')) {
+    static bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    void skipSpace() {
+        while (m_p < m_end && space(*m_p)) {
             if (*m_p == '\n')
                 ++m_line;
             ++m_p;
         }
+    }
+    std::string_view next() {
+        skipSpace();
         const char* s = m_p;
-        while (m_p < m_end && *m_p != ' ' && *m_p != '\t' && *m_p != '\r' && *m_p != '\n')
+        while (m_p < m_end && !space(*m_p))
             ++m_p;
         return std::string_view(s, size_t(m_p - s));
     }
@@ -139,13 +148,20 @@ public:
             ++m_p;
         return std::string_view(s, size_t(m_p - s));
     }
+    /// A word that is a number as a whole (one leading '+' allowed).
     bool number(float& out) {
-        std::string_view t = next();
-        if (!t.empty() && t[0] == '+')
-            t.remove_prefix(1);
-        const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
-        return r.ec == std::errc() && r.ptr == t.data() + t.size();
+        skipSpace();
+        const char* s = m_p < m_end && *m_p == '+' ? m_p + 1 : m_p;
+        const auto r = std::from_chars(s, m_end, out);
+        const bool whole = r.ec == std::errc() && (r.ptr == m_end || space(*r.ptr));
+        if (whole)
+            m_p = r.ptr;
+        else
+            next();
+        return whole;
     }
+    /// After restOfLine: whether the line ended before the text did.
+    bool lineEnded() const { return m_p < m_end; }
     bool atEnd() {
         const char* save = m_p;
         const uint64_t line = m_line;
@@ -161,11 +177,25 @@ private:
     uint64_t m_line = 1;
 };
 
-bool startsWithSolid(const uint8_t* data, size_t size) {
-    size_t i = 0;
-    while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
-        ++i;
-    return size - i >= 5 && std::memcmp(data + i, "solid", 5) == 0;
+/// Whether the first word of the file begins with "solid".
+bool startsWithSolid(const InputFile& file) {
+    uint8_t block[4096];
+    for (uint64_t at = 0; at < file.size();) {
+        const size_t n = size_t(std::min<uint64_t>(sizeof block, file.size() - at));
+        if (!file.read(at, block, n))
+            return false;
+        size_t i = 0;
+        while (i < n &&
+               (block[i] == ' ' || block[i] == '\t' || block[i] == '\r' || block[i] == '\n'))
+            ++i;
+        if (i < n) {
+            uint8_t word[5] = {};
+            const size_t got = size_t(std::min<uint64_t>(5, file.size() - (at + i)));
+            return got == 5 && file.read(at + i, word, 5) && std::memcmp(word, "solid", 5) == 0;
+        }
+        at += n;
+    }
+    return false;
 }
 
 void finishEntity(std::vector<TreeEntity>& made, K::Node* model, Mesh& mesh, const KvString& name,
@@ -238,6 +268,189 @@ Result readAscii(const uint8_t* data, size_t size, const KvString& name,
     if (!solids)
         return fail(KvLmResult::kTruncated, u"STL: the file is empty");
     return out;
+}
+
+/// A run of facets of one solid in a chunk of an ASCII file.
+struct AsciiSegment {
+    bool startsSolid = false; // begins with a "solid" line, whose name follows
+    std::string name;
+    size_t facets = 0;
+    size_t firstCorner = 0; // in the chunk's corners
+};
+
+/// What the parse of one chunk made: its runs, and 9 floats a facet (corners in face order).
+struct AsciiChunk {
+    std::vector<AsciiSegment> segments;
+    const float* corners = nullptr;
+};
+
+bool isSpace(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/// Where the first word "facet" at or after `from` begins (the file's size when there is none).
+uint64_t nextFacet(const InputFile& file, uint64_t from) {
+    std::vector<uint8_t> block(4096);
+    for (uint64_t at = from - 1; at < file.size(); at += block.size() - 6) {
+        const size_t n = size_t(std::min<uint64_t>(block.size(), file.size() - at));
+        if (!file.read(at, block.data(), n))
+            return file.size();
+        for (size_t i = 0; i + 6 <= n; ++i)
+            if (isSpace(block[i]) && std::memcmp(&block[i + 1], "facet", 5) == 0 &&
+                (at + i + 6 == file.size() || (i + 6 < n && isSpace(block[i + 6]))))
+                return at + i + 1;
+        if (at + n == file.size())
+            break;
+    }
+    return file.size();
+}
+
+/// Parses one chunk of an ASCII file as the serial reader would see it there: the first chunk
+/// from the start of the file, every other one from a "facet" inside a solid. False when the
+/// chunk does not stand alone so (a fault, or text the serial reader would take otherwise): the
+/// caller then reads the whole file serially.
+bool parseAsciiChunk(const char* p, const char* end, bool first, bool last, bool fix,
+                     std::vector<float>& corners, std::vector<AsciiSegment>& segments) {
+    Tokens tk(p, end);
+    bool inSolid = !first;
+    if (!first)
+        segments.emplace_back();
+    while (true) {
+        const std::string_view t = tk.next();
+        if (!inSolid) {
+            if (t.empty())
+                return last && !segments.empty();
+            if (t != "solid")
+                return false;
+            AsciiSegment seg;
+            seg.startsSolid = true;
+            seg.name = std::string(tk.restOfLine());
+            seg.firstCorner = corners.size();
+            if (!tk.lineEnded() && !last)
+                return false;
+            segments.push_back(std::move(seg));
+            inSolid = true;
+            continue;
+        }
+        if (t.empty())
+            return !last; // a chunk ends before the next one's "facet"
+        if (t == "endsolid") {
+            tk.restOfLine();
+            if (!tk.lineEnded() && !last)
+                return false;
+            inSolid = false;
+            continue;
+        }
+        float n[3], v[3][3];
+        if (t != "facet" || tk.next() != "normal" || !tk.number(n[0]) || !tk.number(n[1]) ||
+            !tk.number(n[2]) || tk.next() != "outer" || tk.next() != "loop")
+            return false;
+        for (auto& c : v)
+            if (tk.next() != "vertex" || !tk.number(c[0]) || !tk.number(c[1]) || !tk.number(c[2]) ||
+                !finite3(c))
+                return false;
+        if (tk.next() != "endloop" || tk.next() != "endfacet")
+            return false;
+        const bool swap = fix && windsAgainst(n, v[0], v[1], v[2]);
+        corners.insert(corners.end(), v[0], v[0] + 3);
+        corners.insert(corners.end(), swap ? v[2] : v[1], (swap ? v[2] : v[1]) + 3);
+        corners.insert(corners.end(), swap ? v[1] : v[2], (swap ? v[1] : v[2]) + 3);
+        ++segments.back().facets;
+    }
+}
+
+/// An ASCII file in chunks on several threads: false when a chunk does not stand alone (the
+/// caller reads serially); `code` says when the read was cancelled or failed.
+bool readAsciiChunks(const InputFile& file, const KvString& name, const KvLmStlImportParams& params,
+                     unsigned threads, Result& out) {
+    const uint64_t size = file.size();
+    const size_t chunks = size_t((size + kChunkBytes - 1) / kChunkBytes);
+    std::vector<uint64_t> start(chunks + 1, size);
+    start[0] = 0;
+    runTasks(chunks - 1, threads,
+             [&](size_t k, unsigned) { start[k + 1] = nextFacet(file, (k + 1) * kChunkBytes); });
+    for (size_t k = 1; k < chunks; ++k)
+        start[k] = std::max(start[k], start[k - 1]);
+
+    const bool fix = params.getFixNormals();
+    struct Worker {
+        std::vector<char> bytes;
+        std::vector<float> corners;
+        std::unique_ptr<Arena> arena;
+    };
+    std::vector<Worker> workers(threads);
+    for (Worker& w : workers)
+        w.arena = std::make_unique<Arena>(size / 2 + (size_t(1) << 20));
+    std::vector<AsciiChunk> parsed(chunks);
+    std::atomic<int32_t> stop{KvLmResult::kOk};
+    std::atomic<bool> alone{true};
+    runTasks(chunks, threads, [&](size_t k, unsigned worker) {
+        if (stop.load() != KvLmResult::kOk || !alone.load())
+            return;
+        if (params.isCancelled()) {
+            stop = KvLmResult::kAborted;
+            return;
+        }
+        Worker& w = workers[worker];
+        w.bytes.resize(size_t(start[k + 1] - start[k]));
+        if (!file.read(start[k], w.bytes.data(), w.bytes.size())) {
+            stop = KvLmResult::kTruncated;
+            return;
+        }
+        w.corners.clear();
+        AsciiChunk& c = parsed[k];
+        if (!parseAsciiChunk(w.bytes.data(), w.bytes.data() + w.bytes.size(), k == 0,
+                             k + 1 == chunks, fix, w.corners, c.segments)) {
+            alone = false;
+            return;
+        }
+        float* kept = w.arena->make<float>(w.corners.size());
+        std::memcpy(kept, w.corners.data(), w.corners.size() * sizeof(float));
+        c.corners = kept;
+    });
+    if (stop.load() != KvLmResult::kOk) {
+        out = fail(stop.load(), stop.load() == KvLmResult::kAborted
+                                    ? KvString(u"STL: cancelled")
+                                    : KvString(u"STL: the file could not be read"));
+        return true;
+    }
+    if (!alone.load())
+        return false;
+    for (Worker& w : workers)
+        w.bytes = std::vector<char>(), w.corners = std::vector<float>();
+
+    // The solids: runs of facets across chunks, each welded on its own.
+    struct Solid {
+        std::string name;
+        std::vector<size_t> facets;
+        std::vector<const float*> corners;
+    };
+    std::vector<Solid> solids;
+    for (const AsciiChunk& c : parsed)
+        for (const AsciiSegment& seg : c.segments) {
+            if (seg.startsSolid)
+                solids.push_back(Solid{seg.name, {}, {}});
+            if (seg.facets) {
+                solids.back().facets.push_back(seg.facets);
+                solids.back().corners.push_back(c.corners + seg.firstCorner);
+            }
+        }
+    K::Node* model = nullptr;
+    out.database = newSceneWithModel(name, model);
+    for (Solid& solid : solids) {
+        Mesh mesh;
+        if (!solid.facets.empty()) {
+            ChunkWelder welder(std::move(solid.facets), params.getUnifyDuplicatedVertices(),
+                               threads);
+            runTasks(welder.chunks(), threads, [&](size_t piece, unsigned worker) {
+                welder.addChunk(piece, solid.corners[piece], worker);
+            });
+            welder.finish(threads, mesh.xyz, mesh.faces);
+        }
+        finishEntity(out.entities, model, mesh,
+                     solid.name.empty() ? name : KvString::fromUtf8(solid.name), params);
+    }
+    return true;
 }
 
 KvString nonFiniteAt(uint64_t triangle) {
@@ -394,12 +607,18 @@ Result readStl(const InputFile& file, const KvString& name, const KvLmStlImportP
         if (uint64_t(count) * 50 + 84 == size)
             return readBinary(file, head, name, params);
     }
+    if (!startsWithSolid(file))
+        return readBinary(file, head, name, params);
+    const unsigned threads = importThreads();
+    if (threads > 1 && size >= 4 * kChunkBytes) {
+        Result out;
+        if (readAsciiChunks(file, name, params, threads, out))
+            return out;
+    }
     std::vector<uint8_t> bytes;
     if (!file.readAll(bytes))
         return fail(KvLmResult::kTruncated, u"STL: the file could not be read");
-    if (startsWithSolid(bytes.data(), bytes.size()))
-        return readAscii(bytes.data(), bytes.size(), name, params);
-    return readBinary(file, head, name, params);
+    return readAscii(bytes.data(), bytes.size(), name, params);
 }
 
 } // namespace LmImport

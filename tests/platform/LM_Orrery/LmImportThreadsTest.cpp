@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -133,6 +135,113 @@ TEST_F(LmImportThreadsTest, TheFirstBadTriangleIsReportedOnAnyNumberOfThreads) {
         EXPECT_NE(detail.find("triangle 61234 at byte 3061784 "), std::string::npos) << detail;
     }
     std::remove(path.c_str());
+}
+
+/// Every entity's name and shell of an import on `threads` threads (empty when it failed).
+std::vector<std::pair<std::string, Shell>> importAll(const std::string& path,
+                                                     const KvLmBaseImportParams& params,
+                                                     unsigned threads, std::string* detail) {
+    const ThreadLimit limit(threads);
+    int32_t result = -1;
+    const KvLmDatabaseId db = import(path, params, &result);
+    *detail = kvLmGetLastResultDetail().toUtf8();
+    std::vector<std::pair<std::string, Shell>> out;
+    if (db.isNull())
+        return out;
+    KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
+    for (KvLmEntityIterator it = model->getEntitiesIterator(); !it.done(); it.step()) {
+        KvLmEntityPtr e = it.current().openObject();
+        Shell shell;
+        for (KvLmGeometryIterator g = e->getGeometriesIterator(); !g.done(); g.step())
+            if (KvLmShellDataPtr sh = g.current().openAsShell()) {
+                shell.vertices = sh->getVertices();
+                shell.faces = sh->getFaceList();
+            }
+        out.emplace_back(e->getName().toUtf8(), std::move(shell));
+    }
+    kvLmGetFactory().removeDatabase(db);
+    return out;
+}
+
+/// An ASCII STL of several solids over more than four chunks of a parallel read: corners
+/// shared along the file, a solid without facets, one without a name, tabs, CR LF, '+' and -0;
+/// with `trap` the second solid's name holds the words of a facet right where a chunk would
+/// begin.
+std::string asciiSolids(uint32_t seed, bool trap) {
+    std::mt19937 rng(seed);
+    std::string s;
+    auto coordinate = [&] {
+        const int v = int(rng() % 200) - 100;
+        if (v == 0)
+            return std::string(rng() % 2 ? "-0" : "0");
+        return (v > 0 && rng() % 5 == 0 ? "+" : "") + std::to_string(v * 0.25);
+    };
+    auto facets = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            s += rng() % 3 ? "facet normal 0 0 1\n" : "  facet\tnormal 0 0 -1\r\n";
+            s += " outer loop\n";
+            for (int k = 0; k < 3; ++k)
+                s += "  vertex " + coordinate() + " " + coordinate() + " " + coordinate() + "\n";
+            s += " endloop\nendfacet\n";
+        }
+    };
+    s += "solid first part\n";
+    facets(9000);
+    s += "endsolid first part\nsolid trap";
+    s.append((size_t(1) << 20) * 2 - 1 - s.size(), 'x');
+    if (trap)
+        s += " facet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 endloop "
+             "endfacet";
+    s += "\n";
+    facets(100);
+    s += "endsolid trap\nsolid empty\nendsolid empty\nsolid\n";
+    facets(25000);
+    s += "endsolid\nsolid last\n";
+    facets(3000);
+    s += "endsolid last";
+    return s;
+}
+
+TEST_F(LmImportThreadsTest, AnAsciiStlReadOnManyThreadsEqualsTheSerialRead) {
+    const std::string good = asciiSolids(5, false);
+    ASSERT_GT(good.size(), size_t(5) << 20);
+    std::string bad = good;
+    bad.replace(bad.rfind("endloop", bad.size() - 50000), 7, "endlop");
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {{"solids", good, true},
+                          {"a facet in a name where a chunk begins", asciiSolids(6, true), true},
+                          {"a fault late in the file", bad, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tempPath("threads-ascii.stl");
+        writeFile(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        std::string serialDetail;
+        const auto serial = importAll(path, KvLmStlImportParams(), 1, &serialDetail);
+        ASSERT_EQ(serial.size(), c.ok ? 5u : 0u) << serialDetail;
+        for (unsigned threads : {3u, 8u}) {
+            SCOPED_TRACE(threads);
+            std::string detail;
+            const auto parallel = importAll(path, KvLmStlImportParams(), threads, &detail);
+            EXPECT_EQ(detail, serialDetail);
+            ASSERT_EQ(parallel.size(), serial.size());
+            for (size_t e = 0; e < serial.size(); ++e) {
+                EXPECT_EQ(parallel[e].first, serial[e].first);
+                EXPECT_EQ(parallel[e].second.vertices, serial[e].second.vertices);
+                EXPECT_EQ(parallel[e].second.faces, serial[e].second.faces);
+            }
+        }
+        if (c.ok) {
+            EXPECT_EQ(serial[1].first.substr(0, 16), "trapxxxxxxxxxxxx");
+            EXPECT_EQ(serial[1].first.find("facet") != std::string::npos, c.text != good);
+            EXPECT_EQ(serial[1].second.faces.size(), 100u * 4);
+            EXPECT_TRUE(serial[2].second.faces.empty());
+        }
+        std::remove(path.c_str());
+    }
 }
 
 } // namespace
