@@ -13,6 +13,21 @@ constexpr KvResult kNotDone = KvResult(kDaiResultNotImplemented);
 }
 
 KvSpfReadHelper::~KvSpfReadHelper() = default;
+bool KvSpfReadHelper::readPlainMembers(const int*&, int32_t&) {
+    return false;
+}
+bool KvSpfReadHelper::readPlainMembers(const double*&, int32_t&) {
+    return false;
+}
+bool KvSpfReadHelper::readPlainMembers(const KvDAIObjectId*&, int32_t&) {
+    return false;
+}
+bool KvSpfReadHelper::readPlainRows(const int*&, const int32_t*&, int32_t&) {
+    return false;
+}
+bool KvSpfReadHelper::readPlainRows(const double*&, const int32_t*&, int32_t&) {
+    return false;
+}
 KvSpfFilerBase::~KvSpfFilerBase() = default;
 
 bool KvSpfFilerBase::isReading() const {

@@ -57,7 +57,214 @@ inline bool isNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '_';
 }
 
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+inline const char* skipBlanks(const char* p, const char* end) {
+    while (p < end && isBlank(*p))
+        ++p;
+    return p;
+}
+
+// The plain tokens of the fast paths at p (no blanks before): where the token ends, or null
+// when no plain token of the kind stands there. What they accept reads to the same value
+// through the filer operations; everything else is left to those.
+const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int& value) {
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    const char* digits = p;
+    int64_t v = 0;
+    while (p < end && isDigit(*p) && p - digits < 10) {
+        v = v * 10 + (*p - '0');
+        ++p;
+    }
+    if (p == digits || (p < end && (isDigit(*p) || *p == '.' || *p == 'E' || *p == 'e')))
+        return nullptr;
+    if (negative)
+        v = -v;
+    if (v > INT32_MAX || v < INT32_MIN)
+        return nullptr;
+    value = int(v);
+    return p;
+}
+
+const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* start = p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    // The digits without leading zeros as one integer, while it stays exact.
+    uint64_t mantissa = 0;
+    int significant = 0;
+    auto digit = [&](char c) {
+        if (mantissa == 0 && c == '0')
+            return;
+        if (++significant <= 19)
+            mantissa = mantissa * 10 + uint64_t(c - '0');
+    };
+    const char* digits = p;
+    while (p < end && isDigit(*p))
+        digit(*p++);
+    if (p == digits)
+        return nullptr;
+    const char* integerEnd = p;
+    bool isReal = false;
+    bool exponent = false;
+    int64_t fraction = 0;
+    if (p < end && *p == '.') {
+        isReal = true;
+        const char* first = ++p;
+        while (p < end && isDigit(*p))
+            digit(*p++);
+        fraction = p - first;
+    }
+    if (p < end && (*p == 'E' || *p == 'e')) {
+        const char* e = p + 1;
+        if (e < end && (*e == '+' || *e == '-'))
+            ++e;
+        if (e >= end || !isDigit(*e))
+            return nullptr;
+        isReal = exponent = true;
+        p = e;
+        while (p < end && isDigit(*p))
+            ++p;
+    }
+    if (isReal) {
+        // At most 15 significant digits and no exponent: the digits and the power of ten are
+        // exact doubles, so one division gives the correctly rounded value from_chars gives.
+        if (!exponent && significant <= 15 && fraction <= 15) {
+            const double v = double(mantissa) / kPowers[fraction];
+            value = negative ? -v : v;
+            return p;
+        }
+        const char* from = *start == '+' ? start + 1 : start;
+        const auto r = std::from_chars(from, p, value);
+        return (r.ec == std::errc() && r.ptr == p) ? p : nullptr;
+    }
+    // An INTEGER token in a REAL position: its integer value (so "-0" is 0.).
+    if (integerEnd - digits > 12)
+        return nullptr;
+    value = double(negative ? -int64_t(mantissa) : int64_t(mantissa));
+    return p;
+}
+
+const char* plainToken(const char* p, const char* end, const KvSpfIdIndex* ids,
+                       KvDAIObjectId& value) {
+    if (p >= end || *p != '#')
+        return nullptr;
+    ++p;
+    const char* digits = p;
+    int64_t n = 0;
+    while (p < end && isDigit(*p) && p - digits < 10) {
+        n = n * 10 + (*p - '0');
+        ++p;
+    }
+    if (p == digits || n == 0 || n > INT32_MAX || (p < end && isDigit(*p)))
+        return nullptr;
+    KvDbStub* stub = ids ? ids->get(int32_t(n)) : nullptr;
+    if (!stub) // dangling: the filer operation warns
+        return nullptr;
+    value = KvDAIObjectId(stub);
+    return p;
+}
+
 } // namespace
+
+// The members of a list from after its "(" (at least one) to after its ")", appended to out;
+// null (out as it was) unless every member is a plain token with at most blanks around it.
+template <class T>
+const char* KvSpfReadFiler::plainList(const char* p, std::vector<T>& out) const {
+    const size_t mark = out.size();
+    for (;;) {
+        p = skipBlanks(p, m_end);
+        T value;
+        p = plainToken(p, m_end, m_ids, value);
+        if (!p)
+            break;
+        out.push_back(value);
+        p = skipBlanks(p, m_end);
+        if (p >= m_end)
+            break;
+        if (*p == ',') {
+            ++p;
+            continue;
+        }
+        if (*p == ')')
+            return p + 1;
+        break;
+    }
+    out.resize(mark);
+    return nullptr;
+}
+
+template <class T>
+bool KvSpfReadFiler::plainMembers(std::vector<T>& scratch, const T*& members, int32_t& count) {
+    scratch.clear();
+    const char* p = plainList(m_p, scratch);
+    if (!p)
+        return false;
+    m_p = p;
+    --m_depth;
+    members = scratch.data();
+    count = int32_t(scratch.size());
+    return true;
+}
+
+template <class T>
+bool KvSpfReadFiler::plainRows(std::vector<T>& scratch, const T*& members,
+                               const int32_t*& rowCounts, int32_t& rows) {
+    scratch.clear();
+    m_plainRows.clear();
+    const char* p = m_p;
+    for (;;) {
+        p = skipBlanks(p, m_end);
+        if (p >= m_end || *p != '(')
+            return false;
+        const size_t before = scratch.size();
+        const char* inside = skipBlanks(p + 1, m_end);
+        if (inside < m_end && *inside == ')')
+            p = inside + 1;
+        else if (!(p = plainList(p + 1, scratch)))
+            return false;
+        m_plainRows.push_back(int32_t(scratch.size() - before));
+        p = skipBlanks(p, m_end);
+        if (p >= m_end)
+            return false;
+        if (*p == ',') {
+            ++p;
+            continue;
+        }
+        if (*p != ')')
+            return false;
+        break;
+    }
+    m_p = p + 1;
+    --m_depth;
+    members = scratch.data();
+    rowCounts = m_plainRows.data();
+    rows = int32_t(m_plainRows.size());
+    return true;
+}
+
+bool KvSpfReadFiler::readPlainMembers(const int*& members, int32_t& count) {
+    return plainMembers(m_plainInts, members, count);
+}
+bool KvSpfReadFiler::readPlainMembers(const double*& members, int32_t& count) {
+    return plainMembers(m_plainReals, members, count);
+}
+bool KvSpfReadFiler::readPlainMembers(const KvDAIObjectId*& members, int32_t& count) {
+    return plainMembers(m_plainIds, members, count);
+}
+bool KvSpfReadFiler::readPlainRows(const int*& members, const int32_t*& rowCounts, int32_t& rows) {
+    return plainRows(m_plainInts, members, rowCounts, rows);
+}
+bool KvSpfReadFiler::readPlainRows(const double*& members, const int32_t*& rowCounts,
+                                   int32_t& rows) {
+    return plainRows(m_plainReals, members, rowCounts, rows);
+}
 
 KvSpfReadFiler::KvSpfReadFiler(std::string_view file, const KvSpfIdIndex* ids, KvSpfSink* sink)
     : m_file(file)
@@ -225,6 +432,10 @@ int64_t KvSpfReadFiler::integerToken(bool& isReal, double& real) {
         }
     }
     if (isReal) {
+        if (plainToken(start, m_end, nullptr, real) == q) {
+            m_p = q;
+            return 0;
+        }
         const char* from = (*start == '+') ? start + 1 : start;
         const auto r = std::from_chars(from, q, real);
         if (r.ec == std::errc::result_out_of_range)

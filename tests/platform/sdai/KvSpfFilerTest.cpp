@@ -17,6 +17,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace KvDAI;
@@ -306,6 +307,174 @@ TEST_F(KvSpfReadFilerTest, AggregatesReadEveryMemberOrFail) {
     ASSERT_EQ(rows.getMemberCount(), 2);
     EXPECT_EQ(rows.instance<Aggr*>()->getArray()[1]->instance<int>()->getArray(),
               (KvArray<int>{3}));
+}
+
+// A filer without the fast paths: every member through its filer operation.
+class MemberByMemberFiler : public KvSpfReadFiler {
+public:
+    using KvSpfReadFiler::KvSpfReadFiler;
+    bool readPlainMembers(const int*&, int32_t&) override { return false; }
+    bool readPlainMembers(const double*&, int32_t&) override { return false; }
+    bool readPlainMembers(const KvDAIObjectId*&, int32_t&) override { return false; }
+    bool readPlainRows(const int*&, const int32_t*&, int32_t&) override { return false; }
+    bool readPlainRows(const double*&, const int32_t*&, int32_t&) override { return false; }
+};
+
+// What a read of one aggregate gave: the error, the warnings, the members (reals by their bits)
+// and where the filer stands.
+template <class Filer, class Read>
+std::string readOutcome(const std::string& text, const KvSpfIdIndex& ids, Read read) {
+    Sink sink;
+    Filer filer(text, &ids, &sink);
+    filer.setRecord(0, int64_t(text.size()));
+    std::string out;
+    try {
+        out = read(filer);
+        filer.expectRecordEnd();
+    } catch (const KvSpfError& e) {
+        out += "error " + e.message() + " @" + std::to_string(e.offset());
+    }
+    for (const std::string& w : sink.warnings)
+        out += " warning " + w;
+    return out + " at " + std::to_string(filer.offset()) + " attribute " +
+           std::to_string(filer.attribute());
+}
+
+template <class T>
+std::string memberText(const T& v) {
+    if constexpr (std::is_same_v<T, double>) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return std::to_string(bits);
+    } else if constexpr (std::is_same_v<T, KvDAIObjectId>) {
+        return v.isNull() ? "null" : "#" + std::to_string(v.stub()->instanceNumber());
+    } else {
+        return std::to_string(v);
+    }
+}
+
+template <class T>
+std::string listText(const Aggr& aggr) {
+    if (aggr.isNil())
+        return "nil";
+    std::string out = "(";
+    for (const T& v : aggr.template instance<T>()->getArray())
+        out += memberText(v) + " ";
+    return out + ")";
+}
+
+template <class T, class Filer>
+std::string readList(const std::string& text, const KvSpfIdIndex& ids) {
+    return readOutcome<Filer>(
+        text, ids,
+        [](KvSpfReadFiler& f) {
+            List<T> list;
+            rdAggrOrdered<T>(&f, list, false, false);
+            return listText<T>(list);
+        });
+}
+
+template <class T, class Filer>
+std::string readRows(const std::string& text, const KvSpfIdIndex& ids) {
+    return readOutcome<Filer>(
+        text, ids,
+        [](KvSpfReadFiler& f) {
+            List2d<List<T>> rows;
+            rdAggrList2d<T>(&f, rows, false, false);
+            if (rows.isNil())
+                return std::string("nil");
+            std::string out = "(";
+            for (Aggr* row : rows.template instance<Aggr*>()->getArray())
+                out += row ? listText<T>(*row) : "null";
+            return out + ")";
+        });
+}
+
+// Plain lists take a fast path; whatever they hold, they read as member by member: the same
+// members, errors, warnings and position.
+TEST_F(KvSpfReadFilerTest, PlainAggregatesReadAsMemberByMember) {
+    const char* const numbers[] = {
+        "(1,2,3)",      "( 1 ,\n2\t, 3 )", "(-0,+5,2147483647,-2147483648)",
+        "(2147483648)", "(12345678901)",   "(1,$,3)",
+        "(1,/*c*/2)",   "(1.5)",           "(1,2",
+        "(1,2,)",       "(1 2)",           "(1,'a')",
+        "(1e5)",        "(1.E)",           "(-)",
+        "(+-1)",        "(1,2)x",          "(007)",
+        "(1,#1)",
+    };
+    const char* const reals[] = {
+        "(0.,-0.,1.5,-157.376,433.291)",
+        "(1,-0,+7,999999999999,1099511627776)",
+        "(1.E-300,1.7976931348623157E308,2.5e2,1.0E400)",
+        "(0.1,0.2,0.30000000000000004)",
+        "(123456789012345.6,1234567890123456.7,0.000000000000001,0.0000000000000001)",
+        "(.5)",
+        "(1.5.3)",
+        "(1.5,$)",
+        "( 1. , 2. )",
+        "(1.5",
+        "(+1.25,-0.0,00.5)",
+    };
+    const char* const refs[] = {"(#1,#2,#1)", "( #2 )",         "(#3)",    "(#0)",
+                                "(#1,$)",     "(#12345678901)", "(#1 #2)", "(#1,2)"};
+    const char* const rows[] = {
+        "((1,2,3),(4,5,6))", "((1),(),( ),(2,3))", "( ( 1 , 2 ) , (3) )", "((1,2),$)",
+        "((1,2),(3,'a'))",   "((1,2) (3))",        "((1,2),3)",           "((1,2),(3)",
+        "((1,/**/2))",       "((2147483648))",
+    };
+    for (const char* text : numbers) {
+        EXPECT_EQ((readList<int, KvSpfReadFiler>(text, ids)),
+                  (readList<int, MemberByMemberFiler>(text, ids)))
+            << text;
+        EXPECT_EQ((readRows<int, KvSpfReadFiler>(std::string("(") + text + ")", ids)),
+                  (readRows<int, MemberByMemberFiler>(std::string("(") + text + ")", ids)))
+            << text;
+    }
+    for (const char* text : reals) {
+        EXPECT_EQ((readList<double, KvSpfReadFiler>(text, ids)),
+                  (readList<double, MemberByMemberFiler>(text, ids)))
+            << text;
+        EXPECT_EQ((readRows<double, KvSpfReadFiler>(std::string("(") + text + ")", ids)),
+                  (readRows<double, MemberByMemberFiler>(std::string("(") + text + ")", ids)))
+            << text;
+    }
+    for (const char* text : refs)
+        EXPECT_EQ((readList<KvDAIObjectId, KvSpfReadFiler>(text, ids)),
+                  (readList<KvDAIObjectId, MemberByMemberFiler>(text, ids)))
+            << text;
+    for (const char* text : rows) {
+        EXPECT_EQ((readRows<int, KvSpfReadFiler>(text, ids)),
+                  (readRows<int, MemberByMemberFiler>(text, ids)))
+            << text;
+        EXPECT_EQ((readRows<double, KvSpfReadFiler>(text, ids)),
+                  (readRows<double, MemberByMemberFiler>(text, ids)))
+            << text;
+    }
+    EXPECT_EQ((readRows<int, KvSpfReadFiler>("((1,2),(),(3))", ids)),
+              "((1 2 )()(3 )) at 14 attribute 1");
+
+    // Reals of every length and scale read to the bits from_chars gives.
+    std::mt19937_64 random(29);
+    for (int i = 0; i < 20000; ++i) {
+        std::string digits;
+        const int length = 1 + int(random() % 20);
+        for (int k = 0; k < length; ++k)
+            digits += char('0' + random() % 10);
+        const size_t point = random() % (digits.size() + 1);
+        std::string text = (random() % 2 ? "-" : "") + digits.substr(0, point);
+        if (text.empty() || text == "-")
+            text += "0";
+        text += "." + digits.substr(point);
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const std::string got = readList<double, KvSpfReadFiler>("(" + text + ")", ids);
+        EXPECT_EQ(got, "(" + memberText(expected) + " ) at " + std::to_string(text.size() + 2) +
+                           " attribute 1")
+            << text;
+        double single = 0;
+        EXPECT_EQ(run(text, [&](KvSpfReadFiler& f) { f.rdDouble(single, false, false); }), "");
+        EXPECT_EQ(memberText(single), memberText(expected)) << text;
+    }
 }
 
 TEST_F(KvSpfReadFilerTest, SetsKeepEveryMemberAndDropOnlyDuplicates) {

@@ -100,10 +100,56 @@ struct Scratch {
     bool nested;
 };
 
+// Member types with a fast path on the read helper.
+template <class T>
+inline constexpr bool kPlainMembers =
+    std::is_same_v<T, int> || std::is_same_v<T, double> || std::is_same_v<T, KvDAIObjectId>;
+template <class T>
+inline constexpr bool kPlainRows = std::is_same_v<T, int> || std::is_same_v<T, double>;
+
+template <class T>
+KvArray<T> arrayOf(const T* values, int32_t count) {
+    KvArray<T> members(count);
+    for (int32_t i = 0; i < count; ++i)
+        members.append(values[i]);
+    return members;
+}
+
+// The rows of a LIST OF LIST that was read plain, each a list of its own, replacing the rows
+// the member has.
+template <class T>
+void storeRows(Aggr& member, const T* values, const int32_t* counts, int32_t rows) {
+    auto* outer =
+        static_cast<typename List2d<List<T>>::List2dInstance*>(orderedInstanceOf<Aggr*>(member));
+    KvArray<Aggr*> built(rows);
+    try {
+        for (int32_t r = 0; r < rows; ++r) {
+            Aggr* row = new Aggr(List<T>::defaultInstance());
+            built.append(row);
+            if (!row->createEmpty() || row->isNil())
+                throwList2dRowInvalid(daiTypeName<T>());
+            static_cast<Aggr::AggrInstanceCommon<T>*>(row->aggrInstance())->m_array =
+                arrayOf(values, counts[r]);
+            values += counts[r];
+        }
+    } catch (...) {
+        List2dRows::freeRows(built);
+        throw;
+    }
+    List2dRows::freeRows(outer->m_array);
+    outer->m_array = std::move(built);
+}
+
 // The members up to the closing ")" (at least one), collected aside and stored in one buffer of
 // their final size.
 template <class T>
 KvArray<T> readMembers(KvSpfFilerBase* filer, KvSpfReadHelper* helper) {
+    if constexpr (kPlainMembers<T>) {
+        const T* plain = nullptr;
+        int32_t count = 0;
+        if (helper->readPlainMembers(plain, count))
+            return arrayOf(plain, count);
+    }
     Scratch<T> scratch;
     bool more = false;
     do {
@@ -197,6 +243,15 @@ KvResult rdAggrList2d(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bo
     member.createEmpty();
     if (helper->skipUntilRet(')'))
         return eOk;
+    if constexpr (spf_detail::kPlainRows<T>) {
+        const T* plain = nullptr;
+        const int32_t* counts = nullptr;
+        int32_t count = 0;
+        if (helper->readPlainRows(plain, counts, count)) {
+            spf_detail::storeRows(member, plain, counts, count);
+            return eOk;
+        }
+    }
     AggrOrdered::AggrOrderedInstance<Aggr*>* outer = orderedInstanceOf<Aggr*>(member);
     auto* rows = static_cast<typename List2d<List<T>>::List2dInstance*>(outer);
     int32_t position = 0;

@@ -7,6 +7,8 @@
 #include <sdai/KvDAIObjectId.h>
 #include <sdai/sdaiExport.h>
 
+#include <cstdint>
+
 namespace KvDAI {
 
 class Select;
@@ -18,6 +20,22 @@ public:
     /// Passes `c` when it comes next (after blanks and comments) and answers true; otherwise
     /// consumes nothing and answers false.
     virtual bool skipUntilRet(char c) = 0;
+
+    /// Fast paths of the aggregate readers, called just after the "(" of a LIST with at least
+    /// one member. When every member up to the closing ")" is a plain token of its kind
+    /// (INTEGER; REAL or INTEGER; "#n" of an instance that is there) with at most blanks between
+    /// the tokens, the ")" is passed and the answer is true: `members` then points at the
+    /// `count` values, which the helper keeps until its next call. Otherwise nothing is consumed
+    /// and the answer is false: the caller reads member by member, which reports what it finds.
+    /// The base always answers false.
+    virtual bool readPlainMembers(const int*& members, int32_t& count);
+    virtual bool readPlainMembers(const double*& members, int32_t& count);
+    virtual bool readPlainMembers(const KvDAIObjectId*& members, int32_t& count);
+    /// The same for a LIST OF LIST with at least one row, just after its outer "(": rows
+    /// "(...)" of plain members up to the outer ")". The members of all rows follow each other
+    /// in `members`; `rowCounts` holds the member count of each of the `rows` rows.
+    virtual bool readPlainRows(const int*& members, const int32_t*& rowCounts, int32_t& rows);
+    virtual bool readPlainRows(const double*& members, const int32_t*& rowCounts, int32_t& rows);
 };
 
 /// Reads or writes the parameter list of one instance of an ISO 10303-21 file, one call per

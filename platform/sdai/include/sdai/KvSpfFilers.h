@@ -94,6 +94,11 @@ public:
     void diagnostic(const char* message) override;
     KvSpfReadHelper* readHelper() override;
     bool skipUntilRet(char c) override;
+    bool readPlainMembers(const int*& members, int32_t& count) override;
+    bool readPlainMembers(const double*& members, int32_t& count) override;
+    bool readPlainMembers(const KvDAIObjectId*& members, int32_t& count) override;
+    bool readPlainRows(const int*& members, const int32_t*& rowCounts, int32_t& rows) override;
+    bool readPlainRows(const double*& members, const int32_t*& rowCounts, int32_t& rows) override;
 
     KvResult rdReference(KvDAIObjectId& id, bool notFirst) override;
     KvResult rdKvAnsiString(KvAnsiString& text, bool optional, bool notFirst) override;
@@ -131,6 +136,13 @@ private:
     void referenceToken(KvDAIObjectId& id);
     void selectValue(Select& value);
     std::string describeNext() const;
+    template <class T>
+    bool plainMembers(std::vector<T>& scratch, const T*& members, int32_t& count);
+    template <class T>
+    bool plainRows(std::vector<T>& scratch, const T*& members, const int32_t*& rowCounts,
+                   int32_t& rows);
+    template <class T>
+    const char* plainList(const char* p, std::vector<T>& out) const;
 
     std::string_view m_file;
     const char* m_p = nullptr;
@@ -139,6 +151,11 @@ private:
     KvSpfSink* m_sink;
     int32_t m_depth = 0;
     int32_t m_attribute = 1;
+    // What the fast paths give out, kept until their next call.
+    std::vector<int> m_plainInts;
+    std::vector<double> m_plainReals;
+    std::vector<KvDAIObjectId> m_plainIds;
+    std::vector<int32_t> m_plainRows;
 };
 
 /// Writes the parameters of records into a byte buffer.
