@@ -170,7 +170,8 @@ struct ThreadBulk {
         return block;
     }
 };
-thread_local ThreadBulk t_bulk;
+// Initial-exec: the library is loaded with the program, and every allocation reads it.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadBulk t_bulk;
 
 void* allocate(size_t size) {
     if (size <= kMaxBulkBlock) {
