@@ -358,7 +358,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     auto add = [](const char* name, auto fn) {
-        return benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+        // Wall time, and the CPU time of all the process's threads beside it.
+        return benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
     };
     // Each of ours beside its yardstick, so that both see the same load.
     add("Frame/Kestrel/Shell1M", [](benchmark::State& s) { deviceFrames(s, false, 4); });

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -49,6 +51,19 @@ RowMajor4x4 product(const RowMajor4x4& a, const RowMajor4x4& b) {
     return r;
 }
 
+// int(std::floor(v)) and int(std::ceil(v)) with a conversion and a compare, without the
+// library's rounding (the same results; values outside the int range give what the conversion
+// gives).
+inline int floorToInt(float v) {
+    const int i = int(v);
+    return i - int(i != INT_MIN && float(i) > v);
+}
+
+inline int ceilToInt(float v) {
+    const int i = int(v);
+    return i + int(i != INT_MIN && float(i) < v);
+}
+
 inline uint8_t toByte(float v) {
     return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
@@ -73,17 +88,36 @@ inline bool stippleHides(int stipple, int x, int y) {
 
 } // namespace
 
-// A buffer of trivially copyable values that keeps its memory and never clears it.
+// A growing array of trivially copyable values that keeps its memory from frame to frame and
+// leaves new elements uninitialised (every user writes them before reading).
 template <class T>
 struct PodBuffer {
+    static_assert(std::is_trivially_copyable_v<T>);
     std::unique_ptr<T[]> p;
     size_t capacity = 0, count = 0;
+    void reserve(size_t n) {
+        if (n <= capacity)
+            return;
+        const size_t grown = std::max(n, capacity + capacity / 2);
+        std::unique_ptr<T[]> q(new T[grown]);
+        if (count)
+            std::memcpy(q.get(), p.get(), count * sizeof(T));
+        p = std::move(q);
+        capacity = grown;
+    }
     void resize(size_t n) {
-        if (n > capacity) {
-            p.reset(new T[n]);
-            capacity = n;
-        }
+        reserve(n);
         count = n;
+    }
+    void push_back(const T& v) {
+        reserve(count + 1);
+        p[count++] = v;
+    }
+    void append(const T* first, size_t n) {
+        reserve(count + n);
+        if (n)
+            std::memcpy(p.get() + count, first, n * sizeof(T));
+        count += n;
     }
     void clear() { count = 0; }
     bool empty() const { return count == 0; }
@@ -94,23 +128,44 @@ struct PodBuffer {
     const T& operator[](size_t i) const { return p[i]; }
 };
 
+// A one-pixel point as the points' fast road keeps it: its pixel (x in the low half) and depth.
+struct PixelPoint {
+    uint32_t xy;
+    float z;
+};
+
+// A primitive to bin: its index and its first and last band.
+struct BinItem {
+    uint32_t prim, b0, b1;
+};
+
 struct Batch {
     Kind kind = Kind::kTriangles;
     KvLmRasterStyle style;
-    std::vector<SVert> verts;
-    std::vector<float> uv;           // two per vertex, textured triangles only
-    std::vector<uint32_t> prims;     // 3, 2 or 1 vertex indices per primitive
-    std::vector<uint32_t> primColor; // per primitive, flat or given colours (else empty)
-    std::vector<uint32_t> primSub;   // per primitive pick sub-item (when picking)
+    PodBuffer<SVert> verts;
+    std::vector<float> uv;         // two per vertex, textured triangles only
+    PodBuffer<uint32_t> prims;     // 3, 2 or 1 vertex indices per primitive
+    PodBuffer<uint32_t> primColor; // per primitive, flat or given colours (else empty)
+    PodBuffer<uint32_t> primSub;   // per primitive pick sub-item (when picking)
     std::shared_ptr<const KvLmRasterTexture> texture;
-    std::vector<uint32_t> bandStart; // CSR over bands
-    std::vector<uint32_t> entries;   // primitive indices, by band
+    // Primitive bins, per chunk of the input: the chunk's primitive indices sorted by band
+    // (input order within a band) and the start of every band's run in them (chunks x
+    // (bands + 1)). Bands draw the chunks in order.
+    std::vector<std::vector<uint32_t>> chunkEntries;
+    std::vector<uint32_t> chunkEntryStart;
+    uint32_t entryChunks = 0;
     // Points: screen vertices sorted by band within each chunk of the input, with the start
     // of every (chunk, band) run (chunks x (bands + 1)), and their input indices for picking.
+    // One-pixel points keep only their pixel and depth (pix), with their colours apart when
+    // they have their own.
     PodBuffer<SVert> pts;
+    PodBuffer<PixelPoint> pix;
+    PodBuffer<uint32_t> pixColor;
     PodBuffer<uint32_t> ptsIndex;
     std::vector<uint32_t> chunkBandStart;
     uint32_t pointChunks = 0;
+
+    bool hasEntries() const;
 };
 
 struct KvLmRasterizer::Impl {
@@ -144,8 +199,7 @@ struct KvLmRasterizer::Impl {
     KvLmRasterStyle srcStyle;
 
     // Scratch kept from draw to draw and batches kept from frame to frame.
-    std::vector<uint32_t> outcodes;
-    std::vector<std::vector<uint64_t>> bins;
+    PodBuffer<uint32_t> outcodes;
     std::vector<std::unique_ptr<Batch>> spare;
 
     std::unique_ptr<Batch> newBatch() {
@@ -159,9 +213,11 @@ struct KvLmRasterizer::Impl {
             b->primColor.clear();
             b->primSub.clear();
             b->texture.reset();
-            b->bandStart.clear();
-            b->entries.clear();
+            b->entryChunks = 0;
+            b->chunkEntryStart.clear();
             b->pts.clear();
+            b->pix.clear();
+            b->pixColor.clear();
             b->ptsIndex.clear();
             b->chunkBandStart.clear();
             b->pointChunks = 0;
@@ -170,17 +226,10 @@ struct KvLmRasterizer::Impl {
         }
         return b;
     }
-    std::vector<std::vector<uint64_t>>& binsFor(uint32_t chunks) {
-        if (bins.size() < chunks)
-            bins.resize(chunks);
-        for (uint32_t i = 0; i < chunks; ++i)
-            bins[i].clear();
-        return bins;
-    }
     CVert makeCVert(uint32_t i) const;
     /// Queues a batch with something to draw; an empty one goes back to the spares.
     void keep(std::unique_ptr<Batch> b) {
-        if (b->entries.empty() && b->pts.empty())
+        if (!b->hasEntries() && b->pts.empty() && b->pix.empty())
             spare.push_back(std::move(b));
         else
             batches.push_back(std::move(b));
@@ -224,12 +273,22 @@ struct KvLmRasterizer::Impl {
     uint32_t litColor(const KvLmRasterStyle& style, uint32_t base, const float* n) const;
     SVert project(const CVert& v) const;
     int clipPolygon(CVert* in, int n, CVert* out) const;
-    void finalizeBins(Batch& batch, std::vector<std::vector<uint64_t>>& chunkBins, size_t count);
+    /// Makes room for the bins of `chunks` chunks.
+    void startBins(Batch& batch, uint32_t chunks) const;
+    /// Sorts one chunk's binned primitives (in input order) into its bins.
+    void placeChunk(Batch& batch, uint32_t chunk, const BinItem* items, size_t count) const;
+    /// The band range of the rows from ymin to ymax (pixel rows floor(ymin) .. floor(ymax));
+    /// false when it misses the frame.
+    bool bandRange(float ymin, float ymax, uint32_t& b0, uint32_t& b1) const;
 
     void rasterTriangle(const Batch& b, uint32_t prim, int y0, int y1);
+    /// rasterTriangle for batches that are opaque, depth-tested and written, without pattern,
+    /// texture or pick: the same pixels, written without plot's questions.
+    void rasterPlainTriangle(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterLine(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterPoint(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterPointAt(const Batch& b, const SVert& v, uint32_t prim, int y0, int y1);
+    void rasterPixelRun(const Batch& b, uint32_t from, uint32_t to);
     inline void plot(const KvLmRasterStyle& s, int x, int y, float z, uint32_t c, float alpha,
                      uint32_t sub);
 };
@@ -481,61 +540,74 @@ void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float
         work(0);
 }
 
-// Sorts the (band, primitive) pairs of all chunks by band, keeping chunk order within a band.
-void KvLmRasterizer::Impl::finalizeBins(Batch& batch, std::vector<std::vector<uint64_t>>& bins,
-                                        size_t nc) {
-    std::vector<uint32_t> counts(nc * bands, 0);
-    auto count = [&](uint32_t c) {
-        uint32_t* row = &counts[size_t(c) * bands];
-        for (uint64_t e : bins[c])
-            ++row[uint32_t(e >> 32)];
-    };
-    // Waking the pool costs more than sorting a few thousand entries.
-    size_t entries = 0;
-    for (size_t c = 0; c < nc; ++c)
-        entries += bins[c].size();
-    const bool parallel = nc > 1 && entries >= 16384;
-    if (parallel)
-        pool->parallelFor(uint32_t(nc), count);
-    else
-        for (size_t c = 0; c < nc; ++c)
-            count(uint32_t(c));
-    batch.bandStart.assign(bands + 1, 0);
-    std::vector<uint32_t> offsets(nc * bands);
+bool Batch::hasEntries() const {
+    for (uint32_t c = 0; c < entryChunks; ++c)
+        if (!chunkEntries[c].empty())
+            return true;
+    return false;
+}
+
+void KvLmRasterizer::Impl::startBins(Batch& batch, uint32_t chunks) const {
+    batch.entryChunks = chunks;
+    if (batch.chunkEntries.size() < chunks)
+        batch.chunkEntries.resize(chunks);
+    for (uint32_t c = 0; c < chunks; ++c)
+        batch.chunkEntries[c].clear();
+    batch.chunkEntryStart.assign(size_t(chunks) * (bands + 1), 0);
+}
+
+void KvLmRasterizer::Impl::placeChunk(Batch& batch, uint32_t chunk, const BinItem* items,
+                                      size_t count) const {
+    uint32_t* start = &batch.chunkEntryStart[size_t(chunk) * (bands + 1)];
+    for (size_t k = 0; k < count; ++k)
+        for (uint32_t band = items[k].b0; band <= items[k].b1; ++band)
+            ++start[band];
     uint32_t total = 0;
-    for (int b = 0; b < bands; ++b) {
-        batch.bandStart[b] = total;
-        for (size_t c = 0; c < nc; ++c) {
-            offsets[c * bands + b] = total;
-            total += counts[c * bands + b];
-        }
+    for (int band = 0; band < bands; ++band) {
+        const uint32_t n = start[band];
+        start[band] = total;
+        total += n;
     }
-    batch.bandStart[bands] = total;
-    batch.entries.resize(total);
-    auto scatter = [&](uint32_t c) {
-        uint32_t* off = &offsets[size_t(c) * bands];
-        for (uint64_t e : bins[c])
-            batch.entries[off[uint32_t(e >> 32)]++] = uint32_t(e);
-    };
-    if (parallel)
-        pool->parallelFor(uint32_t(nc), scatter);
-    else
-        for (size_t c = 0; c < nc; ++c)
-            scatter(uint32_t(c));
+    start[bands] = total;
+    std::vector<uint32_t>& out = batch.chunkEntries[chunk];
+    out.resize(total);
+    thread_local std::vector<uint32_t> atStore;
+    std::vector<uint32_t>& at = atStore;
+    at.assign(start, start + bands);
+    for (size_t k = 0; k < count; ++k)
+        for (uint32_t band = items[k].b0; band <= items[k].b1; ++band)
+            out[at[band]++] = items[k].prim;
+}
+
+bool KvLmRasterizer::Impl::bandRange(float ymin, float ymax, uint32_t& b0, uint32_t& b1) const {
+    int r0 = std::max(0, floorToInt(ymin));
+    int r1 = std::min(height - 1, floorToInt(ymax));
+    if (r1 < r0)
+        return false;
+    b0 = uint32_t(r0 / kBandHeight);
+    b1 = uint32_t(std::min(bands - 1, r1 / kBandHeight));
+    return true;
 }
 
 namespace {
-inline void binRange(std::vector<uint64_t>& out, float ymin, float ymax, int height, int bands,
-                     uint32_t prim) {
-    int r0 = std::max(0, int(std::floor(ymin)));
-    int r1 = std::min(height - 1, int(std::floor(ymax)));
-    if (r1 < r0)
-        return;
-    int b0 = r0 / KvLmRasterizer::kBandHeight;
-    int b1 = std::min(bands - 1, r1 / KvLmRasterizer::kBandHeight);
-    for (int b = b0; b <= b1; ++b)
-        out.push_back((uint64_t(b) << 32) | prim);
+
+// The bands of the pixel rows whose centres a triangle's box holds, when it holds a pixel
+// centre of the frame in both directions (the rows and columns rasterTriangle looks at).
+inline bool triangleBands(const SVert& a, const SVert& b, const SVert& c, int width, int height,
+                          uint32_t& b0, uint32_t& b1) {
+    const int minX = std::max(0, ceilToInt(std::min({a.x, b.x, c.x}) - 0.5f));
+    const int maxX = std::min(width - 1, floorToInt(std::max({a.x, b.x, c.x}) - 0.5f));
+    if (minX > maxX)
+        return false;
+    const int minY = std::max(0, ceilToInt(std::min({a.y, b.y, c.y}) - 0.5f));
+    const int maxY = std::min(height - 1, floorToInt(std::max({a.y, b.y, c.y}) - 0.5f));
+    if (minY > maxY)
+        return false;
+    b0 = uint32_t(minY / KvLmRasterizer::kBandHeight);
+    b1 = uint32_t(maxY / KvLmRasterizer::kBandHeight);
+    return true;
 }
+
 } // namespace
 
 void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh) {
@@ -588,12 +660,14 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
         b.primSub.resize(nt);
     const uint32_t chunk = 16384;
     const uint32_t chunks = (nt + chunk - 1) / chunk;
-    std::vector<std::vector<uint64_t>>& bins = d.binsFor(chunks + 1);
+    // One more chunk for the pieces of the triangles that cross a plane.
+    d.startBins(b, chunks + 1);
     std::vector<std::vector<uint32_t>> toClip(chunks);
     auto work = [&](uint32_t ci) {
         uint32_t e = std::min(nt, (ci + 1) * chunk);
-        std::vector<uint64_t>& out = bins[ci];
-        out.reserve(size_t(e - ci * chunk) * 5 / 4);
+        thread_local std::vector<BinItem> itemStore;
+        std::vector<BinItem>& items = itemStore;
+        items.clear();
         for (uint32_t t = ci * chunk; t < e; ++t) {
             uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
                      i2 = mesh.indices[3 * t + 2];
@@ -630,16 +704,18 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
             float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
             if (area == 0 || (style.cullBack && area > 0))
                 continue;
-            binRange(out, std::min({a.y, bb.y, c.y}), std::max({a.y, bb.y, c.y}), d.height, d.bands,
-                     t);
+            BinItem item{t, 0, 0};
+            if (triangleBands(a, bb, c, d.width, d.height, item.b0, item.b1))
+                items.push_back(item);
         }
+        d.placeChunk(b, ci, items.data(), items.size());
     };
     if (chunks > 1)
         d.pool->parallelFor(chunks, work);
     else
         work(0);
-    // Triangles that cross a plane: clipped here, one thread, appended after the others.
-    std::vector<uint64_t>& extra = bins[chunks];
+    // Triangles that cross a plane: clipped here, one thread, drawn after the others.
+    std::vector<BinItem> extra;
     for (uint32_t ci = 0; ci < chunks; ++ci) {
         for (uint32_t t : toClip[ci]) {
             CVert in[3] = {d.makeCVert(b.prims[3 * t]), d.makeCVert(b.prims[3 * t + 1]),
@@ -671,12 +747,13 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
                 float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
                 if (area == 0 || (style.cullBack && area > 0))
                     continue;
-                binRange(extra, std::min({a.y, bb.y, c.y}), std::max({a.y, bb.y, c.y}), d.height,
-                         d.bands, prim);
+                BinItem item{prim, 0, 0};
+                if (triangleBands(a, bb, c, d.width, d.height, item.b0, item.b1))
+                    extra.push_back(item);
             }
         }
     }
-    d.finalizeBins(b, bins, chunks + 1);
+    d.placeChunk(b, chunks, extra.data(), extra.size());
     d.keep(std::move(batch));
 }
 
@@ -709,39 +786,71 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
     d.vertexStage(b.style, positions, vertexCount, nullptr, colors, nullptr, b);
     const bool pick = d.frame->hasPick() && style.pickId != 0;
     const float half = std::max(style.lineWidth, 1.0f) * 0.5f + 1.0f;
-    std::vector<std::vector<uint64_t>>& bins = d.binsFor(1);
-    for (uint32_t s = 0; s < segmentCount; ++s) {
-        uint32_t i0 = indices[2 * s], i1 = indices[2 * s + 1];
-        if (i0 >= vertexCount || i1 >= vertexCount)
-            continue;
-        uint32_t o0 = d.outcodes[i0], o1 = d.outcodes[i1];
-        if (o0 & o1)
-            continue;
-        uint32_t a = i0, c = i1;
-        if (o0 | o1) {
-            // Clip the segment as a degenerate polygon: the kept part is its first and last
-            // vertex after clipping.
-            CVert in[3] = {d.makeCVert(i0), d.makeCVert(i1), d.makeCVert(i1)};
-            CVert out[16];
-            int n = d.clipPolygon(in, 2, out);
-            if (n < 2)
+    // Segment s is primitive s; a segment that crosses a plane gets the two ends of its kept
+    // part as vertices of its own, made per chunk and appended after the loop.
+    b.prims.resize(size_t(segmentCount) * 2);
+    if (pick)
+        b.primSub.resize(segmentCount);
+    const uint32_t chunk = 16384;
+    const uint32_t chunks = (segmentCount + chunk - 1) / chunk;
+    d.startBins(b, chunks);
+    std::vector<std::vector<SVert>> clippedEnds(chunks);
+    std::vector<std::vector<uint32_t>> clipped(chunks);
+    auto work = [&](uint32_t ci) {
+        const uint32_t e = std::min(segmentCount, (ci + 1) * chunk);
+        thread_local std::vector<BinItem> itemStore;
+        std::vector<BinItem>& items = itemStore;
+        items.clear();
+        for (uint32_t s = ci * chunk; s < e; ++s) {
+            if (pick)
+                b.primSub[s] = s;
+            uint32_t i0 = indices[2 * s], i1 = indices[2 * s + 1];
+            b.prims[2 * s] = b.prims[2 * s + 1] = 0;
+            if (i0 >= vertexCount || i1 >= vertexCount)
                 continue;
-            a = uint32_t(b.verts.size());
-            b.verts.push_back(d.project(out[0]));
-            c = uint32_t(b.verts.size());
-            b.verts.push_back(d.project(out[1]));
+            uint32_t o0 = d.outcodes[i0], o1 = d.outcodes[i1];
+            if (o0 & o1)
+                continue;
+            SVert p, q;
+            if (o0 | o1) {
+                // Clip the segment as a degenerate polygon: the kept part is its first and last
+                // vertex after clipping.
+                CVert in[3] = {d.makeCVert(i0), d.makeCVert(i1), d.makeCVert(i1)};
+                CVert out[16];
+                int n = d.clipPolygon(in, 2, out);
+                if (n < 2)
+                    continue;
+                p = d.project(out[0]);
+                q = d.project(out[1]);
+                b.prims[2 * s] = uint32_t(clippedEnds[ci].size());
+                b.prims[2 * s + 1] = uint32_t(clippedEnds[ci].size() + 1);
+                clippedEnds[ci].push_back(p);
+                clippedEnds[ci].push_back(q);
+                clipped[ci].push_back(s);
+            } else {
+                p = b.verts[i0];
+                q = b.verts[i1];
+                b.prims[2 * s] = i0;
+                b.prims[2 * s + 1] = i1;
+            }
+            BinItem item{s, 0, 0};
+            if (d.bandRange(std::min(p.y, q.y) - half, std::max(p.y, q.y) + half, item.b0, item.b1))
+                items.push_back(item);
         }
-        uint32_t prim = uint32_t(b.prims.size() / 2);
-        b.prims.push_back(a);
-        b.prims.push_back(c);
-        if (pick)
-            b.primSub.push_back(s);
-        const SVert& p = b.verts[a];
-        const SVert& q = b.verts[c];
-        binRange(bins[0], std::min(p.y, q.y) - half, std::max(p.y, q.y) + half, d.height, d.bands,
-                 prim);
+        d.placeChunk(b, ci, items.data(), items.size());
+    };
+    if (chunks > 1)
+        d.pool->parallelFor(chunks, work);
+    else
+        work(0);
+    for (uint32_t ci = 0; ci < chunks; ++ci) {
+        const uint32_t first = uint32_t(b.verts.size());
+        b.verts.append(clippedEnds[ci].data(), clippedEnds[ci].size());
+        for (uint32_t s : clipped[ci]) {
+            b.prims[2 * s] += first;
+            b.prims[2 * s + 1] += first;
+        }
     }
-    d.finalizeBins(b, bins, 1);
     d.keep(std::move(batch));
 }
 
@@ -779,41 +888,54 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
     d.prepareDraw(b.style);
     const bool pick = d.frame->hasPick() && style.pickId != 0;
     const float half = std::max(style.pointSize, 1.0f) * 0.5f;
+    if (half * 2 > float(kBandHeight)) {
+        // Very large points: draw them through the general primitive path.
+        d.vertexStage(b.style, positions, count, nullptr, colors, nullptr, b);
+        d.startBins(b, 1);
+        std::vector<BinItem> items;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (d.outcodes[i])
+                continue;
+            const SVert& v = b.verts[i];
+            BinItem item{i, 0, 0};
+            if (d.bandRange(v.y - half, v.y + half, item.b0, item.b1))
+                items.push_back(item);
+        }
+        d.placeChunk(b, 0, items.data(), items.size());
+        d.keep(std::move(batch));
+        return;
+    }
     const uint32_t chunk = 65536;
     const uint32_t chunks = (count + chunk - 1) / chunk;
     const int bands = d.bands;
     // Each chunk transforms its points, counts them per band and places them band by band into
-    // its own slice of pts: the bands then read their runs in order, without a global sort.
-    // A point whose square reaches into the next band is kept once per band it touches, so a
-    // slice holds at most twice its points for sizes up to a band's height.
-    const uint32_t maxPer = half * 2 <= float(kBandHeight) ? 2u : uint32_t(bands);
+    // its own slice: the bands then read their runs in order, without a global sort. A point
+    // whose square reaches into the next band is kept once per band it touches, so a slice
+    // holds at most twice its points. Points of one pixel touch one band and keep only their
+    // pixel and depth (and their colour when they have their own).
+    const bool onePixel = half <= 0.5f && d.width <= 65536 && d.height <= 65536;
+    const uint32_t perPoint = onePixel ? 1 : 2;
     std::vector<uint32_t> sliceStart(chunks + 1, 0);
     for (uint32_t c = 0; c < chunks; ++c) {
         uint32_t n = std::min(count, (c + 1) * chunk) - c * chunk;
-        sliceStart[c + 1] = sliceStart[c] + n * std::min(maxPer, 2u);
+        sliceStart[c + 1] = sliceStart[c] + n * perPoint;
     }
-    const bool fits = maxPer <= 2;
-    b.pts.resize(fits ? sliceStart[chunks] : 0);
+    if (onePixel) {
+        b.pix.resize(sliceStart[chunks]);
+        if (colors)
+            b.pixColor.resize(b.pix.size());
+    } else {
+        b.pts.resize(sliceStart[chunks]);
+    }
     if (pick)
-        b.ptsIndex.resize(b.pts.size());
+        b.ptsIndex.resize(sliceStart[chunks]);
     b.chunkBandStart.assign(size_t(chunks) * (bands + 1), 0);
     b.pointChunks = chunks;
     std::vector<uint32_t> used(chunks, 0);
     const float* M = d.objToClip;
     const float w = float(d.width), h = float(d.height);
-    auto work = [&](uint32_t ci) {
-        const uint32_t first = ci * chunk, e = std::min(count, first + chunk);
-        thread_local std::vector<SVert> tmpStore;
-        thread_local std::vector<uint16_t> bandStore;
-        thread_local std::vector<uint32_t> idxStore;
-        // Plain references: thread-local lookups stay out of the loop.
-        std::vector<SVert>& tmp = tmpStore;
-        std::vector<uint16_t>& band0 = bandStore;
-        std::vector<uint32_t>& idx = idxStore;
-        tmp.clear();
-        band0.clear();
-        idx.clear();
-        uint32_t* counts = &b.chunkBandStart[size_t(ci) * (bands + 1)];
+    // Transforms the chunk's points and hands each visible one to keep(i, sx, sy, z).
+    auto transform = [&](uint32_t first, uint32_t e, auto&& keep) {
         for (uint32_t i = first; i < e; ++i) {
             const float x = positions[3 * i], y = positions[3 * i + 1], z = positions[3 * i + 2];
             const float cw = M[12] * x + M[13] * y + M[14] * z + M[15];
@@ -833,35 +955,89 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
             const float sy = (0.5f - (M[4] * x + M[5] * y + M[6] * z + M[7]) * iw * 0.5f) * h;
             if (!(sx + half >= 0 && sx - half < w && sy + half >= 0 && sy - half < h))
                 continue;
-            const uint32_t c = colors ? colors[i] : style.color;
-            int r0, r1;
-            if (half <= 0.5f) {
-                r0 = r1 = std::clamp(int(sy), 0, d.height - 1);
-            } else {
-                r0 = std::max(0, int(std::floor(sy - half + 0.5f)));
-                r1 = std::min(d.height - 1, int(std::floor(sy + half - 0.5f)));
-            }
-            if (r1 < r0)
-                continue;
-            const int b0 = r0 / kBandHeight, b1 = std::min(bands - 1, r1 / kBandHeight);
-            for (int bb = b0; bb <= b1; ++bb) {
-                tmp.push_back(SVert{sx, sy, cz * iw * 0.5f + 0.5f, c});
-                band0.push_back(uint16_t(bb));
-                if (pick)
-                    idx.push_back(i);
-                ++counts[bb];
-            }
+            keep(i, sx, sy, cz * iw * 0.5f + 0.5f);
         }
-        // Counts to starts within the slice, then place.
+    };
+    // Counts to starts within the chunk's slice; returns how many the slice holds.
+    auto startsOf = [&](uint32_t* counts) {
         uint32_t run = 0;
         for (int bb = 0; bb <= bands; ++bb) {
             uint32_t n = bb < bands ? counts[bb] : 0;
             counts[bb] = run;
             run += n;
         }
-        used[ci] = run;
-        if (!fits)
-            return;
+        return run;
+    };
+    auto onePixelWork = [&](uint32_t ci) {
+        const uint32_t first = ci * chunk, e = std::min(count, first + chunk);
+        thread_local std::vector<PixelPoint> tmpStore;
+        thread_local std::vector<uint32_t> idxStore;
+        std::vector<PixelPoint>& tmp = tmpStore;
+        std::vector<uint32_t>& idx = idxStore;
+        tmp.clear();
+        idx.clear();
+        uint32_t* counts = &b.chunkBandStart[size_t(ci) * (bands + 1)];
+        // The pixel a one-pixel point covers (rasterPointAt's): the one its position truncates
+        // to, when that lies in the frame.
+        transform(
+            first, e,
+            [&](uint32_t i, float sx, float sy, float z) {
+                const int px = int(sx), py = int(sy);
+                if (px < 0 || px >= d.width || py < 0 || py >= d.height)
+                    return;
+                tmp.push_back(PixelPoint{uint32_t(px) | uint32_t(py) << 16, z});
+                if (colors || pick)
+                    idx.push_back(i);
+                ++counts[py / kBandHeight];
+            });
+        used[ci] = startsOf(counts);
+        std::vector<uint32_t> at(counts, counts + bands);
+        const uint32_t base = sliceStart[ci];
+        for (size_t k = 0; k < tmp.size(); ++k) {
+            const uint32_t pos = base + at[(tmp[k].xy >> 16) / kBandHeight]++;
+            b.pix[pos] = tmp[k];
+            if (colors)
+                b.pixColor[pos] = colors[idx[k]];
+            if (pick)
+                b.ptsIndex[pos] = idx[k];
+        }
+    };
+    auto squareWork = [&](uint32_t ci) {
+        const uint32_t first = ci * chunk, e = std::min(count, first + chunk);
+        thread_local std::vector<SVert> tmpStore;
+        thread_local std::vector<uint16_t> bandStore;
+        thread_local std::vector<uint32_t> idxStore;
+        // Plain references: thread-local lookups stay out of the loop.
+        std::vector<SVert>& tmp = tmpStore;
+        std::vector<uint16_t>& band0 = bandStore;
+        std::vector<uint32_t>& idx = idxStore;
+        tmp.clear();
+        band0.clear();
+        idx.clear();
+        uint32_t* counts = &b.chunkBandStart[size_t(ci) * (bands + 1)];
+        transform(
+            first, e,
+            [&](uint32_t i, float sx, float sy, float z) {
+                const uint32_t c = colors ? colors[i] : style.color;
+                int r0, r1;
+                if (half <= 0.5f) {
+                    r0 = r1 = std::clamp(int(sy), 0, d.height - 1);
+                } else {
+                    r0 = std::max(0, floorToInt(sy - half + 0.5f));
+                    r1 = std::min(d.height - 1, floorToInt(sy + half - 0.5f));
+                }
+                if (r1 < r0)
+                    return;
+                const int b0 = r0 / kBandHeight, b1 = std::min(bands - 1, r1 / kBandHeight);
+                for (int bb = b0; bb <= b1; ++bb) {
+                    tmp.push_back(SVert{sx, sy, z, c});
+                    band0.push_back(uint16_t(bb));
+                    if (pick)
+                        idx.push_back(i);
+                    ++counts[bb];
+                }
+            });
+        used[ci] = startsOf(counts);
         std::vector<uint32_t> at(counts, counts + bands);
         SVert* out = b.pts.data() + sliceStart[ci];
         for (size_t k = 0; k < tmp.size(); ++k) {
@@ -871,27 +1047,12 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
                 b.ptsIndex[sliceStart[ci] + pos] = idx[k];
         }
     };
-    if (!fits) {
-        // Very large points: draw them through the general primitive path.
-        d.vertexStage(b.style, positions, count, nullptr, colors, nullptr, b);
-        std::vector<std::vector<uint64_t>>& bins = d.binsFor(1);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (d.outcodes[i])
-                continue;
-            const SVert& v = b.verts[i];
-            binRange(bins[0], v.y - half, v.y + half, d.height, d.bands, i);
-        }
-        b.pointChunks = 0;
-        b.chunkBandStart.clear();
-        d.finalizeBins(b, bins, 1);
-        d.keep(std::move(batch));
-        return;
-    }
+    auto work = [&](uint32_t ci) { onePixel ? onePixelWork(ci) : squareWork(ci); };
     if (chunks > 1)
         d.pool->parallelFor(chunks, work);
     else
         work(0);
-    // Slices are offsets into pts; make the run starts absolute.
+    // Slices are offsets into the points; make the run starts absolute.
     for (uint32_t c = 0; c < chunks; ++c) {
         uint32_t* cb = &b.chunkBandStart[size_t(c) * (bands + 1)];
         for (int bb = 0; bb <= bands; ++bb)
@@ -900,8 +1061,10 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
     bool any = false;
     for (uint32_t u : used)
         any = any || u;
-    if (!any)
+    if (!any) {
         b.pts.clear();
+        b.pix.clear();
+    }
     d.keep(std::move(batch));
 }
 
@@ -944,12 +1107,12 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
     const bool back = area > 0;
     // Only pixels whose centres (x + 0.5, y + 0.5) lie in the bounding box can be covered;
     // small triangles often cover none.
-    int minX = std::max(0, int(std::ceil(std::min({v0.x, v1.x, v2.x}) - 0.5f)));
-    int maxX = std::min(width - 1, int(std::floor(std::max({v0.x, v1.x, v2.x}) - 0.5f)));
+    int minX = std::max(0, ceilToInt(std::min({v0.x, v1.x, v2.x}) - 0.5f));
+    int maxX = std::min(width - 1, floorToInt(std::max({v0.x, v1.x, v2.x}) - 0.5f));
     if (minX > maxX)
         return;
-    int minY = std::max(y0, int(std::ceil(std::min({v0.y, v1.y, v2.y}) - 0.5f)));
-    int maxY = std::min(y1 - 1, int(std::floor(std::max({v0.y, v1.y, v2.y}) - 0.5f)));
+    int minY = std::max(y0, ceilToInt(std::min({v0.y, v1.y, v2.y}) - 0.5f));
+    int maxY = std::min(y1 - 1, floorToInt(std::max({v0.y, v1.y, v2.y}) - 0.5f));
     if (minY > maxY)
         return;
     // Edge functions, oriented so that inside is positive.
@@ -978,13 +1141,34 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
     const uint32_t sub = b.primSub.empty() ? 0 : b.primSub[prim];
     const float* uv = b.uv.empty() ? nullptr : b.uv.data();
     const uint32_t i0 = b.prims[3 * prim], i1 = b.prims[3 * prim + 1], i2 = b.prims[3 * prim + 2];
+    // The vertex colours' channels, for the interpolation.
+    float ch0[3] = {}, ch1[3] = {}, ch2[3] = {};
+    if (interpolate) {
+        for (int k = 0; k < 3; ++k) {
+            ch0[k] = float((v0.c >> (8 * k)) & 0xff);
+            ch1[k] = float((v1.c >> (8 * k)) & 0xff);
+            ch2[k] = float((v2.c >> (8 * k)) & 0xff);
+        }
+    }
+    auto interpolated = [&](float w0, float w1, float w2) {
+        uint32_t c = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float f = w0 * ch0[k] + w1 * ch1[k] + w2 * ch2[k];
+            c |= uint32_t(std::clamp(f + 0.5f, 0.0f, 255.0f)) << (8 * k);
+        }
+        return c;
+    };
+    float* depth = frame->depth();
     for (int y = minY; y <= maxY; ++y) {
         const float py = float(y) + 0.5f;
+        // Each edge value is (a px + b py) + c, as one expression gives it.
+        const float b0 = e0.b * py, b1 = e1.b * py, b2 = e2.b * py;
+        const size_t row = size_t(y) * width;
         for (int x = minX; x <= maxX; ++x) {
             const float px = float(x) + 0.5f;
-            float w0 = e0.a * px + e0.b * py + e0.c;
-            float w1 = e1.a * px + e1.b * py + e1.c;
-            float w2 = e2.a * px + e2.b * py + e2.c;
+            float w0 = e0.a * px + b0 + e0.c;
+            float w1 = e1.a * px + b1 + e1.c;
+            float w2 = e2.a * px + b2 + e2.c;
             if (w0 < 0 || w1 < 0 || w2 < 0 || (w0 == 0 && !e0.topLeft) ||
                 (w1 == 0 && !e1.topLeft) || (w2 == 0 && !e2.topLeft))
                 continue;
@@ -994,17 +1178,15 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
             w1 *= inv;
             w2 *= inv;
             float z = w0 * v0.z + w1 * v1.z + w2 * v2.z + s.depthBias;
+            // The depth test first: hidden pixels need no colour.
+            if (s.depthTest && !(z < depth[row + x]))
+                continue;
             uint32_t c = solid;
             if (fill && kvLmRasterHatchCovers(s.backFaceHatch, x, y))
                 c = s.backFaceHatchColor;
             float alpha = s.opacity;
             if (interpolate) {
-                auto ch = [&](int sh) {
-                    float f = w0 * float((v0.c >> sh) & 0xff) + w1 * float((v1.c >> sh) & 0xff) +
-                              w2 * float((v2.c >> sh) & 0xff);
-                    return uint32_t(std::clamp(f + 0.5f, 0.0f, 255.0f)) << sh;
-                };
-                c = ch(0) | ch(8) | ch(16);
+                c = interpolated(w0, w1, w2);
             } else if (b.texture && uv && !fill) {
                 const KvLmRasterTexture& t = *b.texture;
                 float u = w0 * uv[2 * i0] + w1 * uv[2 * i1] + w2 * uv[2 * i2];
@@ -1019,6 +1201,79 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
                 c = s.textureIsMask ? s.color : texel;
             }
             plot(s, x, y, z, c & 0x00ffffffu, alpha, sub);
+        }
+    }
+}
+
+void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, uint32_t prim, int y0, int y1) {
+    const KvLmRasterStyle& s = b.style;
+    const uint32_t* q = &b.prims[3 * size_t(prim)];
+    const SVert v0 = b.verts[q[0]], v1 = b.verts[q[1]], v2 = b.verts[q[2]];
+    const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
+    if (area == 0)
+        return;
+    if (area > 0 && s.fillBackFaces) {
+        rasterTriangle(b, prim, y0, y1);
+        return;
+    }
+    const int minX = std::max(0, ceilToInt(std::min({v0.x, v1.x, v2.x}) - 0.5f));
+    const int maxX = std::min(width - 1, floorToInt(std::max({v0.x, v1.x, v2.x}) - 0.5f));
+    if (minX > maxX)
+        return;
+    const int minY = std::max(y0, ceilToInt(std::min({v0.y, v1.y, v2.y}) - 0.5f));
+    const int maxY = std::min(y1 - 1, floorToInt(std::max({v0.y, v1.y, v2.y}) - 0.5f));
+    if (minY > maxY)
+        return;
+    // The edge functions and weights exactly as rasterTriangle makes them.
+    const float sg = area > 0 ? 1.0f : -1.0f;
+    const float inv = 1.0f / std::fabs(area);
+    const float a0 = (v1.y - v2.y) * sg, b0 = (v2.x - v1.x) * sg,
+                c0 = (v1.x * v2.y - v1.y * v2.x) * sg;
+    const float a1 = (v2.y - v0.y) * sg, b1 = (v0.x - v2.x) * sg,
+                c1 = (v2.x * v0.y - v2.y * v0.x) * sg;
+    const float a2 = (v0.y - v1.y) * sg, b2 = (v1.x - v0.x) * sg,
+                c2 = (v0.x * v1.y - v0.y * v1.x) * sg;
+    const bool tl0 = a0 > 0 || (a0 == 0 && b0 < 0);
+    const bool tl1 = a1 > 0 || (a1 == 0 && b1 < 0);
+    const bool tl2 = a2 > 0 || (a2 == 0 && b2 < 0);
+    const bool flatColor = !b.primColor.empty();
+    const uint32_t solid = (flatColor ? b.primColor[prim] : v0.c) | 0xff000000u;
+    const bool interpolate = !flatColor && !(v0.c == v1.c && v1.c == v2.c);
+    const float bias = s.depthBias;
+    float* depth = frame->depth();
+    uint32_t* color = frame->color();
+    for (int y = minY; y <= maxY; ++y) {
+        const float py = float(y) + 0.5f;
+        const float r0 = b0 * py, r1 = b1 * py, r2 = b2 * py;
+        float* drow = depth + size_t(y) * width;
+        uint32_t* crow = color + size_t(y) * width;
+        for (int x = minX; x <= maxX; ++x) {
+            const float px = float(x) + 0.5f;
+            float w0 = a0 * px + r0 + c0;
+            float w1 = a1 * px + r1 + c1;
+            float w2 = a2 * px + r2 + c2;
+            if (w0 < 0 || w1 < 0 || w2 < 0 || (w0 == 0 && !tl0) || (w1 == 0 && !tl1) ||
+                (w2 == 0 && !tl2))
+                continue;
+            w0 *= inv;
+            w1 *= inv;
+            w2 *= inv;
+            const float z = w0 * v0.z + w1 * v1.z + w2 * v2.z + bias;
+            if (!(z < drow[x]))
+                continue;
+            drow[x] = z;
+            if (!interpolate) {
+                crow[x] = solid;
+                continue;
+            }
+            uint32_t c = 0xff000000u;
+            for (int k = 0; k < 3; ++k) {
+                const int sh = 8 * k;
+                const float f = w0 * float((v0.c >> sh) & 0xff) + w1 * float((v1.c >> sh) & 0xff) +
+                                w2 * float((v2.c >> sh) & 0xff);
+                c |= uint32_t(std::clamp(f + 0.5f, 0.0f, 255.0f)) << sh;
+            }
+            crow[x] = c;
         }
     }
 }
@@ -1045,7 +1300,7 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int
     if (std::fabs(dx) >= std::fabs(dy)) {
         // x-major: one column per step, a vertical span of the line width.
         if (dx == 0) {
-            int x = int(std::floor(p.x)), y = int(std::floor(p.y));
+            int x = floorToInt(p.x), y = floorToInt(p.y);
             for (int yy = y + lo; yy <= y + hi; ++yy) {
                 for (int xx = x + lo; xx <= x + hi; ++xx)
                     if (yy >= y0 && yy < y1 && xx >= 0 && xx < width &&
@@ -1057,14 +1312,14 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int
         const SVert& a = dx > 0 ? p : q;
         const SVert& c = dx > 0 ? q : p;
         float slope = (c.y - a.y) / (c.x - a.x);
-        int xs = std::max(0, int(std::floor(a.x)));
-        int xe = std::min(width - 1, int(std::floor(c.x)));
+        int xs = std::max(0, floorToInt(a.x));
+        int xe = std::min(width - 1, floorToInt(c.x));
         // Skip the columns whose span cannot reach this band.
         if (slope != 0) {
             float xa = a.x + ((float(y0) - float(hi) - 1.0f) - a.y) / slope;
             float xb = a.x + ((float(y1) - float(lo) + 1.0f) - a.y) / slope;
-            int cmin = int(std::floor(std::min(xa, xb))) - 1;
-            int cmax = int(std::ceil(std::max(xa, xb))) + 1;
+            int cmin = floorToInt(std::min(xa, xb)) - 1;
+            int cmax = ceilToInt(std::max(xa, xb)) + 1;
             xs = std::max(xs, cmin);
             xe = std::min(xe, cmax);
         }
@@ -1072,7 +1327,7 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int
             float t = std::clamp((float(x) + 0.5f - a.x) / (c.x - a.x), 0.0f, 1.0f);
             float yf = a.y + (c.y - a.y) * t;
             float z = a.z + (c.z - a.z) * t + s.depthBias;
-            int y = int(std::floor(yf));
+            int y = floorToInt(yf);
             uint32_t col = colorAt(dx > 0 ? t : 1 - t);
             for (int yy = std::max(y0, y + lo); yy <= std::min(y1 - 1, y + hi); ++yy)
                 if (!(s.stipple && stippleHides(s.stipple, x, yy)))
@@ -1081,13 +1336,13 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int
     } else {
         const SVert& a = dy > 0 ? p : q;
         const SVert& c = dy > 0 ? q : p;
-        int ys = std::max(y0, int(std::floor(a.y)));
-        int ye = std::min(y1 - 1, int(std::floor(c.y)));
+        int ys = std::max(y0, floorToInt(a.y));
+        int ye = std::min(y1 - 1, floorToInt(c.y));
         for (int y = ys; y <= ye; ++y) {
             float t = std::clamp((float(y) + 0.5f - a.y) / (c.y - a.y), 0.0f, 1.0f);
             float xf = a.x + (c.x - a.x) * t;
             float z = a.z + (c.z - a.z) * t + s.depthBias;
-            int x = int(std::floor(xf));
+            int x = floorToInt(xf);
             uint32_t col = colorAt(dy > 0 ? t : 1 - t);
             for (int xx = std::max(0, x + lo); xx <= std::min(width - 1, x + hi); ++xx)
                 if (!(s.stipple && stippleHides(s.stipple, xx, y)))
@@ -1109,8 +1364,8 @@ void KvLmRasterizer::Impl::rasterPointAt(const Batch& b, const SVert& v, uint32_
         x0 = int(v.x);
         yA = int(v.y);
     } else {
-        x0 = int(std::floor(v.x - float(size) * 0.5f + 0.5f));
-        yA = int(std::floor(v.y - float(size) * 0.5f + 0.5f));
+        x0 = floorToInt(v.x - float(size) * 0.5f + 0.5f);
+        yA = floorToInt(v.y - float(size) * 0.5f + 0.5f);
     }
     const float z = v.z + s.depthBias;
     const uint32_t c = v.c & 0x00ffffffu;
@@ -1118,6 +1373,36 @@ void KvLmRasterizer::Impl::rasterPointAt(const Batch& b, const SVert& v, uint32_
         for (int x = std::max(x0, 0); x < std::min(x0 + size, width); ++x)
             if (!(s.stipple && stippleHides(s.stipple, x, y)))
                 plot(s, x, y, z, c, s.opacity, prim);
+    }
+}
+
+void KvLmRasterizer::Impl::rasterPixelRun(const Batch& b, uint32_t from, uint32_t to) {
+    const KvLmRasterStyle& s = b.style;
+    const uint32_t* colors = b.pixColor.empty() ? nullptr : b.pixColor.data();
+    const bool pick = s.pickId && frame->hasPick();
+    if (s.opacity >= 1.0f && s.depthTest && s.depthWrite && s.colorWrite && !s.stipple && !pick) {
+        // Opaque and depth-tested: what plot does, without its questions.
+        float* depth = frame->depth();
+        uint32_t* color = frame->color();
+        const uint32_t solid = (s.color & 0x00ffffffu) | 0xff000000u;
+        for (uint32_t i = from; i < to; ++i) {
+            const PixelPoint p = b.pix[i];
+            const size_t at = size_t(p.xy >> 16) * width + (p.xy & 0xffffu);
+            const float z = p.z + s.depthBias;
+            if (z < depth[at]) {
+                depth[at] = z;
+                color[at] = colors ? (colors[i] & 0x00ffffffu) | 0xff000000u : solid;
+            }
+        }
+        return;
+    }
+    for (uint32_t i = from; i < to; ++i) {
+        const PixelPoint p = b.pix[i];
+        const int x = int(p.xy & 0xffffu), y = int(p.xy >> 16);
+        if (s.stipple && stippleHides(s.stipple, x, y))
+            continue;
+        const uint32_t c = (colors ? colors[i] : s.color) & 0x00ffffffu;
+        plot(s, x, y, p.z + s.depthBias, c, s.opacity, b.ptsIndex.empty() ? 0 : b.ptsIndex[i]);
     }
 }
 
@@ -1130,34 +1415,57 @@ void KvLmRasterizer::finish() {
     d.pool->parallelFor(uint32_t(d.bands), [&](uint32_t band) {
         const int y0 = int(band) * kBandHeight;
         const int y1 = std::min(d.height, y0 + kBandHeight);
+        const int stride = d.bands + 1;
         for (const auto& bp : d.batches) {
             const Batch& b = *bp;
-            const uint32_t* e = b.entries.data();
-            const bool csr = !b.bandStart.empty();
-            const uint32_t from = csr ? b.bandStart[band] : 0, to = csr ? b.bandStart[band + 1] : 0;
-            switch (b.kind) {
-            case Kind::kTriangles:
-                for (uint32_t i = from; i < to; ++i)
-                    d.rasterTriangle(b, e[i], y0, y1);
-                break;
-            case Kind::kLines:
-                for (uint32_t i = from; i < to; ++i)
-                    d.rasterLine(b, e[i], y0, y1);
-                break;
-            case Kind::kPoints:
-                if (b.pointChunks) {
-                    const int stride = d.bands + 1;
-                    for (uint32_t c = 0; c < b.pointChunks; ++c) {
-                        const uint32_t* cb = &b.chunkBandStart[size_t(c) * stride];
-                        for (uint32_t i = cb[band]; i < cb[band + 1]; ++i)
-                            d.rasterPointAt(b, b.pts[i], b.ptsIndex.empty() ? 0 : b.ptsIndex[i], y0,
-                                            y1);
+            if (b.kind == Kind::kPoints && b.pointChunks) {
+                for (uint32_t c = 0; c < b.pointChunks; ++c) {
+                    const uint32_t* cb = &b.chunkBandStart[size_t(c) * stride];
+                    if (!b.pix.empty()) {
+                        d.rasterPixelRun(b, cb[band], cb[band + 1]);
+                        continue;
+                    }
+                    for (uint32_t i = cb[band]; i < cb[band + 1]; ++i)
+                        d.rasterPointAt(b, b.pts[i], b.ptsIndex.empty() ? 0 : b.ptsIndex[i], y0,
+                                        y1);
+                }
+                continue;
+            }
+            const KvLmRasterStyle& s = b.style;
+            const bool plain = b.kind == Kind::kTriangles && !s.stipple && !b.texture &&
+                               s.opacity >= 1.0f && s.depthTest && s.depthWrite && s.colorWrite &&
+                               !(s.pickId && d.frame->hasPick());
+            for (uint32_t c = 0; c < b.entryChunks; ++c) {
+                const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
+                const uint32_t* e = b.chunkEntries[c].data();
+                const uint32_t from = start[band], to = start[band + 1];
+                switch (b.kind) {
+                case Kind::kTriangles:
+                    for (uint32_t i = from; i < to; ++i) {
+                        // The primitives of a band lie all over the mesh: fetch ahead.
+                        if (i + 8 < to)
+                            __builtin_prefetch(&b.prims[3 * size_t(e[i + 8])]);
+                        if (i + 4 < to) {
+                            const uint32_t* q = &b.prims[3 * size_t(e[i + 4])];
+                            __builtin_prefetch(&b.verts[q[0]]);
+                            __builtin_prefetch(&b.verts[q[1]]);
+                            __builtin_prefetch(&b.verts[q[2]]);
+                        }
+                        if (plain)
+                            d.rasterPlainTriangle(b, e[i], y0, y1);
+                        else
+                            d.rasterTriangle(b, e[i], y0, y1);
                     }
                     break;
+                case Kind::kLines:
+                    for (uint32_t i = from; i < to; ++i)
+                        d.rasterLine(b, e[i], y0, y1);
+                    break;
+                case Kind::kPoints:
+                    for (uint32_t i = from; i < to; ++i)
+                        d.rasterPoint(b, e[i], y0, y1);
+                    break;
                 }
-                for (uint32_t i = from; i < to; ++i)
-                    d.rasterPoint(b, e[i], y0, y1);
-                break;
             }
         }
     });

@@ -68,13 +68,20 @@ std::vector<KvLmGsViewId> viewsToDraw(const KvLmGsDevicePtr& dev) {
     return out;
 }
 
+// Makes `out` a picture of w x h whose every pixel the caller writes (its memory kept when it
+// has that size already).
+void sizeImage(KvLmGsImage& out, int w, int h) {
+    if (out.width() != w || out.height() != h)
+        out = KvLmGsImage(w, h);
+}
+
 void downsample(const KvLmRasterFrame& f, int scale, KvLmGsImage& out, int w, int h) {
-    out = KvLmGsImage(w, h);
+    sizeImage(out, w, h);
     uint32_t* dst = out.bits();
     if (scale == 1) {
-        std::copy(f.color(), f.color() + size_t(w) * h, dst);
+        const uint32_t* src = f.color();
         for (size_t i = 0; i < size_t(w) * h; ++i)
-            dst[i] |= 0xFF000000u;
+            dst[i] = src[i] | 0xFF000000u;
         return;
     }
     const int fw = f.width();
@@ -97,7 +104,7 @@ void downsample(const KvLmRasterFrame& f, int scale, KvLmGsImage& out, int w, in
 
 // Nearest-pixel enlargement of a frame drawn at 1 / `reduce` of w x h.
 void enlarge(const KvLmGsImage& small, int reduce, KvLmGsImage& out, int w, int h) {
-    out = KvLmGsImage(w, h);
+    sizeImage(out, w, h);
     uint32_t* dst = out.bits();
     const uint32_t* src = small.bits();
     const int sw = small.width(), sh = small.height();
@@ -203,7 +210,8 @@ int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_
         downsample(frame, scale, out, w, h);
         return KvLmResult::kOk;
     }
-    KvLmGsImage small;
+    static thread_local KvLmGsImage smallStore;
+    KvLmGsImage& small = smallStore;
     downsample(frame, scale, small, w, h);
     enlarge(small, reduce, out, fullW, fullH);
     return KvLmResult::kOk;
@@ -278,7 +286,10 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
         level = nextLevel(st.device(device.serial()), budget);
     }
     auto t0 = std::chrono::steady_clock::now();
-    KvLmGsImage frame;
+    // Drawn into the picture the frame before last had (its memory reused), which then takes
+    // the device's last frame in exchange.
+    static thread_local KvLmGsImage spare;
+    KvLmGsImage& frame = spare;
     int32_t rc = compose(dev, KvLmGsViewId(), w, h, frame, qualityOfLevel(level));
     if (rc != KvLmResult::kOk)
         return rc;
@@ -304,7 +315,7 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     bool presented = presentToX11Window(dev->getNativeWindow(), frame);
     std::lock_guard<std::mutex> lock(st.mutex());
     DeviceState& ds = st.device(device.serial());
-    ds.frame = std::move(frame);
+    std::swap(ds.frame, frame);
     ds.hasFrame = true;
     ds.frameMs = ms;
     ds.presented = presented;
