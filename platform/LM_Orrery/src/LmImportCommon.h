@@ -68,6 +68,13 @@ void adviseHugePages(const void* p, size_t bytes);
 /// machines a fault can cost more than filling its page); nothing where the system cannot.
 void makeResident(const void* p, size_t bytes);
 
+/// Reserves room for n items in large pages (they become resident as they are filled).
+template <class T>
+void reserveLarge(std::vector<T>& v, size_t n) {
+    v.reserve(n);
+    adviseHugePages(v.data(), n * sizeof(T));
+}
+
 /// Reserves room for n items in large pages made resident at once, then resizes.
 template <class T>
 void resizeLarge(std::vector<T>& v, size_t n) {

@@ -1,14 +1,21 @@
 // OBJ importer: vertices, faces, groups as entities, MTL diffuse colours (std::from_chars).
+#include "LmArena.h"
 #include "LmImport.h"
 #include "LmImportCommon.h"
+#include "LmImportThreads.h"
 #include "LmScene.h"
 
 #include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmValueDefs.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +28,8 @@ namespace {
 
 // How often the reader looks at the cancel flag.
 constexpr uint64_t kLinesPerCheck = 1 << 16;
+// The bytes of one chunk of a parallel read.
+constexpr size_t kChunkBytes = size_t(1) << 20;
 
 struct Cursor {
     const char* p;
@@ -94,6 +103,82 @@ std::unordered_map<std::string, Material> readMtl(const std::vector<uint8_t>& by
     return out;
 }
 
+/// Reads OBJ lines and hands what they say to `sink` in file order: vertex(x, y, z) (finite),
+/// normal(x, y, z), a face as faceBegin(), corner(v, n, what) with the raw indices as written
+/// (normal 0: none) and faceEnd(), group(name, isObject), material(name), library(name). Returns 0,
+/// or the code of the first fault with `line` (1-based) and `what` saying what it is (`what` stays
+/// null for a code of the sink's own); `line` counts the lines read.
+template <class Sink>
+int32_t parseObjLines(const char* p, const char* end, Sink& sink, const KvLmObjImportParams& params,
+                      uint64_t& line, const char*& what) {
+    Cursor c{p, end};
+    auto bad = [&](int32_t code, const char* text) {
+        what = text;
+        return code;
+    };
+    while (c.p < c.end) {
+        if (++line % kLinesPerCheck == 0 && params.isCancelled())
+            return bad(KvLmResult::kAborted, "cancelled");
+        const std::string_view key = c.word();
+        if (key.empty() || key[0] == '#') {
+        } else if (key == "v") {
+            double x, y, z;
+            if (!c.number(x) || !c.number(y) || !c.number(z))
+                return bad(KvLmResult::kBadGeometry, "bad vertex");
+            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+                return bad(KvLmResult::kBadGeometry, "vertex coordinate is not finite");
+            if (const int32_t code = sink.vertex(x, y, z))
+                return bad(code, "too many vertices");
+        } else if (key == "vn") {
+            double x, y, z;
+            if (!c.number(x) || !c.number(y) || !c.number(z))
+                return bad(KvLmResult::kBadGeometry, "bad normal");
+            sink.normal(x, y, z);
+        } else if (key == "f") {
+            size_t corners = 0;
+            sink.faceBegin();
+            while (true) {
+                c.skipSpace();
+                if (c.p >= c.end || *c.p == '\r' || *c.p == '\n' || *c.p == '#')
+                    break;
+                int64_t idx[3] = {0, 0, 0};
+                for (int k = 0; k < 3; ++k) {
+                    if (k > 0) {
+                        if (c.p >= c.end || *c.p != '/')
+                            break;
+                        ++c.p;
+                        if (c.p < c.end && *c.p == '/')
+                            continue;
+                    }
+                    const auto r = std::from_chars(c.p, c.end, idx[k]);
+                    if (r.ec != std::errc())
+                        return bad(KvLmResult::kBadGeometry, "bad face index");
+                    c.p = r.ptr;
+                }
+                if (c.p < c.end && *c.p != ' ' && *c.p != '\t' && *c.p != '\r' && *c.p != '\n')
+                    return bad(KvLmResult::kBadGeometry, "bad face index");
+                if (const int32_t code = sink.corner(idx[0], idx[2], what))
+                    return code;
+                ++corners;
+            }
+            if (corners < 3)
+                return bad(KvLmResult::kBadGeometry, "face with fewer than 3 vertices");
+            sink.faceEnd();
+        } else if (key == "g" || key == "o") {
+            sink.group(c.rest(), key == "o");
+        } else if (key == "usemtl") {
+            sink.material(c.rest());
+        } else if (key == "mtllib") {
+            if (const int32_t code = sink.library(c.rest())) {
+                what = nullptr;
+                return code;
+            }
+        }
+        c.nextLine();
+    }
+    return KvLmResult::kOk;
+}
+
 /// One shell being built: a group (entity) with one material.
 struct Part {
     std::string group;
@@ -104,6 +189,101 @@ struct Part {
     std::vector<uint32_t> globalOf;
 };
 
+/// A line of a chunk that changes what the faces after it belong to, or loads materials.
+struct ObjEvent {
+    enum Kind { kGroup, kObject, kMaterial, kLibrary };
+    size_t face; // the faces of the chunk before it
+    Kind kind;
+    std::string text;
+};
+
+/// What the lines of one line-aligned chunk say, kept to be replayed in file order: vertices
+/// and normals as floats, faces with their raw indices and the vertices and normals of the
+/// chunk before each.
+struct ObjChunk {
+    const float* v = nullptr;
+    size_t vertices = 0;
+    const float* vn = nullptr;
+    size_t normals = 0;
+    const uint32_t* faceEnd = nullptr; // corners up to and with each face
+    const int32_t* cv = nullptr;
+    const int32_t* cn = nullptr;
+    const uint32_t* faceV = nullptr;
+    const uint32_t* faceN = nullptr;
+    size_t faces = 0;
+    std::vector<ObjEvent> events;
+    size_t corners() const { return faces ? faceEnd[faces - 1] : 0; }
+    size_t cornersBefore(size_t face) const { return face ? faceEnd[face - 1] : 0; }
+};
+
+/// The sink parseObjLines fills for a chunk: a worker's lists, reused from chunk to chunk.
+struct ObjRecorder {
+    std::vector<float> v, vn;
+    std::vector<uint32_t> ends, faceV, faceN;
+    std::vector<int32_t> cv, cn;
+    std::vector<ObjEvent> events;
+    void clear() {
+        v.clear(), vn.clear(), ends.clear(), faceV.clear(), faceN.clear(), cv.clear(), cn.clear(),
+            events.clear();
+    }
+    int32_t vertex(double x, double y, double z) {
+        v.push_back(float(x)), v.push_back(float(y)), v.push_back(float(z));
+        return KvLmResult::kOk;
+    }
+    void normal(double x, double y, double z) {
+        vn.push_back(float(x)), vn.push_back(float(y)), vn.push_back(float(z));
+    }
+    void faceBegin() {}
+    /// Indices beyond 32 bits are out of range whatever comes before them.
+    int32_t corner(int64_t vi, int64_t ni, const char*& what) {
+        if (vi < INT32_MIN || vi > INT32_MAX || ni < INT32_MIN || ni > INT32_MAX) {
+            what = "face index out of range";
+            return KvLmResult::kIndexOutOfRange;
+        }
+        cv.push_back(int32_t(vi));
+        cn.push_back(int32_t(ni));
+        return KvLmResult::kOk;
+    }
+    void faceEnd() {
+        ends.push_back(uint32_t(cv.size()));
+        faceV.push_back(uint32_t(v.size() / 3));
+        faceN.push_back(uint32_t(vn.size() / 3));
+    }
+    void group(std::string_view name, bool object) {
+        events.push_back(
+            {faceV.size(), object ? ObjEvent::kObject : ObjEvent::kGroup, std::string(name)});
+    }
+    void material(std::string_view name) {
+        events.push_back({faceV.size(), ObjEvent::kMaterial, std::string(name)});
+    }
+    int32_t library(std::string_view name) {
+        events.push_back({faceV.size(), ObjEvent::kLibrary, std::string(name)});
+        return KvLmResult::kOk;
+    }
+};
+
+/// Where the first line that starts at or after `from` begins (the file's size when none).
+uint64_t nextLineStart(const InputFile& file, uint64_t from) {
+    std::vector<char> block(4096);
+    for (uint64_t at = from - 1; at < file.size(); at += block.size()) {
+        const size_t n = size_t(std::min<uint64_t>(block.size(), file.size() - at));
+        if (!file.read(at, block.data(), n))
+            return file.size();
+        if (const void* lf = std::memchr(block.data(), '\n', n))
+            return at + uint64_t(static_cast<const char*>(lf) - block.data()) + 1;
+    }
+    return file.size();
+}
+
+/// Copies a worker's list into its arena.
+template <class T>
+const T* keep(Arena& arena, const std::vector<T>& list) {
+    T* out = arena.make<T>(list.size());
+    if (!list.empty())
+        std::memcpy(out, list.data(), list.size() * sizeof(T));
+    return out;
+}
+
 class ObjBuilder {
 public:
     ObjBuilder(const KvString& name, const KvLmObjImportParams& params)
@@ -112,90 +292,55 @@ public:
         m_defaultName = name;
     }
 
+    /// Reads the whole text on this thread.
     int32_t run(const uint8_t* data, size_t size, const KvString& path, KvString& message) {
-        Cursor c{reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size};
+        m_path = path;
         m_v.reserve(size / 40);
         uint64_t line = 0;
-        auto bad = [&](int32_t code, const char* what) {
+        const char* what = nullptr;
+        const int32_t code =
+            parseObjLines(reinterpret_cast<const char*>(data),
+                          reinterpret_cast<const char*>(data) + size, *this, m_params, line, what);
+        if (code != KvLmResult::kOk && what)
             message = KvString::format(u"OBJ: %hs at line %llu", what, (unsigned long long)line);
-            return code;
-        };
-        std::vector<int32_t> corner;
-        std::vector<int32_t> cornerNormal;
-        while (c.p < c.end) {
-            if (++line % kLinesPerCheck == 0 && m_params.isCancelled())
-                return bad(KvLmResult::kAborted, "cancelled");
-            const std::string_view key = c.word();
-            if (key.empty() || key[0] == '#') {
-            } else if (key == "v") {
-                double x, y, z;
-                if (!c.number(x) || !c.number(y) || !c.number(z))
-                    return bad(KvLmResult::kBadGeometry, "bad vertex");
-                if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-                    return bad(KvLmResult::kBadGeometry, "vertex coordinate is not finite");
-                m_v.push_back(x), m_v.push_back(y), m_v.push_back(z);
-            } else if (key == "vn") {
-                double x, y, z;
-                if (!c.number(x) || !c.number(y) || !c.number(z))
-                    return bad(KvLmResult::kBadGeometry, "bad normal");
-                m_vn.push_back(float(x)), m_vn.push_back(float(y)), m_vn.push_back(float(z));
-            } else if (key == "f") {
-                corner.clear();
-                cornerNormal.clear();
-                while (true) {
-                    c.skipSpace();
-                    if (c.p >= c.end || *c.p == '\r' || *c.p == '\n' || *c.p == '#')
-                        break;
-                    int64_t idx[3] = {0, 0, 0};
-                    for (int k = 0; k < 3; ++k) {
-                        if (k > 0) {
-                            if (c.p >= c.end || *c.p != '/')
-                                break;
-                            ++c.p;
-                            if (c.p < c.end && *c.p == '/')
-                                continue;
-                        }
-                        const auto r = std::from_chars(c.p, c.end, idx[k]);
-                        if (r.ec != std::errc())
-                            return bad(KvLmResult::kBadGeometry, "bad face index");
-                        c.p = r.ptr;
-                    }
-                    if (c.p < c.end && *c.p != ' ' && *c.p != '\t' && *c.p != '\r' && *c.p != '\n')
-                        return bad(KvLmResult::kBadGeometry, "bad face index");
-                    const int64_t nv = int64_t(m_v.size() / 3);
-                    int64_t vi = idx[0] < 0 ? nv + idx[0] : idx[0] - 1;
-                    if (idx[0] == 0 || vi < 0 || vi >= nv)
-                        return bad(KvLmResult::kIndexOutOfRange, "face index out of range");
-                    int64_t ni = -1;
-                    if (idx[2] != 0) {
-                        const int64_t nn = int64_t(m_vn.size() / 3);
-                        ni = idx[2] < 0 ? nn + idx[2] : idx[2] - 1;
-                        if (ni < 0 || ni >= nn)
-                            return bad(KvLmResult::kIndexOutOfRange, "normal index out of range");
-                    }
-                    corner.push_back(int32_t(vi));
-                    cornerNormal.push_back(int32_t(ni));
-                }
-                if (corner.size() < 3)
-                    return bad(KvLmResult::kBadGeometry, "face with fewer than 3 vertices");
-                addFace(corner, cornerNormal);
-            } else if (key == "g" || key == "o") {
-                const std::string_view n = c.rest();
-                m_group = std::string(n.empty() ? std::string_view("default") : n);
-                m_isObject[m_group] = key == "o";
-                m_part = nullptr;
-            } else if (key == "usemtl") {
-                m_material = std::string(c.rest());
-                m_part = nullptr;
-            } else if (key == "mtllib") {
-                const std::string_view lib = c.rest();
-                if (int32_t r = loadMtl(path, lib, message))
-                    return r;
-            }
-            c.nextLine();
-        }
+        else if (code != KvLmResult::kOk)
+            message = m_message;
+        return code;
+    }
+
+    /// Reads the text in line-aligned chunks on several threads; false when a chunk does not
+    /// stand alone (a fault in it: the caller reads serially for the exact message), true with
+    /// `code` otherwise.
+    bool runChunks(const InputFile& file, const KvString& path, unsigned threads, int32_t& code,
+                   KvString& message);
+
+    // What the lines say, in file order (parseObjLines calls these).
+    int32_t vertex(double x, double y, double z) {
+        m_v.push_back(float(x)), m_v.push_back(float(y)), m_v.push_back(float(z));
         return KvLmResult::kOk;
     }
+    void normal(double x, double y, double z) {
+        m_vn.push_back(float(x)), m_vn.push_back(float(y)), m_vn.push_back(float(z));
+    }
+    void faceBegin() {
+        m_corner.clear();
+        m_cornerNormal.clear();
+    }
+    /// Raw indices as written (normal 0: none), checked against what came before.
+    int32_t corner(int64_t v, int64_t n, const char*& what) {
+        return resolve(v, n, int64_t(m_v.size() / 3), int64_t(m_vn.size() / 3), what);
+    }
+    void faceEnd() { addFace(m_corner, m_cornerNormal); }
+    void group(std::string_view name, bool object) {
+        m_group = std::string(name.empty() ? std::string_view("default") : name);
+        m_isObject[m_group] = object;
+        m_part = nullptr;
+    }
+    void material(std::string_view name) {
+        m_material = std::string(name);
+        m_part = nullptr;
+    }
+    int32_t library(std::string_view lib) { return loadMtl(m_path, lib, m_message); }
 
     LmStore::NodePtr finish(std::vector<TreeEntity>& made) {
         std::unordered_map<std::string, K::Node*> entities;
@@ -242,6 +387,26 @@ public:
     }
 
 private:
+    /// Turns one corner's raw indices into list positions (appended to the corner lists).
+    int32_t resolve(int64_t v, int64_t n, int64_t nv, int64_t nn, const char*& what) {
+        const int64_t vi = v < 0 ? nv + v : v - 1;
+        if (v == 0 || vi < 0 || vi >= nv) {
+            what = "face index out of range";
+            return KvLmResult::kIndexOutOfRange;
+        }
+        int64_t ni = -1;
+        if (n != 0) {
+            ni = n < 0 ? nn + n : n - 1;
+            if (ni < 0 || ni >= nn) {
+                what = "normal index out of range";
+                return KvLmResult::kIndexOutOfRange;
+            }
+        }
+        m_corner.push_back(int32_t(vi));
+        m_cornerNormal.push_back(int32_t(ni));
+        return KvLmResult::kOk;
+    }
+
     void addFace(const std::vector<int32_t>& corner, const std::vector<int32_t>& normal) {
         if (!m_part) {
             for (Part& p : m_parts)
@@ -250,42 +415,53 @@ private:
             if (!m_part) {
                 m_parts.push_back(Part{m_group, m_material, {}, {}, {}, {}});
                 m_part = &m_parts.back();
+                reservePart(*m_part);
             }
         }
         m_part->faces.push_back(int32_t(corner.size()));
         const int32_t partId = int32_t(m_part - m_parts.data());
         for (size_t k = 0; k < corner.size(); ++k) {
             const uint32_t gv = uint32_t(corner[k]);
-            if (gv >= m_stamp.size()) {
-                m_stamp.resize(m_v.size() / 3 + 1, -1);
-                m_partOfStamp.resize(m_stamp.size(), -1);
-            }
+            if (gv >= m_stamp.size())
+                m_stamp.resize(m_v.size() / 3 + 1, Stamp{-1, -1});
+            Stamp& stamp = m_stamp[gv];
             int32_t local;
-            if (m_partOfStamp[gv] == partId) {
-                local = m_stamp[gv];
+            if (stamp.part == partId) {
+                local = stamp.local;
             } else {
-                local = lookupLocal(*m_part, gv);
+                // A vertex no part has used yet is new here too; the look-up is for vertices
+                // of parts that alternate.
+                local =
+                    stamp.part < 0 && !m_localMaps.count(partId) ? -1 : lookupLocal(*m_part, gv);
                 if (local < 0) {
                     local = int32_t(m_part->xyz.size() / 3);
-                    const double* p = &m_v[size_t(gv) * 3];
-                    m_part->xyz.push_back(float(p[0]));
-                    m_part->xyz.push_back(float(p[1]));
-                    m_part->xyz.push_back(float(p[2]));
+                    const float* p = &m_v[size_t(gv) * 3];
+                    m_part->xyz.insert(m_part->xyz.end(), p, p + 3);
                     m_part->normalOf.push_back(-1);
                     m_part->globalOf.push_back(gv);
                 }
-                m_stamp[gv] = local;
-                m_partOfStamp[gv] = partId;
+                stamp = Stamp{partId, local};
             }
             if (normal[k] >= 0)
                 m_part->normalOf[size_t(local)] = normal[k];
             m_part->faces.push_back(local);
         }
     }
+    /// With the sizes a chunked read counted, a part's lists get their room at once.
+    void reservePart(Part& part) {
+        auto it = m_partSizes.find({part.group, part.material});
+        if (it == m_partSizes.end())
+            return;
+        const size_t vertices = std::min<size_t>(it->second.corners, m_v.size() / 3);
+        reserveLarge(part.faces, it->second.faces + it->second.corners);
+        reserveLarge(part.xyz, vertices * 3);
+        reserveLarge(part.normalOf, vertices);
+        reserveLarge(part.globalOf, vertices);
+    }
     /// A vertex a part already holds although the stamp belongs to another part (rare: parts
     /// that alternate).
     int32_t lookupLocal(Part& part, uint32_t gv) {
-        auto& map = m_localMaps[&part - m_parts.data()];
+        auto& map = m_localMaps[int32_t(&part - m_parts.data())];
         if (map.size() != part.globalOf.size()) {
             map.clear();
             for (size_t i = 0; i < part.globalOf.size(); ++i)
@@ -332,42 +508,231 @@ private:
     LmStore::NodePtr m_db;
     K::Node* m_model = nullptr;
     KvString m_defaultName;
-    std::vector<double> m_v;
+    struct Stamp {
+        int32_t part;  // the part that used the vertex last
+        int32_t local; // its place there
+    };
+    struct PartSize {
+        size_t faces = 0, corners = 0;
+    };
+    KvString m_path;
+    KvString m_message;
+    std::vector<float> m_v;
     std::vector<float> m_vn;
+    std::vector<int32_t> m_corner;
+    std::vector<int32_t> m_cornerNormal;
+    std::map<std::pair<std::string, std::string>, PartSize> m_partSizes;
     std::string m_group;
     std::unordered_map<std::string, bool> m_isObject; // group name: named by "o" (else "g")
     std::string m_material;
     std::vector<Part> m_parts;
     Part* m_part = nullptr;
-    std::vector<int32_t> m_stamp;
-    std::vector<int32_t> m_partOfStamp;
-    std::unordered_map<ptrdiff_t, std::unordered_map<uint32_t, int32_t>> m_localMaps;
+    std::vector<Stamp> m_stamp;
+    std::unordered_map<int32_t, std::unordered_map<uint32_t, int32_t>> m_localMaps;
     std::unordered_map<std::string, Material> m_materials;
 };
 
 } // namespace
 
+bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned threads,
+                           int32_t& code, KvString& message) {
+    m_path = path;
+    const uint64_t size = file.size();
+    const size_t chunks = size_t((size + kChunkBytes - 1) / kChunkBytes);
+    std::vector<uint64_t> start(chunks + 1, size);
+    start[0] = 0;
+    runTasks(chunks - 1, threads, [&](size_t k, unsigned) {
+        start[k + 1] = nextLineStart(file, (k + 1) * kChunkBytes);
+    });
+    for (size_t k = 1; k < chunks; ++k)
+        start[k] = std::max(start[k], start[k - 1]);
+
+    struct Worker {
+        std::vector<char> bytes;
+        ObjRecorder lists;
+        std::unique_ptr<Arena> arena;
+    };
+    std::vector<Worker> workers(threads);
+    // Room for a worker that gets every chunk of the densest text ("f 1 2 3" lines).
+    for (Worker& w : workers)
+        w.arena = std::make_unique<Arena>(size * 5 + (size_t(1) << 20));
+    std::vector<ObjChunk> parsed(chunks);
+    std::atomic<int32_t> stop{KvLmResult::kOk};
+    std::atomic<bool> alone{true};
+    runTasks(chunks, threads, [&](size_t k, unsigned worker) {
+        if (stop.load() != KvLmResult::kOk || !alone.load())
+            return;
+        Worker& w = workers[worker];
+        w.bytes.resize(size_t(start[k + 1] - start[k]));
+        if (!file.read(start[k], w.bytes.data(), w.bytes.size())) {
+            stop = KvLmResult::kTruncated;
+            return;
+        }
+        w.lists.clear();
+        uint64_t line = 0;
+        const char* what = nullptr;
+        const int32_t r = parseObjLines(w.bytes.data(), w.bytes.data() + w.bytes.size(), w.lists,
+                                        m_params, line, what);
+        if (r == KvLmResult::kAborted) {
+            stop = r;
+            return;
+        }
+        if (r != KvLmResult::kOk) {
+            alone = false;
+            return;
+        }
+        ObjChunk& c = parsed[k];
+        const ObjRecorder& l = w.lists;
+        c.v = keep(*w.arena, l.v), c.vertices = l.v.size() / 3;
+        c.vn = keep(*w.arena, l.vn), c.normals = l.vn.size() / 3;
+        c.faceEnd = keep(*w.arena, l.ends), c.faces = l.ends.size();
+        c.cv = keep(*w.arena, l.cv), c.cn = keep(*w.arena, l.cn);
+        c.faceV = keep(*w.arena, l.faceV), c.faceN = keep(*w.arena, l.faceN);
+        c.events = l.events;
+    });
+    if (stop.load() != KvLmResult::kOk) {
+        code = stop.load();
+        message = code == KvLmResult::kAborted ? KvString(u"OBJ: cancelled")
+                                               : KvString(u"OBJ: the file could not be read");
+        return true;
+    }
+    if (!alone.load())
+        return false;
+    for (Worker& w : workers)
+        w.bytes = std::vector<char>(), w.lists = ObjRecorder();
+
+    // Every chunk's vertices and normals in one list each; then every index is checked against
+    // what came before its line, as the serial reader checks it.
+    std::vector<size_t> vBase(chunks + 1, 0), nBase(chunks + 1, 0);
+    for (size_t k = 0; k < chunks; ++k) {
+        vBase[k + 1] = vBase[k] + parsed[k].vertices;
+        nBase[k + 1] = nBase[k] + parsed[k].normals;
+    }
+    if (vBase[chunks] >= size_t(INT32_MAX) || nBase[chunks] >= size_t(INT32_MAX))
+        return false;
+    resizeLarge(m_v, vBase[chunks] * 3);
+    resizeLarge(m_vn, nBase[chunks] * 3);
+    runTasks(chunks, threads, [&](size_t k, unsigned) {
+        const ObjChunk& c = parsed[k];
+        std::copy(c.v, c.v + c.vertices * 3, m_v.begin() + ptrdiff_t(vBase[k] * 3));
+        std::copy(c.vn, c.vn + c.normals * 3, m_vn.begin() + ptrdiff_t(nBase[k] * 3));
+        for (size_t f = 0, i = 0; f < c.faces && alone.load(); ++f) {
+            const int64_t nv = int64_t(vBase[k] + c.faceV[f]);
+            const int64_t nn = int64_t(nBase[k] + c.faceN[f]);
+            for (; i < c.faceEnd[f]; ++i) {
+                const int64_t v = c.cv[i], n = c.cn[i];
+                const int64_t vi = v < 0 ? nv + v : v - 1;
+                const int64_t ni = n < 0 ? nn + n : n - 1;
+                if (v == 0 || vi < 0 || vi >= nv || (n != 0 && (ni < 0 || ni >= nn)))
+                    alone = false;
+            }
+        }
+    });
+    if (!alone.load())
+        return false;
+
+    // Which part each face goes to follows from the lines before it: count the parts' faces
+    // and corners first, so that their lists are made once.
+    auto sizeParts = [&] {
+        std::string group, material;
+        auto count = [&](const ObjChunk& c, size_t from, size_t to) {
+            if (to <= from)
+                return;
+            PartSize& p = m_partSizes[{group, material}];
+            p.faces += to - from;
+            p.corners += c.cornersBefore(to) - c.cornersBefore(from);
+        };
+        for (const ObjChunk& c : parsed) {
+            size_t f = 0;
+            for (const ObjEvent& e : c.events) {
+                count(c, f, e.face);
+                f = e.face;
+                if (e.kind == ObjEvent::kGroup || e.kind == ObjEvent::kObject)
+                    group = e.text.empty() ? std::string("default") : e.text;
+                else if (e.kind == ObjEvent::kMaterial)
+                    material = e.text;
+            }
+            count(c, f, c.faces);
+        }
+    };
+    sizeParts();
+    m_stamp.assign(vBase[chunks] + 1, Stamp{-1, -1});
+
+    // The lines replayed in file order.
+    code = KvLmResult::kOk;
+    for (size_t k = 0; k < chunks; ++k) {
+        const ObjChunk& c = parsed[k];
+        size_t e = 0;
+        auto applyEvents = [&](size_t beforeFace) {
+            for (; e < c.events.size() && c.events[e].face <= beforeFace; ++e) {
+                const ObjEvent& ev = c.events[e];
+                if (ev.kind == ObjEvent::kLibrary) {
+                    if (const int32_t r = library(ev.text)) {
+                        code = r;
+                        message = m_message;
+                        return false;
+                    }
+                } else if (ev.kind == ObjEvent::kMaterial) {
+                    material(ev.text);
+                } else {
+                    group(ev.text, ev.kind == ObjEvent::kObject);
+                }
+            }
+            return true;
+        };
+        for (size_t f = 0, i = 0; f < c.faces; ++f) {
+            if (!applyEvents(f))
+                return true;
+            const int64_t nv = int64_t(vBase[k] + c.faceV[f]);
+            const int64_t nn = int64_t(nBase[k] + c.faceN[f]);
+            m_corner.clear();
+            m_cornerNormal.clear();
+            for (; i < c.faceEnd[f]; ++i) {
+                const int64_t v = c.cv[i], n = c.cn[i];
+                m_corner.push_back(int32_t(v < 0 ? nv + v : v - 1));
+                m_cornerNormal.push_back(n == 0 ? -1 : int32_t(n < 0 ? nn + n : n - 1));
+            }
+            addFace(m_corner, m_cornerNormal);
+        }
+        if (!applyEvents(c.faces))
+            return true;
+        if (m_params.isCancelled()) {
+            code = KvLmResult::kAborted;
+            message = u"OBJ: cancelled";
+            return true;
+        }
+    }
+    return true;
+}
+
 Result readObj(const InputFile& file, const KvString& name, const KvString& path,
                const KvLmObjImportParams& params) {
-    std::vector<uint8_t> bytes;
     Result out;
-    if (!file.readAll(bytes)) {
-        out.code = KvLmResult::kTruncated;
-        out.message = u"OBJ: the file could not be read";
-        return out;
-    }
-    const uint8_t* data = bytes.data();
-    const size_t size = bytes.size();
-    if (size == 0) {
+    if (file.size() == 0) {
         out.code = KvLmResult::kTruncated;
         out.message = u"OBJ: the file is empty";
         return out;
     }
-    ObjBuilder b(name, params);
-    out.code = b.run(data, size, path, out.message);
+    auto b = std::make_unique<ObjBuilder>(name, params);
+    const unsigned threads = importThreads();
+    bool read = false;
+    if (threads > 1 && file.size() >= 4 * kChunkBytes) {
+        read = b->runChunks(file, path, threads, out.code, out.message);
+        if (!read)
+            b = std::make_unique<ObjBuilder>(name, params);
+    }
+    if (!read) {
+        std::vector<uint8_t> bytes;
+        if (!file.readAll(bytes)) {
+            out.code = KvLmResult::kTruncated;
+            out.message = u"OBJ: the file could not be read";
+            return out;
+        }
+        out.code = b->run(bytes.data(), bytes.size(), path, out.message);
+    }
     if (out.code != KvLmResult::kOk)
         return out;
-    out.database = b.finish(out.entities);
+    out.database = b->finish(out.entities);
     bool anyGeometry = false;
     for (const K::NodePtr& m : out.database->children)
         if (m->kind == K::Kind::kModel && !m->children.empty())
@@ -378,7 +743,7 @@ Result readObj(const InputFile& file, const KvString& name, const KvString& path
         out.message = u"OBJ: the file holds no faces";
         return out;
     }
-    if (b.m_warnings)
+    if (b->m_warnings)
         out.code = KvLmResult::kSuccessWithWarnings;
     return out;
 }

@@ -244,4 +244,87 @@ TEST_F(LmImportThreadsTest, AnAsciiStlReadOnManyThreadsEqualsTheSerialRead) {
     }
 }
 
+/// An OBJ over more than four chunks of a parallel read: vertices between the faces that use
+/// them, relative and absolute indices, normals, quads, groups, objects and materials that
+/// alternate (so parts share vertices), comments, CR LF, and a material library that is missing.
+std::string objParts(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::string s = "# parts\nmtllib missing.mtl\n";
+    int vertices = 0, normals = 0;
+    const char* groups[] = {"g left", "g right", "o single", "g", "usemtl red", "usemtl"};
+    for (int block = 0; block < 2800; ++block) {
+        if (block % 7 == 0)
+            s += std::string(groups[rng() % 6]) + (rng() % 4 ? "\n" : "\r\n");
+        for (int i = 0; i < 40; ++i, ++vertices)
+            s += "v " + std::to_string(int(rng() % 1000) - 500) + " " +
+                 std::to_string(int(rng() % 1000)) + ".5 " + std::to_string(block) + "\n";
+        for (int i = 0; i < 10; ++i, ++normals)
+            s += "vn 0 0." + std::to_string(rng() % 10) + " 1\n";
+        for (int i = 0; i < 40; ++i) {
+            auto corner = [&](int back) {
+                const int v = vertices - 1 - back;
+                std::string c = rng() % 3 ? std::to_string(v + 1) : std::to_string(v - vertices);
+                if (rng() % 2)
+                    c += "//" + std::to_string(rng() % 2 ? normals - int(rng() % 10)
+                                                         : -1 - int(rng() % 10));
+                return c;
+            };
+            // Now and then a corner from far back: a vertex of an earlier chunk.
+            const int far = rng() % 20 == 0 ? int(rng() % unsigned(vertices)) : int(rng() % 60);
+            s += "f " + corner(int(rng() % 40)) + " " + corner(std::min(far, vertices - 1)) + " " +
+                 corner(int(rng() % 40));
+            if (rng() % 4 == 0)
+                s += " " + corner(int(rng() % 40));
+            s += rng() % 5 ? "\n" : " # comment\n";
+        }
+    }
+    return s;
+}
+
+int s_objWarnings = 0;
+void countObjWarning(KvLmFilerFeedbackForWarning&) {
+    ++s_objWarnings;
+}
+
+TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
+    const std::string good = objParts(11);
+    ASSERT_GT(good.size(), size_t(5) << 20);
+    std::string bad = good;
+    const size_t late = bad.find("\nf ", bad.size() - 200000);
+    bad.replace(late + 1, 2, "f 0 ");
+    struct Case {
+        const char* name;
+        const std::string& text;
+        bool ok;
+    };
+    const Case cases[] = {{"parts", good, true}, {"a bad index late in the file", bad, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tempPath("threads.obj");
+        writeFile(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        KvLmObjImportParams params;
+        params.setFeedbackForWarningCallback(countObjWarning);
+        s_objWarnings = 0;
+        std::string serialDetail;
+        const auto serial = importAll(path, params, 1, &serialDetail);
+        EXPECT_EQ(s_objWarnings, 1);
+        EXPECT_EQ(serial.empty(), !c.ok) << serialDetail;
+        for (unsigned threads : {3u, 8u}) {
+            SCOPED_TRACE(threads);
+            s_objWarnings = 0;
+            std::string detail;
+            const auto parallel = importAll(path, params, threads, &detail);
+            EXPECT_EQ(s_objWarnings, 1);
+            EXPECT_EQ(detail, serialDetail);
+            ASSERT_EQ(parallel.size(), serial.size());
+            for (size_t e = 0; e < serial.size(); ++e) {
+                EXPECT_EQ(parallel[e].first, serial[e].first);
+                EXPECT_EQ(parallel[e].second.vertices, serial[e].second.vertices);
+                EXPECT_EQ(parallel[e].second.faces, serial[e].second.faces);
+            }
+        }
+        std::remove(path.c_str());
+    }
+}
+
 } // namespace
