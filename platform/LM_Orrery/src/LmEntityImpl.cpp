@@ -293,6 +293,7 @@ public:
     LM_PROP(std::vector<KvLmGsViewId>, getViews, setViews, K::kViews, std::vector<KvLmGsViewId>())
     bool getShowNormals() const override { return this->template prop<bool>(K::kShowNormals); }
     void setShowNormals(bool show, double length, const KvLmRGBColorDef& color) override {
+        KvLmWriteCounters::note(this->serial(), "setShowNormals");
         this->template setProp<bool>(K::kShowNormals, show);
         this->template setProp<double>(K::kNormalsLength, length);
         this->template setProp<KvLmRGBColorDef>(K::kNormalsColor, color);
@@ -301,6 +302,7 @@ public:
         return this->template prop<bool>(K::kShowSharpEdges);
     }
     void setShowSharpEdges(bool show, uint8_t weight, const KvLmRGBColorDef& color) override {
+        KvLmWriteCounters::note(this->serial(), "setShowSharpEdges");
         this->template setProp<bool>(K::kShowSharpEdges, show);
         this->template setProp<uint8_t>(K::kSharpEdgesWeight, weight);
         this->template setProp<KvLmRGBColorDef>(K::kSharpEdgesColor, color);
@@ -310,6 +312,7 @@ public:
         receive = this->template prop<bool>(K::kReceiveShadows, true);
     }
     void setShadows(bool cast, bool receive) override {
+        KvLmWriteCounters::note(this->serial(), "setShadows");
         this->template setProp<bool>(K::kCastShadows, cast);
         this->template setProp<bool>(K::kReceiveShadows, receive);
     }
@@ -563,6 +566,22 @@ public:
         g->setDouble(K::kFacetResolution, facetRes);
         return id(g);
     }
+    KvLmGeometryDataId appendProgressiveMesh(int32_t nv, const KvGePoint3d* v, int32_t fl,
+                                             const int32_t* f, uint32_t lods) override {
+        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !LmStore::finitePoints(v, nv) ||
+            !LmStore::validFaceList(nv, f, fl))
+            return KvLmGeometryDataId();
+        Node* g = geom(kProgressiveMesh);
+        if (!g)
+            return KvLmGeometryDataId();
+        K::Float3 pts;
+        pts.assign(v, size_t(nv));
+        g->props.set(K::kPoints, std::move(pts));
+        g->props.set(K::kFaces, std::vector<int32_t>(f, f + fl));
+        g->setInt(K::kNumLODs, int64_t(lods));
+        g->setInt(K::kLOD, int64_t(lods));
+        return id(g);
+    }
     KvLmGeometryDataId appendPointCloud(int32_t n, const KvGePoint3d* p, const uint32_t* colors,
                                         const KvGeVector3d* normals) override {
         if (n < 0 || (n && !p) || !LmStore::finitePoints(p, n))
@@ -722,6 +741,7 @@ protected:
         return !this->template prop<bool>(K::kSectionFillExcluded, false);
     }
     void setSectionFilled(bool on) override {
+        KvLmWriteCounters::note(this->serial(), "setSectionFilled");
         this->template setProp<bool>(K::kSectionFillExcluded, !on);
     }
     static bool holdsFaces(const Node* n) {
@@ -836,6 +856,7 @@ public:
                KvGeMatrix3d::rotation(getRotation(), normal) * scale;
     }
     void setBlockTransform(const KvGeMatrix3d& m) override {
+        KvLmWriteCounters::note(this->serial(), "setBlockTransform");
         setPosition({m.entry[0][3], m.entry[1][3], m.entry[2][3]});
         const KvGeVector3d c0(m.entry[0][0], m.entry[1][0], m.entry[2][0]);
         const KvGeVector3d c1(m.entry[0][1], m.entry[1][1], m.entry[2][1]);
@@ -864,6 +885,7 @@ public:
     double getHotspot() const override { return prop<double>(K::kHotspot, 0.7853981633974483); }
     double getFalloff() const override { return prop<double>(K::kFalloff, 0.8726646259971648); }
     void setHotspotAndFalloff(double hotspot, double falloff) override {
+        KvLmWriteCounters::note(this->serial(), "setHotspotAndFalloff");
         setProp<double>(K::kHotspot, hotspot);
         setProp<double>(K::kFalloff, falloff);
     }
@@ -885,6 +907,7 @@ public:
         return prop<KvGeVector3d>(K::kUp, KvGeVector3d(0, 1, 0));
     }
     void setView(const KvGePoint3d& p, const KvGePoint3d& t, const KvGeVector3d& up) override {
+        KvLmWriteCounters::note(this->serial(), "setView");
         setProp<KvGePoint3d>(K::kPosition, p);
         setProp<KvGePoint3d>(K::kTarget, t);
         setProp<KvGeVector3d>(K::kUp, up);
@@ -893,6 +916,7 @@ public:
     double getFieldHeight() const override { return prop<double>(K::kFieldHeight, 1.0); }
     bool isPerspective() const override { return prop<bool>(K::kPerspective, false); }
     void setField(double w, double h, bool perspective) override {
+        KvLmWriteCounters::note(this->serial(), "setField");
         setProp<double>(K::kFieldWidth, w);
         setProp<double>(K::kFieldHeight, h);
         setProp<bool>(K::kPerspective, perspective);

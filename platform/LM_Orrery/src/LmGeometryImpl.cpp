@@ -183,6 +183,7 @@ public:
         return getItems<Type>(node(), Key, first, count);                                          \
     }                                                                                              \
     int32_t set##Name(const std::vector<int32_t>& idx, const std::vector<Type>& v) override {      \
+        KvLmWriteCounters::note(this->serial(), "set" #Name);                                      \
         return setItems<Type>(node(), Key, Count(), idx, v);                                       \
     }
 
@@ -232,6 +233,7 @@ public:
         size = this->template prop<int32_t>(K::kVertexSize, 1);
     }
     void setShowVertices(bool show, int32_t size) override {
+        KvLmWriteCounters::note(this->serial(), "setShowVertices");
         this->template setProp<bool>(K::kShowVertices, show);
         this->template setProp<int32_t>(K::kVertexSize, size);
     }
@@ -241,6 +243,7 @@ public:
         c = this->template prop<KvLmRGBColorDef>(K::kVertexOverrideColor);
     }
     void setVertexColorOverride(bool on, const KvLmRGBColorDef& c) override {
+        KvLmWriteCounters::note(this->serial(), "setVertexColorOverride");
         this->template setProp<bool>(K::kVertexColorOverride, on);
         this->template setProp<KvLmRGBColorDef>(K::kVertexOverrideColor, c);
     }
@@ -250,6 +253,7 @@ public:
         c = this->template prop<KvLmRGBColorDef>(K::kNormalsColor);
     }
     void setShowNormals(bool show, double length, const KvLmRGBColorDef& c) override {
+        KvLmWriteCounters::note(this->serial(), "setShowNormals");
         this->template setProp<bool>(K::kShowNormals, show);
         this->template setProp<double>(K::kNormalsLength, length);
         this->template setProp<KvLmRGBColorDef>(K::kNormalsColor, c);
@@ -260,6 +264,7 @@ public:
         c = this->template prop<KvLmRGBColorDef>(K::kSharpEdgesColor);
     }
     void setShowSharpEdges(bool show, uint8_t w, const KvLmRGBColorDef& c) override {
+        KvLmWriteCounters::note(this->serial(), "setShowSharpEdges");
         this->template setProp<bool>(K::kShowSharpEdges, show);
         this->template setProp<uint8_t>(K::kSharpEdgesWeight, w);
         this->template setProp<KvLmRGBColorDef>(K::kSharpEdgesColor, c);
@@ -329,6 +334,7 @@ public:
     }
     int32_t setVerticesAndFaces(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                 const int32_t* f) override {
+        KvLmWriteCounters::note(this->serial(), "setVerticesAndFaces");
         Node* n = node();
         if (const int32_t r = storeVerticesAndFaces(n, nv, v, fl, f); r != KvLmResult::kOk)
             return r;
@@ -340,6 +346,7 @@ public:
     }
     int32_t setVertices(const std::vector<int32_t>& idx,
                         const std::vector<KvGePoint3d>& values) override {
+        KvLmWriteCounters::note(this->serial(), "setVertices");
         Node* n = node();
         auto f = n ? n->get<K::Float3>(K::kPoints) : nullptr;
         if (!f)
@@ -364,6 +371,7 @@ public:
         return KvLmResult::kOk;
     }
     void setFillPattern(const KvLmHatchPatternDef& p) override {
+        KvLmWriteCounters::note(this->serial(), "setFillPattern");
         setProp<KvLmHatchPatternDef>(K::kFillPattern, p);
     }
 };
@@ -387,6 +395,7 @@ public:
         return int64_t(numFaces()) * 2;
     }
     int32_t setMesh(int32_t rows, int32_t cols, const KvGePoint3d* v) override {
+        KvLmWriteCounters::note(this->serial(), "setMesh");
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
@@ -493,6 +502,7 @@ public:
         meridian = prop<KvGeVector3d>(K::kPrimeMeridian, KvGeVector3d(1, 0, 0));
     }
     void setBasis(const KvGeVector3d& axis, const KvGeVector3d& meridian) override {
+        KvLmWriteCounters::note(this->serial(), "setBasis");
         setProp<KvGeVector3d>(K::kAxis, axis);
         setProp<KvGeVector3d>(K::kPrimeMeridian, meridian);
     }
@@ -528,6 +538,7 @@ public:
     int32_t setNurbs(int32_t degree, const std::vector<KvGePoint3d>& pts,
                      const std::vector<double>& w, const std::vector<double>& k, double s,
                      double e) override {
+        KvLmWriteCounters::note(this->serial(), "setNurbs");
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
@@ -543,12 +554,20 @@ public:
         return KvLmResult::kOk;
     }
     void setInterval(double s, double e) override {
+        KvLmWriteCounters::note(this->serial(), "setInterval");
         setProp<double>(K::kStartParam, s);
         setProp<double>(K::kEndParam, e);
     }
-    int32_t setWeightAt(int32_t i, double v) override { return setAt(K::kWeights, i, v); }
-    int32_t setKnotAt(int32_t i, double v) override { return setAt(K::kKnots, i, v); }
+    int32_t setWeightAt(int32_t i, double v) override {
+        KvLmWriteCounters::note(this->serial(), "setWeightAt");
+        return setAt(K::kWeights, i, v);
+    }
+    int32_t setKnotAt(int32_t i, double v) override {
+        KvLmWriteCounters::note(this->serial(), "setKnotAt");
+        return setAt(K::kKnots, i, v);
+    }
     int32_t setControlPoints(const std::vector<KvGePoint3d>& p) override {
+        KvLmWriteCounters::note(this->serial(), "setControlPoints");
         std::vector<KvGePoint3d> all = getControlPoints();
         if (p.size() > all.size())
             return KvLmResult::kIndexOutOfRange;
@@ -579,6 +598,7 @@ public:
     }
     void setOrientation(const KvGePoint3d& o, const KvGeVector3d& u,
                         const KvGeVector3d& v) override {
+        KvLmWriteCounters::note(this->serial(), "setOrientation");
         setProp<KvGePoint3d>(K::kOrigin, o);
         setProp<KvGeVector3d>(K::kUVector, u);
         setProp<KvGeVector3d>(K::kVVector, v);
@@ -631,6 +651,7 @@ public:
         return out;
     }
     int32_t setPoints(int32_t n, const KvGePoint3d* p) override {
+        KvLmWriteCounters::note(this->serial(), "setPoints");
         Node* node_ = node();
         if (!node_)
             return KvLmResult::kNullInterface;
@@ -665,6 +686,7 @@ public:
     }
     int32_t setColors(const std::vector<int32_t>& idx,
                       const std::vector<uint32_t>& colors) override {
+        KvLmWriteCounters::note(this->serial(), "setColors");
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
@@ -697,6 +719,7 @@ public:
     }
     int32_t setNormals(const std::vector<int32_t>& idx,
                        const std::vector<KvGeVector3d>& normals) override {
+        KvLmWriteCounters::note(this->serial(), "setNormals");
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
@@ -749,6 +772,7 @@ public:
     void setParameters(const KvGePoint3d& origin, const KvGePoint3d& first,
                        const KvGePoint3d& second, int32_t firstCount, int32_t secondCount,
                        int32_t type) override {
+        KvLmWriteCounters::note(this->serial(), "setParameters");
         setOrigin(origin);
         setFirstPoint(first);
         setSecondPoint(second);
@@ -763,6 +787,7 @@ public:
         y = prop<int32_t>(K::kMinorYDiv, 1);
     }
     void setMinor(bool on, const KvLmColorDef& c, int32_t x, int32_t y) override {
+        KvLmWriteCounters::note(this->serial(), "setMinor");
         setProp<bool>(K::kMinorEnabled, on);
         setProp<KvLmColorDef>(K::kMinorColor, c);
         setProp<int32_t>(K::kMinorXDiv, x);
@@ -810,6 +835,7 @@ public:
     }
     int32_t setVerticesAndFaces(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                 const int32_t* f) override {
+        KvLmWriteCounters::note(this->serial(), "setVerticesAndFaces");
         Node* n = node();
         if (const int32_t r = storeVerticesAndFaces(n, nv, v, fl, f); r != KvLmResult::kOk)
             return r;
@@ -863,6 +889,7 @@ public:
     uint32_t numLODs() const override { return prop<uint32_t>(K::kNumLODs, 1); }
     uint32_t getLOD() const override { return prop<uint32_t>(K::kLOD, numLODs()); }
     int32_t setLOD(uint32_t lod) override {
+        KvLmWriteCounters::note(this->serial(), "setLOD");
         if (lod > numLODs())
             return KvLmResult::kIndexOutOfRange;
         setProp<uint32_t>(K::kLOD, lod);
@@ -876,6 +903,7 @@ public:
         hi = prop<double>(K::kPixelThresholdMax, 0.0);
     }
     void setPixelThreshold(double lo, double hi) override {
+        KvLmWriteCounters::note(this->serial(), "setPixelThreshold");
         setProp<double>(K::kPixelThresholdMin, lo);
         setProp<double>(K::kPixelThresholdMax, hi);
     }

@@ -158,42 +158,49 @@ public:
         return partGet<KvLmColorDef>(LmStore::kColor, parts, KvLmColorDef());
     }
     void setColor(const KvLmColorDef& v, int32_t parts) override {
+        KvLmWriteCounters::note(this->serial(), "setColor");
         partSet(LmStore::kColor, parts, v);
     }
     KvLmLineWeightDef getLineWeight(int32_t parts) const override {
         return partGet<KvLmLineWeightDef>(LmStore::kLineWeight, parts, KvLmLineWeightDef());
     }
     void setLineWeight(const KvLmLineWeightDef& v, int32_t parts) override {
+        KvLmWriteCounters::note(this->serial(), "setLineWeight");
         partSet(LmStore::kLineWeight, parts, v);
     }
     KvLmLinetypeDef getLinetype(int32_t parts) const override {
         return partGet<KvLmLinetypeDef>(LmStore::kLinetype, parts, KvLmLinetypeDef());
     }
     void setLinetype(const KvLmLinetypeDef& v, int32_t parts) override {
+        KvLmWriteCounters::note(this->serial(), "setLinetype");
         partSet(LmStore::kLinetype, parts, v);
     }
     double getLinetypeScale(int32_t parts) const override {
         return partGet<double>(LmStore::kLinetypeScale, parts, 1.0);
     }
     void setLinetypeScale(double v, int32_t parts) override {
+        KvLmWriteCounters::note(this->serial(), "setLinetypeScale");
         partSet(LmStore::kLinetypeScale, parts, v);
     }
     KvLmTransparencyDef getTransparency(int32_t parts) const override {
         return partGet<KvLmTransparencyDef>(LmStore::kTransparency, parts, KvLmTransparencyDef());
     }
     void setTransparency(const KvLmTransparencyDef& v, int32_t parts) override {
+        KvLmWriteCounters::note(this->serial(), "setTransparency");
         partSet(LmStore::kTransparency, parts, v);
     }
     KvLmLayerDef getLayer(int32_t parts) const override {
         return partGet<KvLmLayerDef>(LmStore::kLayer, parts, KvLmLayerDef());
     }
     void setLayer(const KvLmLayerDef& v, int32_t parts) override {
+        KvLmWriteCounters::note(this->serial(), "setLayer");
         partSet(LmStore::kLayer, parts, v);
     }
     KvLmVisibilityDef getVisibility(int32_t parts) const override {
         return partGet<KvLmVisibilityDef>(LmStore::kVisibility, parts, KvLmVisibilityDef());
     }
     void setVisibility(const KvLmVisibilityDef& v, int32_t parts) override {
+        KvLmWriteCounters::note(this->serial(), "setVisibility");
         partSet(LmStore::kVisibility, parts, v);
     }
     LM_PROP(KvLmMaterialDef, getMaterial, setMaterial, LmStore::kMaterial, KvLmMaterialDef())

@@ -7,6 +7,12 @@
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
+
+#include <BK_Root/KvError.h>
 
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -42,6 +48,8 @@ void KvLmUIOrreryObjectProperties::forgetSelection() {
     m_viewId = KvLmGsViewId();
     m_materialId = KvLmMaterialId();
     m_subGeometryIndices.clear();
+    m_selectedSubIndex.reset();
+    m_lists.clear();
     m_devicePalette.clear();
 }
 
@@ -75,6 +83,7 @@ void KvLmUIOrreryObjectProperties::setKvLmObject(KvLmGeometryDataId id, BrowserI
     forgetSelection();
     m_geometryId = id;
     m_subGeometryIndices.push_back(index);
+    m_selectedSubIndex = index;
     m_itemType = type;
     rebuildProperties();
 }
@@ -101,6 +110,7 @@ bool KvLmUIOrreryObjectProperties::beginUpdate(QSize& size) {
     m_shownTrees.clear();
     m_matrixSections.clear(); // their buttons went with the trees
     m_propertyTree = nullptr;
+    m_pmCountEditsValid = false;
     return true;
 }
 
@@ -131,11 +141,40 @@ void KvLmUIOrreryObjectProperties::rebuildProperties() {
     initTreeWidget(tree);
     m_propertyTree = tree;
     m_shownTrees.append(tree);
+    // An error ends the page where it happened; the rows built so far stay.
+    guarded([&] { buildPage(tree); });
+}
+
+void KvLmUIOrreryObjectProperties::reportProblem(const QString& text) {
+    KvLmUIPrompts::Message m;
+    m.icon = QMessageBox::Warning;
+    m.parent = this;
+    m.title = tr("Properties");
+    m.text = text;
+    m.buttons = QMessageBox::Ok;
+    KvLmUIPrompts::message(m);
+}
+
+void KvLmUIOrreryObjectProperties::guarded(const std::function<void()>& body) {
     try {
-        buildPage(tree);
-    } catch (const KvLmError&) {
-        // A toolkit error ends the page where it happened; the rows built so far stay.
+        body();
+    } catch (const KvLmError& e) {
+        reportProblem(toQString(e.description()));
+    } catch (const KvError& e) {
+        reportProblem(toQString(e.description()));
+    } catch (const std::bad_alloc&) {
+        reportProblem(tr("There is not enough memory to show or change this object."));
+    } catch (const std::exception& e) {
+        reportProblem(QString::fromUtf8(e.what()));
     }
+}
+
+KvLmEntityPtr KvLmUIOrreryObjectProperties::openCurrentEntity(int32_t mode) const {
+    if (m_itemType == KvBrowserItem::kGeometry && !m_geometryId.isNull())
+        return m_geometryId.openAsSubEntity(mode);
+    if (m_itemType == KvBrowserItem::kEntity && !m_entityId.isNull())
+        return m_entityId.openObject(mode);
+    return KvLmEntityPtr();
 }
 
 void KvLmUIOrreryObjectProperties::buildPage(QTreeWidget* tree) {
@@ -145,7 +184,7 @@ void KvLmUIOrreryObjectProperties::buildPage(QTreeWidget* tree) {
         fillDatabaseProperties(tree, nullptr);
         break;
     case kEntity:
-        fillEntityProperties(tree, nullptr, 0);
+        fillEntityProperties(tree, nullptr, false);
         break;
     case kGeometry:
         fillGeometryProperties(tree, nullptr);
@@ -221,17 +260,13 @@ void KvLmUIOrreryObjectProperties::buildNodePage(QTreeWidget* tree) {
         const KvLmEntityId entity = node->getEntityForView(view);
         if (!entity.isNull()) {
             m_entityId = entity;
-            fillEntityProperties(tree, nullptr, 0);
+            fillEntityProperties(tree, nullptr, false);
         } else {
             toNative();
         }
     }
     emit chngeCurHandleSg(node->getNativeHandle());
 }
-
-void KvLmUIOrreryObjectProperties::fillEntityProperties(QTreeWidget*, QTreeWidgetItem*, int) {}
-void KvLmUIOrreryObjectProperties::fillGeometryProperties(QTreeWidget*, QTreeWidgetItem*) {}
-void KvLmUIOrreryObjectProperties::fillSubGeometryInfo(QTreeWidgetItem*) {}
 
 void KvLmUIOrreryObjectProperties::regen() {
     emit regenViewer();

@@ -828,6 +828,15 @@ void KvLmUIOrreryObjectProperties::showMatrix() {
 bool KvLmUIOrreryObjectProperties::writeMatrixToObject(const KvGeMatrix3d& matrix,
                                                        MatrixTarget target) {
     m_currentMatrix = matrix;
+    if (target == kMapperMatrix) {
+        KvLmEntityPtr entity = openCurrentEntity(1);
+        if (!entity)
+            return false;
+        KvLmMapperDef mapper = entity->getMapper();
+        mapper.setTransform(matrix);
+        entity->setMapper(mapper);
+        return true;
+    }
     switch (m_itemType) {
     case KvBrowserItem::kMaterial: {
         KvLmMaterialPtr mat = m_materialId.openObject(1);

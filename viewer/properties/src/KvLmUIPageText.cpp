@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTreeWidget>
 
 #include <functional>
@@ -24,10 +25,14 @@ const QWidget* mainWidget(const QWidget* w) {
     if (!w)
         return nullptr;
     if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
-        qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLabel*>(w))
+        qobject_cast<const QSlider*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+        qobject_cast<const QLabel*>(w))
         return w;
     if (const QLineEdit* e = w->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
         return e;
+    // A combo with its "..." button stands for the combo.
+    if (const QComboBox* c = w->findChild<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
+        return c;
     if (const QAbstractButton* b =
             w->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
         return b;
@@ -43,12 +48,14 @@ bool hasApply(const QWidget* w) {
 QString shownText(const QWidget* w) {
     if (const auto* c = qobject_cast<const KvLmUIColorComboBox*>(w)) {
         uint8_t r = 0, g = 0, b = 0;
-        if (c->colorDef().getColor(r, g, b))
+        if (c->colorDef().getColor(r, g, b) || c->rgbColorDef().getColor(r, g, b))
             return QStringLiteral("%1,%2,%3").arg(r).arg(g).arg(b);
         return c->currentText();
     }
     if (const auto* e = qobject_cast<const QLineEdit*>(w))
         return e->text();
+    if (const auto* s = qobject_cast<const QSlider*>(w))
+        return QStringLiteral("%1 of %2..%3").arg(s->value()).arg(s->minimum()).arg(s->maximum());
     if (const auto* c = qobject_cast<const QComboBox*>(w))
         return c->currentText();
     if (const auto* b = qobject_cast<const QCheckBox*>(w))
@@ -69,7 +76,7 @@ bool readOnlyWidget(const QWidget* w, const QWidget* row) {
         return w->objectName() == QLatin1String("ReadOnlyComboBox");
     if (qobject_cast<const QCheckBox*>(w))
         return w->testAttribute(Qt::WA_TransparentForMouseEvents);
-    if (qobject_cast<const QAbstractButton*>(w))
+    if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QSlider*>(w))
         return false;
     return true;
 }
@@ -88,6 +95,8 @@ QString widgetKind(const QWidget* widget) {
         return QStringLiteral("combo");
     if (qobject_cast<const QCheckBox*>(w))
         return QStringLiteral("check");
+    if (qobject_cast<const QSlider*>(w))
+        return QStringLiteral("slider");
     if (const auto* b = qobject_cast<const QAbstractButton*>(w))
         return b->styleSheet().startsWith(QLatin1String("background-color: #"))
                    ? QStringLiteral("colour")

@@ -178,6 +178,17 @@ KvLmUIColorComboBox* createColorComboBox(Panel* panel, const KvLmColorDef& color
     return combo;
 }
 
+KvLmUIColorComboBox* createRgbColorComboBox(Panel* panel, const KvLmRGBColorDef& color,
+                                            bool hideInherited) {
+    KvLmGsDeviceId device;
+    if (panel && panel->getActiveView())
+        device = panel->getActiveView()->deviceId();
+    auto* combo = new KvLmUIColorComboBox(device, color, hideInherited, panel);
+    combo->setObjectName(QStringLiteral("TreeQComboBox"));
+    combo->setReadOnly(panelReadOnly(panel));
+    return combo;
+}
+
 QTreeWidgetItem* createTreeItem(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                                 const QString& caption, bool unset, bool expanded) {
     QTreeWidgetItem* item = newItem(tree, parent, caption);

@@ -24,6 +24,8 @@ QLineEdit* createLineEdit(const QString& text, bool readOnly, QWidget* parent) {
     edit->setStyleSheet(QStringLiteral("background-color: white;"));
     edit->setReadOnly(readOnly);
     edit->setCursorPosition(0);
+    // The text shown, so an apply that nobody typed into writes nothing.
+    edit->setProperty("shownText", text);
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     if (ratio > 1.0) {
         QFont f = edit->font();

@@ -155,6 +155,12 @@ public:
     /// A nested entity (kind 13), opened with KvLmGeometryDataId::openAsSubEntity.
     virtual KvLmGeometryDataId appendSubEntity(const KvString& name) = 0;
     virtual KvLmGeometryDataId appendBrep(double facetResolution = 0.0) = 0;
+    /// A progressive mesh of the shell given by vertices and face list, with `numLODs` levels
+    /// of detail (the full mesh shown). Null as for appendShell.
+    virtual KvLmGeometryDataId appendProgressiveMesh(int32_t numVertices,
+                                                     const KvGePoint3d* vertices,
+                                                     int32_t faceListLength,
+                                                     const int32_t* faceList, uint32_t numLODs) = 0;
     /// A point cloud of the given points; colours (RGB bits 0-23) and normals may be null.
     virtual KvLmGeometryDataId appendPointCloud(int32_t numPoints, const KvGePoint3d* points,
                                                 const uint32_t* colors = nullptr,

@@ -1,10 +1,43 @@
 // KvLmUIOrreryObjectProperties: the scene-object panel: the chosen object's id and kind, the
-// rebuild that dispatches to the page of the kind, and collisions from the collide tool.
+// rebuild that dispatches to the page of the kind, the pages and their edit slots, and
+// collisions from the collide tool.
+//
+// The scratch lists of the entity and geometry pages, one per role (KvLmUIItemLists, held in
+// m_lists). The names the page families use for them:
+//   pointList                          -> points
+//   point2dList, mappingCoords         -> points2d
+//   vectorList, normalVectors          -> vectors
+//   doubleList, doubleValues           -> doubles
+//   nameList, pendingNames             -> names
+//   colorList, colorDefs               -> colors
+//   layerList, layerDefs               -> layers
+//   linetypeList, linetypeDefs         -> linetypes
+//   visibilityList, visibilityDefs     -> visibilities
+//   mapperList, mapperDefs             -> mappers
+//   materialList, materialDefs         -> materials
+//   transparencyList, transparencyDefs -> transparencies
+//   fillOriginList                     -> fillOrigins
+//   fillDirectionList                  -> fillDirections
+//   vertexColorList, vertexColors      -> vertexColors
+//   faceFillPattern, hatchPattern      -> faceFillPattern
+//   itemCount                          -> itemCount
+//   indexList, faceList                -> m_subGeometryIndices (32-bit entries; face lists keep
+//                                         their signed values in the same bits)
+// The selected face, edge or vertex index is kept apart (m_selectedSubIndex), so a second
+// rebuild of one selection shows the same page. Other names:
+//   readOnly, readOnlyMode             -> m_readOnly
+//   dimmedColor, defaultValueTextColor -> m_unsetRowColor
+//   currentEntityId / GeometryId / ... -> m_entityId / m_geometryId / ...
+//   shellToolkitOpen, toolkitDialogOpen        -> m_shellToolkitOpen
+//   shellToolkitModified, toolkitShellChanged  -> m_shellToolkitModified
+//   shellToolkitOrientationEdit, orientationEdit -> m_shellToolkitOrientationEdit
+//   shellToolkitFixButton, fixOrientationButton  -> m_shellToolkitFixButton
 #pragma once
 
 #include <ViewerProperties/ViewerPropertiesExport.h>
 
 #include <ViewerProperties/KvLmUIBaseObjectProperties.h>
+#include <ViewerProperties/KvLmUIItemLists.h>
 
 #include <LM_Orrery/KvLmMHBTreeNode.h>
 
@@ -12,11 +45,18 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QLineEdit>
 #include <QList>
+#include <QPointer>
+#include <QPushButton>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
+
+class KvLmFacetedData;
 
 class VIEWERPROPERTIES_EXPORT KvLmUIOrreryObjectProperties : public KvLmUIBaseObjectProperties {
     Q_OBJECT
@@ -81,12 +121,57 @@ public:
     /// Read-only mode is the panel's state for good; tests clear it to drive the edit slots.
     void setReadOnlyForTest(bool readOnly) { m_readOnly = readOnly; }
 
-    // Page builders. The entity, geometry and sub-geometry pages belong to the entity panel
-    // work and leave the tree empty here.
+    // Page builders.
     void fillDatabaseProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
-    void fillEntityProperties(QTreeWidget* tree, QTreeWidgetItem* parent, int level);
+    /// The entity page (inserts, lights and cameras get their own); with `subEntity` the page
+    /// of a sub-entity geometry under its item.
+    void fillEntityProperties(QTreeWidget* tree, QTreeWidgetItem* parent, bool subEntity);
+    /// The page of the geometry's kind, then "Common properties" (not for sub-entities).
     void fillGeometryProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    /// The rows of the selected face, edge or vertex under the title item.
     void fillSubGeometryInfo(QTreeWidgetItem* item);
+    void fillGeometryCommonProperties(QTreeWidget* tree, KvLmGeometryDataPtr& geometry);
+    void addMapperSection(QTreeWidget* tree, QTreeWidgetItem* item, const KvLmMapperDef& mapper);
+    void fillInsertProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillInsertGeometryProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                      KvLmInsertDataPtr& data);
+    void fillLightProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillCameraProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
+    void fillPolylineProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                KvLmPolylineDataPtr& data);
+    void fillPolygonProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                               KvLmPolygonDataPtr& data);
+    void fillCircleProperties(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmCircleDataPtr& data);
+    void fillCircleArcProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                 KvLmCircleArcDataPtr& data);
+    void fillCircleWedgeProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                   KvLmCircleWedgeDataPtr& data);
+    void fillEllipseProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                               KvLmEllipseDataPtr& data);
+    void fillEllipticArcProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                   KvLmEllipticArcDataPtr& data);
+    void fillNurbsProperties(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmNurbsDataPtr& data);
+    void fillSphereProperties(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmSphereDataPtr& data);
+    void fillCylinderProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                KvLmCylinderDataPtr& data);
+    void fillBoxProperties(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmBoxDataPtr& data);
+    void fillBrepProperties(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmBrepDataPtr& data);
+    void fillGridProperties(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmGridDataPtr& data);
+    void fillInfiniteLineProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                    KvLmInfiniteLineDataPtr& data);
+    void fillShellProperties(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmShellDataPtr& data);
+    void fillMeshProperties(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmMeshDataPtr& data);
+    void fillTextProperties(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmTextDataPtr& data);
+    void fillRasterImageDataProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                       KvLmRasterImageDataPtr& data);
+    void fillPointCloudProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                  KvLmPointCloudDataPtr& data);
+    void fillRcsPointCloudProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                     KvLmRcsPointCloudDataPtr& data);
+    void fillProgressiveMeshProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                       KvLmProgressiveMeshDataPtr& data);
+    void fillColoredShapeProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                    KvLmColoredShapeDataPtr& data);
     void fillFolderProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
     void fillSelectionSetProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
     void fillDeviceProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
@@ -100,9 +185,15 @@ public:
     void fillMaterialProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
     void fillViewProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
 
-    /// Where the "..." buttons of a matrix section write: the shown object's own matrix or one
-    /// map of the shown material.
-    enum MatrixTarget { kObjectMatrix = 0, kDiffuseMap = 1, kOpacityMap = 2, kBumpMap = 3 };
+    /// Where the "..." buttons of a matrix section write: the shown object's own matrix, one
+    /// map of the shown material, or the transform of the shown entity's mapper.
+    enum MatrixTarget {
+        kObjectMatrix = 0,
+        kDiffuseMap = 1,
+        kOpacityMap = 2,
+        kBumpMap = 3,
+        kMapperMatrix = 4
+    };
     /// Rows of a matrix under the section item; each "..." button keeps its own matrix and
     /// target.
     void addModelingMatrixSection(QTreeWidget* tree, QTreeWidgetItem* item,
@@ -121,6 +212,38 @@ public:
     /// Writes a matrix to a section's target; true when something was written.
     bool writeMatrixToObject(const KvGeMatrix3d& matrix, MatrixTarget target);
 
+    // The entity and geometry pages' state.
+    /// The per-item scratch lists (see the file comment for the names they go by).
+    KvLmUIItemLists& itemLists() { return m_lists; }
+    const KvLmUIItemLists& itemLists() const { return m_lists; }
+    /// The face, edge or vertex index of the selection (none for other selections).
+    std::optional<uint32_t> selectedSubIndex() const { return m_selectedSubIndex; }
+    /// The entity or sub-entity of the selection, opened in the mode (null for other kinds).
+    KvLmEntityPtr openCurrentEntity(int32_t mode) const;
+    /// The panel's shell display settings shared by every entity it shows.
+    double entityNormalsLength() const { return m_entityNormalsLength; }
+    const KvLmRGBColorDef& entityNormalsColor() const { return m_entityNormalsColor; }
+    uint8_t entitySharpEdgesLineweight() const { return m_entitySharpEdgesLineweight; }
+    const KvLmRGBColorDef& entitySharpEdgesColor() const { return m_entitySharpEdgesColor; }
+    QLineEdit* pmVertexCountEdit() const { return m_pmVertexCountEdit; }
+    QLineEdit* pmFaceCountEdit() const { return m_pmFaceCountEdit; }
+    bool pmCountEditsValid() const { return m_pmCountEditsValid; }
+    /// The five default tests of the entity page: every part's value of the attribute is of
+    /// kind 0 (false when nothing is open).
+    bool isColorDefault() const;
+    bool isLayerDefault() const;
+    bool isLinetypeDefault() const;
+    bool isLineweightDefault() const;
+    bool isTransparencyDefault() const;
+    /// Writes a layer or linetype found by name for the parts of the current entity; see the
+    /// slot of the same name. Nothing when no entity is open.
+    void setEntityLayerByName(const QString& name, int32_t parts);
+    void setEntityLinetypeByName(const QString& name, int32_t parts);
+    /// Shows one problem through the prompts (a warning box titled "Properties").
+    void reportProblem(const QString& text);
+    /// Runs a slot's body: a toolkit, platform or memory error ends it and is shown once.
+    void guarded(const std::function<void()>& body);
+
 signals:
     void updateViewer();
     void regenViewer();
@@ -133,6 +256,56 @@ signals:
     void setEmptySg();
 
 public slots:
+    // Filled by the list dialogs, entity attribute dialogs, face fill and shell toolkit work;
+    // empty until then so that every page's connections hold.
+    void showDefColors();
+    void showDefLayers();
+    void showDefLinetypes();
+    void showDefVisibilities();
+    void showFaces();
+    void showFacesMaterials();
+    void showFacesTransparencies();
+    void showPoints();
+    void showPoints2d();
+    void showVectors();
+    void showVertexNormals();
+    void showVertexColors();
+    void showMappers();
+    void showDoubleValues();
+    void setPoints();
+    void setDoubleValue();
+    void showEntityColors();
+    void showEntityLayers();
+    void showEntityLinetypes();
+    void showEntityLinetypeScale();
+    void showEntityLineweights();
+    void showEntityTransparency();
+    void showEntityVisibilities();
+    void showGeomColors();
+    void onFaceDetailsClicked();
+    void writeAutoTrToMapper(const QString& text);
+    void writeProjToMapper(const QString& text);
+    void showShellToolkit();
+    void showShellToolkitEntity();
+    void triangulateFaces();
+
+    // Raster image, point cloud and progressive mesh pages.
+    void rImgOrigin();
+    void rImgWidth();
+    void rImgHeight();
+    void rImgBrightness();
+    void rImgClipInverted(int state);
+    void rImgContrast();
+    void rImgFade();
+    void pointCloudPointSize();
+    void pointCloudUseSpatialTreeForSelection(int state);
+    void rcsPointCloudPointSize();
+    void pmSetLOD();
+    void pmIgnoreFaceNormals(int state);
+    void pmAutoLOD(const QString& text);
+    void pmSetMinPixels();
+    void pmSetMaxPixels();
+
     void regen();
     void updateWidget();
     void updateWidagetWithInvalidate();
@@ -254,6 +427,250 @@ private slots:
     void defLightInt();
     void defLightColor(KvLmColorDef color);
 
+    // Entity page.
+    void entityColor(const KvLmColorDef& color);
+    void entityLineweight();
+    void entityLineweightAll();
+    void entityLineweightPolylines();
+    void entityLineweightEdges();
+    void entityLinetype(const QString& text);
+    void entityLinetypeAll(const QString& text);
+    void entityLinetypePolylines(const QString& text);
+    void entityLinetypeEdges(const QString& text);
+    void entityLinetypeScale();
+    void entityLinetypeScaleAll();
+    void entityLinetypeScalePolylines();
+    void entityLinetypeScaleEdges();
+    void entityTransparency();
+    void entityTransparencyAll();
+    void entityTransparencyPolylines();
+    void entityTransparencyFaces();
+    void entityTransparencyText();
+    void entityLayer(const QString& text);
+    void entityLayerAll(const QString& text);
+    void entityLayerPolylines(const QString& text);
+    void entityLayerEdges(const QString& text);
+    void entityLayerFaces(const QString& text);
+    void entityLayerVertices(const QString& text);
+    void entityLayerText(const QString& text);
+    void entityVisibility(int state);
+    void entityVisibilityAll(int state);
+    void entityVisibilityPolylines(int state);
+    void entityVisibilityEdges(int state);
+    void entityVisibilityFaces(int state);
+    void entityVisibilityVertices(int state);
+    void entityVisibilityText(int state);
+    void entityAutoRegen(int state);
+    void entityDispMode(int index);
+    void entityTxtStyle(const QString& text);
+    void entityMaterial(const QString& text);
+    void entitySectionable(int state);
+    void entityMapperAutoTr(const QString& text);
+    void entityMapperProjection(const QString& text);
+    void entityShowViewDependencies();
+    void entitySetViewDependent(int state);
+    void entitySelectabilitySl(const QString& text);
+    void entityShellShowNormals(int state);
+    void entityShellNormalsColor(const KvLmRGBColorDef& color);
+    void entityShellNormalsLength();
+    void entityShellShowSharpEdges(int state);
+    void entityShellSharpEdgesLineweight();
+    void entityShellSharpEdgesColor(const KvLmRGBColorDef& color);
+    void entityShadowCast(int state);
+    void entityShadowReceive(int state);
+    void mapperItmExpanded(QTreeWidgetItem* item);
+
+    // Common geometry section.
+    void geomColor(const KvLmColorDef& color);
+    void geomLayer(const QString& text);
+    void geomLinetype(const QString& text);
+    void geomLineweight();
+    void geomTransparency();
+    void geomVisibility(int state);
+    void geomLinetypeScale();
+    void geomDispMode(int index);
+
+    // Insert, light and camera pages.
+    void insertNormal();
+    void insertPosition();
+    void insertRotation();
+    void insertScaleFact();
+    void insertLineweight();
+    void insertColor(const KvLmColorDef& color);
+    void insertLayer(const QString& text);
+    void insertLinetype(const QString& text);
+    void insertVisibility(int state);
+    void insertContentsSelectable(int state);
+    void lightType(const QString& text);
+    void lightFallAng();
+    void lightHotspotAng();
+    void lightIntens();
+    void lightStartLim();
+    void lightEndLim();
+    void lightPosition();
+    void lightDirection();
+    void lightLocation();
+    void lightColor(const KvLmColorDef& color);
+    void lightAtType(int index);
+    void lightUseLim(int state);
+    void lightShadowOn(int state);
+    void lightShadowMapSize(int index);
+    void lightShadowMapSoft(int index);
+    void cameraPosition();
+    void cameraDirection();
+    void cameraUpVector();
+    void cameraGlyphSize();
+    void cameraFWidth();
+    void cameraFHeight();
+    void cameraAssignView();
+    void cameraGlyphOn(int state);
+    void cameraPerspective(int state);
+
+    // Curve pages.
+    void polylineThickness();
+    void polylineFilled(int state);
+    void polylineNormal();
+    void polygonFilled(int state);
+    void polygonInversedNormal(int state);
+    void circCenter();
+    void circRadius();
+    void circNormal();
+    void circleThickness();
+    void circFilled(int state);
+    void circArcStart();
+    void circArcMiddle();
+    void circArcEnd();
+    void circArcThickness();
+    void circArcFilled(int state);
+    void circWedgeStart();
+    void circWedgeMiddle();
+    void circWedgeEnd();
+    void circWedgeThickness();
+    void circWedgeFilled(int state);
+    void ellipseCenter();
+    void ellipseMajor();
+    void ellipseMinor();
+    void ellipseThickness();
+    void ellipseFilled(int state);
+    void ellipArcCenter();
+    void ellipArcMajor();
+    void ellipArcMinor();
+    void ellipArcStart();
+    void ellipArcEnd();
+    void ellipArcThickness();
+    void ellipArcFilled(int state);
+    void nurbsDegree();
+    void nurbsStart();
+    void nurbsEnd();
+    void nurbsThickness();
+    void nurbsFilled(int state);
+    void nurbsWeight();
+    void nurbsKnot();
+
+    // Solid, grid and infinite line pages.
+    void sphereCenter();
+    void sphereRadius();
+    void sphereAxis();
+    void spherePrimeMeridian();
+    void boxCenterPoint();
+    void boxLength();
+    void boxWidth();
+    void boxHeight();
+    void boxBaseNormal();
+    void boxLengthDirection();
+    void cylinderCaps(int index);
+    void brepFacetRes();
+    void brepCachingEnabled(int state);
+    void brepShowStatistic();
+    void gridOrigin();
+    void gridFirstPoint();
+    void gridSecondPoint();
+    void gridFirstCount();
+    void gridSecondCount();
+    void gridType(int index);
+    void gridMinorGridEnabled(int state);
+    void gridMinorColor(const KvLmColorDef& color);
+    void gridMinorXDiv();
+    void gridMinorYDiv();
+    void gridStyle(int index);
+    void gridCrossSize();
+    void gridMinArea();
+    void infLineFirst();
+    void infLineSecond();
+    void infLineType(int index);
+
+    // Shell and mesh pages.
+    void shellDisableLight(int state);
+    void shellBackFaceCulling(int index);
+    void getShellPoints();
+    void getShellFaces();
+    void shellFacesSelectable(int state);
+    void shellEdgesSelectable(int state);
+    void shellEdgeColor();
+    void shellEdgeLayer();
+    void shellEdgeLinetype();
+    void shellEdgeVisibility();
+    void shellFaceColor();
+    void shellFaceLayer();
+    void shellFaceNormal();
+    void shellFaceMapper();
+    void shellFaceMaterial();
+    void shellFacesTransparency();
+    void shellFaceVisibility();
+    void shellVertexOrientation(int index);
+    void shellMapCoord();
+    void shellVNorm();
+    void shellShowVertices(int state);
+    void shellShowOnlyVertices(int state);
+    void shellVerticesSize();
+    void shellOverrideVerticesColorFlag(int state);
+    void shellOverrideVerticesColor(const KvLmRGBColorDef& color);
+    void shellShowNormals(int state);
+    void shellNormalsLength();
+    void shellNormalsColor(const KvLmRGBColorDef& color);
+    void shellShowSharpEdges(int state);
+    void shellSharpEdgesLineweight();
+    void shellSharpEdgesColor(const KvLmRGBColorDef& color);
+    void meshEdgeColor();
+    void meshEdgeLayer();
+    void meshEdgeLinetype();
+    void meshEdgeVisibility();
+    void meshFaceColor();
+    void meshFaceLayer();
+    void meshFaceMapper();
+    void meshFaceMaterial();
+    void meshFaceNormal();
+    void meshFaceVisibility();
+    void meshFacesTransparency();
+    void meshMapCoord();
+    void meshVNorm();
+    void meshFacesSelectable(int state);
+    void meshEdgesSelectable(int state);
+    void meshShowVertices(int state);
+    void meshShowOnlyVertices(int state);
+    void meshVerticesSize();
+    void meshOverrideVerticesColorFlag(int state);
+    void meshOverrideVerticesColor(const KvLmRGBColorDef& color);
+    void meshVertexOrientation(int index);
+    /// Reads the list a "..." button names (property "itemList": points, faces, vertexColors,
+    /// normals) from the shown item before the button's dialog runs.
+    void loadItemList();
+
+    // Text page.
+    void textText();
+    void textPosition();
+    void textNormal();
+    void textAlignMode(int index);
+    void textRotation();
+    void textAlignmentPoint();
+    void textSize();
+    void textWidth();
+    void textNonRotatable(int state);
+    void textUnderlined(int index);
+    void textOverlined(int index);
+    void textStriked(int index);
+    void textTxtStyle(const QString& text);
+
 private:
     struct MatrixSection {
         KvGeMatrix3d matrix;
@@ -273,6 +690,20 @@ private:
     int runDialog(QDialog* dialog);
     void buildPage(QTreeWidget* tree);
     void buildNodePage(QTreeWidget* tree);
+    /// The entity page's own rows (kind 1 entities and sub-entities).
+    void fillPlainEntityRows(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmEntityPtr& entity,
+                             bool subEntity);
+    /// The entity page's text style and material rows.
+    void addEntityStyleRows(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmEntity& entity);
+    /// The entity-or-sub-entity object of the selectability, shell display and shadow slots,
+    /// opened for write (null when nothing is selected).
+    KvLmEntityPtr openEntityOrSubEntity() const;
+    /// The face, edge and vertex rows of a shell or mesh (the mesh leaves out the fill rows).
+    void addFacetedListRows(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmFacetedData& data,
+                            bool shell);
+    /// The assignment button's text for the camera of the page.
+    QString cameraAssignmentText() const;
+    void storeRecorded(std::vector<double>& list, size_t position, QObject* button);
 
     bool m_readOnly = true;
     KvLmDatabaseId m_databaseId;
@@ -300,4 +731,23 @@ private:
     std::vector<std::pair<KvGePoint2d, uint32_t>> m_pendingArrayEdits;
     QIcon m_applyIcon;
     QColor m_unsetRowColor{140, 146, 192, 255};
+
+    KvLmUIItemLists m_lists;
+    std::optional<uint32_t> m_selectedSubIndex;
+    double m_entityNormalsLength = 0.0;
+    KvLmRGBColorDef m_entityNormalsColor{0, 255, 0};
+    uint8_t m_entitySharpEdgesLineweight = 5;
+    KvLmRGBColorDef m_entitySharpEdgesColor{0, 0, 255};
+    QPointer<QLineEdit> m_pmVertexCountEdit;
+    QPointer<QLineEdit> m_pmFaceCountEdit;
+    bool m_pmCountEditsValid = false;
+    QPointer<QPushButton> m_cameraAssignButton;
+    QPointer<QPushButton> m_brepStatisticButton;
+    // The shell toolkit dialog's state (filled by the shell toolkit work).
+    bool m_shellToolkitOpen = false;
+    bool m_shellToolkitModified = false;
+    bool m_shellToolkitUseRay = false;
+    QPointer<QLineEdit> m_shellToolkitOrientationEdit;
+    QPointer<QPushButton> m_shellToolkitFixButton;
+    QPointer<QPushButton> m_shellToolkitTriangulateButton;
 };

@@ -19,6 +19,7 @@ VIEWERPROPERTIES_EXPORT QString rowText(const KvLmUIOrreryObjectProperties* pane
                                         QTreeWidget* tree, QTreeWidgetItem* item);
 /// Every row of the panel's current tree.
 VIEWERPROPERTIES_EXPORT QStringList pageRows(const KvLmUIOrreryObjectProperties* panel);
-/// The kind of a column-1 widget: label, edit, combo, check, button, colour, image or none.
+/// The kind of a column-1 widget: label, edit, combo, check, slider, button, colour, image
+/// or none.
 VIEWERPROPERTIES_EXPORT QString widgetKind(const QWidget* widget);
 } // namespace KvLmUIPageText

@@ -69,6 +69,9 @@ VIEWERPROPERTIES_EXPORT QComboBox* createIndexComboBox(Panel* panel, const QStri
                                                        int index, bool readOnly, int dynamicKind);
 VIEWERPROPERTIES_EXPORT KvLmUIColorComboBox*
 createColorComboBox(Panel* panel, const KvLmColorDef& color, bool hideInherited);
+/// The RGB form of the colour combo, read-only while the panel is.
+VIEWERPROPERTIES_EXPORT KvLmUIColorComboBox*
+createRgbColorComboBox(Panel* panel, const KvLmRGBColorDef& color, bool hideInherited);
 VIEWERPROPERTIES_EXPORT QTreeWidgetItem* createTreeItem(Panel* panel, QTreeWidget* tree,
                                                         QTreeWidgetItem* parent,
                                                         const QString& caption, bool unset,

@@ -1,0 +1,68 @@
+// The entity and geometry pages' fixture: the browsers' sample database plus an entity "Kinds"
+// holding one geometry item of each kind 1 to 24, a bare and a fully attributed shell, named
+// layers, linetypes, materials and text styles (one duplicated name, one non-ASCII name), and
+// the "Plan" view with the sample camera assigned.
+#pragma once
+
+#include "PagesFixture.h"
+
+#include <LM_Orrery/KvLmPointCloudSource.h>
+
+#include <QMetaObject>
+#include <QSlider>
+
+#include <array>
+#include <map>
+#include <vector>
+
+/// A fixed list of points handed out in order.
+class ListPointSource : public KvPointCloudDataSource {
+public:
+    explicit ListPointSource(std::vector<KvSourcePoint> points)
+        : m_points(std::move(points)) {}
+    uint64_t pointCount() const override { return m_points.size(); }
+    int32_t constructionValue() const override { return 0; }
+    KvSourcePointIteratorPtr createPointIterator() override;
+
+private:
+    std::vector<KvSourcePoint> m_points;
+};
+
+class EntityPagesFixture : public PagesFixture {
+protected:
+    void SetUp() override;
+
+    /// The geometry item of a kind in "Kinds".
+    KvLmGeometryDataId kind(int32_t k) const { return m_kinds.at(k); }
+    /// Shows a geometry item's page; a face, edge or vertex page with a sub-index.
+    void showGeometry(const KvLmGeometryDataId& id) {
+        m_panel->setKvLmObject(id, KvBrowserItem::kGeometry);
+    }
+    void showSub(const KvLmGeometryDataId& id, BrowserItemType type, uint32_t index) {
+        m_panel->setKvLmObject(id, type, index);
+    }
+    void showEntity(const KvLmEntityId& id) { m_panel->setKvLmObject(id, KvBrowserItem::kEntity); }
+    /// Emits a combo's activated(QString), the signal the pages connect by text.
+    void activateText(const QString& path, const QString& text) {
+        auto* combo = widget<QComboBox>(path);
+        ASSERT_NE(combo, nullptr) << path.toStdString();
+        ASSERT_TRUE(QMetaObject::invokeMethod(combo, "activated", Q_ARG(QString, text)));
+    }
+    void activateIndex(const QString& path, int index) {
+        auto* combo = widget<QComboBox>(path);
+        ASSERT_NE(combo, nullptr) << path.toStdString();
+        emit combo->activated(index);
+    }
+    /// Writes of one setter on an object since the last resetSignals().
+    int64_t writes(const KvLmLinkId& object, const char* setter) const {
+        return KvLmWriteCounters::count(object, setter);
+    }
+
+    KvLmEntityId m_kindsEntity;
+    std::map<int32_t, KvLmGeometryDataId> m_kinds;
+    KvLmGeometryDataId m_bareShell, m_fullShell;
+    KvLmLayerId m_layerA, m_layerDup1, m_layerDup2, m_layerUmlaut;
+    KvLmLinetypeId m_linetype;
+    KvLmMaterialId m_material;
+    KvLmTextStyleId m_textStyle;
+};

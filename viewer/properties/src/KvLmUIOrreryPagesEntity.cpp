@@ -1,0 +1,916 @@
+// The entity page of the scene-object panel (also the page of a sub-entity geometry), its
+// mapper section and the entity attribute edits, with the layer and linetype writes by name.
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+
+#include "KvLmUIPageEdits.h"
+
+#include <ViewerProperties/KvLmUIPropertyFactory.h>
+#include <ViewerProperties/KvLmUIPropertyRows.h>
+
+#include <ViewerBrowsers/KvLmUIColorComboBox.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
+
+#include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace F = KvLmUIPropertyFactory;
+namespace E = KvLmUIPageEdits;
+using KvLmUIPropertyRows::numberText;
+
+namespace {
+
+using Panel = KvLmUIOrreryObjectProperties;
+
+const int32_t kPartMasks[6] = {KvLm::kAll,   KvLm::kPolylines, KvLm::kEdges,
+                               KvLm::kFaces, KvLm::kVertices,  KvLm::kText};
+
+const QStringList& autoTransforms() {
+    static const QStringList l = {QStringLiteral("None"), QStringLiteral("Object"),
+                                  QStringLiteral("Model")};
+    return l;
+}
+const QStringList& projections() {
+    static const QStringList l = {QStringLiteral("Planar"), QStringLiteral("Box"),
+                                  QStringLiteral("Cylinder"), QStringLiteral("Sphere")};
+    return l;
+}
+int autoTransformIndex(int32_t value) {
+    return value == 2 ? 1 : value == 4 ? 2 : 0;
+}
+
+QString selectabilityText(const KvLmSelectabilityDef& d) {
+    return d.getGeometries() ? QStringLiteral("Geometries")
+           : d.getFaces()    ? QStringLiteral("Faces")
+           : d.getEdges()    ? QStringLiteral("Edges")
+           : d.getVertices() ? QStringLiteral("Vertices")
+                             : QStringLiteral("Default");
+}
+
+} // namespace
+
+// ---- page ------------------------------------------------------------------------------------
+
+void KvLmUIOrreryObjectProperties::fillEntityProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                                        bool subEntity) {
+    if (m_entityId.isNull() && m_geometryId.isNull())
+        return;
+    const bool fromTree = bool(m_treeNode);
+    if (!subEntity) {
+        const int32_t kind = m_entityId.getType();
+        if (kind == KvLmEntityId::kUndefined)
+            return;
+        if (kind >= KvLmEntityId::kEntity && kind <= KvLmEntityId::kLight) {
+            KvLmEntityPtr object =
+                kind == KvLmEntityId::kInsert  ? KvLmEntityPtr(m_entityId.openObjectAsInsert(0))
+                : kind == KvLmEntityId::kLight ? KvLmEntityPtr(m_entityId.openObjectAsLight(0))
+                                               : m_entityId.openObject(0);
+            const int64_t handle = F::nativeHandle(object.get(), m_databaseId);
+            if (handle >= 0)
+                emit chngeCurHandleSg(uint64_t(handle));
+            else if (!fromTree)
+                emit enableObjectNativePropertiesSg(false);
+        } else if (!fromTree) {
+            emit enableObjectNativePropertiesSg(false);
+        }
+    } else if (!fromTree) {
+        emit enableObjectNativePropertiesSg(false);
+    }
+    KvLmEntityPtr entity;
+    if (subEntity) {
+        entity = m_geometryId.openAsSubEntity(0);
+    } else {
+        switch (m_entityId.getType()) {
+        case KvLmEntityId::kInsert:
+            fillInsertProperties(tree, parent);
+            return;
+        case KvLmEntityId::kLight:
+            fillLightProperties(tree, parent);
+            return;
+        case KvLmEntityId::kCamera:
+            fillCameraProperties(tree, parent);
+            return;
+        case KvLmEntityId::kEntity:
+            entity = m_entityId.openObject(0);
+            break;
+        default:
+            KvLmBaseIObjectPtr::kvLmThrow();
+        }
+    }
+    if (!entity)
+        KvLmBaseIObjectPtr::kvLmThrow();
+    fillPlainEntityRows(tree, parent, entity, subEntity);
+}
+
+void KvLmUIOrreryObjectProperties::fillPlainEntityRows(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                                       KvLmEntityPtr& entity, bool subEntity) {
+    KvLmEntity& e = *entity.checked();
+    // An apply row: the value's line edit, its apply button (not while read-only) and "...".
+    auto applyRow = [&](const QString& caption, const QString& text, bool unset,
+                        const char* applySlot, const char* dialogSlot) {
+        QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, caption, unset, true);
+        QLineEdit* edit = F::createLineEdit(this, text, false, nullptr);
+        KvLmQPushButton* apply = nullptr;
+        if (!m_readOnly) {
+            apply = new KvLmQPushButton(QString(), edit, nullptr, nullptr, nullptr, nullptr);
+            apply->setIcon(m_applyIcon);
+            connect(edit, SIGNAL(returnPressed()), apply, SIGNAL(clicked()));
+            connect(apply, SIGNAL(clicked()), this, applySlot);
+        }
+        QPushButton* dots = F::createPushButton(this, QStringLiteral("..."));
+        connect(dots, SIGNAL(clicked()), this, dialogSlot);
+        F::createRowWidget(tree, item, F::createHBoxLayout(edit, apply, dots));
+    };
+
+    // 1 colour
+    {
+        QTreeWidgetItem* item =
+            F::createTreeItem(this, tree, parent, QStringLiteral("Color"), isColorDefault(), true);
+        KvLmUIColorComboBox* combo = F::createColorComboBox(this, e.getColor(KvLm::kAll), false);
+        QPushButton* dots = F::createPushButton(this, QStringLiteral("..."));
+        connect(combo, "2colorChanged(const KvLmColorDef&)", this,
+                "1entityColor(const KvLmColorDef&)");
+        connect(dots, SIGNAL(clicked()), this, SLOT(showEntityColors()));
+        F::createRowWidget(tree, item, F::createHBoxLayout(combo, dots, nullptr));
+    }
+    // 2 lineweight
+    applyRow(QStringLiteral("Lineweight"), QStringLiteral("%1").arg(e.getLineWeight().getValue()),
+             isLineweightDefault(), SLOT(entityLineweight()), SLOT(showEntityLineweights()));
+    // 3 linetype (read-only): the database linetype's name
+    {
+        QString name;
+        const KvLmLinetypeId lt = e.getLinetype(KvLm::kAll).getLinetype();
+        if (!lt.isNull())
+            if (KvLmLinetypePtr l = lt.openObject(0))
+                name = toQString(l->getName());
+        E::fixedRow(this, tree, parent, tr("Linetype:"), name, isLinetypeDefault());
+    }
+    // 4 transparency
+    applyRow(QStringLiteral("Transparency"), numberText(e.getTransparency().getValue()),
+             isTransparencyDefault(), SLOT(entityTransparency()), SLOT(showEntityTransparency()));
+    // 5 layer
+    {
+        m_layerId = e.getLayer(KvLm::kAll).getLayer();
+        QTreeWidgetItem* item =
+            F::createTreeItem(this, tree, parent, QStringLiteral("Layer"), isLayerDefault(), true);
+        QComboBox* combo =
+            F::createComboBox(this, QStringList(), E::layerName(m_layerId), false, 4);
+        QPushButton* dots = F::createPushButton(this, QStringLiteral("..."));
+        connect(combo, SIGNAL(activated(const QString&)), this, SLOT(entityLayer(const QString&)));
+        connect(dots, SIGNAL(clicked()), this, SLOT(showEntityLayers()));
+        F::createRowWidget(tree, item, F::createHBoxLayout(combo, dots, nullptr));
+    }
+    // 6, 7 text style and material
+    addEntityStyleRows(tree, parent, e);
+    // 8 mapper
+    {
+        const KvLmMapperDef mapper = e.getMapper();
+        QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, QStringLiteral("Mapper"),
+                                                  mapper.getType() == 0, mapper.getType() != 0);
+        addMapperSection(tree, item, mapper);
+    }
+    // 9 visual style (always read-only)
+    {
+        QString name;
+        const KvLmVisualStyleId vs = e.getVisualStyle();
+        if (!vs.isNull())
+            if (KvLmVisualStylePtr s = vs.openObject(0))
+                name = toQString(s->getName());
+        F::addComboBoxRow(this, tree, parent, tr("Visual style:"), F::visualStyleNames(this), name,
+                          true, name.isEmpty(), 0);
+    }
+    // 10 visibility
+    {
+        const KvLmVisibilityDef v = e.getVisibility(KvLm::kAll);
+        QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, QStringLiteral("Visibility"),
+                                                  v.getType() == KvLmVisibilityDef::kDefault, true);
+        QCheckBox* box = F::createCheckBox(this, v.getType() == 1 || v.getType() == 2, false);
+        QPushButton* dots = F::createPushButton(this, QStringLiteral("..."));
+        connect(box, SIGNAL(stateChanged(int)), this, SLOT(entityVisibility(int)));
+        connect(dots, SIGNAL(clicked()), this, SLOT(showEntityVisibilities()));
+        F::createRowWidget(tree, item, F::createHBoxLayout(box, dots, nullptr));
+    }
+    // 11 modeling matrix
+    {
+        const KvGeMatrix3d m = e.getModelingMatrix();
+        QTreeWidgetItem* item =
+            F::createTreeItem(this, tree, parent, QStringLiteral("Modeling matrix"),
+                              m == KvGeMatrix3d::kIdentity, true);
+        addModelingMatrixSection(tree, item, m, kObjectMatrix);
+    }
+    // 12 target display mode
+    {
+        QTreeWidgetItem* item =
+            F::createTreeItem(this, tree, parent, tr("Target display mode:"), false, true);
+        QComboBox* combo =
+            F::createIndexComboBox(this, E::displayModes(), e.getTargetDisplayMode(), false, 0);
+        connect(combo, SIGNAL(activated(int)), this, SLOT(entityDispMode(int)));
+        tree->setItemWidget(item, 1, combo);
+    }
+    // 13 linetype scale
+    applyRow(QStringLiteral("Linetype scale"), numberText(e.getLinetypeScale(KvLm::kAll)), false,
+             SLOT(entityLinetypeScale()), SLOT(showEntityLinetypeScale()));
+    // 14 auto regen
+    {
+        QTreeWidgetItem* item =
+            F::createTreeItem(this, tree, parent, tr("Auto regen:"), false, true);
+        QCheckBox* box = F::createCheckBox(this, e.getAutoRegen(), false);
+        connect(box, SIGNAL(stateChanged(int)), this, SLOT(entityAutoRegen(int)));
+        tree->setItemWidget(item, 1, box);
+    }
+    // 15 selectability
+    {
+        const KvLmSelectabilityDef s = e.getSelectability();
+        QComboBox* combo =
+            F::addComboBoxRow(this, tree, parent, tr("Selectability:"), F::selectabilityTexts(),
+                              selectabilityText(s), false, s.getDefault(), 0);
+        connect(combo, SIGNAL(activated(const QString&)), this,
+                SLOT(entitySelectabilitySl(const QString&)));
+    }
+    // 16 sectionable
+    if (!subEntity) {
+        QCheckBox* box = F::addCheckBoxRow(this, tree, parent, tr("Sectionable:"),
+                                           e.getSectionable(), false, false);
+        connect(box, SIGNAL(stateChanged(int)), this, SLOT(entitySectionable(int)));
+    }
+    // 17-19 counts
+    {
+        QTreeWidgetItem* misc = F::createMiscItem(this, tree, parent);
+        uint32_t geometries = 0, subEntities = 0;
+        for (KvLmGeometryIterator it = e.getGeometriesIterator(); !it.done(); it.step())
+            if (it.current().getType() == KvLmGeometryType::kSubEntity)
+                ++subEntities;
+            else
+                ++geometries;
+        E::fixedRow(this, tree, misc, tr("Num of geometries:"),
+                    QStringLiteral("%1").arg(geometries));
+        E::fixedRow(this, tree, misc, tr("Num of subentities:"),
+                    QStringLiteral("%1").arg(subEntities));
+    }
+    // 20-23 shell normals
+    {
+        QTreeWidgetItem* section =
+            F::createTopLevelItem(this, tree, QStringLiteral("Shell normals visibility"));
+        QCheckBox* box = F::addCheckBoxRow(this, tree, section, tr("Show shell normals:"),
+                                           e.getShowNormals(), false, false);
+        connect(box, SIGNAL(stateChanged(int)), this, SLOT(entityShellShowNormals(int)));
+        if (QObject* b = F::addLineEditRow(this, tree, section, tr("Shell normals length:"),
+                                           numberText(m_entityNormalsLength), false, false, false))
+            connect(b, SIGNAL(clicked()), this, SLOT(entityShellNormalsLength()));
+        QTreeWidgetItem* item =
+            F::createTreeItem(this, tree, section, tr("Shell normals color:"), false, true);
+        KvLmUIColorComboBox* combo = F::createRgbColorComboBox(this, m_entityNormalsColor, true);
+        connect(combo, "2colorChanged(const KvLmRGBColorDef&)", this,
+                "1entityShellNormalsColor(const KvLmRGBColorDef&)");
+        tree->setItemWidget(item, 1, combo);
+    }
+    // 24-27 sharp edges
+    {
+        QTreeWidgetItem* section =
+            F::createTopLevelItem(this, tree, QStringLiteral("Shell sharp edges visibility"));
+        QCheckBox* box = F::addCheckBoxRow(this, tree, section, tr("Show shell sharp edges:"),
+                                           e.getShowSharpEdges(), false, false);
+        connect(box, SIGNAL(stateChanged(int)), this, SLOT(entityShellShowSharpEdges(int)));
+        if (QObject* b = F::addLineEditRow(this, tree, section, tr("Shell sharp edges lineweight:"),
+                                           QStringLiteral("%1").arg(m_entitySharpEdgesLineweight),
+                                           false, false, false))
+            connect(b, SIGNAL(clicked()), this, SLOT(entityShellSharpEdgesLineweight()));
+        QTreeWidgetItem* item =
+            F::createTreeItem(this, tree, section, tr("Shell sharp edges color:"), false, true);
+        KvLmUIColorComboBox* combo = F::createRgbColorComboBox(this, m_entitySharpEdgesColor, true);
+        connect(combo, "2colorChanged(const KvLmRGBColorDef&)", this,
+                "1entityShellSharpEdgesColor(const KvLmRGBColorDef&)");
+        tree->setItemWidget(item, 1, combo);
+    }
+    // 28-30 shadows
+    {
+        QTreeWidgetItem* section =
+            F::createTopLevelItem(this, tree, QStringLiteral("Shadows behavior"));
+        bool cast = true, receive = true;
+        e.getShadows(cast, receive);
+        QCheckBox* c =
+            F::addCheckBoxRow(this, tree, section, tr("Cast shadows:"), cast, false, false);
+        connect(c, "2stateChanged( int )", this, "1entityShadowCast( int )");
+        QCheckBox* r =
+            F::addCheckBoxRow(this, tree, section, tr("Receive shadows:"), receive, false, false);
+        connect(r, "2stateChanged( int )", this, "1entityShadowReceive( int )");
+    }
+    entity.release();
+}
+
+void KvLmUIOrreryObjectProperties::addEntityStyleRows(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                                      KvLmEntity& e) {
+    // 6 text style
+    {
+        m_textStyleId = e.getTextStyle().getTextStyle();
+        QString name;
+        if (!m_textStyleId.isNull())
+            if (KvLmTextStylePtr s = m_textStyleId.openObject(0))
+                name = toQString(s->getName());
+        QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, QStringLiteral("TextStyle:"),
+                                                  m_textStyleId.isNull(), true);
+        QComboBox* combo = m_textStyleId.isNull()
+                               ? F::createIndexComboBox(this, QStringList(), 0, false, 3)
+                               : F::createComboBox(this, QStringList(), name, false, 3);
+        connect(combo, SIGNAL(activated(const QString&)), this,
+                SLOT(entityTxtStyle(const QString&)));
+        tree->setItemWidget(item, 1, combo);
+    }
+    // 7 material
+    {
+        const KvLmMaterialDef mat = e.getMaterial();
+        m_materialId = mat.getMaterial();
+        QComboBox* combo = nullptr;
+        QTreeWidgetItem* item = nullptr;
+        if (mat.getType() == KvLmMaterialDef::kDefault) {
+            item = F::createTreeItem(this, tree, parent, QStringLiteral("Material:"), true, true);
+            combo = F::createIndexComboBox(this, QStringList(), 0, false, 1);
+        } else if (mat.getType() == KvLmMaterialDef::kId && !m_materialId.isNull()) {
+            QString name;
+            if (KvLmMaterialPtr m = m_materialId.openObject(0))
+                name = toQString(m->getName());
+            item = F::createTreeItem(this, tree, parent, QStringLiteral("Material:"), false, true);
+            combo = F::createComboBox(this, QStringList(), name, false, 1);
+        } else if (mat.getType() == KvLmMaterialDef::kInherited) {
+            item = F::createTreeItem(this, tree, parent, QStringLiteral("Material:"), false, true);
+            combo = F::createComboBox(this, QStringList(),
+                                      F::inheritedName(mat.getInheritedMaterial()), false, 1);
+        }
+        if (combo) {
+            connect(combo, SIGNAL(activated(const QString&)), this,
+                    SLOT(entityMaterial(const QString&)));
+            tree->setItemWidget(item, 1, combo);
+        }
+    }
+}
+
+void KvLmUIOrreryObjectProperties::addMapperSection(QTreeWidget* tree, QTreeWidgetItem* item,
+                                                    const KvLmMapperDef& mapper) {
+    QTreeWidgetItem* at =
+        F::createTreeItem(this, tree, item, QStringLiteral("Auto transform:"), false, true);
+    QComboBox* autoTr = F::createIndexComboBox(
+        this, autoTransforms(), autoTransformIndex(mapper.autoTransform()), false, 0);
+    connect(autoTr, SIGNAL(activated(const QString&)), this,
+            SLOT(entityMapperAutoTr(const QString&)));
+    tree->setItemWidget(at, 1, autoTr);
+    QTreeWidgetItem* pr =
+        F::createTreeItem(this, tree, item, QStringLiteral("Projection:"), false, true);
+    QComboBox* proj = F::createIndexComboBox(this, projections(), mapper.projection(), false, 0);
+    connect(proj, SIGNAL(activated(const QString&)), this,
+            SLOT(entityMapperProjection(const QString&)));
+    tree->setItemWidget(pr, 1, proj);
+    QTreeWidgetItem* tr_ =
+        F::createTreeItem(this, tree, item, QStringLiteral("Transform"), false, true);
+    addModelingMatrixSection(tree, tr_, mapper.transform(), kMapperMatrix);
+}
+
+void KvLmUIOrreryObjectProperties::mapperItmExpanded(QTreeWidgetItem* item) {
+    guarded([&] {
+        if (!item || !item->treeWidget())
+            return;
+        const QVariant v = item->data(0, KvBrowserItem::kRecordRole);
+        auto* entry = static_cast<KvLmUIMapperEntry*>(v.value<void*>());
+        if (!entry || entry->rowsAdded)
+            return;
+        QTreeWidget* tree = item->treeWidget();
+        const KvLmMapperDef mapper = entry->mapper;
+        const QVariant pointer = QVariant::fromValue(static_cast<void*>(entry));
+        QTreeWidgetItem* at =
+            F::createTreeItem(this, tree, item, QStringLiteral("Auto transform:"), false, true);
+        QComboBox* autoTr = F::createIndexComboBox(
+            this, autoTransforms(), autoTransformIndex(mapper.autoTransform()), false, 0);
+        autoTr->setProperty("mapper", pointer);
+        connect(autoTr, SIGNAL(activated(const QString&)), this,
+                SLOT(writeAutoTrToMapper(const QString&)));
+        tree->setItemWidget(at, 1, autoTr);
+        QTreeWidgetItem* pr =
+            F::createTreeItem(this, tree, item, QStringLiteral("Projection:"), false, true);
+        QComboBox* proj =
+            F::createIndexComboBox(this, projections(), mapper.projection(), false, 0);
+        proj->setProperty("mapper", pointer);
+        connect(proj, SIGNAL(activated(const QString&)), this,
+                SLOT(writeProjToMapper(const QString&)));
+        tree->setItemWidget(pr, 1, proj);
+        QTreeWidgetItem* tr_ =
+            F::createTreeItem(this, tree, item, QStringLiteral("Transform"), false, true);
+        addModelingMatrixSection(tree, tr_, mapper.transform(), kMapperMatrix);
+        entry->rowsAdded = true;
+    });
+}
+
+// ---- default tests -----------------------------------------------------------------------------
+
+namespace {
+template <class Get>
+bool allPartsDefault(const KvLmEntityPtr& e, Get get) {
+    if (!e)
+        return false;
+    for (int32_t mask : kPartMasks)
+        if (get(*e, mask) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+bool KvLmUIOrreryObjectProperties::isColorDefault() const {
+    return allPartsDefault(
+        openCurrentEntity(0),
+        [](KvLmEntity& e, int32_t m) { return int(e.getColor(m).getType()); });
+}
+bool KvLmUIOrreryObjectProperties::isLayerDefault() const {
+    return allPartsDefault(
+        openCurrentEntity(0), [](KvLmEntity& e, int32_t m) { return e.getLayer(m).getType(); });
+}
+bool KvLmUIOrreryObjectProperties::isLinetypeDefault() const {
+    return allPartsDefault(
+        openCurrentEntity(0), [](KvLmEntity& e, int32_t m) { return e.getLinetype(m).getType(); });
+}
+bool KvLmUIOrreryObjectProperties::isLineweightDefault() const {
+    return allPartsDefault(
+        openCurrentEntity(0),
+        [](KvLmEntity& e, int32_t m) { return e.getLineWeight(m).getType(); });
+}
+bool KvLmUIOrreryObjectProperties::isTransparencyDefault() const {
+    return allPartsDefault(
+        openCurrentEntity(0),
+        [](KvLmEntity& e, int32_t m) { return e.getTransparency(m).getType(); });
+}
+
+// ---- direct edits ------------------------------------------------------------------------------
+
+void KvLmUIOrreryObjectProperties::entityColor(const KvLmColorDef& color) {
+    guarded([&] {
+        // Through the shown object: an entity, or the sub-entity of a geometry page.
+        KvLmEntityPtr e = openCurrentEntity(1);
+        if (!e)
+            return;
+        if (e->getColor(KvLm::kAll) == color)
+            return;
+        e->setColor(color, KvLm::kAll);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityLineweight() {
+    guarded([&] {
+        KvLmEntityPtr e = openCurrentEntity(1);
+        const KvLmQPushButton* b = E::applyButton(sender());
+        if (!e || !b)
+            return;
+        const std::optional<uint8_t> v = E::appliedLineweight(*this, b);
+        if (!v)
+            return;
+        E::markShown(b);
+        if (e->getLineWeight(KvLm::kAll).getValue() == *v)
+            return;
+        e->setLineWeight(KvLmLineWeightDef(*v), KvLm::kAll);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityTransparency() {
+    guarded([&] {
+        KvLmEntityPtr e = openCurrentEntity(1);
+        const KvLmQPushButton* b = E::applyButton(sender());
+        if (!e || !b)
+            return;
+        const std::optional<double> v = E::appliedReal(b);
+        if (!v)
+            return;
+        E::markShown(b);
+        if (!E::differs(e->getTransparency(KvLm::kAll).getValue(), *v))
+            return;
+        e->setTransparency(KvLmTransparencyDef(*v), KvLm::kAll);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityLinetypeScale() {
+    guarded([&] {
+        KvLmEntityPtr e = openCurrentEntity(1);
+        const KvLmQPushButton* b = E::applyButton(sender());
+        if (!e || !b)
+            return;
+        const std::optional<double> v = E::appliedReal(b);
+        if (!v)
+            return;
+        E::markShown(b);
+        if (!E::differs(e->getLinetypeScale(KvLm::kAll), *v))
+            return;
+        e->setLinetypeScale(*v, KvLm::kAll);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityVisibility(int state) {
+    guarded([&] {
+        KvLmEntityPtr e = openCurrentEntity(1);
+        if (!e)
+            return;
+        e->setVisibility(KvLmVisibilityDef(state == Qt::Checked), KvLm::kAll);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityAutoRegen(int state) {
+    guarded([&] {
+        KvLmEntityPtr e = openCurrentEntity(1);
+        if (!e)
+            return;
+        e->setAutoRegen(state == Qt::Checked);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityDispMode(int index) {
+    guarded([&] {
+        KvLmEntityPtr e = openCurrentEntity(1);
+        if (!e || index < 0 || index > 2)
+            return;
+        e->setTargetDisplayMode(index);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entitySectionable(int state) {
+    guarded([&] {
+        KvLmEntityPtr e = openCurrentEntity(1);
+        if (!e)
+            return;
+        e->setSectionable(state == Qt::Checked);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityMapperAutoTr(const QString& text) {
+    guarded([&] {
+        KvLmEntityPtr e = openCurrentEntity(1);
+        if (!e)
+            return;
+        const int i = autoTransforms().indexOf(text);
+        if (i < 0)
+            return;
+        const int32_t value = i == 0 ? 1 : i == 1 ? 2 : 4;
+        KvLmMapperDef m = e->getMapper();
+        if (m.autoTransform() == value)
+            return;
+        m.setAutoTransform(value);
+        e->setMapper(m);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityMapperProjection(const QString& text) {
+    guarded([&] {
+        KvLmEntityPtr e = openCurrentEntity(1);
+        if (!e)
+            return;
+        const int value = projections().indexOf(text);
+        if (value < 0)
+            return;
+        KvLmMapperDef m = e->getMapper();
+        if (m.projection() == value)
+            return;
+        m.setProjection(value);
+        e->setMapper(m);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityMaterial(const QString& text) {
+    guarded([&] {
+        KvLmEntityPtr e = openCurrentEntity(1);
+        if (!e)
+            return;
+        if (text.isEmpty()) {
+            e->setMaterial(KvLmMaterialDef());
+        } else if (text == QLatin1String("ByBlock")) {
+            e->setMaterial(KvLmMaterialDef::inherited(1));
+        } else if (text == QLatin1String("ByLayer")) {
+            e->setMaterial(KvLmMaterialDef::inherited(0));
+        } else if (KvLmDatabasePtr db = m_databaseId.openObject(0)) {
+            for (KvLmMaterialIterator it = db->getMaterialsIterator(); !it.done(); it.step()) {
+                KvLmMaterialPtr m = it.current().openObject(0);
+                if (m && toQString(m->getName()) == text) {
+                    e->setMaterial(KvLmMaterialDef(it.current()));
+                    break;
+                }
+            }
+        }
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityTxtStyle(const QString& text) {
+    guarded([&] {
+        KvLmEntityPtr e = openCurrentEntity(1);
+        if (!e)
+            return;
+        if (text.isEmpty())
+            e->setTextStyle(KvLmTextStyleDef());
+        else if (const std::optional<KvLmTextStyleId> style =
+                     E::textStyleByName(m_databaseId, text))
+            e->setTextStyle(KvLmTextStyleDef(*style));
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityLayer(const QString& text) {
+    guarded([&] { setEntityLayerByName(text, KvLm::kAll); });
+}
+
+void KvLmUIOrreryObjectProperties::entityLinetype(const QString& text) {
+    guarded([&] { setEntityLinetypeByName(text, KvLm::kAll); });
+}
+
+// ---- by name -----------------------------------------------------------------------------------
+
+void KvLmUIOrreryObjectProperties::setEntityLayerByName(const QString& name, int32_t parts) {
+    KvLmEntityPtr e = openCurrentEntity(1);
+    if (!e)
+        return;
+    const KvLmLayerDef cur = e->getLayer(parts);
+    const QString current =
+        cur.getType() == KvLmLayerDef::kLayerId ? E::layerName(cur.getLayer()) : QString();
+    if (current == name)
+        return;
+    if (name.isEmpty()) {
+        e->setLayer(KvLmLayerDef(), parts);
+        emit updateViewer();
+        return;
+    }
+    if (const std::optional<KvLmLayerId> layer = E::layerByName(m_databaseId, name)) {
+        e->setLayer(KvLmLayerDef(*layer), parts);
+        emit updateViewer();
+    }
+}
+
+void KvLmUIOrreryObjectProperties::setEntityLinetypeByName(const QString& name, int32_t parts) {
+    KvLmEntityPtr e = openCurrentEntity(1);
+    if (!e)
+        return;
+    if (F::linetypeDefName(e->getLinetype(parts)) == name)
+        return;
+    const std::optional<KvLmLinetypeDef> def = E::linetypeByName(m_databaseId, name);
+    if (!def)
+        return;
+    e->setLinetype(*def, parts);
+    emit updateViewer();
+}
+
+// ---- entity or sub-entity ----------------------------------------------------------------------
+
+KvLmEntityPtr KvLmUIOrreryObjectProperties::openEntityOrSubEntity() const {
+    if (m_entityId.isNull() && m_geometryId.isNull())
+        return KvLmEntityPtr();
+    // Both open for write: these slots write through what they open.
+    KvLmEntityPtr e =
+        !m_entityId.isNull() ? m_entityId.openObject(1) : m_geometryId.openAsSubEntity(1);
+    if (!e)
+        KvLmBaseIObjectPtr::kvLmThrow();
+    return e;
+}
+
+void KvLmUIOrreryObjectProperties::entitySelectabilitySl(const QString& text) {
+    guarded([&] {
+        if (m_entityId.isNull() && m_geometryId.isNull())
+            return;
+        KvLmEntityPtr e = openEntityOrSubEntity();
+        KvLmSelectabilityDef def;
+        if (text == QLatin1String("Default"))
+            def.setDefault();
+        else if (text == QLatin1String("Geometries"))
+            def.setGeometries(true);
+        else if (text == QLatin1String("Faces"))
+            def.setFaces(true);
+        else if (text == QLatin1String("Edges"))
+            def.setEdges(true);
+        else if (text == QLatin1String("Vertices"))
+            def.setVertices(true);
+        e->setSelectability(def);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityShellShowNormals(int state) {
+    guarded([&] {
+        if (m_entityId.isNull() && m_geometryId.isNull())
+            return;
+        KvLmEntityPtr e = openEntityOrSubEntity();
+        const bool on = state == Qt::Checked;
+        if (e->getShowNormals() == on)
+            return;
+        e->setShowNormals(on, m_entityNormalsLength, m_entityNormalsColor);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityShellNormalsLength() {
+    guarded([&] {
+        if (m_entityId.isNull() && m_geometryId.isNull())
+            return;
+        KvLmEntityPtr e = openEntityOrSubEntity();
+        const KvLmQPushButton* b = E::applyButton(sender());
+        if (!b)
+            return;
+        const std::optional<double> v = E::appliedReal(b);
+        if (!v)
+            return;
+        E::markShown(b);
+        const double d = m_entityNormalsLength - *v;
+        if (!(d > 1e-10 || d < -1e-10))
+            return;
+        m_entityNormalsLength = *v;
+        e->setShowNormals(e->getShowNormals(), m_entityNormalsLength, m_entityNormalsColor);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityShellNormalsColor(const KvLmRGBColorDef& color) {
+    guarded([&] {
+        if (m_entityId.isNull() && m_geometryId.isNull())
+            return;
+        KvLmEntityPtr e = openEntityOrSubEntity();
+        if (color == m_entityNormalsColor)
+            return;
+        m_entityNormalsColor = color;
+        e->setShowNormals(e->getShowNormals(), m_entityNormalsLength, m_entityNormalsColor);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityShellShowSharpEdges(int state) {
+    guarded([&] {
+        if (m_entityId.isNull() && m_geometryId.isNull())
+            return;
+        KvLmEntityPtr e = openEntityOrSubEntity();
+        const bool on = state == Qt::Checked;
+        if (e->getShowSharpEdges() == on)
+            return;
+        e->setShowSharpEdges(on, m_entitySharpEdgesLineweight, m_entitySharpEdgesColor);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityShellSharpEdgesLineweight() {
+    guarded([&] {
+        if (m_entityId.isNull() && m_geometryId.isNull())
+            return;
+        KvLmEntityPtr e = openEntityOrSubEntity();
+        const KvLmQPushButton* b = E::applyButton(sender());
+        if (!b)
+            return;
+        const std::optional<uint8_t> v = E::appliedLineweight(*this, b);
+        if (!v)
+            return;
+        E::markShown(b);
+        if (*v == m_entitySharpEdgesLineweight)
+            return;
+        m_entitySharpEdgesLineweight = *v;
+        e->setShowSharpEdges(e->getShowSharpEdges(), m_entitySharpEdgesLineweight,
+                             m_entitySharpEdgesColor);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityShellSharpEdgesColor(const KvLmRGBColorDef& color) {
+    guarded([&] {
+        if (m_entityId.isNull() && m_geometryId.isNull())
+            return;
+        KvLmEntityPtr e = openEntityOrSubEntity();
+        if (color == m_entitySharpEdgesColor)
+            return;
+        m_entitySharpEdgesColor = color;
+        e->setShowSharpEdges(e->getShowSharpEdges(), m_entitySharpEdgesLineweight,
+                             m_entitySharpEdgesColor);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityShadowCast(int state) {
+    guarded([&] {
+        if (m_entityId.isNull() && m_geometryId.isNull())
+            return;
+        KvLmEntityPtr e = openEntityOrSubEntity();
+        bool cast = true, receive = true;
+        e->getShadows(cast, receive);
+        if (cast == (state == Qt::Checked))
+            return;
+        e->setShadows(state == Qt::Checked, receive);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityShadowReceive(int state) {
+    guarded([&] {
+        if (m_entityId.isNull() && m_geometryId.isNull())
+            return;
+        KvLmEntityPtr e = openEntityOrSubEntity();
+        bool cast = true, receive = true;
+        e->getShadows(cast, receive);
+        if (receive == (state == Qt::Checked))
+            return;
+        e->setShadows(cast, state == Qt::Checked);
+        emit updateViewer();
+    });
+}
+
+// ---- recording slots ---------------------------------------------------------------------------
+
+namespace {
+// Stores at a position that the dialog made; a position it did not make is refused.
+template <class T>
+bool storeAt(std::vector<T>& list, size_t position, const T& value) {
+    if (position >= list.size())
+        return false;
+    list[position] = value;
+    return true;
+}
+} // namespace
+
+void KvLmUIOrreryObjectProperties::storeRecorded(std::vector<double>& list, size_t position,
+                                                 QObject* button) {
+    const KvLmQPushButton* b = E::applyButton(button);
+    if (!b)
+        return;
+    const std::optional<double> v = KvLmUIPropertyFactory::rowValue(b, 0);
+    if (!v) {
+        E::restoreShown(b);
+        return;
+    }
+    storeAt(list, position, *v);
+}
+
+#define KV_RECORD_LINEWEIGHT(Slot, Position)                                                       \
+    void KvLmUIOrreryObjectProperties::Slot() {                                                    \
+        guarded([&] {                                                                              \
+            KvLmEntityPtr e = openCurrentEntity(1);                                                \
+            const KvLmQPushButton* b = E::applyButton(sender());                                   \
+            if (!e || !b || E::untouched(b))                                                       \
+                return;                                                                            \
+            if (const std::optional<uint8_t> v = E::appliedLineweight(*this, b))                   \
+                storeAt(m_subGeometryIndices, Position, uint32_t(*v));                             \
+        });                                                                                        \
+    }
+KV_RECORD_LINEWEIGHT(entityLineweightAll, 0)
+KV_RECORD_LINEWEIGHT(entityLineweightPolylines, 1)
+KV_RECORD_LINEWEIGHT(entityLineweightEdges, 2)
+#undef KV_RECORD_LINEWEIGHT
+
+#define KV_RECORD_DOUBLE(Slot, Position)                                                           \
+    void KvLmUIOrreryObjectProperties::Slot() {                                                    \
+        guarded([&] { storeRecorded(m_lists.doubles, Position, sender()); });                      \
+    }
+KV_RECORD_DOUBLE(entityLinetypeScaleAll, 0)
+KV_RECORD_DOUBLE(entityLinetypeScalePolylines, 1)
+KV_RECORD_DOUBLE(entityLinetypeScaleEdges, 2)
+KV_RECORD_DOUBLE(entityTransparencyAll, 0)
+KV_RECORD_DOUBLE(entityTransparencyPolylines, 1)
+KV_RECORD_DOUBLE(entityTransparencyFaces, 2)
+KV_RECORD_DOUBLE(entityTransparencyText, 3)
+#undef KV_RECORD_DOUBLE
+
+#define KV_RECORD_NAME(Slot, Position)                                                             \
+    void KvLmUIOrreryObjectProperties::Slot(const QString& text) {                                 \
+        storeAt(m_lists.names, Position, text);                                                    \
+    }
+KV_RECORD_NAME(entityLayerAll, 0)
+KV_RECORD_NAME(entityLayerPolylines, 1)
+KV_RECORD_NAME(entityLayerEdges, 2)
+KV_RECORD_NAME(entityLayerFaces, 3)
+KV_RECORD_NAME(entityLayerVertices, 4)
+KV_RECORD_NAME(entityLayerText, 5)
+KV_RECORD_NAME(entityLinetypeAll, 0)
+KV_RECORD_NAME(entityLinetypePolylines, 1)
+KV_RECORD_NAME(entityLinetypeEdges, 2)
+#undef KV_RECORD_NAME
+
+#define KV_RECORD_VISIBILITY(Slot, Position)                                                       \
+    void KvLmUIOrreryObjectProperties::Slot(int state) {                                           \
+        storeAt(m_lists.visibilities, Position, KvLmVisibilityDef(state == Qt::Checked));          \
+    }
+KV_RECORD_VISIBILITY(entityVisibilityAll, 0)
+KV_RECORD_VISIBILITY(entityVisibilityPolylines, 1)
+KV_RECORD_VISIBILITY(entityVisibilityEdges, 2)
+KV_RECORD_VISIBILITY(entityVisibilityFaces, 3)
+KV_RECORD_VISIBILITY(entityVisibilityVertices, 4)
+KV_RECORD_VISIBILITY(entityVisibilityText, 5)
+#undef KV_RECORD_VISIBILITY
+
+void KvLmUIOrreryObjectProperties::entitySetViewDependent(int) {
+    auto* box = qobject_cast<QCheckBox*>(sender());
+    if (!box)
+        return;
+    bool ok = false;
+    const uint v = box->property("ViewInd").toUInt(&ok);
+    if (ok)
+        m_subGeometryIndices.push_back(v);
+}
+
+void KvLmUIOrreryObjectProperties::entityShowViewDependencies() {}

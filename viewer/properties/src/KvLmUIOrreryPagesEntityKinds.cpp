@@ -1,0 +1,675 @@
+// The insert, light and camera pages of the scene-object panel (entity kinds 2 to 4, and the
+// insert geometry item), with their edit slots.
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+
+#include "KvLmUIPageEdits.h"
+
+#include <ViewerProperties/KvLmUIPropertyFactory.h>
+#include <ViewerProperties/KvLmUIPropertyRows.h>
+
+#include <ViewerBrowsers/KvLmUIColorComboBox.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace F = KvLmUIPropertyFactory;
+namespace E = KvLmUIPageEdits;
+using KvLmUIPropertyRows::numberText;
+
+namespace {
+
+const QStringList& lightKinds() {
+    static const QStringList l = {QStringLiteral("DistantLight"), QStringLiteral("PointLight"),
+                                  QStringLiteral("SpotLight")};
+    return l;
+}
+const QStringList& attenuationTypes() {
+    static const QStringList l = {QStringLiteral("None"), QStringLiteral("InverseLinear"),
+                                  QStringLiteral("InverseSquare")};
+    return l;
+}
+constexpr std::array<uint16_t, 7> kShadowMapSizes = {64, 128, 256, 512, 1024, 2048, 4096};
+const QStringList& shadowMapSizeTexts() {
+    static const QStringList l = {QStringLiteral("64"),   QStringLiteral("128"),
+                                  QStringLiteral("256"),  QStringLiteral("512"),
+                                  QStringLiteral("1024"), QStringLiteral("2048"),
+                                  QStringLiteral("4096")};
+    return l;
+}
+const QStringList& softnessTexts() {
+    static const QStringList l = {QStringLiteral("None"), QStringLiteral("3x3"),
+                                  QStringLiteral("5x5"), QStringLiteral("7x7")};
+    return l;
+}
+
+} // namespace
+
+namespace KvLmUIPageEdits {
+int shadowMapSizeIndex(uint32_t size) {
+    if (size < 64)
+        return 0;
+    if (size > 4096)
+        return 6;
+    const auto* at = std::find(kShadowMapSizes.begin(), kShadowMapSizes.end(), size);
+    return at == kShadowMapSizes.end() ? 2 : int(at - kShadowMapSizes.begin());
+}
+uint16_t shadowMapSizeOfIndex(int index) {
+    return index >= 0 && index < int(kShadowMapSizes.size()) ? kShadowMapSizes[size_t(index)]
+                                                             : uint16_t(256);
+}
+} // namespace KvLmUIPageEdits
+
+// ---- insert ------------------------------------------------------------------------------------
+
+void KvLmUIOrreryObjectProperties::fillInsertGeometryProperties(QTreeWidget* tree,
+                                                                QTreeWidgetItem* parent,
+                                                                KvLmInsertDataPtr& data) {
+    if (!data)
+        return;
+    const KvLmBlockId block = data.checked()->getBlock();
+    QString name;
+    if (!block.isNull()) {
+        KvLmBlockPtr b = block.openObject(0);
+        if (!b)
+            KvLmBaseIObjectPtr::kvLmThrow();
+        name = toQString(b->getName());
+    }
+    E::fixedRow(this, tree, parent, QStringLiteral("Block:"), name);
+    data.release();
+}
+
+void KvLmUIOrreryObjectProperties::fillInsertProperties(QTreeWidget* tree,
+                                                        QTreeWidgetItem* parent) {
+    if (m_entityId.isNull())
+        return;
+    KvLmInsertPtr insert = m_entityId.openObjectAsInsert(0);
+    KvLmInsert& ins = *insert.checked();
+    E::fixedRow(this, tree, parent, QStringLiteral("Name:"), toQString(ins.getName()));
+    QString blockName;
+    if (const KvLmBlockId block = ins.getBlock(); !block.isNull()) {
+        KvLmBlockPtr b = block.openObject(0);
+        if (!b)
+            KvLmBaseIObjectPtr::kvLmThrow();
+        blockName = toQString(b->getName());
+    }
+    E::fixedRow(this, tree, parent, QStringLiteral("Block:"), blockName);
+    E::vectorRow(this, tree, parent, QStringLiteral("Normal"), ins.getNormal(),
+                 SLOT(insertNormal()));
+    E::pointRow(this, tree, parent, QStringLiteral("Position"), ins.getPosition(),
+                SLOT(insertPosition()));
+    E::valueRow(this, tree, parent, QStringLiteral("Rotation:"), numberText(ins.getRotation()),
+                SLOT(insertRotation()));
+    {
+        QTreeWidgetItem* scale =
+            F::createTreeItem(this, tree, parent, QStringLiteral("Scale factor"), false, true);
+        const KvGeScale3d s = ins.getScaleFactors();
+        const double values[3] = {s.sx, s.sy, s.sz};
+        const char* captions[3] = {"X scale:", "Y scale:", "Z scale:"};
+        QLineEdit* edits[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            QTreeWidgetItem* item =
+                F::createTreeItem(this, tree, scale, QString::fromLatin1(captions[i]), false, true);
+            edits[i] = F::createLineEdit(this, numberText(values[i]), false, nullptr);
+            tree->setItemWidget(item, 1, edits[i]);
+        }
+        // A read-only page has no apply buttons.
+        if (!m_readOnly) {
+            auto* apply =
+                new KvLmQPushButton(QString(), edits[0], edits[1], edits[2], nullptr, nullptr);
+            apply->setIcon(m_applyIcon);
+            QTreeWidgetItem* item = F::createTreeItem(this, tree, scale, QString(), false, true);
+            F::createRowWidget(tree, item, F::createHBoxLayout(new QLabel(), apply, nullptr));
+            connect(apply, SIGNAL(clicked()), this, SLOT(insertScaleFact()));
+        }
+    }
+    {
+        const KvGeMatrix3d m = ins.getBlockTransform();
+        QTreeWidgetItem* item =
+            F::createTreeItem(this, tree, parent, QStringLiteral("Block transform"),
+                              m == KvGeMatrix3d::kIdentity, true);
+        addModelingMatrixSection(tree, item, m, kObjectMatrix);
+    }
+    QTreeWidgetItem* secondary =
+        F::createTopLevelItem(this, tree, QStringLiteral("Secondary properties"));
+    {
+        const KvLmColorDef color = ins.getColor(KvLm::kAll);
+        QTreeWidgetItem* item = F::createTreeItem(this, tree, secondary, QStringLiteral("Color"),
+                                                  color.getType() == KvLmColorDef::kDefault, true);
+        KvLmUIColorComboBox* combo =
+            F::setRowColorCombo(this, tree, item, color, false, m_readOnly);
+        connect(combo, SIGNAL(colorChanged(const KvLmColorDef&)), this,
+                SLOT(insertColor(const KvLmColorDef&)));
+    }
+    {
+        const KvLmLineWeightDef lw = ins.getLineWeight(KvLm::kAll);
+        E::valueRow(this, tree, secondary, tr("Lineweight:"), QString::number(lw.getValue()),
+                    SLOT(insertLineweight()), lw.getType() == KvLmLineWeightDef::kDefault);
+    }
+    {
+        const KvLmLayerDef layer = ins.getLayer(KvLm::kAll);
+        m_layerId = layer.getType() == KvLmLayerDef::kLayerId ? layer.getLayer() : KvLmLayerId();
+        QComboBox* combo =
+            m_layerId.isNull()
+                ? F::addIndexComboBoxRow(this, tree, secondary, QStringLiteral("Layer:"),
+                                         QStringList(), 0, false, true, 0)
+                : F::addComboBoxRow(this, tree, secondary, QStringLiteral("Layer:"), QStringList(),
+                                    E::layerName(m_layerId), false, false, 4);
+        connect(combo, SIGNAL(activated(const QString&)), this, SLOT(insertLayer(const QString&)));
+        if (!m_layerId.isNull()) {
+            QTreeWidgetItem* item = F::createTreeItem(
+                this, tree, secondary, QStringLiteral("Layer parameters"), false, true);
+            fillLayerProperties(tree, item);
+        }
+    }
+    {
+        const KvLmLinetypeDef lt = ins.getLinetype(KvLm::kAll);
+        m_linetypeId = lt.getType() == KvLmLinetypeDef::kId ? lt.getLinetype() : KvLmLinetypeId();
+        QComboBox* combo =
+            m_linetypeId.isNull()
+                ? F::addIndexComboBoxRow(this, tree, secondary, QStringLiteral("Linetype:"),
+                                         QStringList(), 0, false, true, 0)
+                : F::addComboBoxRow(this, tree, secondary, QStringLiteral("Linetype:"),
+                                    QStringList(), E::linetypeName(m_linetypeId), false, false, 2);
+        connect(combo, SIGNAL(activated(const QString&)), this,
+                SLOT(insertLinetype(const QString&)));
+        if (!m_linetypeId.isNull()) {
+            QTreeWidgetItem* item = F::createTreeItem(
+                this, tree, secondary, QStringLiteral("Linetype parameters"), false, true);
+            fillLinetypeProperties(tree, item);
+        }
+    }
+    {
+        const KvLmVisibilityDef v = ins.getVisibility(KvLm::kAll);
+        E::checkRow(this, tree, secondary, tr("Visibility:"), v.getType() == 1 || v.getType() == 2,
+                    SLOT(insertVisibility(int)), v.getType() == 2);
+    }
+    insert.release();
+}
+
+#define KV_INSERT_SLOT(Signature, ...)                                                             \
+    void KvLmUIOrreryObjectProperties::Signature {                                                 \
+        guarded([&] {                                                                              \
+            if (m_entityId.isNull())                                                               \
+                return;                                                                            \
+            KvLmInsertPtr insert = m_entityId.openObjectAsInsert(1);                               \
+            KvLmInsert* d = insert.checked();                                                      \
+            __VA_ARGS__                                                                            \
+        });                                                                                        \
+    }
+
+KV_INSERT_SLOT(insertNormal(), {
+    E::applyVector(*this, sender(), d, &KvLmInsert::getNormal, &KvLmInsert::setNormal);
+})
+KV_INSERT_SLOT(insertPosition(), {
+    E::applyPoint(*this, sender(), d, &KvLmInsert::getPosition, &KvLmInsert::setPosition);
+})
+KV_INSERT_SLOT(insertRotation(), {
+    E::applyReal(*this, sender(), d, &KvLmInsert::getRotation, &KvLmInsert::setRotation);
+})
+
+KV_INSERT_SLOT(insertScaleFact(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    const std::optional<KvGePoint3d> v = E::appliedPoint(b);
+    if (!v)
+        return;
+    E::markShown(b);
+    const KvGeScale3d scale(v->x, v->y, v->z);
+    if (!(d->getScaleFactors() != scale))
+        return;
+    d->setScaleFactors(scale);
+    emit updateViewer();
+})
+
+KV_INSERT_SLOT(insertLineweight(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    if (!b)
+        return;
+    const std::optional<uint8_t> v = E::appliedLineweight(*this, b);
+    if (!v)
+        return;
+    E::markShown(b);
+    if (d->getLineWeight(KvLm::kAll).getValue() == *v)
+        return;
+    d->setLineWeight(KvLmLineWeightDef(*v), KvLm::kAll);
+    emit updateViewer();
+})
+
+KV_INSERT_SLOT(insertColor(const KvLmColorDef& color), {
+    if (!(d->getColor(KvLm::kAll) != color))
+        return;
+    d->setColor(color, KvLm::kAll);
+    emit updateViewer();
+})
+
+KV_INSERT_SLOT(insertVisibility(int state), {
+    d->setVisibility(KvLmVisibilityDef(state == Qt::Checked), KvLm::kAll);
+    emit updateViewer();
+})
+
+KV_INSERT_SLOT(insertContentsSelectable(int state), {
+    d->setContentsSelectable(state == Qt::Checked);
+    emit updateViewer();
+})
+
+KV_INSERT_SLOT(insertLayer(const QString& text), {
+    const KvLmLayerDef cur = d->getLayer(KvLm::kAll);
+    if (cur.getType() == KvLmLayerDef::kLayerId && !cur.getLayer().isNull()) {
+        KvLmLayerPtr layer = cur.getLayer().openObject(0);
+        if (layer && toQString(layer->getName()) == text)
+            return;
+    }
+    if (text.isEmpty())
+        d->setLayer(KvLmLayerDef(), KvLm::kAll);
+    else if (const std::optional<KvLmLayerId> layer = E::layerByName(m_databaseId, text))
+        d->setLayer(KvLmLayerDef(*layer), KvLm::kAll);
+    emit updateViewer();
+})
+
+KV_INSERT_SLOT(insertLinetype(const QString& text), {
+    const KvLmLinetypeDef cur = d->getLinetype(KvLm::kAll);
+    if (cur.getType() == KvLmLinetypeDef::kId && !cur.getLinetype().isNull()) {
+        KvLmLinetypePtr lt = cur.getLinetype().openObject(0);
+        if (lt && toQString(lt->getName()) == text)
+            return;
+    }
+    if (const std::optional<KvLmLinetypeDef> lt = E::linetypeByName(m_databaseId, text))
+        d->setLinetype(*lt, KvLm::kAll);
+    emit updateViewer();
+})
+
+// ---- light -------------------------------------------------------------------------------------
+
+void KvLmUIOrreryObjectProperties::fillLightProperties(QTreeWidget* tree, QTreeWidgetItem* parent) {
+    if (m_entityId.isNull())
+        return;
+    KvLmLightPtr light = m_entityId.openObjectAsLight(0);
+    KvLmLight& l = *light.checked();
+    {
+        const KvLmColorDef color = l.getLightColor();
+        QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, QStringLiteral("Color"),
+                                                  color.getType() == KvLmColorDef::kDefault, true);
+        KvLmUIColorComboBox* combo =
+            F::setRowColorCombo(this, tree, item, color, false, m_readOnly);
+        connect(combo, SIGNAL(colorChanged(const KvLmColorDef&)), this,
+                SLOT(lightColor(const KvLmColorDef&)));
+    }
+    {
+        const int32_t kind = l.getLightType();
+        QTreeWidgetItem* item =
+            F::createTreeItem(this, tree, parent, QStringLiteral("Type:"), false, true);
+        QComboBox* combo = F::createIndexComboBox(this, lightKinds(),
+                                                  kind >= 1 && kind <= 3 ? kind - 1 : 0, false, 0);
+        tree->setItemWidget(item, 1, combo);
+        connect(combo, SIGNAL(activated(const QString&)), this, SLOT(lightType(const QString&)));
+    }
+    E::valueRow(this, tree, parent, tr("Falloff angle:"), numberText(l.getFalloff()),
+                SLOT(lightFallAng()));
+    E::valueRow(this, tree, parent, tr("Hotspot angle:"), numberText(l.getHotspot()),
+                SLOT(lightHotspotAng()));
+    E::valueRow(this, tree, parent, tr("Intensity:"), numberText(l.getIntensity()),
+                SLOT(lightIntens()));
+    {
+        const KvLmLightAttenuation a = l.getAttenuation();
+        QTreeWidgetItem* section =
+            F::createTreeItem(this, tree, parent, QStringLiteral("Light attenuation"), false, true);
+        E::indexRow(this, tree, section, QStringLiteral("Attenuation type:"), attenuationTypes(),
+                    a.m_type, SLOT(lightAtType(int)));
+        E::checkRow(this, tree, section, QStringLiteral("Use limits:"), a.m_useLimits,
+                    SLOT(lightUseLim(int)));
+        E::valueRow(this, tree, section, QStringLiteral("Start limit:"), numberText(a.m_startLimit),
+                    SLOT(lightStartLim()));
+        E::valueRow(this, tree, section, QStringLiteral("End limit:"), numberText(a.m_endLimit),
+                    SLOT(lightEndLim()));
+    }
+    E::vectorRow(this, tree, parent, QStringLiteral("Light direction"), l.getDirection(),
+                 SLOT(lightDirection()));
+    E::pointRow(this, tree, parent, QStringLiteral("Position"), l.getPosition(),
+                SLOT(lightPosition()));
+    E::pointRow(this, tree, parent, QStringLiteral("Target location"), l.getTargetLocation(),
+                SLOT(lightLocation()));
+    {
+        const KvLmShadowParameters s = l.getShadowParameters();
+        QTreeWidgetItem* section = F::createTreeItem(
+            this, tree, parent, QStringLiteral("Light shadow parameters"), false, true);
+        QTreeWidgetItem* on =
+            F::createTreeItem(this, tree, section, QStringLiteral("Shadows on:"), false, true);
+        QCheckBox* box = F::createCheckBox(this, s.m_shadowsOn, false);
+        tree->setItemWidget(on, 1, box);
+        connect(box, "2stateChanged( int )", this, "1lightShadowOn( int )");
+        QTreeWidgetItem* size =
+            F::createTreeItem(this, tree, section, QStringLiteral("Shadow map size:"), false, true);
+        QComboBox* sizes = F::createIndexComboBox(this, shadowMapSizeTexts(),
+                                                  E::shadowMapSizeIndex(s.m_mapSize), false, 0);
+        tree->setItemWidget(size, 1, sizes);
+        connect(sizes, "2activated( int )", this, "1lightShadowMapSize( int )");
+        QTreeWidgetItem* soft = F::createTreeItem(
+            this, tree, section, QStringLiteral("Shadow map softness:"), false, true);
+        QComboBox* softness =
+            F::createIndexComboBox(this, softnessTexts(), std::min<int>(s.m_softness, 3), false, 0);
+        tree->setItemWidget(soft, 1, softness);
+        connect(softness, "2activated( int )", this, "1lightShadowMapSoft( int )");
+    }
+    light.release();
+}
+
+#define KV_LIGHT_SLOT(Signature, ...)                                                              \
+    void KvLmUIOrreryObjectProperties::Signature {                                                 \
+        guarded([&] {                                                                              \
+            if (m_entityId.isNull())                                                               \
+                return;                                                                            \
+            KvLmLightPtr light = m_entityId.openObjectAsLight(1);                                  \
+            KvLmLight* d = light.checked();                                                        \
+            __VA_ARGS__                                                                            \
+        });                                                                                        \
+    }
+
+KV_LIGHT_SLOT(lightColor(const KvLmColorDef& color), {
+    if (!(d->getLightColor() != color))
+        return;
+    d->setLightColor(color);
+    emit updateViewer();
+})
+
+KV_LIGHT_SLOT(lightType(const QString& text), {
+    d->setLightType(text == QLatin1String("DistantLight") ? 1
+                    : text == QLatin1String("PointLight") ? 2
+                                                          : 3);
+    emit updateViewer();
+})
+
+KV_LIGHT_SLOT(lightFallAng(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    const std::optional<double> v = E::appliedReal(b);
+    if (!v)
+        return;
+    E::markShown(b);
+    if (!E::differs(d->getFalloff(), *v))
+        return;
+    d->setHotspotAndFalloff(d->getHotspot(), *v);
+    emit updateViewer();
+})
+
+KV_LIGHT_SLOT(lightHotspotAng(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    const std::optional<double> v = E::appliedReal(b);
+    if (!v)
+        return;
+    E::markShown(b);
+    if (!E::differs(d->getHotspot(), *v))
+        return;
+    d->setHotspotAndFalloff(*v, d->getFalloff());
+    emit updateViewer();
+})
+
+KV_LIGHT_SLOT(lightIntens(), {
+    E::applyReal(*this, sender(), d, &KvLmLight::getIntensity, &KvLmLight::setIntensity);
+})
+
+KV_LIGHT_SLOT(lightStartLim(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    const std::optional<double> v = E::appliedReal(b);
+    if (!v)
+        return;
+    E::markShown(b);
+    KvLmLightAttenuation a = d->getAttenuation();
+    if (!E::differs(a.m_startLimit, *v))
+        return;
+    a.m_startLimit = *v;
+    d->setAttenuation(a);
+    emit updateViewer();
+})
+
+KV_LIGHT_SLOT(lightEndLim(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    const std::optional<double> v = E::appliedReal(b);
+    if (!v)
+        return;
+    E::markShown(b);
+    KvLmLightAttenuation a = d->getAttenuation();
+    if (!E::differs(a.m_endLimit, *v))
+        return;
+    a.m_endLimit = *v;
+    d->setAttenuation(a);
+    emit updateViewer();
+})
+
+KV_LIGHT_SLOT(lightDirection(), {
+    E::applyVector(*this, sender(), d, &KvLmLight::getDirection, &KvLmLight::setDirection);
+})
+KV_LIGHT_SLOT(lightPosition(), {
+    E::applyPoint(*this, sender(), d, &KvLmLight::getPosition, &KvLmLight::setPosition);
+})
+KV_LIGHT_SLOT(lightLocation(), {
+    E::applyPoint(*this, sender(), d, &KvLmLight::getTargetLocation, &KvLmLight::setTargetLocation);
+})
+
+KV_LIGHT_SLOT(lightAtType(int index), {
+    if (index < 0 || index > 2)
+        return;
+    KvLmLightAttenuation a = d->getAttenuation();
+    a.m_type = index;
+    d->setAttenuation(a);
+    emit updateViewer();
+})
+
+KV_LIGHT_SLOT(lightUseLim(int state), {
+    KvLmLightAttenuation a = d->getAttenuation();
+    a.m_useLimits = state == Qt::Checked;
+    d->setAttenuation(a);
+    emit updateViewer();
+})
+
+KV_LIGHT_SLOT(lightShadowOn(int state), {
+    KvLmShadowParameters s = d->getShadowParameters();
+    s.m_shadowsOn = state == Qt::Checked;
+    d->setShadowParameters(s);
+    emit updateViewer();
+})
+
+KV_LIGHT_SLOT(lightShadowMapSize(int index), {
+    KvLmShadowParameters s = d->getShadowParameters();
+    const uint16_t size = E::shadowMapSizeOfIndex(index);
+    if (s.m_mapSize == size)
+        return;
+    s.m_mapSize = size;
+    d->setShadowParameters(s);
+    emit updateViewer();
+})
+
+KV_LIGHT_SLOT(lightShadowMapSoft(int index), {
+    if (index < 0 || index > 3)
+        return;
+    KvLmShadowParameters s = d->getShadowParameters();
+    s.m_softness = uint8_t(index);
+    d->setShadowParameters(s);
+    emit updateViewer();
+})
+
+// ---- camera ------------------------------------------------------------------------------------
+
+QString KvLmUIOrreryObjectProperties::cameraAssignmentText() const {
+    const KvLmGsViewId viewId = getActiveView() ? getActiveView()->activeViewId() : KvLmGsViewId();
+    KvLmGsViewPtr view = viewId.isNull() ? KvLmGsViewPtr() : viewId.openObject(0);
+    if (!view)
+        return QStringLiteral("No active view");
+    return view->getAssignedCamera() == m_entityId ? QStringLiteral("Unassign active view")
+                                                   : QStringLiteral("Assign active view");
+}
+
+void KvLmUIOrreryObjectProperties::fillCameraProperties(QTreeWidget* tree,
+                                                        QTreeWidgetItem* parent) {
+    if (m_entityId.isNull())
+        return;
+    KvLmCameraPtr camera = m_entityId.openObjectAsCamera(0);
+    KvLmCamera& c = *camera.checked();
+    E::pointRow(this, tree, parent, QStringLiteral("Position"), c.getPosition(),
+                SLOT(cameraPosition()));
+    E::vectorRow(this, tree, parent, QStringLiteral("Direction"), c.getDirection(),
+                 SLOT(cameraDirection()));
+    E::vectorRow(this, tree, parent, QStringLiteral("Up Vector"), c.getUpVector(),
+                 SLOT(cameraUpVector()));
+    {
+        QTreeWidgetItem* item =
+            F::createTreeItem(this, tree, parent, QStringLiteral("Glyph:"), false, true);
+        QCheckBox* box = F::createCheckBox(this, c.getGlyphShown(), false);
+        tree->setItemWidget(item, 1, box);
+        connect(box, "2stateChanged( int )", this, "1cameraGlyphOn( int )");
+    }
+    E::valueRow(this, tree, parent, QStringLiteral("Glyph size:"),
+                QString::number(c.getGlyphSize()), SLOT(cameraGlyphSize()));
+    E::valueRow(this, tree, parent, QStringLiteral("Field width:"), numberText(c.getFieldWidth()),
+                SLOT(cameraFWidth()));
+    E::valueRow(this, tree, parent, QStringLiteral("Field height:"), numberText(c.getFieldHeight()),
+                SLOT(cameraFHeight()));
+    {
+        QTreeWidgetItem* item =
+            F::createTreeItem(this, tree, parent, QStringLiteral("Perspective:"), false, true);
+        QCheckBox* box = F::createCheckBox(this, c.isPerspective(), false);
+        tree->setItemWidget(item, 1, box);
+        connect(box, "2stateChanged( int )", this, "1cameraPerspective( int )");
+    }
+    {
+        QTreeWidgetItem* item =
+            F::createTreeItem(this, tree, parent, QStringLiteral("Assigment:"), false, true);
+        QPushButton* button = F::createPushButton(this, cameraAssignmentText());
+        tree->setItemWidget(item, 1, button);
+        connect(button, SIGNAL(clicked()), this, SLOT(cameraAssignView()));
+        m_cameraAssignButton = button;
+    }
+    camera.release();
+}
+
+#define KV_CAMERA_SLOT(Signature, ...)                                                             \
+    void KvLmUIOrreryObjectProperties::Signature {                                                 \
+        guarded([&] {                                                                              \
+            if (m_entityId.isNull())                                                               \
+                return;                                                                            \
+            KvLmCameraPtr camera = m_entityId.openObjectAsCamera(1);                               \
+            KvLmCamera* d = camera.checked();                                                      \
+            __VA_ARGS__                                                                            \
+        });                                                                                        \
+    }
+
+KV_CAMERA_SLOT(cameraPosition(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    const std::optional<KvGePoint3d> v = E::appliedPoint(b);
+    if (!v)
+        return;
+    E::markShown(b);
+    if (!E::pointsDiffer(d->getPosition(), *v))
+        return;
+    // The view keeps its direction: the target moves with the position.
+    d->setView(*v, *v + d->getDirection(), d->getUpVector());
+    emit updateViewer();
+})
+
+KV_CAMERA_SLOT(cameraDirection(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    const std::optional<KvGePoint3d> v = E::appliedPoint(b);
+    if (!v)
+        return;
+    E::markShown(b);
+    const KvGeVector3d direction = E::asVector(*v);
+    if (!(d->getDirection() != direction))
+        return;
+    const KvGePoint3d position = d->getPosition();
+    d->setView(position, position + direction, d->getUpVector());
+    emit updateViewer();
+})
+
+KV_CAMERA_SLOT(cameraUpVector(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    const std::optional<KvGePoint3d> v = E::appliedPoint(b);
+    if (!v)
+        return;
+    E::markShown(b);
+    const KvGeVector3d up = E::asVector(*v);
+    if (!(d->getUpVector() != up))
+        return;
+    d->setView(d->getPosition(), d->getTarget(), up);
+    emit updateViewer();
+})
+
+KV_CAMERA_SLOT(cameraFWidth(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    const std::optional<double> v = E::appliedReal(b);
+    if (!v)
+        return;
+    E::markShown(b);
+    if (!E::differs(d->getFieldWidth(), *v))
+        return;
+    d->setField(*v, d->getFieldHeight(), d->isPerspective());
+    emit updateViewer();
+})
+
+KV_CAMERA_SLOT(cameraFHeight(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    const std::optional<double> v = E::appliedReal(b);
+    if (!v)
+        return;
+    E::markShown(b);
+    if (!E::differs(d->getFieldHeight(), *v))
+        return;
+    d->setField(d->getFieldWidth(), *v, d->isPerspective());
+    emit updateViewer();
+})
+
+KV_CAMERA_SLOT(cameraGlyphSize(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    if (!b)
+        return;
+    // Truncated toward zero (12.9 gives 12); a negative size is refused, not wrapped.
+    const std::optional<int64_t> v = E::appliedTruncated(
+        *this, b, 0, std::numeric_limits<uint32_t>::max(), tr("The glyph size"));
+    if (!v)
+        return;
+    E::markShown(b);
+    if (int64_t(d->getGlyphSize()) == *v)
+        return;
+    d->setGlyphSize(uint32_t(*v));
+    emit updateViewer();
+})
+
+KV_CAMERA_SLOT(cameraPerspective(int state), {
+    d->setField(d->getFieldWidth(), d->getFieldHeight(), state == Qt::Checked);
+    emit updateViewer();
+})
+
+KV_CAMERA_SLOT(cameraGlyphOn(int state), {
+    d->setGlyphShown(state == Qt::Checked);
+    emit updateViewer();
+})
+
+KV_CAMERA_SLOT(cameraAssignView(), {
+    const KvLmGsViewId viewId = getActiveView() ? getActiveView()->activeViewId() : KvLmGsViewId();
+    if (viewId.isNull())
+        return;
+    // The view records its camera; the camera records its view.
+    KvLmGsViewPtr view = viewId.openObject(1);
+    KvLmGsView* v = view.checked();
+    const KvLmEntityId assigned = v->getAssignedCamera();
+    if (assigned == m_entityId) {
+        v->setAssignedCamera(KvLmEntityId());
+        d->setAssignedView(KvLmGsViewId());
+    } else {
+        if (!assigned.isNull()) {
+            if (KvLmCameraPtr other = assigned.openObjectAsCamera(1))
+                other->setAssignedView(KvLmGsViewId());
+        }
+        v->setAssignedCamera(m_entityId);
+        d->setAssignedView(viewId);
+    }
+    // The button says what its next click does.
+    if (m_cameraAssignButton)
+        m_cameraAssignButton->setText(cameraAssignmentText());
+    emit updateViewer();
+})

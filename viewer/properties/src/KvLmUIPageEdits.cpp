@@ -1,0 +1,271 @@
+// The edit rules of the entity and geometry pages.
+#include "KvLmUIPageEdits.h"
+
+#include <ViewerProperties/KvLmUIPropertyRows.h>
+
+#include <ViewerShellBase/KvLmUIHelpers.h>
+
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace KvLmUIPageEdits {
+namespace {
+
+QLineEdit* edit(const KvLmQPushButton* button, int index) {
+    return button ? qobject_cast<QLineEdit*>(button->widget(index)) : nullptr;
+}
+
+QString shown(const QLineEdit* e) {
+    return e->property("shownText").toString();
+}
+
+void rangeMessage(Panel& panel, const QString& what, int64_t lo, int64_t hi) {
+    panel.reportProblem(QObject::tr("%1 must be a whole number from %2 to %3.")
+                            .arg(what)
+                            .arg(qlonglong(lo))
+                            .arg(qlonglong(hi)));
+}
+
+} // namespace
+
+KvLmQPushButton* applyButton(QObject* sender) {
+    return qobject_cast<KvLmQPushButton*>(sender);
+}
+
+bool untouched(const KvLmQPushButton* button) {
+    for (int i = 0; i < 4; ++i)
+        if (QLineEdit* e = edit(button, i))
+            if (e->text() != shown(e))
+                return false;
+    return true;
+}
+
+void markShown(const KvLmQPushButton* button) {
+    for (int i = 0; i < 4; ++i)
+        if (QLineEdit* e = edit(button, i))
+            e->setProperty("shownText", e->text());
+}
+
+void restoreShown(const KvLmQPushButton* button) {
+    for (int i = 0; i < 4; ++i)
+        if (QLineEdit* e = edit(button, i)) {
+            e->setText(shown(e));
+            e->setCursorPosition(0);
+        }
+}
+
+std::optional<double> appliedReal(const KvLmQPushButton* button, int index) {
+    QLineEdit* e = edit(button, index);
+    if (!e || untouched(button))
+        return std::nullopt;
+    const std::optional<double> v = KvLmUIPropertyFactory::parseNumber(e->text());
+    if (!v)
+        restoreShown(button);
+    return v;
+}
+
+std::optional<KvGePoint3d> appliedPoint(const KvLmQPushButton* button) {
+    if (!edit(button, 0) || untouched(button))
+        return std::nullopt;
+    double xyz[3] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < 3; ++i) {
+        QLineEdit* e = edit(button, i);
+        if (!e)
+            continue; // a row without that line edit gives 0
+        const std::optional<double> v = KvLmUIPropertyFactory::parseNumber(e->text());
+        if (!v) {
+            restoreShown(button);
+            return std::nullopt;
+        }
+        xyz[i] = *v;
+    }
+    return KvGePoint3d(xyz[0], xyz[1], xyz[2]);
+}
+
+std::optional<int64_t> appliedInteger(Panel& panel, const KvLmQPushButton* button, int64_t lo,
+                                      int64_t hi, const QString& what) {
+    QLineEdit* e = edit(button, 0);
+    if (!e || untouched(button))
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong v = e->text().trimmed().toLongLong(&ok, 10);
+    if (!ok) {
+        restoreShown(button);
+        return std::nullopt;
+    }
+    if (v < lo || v > hi) {
+        restoreShown(button);
+        rangeMessage(panel, what, lo, hi);
+        return std::nullopt;
+    }
+    return int64_t(v);
+}
+
+std::optional<int64_t> appliedTruncated(Panel& panel, const KvLmQPushButton* button, int64_t lo,
+                                        int64_t hi, const QString& what) {
+    const std::optional<double> v = appliedReal(button);
+    if (!v)
+        return std::nullopt;
+    const double t = std::trunc(*v);
+    if (t < double(lo) || t > double(hi)) {
+        restoreShown(button);
+        rangeMessage(panel, what, lo, hi);
+        return std::nullopt;
+    }
+    return int64_t(t);
+}
+
+std::optional<uint8_t> appliedLineweight(Panel& panel, const KvLmQPushButton* button) {
+    const std::optional<int64_t> v =
+        appliedInteger(panel, button, 0, 255, QObject::tr("A lineweight"));
+    if (!v)
+        return std::nullopt;
+    return uint8_t(*v);
+}
+
+// ---- row shapes --------------------------------------------------------------------------------
+
+namespace F = KvLmUIPropertyFactory;
+
+QLineEdit* fixedRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
+                    const QString& caption, const QString& text, bool unset) {
+    QTreeWidgetItem* item = F::createTreeItem(panel, tree, parent, caption, unset, true);
+    QLineEdit* e = F::createLineEdit(panel, text, true, nullptr);
+    tree->setItemWidget(item, 1, e);
+    return e;
+}
+
+QPushButton* listRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
+                     const QString& caption, const char* slot) {
+    QTreeWidgetItem* item = F::createTreeItem(panel, tree, parent, caption, false, false);
+    QPushButton* b = F::createPushButton(panel, QStringLiteral("..."));
+    tree->setItemWidget(item, 1, b);
+    QObject::connect(b, SIGNAL(clicked()), panel, slot);
+    return b;
+}
+
+QObject* valueRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
+                  const QString& text, const char* slot, bool unset) {
+    QObject* b = F::addLineEditRow(panel, tree, parent, caption, text, false, unset, false);
+    if (b)
+        QObject::connect(b, SIGNAL(clicked()), panel, slot);
+    return b;
+}
+
+QObject* pointRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
+                  const KvGePoint3d& point, const char* slot) {
+    QObject* b = F::addPoint3dRow(panel, tree, parent, caption, point, true, false);
+    if (b)
+        QObject::connect(b, SIGNAL(clicked()), panel, slot);
+    return b;
+}
+
+QObject* vectorRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
+                   const KvGeVector3d& vector, const char* slot) {
+    return pointRow(panel, tree, parent, caption, asPoint(vector), slot);
+}
+
+QCheckBox* checkRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
+                    const QString& caption, bool value, const char* slot, bool unset) {
+    QTreeWidgetItem* item = F::createTreeItem(panel, tree, parent, caption, unset, true);
+    QCheckBox* box = F::createCheckBox(panel, value, false);
+    tree->setItemWidget(item, 1, box);
+    QObject::connect(box, SIGNAL(stateChanged(int)), panel, slot);
+    return box;
+}
+
+QComboBox* indexRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
+                    const QString& caption, const QStringList& items, int code, const char* slot) {
+    QTreeWidgetItem* item = F::createTreeItem(panel, tree, parent, caption, false, true);
+    QComboBox* combo = F::createIndexComboBox(panel, items, code, false, 0);
+    tree->setItemWidget(item, 1, combo);
+    QObject::connect(combo, SIGNAL(activated(int)), panel, slot);
+    return combo;
+}
+
+// ---- lists and names ---------------------------------------------------------------------------
+
+const QStringList& displayModes() {
+    static const QStringList l = {QStringLiteral("EveryWhere"), QStringLiteral("Wireframe"),
+                                  QStringLiteral("Render")};
+    return l;
+}
+
+const QStringList& predefinedLinetypes() {
+    static const QStringList l = {QStringLiteral("Solid"),
+                                  QStringLiteral("DashDot"),
+                                  QStringLiteral("Dashed"),
+                                  QStringLiteral("Dotted"),
+                                  QStringLiteral("Dash2Dot"),
+                                  QStringLiteral("Dash3Dot"),
+                                  QStringLiteral("LongDash"),
+                                  QStringLiteral("LongDashShortDash"),
+                                  QStringLiteral("LongDash2ShortDash")};
+    return l;
+}
+
+namespace {
+template <class Id, class It>
+std::optional<Id> findByName(It it, const QString& name) {
+    for (; !it.done(); it.step()) {
+        auto object = it.current().openObject(0);
+        if (object && toQString(object->getName()) == name)
+            return it.current();
+    }
+    return std::nullopt;
+}
+
+template <class Id>
+QString nameOf(const Id& id) {
+    if (id.isNull())
+        return QString();
+    auto object = id.openObject(0);
+    return object ? toQString(object->getName()) : QString();
+}
+} // namespace
+
+std::optional<KvLmLayerId> layerByName(const KvLmDatabaseId& db, const QString& name) {
+    KvLmDatabasePtr d = db.isNull() ? KvLmDatabasePtr() : db.openObject(0);
+    if (!d)
+        return std::nullopt;
+    return findByName<KvLmLayerId>(d->getLayersIterator(), name);
+}
+
+std::optional<KvLmLinetypeDef> linetypeByName(const KvLmDatabaseId& db, const QString& name) {
+    if (name.isEmpty())
+        return KvLmLinetypeDef();
+    if (name == QLatin1String("ByBlock"))
+        return KvLmLinetypeDef::inherited(KvLm::kByBlock);
+    if (name == QLatin1String("ByLayer"))
+        return KvLmLinetypeDef::inherited(KvLm::kByLayer);
+    if (const int predefined = predefinedLinetypes().indexOf(name); predefined >= 0)
+        return KvLmLinetypeDef::predefined(predefined);
+    KvLmDatabasePtr d = db.isNull() ? KvLmDatabasePtr() : db.openObject(0);
+    if (!d)
+        return std::nullopt;
+    if (auto id = findByName<KvLmLinetypeId>(d->getLinetypesIterator(), name))
+        return KvLmLinetypeDef(*id);
+    return std::nullopt;
+}
+
+std::optional<KvLmTextStyleId> textStyleByName(const KvLmDatabaseId& db, const QString& name) {
+    KvLmDatabasePtr d = db.isNull() ? KvLmDatabasePtr() : db.openObject(0);
+    if (!d)
+        return std::nullopt;
+    return findByName<KvLmTextStyleId>(d->getTextStylesIterator(), name);
+}
+
+QString layerName(const KvLmLayerId& id) {
+    return nameOf(id);
+}
+QString linetypeName(const KvLmLinetypeId& id) {
+    return nameOf(id);
+}
+QString textStyleName(const KvLmTextStyleId& id) {
+    return nameOf(id);
+}
+
+} // namespace KvLmUIPageEdits
