@@ -7,3 +7,11 @@ KV_RX_DEFINE_MEMBERS(KvRxMemberIterator, KvRxObject, u"KvRxMemberIterator")
 KV_RX_DEFINE_MEMBERS(KvRxNativePropertiesModule, KvRxModule, u"KvRxNativePropertiesModule")
 
 KvRxNativePropertiesService::~KvRxNativePropertiesService() = default;
+
+KvSmartPtr<KvRxValueIterator>
+KvRxNativePropertiesService::newValueIterator(uint64_t, const KvRxCollectionProperty*, bool*,
+                                              int32_t* result) {
+    if (result)
+        *result = eNotApplicable;
+    return KvSmartPtr<KvRxValueIterator>();
+}

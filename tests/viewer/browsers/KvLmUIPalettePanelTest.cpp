@@ -9,6 +9,7 @@
 #include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
 #include <ViewerDialogs/KvLmUICollisionDetectionResults.h>
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+#include <ViewerPropertyEditors/KvLmUINonCOMPropertyFactory.h>
 
 #include <BK_Root/KvRxDynamicLinker.h>
 
@@ -752,9 +753,11 @@ TEST_F(PanelTest, TheNativePanelShowsMembersByCategoryAndTheFilePageForNoHandle)
     EXPECT_EQ(texts(dock.tree()->topLevelItem(0)),
               (QStringList{QStringLiteral("Handle"), QStringLiteral("Layer")}))
         << "by weight; an empty value and a member without category make no row";
-    auto* layer = qobject_cast<QLineEdit*>(
-        dock.tree()->itemWidget(dock.tree()->topLevelItem(0)->child(1), 1));
+    QWidget* layerRow = dock.tree()->itemWidget(dock.tree()->topLevelItem(0)->child(1), 1);
+    ASSERT_NE(layerRow, nullptr);
+    auto* layer = layerRow->findChild<QLineEdit*>(QStringLiteral("TreeQLineEdit"));
     ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isReadOnly()) << "top-level native rows are built read-only";
     EXPECT_EQ(layer->text(), QStringLiteral("Walls"));
     EXPECT_FALSE(panel.isHidden());
 
@@ -774,15 +777,15 @@ TEST_F(PanelTest, TheNativePanelShowsMembersByCategoryAndTheFilePageForNoHandle)
 }
 
 TEST_F(PanelTest, NativeRowsSortByWeightWithinATolerance) {
-    using Row = KvLmUIObjectNativeProperties::Row;
-    std::vector<Row> rows = {{nullptr, QStringLiteral("c"), QString(), 3.0f},
-                             {nullptr, QStringLiteral("a"), QString(), 1.0f},
-                             {nullptr, QStringLiteral("b"), QString(), 1.0f + 1e-11f},
-                             {nullptr, QStringLiteral("z"), QString(), 0.5f}};
-    KvLmUIObjectNativeProperties::sortPropertyRows(rows);
+    using Row = KvLmUIPropertyRowEntry;
+    std::vector<Row> rows = {{nullptr, QStringLiteral("c"), 3.0f},
+                             {nullptr, QStringLiteral("a"), 1.0f},
+                             {nullptr, QStringLiteral("b"), 1.0f + 1e-11f},
+                             {nullptr, QStringLiteral("z"), 0.5f}};
+    sortPropertyRows(rows.begin(), rows.end());
     QStringList order;
     for (const Row& r : rows)
-        order << r.caption;
+        order << r.category;
     EXPECT_EQ(order.first(), QStringLiteral("z"));
     EXPECT_EQ(order.last(), QStringLiteral("c"));
     EXPECT_TRUE(order.indexOf(QStringLiteral("a")) == 1 || order.indexOf(QStringLiteral("b")) == 1)

@@ -45,6 +45,11 @@ public:
                                 int32_t flags) = 0;
     virtual KvResult writeValue(uint64_t handle, const KvRxProperty* property,
                                 const KvRxValue& value) = 0;
+    /// A walker over the values of a collection property of the object; the base serves none
+    /// (null, `result` eNotApplicable). `readOnly` and `result` may be null.
+    virtual KvSmartPtr<KvRxValueIterator> newValueIterator(uint64_t handle,
+                                                           const KvRxCollectionProperty* property,
+                                                           bool* readOnly, int32_t* result);
 };
 using KvRxNativePropertiesServicePtr = KvSharedPtr<KvRxNativePropertiesService>;
 

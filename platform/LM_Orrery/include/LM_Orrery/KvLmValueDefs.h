@@ -6,6 +6,8 @@
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/LM_OrreryExport.h>
 
+#include <BK_DbRoot/KvCmEntityColor.h>
+
 #include <BK_Ge/KvGeMatrix3d.h>
 #include <BK_Ge/KvGePoint2d.h>
 #include <BK_Ge/KvGeVector2d.h>
@@ -105,28 +107,6 @@ public:
 private:
     bool m_set = false;
     uint8_t m_r = 0, m_g = 0, m_b = 0;
-};
-
-/// The 32-bit colour word: method in bits 24-31, R 16-23, G 8-15, B 0-7.
-class LM_ORRERY_EXPORT KvCmEntityColor {
-public:
-    enum Method : uint8_t { kByLayer = 0xC0, kByBlock = 0xC1, kByColor = 0xC2, kNone = 0xC8 };
-    KvCmEntityColor() = default;
-    explicit KvCmEntityColor(uint32_t value)
-        : m_value(value) {}
-    uint32_t color() const { return m_value; }
-    Method colorMethod() const { return Method(m_value >> 24); }
-    void setColorMethod(Method m) { m_value = (m_value & 0xFFFFFF) | uint32_t(m) << 24; }
-    void setColorIndex(uint16_t index) { m_value = (m_value & 0xFFFF0000u) | index; }
-    void setRGB(uint8_t r, uint8_t g, uint8_t b) {
-        m_value = uint32_t(kByColor) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
-    }
-    uint8_t red() const { return uint8_t(m_value >> 16); }
-    uint8_t green() const { return uint8_t(m_value >> 8); }
-    uint8_t blue() const { return uint8_t(m_value); }
-
-private:
-    uint32_t m_value = uint32_t(kByLayer) << 24;
 };
 
 /// Common shape of the small definitions: a type code and one stored value.

@@ -2,6 +2,13 @@
 #include <ViewerBrowserPanels/KvLmUIMHBNodesProperties.h>
 
 #include <ViewerProperties/KvLmUIPropertyRows.h>
+#include <ViewerPropertyEditors/KvLmUIEntityAttributeControls.h>
+#include <ViewerPropertyEditors/KvLmUIMaterialControls.h>
+#include <ViewerPropertyEditors/KvLmUINonCOMGeometryControls.h>
+#include <ViewerPropertyEditors/KvLmUINonCOMPropertyFactory.h>
+#include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
+#include <ViewerPropertyEditors/KvLmUIPropertyControlRows.h>
+#include <ViewerPropertyEditors/KvLmUIPropertyEditorErrors.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
@@ -13,14 +20,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 QString toQ(const KvString& s) {
     return QString::fromUtf16(s.c_str(), s.getLength());
-}
-QString pointText(double x, double y, double z) {
-    using KvLmUIPropertyRows::numberText;
-    return QStringLiteral("%1, %2, %3").arg(numberText(x), numberText(y), numberText(z));
 }
 QString seconds(int64_t ms) {
     return QStringLiteral("%1 s").arg(double(ms) / 1000.0, 0, 'g');
@@ -40,25 +44,6 @@ KvLmUIMHBNodesProperties::KvLmUIMHBNodesProperties(QWidget* parent)
 
 KvLmUIMHBNodesProperties::~KvLmUIMHBNodesProperties() {
     deleteControls();
-}
-
-QString KvLmUIMHBNodesProperties::variantText(const KvRxPropertyVariant& v) {
-    switch (v.type()) {
-    case KvRxPropertyVariant::kString:
-    case KvRxPropertyVariant::kAnsiString:
-        return toQ(v.getString());
-    case KvRxPropertyVariant::kBool:
-        return v.getBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case KvRxPropertyVariant::kInt8:
-    case KvRxPropertyVariant::kInt16:
-    case KvRxPropertyVariant::kInt32:
-    case KvRxPropertyVariant::kInt64:
-        return QStringLiteral("%1").arg(qlonglong(v.getInt64()));
-    case KvRxPropertyVariant::kDouble:
-        return QStringLiteral("%1").arg(v.getDouble(), 0, 'g');
-    default:
-        return QString();
-    }
 }
 
 std::vector<std::pair<QString, QString>>
@@ -169,26 +154,29 @@ QTreeWidgetItem* KvLmUIMHBNodesProperties::categoryItem(const QString& category)
 void KvLmUIMHBNodesProperties::fillNodeProperties(const KvRxModelTreeBaseNodePtr& node) {
     if (!node)
         return;
+    // The first error of the fill is shown once; the rows that could be built stay.
+    KvLmUIPropertyEditorErrors::Scope errors(this);
     UpdateScope scope(this);
-    struct Row {
-        const KvLmModelTreePropertyRecord* record;
-        QString category;
-        float weight;
-    };
-    std::vector<Row> rows;
-    for (const KvLmModelTreePropertyRecord& r : node->getProperties())
-        if (!r.uiPlacement.isEmpty() && !variantText(r.value).isNull())
-            rows.push_back({&r, toQ(r.uiPlacement), r.weight});
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return double(a.weight) < double(b.weight) - 1e-10;
-    });
-    // Category items are added to the tree in their final order below; rows go in first.
-    std::vector<std::pair<QTreeWidgetItem*, Row>> pending;
-    for (const Row& r : rows)
-        pending.push_back({categoryItem(r.category), r});
+    std::vector<KvLmUIPropertyRowEntry> rows;
+    for (const KvLmModelTreePropertyRecord& r : node->getProperties()) {
+        if (r.uiPlacement.isEmpty())
+            continue;
+        KvLmUINonCOMPropertyControl* control = nullptr;
+        KvLmUIPropertyEditorErrors::guard([&] { control = createVariantControl(r, true, nullptr); },
+                                          this);
+        if (control)
+            rows.push_back({control, toQ(r.uiPlacement), r.weight});
+    }
+    sortPropertyRows(rows.begin(), rows.end());
+    for (const KvLmUIPropertyRowEntry& r : rows)
+        categoryItem(r.category);
     KvLmMHBTreeNodePtr mhb = KvLmMHBTreeNode::fromBase(node.get());
-    if (mhb && !mhb->getEntities().empty())
-        fillSceneProperties(mhb);
+    KvLmUIPropertyEditorErrors::guard(
+        [&] {
+            if (mhb && !mhb->getEntities().empty())
+                fillSceneProperties(mhb);
+        },
+        this);
     if (mhb && mhb->getKindCode() == 0)
         showFileInformation();
     QList<QString> order = m_categoryItems.keys();
@@ -196,16 +184,16 @@ void KvLmUIMHBNodesProperties::fillNodeProperties(const KvRxModelTreeBaseNodePtr
     std::sort(order.begin(), order.end());
     if (m_categoryItems.contains(QStringLiteral("General")))
         order.prepend(QStringLiteral("General"));
+    // Category items go into the tree before their rows: a row widget needs its item there.
+    for (const QString& c : order)
+        m_propertyTree->addTopLevelItem(m_categoryItems.value(c));
+    for (const KvLmUIPropertyRowEntry& r : rows)
+        KvLmUIPropertyControlRows::addControlRow(m_propertyTree, m_categoryItems.value(r.category),
+                                                 r.control, true, &m_propertyControls);
     for (const QString& c : order) {
-        QTreeWidgetItem* item = m_categoryItems.value(c);
-        m_propertyTree->addTopLevelItem(item);
-        item->setExpanded(true);
+        m_propertyTree->setUniformRowHeights(false);
+        m_categoryItems.value(c)->setExpanded(true);
     }
-    for (auto& [item, r] : pending)
-        addReadOnlyTextRow(
-            m_propertyTree, item,
-            toQ(r.record->localName.isEmpty() ? r.record->name : r.record->localName),
-            variantText(r.record->value));
 }
 
 void KvLmUIMHBNodesProperties::fillSceneProperties(const KvLmMHBTreeNodePtr& node) {
@@ -213,47 +201,90 @@ void KvLmUIMHBNodesProperties::fillSceneProperties(const KvLmMHBTreeNodePtr& nod
     const KvLmEntityId e = node->getEntityForView(view);
     if (e.isNull())
         return;
-    QTreeWidgetItem* orrery = addTreeItem(m_propertyTree, nullptr, tr("Orrery properties"), false);
+    QTreeWidgetItem* orrery = new QTreeWidgetItem();
+    orrery->setText(0, tr("Orrery properties"));
     KvLmUIPropertyRows::setItemBold(orrery);
-    auto row = [&](const QString& caption, const QString& text) {
-        addReadOnlyTextRow(m_propertyTree, orrery, caption, text);
+    m_propertyTree->addTopLevelItem(orrery);
+    auto add = [&](KvLmUINonCOMPropertyControl* control) {
+        KvLmUIPropertyControlRows::addControlRow(m_propertyTree, orrery, control, true,
+                                                 &m_propertyControls);
     };
+    auto kv = [](const char16_t* text) { return KvString(text); };
     if (e.getType() == KvLmEntityId::kEntity) {
         KvLmEntityPtr entity = e.openObject(0);
         if (entity) {
-            const KvLmColorDef color = entity->getColor();
+            const KvLmColorDef color = entity->getColor(KvLm::kAll);
             if (color.getType() != 0)
-                row(tr("Color"), QStringLiteral("%1").arg(color.packed(), 8, 16, QLatin1Char('0')));
-            const KvLmLayerDef layer = entity->getLayer();
-            if (!layer.getLayer().isNull())
-                if (KvLmLayerPtr l = layer.getLayer().openObject(0))
-                    row(tr("Layer"), toQ(l->getName()));
-            if (entity->getVisibility().getType() != 2)
-                row(tr("Visibility"), QString::number(entity->getVisibility().getType()));
+                add(new KvLmUINonCOMPropertyCmEntityColorControl(
+                    e, color, kv(u"Color"), QStringLiteral("KvLmColorDef"), nullptr));
+            const KvLmLineWeightDef lineWeight = entity->getLineWeight(KvLm::kAll);
+            if (lineWeight.getType() != 0 && lineWeight.getValue() != 0)
+                add(new KvLmUIPropertyLineWeightControl(e, nullptr));
+            const KvLmTransparencyDef transparency = entity->getTransparency(KvLm::kAll);
+            if (transparency.getType() != 0 && std::fabs(transparency.getValue()) <= 1e-10)
+                add(new KvLmUINonCOMPropertyKvCmTransparencyControl(
+                    e, transparency, kv(u"Transparency"), QStringLiteral("KvLmTransparencyDef"),
+                    nullptr));
+            if (!entity->getLayer(KvLm::kAll).getLayer().isNull())
+                add(new KvLmUIPropertyLayerControl(e, nullptr));
+            const KvLmTextStyleDef style = entity->getTextStyle();
+            if (!style.getTextStyle().isNull())
+                if (KvLmTextStylePtr t = style.getTextStyle().openObject(0))
+                    add(new KvLmUINonCOMPropertyLineEditControl(
+                        e, toQ(t->getName()), kv(u"Text style"), QStringLiteral("KvLmTextStyleId"),
+                        nullptr));
+            if (entity->getMaterial().getType() != 0)
+                add(new KvLmUIPropertyMaterialControl(e, nullptr));
+            const KvLmMapperDef mapper = entity->getMapper();
+            if (mapper.getType() != 0)
+                add(new KvLmUIPropertyMapperControl(mapper, kv(u"Mapper"), nullptr));
+            if (entity->getVisibility(KvLm::kAll).getType() != 2)
+                add(new KvLmUIPropertyVisibilityControl(e, nullptr));
             const KvGeMatrix3d m = entity->getModelingMatrix();
             if (m != KvGeMatrix3d::kIdentity)
                 addMatrixRow(this, m_propertyTree,
                              addTreeItem(m_propertyTree, orrery, tr("Modeling matrix"), false), m);
+            if (entity->getTargetDisplayMode() != 0)
+                add(new KvLmUINonCOMPropertyEnumControl(
+                    e, entity->getTargetDisplayMode(),
+                    {QStringLiteral("EveryWhere"), QStringLiteral("Wireframe"),
+                     QStringLiteral("Render")},
+                    kv(u"Target display mode"),
+                    QStringLiteral("KvLmGeometryData::TargetDisplayMode"), nullptr));
+            if (std::fabs(entity->getLinetypeScale(KvLm::kAll) - 1.0) > 1e-10)
+                add(new KvLmUIPropertyLinetypeScaleControl(e, nullptr));
+            if (entity->getAutoRegen())
+                add(new KvLmUINonCOMPropertyCheckBoxControl(e, true, kv(u"Auto regen"),
+                                                            QStringLiteral("bool"), nullptr));
         }
     } else if (e.getType() == KvLmEntityId::kInsert) {
         KvLmInsertPtr insert = e.openObjectAsInsert(0);
         if (insert) {
             if (!insert->getBlock().isNull())
                 if (KvLmBlockPtr b = insert->getBlock().openObject(0))
-                    row(tr("Block name"), toQ(b->getName()));
-            const KvGePoint3d p = insert->getPosition();
-            row(tr("Position"), pointText(p.x, p.y, p.z));
-            const KvGeScale3d s = insert->getScaleFactors();
-            row(tr("Scale factors"), pointText(s.sx, s.sy, s.sz));
-            row(tr("Rotation"), QStringLiteral("%1").arg(insert->getRotation(), 0, 'g'));
-            const KvGeVector3d n = insert->getNormal();
-            row(tr("Normal"), pointText(n.x, n.y, n.z));
+                    add(new KvLmUINonCOMPropertyLineEditControl(
+                        e, toQ(b->getName()), kv(u"Block name"), QStringLiteral("KvString"),
+                        nullptr));
+            add(new KvLmUIPropertyPoint3dControl(e, insert->getPosition(), kv(u"Position"),
+                                                 nullptr));
+            add(new KvLmUIPropertyScaleControl(e, insert->getScaleFactors(), kv(u"Scale factors"),
+                                               nullptr));
+            add(new KvLmUINonCOMPropertyLineEditControl(
+                e, QStringLiteral("%1").arg(insert->getRotation(), 0, 'g'), kv(u"Rotation"),
+                QStringLiteral("double"), nullptr));
+            add(new KvLmUIPropertyVector3dControl(e, insert->getNormal(), kv(u"Normal"), nullptr));
             addMatrixRow(this, m_propertyTree,
                          addTreeItem(m_propertyTree, orrery, tr("Block transform"), false),
                          insert->getBlockTransform());
-            row(tr("Visibility"), QString::number(insert->getVisibility().getType()));
+            const KvLmLineWeightDef lineWeight = insert->getLineWeight();
+            if (lineWeight.getType() != 0 && lineWeight.getValue() != 0)
+                add(new KvLmUIPropertyLineWeightControl(e, nullptr));
+            if (!insert->getLayer().getLayer().isNull())
+                add(new KvLmUIPropertyLayerControl(e, nullptr));
+            add(new KvLmUIPropertyVisibilityControl(e, nullptr));
         }
     }
+    m_propertyTree->setUniformRowHeights(false);
     orrery->setExpanded(true);
 }
 
@@ -266,6 +297,13 @@ void KvLmUIMHBNodesProperties::showFileInformation() {
     KvLmUIPropertyRows::setItemBold(file);
     const bool ifc = m_activeView && m_activeView->fileKind() == 9;
     for (const auto& [caption, value] : fileRows(info, ifc))
-        addReadOnlyTextRow(m_propertyTree, file, caption, value);
+        KvLmUIPropertyControlRows::addControlRow(
+            m_propertyTree, file,
+            new KvLmUINonCOMPropertyLineEditControl(
+                value,
+                KvString(std::u16string(reinterpret_cast<const char16_t*>(caption.utf16()),
+                                        size_t(caption.size()))),
+                QStringLiteral("double"), nullptr),
+            true, &m_propertyControls);
     file->setExpanded(true);
 }

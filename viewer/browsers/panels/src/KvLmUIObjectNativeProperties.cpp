@@ -4,6 +4,9 @@
 
 #include <ViewerBrowserPanels/KvLmUIMHBNodesProperties.h>
 #include <ViewerProperties/KvLmUIPropertyRows.h>
+#include <ViewerPropertyEditors/KvLmUINonCOMPropertyFactory.h>
+#include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
+#include <ViewerPropertyEditors/KvLmUIPropertyEditorErrors.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <LM_Orrery/KvLmGeometry.h>
@@ -123,6 +126,7 @@ void KvLmUIObjectNativeProperties::unloadNativeModule() {
         m_service->closeFile();
     }
     const QString name = m_moduleName;
+    m_accessor = nullptr;
     m_service = nullptr;
     m_module = nullptr;
     m_moduleName.clear();
@@ -161,7 +165,8 @@ bool KvLmUIObjectNativeProperties::updateNativeAvailability(const QString& path)
     if (m_module && !m_service)
         if (KvSmartPtr<KvRxNativePropertiesModule> native =
                 KvRxNativePropertiesModule::cast(m_module.get()))
-            m_service = native->createNativePropertiesService();
+            if ((m_service = native->createNativePropertiesService()))
+                m_accessor.reset(new KvRxServicePropertyAccessor(m_service));
     if (m_service && !m_service->isReady())
         return unavailable();
     if (m_module && m_service &&
@@ -296,33 +301,6 @@ void KvLmUIObjectNativeProperties::showMatrix() {
 
 // ---- the member rows --------------------------------------------------------------------------
 
-void KvLmUIObjectNativeProperties::sortPropertyRows(std::vector<Row>& rows) {
-    std::stable_sort(
-        rows.begin(), rows.end(),
-        [](const Row& a, const Row& b) { return double(a.weight) < double(b.weight) - 1e-10; });
-}
-
-QLineEdit* KvLmUIObjectNativeProperties::createPropertyControl(const KvRxMember* member,
-                                                               const KvRxValue& value,
-                                                               bool collection, QString& category,
-                                                               float& weight, QWidget* parent) {
-    if (!member)
-        return nullptr;
-    const KvRxAttributeCollection& attributes = member->attributes();
-    for (int32_t i = 0; i < attributes.count(); ++i)
-        if (KvSmartPtr<KvRxUiPlacementAttribute> placement =
-                KvRxUiPlacementAttribute::cast(attributes.getAt(i))) {
-            category = toQ(placement->getCategory(member));
-            weight = placement->getWeight(member);
-            break;
-        }
-    if (!parent && (category.isEmpty() || category == QLatin1String("\"\"")))
-        return nullptr;
-    // A collection's values are read by its own editor; the row shows none here.
-    return KvLmUIPropertyRows::createLineEdit(collection ? QString() : toQ(value.toString()), true,
-                                              parent);
-}
-
 void KvLmUIObjectNativeProperties::fillNativeProperties(uint64_t dbHandle,
                                                         const KvLmMHBTreeNodePtr&) {
     fillNativeProperties(dbHandle);
@@ -331,8 +309,13 @@ void KvLmUIObjectNativeProperties::fillNativeProperties(uint64_t dbHandle,
 void KvLmUIObjectNativeProperties::fillNativeProperties(uint64_t dbHandle) {
     if (!m_service)
         return;
+    // The first error of the fill (an accessor or a member that failed) is shown once.
+    KvLmUIPropertyEditorErrors::Scope errors(this);
     int32_t ignored = 0;
-    KvRxMemberIteratorPtr it = m_service->newMemberIterator(dbHandle, &ignored);
+    KvRxMemberIteratorPtr it;
+    if (!KvLmUIPropertyEditorErrors::guard(
+            [&] { it = m_service->newMemberIterator(dbHandle, &ignored); }, this))
+        return;
     if (!it || it->done())
         return;
     UpdateScope scope(this);
@@ -340,8 +323,11 @@ void KvLmUIObjectNativeProperties::fillNativeProperties(uint64_t dbHandle) {
         return;
     try {
         collectRows(it, dbHandle);
-    } catch (const KvError&) {
+    } catch (const KvError_NotThatKindOfClass&) {
         // A member of the wrong class ends the fill; the rows met so far are shown.
+    } catch (...) {
+        KvLmUIPropertyEditorErrors::report(KvLmUIPropertyEditorErrors::currentExceptionText(),
+                                           this);
     }
     placeRows();
 }
@@ -349,67 +335,84 @@ void KvLmUIObjectNativeProperties::fillNativeProperties(uint64_t dbHandle) {
 void KvLmUIObjectNativeProperties::collectRows(const KvRxMemberIteratorPtr& it, uint64_t dbHandle) {
     for (; !it->done(); it->next()) {
         KvSmartPtr<KvRxMember> member = it->current();
-        KvRxValue value;
-        bool collection = false;
-        if (KvRxCollectionProperty::cast(member.get())) {
-            collection = true;
+        KvLmUINonCOMPropertyInfo info;
+        info.instance = dbHandle;
+        if (KvSmartPtr<KvRxCollectionProperty> collection =
+                KvRxCollectionProperty::cast(member.get())) {
+            info.collectionProperty = collection;
         } else {
             // Neither a collection nor a property: the toolkit's wrong-class error ends the fill.
             KvSmartPtr<KvRxProperty> property = KvRxProperty::cast(member.get());
             if (!property)
                 throw KvError_NotThatKindOfClass(member ? member->isA() : nullptr,
                                                  KvRxProperty::desc());
-            bool readOnly = false;
-            value = m_service->readValue(dbHandle, property.get(), &readOnly, 0);
-            if (value == KvRxValue())
+            info.member = property;
+            bool failed = !KvLmUIPropertyEditorErrors::guard(
+                [&] { info.value = m_accessor->getValue(dbHandle, info.member, nullptr, nullptr); },
+                this);
+            if (failed || info.value == KvRxValue())
                 continue;
         }
         QString category;
         float weight = 0.0f;
-        QLineEdit* control =
-            createPropertyControl(member.get(), value, collection, category, weight, nullptr);
+        KvLmUINonCOMPropertyControl* control = nullptr;
+        // A control that cannot be built is left out with its sub-controls; the others stay.
+        KvLmUIPropertyEditorErrors::guard(
+            [&] {
+                control = createPropertyControl(info, true, m_accessor, category, weight, nullptr);
+            },
+            this);
         if (control && !category.isEmpty())
-            m_rows.push_back({control, toQ(member->localName()), category, weight});
+            m_rows.push_back({control, category, weight});
         else
-            delete control;
+            KvLmUINonCOMPropertyControl::deleteWithSubControls(control);
     }
 }
 
 void KvLmUIObjectNativeProperties::placeRows() {
-    sortPropertyRows(m_rows);
-    for (const Row& row : m_rows) {
+    sortPropertyRows(m_rows.begin(), m_rows.end());
+    for (const KvLmUIPropertyRowEntry& row : m_rows) {
         QTreeWidgetItem*& item = m_categoryItems[row.category];
         if (!item) {
             item = new QTreeWidgetItem();
             item->setText(0, row.category);
             KvLmUIPropertyRows::setItemBold(item);
         }
-        addNativeControlRow(item, row);
     }
-    m_rows.clear();
+    // Category items go into the tree first: a row widget needs its item in the tree.
     QStringList order = m_categoryItems.keys();
     order.removeAll(QStringLiteral("General"));
     std::sort(order.begin(), order.end());
     if (m_categoryItems.contains(QStringLiteral("General")))
         order.prepend(QStringLiteral("General"));
+    for (const QString& c : order)
+        m_propertyTree->addTopLevelItem(m_categoryItems.value(c));
+    for (const KvLmUIPropertyRowEntry& row : m_rows)
+        addNativeControlRow(m_categoryItems.value(row.category), row.control);
+    m_rows.clear();
     for (const QString& c : order) {
-        QTreeWidgetItem* item = m_categoryItems.value(c);
-        m_propertyTree->addTopLevelItem(item);
         m_propertyTree->setUniformRowHeights(false);
-        item->setExpanded(true);
+        m_categoryItems.value(c)->setExpanded(true);
     }
 }
 
-void KvLmUIObjectNativeProperties::addNativeControlRow(QTreeWidgetItem* parent, const Row& row) {
+void KvLmUIObjectNativeProperties::addNativeControlRow(QTreeWidgetItem* parent,
+                                                       KvLmUINonCOMPropertyControl* control) {
+    if (!control)
+        return;
     QTreeWidgetItem* item = parent;
-    if (!row.caption.isEmpty()) {
+    m_propertyControls.append(control);
+    if (!control->propertyName().isEmpty()) {
         item = new QTreeWidgetItem(parent);
-        item->setText(0, row.caption);
-        m_propertyTree->setItemWidget(item, 1, row.control);
-        m_propertyControls.append(row.control);
+        item->setText(0, control->propertyName());
+        m_propertyTree->setItemWidget(item, 1, control);
     } else {
-        delete row.control;
+        // No row of its own: the tree keeps it hidden, its sub-controls take its place.
+        control->hide();
+        control->setParent(m_propertyTree);
     }
+    for (KvLmUINonCOMPropertyControl* sub : control->subControls())
+        addNativeControlRow(item, sub);
     item->setToolTip(0, QString());
 }
 
@@ -472,7 +475,7 @@ void KvLmUIObjectNativeProperties::showFileInformation(const KvLmUIDatabaseInfo*
     file->setExpanded(true);
     const bool ifc = m_activeView && m_activeView->fileKind() == 9;
     for (const auto& [caption, value] : KvLmUIMHBNodesProperties::fileRows(*info, ifc))
-        addNativeControlRow(file, {KvLmUIPropertyRows::createLineEdit(value, true, nullptr),
-                                   caption, QString(), 0.0f});
+        addNativeControlRow(file, new KvLmUINonCOMPropertyLineEditControl(
+                                      value, toKv(caption), QStringLiteral("double"), nullptr));
     m_propertyTree->show();
 }

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressDialog>
 
 #include <deque>
 
@@ -73,6 +74,10 @@ QColor KvLmUIPrompts::getColor(const QColor& initial, QWidget* parent, const QSt
 
 int KvLmUIPrompts::execDialog(QDialog& dialog) {
     return dialog.exec();
+}
+
+bool KvLmUIPrompts::progressCancelled(QProgressDialog& progress) {
+    return progress.wasCanceled();
 }
 
 QMessageBox::StandardButton KvLmUIPrompts::message(const Message& m) {

@@ -26,8 +26,6 @@ public:
     bool isCurrentTab() const override { return isVisible(); }
     const KvRxModelTreeBaseNodePtr& node() const { return m_node; }
 
-    /// The text a record's value shows in its row ("" for a value that makes no row).
-    static QString variantText(const KvRxPropertyVariant& value);
     /// The "File" rows of a load record (source kind, IFC or not): caption and "%1 s".
     static std::vector<std::pair<QString, QString>> fileRows(const KvLmUIDatabaseInfo& info,
                                                              bool ifc);

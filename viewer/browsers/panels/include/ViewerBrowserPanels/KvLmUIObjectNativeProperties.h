@@ -12,14 +12,15 @@
 
 #include <LM_Orrery/KvLmMHBTreeNode.h>
 
+#include <ViewerPropertyEditors/KvLmUINonCOMPropertyControl.h>
+
 #include <BK_Root/KvRxModule.h>
 #include <BK_Root/KvRxNativeProperties.h>
+#include <BK_Root/NativePropertyAccessor.h>
 
 #include <QStyledItemDelegate>
 
 #include <vector>
-
-class QLineEdit;
 
 /// Paints hovered rows without the highlight colour.
 class VIEWERBROWSERPANELS_EXPORT KvLmUINoFocusItemDelegate : public QStyledItemDelegate {
@@ -33,14 +34,6 @@ public:
 class VIEWERBROWSERPANELS_EXPORT KvLmUIObjectNativeProperties : public KvLmUIBaseObjectProperties {
     Q_OBJECT
 public:
-    /// A row of one fill: its control, caption, category and weight.
-    struct Row {
-        QLineEdit* control = nullptr;
-        QString caption;
-        QString category;
-        float weight = 0.0f;
-    };
-
     explicit KvLmUIObjectNativeProperties(QWidget* parent = nullptr);
     ~KvLmUIObjectNativeProperties() override;
 
@@ -60,18 +53,13 @@ public:
     static bool hasNativeProperties(const QString& extension);
     /// The text after the last "." (the whole text without one), upper-cased.
     static QString extensionOf(const QString& path);
-    /// Stable by weight: a row goes first when its weight is smaller by more than 1e-10.
-    static void sortPropertyRows(std::vector<Row>& rows);
-    /// A read-only row of the member's value (a collection: its number of values); null when the
-    /// member's category is empty or `""`. `category` and `weight` come from its placement.
-    static QLineEdit* createPropertyControl(const KvRxMember* member, const KvRxValue& value,
-                                            bool collection, QString& category, float& weight,
-                                            QWidget* parent);
 
     uint64_t currentHandle() const { return m_handle; }
     const QString& filePath() const { return m_filePath; }
     const KvRxModulePtr& module() const { return m_module; }
     const KvRxNativePropertiesServicePtr& service() const { return m_service; }
+    /// The accessor the member rows read and write through (over the service).
+    const NativePropertyAccessorPtr& accessor() const { return m_accessor; }
     /// Decides and applies whether the native tab can be used for a file.
     bool updateNativeAvailability(const QString& path);
     bool isModuleForExtension(const QString& extension) const;
@@ -101,7 +89,7 @@ private:
     void showFileInformation(const KvLmUIDatabaseInfo* info);
     void collectRows(const KvRxMemberIteratorPtr& it, uint64_t dbHandle);
     void placeRows();
-    void addNativeControlRow(QTreeWidgetItem* parent, const Row& row);
+    void addNativeControlRow(QTreeWidgetItem* parent, KvLmUINonCOMPropertyControl* control);
     void deleteControls();
     void setNativeTabEnabled(bool on);
     /// The node setter's work for a hierarchy node.
@@ -112,6 +100,7 @@ private:
     KvRxModulePtr m_module;
     QString m_moduleName; // the name it was loaded by
     KvRxNativePropertiesServicePtr m_service;
+    NativePropertyAccessorPtr m_accessor;
     QString m_filePath;
-    std::vector<Row> m_rows;
+    std::vector<KvLmUIPropertyRowEntry> m_rows;
 };

@@ -12,6 +12,7 @@ class QAction;
 class QDialog;
 class QMenu;
 class QPoint;
+class QProgressDialog;
 class QWidget;
 
 /// Message boxes, file and colour dialogs and modal dialog runs go through the installed
@@ -48,6 +49,9 @@ public:
     virtual int execDialog(QDialog& dialog);
     /// Runs a menu modally at a global position (QMenu::exec); the chosen action, or null.
     virtual QAction* execMenu(QMenu& menu, const QPoint& globalPos);
+    /// Whether the user cancelled a progress dialog whose value was just set
+    /// (QProgressDialog::wasCanceled).
+    virtual bool progressCancelled(QProgressDialog& progress);
 
     /// Prompts take turns through these two. A notice (a box whose only button is Ok) raised
     /// while another prompt is open waits, and is shown when that one has closed, in the order

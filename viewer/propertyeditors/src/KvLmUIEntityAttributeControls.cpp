@@ -1,0 +1,297 @@
+// The entity attribute rows and the per-kind attribute dialogs; the entity forms of the colour
+// and transparency rows with their dialogs.
+#include <ViewerPropertyEditors/KvLmUIEntityAttributeControls.h>
+
+#include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
+#include <ViewerPropertyEditors/KvLmUIPropertyEditorErrors.h>
+#include <ViewerPropertyEditors/KvLmUIPropertyEditorWidgets.h>
+
+#include <ViewerBrowsers/KvLmUIColorComboBox.h>
+#include <ViewerProperties/KvLmUIPropertyFactory.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace W = KvLmUIPropertyEditorWidgets;
+
+namespace {
+
+struct Kind {
+    const char* label;
+    int32_t value;
+};
+const Kind kAll = {"All:", KvLm::kAll};
+const Kind kPolylines = {"Polylines:", KvLm::kPolylines};
+const Kind kEdges = {"Edges:", KvLm::kEdges};
+const Kind kFaces = {"Faces:", KvLm::kFaces};
+const Kind kVertices = {"Vertices:", KvLm::kVertices};
+const Kind kText = {"Text:", KvLm::kText};
+const std::vector<Kind> kSixKinds = {kAll, kPolylines, kEdges, kFaces, kVertices, kText};
+const std::vector<Kind> kLineKinds = {kAll, kPolylines, kEdges};
+const std::vector<Kind> kTransparencyKinds = {kAll, kPolylines, kFaces, kText};
+
+QString decimal(qlonglong v) {
+    return QStringLiteral("%1").arg(v, 0, 10);
+}
+
+QPushButton* dotsButton(QObject* receiver, const char* slot) {
+    QPushButton* button = KvLmUIPropertyFactory::createPushButton(nullptr, QStringLiteral("..."));
+    QObject::connect(button, SIGNAL(clicked()), receiver, slot);
+    return button;
+}
+
+QLineEdit* readOnlyValueEdit(QWidget* parent, const QString& text) {
+    QLineEdit* edit = W::createTreeLineEdit(parent, text, nullptr);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+/// The per-kind dialog of a plain entity: one row per kind with the widget `cell` makes for it.
+/// Nothing for any other id. Reads only; the dialog is deleted when it closes.
+void runKindDialog(KvLmUINonCOMPropertyControl* control, const QString& title,
+                   const std::vector<Kind>& kinds,
+                   const std::function<QWidget*(const KvLmEntity&, const Kind&, QTreeWidget*,
+                                                QTreeWidgetItem*)>& cell,
+                   bool sizeValueColumn = false) {
+    const KvLmEntityId& id = control->ownerEntity();
+    if (id.isNull() || id.getType() != KvLmEntityId::kEntity)
+        return;
+    KvLmEntityPtr entity = id.openObject(0);
+    auto* layout = new QVBoxLayout();
+    auto* tree = new QTreeWidget();
+    setupEntityDialogTree(tree);
+    if (sizeValueColumn)
+        tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    layout->addWidget(tree);
+    std::unique_ptr<QDialog> dialog(W::createCancelScrollDialog(control, title, 260, 180, layout));
+    for (const Kind& k : kinds) {
+        auto* item = new QTreeWidgetItem();
+        item->setText(0, QString::fromLatin1(k.label));
+        tree->addTopLevelItem(item);
+        item->setExpanded(true);
+        if (QWidget* w = cell(*entity, k, tree, item))
+            tree->setItemWidget(item, 1, w);
+    }
+    KvLmUIPrompts::dialog(*dialog);
+}
+
+} // namespace
+
+QString layerDefText(KvLmLayerDef layer) {
+    if (layer.getType() == KvLmLayerDef::kDefault)
+        return QStringLiteral("Default");
+    const KvLmLayerId id = layer.getLayer();
+    if (id.isNull())
+        return QString();
+    return toQString(id.openObject(0)->getName());
+}
+
+KvLmUIColorComboBox* createEntityColorCell(QWidget* control, QTreeWidget* tree,
+                                           QTreeWidgetItem* item, const KvLmColorDef& color,
+                                           bool readOnly) {
+    // The box's own form of the definition, so inherited and index colours show as they are.
+    auto* box = new KvLmUIColorComboBox(KvLmGsDeviceId(), color, false, control);
+    box->setObjectName(QStringLiteral("TreeQComboBox"));
+    box->setReadOnly(true);
+    tree->setItemWidget(item, 1, box);
+    box->setReadOnly(readOnly);
+    return box;
+}
+
+// ---- layer -------------------------------------------------------------------------------------
+
+KvLmUIPropertyLayerControl::KvLmUIPropertyLayerControl(const KvLmEntityId& entity,
+                                                       KvLmUINonCOMPropertyControl* parentControl)
+    : KvLmUINonCOMPropertyControl(entity, KvString(u"Layer"), QStringLiteral("KvLmLayerId"),
+                                  parentControl) {
+    KvString name;
+    KvLmLayerId layer;
+    if (entity.getType() == KvLmEntityId::kEntity)
+        layer = entity.openObject(0)->getLayer(KvLm::kAll).getLayer();
+    else if (entity.getType() == KvLmEntityId::kInsert)
+        layer = entity.openObjectAsInsert(0)->getLayer().getLayer();
+    if (!layer.isNull())
+        name = layer.openObject(0)->getName();
+    QLineEdit* edit = W::createTreeLineEdit(this, QString(), nullptr);
+    if (!layer.isNull())
+        edit->setText(toQString(name));
+    setRowLayout(
+        W::layoutControlRow(this, edit, dotsButton(this, SLOT(showEntityLayer())), nullptr, 20, 0));
+}
+
+void KvLmUIPropertyLayerControl::showEntityLayer() {
+    KvLmUIPropertyEditorErrors::guard(
+        [&] {
+            runKindDialog(
+                this, QStringLiteral("Entity layers"), kSixKinds,
+                [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
+                    return readOnlyValueEdit(this, layerDefText(e.getLayer(k.value)));
+                });
+        },
+        this);
+}
+
+// ---- lineweight --------------------------------------------------------------------------------
+
+KvLmUIPropertyLineWeightControl::KvLmUIPropertyLineWeightControl(
+    const KvLmLineWeightDef& lineWeight, KvLmUINonCOMPropertyControl* parentControl)
+    : KvLmUINonCOMPropertyControl(KvLmEntityId(), KvString(u"Lineweight"),
+                                  QStringLiteral("KvLmLineWeightDef"), parentControl) {
+    installRowLayout(readOnlyValueEdit(this, decimal(lineWeight.getValue())));
+}
+
+KvLmUIPropertyLineWeightControl::KvLmUIPropertyLineWeightControl(
+    const KvLmEntityId& entity, KvLmUINonCOMPropertyControl* parentControl)
+    : KvLmUINonCOMPropertyControl(entity, KvString(u"Lineweight"),
+                                  QStringLiteral("KvLmLineWeightDef"), parentControl) {
+    KvLmLineWeightDef def;
+    if (entity.getType() == KvLmEntityId::kEntity)
+        def = entity.openObject(0)->getLineWeight(KvLm::kAll);
+    else if (entity.getType() == KvLmEntityId::kInsert)
+        def = entity.openObjectAsInsert(0)->getLineWeight();
+    setRowLayout(W::layoutControlRow(this, readOnlyValueEdit(this, decimal(def.getValue())),
+                                     dotsButton(this, SLOT(showEntityLineweights())), nullptr, 20,
+                                     0));
+}
+
+void KvLmUIPropertyLineWeightControl::showEntityLineweights() {
+    KvLmUIPropertyEditorErrors::guard(
+        [&] {
+            runKindDialog(
+                this, QStringLiteral("Entity lineweight"), kLineKinds,
+                [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
+                    return readOnlyValueEdit(this, decimal(e.getLineWeight(k.value).getValue()));
+                });
+        },
+        this);
+}
+
+// ---- linetype scale ----------------------------------------------------------------------------
+
+KvLmUIPropertyLinetypeScaleControl::KvLmUIPropertyLinetypeScaleControl(
+    const KvLmEntityId& entity, KvLmUINonCOMPropertyControl* parentControl)
+    : KvLmUINonCOMPropertyControl(entity, KvString(u"Linetype scale"), QStringLiteral("double"),
+                                  parentControl) {
+    const double scale = entity.openObject(0)->getLinetypeScale(KvLm::kAll);
+    setRowLayout(
+        W::layoutControlRow(this, W::createTreeLineEdit(this, W::numberText(scale), nullptr),
+                            dotsButton(this, SLOT(showEntityLinetypeScale())), nullptr, 20, 0));
+}
+
+void KvLmUIPropertyLinetypeScaleControl::showEntityLinetypeScale() {
+    KvLmUIPropertyEditorErrors::guard(
+        [&] {
+            runKindDialog(
+                this, QStringLiteral("Entity linetype scale"), kLineKinds,
+                [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
+                    return readOnlyValueEdit(this, W::numberText(e.getLinetypeScale(k.value)));
+                });
+        },
+        this);
+}
+
+// ---- visibility --------------------------------------------------------------------------------
+
+namespace {
+bool visibleType(const KvLmVisibilityDef& def) {
+    return def.getType() == 2 || def.getType() == 1;
+}
+} // namespace
+
+KvLmUIPropertyVisibilityControl::KvLmUIPropertyVisibilityControl(
+    const KvLmVisibilityDef& visibility, KvLmUINonCOMPropertyControl* parentControl)
+    : KvLmUINonCOMPropertyControl(KvLmEntityId(), KvString(u"Visibility"),
+                                  QStringLiteral("KvLmVisibilityDef"), parentControl) {
+    QCheckBox* box = createStateCheckBox(visibleType(visibility), true);
+    box->setParent(this);
+    installRowLayout(box);
+}
+
+KvLmUIPropertyVisibilityControl::KvLmUIPropertyVisibilityControl(
+    const KvLmEntityId& entity, KvLmUINonCOMPropertyControl* parentControl)
+    : KvLmUINonCOMPropertyControl(entity, KvString(u"Visibility"),
+                                  QStringLiteral("KvLmVisibilityDef"), parentControl) {
+    KvLmVisibilityDef def;
+    if (entity.getType() == KvLmEntityId::kEntity)
+        def = entity.openObject(0)->getVisibility(KvLm::kAll);
+    else if (entity.getType() == KvLmEntityId::kInsert)
+        def = entity.openObjectAsInsert(0)->getVisibility();
+    QCheckBox* box = createStateCheckBox(visibleType(def), true);
+    box->setParent(this);
+    setRowLayout(W::layoutControlRow(this, box, dotsButton(this, SLOT(showEntityVisibility())),
+                                     nullptr, 20, 0));
+}
+
+void KvLmUIPropertyVisibilityControl::showEntityVisibility() {
+    KvLmUIPropertyEditorErrors::guard(
+        [&] {
+            runKindDialog(
+                this, QStringLiteral("Entity visibilities"), kSixKinds,
+                [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
+                    return createStateCheckBox(visibleType(e.getVisibility(k.value)), true);
+                },
+                true);
+        },
+        this);
+}
+
+// ---- colour and transparency of an entity ------------------------------------------------------
+
+void KvLmUINonCOMPropertyCmEntityColorControl::showEntityColors() {
+    KvLmUIPropertyEditorErrors::guard(
+        [&] {
+            runKindDialog(
+                this, QStringLiteral("Entity color"), kSixKinds,
+                [&](const KvLmEntity& e, const Kind& k, QTreeWidget* tree,
+                    QTreeWidgetItem* item) -> QWidget* {
+                    createEntityColorCell(this, tree, item, e.getColor(k.value),
+                                          k.value != KvLm::kAll);
+                    return nullptr;
+                });
+        },
+        this);
+}
+
+KvLmUINonCOMPropertyKvCmTransparencyControl::KvLmUINonCOMPropertyKvCmTransparencyControl(
+    const KvLmEntityId& entity, const KvLmTransparencyDef& value, const KvString& displayName,
+    const QString& typeText, KvLmUINonCOMPropertyControl* parentControl)
+    : KvLmUINonCOMPropertyControl(entity, displayName, typeText, parentControl) {
+    if (entity.isNull()) {
+        m_alphaEdit = W::createTreeLineEdit(this, W::numberText(value.getValue()), nullptr);
+        installRowLayout(m_alphaEdit);
+        return;
+    }
+    if (entity.getType() != KvLmEntityId::kEntity)
+        return;
+    const KvLmTransparencyDef own = entity.openObject(0)->getTransparency(KvLm::kAll);
+    m_alphaEdit = W::createTreeLineEdit(this, W::numberText(own.getValue()), nullptr);
+    setRowLayout(W::layoutControlRow(
+        this, m_alphaEdit, dotsButton(this, SLOT(showEntityTransparency())), nullptr, 20, 0));
+}
+
+void KvLmUINonCOMPropertyKvCmTransparencyControl::showEntityTransparency() {
+    KvLmUIPropertyEditorErrors::guard(
+        [&] {
+            runKindDialog(
+                this, QStringLiteral("Entity transparency"), kTransparencyKinds,
+                [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
+                    return readOnlyValueEdit(this,
+                                             W::numberText(e.getTransparency(k.value).getValue()));
+                });
+        },
+        this);
+}
