@@ -15,6 +15,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -36,6 +37,31 @@ double peakMb() {
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_maxrss) / 1024.0;
 }
+
+// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
+    return 0;
+}
+
+// What a piece of work adds to the process's peak resident memory: the peak is reset to the
+// current size first (Linux: "5" into clear_refs).
+class PeakScope {
+public:
+    PeakScope() {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        m_base = statusMb("VmRSS");
+    }
+    double addedMb() const { return statusMb("VmHWM") - m_base; }
+
+private:
+    double m_base = 0;
+};
 
 KvLmDbDrawing drawing(int objects) {
     KvLmDbDrawing d;
@@ -163,12 +189,19 @@ const History& history() {
 void BM_ListTenThousandRevisions(benchmark::State& state) {
     const History& h = history();
     size_t records = 0, changes = 0;
+    double openMb = 0, listMb = 0;
     for (auto _ : state) {
         KvRevisionController c;
-        c.openRevisionStorage(k(h.psf), nullptr);
+        {
+            PeakScope peak;
+            c.openRevisionStorage(k(h.psf), nullptr);
+            openMb = peak.addedMb();
+        }
+        PeakScope peak;
         KvArray<KvString> branches;
         KvArray<RevisionRecord> list;
         c.listRevisions(branches, list);
+        listMb = peak.addedMb();
         records = size_t(list.size());
         changes = 0;
         for (const auto& r : list)
@@ -176,7 +209,9 @@ void BM_ListTenThousandRevisions(benchmark::State& state) {
     }
     state.counters["records"] = double(records);
     state.counters["changes"] = double(changes);
-    state.counters["peakMB"] = peakMb();
+    // Added to the peak by opening (which lists once itself) and by the listing after it.
+    state.counters["openMB"] = openMb;
+    state.counters["listMB"] = listMb;
 }
 BENCHMARK(BM_ListTenThousandRevisions)->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -236,22 +271,55 @@ BENCHMARK(BM_DifferenceOfTwoBigRevisions)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertABigDrawing(benchmark::State& state) {
     const Big& b = big();
+    double openMb = 0, sceneMb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Viewer viewer;
         viewer.setFactory(kvLmGetFactory());
-        viewer.openRevisionStorage(k(b.psf), nullptr);
+        {
+            PeakScope peak;
+            viewer.openRevisionStorage(k(b.psf), nullptr);
+            openMb = peak.addedMb();
+        }
         state.ResumeTiming();
+        PeakScope peak;
         KvString message;
         if (viewer.convertRevision(viewer, nullptr, &message) != 0)
             state.SkipWithError(message.toUtf8().c_str());
         state.PauseTiming();
+        sceneMb = peak.addedMb();
         viewer.factory().removeDatabase(viewer.currentDatabaseId());
         state.ResumeTiming();
     }
-    state.counters["peakMB"] = peakMb();
+    state.counters["openMB"] = openMb;
+    state.counters["sceneMB"] = sceneMb;
 }
 BENCHMARK(BM_ConvertABigDrawing)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Opening the 10,000-revision storage and showing its newest revision (1,000 objects): what
+// the revision side adds, beside what the scene adds.
+void BM_OpenAndShowTheNewestOfALongHistory(benchmark::State& state) {
+    const History& h = history();
+    double openMb = 0, sceneMb = 0;
+    for (auto _ : state) {
+        Viewer viewer;
+        viewer.setFactory(kvLmGetFactory());
+        {
+            PeakScope peak;
+            viewer.openRevisionStorage(k(h.psf), nullptr);
+            openMb = peak.addedMb();
+        }
+        PeakScope peak;
+        KvString message;
+        if (viewer.convertRevision(viewer, nullptr, &message) != 0)
+            state.SkipWithError(message.toUtf8().c_str());
+        sceneMb = peak.addedMb();
+        viewer.factory().removeDatabase(viewer.currentDatabaseId());
+    }
+    state.counters["openMB"] = openMb;
+    state.counters["sceneMB"] = sceneMb;
+}
+BENCHMARK(BM_OpenAndShowTheNewestOfALongHistory)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_RefreshAfterASwitchOfAHundredObjects(benchmark::State& state) {
     const Big& b = big();
@@ -261,22 +329,32 @@ void BM_RefreshAfterASwitchOfAHundredObjects(benchmark::State& state) {
     KvArray<KvString> branches;
     KvArray<RevisionRecord> records;
     viewer.listRevisions(branches, records);
+    RevisionRecord first, second;
+    for (const auto& r : records) {
+        if (r.digest == b.older)
+            first = r;
+        if (r.digest == b.refreshed)
+            second = r;
+    }
+    // Converted at the first of the two revisions that differ in 100 objects.
+    viewer.switchToRevision(first);
     KvString message;
     viewer.convertRevision(viewer, nullptr, &message);
-    RevisionRecord older, newer;
-    for (const auto& r : records) {
-        if (r.digest == b.refreshed)
-            older = r;
-        if (r.digest == b.older)
-            newer = r;
-    }
     bool flip = false;
+    double switchMs = 0, refreshMs = 0;
     for (auto _ : state) {
         // Between the two revisions that differ in 100 objects, both ways.
-        viewer.switchToRevision(flip ? older : newer);
+        const auto t0 = std::chrono::steady_clock::now();
+        viewer.switchToRevision(flip ? first : second);
+        const auto t1 = std::chrono::steady_clock::now();
         viewer.updateDevices();
+        const auto t2 = std::chrono::steady_clock::now();
+        switchMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        refreshMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
         flip = !flip;
     }
+    state.counters["switchMs"] = switchMs / double(state.iterations());
+    state.counters["refreshMs"] = refreshMs / double(state.iterations());
     viewer.factory().removeDatabase(viewer.currentDatabaseId());
 }
 BENCHMARK(BM_RefreshAfterASwitchOfAHundredObjects)->Iterations(4)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,8 @@ KV_RX_DEFINE_MEMBERS(KvLmDbDatabase, KvLmDbObject, u"KvLmDbDatabase")
 namespace {
 constexpr uint64_t kDictionaryHandle = kKvLmDbReservedHandles + 1;
 constexpr uint64_t kFirstBlockHandle = kKvLmDbReservedHandles + 0x1000;
+// Past this many in-place changes the record of them is dropped (a refresh compares all).
+constexpr size_t kMaxJournal = size_t(1) << 20;
 
 template <class T>
 KvLmDbObjectPtr makeEntity(KvLmDbDatabase* db, const KvLmDbObjectData& data) {
@@ -103,6 +105,25 @@ void KvLmDbDatabase::showDrawing(const KvLmDbDrawing& drawing) {
     m_objects.swap(objects);
     m_dictionary = KvLmDbObjectId(this, KvDbHandle(kDictionaryHandle));
     m_modelSpace = modelSpace;
+    m_wholeSerial = ++m_serial;
+    m_journal.clear();
+}
+
+bool KvLmDbDatabase::changedSince(uint64_t since, std::vector<KvDbHandle>& handles) const {
+    handles.clear();
+    if (since < m_wholeSerial || since > m_serial)
+        return false;
+    auto from = std::upper_bound(m_journal.begin(), m_journal.end(), since,
+                                 [](uint64_t s, const auto& entry) { return s < entry.first; });
+    std::vector<uint64_t> changed;
+    for (auto it = from; it != m_journal.end(); ++it)
+        changed.push_back(it->second);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    handles.reserve(changed.size());
+    for (uint64_t h : changed)
+        handles.emplace_back(h);
+    return true;
 }
 
 KvLmDbDrawing KvLmDbDatabase::drawing() const {
@@ -224,6 +245,16 @@ void KvLmDbDatabase::applyChanges(const std::vector<KvDbHandle>& removed,
         ids.insert(pos, obj->objectId());
         m_objects[o.handle.value()] = obj;
     }
+    ++m_serial;
+    if (m_journal.size() + removed.size() + upserts.size() > kMaxJournal) {
+        m_journal.clear();
+        m_wholeSerial = m_serial;
+        return;
+    }
+    for (const KvDbHandle& h : removed)
+        m_journal.emplace_back(m_serial, h.value());
+    for (const auto& o : upserts)
+        m_journal.emplace_back(m_serial, o.handle.value());
 }
 
 void KvLmDbDatabase::forEachEntity(const std::function<void(const KvLmDbEntity&)>& fn) const {

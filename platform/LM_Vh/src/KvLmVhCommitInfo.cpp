@@ -7,6 +7,7 @@
 namespace {
 constexpr char kCommitMagic[4] = {'K', 'V', 'C', '1'};
 constexpr char kTreeMagic[4] = {'K', 'V', 'T', '1'};
+constexpr char kChangesMagic[4] = {'K', 'V', 'D', '1'};
 
 void putU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -88,4 +89,56 @@ KvLmVhTree kvLmVhDecodeTree(std::string_view blob) {
         tree.emplace_back(h, *KvLmVhDigest::fromBytes(std::string_view(p + 8, 20)));
     }
     return tree;
+}
+
+KvLmVhChangeList kvLmVhTreeChanges(const KvLmVhTree& next, const KvLmVhTree& base) {
+    KvLmVhChangeList out;
+    auto a = next.begin(), b = base.begin();
+    while (a != next.end() || b != base.end()) {
+        if (b == base.end() || (a != next.end() && a->first < b->first)) {
+            out.emplace_back(a->first, uint8_t(1));
+            ++a;
+        } else if (a == next.end() || b->first < a->first) {
+            out.emplace_back(b->first, uint8_t(2));
+            ++b;
+        } else {
+            if (a->second != b->second)
+                out.emplace_back(a->first, uint8_t(3));
+            ++a;
+            ++b;
+        }
+    }
+    return out;
+}
+
+std::string kvLmVhEncodeChanges(const KvLmVhChangeList& changes) {
+    std::string out(kChangesMagic, 4);
+    out.reserve(8 + changes.size() * 9);
+    putU32(out, uint32_t(changes.size()));
+    for (const auto& [handle, kind] : changes) {
+        putU64(out, handle.value());
+        out.push_back(char(kind));
+    }
+    return out;
+}
+
+KvLmVhChangeList kvLmVhDecodeChanges(std::string_view blob) {
+    if (blob.size() < 8 || std::memcmp(blob.data(), kChangesMagic, 4) != 0)
+        throw KvError(u"the change list has no valid header");
+    const uint32_t n = getU32(blob.data() + 4);
+    if ((blob.size() - 8) / 9 != n || (blob.size() - 8) % 9 != 0)
+        throw KvError(u"the change list's length does not match its count");
+    KvLmVhChangeList changes;
+    changes.reserve(n);
+    const char* p = blob.data() + 8;
+    for (uint32_t i = 0; i < n; ++i, p += 9) {
+        KvDbHandle h(getU64(p));
+        const uint8_t kind = uint8_t(p[8]);
+        if (kind < 1 || kind > 3)
+            throw KvError(u"the change list holds an unknown kind of change");
+        if (!changes.empty() && !(changes.back().first < h))
+            throw KvError(u"the change list's handles are not in ascending order");
+        changes.emplace_back(h, kind);
+    }
+    return changes;
 }

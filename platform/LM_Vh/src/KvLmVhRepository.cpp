@@ -58,10 +58,22 @@ std::map<KvString, KvLmVhDigest> references(const KvLmVhSql::Connection& db) {
     return refs;
 }
 
+const char* const kSelectCommit =
+    "SELECT tree, parents, author, description, date, userdata FROM commits WHERE digest = ?1";
+
 std::optional<KvLmVhCommitInfo> commitInfo(const KvLmVhSql::Connection& db,
                                            const KvLmVhDigest& digest) {
-    Statement st(db, "SELECT tree, parents, author, description, date, userdata FROM commits "
-                     "WHERE digest = ?1");
+    Statement st(db, kSelectCommit);
+    return commitInfo(st, db, digest);
+}
+
+std::optional<KvLmVhCommitInfo> commitInfo(Statement& st, const KvLmVhSql::Connection& db,
+                                           const KvLmVhDigest& digest) {
+    // A statement left on a row would hold the file's read lock.
+    struct Reset {
+        Statement& st;
+        ~Reset() { st.reset(); }
+    } reset{st};
     st.bind(1, digest.view());
     if (!st.step())
         return std::nullopt;
@@ -180,12 +192,56 @@ struct KvLmVhRepository::Impl {
     // The last handle maps read, newest first: listing compares each revision with its
     // parents, which are the next ones compared.
     std::list<std::pair<KvLmVhDigest, std::shared_ptr<const KvLmVhTree>>> trees;
+    // Statements of the frequent reads, prepared once.
+    std::unique_ptr<KvLmVhSql::Statement> selectCommit;
+    std::unique_ptr<KvLmVhSql::Statement> selectChanges;
+    bool hasChanges = false;
+    int readScopes = 0;
+
+    void opened() {
+        KvLmVhSql::Statement st(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' "
+                                    "AND name = 'changes'");
+        st.step();
+        hasChanges = st.integer(0) == 1;
+    }
+
+    /// The stored changes of `revision` against its parent at `position`; nothing when the
+    /// storage keeps none for it. KvError when the stored list is damaged.
+    std::optional<KvLmVhChangeList> storedChanges(const KvLmVhDigest& revision, int64_t position) {
+        if (!hasChanges)
+            return std::nullopt;
+        if (!selectChanges)
+            selectChanges = std::make_unique<KvLmVhSql::Statement>(
+                db, "SELECT hash, list FROM changes WHERE digest = ?1 AND parent = ?2");
+        KvLmVhSql::Statement& st = *selectChanges;
+        struct Reset {
+            KvLmVhSql::Statement& st;
+            ~Reset() { st.reset(); }
+        } reset{st};
+        st.bind(1, revision.view());
+        st.bind(2, position);
+        if (!st.step())
+            return std::nullopt;
+        const KvString which =
+            KvString::fromUtf8("revision " + revision.hex() + ": the change list against parent " +
+                               std::to_string(position + 1));
+        const std::string_view list = st.blob(1);
+        if (KvLmVhDigest::fromBytes(st.blob(0)) != kvLmVhSha1(list))
+            throw KvLmVhSql::storageError(db.name(), which + u" does not match its hash");
+        try {
+            return kvLmVhDecodeChanges(list);
+        } catch (const KvError& e) {
+            throw KvLmVhSql::storageError(db.name(), which + u": " + e.description());
+        }
+    }
 
     const KvLmVhCommitInfo& info(const KvLmVhDigest& digest) {
         auto it = commits.find(digest);
         if (it != commits.end())
             return it->second;
-        auto info = KvLmVhStore::commitInfo(db, digest);
+        if (!selectCommit)
+            selectCommit = std::make_unique<KvLmVhSql::Statement>(db, KvLmVhStore::kSelectCommit);
+        auto info = KvLmVhStore::commitInfo(*selectCommit, db, digest);
         if (!info)
             throw KvLmVhSql::storageError(
                 db.name(), KvString::fromUtf8("revision " + digest.hex() + " is missing"));
@@ -235,7 +291,26 @@ KvSmartPtr<KvLmVhRepository> KvLmVhRepository::createObject(KvStreamBuf* stream,
         impl.db.openBytes(std::move(bytes), impl.path);
     }
     KvLmVhStore::checkFormat(impl.db);
+    impl.opened();
     return repo;
+}
+
+KvLmVhRepository::ReadScope::ReadScope(KvLmVhRepository* repository)
+    : m_repository(repository) {
+    if (!m_repository)
+        return;
+    Impl& impl = *m_repository->m_impl;
+    if (impl.readScopes == 0)
+        impl.db.exec("BEGIN");
+    ++impl.readScopes;
+}
+
+KvLmVhRepository::ReadScope::~ReadScope() {
+    if (!m_repository)
+        return;
+    Impl& impl = *m_repository->m_impl;
+    if (--impl.readScopes == 0)
+        sqlite3_exec(impl.db.handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
 const KvString& KvLmVhRepository::fileName() const {
@@ -273,6 +348,8 @@ void KvLmVhRepository::show(KvLmDbDatabase* database, const KvString& branch,
         c->tree.clear();
         return;
     }
+    // One read transaction for the map and the records.
+    ReadScope scope(this);
     auto tree = m_impl->treeOf(digest);
     std::vector<KvDbHandle> removed;
     std::vector<KvLmDbObjectData> objects;
@@ -363,21 +440,16 @@ void KvLmVhRevisionControl::getRevisionDifference(KvLmDbDatabase* database,
                                                   const KvLmVhDigest& base,
                                                   std::map<KvDbHandle, ChangeType>& changes) {
     KvLmVhRepository::Impl& impl = *checkoutOf(database)->repository->m_impl;
-    const auto next = impl.treeOf(digest);
-    const auto prev = impl.treeOf(base);
-    auto a = next->begin(), b = prev->begin();
-    while (a != next->end() || b != prev->end()) {
-        if (b == prev->end() || (a != next->end() && a->first < b->first)) {
-            changes[a->first] = kAdded;
-            ++a;
-        } else if (a == next->end() || b->first < a->first) {
-            changes[b->first] = kDeleted;
-            ++b;
-        } else {
-            if (a->second != b->second)
-                changes[a->first] = kModified;
-            ++a;
-            ++b;
+    // A parent's changes are usually stored with the commit; other pairs compare the maps.
+    std::optional<KvLmVhChangeList> list;
+    const KvArray<KvLmVhDigest>& parents = impl.info(digest).parents;
+    for (int32_t i = 0; i < parents.size(); ++i)
+        if (parents[i] == base) {
+            list = impl.storedChanges(digest, i);
+            break;
         }
-    }
+    if (!list)
+        list = kvLmVhTreeChanges(*impl.treeOf(digest), *impl.treeOf(base));
+    for (const auto& [handle, kind] : *list)
+        changes[handle] = ChangeType(kind);
 }

@@ -14,12 +14,22 @@
 namespace KvLmVhStore {
 
 constexpr const char* kMagic = "KestrelRevisionStorage";
+/// The change lists of each commit against each of its parents (by parent position), with
+/// the SHA-1 of the list. Optional: storages written before it have none.
+constexpr const char* kCreateChanges =
+    "CREATE TABLE IF NOT EXISTS changes (digest BLOB NOT NULL, parent INTEGER NOT NULL,"
+    " hash BLOB NOT NULL, list BLOB NOT NULL, PRIMARY KEY (digest, parent)) WITHOUT ROWID;";
 
 /// Throws a KvError naming the file when the database is not a storage of our format.
 void checkFormat(const KvLmVhSql::Connection& db);
 std::map<KvString, KvLmVhDigest> references(const KvLmVhSql::Connection& db);
 std::optional<KvLmVhCommitInfo> commitInfo(const KvLmVhSql::Connection& db,
                                            const KvLmVhDigest& digest);
+/// The same through a statement prepared on "SELECT tree, parents, author, description, date,
+/// userdata FROM commits WHERE digest = ?1" (reset when it returns).
+std::optional<KvLmVhCommitInfo>
+commitInfo(KvLmVhSql::Statement& st, const KvLmVhSql::Connection& db, const KvLmVhDigest& digest);
+extern const char* const kSelectCommit;
 /// The handle map stored under a tree hash; KvError when missing or damaged.
 KvLmVhTree tree(const KvLmVhSql::Connection& db, const KvLmVhDigest& hash);
 /// The drawing of a handle map (each record checked against its hash).

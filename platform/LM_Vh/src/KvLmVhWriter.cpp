@@ -58,6 +58,7 @@ void KvLmVhWriter::init(const KvString& path) {
             " date INTEGER NOT NULL, userdata BLOB NOT NULL) WITHOUT ROWID;"
             "CREATE TABLE trees (hash BLOB PRIMARY KEY, map BLOB NOT NULL) WITHOUT ROWID;"
             "CREATE TABLE objects (hash BLOB PRIMARY KEY, record BLOB NOT NULL) WITHOUT ROWID;");
+        db.exec(KvLmVhStore::kCreateChanges);
         Statement st(db, "INSERT INTO format (magic, version) VALUES (?1, ?2)");
         st.bindText(1, KvLmVhStore::kMagic);
         st.bind(2, int64_t(kKvLmVhFormatVersion));
@@ -126,10 +127,19 @@ KvLmVhDigest KvLmVhWriter::commit(const std::vector<KvLmVhDigest>& parents,
         kvLmVhSha1(kvLmVhCommitBytes(treeHash, parents, author, description, date, userData));
 
     m_impl->transaction([&] {
-        for (const auto& p : parents)
-            if (!KvLmVhStore::commitInfo(m_impl->db, p))
+        // The changes against each parent are kept beside the commit, so a listing reads
+        // them instead of comparing whole handle maps. Storages written before lack some;
+        // readers compare the maps then.
+        std::vector<std::string> changeLists;
+        for (const auto& p : parents) {
+            auto info = KvLmVhStore::commitInfo(m_impl->db, p);
+            if (!info)
                 throw storageError(m_impl->db.name(), KvString::fromUtf8("parent revision " +
                                                                          p.hex() + " is missing"));
+            changeLists.push_back(kvLmVhEncodeChanges(
+                kvLmVhTreeChanges(tree, KvLmVhStore::tree(m_impl->db, info->tree))));
+        }
+        m_impl->db.exec(KvLmVhStore::kCreateChanges);
         Statement obj(m_impl->db, "INSERT OR IGNORE INTO objects (hash, record) VALUES (?1, ?2)");
         for (const auto& [hash, record] : records) {
             obj.reset();
@@ -155,6 +165,17 @@ KvLmVhDigest KvLmVhWriter::commit(const std::vector<KvLmVhDigest>& parents,
         cm.bind(7, std::string_view(userData));
         cm.step();
         m_impl->step("commit");
+        Statement ch(m_impl->db, "INSERT OR IGNORE INTO changes (digest, parent, hash, list) "
+                                 "VALUES (?1, ?2, ?3, ?4)");
+        for (size_t i = 0; i < changeLists.size(); ++i) {
+            ch.reset();
+            ch.bind(1, digest.view());
+            ch.bind(2, int64_t(i));
+            ch.bind(3, kvLmVhSha1(changeLists[i]).view());
+            ch.bind(4, std::string_view(changeLists[i]));
+            ch.step();
+            m_impl->step("changes");
+        }
     });
     return digest;
 }

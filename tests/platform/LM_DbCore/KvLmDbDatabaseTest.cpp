@@ -132,3 +132,33 @@ TEST(KvLmDbDatabaseTest, ChangesInPlaceKeepTheObjectsNotNamed) {
     EXPECT_THROW(db->applyChanges({}, {stray}), KvError);
     EXPECT_FALSE(db->getKvLmDbObjectId(KvDbHandle(0x2B)).isNull());
 }
+
+TEST(KvLmDbDatabaseTest, TheChangesSinceASerialAreKnownUntilAWholeReplacement) {
+    KvLmDbDatabasePtr db = KvLmDbDatabase::createObject();
+    db->showDrawing(drawing(true));
+    const uint64_t shown = db->contentSerial();
+    std::vector<KvDbHandle> handles;
+    ASSERT_TRUE(db->changedSince(shown, handles));
+    EXPECT_TRUE(handles.empty());
+
+    KvLmDbObjectData added = db->drawing().objects[2]; // the line 0x2A
+    added.handle = KvDbHandle(0x30);
+    KvLmDbObjectData moved = db->drawing().objects[2];
+    moved.points[1].x = 9;
+    db->applyChanges({}, {added, moved});
+    const uint64_t first = db->contentSerial();
+    EXPECT_GT(first, shown);
+    db->applyChanges({KvDbHandle(0x2A)}, {});
+    ASSERT_TRUE(db->changedSince(shown, handles));
+    EXPECT_EQ(handles, (std::vector<KvDbHandle>{KvDbHandle(0x2A), KvDbHandle(0x30)}))
+        << "each handle once, ascending";
+    ASSERT_TRUE(db->changedSince(first, handles));
+    EXPECT_EQ(handles, std::vector<KvDbHandle>{KvDbHandle(0x2A)});
+
+    // A viewport change replaces the whole content: the earlier serials can't be answered.
+    db->applyChanges({KvDbHandle(0x1F0)}, {});
+    EXPECT_FALSE(db->changedSince(first, handles));
+    ASSERT_TRUE(db->changedSince(db->contentSerial(), handles));
+    EXPECT_TRUE(handles.empty());
+    EXPECT_FALSE(db->changedSince(db->contentSerial() + 1, handles)) << "a serial not yet given";
+}

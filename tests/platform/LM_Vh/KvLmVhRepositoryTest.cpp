@@ -235,3 +235,48 @@ TEST_F(RepositoryFixture, DamagedStoragesGiveErrorsNamingTheProblem) {
         EXPECT_EQ(psfFileHash(copy), damagedHash);
     }
 }
+
+TEST_F(RepositoryFixture, StoredChangeListsGiveWhatTheHandleMapsGive) {
+    // The same storage without its change lists (as written before they were kept).
+    const std::string bare = dir.file("bare.psf");
+    writeAll(bare, readAll(path));
+    runSql(bare, "DROP TABLE changes");
+    auto stored = openRepository(path);
+    auto maps = openRepository(bare);
+    KvLmDbDatabasePtr a = stored->checkout(u"master", u"master", true);
+    KvLmDbDatabasePtr b = maps->checkout(u"master", u"master", true);
+    struct Case {
+        const char* revision;
+        const char* base;
+    } cases[] = {{"a2", "a1"}, {"f1", "a2"}, {"a3", "a2"}, {"a3", "a1"}, {"a1", "f1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.revision) + " against " + c.base);
+        Changes fromLists, fromMaps;
+        KvLmVhRevisionControl::getRevisionDifference(a.get(), digests[c.revision], digests[c.base],
+                                                     fromLists);
+        KvLmVhRevisionControl::getRevisionDifference(b.get(), digests[c.revision], digests[c.base],
+                                                     fromMaps);
+        EXPECT_EQ(fromLists, fromMaps);
+    }
+}
+
+TEST_F(RepositoryFixture, ADamagedChangeListIsAnErrorNamingIt) {
+    const std::string copy = dir.file("damaged-changes.psf");
+    writeAll(copy, readAll(path));
+    runSql(copy, "UPDATE changes SET list = x'4b564431000000000000'");
+    const std::string before = psfFileHash(copy);
+    auto repo = openRepository(copy);
+    KvLmDbDatabasePtr db = repo->checkout(u"master", u"master", true);
+    Changes changes;
+    try {
+        KvLmVhRevisionControl::getRevisionDifference(db.get(), digests["a2"], digests["a1"],
+                                                     changes);
+        ADD_FAILURE() << "no error";
+    } catch (const KvError& e) {
+        EXPECT_NE(e.description().toUtf8().find("change list against parent 1 does not match "
+                                                "its hash"),
+                  std::string::npos)
+            << e.description().toUtf8();
+    }
+    EXPECT_EQ(psfFileHash(copy), before);
+}

@@ -52,7 +52,7 @@ TEST(KvLmVhWriterTest, AnInterruptedWriteLeavesTheHistoryAsItWas) {
         file,
         {{"a", "master", {}, "ann", "first", "2024-01-01T00:00:00Z", psfLineDrawing({{0x10, 1}})}});
     const std::string before = psfFileHash(file);
-    for (const char* step : {"objects", "tree", "commit", "reference"}) {
+    for (const char* step : {"objects", "tree", "commit", "changes", "reference"}) {
         SCOPED_TRACE(step);
         {
             KvLmVhWriter w(KvString::fromUtf8(file));

@@ -186,6 +186,8 @@ void KvRevisionController::listRevisions(KvArray<KvString>& branches,
     if (!m_database)
         return;
     KvLmVhRepositoryPtr repo = KvLmVhRevisionControl::getRepository(m_database.get());
+    // One read transaction for the whole walk: the file's lock is taken once.
+    KvLmVhRepository::ReadScope scope(repo.get());
     std::map<KvString, KvLmVhDigest> references;
     repo->getReferences(references);
 

@@ -31,13 +31,8 @@ KvGePoint3d pointOf(const KvLmDbPoint& p) {
     return KvGePoint3d(p.x, p.y, p.z);
 }
 
-// The entity of one drawing object in the model of its layout; null when the object draws
-// nothing (a viewport).
-KvLmEntityId appendObject(const KvLmModelPtr& model, const KvLmDbObjectData& o) {
-    if (o.kind == KvLmDbObjectKind::kViewport || o.kind == KvLmDbObjectKind::kLayout)
-        return KvLmEntityId();
-    KvLmEntityId id = model->appendEntity(o.handle.ascii());
-    KvLmEntityPtr e = id.openObject(KvLm::kForWrite);
+// Gives the entity the colour and geometry of one drawing object.
+void drawObject(const KvLmEntityPtr& e, const KvLmDbObjectData& o) {
     e->setColor(KvLmColorDef(o.red, o.green, o.blue), KvLm::kAll);
     std::vector<KvGePoint3d> pts;
     for (const auto& p : o.points)
@@ -82,6 +77,15 @@ KvLmEntityId appendObject(const KvLmModelPtr& model, const KvLmDbObjectData& o) 
     case KvLmDbObjectKind::kLayout:
         break;
     }
+}
+
+// The entity of one drawing object in the model of its layout; null when the object draws
+// nothing (a viewport).
+KvLmEntityId appendObject(const KvLmModelPtr& model, const KvLmDbObjectData& o) {
+    if (o.kind == KvLmDbObjectKind::kViewport || o.kind == KvLmDbObjectKind::kLayout)
+        return KvLmEntityId();
+    KvLmEntityId id = model->appendEntity(o.handle.ascii());
+    drawObject(id.openObject(KvLm::kForWrite), o);
     return id;
 }
 
@@ -99,6 +103,8 @@ struct KvRevision2OrreryController::SceneEntry {
     std::map<std::u16string, KvLmModelId> models; // by layout name
     std::map<uint64_t, std::pair<KvLmEntityId, KvLmDbObjectData>> objects;
     std::vector<KvLmGsViewId> views;
+    // The content serial of the revision database the scene shows.
+    uint64_t serial = 0;
 };
 
 KvRevision2OrreryController::KvRevision2OrreryController() = default;
@@ -138,6 +144,7 @@ int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
     m_hostServices.setMtMode(uint16_t(mtMode | 1));
     KvLmDatabaseId sceneId;
     int32_t status = kDone;
+    SceneEntry entry;
     try {
         // Layouts by tab order, one slot more than the paper layouts.
         std::vector<KvSmartPtr<KvLmDbLayout>> layoutSlots(size_t(m_paperLayoutCount) + 1);
@@ -156,13 +163,13 @@ int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
                 layoutSlots[size_t(tab)] = layout;
         }
         const KvLmDbDrawing drawing = m_database->drawing();
+        entry.serial = m_database->contentSerial();
 
         sceneId = reader.factory().createDatabase();
         if (sceneId.isNull())
             throw KvError(u"The scene database can't be created.");
         reader.addRevisionDatabase(sceneId, KvRxObjectPtr(m_database));
         KvLmDatabasePtr scene = sceneId.openObject(KvLm::kForWrite);
-        SceneEntry entry;
         entry.scene = sceneId;
 
         // One model per layout block; the model layout's model is shown by every viewport.
@@ -262,35 +269,68 @@ bool KvRevision2OrreryController::updateDevices(const std::atomic<bool>* cancel)
     if (it == m_scenes.end())
         return false;
     SceneEntry& entry = *it->second;
-    std::map<uint64_t, const KvLmDbObjectData*> now;
-    m_database->forEachEntity([&](const KvLmDbEntity& e) {
-        if (e.data().kind != KvLmDbObjectKind::kViewport)
-            now.emplace_hint(now.end(), e.handle().value(), &e.data());
-    });
-    // Entities of objects that went or changed are removed; new and changed ones appended.
-    for (auto e = entry.objects.begin(); e != entry.objects.end();) {
-        checkCancel(cancel);
-        auto n = now.find(e->first);
-        if (n != now.end() && *n->second == e->second.second) {
-            ++e;
-            continue;
+    // Brings the entity of one handle in line with the object the database shows now (null:
+    // none, or one that draws nothing).
+    auto refresh = [&](uint64_t handle, const KvLmDbObjectData* now) {
+        auto old = entry.objects.find(handle);
+        if (old != entry.objects.end()) {
+            if (now && *now == old->second.second)
+                return;
+            KvLmEntityId id = old->second.first;
+            if (now && now->layout == old->second.second.layout) {
+                // Redrawn in place: its model keeps its place among many others.
+                if (KvLmEntityPtr e = id.openObject(KvLm::kForWrite)) {
+                    e->removeAllGeometries();
+                    drawObject(e, *now);
+                    old->second.second = *now;
+                    return;
+                }
+            }
+            if (KvLmModelPtr model = id.getOwnerModel().openObject(KvLm::kForWrite))
+                model->removeEntity(id);
+            entry.objects.erase(old);
         }
-        KvLmEntityId id = e->second.first;
-        if (KvLmModelPtr model = id.getOwnerModel().openObject(KvLm::kForWrite))
-            model->removeEntity(id);
-        e = entry.objects.erase(e);
-    }
-    for (const auto& [handle, o] : now) {
-        checkCancel(cancel);
-        if (entry.objects.count(handle))
-            continue;
-        auto model = entry.models.find(o->layout);
+        if (!now)
+            return;
+        auto model = entry.models.find(now->layout);
         if (model == entry.models.end())
-            continue;
-        KvLmEntityId id = appendObject(model->second.openObject(KvLm::kForWrite), *o);
+            return;
+        KvLmEntityId id = appendObject(model->second.openObject(KvLm::kForWrite), *now);
         if (!id.isNull())
-            entry.objects[handle] = {id, *o};
+            entry.objects[handle] = {id, *now};
+    };
+    auto drawn = [](const KvLmDbEntity* e) {
+        return e && e->data().kind != KvLmDbObjectKind::kViewport ? &e->data() : nullptr;
+    };
+    std::vector<KvDbHandle> changed;
+    if (m_database->changedSince(entry.serial, changed)) {
+        // Only what changed in place since the scene was brought up to date.
+        for (const KvDbHandle& h : changed) {
+            checkCancel(cancel);
+            KvLmDbObjectPtr obj = m_database->objectAt(h);
+            refresh(h.value(), drawn(dynamic_cast<const KvLmDbEntity*>(obj.get())));
+        }
+    } else {
+        // The content was replaced whole: compare every object.
+        std::map<uint64_t, const KvLmDbObjectData*> now;
+        m_database->forEachEntity([&](const KvLmDbEntity& e) {
+            if (const KvLmDbObjectData* d = drawn(&e))
+                now.emplace_hint(now.end(), e.handle().value(), d);
+        });
+        std::vector<uint64_t> gone;
+        for (const auto& [handle, kept] : entry.objects)
+            if (!now.count(handle))
+                gone.push_back(handle);
+        for (uint64_t handle : gone) {
+            checkCancel(cancel);
+            refresh(handle, nullptr);
+        }
+        for (const auto& [handle, o] : now) {
+            checkCancel(cancel);
+            refresh(handle, o);
+        }
     }
+    entry.serial = m_database->contentSerial();
     return true;
 } catch (const Stopped&) {
     // A stopped refresh leaves the scene partly refreshed; the next import brings it in line.

@@ -35,6 +35,13 @@ public:
     /// Calls `fn` for every drawable object (viewports included), in handle order.
     void forEachEntity(const std::function<void(const KvLmDbEntity&)>& fn) const;
 
+    /// The serial number of the content: every showDrawing and applyChanges raises it.
+    uint64_t contentSerial() const { return m_serial; }
+    /// The handles of the drawable objects added, replaced or removed since the content had
+    /// the serial `since`, each once, ascending. False when the content was replaced whole
+    /// since then (or the record of changes no longer reaches back): compare everything.
+    bool changedSince(uint64_t since, std::vector<KvDbHandle>& handles) const;
+
     /// The id of an object by handle; null when there is none (`create` and the reserved
     /// argument are accepted for the usual signature and ignored).
     KvLmDbObjectId getKvLmDbObjectId(KvDbHandle handle, bool create = false, int reserved = 0);
@@ -63,5 +70,10 @@ private:
     KvLmDbObjectId m_dictionary;
     KvLmDbObjectId m_modelSpace;
     KvRxObjectPtr m_revision;
+    uint64_t m_serial = 0;
+    // The serial of the last whole replacement, and the handles changed in place after it
+    // with the serial of their change (ascending).
+    uint64_t m_wholeSerial = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> m_journal;
 };
 using KvLmDbDatabasePtr = KvSmartPtr<KvLmDbDatabase>;

@@ -57,3 +57,17 @@ LM_VH_EXPORT std::vector<KvLmVhDigest> kvLmVhDecodeParents(std::string_view blob
 LM_VH_EXPORT std::string kvLmVhEncodeTree(const KvLmVhTree& tree);
 /// Decodes a handle map; KvError on a bad header, length or handle order.
 LM_VH_EXPORT KvLmVhTree kvLmVhDecodeTree(std::string_view blob);
+
+/// How one handle of a revision differs from one parent: 1 added, 2 deleted, 3 modified (the
+/// values of KvLmVhRevisionControl::ChangeType).
+using KvLmVhChange = std::pair<KvDbHandle, uint8_t>;
+/// The changes of a revision against one parent, handles ascending.
+using KvLmVhChangeList = std::vector<KvLmVhChange>;
+
+/// The handles whose entries differ between two handle maps: in `next` only (added), in
+/// `base` only (deleted), or under another record hash (modified).
+LM_VH_EXPORT KvLmVhChangeList kvLmVhTreeChanges(const KvLmVhTree& next, const KvLmVhTree& base);
+/// The stored form of a change list.
+LM_VH_EXPORT std::string kvLmVhEncodeChanges(const KvLmVhChangeList& changes);
+/// Decodes a change list; KvError on a bad header, length, kind or handle order.
+LM_VH_EXPORT KvLmVhChangeList kvLmVhDecodeChanges(std::string_view blob);

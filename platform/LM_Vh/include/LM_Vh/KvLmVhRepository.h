@@ -64,6 +64,19 @@ public:
     /// Makes `database` (checked out of this repository) show `digest` on `branch`.
     void show(KvLmDbDatabase* database, const KvString& branch, const KvLmVhDigest& digest);
 
+    /// Keeps one read transaction open while it lives (nested scopes share it), so a run of
+    /// reads sees one state of the file and takes its lock once. A writer waits meanwhile.
+    class LM_VH_EXPORT ReadScope {
+    public:
+        explicit ReadScope(KvLmVhRepository* repository);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        KvLmVhRepository* m_repository;
+    };
+
     struct Impl;
 
 protected:

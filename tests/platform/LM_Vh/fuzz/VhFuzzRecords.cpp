@@ -1,5 +1,7 @@
-// Fuzz target: the decoders of stored records (object records, handle maps, parent lists); the
-// first byte picks the decoder. Damage must be refused with KvError, never misread.
+// Fuzz target: the decoders of stored records (object records, handle maps, parent lists,
+// change lists); the first byte picks the decoder (0xF0 and up: change lists, so the inputs
+// kept for the first three still reach theirs). Damage must be refused with KvError, never
+// misread.
 #include <LM_Vh/KvLmVhCommitInfo.h>
 
 #include <BK_Root/KvError.h>
@@ -12,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
     try {
-        switch (data[0] % 3) {
+        switch (data[0] >= 0xF0 ? 3 : data[0] % 3) {
         case 0: {
             KvLmDbObjectData o = kvLmDbDecodeObject(in);
             // What decodes encodes back to the same bytes.
@@ -26,9 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
             break;
         }
-        default:
+        case 2:
             kvLmVhDecodeParents(in);
             break;
+        default: {
+            KvLmVhChangeList c = kvLmVhDecodeChanges(in);
+            if (kvLmVhEncodeChanges(c) != in)
+                std::abort();
+            break;
+        }
         }
     } catch (const KvError&) {
     }
