@@ -10,6 +10,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Screen-space vertex: pixel coordinates (y down), window depth and colour.
@@ -88,6 +92,74 @@ inline bool stippleHides(int stipple, int x, int y) {
 
 } // namespace
 
+#if defined(__SSE2__)
+// The one-pixel points of [first, first + 4k) four at a time, with no clip planes: the scalar
+// road's operations in its order (so the same values), handing keep(i, px, py, z) the points
+// whose truncated pixel lies in the frame. Returns where the points left over begin.
+template <class Keep>
+uint32_t pixelPointsByFour(const float* positions, uint32_t first, uint32_t e, const float m[16],
+                           float fw, float fh, float hs, int width, int height, Keep&& keep) {
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    const __m128 vw = _mm_set1_ps(fw), vh = _mm_set1_ps(fh), vs = _mm_set1_ps(hs);
+    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128i limX = _mm_set1_epi32(width), limY = _mm_set1_epi32(height);
+    __m128 r[16];
+    for (int k = 0; k < 16; ++k)
+        r[k] = _mm_set1_ps(m[k]);
+    auto row = [&](int k, __m128 x, __m128 y, __m128 z) {
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(r[k], x), _mm_mul_ps(r[k + 1], y)),
+                                     _mm_mul_ps(r[k + 2], z)),
+                          r[k + 3]);
+    };
+    uint32_t i = first;
+    for (; i + 4 <= e; i += 4) {
+        const float* p = positions + 3 * size_t(i);
+        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+        const __m128 x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)),
+                                        _MM_SHUFFLE(2, 0, 3, 0));
+        const __m128 y =
+            _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                           _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 z =
+            _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                           _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 cw = row(12, x, y, z), cz = row(8, x, y, z);
+        // Behind the near plane or the eye: out (a NaN stays in, as in the scalar test).
+        const __m128 out =
+            _mm_or_ps(_mm_cmplt_ps(cz, _mm_sub_ps(zero, cw)), _mm_cmple_ps(cw, zero));
+        const __m128 iw = _mm_div_ps(_mm_set1_ps(1.0f), cw);
+        const __m128 sx =
+            _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(row(0, x, y, z), iw), half), half), vw);
+        const __m128 sy =
+            _mm_mul_ps(_mm_sub_ps(half, _mm_mul_ps(_mm_mul_ps(row(4, x, y, z), iw), half)), vh);
+        const __m128 seen = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(_mm_add_ps(sx, vs), zero),
+                                                  _mm_cmplt_ps(_mm_sub_ps(sx, vs), vw)),
+                                       _mm_and_ps(_mm_cmpge_ps(_mm_add_ps(sy, vs), zero),
+                                                  _mm_cmplt_ps(_mm_sub_ps(sy, vs), vh)));
+        const __m128i px = _mm_cvttps_epi32(sx), py = _mm_cvttps_epi32(sy);
+        const __m128i inX =
+            _mm_andnot_si128(_mm_cmplt_epi32(px, _mm_setzero_si128()), _mm_cmplt_epi32(px, limX));
+        const __m128i inY =
+            _mm_andnot_si128(_mm_cmplt_epi32(py, _mm_setzero_si128()), _mm_cmplt_epi32(py, limY));
+        const __m128i take = _mm_and_si128(
+            _mm_and_si128(_mm_castps_si128(_mm_andnot_ps(out, seen)), _mm_and_si128(inX, inY)),
+            ones);
+        int mask = _mm_movemask_ps(_mm_castsi128_ps(take));
+        if (!mask)
+            continue;
+        alignas(16) int32_t xs[4], ys[4];
+        alignas(16) float zs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), px);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), py);
+        _mm_store_ps(zs, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(cz, iw), half), half));
+        for (int k = 0; k < 4; ++k)
+            if (mask & (1 << k))
+                keep(i + uint32_t(k), xs[k], ys[k], zs[k]);
+    }
+    return i;
+}
+#endif
+
 // A growing array of trivially copyable values that keeps its memory from frame to frame and
 // leaves new elements uninitialised (every user writes them before reading).
 template <class T>
@@ -138,6 +210,22 @@ struct PixelPoint {
 struct BinItem {
     uint32_t prim, b0, b1;
 };
+
+// Per-thread scratch of the binning loops. Reached through scratch() once per chunk: a
+// thread-local named in a loop costs a look-up per use in a shared library.
+struct Scratch {
+    std::vector<BinItem> items;
+    std::vector<uint32_t> at;
+    std::vector<PixelPoint> pixels;
+    std::vector<SVert> verts;
+    std::vector<uint16_t> bands;
+    std::vector<uint32_t> indices, pixelIndices;
+};
+
+[[gnu::noinline]] Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
 
 struct Batch {
     Kind kind = Kind::kTriangles;
@@ -571,8 +659,7 @@ void KvLmRasterizer::Impl::placeChunk(Batch& batch, uint32_t chunk, const BinIte
     start[bands] = total;
     std::vector<uint32_t>& out = batch.chunkEntries[chunk];
     out.resize(total);
-    thread_local std::vector<uint32_t> atStore;
-    std::vector<uint32_t>& at = atStore;
+    std::vector<uint32_t>& at = scratch().at;
     at.assign(start, start + bands);
     for (size_t k = 0; k < count; ++k)
         for (uint32_t band = items[k].b0; band <= items[k].b1; ++band)
@@ -665,8 +752,7 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
     std::vector<std::vector<uint32_t>> toClip(chunks);
     auto work = [&](uint32_t ci) {
         uint32_t e = std::min(nt, (ci + 1) * chunk);
-        thread_local std::vector<BinItem> itemStore;
-        std::vector<BinItem>& items = itemStore;
+        std::vector<BinItem>& items = scratch().items;
         items.clear();
         for (uint32_t t = ci * chunk; t < e; ++t) {
             uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
@@ -798,8 +884,7 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
     std::vector<std::vector<uint32_t>> clipped(chunks);
     auto work = [&](uint32_t ci) {
         const uint32_t e = std::min(segmentCount, (ci + 1) * chunk);
-        thread_local std::vector<BinItem> itemStore;
-        std::vector<BinItem>& items = itemStore;
+        std::vector<BinItem>& items = scratch().items;
         items.clear();
         for (uint32_t s = ci * chunk; s < e; ++s) {
             if (pick)
@@ -936,24 +1021,29 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
     const float w = float(d.width), h = float(d.height);
     // Transforms the chunk's points and hands each visible one to keep(i, sx, sy, z).
     auto transform = [&](uint32_t first, uint32_t e, auto&& keep) {
+        // Locals: the loop's stores could otherwise alias the matrix and the frame size.
+        float m[16], planes[kMaxClipPlanes][4];
+        std::copy(M, M + 16, m);
+        const int planeCount = d.planeCount;
+        for (int k = 0; k < planeCount; ++k)
+            std::copy(d.objPlanes[k], d.objPlanes[k] + 4, planes[k]);
+        const float fw = w, fh = h, hs = half;
         for (uint32_t i = first; i < e; ++i) {
             const float x = positions[3 * i], y = positions[3 * i + 1], z = positions[3 * i + 2];
-            const float cw = M[12] * x + M[13] * y + M[14] * z + M[15];
-            const float cz = M[8] * x + M[9] * y + M[10] * z + M[11];
+            const float cw = m[12] * x + m[13] * y + m[14] * z + m[15];
+            const float cz = m[8] * x + m[9] * y + m[10] * z + m[11];
             if (cz < -cw || cw <= 0)
                 continue;
             bool clipped = false;
-            for (int k = 0; k < d.planeCount; ++k)
-                if (d.objPlanes[k][0] * x + d.objPlanes[k][1] * y + d.objPlanes[k][2] * z +
-                        d.objPlanes[k][3] <
-                    0)
+            for (int k = 0; k < planeCount; ++k)
+                if (planes[k][0] * x + planes[k][1] * y + planes[k][2] * z + planes[k][3] < 0)
                     clipped = true;
             if (clipped)
                 continue;
             const float iw = 1.0f / cw;
-            const float sx = ((M[0] * x + M[1] * y + M[2] * z + M[3]) * iw * 0.5f + 0.5f) * w;
-            const float sy = (0.5f - (M[4] * x + M[5] * y + M[6] * z + M[7]) * iw * 0.5f) * h;
-            if (!(sx + half >= 0 && sx - half < w && sy + half >= 0 && sy - half < h))
+            const float sx = ((m[0] * x + m[1] * y + m[2] * z + m[3]) * iw * 0.5f + 0.5f) * fw;
+            const float sy = (0.5f - (m[4] * x + m[5] * y + m[6] * z + m[7]) * iw * 0.5f) * fh;
+            if (!(sx + hs >= 0 && sx - hs < fw && sy + hs >= 0 && sy - hs < fh))
                 continue;
             keep(i, sx, sy, cz * iw * 0.5f + 0.5f);
         }
@@ -970,30 +1060,41 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
     };
     auto onePixelWork = [&](uint32_t ci) {
         const uint32_t first = ci * chunk, e = std::min(count, first + chunk);
-        thread_local std::vector<PixelPoint> tmpStore;
-        thread_local std::vector<uint32_t> idxStore;
-        std::vector<PixelPoint>& tmp = tmpStore;
-        std::vector<uint32_t>& idx = idxStore;
-        tmp.clear();
-        idx.clear();
+        // At most a chunk's points, written by index.
+        Scratch& sc = scratch();
+        if (sc.pixels.size() < chunk) {
+            sc.pixels.resize(chunk);
+            sc.pixelIndices.resize(chunk);
+        }
+        PixelPoint* tmp = sc.pixels.data();
+        uint32_t* idx = sc.pixelIndices.data();
+        uint32_t kept = 0;
         uint32_t* counts = &b.chunkBandStart[size_t(ci) * (bands + 1)];
         // The pixel a one-pixel point covers (rasterPointAt's): the one its position truncates
         // to, when that lies in the frame.
-        transform(
-            first, e,
-            [&](uint32_t i, float sx, float sy, float z) {
-                const int px = int(sx), py = int(sy);
-                if (px < 0 || px >= d.width || py < 0 || py >= d.height)
-                    return;
-                tmp.push_back(PixelPoint{uint32_t(px) | uint32_t(py) << 16, z});
-                if (colors || pick)
-                    idx.push_back(i);
-                ++counts[py / kBandHeight];
-            });
+        const int width = d.width, height = d.height;
+        auto keepPixel = [&](uint32_t i, int px, int py, float z) {
+            tmp[kept] = PixelPoint{uint32_t(px) | uint32_t(py) << 16, z};
+            idx[kept] = i;
+            ++kept;
+            ++counts[py / kBandHeight];
+        };
+        uint32_t rest = first;
+#if defined(__SSE2__)
+        if (d.planeCount == 0)
+            rest = pixelPointsByFour(positions, first, e, M, w, h, half, width, height, keepPixel);
+#endif
+        transform(rest, e, [&](uint32_t i, float sx, float sy, float z) {
+            const int px = int(sx), py = int(sy);
+            if (px < 0 || px >= width || py < 0 || py >= height)
+                return;
+            keepPixel(i, px, py, z);
+        });
         used[ci] = startsOf(counts);
-        std::vector<uint32_t> at(counts, counts + bands);
+        std::vector<uint32_t>& at = sc.at;
+        at.assign(counts, counts + bands);
         const uint32_t base = sliceStart[ci];
-        for (size_t k = 0; k < tmp.size(); ++k) {
+        for (uint32_t k = 0; k < kept; ++k) {
             const uint32_t pos = base + at[(tmp[k].xy >> 16) / kBandHeight]++;
             b.pix[pos] = tmp[k];
             if (colors)
@@ -1004,13 +1105,10 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
     };
     auto squareWork = [&](uint32_t ci) {
         const uint32_t first = ci * chunk, e = std::min(count, first + chunk);
-        thread_local std::vector<SVert> tmpStore;
-        thread_local std::vector<uint16_t> bandStore;
-        thread_local std::vector<uint32_t> idxStore;
-        // Plain references: thread-local lookups stay out of the loop.
-        std::vector<SVert>& tmp = tmpStore;
-        std::vector<uint16_t>& band0 = bandStore;
-        std::vector<uint32_t>& idx = idxStore;
+        Scratch& sc = scratch();
+        std::vector<SVert>& tmp = sc.verts;
+        std::vector<uint16_t>& band0 = sc.bands;
+        std::vector<uint32_t>& idx = sc.indices;
         tmp.clear();
         band0.clear();
         idx.clear();

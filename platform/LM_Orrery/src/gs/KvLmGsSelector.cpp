@@ -6,6 +6,7 @@
 #include "LmGsState.h"
 
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
+#include <LM_OrreryRaster/KvLmRasterThreadPool.h>
 
 #include <LM_Orrery/KvLmGs.h>
 
@@ -113,12 +114,11 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
             }
             return bx1 >= x0 && bx0 <= x1 && by1 >= y0 && by0 <= y1;
         };
-        for (uint32_t index : bounds->candidates(boxReaches)) {
+        // Whether the entity at a candidate index may reach the rectangle.
+        auto reaches = [&](uint32_t index) {
             const LmScene::EntityBound& b = bounds->entities[index];
-            if (b.always) {
-                kept.push_back(b.serial);
-                continue;
-            }
+            if (b.always)
+                return true;
             const double* c = b.centre;
             const double r = b.radius;
             const double cx = e[0][0] * c[0] + e[0][1] * c[1] + e[0][2] * c[2] + e[0][3];
@@ -126,10 +126,8 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
             const double cw = e[3][0] * c[0] + e[3][1] * c[1] + e[3][2] * c[2] + e[3][3];
             // Over the sphere x and w vary by at most r times their rows' lengths.
             const double wmin = cw - r * lw;
-            if (!(wmin > 1e-12)) {
-                kept.push_back(b.serial); // reaches the eye: no bound
-                continue;
-            }
+            if (!(wmin > 1e-12))
+                return true; // reaches the eye: no bound
             const double wmax = cw + r * lw;
             auto range = [&](double v, double l, double& lo, double& hi) {
                 const double a = v - r * l, z = v + r * l;
@@ -143,11 +141,28 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
             const double px0 = (nx0 * 0.5 + 0.5) * cam.width, px1 = (nx1 * 0.5 + 0.5) * cam.width;
             const double py0 = (0.5 - ny1 * 0.5) * cam.height, py1 = (0.5 - ny0 * 0.5) * cam.height;
             if (!(px1 >= x0 && px0 <= x1 && py1 >= y0 && py0 <= y1))
-                continue;
+                return false;
             // The sphere reaches the rectangle: the box it is about may not.
-            if (boxReachesRect(b.lo, b.hi))
-                kept.push_back(b.serial);
-        }
+            return boxReachesRect(b.lo, b.hi);
+        };
+        const std::vector<uint32_t> candidates = bounds->candidates(boxReaches);
+        // Many candidates (a frame over a big model): tested in chunks on the raster threads,
+        // kept in model order.
+        constexpr size_t kChunk = 4096;
+        const size_t chunks = (candidates.size() + kChunk - 1) / kChunk;
+        std::vector<uint8_t> keep(candidates.size(), 0);
+        auto test = [&](uint32_t chunk) {
+            const size_t end = std::min(candidates.size(), (chunk + 1) * kChunk);
+            for (size_t i = chunk * kChunk; i < end; ++i)
+                keep[i] = reaches(candidates[i]);
+        };
+        if (chunks > 1)
+            KvLmRasterThreadPool::shared().parallelFor(uint32_t(chunks), test);
+        else if (chunks == 1)
+            test(0);
+        for (size_t i = 0; i < candidates.size(); ++i)
+            if (keep[i])
+                kept.push_back(bounds->entities[candidates[i]].serial);
     }
     return out;
 }
@@ -390,6 +405,13 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
         std::vector<std::vector<PickRecord>> parts;
         walkRuns(
             walk, entities, runs, [&](size_t r) -> Sink& { return *sinks[r]; }, parts);
+        size_t total = 0;
+        for (const std::vector<PickRecord>& part : parts)
+            total += part.size();
+        records.reserve(total);
+        inside.reserve(total + 1);
+        touched.reserve(total + 1);
+        any.reserve(total + 1);
         for (size_t r = 0; r < runs; ++r) {
             const FrameSink& s = *sinks[r];
             for (size_t i = 1; i <= parts[r].size(); ++i) {

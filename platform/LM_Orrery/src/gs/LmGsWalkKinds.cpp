@@ -1,5 +1,6 @@
 // What the scene walk does with each geometry kind: one function per kind, reached through a
 // table indexed by the kind.
+#include "../LmConv.h"
 #include "LmGsGrid.h"
 #include "LmGsSnap.h"
 #include "LmGsText.h"
@@ -680,9 +681,13 @@ void drawRasterImage(Walker& walker, Item& it) {
 }
 
 void shellSelectable(const KvLmGeometryDataId& gid, bool& faces, bool& edges) {
-    if (KvLmShellDataPtr sh = gid.openAsShell(); !sh.isNull()) {
-        faces = sh->getFacesSelectable();
-        edges = sh->getEdgesSelectable();
+    // Read from the stored shell (what its getters read) without opening it: picks ask this of
+    // every shell they walk.
+    const LmStore::Node* n =
+        LmStore::findNode(gid.serial(), LmStore::Kind::kGeometry, KvLmGeometryType::kShell);
+    if (n) {
+        faces = LmConv::Conv<bool>::get(*n, LmStore::kFacesSelectable, true);
+        edges = LmConv::Conv<bool>::get(*n, LmStore::kEdgesSelectable, true);
     }
 }
 
