@@ -538,13 +538,14 @@ public:
     int32_t setNurbs(int32_t degree, const std::vector<KvGePoint3d>& pts,
                      const std::vector<double>& w, const std::vector<double>& k, double s,
                      double e) override {
-        KvLmWriteCounters::note(this->serial(), "setNurbs");
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
         if (degree < 1 || pts.empty() || k.size() != pts.size() + size_t(degree) + 1 ||
             (!w.empty() && w.size() != pts.size()))
             return KvLmResult::kInvalidInput;
+        // Counted when the curve is written (a refused curve writes nothing).
+        KvLmWriteCounters::note(this->serial(), "setNurbs");
         n->setInt(K::kDegree, degree);
         LmConv::setPoints(*n, K::kPoints, pts.data(), pts.size());
         n->props.set(K::kWeights, w);
@@ -889,9 +890,9 @@ public:
     uint32_t numLODs() const override { return prop<uint32_t>(K::kNumLODs, 1); }
     uint32_t getLOD() const override { return prop<uint32_t>(K::kLOD, numLODs()); }
     int32_t setLOD(uint32_t lod) override {
-        KvLmWriteCounters::note(this->serial(), "setLOD");
         if (lod > numLODs())
             return KvLmResult::kIndexOutOfRange;
+        KvLmWriteCounters::note(this->serial(), "setLOD");
         setProp<uint32_t>(K::kLOD, lod);
         return KvLmResult::kOk;
     }

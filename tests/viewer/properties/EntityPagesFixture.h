@@ -42,6 +42,28 @@ protected:
         m_panel->setKvLmObject(id, type, index);
     }
     void showEntity(const KvLmEntityId& id) { m_panel->setKvLmObject(id, KvBrowserItem::kEntity); }
+    /// The apply button of a value row, or of the point row a coordinate path ("Center/X:")
+    /// belongs to.
+    KvLmQPushButton* applyButtonOf(const QString& path) const {
+        if (auto* b = widget<KvLmQPushButton>(path))
+            return b;
+        const int cut = path.lastIndexOf(QLatin1Char('/'));
+        QTreeWidgetItem* parent = cut < 0 ? nullptr : item(path.left(cut));
+        for (int i = 0; parent && i < parent->childCount(); ++i)
+            if (QWidget* w = tree()->itemWidget(parent->child(i), 1))
+                if (auto* b = w->findChild<KvLmQPushButton*>())
+                    return b;
+        return nullptr;
+    }
+    /// Types into edit `edit` of a row's apply button and applies it.
+    void applyRow(const QString& path, const QString& text, int edit = 0) {
+        KvLmQPushButton* button = applyButtonOf(path);
+        ASSERT_NE(button, nullptr) << path.toStdString();
+        auto* line = qobject_cast<QLineEdit*>(button->widget(edit));
+        ASSERT_NE(line, nullptr) << path.toStdString();
+        line->setText(text);
+        button->click();
+    }
     /// Emits a combo's activated(QString), the signal the pages connect by text.
     void activateText(const QString& path, const QString& text) {
         auto* combo = widget<QComboBox>(path);

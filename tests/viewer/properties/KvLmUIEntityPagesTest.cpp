@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 namespace {
 
 using namespace KvBrowserItem;
@@ -64,6 +66,428 @@ TEST_F(EntityPagesTest, EveryPageConnectsInBothModes) {
         showSub(kind(kPointCloud), kVertex, 1);
     }
     EXPECT_TRUE(m_prompts.messages.empty());
+}
+
+// The expected pages, written from the row tables: one line per row, two blanks per depth,
+// caption|kind|text|ro or rw|dimmed or -. The common section is checked once, by its own test.
+const char* const kBareShellReadOnly = R"(
+Number of edges:|edit|7|ro|-
+Number of faces:|edit|2|ro|-
+Number of vertices:|edit|6|ro|-
+Disable lighting:|check|unchecked|ro|-
+Back faces culling:|combo|Inherited|ro|-
+Vertices|button|...|rw|-
+Faces|button|...|rw|-
+Faces selectable:|check|checked|ro|-
+Edges selectable:|check|checked|ro|-
+Orientation:|combo|NoOrientation|ro|-
+Vertices visibility|none||ro|-
+  Show vertices:|check|unchecked|ro|-
+  Show only vertices:|check|unchecked|ro|-
+  Vertices size:|edit|1|ro|-
+  Override vertices color:|check|unchecked|ro|-
+  Color for override:|colour||ro|-
+Normals visibility|none||ro|-
+  Show normals:|check|unchecked|ro|-
+  Normals length:|edit|1|ro|-
+  Normals color:|colour||ro|-
+Sharp edges visibility|none||ro|-
+  Show sharp edges:|check|unchecked|ro|-
+  Sharp edges lineweight:|edit|1|ro|-
+  Sharp edges color:|colour||ro|-
+)";
+
+const char* const kFullShellReadOnly = R"(
+Number of edges:|edit|7|ro|-
+Number of faces:|edit|2|ro|-
+Number of vertices:|edit|6|ro|-
+Disable lighting:|check|unchecked|ro|-
+Back faces culling:|combo|On|ro|-
+Vertices|button|...|rw|-
+Faces|button|...|rw|-
+Faces selectable:|check|checked|ro|-
+Edges selectable:|check|checked|ro|-
+Edge colors|button|...|rw|-
+Edge layers|button|...|rw|-
+Edge linetypes|button|...|rw|-
+Edge visibilities|button|...|rw|-
+Faces colors|button|...|rw|-
+Faces layers|button|...|rw|-
+Faces normals|button|...|rw|-
+Faces mappers|button|...|rw|-
+Faces materials|button|...|rw|-
+Faces transparencies|button|...|rw|-
+Faces visibilities|button|...|rw|-
+Face fill pattern|button|...|rw|-
+Faces fill origins|button|...|rw|-
+Faces fill directions|button|...|rw|-
+Orientation:|combo|Clockwise|ro|-
+Vertices colors|button|...|rw|-
+Mapper coordinates|button|...|rw|-
+Vertices normals|button|...|rw|-
+Vertices visibility|none||ro|-
+  Show vertices:|check|unchecked|ro|-
+  Show only vertices:|check|unchecked|ro|-
+  Vertices size:|edit|1|ro|-
+  Override vertices color:|check|unchecked|ro|-
+  Color for override:|colour||ro|-
+Normals visibility|none||ro|-
+  Show normals:|check|unchecked|ro|-
+  Normals length:|edit|1|ro|-
+  Normals color:|colour||ro|-
+Sharp edges visibility|none||ro|-
+  Show sharp edges:|check|unchecked|ro|-
+  Sharp edges lineweight:|edit|1|ro|-
+  Sharp edges color:|colour||ro|-
+)";
+
+const char* const kMeshReadOnly = R"(
+Number of rows:|edit|4|ro|-
+Number of columns:|edit|3|ro|-
+Number of edges:|edit|17|ro|-
+Number of faces:|edit|6|ro|-
+Number of vertices:|edit|12|ro|-
+Mesh points|button|...|rw|-
+Faces selectable:|check|checked|ro|-
+Edges selectable:|check|checked|ro|-
+Orientation:|combo|NoOrientation|ro|-
+Show vertices:|check|unchecked|ro|-
+Show only vertices:|check|unchecked|ro|-
+Vertices size:|edit|1|ro|-
+Override vertices color:|check|unchecked|ro|-
+Color for override:|colour||ro|-
+)";
+
+const char* const kProgressiveMeshReadOnly = R"(
+Number of vertices:|edit|6|ro|-
+Number of faces:|edit|2|ro|-
+Number of LODs:|edit|5|ro|-
+LOD:|slider|5 of 0..5|rw|-
+Ignore face normals:|check|unchecked|ro|-
+Progressive mesh generated|check|checked|ro|-
+Automatical LOD select:|combo|None|rw|-
+Min pixels threshold:|edit|0|rw|-
+Max pixels threshold:|edit|0|rw|-
+)";
+
+const char* const kCircleReadOnly = R"(
+Center|none||ro|-
+  X:|edit|0|ro|-
+  Y:|edit|0|ro|-
+  Z:|edit|0|ro|-
+Radius:|edit|1.23457|ro|-
+Misc|none||ro|-
+  Normal|none||ro|-
+    X:|edit|0|ro|-
+    Y:|edit|0|ro|-
+    Z:|edit|1|ro|-
+  Thickness:|edit|0|ro|-
+  Filled:|check|unchecked|ro|-
+)";
+
+const char* const kEntityReadOnly = R"(
+Color|colour||ro|-
+Lineweight|edit|0|ro|-
+Linetype:|edit||ro|-
+Transparency|edit|0|ro|-
+Layer|combo||ro|-
+TextStyle:|combo||ro|-
+Material:|combo||ro|-
+Mapper|none||ro|-
+  Auto transform:|combo|None|ro|-
+  Projection:|combo|Planar|ro|-
+  Transform|edit|Identity|ro|-
+Visual style:|combo||ro|-
+Visibility|check|checked|ro|-
+Modeling matrix|edit|Identity|ro|-
+Target display mode:|combo|EveryWhere|ro|-
+Linetype scale|edit|1|ro|-
+Auto regen:|check|unchecked|ro|-
+Selectability:|combo|Default|ro|-
+Sectionable:|check|checked|ro|-
+Misc|none||ro|-
+  Num of geometries:|edit|24|ro|-
+  Num of subentities:|edit|1|ro|-
+Shell normals visibility|none||ro|-
+  Show shell normals:|check|unchecked|ro|-
+  Shell normals length:|edit|0|ro|-
+  Shell normals color:|colour|0,255,0|ro|-
+Shell sharp edges visibility|none||ro|-
+  Show shell sharp edges:|check|unchecked|ro|-
+  Shell sharp edges lineweight:|edit|5|ro|-
+  Shell sharp edges color:|colour|0,0,255|ro|-
+Shadows behavior|none||ro|-
+  Cast shadows:|check|checked|ro|-
+  Receive shadows:|check|checked|ro|-
+)";
+
+const char* const kBareShellEditable = R"(
+Number of edges:|edit|7|ro|-
+Number of faces:|edit|2|ro|-
+Number of vertices:|edit|6|ro|-
+Disable lighting:|check|unchecked|rw|-
+Back faces culling:|combo|Inherited|rw|-
+Vertices|button|...|rw|-
+Faces|button|...|rw|-
+Faces selectable:|check|checked|rw|-
+Edges selectable:|check|checked|rw|-
+Edge colors|button|...|rw|dimmed
+Edge layers|button|...|rw|dimmed
+Edge linetypes|button|...|rw|dimmed
+Edge visibilities|button|...|rw|dimmed
+Faces colors|button|...|rw|dimmed
+Faces layers|button|...|rw|dimmed
+Faces normals|button|...|rw|dimmed
+Faces mappers|button|...|rw|dimmed
+Faces materials|button|...|rw|dimmed
+Faces transparencies|button|...|rw|dimmed
+Faces visibilities|button|...|rw|dimmed
+Face fill pattern|button|...|rw|dimmed
+Faces fill origins|button|...|rw|dimmed
+Faces fill directions|button|...|rw|dimmed
+Orientation:|combo|NoOrientation|rw|dimmed
+Vertices colors|button|...|rw|dimmed
+Mapper coordinates|button|...|rw|dimmed
+Vertices normals|button|...|rw|dimmed
+Vertices visibility|none||ro|-
+  Show vertices:|check|unchecked|rw|-
+  Show only vertices:|check|unchecked|rw|-
+  Vertices size:|edit|1|rw|-
+  Override vertices color:|check|unchecked|rw|-
+  Color for override:|colour||rw|-
+Normals visibility|none||ro|-
+  Show normals:|check|unchecked|rw|-
+  Normals length:|edit|1|rw|-
+  Normals color:|colour||rw|-
+Sharp edges visibility|none||ro|-
+  Show sharp edges:|check|unchecked|rw|-
+  Sharp edges lineweight:|edit|1|rw|-
+  Sharp edges color:|colour||rw|-
+)";
+
+const char* const kCircleEditable = R"(
+Center|none||ro|-
+  X:|edit|0|rw|-
+  Y:|edit|0|rw|-
+  Z:|edit|0|rw|-
+  |button||rw|-
+Radius:|edit|1.23457|rw|-
+Misc|none||ro|-
+  Normal|none||ro|-
+    X:|edit|0|rw|-
+    Y:|edit|0|rw|-
+    Z:|edit|1|rw|-
+    |button||rw|-
+  Thickness:|edit|0|rw|-
+  Filled:|check|unchecked|rw|-
+)";
+
+const char* const kSubEntityEditable = R"(
+Color|colour||rw|dimmed
+Lineweight|edit|0|rw|dimmed
+Linetype:|edit||ro|dimmed
+Transparency|edit|0|rw|dimmed
+Layer|combo||rw|dimmed
+TextStyle:|combo||rw|dimmed
+Material:|combo||rw|dimmed
+Mapper|none||ro|dimmed
+  Auto transform:|combo|None|rw|-
+  Projection:|combo|Planar|rw|-
+  Transform|edit|Identity|ro|-
+Visual style:|combo||ro|dimmed
+Visibility|check|checked|rw|dimmed
+Modeling matrix|edit|Identity|ro|dimmed
+Target display mode:|combo|EveryWhere|rw|-
+Linetype scale|edit|1|rw|-
+Auto regen:|check|unchecked|rw|-
+Selectability:|combo|Default|rw|dimmed
+Misc|none||ro|-
+  Num of geometries:|edit|0|ro|-
+  Num of subentities:|edit|0|ro|-
+Shell normals visibility|none||ro|-
+  Show shell normals:|check|unchecked|rw|-
+  Shell normals length:|edit|0|rw|-
+  Shell normals color:|colour|0,255,0|rw|-
+Shell sharp edges visibility|none||ro|-
+  Show shell sharp edges:|check|unchecked|rw|-
+  Shell sharp edges lineweight:|edit|5|rw|-
+  Shell sharp edges color:|colour|0,0,255|rw|-
+Shadows behavior|none||ro|-
+  Cast shadows:|check|checked|rw|-
+  Receive shadows:|check|checked|rw|-
+)";
+
+const char* const kEntityEditable = R"(
+Color|colour||rw|dimmed
+Lineweight|edit|0|rw|dimmed
+Linetype:|edit||ro|dimmed
+Transparency|edit|0|rw|dimmed
+Layer|combo||rw|dimmed
+TextStyle:|combo||rw|dimmed
+Material:|combo||rw|dimmed
+Mapper|none||ro|dimmed
+  Auto transform:|combo|None|rw|-
+  Projection:|combo|Planar|rw|-
+  Transform|edit|Identity|ro|-
+Visual style:|combo||ro|dimmed
+Visibility|check|checked|rw|dimmed
+Modeling matrix|edit|Identity|ro|dimmed
+Target display mode:|combo|EveryWhere|rw|-
+Linetype scale|edit|1|rw|-
+Auto regen:|check|unchecked|rw|-
+Selectability:|combo|Default|rw|dimmed
+Sectionable:|check|checked|rw|-
+Misc|none||ro|-
+  Num of geometries:|edit|24|ro|-
+  Num of subentities:|edit|1|ro|-
+Shell normals visibility|none||ro|-
+  Show shell normals:|check|unchecked|rw|-
+  Shell normals length:|edit|0|rw|-
+  Shell normals color:|colour|0,255,0|rw|-
+Shell sharp edges visibility|none||ro|-
+  Show shell sharp edges:|check|unchecked|rw|-
+  Shell sharp edges lineweight:|edit|5|rw|-
+  Shell sharp edges color:|colour|0,0,255|rw|-
+Shadows behavior|none||ro|-
+  Cast shadows:|check|checked|rw|-
+  Receive shadows:|check|checked|rw|-
+)";
+
+QStringList expectedRows(const char* text) {
+    QStringList out = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& l : out)
+        l.replace(QLatin1Char('|'), QLatin1Char('\t'));
+    return out;
+}
+
+// The page's rows up to the common section.
+QStringList ownRows(const KvLmUIOrreryObjectProperties& panel) {
+    QStringList out;
+    for (const QString& l : rows(panel)) {
+        if (l.startsWith(QLatin1String("Common properties\t")))
+            break;
+        out << l;
+    }
+    return out;
+}
+
+TEST_F(EntityPagesTest, PagesMatchTheirRowTablesInBothModes) {
+    struct Page {
+        bool readOnly;
+        std::function<void()> show;
+        const char* expected;
+        const char* what;
+    };
+    const std::vector<Page> pages = {
+        {true, [&] { showEntity(m_kindsEntity); }, kEntityReadOnly, "entity, read only"},
+        {false, [&] { showEntity(m_kindsEntity); }, kEntityEditable, "entity"},
+        {false, [&] { showGeometry(kind(kSubEntity)); }, kSubEntityEditable, "sub-entity"},
+        {true, [&] { showGeometry(kind(kCircle)); }, kCircleReadOnly, "circle, read only"},
+        {false, [&] { showGeometry(kind(kCircle)); }, kCircleEditable, "circle"},
+        {true, [&] { showGeometry(m_bareShell); }, kBareShellReadOnly, "bare shell, read only"},
+        {false, [&] { showGeometry(m_bareShell); }, kBareShellEditable, "bare shell"},
+        {true, [&] { showGeometry(m_fullShell); }, kFullShellReadOnly, "full shell, read only"},
+        {true, [&] { showGeometry(kind(kMesh)); }, kMeshReadOnly, "mesh, read only"},
+        {true, [&] { showGeometry(kind(kProgressiveMesh)); }, kProgressiveMeshReadOnly,
+         "progressive mesh, read only"},
+    };
+    for (const Page& p : pages) {
+        m_panel->setReadOnlyForTest(p.readOnly);
+        p.show();
+        EXPECT_EQ(ownRows(*m_panel).join('\n').toStdString(),
+                  expectedRows(p.expected).join('\n').toStdString())
+            << p.what;
+    }
+}
+
+TEST_F(EntityPagesTest, CommonSectionRowsInBothModes) {
+    showGeometry(kind(kSphere));
+    const QStringList all = rows(*m_panel);
+    const QStringList readOnly = all.mid(all.indexOf("Common properties\tnone\t\tro\t-"));
+    EXPECT_EQ(readOnly.join('\n').toStdString(), expectedRows(R"(
+Common properties|none||ro|-
+  Color|colour||ro|-
+  Layer:|combo||ro|-
+  Linetype:|combo||ro|-
+  Lineweight:|edit|0|ro|-
+  Transparency:|edit|0|ro|-
+  Visibility:|check|checked|ro|-
+  Modeling matrix|edit|Identity|ro|-
+  Linetype scale:|edit|1|ro|-
+  Target display mode:|combo|EveryWhere|ro|-
+)")
+                                                     .join('\n')
+                                                     .toStdString());
+    editable();
+    {
+        KvLmSphereDataPtr s = kind(kSphere).openAsSphere();
+        s->setLayer(KvLmLayerDef(m_layerUmlaut));
+        s->setLineWeight(KvLmLineWeightDef(7));
+    }
+    showGeometry(kind(kSphere));
+    const QStringList rw = rows(*m_panel);
+    EXPECT_EQ(rw.mid(rw.indexOf("Common properties\tnone\t\tro\t-")).join('\n').toStdString(),
+              expectedRows(R"(
+Common properties|none||ro|-
+  Color|colour||rw|dimmed
+  Layer:|combo|Dächer ✓|rw|-
+  Linetype:|combo||rw|dimmed
+  Lineweight:|edit|7|rw|-
+  Transparency:|edit|0|rw|dimmed
+  Visibility:|check|checked|rw|dimmed
+  Modeling matrix|edit|Identity|ro|dimmed
+  Linetype scale:|edit|1|rw|-
+  Target display mode:|combo|EveryWhere|rw|-
+)")
+                  .join('\n')
+                  .toStdString());
+    // The sub-entity page has no common section.
+    showGeometry(kind(kSubEntity));
+    EXPECT_EQ(item("Common properties"), nullptr);
+}
+
+TEST_F(EntityPagesTest, OtherPagesByTheirKeyRows) {
+    struct Key {
+        int32_t kind;
+        const char* path;
+        const char* row;
+    };
+    const Key keys[] = {
+        {kPolyline, "Number of points:", "Number of points:|edit|3|ro|-"},
+        {kPolygon, "Misc/Use inverse normal:", "Use inverse normal:|check|unchecked|ro|-"},
+        {kEllipticArc, "End:", "End:|edit|1.5|ro|-"},
+        {kNurbs, "Degree:", "Degree:|edit|3|ro|-"},
+        {kText, "Alignment mode:", "Alignment mode:|combo|Left|ro|-"},
+        {kText, "TextStyle:", "TextStyle:|combo|Notes|ro|-"},
+        {kSphere, "Prime meridian/X:", "X:|edit|1|ro|-"},
+        {kCylinder, "Caps:", "Caps:|combo|First|ro|-"},
+        {kSubInsert, "Block:", "Block:|edit|Door block|ro|-"},
+        {KvLmGeometryType::kRasterImage, "Misc/Brightness:", "Brightness:|edit|50|ro|-"},
+        {kInfiniteLine, "Type of line:", "Type of line:|combo|Line|ro|-"},
+        {kPointCloud, "Points normals", "<none>"},
+        {kPointCloud, "Points colors", "Points colors|button|...|rw|-"},
+        {kGrid, "Minor grid parameters/Color", "Color|colour||ro|-"},
+        {kGrid, "Misc/Style:", "Style:|combo|kLines|ro|-"},
+        {kColoredShape, "Number of faces:", "Number of faces:|edit|2|ro|-"},
+        {kBox, "Height:", "Height:|edit|3.5|ro|-"},
+        {kBrep, "Show cache statistic", "<none>"},
+        {kRcsPointCloud, "Number of drawn points:", "Number of drawn points:|edit|5|ro|-"},
+    };
+    for (const Key& k : keys) {
+        showGeometry(kind(k.kind));
+        EXPECT_EQ(row(k.path).toStdString(), QString(k.row).replace('|', '\t').toStdString())
+            << k.path;
+    }
+    showEntity(m_insert);
+    EXPECT_EQ(row("Block:").toStdString(), "Block:\tedit\tDoor block\tro\t-");
+    EXPECT_EQ(row("Secondary properties/Layer:").toStdString(), "Layer:\tcombo\t\tro\t-");
+    showEntity(m_light);
+    EXPECT_EQ(row("Type:").toStdString(), "Type:\tcombo\tPointLight\tro\t-");
+    EXPECT_EQ(row("Light shadow parameters/Shadow map softness:").toStdString(),
+              "Shadow map softness:\tcombo\t3x3\tro\t-");
+    showEntity(m_camera);
+    EXPECT_EQ(row("Glyph size:").toStdString(), "Glyph size:\tedit\t32\tro\t-");
+    EXPECT_EQ(row("Assigment:").toStdString(), "Assigment:\tbutton\tNo active view\trw\t-");
 }
 
 } // namespace

@@ -1040,7 +1040,8 @@ void KvLmUIOrreryObjectProperties::fillSubGeometryInfo(QTreeWidgetItem* item) {
             return;
         normal = firstOr(d->getVertexNormals(index, 1));
         mapping = firstOr(d->getVertexMappingCoords(index, 1));
-        hasColor = d->getVertexColor(index, color) == KvLmResult::kOk;
+        // A stored list gives every vertex an entry: an unset one is no colour.
+        hasColor = d->getVertexColor(index, color) == KvLmResult::kOk && !color.isDefault();
     } else if (kind == kPointCloud || kind == kRcsPointCloud) {
         KvLmPointCloudDataPtr data = m_geometryId.openAsPointCloud();
         KvLmPointCloudData* d = data.checked();
