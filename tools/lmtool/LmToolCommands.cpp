@@ -237,7 +237,9 @@ void usage(std::FILE* err) {
                       "       lmtool pdf IN OUT.pdf\n"
                       "       lmtool demo OUT.lsf\n"
                       "       lmtool raster OUT.lsf --size WxH --format N --storage N --bytes N "
-                      "[--palette N]\n");
+                      "[--palette N]\n"
+                      "       lmtool collide FILE [--type intersection|clearance] "
+                      "[--level entity|geometry] [--tolerance T] [--distance]\n");
 }
 
 // render FILE OUT.png [--size WxH] [--mode M]; 2 for bad options.
@@ -278,7 +280,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const bool known = (cmd == "info" && n == 2) || (cmd == "convert" && n == 3) || treeConvert ||
                        (cmd == "tree" && n == 2) || (cmd == "render" && n >= 3) ||
                        (cmd == "pdf" && n == 3) || (cmd == "demo" && n == 2) ||
-                       (cmd == "raster" && n >= 2);
+                       (cmd == "raster" && n >= 2) || (cmd == "collide" && n >= 2);
     if (!known) {
         usage(err);
         return 2;
@@ -297,8 +299,12 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         rc = pdf(args[1], args[2], err);
     else if (cmd == "raster")
         rc = rasterCommand(args, err);
+    else if (cmd == "collide")
+        rc = collideCommand(args, out, err);
     else
         rc = demo(args[1], err);
+    if (cmd == "collide" && rc == 2)
+        usage(err);
     kvLmUninitialize();
     return rc;
 }

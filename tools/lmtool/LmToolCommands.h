@@ -41,5 +41,11 @@ int demo(const std::string& out, std::FILE* log);
 /// many bytes of pixel (index, for a palette image) and palette data in a fixed pattern;
 /// returns the exit code (2 for bad options, usage printed by the caller).
 int rasterCommand(const std::vector<std::string>& args, std::FILE* err);
+/// collide FILE [--type intersection|clearance] [--level entity|geometry] [--tolerance T]
+/// [--distance]: the pairs of the all-within-model operation of every model, one line each
+/// ("pair", the two objects, the distance in %.9g, -1 when none was asked for), then
+/// "time" and the operation's milliseconds; returns the exit code (1 with the toolkit's text
+/// for a file it cannot read, 2 for bad options, usage printed by the caller).
+int collideCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 } // namespace LmTool

@@ -193,3 +193,77 @@ TEST(LmToolTest, TreePrintsTheImportTreeAndItsSceneStream) {
 }
 
 } // namespace
+
+namespace {
+
+// A scene stream of a row of n unit boxes 0.9 apart (each overlaps the next), named Box0 ...,
+// the last one unnamed, and a second model with two boxes 0.5 apart.
+std::string boxRow(int n) {
+    KvLmDatabaseId id = kvLmGetFactory().createDatabase();
+    {
+        KvLmDatabasePtr db = id.openObject(1);
+        KvLmModelPtr m = db->createModel(u"Row").openObject(1);
+        for (int i = 0; i < n; ++i) {
+            const KvString name =
+                i + 1 < n ? KvString::fromUtf8("Box" + std::to_string(i)) : KvString();
+            m->appendEntity(name).openObject(1)->appendBox(
+                KvGePoint3d(0.9 * i, 0, 0), 1, 1, 1, KvGeVector3d(0, 0, 1), KvGeVector3d(1, 0, 0));
+        }
+        KvLmModelPtr apart = db->createModel(u"Apart").openObject(1);
+        for (int i = 0; i < 2; ++i)
+            apart->appendEntity(KvString::fromUtf8("Far" + std::to_string(i)))
+                .openObject(1)
+                ->appendBox(KvGePoint3d(100 + 1.5 * i, 0, 0), 1, 1, 1, KvGeVector3d(0, 0, 1),
+                            KvGeVector3d(1, 0, 0));
+    }
+    const std::string path = tempPath("box-row.lsf");
+    EXPECT_EQ(id.openObject()->writeFile(KvString::fromUtf8(path)), 0);
+    kvLmGetFactory().removeDatabase(id);
+    return path;
+}
+
+// The pair lines of a run (the time line checked and left out).
+std::string pairLines(const std::vector<std::string>& args, int* rc = nullptr) {
+    Captured out, err;
+    const int r = LmTool::run(args, out.file(), err.file());
+    if (rc)
+        *rc = r;
+    std::string text = out.text();
+    const size_t time = text.rfind("time\t");
+    if (r == 0) {
+        EXPECT_NE(time, std::string::npos);
+        EXPECT_EQ(text.back(), '\n');
+        text.erase(time);
+    }
+    return r == 0 ? text : "rc " + std::to_string(r) + ": " + err.text();
+}
+
+TEST(LmToolTest, CollidePrintsEveryPairOfEveryModel) {
+    kvLmInitialize();
+    const std::string file = boxRow(5);
+    kvLmUninitialize();
+    const std::string row = "pair\tBox0\tBox1\t-1\npair\tBox1\tBox2\t-1\npair\tBox2\tBox3\t-1\n";
+    EXPECT_EQ(pairLines({"collide", file}).substr(0, row.size()), row);
+    // The unnamed box is named by its handle; geometry level names the geometry's index.
+    const std::string all = pairLines({"collide", file, "--level", "geometry", "--distance"});
+    EXPECT_TRUE(contains(all, "pair\tBox0/0\tBox1/0\t0\n")) << all;
+    EXPECT_TRUE(contains(all, "pair\tBox3/0\t#")) << all;
+    EXPECT_FALSE(contains(all, "Far")) << all;
+    const std::string clear =
+        pairLines({"collide", file, "--type", "clearance", "--tolerance", "0.6", "--distance"});
+    EXPECT_TRUE(contains(clear, "pair\tFar0\tFar1\t0.5\n")) << clear;
+    EXPECT_FALSE(contains(clear, "pair\tBox0\tBox2\t")) << "0.8 apart: " << clear;
+
+    // Bad options, and a file that cannot be read.
+    int rc = 0;
+    pairLines({"collide", file, "--tolerance", "x"}, &rc);
+    EXPECT_EQ(rc, 2);
+    pairLines({"collide", file, "--level", "nested"}, &rc);
+    EXPECT_EQ(rc, 2);
+    const std::string missing = pairLines({"collide", tempPath("missing.lsf")}, &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(contains(missing, "missing.lsf")) << missing;
+    std::remove(file.c_str());
+}
+
+} // namespace

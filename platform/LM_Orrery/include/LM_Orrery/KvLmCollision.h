@@ -6,6 +6,7 @@
 #include <LM_Orrery/KvLmSelectionSet.h>
 #include <LM_Orrery/LM_OrreryExport.h>
 
+#include <BK_Root/KvArray.h>
 #include <BK_Root/KvRxClass.h>
 #include <BK_Root/KvRxObject.h>
 
@@ -61,14 +62,59 @@ private:
     std::shared_ptr<Pairs> m_pairs;
 };
 
-/// Options of the set-level collision operations: type 0 collisions only, 1 also objects
-/// nearer than `distance`; the result level; the touching tolerance.
-struct LM_ORRERY_EXPORT KvLmCollisionOptions {
+/// Options of the collide operations.
+///
+/// - Type 0 intersection: the pairs the core reports, objects whose distance is at most the
+///   tolerance (touching included). Type 1 clearance: objects whose minimum distance is at most
+///   the tolerance, intersecting ones included. With the same tolerance both give the same
+///   pairs; clearance runs are given a clearance distance as tolerance, intersection runs a
+///   touching tolerance (0 by default).
+/// - Level 0 entity: each entity or block reference of a model as a whole; 1 the entities
+///   nested in block references (an entity outside any insert counts as itself); 2 geometry:
+///   each collidable geometry item, with its geometry ids (sub-entities included) in the path.
+/// - With "calculate distance" every pair carries its minimum distance (0 when the objects
+///   intersect or one closed solid holds the other), otherwise the distance is -1.
+///
+/// Collidable geometry is what the view draws as triangles: shells, meshes, breps and the
+/// tessellated solids (spheres, cylinders, boxes); a shell shown only as vertices, lines, points
+/// and text are not collidable. Pairs are formed between objects of different entities only
+/// (two geometries of one entity never pair).
+class LM_ORRERY_EXPORT KvLmCollisionOptions {
+public:
+    /// 1 clearance; every other value 0 intersection.
+    void setType(int32_t type) { m_type = type == 1 ? 1 : 0; }
+    int32_t getType() const { return m_type; }
+    /// Levels outside 0-2 become 0.
+    void setLevel(int32_t level) { m_level = level >= 0 && level <= 2 ? level : 0; }
+    int32_t getLevel() const { return m_level; }
+    /// Negative or non-finite tolerances become 0.
+    void setTolerance(double tolerance) {
+        m_tolerance = tolerance >= 0.0 && tolerance <= 1e300 ? tolerance : 0.0;
+    }
+    double getTolerance() const { return m_tolerance; }
+    void setCalculateDistance(bool on) { m_calculateDistance = on; }
+    bool getCalculateDistance() const { return m_calculateDistance; }
+    friend bool operator==(const KvLmCollisionOptions&, const KvLmCollisionOptions&) = default;
+
+private:
     int32_t m_type = 0;
     int32_t m_level = 0;
-    double m_tolerance = 1e-10;
-    double m_distance = 0.0;
+    double m_tolerance = 0.0;
+    bool m_calculateDistance = false;
 };
+
+/// Two objects that collide: the paths of both (entities from the outermost to the innermost,
+/// at level 2 also the geometries from the outermost to the innermost) and their minimum
+/// distance (-1 when no distance was asked for).
+struct LM_ORRERY_EXPORT KvLmCollidedPair {
+    KvLmSubItemPath m_first;
+    KvLmSubItemPath m_second;
+    double m_distance = -1.0;
+    friend bool operator==(const KvLmCollidedPair&, const KvLmCollidedPair&) = default;
+};
+
+/// The pairs a collide operation appends to (copies share their buffer until one changes).
+using KvLmCollidedPairsArray = KvArray<KvLmCollidedPair>;
 
 /// The collision core. Triangles of shells, meshes and tessellated solids are compared in world
 /// coordinates after every transform the view draws with (modelling matrices of models and
@@ -86,16 +132,34 @@ public:
                                         const KvLmModelId& model, const KvLmCollidedResultPtr& who,
                                         int32_t level, bool flag, double tolerance,
                                         int32_t* status = nullptr);
-    /// Every pair of objects within a model that meet (each pair once).
+    /// The three collide operations. Each appends its pairs to `pairs` in a deterministic order
+    /// (by the first object, then the second, in model order: the view's models in view order,
+    /// their objects in the order the view draws them) and returns 0, 12 when the view is gone,
+    /// or 5 for a null model or set. Objects are compared in parallel on the raster threads.
+    ///
+    /// Every pair of different objects within a model, each pair once (the earlier object first).
+    static int32_t collide(const KvLmGsViewId& view, const KvLmModelId& model,
+                           KvLmCollidedPairsArray& pairs, const KvLmCollisionOptions& options);
+    /// The objects of a set's items against every object of a model (an item names an entity of
+    /// a model, one inside a block standing for each of its placements through inserts, or with
+    /// a path a nested entity or a geometry). The set's object comes first; two objects both of
+    /// the set pair once.
+    static int32_t collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& set,
+                           const KvLmModelId& model, KvLmCollidedPairsArray& pairs,
+                           const KvLmCollisionOptions& options);
+    /// The objects of one set against those of another (the first set's object first).
+    static int32_t collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& first,
+                           const KvLmSelectionSetPtr& second, KvLmCollidedPairsArray& pairs,
+                           const KvLmCollisionOptions& options);
+
+    /// The same operations as two aligned results (the items at the options' level).
     static int32_t collideAll(const KvLmGsViewId& view, const KvLmModelId& model,
                               const KvLmCollisionOptions& options, KvLmCollidedResultPtr& first,
                               KvLmCollidedResultPtr& second);
-    /// The items of a set against a model (as detect).
     static int32_t collideSetWithModel(const KvLmGsViewId& view, const KvLmSelectionSetPtr& set,
                                        const KvLmModelId& model,
                                        const KvLmCollisionOptions& options,
                                        KvLmCollidedResultPtr& first, KvLmCollidedResultPtr& second);
-    /// The items of one set against those of another.
     static int32_t collideSets(const KvLmGsViewId& view, const KvLmSelectionSetPtr& a,
                                const KvLmSelectionSetPtr& b, const KvLmCollisionOptions& options,
                                KvLmCollidedResultPtr& first, KvLmCollidedResultPtr& second);

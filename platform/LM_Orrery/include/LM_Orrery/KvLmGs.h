@@ -232,6 +232,15 @@ public:
                                              const KvLmCollidedResultPtr& who, int32_t level,
                                              bool flag, double tolerance,
                                              int32_t* status = nullptr) const;
+    /// The three collide operations (KvLmCollisionDetector::collide): all within a model, a
+    /// set against a model, a set against a set; each appends to `pairs` and returns 0 or a
+    /// result code (kvLmGetResultCodeDescription gives its text).
+    int32_t collide(const KvLmModelId& model, KvLmCollidedPairsArray& pairs,
+                    const KvLmCollisionOptions& options) const;
+    int32_t collide(const KvLmSelectionSetPtr& set, const KvLmModelId& model,
+                    KvLmCollidedPairsArray& pairs, const KvLmCollisionOptions& options) const;
+    int32_t collide(const KvLmSelectionSetPtr& first, const KvLmSelectionSetPtr& second,
+                    KvLmCollidedPairsArray& pairs, const KvLmCollisionOptions& options) const;
     void beginFixedFrameRate(double framesPerSecond) const;
     void endFixedFrameRate() const;
     bool isFixedFrameRateMode() const;

@@ -7,6 +7,8 @@
 #include "LmGsDraw.h"
 #include "LmGsPrimTree.h"
 
+#include <LM_OrreryRaster/KvLmRasterThreadPool.h>
+
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 
@@ -305,38 +307,58 @@ struct Piece {
     double slack = 0; // the float precision of the stored points, in world units
 };
 
+// One object of a level: the path a pair names it by, the item of the result-based operations,
+// its pieces and where it stands in model order.
 struct Object {
+    KvLmSubItemPath path;
     KvLmSelectionItem item;
     std::vector<Piece> pieces;
     Box box;
+    uint64_t order = 0;
 };
 
-// The item a walk record stands for at a level.
-KvLmSelectionItem itemAt(const PickRecord& r, int32_t level) {
+// The path of the object a walk record belongs to at a level: the outermost entity alone at
+// level 0, the whole entity chain at level 1, with the geometries at level 2. `depth` (when
+// not 0) cuts the chain after that many entities at levels 0 and 1: the object of an entity met
+// inside an insert.
+KvLmSubItemPath pathAt(const PickRecord& r, int32_t level, size_t depth = 0) {
+    if (level >= 2)
+        return KvLmSubItemPath(r.entities, r.geometries);
+    size_t n = level == 1 ? r.entities.size() : 1;
+    if (depth > 0)
+        n = std::min(depth, r.entities.size());
+    return KvLmSubItemPath(std::vector<KvLmEntityId>(r.entities.begin(), r.entities.begin() + n),
+                           {});
+}
+
+// The result item of an object path (the outermost entity; a path only where it says more).
+KvLmSelectionItem itemOf(const KvLmSubItemPath& path) {
     KvLmSelectionItem item;
-    item.m_entity = r.entities.front();
-    if (level == 1 && r.entities.size() > 1)
-        item.m_path = KvLmSubItemPath(r.entities, {});
-    else if (level >= 2)
-        item.m_path = KvLmSubItemPath(r.entities, r.geometries);
+    item.m_entity = path.entities().front();
+    if (path.entities().size() > 1 || !path.geometries().empty())
+        item.m_path = path;
     return item;
 }
 
-// Collects the triangles of the walked geometry into objects of a level.
+// Which object a walk record belongs to: its path, or an empty path to leave it out.
+using PathOf = std::function<KvLmSubItemPath(const PickRecord&)>;
+
+// Collects the triangles of the walked geometry into objects.
 class CollectSink : public Sink {
 public:
-    CollectSink(const std::vector<PickRecord>& records, int32_t level,
-                std::function<bool(const PickRecord&)> keep)
+    CollectSink(const std::vector<PickRecord>& records, PathOf pathOf)
         : m_records(records)
-        , m_level(level)
-        , m_keep(std::move(keep)) {}
+        , m_pathOf(std::move(pathOf)) {}
     bool needsFaces() const override { return true; }
     bool needsClosedness() const override { return true; }
     void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
         if (a.pickIndex == 0 || a.pickIndex > m_records.size() || v.triangleCount == 0)
             return;
         const PickRecord& r = m_records[a.pickIndex - 1];
-        if (r.entities.empty() || r.geometries.empty() || (m_keep && !m_keep(r)))
+        if (r.entities.empty() || r.geometries.empty())
+            return;
+        KvLmSubItemPath path = m_pathOf(r);
+        if (path.entities().empty())
             return;
         Piece piece;
         piece.mesh = MeshCache::instance().get(r.geometries.back().serial(), v);
@@ -354,13 +376,14 @@ public:
             for (int k = 0; k < 3; ++k)
                 extent = std::max(extent, double(std::fabs(corner[k])));
         }
+        if (!piece.box.valid())
+            return; // a placement that is not finite
         piece.slack = 8.0 * FLT_EPSILON * extent * std::max(1e-300, m.scale());
-        const KvLmSelectionItem item = itemAt(r, m_level);
-        std::vector<size_t>& ofEntity = m_byEntity[item.m_entity.serial()];
+        std::vector<size_t>& ofEntity = m_byEntity[path.entities().front().serial()];
         auto found = std::find_if(ofEntity.begin(), ofEntity.end(),
-                                  [&](size_t i) { return m_objects[i].item == item; });
+                                  [&](size_t i) { return m_objects[i].path == path; });
         if (found == ofEntity.end()) {
-            m_objects.push_back(Object{item, {}, {}});
+            m_objects.push_back(Object{path, itemOf(path), {}, {}, 0});
             found = ofEntity.insert(ofEntity.end(), m_objects.size() - 1);
         }
         Object& o = m_objects[*found];
@@ -378,14 +401,23 @@ public:
 
 private:
     const std::vector<PickRecord>& m_records;
-    int32_t m_level;
-    std::function<bool(const PickRecord&)> m_keep;
+    PathOf m_pathOf;
     std::vector<Object> m_objects;
     std::unordered_map<uint64_t, std::vector<size_t>> m_byEntity; // objects per entity serial
 };
 
 // Whether two pieces meet: a triangle of one within tol of one of the other, or one inside
 // the other when that one is closed.
+bool holds(const Piece& outer, const Piece& inner) {
+    if (!outer.mesh->closed || inner.mesh->pos.empty())
+        return false;
+    for (int k = 0; k < 3; ++k)
+        if (inner.box.lo[k] < outer.box.lo[k] || inner.box.hi[k] > outer.box.hi[k])
+            return false;
+    const P3 v = apply(outer.toLocal * inner.toWorld, inner.mesh->vertex(0));
+    return outer.mesh->contains(v);
+}
+
 bool piecesMeet(const Piece& a, const Piece& b, double tol) {
     const double t = tol + a.slack + b.slack;
     if (!a.box.overlaps(b.box, t))
@@ -425,15 +457,6 @@ bool piecesMeet(const Piece& a, const Piece& b, double tol) {
             return true;
     }
     // No surfaces meet: one closed piece may hold the other.
-    auto holds = [](const Piece& outer, const Piece& inner) {
-        if (!outer.mesh->closed || inner.mesh->pos.empty())
-            return false;
-        for (int k = 0; k < 3; ++k)
-            if (inner.box.lo[k] < outer.box.lo[k] || inner.box.hi[k] > outer.box.hi[k])
-                return false;
-        const P3 v = apply(outer.toLocal * inner.toWorld, inner.mesh->vertex(0));
-        return outer.mesh->contains(v);
-    };
     return holds(a, b) || holds(b, a);
 }
 
@@ -447,11 +470,228 @@ bool objectsMeet(const Object& a, const Object& b, double tol) {
     return false;
 }
 
-// The walk of one model of the view: the entities a filter keeps (all when it is null).
+// ---- distances --------------------------------------------------------------------------------
+
+// Squared distance between two triangles: 0 when they cross, else the least of the vertex to
+// triangle and edge to edge distances.
+double triangleTriangle2(const std::array<P3, 3>& t, const std::array<P3, 3>& u) {
+    for (int i = 0; i < 3; ++i)
+        if (segmentCrossesTriangle(t[i], t[(i + 1) % 3], u[0], u[1], u[2]) ||
+            segmentCrossesTriangle(u[i], u[(i + 1) % 3], t[0], t[1], t[2]))
+            return 0.0;
+    double best = DBL_MAX;
+    for (int i = 0; i < 3; ++i) {
+        best = std::min(
+            {best, pointTriangle2(t[i], u[0], u[1], u[2]), pointTriangle2(u[i], t[0], t[1], t[2])});
+        for (int j = 0; j < 3; ++j)
+            best = std::min(best, segmentSegment2(t[i], t[(i + 1) % 3], u[j], u[(j + 1) % 3]));
+    }
+    return best;
+}
+
+// Whether the matrix is a rotation with one scale factor and a move; the factor in `s`.
+bool isSimilarity(const KvGeMatrix3d& m, double& s) {
+    const auto& e = m.entry;
+    if (e[3][0] != 0 || e[3][1] != 0 || e[3][2] != 0 || e[3][3] != 1)
+        return false;
+    double len2[3], dots[3];
+    for (int c = 0; c < 3; ++c)
+        len2[c] = e[0][c] * e[0][c] + e[1][c] * e[1][c] + e[2][c] * e[2][c];
+    auto dot = [&](int a, int b) {
+        return e[0][a] * e[0][b] + e[1][a] * e[1][b] + e[2][a] * e[2][b];
+    };
+    dots[0] = dot(0, 1), dots[1] = dot(0, 2), dots[2] = dot(1, 2);
+    const double l = len2[0];
+    if (!(l > 0) || !std::isfinite(l))
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (std::fabs(len2[c] - l) > 1e-12 * l || std::fabs(dots[c]) > 1e-12 * l)
+            return false;
+    s = std::sqrt(l);
+    return true;
+}
+
+// A piece seen in a common frame: its tree boxes and triangles there.
+struct InFrame {
+    const Mesh* mesh = nullptr;
+    KvGeMatrix3d toFrame;
+    int kind = 2; // 0 identity, 1 a move only, 2 any other matrix
+    double move[3] = {0, 0, 0};
+
+    InFrame(const Mesh* m, const KvGeMatrix3d& to)
+        : mesh(m)
+        , toFrame(to) {
+        const auto& e = to.entry;
+        bool linearIdentity = e[3][0] == 0 && e[3][1] == 0 && e[3][2] == 0 && e[3][3] == 1;
+        for (int r = 0; r < 3 && linearIdentity; ++r)
+            for (int c = 0; c < 3; ++c)
+                linearIdentity =
+                    linearIdentity && std::fabs(e[r][c] - (r == c ? 1.0 : 0.0)) < 1e-15;
+        if (linearIdentity) {
+            for (int k = 0; k < 3; ++k)
+                move[k] = e[k][3];
+            kind = move[0] == 0 && move[1] == 0 && move[2] == 0 ? 0 : 1;
+        }
+    }
+    void box(const PrimTree::Node& nd, double lo[3], double hi[3]) const {
+        if (kind < 2) {
+            for (int k = 0; k < 3; ++k)
+                lo[k] = double(nd.lo[k]) + move[k], hi[k] = double(nd.hi[k]) + move[k];
+            return;
+        }
+        Box b;
+        for (int c = 0; c < 8; ++c) {
+            const float p[3] = {(c & 1) ? nd.hi[0] : nd.lo[0], (c & 2) ? nd.hi[1] : nd.lo[1],
+                                (c & 4) ? nd.hi[2] : nd.lo[2]};
+            b.add(apply(toFrame, p));
+        }
+        for (int k = 0; k < 3; ++k)
+            lo[k] = b.lo[k], hi[k] = b.hi[k];
+    }
+    std::array<P3, 3> triangle(uint32_t t) const {
+        std::array<P3, 3> tr = mesh->triangle(t);
+        if (kind == 1)
+            for (P3& p : tr)
+                p = P3{p.x + move[0], p.y + move[1], p.z + move[2]};
+        else if (kind == 2)
+            for (P3& p : tr)
+                p = apply(toFrame, p);
+        return tr;
+    }
+};
+
+double boxDistance2(const double alo[3], const double ahi[3], const double blo[3],
+                    const double bhi[3]) {
+    double d2 = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double gap = std::max({0.0, alo[k] - bhi[k], blo[k] - ahi[k]});
+        d2 += gap * gap;
+    }
+    return d2;
+}
+
+// The least distance between the triangles of two pieces, in world units, when it is below
+// `bound` (else `bound`): a walk over both trees in step that skips every pair of nodes whose
+// boxes lie no nearer than the best distance found so far.
+double surfaceDistance(const Piece& a, const Piece& b, double bound) {
+    // A common frame in which distances are a fixed multiple of world distances: the local
+    // coordinates of a piece placed by a similarity, else the world.
+    double s = 1.0;
+    KvGeMatrix3d aTo, bTo;
+    if (isSimilarity(b.toWorld, s)) {
+        aTo = b.toLocal * a.toWorld;
+    } else if (isSimilarity(a.toWorld, s)) {
+        bTo = a.toLocal * b.toWorld;
+    } else {
+        s = 1.0;
+        aTo = a.toWorld, bTo = b.toWorld;
+    }
+    const InFrame fa(a.mesh.get(), aTo), fb(b.mesh.get(), bTo);
+    const std::vector<PrimTree::Node>& na = a.mesh->tree.nodes();
+    const std::vector<PrimTree::Node>& nb = b.mesh->tree.nodes();
+    const std::vector<uint32_t>& oa = a.mesh->tree.order();
+    const std::vector<uint32_t>& ob = b.mesh->tree.order();
+    if (na.empty() || nb.empty())
+        return bound;
+    const double frameBound = bound / s;
+    double best2 = frameBound * frameBound;
+    struct Task {
+        uint32_t a, b;
+        double d2;
+    };
+    std::vector<Task> stack;
+    double alo[3], ahi[3], blo[3], bhi[3];
+    fa.box(na[0], alo, ahi);
+    fb.box(nb[0], blo, bhi);
+    stack.push_back({0, 0, boxDistance2(alo, ahi, blo, bhi)});
+    std::array<std::array<P3, 3>, PrimTree::kLeafSize> leafA;
+    while (!stack.empty()) {
+        const Task t = stack.back();
+        stack.pop_back();
+        if (t.d2 >= best2)
+            continue;
+        const PrimTree::Node& x = na[t.a];
+        const PrimTree::Node& y = nb[t.b];
+        if (x.count > 0 && y.count > 0) {
+            const uint32_t n = std::min<uint32_t>(x.count, PrimTree::kLeafSize);
+            for (uint32_t i = 0; i < n; ++i)
+                leafA[i] = fa.triangle(oa[x.first + i]);
+            for (uint32_t j = y.first; j < y.first + y.count; ++j) {
+                const std::array<P3, 3> tb = fb.triangle(ob[j]);
+                for (uint32_t i = 0; i < n; ++i)
+                    best2 = std::min(best2, triangleTriangle2(leafA[i], tb));
+            }
+            if (x.count > PrimTree::kLeafSize)
+                for (uint32_t i = x.first + PrimTree::kLeafSize; i < x.first + x.count; ++i)
+                    for (uint32_t j = y.first; j < y.first + y.count; ++j)
+                        best2 = std::min(best2,
+                                         triangleTriangle2(fa.triangle(oa[i]), fb.triangle(ob[j])));
+            if (best2 == 0)
+                break;
+            continue;
+        }
+        // Split the node that is not a leaf, the larger one when neither is.
+        auto extent = [](const PrimTree::Node& nd) {
+            return double(nd.hi[0] - nd.lo[0]) + double(nd.hi[1] - nd.lo[1]) +
+                   double(nd.hi[2] - nd.lo[2]);
+        };
+        const bool splitA = y.count > 0 || (x.count == 0 && extent(x) * (fa.kind == 2 ? 2 : 1) >=
+                                                                extent(y) * (fb.kind == 2 ? 2 : 1));
+        Task c0, c1;
+        if (splitA) {
+            fb.box(y, blo, bhi);
+            fa.box(na[x.first], alo, ahi);
+            c0 = {x.first, t.b, boxDistance2(alo, ahi, blo, bhi)};
+            fa.box(na[x.first + 1], alo, ahi);
+            c1 = {x.first + 1, t.b, boxDistance2(alo, ahi, blo, bhi)};
+        } else {
+            fa.box(x, alo, ahi);
+            fb.box(nb[y.first], blo, bhi);
+            c0 = {t.a, y.first, boxDistance2(alo, ahi, blo, bhi)};
+            fb.box(nb[y.first + 1], blo, bhi);
+            c1 = {t.a, y.first + 1, boxDistance2(alo, ahi, blo, bhi)};
+        }
+        // The nearer pair is taken next.
+        if (c0.d2 < c1.d2)
+            std::swap(c0, c1);
+        if (c0.d2 < best2)
+            stack.push_back(c0);
+        if (c1.d2 < best2)
+            stack.push_back(c1);
+    }
+    return std::min(bound, std::sqrt(best2) * s);
+}
+
+// The least distance between two objects: 0 when they meet or a closed piece holds the other.
+double objectDistance(const Object& a, const Object& b) {
+    double best = DBL_MAX;
+    for (const Piece& pa : a.pieces)
+        for (const Piece& pb : b.pieces) {
+            double lo[3], hi[3], lo2[3], hi2[3];
+            for (int k = 0; k < 3; ++k)
+                lo[k] = pa.box.lo[k], hi[k] = pa.box.hi[k], lo2[k] = pb.box.lo[k],
+                hi2[k] = pb.box.hi[k];
+            if (std::sqrt(boxDistance2(lo, hi, lo2, hi2)) >= best)
+                continue;
+            double d = surfaceDistance(pa, pb, best);
+            if (d <= pa.slack + pb.slack)
+                d = 0.0;
+            if (d > 0 && (holds(pa, pb) || holds(pb, pa)))
+                d = 0.0;
+            best = std::min(best, d);
+            if (best == 0)
+                return 0.0;
+        }
+    return best;
+}
+
+// ---- objects ----------------------------------------------------------------------------------
+
+// The walk of one model of the view: the entities a filter keeps (all when it is null); each
+// object's order is the model's place in the view and the object's in the walk.
 std::vector<Object> objectsOf(const KvLmGsViewPtr& view, const KvLmGsViewId& viewId,
-                              const KvLmModelId& model, int32_t level,
-                              const std::vector<uint64_t>* entities,
-                              std::function<bool(const PickRecord&)> keep) {
+                              const KvLmModelId& model, const std::vector<uint64_t>* entities,
+                              const PathOf& pathOf) {
     std::vector<PickRecord> records;
     Walk walk;
     walk.view = view;
@@ -470,26 +710,39 @@ std::vector<Object> objectsOf(const KvLmGsViewPtr& view, const KvLmGsViewId& vie
                 all.push_back(it.current().serial());
     }
     walk.entityFilter = &filter;
+    std::vector<Object> out;
     const EntityList list = entitiesOf(walk);
     const size_t runs = walkRunCount(list.size());
     if (runs <= 1) {
-        CollectSink sink(records, level, std::move(keep));
+        CollectSink sink(records, pathOf);
         walkView(walk, sink);
-        return sink.take();
+        out = sink.take();
+    } else {
+        // Many entities: runs of them on the raster threads, joined in walk order (an object
+        // never spans two runs: its entity is in one).
+        std::vector<std::vector<PickRecord>> parts(runs);
+        std::vector<std::unique_ptr<CollectSink>> sinks;
+        for (size_t r = 0; r < runs; ++r)
+            sinks.push_back(std::make_unique<CollectSink>(parts[r], pathOf));
+        walkRuns(
+            walk, list, runs, [&](size_t r) -> Sink& { return *sinks[r]; }, parts);
+        for (const std::unique_ptr<CollectSink>& sink : sinks)
+            for (Object& o : sink->take())
+                out.push_back(std::move(o));
     }
-    // Many entities: runs of them on the raster threads, joined in walk order (an object
-    // never spans two runs: its entity is in one).
-    std::vector<std::vector<PickRecord>> parts(runs);
-    std::vector<std::unique_ptr<CollectSink>> sinks;
-    for (size_t r = 0; r < runs; ++r)
-        sinks.push_back(std::make_unique<CollectSink>(parts[r], level, keep));
-    walkRuns(
-        walk, list, runs, [&](size_t r) -> Sink& { return *sinks[r]; }, parts);
-    std::vector<Object> out;
-    for (const std::unique_ptr<CollectSink>& sink : sinks)
-        for (Object& o : sink->take())
-            out.push_back(std::move(o));
+    uint64_t place = 0;
+    for (int32_t i = 0; i < view->numModels(); ++i)
+        if (view->modelAt(i) == model) {
+            place = uint64_t(i);
+            break;
+        }
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i].order = place << 40 | uint64_t(i);
     return out;
+}
+
+PathOf levelPaths(int32_t level) {
+    return [level](const PickRecord& r) { return pathAt(r, level); };
 }
 
 // The top-level entities of a model whose bounds reach the box (expanded by tol).
@@ -540,7 +793,7 @@ std::vector<uint64_t> entitiesNear(const KvLmModelId& model, const Box& box, dou
     return out;
 }
 
-// Whether a walk record belongs to an item of a set.
+// Whether a walk record belongs to an item of a set (an entity of a model).
 bool recordIn(const PickRecord& r, const KvLmSelectionItem& item) {
     if (r.entities.empty() || r.entities.front() != item.m_entity)
         return false;
@@ -555,46 +808,81 @@ bool recordIn(const PickRecord& r, const KvLmSelectionItem& item) {
     return std::equal(p.entities().begin(), p.entities().end(), r.entities.begin());
 }
 
-// The objects of a set's items, model by model.
+// The objects of a set's items, model by model in view order. An item of an entity inside a
+// block stands for each place an insert shows it: its object is the chain of entities down to
+// it (at level 2 the geometries below it).
 std::vector<Object> objectsOfSet(const KvLmGsViewPtr& view, const KvLmGsViewId& viewId,
                                  const KvLmSelectionSet& set, int32_t level) {
-    std::map<uint64_t, std::vector<uint64_t>> byModel;
-    std::unordered_map<uint64_t, std::vector<const KvLmSelectionItem*>> byEntity;
+    std::unordered_map<uint64_t, std::vector<uint64_t>> byModel;
+    std::unordered_map<uint64_t, std::vector<const KvLmSelectionItem*>> byEntity, inBlocks;
     for (const KvLmSelectionItem& item : set.items()) {
         const KvLmModelId model = item.m_entity.getOwnerModel();
-        if (model.isNull())
-            continue;
+        if (model.isNull()) {
+            if (!item.m_entity.getOwnerBlock().isNull())
+                inBlocks[item.m_entity.serial()].push_back(&item);
+            continue; // removed entities are pruned
+        }
         std::vector<const KvLmSelectionItem*>& items = byEntity[item.m_entity.serial()];
         if (items.empty())
             byModel[model.serial()].push_back(item.m_entity.serial());
         items.push_back(&item);
     }
-    std::vector<Object> out;
-    for (const auto& [serial, entities] : byModel) {
-        auto keep = [&byEntity](const PickRecord& r) {
-            auto it = byEntity.find(r.entities.front().serial());
-            if (it == byEntity.end())
-                return false;
+    const PathOf pathOf = [&](const PickRecord& r) {
+        auto it = byEntity.find(r.entities.front().serial());
+        if (it != byEntity.end())
             for (const KvLmSelectionItem* item : it->second)
                 if (recordIn(r, *item))
-                    return true;
-            return false;
-        };
+                    return pathAt(r, level);
+        if (!inBlocks.empty())
+            for (size_t d = 1; d < r.entities.size(); ++d) {
+                auto b = inBlocks.find(r.entities[d].serial());
+                if (b == inBlocks.end())
+                    continue;
+                for (const KvLmSelectionItem* item : b->second) {
+                    const KvLmSubItemPath& p = item->m_path;
+                    if (p.geometries().size() > r.geometries.size() ||
+                        !std::equal(p.geometries().begin(), p.geometries().end(),
+                                    r.geometries.begin()))
+                        continue;
+                    return pathAt(r, level, d + 1);
+                }
+            }
+        return KvLmSubItemPath();
+    };
+    std::vector<Object> out;
+    std::vector<uint64_t> done;
+    for (int32_t i = 0; i < view->numModels(); ++i) {
+        const KvLmModelId model = view->modelAt(i);
+        if (std::find(done.begin(), done.end(), model.serial()) != done.end())
+            continue;
+        done.push_back(model.serial());
+        auto listed = byModel.find(model.serial());
+        if (listed == byModel.end() && inBlocks.empty())
+            continue;
         std::vector<Object> got =
-            objectsOf(view, viewId, KvLmModelId::fromSerial(serial), level, &entities, keep);
+            objectsOf(view, viewId, model, inBlocks.empty() ? &listed->second : nullptr, pathOf);
         for (Object& o : got)
             out.push_back(std::move(o));
     }
     return out;
 }
 
-using Pairs = std::vector<std::pair<KvLmSelectionItem, KvLmSelectionItem>>;
+// ---- pairs ------------------------------------------------------------------------------------
 
-// Every pair (a of A, b of B) that meets; with `same` A and B are one list, each pair once.
-Pairs meetings(const std::vector<Object>& a, const std::vector<Object>& b, double tol, bool same) {
-    Pairs out;
+struct Found {
+    uint32_t a, b; // indices into the two object lists
+    double distance;
+};
+
+// Every pair (a of A, b of B) of objects of different entities that meet, with its distance
+// when asked for, sorted by the order of a and then of b. With `same` A and B are one list and
+// each pair comes once, the earlier object first; `skip(i, j)` leaves more pairs out.
+std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Object>& b,
+                            const KvLmCollisionOptions& options, bool same,
+                            const std::function<bool(uint32_t, uint32_t)>& skip = nullptr) {
+    const double tol = options.getTolerance();
     // A box tree over B's boxes, each grown by its own slack; each object of A takes the ones
-    // its grown box meets, left to right.
+    // its grown box meets.
     std::vector<uint32_t> index;
     std::vector<double> boxes;
     for (uint32_t j = 0; j < b.size(); ++j) {
@@ -609,35 +897,147 @@ Pairs meetings(const std::vector<Object>& a, const std::vector<Object>& b, doubl
     }
     PrimTree tree;
     tree.buildOverBoxes(boxes);
-    std::vector<uint32_t> near;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const Object& oa = a[i];
-        if (!oa.box.valid())
-            continue;
-        const double t = tol + 1e-6 * oa.box.size();
-        double lo[3], hi[3];
-        for (int k = 0; k < 3; ++k)
-            lo[k] = oa.box.lo[k] - t, hi[k] = oa.box.hi[k] + t;
-        near.clear();
-        tree.visitBox(
-            lo, hi,
-            [&](uint32_t p) {
-                if (!same || index[p] > i)
-                    near.push_back(index[p]);
+    // Objects of A in chunks on the raster threads; each chunk keeps its own finds.
+    const uint32_t chunk = 64;
+    const uint32_t chunks = uint32_t((a.size() + chunk - 1) / chunk);
+    std::vector<std::vector<Found>> parts(chunks);
+    auto run = [&](uint32_t c) {
+        std::vector<uint32_t> near;
+        for (uint32_t i = c * chunk; i < std::min<size_t>(a.size(), size_t(c + 1) * chunk); ++i) {
+            const Object& oa = a[i];
+            if (!oa.box.valid())
+                continue;
+            const double t = tol + 1e-6 * oa.box.size();
+            double lo[3], hi[3];
+            for (int k = 0; k < 3; ++k)
+                lo[k] = oa.box.lo[k] - t, hi[k] = oa.box.hi[k] + t;
+            near.clear();
+            tree.visitBox(lo, hi, [&](uint32_t p) {
+                const uint32_t j = index[p];
+                if ((!same || a[j].order > oa.order) &&
+                    b[j].path.entities() != oa.path.entities() && !(skip && skip(i, j)))
+                    near.push_back(j);
                 return false;
             });
-        std::sort(near.begin(), near.end(), [&](uint32_t x, uint32_t y) {
-            return b[x].box.lo[0] < b[y].box.lo[0] || (b[x].box.lo[0] == b[y].box.lo[0] && x < y);
-        });
-        for (uint32_t j : near)
-            if (objectsMeet(oa, b[j], tol))
-                out.emplace_back(oa.item, b[j].item);
-    }
+            for (uint32_t j : near)
+                if (objectsMeet(oa, b[j], tol))
+                    parts[c].push_back(
+                        {i, j, options.getCalculateDistance() ? objectDistance(oa, b[j]) : -1.0});
+        }
+    };
+    if (chunks > 1)
+        KvLmRasterThreadPool::shared().parallelFor(chunks, run);
+    else if (chunks == 1)
+        run(0);
+    std::vector<Found> out;
+    for (std::vector<Found>& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    std::sort(out.begin(), out.end(), [&](const Found& x, const Found& y) {
+        if (a[x.a].order != a[y.a].order)
+            return a[x.a].order < a[y.a].order;
+        return b[x.b].order < b[y.b].order;
+    });
     return out;
 }
 
-double toleranceOf(const KvLmCollisionOptions& o) {
-    return o.m_type == 1 ? std::max(o.m_tolerance, o.m_distance) : o.m_tolerance;
+void appendPairs(const std::vector<Object>& a, const std::vector<Object>& b,
+                 const std::vector<Found>& found, KvLmCollidedPairsArray& pairs) {
+    pairs.reserve(pairs.size() + int32_t(found.size()));
+    for (const Found& f : found)
+        pairs.append(KvLmCollidedPair{a[f.a].path, b[f.b].path, f.distance});
+}
+
+// The pairs of the three operations, with the object lists they name.
+struct Run {
+    int32_t status = KvLmResult::kOk;
+    std::vector<Object> a, b;
+    std::vector<Found> found;
+    bool same = false;
+};
+
+Run runWithin(const KvLmGsViewId& viewId, const KvLmModelId& model,
+              const KvLmCollisionOptions& options) {
+    Run r;
+    KvLmGsViewPtr view = viewId.openObject();
+    if (view.isNull()) {
+        r.status = KvLmResult::kNullInterface;
+        return r;
+    }
+    if (model.isNull()) {
+        r.status = KvLmResult::kInvalidInput;
+        return r;
+    }
+    r.a = objectsOf(view, viewId, model, nullptr, levelPaths(options.getLevel()));
+    r.same = true;
+    r.found = meetings(r.a, r.a, options, true);
+    return r;
+}
+
+Run runSetWithModel(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& set,
+                    const KvLmModelId& model, const KvLmCollisionOptions& options) {
+    Run r;
+    KvLmGsViewPtr view = viewId.openObject();
+    if (view.isNull()) {
+        r.status = KvLmResult::kNullInterface;
+        return r;
+    }
+    if (!set || model.isNull()) {
+        r.status = KvLmResult::kInvalidInput;
+        return r;
+    }
+    const int32_t level = options.getLevel();
+    r.a = objectsOfSet(view, viewId, *set, level);
+    Box all;
+    for (const Object& o : r.a)
+        all.add(o.box);
+    if (all.valid()) {
+        const double tol = options.getTolerance();
+        const std::vector<uint64_t> near = entitiesNear(model, all, tol + 1e-6 * all.size());
+        if (!near.empty())
+            r.b = objectsOf(view, viewId, model, &near, levelPaths(level));
+    }
+    // An object of the set that the model holds too pairs with another such object once, as
+    // the set's earlier object.
+    std::vector<int64_t> inSet(r.b.size(), -1);
+    for (uint32_t j = 0; j < r.b.size(); ++j)
+        for (uint32_t i = 0; i < r.a.size(); ++i)
+            if (r.a[i].path == r.b[j].path) {
+                inSet[j] = i;
+                break;
+            }
+    r.found = meetings(r.a, r.b, options, false,
+                       [&](uint32_t i, uint32_t j) { return inSet[j] >= 0 && inSet[j] < i; });
+    return r;
+}
+
+Run runSets(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& first,
+            const KvLmSelectionSetPtr& second, const KvLmCollisionOptions& options) {
+    Run r;
+    KvLmGsViewPtr view = viewId.openObject();
+    if (view.isNull()) {
+        r.status = KvLmResult::kNullInterface;
+        return r;
+    }
+    if (!first || !second) {
+        r.status = KvLmResult::kInvalidInput;
+        return r;
+    }
+    r.a = objectsOfSet(view, viewId, *first, options.getLevel());
+    r.b = objectsOfSet(view, viewId, *second, options.getLevel());
+    r.found = meetings(r.a, r.b, options, false);
+    return r;
+}
+
+int32_t toResults(const Run& r, int32_t level, KvLmCollidedResultPtr& first,
+                  KvLmCollidedResultPtr& second) {
+    first = KvLmCollidedResult::createObject(level);
+    second = KvLmCollidedResult::createObject(level);
+    std::vector<std::pair<KvLmSelectionItem, KvLmSelectionItem>> items;
+    items.reserve(r.found.size());
+    for (const Found& f : r.found)
+        items.emplace_back(r.a[f.a].item, (r.same ? r.a : r.b)[f.b].item);
+    KvLmCollidedResult::bindPairs(first, second, std::move(items));
+    return r.status;
 }
 
 } // namespace
@@ -659,8 +1059,10 @@ KvLmCollidedResultPtr KvLmCollisionDetector::detect(const KvLmGsViewId& viewId,
         return fail(KvLmResult::kNullInterface);
     if (!moving || !who || model.isNull())
         return fail(KvLmResult::kInvalidInput);
-    level = who->getLevel();
-    const double tol = std::isfinite(tolerance) && tolerance > 0 ? tolerance : 0.0;
+    KvLmCollisionOptions options;
+    options.setLevel(who->getLevel());
+    options.setTolerance(tolerance);
+    level = options.getLevel();
     const std::vector<Object> movers = objectsOfSet(view, viewId, *moving, level);
     Box all;
     for (const Object& o : movers)
@@ -668,31 +1070,59 @@ KvLmCollidedResultPtr KvLmCollisionDetector::detect(const KvLmGsViewId& viewId,
             all.add(o.box);
     std::vector<Object> scene;
     if (all.valid()) {
+        const double tol = options.getTolerance();
         const std::vector<uint64_t> near = entitiesNear(model, all, tol + 1e-6 * all.size());
         if (!near.empty())
-            scene = objectsOf(view, viewId, model, level, &near, nullptr);
+            scene = objectsOf(view, viewId, model, &near, levelPaths(level));
     }
+    // The moving objects are not tested against themselves.
+    std::vector<char> moved(scene.size(), 0);
+    for (size_t j = 0; j < scene.size(); ++j)
+        for (const Object& o : movers)
+            if (o.path == scene[j].path)
+                moved[j] = 1;
+    const std::vector<Found> found =
+        meetings(movers, scene, options, false, [&](uint32_t, uint32_t j) { return moved[j]; });
+    std::vector<std::pair<KvLmSelectionItem, KvLmSelectionItem>> items;
+    for (const Found& f : found)
+        items.emplace_back(movers[f.a].item, scene[f.b].item);
     KvLmCollidedResultPtr withWhom = KvLmCollidedResult::createObject(level);
-    KvLmCollidedResult::bindPairs(who, withWhom, meetings(movers, scene, tol, false));
+    KvLmCollidedResult::bindPairs(who, withWhom, std::move(items));
     if (status)
         *status = KvLmResult::kOk;
     return withWhom;
 }
 
-int32_t KvLmCollisionDetector::collideAll(const KvLmGsViewId& viewId, const KvLmModelId& model,
+int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmModelId& model,
+                                       KvLmCollidedPairsArray& pairs,
+                                       const KvLmCollisionOptions& options) {
+    const Run r = runWithin(view, model, options);
+    appendPairs(r.a, r.a, r.found, pairs);
+    return r.status;
+}
+
+int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& set,
+                                       const KvLmModelId& model, KvLmCollidedPairsArray& pairs,
+                                       const KvLmCollisionOptions& options) {
+    const Run r = runSetWithModel(view, set, model, options);
+    appendPairs(r.a, r.b, r.found, pairs);
+    return r.status;
+}
+
+int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& first,
+                                       const KvLmSelectionSetPtr& second,
+                                       KvLmCollidedPairsArray& pairs,
+                                       const KvLmCollisionOptions& options) {
+    const Run r = runSets(view, first, second, options);
+    appendPairs(r.a, r.b, r.found, pairs);
+    return r.status;
+}
+
+int32_t KvLmCollisionDetector::collideAll(const KvLmGsViewId& view, const KvLmModelId& model,
                                           const KvLmCollisionOptions& options,
                                           KvLmCollidedResultPtr& first,
                                           KvLmCollidedResultPtr& second) {
-    KvLmGsViewPtr view = viewId.openObject();
-    if (view.isNull())
-        return KvLmResult::kNullInterface;
-    const std::vector<Object> objects =
-        objectsOf(view, viewId, model, options.m_level, nullptr, nullptr);
-    first = KvLmCollidedResult::createObject(options.m_level);
-    second = KvLmCollidedResult::createObject(options.m_level);
-    KvLmCollidedResult::bindPairs(first, second,
-                                  meetings(objects, objects, toleranceOf(options), true));
-    return KvLmResult::kOk;
+    return toResults(runWithin(view, model, options), options.getLevel(), first, second);
 }
 
 int32_t KvLmCollisionDetector::collideSetWithModel(const KvLmGsViewId& view,
@@ -701,26 +1131,13 @@ int32_t KvLmCollisionDetector::collideSetWithModel(const KvLmGsViewId& view,
                                                    const KvLmCollisionOptions& options,
                                                    KvLmCollidedResultPtr& first,
                                                    KvLmCollidedResultPtr& second) {
-    int32_t status = 0;
-    first = KvLmCollidedResult::createObject(options.m_level);
-    second = detect(view, set, model, first, options.m_level, true, toleranceOf(options), &status);
-    return status;
+    return toResults(runSetWithModel(view, set, model, options), options.getLevel(), first, second);
 }
 
-int32_t KvLmCollisionDetector::collideSets(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& a,
+int32_t KvLmCollisionDetector::collideSets(const KvLmGsViewId& view, const KvLmSelectionSetPtr& a,
                                            const KvLmSelectionSetPtr& b,
                                            const KvLmCollisionOptions& options,
                                            KvLmCollidedResultPtr& first,
                                            KvLmCollidedResultPtr& second) {
-    KvLmGsViewPtr view = viewId.openObject();
-    if (view.isNull())
-        return KvLmResult::kNullInterface;
-    if (!a || !b)
-        return KvLmResult::kInvalidInput;
-    const std::vector<Object> oa = objectsOfSet(view, viewId, *a, options.m_level);
-    const std::vector<Object> ob = objectsOfSet(view, viewId, *b, options.m_level);
-    first = KvLmCollidedResult::createObject(options.m_level);
-    second = KvLmCollidedResult::createObject(options.m_level);
-    KvLmCollidedResult::bindPairs(first, second, meetings(oa, ob, toleranceOf(options), false));
-    return KvLmResult::kOk;
+    return toResults(runSets(view, a, b, options), options.getLevel(), first, second);
 }

@@ -33,6 +33,23 @@ KvLmCollidedResultPtr KvLmGsView::collisionDetection(const KvLmSelectionSetPtr& 
                                          status);
 }
 
+int32_t KvLmGsView::collide(const KvLmModelId& model, KvLmCollidedPairsArray& pairs,
+                            const KvLmCollisionOptions& options) const {
+    return KvLmCollisionDetector::collide(getId(), model, pairs, options);
+}
+
+int32_t KvLmGsView::collide(const KvLmSelectionSetPtr& set, const KvLmModelId& model,
+                            KvLmCollidedPairsArray& pairs,
+                            const KvLmCollisionOptions& options) const {
+    return KvLmCollisionDetector::collide(getId(), set, model, pairs, options);
+}
+
+int32_t KvLmGsView::collide(const KvLmSelectionSetPtr& first, const KvLmSelectionSetPtr& second,
+                            KvLmCollidedPairsArray& pairs,
+                            const KvLmCollisionOptions& options) const {
+    return KvLmCollisionDetector::collide(getId(), first, second, pairs, options);
+}
+
 void KvLmGsView::beginFixedFrameRate(double framesPerSecond) const {
     KvLmGsRenderer::beginFixedFrameRate(getId(), framesPerSecond);
 }

@@ -208,8 +208,8 @@ TEST_F(CollisionTest, SetOperationsAreThinWrappers) {
               0);
     EXPECT_EQ(second->numItems(), 1u) << "touching B only";
     place(3, 0, 0);
-    options.m_type = 1;
-    options.m_distance = 2.0;
+    options.setType(1);
+    options.setTolerance(2.0);
     KvLmSelectionSetPtr scene = KvLmSelectionSet::createObject();
     scene->append(a);
     ASSERT_EQ(KvLmCollisionDetector::collideSets(view, set, scene, options, first, second), 0);
@@ -240,7 +240,7 @@ TEST_F(CollisionTest, AllWithinABigModelGivesEveryPairInModelOrder) {
     for (int32_t level : {0, 2}) {
         SCOPED_TRACE(level);
         KvLmCollisionOptions options;
-        options.m_level = level;
+        options.setLevel(level);
         KvLmCollidedResultPtr first, second;
         ASSERT_EQ(KvLmCollisionDetector::collideAll(view, gridModel, options, first, second), 0);
         ASSERT_EQ(first->numItems(), second->numItems());
