@@ -7,18 +7,20 @@
 #include <ViewerBrowserPanels/KvLmUIObjectNativeProperties.h>
 #include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
 #include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
-#include <ViewerDialogs/KvLmUICollisionDetectionResults.h>
+#include <ViewerCollisionPanel/KvLmUICollisionDetectionResults.h>
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 #include <ViewerPropertyEditors/KvLmUINonCOMPropertyFactory.h>
 
 #include <BK_Root/KvRxDynamicLinker.h>
 
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -461,7 +463,9 @@ TEST_F(PanelTest, CollisionResultsSwapTwiceAndRestoreTheFirstTabStates) {
 }
 
 TEST_F(PanelTest, CollisionsOfUnequalLengthsPairTheShorter) {
+    makeView();
     KvLmUIOrreryObjectProperties panel;
+    panel.setActiveView(m_view.get());
     // Two results of different queries: three pairs on one side, one on the other.
     auto item = [](const KvLmEntityId& e) { return KvLmSelectionItem{e, KvLmSubItemPath()}; };
     KvLmCollidedResultPtr who = KvLmCollidedResult::createObject(),
@@ -475,7 +479,9 @@ TEST_F(PanelTest, CollisionsOfUnequalLengthsPairTheShorter) {
     KvLmCollidedResult::bindPairs(b, with, {{item(m_walls[8]), item(m_walls[3])}});
     panel.onDraggerCollideSl(who, with);
     ASSERT_NE(panel.resultsWidget(), nullptr);
-    EXPECT_EQ(panel.resultsWidget()->numPairs(), 1);
+    ASSERT_NE(panel.resultsWidget()->resultsTable(), nullptr);
+    EXPECT_EQ(panel.resultsWidget()->resultsTable()->rowCount(), 1);
+    EXPECT_EQ(panel.resultsWidget()->resultsGroup()->title(), QStringLiteral("Results"));
 }
 
 TEST_F(PanelTest, TheSettersForgetTheOtherKindsAndTheFirstTreeGoes) {

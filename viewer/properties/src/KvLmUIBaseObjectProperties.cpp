@@ -3,7 +3,7 @@
 
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 
-#include <ViewerDialogs/KvLmUICollisionDetectionResults.h>
+#include <ViewerCollisionPanel/KvLmUICollisionDetectionResults.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
@@ -110,15 +110,17 @@ KvLmUIBaseObjectProperties::UpdateScope::~UpdateScope() {
         m_panel->endUpdate(m_size);
 }
 
-void KvLmUIBaseObjectProperties::showCollisionResults(bool) {
+void KvLmUIBaseObjectProperties::showCollisionResults(bool buildControls) {
     const bool first = m_resultsWidget == nullptr;
     delete m_resultsWidget;
     m_resultsWidget = nullptr;
     QSize size = this->size();
     beginUpdate(size);
-    m_resultsWidget = new KvLmUICollisionDetectionResults(this);
-    connect(m_resultsWidget, &KvLmUICollisionDetectionResults::closeRequestSg, this,
+    m_resultsWidget = new KvLmUICollisionDetectionResults(m_activeView, this);
+    connect(m_resultsWidget, &KvLmUICollisionDetectionResults::killMeSg, this,
             &KvLmUIBaseObjectProperties::onClearCollisionResultsSl);
+    if (buildControls)
+        m_resultsWidget->buildUi();
     m_resultsWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     delete m_panelLayout;
     auto* layout = new QVBoxLayout(this);
@@ -139,7 +141,7 @@ void KvLmUIBaseObjectProperties::showCollisionResults(bool) {
         view->setTreeSelection(false);
         view->retargetSelectDragger(view->activeViewId(), true);
     }
-    emit externalFrameChangeSg(tr("Collisions"));
+    emit externalFrameChangeSg(m_resultsWidget->title());
 }
 
 void KvLmUIBaseObjectProperties::onClearCollisionResultsSl() {

@@ -3,7 +3,7 @@
 
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 
-#include <ViewerDialogs/KvLmUICollisionDetectionResults.h>
+#include <ViewerCollisionPanel/KvLmUICollisionDetectionResults.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <LM_Orrery/KvLmError.h>
@@ -305,11 +305,18 @@ void KvLmUIOrreryObjectProperties::onDraggerCollideSl(const KvLmCollidedResultPt
     showCollisionResults(true);
     if (!m_resultsWidget)
         return;
-    std::vector<KvLmCollidedPair> pairs;
+    KvLmCollidedPairsArray pairs;
     if (pWho && pWithWhom) {
+        // An item at the entity level names its entity outside its (empty) path.
+        auto pathOf = [](const KvLmSelectionItem& item) {
+            KvLmSubItemPath path = item.m_path;
+            if (path.entities().empty() && !item.m_entity.isNull())
+                path.entities().push_back(item.m_entity);
+            return path;
+        };
         const std::vector<KvLmSelectionItem> who = pWho->items(), with = pWithWhom->items();
         for (size_t i = 0; i < who.size() && i < with.size(); ++i)
-            pairs.push_back({who[i], with[i], 0.0});
+            pairs.append(KvLmCollidedPair{pathOf(who[i]), pathOf(with[i]), 0.0});
     }
-    m_resultsWidget->setPairs(pairs);
+    m_resultsWidget->showResults(pairs, 0);
 }

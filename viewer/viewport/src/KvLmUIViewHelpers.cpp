@@ -1,6 +1,7 @@
 // View helpers.
 #include <ViewerViewport/KvLmUIViewHelpers.h>
 
+#include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 
@@ -54,4 +55,18 @@ const KvLmColorDef* orbitGuideColors() {
 const KvLmColorDef& orbitGuideRed() {
     static const KvLmColorDef s_red(200, 0, 0);
     return s_red;
+}
+
+void clearEntityVisualStyle(const KvLmEntityId& entity) {
+    const int32_t kind = entity.getType();
+    if (kind == KvLmEntityId::kEntity) {
+        if (KvLmEntityPtr e = entity.openObject(1))
+            e->setVisualStyle(KvLmVisualStyleId());
+    } else if (kind == KvLmEntityId::kInsert) {
+        KvLmInsertPtr insert = entity.openObjectAsInsert(1);
+        KvLmBlockPtr block = insert ? insert->getBlock().openObject(0) : KvLmBlockPtr();
+        if (block)
+            for (KvLmEntityIterator it = block->getEntitiesIterator(); !it.done(); it.step())
+                clearEntityVisualStyle(it.current());
+    }
 }

@@ -31,6 +31,11 @@ private:
 /// there is nothing with extents.
 VIEWERVIEWPORT_EXPORT bool sceneExtentsOf(const KvLmGsViewPtr& view, KvGeExtents3d& extents);
 
+/// Clears an entity's own visual style: an entity gets the null style; a block reference passes
+/// every entity of its block to the same routine (nested references followed); other kinds and
+/// null ids are left alone.
+VIEWERVIEWPORT_EXPORT void clearEntityVisualStyle(const KvLmEntityId& entity);
+
 /// The orbit draggers' guide colours: two greens side by side (picked by a switch) and a red.
 VIEWERVIEWPORT_EXPORT const KvLmColorDef* orbitGuideColors();
 VIEWERVIEWPORT_EXPORT const KvLmColorDef& orbitGuideRed();

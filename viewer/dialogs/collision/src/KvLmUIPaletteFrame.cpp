@@ -1,0 +1,4 @@
+// KvLmUIPaletteFrame.
+#include <ViewerCollisionPanel/KvLmUIPaletteFrame.h>
+
+KvLmUIPaletteFrame::~KvLmUIPaletteFrame() = default;
