@@ -1,5 +1,6 @@
 // kvpages: the pages of a file's scene objects as text.
 #include "KvPages.h"
+#include "KvPagesProps.h"
 
 #include "LmToolCommands.h"
 
@@ -145,6 +146,8 @@ void printKind(Panel& panel, const KvLmDatabaseId& dbId, const std::string& kind
 } // namespace
 
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    if (KvPagesProps::wants(args))
+        return KvPagesProps::run(args, out, err);
     std::string file, kind;
     bool editable = false;
     for (const std::string& a : args) {

@@ -28,16 +28,22 @@ QList<QWidget*> cellWidgets(const QWidget* cell) {
     QList<QWidget*> out;
     if (!cell)
         return out;
+    auto isLeaf = [](const QWidget* w) {
+        return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+               qobject_cast<const QCheckBox*>(w) || qobject_cast<const QPushButton*>(w) ||
+               qobject_cast<const QLabel*>(w);
+    };
+    if (isLeaf(cell)) {
+        // A bare widget of its own (a values dialog's cell).
+        out << const_cast<QWidget*>(cell);
+        return out;
+    }
     std::function<void(const QWidget*)> walk = [&](const QWidget* w) {
         for (QObject* o : w->children())
             if (auto* child = qobject_cast<QWidget*>(o)) {
                 if (child->isWindow())
                     continue;
-                const bool leaf = qobject_cast<QLineEdit*>(child) ||
-                                  qobject_cast<QComboBox*>(child) ||
-                                  qobject_cast<QCheckBox*>(child) ||
-                                  qobject_cast<QPushButton*>(child) || qobject_cast<QLabel*>(child);
-                if (leaf)
+                if (isLeaf(child))
                     out << child;
                 else
                     walk(child);

@@ -71,6 +71,8 @@ void runKindDialog(KvLmUINonCOMPropertyControl* control, const QString& title,
     if (id.isNull() || id.getType() != KvLmEntityId::kEntity)
         return;
     KvLmEntityPtr entity = id.openObject(0);
+    if (!entity)
+        return; // erased meanwhile
     auto* layout = new QVBoxLayout();
     auto* tree = new QTreeWidget();
     setupEntityDialogTree(tree);
@@ -97,7 +99,7 @@ QString layerDefText(KvLmLayerDef layer) {
     const KvLmLayerId id = layer.getLayer();
     if (id.isNull())
         return QString();
-    return toQString(id.openObject(0)->getName());
+    return toQString(id.openObject(0).checked()->getName());
 }
 
 KvLmUIColorComboBox* createEntityColorCell(QWidget* control, QTreeWidget* tree,
@@ -121,11 +123,11 @@ KvLmUIPropertyLayerControl::KvLmUIPropertyLayerControl(const KvLmEntityId& entit
     KvString name;
     KvLmLayerId layer;
     if (entity.getType() == KvLmEntityId::kEntity)
-        layer = entity.openObject(0)->getLayer(KvLm::kAll).getLayer();
+        layer = entity.openObject(0).checked()->getLayer(KvLm::kAll).getLayer();
     else if (entity.getType() == KvLmEntityId::kInsert)
-        layer = entity.openObjectAsInsert(0)->getLayer().getLayer();
+        layer = entity.openObjectAsInsert(0).checked()->getLayer().getLayer();
     if (!layer.isNull())
-        name = layer.openObject(0)->getName();
+        name = layer.openObject(0).checked()->getName();
     QLineEdit* edit = W::createTreeLineEdit(this, QString(), nullptr);
     if (!layer.isNull())
         edit->setText(toQString(name));
@@ -160,9 +162,9 @@ KvLmUIPropertyLineWeightControl::KvLmUIPropertyLineWeightControl(
                                   QStringLiteral("KvLmLineWeightDef"), parentControl) {
     KvLmLineWeightDef def;
     if (entity.getType() == KvLmEntityId::kEntity)
-        def = entity.openObject(0)->getLineWeight(KvLm::kAll);
+        def = entity.openObject(0).checked()->getLineWeight(KvLm::kAll);
     else if (entity.getType() == KvLmEntityId::kInsert)
-        def = entity.openObjectAsInsert(0)->getLineWeight();
+        def = entity.openObjectAsInsert(0).checked()->getLineWeight();
     setRowLayout(W::layoutControlRow(this, readOnlyValueEdit(this, decimal(def.getValue())),
                                      dotsButton(this, SLOT(showEntityLineweights())), nullptr, 20,
                                      0));
@@ -186,7 +188,7 @@ KvLmUIPropertyLinetypeScaleControl::KvLmUIPropertyLinetypeScaleControl(
     const KvLmEntityId& entity, KvLmUINonCOMPropertyControl* parentControl)
     : KvLmUINonCOMPropertyControl(entity, KvString(u"Linetype scale"), QStringLiteral("double"),
                                   parentControl) {
-    const double scale = entity.openObject(0)->getLinetypeScale(KvLm::kAll);
+    const double scale = entity.openObject(0).checked()->getLinetypeScale(KvLm::kAll);
     setRowLayout(
         W::layoutControlRow(this, W::createTreeLineEdit(this, W::numberText(scale), nullptr),
                             dotsButton(this, SLOT(showEntityLinetypeScale())), nullptr, 20, 0));
@@ -227,9 +229,9 @@ KvLmUIPropertyVisibilityControl::KvLmUIPropertyVisibilityControl(
                                   QStringLiteral("KvLmVisibilityDef"), parentControl) {
     KvLmVisibilityDef def;
     if (entity.getType() == KvLmEntityId::kEntity)
-        def = entity.openObject(0)->getVisibility(KvLm::kAll);
+        def = entity.openObject(0).checked()->getVisibility(KvLm::kAll);
     else if (entity.getType() == KvLmEntityId::kInsert)
-        def = entity.openObjectAsInsert(0)->getVisibility();
+        def = entity.openObjectAsInsert(0).checked()->getVisibility();
     QCheckBox* box = createStateCheckBox(visibleType(def), true);
     box->setParent(this);
     setRowLayout(W::layoutControlRow(this, box, dotsButton(this, SLOT(showEntityVisibility())),
@@ -277,7 +279,7 @@ KvLmUINonCOMPropertyKvCmTransparencyControl::KvLmUINonCOMPropertyKvCmTransparenc
     }
     if (entity.getType() != KvLmEntityId::kEntity)
         return;
-    const KvLmTransparencyDef own = entity.openObject(0)->getTransparency(KvLm::kAll);
+    const KvLmTransparencyDef own = entity.openObject(0).checked()->getTransparency(KvLm::kAll);
     m_alphaEdit = W::createTreeLineEdit(this, W::numberText(own.getValue()), nullptr);
     setRowLayout(W::layoutControlRow(
         this, m_alphaEdit, dotsButton(this, SLOT(showEntityTransparency())), nullptr, 20, 0));

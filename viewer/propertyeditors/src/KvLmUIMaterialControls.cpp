@@ -65,7 +65,7 @@ KvLmUIPropertyMaterialControl::KvLmUIPropertyMaterialControl(
     const KvLmEntityId& entity, KvLmUINonCOMPropertyControl* parentControl)
     : KvLmUINonCOMPropertyControl(entity, KvString(u"Material"), QStringLiteral("KvLmMaterialDef"),
                                   parentControl) {
-    fillMaterialRows(this, entity.openObject(0)->getMaterial());
+    fillMaterialRows(this, entity.openObject(0).checked()->getMaterial());
 }
 
 void KvLmUIPropertyMaterialControl::fillMaterialRows(KvLmUIPropertyMaterialControl* row,
@@ -86,6 +86,8 @@ void KvLmUIPropertyMaterialControl::fillMaterialRows(KvLmUIPropertyMaterialContr
     if (id.isNull())
         return;
     KvLmMaterialPtr material = id.openObject(0);
+    if (!material)
+        return;
     addText(row, u"Material name", "KvString", toQString(material->getName()));
     const KvLmMaterialColor diffuse = material->getDiffuse();
     if (diffuse.getMethod() == 0) {
@@ -126,7 +128,7 @@ KvLmUIPropertyMaterialMapControl::KvLmUIPropertyMaterialMapControl(
     installRowLayout();
     KvString source = map.getSourceFileName();
     if (source.isEmpty() && !map.getSourceRasterImage().isNull())
-        source = map.getSourceRasterImage().openObject(0)->getName();
+        source = map.getSourceRasterImage().openObject(0).checked()->getName();
     if (!source.isEmpty()) {
         if (map.getSourceType() != -1)
             addChoice(this, KvString(u"Type"), "KvLmMaterialMap::SourceType",

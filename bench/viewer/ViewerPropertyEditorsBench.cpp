@@ -1,0 +1,261 @@
+// The runtime-property editors: the rows of an object with 1,000 members (a quarter of them
+// points with three children), the values dialog of a 100,000-value collection with its memory
+// while open and after it closed, and the process's memory after 1,000 rebuilds of the tree.
+// Yardstick: a plain QTreeWidget given the same rows as text. Offscreen.
+#include "KvPropsDemo.h"
+
+#include <ViewerPropertyEditors/KvLmUINonCOMPropertyControl.h>
+#include <ViewerPropertyEditors/KvLmUINonCOMPropertyFactory.h>
+#include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
+#include <ViewerPropertyEditors/KvLmUIPropertyControlRows.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
+
+#include <BK_Ge/KvGeValueTypes.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMap>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace KvPropsDemo;
+
+namespace {
+
+long residentKb() {
+    long kb = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0, resident = 0;
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) == 2)
+            kb = resident * 4;
+        std::fclose(f);
+    }
+    return kb;
+}
+
+// Modal runs return at once (after the hook): the benchmarks time building, not waiting.
+class ClosingPrompts : public KvLmUIPrompts {
+public:
+    int execDialog(QDialog& d) override {
+        if (onDialog)
+            onDialog(d);
+        return QDialog::Rejected;
+    }
+    QMessageBox::StandardButton showMessage(const Message&) override { return QMessageBox::Ok; }
+    std::function<void(QDialog&)> onDialog;
+};
+
+ClosingPrompts& prompts() {
+    static ClosingPrompts p;
+    return p;
+}
+
+/// 1,000 members in four categories: 250 points (children X, Y, Z), 250 doubles, 250 strings,
+/// 250 booleans; 1,750 rows in all.
+DemoObject& thousandMembers() {
+    static DemoObject d = [] {
+        DemoObject o;
+        o.accessor.reset(new RecordingAccessor());
+        static const char16_t* categories[4] = {u"Geometry", u"General", u"Text", u"Flags"};
+        for (int i = 0; i < 1000; ++i) {
+            const KvString name = KvString::format(u"Member%04d", i);
+            const MemberOptions opts{categories[i % 4], float(i)};
+            KvSmartPtr<KvRxMember> m;
+            KvRxValue v;
+            switch (i % 4) {
+            case 0:
+                m = property(name.c_str(), &KvRxValueType::Desc<KvGePoint3d>::value(), opts,
+                             coordinateChildren(name.c_str()));
+                v = KvRxValue(KvGePoint3d(i, i + 1, i + 2));
+                break;
+            case 1:
+                m = property(name.c_str(), &KvRxValueType::Desc<double>::value(), opts);
+                v = KvRxValue(i * 0.5);
+                break;
+            case 2:
+                m = property(name.c_str(), &KvRxValueType::Desc<KvString>::value(), opts);
+                v = KvRxValue(KvString::format(u"text %d", i));
+                break;
+            default:
+                m = property(name.c_str(), &KvRxValueType::Desc<bool>::value(), opts);
+                v = KvRxValue(i % 8 == 3);
+                break;
+            }
+            o.accessor->values[m->name()] = v;
+            o.members.push_back(m);
+        }
+        return o;
+    }();
+    return d;
+}
+
+/// The rows as the native properties panel builds them (read-only top level).
+void buildRows(QTreeWidget& tree, const DemoObject& o) {
+    // The recording accessor's log would grow with every build.
+    o.accessor->calls.clear();
+    o.accessor->instances.clear();
+    std::vector<KvLmUIPropertyRowEntry> rows;
+    const NativePropertyAccessorPtr accessor(o.accessor);
+    for (const KvSmartPtr<KvRxMember>& m : o.members) {
+        KvLmUINonCOMPropertyInfo info;
+        info.instance = 1;
+        info.member = m;
+        info.value = accessor->getValue(1, m, nullptr, nullptr);
+        QString category;
+        float weight = 0.0f;
+        if (KvLmUINonCOMPropertyControl* c =
+                createPropertyControl(info, true, accessor, category, weight, nullptr))
+            rows.push_back({c, category, weight});
+    }
+    sortPropertyRows(rows.begin(), rows.end());
+    QMap<QString, QTreeWidgetItem*> items;
+    for (const KvLmUIPropertyRowEntry& r : rows)
+        if (!items.contains(r.category)) {
+            auto* item = new QTreeWidgetItem();
+            item->setText(0, r.category);
+            items.insert(r.category, item);
+            tree.addTopLevelItem(item);
+        }
+    for (const KvLmUIPropertyRowEntry& r : rows)
+        KvLmUIPropertyControlRows::addControlRow(&tree, items.value(r.category), r.control, true,
+                                                 nullptr);
+    for (QTreeWidgetItem* item : items)
+        item->setExpanded(true);
+}
+
+void clearTree(QTreeWidget& tree) {
+    tree.clear();
+    // Row-less controls (the points) are kept hidden as children of the tree.
+    for (KvLmUINonCOMPropertyControl* c :
+         tree.findChildren<KvLmUINonCOMPropertyControl*>(QString(), Qt::FindDirectChildrenOnly))
+        delete c;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_ThousandMemberRows(benchmark::State& state) {
+    DemoObject& o = thousandMembers();
+    QTreeWidget tree;
+    tree.setColumnCount(2);
+    tree.resize(500, 700);
+    tree.show();
+    for (auto _ : state) {
+        buildRows(tree, o);
+        state.PauseTiming();
+        clearTree(tree);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ThousandMemberRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The yardstick: the same 1,750 rows as text in a plain tree.
+void BM_PlainTreeSameRowsAsText(benchmark::State& state) {
+    QTreeWidget tree;
+    tree.setColumnCount(2);
+    tree.resize(500, 700);
+    tree.show();
+    for (auto _ : state) {
+        QTreeWidgetItem* categories[4];
+        static const char* names[4] = {"Geometry", "General", "Text", "Flags"};
+        for (int c = 0; c < 4; ++c) {
+            categories[c] = new QTreeWidgetItem();
+            categories[c]->setText(0, QString::fromLatin1(names[c]));
+            tree.addTopLevelItem(categories[c]);
+        }
+        for (int i = 0; i < 1000; ++i) {
+            QTreeWidgetItem* parent = categories[i % 4];
+            if (i % 4 == 0) {
+                for (int k = 0; k < 3; ++k) {
+                    auto* item = new QTreeWidgetItem(parent);
+                    item->setText(0, QStringLiteral("Member%1/%2").arg(i).arg(QChar(u'X' + k)));
+                    item->setText(1, QString::number(i + k));
+                }
+            } else {
+                auto* item = new QTreeWidgetItem(parent);
+                item->setText(0, QStringLiteral("Member%1").arg(i));
+                item->setText(1, QString::number(i * 0.5));
+            }
+        }
+        for (QTreeWidgetItem* c : categories)
+            c->setExpanded(true);
+        state.PauseTiming();
+        tree.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlainTreeSameRowsAsText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ValuesDialogHundredThousand(benchmark::State& state) {
+    KvSharedPtr<RecordingAccessor> accessor(new RecordingAccessor());
+    KvSmartPtr<KvRxMember> c =
+        collection(u"Values", &KvRxValueType::Desc<double>::value(), {u"General", 1});
+    std::vector<KvRxValue>& values = accessor->collections[c->name()];
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(KvRxValue(i * 0.25));
+    KvLmUINonCOMPropertyInfo info;
+    info.instance = 1;
+    info.collectionProperty = KvRxCollectionProperty::cast(c.get());
+    QString category;
+    float weight = 0;
+    std::unique_ptr<KvLmUINonCOMPropertyControl> control(createPropertyControl(
+        info, true, NativePropertyAccessorPtr(accessor), category, weight, nullptr));
+    auto* collectionControl = dynamic_cast<KvLmUINonCOMCollectionPropertyControl*>(control.get());
+    if (!collectionControl || !collectionControl->button()) {
+        state.SkipWithError("no values button");
+        return;
+    }
+    long before = 0, open = 0, after = 0;
+    prompts().onDialog = [&](QDialog&) { open = residentKb(); };
+    for (auto _ : state) {
+        state.PauseTiming();
+        before = residentKb();
+        state.ResumeTiming();
+        collectionControl->button()->click();
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        after = residentKb();
+        state.ResumeTiming();
+    }
+    prompts().onDialog = nullptr;
+    state.counters["open_rows_mb"] = double(open - before) / 1024.0;
+    state.counters["left_after_close_mb"] = double(after - before) / 1024.0;
+}
+BENCHMARK(BM_ValuesDialogHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RebuildThousandTimes(benchmark::State& state) {
+    DemoObject& o = thousandMembers();
+    QTreeWidget tree;
+    tree.setColumnCount(2);
+    // Warm up: the first trees make what Qt keeps for good (fonts, styles, caches).
+    for (int i = 0; i < 20; ++i) {
+        buildRows(tree, o);
+        clearTree(tree);
+    }
+    const long before = residentKb();
+    for (auto _ : state)
+        for (int i = 0; i < 1000; ++i) {
+            buildRows(tree, o);
+            clearTree(tree);
+        }
+    state.counters["rss_growth_kb"] = double(residentKb() - before);
+}
+BENCHMARK(BM_RebuildThousandTimes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    KvLmUIPrompts::install(&prompts());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KvLmUIPrompts::install(nullptr);
+    return 0;
+}
