@@ -20,9 +20,11 @@ namespace PointCloud2Orrery {
 
 namespace {
 
-constexpr size_t kChunk = size_t(4) << 20;
-// Below this a chunk is parsed on the caller's thread.
-constexpr size_t kMinBytesPerThread = size_t(256) << 10;
+// The buffer of line mode, and the chunks of batch mode.
+constexpr size_t kBuffer = size_t(64) << 10;
+constexpr size_t kChunk = size_t(512) << 10;
+// Chunks parsed ahead of the reader, for each worker.
+constexpr size_t kAheadPerWorker = 2;
 
 std::atomic<unsigned> s_maxThreads{0};
 
@@ -46,7 +48,7 @@ KvPointTextStream::KvPointTextStream()
     : m_rules(std::make_unique<KvPointLineRules>()) {}
 
 KvPointTextStream::~KvPointTextStream() {
-    stopProducer();
+    stopWorkers();
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -72,27 +74,26 @@ bool KvPointTextStream::open(const KvString& path) {
     m_fd = fd;
     m_size = uint64_t(st.st_size);
     // Small files get a buffer of their size; the buffer grows for longer lines.
-    m_buf.resize(size_t(std::clamp<uint64_t>(m_size + 1, 4096, kChunk)));
+    m_buf.resize(size_t(std::clamp<uint64_t>(m_size + 1, 4096, kBuffer)));
     seek(0, 0);
     return true;
 }
 
 void KvPointTextStream::seek(uint64_t position, uint64_t lineNumber) {
-    stopProducer();
+    stopWorkers();
     m_bufOffset = position;
     m_pos = m_len = 0;
-    m_lineNo = m_bufferLine = lineNumber;
+    m_lineNo = lineNumber;
     m_fileEnd = false;
     m_afterCr = false;
     m_eof = m_failed = false;
-    m_part = m_item = 0;
-    m_producedLast = false;
+    m_batchMode = false;
+    m_item = 0;
     if (m_batch)
         m_free.push_back(std::move(m_batch));
-    while (!m_ready.empty()) {
-        m_free.push_back(std::move(m_ready.front()));
-        m_ready.pop_front();
-    }
+    for (std::unique_ptr<Batch>& b : m_ready)
+        if (b)
+            m_free.push_back(std::move(b));
 }
 
 void KvPointTextStream::clear() {
@@ -113,7 +114,7 @@ bool KvPointTextStream::fill() {
     if (m_len == m_buf.size()) {
         if (m_buf.size() >= kMaxLineLength)
             throw KvError(KvString::format(u"Line %u of file \"%s\" is longer than %u bytes.",
-                                           (unsigned long long)(m_bufferLine + 1), m_path,
+                                           (unsigned long long)(m_lineNo + 1), m_path,
                                            (unsigned long long)kMaxLineLength));
         m_buf.resize(m_buf.size() * 2);
     }
@@ -155,7 +156,6 @@ bool KvPointTextStream::readLine(std::string_view& line) {
             line = std::string_view(begin, end);
             m_pos += next;
             ++m_lineNo;
-            ++m_bufferLine;
             return true;
         }
         scanned = avail;
@@ -168,7 +168,6 @@ bool KvPointTextStream::readLine(std::string_view& line) {
             line = std::string_view(m_buf.data() + m_pos, m_len - m_pos);
             m_pos = m_len;
             ++m_lineNo;
-            ++m_bufferLine;
             return true;
         }
     }
@@ -185,33 +184,31 @@ void KvPointTextStream::skipByte() {
         return;
     const char c = m_buf[m_pos];
     if (c == '\r' || (c == '\n' && !m_afterCr))
-        ++m_lineNo, ++m_bufferLine;
+        ++m_lineNo;
     m_afterCr = c == '\r';
     ++m_pos;
 }
 
 void KvPointTextStream::setRules(const KvPointLineRules& rules) {
-    stopProducer();
+    stopWorkers();
     m_rules = std::make_unique<KvPointLineRules>(rules);
-    m_parsers.clear();
+    m_ownScratch.parser.reset();
+    m_batchMode = false;
 }
 
-const KvParsedLine& KvPointTextStream::nextParsed() {
+const KvParsedLine& KvPointTextStream::nextParsedFromNextBatch() {
     for (;;) {
         if (m_batch) {
-            while (m_part < m_batch->parts.size()) {
-                std::vector<KvParsedLine>& part = m_batch->parts[m_part];
-                if (m_item < part.size()) {
-                    const KvParsedLine& line = part[m_item++];
-                    ++m_lineNo;
-                    if (line.atEnd)
-                        m_eof = true;
-                    return line;
-                }
-                ++m_part, m_item = 0;
+            if (m_item < m_batch->lines.size())
+                return nextParsed();
+            if (m_batch->tooLong) {
+                // The error stays with the stream until a seek: every later read meets it.
+                m_eof = m_failed = true;
+                throw KvError(KvString::format(u"Line %u of file \"%s\" is longer than %u bytes.",
+                                               (unsigned long long)(m_lineNo + 1), m_path,
+                                               (unsigned long long)kMaxLineLength));
             }
             if (m_batch->error) {
-                // The error stays with the stream until a seek: every later read meets it.
                 m_eof = m_failed = true;
                 std::rethrow_exception(m_batch->error);
             }
@@ -227,218 +224,228 @@ const KvParsedLine& KvPointTextStream::nextParsed() {
     }
 }
 
-// Makes the next batch current; false when the file has been handed out whole.
+// Makes the next chunk's batch current; false when the file has been handed out whole.
 bool KvPointTextStream::nextBatch() {
+    if (!m_batchMode) {
+        // Batch mode starts where line mode stands.
+        m_base = m_bufOffset + m_pos;
+        m_chunks = size_t(
+            std::max<uint64_t>(1, (m_size - std::min(m_base, m_size) + kChunk - 1) / kChunk));
+        m_taken = 0;
+        m_batchMode = true;
+        const unsigned threads = std::min<size_t>(threadLimit(), m_chunks + 1);
+        if (threads > 1)
+            startWorkers(threads - 1);
+    }
     std::unique_ptr<Batch> done = std::move(m_batch);
-    const bool wasLast = done && done->last;
-    m_part = m_item = 0;
-    if (!m_producer.joinable() && threadLimit() <= 1) {
+    m_item = 0;
+    if ((done && done->last) || m_taken == m_chunks) {
         if (done)
             m_free.push_back(std::move(done));
-        if (wasLast || m_producedLast)
-            return false;
-        std::unique_ptr<Batch> b;
-        if (!m_free.empty()) {
-            b = std::move(m_free.back());
-            m_free.pop_back();
-        } else {
-            b = std::make_unique<Batch>();
+        return false;
+    }
+    if (m_workers.empty()) {
+        if (done)
+            m_batch = std::move(done);
+        else
+            m_batch = std::make_unique<Batch>();
+        try {
+            produceChunk(m_taken++, *m_batch, m_ownScratch);
+        } catch (...) {
+            m_batch->lines.clear();
+            m_batch->error = std::current_exception();
+            m_batch->last = true;
         }
-        produceBatch(*b);
-        m_producedLast = b->last;
-        m_batch = std::move(b);
         return true;
     }
     std::unique_lock guard(m_lock);
     if (done)
         m_free.push_back(std::move(done));
-    if (wasLast)
-        return false;
-    if (!m_producer.joinable() && !m_producedLast)
-        startProducer();
-    m_changed.notify_all();
-    m_changed.wait(guard, [&] { return !m_ready.empty() || m_producedLast; });
-    if (m_ready.empty()) {
-        if (m_producerError) {
-            m_eof = m_failed = true;
-            std::rethrow_exception(m_producerError);
-        }
-        return false;
-    }
-    m_batch = std::move(m_ready.front());
-    m_ready.pop_front();
+    std::unique_ptr<Batch>& slot = m_ready[m_taken % m_window];
+    m_changed.wait(guard, [&] { return slot != nullptr; });
+    m_batch = std::move(slot);
+    ++m_taken;
+    guard.unlock();
     m_changed.notify_all();
     return true;
 }
 
-void KvPointTextStream::startProducer() {
+void KvPointTextStream::startWorkers(unsigned count) {
     m_stop = false;
-    m_producerError = nullptr;
-    m_producer = std::thread([this] {
-        try {
-            for (;;) {
-                std::unique_ptr<Batch> b;
-                {
-                    std::unique_lock guard(m_lock);
-                    // Two batches ahead of the reader at most.
-                    m_changed.wait(guard, [&] { return m_stop || m_ready.size() < 2; });
-                    if (m_stop)
-                        return;
-                    if (!m_free.empty()) {
-                        b = std::move(m_free.back());
-                        m_free.pop_back();
-                    }
-                }
-                if (!b)
-                    b = std::make_unique<Batch>();
-                produceBatch(*b);
-                const bool last = b->last;
-                {
-                    std::lock_guard guard(m_lock);
-                    m_ready.push_back(std::move(b));
-                    if (last)
-                        m_producedLast = true;
-                }
-                m_changed.notify_all();
-                if (last)
-                    return;
-            }
-        } catch (...) {
-            // Out of memory between batches: the reader meets the error after the lines
-            // handed over so far.
-            std::lock_guard guard(m_lock);
-            m_producerError = std::current_exception();
-            m_producedLast = true;
-        }
-        m_changed.notify_all();
-    });
+    m_claimed = m_taken;
+    m_window = kAheadPerWorker * count;
+    m_ready.clear();
+    m_ready.resize(m_window);
+    try {
+        for (unsigned i = 0; i < count; ++i)
+            m_workers.emplace_back([this] { work(); });
+    } catch (...) {
+        // No thread to be had: those started (or the reader alone) do the work.
+    }
 }
 
-void KvPointTextStream::stopProducer() {
-    if (!m_producer.joinable())
+void KvPointTextStream::stopWorkers() {
+    if (m_workers.empty())
         return;
     {
         std::lock_guard guard(m_lock);
         m_stop = true;
     }
     m_changed.notify_all();
-    m_producer.join();
+    for (std::thread& t : m_workers)
+        t.join();
+    m_workers.clear();
     m_stop = false;
 }
 
-// Reads the next chunk of whole lines and parses it in parallel slices; the slices are handed
-// out in file order. The read that finds the end of the file adds the record of the end: the
-// last line without a line end, or an empty read after a final line end.
-void KvPointTextStream::produceBatch(Batch& batch) {
-    for (auto& part : batch.parts)
-        part.clear();
-    batch.error = nullptr;
-    batch.last = false;
-    try {
-
-        // Whole lines in the buffer: up to the last line end, reading more while there is none.
-        // A CR counts once the byte after it is known not to be an LF.
-        size_t lastEnd = std::string_view::npos;
-        for (;;) {
-            if (m_len - m_pos < kChunk / 2 || lastEnd == std::string_view::npos)
-                fill();
-            const std::string_view avail(m_buf.data() + m_pos, m_len - m_pos);
-            lastEnd = avail.rfind('\n');
-            if (lastEnd == std::string_view::npos) {
-                const size_t cr = avail.rfind('\r');
-                if (cr != std::string_view::npos && (cr + 1 < avail.size() || m_fileEnd))
-                    lastEnd = cr;
-            }
-            if (lastEnd != std::string_view::npos || m_fileEnd)
-                break;
-        }
-        const char* base = m_buf.data() + m_pos;
-        const size_t wholeBytes = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
-
-        const unsigned threads =
-            unsigned(std::clamp<size_t>(wholeBytes / kMinBytesPerThread, 1, threadLimit()));
-        if (m_parsers.size() < threads)
-            while (m_parsers.size() < threads)
-                m_parsers.push_back(std::make_unique<KvPointLineParser>(*m_rules));
-        if (batch.parts.size() < threads + 1)
-            batch.parts.resize(threads + 1);
-
-        // Slice bounds at line ends.
-        std::vector<size_t> bounds(threads + 1, 0);
-        bounds[threads] = wholeBytes;
-        for (unsigned t = 1; t < threads; ++t) {
-            size_t b = std::max(bounds[t - 1], wholeBytes * t / threads);
-            const void* hit =
-                b < wholeBytes ? std::memchr(base + b, '\n', wholeBytes - b) : nullptr;
-            bounds[t] = hit ? size_t(static_cast<const char*>(hit) - base) + 1 : wholeBytes;
-        }
-        auto parseSlice = [&](unsigned t) {
-            std::vector<KvParsedLine>& out = batch.parts[t];
-            KvPointLineParser& parser = *m_parsers[t];
-            const char* p = base + bounds[t];
-            const char* const end = base + bounds[t + 1];
-            while (p < end) {
-                // A slice ends with a line end, so every line of it has one.
-                const char* lineEnd = findLineEnd(p, end);
-                const char* next = lineEnd ? lineEnd + 1 : end;
-                if (!lineEnd)
-                    lineEnd = end;
-                else if (*lineEnd == '\r' && next < end && *next == '\n')
-                    ++next;
-                out.emplace_back();
-                parser.parse(p, lineEnd, out.back());
-                p = next;
-            }
-        };
-        if (threads == 1) {
-            parseSlice(0);
-        } else {
-            std::vector<std::exception_ptr> errors(threads);
-            std::vector<std::thread> workers;
-            workers.reserve(threads - 1);
-            for (unsigned t = 1; t < threads; ++t)
-                workers.emplace_back([&, t] {
-                    try {
-                        parseSlice(t);
-                    } catch (...) {
-                        errors[t] = std::current_exception();
-                    }
-                });
-            try {
-                parseSlice(0);
-            } catch (...) {
-                errors[0] = std::current_exception();
-            }
-            for (std::thread& w : workers)
-                w.join();
-            for (const std::exception_ptr& e : errors)
-                if (e)
-                    std::rethrow_exception(e);
-        }
-        m_pos += wholeBytes;
-        for (unsigned t = 0; t < threads; ++t)
-            m_bufferLine += batch.parts[t].size();
-
-        if (m_fileEnd) {
-            std::vector<KvParsedLine>& tail = batch.parts[threads];
-            tail.emplace_back();
-            KvParsedLine& last = tail.back();
-            last.atEnd = true;
-            if (m_pos < m_len) {
-                m_parsers[0]->parse(m_buf.data() + m_pos, m_buf.data() + m_len, last);
-                m_pos = m_len;
-            } else {
-                last.kind = KvLineKind::kBlank;
-                last.color = m_rules->defaultColor | 0xFF000000u;
+// A worker takes the next chunk while it is no more than the window ahead of the reader, and
+// leaves its batch in the chunk's slot.
+void KvPointTextStream::work() {
+    Scratch scratch;
+    for (;;) {
+        std::unique_ptr<Batch> b;
+        size_t chunk;
+        {
+            std::unique_lock guard(m_lock);
+            m_changed.wait(guard, [&] {
+                return m_stop || m_claimed == m_chunks || m_claimed < m_taken + m_window;
+            });
+            if (m_stop || m_claimed == m_chunks)
+                return;
+            chunk = m_claimed++;
+            if (!m_free.empty()) {
+                b = std::move(m_free.back());
+                m_free.pop_back();
             }
         }
-    } catch (...) {
-        // Handed to the reader after the lines before it.
-        batch.error = std::current_exception();
-        batch.last = true;
-        return;
+        try {
+            if (!b)
+                b = std::make_unique<Batch>();
+            produceChunk(chunk, *b, scratch);
+        } catch (...) {
+            // Out of memory: the reader meets the error after the lines before this chunk.
+            if (!b)
+                return;
+            b->lines.clear();
+            b->error = std::current_exception();
+            b->last = true;
+        }
+        {
+            std::lock_guard guard(m_lock);
+            m_ready[chunk % m_window] = std::move(b);
+        }
+        m_changed.notify_all();
     }
-    batch.last = m_fileEnd;
+}
+
+// Where a chunk's first line begins: after the first line end at or after its nominal start
+// (a CR LF pair counts once and is never cut). Chunk 0 begins at the base.
+uint64_t KvPointTextStream::chunkStart(size_t chunk) const {
+    if (chunk == 0)
+        return m_base;
+    if (chunk >= m_chunks)
+        return m_size;
+    const uint64_t from = m_base + uint64_t(chunk) * kChunk - 1;
+    // A few bytes find the end of a usual line; a long one is searched in large reads.
+    char small[4096];
+    std::vector<char> large;
+    char* bytes = small;
+    size_t room = sizeof small;
+    // A line longer than the limit is cut anywhere: reading stops at its error before the cut.
+    const uint64_t limit = std::min<uint64_t>(m_size, from + kMaxLineLength + 1);
+    for (uint64_t at = from; at < limit;) {
+        const size_t n = size_t(std::min<uint64_t>(room, m_size - at));
+        const ssize_t got = ::pread(m_fd, bytes, n, off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return m_size;
+        const char* b = bytes;
+        if (const char* hit = findLineEnd(b, b + got)) {
+            uint64_t end = at + uint64_t(hit - b) + 1;
+            if (*hit == '\r') {
+                char next = 0;
+                if (hit + 1 < b + got)
+                    next = hit[1];
+                else if (end < m_size && ::pread(m_fd, &next, 1, off_t(end)) != 1)
+                    next = 0;
+                if (next == '\n')
+                    ++end;
+            }
+            return end;
+        }
+        at += uint64_t(got);
+        if (large.empty()) {
+            large.resize(kChunk);
+            bytes = large.data();
+            room = large.size();
+        }
+    }
+    return limit;
+}
+
+// Reads a chunk's whole lines and parses them. The chunk that reaches the end of the file adds
+// the record of the end: its last line when it has no line end, or an empty one.
+void KvPointTextStream::produceChunk(size_t chunk, Batch& batch, Scratch& scratch) const {
+    batch.lines.clear();
+    batch.error = nullptr;
+    batch.tooLong = false;
+    batch.last = false;
+    const uint64_t begin = chunkStart(chunk);
+    const uint64_t end = std::max(begin, chunkStart(chunk + 1));
+    const bool last = end >= m_size;
+    scratch.bytes.resize(size_t(end - begin));
+    size_t got = 0;
+    while (got < scratch.bytes.size()) {
+        const ssize_t n = ::pread(m_fd, scratch.bytes.data() + got, scratch.bytes.size() - got,
+                                  off_t(begin + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    // A read error, or a file that has shrunk, ends the file where the read stopped.
+    const bool atFileEnd = last || got < scratch.bytes.size();
+    if (!scratch.parser)
+        scratch.parser = std::make_unique<KvPointLineParser>(*m_rules);
+    KvPointLineParser& parser = *scratch.parser;
+    const char* p = scratch.bytes.data();
+    const char* const stop = p + got;
+    batch.lines.reserve(got / 24 + 16);
+    // Without a CR in the chunk, a line ends at its LF alone.
+    const bool anyCr = std::memchr(p, '\r', got) != nullptr;
+    while (p < stop) {
+        const char* lineEnd =
+            anyCr ? findLineEnd(p, stop)
+                  : static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
+        const char* next = lineEnd ? lineEnd + 1 : stop;
+        if (!lineEnd)
+            lineEnd = stop;
+        else if (*lineEnd == '\r' && next < stop && *next == '\n')
+            ++next;
+        if (size_t(lineEnd - p) >= kMaxLineLength) {
+            batch.tooLong = true;
+            batch.last = true;
+            return;
+        }
+        batch.lines.emplace_back();
+        KvParsedLine& line = batch.lines.back();
+        if (next == stop && lineEnd == stop && atFileEnd)
+            line.atEnd = true; // the last line has no line end
+        parser.parse(p, lineEnd, line);
+        p = next;
+    }
+    if (atFileEnd) {
+        batch.last = true;
+        if (batch.lines.empty() || !batch.lines.back().atEnd) {
+            batch.lines.emplace_back();
+            KvParsedLine& line = batch.lines.back();
+            line.atEnd = true;
+            line.kind = KvLineKind::kBlank;
+            line.color = m_rules->defaultColor | 0xFF000000u;
+        }
+    }
 }
 
 } // namespace PointCloud2Orrery

@@ -66,7 +66,16 @@ public:
     void setRules(const KvPointLineRules& rules);
     /// The next line, parsed. The record lives until the next call; its atEnd is set when the
     /// read met the end of the file or failed, and the end state is then set.
-    const KvParsedLine& nextParsed();
+    const KvParsedLine& nextParsed() {
+        if (m_batch && m_item < m_batch->lines.size()) {
+            const KvParsedLine& line = m_batch->lines[m_item++];
+            ++m_lineNo;
+            if (line.atEnd)
+                m_eof = true;
+            return line;
+        }
+        return nextParsedFromNextBatch();
+    }
 
     /// What the point reads since the last resetTally found: points, and lines that gave
     /// none (how many, and the first of them, 1-based, with why).
@@ -84,22 +93,32 @@ public:
             m_tally.firstRefusedLine = line, m_tally.firstRefusal = why;
     }
 
-    /// Upper bound of parser threads for every stream (0: the machine's cores, at most 8);
-    /// 1 parses on the caller's thread only.
+    /// Upper bound of threads for every stream, the reader's own among them (0: the CPUs the
+    /// process may run on, at most 8); 1 parses on the reader's thread only.
     static void setMaxThreads(unsigned count);
 
 private:
-    /// Parsed lines of one chunk, in file order; an error met while reading it comes after them.
+    /// The parsed lines of one chunk, in file order; a line too long or an error met while
+    /// reading it comes after them. The chunk that ends the file ends with the end record.
     struct Batch {
-        std::vector<std::vector<KvParsedLine>> parts;
+        std::vector<KvParsedLine> lines;
         std::exception_ptr error;
+        bool tooLong = false; // the line after `lines` is longer than kMaxLineLength
         bool last = false;
     };
+    /// What a thread reuses from chunk to chunk.
+    struct Scratch {
+        std::vector<char> bytes;
+        std::unique_ptr<KvPointLineParser> parser;
+    };
     bool fill();
-    void produceBatch(Batch& out);
+    const KvParsedLine& nextParsedFromNextBatch();
+    uint64_t chunkStart(size_t chunk) const;
+    void produceChunk(size_t chunk, Batch& out, Scratch& scratch) const;
     bool nextBatch();
-    void startProducer();
-    void stopProducer();
+    void startWorkers(unsigned count);
+    void stopWorkers();
+    void work();
 
     int m_fd = -1;
     KvString m_path;
@@ -109,9 +128,6 @@ private:
     size_t m_len = 0;
     uint64_t m_bufOffset = 0;
     uint64_t m_lineNo = 0;
-    // Lines before m_pos, for fill()'s message. The producer thread moves m_pos while the reader
-    // counts m_lineNo on its own thread, so fill() never reads m_lineNo.
-    uint64_t m_bufferLine = 0;
     bool m_fileEnd = false;
     bool m_afterCr = false; // the last skipped byte was a CR
     bool m_eof = false;
@@ -119,24 +135,26 @@ private:
     Tally m_tally;
 
     std::unique_ptr<KvPointLineRules> m_rules;
-    std::vector<std::unique_ptr<KvPointLineParser>> m_parsers;
-    bool m_producedLast = false;
 
-    // The batch being handed out.
+    // Batch mode: the bytes from m_base on, cut into chunks at line ends, parsed in order by
+    // the reader's thread or ahead of it by workers that each take the next chunk.
+    bool m_batchMode = false;
+    uint64_t m_base = 0;
+    size_t m_chunks = 0;
+    size_t m_taken = 0; // chunks handed to the reader
     std::unique_ptr<Batch> m_batch;
-    size_t m_part = 0;
     size_t m_item = 0;
     KvParsedLine m_endRecord;
+    Scratch m_ownScratch;
 
-    // With several threads a producer reads and parses the next chunks while the reader takes
-    // the lines of this one.
-    std::thread m_producer;
+    std::vector<std::thread> m_workers;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::deque<std::unique_ptr<Batch>> m_ready;
+    size_t m_claimed = 0;                        // chunks given to workers
+    std::vector<std::unique_ptr<Batch>> m_ready; // by chunk, m_window of them ahead
     std::vector<std::unique_ptr<Batch>> m_free;
+    size_t m_window = 0;
     bool m_stop = false;
-    std::exception_ptr m_producerError;
 };
 
 } // namespace PointCloud2Orrery

@@ -13,6 +13,7 @@
 
 #include <atomic>
 
+#include <cstdio>
 #include <cstring>
 
 using namespace PointCloud2Orrery;
@@ -252,6 +253,49 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, ImportBuildsTheScene) {
         EXPECT_EQ(view->getRenderMode(), 1);
         EXPECT_GE(times.getLoadingTime(), 0);
         EXPECT_GE(times.getImportTime(), times.getApiTime());
+    }
+}
+
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, LargeCloudsKeepEveryPointInOrder) {
+    // Clouds large enough for the lists' pages to be made resident ahead of the reader: one
+    // whose estimate is about right, and one whose first lines are longer, so that the
+    // estimate falls short by a third and the lists grow (and move) while they fill.
+    for (bool shortEstimate : {false, true}) {
+        SCOPED_TRACE(shortEstimate ? "estimate far short" : "estimate right");
+        const int count = 1200000;
+        std::string text;
+        text.reserve(size_t(count) * 24);
+        char line[96];
+        for (int i = 0; i < count; ++i) {
+            const int n =
+                shortEstimate && i < 40
+                    ? std::snprintf(line, sizeof line, "%d %d.5 %d %33s\n", i, i % 1000, -i, "")
+                    : std::snprintf(line, sizeof line, "%d %d.5 %d %d %d %d\n", i, i % 1000, -i,
+                                    i % 256, (i / 256) % 256, 7);
+            text.append(line, size_t(n));
+        }
+        const std::string path = m_dir.write(shortEstimate ? "long.xyz" : "large.xyz", text);
+        KvLmOrreryPointCloudFiler filer;
+        int32_t result = -1;
+        const KvLmDatabaseId id =
+            keep(filer.importDatabase(KvString::fromUtf8(path), nullptr, &result));
+        ASSERT_EQ(result, 0);
+        KvLmPointCloudDataPtr cloud = cloudOf(id.openObject()->getModelsIterator().current());
+        ASSERT_TRUE(cloud);
+        ASSERT_EQ(cloud->numPoints(), count);
+        const std::vector<KvGePoint3d> points = cloud->getPoints(0, count);
+        const std::vector<uint32_t> colors = cloud->getColors(0, count);
+        ASSERT_EQ(points.size(), size_t(count));
+        ASSERT_EQ(colors.size(), size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const KvGePoint3d want(i, i % 1000 + 0.5, -i);
+            ASSERT_EQ(points[size_t(i)], want) << i;
+            const uint32_t color =
+                shortEstimate && i < 40
+                    ? 0xBFBFBFu
+                    : uint32_t(i % 256) | uint32_t((i / 256) % 256) << 8 | 7u << 16;
+            ASSERT_EQ(colors[size_t(i)], color) << i;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>
@@ -277,6 +278,42 @@ TEST_F(KvLmPointCloudDataSourceTest, ParallelParsingKeepsTheFileOrder) {
         ASSERT_EQ(a.points[i].y, b.points[i].y) << i;
         ASSERT_EQ(a.points[i].color, b.points[i].color) << i;
         ASSERT_EQ(std::floor(a.points[i].x), double(i)) << "out of order at " << i;
+    }
+}
+
+TEST_F(KvLmPointCloudDataSourceTest, ChunksCutAtEveryPhaseOfACrLfGiveTheSerialRead) {
+    // Lines of 14 bytes with CR LF ends over a few chunks (of 512 KiB), shifted by
+    // 0 to 13 leading blank lines: every chunk bound falls before, inside and after a CR LF.
+    // A refused line in the third chunk carries the line number, and the last line has no end.
+    for (int shift = 0; shift < 14; ++shift) {
+        SCOPED_TRACE(shift);
+        std::string bytes(size_t(shift), '\n');
+        char line[32];
+        const int lines = (int(2.2 * (1 << 20)) / 14);
+        for (int i = 0; i < lines; ++i) {
+            std::snprintf(line, sizeof line, "%07d 2 3\r\n", i);
+            bytes += i == lines - 100 ? std::string("ab12345 2 3\r\n") : std::string(line);
+        }
+        bytes += "9999999 2 3";
+        const std::string path = m_dir.write("phase.xyz", bytes);
+        KvPointTextStream::setMaxThreads(1);
+        KvLmPointCloudDataSource serial = makeSource(path, u" ");
+        const ReadResult a = readAll(serial);
+        const auto serialTally = serial.tally();
+        KvPointTextStream::setMaxThreads(4);
+        KvLmPointCloudDataSource parallel = makeSource(path, u" ");
+        const ReadResult b = readAll(parallel);
+        ASSERT_FALSE(a.threw) << a.error;
+        ASSERT_FALSE(b.threw) << b.error;
+        ASSERT_EQ(a.points.size(), size_t(lines));
+        ASSERT_EQ(b.points.size(), a.points.size());
+        for (size_t i = 0; i < a.points.size(); ++i)
+            ASSERT_EQ(a.points[i].x, b.points[i].x) << i;
+        EXPECT_EQ(b.points.back().x, 9999999.0);
+        EXPECT_EQ(serialTally.refused, 1u);
+        EXPECT_EQ(serialTally.firstRefusedLine, uint64_t(shift + lines - 99));
+        EXPECT_EQ(parallel.tally().refused, serialTally.refused);
+        EXPECT_EQ(parallel.tally().firstRefusedLine, serialTally.firstRefusedLine);
     }
 }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 using namespace PointCloud2Orrery;
@@ -274,6 +277,69 @@ TEST(KvPointLineParserTest, FieldConversions) {
     EXPECT_EQ(byte("256"), 0u);
     EXPECT_EQ(byte("12abc"), 12u);
     EXPECT_EQ(byte("99999999999999999999"), 255u); // 10^20 - 1 is 255 modulo 256
+}
+
+TEST(KvPointLineParserTest, DecimalsReadAsFromCharsReadsThem) {
+    // Coordinates and intensities of every length of digits, around the limits of the exact
+    // short way (19 digits, 2^53, 22 decimals) and beyond them, with signs, leading zeros,
+    // commas and what may follow: each must be the double (or float) from_chars makes.
+    KvPointLineParser parser(KvPointLineRules::forPts(0));
+    std::mt19937_64 rng(5);
+    const char* tails[] = {"", " ", "\t", "x", "e3", "E-2", ".", ",", ".5", " 1"};
+    const char* heads[] = {"", "-", "+", "+-", " ", "0", "00", "-0"};
+    for (int i = 0; i < 200000; ++i) {
+        std::string s = heads[rng() % 8];
+        const int whole = int(rng() % 21), decimals = int(rng() % 26) - 2;
+        for (int k = 0; k < whole; ++k)
+            s += char('0' + rng() % 10);
+        if (decimals >= 0) {
+            s += rng() % 4 ? '.' : ',';
+            for (int k = 0; k < decimals; ++k)
+                s += char('0' + rng() % 10);
+        }
+        if (i % 5 == 0)
+            s += tails[rng() % 10];
+        if (i == 0)
+            s = "9007199254740993"; // 2^53 + 1: rounds to even
+        else if (i == 1)
+            s = "9007199254740992.5";
+        SCOPED_TRACE(s);
+
+        // The reference: toDouble's rules spelt out over from_chars.
+        std::string text = s;
+        for (char& c : text)
+            if (c == ',')
+                c = '.';
+        const char* p = text.c_str();
+        const char* end = p + text.size();
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+        if (p < end && *p == '+')
+            ++p;
+        double want = 0.0;
+        const auto r = std::from_chars(p, end, want);
+        bool ok = r.ec == std::errc() && r.ptr != p;
+        for (const char* q = r.ptr; ok && q < end; ++q)
+            ok = *q == ' ' || *q == '\t';
+        double got = -7.0;
+        const KvRefusal why = parser.coordinate(s.data(), s.data() + s.size(), got);
+        ASSERT_EQ(why == KvRefusal::kNone, ok);
+        if (ok)
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " " << want;
+
+        const char* ip = s.c_str();
+        const char* iend = ip + s.size();
+        while (ip < iend && *ip == ' ')
+            ++ip;
+        if (ip < iend && *ip == '+' && ip + 1 < iend && ip[1] != '-')
+            ++ip;
+        double iv = 0.0;
+        const float wantIntensity =
+            std::from_chars(ip, iend, iv).ec == std::errc() ? float(iv) : 0.0f;
+        const float gotIntensity = KvPointLineParser::intensity(s.data(), s.data() + s.size());
+        ASSERT_EQ(std::memcmp(&gotIntensity, &wantIntensity, sizeof gotIntensity), 0)
+            << gotIntensity << " " << wantIntensity;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Interfaces of models, blocks, entities, inserts, lights and cameras.
 #include "LmConv.h"
+#include "LmImportCommon.h"
 #include "LmObjectImpl.h"
 #include "LmOpen.h"
 #include "LmScene.h"
@@ -681,14 +682,38 @@ protected:
         bool anyColor = false;
         const uint64_t expected = source->pointCount();
         const size_t reserve = size_t(std::min<uint64_t>(expected, 1u << 26));
-        pts.xyz.reserve(reserve * 3);
-        colors.reserve(reserve);
+        // The count may be an estimate that falls short: room beyond it costs address space
+        // only, since pages become resident as they are filled, and growing would copy.
+        const size_t room = reserve + reserve / 4 + 1024;
+        LmImport::reserveLarge(pts.xyz, room * 3);
+        LmImport::reserveLarge(colors, room);
+        const size_t xyzRoom = pts.xyz.capacity(), colorRoom = colors.capacity();
         KvSourcePointIteratorPtr it = source->createPointIterator();
         if (!it) {
             if (result)
                 *result = KvLmResult::kInvalidInput;
             return KvLmGeometryDataId();
         }
+        // Points gather in a block that is appended whole, while a helper makes the pages of
+        // the lists resident ahead of the appends.
+        constexpr size_t kBlock = 1024;
+        float blockXyz[3 * kBlock];
+        int32_t blockColors[kBlock];
+        size_t inBlock = 0;
+        LmImport::PageAhead xyzAhead(pts.xyz.data(), reserve * 3 * sizeof(float));
+        LmImport::PageAhead colorAhead(colors.data(), reserve * sizeof(int32_t));
+        auto flush = [&] {
+            pts.xyz.insert(pts.xyz.end(), blockXyz, blockXyz + 3 * inBlock);
+            colors.insert(colors.end(), blockColors, blockColors + inBlock);
+            inBlock = 0;
+            // A list that has grown has moved: the helper's block is gone.
+            if (pts.xyz.capacity() != xyzRoom)
+                xyzAhead.stop();
+            if (colors.capacity() != colorRoom)
+                colorAhead.stop();
+            xyzAhead.written(pts.xyz.size() * sizeof(float));
+            colorAhead.written(colors.size() * sizeof(int32_t));
+        };
         KvSourcePoint pt;
         bool first = true;
         for (uint64_t reads = 1; !it->isExhausted(); ++reads) {
@@ -711,15 +736,21 @@ protected:
                                 float(pt.z - pts.base[2])};
             if (!std::isfinite(d[0]) || !std::isfinite(d[1]) || !std::isfinite(d[2]))
                 continue;
-            pts.xyz.insert(pts.xyz.end(), d, d + 3);
+            blockXyz[3 * inBlock] = d[0], blockXyz[3 * inBlock + 1] = d[1];
+            blockXyz[3 * inBlock + 2] = d[2];
             anyColor = anyColor || (pt.color >> 24) != 0;
-            colors.push_back(int32_t(pt.color & 0xFFFFFF));
+            blockColors[inBlock] = int32_t(pt.color & 0xFFFFFF);
+            if (++inBlock == kBlock)
+                flush();
             pt = KvSourcePoint();
         }
-        pts.xyz.shrink_to_fit();
+        flush();
+        xyzAhead.stop();
+        colorAhead.stop();
+        LmImport::trimLarge(pts.xyz);
         g->props.set(K::kPoints, std::move(pts));
         if (anyColor) {
-            colors.shrink_to_fit();
+            LmImport::trimLarge(colors);
             g->props.set(K::kPointColors, std::move(colors));
         }
         g->setInt(K::kPointSize, 1);

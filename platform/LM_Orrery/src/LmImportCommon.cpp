@@ -7,8 +7,14 @@
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmValueDefs.h>
 
+#include <BK_Root/KvRxSystemServices.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -37,6 +43,92 @@ void makeResident(const void* p, size_t bytes) {
     const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(s_page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + s_page - 1) & ~(s_page - 1);
     ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+struct PageAhead::State {
+    // Pages are made resident in steps, at most kAhead beyond what has been written.
+    static constexpr size_t kStep = size_t(2) << 20;
+    static constexpr size_t kAhead = size_t(4) << 20;
+    const char* begin;
+    size_t bytes;
+    std::atomic<size_t> written{0};
+    std::atomic<bool> waiting{false};
+    bool stopping = false; // under lock
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread thread;
+
+    void run() {
+        size_t done = 0;
+        while (done < bytes) {
+            const size_t mark = written.load();
+            if (done < mark)
+                done = mark - mark % kStep; // the writer is ahead: follow it
+            if (done >= mark + kAhead) {
+                std::unique_lock guard(lock);
+                waiting.store(true);
+                changed.wait(guard, [&] { return stopping || written.load() + kAhead > done; });
+                waiting.store(false);
+                if (stopping)
+                    return;
+                continue;
+            }
+            const size_t step = std::min(kStep, bytes - done);
+            makeResident(begin + done, step);
+            done += step;
+            std::lock_guard guard(lock);
+            if (stopping)
+                return;
+        }
+    }
+};
+
+PageAhead::PageAhead(const void* begin, size_t bytes) {
+    if (bytes < 4 * State::kStep || kvUsableCpuCount() < 2)
+        return;
+    auto state = std::make_unique<State>();
+    state->begin = static_cast<const char*>(begin);
+    state->bytes = bytes;
+    try {
+        state->thread = std::thread([s = state.get()] { s->run(); });
+    } catch (...) {
+        return; // no thread: the writer meets the faults itself
+    }
+    m_state = std::move(state);
+}
+
+PageAhead::~PageAhead() {
+    stop();
+}
+
+void PageAhead::written(size_t bytes) {
+    if (!m_state)
+        return;
+    m_state->written.store(bytes);
+    if (m_state->waiting.load()) {
+        std::lock_guard guard(m_state->lock);
+        m_state->changed.notify_one();
+    }
+}
+
+void PageAhead::stop() {
+    if (!m_state)
+        return;
+    {
+        std::lock_guard guard(m_state->lock);
+        m_state->stopping = true;
+    }
+    m_state->changed.notify_one();
+    m_state->thread.join();
+    m_state.reset();
+}
+
+void releasePages(const void* begin, const void* end) {
+    static const uintptr_t s_page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + s_page - 1) & ~(s_page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(s_page - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 VertexWelder::VertexWelder(std::vector<float>& xyz, size_t expected)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace LmImport {
@@ -73,6 +74,37 @@ template <class T>
 void reserveLarge(std::vector<T>& v, size_t n) {
     v.reserve(n);
     adviseHugePages(v.data(), n * sizeof(T));
+}
+
+/// Makes the pages of a large block resident on a thread of its own, a little ahead of a
+/// writer that fills the block from its start, so that the writer seldom meets a page fault.
+/// The pages it makes resident are those the writer reaches next (never more than a few
+/// megabytes beyond what has been written). Nothing for small blocks or with one CPU.
+class PageAhead {
+public:
+    PageAhead(const void* begin, size_t bytes);
+    ~PageAhead();
+    PageAhead(const PageAhead&) = delete;
+    PageAhead& operator=(const PageAhead&) = delete;
+    /// The writer has filled the first `bytes` bytes.
+    void written(size_t bytes);
+    /// Ends the helper (waits for it).
+    void stop();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+/// Gives back the memory of the whole pages past the end of a large list without moving it
+/// (shrink_to_fit would copy it); small lists are shrunk.
+void releasePages(const void* begin, const void* end);
+template <class T>
+void trimLarge(std::vector<T>& v) {
+    if (v.capacity() * sizeof(T) < (size_t(1) << 20))
+        v.shrink_to_fit();
+    else
+        releasePages(v.data() + v.size(), v.data() + v.capacity());
 }
 
 /// Reserves room for n items in large pages made resident at once, then resizes.
