@@ -194,6 +194,9 @@ void KvPointTextStream::setRules(const KvPointLineRules& rules) {
     m_rules = std::make_unique<KvPointLineRules>(rules);
     m_ownScratch.parser.reset();
     m_batchMode = false;
+    m_item = 0;
+    if (m_batch)
+        m_free.push_back(std::move(m_batch));
 }
 
 const KvParsedLine& KvPointTextStream::nextParsedFromNextBatch() {
@@ -262,7 +265,11 @@ bool KvPointTextStream::nextBatch() {
     if (done)
         m_free.push_back(std::move(done));
     std::unique_ptr<Batch>& slot = m_ready[m_taken % m_window];
-    m_changed.wait(guard, [&] { return slot != nullptr; });
+    m_changed.wait(guard, [&] { return slot != nullptr || m_lost; });
+    if (!slot) {
+        m_eof = m_failed = true;
+        std::rethrow_exception(m_lost);
+    }
     m_batch = std::move(slot);
     ++m_taken;
     guard.unlock();
@@ -274,8 +281,14 @@ void KvPointTextStream::startWorkers(unsigned count) {
     m_stop = false;
     m_claimed = m_taken;
     m_window = kAheadPerWorker * count;
+    m_lost = nullptr;
     m_ready.clear();
     m_ready.resize(m_window);
+    // Every batch that the reader and the workers can hold at once, made here: a worker never
+    // needs to make one.
+    m_free.reserve(m_window + 2);
+    while (m_free.size() < m_window + 1)
+        m_free.push_back(std::make_unique<Batch>());
     try {
         for (unsigned i = 0; i < count; ++i)
             m_workers.emplace_back([this] { work(); });
@@ -324,8 +337,12 @@ void KvPointTextStream::work() {
             produceChunk(chunk, *b, scratch);
         } catch (...) {
             // Out of memory: the reader meets the error after the lines before this chunk.
-            if (!b)
+            if (!b) {
+                std::lock_guard guard(m_lock);
+                m_lost = std::current_exception();
+                m_changed.notify_all();
                 return;
+            }
             b->lines.clear();
             b->error = std::current_exception();
             b->last = true;

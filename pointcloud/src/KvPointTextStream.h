@@ -155,6 +155,7 @@ private:
     std::vector<std::unique_ptr<Batch>> m_free;
     size_t m_window = 0;
     bool m_stop = false;
+    std::exception_ptr m_lost; // a worker could not make a batch
 };
 
 } // namespace PointCloud2Orrery
