@@ -38,6 +38,7 @@ constexpr size_t kAreaShift = 21;
 constexpr size_t kAreaSize = size_t(1) << kAreaShift;
 constexpr size_t kAreaHeader = 64;
 constexpr size_t kMaxBulkBlock = 2048;
+constexpr size_t kMaxPartsBlock = size_t(64) << 10;
 constexpr int64_t kHold = int64_t(1) << 40;
 
 struct Area {
@@ -70,10 +71,20 @@ std::atomic<uint8_t>* slotOf(uintptr_t area, bool make) {
     return leaf ? &leaf[slot & ((uintptr_t(1) << kLeafBits) - 1)] : nullptr;
 }
 
-Area* areaOf(const void* block) {
+// What a marked slot holds.
+constexpr uint8_t kBulkSlot = 1;  // a bulk area
+constexpr uint8_t kLargeSlot = 2; // the first 2 MB of a large block
+
+uint8_t slotKind(const void* block) {
     const uintptr_t area = uintptr_t(block) & ~(uintptr_t(kAreaSize) - 1);
     const std::atomic<uint8_t>* slot = slotOf(area, false);
-    return slot && slot->load(std::memory_order_acquire) ? reinterpret_cast<Area*>(area) : nullptr;
+    return slot ? slot->load(std::memory_order_acquire) : 0;
+}
+
+Area* areaOf(const void* block) {
+    return slotKind(block) == kBulkSlot
+               ? reinterpret_cast<Area*>(uintptr_t(block) & ~(uintptr_t(kAreaSize) - 1))
+               : nullptr;
 }
 
 // Areas whose last block went, kept mapped for the next scope (a file read again finds its pages
@@ -88,33 +99,42 @@ Area* keptArea() {
     return s_keptCount ? s_kept[--s_keptCount] : nullptr;
 }
 
+// `size` bytes (a multiple of kAreaSize) aligned to kAreaSize, on huge pages where the system
+// offers them; 0 when the system has no memory. Twice the size is mapped, then the unaligned
+// ends are given back.
+uintptr_t mapAligned(size_t size) {
+    void* raw = ::mmap(nullptr, size + kAreaSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return 0;
+    const uintptr_t begin = uintptr_t(raw);
+    const uintptr_t aligned = (begin + kAreaSize - 1) & ~(uintptr_t(kAreaSize) - 1);
+    if (aligned > begin)
+        ::munmap(raw, aligned - begin);
+    const uintptr_t tail = begin + size + kAreaSize - (aligned + size);
+    if (tail)
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return aligned;
+}
+
 Area* mapArea() {
     if (Area* a = keptArea()) {
         a->live.store(kHold, std::memory_order_relaxed);
         s_areas.fetch_add(1, std::memory_order_relaxed);
         return a;
     }
-    // Twice the size, then the unaligned ends are given back.
-    void* raw =
-        ::mmap(nullptr, 2 * kAreaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
+    const uintptr_t area = mapAligned(kAreaSize);
+    if (!area)
         return nullptr;
-    const uintptr_t begin = uintptr_t(raw);
-    const uintptr_t area = (begin + kAreaSize - 1) & ~(uintptr_t(kAreaSize) - 1);
-    if (area > begin)
-        ::munmap(raw, area - begin);
-    const uintptr_t tail = begin + 2 * kAreaSize - (area + kAreaSize);
-    if (tail)
-        ::munmap(reinterpret_cast<void*>(area + kAreaSize), tail);
     std::atomic<uint8_t>* slot = slotOf(area, true);
     if (!slot) {
         ::munmap(reinterpret_cast<void*>(area), kAreaSize);
         return nullptr;
     }
-    ::madvise(reinterpret_cast<void*>(area), kAreaSize, MADV_HUGEPAGE);
     Area* a = ::new (reinterpret_cast<void*>(area)) Area;
     a->live.store(kHold, std::memory_order_relaxed);
-    slot->store(1, std::memory_order_release);
+    slot->store(kBulkSlot, std::memory_order_release);
     s_areas.fetch_add(1, std::memory_order_relaxed);
     return a;
 }
@@ -136,6 +156,40 @@ void unmapArea(Area* a) {
 void release(Area* a, int64_t count) {
     if (a->live.fetch_sub(count, std::memory_order_acq_rel) == count)
         unmapArea(a);
+}
+
+// Large blocks: from kLargeBlock bytes on, a mapping of their own on huge pages (the C heap
+// maps them on small pages, which cost many more faults to touch). The mapping starts with a
+// header that keeps its size; its first slot is marked, so kvrxFree knows the block.
+constexpr size_t kLargeBlock = kAreaSize / 2;
+constexpr size_t kLargeHeader = 64;
+
+void* allocateLarge(size_t size) {
+    if (size > (size_t(1) << 46))
+        return nullptr;
+    const size_t total = (size + kLargeHeader + kAreaSize - 1) & ~(kAreaSize - 1);
+    const uintptr_t base = mapAligned(total);
+    if (!base)
+        return nullptr;
+    std::atomic<uint8_t>* slot = slotOf(base, true);
+    if (!slot) {
+        ::munmap(reinterpret_cast<void*>(base), total);
+        return nullptr;
+    }
+    *reinterpret_cast<size_t*>(base) = total;
+    slot->store(kLargeSlot, std::memory_order_release);
+    return reinterpret_cast<void*>(base + kLargeHeader);
+}
+
+size_t largeCapacity(const void* block) {
+    return *reinterpret_cast<const size_t*>(uintptr_t(block) - kLargeHeader) - kLargeHeader;
+}
+
+void freeLarge(void* block) {
+    const uintptr_t base = uintptr_t(block) - kLargeHeader;
+    const size_t total = *reinterpret_cast<const size_t*>(base);
+    slotOf(base, false)->store(0, std::memory_order_release); // before another mapping can come
+    ::munmap(reinterpret_cast<void*>(base), total);
 }
 
 struct ThreadBulk {
@@ -174,12 +228,17 @@ struct ThreadBulk {
 __attribute__((tls_model("initial-exec"))) thread_local ThreadBulk t_bulk;
 
 void* allocate(size_t size) {
+#ifndef KV_ALLOC_NO_BULK
     if (size <= kMaxBulkBlock) {
         ThreadBulk& bulk = t_bulk;
         if (bulk.depth > 0)
             if (void* block = bulk.carve(size ? size : 1))
                 return block;
+    } else if (size >= kLargeBlock) {
+        if (void* block = allocateLarge(size))
+            return block;
     }
+#endif
     return std::malloc(size ? size : 1);
 }
 
@@ -210,7 +269,19 @@ void* kvrxAlloc(size_t size) {
 void* kvrxRealloc(void* block, size_t newSize) {
     if (injectedFailure())
         return nullptr;
-    Area* area = block ? areaOf(block) : nullptr;
+    const uint8_t kind = block ? slotKind(block) : 0;
+    if (kind == kLargeSlot) {
+        const size_t capacity = largeCapacity(block);
+        if (newSize <= capacity)
+            return block;
+        void* fresh = allocate(newSize);
+        if (!fresh)
+            return nullptr;
+        std::memcpy(fresh, block, capacity);
+        freeLarge(block);
+        return fresh;
+    }
+    Area* area = kind == kBulkSlot ? areaOf(block) : nullptr;
     if (!area)
         return std::realloc(block, newSize ? newSize : 1);
     // A bulk block keeps no size: everything up to the new size that lies in its area is
@@ -230,11 +301,34 @@ void kvrxFree(void* block) {
     if (!block)
         return;
     s_freeCalls.fetch_add(1, std::memory_order_relaxed);
-    if (Area* area = areaOf(block)) {
-        release(area, 1);
+    switch (slotKind(block)) {
+    case kBulkSlot:
+        release(areaOf(block), 1);
         return;
+    case kLargeSlot:
+        freeLarge(block);
+        return;
+    default:
+        std::free(block);
     }
-    std::free(block);
+}
+
+void* kvrxAllocParts(size_t size, int64_t parts) {
+#ifdef KV_ALLOC_NO_BULK
+    (void)size;
+    (void)parts;
+    return nullptr;
+#else
+    ThreadBulk& bulk = t_bulk;
+    if (bulk.depth == 0 || parts < 1 || size == 0 || size > kMaxPartsBlock)
+        return nullptr;
+    if (injectedFailure())
+        return nullptr;
+    void* block = bulk.carve(size);
+    if (block)
+        bulk.given += parts - 1;
+    return block;
+#endif
 }
 
 KvAllocBulkScope::KvAllocBulkScope() {
@@ -291,6 +385,9 @@ int64_t bulkAreas() {
 }
 bool isBulkBlock(const void* block) {
     return block && areaOf(block);
+}
+bool isLargeBlock(const void* block) {
+    return block && slotKind(block) == kLargeSlot;
 }
 bool bulkEnabled() {
 #ifdef KV_ALLOC_NO_BULK

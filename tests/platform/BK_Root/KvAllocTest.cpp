@@ -1,5 +1,6 @@
 // The allocator's failure injection and the new-handler rule.
 #include <BK_Alloc/KvAlloc.h>
+#include <BK_Root/KvArray.h>
 
 #include <gtest/gtest.h>
 
@@ -164,5 +165,76 @@ TEST(AllocTest, BulkAreasAreKeptForTheNextScope) {
     EXPECT_FALSE(KvAllocTest::isBulkBlock(outside));
     std::free(outside);
     kvrxFree(b);
+}
+// Blocks of 1 MB and more are mappings of their own: aligned, every byte usable, grown by
+// realloc with their bytes, given back by kvrxFree; injected failures still apply.
+TEST(AllocTest, LargeBlocksAreMappingsOfTheirOwn) {
+    if (!KvAllocTest::bulkEnabled())
+        GTEST_SKIP() << "large blocks come from the heap in this build";
+    KvAllocTest::reset();
+    void* small = kvrxAlloc((1 << 20) - 1);
+    EXPECT_FALSE(KvAllocTest::isLargeBlock(small));
+    kvrxFree(small);
+    const size_t size = (3 << 20) + 5;
+    auto* p = static_cast<unsigned char*>(kvrxAlloc(size));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(KvAllocTest::isLargeBlock(p));
+    EXPECT_FALSE(KvAllocTest::isBulkBlock(p));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    for (size_t i = 0; i < size; ++i)
+        p[i] = static_cast<unsigned char>(i * 7);
+    EXPECT_EQ(kvrxRealloc(p, 1000), p) << "a large block shrinks in place";
+    auto* grown = static_cast<unsigned char*>(kvrxRealloc(p, size * 3));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(KvAllocTest::isLargeBlock(grown));
+    for (size_t i = 0; i < size; ++i)
+        ASSERT_EQ(grown[i], static_cast<unsigned char>(i * 7)) << i;
+    KvAllocTest::failNextAllocations(1);
+    EXPECT_EQ(kvrxRealloc(grown, size * 10), nullptr);
+    EXPECT_TRUE(KvAllocTest::isLargeBlock(grown)) << "a failed realloc leaves the block";
+    kvrxFree(grown);
+    EXPECT_FALSE(KvAllocTest::isLargeBlock(grown));
+    KvAllocTest::failNextAllocations(1);
+    EXPECT_EQ(kvrxAlloc(size), nullptr);
+    {
+        KvArray<int> many;
+        many.resize(1 << 19, 3); // through a scope or not, a large buffer is a mapping
+        EXPECT_TRUE(KvAllocTest::isLargeBlock(many.begin() - 4));
+        EXPECT_EQ(many[(1 << 19) - 1], 3);
+    }
+    KvAllocTest::reset();
+}
+
+// A block of parts: only inside a scope, up to 64 KB; each part goes back by one kvrxFree of an
+// address inside the block, in any order and on any thread, and the area goes back with the last.
+TEST(AllocTest, PartsOfOneBlockGoBackOneByOne) {
+    if (!KvAllocTest::bulkEnabled())
+        GTEST_SKIP() << "bulk areas are off in this build";
+    EXPECT_EQ(kvrxAllocParts(256, 4), nullptr) << "outside a scope";
+    const int64_t before = KvAllocTest::bulkAreas();
+    unsigned char* parts = nullptr;
+    unsigned char* wide = nullptr;
+    {
+        KvAllocBulkScope scope;
+        EXPECT_EQ(kvrxAllocParts((64 << 10) + 1, 1), nullptr);
+        EXPECT_EQ(kvrxAllocParts(64, 0), nullptr);
+        parts = static_cast<unsigned char*>(kvrxAllocParts(3000, 3));
+        ASSERT_NE(parts, nullptr);
+        EXPECT_TRUE(KvAllocTest::isBulkBlock(parts));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(parts) % 16, 0u);
+        std::memset(parts, 0x11, 3000);
+        wide = static_cast<unsigned char*>(kvrxAllocParts(64 << 10, 1)); // one part, 64 KB
+        ASSERT_NE(wide, nullptr);
+        std::memset(wide, 0x22, 64 << 10);
+        EXPECT_EQ(parts[2999], 0x11) << "the blocks do not overlap";
+        KvAllocTest::failNextAllocations(1);
+        EXPECT_EQ(kvrxAllocParts(64, 2), nullptr) << "injected failures apply";
+    }
+    kvrxFree(parts + 2000);
+    kvrxFree(wide);
+    kvrxFree(parts);
+    EXPECT_GT(KvAllocTest::bulkAreas(), before) << "one part is still out";
+    std::thread([parts] { kvrxFree(parts + 1000); }).join();
+    EXPECT_EQ(KvAllocTest::bulkAreas(), before);
 }
 } // namespace

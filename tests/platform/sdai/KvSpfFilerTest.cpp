@@ -2,6 +2,7 @@
 // templates.
 #include "TestInstance.h"
 
+#include <BK_Alloc/KvAlloc.h>
 #include <sdai/Aggr.h>
 #include <sdai/KvDbStub.h>
 #include <sdai/KvSpfAggregates.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -475,6 +477,66 @@ TEST_F(KvSpfReadFilerTest, PlainAggregatesReadAsMemberByMember) {
         EXPECT_EQ(run(text, [&](KvSpfReadFiler& f) { f.rdDouble(single, false, false); }), "");
         EXPECT_EQ(memberText(single), memberText(expected)) << text;
     }
+}
+
+// Inside a bulk scope the rows of a list of lists lie side by side in shared blocks: they read
+// as outside one, change and copy as any row, and every piece goes back on its own, so the
+// areas go back once the last aggregate goes.
+TEST_F(KvSpfReadFilerTest, RowsReadInABulkScopeShareBlocksAndGoBackPieceByPiece) {
+    if (!KvAllocTest::bulkEnabled())
+        GTEST_SKIP() << "bulk areas are off in this build";
+    std::string text = "(";
+    for (int r = 0; r < 3000; ++r)
+        text += (r ? ",(" : "(") + std::string(r % 7 ? "1,2,3" : "") + ")";
+    text += ")";
+    const std::string expected = readRows<int, MemberByMemberFiler>(text, ids);
+    const int64_t before = KvAllocTest::bulkAreas();
+    std::vector<std::unique_ptr<List2d<List<int>>>> lists;
+    std::unique_ptr<List<double>> flat(new List<double>);
+    {
+        KvAllocBulkScope scope;
+        for (int i = 0; i < 3; ++i) {
+            lists.emplace_back(new List2d<List<int>>);
+            EXPECT_EQ(readOutcome<KvSpfReadFiler>(text, ids,
+                                                  [&](KvSpfReadFiler& f) {
+                                                      rdAggrList2d<int>(&f, *lists.back(), 0, 0);
+                                                      return std::string();
+                                                  })
+                          .find("error"),
+                      std::string::npos);
+        }
+        EXPECT_EQ((readRows<int, KvSpfReadFiler>(text, ids)), expected);
+        std::string reals = "(";
+        for (int i = 0; i < 5000; ++i)
+            reals += (i ? ",1." : "1.");
+        EXPECT_EQ(run(reals + ")",
+                      [&](KvSpfReadFiler& f) { rdAggrOrdered<double>(&f, *flat, false, false); }),
+                  "");
+    }
+    EXPECT_GT(KvAllocTest::bulkAreas(), before);
+    const KvArray<Aggr*>& rows = lists[0]->instance<Aggr*>()->getArray();
+    ASSERT_EQ(rows.size(), 3000);
+    EXPECT_TRUE(KvAllocTest::isBulkBlock(rows[1]));
+    EXPECT_EQ(rows[0]->getMemberCount(), 0);
+    EXPECT_FALSE(rows[0]->isNil());
+    EXPECT_EQ(rows[1]->instance<int>()->getArray(), (KvArray<int>{1, 2, 3}));
+    rows[1]->instance<int>()->m_array.append(4); // the row's buffer moves out of its block
+    EXPECT_EQ(rows[1]->instance<int>()->getArray(), (KvArray<int>{1, 2, 3, 4}));
+    KvArray<int> shared = rows[2]->instance<int>()->getArray();
+    {
+        List2d<List<int>> copy(*lists[1]);      // rows copied, their buffers shared
+        lists[1]->createAggrInstanceByIndex(5); // a new row in place of one from the block
+        EXPECT_EQ(copy.instance<Aggr*>()->getArray()[5]->instance<int>()->getArray(),
+                  (KvArray<int>{1, 2, 3}));
+        EXPECT_EQ(lists[1]->instance<Aggr*>()->getArray()[5]->getMemberCount(), 0);
+    }
+    EXPECT_EQ(flat->getMemberCount(), 5000);
+    lists.clear();
+    flat.reset();
+    EXPECT_GT(KvAllocTest::bulkAreas(), before) << "a row's buffer held elsewhere keeps its area";
+    EXPECT_EQ(shared, (KvArray<int>{1, 2, 3}));
+    shared = KvArray<int>();
+    EXPECT_EQ(KvAllocTest::bulkAreas(), before);
 }
 
 TEST_F(KvSpfReadFilerTest, SetsKeepEveryMemberAndDropOnlyDuplicates) {

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 /// Allocates a block of at least `size` bytes (16-byte aligned). Returns null when no memory is
-/// left (or when a test asked the next allocations to fail); never throws.
+/// left (or when a test asked the next allocations to fail); never throws. Blocks of 1 MB and
+/// more are mappings of their own on huge pages where the system offers them.
 BK_ALLOC_EXPORT void* kvrxAlloc(size_t size);
 
 /// Resizes a block from kvrxAlloc. Returns null on failure and leaves the old block untouched.
@@ -40,12 +41,38 @@ public:
     KvAllocBulkScope& operator=(const KvAllocBulkScope&) = delete;
 };
 
+/// A standard allocator over kvrxAllocOrThrow and kvrxFree, so a container's blocks come in bulk
+/// inside a bulk scope and, when large, on huge pages.
+template <class T>
+struct KvPlatformAllocator {
+    using value_type = T;
+    KvPlatformAllocator() = default;
+    template <class U>
+    KvPlatformAllocator(const KvPlatformAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(kvrxAllocOrThrow(n * sizeof(T))); }
+    void deallocate(T* p, size_t) noexcept { kvrxFree(p); }
+    template <class U>
+    bool operator==(const KvPlatformAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+/// Inside a bulk scope (see below): one block of `size` bytes (up to 64 KB, 16-byte aligned)
+/// that counts as `parts` blocks, for objects laid out side by side that are each given back on
+/// their own: each part by exactly one kvrxFree of an address inside the block (as a class's
+/// operator delete does), in any order and from any thread. Null outside a scope, under
+/// AddressSanitizer, for a larger size or when no memory is left: the caller then allocates
+/// each part by itself.
+BK_ALLOC_EXPORT void* kvrxAllocParts(size_t size, int64_t parts);
+
 /// Test hooks. Counters are process-wide and atomic.
 namespace KvAllocTest {
 /// Number of bulk areas in use now (kept ones not counted).
 BK_ALLOC_EXPORT int64_t bulkAreas();
 /// True when the block lies in a bulk area.
 BK_ALLOC_EXPORT bool isBulkBlock(const void* block);
+/// True for a large block (a mapping of its own).
+BK_ALLOC_EXPORT bool isLargeBlock(const void* block);
 /// False in builds where KvAllocBulkScope has no effect.
 BK_ALLOC_EXPORT bool bulkEnabled();
 /// Makes the next `count` calls of kvrxAlloc/kvrxRealloc fail (return null).

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 /// The header of an array buffer; the elements follow it. Every empty array without a buffer of
@@ -48,6 +50,24 @@ public:
         reserve(int32_t(items.size()));
         for (const T& v : items)
             append(v);
+    }
+    /// The bytes of a buffer that holds `count` elements.
+    static constexpr size_t bufferBytes(int32_t count) {
+        return sizeof(KvArrayBuffer) + sizeof(T) * size_t(count);
+    }
+    /// An array of the `count` values copied into a buffer laid out at `block`, which holds
+    /// bufferBytes(count) bytes aligned for T and is given back through kvrxFree with the last
+    /// reference (a block of its own, or a part of a kvrxAllocParts block). With no values the
+    /// array takes the shared empty buffer and `block` stays unused.
+    static KvArray placed(void* block, const T* values, int32_t count) noexcept {
+        static_assert(std::is_trivially_copyable_v<T>, "placed arrays copy their values bytewise");
+        KvArray array;
+        if (count <= 0)
+            return array;
+        KvArrayBuffer* buffer = ::new (block) KvArrayBuffer{{1}, 0, count, count};
+        std::memcpy(static_cast<void*>(items(buffer)), values, sizeof(T) * size_t(count));
+        array.m_buf = buffer;
+        return array;
     }
     KvArray(const KvArray& o) noexcept
         : m_buf(o.m_buf) {

@@ -2,6 +2,7 @@
 // LIST OF LIST attributes, templates over the member type.
 #pragma once
 
+#include <BK_Alloc/KvAlloc.h>
 #include <BK_Root/KvArray.h>
 #include <BK_Root/KvResult.h>
 #include <sdai/Aggr.h>
@@ -107,8 +108,15 @@ inline constexpr bool kPlainMembers =
 template <class T>
 inline constexpr bool kPlainRows = std::is_same_v<T, int> || std::is_same_v<T, double>;
 
+// The values in an array of their own. While a file is read the buffer is one bulk block of
+// any size up to the platform's parts limit (rather than small blocks or the C heap).
 template <class T>
 KvArray<T> arrayOf(const T* values, int32_t count) {
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        if (count > 0)
+            if (void* block = kvrxAllocParts(KvArray<T>::bufferBytes(count), 1))
+                return KvArray<T>::placed(block, values, count);
+    }
     KvArray<T> members(count);
     for (int32_t i = 0; i < count; ++i)
         members.append(values[i]);
@@ -116,28 +124,64 @@ KvArray<T> arrayOf(const T* values, int32_t count) {
 }
 
 // The rows of a LIST OF LIST that was read plain, each a list of its own, replacing the rows
-// the member has.
+// the member has. While a file is read, rows are laid out side by side in blocks of many rows:
+// a row's Aggr, its instance and its members' buffer are three parts of one block (each still
+// given back on its own), which spares three blocks' rounding per row. Without a bulk scope
+// each row is made on its own.
 template <class T>
 void storeRows(Aggr& member, const T* values, const int32_t* counts, int32_t rows) {
+    using Instance = typename List<T>::ListInstance;
+    constexpr size_t kHead = sizeof(Aggr) + sizeof(Instance);
+    static_assert(sizeof(Aggr) % alignof(Instance) == 0 && kHead % alignof(T) == 0 &&
+                      alignof(T) <= 8 && alignof(Instance) <= 8,
+                  "the parts of a row follow each other at 8-byte alignment");
+    constexpr size_t kGroupBytes = size_t(32) << 10;
+    auto rowBytes = [&](int32_t r) {
+        const size_t bytes = kHead + (counts[r] ? KvArray<T>::bufferBytes(counts[r]) : 0);
+        return (bytes + 7) & ~size_t(7);
+    };
     auto* outer =
         static_cast<typename List2d<List<T>>::List2dInstance*>(orderedInstanceOf<Aggr*>(member));
-    KvArray<Aggr*> built(rows);
+    Scratch<Aggr*> built;
+    built.values.reserve(size_t(rows));
     try {
-        for (int32_t r = 0; r < rows; ++r) {
-            Aggr* row = new Aggr(List<T>::defaultInstance());
-            built.append(row);
-            if (!row->createEmpty() || row->isNil())
-                throwList2dRowInvalid(daiTypeName<T>());
-            static_cast<Aggr::AggrInstanceCommon<T>*>(row->aggrInstance())->m_array =
-                arrayOf(values, counts[r]);
-            values += counts[r];
+        for (int32_t first = 0; first < rows;) {
+            // A group of rows in one block, or one row by itself.
+            int32_t end = first;
+            size_t bytes = 0;
+            int64_t parts = 0;
+            while (end < rows && (end == first || bytes + rowBytes(end) <= kGroupBytes)) {
+                bytes += rowBytes(end);
+                parts += counts[end] ? 3 : 2;
+                ++end;
+            }
+            char* p = static_cast<char*>(kvrxAllocParts(bytes, parts));
+            for (int32_t r = first; r < end; ++r) {
+                if (p) {
+                    auto* instance = ::new (p + sizeof(Aggr)) Instance();
+                    instance->m_array = KvArray<T>::placed(p + kHead, values, counts[r]);
+                    built.values.push_back(::new (p) Aggr(instance));
+                    p += rowBytes(r);
+                } else {
+                    Aggr* row = new Aggr(List<T>::defaultInstance());
+                    built.values.push_back(row);
+                    if (!row->createEmpty() || row->isNil())
+                        throwList2dRowInvalid(daiTypeName<T>());
+                    static_cast<Aggr::AggrInstanceCommon<T>*>(row->aggrInstance())->m_array =
+                        arrayOf(values, counts[r]);
+                }
+                values += counts[r];
+            }
+            first = end;
         }
+        KvArray<Aggr*> list = arrayOf(built.values.data(), int32_t(built.values.size()));
+        List2dRows::freeRows(outer->m_array);
+        outer->m_array = std::move(list);
     } catch (...) {
-        List2dRows::freeRows(built);
+        for (Aggr* row : built.values)
+            delete row;
         throw;
     }
-    List2dRows::freeRows(outer->m_array);
-    outer->m_array = std::move(built);
 }
 
 // The members up to the closing ")" (at least one), collected aside and stored in one buffer of
