@@ -1,6 +1,7 @@
 // Dynamic attributes: key collections and the per-instance storage block.
 #include <sdai/DynamicAttributes.h>
 
+#include <BK_Alloc/KvAlloc.h>
 #include <sdai/Aggr.h>
 #include <sdai/KvDAIObjectId.h>
 
@@ -61,7 +62,8 @@ DynamicAttributeHolder::~DynamicAttributeHolder() {
 
 void DynamicAttributeHolder::init(const AttributeKeyCollection& keys) {
     reset();
-    auto* block = static_cast<unsigned char*>(::operator new(keys.blockSize()));
+    // Through the platform allocator, so the blocks of a read's inverse links come in bulk.
+    auto* block = static_cast<unsigned char*>(kvrxAllocOrThrow(keys.blockSize()));
     ::new (block) BlockHeader{keys};
     for (int32_t i = 0; i < keys.count(); ++i) {
         const AttributeKey& key = keys.at(i);
@@ -85,7 +87,7 @@ void DynamicAttributeHolder::reset() {
             reinterpret_cast<Set<KvDAIObjectId>*>(m_block + key.position())->~Set();
     }
     header->~BlockHeader();
-    ::operator delete(m_block);
+    kvrxFree(m_block);
     m_block = nullptr;
 }
 

@@ -411,7 +411,7 @@ bool readHeader(Scan& s, std::vector<std::string>& kept) {
 }
 
 // Pass 1: the records of the DATA section.
-void scanRecords(Scan& s, std::vector<Record>& records) {
+void scanRecords(Scan& s, std::vector<Record, KvPlatformAllocator<Record>>& records) {
     for (;;) {
         if (s.m_stopped)
             return;
@@ -581,7 +581,8 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
             return false;
         }
         model.setHeaderRecords(header);
-        std::vector<Record> records;
+        // Large scratch on huge pages (the platform allocator's large blocks).
+        std::vector<Record, KvPlatformAllocator<Record>> records;
         records.reserve(file.size() / 64);
         // What the records build lives as long as the model: its small blocks come in bulk.
         KvAllocBulkScope bulk;
@@ -593,6 +594,7 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
             maxNumber = std::max<int64_t>(maxNumber, r.number);
         KvSpfIdIndex ids;
         ids.reserve(maxNumber, int64_t(records.size()));
+        model.reserveInstances(int32_t(records.size()));
         const Schema* schema = model.underlyingSchema().get();
         char name[128];
         for (Record& r : records) {

@@ -9,34 +9,66 @@
 #include <sdai/Schema.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include <sys/mman.h>
+
 // Stubs live for the whole process: ids are plain values that may outlive their instance and
-// their model, and must still answer isErased() safely. They are freed at exit.
+// their model, and must still answer isErased() safely. They are freed at exit. Chunks double
+// up to 2 MB, which then lie on huge pages (a large read touches its stubs in few faults).
 struct KvDbStubPool {
     static KvDbStub* make() {
         KvDbStubPool& pool = instance();
         std::lock_guard guard(pool.m_lock);
-        if (pool.m_used == kChunk || pool.m_chunks.empty()) {
-            pool.m_chunks.emplace_back(new KvDbStub[kChunk]);
-            pool.m_used = 0;
-        }
-        KvDbStub* stub = &pool.m_chunks.back()[pool.m_used++];
+        if (pool.m_used == pool.m_size)
+            pool.grow();
+        KvDbStub* stub = &pool.m_chunk[pool.m_used++];
         stub->m_serial = ++pool.m_serial;
         return stub;
     }
 
 private:
-    static constexpr size_t kChunk = 1024;
+    static constexpr size_t kFirstChunk = 1024;
+    static constexpr size_t kHugeChunkBytes = size_t(2) << 20;
+    static constexpr size_t kLastChunk = kHugeChunkBytes / sizeof(KvDbStub);
+
+    void grow() {
+        const size_t size = m_size ? std::min(m_size * 2, kLastChunk) : kFirstChunk;
+        const size_t bytes = size * sizeof(KvDbStub);
+        void* block = bytes == kHugeChunkBytes ? std::aligned_alloc(kHugeChunkBytes, bytes)
+                                               : std::malloc(bytes);
+        if (!block)
+            throw std::bad_alloc();
+        if (bytes == kHugeChunkBytes)
+            ::madvise(block, bytes, MADV_HUGEPAGE);
+        try {
+            m_chunks.push_back(block);
+        } catch (...) {
+            std::free(block);
+            throw;
+        }
+        m_chunk = static_cast<KvDbStub*>(block);
+        for (size_t i = 0; i < size; ++i)
+            ::new (&m_chunk[i]) KvDbStub();
+        m_size = size;
+        m_used = 0;
+    }
     static KvDbStubPool& instance() {
         static KvDbStubPool s_pool;
         return s_pool;
     }
+    ~KvDbStubPool() {
+        for (void* block : m_chunks)
+            std::free(block);
+    }
     std::mutex m_lock;
-    std::vector<std::unique_ptr<KvDbStub[]>> m_chunks;
+    std::vector<void*> m_chunks;
+    KvDbStub* m_chunk = nullptr;
+    size_t m_size = 0;
     size_t m_used = 0;
     uint64_t m_serial = 0;
 };
@@ -44,42 +76,113 @@ private:
 namespace KvDAI {
 
 namespace {
-// Number entries through the platform allocator, so those made while a file is read come in bulk.
+// Numbers and stubs through the platform allocator, so those made while a file is read come in
+// bulk.
 template <class T>
-struct PlatformAllocator {
-    using value_type = T;
-    PlatformAllocator() = default;
-    template <class U>
-    PlatformAllocator(const PlatformAllocator<U>&) noexcept {}
-    T* allocate(size_t n) { return static_cast<T*>(kvrxAllocOrThrow(n * sizeof(T))); }
-    void deallocate(T* p, size_t) noexcept { kvrxFree(p); }
-    template <class U>
-    bool operator==(const PlatformAllocator<U>&) const noexcept {
-        return true;
-    }
-};
+using PlatformAllocator = KvPlatformAllocator<T>;
 using NumberMap = std::map<int32_t, KvDbStub*, std::less<int32_t>,
                            PlatformAllocator<std::pair<const int32_t, KvDbStub*>>>;
+
+// The live instances by number. Numbers that come in ascending order (a file's, or the next
+// free one) go at the end of `ascending`; a removed one leaves its entry there, empty, for a
+// later instance of the same number, so the vector stays sorted. Other numbers go to `others`.
+// Each number has at most one entry.
+class NumberIndex {
+public:
+    size_t size() const { return m_live; }
+    void reserve(size_t count) { m_ascending.reserve(count); }
+
+    KvDbStub* get(int32_t number) const {
+        if (const Entry* e = find(number))
+            return e->stub;
+        const auto it = m_others.find(number);
+        return it == m_others.end() ? nullptr : it->second;
+    }
+    // False when the number is taken.
+    bool insert(int32_t number, KvDbStub* stub) {
+        if (m_ascending.empty() || m_ascending.back().number < number) {
+            m_ascending.push_back({number, stub});
+        } else if (Entry* e = find(number)) {
+            if (e->stub)
+                return false;
+            e->stub = stub;
+        } else if (!m_others.emplace(number, stub).second) {
+            return false;
+        }
+        ++m_live;
+        return true;
+    }
+    void erase(int32_t number) {
+        if (Entry* e = find(number)) {
+            if (e->stub)
+                --m_live;
+            e->stub = nullptr;
+        } else if (m_others.erase(number)) {
+            --m_live;
+        }
+    }
+    // The lowest number from 1 on that is not taken.
+    int32_t lowestFree() const {
+        int32_t expected = 1;
+        auto taken = [&](int32_t n) {
+            if (n != expected)
+                return false;
+            ++expected;
+            return true;
+        };
+        auto other = m_others.begin();
+        for (const Entry& e : m_ascending) {
+            if (!e.stub)
+                continue;
+            for (; other != m_others.end() && other->first < e.number; ++other)
+                if (!taken(other->first))
+                    return expected;
+            if (!taken(e.number))
+                return expected;
+        }
+        for (; other != m_others.end(); ++other)
+            if (!taken(other->first))
+                return expected;
+        return expected;
+    }
+
+private:
+    struct Entry {
+        int32_t number;
+        KvDbStub* stub;
+    };
+    const Entry* find(int32_t number) const {
+        if (m_ascending.empty())
+            return nullptr;
+        // Numbers without gaps find their entry at once.
+        const int64_t guess = int64_t(number) - m_ascending.front().number;
+        if (guess >= 0 && guess < int64_t(m_ascending.size()) &&
+            m_ascending[size_t(guess)].number == number)
+            return &m_ascending[size_t(guess)];
+        const auto it = std::lower_bound(m_ascending.begin(), m_ascending.end(), number,
+                                         [](const Entry& e, int32_t n) { return e.number < n; });
+        return it != m_ascending.end() && it->number == number ? &*it : nullptr;
+    }
+    Entry* find(int32_t number) {
+        return const_cast<Entry*>(static_cast<const NumberIndex*>(this)->find(number));
+    }
+
+    std::vector<Entry, PlatformAllocator<Entry>> m_ascending;
+    NumberMap m_others;
+    size_t m_live = 0;
+};
 } // namespace
 
 struct Model::Impl {
     KvSmartPtr<Schema> schema;
-    std::vector<KvDbStub*> stubs; // append order, erased ones included
-    NumberMap byNumber;           // the live instances
-    int64_t nextNumber = 1;       // one above the largest number given; may pass INT32_MAX
+    std::vector<KvDbStub*, PlatformAllocator<KvDbStub*>> stubs; // append order, erased included
+    NumberIndex byNumber;                                       // the live instances
+    int64_t nextNumber = 1; // one above the largest number given; may pass INT32_MAX
     std::vector<std::string> headerRecords;
 
     // The number after the largest one given; once #2147483647 is taken, the lowest free one.
     int32_t freeNumber() const {
-        if (nextNumber <= INT32_MAX)
-            return int32_t(nextNumber);
-        int32_t expected = 1;
-        for (const auto& entry : byNumber) {
-            if (entry.first != expected)
-                break;
-            ++expected;
-        }
-        return expected;
+        return nextNumber <= INT32_MAX ? int32_t(nextNumber) : byNumber.lowestFree();
     }
 };
 
@@ -133,20 +236,15 @@ KvDAIObjectId Model::appendEntityInstance(KvSmartPtr<ApplicationInstance> instan
         throw KvError(eInvalidInput);
     if (instance->m_stub && !instance->m_stub->isErased())
         throw KvError(eInvalidInput);
-    NumberMap& numbers = m_impl->byNumber;
-    // Numbers mostly come in ascending order (a file's): such an entry goes at the end directly.
-    const bool last = numbers.empty() || numbers.rbegin()->first < number;
-    if (!last && numbers.count(number))
+    NumberIndex& numbers = m_impl->byNumber;
+    if (numbers.get(number))
         throw KvError(eDuplicateKey);
     // Everything that can fail comes before the instance is handed over. The stub list grows
     // geometrically; a failed number entry takes the stub back out.
     KvDbStub* stub = KvDbStubPool::make();
     m_impl->stubs.push_back(stub);
     try {
-        if (last)
-            numbers.emplace_hint(numbers.end(), number, stub);
-        else
-            numbers.emplace(number, stub);
+        numbers.insert(number, stub);
     } catch (...) {
         m_impl->stubs.pop_back();
         throw;
@@ -161,8 +259,14 @@ KvDAIObjectId Model::appendEntityInstance(KvSmartPtr<ApplicationInstance> instan
 }
 
 KvDAIObjectId Model::getEntityInstance(int32_t number) const {
-    auto it = m_impl->byNumber.find(number);
-    return it == m_impl->byNumber.end() ? KvDAIObjectId() : KvDAIObjectId(it->second);
+    return KvDAIObjectId(m_impl->byNumber.get(number));
+}
+
+void Model::reserveInstances(int32_t count) {
+    if (count <= 0)
+        return;
+    m_impl->stubs.reserve(m_impl->stubs.size() + size_t(count));
+    m_impl->byNumber.reserve(m_impl->byNumber.size() + size_t(count));
 }
 
 int32_t Model::numEntityInstances() const {

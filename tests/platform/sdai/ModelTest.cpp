@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <random>
+
 using namespace KvDAI;
 
 namespace {
@@ -52,6 +56,63 @@ TEST(ModelTest, NumbersAfterTheLargestPossibleFillTheLowestGaps) {
     EXPECT_EQ(model->appendEntityInstance(TestInstance::make()).stub()->instanceNumber(), 1);
     EXPECT_EQ(model->appendEntityInstance(TestInstance::make()).stub()->instanceNumber(), 3);
     EXPECT_EQ(model->numEntityInstances(), 4);
+}
+
+// Numbers in any order, removed and given again: the model answers as an ordered map of the
+// live numbers would.
+TEST(ModelTest, NumbersInAnyOrderRemovedAndGivenAgain) {
+    KvSmartPtr<Model> model = Model::createObject();
+    model->reserveInstances(100);
+    std::map<int32_t, KvDAIObjectId> expected;
+    std::mt19937 random(29);
+    for (int step = 0; step < 4000; ++step) {
+        const uint32_t choice = random() % 10;
+        if (choice < 5) { // mostly ascending, as a file gives them, sometimes below the largest
+            const int32_t number = choice < 3 && !expected.empty()
+                                       ? expected.rbegin()->first + 1 + int32_t(random() % 3)
+                                       : 1 + int32_t(random() % 300);
+            if (expected.count(number)) {
+                EXPECT_THROW(model->appendEntityInstance(TestInstance::make(), number), KvError);
+            } else {
+                expected[number] = model->appendEntityInstance(TestInstance::make(), number);
+                EXPECT_EQ(expected[number].stub()->instanceNumber(), number);
+            }
+        } else if (choice < 8 && !expected.empty()) {
+            auto it = expected.begin();
+            std::advance(it, random() % expected.size());
+            EXPECT_TRUE(model->removeEntityInstance(it->second));
+            expected.erase(it);
+        } else if (choice == 8) {
+            const KvDAIObjectId id = model->appendEntityInstance(TestInstance::make());
+            const int32_t number = id.stub()->instanceNumber();
+            EXPECT_TRUE(expected.empty() || number > expected.rbegin()->first) << number;
+            EXPECT_EQ(expected.count(number), 0u);
+            expected[number] = id;
+        }
+        const int32_t probe = 1 + int32_t(random() % 320);
+        const auto it = expected.find(probe);
+        EXPECT_EQ(model->getEntityInstance(probe),
+                  it == expected.end() ? KvDAIObjectId() : it->second)
+            << probe;
+        ASSERT_EQ(model->numEntityInstances(), int32_t(expected.size()));
+    }
+    for (const auto& [number, id] : expected)
+        EXPECT_EQ(model->getEntityInstance(number), id);
+    // Once the largest number is taken, new instances fill the lowest gaps, wherever the
+    // numbers around them were given.
+    model->appendEntityInstance(TestInstance::make(), 2147483647);
+    expected[2147483647] = KvDAIObjectId();
+    for (int i = 0; i < 50; ++i) {
+        int32_t lowest = 1;
+        for (const auto& entry : expected) {
+            if (entry.first != lowest)
+                break;
+            ++lowest;
+        }
+        const KvDAIObjectId id = model->appendEntityInstance(TestInstance::make());
+        ASSERT_EQ(id.stub()->instanceNumber(), lowest);
+        expected[lowest] = id;
+    }
 }
 
 TEST(ModelTest, IdsStaySafeAfterTheModelIsGone) {

@@ -375,6 +375,8 @@ public:
         const int32_t pos = int32_t(at - first);
         if (pos < a.size() && aggrEqual(a[pos], value))
             return false;
+        if (a.isEmpty())
+            a.reserve(1); // most sets filled one by one (inverse links) keep one member
         a.insertAt(pos, value);
         return true;
     }

@@ -2,6 +2,7 @@
 // they share with the file reader and writer.
 #pragma once
 
+#include <BK_Alloc/KvAlloc.h>
 #include <BK_Root/KvAnsiString.h>
 #include <BK_Root/KvError.h>
 #include <sdai/KvSpfFilerBase.h>
@@ -63,7 +64,7 @@ public:
     KvDbStub* get(int32_t number) const;
 
 private:
-    std::vector<KvDbStub*> m_dense;
+    std::vector<KvDbStub*, KvPlatformAllocator<KvDbStub*>> m_dense;
     struct Sparse;
     Sparse* m_sparse;
 };

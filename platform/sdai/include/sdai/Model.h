@@ -55,6 +55,8 @@ public:
     KvDAIObjectId appendEntityInstance(KvSmartPtr<ApplicationInstance> instance, int32_t number);
     /// The id of the live instance with that number, or the null id.
     KvDAIObjectId getEntityInstance(int32_t number) const;
+    /// Makes room for `count` more instances (a reader that knows how many it will append).
+    void reserveInstances(int32_t count);
     /// Number of live instances.
     int32_t numEntityInstances() const;
     /// The ids of the live instances in the order they were appended.
