@@ -5,14 +5,17 @@
 #include <sdai/ApplicationInstance.h>
 #include <sdai/KvSpfAggregates.h>
 
+#include <string_view>
+
 namespace KvIfc4x2 {
 
 const KvAnsiString kEmptySelectName("");
 
 std::int32_t selectLeafByName(const SelectInfo& info, const KvAnsiString& name) {
-    const char* text = name.c_str();
+    // Lengths first: a select may have a hundred alternatives, and a reader asks once a value.
+    const std::string_view text = name.view();
     for (std::int32_t k = 0; k < info.count; ++k)
-        if (std::strcmp(text, info.leaves[k].name->c_str()) == 0)
+        if (info.leaves[k].name->view() == text)
             return k;
     return info.count;
 }

@@ -5,6 +5,7 @@
 #include <sdai/KvDbStub.h>
 #include <sdai/Select.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -96,18 +97,11 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, doub
     const bool negative = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+'))
         ++p;
-    // The digits without leading zeros as one integer, while it stays exact.
+    // The digits as one integer (used only while there are at most 15 of them).
     uint64_t mantissa = 0;
-    int significant = 0;
-    auto digit = [&](char c) {
-        if (mantissa == 0 && c == '0')
-            return;
-        if (++significant <= 19)
-            mantissa = mantissa * 10 + uint64_t(c - '0');
-    };
     const char* digits = p;
-    while (p < end && isDigit(*p))
-        digit(*p++);
+    for (; p < end && isDigit(*p); ++p)
+        mantissa = mantissa * 10 + uint64_t(*p - '0');
     if (p == digits)
         return nullptr;
     const char* integerEnd = p;
@@ -117,10 +111,11 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, doub
     if (p < end && *p == '.') {
         isReal = true;
         const char* first = ++p;
-        while (p < end && isDigit(*p))
-            digit(*p++);
+        for (; p < end && isDigit(*p); ++p)
+            mantissa = mantissa * 10 + uint64_t(*p - '0');
         fraction = p - first;
     }
+    const int64_t count = (integerEnd - digits) + fraction;
     if (p < end && (*p == 'E' || *p == 'e')) {
         const char* e = p + 1;
         if (e < end && (*e == '+' || *e == '-'))
@@ -133,9 +128,9 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, doub
             ++p;
     }
     if (isReal) {
-        // At most 15 significant digits and no exponent: the digits and the power of ten are
-        // exact doubles, so one division gives the correctly rounded value from_chars gives.
-        if (!exponent && significant <= 15 && fraction <= 15) {
+        // At most 15 digits and no exponent: the digits and the power of ten are exact
+        // doubles, so one division gives the correctly rounded value from_chars gives.
+        if (!exponent && count <= 15) {
             const double v = double(mantissa) / kPowers[fraction];
             value = negative ? -v : v;
             return p;
@@ -145,7 +140,7 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, doub
         return (r.ec == std::errc() && r.ptr == p) ? p : nullptr;
     }
     // An INTEGER token in a REAL position: its integer value (so "-0" is 0.).
-    if (integerEnd - digits > 12)
+    if (count > 12)
         return nullptr;
     value = double(negative ? -int64_t(mantissa) : int64_t(mantissa));
     return p;
@@ -313,7 +308,7 @@ std::string KvSpfReadFiler::describeNext() const {
     return buf;
 }
 
-void KvSpfReadFiler::blanks() {
+void KvSpfReadFiler::passBlanks() {
     for (;;) {
         while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
             ++m_p;
@@ -687,6 +682,20 @@ KvResult KvSpfReadFiler::rdLimitedString(char* buffer, int width, bool, bool not
         buffer[0] = '\xFF';
         buffer[1] = '\0';
         return eOk;
+    }
+    // A string without escapes goes straight into the buffer.
+    if (m_p < m_end && *m_p == '\'') {
+        const char* first = m_p + 1;
+        const char* q = first;
+        const char* limit = first + std::min<int64_t>(m_end - first, int64_t(width) + 1);
+        while (q < limit && *q != '\'' && *q != '\\')
+            ++q;
+        if (q < m_end && *q == '\'' && !(q + 1 < m_end && q[1] == '\'') && q - first <= width) {
+            std::memset(buffer, 0, size_t(width) + 1);
+            std::memcpy(buffer, first, size_t(q - first));
+            m_p = q + 1;
+            return eOk;
+        }
     }
     const char* start = m_p;
     KvAnsiString text;

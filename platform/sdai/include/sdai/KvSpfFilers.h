@@ -125,7 +125,13 @@ public:
     [[noreturn]] void fail(const std::string& message) const;
 
 private:
-    void blanks();
+    // Passes blanks and comments; most tokens follow the one before directly.
+    void blanks() {
+        if (m_p<m_end&& static_cast<unsigned char>(*m_p)> ' ' && *m_p != '/')
+            return;
+        passBlanks();
+    }
+    void passBlanks();
     void separator(bool notFirst);
     bool dollar();
     void open();
