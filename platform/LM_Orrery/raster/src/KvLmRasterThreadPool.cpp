@@ -43,11 +43,15 @@ void KvLmRasterThreadPool::workerLoop() {
             if (m_stop)
                 return;
             seen = m_generation;
+            // A worker that wakes after the loop it was woken for has ended waits for the next.
+            if (!m_open)
+                continue;
+            ++m_active;
         }
         runShare();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_finished;
+            --m_active;
         }
         m_done.notify_all();
     }
@@ -68,13 +72,16 @@ void KvLmRasterThreadPool::parallelFor(uint32_t count, const std::function<void(
         m_job = &fn;
         m_count = count;
         m_next.store(0, std::memory_order_relaxed);
-        m_finished = 0;
+        m_open = true;
         ++m_generation;
     }
     m_wake.notify_all();
     runShare();
     std::unique_lock<std::mutex> lock(m_mutex);
-    // Every worker takes part in every loop exactly once, so none can wander into the next one.
-    m_done.wait(lock, [&] { return m_finished == m_workers.size(); });
+    // Every index is handed out once the caller's share returns: the loop ends when the workers
+    // that joined it are done. Workers the system has not run yet do not hold it up; the loop is
+    // closed under the lock, so none of them joins it afterwards.
+    m_done.wait(lock, [&] { return m_active == 0; });
+    m_open = false;
     m_job = nullptr;
 }

@@ -88,14 +88,22 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
         const double lx = rowLength(0), ly = rowLength(1), lw = rowLength(3);
         std::vector<uint64_t>& kept = out[mid.serial()];
         // The tree's boxes first: a box whose corners all project outside the rectangle holds
-        // no entity that can reach it.
+        // no entity that can reach it (0); one whose corners all project well inside it holds
+        // only entities that do (2: their spheres' boxes are in it, and their extents in
+        // those); any other is looked into (1).
+        constexpr double kInside = 0.5;
         auto boxReaches = [&](const LmGs::PrimTree::Node& nd) {
             double nx0, nx1, ny0, ny1;
             if (!LmGs::clipRangeOf(m, nd, nx0, nx1, ny0, ny1))
-                return true;
+                return 1;
             const double px0 = (nx0 * 0.5 + 0.5) * cam.width, px1 = (nx1 * 0.5 + 0.5) * cam.width;
             const double py0 = (0.5 - ny1 * 0.5) * cam.height, py1 = (0.5 - ny0 * 0.5) * cam.height;
-            return px1 >= x0 && px0 <= x1 && py1 >= y0 && py0 <= y1;
+            if (!(px1 >= x0 && px0 <= x1 && py1 >= y0 && py0 <= y1))
+                return 0;
+            return px0 >= x0 + kInside && px1 <= x1 - kInside && py0 >= y0 + kInside &&
+                           py1 <= y1 - kInside
+                       ? 2
+                       : 1;
         };
         // The extents' corners, projected (a corner behind the eye: no bound).
         auto boxReachesRect = [&](const double* lo, const double* hi) {
@@ -145,7 +153,36 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
             // The sphere reaches the rectangle: the box it is about may not.
             return boxReachesRect(b.lo, b.hi);
         };
-        const std::vector<uint32_t> candidates = bounds->candidates(boxReaches);
+        // Per entity: 0 out of reach, 1 to be tested, 2 reaching (unbounded ones always do).
+        std::vector<uint8_t> state(bounds->entities.size(), 0);
+        for (uint32_t i : bounds->unbounded)
+            state[i] = 2;
+        const std::vector<LmGs::PrimTree::Node>& nodes = bounds->tree.nodes();
+        const std::vector<uint32_t>& order = bounds->tree.order();
+        if (!nodes.empty()) {
+            // Node and whether its box is known to lie inside.
+            std::pair<uint32_t, bool> stack[128];
+            int top = 0;
+            stack[top++] = {0, false};
+            while (top > 0) {
+                const auto [index, known] = stack[--top];
+                const LmGs::PrimTree::Node& nd = nodes[index];
+                const int r = known ? 2 : boxReaches(nd);
+                if (r == 0)
+                    continue;
+                if (nd.count > 0) {
+                    for (uint32_t k = nd.first; k < nd.first + nd.count; ++k)
+                        state[bounds->bounded[order[k]]] = uint8_t(r);
+                } else if (top < 126) {
+                    stack[top++] = {nd.first, r == 2};
+                    stack[top++] = {nd.first + 1, r == 2};
+                }
+            }
+        }
+        std::vector<uint32_t> candidates;
+        for (uint32_t i = 0; i < state.size(); ++i)
+            if (state[i])
+                candidates.push_back(i);
         // Many candidates (a frame over a big model): tested in chunks on the raster threads,
         // kept in model order.
         constexpr size_t kChunk = 4096;
@@ -154,12 +191,13 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
         auto test = [&](uint32_t chunk) {
             const size_t end = std::min(candidates.size(), (chunk + 1) * kChunk);
             for (size_t i = chunk * kChunk; i < end; ++i)
-                keep[i] = reaches(candidates[i]);
+                keep[i] = state[candidates[i]] == 2 || reaches(candidates[i]);
         };
         if (chunks > 1)
             KvLmRasterThreadPool::shared().parallelFor(uint32_t(chunks), test);
         else if (chunks == 1)
             test(0);
+        kept.reserve(candidates.size());
         for (size_t i = 0; i < candidates.size(); ++i)
             if (keep[i])
                 kept.push_back(bounds->entities[candidates[i]].serial);

@@ -41,7 +41,8 @@ private:
     const std::function<void(uint32_t)>* m_job = nullptr;
     uint32_t m_count = 0;
     std::atomic<uint32_t> m_next{0};
-    size_t m_finished = 0;
+    size_t m_active = 0; ///< workers running a share of the open loop
+    bool m_open = false; ///< a loop takes workers
     uint64_t m_generation = 0;
     bool m_stop = false;
     std::mutex m_callMutex;
