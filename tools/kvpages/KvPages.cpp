@@ -2,6 +2,7 @@
 #include "KvPages.h"
 #include "KvPagesProps.h"
 
+#include "KvPagesEntity.h"
 #include "LmToolCommands.h"
 
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
@@ -38,7 +39,9 @@ using Panel = KvLmUIOrreryObjectProperties;
 void usage(std::FILE* err) {
     std::fprintf(err, "usage: kvpages FILE [KIND] [--editable]\n"
                       "  KIND: database device view model block layer linetype textstyle\n"
-                      "        background raster material folder selection\n");
+                      "        background raster material folder selection\n"
+                      "        entity geometry face edge vertex [--entity NAME|#HANDLE|@N]\n"
+                      "        [--geometry N] [--index N] [--repeat K]\n");
 }
 
 std::string utf8(const QString& s) {
@@ -150,8 +153,17 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         return KvPagesProps::run(args, out, err);
     std::string file, kind;
     bool editable = false;
-    for (const std::string& a : args) {
-        if (a == "--editable") {
+    KvPagesEntity::Options entityOptions;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const int used = KvPagesEntity::takeOption(args, i, entityOptions, err);
+        if (used < 0) {
+            usage(err);
+            return 2;
+        }
+        if (used > 0) {
+            i += size_t(used) - 1;
+        } else if (a == "--editable") {
             editable = true;
         } else if (file.empty()) {
             file = a;
@@ -163,10 +175,12 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         }
     }
     if (file.empty() ||
-        (!kind.empty() && std::find(kinds().begin(), kinds().end(), kind) == kinds().end())) {
+        (!kind.empty() && std::find(kinds().begin(), kinds().end(), kind) == kinds().end() &&
+         !KvPagesEntity::isKind(kind))) {
         usage(err);
         return 2;
     }
+    int rc = 0;
     kvLmInitialize();
     {
         QElapsedTimer timer;
@@ -218,6 +232,8 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
             if (kind.empty())
                 for (const std::string& k : kinds())
                     printKind(panel, db, k, out);
+            else if (KvPagesEntity::isKind(kind))
+                rc = KvPagesEntity::print(panel, db, kind, entityOptions, out, err);
             else
                 printKind(panel, db, kind, out);
         }
@@ -225,7 +241,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         kvLmGetFactory().removeDatabase(db);
     }
     kvLmUninitialize();
-    return 0;
+    return rc;
 }
 
 } // namespace KvPages

@@ -1,0 +1,195 @@
+// The entity and geometry pages: the shell page of 2 million triangles, the point cloud page of
+// 10 million points and, as the yardstick, the shell page of 12 triangles; the peak memory a
+// page build adds; and the resident memory after 1,000 rebuilds of one selection. Offscreen.
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+
+#include <ViewerShellBase/KvLmUIPrompts.h>
+
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class ClosingPrompts : public KvLmUIPrompts {
+public:
+    int execDialog(QDialog&) override { return QDialog::Rejected; }
+    QMessageBox::StandardButton showMessage(const Message&) override { return QMessageBox::Ok; }
+};
+
+struct Scene {
+    KvLmDatabaseId db;
+    KvLmEntityId bigEntity;
+    KvLmGeometryDataId bigShell, cloud, smallShell;
+};
+
+// A grid shell of n by n vertices: 2 (n-1)^2 triangles, every per-item list stored.
+KvLmGeometryDataId gridShell(KvLmEntity& e, int n) {
+    std::vector<KvGePoint3d> pts(size_t(n) * size_t(n));
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            pts[size_t(r) * size_t(n) + size_t(c)] = KvGePoint3d(c, r, 0);
+    std::vector<int32_t> faces;
+    faces.reserve(size_t(n - 1) * size_t(n - 1) * 8);
+    for (int r = 0; r + 1 < n; ++r)
+        for (int c = 0; c + 1 < n; ++c) {
+            const int32_t k = r * n + c;
+            faces.insert(faces.end(), {3, k, k + 1, k + n, 3, k + 1, k + n + 1, k + n});
+        }
+    const KvLmGeometryDataId id =
+        e.appendShell(int32_t(pts.size()), pts.data(), int32_t(faces.size()), faces.data());
+    KvLmShellDataPtr s = id.openAsShell();
+    s->setFaceColors({0}, {KvLmColorDef(1, 2, 3)});
+    s->setVertexColors({0}, {KvLmRGBColorDef(1, 2, 3)});
+    s->setVertexNormals({0}, {KvGeVector3d(0, 0, 1)});
+    return id;
+}
+
+Scene& scene() {
+    static Scene s = [] {
+        Scene s;
+        s.db = kvLmGetFactory().createDatabase();
+        KvLmDatabasePtr db = s.db.openObject(1);
+        KvLmModelPtr m = db->createModel(u"Big").openObject(1);
+        s.bigEntity = m->appendEntity(u"Shell");
+        {
+            KvLmEntityPtr e = s.bigEntity.openObject(1);
+            s.bigShell = gridShell(*e, 1001); // 2,000,000 triangles
+        }
+        {
+            KvLmEntityPtr e = m->appendEntity(u"Cloud").openObject(1);
+            std::vector<KvGePoint3d> pts(10000000);
+            std::vector<uint32_t> colors(pts.size(), 0x336699);
+            for (size_t i = 0; i < pts.size(); ++i)
+                pts[i] =
+                    KvGePoint3d(double(i % 1000), double(i / 1000 % 1000), double(i / 1000000));
+            s.cloud = e->appendPointCloud(int32_t(pts.size()), pts.data(), colors.data());
+        }
+        {
+            // The yardstick: a shell of 12 triangles (a tetrahedron's four, three times).
+            KvLmEntityPtr e = m->appendEntity(u"Small").openObject(1);
+            const std::vector<KvGePoint3d> pts = {KvGePoint3d(0, 0, 0), KvGePoint3d(1, 0, 0),
+                                                  KvGePoint3d(0, 1, 0), KvGePoint3d(0, 0, 1)};
+            const std::vector<int32_t> four = {3, 0, 2, 1, 3, 0, 1, 3, 3, 1, 2, 3, 3, 0, 3, 2};
+            std::vector<int32_t> twelve;
+            for (int i = 0; i < 3; ++i)
+                twelve.insert(twelve.end(), four.begin(), four.end());
+            s.smallShell = e->appendShell(4, pts.data(), int32_t(twelve.size()), twelve.data());
+        }
+        return s;
+    }();
+    return s;
+}
+
+long statusKb(const char* key) {
+    long kb = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t n = std::strlen(key);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, key, n) == 0)
+                kb = std::atol(line + n);
+        std::fclose(f);
+    }
+    return kb;
+}
+
+// Resets the peak resident size to the current one.
+void resetPeak() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+std::unique_ptr<KvLmUIOrreryObjectProperties> panel() {
+    auto p = std::make_unique<KvLmUIOrreryObjectProperties>();
+    p->onDatabaseChanged(scene().db, KvString());
+    return p;
+}
+
+void geometryPage(benchmark::State& state, const KvLmGeometryDataId& id) {
+    auto p = panel();
+    p->setKvLmObject(id, KvBrowserItem::kGeometry); // warm: fonts and styles
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    resetPeak();
+    const long before = statusKb("VmHWM:");
+    for (auto _ : state) {
+        p->setKvLmObject(id, KvBrowserItem::kGeometry);
+        benchmark::DoNotOptimize(p->propertyTree());
+    }
+    state.counters["peak_growth_kb"] = double(statusKb("VmHWM:") - before);
+}
+
+void BM_ShellPage2MTriangles(benchmark::State& state) {
+    geometryPage(state, scene().bigShell);
+}
+BENCHMARK(BM_ShellPage2MTriangles)->Unit(benchmark::kMillisecond);
+
+void BM_PointCloudPage10MPoints(benchmark::State& state) {
+    geometryPage(state, scene().cloud);
+}
+BENCHMARK(BM_PointCloudPage10MPoints)->Unit(benchmark::kMillisecond);
+
+void BM_ShellPage12Triangles(benchmark::State& state) {
+    geometryPage(state, scene().smallShell);
+}
+BENCHMARK(BM_ShellPage12Triangles)->Unit(benchmark::kMillisecond);
+
+void BM_EntityPageOfTheBigShell(benchmark::State& state) {
+    auto p = panel();
+    for (auto _ : state) {
+        p->setKvLmObject(scene().bigEntity, KvBrowserItem::kEntity);
+        benchmark::DoNotOptimize(p->propertyTree());
+    }
+}
+BENCHMARK(BM_EntityPageOfTheBigShell)->Unit(benchmark::kMillisecond);
+
+void BM_FaceInfoOfTheBigShell(benchmark::State& state) {
+    auto p = panel();
+    for (auto _ : state) {
+        p->setKvLmObject(scene().bigShell, KvBrowserItem::kFace, 1999999u);
+        benchmark::DoNotOptimize(p->propertyTree());
+    }
+}
+BENCHMARK(BM_FaceInfoOfTheBigShell)->Unit(benchmark::kMillisecond);
+
+void BM_ThousandRebuildsOfTheBigShell(benchmark::State& state) {
+    auto p = panel();
+    for (int i = 0; i < 20; ++i)
+        p->setKvLmObject(scene().bigShell, KvBrowserItem::kGeometry);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const long before = statusKb("VmRSS:");
+    for (auto _ : state)
+        for (int i = 0; i < 1000; ++i) {
+            p->rebuildProperties();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    state.counters["rss_growth_kb"] = double(statusKb("VmRSS:") - before);
+}
+BENCHMARK(BM_ThousandRebuildsOfTheBigShell)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kvLmInitialize();
+    ClosingPrompts prompts;
+    KvLmUIPrompts::install(&prompts);
+    scene();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KvLmUIPrompts::install(nullptr);
+    kvLmUninitialize();
+    return 0;
+}

@@ -1,0 +1,165 @@
+// kvpages' entity and geometry kinds.
+#include "KvPagesEntity.h"
+
+#include <ViewerProperties/BrowserItemType.h>
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+#include <ViewerProperties/KvLmUIPageText.h>
+
+#include <ViewerShellBase/KvLmUIHelpers.h>
+
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace KvPagesEntity {
+
+const std::vector<std::string>& kinds() {
+    static const std::vector<std::string> k = {"entity", "geometry", "face", "edge", "vertex"};
+    return k;
+}
+
+bool isKind(const std::string& kind) {
+    return std::find(kinds().begin(), kinds().end(), kind) != kinds().end();
+}
+
+namespace {
+
+template <class T>
+bool number(const std::string& text, T& value) {
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+std::string utf8(const QString& s) {
+    return s.toUtf8().toStdString();
+}
+
+KvLmEntityId findEntity(const KvLmDatabaseId& dbId, const std::string& spec) {
+    KvLmDatabasePtr db = dbId.openObject(0);
+    if (!db)
+        return KvLmEntityId();
+    KvLmModelIterator models = db->getModelsIterator();
+    if (spec.empty() || spec[0] == '@') {
+        long long n = 1;
+        if (!spec.empty() && (!number(spec.substr(1), n) || n < 1))
+            return KvLmEntityId();
+        if (models.done())
+            return KvLmEntityId();
+        KvLmModelPtr model = models.current().openObject(0);
+        if (!model)
+            return KvLmEntityId();
+        for (KvLmEntityIterator it = model->getEntitiesIterator(); !it.done(); it.step())
+            if (--n == 0)
+                return it.current();
+        return KvLmEntityId();
+    }
+    uint64_t handle = 0;
+    const bool byHandle = spec[0] == '#';
+    if (byHandle && !number(spec.substr(1), handle))
+        return KvLmEntityId();
+    const QString name = QString::fromUtf8(spec.c_str());
+    auto matches = [&](const KvLmEntityId& id) {
+        KvLmEntityPtr e = id.openObject(0);
+        return e && (byHandle ? e->getHandle() == handle : toQString(e->getName()) == name);
+    };
+    for (; !models.done(); models.step()) {
+        KvLmModelPtr model = models.current().openObject(0);
+        if (!model)
+            continue;
+        for (KvLmEntityIterator it = model->getEntitiesIterator(); !it.done(); it.step())
+            if (matches(it.current()))
+                return it.current();
+    }
+    for (KvLmBlockIterator b = db->getBlocksIterator(); !b.done(); b.step()) {
+        KvLmBlockPtr block = b.current().openObject(0);
+        if (!block)
+            continue;
+        for (KvLmEntityIterator it = block->getEntitiesIterator(); !it.done(); it.step())
+            if (matches(it.current()))
+                return it.current();
+    }
+    return KvLmEntityId();
+}
+
+KvLmGeometryDataId nthGeometry(const KvLmEntityId& entity, int n) {
+    KvLmEntityPtr e = entity.openObject(0);
+    if (!e)
+        return KvLmGeometryDataId();
+    for (KvLmGeometryIterator it = e->getGeometriesIterator(); !it.done(); it.step())
+        if (--n <= 0)
+            return it.current();
+    return KvLmGeometryDataId();
+}
+
+} // namespace
+
+int takeOption(const std::vector<std::string>& args, size_t i, Options& options, std::FILE* err) {
+    const std::string& a = args[i];
+    const bool known = a == "--entity" || a == "--geometry" || a == "--index" || a == "--repeat";
+    if (!known)
+        return 0;
+    if (i + 1 >= args.size()) {
+        std::fprintf(err, "kvpages: %s needs a value\n", a.c_str());
+        return -1;
+    }
+    const std::string& v = args[i + 1];
+    bool ok = true;
+    if (a == "--entity")
+        options.entity = v;
+    else if (a == "--geometry")
+        ok = number(v, options.geometry) && options.geometry >= 1;
+    else if (a == "--index")
+        ok = number(v, options.index) && options.index >= 0 && options.index <= 0xFFFFFFFFll;
+    else
+        ok = number(v, options.repeat) && options.repeat >= 1;
+    if (!ok) {
+        std::fprintf(err, "kvpages: bad value for %s: %s\n", a.c_str(), v.c_str());
+        return -1;
+    }
+    return 2;
+}
+
+int print(KvLmUIOrreryObjectProperties& panel, const KvLmDatabaseId& db, const std::string& kind,
+          const Options& options, std::FILE* out, std::FILE* err) {
+    using namespace KvBrowserItem;
+    const KvLmEntityId entity = findEntity(db, options.entity);
+    if (entity.isNull()) {
+        std::fprintf(err, "kvpages: no entity %s\n",
+                     options.entity.empty() ? "in the first model" : options.entity.c_str());
+        return 1;
+    }
+    QString name;
+    if (KvLmEntityPtr e = entity.openObject(0))
+        name = toQString(e->getName());
+    if (kind == "entity") {
+        panel.setKvLmObject(entity, kEntity);
+    } else {
+        const int n = std::max(1, options.geometry);
+        const KvLmGeometryDataId geometry = nthGeometry(entity, n);
+        if (geometry.isNull()) {
+            std::fprintf(err, "kvpages: entity %s has no geometry item %d\n", utf8(name).c_str(),
+                         n);
+            return 1;
+        }
+        name += QStringLiteral(":%1").arg(n);
+        if (kind == "geometry") {
+            panel.setKvLmObject(geometry, kGeometry);
+        } else {
+            const BrowserItemType type = kind == "face" ? kFace : kind == "edge" ? kEdge : kVertex;
+            panel.setKvLmObject(geometry, type, uint32_t(options.index));
+            name += QStringLiteral(":%1").arg(options.index);
+        }
+    }
+    for (int k = 0; k < options.repeat; ++k) {
+        if (k > 0)
+            panel.rebuildProperties();
+        std::fprintf(out, "page\t%s\t%s\n", kind.c_str(), utf8(name).c_str());
+        for (const QString& row : KvLmUIPageText::pageRows(&panel))
+            std::fprintf(out, "%s\n", utf8(row).c_str());
+    }
+    return 0;
+}
+
+} // namespace KvPagesEntity
