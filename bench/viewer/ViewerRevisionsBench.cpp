@@ -1,11 +1,14 @@
 // Revision storages: listing a long history (beside git log on a repository of the same
-// shape), differences of big revisions, and converting and refreshing a big drawing.
+// shape), differences of big revisions, converting and refreshing a big drawing, and the
+// revision tab over the long history (beside a plain tree widget of the same rows).
 #include "../BenchTempDir.h"
 
 #include <ViewerShell/Viewer.h>
 
 #include <LM_Vh/KvLmVhRepository.h>
 #include <ViewerRevisions/KvRevisionController.h>
+#include <ViewerRevisions/KvqBranchTree.h>
+#include <ViewerRevisions/KvqRevTab.h>
 #include <ViewerShellBase/RxSystemServicesImpl.h>
 
 #include <BK_Root/KvRxSystemServices.h>
@@ -13,12 +16,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QScrollBar>
+#include <QTreeWidget>
+
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,12 +38,6 @@ constexpr int kChanged = 10;
 
 KvString k(const std::string& s) {
     return KvString::fromUtf8(s);
-}
-
-double peakMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
 }
 
 // A line of /proc/self/status in MB ("VmRSS", "VmHWM").
@@ -359,9 +361,132 @@ void BM_RefreshAfterASwitchOfAHundredObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshAfterASwitchOfAHundredObjects)->Iterations(4)->Unit(benchmark::kMillisecond);
 
+// The listed records of the long history, handed to the tab without reading the storage.
+class ListedController : public KvRevisionController {
+public:
+    ListedController() {
+        const History& h = history();
+        KvRevisionController c;
+        c.openRevisionStorage(k(h.psf), nullptr);
+        c.listRevisions(m_branches, m_records);
+        m_database = c.database();
+        m_shown = c.shownDigest();
+    }
+    KvString localBranch() const override { return KvString(u"master"); }
+    KvLmVhDigest shownDigest() const override { return m_shown; }
+    void listRevisions(KvArray<KvString>& branches, KvArray<RevisionRecord>& records) override {
+        branches = m_branches;
+        records = m_records;
+    }
+    const KvArray<RevisionRecord>& records() const { return m_records; }
+
+private:
+    KvArray<KvString> m_branches;
+    KvArray<RevisionRecord> m_records;
+    KvLmVhDigest m_shown;
+};
+
+ListedController& listed() {
+    static ListedController s_controller;
+    return s_controller;
+}
+
+double msSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Repaints every screen of rows from the first to the last; the slowest and the mean.
+// Repaints the tree screen by screen from the first row to the last; the first screen's time
+// apart, the slowest and the mean of the others. `after` runs after each screen.
+void scrollThrough(QTreeWidget& tree, double& slowestMs, double& meanMs,
+                   const std::function<void()>& after = {}, double* firstMs = nullptr) {
+    QScrollBar* bar = tree.verticalScrollBar();
+    slowestMs = 0;
+    double total = 0;
+    int screens = 0;
+    for (int v = bar->minimum();; v = std::min(v + bar->pageStep(), bar->maximum())) {
+        bar->setValue(v);
+        const auto t0 = std::chrono::steady_clock::now();
+        tree.viewport()->repaint();
+        const double ms = msSince(t0);
+        if (after)
+            after();
+        if (v == bar->minimum() && firstMs)
+            *firstMs = ms;
+        slowestMs = std::max(slowestMs, ms);
+        total += ms;
+        ++screens;
+        if (v == bar->maximum())
+            break;
+    }
+    meanMs = screens ? total / screens : 0;
+}
+
+void BM_RevisionTabOfTenThousandRevisions(benchmark::State& state) {
+    ListedController& controller = listed();
+    double fillMs = 0, graphMb = 0, addedMb = 0, slowestMs = 0, meanMs = 0, firstMs = 0;
+    for (auto _ : state) {
+        KvqRevTab tab;
+        tab.resize(700, 900);
+        tab.show();
+        QCoreApplication::processEvents();
+        PeakScope peak;
+        const auto t0 = std::chrono::steady_clock::now();
+        tab.setRevisionController(&controller);
+        fillMs = msSince(t0);
+        addedMb = peak.addedMb();
+        // What painting the graph's slices takes beyond the filled tab: the tree keeps no
+        // image of the graph, so this is the memory its images take at the most.
+        QCoreApplication::processEvents();
+        PeakScope scrolling;
+        scrollThrough(*tab.tree(), slowestMs, meanMs, {}, &firstMs);
+        graphMb = scrolling.addedMb();
+        tab.setRevisionController(nullptr);
+    }
+    state.counters["rows"] = double(controller.records().size());
+    state.counters["fillMs"] = fillMs;
+    state.counters["graphMB"] = graphMb;
+    state.counters["addedMB"] = addedMb;
+    state.counters["screenMaxMs"] = slowestMs;
+    state.counters["screenMeanMs"] = meanMs;
+    state.counters["firstScreenMs"] = firstMs;
+}
+BENCHMARK(BM_RevisionTabOfTenThousandRevisions)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Yardstick: a plain tree widget with the same rows of text.
+void BM_PlainTreeWidgetYardstick(benchmark::State& state) {
+    ListedController& controller = listed();
+    double fillMs = 0, slowestMs = 0, meanMs = 0;
+    for (auto _ : state) {
+        QTreeWidget tree;
+        tree.resize(700, 900);
+        tree.show();
+        QCoreApplication::processEvents();
+        const auto t0 = std::chrono::steady_clock::now();
+        tree.setColumnCount(4);
+        QList<QTreeWidgetItem*> rows;
+        for (const RevisionRecord& r : controller.records())
+            rows.append(new QTreeWidgetItem(
+                QStringList{QString(), QString::fromStdU16String(r.description.str()),
+                            QString::fromStdU16String(r.author.str()),
+                            QString::fromStdU16String(r.date.str())}));
+        tree.addTopLevelItems(rows);
+        fillMs = msSince(t0);
+        QCoreApplication::processEvents();
+        scrollThrough(tree, slowestMs, meanMs);
+    }
+    state.counters["fillMs"] = fillMs;
+    state.counters["screenMaxMs"] = slowestMs;
+    state.counters["screenMeanMs"] = meanMs;
+}
+BENCHMARK(BM_PlainTreeWidgetYardstick)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     KvSmartPtr<RxSystemServicesImpl> services = RxSystemServicesImpl::createObject();
     kvrxSetSystemServices(services.get());
     kvLmInitialize();

@@ -59,13 +59,18 @@ TEST_F(BranchTreeTest, EveryRowGetsItsSliceAndGrabFilesOnlyWhenTheFolderExists) 
     tree.setColumnCount(2);
     fill(tree, 3);
     tree.updateGraph(&m_records);
-    ASSERT_EQ(tree.rowPixmaps().size(), 3);
+    ASSERT_EQ(tree.sliceCount(), 3);
     // Three rows of 30 and the extent line's half-pixel pen above and below: 91 pixel rows.
     for (int i = 0; i < 3; ++i) {
         const auto [top, bottom] = KvqBranchTree::sliceRows(i, 3, 91);
-        EXPECT_EQ(tree.rowPixmaps()[i].height(), bottom - top + 1) << i;
+        EXPECT_EQ(tree.rowPixmap(i).height(), bottom - top + 1) << i;
     }
     EXPECT_EQ(KvqBranchTree::sliceRows(2, 3, 91).second, 90) << "the last slice ends at the image";
+    // A row's slice shows its node; the background is transparent.
+    const QImage row1 = tree.rowPixmap(1).toImage();
+    EXPECT_EQ(row1.pixelColor(0, 15), QColor(44, 62, 80));
+    EXPECT_EQ(row1.pixelColor(row1.width() - 1, 2).alpha(), 0);
+    EXPECT_TRUE(tree.rowPixmap(3).isNull()) << "no slice beyond the rows";
     EXPECT_FALSE(QDir(m_tmp.path() + QStringLiteral("/Kestrel")).exists()) << "never created";
 
     ASSERT_TRUE(QDir(m_tmp.path()).mkpath(QStringLiteral("Kestrel/grab")));
@@ -87,7 +92,7 @@ TEST_F(BranchTreeTest, NoRowsWriteOnlyTheWholeImage) {
     KvqBranchTree tree;
     fill(tree, 0);
     tree.updateGraph(&m_records);
-    EXPECT_TRUE(tree.rowPixmaps().isEmpty());
+    EXPECT_EQ(tree.sliceCount(), 0);
     const QDir grab(m_tmp.path() + QStringLiteral("/Kestrel/grab"));
     EXPECT_EQ(grab.entryList(QDir::Files), QStringList{QStringLiteral("graph_tig.png")});
 }

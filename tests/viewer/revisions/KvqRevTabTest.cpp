@@ -235,7 +235,7 @@ TEST_F(RevTabTest, AControllerFillsTheBranchesAndTheRowsWithTheShownRevisionActi
     }
     EXPECT_EQ(tree->topLevelItem(0)->text(2), QStringLiteral("ann"));
     EXPECT_EQ(tree->topLevelItem(0)->text(3), QStringLiteral("01/01/2024 06:00:00"));
-    EXPECT_EQ(tree->rowPixmaps().size(), 6) << "every row has its graph slice";
+    EXPECT_EQ(tree->sliceCount(), 6) << "every row has its graph slice";
     EXPECT_EQ(tab.activeRevision(), 0);
     EXPECT_TRUE(highlighted(tree->topLevelItem(0)));
     EXPECT_EQ(highlightedRows(), 1);
@@ -437,7 +437,7 @@ TEST_F(RevTabTest, AnEmptyListClearsTheRowsAndKeepsTheHeader) {
     EXPECT_EQ(tab.tree()->topLevelItemCount(), 0);
     EXPECT_EQ(tab.tree()->columnCount(), 4);
     EXPECT_EQ(tab.tree()->headerItem()->text(1), QStringLiteral("description"));
-    EXPECT_TRUE(tab.tree()->rowPixmaps().isEmpty());
+    EXPECT_TRUE(tab.tree()->sliceCount() == 0);
 }
 
 TEST_F(RevTabTest, AListingErrorIsShownAndLeavesTheTabAsItWas) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -67,27 +69,24 @@ void RevisionPainter::setData(const KvArray<RevisionRecord>& revisions, int mode
 void RevisionPainter::layoutByFirstParent(const KvArray<RevisionRecord>& revisions) {
     int lanes = 0;
     m_nodes.reserve(revisions.size());
+    // Where each id is a parent among the rows laid out so far, in row order: the row and the
+    // id's first position among that row's parents. Looking a revision up there visits exactly
+    // the rows a scan of all earlier rows would stop at, in the same order.
+    std::unordered_map<std::u16string_view, std::vector<std::pair<int, int>>> parentOf;
+    parentOf.reserve(size_t(revisions.size()));
     for (int k = 0; k < revisions.size(); ++k) {
         const RevisionRecord& r = revisions[k];
         int lane = -1;
-        for (const RevisionNode& node : m_nodes) {
-            const auto& parents = node.revision->parents;
-            bool first = false;
-            for (int p = 0; p < parents.size(); ++p) {
-                if (parents[p] != r.id)
-                    continue;
+        if (auto it = parentOf.find(r.id.view()); it != parentOf.end()) {
+            for (const auto& [row, p] : it->second) {
                 if (p == 0) {
-                    lane = node.lane;
-                    first = true;
-                } else {
-                    // Merged into that node: a lane of its own, unless a later node has it as
-                    // its first parent.
-                    lane = lanes++;
+                    lane = m_nodes[row].lane;
+                    break;
                 }
-                break;
+                // Merged into that row: a lane of its own, unless a later row has it as its
+                // first parent.
+                lane = lanes++;
             }
-            if (first)
-                break;
         }
         if (lane < 0)
             lane = lanes++;
@@ -97,6 +96,11 @@ void RevisionPainter::layoutByFirstParent(const KvArray<RevisionRecord>& revisio
         node.row = k;
         m_nodes.append(node);
         m_nodeIndex[r.id] = k;
+        for (int p = 0; p < r.parents.size(); ++p) {
+            auto& rows = parentOf[r.parents[p].view()];
+            if (rows.empty() || rows.back().first != k)
+                rows.emplace_back(k, p);
+        }
     }
 }
 
