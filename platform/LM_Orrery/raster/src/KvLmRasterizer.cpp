@@ -374,6 +374,7 @@ struct KvLmRasterizer::Impl {
     /// texture or pick: the same pixels, written without plot's questions.
     void rasterPlainTriangle(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterLine(const Batch& b, uint32_t prim, int y0, int y1);
+    void rasterPlainLine(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterPoint(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterPointAt(const Batch& b, const SVert& v, uint32_t prim, int y0, int y1);
     void rasterPixelRun(const Batch& b, uint32_t from, uint32_t to);
@@ -1338,6 +1339,7 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, uint32_t prim, in
     const uint32_t solid = (flatColor ? b.primColor[prim] : v0.c) | 0xff000000u;
     const bool interpolate = !flatColor && !(v0.c == v1.c && v1.c == v2.c);
     const float bias = s.depthBias;
+    const bool colorWrite = s.colorWrite;
     float* depth = frame->depth();
     uint32_t* color = frame->color();
     for (int y = minY; y <= maxY; ++y) {
@@ -1360,6 +1362,8 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, uint32_t prim, in
             if (!(z < drow[x]))
                 continue;
             drow[x] = z;
+            if (!colorWrite)
+                continue;
             if (!interpolate) {
                 crow[x] = solid;
                 continue;
@@ -1474,6 +1478,75 @@ void KvLmRasterizer::Impl::rasterPointAt(const Batch& b, const SVert& v, uint32_
     }
 }
 
+// rasterLine for lines of one pixel, opaque, depth-tested, without stipple or pick ids: the
+// same pixels, depths and colours, written without plot.
+void KvLmRasterizer::Impl::rasterPlainLine(const Batch& b, uint32_t prim, int y0, int y1) {
+    const KvLmRasterStyle& s = b.style;
+    const SVert& p = b.verts[b.prims[2 * prim]];
+    const SVert& q = b.verts[b.prims[2 * prim + 1]];
+    const float dx = q.x - p.x, dy = q.y - p.y;
+    const bool interpolate = p.c != q.c;
+    const bool depthWrite = s.depthWrite;
+    const float bias = s.depthBias;
+    float* depth = frame->depth();
+    uint32_t* color = frame->color();
+    auto colorAt = [&](float t) {
+        if (!interpolate)
+            return p.c & 0x00ffffffu;
+        auto ch = [&](int sh) {
+            float f = float((p.c >> sh) & 0xff) * (1 - t) + float((q.c >> sh) & 0xff) * t;
+            return uint32_t(f + 0.5f) << sh;
+        };
+        return ch(0) | ch(8) | ch(16);
+    };
+    auto put = [&](int x, int y, float z, uint32_t c) {
+        const size_t i = size_t(y) * width + x;
+        if (!(z < depth[i]))
+            return;
+        color[i] = c | 0xff000000u;
+        if (depthWrite)
+            depth[i] = z;
+    };
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        if (dx == 0) {
+            const int x = floorToInt(p.x), y = floorToInt(p.y);
+            if (y >= y0 && y < y1 && x >= 0 && x < width)
+                put(x, y, p.z + bias, colorAt(0));
+            return;
+        }
+        const SVert& a = dx > 0 ? p : q;
+        const SVert& c = dx > 0 ? q : p;
+        const float slope = (c.y - a.y) / (c.x - a.x);
+        int xs = std::max(0, floorToInt(a.x));
+        int xe = std::min(width - 1, floorToInt(c.x));
+        if (slope != 0) {
+            const float xa = a.x + ((float(y0) - 1.0f) - a.y) / slope;
+            const float xb = a.x + ((float(y1) + 1.0f) - a.y) / slope;
+            xs = std::max(xs, floorToInt(std::min(xa, xb)) - 1);
+            xe = std::min(xe, ceilToInt(std::max(xa, xb)) + 1);
+        }
+        for (int x = xs; x <= xe; ++x) {
+            const float t = std::clamp((float(x) + 0.5f - a.x) / (c.x - a.x), 0.0f, 1.0f);
+            const int y = floorToInt(a.y + (c.y - a.y) * t);
+            if (y < y0 || y >= y1)
+                continue;
+            put(x, y, a.z + (c.z - a.z) * t + bias, colorAt(dx > 0 ? t : 1 - t));
+        }
+    } else {
+        const SVert& a = dy > 0 ? p : q;
+        const SVert& c = dy > 0 ? q : p;
+        const int ys = std::max(y0, floorToInt(a.y));
+        const int ye = std::min(y1 - 1, floorToInt(c.y));
+        for (int y = ys; y <= ye; ++y) {
+            const float t = std::clamp((float(y) + 0.5f - a.y) / (c.y - a.y), 0.0f, 1.0f);
+            const int x = floorToInt(a.x + (c.x - a.x) * t);
+            if (x < 0 || x >= width)
+                continue;
+            put(x, y, a.z + (c.z - a.z) * t + bias, colorAt(dy > 0 ? t : 1 - t));
+        }
+    }
+}
+
 void KvLmRasterizer::Impl::rasterPixelRun(const Batch& b, uint32_t from, uint32_t to) {
     const KvLmRasterStyle& s = b.style;
     const uint32_t* colors = b.pixColor.empty() ? nullptr : b.pixColor.data();
@@ -1531,8 +1604,12 @@ void KvLmRasterizer::finish() {
             }
             const KvLmRasterStyle& s = b.style;
             const bool plain = b.kind == Kind::kTriangles && !s.stipple && !b.texture &&
-                               s.opacity >= 1.0f && s.depthTest && s.depthWrite && s.colorWrite &&
+                               s.opacity >= 1.0f && s.depthTest && s.depthWrite &&
                                !(s.pickId && d.frame->hasPick());
+            const bool plainLines = b.kind == Kind::kLines && !s.stipple &&
+                                    std::lround(s.lineWidth) <= 1 && s.opacity >= 1.0f &&
+                                    s.depthTest && s.colorWrite &&
+                                    !(s.pickId && d.frame->hasPick());
             for (uint32_t c = 0; c < b.entryChunks; ++c) {
                 const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
                 const uint32_t* e = b.chunkEntries[c].data();
@@ -1556,8 +1633,20 @@ void KvLmRasterizer::finish() {
                     }
                     break;
                 case Kind::kLines:
-                    for (uint32_t i = from; i < to; ++i)
-                        d.rasterLine(b, e[i], y0, y1);
+                    for (uint32_t i = from; i < to; ++i) {
+                        // As for triangles: fetch ahead.
+                        if (i + 8 < to)
+                            __builtin_prefetch(&b.prims[2 * size_t(e[i + 8])]);
+                        if (i + 4 < to) {
+                            const uint32_t* q = &b.prims[2 * size_t(e[i + 4])];
+                            __builtin_prefetch(&b.verts[q[0]]);
+                            __builtin_prefetch(&b.verts[q[1]]);
+                        }
+                        if (plainLines)
+                            d.rasterPlainLine(b, e[i], y0, y1);
+                        else
+                            d.rasterLine(b, e[i], y0, y1);
+                    }
                     break;
                 case Kind::kPoints:
                     for (uint32_t i = from; i < to; ++i)

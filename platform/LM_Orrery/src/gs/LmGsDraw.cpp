@@ -213,6 +213,9 @@ public:
     bool needsFaces() const override { return m_mode >= 2; }
     bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }
     bool needsClosedness() const override { return sectionFill; }
+    // One colour for all edges of a mesh, no pick ids and nothing blended: drawing an opaque
+    // edge twice draws nothing more.
+    bool edgesOnce(const Attr& a) const override { return !m_pick && a.opacity >= 1.0f; }
 
     KvLmRasterStyle base(const Attr& a) const {
         KvLmRasterStyle s;

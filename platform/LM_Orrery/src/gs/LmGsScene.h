@@ -124,6 +124,9 @@ public:
     virtual bool needsClosedness() const { return false; }
     /// Whether the sink uses the box trees of big meshes (MeshView::triTree, edgeTree).
     virtual bool wantsTrees() const { return false; }
+    /// Whether the sink may get each edge of a shell's faces once rather than once per face that
+    /// holds it (it draws them all alike, opaque, and does not tell one from another).
+    virtual bool edgesOnce(const Attr&) const { return false; }
     virtual void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& mesh) = 0;
     virtual void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t vertexCount,
                        const uint32_t* idx, uint32_t segmentCount) = 0;

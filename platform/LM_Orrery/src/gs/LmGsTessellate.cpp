@@ -100,6 +100,41 @@ void outlineEdges(ShellCache& c, uint32_t nv, const std::vector<int32_t>& fl) {
     c.hasEdges = true;
 }
 
+// The face outlines' edges once each, in the order and direction of their first place: per
+// lower vertex, the higher ends met so far.
+void outlineEdgesOnce(ShellCache& c, uint32_t nv, const std::vector<int32_t>& fl) {
+    std::vector<uint32_t> start(size_t(nv) + 1, 0);
+    auto each = [&](auto&& fn) {
+        forEachFaceRecord(
+            fl,
+            [&](const int32_t* idx, uint32_t cnt, bool, uint32_t) {
+                for (uint32_t j = 0; j < cnt; ++j) {
+                    const uint32_t a = uint32_t(idx[j]), b = uint32_t(idx[(j + 1) % cnt]);
+                    if (a < nv && b < nv)
+                        fn(a, b);
+                }
+            });
+    };
+    each([&](uint32_t a, uint32_t b) { ++start[std::min(a, b) + 1]; });
+    for (uint32_t v = 0; v < nv; ++v)
+        start[v + 1] += start[v];
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<uint32_t> higher(start[nv]);
+    c.edgesOnce.clear();
+    each([&](uint32_t a, uint32_t b) {
+        const uint32_t lo = std::min(a, b), hi = std::max(a, b);
+        const uint32_t* first = higher.data() + start[lo];
+        const uint32_t* last = higher.data() + fill[lo];
+        if (std::find(first, last, hi) != last)
+            return;
+        higher[fill[lo]++] = hi;
+        c.edgesOnce.push_back(a);
+        c.edgesOnce.push_back(b);
+    });
+    c.edgesOnce.shrink_to_fit();
+    c.hasEdgesOnce = true;
+}
+
 } // namespace
 
 void basis(const V3& n, V3& u, V3& v) {
@@ -627,7 +662,7 @@ const PrimTree& ShellCache::edgeTree(const LmStore::Float3& pts) {
 
 std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
                                        const LmStore::Float3& pts, const std::vector<int32_t>& fl,
-                                       bool wantEdges) {
+                                       bool wantEdges, bool wantEdgesOnce) {
     static std::mutex s_mutex;
     static std::unordered_map<uint64_t, std::shared_ptr<ShellCache>> s_cache;
     // The sweep runs when the cache has doubled since the last one, so that a first frame of
@@ -657,6 +692,8 @@ std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
     }
     if (wantEdges && !slot->hasEdges)
         outlineEdges(*slot, uint32_t(pts.count()), fl);
+    if (wantEdgesOnce && !slot->hasEdgesOnce)
+        outlineEdgesOnce(*slot, uint32_t(pts.count()), fl);
     return slot;
 }
 

@@ -144,8 +144,10 @@ struct ShellCache {
     const void* node = nullptr;
     uint64_t revision = 0;
     std::vector<uint32_t> tris, triFace, edges;
+    /// Each edge of `edges` once, where it first comes, as it comes there.
+    std::vector<uint32_t> edgesOnce;
     std::vector<float> normals;
-    bool hasEdges = false;
+    bool hasEdges = false, hasEdgesOnce = false;
     int closed = -1; // -1 not yet known
     std::mutex closedMutex;
 
@@ -177,9 +179,9 @@ private:
 };
 
 /// The cached triangulation of a stored shell (its points and face list), with its edges when
-/// `wantEdges`.
+/// `wantEdges` and each of them once when `wantEdgesOnce`.
 std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
                                        const LmStore::Float3& pts, const std::vector<int32_t>& fl,
-                                       bool wantEdges);
+                                       bool wantEdges, bool wantEdgesOnce = false);
 
 } // namespace LmGs

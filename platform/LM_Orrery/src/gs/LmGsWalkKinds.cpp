@@ -70,8 +70,10 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
     if (!f || !fl || f->count() == 0 || f->count() > 0x3FFFFFFFu)
         return false;
     const Walk& walk = walker.walk();
-    std::shared_ptr<ShellCache> c =
-        shellCache(it.gid.serial(), n, *f, *fl, it.edges && !walk.simplify);
+    // A sink that draws all edges alike gets each once (the faces' outlines give most twice).
+    const bool once = it.edges && walker.sink().edgesOnce(it.attr);
+    std::shared_ptr<ShellCache> c = shellCache(
+        it.gid.serial(), n, *f, *fl, it.edges && !walk.simplify && !once, once && !walk.simplify);
     // Big shells get their simplified form ready at their first frame, so that the first quick
     // frame (of a drag) does not have to make it.
     const ShellLod* lod = c->tris.size() / 3 >= ShellCache::kSimplifyFrom && !walk.picks
@@ -92,8 +94,8 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
             v.edgeCount = uint32_t(lod->edges.size() / 2);
         }
     } else {
-        if (it.edges && !c->hasEdges)
-            c = shellCache(it.gid.serial(), n, *f, *fl, true);
+        if (it.edges && !(once ? c->hasEdgesOnce : c->hasEdges))
+            c = shellCache(it.gid.serial(), n, *f, *fl, !once, once);
         v.pos = f->xyz.data();
         v.vertexCount = uint32_t(f->count());
         if (it.faces) {
@@ -104,8 +106,9 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
             v.closedSolid = walker.sink().needsClosedness() && c->isClosed();
         }
         if (it.edges) {
-            v.edges = c->edges.data();
-            v.edgeCount = uint32_t(c->edges.size() / 2);
+            const std::vector<uint32_t>& edges = once ? c->edgesOnce : c->edges;
+            v.edges = edges.data();
+            v.edgeCount = uint32_t(edges.size() / 2);
         }
         if (walker.sink().wantsTrees() && c->tris.size() / 3 >= ShellCache::kTreeFrom) {
             if (it.faces)
