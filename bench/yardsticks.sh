@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Kestrel's imports beside their yardsticks, measured side by side: each pair runs in turn
-# (A B A B ...) under /usr/bin/time -v, pinned to the same CPUs, and one table gives the medians,
-# their ratio and the peak memory of each. Files come from our own generators (meshgen, pcgen)
-# and are read from the page cache (one warm-up read each before the runs).
+# Kestrel's imports and frames beside their yardsticks, measured side by side: each pair runs
+# in turn (A B A B ...) under /usr/bin/time -v, pinned to the same CPUs, and one table gives the
+# medians, their ratio and the peak memory of each. Files come from our own generators (meshgen,
+# pcgen) and are read from the page cache (one warm-up read each before the runs).
 #
 # Usage: bench/yardsticks.sh [BUILD_DIR]   (default: build)
 # Environment: KESTREL_YARDSTICK_DIR keeps the generated files there (made once), otherwise a
@@ -154,8 +154,63 @@ if [[ -z "$only" || "scene stream" == *$only* ]]; then
         "$big" "-" "$(median "$dir/a.txt" 2)" "-"
 fi
 
-# Frame rows: the renderer's benchmark programs (frame only, beside Mesa's llvmpipe) add their
-# rows here with add_row "work" kestrel-seconds yardstick-seconds kestrel-kb yardstick-kb.
+# Frame rows: LM_OrreryRasterBench draws the same scene at 1280 x 800 on both sides: Kestrel's
+# device (scene walk and software renderer) and Mesa's llvmpipe through OSMesa with the same
+# mesh, points and transforms (present when the program was built with OSMesa). Each side runs in
+# a process of its own, in turn; a row gives the median frame time (each process draws an untimed
+# first frame, then times frames) and the peak memory of the process, scene data included. The
+# render-mode rows set 2D wireframe (mode 0) and hidden line (mode 2) beside the shaded frame
+# (mode 4) of the same shell: their "yardstick" is Kestrel's own shaded frame.
+frames=$bin/LM_OrreryRasterBench
+frame_seconds() { # benchmark-json
+    $py -c 'import json, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+print("%.6f" % (runs[0]["real_time"] * unit[runs[0]["time_unit"]]) if runs else "nan")' "$1"
+}
+frame_once() { # result-file benchmark-name
+    local res=$1 name=$2
+    if ! /usr/bin/time -v -o "$dir/time.txt" taskset -c "$cpus" "$frames" \
+        --benchmark_filter="^$name/" --benchmark_out="$dir/last.json" \
+        --benchmark_out_format=json > "$dir/last.out" 2>&1; then
+        echo "yardsticks: failed: $frames --benchmark_filter=^$name/" >&2
+        tail -5 "$dir/last.out" >&2
+        echo "nan 0" >> "$res"
+        return 0
+    fi
+    printf '%s %s\n' "$(frame_seconds "$dir/last.json")" \
+        "$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$dir/time.txt")" >> "$res"
+}
+frame_pair() { # work kestrel-benchmark yardstick-benchmark
+    local work=$1 ours=$2 theirs=$3
+    [[ -z "$only" || "$work" == *$only* ]] || return 0
+    local have=0
+    "$frames" --benchmark_list_tests | grep -q "^$theirs/" && have=1
+    rm -f "$dir/a.txt" "$dir/b.txt"
+    for ((i = 0; i < runs; ++i)); do
+        frame_once "$dir/a.txt" "$ours"
+        ((have)) && frame_once "$dir/b.txt" "$theirs"
+    done
+    if ((have)); then
+        add_row "$work" "$(median "$dir/a.txt" 1)" "$(median "$dir/b.txt" 1)" \
+            "$(median "$dir/a.txt" 2)" "$(median "$dir/b.txt" 2)"
+    else
+        add_row "$work (llvmpipe not built: no OSMesa)" "$(median "$dir/a.txt" 1)" "-" \
+            "$(median "$dir/a.txt" 2)" "-"
+    fi
+}
+if [[ -x "$frames" ]]; then
+    frame_pair "frame 1280x800, 1M-triangle Gouraud shell, beside llvmpipe" \
+        Frame/Kestrel/Shell1M Frame/Llvmpipe/Shell1M
+    frame_pair "frame 1280x800, 10M points, beside llvmpipe" \
+        Frame/Kestrel/Cloud10M Frame/Llvmpipe/Cloud10M
+    frame_pair "frame 1280x800, 1M-triangle shell, 2D wireframe (mode 0) beside shaded (mode 4)" \
+        Frame/Kestrel/ShellMode/0 Frame/Kestrel/Shell1M
+    frame_pair "frame 1280x800, 1M-triangle shell, hidden line (mode 2) beside shaded (mode 4)" \
+        Frame/Kestrel/ShellMode/2 Frame/Kestrel/Shell1M
+else
+    echo "yardsticks: $frames is missing: no frame rows"
+fi
 
 echo "load at end:   $(uptime)"
 echo
