@@ -138,6 +138,62 @@ TEST_F(KvLmGsRendererTest, RenderModesDrawFacesOrEdges) {
     }
 }
 
+TEST_F(KvLmGsRendererTest, SharedEdgesDrawAsEachFacesOutline) {
+    // A grid of 3 x 3 quads whose inner edges two faces share, against the same quads with
+    // vertices of their own (in another model): each face's outline, opaque or blended, draws
+    // the same in the edge modes.
+    auto corner = [](int i, int j) {
+        return KvGePoint3d(-1.5 + i, -1.3 + 0.9 * j, 0.1 * i - 0.05 * j);
+    };
+    std::vector<KvGePoint3d> grid, loose;
+    std::vector<int32_t> shared, own;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            grid.push_back(corner(i, j));
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            const int32_t v = 4 * j + i, w = int32_t(loose.size());
+            shared.insert(shared.end(), {4, v, v + 1, v + 5, v + 4});
+            own.insert(own.end(), {4, w, w + 1, w + 2, w + 3});
+            loose.insert(loose.end(),
+                         {corner(i, j), corner(i + 1, j), corner(i + 1, j + 1), corner(i, j + 1)});
+        }
+    }
+    const KvLmModelId apart = db.openObject(1)->createModel(u"Apart");
+    auto add = [](const KvLmModelId& in, const std::vector<KvGePoint3d>& pts,
+                  const std::vector<int32_t>& fl) {
+        KvLmEntityPtr e = in.openObject(1)->appendEntity(u"Grid").openObject(1);
+        e->appendShell(int32_t(pts.size()), pts.data(), int32_t(fl.size()), fl.data());
+        e->setColor(KvLmColorDef(0, 0, 200));
+        return e;
+    };
+    KvLmEntityPtr one = add(model, grid, shared), other = add(apart, loose, own);
+    KvLmGsViewPtr v = view.openObject(1);
+    for (double transparency : {0.0, 0.5}) {
+        one->setTransparency(KvLmTransparencyDef(transparency));
+        other->setTransparency(KvLmTransparencyDef(transparency));
+        for (int32_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " transparency " << transparency);
+            v->setRenderMode(mode);
+            const KvLmGsImage withShared = render();
+            v->removeModel(model);
+            v->addModel(apart);
+            const KvLmGsImage withOwn = render();
+            v->removeModel(apart);
+            v->addModel(model);
+            int drawn = 0, differ = 0;
+            for (int y = 0; y < kSize; ++y) {
+                for (int x = 0; x < kSize; ++x) {
+                    drawn += !isWhite(withShared.pixel(x, y));
+                    differ += withShared.pixel(x, y) != withOwn.pixel(x, y);
+                }
+            }
+            EXPECT_GT(drawn, 200);
+            EXPECT_EQ(differ, 0);
+        }
+    }
+}
+
 TEST_F(KvLmGsRendererTest, CurvesTextAndPointCloudDraw) {
     KvLmModelPtr m = model.openObject(1);
     KvLmEntityPtr e = m->appendEntity(u"Things").openObject(1);

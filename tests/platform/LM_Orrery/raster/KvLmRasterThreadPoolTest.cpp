@@ -21,3 +21,23 @@ TEST(KvLmRasterThreadPoolTest, EveryIndexRunsExactlyOnceOverManyLoops) {
         }
     }
 }
+
+TEST(KvLmRasterThreadPoolTest, NoIndexRunsOutsideItsLoop) {
+    // Loops too short for every worker to wake: a worker that wakes late must not run a loop
+    // that has returned, nor run one twice.
+    KvLmRasterThreadPool pool(8);
+    std::atomic<int> open{-1};
+    std::atomic<int> stray{0};
+    for (int round = 0; round < 5000; ++round) {
+        std::atomic<int> runs{0};
+        open.store(round);
+        pool.parallelFor(2, [&](uint32_t) {
+            if (open.load() != round)
+                stray.fetch_add(1);
+            runs.fetch_add(1);
+        });
+        open.store(-1);
+        ASSERT_EQ(runs.load(), 2) << "round " << round;
+    }
+    EXPECT_EQ(stray.load(), 0);
+}
