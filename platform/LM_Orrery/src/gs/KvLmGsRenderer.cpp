@@ -6,6 +6,7 @@
 #include "LmGsText.h"
 
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
+#include <LM_OrreryRaster/KvLmRasterThreadPool.h>
 
 #include <LM_Orrery/KvLmGs.h>
 
@@ -75,17 +76,37 @@ void sizeImage(KvLmGsImage& out, int w, int h) {
         out = KvLmGsImage(w, h);
 }
 
-void downsample(const KvLmRasterFrame& f, int scale, KvLmGsImage& out, int w, int h) {
-    sizeImage(out, w, h);
-    uint32_t* dst = out.bits();
-    if (scale == 1) {
-        const uint32_t* src = f.color();
-        for (size_t i = 0; i < size_t(w) * h; ++i)
-            dst[i] = src[i] | 0xFF000000u;
+// fn(first, end) over runs of rows of a picture of `rows` rows, on the raster threads.
+template <class Fn>
+void byRows(int rows, Fn&& fn) {
+    constexpr int kRows = 64;
+    const int runs = (rows + kRows - 1) / kRows;
+    if (runs <= 0)
         return;
-    }
-    const int fw = f.width();
-    for (int y = 0; y < h; ++y) {
+    KvLmRasterThreadPool::shared().parallelFor(uint32_t(runs), [&](uint32_t r) {
+        fn(int(r) * kRows, std::min(rows, int(r + 1) * kRows));
+    });
+}
+
+// KvLmRasterFrame::clear and clearDepth on the raster threads.
+void clearFrame(KvLmRasterFrame& f, const uint32_t* rgba) {
+    const size_t w = size_t(f.width());
+    byRows(f.height(), [&](int y0, int y1) {
+        const size_t a = size_t(y0) * w, b = size_t(y1) * w;
+        if (rgba)
+            std::fill(f.color() + a, f.color() + b, *rgba);
+        std::fill(f.depth() + a, f.depth() + b, 1.0f);
+        if (f.hasPick()) {
+            std::fill(f.pickId() + a, f.pickId() + b, 0u);
+            std::fill(f.pickSub() + a, f.pickSub() + b, 0u);
+        }
+    });
+}
+
+// Rows y0..y1 of the picture, each pixel the mean of its scale x scale frame pixels.
+void downsampleRows(const KvLmRasterFrame& f, int scale, uint32_t* dst, int w, int fw, int y0,
+                    int y1) {
+    for (int y = y0; y < y1; ++y) {
         for (int x = 0; x < w; ++x) {
             uint32_t r = 0, g = 0, b = 0;
             for (int sy = 0; sy < scale; ++sy) {
@@ -100,6 +121,21 @@ void downsample(const KvLmRasterFrame& f, int scale, KvLmGsImage& out, int w, in
                 ((r + n / 2) / n) | ((g + n / 2) / n) << 8 | ((b + n / 2) / n) << 16 | 0xFF000000u;
         }
     }
+}
+
+void downsample(const KvLmRasterFrame& f, int scale, KvLmGsImage& out, int w, int h) {
+    sizeImage(out, w, h);
+    uint32_t* dst = out.bits();
+    if (scale == 1) {
+        const uint32_t* src = f.color();
+        byRows(h, [&](int y0, int y1) {
+            for (size_t i = size_t(y0) * w; i < size_t(y1) * w; ++i)
+                dst[i] = src[i] | 0xFF000000u;
+        });
+        return;
+    }
+    const int fw = f.width();
+    byRows(h, [&](int y0, int y1) { downsampleRows(f, scale, dst, w, fw, y0, y1); });
 }
 
 // Nearest-pixel enlargement of a frame drawn at 1 / `reduce` of w x h.
@@ -148,7 +184,7 @@ void drawViewInto(const KvLmGsViewPtr& view, const KvLmGsDevicePtr& dev, KvLmRas
     req.pixelScale = scale;
     req.simplify = simplify;
     if (x0 == 0 && y0 == 0 && w == frame.width() && h == frame.height()) {
-        frame.clearDepth();
+        clearFrame(frame, nullptr);
         drawView(req, frame);
         return;
     }
@@ -182,7 +218,8 @@ int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_
     KvLmRasterFrame& frame = frameStore;
     if (frame.width() != W || frame.height() != H || frame.hasPick())
         frame.resize(W, H);
-    frame.clear(rgbaOf(dev.isNull() ? 0 : dev->getBackgroundColor()));
+    const uint32_t background = rgbaOf(dev.isNull() ? 0 : dev->getBackgroundColor());
+    clearFrame(frame, &background);
     std::vector<KvLmGsViewId> views =
         onlyView.isNull() ? viewsToDraw(dev) : std::vector<KvLmGsViewId>{onlyView};
     for (const KvLmGsViewId& vid : views) {
