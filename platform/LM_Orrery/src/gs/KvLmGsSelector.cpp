@@ -494,6 +494,17 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
         for (const KvLmSelectionItem& item : keep)
             set->append(item.m_entity, item.m_path);
     }
+    // Many records were made on the raster threads: they are freed there too, not one by one
+    // here.
+    if (runs > 1) {
+        constexpr size_t kChunk = 4096;
+        KvLmRasterThreadPool::shared().parallelFor(
+            uint32_t((records.size() + kChunk - 1) / kChunk), [&](uint32_t c) {
+                const size_t end = std::min(records.size(), (c + 1) * kChunk);
+                for (size_t i = c * kChunk; i < end; ++i)
+                    records[i] = PickRecord();
+            });
+    }
     return set;
 }
 
