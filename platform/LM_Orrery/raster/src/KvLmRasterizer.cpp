@@ -872,7 +872,10 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
     d.prepareDraw(b.style);
     d.vertexStage(b.style, positions, vertexCount, nullptr, colors, nullptr, b);
     const bool pick = d.frame->hasPick() && style.pickId != 0;
-    const float half = std::max(style.lineWidth, 1.0f) * 0.5f + 1.0f;
+    // Lines of one pixel draw only the rows their ends span (half a pixel covers rounding);
+    // wider ones reach half their width and a pixel more.
+    const float half =
+        std::lround(style.lineWidth) <= 1 ? 0.5f : std::max(style.lineWidth, 1.0f) * 0.5f + 1.0f;
     // Segment s is primitive s; a segment that crosses a plane gets the two ends of its kept
     // part as vertices of its own, made per chunk and appended after the loop.
     b.prims.resize(size_t(segmentCount) * 2);
