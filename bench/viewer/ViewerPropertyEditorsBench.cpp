@@ -22,12 +22,19 @@
 
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
 using namespace KvPropsDemo;
 
 namespace {
+
+/// Heap bytes in use (glibc's count: the benchmark keeps the C library's allocator).
+double heapInUseMb() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
 
 long residentKb() {
     long kb = 0;
@@ -96,7 +103,8 @@ DemoObject& thousandMembers() {
     return d;
 }
 
-/// The rows as the native properties panel builds them (read-only top level).
+/// The rows as the native properties panel builds them (read-only top level, the tree hidden
+/// while it fills, as the panel hides itself).
 void buildRows(QTreeWidget& tree, const DemoObject& o) {
     // The recording accessor's log would grow with every build.
     o.accessor->calls.clear();
@@ -123,11 +131,15 @@ void buildRows(QTreeWidget& tree, const DemoObject& o) {
             items.insert(r.category, item);
             tree.addTopLevelItem(item);
         }
+    const bool shown = tree.isVisible();
+    tree.hide();
     for (const KvLmUIPropertyRowEntry& r : rows)
         KvLmUIPropertyControlRows::addControlRow(&tree, items.value(r.category), r.control, true,
                                                  nullptr);
     for (QTreeWidgetItem* item : items)
         item->setExpanded(true);
+    if (shown)
+        tree.show();
 }
 
 void clearTree(QTreeWidget& tree) {
@@ -137,6 +149,7 @@ void clearTree(QTreeWidget& tree) {
          tree.findChildren<KvLmUINonCOMPropertyControl*>(QString(), Qt::FindDirectChildrenOnly))
         delete c;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 void BM_ThousandMemberRows(benchmark::State& state) {
@@ -146,13 +159,43 @@ void BM_ThousandMemberRows(benchmark::State& state) {
     tree.resize(500, 700);
     tree.show();
     for (auto _ : state) {
+        // Built and laid out, as the event loop shows them.
         buildRows(tree, o);
+        QCoreApplication::processEvents();
         state.PauseTiming();
         clearTree(tree);
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ThousandMemberRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The controls alone, without a tree.
+void BM_ThousandMemberControlsOnly(benchmark::State& state) {
+    DemoObject& o = thousandMembers();
+    const NativePropertyAccessorPtr accessor(o.accessor);
+    std::vector<KvLmUINonCOMPropertyControl*> made;
+    for (auto _ : state) {
+        o.accessor->calls.clear();
+        o.accessor->instances.clear();
+        for (const KvSmartPtr<KvRxMember>& m : o.members) {
+            KvLmUINonCOMPropertyInfo info;
+            info.instance = 1;
+            info.member = m;
+            info.value = accessor->getValue(1, m, nullptr, nullptr);
+            QString category;
+            float weight = 0.0f;
+            made.push_back(createPropertyControl(info, true, accessor, category, weight, nullptr));
+        }
+        state.PauseTiming();
+        for (KvLmUINonCOMPropertyControl* c : made)
+            KvLmUINonCOMPropertyControl::deleteWithSubControls(c);
+        made.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ThousandMemberControlsOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The yardstick: the same 1,750 rows as text in a plain tree.
 void BM_PlainTreeSameRowsAsText(benchmark::State& state) {
@@ -210,21 +253,27 @@ void BM_ValuesDialogHundredThousand(benchmark::State& state) {
         state.SkipWithError("no values button");
         return;
     }
-    long before = 0, open = 0, after = 0;
-    prompts().onDialog = [&](QDialog&) { open = residentKb(); };
+    double before = 0, open = 0, after = 0;
+    long rssBefore = 0, rssOpen = 0;
+    prompts().onDialog = [&](QDialog&) {
+        open = heapInUseMb();
+        rssOpen = residentKb();
+    };
     for (auto _ : state) {
         state.PauseTiming();
-        before = residentKb();
+        before = heapInUseMb();
+        rssBefore = residentKb();
         state.ResumeTiming();
         collectionControl->button()->click();
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        after = residentKb();
+        after = heapInUseMb();
         state.ResumeTiming();
     }
     prompts().onDialog = nullptr;
-    state.counters["open_rows_mb"] = double(open - before) / 1024.0;
-    state.counters["left_after_close_mb"] = double(after - before) / 1024.0;
+    state.counters["open_heap_mb"] = open - before;
+    state.counters["open_rss_mb"] = double(rssOpen - rssBefore) / 1024.0;
+    state.counters["heap_left_after_close_mb"] = after - before;
 }
 BENCHMARK(BM_ValuesDialogHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -11,6 +11,7 @@
 #include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyControlRows.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyEditorErrors.h>
+#include <ViewerResources/ViewerResources.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 
 #include <BK_Root/KvError.h>
@@ -441,6 +442,8 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         usage(err);
         return 2;
     }
+    // The viewer's icons (the apply buttons').
+    initViewerResources();
     try {
         std::vector<std::string> calls;
         Source source;

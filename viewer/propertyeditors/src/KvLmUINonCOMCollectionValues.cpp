@@ -37,7 +37,8 @@ QString decimal(qulonglong v) {
     return QStringLiteral("%1").arg(v, 0, 10);
 }
 
-/// A read-only value field of a values dialog (its validator, if any, goes with it).
+/// A read-only value field of a values dialog (its validator, if any, goes with it; the white
+/// background comes from the dialog's tree).
 QLineEdit* valueLineEdit(QWidget* control, const QString& text, QValidator* validator) {
     auto* edit = new QLineEdit(control);
     if (validator) {
@@ -46,7 +47,6 @@ QLineEdit* valueLineEdit(QWidget* control, const QString& text, QValidator* vali
     }
     edit->setText(text);
     edit->setCursorPosition(0);
-    edit->setStyleSheet(QStringLiteral("background-color: white;"));
     edit->setObjectName(QStringLiteral("TreeQLineEdit"));
     edit->setReadOnly(true);
     return edit;
@@ -185,7 +185,10 @@ void KvLmUINonCOMCollectionPropertyControl::showCollection(
     progress.setWindowModality(Qt::WindowModal);
     for (size_t i = 0; i < count; ++i) {
         addCollectionValueRow(this, tree, valueAt(i), uint32_t(i));
-        QCoreApplication::processEvents();
+        // Events run every few rows: often enough for the progress and its Cancel, seldom
+        // enough that the laying out of the rows so far does not dominate a long fill.
+        if (i % 64 == 0)
+            QCoreApplication::processEvents();
         progress.setValue(int(i));
         if (KvLmUIPrompts::current().progressCancelled(progress))
             return;

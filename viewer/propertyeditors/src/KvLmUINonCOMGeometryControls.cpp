@@ -134,7 +134,7 @@ void KvLmUINonCOMPropertyGeMatrix3dControl::initMatrixEditor(const KvGeMatrix3d&
         m_identity = new QLineEdit(QStringLiteral("Identity"));
         m_identity->setReadOnly(true);
         m_identity->setObjectName(QStringLiteral("TreeQLineEdit"));
-        m_identity->setStyleSheet(QStringLiteral("background-color: white;"));
+        W::setWhiteBackground(m_identity);
         W::enlargeFont(m_identity, this);
         innerLayout->addWidget(m_identity);
     }

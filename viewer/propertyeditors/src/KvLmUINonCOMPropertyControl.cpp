@@ -12,7 +12,11 @@
 #include <QHBoxLayout>
 
 namespace {
-const QString kApplyIcon = QStringLiteral(":/browserModel/apply.png");
+/// The apply buttons' icon, read once: every editable row shows it.
+const QIcon& sharedApplyIcon() {
+    static const QIcon* s_icon = new QIcon(QStringLiteral(":/browserModel/apply.png"));
+    return *s_icon;
+}
 } // namespace
 
 const KvRxMember* KvLmUINonCOMPropertyInfo::effectiveMember() const {
@@ -25,7 +29,7 @@ KvLmUINonCOMPropertyControl::KvLmUINonCOMPropertyControl(
     const KvLmUINonCOMPropertyInfo& info, bool readOnly, const NativePropertyAccessorPtr& accessor,
     const KvString& displayName, KvLmUINonCOMPropertyControl* parentControl, bool withSubControls)
     : QWidget(nullptr)
-    , m_applyIcon(kApplyIcon)
+    , m_applyIcon(sharedApplyIcon())
     , m_sourceKind(kRuntimeMember)
     , m_info(info)
     , m_readOnly(readOnly)
@@ -40,7 +44,7 @@ KvLmUINonCOMPropertyControl::KvLmUINonCOMPropertyControl(const KvLmModelTreeProp
                                                          KvLmUINonCOMPropertyControl* parentControl,
                                                          bool withSubControls)
     : QWidget(nullptr)
-    , m_applyIcon(kApplyIcon)
+    , m_applyIcon(sharedApplyIcon())
     , m_sourceKind(kModelTreeRecord)
     , m_readOnly(true)
     , m_displayName(record.localName.isEmpty() ? record.name : record.localName)
@@ -55,7 +59,7 @@ KvLmUINonCOMPropertyControl::KvLmUINonCOMPropertyControl(const KvLmEntityId& ent
                                                          const QString& typeText,
                                                          KvLmUINonCOMPropertyControl* parentControl)
     : QWidget(nullptr)
-    , m_applyIcon(kApplyIcon)
+    , m_applyIcon(sharedApplyIcon())
     , m_sourceKind(kEntityAttribute)
     , m_readOnly(true)
     , m_displayName(displayName)
@@ -67,7 +71,7 @@ KvLmUINonCOMPropertyControl::KvLmUINonCOMPropertyControl(const KvString& display
                                                          const QString& typeText,
                                                          KvLmUINonCOMPropertyControl* parentControl)
     : QWidget(nullptr)
-    , m_applyIcon(kApplyIcon)
+    , m_applyIcon(sharedApplyIcon())
     , m_sourceKind(kPlain)
     , m_readOnly(true)
     , m_displayName(displayName)

@@ -114,7 +114,7 @@ QString decimal(qulonglong v) {
 void styleLineEdit(QLineEdit* edit, const QString& text) {
     edit->setText(text);
     edit->setCursorPosition(0);
-    edit->setStyleSheet(QStringLiteral("background-color: white;"));
+    W::setWhiteBackground(edit);
     edit->setObjectName(QStringLiteral("TreeQLineEdit"));
     W::enlargeFont(edit);
 }
@@ -715,8 +715,15 @@ void setupEntityDialogTree(QTreeWidget* tree) {
     tree->header()->setStretchLastSection(true);
     tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree->setUniformRowHeights(true);
-    tree->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: transparent; } "
-                                       "QTreeWidget { border: 1px solid gray; }"));
+    // A thin grey box around a white tree, drawn by the frame and the palette: a style sheet
+    // here would style every field of the rows beneath it, and a values dialog may hold
+    // thousands.
+    tree->setFrameStyle(QFrame::Box | QFrame::Plain);
+    tree->setLineWidth(1);
+    QPalette palette = tree->palette();
+    palette.setColor(QPalette::WindowText, Qt::gray);
+    palette.setColor(QPalette::Base, Qt::white);
+    tree->setPalette(palette);
     tree->setSelectionMode(QAbstractItemView::NoSelection);
     tree->setFocusPolicy(Qt::NoFocus);
 }

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScrollArea>
 #include <QValidator>
 #include <QWidget>
@@ -69,10 +70,18 @@ QHBoxLayout* layoutControlRow(QWidget* owner, QWidget* first, QWidget* second, Q
     return layout;
 }
 
+void setWhiteBackground(QWidget* widget) {
+    // A palette and not a style sheet: a style sheet per field costs a style object each, and a
+    // tree of many rows holds thousands of fields.
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    widget->setPalette(palette);
+}
+
 QLineEdit* createTreeLineEdit(QWidget* parent, const QString& text, QValidator* validator) {
     auto* edit = new QLineEdit(parent);
     edit->setCursorPosition(0);
-    edit->setStyleSheet(QStringLiteral("background-color: white;"));
+    setWhiteBackground(edit);
     edit->setObjectName(QStringLiteral("TreeQLineEdit"));
     edit->setText(text);
     edit->setCursorPosition(0);
@@ -85,7 +94,7 @@ QLineEdit* createScaledLineEdit(const QWidget* reference, const QString& text, b
     auto* edit = new QLineEdit();
     enlargeFont(edit, reference);
     edit->setCursorPosition(0);
-    edit->setStyleSheet(QStringLiteral("background-color: white;"));
+    setWhiteBackground(edit);
     edit->setObjectName(QStringLiteral("TreeQLineEdit"));
     edit->setText(text);
     edit->setCursorPosition(0);

@@ -28,6 +28,8 @@ VIEWERPROPERTYEDITORS_EXPORT QDialog* createCancelScrollDialog(QWidget* parent,
 VIEWERPROPERTYEDITORS_EXPORT QHBoxLayout* layoutControlRow(QWidget* owner, QWidget* first,
                                                            QWidget* second, QWidget* third,
                                                            double secondWidth, double thirdWidth);
+/// Gives a field a white background.
+VIEWERPROPERTYEDITORS_EXPORT void setWhiteBackground(QWidget* widget);
 /// An editable "TreeQLineEdit" (white, cursor at 0) with the text and the validator, if any.
 VIEWERPROPERTYEDITORS_EXPORT QLineEdit* createTreeLineEdit(QWidget* parent, const QString& text,
                                                            QValidator* validator);
