@@ -45,12 +45,30 @@ int autoTransformIndex(int32_t value) {
     return value == 2 ? 1 : value == 4 ? 2 : 0;
 }
 
-QString selectabilityText(const KvLmSelectabilityDef& d) {
-    return d.getGeometries() ? QStringLiteral("Geometries")
-           : d.getFaces()    ? QStringLiteral("Faces")
-           : d.getEdges()    ? QStringLiteral("Edges")
-           : d.getVertices() ? QStringLiteral("Vertices")
-                             : QStringLiteral("Default");
+// The rows of the entity's shell normals or sharp edges section.
+struct ShellDisplayRows {
+    QString title, showCaption;
+    bool shown;
+    const char* showSlot;
+    QString sizeCaption, sizeText;
+    const char* sizeSlot;
+    QString colorCaption;
+    KvLmRGBColorDef color;
+    const char* colorSlot; // takes colorChanged(const KvLmRGBColorDef&)
+};
+
+void shellDisplaySection(KvLmUIOrreryObjectProperties* panel, QTreeWidget* tree,
+                         const ShellDisplayRows& r) {
+    QTreeWidgetItem* section = F::createTopLevelItem(panel, tree, r.title);
+    QCheckBox* box = F::addCheckBoxRow(panel, tree, section, r.showCaption, r.shown, false, false);
+    QObject::connect(box, SIGNAL(stateChanged(int)), panel, r.showSlot);
+    if (QObject* b =
+            F::addLineEditRow(panel, tree, section, r.sizeCaption, r.sizeText, false, false, false))
+        QObject::connect(b, SIGNAL(clicked()), panel, r.sizeSlot);
+    QTreeWidgetItem* item = F::createTreeItem(panel, tree, section, r.colorCaption, false, true);
+    KvLmUIColorComboBox* combo = F::createRgbColorComboBox(panel, r.color, true);
+    QObject::connect(combo, "2colorChanged(const KvLmRGBColorDef&)", panel, r.colorSlot);
+    tree->setItemWidget(item, 1, combo);
 }
 
 } // namespace
@@ -229,7 +247,7 @@ void KvLmUIOrreryObjectProperties::fillPlainEntityRows(QTreeWidget* tree, QTreeW
         const KvLmSelectabilityDef s = e.getSelectability();
         QComboBox* combo =
             F::addComboBoxRow(this, tree, parent, tr("Selectability:"), F::selectabilityTexts(),
-                              selectabilityText(s), false, s.getDefault(), 0);
+                              E::selectabilityText(s), false, s.getDefault(), 0);
         connect(combo, SIGNAL(activated(const QString&)), this,
                 SLOT(entitySelectabilitySl(const QString&)));
     }
@@ -254,40 +272,21 @@ void KvLmUIOrreryObjectProperties::fillPlainEntityRows(QTreeWidget* tree, QTreeW
                     QStringLiteral("%1").arg(subEntities));
     }
     // 20-23 shell normals
-    {
-        QTreeWidgetItem* section =
-            F::createTopLevelItem(this, tree, QStringLiteral("Shell normals visibility"));
-        QCheckBox* box = F::addCheckBoxRow(this, tree, section, tr("Show shell normals:"),
-                                           e.getShowNormals(), false, false);
-        connect(box, SIGNAL(stateChanged(int)), this, SLOT(entityShellShowNormals(int)));
-        if (QObject* b = F::addLineEditRow(this, tree, section, tr("Shell normals length:"),
-                                           numberText(m_entityNormalsLength), false, false, false))
-            connect(b, SIGNAL(clicked()), this, SLOT(entityShellNormalsLength()));
-        QTreeWidgetItem* item =
-            F::createTreeItem(this, tree, section, tr("Shell normals color:"), false, true);
-        KvLmUIColorComboBox* combo = F::createRgbColorComboBox(this, m_entityNormalsColor, true);
-        connect(combo, "2colorChanged(const KvLmRGBColorDef&)", this,
-                "1entityShellNormalsColor(const KvLmRGBColorDef&)");
-        tree->setItemWidget(item, 1, combo);
-    }
+    shellDisplaySection(this, tree,
+                        {QStringLiteral("Shell normals visibility"), tr("Show shell normals:"),
+                         e.getShowNormals(), SLOT(entityShellShowNormals(int)),
+                         tr("Shell normals length:"), numberText(m_entityNormalsLength),
+                         SLOT(entityShellNormalsLength()), tr("Shell normals color:"),
+                         m_entityNormalsColor, "1entityShellNormalsColor(const KvLmRGBColorDef&)"});
     // 24-27 sharp edges
-    {
-        QTreeWidgetItem* section =
-            F::createTopLevelItem(this, tree, QStringLiteral("Shell sharp edges visibility"));
-        QCheckBox* box = F::addCheckBoxRow(this, tree, section, tr("Show shell sharp edges:"),
-                                           e.getShowSharpEdges(), false, false);
-        connect(box, SIGNAL(stateChanged(int)), this, SLOT(entityShellShowSharpEdges(int)));
-        if (QObject* b = F::addLineEditRow(this, tree, section, tr("Shell sharp edges lineweight:"),
-                                           QStringLiteral("%1").arg(m_entitySharpEdgesLineweight),
-                                           false, false, false))
-            connect(b, SIGNAL(clicked()), this, SLOT(entityShellSharpEdgesLineweight()));
-        QTreeWidgetItem* item =
-            F::createTreeItem(this, tree, section, tr("Shell sharp edges color:"), false, true);
-        KvLmUIColorComboBox* combo = F::createRgbColorComboBox(this, m_entitySharpEdgesColor, true);
-        connect(combo, "2colorChanged(const KvLmRGBColorDef&)", this,
-                "1entityShellSharpEdgesColor(const KvLmRGBColorDef&)");
-        tree->setItemWidget(item, 1, combo);
-    }
+    shellDisplaySection(this, tree,
+                        {QStringLiteral("Shell sharp edges visibility"),
+                         tr("Show shell sharp edges:"), e.getShowSharpEdges(),
+                         SLOT(entityShellShowSharpEdges(int)), tr("Shell sharp edges lineweight:"),
+                         QStringLiteral("%1").arg(m_entitySharpEdgesLineweight),
+                         SLOT(entityShellSharpEdgesLineweight()), tr("Shell sharp edges color:"),
+                         m_entitySharpEdgesColor,
+                         "1entityShellSharpEdgesColor(const KvLmRGBColorDef&)"});
     // 28-30 shadows
     {
         QTreeWidgetItem* section =
@@ -460,17 +459,7 @@ void KvLmUIOrreryObjectProperties::entityColor(const KvLmColorDef& color) {
 void KvLmUIOrreryObjectProperties::entityLineweight() {
     guarded([&] {
         KvLmEntityPtr e = openCurrentEntity(1);
-        const KvLmQPushButton* b = E::applyButton(sender());
-        if (!e || !b)
-            return;
-        const std::optional<uint8_t> v = E::appliedLineweight(*this, b);
-        if (!v)
-            return;
-        E::markShown(b);
-        if (e->getLineWeight(KvLm::kAll).getValue() == *v)
-            return;
-        e->setLineWeight(KvLmLineWeightDef(*v), KvLm::kAll);
-        emit updateViewer();
+        E::applyLineweight(*this, sender(), e.get());
     });
 }
 
@@ -548,6 +537,19 @@ void KvLmUIOrreryObjectProperties::entitySectionable(int state) {
     });
 }
 
+namespace {
+// Writes one part of the entity's mapper when it changes; false when it is already that value.
+bool changeMapper(KvLmEntity& e, int32_t value, int32_t (KvLmMapperDef::*get)() const,
+                  void (KvLmMapperDef::*set)(int32_t)) {
+    KvLmMapperDef m = e.getMapper();
+    if ((m.*get)() == value)
+        return false;
+    (m.*set)(value);
+    e.setMapper(m);
+    return true;
+}
+} // namespace
+
 void KvLmUIOrreryObjectProperties::entityMapperAutoTr(const QString& text) {
     guarded([&] {
         KvLmEntityPtr e = openCurrentEntity(1);
@@ -557,12 +559,9 @@ void KvLmUIOrreryObjectProperties::entityMapperAutoTr(const QString& text) {
         if (i < 0)
             return;
         const int32_t value = i == 0 ? 1 : i == 1 ? 2 : 4;
-        KvLmMapperDef m = e->getMapper();
-        if (m.autoTransform() == value)
-            return;
-        m.setAutoTransform(value);
-        e->setMapper(m);
-        emit updateViewer();
+        if (changeMapper(*e, value, &KvLmMapperDef::autoTransform,
+                         &KvLmMapperDef::setAutoTransform))
+            emit updateViewer();
     });
 }
 
@@ -574,12 +573,8 @@ void KvLmUIOrreryObjectProperties::entityMapperProjection(const QString& text) {
         const int value = projections().indexOf(text);
         if (value < 0)
             return;
-        KvLmMapperDef m = e->getMapper();
-        if (m.projection() == value)
-            return;
-        m.setProjection(value);
-        e->setMapper(m);
-        emit updateViewer();
+        if (changeMapper(*e, value, &KvLmMapperDef::projection, &KvLmMapperDef::setProjection))
+            emit updateViewer();
     });
 }
 
@@ -682,116 +677,77 @@ void KvLmUIOrreryObjectProperties::entitySelectabilitySl(const QString& text) {
         if (m_entityId.isNull() && m_geometryId.isNull())
             return;
         KvLmEntityPtr e = openEntityOrSubEntity();
-        KvLmSelectabilityDef def;
-        if (text == QLatin1String("Default"))
-            def.setDefault();
-        else if (text == QLatin1String("Geometries"))
-            def.setGeometries(true);
-        else if (text == QLatin1String("Faces"))
-            def.setFaces(true);
-        else if (text == QLatin1String("Edges"))
-            def.setEdges(true);
-        else if (text == QLatin1String("Vertices"))
-            def.setVertices(true);
-        e->setSelectability(def);
+        e->setSelectability(E::selectabilityOf(text));
         emit updateViewer();
     });
 }
 
-void KvLmUIOrreryObjectProperties::entityShellShowNormals(int state) {
-    guarded([&] {
-        if (m_entityId.isNull() && m_geometryId.isNull())
-            return;
-        KvLmEntityPtr e = openEntityOrSubEntity();
-        const bool on = state == Qt::Checked;
-        if (e->getShowNormals() == on)
-            return;
-        e->setShowNormals(on, m_entityNormalsLength, m_entityNormalsColor);
-        emit updateViewer();
-    });
+namespace {
+// A shell display length or lineweight differs from the panel's.
+bool sizeDiffers(double a, double b) {
+    const double d = a - b;
+    return d > 1e-10 || d < -1e-10;
 }
+bool sizeDiffers(uint8_t a, uint8_t b) {
+    return a != b;
+}
+} // namespace
 
-void KvLmUIOrreryObjectProperties::entityShellNormalsLength() {
-    guarded([&] {
-        if (m_entityId.isNull() && m_geometryId.isNull())
-            return;
-        KvLmEntityPtr e = openEntityOrSubEntity();
-        const KvLmQPushButton* b = E::applyButton(sender());
-        if (!b)
-            return;
-        const std::optional<double> v = E::appliedReal(b);
-        if (!v)
-            return;
-        E::markShown(b);
-        const double d = m_entityNormalsLength - *v;
-        if (!(d > 1e-10 || d < -1e-10))
-            return;
-        m_entityNormalsLength = *v;
-        e->setShowNormals(e->getShowNormals(), m_entityNormalsLength, m_entityNormalsColor);
-        emit updateViewer();
-    });
-}
-
-void KvLmUIOrreryObjectProperties::entityShellNormalsColor(const KvLmRGBColorDef& color) {
-    guarded([&] {
-        if (m_entityId.isNull() && m_geometryId.isNull())
-            return;
-        KvLmEntityPtr e = openEntityOrSubEntity();
-        if (color == m_entityNormalsColor)
-            return;
-        m_entityNormalsColor = color;
-        e->setShowNormals(e->getShowNormals(), m_entityNormalsLength, m_entityNormalsColor);
-        emit updateViewer();
-    });
-}
-
-void KvLmUIOrreryObjectProperties::entityShellShowSharpEdges(int state) {
-    guarded([&] {
-        if (m_entityId.isNull() && m_geometryId.isNull())
-            return;
-        KvLmEntityPtr e = openEntityOrSubEntity();
-        const bool on = state == Qt::Checked;
-        if (e->getShowSharpEdges() == on)
-            return;
-        e->setShowSharpEdges(on, m_entitySharpEdgesLineweight, m_entitySharpEdgesColor);
-        emit updateViewer();
-    });
-}
-
-void KvLmUIOrreryObjectProperties::entityShellSharpEdgesLineweight() {
-    guarded([&] {
-        if (m_entityId.isNull() && m_geometryId.isNull())
-            return;
-        KvLmEntityPtr e = openEntityOrSubEntity();
-        const KvLmQPushButton* b = E::applyButton(sender());
-        if (!b)
-            return;
-        const std::optional<uint8_t> v = E::appliedLineweight(*this, b);
-        if (!v)
-            return;
-        E::markShown(b);
-        if (*v == m_entitySharpEdgesLineweight)
-            return;
-        m_entitySharpEdgesLineweight = *v;
-        e->setShowSharpEdges(e->getShowSharpEdges(), m_entitySharpEdgesLineweight,
-                             m_entitySharpEdgesColor);
-        emit updateViewer();
-    });
-}
-
-void KvLmUIOrreryObjectProperties::entityShellSharpEdgesColor(const KvLmRGBColorDef& color) {
-    guarded([&] {
-        if (m_entityId.isNull() && m_geometryId.isNull())
-            return;
-        KvLmEntityPtr e = openEntityOrSubEntity();
-        if (color == m_entitySharpEdgesColor)
-            return;
-        m_entitySharpEdgesColor = color;
-        e->setShowSharpEdges(e->getShowSharpEdges(), m_entitySharpEdgesLineweight,
-                             m_entitySharpEdgesColor);
-        emit updateViewer();
-    });
-}
+// The three slots of the entity's shell normals or sharp edges rows: the entity (or the
+// sub-entity shown) keeps whether they show; the panel keeps the length or lineweight (`Size`)
+// and the colour (`Color`) the entity is given with it. `Parse` reads the size row's button `b`.
+#define KV_SHELL_DISPLAY_SLOTS(ShowSlot, SizeSlot, ColorSlot, Get, Set, Size, Color, Parse)        \
+    void KvLmUIOrreryObjectProperties::ShowSlot(int state) {                                       \
+        guarded([&] {                                                                              \
+            if (m_entityId.isNull() && m_geometryId.isNull())                                      \
+                return;                                                                            \
+            KvLmEntityPtr e = openEntityOrSubEntity();                                             \
+            const bool on = state == Qt::Checked;                                                  \
+            if (e->Get() == on)                                                                    \
+                return;                                                                            \
+            e->Set(on, Size, Color);                                                               \
+            emit updateViewer();                                                                   \
+        });                                                                                        \
+    }                                                                                              \
+    void KvLmUIOrreryObjectProperties::SizeSlot() {                                                \
+        guarded([&] {                                                                              \
+            if (m_entityId.isNull() && m_geometryId.isNull())                                      \
+                return;                                                                            \
+            KvLmEntityPtr e = openEntityOrSubEntity();                                             \
+            const KvLmQPushButton* b = E::applyButton(sender());                                   \
+            if (!b)                                                                                \
+                return;                                                                            \
+            const auto v = Parse;                                                                  \
+            if (!v)                                                                                \
+                return;                                                                            \
+            E::markShown(b);                                                                       \
+            if (!sizeDiffers(Size, *v))                                                            \
+                return;                                                                            \
+            Size = *v;                                                                             \
+            e->Set(e->Get(), Size, Color);                                                         \
+            emit updateViewer();                                                                   \
+        });                                                                                        \
+    }                                                                                              \
+    void KvLmUIOrreryObjectProperties::ColorSlot(const KvLmRGBColorDef& color) {                   \
+        guarded([&] {                                                                              \
+            if (m_entityId.isNull() && m_geometryId.isNull())                                      \
+                return;                                                                            \
+            KvLmEntityPtr e = openEntityOrSubEntity();                                             \
+            if (color == Color)                                                                    \
+                return;                                                                            \
+            Color = color;                                                                         \
+            e->Set(e->Get(), Size, Color);                                                         \
+            emit updateViewer();                                                                   \
+        });                                                                                        \
+    }
+KV_SHELL_DISPLAY_SLOTS(entityShellShowNormals, entityShellNormalsLength, entityShellNormalsColor,
+                       getShowNormals, setShowNormals, m_entityNormalsLength, m_entityNormalsColor,
+                       E::appliedReal(b))
+KV_SHELL_DISPLAY_SLOTS(entityShellShowSharpEdges, entityShellSharpEdgesLineweight,
+                       entityShellSharpEdgesColor, getShowSharpEdges, setShowSharpEdges,
+                       m_entitySharpEdgesLineweight, m_entitySharpEdgesColor,
+                       E::appliedLineweight(*this, b))
+#undef KV_SHELL_DISPLAY_SLOTS
 
 void KvLmUIOrreryObjectProperties::entityShadowCast(int state) {
     guarded([&] {

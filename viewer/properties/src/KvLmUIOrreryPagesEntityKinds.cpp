@@ -196,15 +196,7 @@ void KvLmUIOrreryObjectProperties::fillInsertProperties(QTreeWidget* tree,
 }
 
 #define KV_INSERT_SLOT(Signature, ...)                                                             \
-    void KvLmUIOrreryObjectProperties::Signature {                                                 \
-        guarded([&] {                                                                              \
-            if (m_entityId.isNull())                                                               \
-                return;                                                                            \
-            KvLmInsertPtr insert = m_entityId.openObjectAsInsert(1);                               \
-            KvLmInsert* d = insert.checked();                                                      \
-            __VA_ARGS__                                                                            \
-        });                                                                                        \
-    }
+    KV_OPEN_SLOT(Signature, m_entityId, openObjectAsInsert(1), __VA_ARGS__)
 
 KV_INSERT_SLOT(insertNormal(), {
     E::applyVector(*this, sender(), d, &KvLmInsert::getNormal, &KvLmInsert::setNormal);
@@ -229,19 +221,7 @@ KV_INSERT_SLOT(insertScaleFact(), {
     emit updateViewer();
 })
 
-KV_INSERT_SLOT(insertLineweight(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    if (!b)
-        return;
-    const std::optional<uint8_t> v = E::appliedLineweight(*this, b);
-    if (!v)
-        return;
-    E::markShown(b);
-    if (d->getLineWeight(KvLm::kAll).getValue() == *v)
-        return;
-    d->setLineWeight(KvLmLineWeightDef(*v), KvLm::kAll);
-    emit updateViewer();
-})
+KV_INSERT_SLOT(insertLineweight(), { E::applyLineweight(*this, sender(), d); })
 
 KV_INSERT_SLOT(insertColor(const KvLmColorDef& color), {
     if (!(d->getColor(KvLm::kAll) != color))
@@ -362,15 +342,7 @@ void KvLmUIOrreryObjectProperties::fillLightProperties(QTreeWidget* tree, QTreeW
 }
 
 #define KV_LIGHT_SLOT(Signature, ...)                                                              \
-    void KvLmUIOrreryObjectProperties::Signature {                                                 \
-        guarded([&] {                                                                              \
-            if (m_entityId.isNull())                                                               \
-                return;                                                                            \
-            KvLmLightPtr light = m_entityId.openObjectAsLight(1);                                  \
-            KvLmLight* d = light.checked();                                                        \
-            __VA_ARGS__                                                                            \
-        });                                                                                        \
-    }
+    KV_OPEN_SLOT(Signature, m_entityId, openObjectAsLight(1), __VA_ARGS__)
 
 KV_LIGHT_SLOT(lightColor(const KvLmColorDef& color), {
     if (!(d->getLightColor() != color))
@@ -415,31 +387,13 @@ KV_LIGHT_SLOT(lightIntens(), {
 })
 
 KV_LIGHT_SLOT(lightStartLim(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<double> v = E::appliedReal(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    KvLmLightAttenuation a = d->getAttenuation();
-    if (!E::differs(a.m_startLimit, *v))
-        return;
-    a.m_startLimit = *v;
-    d->setAttenuation(a);
-    emit updateViewer();
+    E::applyRealField(*this, sender(), d, &KvLmLight::getAttenuation, &KvLmLight::setAttenuation,
+                      &KvLmLightAttenuation::m_startLimit);
 })
 
 KV_LIGHT_SLOT(lightEndLim(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<double> v = E::appliedReal(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    KvLmLightAttenuation a = d->getAttenuation();
-    if (!E::differs(a.m_endLimit, *v))
-        return;
-    a.m_endLimit = *v;
-    d->setAttenuation(a);
-    emit updateViewer();
+    E::applyRealField(*this, sender(), d, &KvLmLight::getAttenuation, &KvLmLight::setAttenuation,
+                      &KvLmLightAttenuation::m_endLimit);
 })
 
 KV_LIGHT_SLOT(lightDirection(), {
@@ -549,15 +503,7 @@ void KvLmUIOrreryObjectProperties::fillCameraProperties(QTreeWidget* tree,
 }
 
 #define KV_CAMERA_SLOT(Signature, ...)                                                             \
-    void KvLmUIOrreryObjectProperties::Signature {                                                 \
-        guarded([&] {                                                                              \
-            if (m_entityId.isNull())                                                               \
-                return;                                                                            \
-            KvLmCameraPtr camera = m_entityId.openObjectAsCamera(1);                               \
-            KvLmCamera* d = camera.checked();                                                      \
-            __VA_ARGS__                                                                            \
-        });                                                                                        \
-    }
+    KV_OPEN_SLOT(Signature, m_entityId, openObjectAsCamera(1), __VA_ARGS__)
 
 KV_CAMERA_SLOT(cameraPosition(), {
     const KvLmQPushButton* b = E::applyButton(sender());

@@ -200,19 +200,7 @@ KV_GEOMETRY_SLOT(geomColor(const KvLmColorDef& color), openObject(nullptr), {
     emit updateViewer();
 })
 
-KV_GEOMETRY_SLOT(geomLineweight(), openObject(nullptr), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    if (!b)
-        return;
-    const std::optional<uint8_t> v = E::appliedLineweight(*this, b);
-    if (!v)
-        return;
-    E::markShown(b);
-    if (d->getLineWeight(KvLm::kAll).getValue() == *v)
-        return;
-    d->setLineWeight(KvLmLineWeightDef(*v), KvLm::kAll);
-    emit updateViewer();
-})
+KV_GEOMETRY_SLOT(geomLineweight(), openObject(nullptr), { E::applyLineweight(*this, sender(), d); })
 
 KV_GEOMETRY_SLOT(geomTransparency(), openObject(nullptr), {
     const KvLmQPushButton* b = E::applyButton(sender());

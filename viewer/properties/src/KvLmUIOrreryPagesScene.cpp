@@ -2,6 +2,8 @@
 // blocks, with their statistics dialogs and the matrix section.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include "KvLmUIPageEdits.h"
+
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 
@@ -32,6 +34,8 @@
 #include <climits>
 
 namespace F = KvLmUIPropertyFactory;
+using KvLmUIPageEdits::selectabilityOf;
+using KvLmUIPageEdits::selectabilityText;
 using KvLmUIPropertyRows::numberText;
 
 namespace {
@@ -67,29 +71,6 @@ void addByteSizeRow(KvLmUIOrreryObjectProperties* p, QGridLayout* grid, uint64_t
                     const QString& caption, int row) {
     grid->addWidget(F::createLabel(p, caption, nullptr), row, 0);
     grid->addWidget(F::createLineEdit(p, F::byteSizeText(size), true, nullptr), row, 1);
-}
-
-KvLmSelectabilityDef selectabilityOf(const QString& txt) {
-    KvLmSelectabilityDef def;
-    if (txt == QLatin1String("Default"))
-        def.setDefault();
-    else if (txt == QLatin1String("Geometries"))
-        def.setGeometries(true);
-    else if (txt == QLatin1String("Faces"))
-        def.setFaces(true);
-    else if (txt == QLatin1String("Edges"))
-        def.setEdges(true);
-    else if (txt == QLatin1String("Vertices"))
-        def.setVertices(true);
-    return def;
-}
-
-QString selectabilityText(const KvLmSelectabilityDef& d) {
-    return d.getGeometries() ? QStringLiteral("Geometries")
-           : d.getFaces()    ? QStringLiteral("Faces")
-           : d.getEdges()    ? QStringLiteral("Edges")
-           : d.getVertices() ? QStringLiteral("Vertices")
-                             : QStringLiteral("Default");
 }
 
 void informationBox(const QString& title, const QString& text) {

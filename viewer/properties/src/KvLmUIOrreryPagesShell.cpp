@@ -31,6 +31,16 @@ using E::valueRow;
 using KvLmUIPropertyRows::numberText;
 
 namespace {
+// The shell or mesh an opened item is; the toolkit's error when it is neither.
+KvLmFacetedData* facetedData(KvLmGeometryDataPtr& g) {
+    auto* d = dynamic_cast<KvLmFacetedData*>(g.get());
+    if (!d)
+        KvLmBaseIObjectPtr::kvLmThrow();
+    return d;
+}
+} // namespace
+
+namespace {
 
 using Panel = KvLmUIOrreryObjectProperties;
 
@@ -399,93 +409,100 @@ KV_GEOMETRY_SLOT(shellDisableLight(int state), openAsShell(), {
 
 KV_CODE_SLOT(shellBackFaceCulling, openAsShell, BackFaceCulling, 3)
 
-KV_GEOMETRY_SLOT(shellShowNormals(int state), openAsShell(), {
-    bool show = false;
-    double length = 0.0;
-    KvLmRGBColorDef color;
-    d->getShowNormals(show, length, color);
-    if (show == (state == Qt::Checked))
-        return;
-    d->setShowNormals(state == Qt::Checked, length, color);
-    emit updateViewer();
-})
-
-KV_GEOMETRY_SLOT(shellNormalsLength(), openAsShell(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<double> v = E::appliedReal(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    bool show = false;
-    double length = 0.0;
-    KvLmRGBColorDef color;
-    d->getShowNormals(show, length, color);
-    const double delta = length - *v;
-    if (!(delta > 1e-10 || delta < -1e-10))
-        return;
-    d->setShowNormals(show, *v, color);
-    emit updateViewer();
-})
-
 namespace {
 KvLmRGBColorDef plainRgb(const KvLmRGBColorDef& color) {
     uint8_t r = 0, g = 0, b = 0;
     color.getColor(r, g, b);
     return KvLmRGBColorDef(r, g, b);
 }
+
+// The three parts of a shell's normals or sharp edges display: shown, length or lineweight,
+// colour.
+template <class Size>
+struct Display {
+    bool show = false;
+    Size size{};
+    KvLmRGBColorDef color;
+};
+
+// Reads the display, lets `change` alter one part (false: nothing differs) and writes the three
+// back, then a repaint.
+template <class Size, class Change>
+void changeDisplay(KvLmUIOrreryObjectProperties& panel, KvLmShellData* d,
+                   void (KvLmShellData::*get)(bool&, Size&, KvLmRGBColorDef&) const,
+                   void (KvLmShellData::*set)(bool, Size, const KvLmRGBColorDef&), Change change) {
+    Display<Size> v;
+    (d->*get)(v.show, v.size, v.color);
+    if (!change(v))
+        return;
+    (d->*set)(v.show, v.size, v.color);
+    emit panel.updateViewer();
+}
+template <class Change>
+void changeNormals(KvLmUIOrreryObjectProperties& panel, KvLmShellData* d, Change change) {
+    changeDisplay<double>(panel, d, &KvLmShellData::getShowNormals, &KvLmShellData::setShowNormals,
+                          change);
+}
+template <class Change>
+void changeSharpEdges(KvLmUIOrreryObjectProperties& panel, KvLmShellData* d, Change change) {
+    changeDisplay<uint8_t>(panel, d, &KvLmShellData::getShowSharpEdges,
+                           &KvLmShellData::setShowSharpEdges, change);
+}
+
+auto showPart(int state) {
+    return [on = state == Qt::Checked](auto& v) {
+        if (v.show == on)
+            return false;
+        v.show = on;
+        return true;
+    };
+}
+auto colorPart(const KvLmRGBColorDef& color) {
+    return [rgb = plainRgb(color)](auto& v) {
+        if (!(rgb != v.color))
+            return false;
+        v.color = rgb;
+        return true;
+    };
+}
 } // namespace
 
-KV_GEOMETRY_SLOT(shellNormalsColor(const KvLmRGBColorDef& color), openAsShell(), {
-    bool show = false;
-    double length = 0.0;
-    KvLmRGBColorDef current;
-    d->getShowNormals(show, length, current);
-    const KvLmRGBColorDef rgb = plainRgb(color);
-    if (!(rgb != current))
-        return;
-    d->setShowNormals(show, length, rgb);
-    emit updateViewer();
-})
+KV_GEOMETRY_SLOT(shellShowNormals(int state), openAsShell(),
+                 { changeNormals(*this, d, showPart(state)); })
+KV_GEOMETRY_SLOT(shellNormalsColor(const KvLmRGBColorDef& color), openAsShell(),
+                 { changeNormals(*this, d, colorPart(color)); })
+KV_GEOMETRY_SLOT(shellShowSharpEdges(int state), openAsShell(),
+                 { changeSharpEdges(*this, d, showPart(state)); })
+KV_GEOMETRY_SLOT(shellSharpEdgesColor(const KvLmRGBColorDef& color), openAsShell(),
+                 { changeSharpEdges(*this, d, colorPart(color)); })
 
-KV_GEOMETRY_SLOT(shellShowSharpEdges(int state), openAsShell(), {
-    bool show = false;
-    uint8_t weight = 0;
-    KvLmRGBColorDef color;
-    d->getShowSharpEdges(show, weight, color);
-    if (show == (state == Qt::Checked))
+KV_GEOMETRY_SLOT(shellNormalsLength(), openAsShell(), {
+    const KvLmQPushButton* b = E::applyButton(sender());
+    const std::optional<double> length = E::appliedReal(b);
+    if (!length)
         return;
-    d->setShowSharpEdges(state == Qt::Checked, weight, color);
-    emit updateViewer();
+    E::markShown(b);
+    changeNormals(*this, d, [&](Display<double>& v) {
+        const double delta = v.size - *length;
+        if (!(delta > 1e-10 || delta < -1e-10))
+            return false;
+        v.size = *length;
+        return true;
+    });
 })
 
 KV_GEOMETRY_SLOT(shellSharpEdgesLineweight(), openAsShell(), {
     const KvLmQPushButton* b = E::applyButton(sender());
-    if (!b)
-        return;
-    const std::optional<uint8_t> v = E::appliedLineweight(*this, b);
-    if (!v)
+    const std::optional<uint8_t> weight = b ? E::appliedLineweight(*this, b) : std::nullopt;
+    if (!weight)
         return;
     E::markShown(b);
-    bool show = false;
-    uint8_t weight = 0;
-    KvLmRGBColorDef color;
-    d->getShowSharpEdges(show, weight, color);
-    if (weight == *v)
-        return;
-    d->setShowSharpEdges(show, *v, color);
-    emit updateViewer();
-})
-
-KV_GEOMETRY_SLOT(shellSharpEdgesColor(const KvLmRGBColorDef& color), openAsShell(), {
-    bool show = false;
-    uint8_t weight = 0;
-    KvLmRGBColorDef current;
-    d->getShowSharpEdges(show, weight, current);
-    const KvLmRGBColorDef rgb = plainRgb(color);
-    if (!(rgb != current))
-        return;
-    d->setShowSharpEdges(show, weight, rgb);
-    emit updateViewer();
+    changeSharpEdges(*this, d, [&](Display<uint8_t>& v) {
+        if (v.size == *weight)
+            return false;
+        v.size = *weight;
+        return true;
+    });
 })
 
 // ---- list loaders ------------------------------------------------------------------------------
@@ -580,9 +597,7 @@ void KvLmUIOrreryObjectProperties::loadItemList() {
         case kShell:
         case kMesh: {
             KvLmGeometryDataPtr g = m_geometryId.openObject(nullptr);
-            auto* d = dynamic_cast<KvLmFacetedData*>(g.get());
-            if (!d)
-                KvLmBaseIObjectPtr::kvLmThrow();
+            KvLmFacetedData* d = facetedData(g);
             const int32_t count = std::max(0, d->numVertices());
             if (list == QLatin1String("vertexColors"))
                 fillColors(d->getVertexColors(0, count), size_t(count));
@@ -655,17 +670,8 @@ void KvLmUIOrreryObjectProperties::fillPointCloudProperties(QTreeWidget* tree,
 }
 
 KV_GEOMETRY_SLOT(pointCloudPointSize(), openAsPointCloud(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<int64_t> v =
-        E::appliedInteger(*this, b, std::numeric_limits<int32_t>::min(),
-                          std::numeric_limits<int32_t>::max(), tr("The point size"));
-    if (!v)
-        return;
-    E::markShown(b);
-    if (d->getPointSize() == *v)
-        return;
-    d->setPointSize(int32_t(*v));
-    emit updateViewer();
+    E::applyInt32(*this, sender(), d, &KvLmPointCloudData::getPointSize,
+                  &KvLmPointCloudData::setPointSize, tr("The point size"));
 })
 
 KV_GEOMETRY_SLOT(pointCloudUseSpatialTreeForSelection(int state), openAsPointCloud(), {
@@ -695,17 +701,8 @@ void KvLmUIOrreryObjectProperties::rcsPointCloudPointSize() {
         KvLmRcsPointCloudDataPtr data = m_geometryId.openAsRcsPointCloud();
         if (!data)
             return;
-        const KvLmQPushButton* b = E::applyButton(sender());
-        const std::optional<int64_t> v =
-            E::appliedInteger(*this, b, std::numeric_limits<int32_t>::min(),
-                              std::numeric_limits<int32_t>::max(), tr("The point size"));
-        if (!v)
-            return;
-        E::markShown(b);
-        if (data->getPointSize() == *v)
-            return;
-        data->setPointSize(int32_t(*v));
-        emit updateViewer();
+        E::applyInt32(*this, sender(), data.get(), &KvLmRcsPointCloudData::getPointSize,
+                      &KvLmRcsPointCloudData::setPointSize, tr("The point size"));
     });
 }
 
@@ -1005,9 +1002,7 @@ void KvLmUIOrreryObjectProperties::fillSubGeometryInfo(QTreeWidgetItem* item) {
         KvLmVisibilityDef visibility;
         if (kind == kShell || kind == kMesh) {
             KvLmGeometryDataPtr g = m_geometryId.openObject(nullptr);
-            auto* d = dynamic_cast<KvLmFacetedData*>(g.get());
-            if (!d)
-                KvLmBaseIObjectPtr::kvLmThrow();
+            KvLmFacetedData* d = facetedData(g);
             if (index >= d->numEdges())
                 return;
             color = firstOr(d->getEdgeColors(index, 1));
@@ -1033,9 +1028,7 @@ void KvLmUIOrreryObjectProperties::fillSubGeometryInfo(QTreeWidgetItem* item) {
     bool hasColor = false;
     if (kind == kShell || kind == kMesh) {
         KvLmGeometryDataPtr g = m_geometryId.openObject(nullptr);
-        auto* d = dynamic_cast<KvLmFacetedData*>(g.get());
-        if (!d)
-            KvLmBaseIObjectPtr::kvLmThrow();
+        KvLmFacetedData* d = facetedData(g);
         if (index >= d->numVertices())
             return;
         normal = firstOr(d->getVertexNormals(index, 1));

@@ -91,33 +91,30 @@ void KvLmUIOrreryObjectProperties::fillSphereProperties(QTreeWidget* tree, QTree
 KV_POINT_SLOT(sphereCenter, openAsSphere, KvLmSphereData, Center)
 KV_REAL_SLOT(sphereRadius, openAsSphere, KvLmSphereData, Radius)
 
-KV_GEOMETRY_SLOT(sphereAxis(), openAsSphere(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
+namespace {
+// The "Axis" (`axisRow`) or "Prime meridian" row of a sphere: the vector written with the other
+// one kept when it changes.
+void applySphereBasis(KvLmUIOrreryObjectProperties& panel, QObject* sender, KvLmSphereData* d,
+                      bool axisRow) {
+    const KvLmQPushButton* b = E::applyButton(sender);
     const std::optional<KvGePoint3d> v = E::appliedPoint(b);
     if (!v)
         return;
     E::markShown(b);
-    KvGeVector3d axis, meridian;
-    d->getBasis(axis, meridian);
-    if (!(axis != E::asVector(*v)))
+    KvGeVector3d basis[2];
+    d->getBasis(basis[0], basis[1]);
+    KvGeVector3d& changed = basis[axisRow ? 0 : 1];
+    if (!(changed != E::asVector(*v)))
         return;
-    d->setBasis(E::asVector(*v), meridian);
-    emit updateViewer();
-})
+    changed = E::asVector(*v);
+    d->setBasis(basis[0], basis[1]);
+    emit panel.updateViewer();
+}
+} // namespace
 
-KV_GEOMETRY_SLOT(spherePrimeMeridian(), openAsSphere(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<KvGePoint3d> v = E::appliedPoint(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    KvGeVector3d axis, meridian;
-    d->getBasis(axis, meridian);
-    if (!(meridian != E::asVector(*v)))
-        return;
-    d->setBasis(axis, E::asVector(*v));
-    emit updateViewer();
-})
+KV_GEOMETRY_SLOT(sphereAxis(), openAsSphere(), { applySphereBasis(*this, sender(), d, true); })
+KV_GEOMETRY_SLOT(spherePrimeMeridian(), openAsSphere(),
+                 { applySphereBasis(*this, sender(), d, false); })
 
 void KvLmUIOrreryObjectProperties::fillCylinderProperties(QTreeWidget* tree,
                                                           QTreeWidgetItem* parent,

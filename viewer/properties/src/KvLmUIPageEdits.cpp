@@ -194,19 +194,6 @@ const QStringList& displayModes() {
     return l;
 }
 
-const QStringList& predefinedLinetypes() {
-    static const QStringList l = {QStringLiteral("Solid"),
-                                  QStringLiteral("DashDot"),
-                                  QStringLiteral("Dashed"),
-                                  QStringLiteral("Dotted"),
-                                  QStringLiteral("Dash2Dot"),
-                                  QStringLiteral("Dash3Dot"),
-                                  QStringLiteral("LongDash"),
-                                  QStringLiteral("LongDashShortDash"),
-                                  QStringLiteral("LongDash2ShortDash")};
-    return l;
-}
-
 namespace {
 template <class Id, class It>
 std::optional<Id> findByName(It it, const QString& name) {
@@ -241,7 +228,7 @@ std::optional<KvLmLinetypeDef> linetypeByName(const KvLmDatabaseId& db, const QS
         return KvLmLinetypeDef::inherited(KvLm::kByBlock);
     if (name == QLatin1String("ByLayer"))
         return KvLmLinetypeDef::inherited(KvLm::kByLayer);
-    if (const int predefined = predefinedLinetypes().indexOf(name); predefined >= 0)
+    if (const int predefined = F::predefinedLinetypeNames().indexOf(name); predefined >= 0)
         return KvLmLinetypeDef::predefined(predefined);
     KvLmDatabasePtr d = db.isNull() ? KvLmDatabasePtr() : db.openObject(0);
     if (!d)
@@ -266,6 +253,29 @@ QString linetypeName(const KvLmLinetypeId& id) {
 }
 QString textStyleName(const KvLmTextStyleId& id) {
     return nameOf(id);
+}
+
+KvLmSelectabilityDef selectabilityOf(const QString& text) {
+    KvLmSelectabilityDef def;
+    if (text == QLatin1String("Default"))
+        def.setDefault();
+    else if (text == QLatin1String("Geometries"))
+        def.setGeometries(true);
+    else if (text == QLatin1String("Faces"))
+        def.setFaces(true);
+    else if (text == QLatin1String("Edges"))
+        def.setEdges(true);
+    else if (text == QLatin1String("Vertices"))
+        def.setVertices(true);
+    return def;
+}
+
+QString selectabilityText(const KvLmSelectabilityDef& d) {
+    return d.getGeometries() ? QStringLiteral("Geometries")
+           : d.getFaces()    ? QStringLiteral("Faces")
+           : d.getEdges()    ? QStringLiteral("Edges")
+           : d.getVertices() ? QStringLiteral("Vertices")
+                             : QStringLiteral("Default");
 }
 
 } // namespace KvLmUIPageEdits

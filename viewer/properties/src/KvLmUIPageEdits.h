@@ -23,6 +23,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -113,7 +115,6 @@ QComboBox* indexRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
 
 // Fixed lists and lookups by name shared by the pages.
 const QStringList& displayModes();
-const QStringList& predefinedLinetypes();
 /// The layer of the database named `name` (case-sensitive, iterator order); none when no layer
 /// bears it.
 std::optional<KvLmLayerId> layerByName(const KvLmDatabaseId& db, const QString& name);
@@ -129,72 +130,117 @@ uint16_t shadowMapSizeOfIndex(int index);
 /// The number of runs (faces) of a face list; -1 for a list that does not parse (a negative or
 /// oversized count, a vertex index outside 0 to numVertices - 1).
 int64_t faceListRuns(const std::vector<int32_t>& list, int64_t numVertices);
+/// The selectability a combo text names ("Default", "Geometries", "Faces", "Edges", "Vertices";
+/// any other text the empty definition) and the text of a definition.
+KvLmSelectabilityDef selectabilityOf(const QString& text);
+QString selectabilityText(const KvLmSelectabilityDef& d);
 /// The name of a layer, linetype or text style id (empty for a null id).
 QString layerName(const KvLmLayerId& id);
 QString linetypeName(const KvLmLinetypeId& id);
 QString textStyleName(const KvLmTextStyleId& id);
 
-/// A real value row: writes the changed value and repaints.
-template <class T, class Get, class Set>
-void applyReal(Panel& panel, QObject* sender, T* data, Get get, Set set) {
+/// An edit row's apply: the value its edits parse to (`parse(button)`, none for a refused
+/// entry) is written through `set` when `differ(stored, value)` holds, then a repaint.
+template <class T, class Get, class Set, class Parse, class Differ>
+void applyParsed(Panel& panel, QObject* sender, T* data, Get get, Set set, Parse parse,
+                 Differ differ) {
     const KvLmQPushButton* b = applyButton(sender);
     if (!b || !data)
         return;
-    const std::optional<double> v = appliedReal(b);
+    const auto v = parse(b);
     if (!v)
         return;
     markShown(b);
-    if (!differs((data->*get)(), *v))
+    if (!differ(std::invoke(get, data), *v))
         return;
-    (data->*set)(*v);
+    std::invoke(set, data, *v);
     emit panel.updateViewer();
+}
+
+/// A real value row: writes the changed value and repaints.
+template <class T, class Get, class Set>
+void applyReal(Panel& panel, QObject* sender, T* data, Get get, Set set) {
+    applyParsed(
+        panel, sender, data, get, set, [](const KvLmQPushButton* b) { return appliedReal(b); },
+        [](double a, double b) { return differs(a, b); });
+}
+
+/// A real row that is one field of a record property (`get` gives the record, `set` takes it).
+template <class T, class Get, class Set, class Record>
+void applyRealField(Panel& panel, QObject* sender, T* data, Get get, Set set,
+                    double Record::*field) {
+    applyReal(
+        panel, sender, data, [=](T* t) { return std::invoke(get, t).*field; },
+        [=](T* t, double v) {
+            Record r = std::invoke(get, t);
+            r.*field = v;
+            std::invoke(set, t, r);
+        });
+}
+
+/// A whole number row of a 32-bit value (`what` names it in the range message).
+template <class T, class Get, class Set>
+void applyInt32(Panel& panel, QObject* sender, T* data, Get get, Set set, const QString& what) {
+    applyParsed(
+        panel, sender, data, get, [=](T* t, int64_t v) { std::invoke(set, t, int32_t(v)); },
+        [&](const KvLmQPushButton* b) {
+            return appliedInteger(panel, b, std::numeric_limits<int32_t>::min(),
+                                  std::numeric_limits<int32_t>::max(), what);
+        },
+        [](int64_t a, int64_t b) { return a != b; });
 }
 
 /// A point row: writes a point that differs beyond the global tolerance and repaints.
 template <class T, class Get, class Set>
 void applyPoint(Panel& panel, QObject* sender, T* data, Get get, Set set) {
-    const KvLmQPushButton* b = applyButton(sender);
-    if (!b || !data)
-        return;
-    const std::optional<KvGePoint3d> v = appliedPoint(b);
-    if (!v)
-        return;
-    markShown(b);
-    if (!pointsDiffer((data->*get)(), *v))
-        return;
-    (data->*set)(*v);
-    emit panel.updateViewer();
+    applyParsed(panel, sender, data, get, set, appliedPoint, pointsDiffer);
 }
 
 /// A vector row: writes a vector that differs (operator!=) and repaints.
 template <class T, class Get, class Set>
 void applyVector(Panel& panel, QObject* sender, T* data, Get get, Set set) {
+    applyParsed(
+        panel, sender, data, get, set,
+        [](const KvLmQPushButton* b) {
+            const std::optional<KvGePoint3d> p = appliedPoint(b);
+            return p ? std::optional<KvGeVector3d>(asVector(*p)) : std::nullopt;
+        },
+        [](const KvGeVector3d& a, const KvGeVector3d& b) { return a != b; });
+}
+
+/// The "Lineweight" row of an entity, insert or geometry item (all its parts): a byte from 0
+/// to 255 written when it changes, then a repaint.
+template <class T>
+void applyLineweight(Panel& panel, QObject* sender, T* data) {
     const KvLmQPushButton* b = applyButton(sender);
     if (!b || !data)
         return;
-    const std::optional<KvGePoint3d> v = appliedPoint(b);
+    const std::optional<uint8_t> v = appliedLineweight(panel, b);
     if (!v)
         return;
     markShown(b);
-    if (!((data->*get)() != asVector(*v)))
+    if (data->getLineWeight(KvLm::kAll).getValue() == *v)
         return;
-    (data->*set)(asVector(*v));
+    data->setLineWeight(KvLmLineWeightDef(*v), KvLm::kAll);
     emit panel.updateViewer();
 }
 } // namespace KvLmUIPageEdits
 
-// An edit slot of the geometry item shown: nothing without one; the item opened as its kind
+// An edit slot of the object `Id` names (the geometry item or the entity shown): nothing without
+// one; the object opened as its kind
 // (`Open`, null raising the toolkit's error) is `d` in `Body`; errors end up in guarded().
-#define KV_GEOMETRY_SLOT(Signature, Open, ...)                                                     \
+#define KV_OPEN_SLOT(Signature, Id, Open, ...)                                                     \
     void KvLmUIOrreryObjectProperties::Signature {                                                 \
         guarded([&] {                                                                              \
-            if (m_geometryId.isNull())                                                             \
+            if (Id.isNull())                                                                       \
                 return;                                                                            \
-            auto data = m_geometryId.Open;                                                         \
+            auto data = Id.Open;                                                                   \
             auto* d = data.checked();                                                              \
             __VA_ARGS__                                                                            \
         });                                                                                        \
     }
+#define KV_GEOMETRY_SLOT(Signature, Open, ...)                                                     \
+    KV_OPEN_SLOT(Signature, m_geometryId, Open, __VA_ARGS__)
 #define KV_REAL_SLOT(Slot, Open, Class, Name)                                                      \
     KV_GEOMETRY_SLOT(Slot(), Open(), {                                                             \
         KvLmUIPageEdits::applyReal(*this, sender(), d, &Class::get##Name, &Class::set##Name);      \

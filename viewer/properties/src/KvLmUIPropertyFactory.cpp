@@ -167,8 +167,9 @@ QComboBox* createIndexComboBox(Panel* panel, const QStringList& texts, int index
     return combo;
 }
 
-KvLmUIColorComboBox* createColorComboBox(Panel* panel, const KvLmColorDef& color,
-                                         bool hideInherited) {
+namespace {
+template <class Color>
+KvLmUIColorComboBox* colorComboBox(Panel* panel, const Color& color, bool hideInherited) {
     KvLmGsDeviceId device;
     if (panel && panel->getActiveView())
         device = panel->getActiveView()->deviceId();
@@ -177,16 +178,16 @@ KvLmUIColorComboBox* createColorComboBox(Panel* panel, const KvLmColorDef& color
     combo->setReadOnly(panelReadOnly(panel));
     return combo;
 }
+} // namespace
+
+KvLmUIColorComboBox* createColorComboBox(Panel* panel, const KvLmColorDef& color,
+                                         bool hideInherited) {
+    return colorComboBox(panel, color, hideInherited);
+}
 
 KvLmUIColorComboBox* createRgbColorComboBox(Panel* panel, const KvLmRGBColorDef& color,
                                             bool hideInherited) {
-    KvLmGsDeviceId device;
-    if (panel && panel->getActiveView())
-        device = panel->getActiveView()->deviceId();
-    auto* combo = new KvLmUIColorComboBox(device, color, hideInherited, panel);
-    combo->setObjectName(QStringLiteral("TreeQComboBox"));
-    combo->setReadOnly(panelReadOnly(panel));
-    return combo;
+    return colorComboBox(panel, color, hideInherited);
 }
 
 QTreeWidgetItem* createTreeItem(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
@@ -469,16 +470,21 @@ QString inheritedName(int32_t value) {
     return value == 1 ? QStringLiteral("ByBlock") : QStringLiteral("ByLayer");
 }
 
+const QStringList& predefinedLinetypeNames() {
+    static const QStringList l = {QStringLiteral("Solid"),
+                                  QStringLiteral("DashDot"),
+                                  QStringLiteral("Dashed"),
+                                  QStringLiteral("Dotted"),
+                                  QStringLiteral("Dash2Dot"),
+                                  QStringLiteral("Dash3Dot"),
+                                  QStringLiteral("LongDash"),
+                                  QStringLiteral("LongDashShortDash"),
+                                  QStringLiteral("LongDash2ShortDash")};
+    return l;
+}
+
 QString linetypeDefName(const KvLmLinetypeDef& def) {
-    static const QStringList predefined = {QStringLiteral("Solid"),
-                                           QStringLiteral("DashDot"),
-                                           QStringLiteral("Dashed"),
-                                           QStringLiteral("Dotted"),
-                                           QStringLiteral("Dash2Dot"),
-                                           QStringLiteral("Dash3Dot"),
-                                           QStringLiteral("LongDash"),
-                                           QStringLiteral("LongDashShortDash"),
-                                           QStringLiteral("LongDash2ShortDash")};
+    const QStringList& predefined = predefinedLinetypeNames();
     switch (def.getType()) {
     case 1: {
         KvLmLinetypePtr lt = def.getLinetype().openObject(0);

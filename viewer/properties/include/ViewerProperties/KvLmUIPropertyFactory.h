@@ -139,6 +139,8 @@ VIEWERPROPERTIES_EXPORT std::optional<double> parseNumber(const QString& text);
 VIEWERPROPERTIES_EXPORT void restoreText(const QObject* button, int index, const QString& text);
 
 // Name lists.
+/// The predefined linetypes' names by code (0 Solid to 8 LongDash2ShortDash).
+VIEWERPROPERTIES_EXPORT const QStringList& predefinedLinetypeNames();
 VIEWERPROPERTIES_EXPORT QString linetypeDefName(const KvLmLinetypeDef& def);
 /// "ByBlock" for an inherited value 1, "ByLayer" for every other (linetypes and materials).
 VIEWERPROPERTIES_EXPORT QString inheritedName(int32_t value);
