@@ -1,6 +1,7 @@
 // Building blocks of the toolkit's importers.
 #include "LmImportCommon.h"
 
+#include "LmImportThreads.h"
 #include "LmScene.h"
 
 #include <BK_Ge/KvGePoint3d.h>
@@ -121,6 +122,20 @@ void PageAhead::stop() {
     m_state->changed.notify_one();
     m_state->thread.join();
     m_state.reset();
+}
+
+void makeResidentOnThreads(const void* p, size_t bytes) {
+    constexpr size_t kSlice = size_t(4) << 20;
+    const unsigned threads = std::min(4u, importThreads());
+    if (bytes < 4 * kSlice || threads < 2) {
+        makeResident(p, bytes);
+        return;
+    }
+    const char* begin = static_cast<const char*>(p);
+    const size_t slices = (bytes + kSlice - 1) / kSlice;
+    runTasks(slices, threads, [&](size_t i, unsigned) {
+        makeResident(begin + i * kSlice, std::min(kSlice, bytes - i * kSlice));
+    });
 }
 
 void releasePages(const void* begin, const void* end) {

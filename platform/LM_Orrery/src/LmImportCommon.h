@@ -68,6 +68,9 @@ void adviseHugePages(const void* p, size_t bytes);
 /// Makes the pages of a block resident in one call instead of one page fault each (on virtual
 /// machines a fault can cost more than filling its page); nothing where the system cannot.
 void makeResident(const void* p, size_t bytes);
+/// makeResident for a large block on the importers' threads, a slice each (the kernel clears
+/// the pages of each slice on its own CPU).
+void makeResidentOnThreads(const void* p, size_t bytes);
 
 /// Reserves room for n items in large pages (they become resident as they are filled).
 template <class T>
@@ -112,7 +115,7 @@ template <class T>
 void resizeLarge(std::vector<T>& v, size_t n) {
     v.reserve(n);
     adviseHugePages(v.data(), n * sizeof(T));
-    makeResident(v.data(), n * sizeof(T));
+    makeResidentOnThreads(v.data(), n * sizeof(T));
     v.resize(n);
 }
 

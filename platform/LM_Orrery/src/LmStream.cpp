@@ -10,6 +10,8 @@
 
 #include "LmCrc.h"
 #include "LmImport.h"
+#include "LmImportCommon.h"
+#include "LmImportThreads.h"
 #include "LmScene.h"
 #include "LmStreamCheck.h"
 
@@ -20,7 +22,9 @@
 #include <BK_Root/KvError.h>
 #include <BK_Root/KvRxSystemServices.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -409,11 +413,14 @@ void writeAll(const Node& db, KvStreamBuf* stream) {
 /// first fault is kept with the offset where it was met.
 class Source {
 public:
-    Source(KvStreamBuf* s, uint64_t length, uint64_t offset)
+    /// `fd`, when not -1, is the file the stream reads, open for reading: large reads take it
+    /// in slices on several threads.
+    Source(KvStreamBuf* s, uint64_t length, uint64_t offset, int fd = -1)
         : m_stream(s)
         , m_length(length)
         , m_left(length)
-        , m_offset(offset) {}
+        , m_offset(offset)
+        , m_fd(fd) {}
     bool ok() const { return m_ok; }
     int32_t error() const { return m_error; }
     const KvString& what() const { return m_what; }
@@ -447,8 +454,10 @@ public:
         if (n >= kBuffer / 2) {
             if (!checkCancel())
                 return false;
-            m_stream->getBytes(o, n);
-            m_crc = LmCrc::update(m_crc, o, n);
+            if (!readOnThreads(o, n)) {
+                m_stream->getBytes(o, n);
+                m_crc = LmCrc::update(m_crc, o, n);
+            }
             m_left -= n;
             return true;
         }
@@ -483,6 +492,42 @@ public:
     }
 
 private:
+    // A large read from the file in slices, each read and checksummed on a thread of its own;
+    // false (nothing consumed) when it cannot be done so, and for a short read, which the
+    // stream then meets itself.
+    bool readOnThreads(uint8_t* out, size_t n) {
+        constexpr size_t kSlice = size_t(4) << 20;
+        const unsigned threads = std::min(4u, LmImport::importThreads());
+        if (m_fd < 0 || n < 2 * kSlice || threads < 2)
+            return false;
+        const int64_t at = m_stream->currentPosition();
+        if (at < 0)
+            return false;
+        const size_t slices = (n + kSlice - 1) / kSlice;
+        std::vector<uint32_t> crcs(slices);
+        std::atomic<bool> short_{false};
+        LmImport::runTasks(slices, threads, [&](size_t i, unsigned) {
+            uint8_t* p = out + i * kSlice;
+            const size_t len = std::min(kSlice, n - i * kSlice);
+            const off_t from = off_t(at) + off_t(i * kSlice);
+            for (size_t got = 0; got < len && !short_.load(std::memory_order_relaxed);) {
+                const ssize_t r = ::pread(m_fd, p + got, len - got, from + off_t(got));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                    short_ = true;
+                else
+                    got += size_t(r);
+            }
+            crcs[i] = LmCrc::update(0, p, len);
+        });
+        if (short_)
+            return false;
+        for (size_t i = 0; i < slices; ++i)
+            m_crc = LmCrc::combine(m_crc, crcs[i], std::min(kSlice, n - i * kSlice));
+        m_stream->moveFilePointer(at + int64_t(n), kSeekFromStart);
+        return true;
+    }
     bool checkCancel() {
         if (kvLmImportCancelled())
             fail(KvLmResult::kAborted, u"the read was cancelled");
@@ -516,6 +561,7 @@ private:
     uint64_t m_length;
     uint64_t m_left;
     uint64_t m_offset;
+    int m_fd;
     std::vector<uint8_t> m_buf;
     size_t m_pos = 0, m_end = 0;
     uint32_t m_crc = 0;
@@ -544,7 +590,12 @@ bool getVector(Source& s, std::vector<T>& v) {
     const uint64_t n = s.get<uint64_t>();
     if (!fits(s, n, sizeof(T), u"list values"))
         return false;
-    v.resize(size_t(n));
+    // Large lists in huge pages made resident on several threads: fresh pages, one fault each,
+    // cost more than reading into them.
+    if (n * sizeof(T) >= (size_t(1) << 20))
+        LmImport::resizeLarge(v, size_t(n));
+    else
+        v.resize(size_t(n));
     return s.get(v.data(), size_t(n) * sizeof(T));
 }
 
@@ -1186,7 +1237,9 @@ int32_t writeFile(const Node& db, const KvString& path) {
     return r;
 }
 
-LmStore::NodePtr readStream(KvStreamBuf* stream, int32_t* result, KvString* message) {
+namespace {
+
+LmStore::NodePtr readFrom(KvStreamBuf* stream, int fd, int32_t* result, KvString* message) {
     auto failWith = [&](int32_t code, const KvString& text) -> LmStore::NodePtr {
         if (result)
             *result = code;
@@ -1245,7 +1298,7 @@ LmStore::NodePtr readStream(KvStreamBuf* stream, int32_t* result, KvString* mess
                 if (db)
                     return failWith(KvLmResult::kStreamBadSections,
                                     at(offset, u"a second scene section"));
-                Source src(stream, length, payload);
+                Source src(stream, length, payload, fd);
                 db = getNode(src, K::Kind::kDatabase, 0, state);
                 const bool read = src.ok() && src.finished();
                 const uint64_t stop = src.offset(), leftOver = src.left();
@@ -1339,12 +1392,24 @@ LmStore::NodePtr readStream(KvStreamBuf* stream, int32_t* result, KvString* mess
     }
 }
 
+} // namespace
+
+LmStore::NodePtr readStream(KvStreamBuf* stream, int32_t* result, KvString* message) {
+    return readFrom(stream, -1, result, message);
+}
+
 LmStore::NodePtr readFile(const KvString& path, int32_t* result, KvString* message) {
-    // Only regular files: a FIFO or a device would block or never end.
+    // Only regular files: a FIFO or a device would block or never end. The descriptor stays
+    // open for the large reads (on several threads) beside the platform's stream.
     KvString why;
     const int fd = LmImport::openRegularFile(path, &why);
-    if (fd >= 0)
-        ::close(fd);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{fd};
     KvStreamBufPtr file;
     if (fd >= 0) {
         try {
@@ -1362,7 +1427,7 @@ LmStore::NodePtr readFile(const KvString& path, int32_t* result, KvString* messa
             *message = why;
         return nullptr;
     }
-    return readStream(file.get(), result, message);
+    return readFrom(file.get(), fd, result, message);
 }
 
 uint64_t estimateSize(const Node& db) {

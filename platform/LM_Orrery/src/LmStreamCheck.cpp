@@ -7,9 +7,15 @@
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmIds.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace LmStreamCheck {
 
@@ -31,6 +37,23 @@ bool finite(const double* v, size_t n) {
     return true;
 }
 
+// Floats by their exponent bits, a block at a time without a branch (the loop vectorises).
+bool finiteFloats(const float* v, size_t n) {
+    constexpr size_t kBlock = 4096;
+    for (size_t at = 0; at < n; at += kBlock) {
+        const size_t end = std::min(n, at + kBlock);
+        uint32_t bad = 0;
+        for (size_t i = at; i < end; ++i) {
+            uint32_t b;
+            std::memcpy(&b, v + i, 4);
+            bad |= uint32_t((b & 0x7F800000u) == 0x7F800000u);
+        }
+        if (bad)
+            return false;
+    }
+    return true;
+}
+
 bool finiteValue(const Value& v) {
     if (auto d = std::get_if<double>(&v))
         return std::isfinite(*d);
@@ -43,9 +66,8 @@ bool finiteValue(const Value& v) {
     if (auto f = std::get_if<K::Float3>(&v)) {
         if (!finite(f->base, 3))
             return false;
-        for (float x : f->xyz)
-            if (!std::isfinite(x))
-                return false;
+        if (!finiteFloats(f->xyz.data(), f->xyz.size()))
+            return false;
     }
     return true;
 }
@@ -342,7 +364,40 @@ Fault checkFaceList(const int32_t* faces, size_t length, size_t vertices, uint64
         return fault(KvLmResult::kStreamBadCount, u"a face list longer than a shell can hold");
     uint64_t face = 0, edges = 0;
     size_t i = 0;
+#if defined(__SSE2__)
+    // Blocks of 64 good triangles a vector a triangle: 3, then three indexes in [0, vertices).
+    const int32_t top = int32_t(std::min<size_t>(vertices, size_t(INT32_MAX)));
+    const __m128i low = _mm_setr_epi32(2, -1, -1, -1), high = _mm_setr_epi32(4, top, top, top);
+#endif
     while (i < length) {
+#if defined(__SSE2__)
+        while (length - i >= 4 * 64) {
+            __m128i good = _mm_set1_epi32(-1);
+            for (size_t r = 0; r < 64; ++r) {
+                const __m128i f =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(faces + i + 4 * r));
+                good = _mm_and_si128(
+                    good, _mm_and_si128(_mm_cmpgt_epi32(f, low), _mm_cmplt_epi32(f, high)));
+            }
+            if (_mm_movemask_epi8(good) != 0xFFFF)
+                break;
+            face += 64;
+            edges += 3 * 64;
+            i += 4 * 64;
+        }
+#endif
+        // Runs of good triangles the short way; anything else (and the fault) below.
+        while (length - i >= 4 && faces[i] == 3) {
+            const int32_t a = faces[i + 1], b = faces[i + 2], c = faces[i + 3];
+            if ((a | b | c) < 0 || size_t(a) >= vertices || size_t(b) >= vertices ||
+                size_t(c) >= vertices)
+                break;
+            ++face;
+            edges += 3;
+            i += 4;
+        }
+        if (i == length)
+            break;
         const int32_t n = faces[i];
         // INT_MIN has no positive counterpart: it can announce no corner count.
         const uint64_t corners = n == INT_MIN ? UINT64_MAX : uint64_t(n < 0 ? -int64_t(n) : n);

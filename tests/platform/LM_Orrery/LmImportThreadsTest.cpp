@@ -327,4 +327,98 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
     }
 }
 
+/// CRC-32C bit by bit, the reference of the stream's checksums.
+uint32_t referenceCrc32c(const uint8_t* p, size_t n) {
+    uint32_t c = ~0u;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+    }
+    return ~c;
+}
+
+TEST_F(LmImportThreadsTest, AStreamReadOnManyThreadsEqualsTheSerialRead) {
+    // A scene stream whose shell lists are read in slices on several threads: the same shell,
+    // checksums that are CRC-32C (computed here bit by bit), and the same fault for a damaged
+    // byte in the middle of a list.
+    const std::string stl = tempPath("threads-stream.stl");
+    writeFile(stl, sharedCornerStl(700000, 5));
+    const Shell imported = importShell(stl, KvLmStlImportParams(), 1);
+    ASSERT_EQ(imported.faces.size(), 700000u * 4);
+    const std::string path = tempPath("threads-stream.lsf");
+    {
+        int32_t result = -1;
+        const KvLmDatabaseId db = import(stl, KvLmStlImportParams(), &result);
+        ASSERT_FALSE(db.isNull());
+        db.openObject()->writeFile(KvString::fromUtf8(path));
+        kvLmGetFactory().removeDatabase(db);
+    }
+    std::remove(stl.c_str());
+
+    const std::vector<uint8_t> bytes = LmTest::readFile(path);
+    ASSERT_GT(bytes.size(), size_t(24));
+    uint32_t stored;
+    std::memcpy(&stored, bytes.data() + 20, 4);
+    EXPECT_EQ(stored, referenceCrc32c(bytes.data(), 20)) << "header";
+    size_t sections = 0;
+    for (size_t at = 24; at + 16 <= bytes.size(); ++sections) {
+        uint64_t length;
+        std::memcpy(&length, bytes.data() + at + 8, 8);
+        ASSERT_LE(at + 16 + length + 4, bytes.size());
+        std::memcpy(&stored, bytes.data() + at + 16 + length, 4);
+        EXPECT_EQ(stored, referenceCrc32c(bytes.data() + at + 16, size_t(length)))
+            << "section at byte " << at;
+        at += 16 + size_t(length) + 4;
+    }
+    EXPECT_GE(sections, 2u);
+
+    auto readShell = [](const std::string& file, unsigned threads, int32_t& result,
+                        std::string& detail) {
+        const ThreadLimit limit(threads);
+        result = -1;
+        const KvLmDatabaseId db =
+            kvLmGetFactory().readFile(KvString::fromUtf8(file), true, false, &result);
+        detail = kvLmGetLastResultDetail().toUtf8();
+        Shell out;
+        if (db.isNull())
+            return out;
+        KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
+        KvLmShellDataPtr shell =
+            model->getFirstEntity().openObject()->getGeometriesIterator().current().openAsShell();
+        out.vertices = shell->getVertices();
+        out.faces = shell->getFaceList();
+        kvLmGetFactory().removeDatabase(db);
+        return out;
+    };
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        int32_t result;
+        std::string detail;
+        const Shell read = readShell(path, threads, result, detail);
+        ASSERT_EQ(result, KvLmResult::kOk) << detail;
+        ASSERT_EQ(read.vertices, imported.vertices);
+        ASSERT_EQ(read.faces, imported.faces);
+    }
+
+    std::vector<uint8_t> damaged = bytes;
+    damaged[damaged.size() / 2] ^= 0x10;
+    const std::string bad = tempPath("threads-stream-bad.lsf");
+    writeFile(bad, damaged);
+    std::string serialDetail;
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        int32_t result;
+        std::string detail;
+        EXPECT_TRUE(readShell(bad, threads, result, detail).faces.empty());
+        EXPECT_EQ(result, KvLmResult::kChecksumMismatch) << detail;
+        if (threads == 1)
+            serialDetail = detail;
+        else
+            EXPECT_EQ(detail, serialDetail);
+    }
+    std::remove(path.c_str());
+    std::remove(bad.c_str());
+}
+
 } // namespace
