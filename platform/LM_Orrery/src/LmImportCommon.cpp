@@ -273,8 +273,9 @@ LmStore::Node* addShell(LmStore::Node* entity, std::vector<float>&& xyz,
         LmScene::append(entity, LmStore::Kind::kGeometry, KvLmGeometryType::kShell, KvString());
     K::Float3 pts;
     pts.xyz = std::move(xyz);
-    pts.xyz.shrink_to_fit();
-    faces.shrink_to_fit();
+    // Room left over is given back without moving the lists.
+    trimLarge(pts.xyz);
+    trimLarge(faces);
     g->props.set(K::kPoints, std::move(pts));
     g->props.set(K::kFaces, std::move(faces));
     return g;

@@ -313,6 +313,11 @@ public:
     /// `code` otherwise.
     bool runChunks(const InputFile& file, const KvString& path, unsigned threads, int32_t& code,
                    KvString& message);
+    /// The replay of chunks whose faces all go to one part, on the threads; false (nothing
+    /// done) when it does not apply.
+    bool replayOnePart(const std::vector<ObjChunk>& parsed, const std::vector<size_t>& vBase,
+                       const std::vector<size_t>& nBase, unsigned threads, int32_t& code,
+                       KvString& message);
 
     // What the lines say, in file order (parseObjLines calls these).
     int32_t vertex(double x, double y, double z) {
@@ -364,11 +369,12 @@ public:
             for (int32_t n : part.normalOf)
                 anyNormal = anyNormal || n >= 0;
             if (anyNormal) {
-                normals.assign(part.normalOf.size() * 3, 0.0);
-                for (size_t i = 0; i < part.normalOf.size(); ++i)
-                    if (part.normalOf[i] >= 0)
-                        for (int d = 0; d < 3; ++d)
-                            normals[i * 3 + d] = m_vn[size_t(part.normalOf[i]) * 3 + d];
+                // Written once each, into pages made resident at once.
+                reserveLarge(normals, part.normalOf.size() * 3);
+                makeResidentOnThreads(normals.data(), part.normalOf.size() * 3 * sizeof(double));
+                for (const int32_t n : part.normalOf)
+                    for (int d = 0; d < 3; ++d)
+                        normals.push_back(n >= 0 ? double(m_vn[size_t(n) * 3 + d]) : 0.0);
             }
             placeByTransform(part.xyz, anyNormal ? &normals : nullptr,
                              m_params.getAppendTransform());
@@ -656,6 +662,8 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
         }
     };
     sizeParts();
+    if (replayOnePart(parsed, vBase, nBase, threads, code, message))
+        return true;
     m_stamp.assign(vBase[chunks] + 1, Stamp{-1, -1});
 
     // The lines replayed in file order.
@@ -701,6 +709,128 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
             message = u"OBJ: cancelled";
             return true;
         }
+    }
+    return true;
+}
+
+// With one part, addFace gives each vertex its place in the part by the rank of its first use
+// in file order and the normal of its last use that has one: both follow from the smallest and
+// largest corner positions of each vertex, found on the threads, and every chunk then writes
+// its own new vertices and faces. The events (names, materials, libraries) are applied first,
+// in order, as the serial replay applies them.
+bool ObjBuilder::replayOnePart(const std::vector<ObjChunk>& parsed,
+                               const std::vector<size_t>& vBase, const std::vector<size_t>& nBase,
+                               unsigned threads, int32_t& code, KvString& message) {
+    if (m_partSizes.size() != 1 || !m_parts.empty())
+        return false;
+    const size_t chunks = parsed.size();
+    std::vector<size_t> cornerBase(chunks + 1, 0), faceBase(chunks + 1, 0);
+    for (size_t k = 0; k < chunks; ++k) {
+        cornerBase[k + 1] = cornerBase[k] + parsed[k].corners();
+        faceBase[k + 1] = faceBase[k] + parsed[k].faces + parsed[k].corners();
+    }
+    constexpr uint32_t kNone = UINT32_MAX;
+    if (cornerBase[chunks] >= kNone - 1 || faceBase[chunks] >= size_t(INT32_MAX))
+        return false;
+
+    code = KvLmResult::kOk;
+    for (const ObjChunk& c : parsed)
+        for (const ObjEvent& ev : c.events) {
+            if (ev.kind == ObjEvent::kLibrary) {
+                if (const int32_t r = library(ev.text)) {
+                    code = r;
+                    message = m_message;
+                    return true;
+                }
+            } else if (ev.kind == ObjEvent::kMaterial) {
+                material(ev.text);
+            } else {
+                group(ev.text, ev.kind == ObjEvent::kObject);
+            }
+        }
+    const auto& key = m_partSizes.begin()->first;
+    m_parts.push_back(Part{key.first, key.second, {}, {}, {}, {}});
+    Part& part = m_parts.back();
+
+    // Calls fn(position, vertex, normal or -1) for every corner of chunk k in order, and
+    // face(corners) before the corners of each face.
+    auto eachCorner = [&](size_t k, auto&& face, auto&& fn) {
+        const ObjChunk& c = parsed[k];
+        uint32_t pos = uint32_t(cornerBase[k]);
+        for (size_t f = 0, i = 0; f < c.faces; ++f) {
+            const int64_t nv = int64_t(vBase[k] + c.faceV[f]);
+            const int64_t nn = int64_t(nBase[k] + c.faceN[f]);
+            face(c.faceEnd[f] - i);
+            for (; i < c.faceEnd[f]; ++i, ++pos) {
+                const int64_t v = c.cv[i], n = c.cn[i];
+                fn(pos, uint32_t(v < 0 ? nv + v : v - 1),
+                   n == 0 ? int32_t(-1) : int32_t(n < 0 ? nn + n : n - 1));
+            }
+        }
+    };
+    auto noFace = [](size_t) {};
+
+    // The first use of every vertex, and one past its last use with a normal (0: none).
+    const size_t vertices = vBase[chunks];
+    std::vector<uint32_t> first(vertices, kNone), last(vertices, 0);
+    runTasks(chunks, threads, [&](size_t k, unsigned) {
+        eachCorner(k, noFace, [&](uint32_t pos, uint32_t gv, int32_t ni) {
+            std::atomic_ref<uint32_t> f(first[gv]);
+            for (uint32_t cur = f.load(std::memory_order_relaxed);
+                 pos < cur && !f.compare_exchange_weak(cur, pos, std::memory_order_relaxed);)
+                ;
+            if (ni >= 0) {
+                std::atomic_ref<uint32_t> l(last[gv]);
+                for (uint32_t cur = l.load(std::memory_order_relaxed);
+                     pos + 1 > cur &&
+                     !l.compare_exchange_weak(cur, pos + 1, std::memory_order_relaxed);)
+                    ;
+            }
+        });
+    });
+    std::vector<size_t> fresh(chunks + 1, 0);
+    runTasks(chunks, threads, [&](size_t k, unsigned) {
+        size_t n = 0;
+        eachCorner(k, noFace, [&](uint32_t pos, uint32_t gv, int32_t) { n += first[gv] == pos; });
+        fresh[k + 1] = n;
+    });
+    for (size_t k = 0; k < chunks; ++k)
+        fresh[k + 1] += fresh[k];
+    const size_t used = fresh[chunks];
+    resizeLarge(part.xyz, used * 3);
+    resizeLarge(part.normalOf, used);
+    // (globalOf serves the look-ups of parts that alternate: none here.)
+    resizeLarge(part.faces, faceBase[chunks]);
+    std::vector<int32_t> localOf(vertices);
+    runTasks(
+        chunks, threads,
+        [&](size_t k, unsigned) {
+            size_t local = fresh[k];
+            eachCorner(
+                k, noFace,
+                [&](uint32_t pos, uint32_t gv, int32_t) {
+                    if (first[gv] != pos)
+                        return;
+                    localOf[gv] = int32_t(local);
+                    std::memcpy(&part.xyz[local * 3], &m_v[size_t(gv) * 3], 3 * sizeof(float));
+                    part.normalOf[local] = -1;
+                    ++local;
+                });
+        });
+    runTasks(chunks, threads, [&](size_t k, unsigned) {
+        int32_t* out = part.faces.data() + faceBase[k];
+        eachCorner(
+            k, [&](size_t corners) { *out++ = int32_t(corners); },
+            [&](uint32_t pos, uint32_t gv, int32_t ni) {
+                *out++ = localOf[gv];
+                if (ni >= 0 && last[gv] == pos + 1)
+                    part.normalOf[size_t(localOf[gv])] = ni;
+            });
+    });
+    m_part = nullptr;
+    if (m_params.isCancelled()) {
+        code = KvLmResult::kAborted;
+        message = u"OBJ: cancelled";
     }
     return true;
 }

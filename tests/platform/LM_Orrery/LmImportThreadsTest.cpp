@@ -26,6 +26,7 @@ public:
 struct Shell {
     std::vector<KvGePoint3d> vertices;
     std::vector<int32_t> faces;
+    std::vector<KvGeVector3d> normals;
 };
 
 class LmImportThreadsTest : public ::testing::Test {
@@ -156,6 +157,8 @@ std::vector<std::pair<std::string, Shell>> importAll(const std::string& path,
             if (KvLmShellDataPtr sh = g.current().openAsShell()) {
                 shell.vertices = sh->getVertices();
                 shell.faces = sh->getFaceList();
+                if (sh->hasVertexNormals())
+                    shell.normals = sh->getVertexNormals(0, int32_t(shell.vertices.size()));
             }
         out.emplace_back(e->getName().toUtf8(), std::move(shell));
     }
@@ -232,6 +235,7 @@ TEST_F(LmImportThreadsTest, AnAsciiStlReadOnManyThreadsEqualsTheSerialRead) {
                 EXPECT_EQ(parallel[e].first, serial[e].first);
                 EXPECT_EQ(parallel[e].second.vertices, serial[e].second.vertices);
                 EXPECT_EQ(parallel[e].second.faces, serial[e].second.faces);
+                EXPECT_EQ(parallel[e].second.normals, serial[e].second.normals);
             }
         }
         if (c.ok) {
@@ -247,14 +251,19 @@ TEST_F(LmImportThreadsTest, AnAsciiStlReadOnManyThreadsEqualsTheSerialRead) {
 /// An OBJ over more than four chunks of a parallel read: vertices between the faces that use
 /// them, relative and absolute indices, normals, quads, groups, objects and materials that
 /// alternate (so parts share vertices), comments, CR LF, and a material library that is missing.
-std::string objParts(uint32_t seed) {
+/// With `onePart` every face goes to one part, named once before the first face and again
+/// (the same name) later on.
+std::string objParts(uint32_t seed, bool onePart = false) {
     std::mt19937 rng(seed);
     std::string s = "# parts\nmtllib missing.mtl\n";
+    if (onePart)
+        s += "o single\nusemtl red\n";
     int vertices = 0, normals = 0;
     const char* groups[] = {"g left", "g right", "o single", "g", "usemtl red", "usemtl"};
     for (int block = 0; block < 2800; ++block) {
         if (block % 7 == 0)
-            s += std::string(groups[rng() % 6]) + (rng() % 4 ? "\n" : "\r\n");
+            s += onePart ? std::string(block % 2 ? "o single\n" : "usemtl red\r\n")
+                         : std::string(groups[rng() % 6]) + (rng() % 4 ? "\n" : "\r\n");
         for (int i = 0; i < 40; ++i, ++vertices)
             s += "v " + std::to_string(int(rng() % 1000) - 500) + " " +
                  std::to_string(int(rng() % 1000)) + ".5 " + std::to_string(block) + "\n";
@@ -297,7 +306,10 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
         const std::string& text;
         bool ok;
     };
-    const Case cases[] = {{"parts", good, true}, {"a bad index late in the file", bad, false}};
+    const std::string single = objParts(12, true);
+    const Case cases[] = {{"parts", good, true},
+                          {"one part", single, true},
+                          {"a bad index late in the file", bad, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = tempPath("threads.obj");
@@ -309,6 +321,8 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
         const auto serial = importAll(path, params, 1, &serialDetail);
         EXPECT_EQ(s_objWarnings, 1);
         EXPECT_EQ(serial.empty(), !c.ok) << serialDetail;
+        if (c.ok)
+            EXPECT_FALSE(serial.front().second.normals.empty());
         for (unsigned threads : {3u, 8u}) {
             SCOPED_TRACE(threads);
             s_objWarnings = 0;
@@ -321,6 +335,7 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
                 EXPECT_EQ(parallel[e].first, serial[e].first);
                 EXPECT_EQ(parallel[e].second.vertices, serial[e].second.vertices);
                 EXPECT_EQ(parallel[e].second.faces, serial[e].second.faces);
+                EXPECT_EQ(parallel[e].second.normals, serial[e].second.normals);
             }
         }
         std::remove(path.c_str());
