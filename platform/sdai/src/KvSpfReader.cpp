@@ -192,28 +192,30 @@ public:
         int depth = 0;
         bool deep = false;
         const char* data = m_file.data();
-        while (m_p < m_n) {
-            while (m_p < m_n && !kSpecial.t[static_cast<unsigned char>(data[m_p])])
-                ++m_p;
-            if (m_p >= m_n)
+        const int64_t n = m_n;
+        int64_t p = m_p; // kept in a register; m_p is set before anything that reads it
+        while (p < n) {
+            while (p < n && !kSpecial.t[static_cast<unsigned char>(data[p])])
+                ++p;
+            if (p >= n)
                 break;
-            const char c = data[m_p];
+            const char c = data[p];
             switch (c) {
             case '\'':
             case '"': {
-                const int64_t start = m_p;
-                ++m_p;
+                const int64_t start = p;
+                ++p;
                 for (;;) {
-                    const void* q = std::memchr(data + m_p, c, size_t(m_n - m_p));
+                    const void* q = std::memchr(data + p, c, size_t(n - p));
                     if (!q) {
                         error(start, c == '\'' ? "string without its closing quote"
                                                : "binary without its closing quote");
-                        m_p = m_n;
+                        m_p = n;
                         return Body::End;
                     }
-                    m_p = int64_t(static_cast<const char*>(q) - data) + 1;
-                    if (c == '\'' && m_p < m_n && data[m_p] == '\'') {
-                        ++m_p;
+                    p = int64_t(static_cast<const char*>(q) - data) + 1;
+                    if (c == '\'' && p < n && data[p] == '\'') {
+                        ++p;
                         continue;
                     }
                     break;
@@ -221,27 +223,27 @@ public:
                 continue;
             }
             case '/':
-                if (m_p + 1 < m_n && data[m_p + 1] == '*') {
-                    const size_t end = m_file.find("*/", size_t(m_p + 2));
+                if (p + 1 < n && data[p + 1] == '*') {
+                    const size_t end = m_file.find("*/", size_t(p + 2));
                     if (end == std::string_view::npos) {
-                        error(m_p, "comment without its end");
-                        m_p = m_n;
+                        error(p, "comment without its end");
+                        m_p = n;
                         return Body::End;
                     }
-                    m_p = int64_t(end) + 2;
+                    p = int64_t(end) + 2;
                     continue;
                 }
                 break;
             case '(':
                 if (++depth > kMaxDepth && !deep) {
                     deep = true;
-                    error(m_p, "nesting deeper than " + std::to_string(kMaxDepth));
+                    error(p, "nesting deeper than " + std::to_string(kMaxDepth));
                 }
                 break;
             case ')':
                 if (--depth == 0) {
-                    close = m_p;
-                    ++m_p;
+                    close = p;
+                    m_p = p + 1;
                     if (semicolon())
                         return deep ? Body::Broken : Body::Ok;
                     error(m_p,
@@ -250,19 +252,34 @@ public:
                 }
                 break;
             case ';':
-                error(m_p, std::string(what) + " ends before its parameters do");
-                ++m_p;
+                error(p, std::string(what) + " ends before its parameters do");
+                m_p = p + 1;
                 return Body::Broken;
-            case '#':
-                if (recordStartAt(m_p)) {
-                    error(m_p, std::string(what) + " is not complete");
-                    return Body::Truncated;
+            case '#': {
+                // A reference, or the start of a record (digits, blanks, "="): the digits are
+                // passed once here, since they are not special.
+                int64_t q = p + 1;
+                while (q < n && isDigit(data[q]))
+                    ++q;
+                if (q > p + 1) {
+                    int64_t r = q;
+                    while (r < n && (data[r] == ' ' || data[r] == '\t' || data[r] == '\r' ||
+                                     data[r] == '\n'))
+                        ++r;
+                    if (r < n && data[r] == '=') {
+                        m_p = p;
+                        error(p, std::string(what) + " is not complete");
+                        return Body::Truncated;
+                    }
                 }
-                break;
+                p = q;
+                continue;
             }
-            ++m_p;
+            }
+            ++p;
         }
-        error(m_n, std::string(what) + " is not complete at the end of the file");
+        m_p = p;
+        error(n, std::string(what) + " is not complete at the end of the file");
         return Body::End;
     }
 
