@@ -91,7 +91,7 @@ void* inversePlace(const KvDAI::ApplicationInstance& self, const char* key,
     if (!place)
         return nullptr;
     const KvDAI::AttributeKeyCollection* keys = self.dynamicAttributes().keys();
-    const KvDAI::AttributeKey* found = keys ? keys->getByName(KvAnsiString(key)) : nullptr;
+    const KvDAI::AttributeKey* found = keys ? keys->getByName(std::string_view(key)) : nullptr;
     return found && found->kind() == kind ? place : nullptr;
 }
 

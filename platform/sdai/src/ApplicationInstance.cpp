@@ -67,7 +67,7 @@ Entity* ApplicationInstance::getInstanceType() const {
 
 namespace {
 const AttributeKey* keyOf(const AttributeKeyCollection* keys, const char* name) {
-    return (keys && name) ? keys->getByName(KvAnsiString(name)) : nullptr;
+    return (keys && name) ? keys->getByName(std::string_view(name)) : nullptr;
 }
 // The key's place, laying the block out from `keys` on first use.
 void* placeOf(DynamicAttributeHolder& holder, const AttributeKeyCollection& keys,

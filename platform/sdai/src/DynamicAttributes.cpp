@@ -5,7 +5,10 @@
 #include <sdai/Aggr.h>
 #include <sdai/KvDAIObjectId.h>
 
+#include <functional>
 #include <new>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,9 +27,17 @@ struct BlockHeader {
 constexpr uint32_t kHeaderSize = (sizeof(BlockHeader) + 15) / 16 * 16;
 } // namespace
 
+// Names found without a string made for the question.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept {
+        return std::hash<std::string_view>()(name);
+    }
+};
+
 struct AttributeKeyCollection::Impl {
     std::vector<AttributeKey> keys;
-    std::unordered_map<KvAnsiString, size_t> byName;
+    std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> byName;
 };
 
 AttributeKeyCollection::AttributeKeyCollection()
@@ -36,13 +47,16 @@ AttributeKeyCollection::AttributeKeyCollection(const AttributeKeyCollection&) = 
 AttributeKeyCollection& AttributeKeyCollection::operator=(const AttributeKeyCollection&) = default;
 
 void AttributeKeyCollection::add(const KvAnsiString& name, AttributeKey::Kind kind) {
-    if (m_impl->byName.count(name))
+    if (m_impl->byName.count(name.str()))
         return;
     const uint32_t position = kHeaderSize + uint32_t(m_impl->keys.size()) * kPlaceSize;
-    m_impl->byName.emplace(name, m_impl->keys.size());
+    m_impl->byName.emplace(name.str(), m_impl->keys.size());
     m_impl->keys.emplace_back(name, kind, position);
 }
 const AttributeKey* AttributeKeyCollection::getByName(const KvAnsiString& name) const {
+    return getByName(name.view());
+}
+const AttributeKey* AttributeKeyCollection::getByName(std::string_view name) const {
     auto it = m_impl->byName.find(name);
     return it == m_impl->byName.end() ? nullptr : &m_impl->keys[it->second];
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace IfcTool {
@@ -23,12 +24,15 @@ using namespace KvDAI;
 void printCounts(const KvSpfReadResult& result, const Model& model) {
     std::printf("instances %d\nerrors %d\nwarnings %d\n", result.instances, result.errors,
                 result.warnings);
-    std::map<std::string, int> counts; // byte order of the names
+    // Counted by definition, then by name in byte order (a name a definition, not an instance).
+    std::unordered_map<const Entity*, int> byEntity;
     for (const KvDAIObjectId& id : model.entityInstances()) {
         const ApplicationInstance* instance = id.stub()->object();
-        const Entity* entity = instance ? instance->getInstanceType() : nullptr;
-        ++counts[entity ? entity->name().str() : std::string("?")];
+        ++byEntity[instance ? instance->getInstanceType() : nullptr];
     }
+    std::map<std::string, int> counts;
+    for (const auto& [entity, count] : byEntity)
+        counts[entity ? entity->name().str() : std::string("?")] += count;
     for (const auto& [name, count] : counts)
         std::printf("entity %s %d\n", name.c_str(), count);
 }

@@ -6,6 +6,7 @@
 #include <sdai/sdaiExport.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace KvDAI {
 
@@ -44,6 +45,7 @@ public:
     void add(const KvAnsiString& name, AttributeKey::Kind kind);
     /// The key of that name (exact compare), or null.
     const AttributeKey* getByName(const KvAnsiString& name) const;
+    const AttributeKey* getByName(std::string_view name) const;
     int32_t count() const;
     /// The key at index 0..count-1.
     const AttributeKey& at(int32_t index) const;
