@@ -10,6 +10,8 @@
 #include <sdai/Entity.h>
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 KvRxClass* KvIfc4x2InstanceFactory::g_pDesc = nullptr;
 
@@ -77,6 +79,23 @@ KvIfc4x2InstanceFactory::createEntityInstance(const KvDAI::Entity* entity) {
     return createEntityInstance(key.c_str());
 }
 
+namespace {
+// The table's entries by name, the first of a name (as the table is searched), made on first
+// use: a file reader asks once a record.
+const KvIfc4x2::FactoryEntry* entryNamed(std::string_view name) {
+    static const std::unordered_map<std::string_view, const KvIfc4x2::FactoryEntry*> s_entries =
+        [] {
+            std::unordered_map<std::string_view, const KvIfc4x2::FactoryEntry*> entries;
+            for (const KvIfc4x2::FactoryGroup& group : KvIfc4x2::kFactoryByLength)
+                for (std::int32_t i = 0; i < group.count; ++i)
+                    entries.emplace(group.entries[i].key, &group.entries[i]);
+            return entries;
+        }();
+    const auto it = s_entries.find(name);
+    return it == s_entries.end() ? nullptr : it->second;
+}
+} // namespace
+
 KvSmartPtr<KvDAI::ApplicationInstance>
 KvIfc4x2InstanceFactory::createEntityInstance(const char* name) {
     KvSmartPtr<KvDAI::ApplicationInstance> result;
@@ -85,19 +104,15 @@ KvIfc4x2InstanceFactory::createEntityInstance(const char* name) {
     const size_t length = std::strlen(name);
     if (length > size_t(KvIfc4x2::kFactoryMaxLength))
         return result;
-    const KvIfc4x2::FactoryGroup& group = KvIfc4x2::kFactoryByLength[length];
-    for (std::int32_t i = 0; i < group.count; ++i) {
-        const KvIfc4x2::FactoryEntry& entry = group.entries[i];
-        if (std::memcmp(entry.key, name, length + 1) != 0)
-            continue;
-        KvRxObjectPtr created(KvIfc4x2::createThroughClass(*entry.descSlot), kKvRxObjAttach);
-        if (!created)
-            return result;
-        KvRxObject* instance = created->queryX(KvDAI::ApplicationInstance::desc());
-        if (!instance)
-            throw KvError_NotThatKindOfClass(created->isA(), KvDAI::ApplicationInstance::desc());
-        result.attach(static_cast<KvDAI::ApplicationInstance*>(instance));
+    const KvIfc4x2::FactoryEntry* entry = entryNamed(std::string_view(name, length));
+    if (!entry)
         return result;
-    }
+    KvRxObjectPtr created(KvIfc4x2::createThroughClass(*entry->descSlot), kKvRxObjAttach);
+    if (!created)
+        return result;
+    KvRxObject* instance = created->queryX(KvDAI::ApplicationInstance::desc());
+    if (!instance)
+        throw KvError_NotThatKindOfClass(created->isA(), KvDAI::ApplicationInstance::desc());
+    result.attach(static_cast<KvDAI::ApplicationInstance*>(instance));
     return result;
 }
