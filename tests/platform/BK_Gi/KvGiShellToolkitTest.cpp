@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -231,7 +232,7 @@ TEST(KvGiShellToolkitTest, SharpAndCreaseEdgesAreListedByFace) {
             const uint32_t o = e.faceOffset;
             const int32_t from = list[o + 1 + e.edge];
             const int32_t to = list[o + 1 + (e.edge + 1) % 4];
-            return std::minmax(from, to);
+            return std::pair<int32_t, int32_t>(std::min(from, to), std::max(from, to));
         };
         EXPECT_EQ(ends(a), ends(b));
     }
