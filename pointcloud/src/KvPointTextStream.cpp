@@ -430,8 +430,9 @@ void KvPointTextStream::produceChunk(size_t chunk, Batch& batch, Scratch& scratc
     const char* p = scratch.bytes.data();
     const char* const stop = p + got;
     batch.lines.reserve(got / 24 + 16);
-    // Without a CR in the chunk, a line ends at its LF alone.
-    const bool anyCr = std::memchr(p, '\r', got) != nullptr;
+    // Without a CR in the chunk, a line ends at its LF alone. A chunk inside a long line is
+    // empty, and its buffer may never have been allocated.
+    const bool anyCr = got != 0 && std::memchr(p, '\r', got) != nullptr;
     while (p < stop) {
         const char* lineEnd =
             anyCr ? findLineEnd(p, stop)
