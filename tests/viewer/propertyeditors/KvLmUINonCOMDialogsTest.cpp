@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -125,6 +126,35 @@ TEST_F(DialogsTest, TheCountQuestionComesFromFiveHundredValuesOn) {
             EXPECT_EQ(m.text, QStringLiteral("Count of objects is 500"));
         }
     }
+}
+
+TEST_F(DialogsTest, RowsBeyondTheFirstFiveHundredGetTheirFieldsWhenTheyComeIntoView) {
+    std::vector<KvRxValue> values;
+    for (int i = 0; i < 700; ++i)
+        values.push_back(KvRxValue(double(i)));
+    BuiltControl b = collectionRow(KvRxValueType::Desc<double>::value(), values);
+    QString first, last, lastBeforeScroll;
+    int rows = 0;
+    m_prompts.onDialog = [&](QDialog& d) {
+        auto* tree = d.findChild<QTreeWidget*>();
+        ASSERT_NE(tree, nullptr);
+        rows = tree->topLevelItemCount();
+        first = KvPropsText::shownText(tree->itemWidget(tree->topLevelItem(499), 1));
+        lastBeforeScroll = KvPropsText::shownText(tree->itemWidget(tree->topLevelItem(699), 1));
+        d.show();
+        tree->scrollToBottom();
+        QCoreApplication::processEvents();
+        last = KvPropsText::shownText(tree->itemWidget(tree->topLevelItem(699), 1));
+        d.hide();
+    };
+    auto* c = dynamic_cast<KvLmUINonCOMCollectionPropertyControl*>(b.control);
+    ASSERT_NE(c, nullptr);
+    c->button()->click();
+    m_prompts.onDialog = nullptr;
+    EXPECT_EQ(rows, 700);
+    EXPECT_EQ(first, QStringLiteral("499"));
+    EXPECT_EQ(lastBeforeScroll, QString()) << "not in view yet";
+    EXPECT_EQ(last, QStringLiteral("699"));
 }
 
 TEST_F(DialogsTest, CancelInTheProgressStopsWithoutADialog) {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -90,6 +91,159 @@ KvRxValue elementValue(int32_t elementCode, const KvRxPropertyVariant& e) {
         return KvRxValue();
     }
 }
+
+/// The element index a values dialog row carries.
+constexpr int kIndexRole = Qt::UserRole + 1;
+/// The first rows of a values dialog get their widgets while it fills; the rows beyond get them
+/// when they come into view, so that a long collection costs items, not widgets.
+constexpr size_t kRowsFilledAtOnce = 500;
+
+const QString kAxisLabels[3] = {QStringLiteral("X: "), QStringLiteral("Y: "),
+                                QStringLiteral("Z: ")};
+
+/// The number of coordinate rows of a value (points and vectors), else 0.
+int coordinateCount(const KvRxValue& value) {
+    if (value.getPtr<KvGePoint3d>() || value.getPtr<KvGeVector3d>())
+        return 3;
+    if (value.getPtr<KvGePoint2d>() || value.getPtr<KvGeVector2d>())
+        return 2;
+    return 0;
+}
+
+/// The coordinate child rows of an element row, without their fields.
+void addCoordinateItems(QTreeWidgetItem* item, int count) {
+    for (int i = 0; i < count; ++i) {
+        auto* row = new QTreeWidgetItem(item);
+        row->setText(0, kAxisLabels[i]);
+        row->setToolTip(0, QStringLiteral("double"));
+    }
+}
+
+/// The read-only fields of the coordinate child rows that `item` already has.
+void fillCoordinateItems(QWidget* control, QTreeWidget* tree, QTreeWidgetItem* item,
+                         const QString* const texts[3]) {
+    for (int i = 0; i < 3 && texts[i] && i < item->childCount(); ++i) {
+        QLineEdit* edit = W::createTreeLineEdit(control, *texts[i], nullptr);
+        edit->setValidator(new QDoubleValidator(edit));
+        edit->setReadOnly(true);
+        tree->setItemWidget(item->child(i), 1, edit);
+    }
+}
+
+/// The top-level row of element `index`: its caption, type tool tip and coordinate rows.
+QTreeWidgetItem* describeValueRow(QTreeWidget* tree, const KvRxValue& value, uint32_t index) {
+    auto* item = new QTreeWidgetItem();
+    item->setText(0, QStringLiteral("Value #[%1]").arg(index));
+    item->setToolTip(0, toQString(value.type().name()));
+    item->setData(0, kIndexRole, index);
+    addCoordinateItems(item, coordinateCount(value));
+    tree->addTopLevelItem(item);
+    item->setExpanded(true);
+    return item;
+}
+
+/// The widgets of a described row, by the value's type.
+void fillValueRow(QWidget* control, QTreeWidget* tree, QTreeWidgetItem* item,
+                  const KvRxValue& value) {
+    QWidget* widget = nullptr;
+    if (const int32_t* i = value.getPtr<int32_t>()) {
+        widget = valueLineEdit(control, decimal(qlonglong(*i)), new QIntValidator());
+    } else if (const int64_t* l = value.getPtr<int64_t>()) {
+        widget = valueLineEdit(control, decimal(qlonglong(*l)), nullptr);
+    } else if (const double* d = value.getPtr<double>()) {
+        widget = valueLineEdit(control, W::numberText(*d), new QDoubleValidator());
+    } else if (const bool* b = value.getPtr<bool>()) {
+        auto* box = new QCheckBox(control);
+        box->setChecked(*b);
+        box->setObjectName(QStringLiteral("TreeQCheckBox"));
+        box->setEnabled(false);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setFocusPolicy(Qt::NoFocus);
+        widget = box;
+    } else if (const KvString* s = value.getPtr<KvString>()) {
+        widget = valueLineEdit(control, toQString(*s), nullptr);
+    } else if (const KvDbHandle* h = value.getPtr<KvDbHandle>()) {
+        widget = valueLineEdit(control, decimal(qulonglong(h->value())), nullptr);
+    } else if (coordinateCount(value) > 0) {
+        double c[3] = {0, 0, 0};
+        if (const KvGePoint3d* p = value.getPtr<KvGePoint3d>())
+            c[0] = p->x, c[1] = p->y, c[2] = p->z;
+        else if (const KvGeVector3d* v = value.getPtr<KvGeVector3d>())
+            c[0] = v->x, c[1] = v->y, c[2] = v->z;
+        else if (const KvGePoint2d* p2 = value.getPtr<KvGePoint2d>())
+            c[0] = p2->x, c[1] = p2->y;
+        else if (const KvGeVector2d* v2 = value.getPtr<KvGeVector2d>())
+            c[0] = v2->x, c[1] = v2->y;
+        const QString texts[3] = {W::numberText(c[0]), W::numberText(c[1]), W::numberText(c[2])};
+        const QString* const given[3] = {&texts[0], &texts[1],
+                                         coordinateCount(value) == 3 ? &texts[2] : nullptr};
+        fillCoordinateItems(control, tree, item, given);
+    } else if (const KvCmEntityColor* c = value.getPtr<KvCmEntityColor>()) {
+        auto* box = new KvLmUIColorComboBox(*c, false, control);
+        box->setReadOnly(true);
+        widget = box;
+    } else if (const KvCmTransparency* t = value.getPtr<KvCmTransparency>()) {
+        addTransparencyValueRow(control, tree, item, *t);
+    } else if (!value.isEmpty()) {
+        // Another type: its text when it converts to one.
+        KvRxValue text;
+        if (value.convertTo(KvRxValueType::Desc<KvAnsiString>::value(), text))
+            if (const KvAnsiString* a = text.getPtr<KvAnsiString>())
+                widget = valueLineEdit(control, toQString(a->toKvString()), nullptr);
+    }
+    if (widget)
+        tree->setItemWidget(item, 1, widget);
+}
+
+/// Gives the rows of a values dialog that come into view (shown, resized, scrolled, expanded)
+/// the widgets they do not have yet.
+class ValueRowFiller : public QObject {
+public:
+    ValueRowFiller(QWidget* control, QTreeWidget* tree,
+                   const std::function<KvRxValue(size_t)>& valueAt, std::vector<bool> filled,
+                   QObject* parent)
+        : QObject(parent)
+        , m_control(control)
+        , m_tree(tree)
+        , m_valueAt(valueAt)
+        , m_filled(std::move(filled)) {
+        tree->viewport()->installEventFilter(this);
+        connect(
+            tree->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { fillVisibleRows(); });
+        connect(tree, &QTreeWidget::itemExpanded, this, [this] { fillVisibleRows(); });
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
+            fillVisibleRows();
+        return false;
+    }
+
+    void fillVisibleRows() {
+        KvLmUIPropertyEditorErrors::guard(
+            [&] {
+                const int height = m_tree->viewport()->height();
+                for (QTreeWidgetItem* it = m_tree->itemAt(0, 0); it; it = m_tree->itemBelow(it)) {
+                    if (m_tree->visualItemRect(it).top() > height)
+                        break;
+                    QTreeWidgetItem* top = it->parent() ? it->parent() : it;
+                    const size_t i = size_t(top->data(0, kIndexRole).toULongLong());
+                    if (i < m_filled.size() && !m_filled[i]) {
+                        m_filled[i] = true;
+                        fillValueRow(m_control, m_tree, top, m_valueAt(i));
+                    }
+                }
+            },
+            m_control);
+    }
+
+private:
+    QWidget* m_control;
+    QTreeWidget* m_tree;
+    const std::function<KvRxValue(size_t)>& m_valueAt;
+    std::vector<bool> m_filled;
+};
 
 } // namespace
 
@@ -183,8 +337,14 @@ void KvLmUINonCOMCollectionPropertyControl::showCollection(
     QProgressDialog progress(QStringLiteral("Loading..."), QStringLiteral("Cancel"), 0, int(count),
                              this);
     progress.setWindowModality(Qt::WindowModal);
+    std::vector<bool> filled(count, false);
     for (size_t i = 0; i < count; ++i) {
-        addCollectionValueRow(this, tree, valueAt(i), uint32_t(i));
+        const KvRxValue value = valueAt(i);
+        QTreeWidgetItem* item = describeValueRow(tree, value, uint32_t(i));
+        if (i < kRowsFilledAtOnce) {
+            fillValueRow(this, tree, item, value);
+            filled[i] = true;
+        }
         // Events run every few rows: often enough for the progress and its Cancel, seldom
         // enough that the laying out of the rows so far does not dominate a long fill.
         if (i % 64 == 0)
@@ -194,76 +354,23 @@ void KvLmUINonCOMCollectionPropertyControl::showCollection(
             return;
     }
     progress.setValue(int(count));
+    if (count > kRowsFilledAtOnce)
+        new ValueRowFiller(this, tree, valueAt, std::move(filled), dialog.get());
     KvLmUIPrompts::dialog(*dialog);
 }
 
 QTreeWidgetItem* addCollectionValueRow(QWidget* control, QTreeWidget* tree, const KvRxValue& value,
                                        uint32_t index) {
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, QStringLiteral("Value #[%1]").arg(index));
-    item->setToolTip(0, toQString(value.type().name()));
-    tree->addTopLevelItem(item);
-    item->setExpanded(true);
-    QWidget* widget = nullptr;
-    if (const int32_t* i = value.getPtr<int32_t>()) {
-        widget = valueLineEdit(control, decimal(qlonglong(*i)), new QIntValidator());
-    } else if (const int64_t* l = value.getPtr<int64_t>()) {
-        widget = valueLineEdit(control, decimal(qlonglong(*l)), nullptr);
-    } else if (const double* d = value.getPtr<double>()) {
-        widget = valueLineEdit(control, W::numberText(*d), new QDoubleValidator());
-    } else if (const bool* b = value.getPtr<bool>()) {
-        auto* box = new QCheckBox(control);
-        box->setChecked(*b);
-        box->setObjectName(QStringLiteral("TreeQCheckBox"));
-        box->setEnabled(false);
-        box->setAttribute(Qt::WA_TransparentForMouseEvents);
-        box->setFocusPolicy(Qt::NoFocus);
-        widget = box;
-    } else if (const KvString* s = value.getPtr<KvString>()) {
-        widget = valueLineEdit(control, toQString(*s), nullptr);
-    } else if (const KvDbHandle* h = value.getPtr<KvDbHandle>()) {
-        widget = valueLineEdit(control, decimal(qulonglong(h->value())), nullptr);
-    } else if (const KvGePoint3d* p = value.getPtr<KvGePoint3d>()) {
-        const QString z = W::numberText(p->z);
-        addCoordinateRows(control, tree, item, W::numberText(p->x), W::numberText(p->y), &z);
-    } else if (const KvGeVector3d* v = value.getPtr<KvGeVector3d>()) {
-        const QString z = W::numberText(v->z);
-        addCoordinateRows(control, tree, item, W::numberText(v->x), W::numberText(v->y), &z);
-    } else if (const KvGePoint2d* p2 = value.getPtr<KvGePoint2d>()) {
-        addCoordinateRows(control, tree, item, W::numberText(p2->x), W::numberText(p2->y), nullptr);
-    } else if (const KvGeVector2d* v2 = value.getPtr<KvGeVector2d>()) {
-        addCoordinateRows(control, tree, item, W::numberText(v2->x), W::numberText(v2->y), nullptr);
-    } else if (const KvCmEntityColor* c = value.getPtr<KvCmEntityColor>()) {
-        auto* box = new KvLmUIColorComboBox(*c, false, control);
-        box->setReadOnly(true);
-        widget = box;
-    } else if (const KvCmTransparency* t = value.getPtr<KvCmTransparency>()) {
-        addTransparencyValueRow(control, tree, item, *t);
-    } else if (!value.isEmpty()) {
-        // Another type: its text when it converts to one.
-        KvRxValue text;
-        if (value.convertTo(KvRxValueType::Desc<KvAnsiString>::value(), text))
-            if (const KvAnsiString* a = text.getPtr<KvAnsiString>())
-                widget = valueLineEdit(control, toQString(a->toKvString()), nullptr);
-    }
-    if (widget)
-        tree->setItemWidget(item, 1, widget);
+    QTreeWidgetItem* item = describeValueRow(tree, value, index);
+    fillValueRow(control, tree, item, value);
     return item;
 }
 
 void addCoordinateRows(QWidget* control, QTreeWidget* tree, QTreeWidgetItem* item, const QString& x,
                        const QString& y, const QString* z) {
-    const QString labels[3] = {QStringLiteral("X: "), QStringLiteral("Y: "), QStringLiteral("Z: ")};
-    const QString* texts[3] = {&x, &y, z};
-    for (int i = 0; i < 3 && texts[i]; ++i) {
-        auto* row = new QTreeWidgetItem(item);
-        row->setText(0, labels[i]);
-        row->setToolTip(0, QStringLiteral("double"));
-        QLineEdit* edit = W::createTreeLineEdit(control, *texts[i], nullptr);
-        edit->setValidator(new QDoubleValidator(edit));
-        edit->setReadOnly(true);
-        tree->setItemWidget(row, 1, edit);
-    }
+    addCoordinateItems(item, z ? 3 : 2);
+    const QString* const texts[3] = {&x, &y, z};
+    fillCoordinateItems(control, tree, item, texts);
 }
 
 void addTransparencyValueRow(QWidget* control, QTreeWidget* tree, QTreeWidgetItem* item,
