@@ -181,7 +181,8 @@ struct PodBuffer {
         reserve(n);
         count = n;
     }
-    void push_back(const T& v) {
+    // By value: the value may be an element of this buffer, which growing moves.
+    void push_back(T v) {
         reserve(count + 1);
         p[count++] = v;
     }
