@@ -75,6 +75,9 @@ function(kestrel_ifcgen)
   if(ARG_TARGET)
     add_custom_target(${ARG_TARGET} DEPENDS ${outputs})
   endif()
+  # Generated units are large already: batching them with hand-written sources would only make
+  # longer serial steps.
+  set_source_files_properties(${outputs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # Sanitizer builds may compile the generated units plain (KESTREL_SANITIZE_GENERATED=OFF): they
   # are tables and one-line bodies over the hand-written code, which stays instrumented.
   if((KESTREL_ASAN OR KESTREL_TSAN) AND NOT KESTREL_SANITIZE_GENERATED)

@@ -123,6 +123,7 @@ function(kestrel_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   kestrel_target_defaults(${name})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KESTREL_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
   # GoogleTest's EXPECT and ASSERT macros are if-else statements: as the one statement of an
   # unbraced if (the brace rule) they trip -Wdangling-else without any ambiguity.

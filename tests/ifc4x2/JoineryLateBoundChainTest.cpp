@@ -4,6 +4,7 @@
 #include "JoineryAccessTestSupport.h"
 
 #include <KvIfc4x2/KvIfc4x2Entities.h>
+#include <KvIfc4x2/KvIfc4x2ValueTypes.h>
 #include <sdai/ValueTypes.h>
 
 #include <cstring>

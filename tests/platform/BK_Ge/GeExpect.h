@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
 inline constexpr double kNear = 1e-12;
+inline constexpr double kPi = std::numbers::pi;
 
 #define EXPECT_XYZ_NEAR(actual, ex, ey, ez)                                                        \
     do {                                                                                           \
@@ -24,13 +26,11 @@ inline constexpr double kNear = 1e-12;
     do {                                                                                           \
         const KvGeMatrix3d& a_ = (actual);                                                         \
         const KvGeMatrix3d& e_ = (expected);                                                       \
-        for (unsigned r_ = 0; r_ < 4; ++r_) {                                                      \
-            for (unsigned c_ = 0; c_ < 4; ++c_) {                                                  \
+        for (unsigned r_ = 0; r_ < 4; ++r_)                                                        \
+            for (unsigned c_ = 0; c_ < 4; ++c_)                                                    \
                 EXPECT_NEAR(a_.entry[r_][c_], e_.entry[r_][c_],                                    \
                             1e-11 * std::max(1.0, std::fabs(e_.entry[r_][c_])))                    \
                     << "entry (" << r_ << ", " << c_ << ")";                                       \
-            }                                                                                      \
-        }                                                                                          \
     } while (false)
 
 /// A matrix from 16 row-major values.

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 struct InverseCase {
     const char* name;
     double m[4][4];

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 TEST(KvGeVector3dTest, AngleToWithReferenceCoversAllFourQuadrants) {
     struct Case {
         const char* name;

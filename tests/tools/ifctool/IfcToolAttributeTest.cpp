@@ -11,19 +11,6 @@ namespace {
 
 using namespace IfcToolTest;
 
-const std::string kFile = std::string(KESTREL_TEST_DATA_DIR) + "/ifc4x2/attributes.ifc";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string scratch(const char* name) {
-    return std::string("/tmp/ifctool-attributes-") + std::to_string(getpid()) + "-" + name;
-}
-
 TEST(IfcToolAttributes, GetPrintsNameTypeAndParameterText) {
     struct Case {
         std::vector<std::string> arguments;
@@ -49,22 +36,22 @@ TEST(IfcToolAttributes, GetPrintsNameTypeAndParameterText) {
          "nominalvalue\tKvIfc4x2::IfcValue*\tIFCLABEL('x')\nname\tconst char*\t'Mark'\n"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> arguments{"get", kFile};
+        std::vector<std::string> arguments{"get", kAttributesFile};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const Result r = run(arguments);
         EXPECT_EQ(r.out, c.out) << c.arguments[1];
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.code, 0);
     }
-    const Result missing = run({"get", kFile, "43", "name"});
+    const Result missing = run({"get", kAttributesFile, "43", "name"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("no instance 43"), std::string::npos);
-    EXPECT_EQ(run({"get", kFile, "42"}).code, 2);
+    EXPECT_EQ(run({"get", kAttributesFile, "42"}).code, 2);
 }
 
 TEST(IfcToolAttributes, PutWritesTheRecordOrNothing) {
-    const std::string out = scratch("out.ifc");
+    const std::string out = scratchPath("attributes", "out.ifc");
     struct Case {
         std::vector<std::string> arguments; // N ATTR VALUE [--id]
         std::string record;                 // the record as written
@@ -83,7 +70,7 @@ TEST(IfcToolAttributes, PutWritesTheRecordOrNothing) {
     };
     for (const Case& c : cases) {
         std::remove(out.c_str());
-        std::vector<std::string> arguments{"put", kFile, out};
+        std::vector<std::string> arguments{"put", kAttributesFile, out};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const Result r = run(arguments);
         EXPECT_EQ(r.code, 0) << c.arguments[1] << ": " << r.err;
@@ -98,7 +85,7 @@ TEST(IfcToolAttributes, PutWritesTheRecordOrNothing) {
     };
     for (const auto& arguments : refused) {
         std::remove(out.c_str());
-        std::vector<std::string> line{"put", kFile, out};
+        std::vector<std::string> line{"put", kAttributesFile, out};
         line.insert(line.end(), arguments.begin(), arguments.end());
         const Result r = run(line);
         EXPECT_EQ(r.code, 1) << arguments[1];
@@ -129,24 +116,24 @@ TEST(IfcToolTestUnset, TestAnswersUnsetWhereTheFileHasADollar) {
         {{"10", "dimensions", "prefix", "name"}, "dimensions unset\nprefix set\nname set\n"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> arguments{"test", kFile};
+        std::vector<std::string> arguments{"test", kAttributesFile};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const Result r = run(arguments);
         EXPECT_EQ(r.out, c.out) << c.arguments[1];
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.code, 0);
     }
-    const Result missing = run({"test", kFile, "43", "name"});
+    const Result missing = run({"test", kAttributesFile, "43", "name"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("no instance 43"), std::string::npos);
-    EXPECT_EQ(run({"test", kFile, "42", "name", "x", "--id"}).code, 1);
-    EXPECT_EQ(run({"test", kFile, "42"}).code, 2);
+    EXPECT_EQ(run({"test", kAttributesFile, "42", "name", "x", "--id"}).code, 1);
+    EXPECT_EQ(run({"test", kAttributesFile, "42"}).code, 2);
 }
 
 // unset writes $ at the attribute's position, and a test of the new file answers unset.
 TEST(IfcToolTestUnset, UnsetWritesADollarThatTestThenReads) {
-    const std::string out = scratch("unset.ifc");
+    const std::string out = scratchPath("attributes", "unset.ifc");
     struct Case {
         std::vector<std::string> arguments; // N ATTR... [--id]
         std::string record;
@@ -177,7 +164,7 @@ TEST(IfcToolTestUnset, UnsetWritesADollarThatTestThenReads) {
     };
     for (const Case& c : cases) {
         std::remove(out.c_str());
-        std::vector<std::string> arguments{"unset", kFile, out};
+        std::vector<std::string> arguments{"unset", kAttributesFile, out};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const Result r = run(arguments);
         EXPECT_EQ(r.code, 0) << c.arguments[1] << ": " << r.err;
@@ -192,14 +179,14 @@ TEST(IfcToolTestUnset, UnsetWritesADollarThatTestThenReads) {
         {"43", "name"}, {"42", "name", "--id"}, {"42", "859", "12x", "--id"}};
     for (const auto& arguments : refused) {
         std::remove(out.c_str());
-        std::vector<std::string> line{"unset", kFile, out};
+        std::vector<std::string> line{"unset", kAttributesFile, out};
         line.insert(line.end(), arguments.begin(), arguments.end());
         const Result r = run(line);
         EXPECT_EQ(r.code, 1) << arguments[1];
         EXPECT_NE(r.err, "") << arguments[1];
         EXPECT_TRUE(slurp(out).empty()) << arguments[1] << ": OUT written";
     }
-    EXPECT_EQ(run({"unset", kFile, out, "42"}).code, 2);
+    EXPECT_EQ(run({"unset", kAttributesFile, out, "42"}).code, 2);
     std::remove(out.c_str());
 }
 

@@ -7,10 +7,10 @@ namespace {
 
 using namespace IfcToolTest;
 
-const std::string kFile = std::string(KESTREL_TEST_DATA_DIR) + "/ifc4x2/inverse.ifc";
+const std::string kInverseFile = std::string(KESTREL_TEST_DATA_DIR) + "/ifc4x2/inverse.ifc";
 
 TEST(IfcToolInverse, TypePrintsClassIdDefinitionAndKinds) {
-    const Result r = run({"type", kFile, "10", "#1", "12"});
+    const Result r = run({"type", kInverseFile, "10", "#1", "12"});
     EXPECT_EQ(r.out,
               "#10 IfcWall type 1056 def IfcWall kinds 106 346 574 575 659 823 1056\n"
               "#1 IfcCartesianPoint type 133 def IfcCartesianPoint kinds 133 446 626 808\n"
@@ -34,7 +34,7 @@ TEST(IfcToolInverse, InverseByNamePrintsTheHeldIds) {
         {{"10", "fillsvoids"}, ""},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> arguments{"inverse", kFile};
+        std::vector<std::string> arguments{"inverse", kInverseFile};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const Result r = run(arguments);
         EXPECT_EQ(r.out, c.out) << c.arguments[0] << " " << c.arguments[1];
@@ -44,8 +44,8 @@ TEST(IfcToolInverse, InverseByNamePrintsTheHeldIds) {
 }
 
 TEST(IfcToolInverse, InverseWithoutANameListsTheChainSupertypesFirst) {
-    EXPECT_EQ(run({"inverse", kFile, "1"}).out, "layerassignment #2\nstyledbyitem\n");
-    const Result wall = run({"inverse", kFile, "10"});
+    EXPECT_EQ(run({"inverse", kInverseFile, "1"}).out, "layerassignment #2\nstyledbyitem\n");
+    const Result wall = run({"inverse", kInverseFile, "10"});
     EXPECT_EQ(wall.out,
               "hasassignments\nnests\nisnestedby\nhascontext\nisdecomposedby\ndecomposes\n"
               "hasassociations\nisdeclaredby\ndeclares\nistypedby\nisdefinedby\nreferencedby\n"
@@ -63,13 +63,13 @@ TEST(IfcToolInverse, RefusedCommandLines) {
         std::string err;
     };
     const Case cases[] = {
-        {{"type", kFile}, 2, "ifctool: usage: ifctool type FILE N...\n"},
-        {{"inverse", kFile}, 2, "ifctool: usage: ifctool inverse FILE N [ATTR]\n"},
-        {{"inverse", kFile, "99"}, 1, "ifctool: no instance 99 in " + kFile + "\n"},
-        {{"inverse", kFile, "10", "nosuch"},
+        {{"type", kInverseFile}, 2, "ifctool: usage: ifctool type FILE N...\n"},
+        {{"inverse", kInverseFile}, 2, "ifctool: usage: ifctool inverse FILE N [ATTR]\n"},
+        {{"inverse", kInverseFile, "99"}, 1, "ifctool: no instance 99 in " + kInverseFile + "\n"},
+        {{"inverse", kInverseFile, "10", "nosuch"},
          1,
          "ifctool: nosuch: no inverse attribute of that name on #10\n"},
-        {{"type", kFile, "10", "x"}, 1, "ifctool: no instance x in " + kFile + "\n"},
+        {{"type", kInverseFile, "10", "x"}, 1, "ifctool: no instance x in " + kInverseFile + "\n"},
     };
     for (const Case& c : cases) {
         const Result r = run(c.arguments);

@@ -11,19 +11,6 @@ namespace {
 using namespace IfcToolTest;
 namespace fs = std::filesystem;
 
-const std::string kFile = std::string(KESTREL_TEST_DATA_DIR) + "/ifc4x2/attributes.ifc";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string scratch(const char* name) {
-    return std::string("/tmp/ifctool-props-") + std::to_string(getpid()) + "-" + name;
-}
-
 bool hasLine(const Result& r, const std::string& line) {
     for (const std::string& l : lines(r.out))
         if (l == line)
@@ -32,7 +19,7 @@ bool hasLine(const Result& r, const std::string& line) {
 }
 
 TEST(IfcToolProperties, PropsListsEveryMemberOfTheClassChainSupertypesFirst) {
-    const Result r = run({"props", kFile, "42"});
+    const Result r = run({"props", kAttributesFile, "42"});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<std::string> all = lines(r.out);
     ASSERT_GE(all.size(), 9u);
@@ -49,19 +36,19 @@ TEST(IfcToolProperties, PropsListsEveryMemberOfTheClassChainSupertypesFirst) {
     for (const std::string& line : all)
         EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << line;
     // A select member answers no read.
-    const Result unit = run({"props", kFile, "20"});
+    const Result unit = run({"props", kAttributesFile, "20"});
     ASSERT_EQ(unit.code, 0) << unit.err;
     EXPECT_TRUE(hasLine(unit, "NominalValue\tKvIfc4x2::IfcValue*\tnot readable")) << unit.out;
 }
 
 TEST(IfcToolProperties, SetPropWritesThroughTheMemberOrNothing) {
-    const std::string out = scratch("renamed.ifc");
-    Result r =
-        run({"setprop", kFile, out, "42", "Name", "'Wand \\X2\\2013\\X0\\ \\X2\\00D8\\X0\\'"});
+    const std::string out = scratchPath("props", "renamed.ifc");
+    Result r = run({"setprop", kAttributesFile, out, "42", "Name",
+                    "'Wand \\X2\\2013\\X0\\ \\X2\\00D8\\X0\\'"});
     ASSERT_EQ(r.code, 0) << r.err;
     r = run({"props", out, "42"});
     EXPECT_TRUE(hasLine(r, "Name\tKvString\t'Wand \\X2\\2013\\X0\\ \\X2\\00D8\\X0\\'")) << r.out;
-    r = run({"setprop", kFile, out, "42", "Name", "'Renamed'"});
+    r = run({"setprop", kAttributesFile, out, "42", "Name", "'Renamed'"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(slurp(out).find("IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'Renamed',"), std::string::npos);
     fs::remove(out);
@@ -72,7 +59,7 @@ TEST(IfcToolProperties, SetPropWritesThroughTheMemberOrNothing) {
     };
     for (const Refused& c : {Refused{"PredefinedType", ".SOLIDWALL."}, Refused{"Name", "12"},
                              Refused{"NoSuchMember", "$"}}) {
-        r = run({"setprop", kFile, out, "42", c.member, c.value});
+        r = run({"setprop", kAttributesFile, out, "42", c.member, c.value});
         EXPECT_EQ(r.code, 1) << c.member;
         EXPECT_FALSE(r.err.empty()) << c.member;
         EXPECT_FALSE(fs::exists(out)) << c.member << ": nothing is written";
@@ -81,7 +68,7 @@ TEST(IfcToolProperties, SetPropWritesThroughTheMemberOrNothing) {
 
 TEST(IfcToolProperties, WithoutQuillonRuntimePropertiesAreOff) {
     // A program folder with every module but Quillon.
-    const fs::path folder = scratch("no-quillon");
+    const fs::path folder = scratchPath("props", "no-quillon");
     fs::create_directories(folder);
     for (const fs::directory_entry& e : fs::directory_iterator(programFolder())) {
         const std::string name = e.path().filename().string();
@@ -93,8 +80,9 @@ TEST(IfcToolProperties, WithoutQuillonRuntimePropertiesAreOff) {
     fs::copy_file(fs::path(programFolder()) / "ifctool", folder / "ifctool");
     const std::string outFile = (folder / "out.txt").string(),
                       errFile = (folder / "err.txt").string();
-    const std::string command = "\"" + (folder / "ifctool").string() + "\" props \"" + kFile +
-                                "\" 42 >\"" + outFile + "\" 2>\"" + errFile + "\"";
+    const std::string command = "\"" + (folder / "ifctool").string() + "\" props \"" +
+                                kAttributesFile + "\" 42 >\"" + outFile + "\" 2>\"" + errFile +
+                                "\"";
     const int status = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(slurp(outFile), "");

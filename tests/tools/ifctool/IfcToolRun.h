@@ -38,6 +38,27 @@ inline std::string readAll(int fd) {
     return text;
 }
 
+/// The small file of the attribute and property commands.
+inline const std::string kAttributesFile =
+    std::string(KESTREL_TEST_DATA_DIR) + "/ifc4x2/attributes.ifc";
+
+/// The whole content of a file (empty when it cannot be read).
+inline std::string slurp(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+/// A scratch file name of this test process: /tmp/ifctool-TAG-PID-NAME.
+inline std::string scratchPath(const char* tag, const char* name) {
+    return std::string("/tmp/ifctool-") + tag + "-" + std::to_string(getpid()) + "-" + name;
+}
+
 /// Runs ifctool with the arguments; the process must end by itself, not by a signal.
 inline Result run(const std::vector<std::string>& arguments) {
     const std::string program = programFolder() + "/ifctool";

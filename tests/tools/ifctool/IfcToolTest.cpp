@@ -177,17 +177,6 @@ TEST(IfcToolValueTypes, ListsTheValueTypesInRemovalOrderAndChecksAReload) {
 
 // Physical files -------------------------------------------------------------------------------
 
-std::string slurp(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-            text.append(buffer, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
 void spill(const std::string& path, const std::string& text) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(f);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../support/ViewerTestApp.h"
+#include "../support/WidgetLookup.h"
 
 #include <ViewerOptions/KvLmUIImportForms.h>
 #include <ViewerShellBase/KvViewerSettings.h>
@@ -48,14 +49,6 @@ inline QStringList importKeys(const QStringList& keys) {
         if (k.startsWith(QLatin1String("settings/import_params/")))
             out << k.mid(int(qstrlen("settings/import_params/")));
     return out;
-}
-
-template <class W>
-W* byText(QWidget* root, const QString& text, int nth = 0) {
-    for (W* w : root->findChildren<W*>())
-        if (w->text() == text && nth-- == 0)
-            return w;
-    return nullptr;
 }
 
 inline QCheckBox* checkBox(QWidget* root, const char* text) {

@@ -1,6 +1,7 @@
 // The Options dialog and its pages: working and committed records, the device rules, the
 // input check and the remembered page.
 #include "../support/ViewerTestApp.h"
+#include "../support/WidgetLookup.h"
 #include "OptionsTestRecords.h"
 
 #include <ViewerOptions/KvLmUICommonParamsDlg.h>
@@ -31,19 +32,6 @@
 
 namespace {
 
-template <class W>
-W* byText(QWidget* root, const QString& text, int nth = 0) {
-    for (W* w : root->findChildren<W*>()) {
-        bool match = false;
-        if constexpr (std::is_same_v<W, QComboBox>)
-            match = w->findText(text) >= 0;
-        else
-            match = w->text() == text;
-        if (match && nth-- == 0)
-            return w;
-    }
-    return nullptr;
-}
 template <class W>
 W* byName(QWidget* root, const char* name) {
     return root->findChild<W*>(QString::fromLatin1(name));

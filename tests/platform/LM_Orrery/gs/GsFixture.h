@@ -15,6 +15,19 @@
 
 #include <cstdint>
 
+/// Pixel tests on 0xAABBGGRR frame pixels: clearly green, clearly blue.
+inline bool isGreen(uint32_t p) {
+    return (p & 0xFF) < 80 && ((p >> 8) & 0xFF) > 150 && ((p >> 16) & 0xFF) < 80;
+}
+inline bool isBlue(uint32_t p) {
+    return (p & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && ((p >> 16) & 0xFF) > 150;
+}
+
+/// Qt text as platform text.
+inline KvString toKv(const QString& s) {
+    return KvString(reinterpret_cast<const char16_t*>(s.utf16()));
+}
+
 /// One Qt GUI object for the whole test program (fonts need it).
 inline void ensureGuiApp() {
     static int argc = 1;

@@ -5,12 +5,6 @@
 #include <LM_Orrery/KvLmGsSelector.h>
 
 namespace {
-bool isGreen(uint32_t p) {
-    return ((p >> 8) & 0xFF) > 150 && (p & 0xFF) < 80 && ((p >> 16) & 0xFF) < 80;
-}
-bool isBlue(uint32_t p) {
-    return ((p >> 16) & 0xFF) > 150 && (p & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80;
-}
 bool isDark(uint32_t p) {
     return (p & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && ((p >> 16) & 0xFF) < 100;
 }

@@ -13,10 +13,6 @@
 
 namespace {
 
-KvString toKv(const QString& s) {
-    return KvString::fromUtf8(s.toStdString());
-}
-
 class KvLmInsertCycleTest : public GsFixture {
 protected:
     KvLmBlockId block(const char16_t* name) {

@@ -6,12 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-namespace {
-KvString toKv(const QString& s) {
-    return KvString(reinterpret_cast<const char16_t*>(s.utf16()));
-}
-} // namespace
-
 using KvLmPdfExporterTest = GsFixture;
 
 TEST_F(KvLmPdfExporterTest, WritesAPdfWithTheModel) {

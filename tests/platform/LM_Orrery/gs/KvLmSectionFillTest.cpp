@@ -9,16 +9,7 @@
 
 #include <limits>
 
-namespace {
-
-bool isGreen(uint32_t p) {
-    return (p & 0xFF) < 80 && ((p >> 8) & 0xFF) > 150 && ((p >> 16) & 0xFF) < 80;
-}
-bool isBlue(uint32_t p) {
-    return (p & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && ((p >> 16) & 0xFF) > 150;
-}
-
-} // namespace
+namespace {} // namespace
 
 using KvLmSectionFillTest = GsFixture;
 
