@@ -2,7 +2,7 @@
 // page of its shell, a face, an edge and a vertex of it, rebuilds and bad selections.
 #include "../../viewer/support/ViewerTestApp.h"
 
-#include "KvPages.h"
+#include "KvPagesRun.h"
 
 #include <QTemporaryDir>
 
@@ -14,31 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct PagesRun {
-    int rc = 0;
-    std::string out, err;
-};
-
-std::string contents(std::FILE* f) {
-    std::string s;
-    std::fflush(f);
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        s += char(c);
-    std::fclose(f);
-    return s;
-}
-
-PagesRun kvpages(const std::vector<std::string>& args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    PagesRun r;
-    r.rc = KvPages::run(args, out, err);
-    r.out = contents(out);
-    r.err = contents(err);
-    return r;
-}
 
 int count(const std::string& text, const std::string& part) {
     int n = 0;

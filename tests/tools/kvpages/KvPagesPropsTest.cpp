@@ -3,7 +3,7 @@
 // file through the accessor over its runtime properties.
 #include "../../viewer/support/ViewerTestApp.h"
 
-#include "KvPages.h"
+#include "KvPagesRun.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +13,18 @@
 
 namespace {
 
-std::string readAll(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        s += char(c);
-    return s;
-}
-
 struct PropsRun {
     int rc = 0;
     std::string out, err;
     std::vector<std::string> lines;
 };
 
-PropsRun kvpages(const std::vector<std::string>& args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+PropsRun propsRun(const std::vector<std::string>& args) {
+    const PagesRun run = kvpages(args);
     PropsRun r;
-    r.rc = KvPages::run(args, out, err);
-    r.out = readAll(out);
-    r.err = readAll(err);
-    std::fclose(out);
-    std::fclose(err);
+    r.rc = run.rc;
+    r.out = run.out;
+    r.err = run.err;
     size_t at = 0;
     for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
         r.lines.push_back(r.out.substr(at, nl - at));
@@ -71,7 +59,7 @@ protected:
 };
 
 TEST_F(KvPagesProps, TheDemoObjectsRowsAsTheNativePanelBuildsThem) {
-    const PropsRun r = kvpages({"--demo", "props"});
+    const PropsRun r = propsRun({"--demo", "props"});
     ASSERT_EQ(r.rc, 0) << r.err;
     const std::vector<std::string> expected = {
         "object\tdemo",
@@ -106,8 +94,8 @@ TEST_F(KvPagesProps, TheDemoObjectsRowsAsTheNativePanelBuildsThem) {
 }
 
 TEST_F(KvPagesProps, EditableTopLevelRowsAndASetPrintTheCallsAndTheRefreshedRows) {
-    const PropsRun r = kvpages({"--demo", "props", "--editable", "--set", "Start X=7", "--set",
-                                "Thickness=abc", "--set", "Handle=18446744073709551615"});
+    const PropsRun r = propsRun({"--demo", "props", "--editable", "--set", "Start X=7", "--set",
+                                 "Thickness=abc", "--set", "Handle=18446744073709551615"});
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(rowLine(r.lines, "Thickness"), "row\t  Thickness\tLineEdit\t1.23457\teditable");
     std::vector<std::string> afterX;
@@ -133,22 +121,22 @@ TEST_F(KvPagesProps, EditableTopLevelRowsAndASetPrintTheCallsAndTheRefreshedRows
 }
 
 TEST_F(KvPagesProps, ReadOnlyRowsRefuseASet) {
-    const PropsRun r = kvpages({"--demo", "props", "--set", "Thickness=2"});
+    const PropsRun r = propsRun({"--demo", "props", "--set", "Thickness=2"});
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
-    const PropsRun none = kvpages({"--demo", "props", "--set", "Nothing=2"});
+    const PropsRun none = propsRun({"--demo", "props", "--set", "Nothing=2"});
     EXPECT_EQ(none.rc, 1);
     EXPECT_NE(none.err.find("no row Nothing"), std::string::npos) << none.err;
 }
 
 TEST_F(KvPagesProps, OpenPrintsTheDialogOfTheRowsButton) {
-    const PropsRun v = kvpages({"--demo", "props", "--open", "Vertices"});
+    const PropsRun v = propsRun({"--demo", "props", "--open", "Vertices"});
     ASSERT_EQ(v.rc, 0) << v.err;
     EXPECT_TRUE(has(v.lines, "dialog\tVertices"));
     EXPECT_TRUE(has(v.lines, "row\tValue #[0]\t-\t\tread-only"));
     EXPECT_TRUE(has(v.lines, "row\tValue #[2]\t-\t\tread-only"));
     EXPECT_TRUE(has(v.lines, "row\t  X: \tQLineEdit\t1\tread-only"));
-    const PropsRun m = kvpages({"--demo", "props", "--open", "Transform"});
+    const PropsRun m = propsRun({"--demo", "props", "--open", "Transform"});
     ASSERT_EQ(m.rc, 0) << m.err;
     EXPECT_TRUE(has(m.lines, "dialog\tMatrix"));
     EXPECT_TRUE(has(m.lines, "table\t1\t0\t0\t10"));
@@ -156,14 +144,14 @@ TEST_F(KvPagesProps, OpenPrintsTheDialogOfTheRowsButton) {
 }
 
 TEST_F(KvPagesProps, UsageErrors) {
-    EXPECT_EQ(kvpages({"--demo"}).rc, 2);
-    EXPECT_EQ(kvpages({"--demo", "props", "--bogus"}).rc, 2);
-    EXPECT_EQ(kvpages({"--ifc", "x.ifc", "props"}).rc, 2) << "an instance is needed";
+    EXPECT_EQ(propsRun({"--demo"}).rc, 2);
+    EXPECT_EQ(propsRun({"--demo", "props", "--bogus"}).rc, 2);
+    EXPECT_EQ(propsRun({"--ifc", "x.ifc", "props"}).rc, 2) << "an instance is needed";
 }
 
 TEST_F(KvPagesProps, AnInstanceOfAPhysicalFileThroughItsRuntimeProperties) {
     const std::string file = std::string(KESTREL_TEST_DATA_DIR) + "/ifc4x2/attributes.ifc";
-    const PropsRun r = kvpages(
+    const PropsRun r = propsRun(
         {"--ifc", file, "props", "--instance", "#12", "--editable", "--set", "Radius=3.25"});
     ASSERT_EQ(r.rc, 0) << r.err;
     ASSERT_FALSE(r.lines.empty());
@@ -173,7 +161,7 @@ TEST_F(KvPagesProps, AnInstanceOfAPhysicalFileThroughItsRuntimeProperties) {
     EXPECT_EQ(r.lines.back().substr(r.lines.back().find("Radius")),
               "Radius\tLineEdit\t3.25\teditable")
         << "the refreshed rows end with the written radius";
-    const PropsRun missing = kvpages({"--ifc", file, "props", "--instance", "#999"});
+    const PropsRun missing = propsRun({"--ifc", file, "props", "--instance", "#999"});
     EXPECT_EQ(missing.rc, 1);
     EXPECT_NE(missing.err.find("no instance #999"), std::string::npos) << missing.err;
 }

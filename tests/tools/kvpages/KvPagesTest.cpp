@@ -2,7 +2,7 @@
 // buffers do not fit what they declare.
 #include "../../viewer/support/ViewerTestApp.h"
 
-#include "KvPages.h"
+#include "KvPagesRun.h"
 #include "LmToolCommands.h"
 
 #include <LM_Orrery/LM_Orrery.h>
@@ -16,32 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string readAll(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        s += char(c);
-    return s;
-}
-
-struct PagesRun {
-    int rc = 0;
-    std::string out, err;
-};
-
-PagesRun kvpages(const std::vector<std::string>& args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    PagesRun r;
-    r.rc = KvPages::run(args, out, err);
-    r.out = readAll(out);
-    r.err = readAll(err);
-    std::fclose(out);
-    std::fclose(err);
-    return r;
-}
 
 int lmtool(const std::vector<std::string>& args) {
     std::FILE* err = std::tmpfile();
