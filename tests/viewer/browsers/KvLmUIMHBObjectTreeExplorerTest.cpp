@@ -6,9 +6,15 @@
 
 #include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
 
+#include <LM_Orrery/KvLmGsRenderer.h>
+#include <LM_Orrery/KvLmGsSelector.h>
+
 #include <QApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
+
+#include <cmath>
 
 namespace {
 
@@ -133,6 +139,50 @@ TEST_F(HierarchyExplorerTest, ASelectionInTheViewRevealsItsItem) {
     EXPECT_EQ(current->parent()->text(0), QStringLiteral("Doors (2)"));
     EXPECT_TRUE(current->isSelected());
     EXPECT_EQ(m_view->selectionSet().get(), set.get());
+}
+
+TEST_F(HierarchyExplorerTest, AClickOnAPartInTheViewRevealsAndAnnouncesItsItem) {
+    // A box for the door group's second leaf (its item not made yet), alone in a plan view
+    // drawn in 2D wireframe, the mode of the viewer's first view.
+    const KvGePoint3d corners[8] = {{5, 5, 0}, {6, 5, 0}, {6, 6, 0}, {5, 6, 0},
+                                    {5, 5, 1}, {6, 5, 1}, {6, 6, 1}, {5, 6, 1}};
+    const int32_t faces[] = {4, 0, 3, 2, 1, 4, 0, 1, 5, 4, 4, 1, 2, 6, 5,
+                             4, 2, 3, 7, 6, 4, 3, 0, 4, 7, 4, 4, 5, 6, 7};
+    m_walls[13].openObject(1)->appendShell(8, corners, 30, faces);
+    m_explorer->fillFromDatabase(m_db);
+    if (KvLmGsViewPtr plan = m_view->activeViewId().openObject(1)) {
+        plan->setRenderMode(0);
+        plan->setView(KvGePoint3d(5.5, 5.5, 10), KvGePoint3d(5.5, 5.5, 0), KvGeVector3d(0, 1, 0),
+                      4.0, 3.0, 0);
+    }
+    m_view->repaintNow();
+    double x = 0, y = 0, depth = 0;
+    KvLmGsRenderer::worldToDevice(m_view->activeViewId(), KvGePoint3d(5.5, 5.5, 1), x, y, depth);
+    const QPoint middle(int(std::lround(x)), int(std::lround(y)));
+    QSignalSpy nodes(m_explorer, qOverload<const KvRxModelTreeBaseNodePtr&, BrowserItemType>(
+                                     &KvLmUIMHBObjectTreeExplorer::hierarcyTreeNodeSg));
+    // The entity, then one face of it: both reveal the leaf and announce its node.
+    for (int32_t level : {0, 3}) {
+        SCOPED_TRACE(level);
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        m_explorer->setCurrentItem(top());
+        m_view->selectDragger()->setSelectLevel(level);
+        nodes.clear();
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, middle);
+        ASSERT_TRUE(m_view->selectionSet());
+        ASSERT_EQ(m_view->selectionSet()->numItems(), 1u);
+        EXPECT_EQ(m_view->selectionSet()->items()[0].m_entity, m_walls[13]);
+        EXPECT_TRUE(KvLmGsHighlighter::isHighlighted(m_view->activeViewId(), m_walls[13],
+                                                     m_view->selectionSet()->items()[0].m_path));
+        QTreeWidgetItem* current = m_explorer->currentItem();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->text(0), QStringLiteral("Part 13"));
+        EXPECT_TRUE(current->isSelected());
+        EXPECT_TRUE(m_view->selectedTreeItems().contains(current));
+        ASSERT_EQ(nodes.count(), 1);
+        EXPECT_EQ(nodes[0][0].value<KvRxModelTreeBaseNodePtr>().get(), m_leaves[13].get());
+        EXPECT_EQ(nodes[0][1].toInt(), 27);
+    }
 }
 
 TEST_F(HierarchyExplorerTest, IsolatingTwiceKeepsTheFirstCameraAndTheEndRestoresIt) {

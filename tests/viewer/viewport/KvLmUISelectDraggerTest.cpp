@@ -65,6 +65,46 @@ TEST_F(SelectDraggerTest, PointPicksGiveTheItemOfTheLevelAndHighlightIt) {
     EXPECT_EQ(p.subGeometry().getIndices(), std::vector<int32_t>{5}) << "the top face";
 }
 
+TEST_F(SelectDraggerTest, AClickInsideASurfacePicksItInEveryRenderMode) {
+    // The viewer's first view draws in 2D wireframe: only the boxes' edges are on the screen.
+    m_general.renderMode = 0;
+    makeView();
+    const struct {
+        const char* name;
+        int32_t mode;
+    } modes[] = {{"2D wireframe", 0}, {"3D wireframe", 1}, {"hidden line", 2}, {"shaded", 3}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        activeViewId().openObject(1)->setRenderMode(m.mode);
+        m_view->repaintNow();
+        for (int32_t level : {0, 3}) {
+            SCOPED_TRACE(level);
+            key(Qt::Key_Escape);
+            KvLmGsHighlighter::clear(activeViewId());
+            dragger().setSelectLevel(level);
+            QSignalSpy selected(&dragger(), &KvLmUISelectDragger::selectSg);
+            click(boxTop(1)); // the middle of the top face, far from every edge
+            ASSERT_TRUE(dragger().selectionSet());
+            ASSERT_EQ(dragger().selectionSet()->numItems(), 1u);
+            const KvLmSelectionItem& item = dragger().selectionSet()->items().front();
+            EXPECT_EQ(item.m_entity, m_boxes[1]);
+            EXPECT_TRUE(lit(item.m_entity, item.m_path));
+            EXPECT_EQ(selected.count(), 1);
+            if (level == 3) {
+                EXPECT_EQ(item.m_path.subGeometry().getKind(), KvLmSubGeometryId::kFaces);
+                EXPECT_EQ(item.m_path.subGeometry().getIndices(), std::vector<int32_t>{5});
+            }
+        }
+    }
+    // Between the boxes there is still nothing: the click begins a frame.
+    key(Qt::Key_Escape);
+    activeViewId().openObject(1)->setRenderMode(0);
+    dragger().setSelectLevel(0);
+    click(at(1.5, 0.5));
+    EXPECT_TRUE(!dragger().selectionSet() || dragger().selectionSet()->isEmpty());
+    key(Qt::Key_Escape);
+}
+
 TEST_F(SelectDraggerTest, LeftPressesWaitWhileTheTreeSelectionFlagIsClear) {
     makeView();
     QSignalSpy selected(&dragger(), &KvLmUISelectDragger::selectSg);

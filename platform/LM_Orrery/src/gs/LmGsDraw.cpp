@@ -210,8 +210,11 @@ public:
 
     bool wants(bool transparent) const override { return m_pick || transparent == transparentPass; }
     bool wantsTrees() const override { return m_pick && pickWidth > 0 && pickHeight > 0; }
-    bool needsFaces() const override { return m_mode >= 2; }
+    // Pick frames hold faces in every mode: in the wireframe modes a click on a surface picks
+    // it, as the frame selections already do, while the picture draws only its edges.
+    bool needsFaces() const override { return facesDrawn(); }
     bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }
+    bool shadedMode() const override { return m_mode >= 2; }
     bool needsClosedness() const override { return sectionFill; }
     // One colour for all edges of a mesh, no pick ids and nothing blended: drawing an opaque
     // edge twice draws nothing more.
@@ -253,7 +256,7 @@ public:
         m_r.setModelTransform(rowMajor(m));
         const bool whole = highlightedWhole(a);
         KvLmRasterStyle s = base(a);
-        if (m_mode >= 2) {
+        if (facesDrawn()) {
             KvLmRasterMesh rm;
             rm.positions = v.pos;
             rm.vertexCount = v.vertexCount;
@@ -264,7 +267,7 @@ public:
             rm.triangleSub = v.triFace;
             rm.normals = v.normals;
             std::vector<uint32_t> faceColors;
-            if (m_mode == 2) {
+            if (m_mode <= 2) {
                 s.colorWrite = m_pick;
                 s.shading = KvLmRasterShading::kUnlit;
             } else {
@@ -326,7 +329,7 @@ public:
         e.shading = KvLmRasterShading::kUnlit;
         if (m_mode >= 5)
             e.color = darker(a.color);
-        if (m_mode >= 2)
+        if (facesDrawn())
             e.depthBias = kEdgeBias;
         if (whole) {
             e.color = look.edges ? look.edgeColor : mix(e.color, look.faceColor, look.faceMix);
@@ -349,7 +352,7 @@ public:
             s.color = look.edges ? look.edgeColor : mix(s.color, look.faceColor, look.faceMix);
             s.lineWidth = std::max(s.lineWidth, look.edges ? look.edgeWidth : 1.0f);
         }
-        if (m_mode >= 2)
+        if (facesDrawn())
             s.depthBias = kEdgeBias;
         s.pickSubFlags = kEdgeFlag;
         s.lineWidth *= pixelScale;
@@ -467,7 +470,7 @@ public:
         KvLmRasterStyle s = base(a);
         s.textureIsMask = true;
         s.depthWrite = false;
-        if (m_mode >= 2)
+        if (facesDrawn())
             s.depthBias = kEdgeBias;
         if (highlightedWhole(a))
             s.color = mix(s.color, look.faceColor, look.faceMix);
@@ -506,6 +509,8 @@ public:
 
 private:
     KvLmRasterizer& m_r;
+    bool facesDrawn() const { return m_mode >= 2 || m_pick; }
+
     int m_mode;
     bool m_pick;
 };

@@ -118,6 +118,8 @@ public:
     }
     /// Whether the sink draws faces (false: only their edges are needed).
     virtual bool needsFaces() const { return true; }
+    /// Whether the view is drawn in a shaded mode (entities shown only when rendering).
+    virtual bool shadedMode() const { return needsFaces(); }
     /// Whether the sink draws the edges of faceted geometry.
     virtual bool needsEdges() const { return false; }
     /// Whether the sink needs to know which shells are closed (MeshView::closedSolid).

@@ -91,7 +91,7 @@ public:
 private:
     bool layerShown(const KvLmLayerDef& def);
     bool tiedHere(const KvLmEntityPtr& e);
-    bool rendering() const { return m_sink.needsFaces(); }
+    bool rendering() const { return m_sink.shadedMode(); }
     void geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, const Frame& f,
                   const KvLmLayerDef& entityLayer);
     /// Resolves the item's colour, opacity and width; false when it is not to be drawn.
