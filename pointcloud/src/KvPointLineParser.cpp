@@ -1,6 +1,8 @@
 // Line rules of .pts and .xyz files over std::from_chars, without allocation per line.
 #include "KvPointLineParser.h"
 
+#include <BK_Root/KvPlainDecimal.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -15,42 +17,6 @@ namespace {
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Plain decimals the common way: an optional '-', digits, and a decimal point (or, with
-// `comma`, a comma) with more digits. Up to 19 digits whose integer is at most 2^53, and up to 22
-// after the point, are exact as one division of two exact doubles, which rounds as
-// std::from_chars does. Returns where the number ends, or nullptr for anything else, which the
-// caller leaves to from_chars.
-const char* plainDecimal(const char* p, const char* end, bool comma, double& value) {
-    static constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const bool negative = p < end && *p == '-';
-    if (negative)
-        ++p;
-    uint64_t m = 0;
-    const char* const digits = p;
-    while (p < end && unsigned(*p - '0') < 10u)
-        m = m * 10 + uint64_t(*p++ - '0');
-    const char* const point = p;
-    if (p == digits)
-        return nullptr;
-    if (p < end && (*p == '.' || (comma && *p == ','))) {
-        ++p;
-        const char* const fraction = p;
-        while (p < end && unsigned(*p - '0') < 10u)
-            m = m * 10 + uint64_t(*p++ - '0');
-        if (p == fraction)
-            return nullptr;
-    }
-    const size_t count = size_t(p - digits) - (p != point ? 1 : 0);
-    const size_t decimals = p != point ? size_t(p - point - 1) : 0;
-    if (count > 19 || decimals > 22 || m > (uint64_t(1) << 53))
-        return nullptr;
-    const double v = double(m) / kPow10[decimals];
-    value = negative ? -v : v;
-    return p;
 }
 
 // The platform's text-to-double rules on a byte range: blanks and tabs, an optional '+', then
@@ -141,7 +107,7 @@ KvRefusal KvPointLineParser::coordinate(const char* begin, const char* end, doub
         if (p < end && *p == '+')
             ++p;
         double v;
-        if (const char* q = plainDecimal(p, end, true, v)) {
+        if (const char* q = kvPlainDecimal(p, end, true, v)) {
             while (q < end && kvIsBlank(*q))
                 ++q;
             if (q == end) {
@@ -164,7 +130,7 @@ float KvPointLineParser::intensity(const char* p, const char* end) {
     if (p < end && *p == '+' && p + 1 < end && p[1] != '-')
         ++p;
     double value = 0.0;
-    if (const char* q = plainDecimal(p, end, false, value); q && (q == end || isSpace(*q)))
+    if (const char* q = kvPlainDecimal(p, end, false, value); q && (q == end || isSpace(*q)))
         return float(value);
     const auto r = std::from_chars(p, end, value);
     if (r.ec != std::errc())

@@ -5,6 +5,7 @@
 #include "LmImportThreads.h"
 #include "LmScene.h"
 
+#include <BK_Root/KvPlainDecimal.h>
 #include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmValueDefs.h>
@@ -30,6 +31,23 @@ namespace {
 constexpr uint64_t kLinesPerCheck = 1 << 16;
 // The bytes of one chunk of a parallel read.
 constexpr size_t kChunkBytes = size_t(1) << 20;
+
+// A face index as std::from_chars reads an int64: an optional '-' and digits; up to 18 digits
+// here, longer ones by from_chars (which knows the range).
+std::from_chars_result faceIndex(const char* p, const char* end, int64_t& out) {
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    if (negative)
+        ++q;
+    const char* const digits = q;
+    int64_t v = 0;
+    while (q < end && unsigned(*q - '0') < 10u && q - digits < 18)
+        v = v * 10 + int64_t(*q++ - '0');
+    if (q == digits || (q < end && unsigned(*q - '0') < 10u))
+        return std::from_chars(p, end, out);
+    out = negative ? -v : v;
+    return {q, std::errc()};
+}
 
 struct Cursor {
     const char* p;
@@ -60,10 +78,14 @@ struct Cursor {
         const char* s = p;
         if (s < end && *s == '+')
             ++s;
-        const auto r = std::from_chars(s, end, out);
-        if (r.ec != std::errc())
-            return false;
-        p = r.ptr;
+        if (const char* q = kvPlainDecimal(s, end, false, out)) {
+            p = q;
+        } else {
+            const auto r = std::from_chars(s, end, out);
+            if (r.ec != std::errc())
+                return false;
+            p = r.ptr;
+        }
         return p == end || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
     }
     void nextLine() {
@@ -150,7 +172,7 @@ int32_t parseObjLines(const char* p, const char* end, Sink& sink, const KvLmObjI
                         if (c.p < c.end && *c.p == '/')
                             continue;
                     }
-                    const auto r = std::from_chars(c.p, c.end, idx[k]);
+                    const auto r = faceIndex(c.p, c.end, idx[k]);
                     if (r.ec != std::errc())
                         return bad(KvLmResult::kBadGeometry, "bad face index");
                     c.p = r.ptr;

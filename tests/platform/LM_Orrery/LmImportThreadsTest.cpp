@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -340,6 +342,64 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
         }
         std::remove(path.c_str());
     }
+}
+
+TEST_F(LmImportThreadsTest, ObjCoordinatesReadAsFromCharsReadsThem) {
+    // Vertex coordinates of every length of digits, around the limits of the short exact way
+    // (19 digits, 2^53, 22 decimals) and beyond, with signs, exponents, a point without digits
+    // after it: each the float of the double strtod makes. Faces use the vertices in file order.
+    std::mt19937_64 rng(9);
+    const char* tails[] = {"", "", "", "e3", "E-2", "e+1"};
+    std::vector<std::string> texts;
+    std::string obj;
+    const int count = 150000;
+    for (int i = 0; i < count * 3; ++i) {
+        std::string t = rng() % 3 ? "" : rng() % 2 ? "-" : "+";
+        const int whole = 1 + int(rng() % 20), decimals = int(rng() % 26) - 3;
+        for (int k = 0; k < whole; ++k)
+            t += char('0' + rng() % 10);
+        if (decimals >= 0) {
+            t += '.';
+            for (int k = 0; k < decimals; ++k)
+                t += char('0' + rng() % 10);
+        }
+        if (i % 7 == 0)
+            t += tails[rng() % 6];
+        if (i % 5 == 1) {
+            // Next to the midpoint of two floats, where a double one step off rounds the
+            // float the other way.
+            const float f = float(int(rng() % 2000000) - 1000000) / 997.0f;
+            const double mid = (double(f) + double(std::nextafter(f, 1e9f))) / 2;
+            char text[40];
+            std::snprintf(text, sizeof text, "%.16g", mid);
+            t = text;
+        }
+        if (i == 0)
+            t = "9007199254740993"; // 2^53 + 1
+        texts.push_back(t);
+        obj += (i % 3 == 0 ? "v " : " ") + t + (i % 3 == 2 ? "\n" : "");
+    }
+    for (int f = 0; f < count / 3; ++f)
+        obj += "f " + std::to_string(3 * f + 1) + " " + std::to_string(3 * f + 2) + " -" +
+               std::to_string(count - 3 * f - 2) + "\n";
+    const std::string path = tempPath("numbers.obj");
+    writeFile(path, std::vector<uint8_t>(obj.begin(), obj.end()));
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        const Shell shell = importShell(path, KvLmObjImportParams(), threads);
+        ASSERT_EQ(shell.vertices.size(), size_t(count));
+        for (int i = 0; i < count; ++i)
+            for (int d = 0; d < 3; ++d) {
+                const std::string& t = texts[size_t(3 * i + d)];
+                const double want = double(float(std::strtod(t.c_str(), nullptr)));
+                const double got = d == 0   ? shell.vertices[size_t(i)].x
+                                   : d == 1 ? shell.vertices[size_t(i)].y
+                                            : shell.vertices[size_t(i)].z;
+                // Exactly equal (the shell's points are offsets from a base: -0 reads +0).
+                ASSERT_EQ(got, want) << t;
+            }
+    }
+    std::remove(path.c_str());
 }
 
 /// CRC-32C bit by bit, the reference of the stream's checksums.
