@@ -5,6 +5,9 @@
 
 #include <ViewerShell/Viewer.h>
 
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmModel.h>
+
 #include <LM_Vh/KvLmVhRepository.h>
 #include <ViewerRevisions/KvRevisionController.h>
 #include <ViewerRevisions/KvqBranchTree.h>
@@ -273,7 +276,7 @@ BENCHMARK(BM_DifferenceOfTwoBigRevisions)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertABigDrawing(benchmark::State& state) {
     const Big& b = big();
-    double openMb = 0, sceneMb = 0;
+    double openMb = 0, sceneMb = 0, entities = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Viewer viewer;
@@ -290,11 +293,17 @@ void BM_ConvertABigDrawing(benchmark::State& state) {
             state.SkipWithError(message.toUtf8().c_str());
         state.PauseTiming();
         sceneMb = peak.addedMb();
+        entities = 0;
+        if (KvLmDatabasePtr scene = viewer.currentDatabaseId().openObject(0))
+            for (auto it = scene->getModelsIterator(); !it.done(); it.step())
+                if (KvLmModelPtr m = it.current().openObject(0))
+                    entities += double(m->numEntities());
         viewer.factory().removeDatabase(viewer.currentDatabaseId());
         state.ResumeTiming();
     }
     state.counters["openMB"] = openMb;
     state.counters["sceneMB"] = sceneMb;
+    state.counters["entities"] = entities;
 }
 BENCHMARK(BM_ConvertABigDrawing)->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@ kestrel_add_test(ViewerShellTests
     shell/KestrelViewerHostileInputTest.cpp
     shell/KestrelViewerMainWindowTest.cpp
     shell/KestrelViewerRevisionOpenTest.cpp
+    shell/KvRevision2OrreryControllerTest.cpp
     shell/KvLmUIItemPanelTest.cpp
     shell/KvLmUIMenuToolbarTest.cpp
     shell/KvLmUINavigationHandlerTest.cpp
@@ -21,3 +22,5 @@ kestrel_add_test(ViewerShellTests
   LABELS viewer)
 # The main road opens point clouds through their import module, which is always built.
 add_dependencies(ViewerShellTests PointCloud2Orrery)
+# Revisions are converted through the graphics device module.
+add_dependencies(ViewerShellTests ExOrreryDevice)

@@ -1,8 +1,14 @@
-// kvrev: lists, switches and compares the revisions of a storage as the viewer does, without a
-// window. Exits non-zero with the error text on bad input.
+// kvrev: lists, switches, compares and converts the revisions of a storage as the viewer does,
+// without a window; never writes the storage. Exits non-zero with the error text on bad input.
 #include <ViewerRevisions/KvRevisionController.h>
+#include <ViewerShell/Viewer.h>
 
 #include <BK_Root/KvError.h>
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmImportParams.h>
 
 #include <cstdio>
 #include <string>
@@ -13,6 +19,7 @@ const char* kUsage = R"(usage:
   kvrev list FILE
   kvrev switch FILE HEX|BRANCH
   kvrev diff FILE OLD NEW
+  kvrev convert FILE [--rev HEX] --out OUT.lsf
 )";
 
 std::string clean(const KvString& text) {
@@ -71,11 +78,78 @@ const RevisionRecord* find(const KvArray<RevisionRecord>& records, const std::st
     return nullptr;
 }
 
+// Converts the shown revision, or the listed revision HEX checked out on its own, into a scene
+// and saves it as a scene stream; prints the devices and their views.
+int convert(const std::vector<std::string>& a) {
+    std::string rev, out;
+    for (size_t i = 3; i < a.size(); ++i) {
+        if (a[i] == "--rev" && i + 1 < a.size()) {
+            rev = a[++i];
+        } else if (a[i] == "--out" && i + 1 < a.size()) {
+            out = a[++i];
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+    if (out.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const KvLmFactoryId factory = kvLmInitialize();
+    int status = 0;
+    {
+        Viewer viewer;
+        viewer.setFactory(factory);
+        KvLmDwgImportParams params;
+        if (!viewer.openRevisionStorage(KvString::fromUtf8(a[2]), &params))
+            throw KvError(KvString::fromUtf8("Revision storage \"" + a[2] + "\" can't be opened."));
+        if (!rev.empty()) {
+            KvArray<KvString> branches;
+            KvArray<RevisionRecord> records;
+            viewer.listRevisions(branches, records);
+            const RevisionRecord* r = find(records, rev);
+            if (!r)
+                throw KvError(KvString::fromUtf8(rev + " is not a listed revision."));
+            KvRxObjectPtr database = viewer.checkoutRevision(*r);
+            if (!database)
+                throw KvError(KvString::fromUtf8("Revision " + rev + " can't be checked out."));
+            viewer.setCurrentRevisionDatabase(database);
+        }
+        KvString message;
+        const int32_t result = viewer.convertRevision(viewer, nullptr, &message);
+        if (result != 0)
+            throw KvError(KvString::fromUtf8("The conversion failed (" + std::to_string(result) +
+                                             "): " + message.toUtf8()));
+        KvLmDatabasePtr scene = viewer.currentDatabaseId().openObject(0);
+        for (auto it = scene->getDevicesIterator(); !it.done(); it.step()) {
+            KvLmGsDevicePtr device = it.current().openObject(0);
+            std::printf("device\t%s\t%d\n", clean(device->getName()).c_str(), device->numViews());
+        }
+        scene = nullptr;
+        const int32_t written = viewer.writeToFile(KvString::fromUtf8(out));
+        if (written != 0) {
+            std::fprintf(stderr, "kvrev: the scene can't be written to \"%s\": %s\n", out.c_str(),
+                         KvLmError(written).description().toUtf8().c_str());
+            status = 1;
+        } else {
+            std::printf("scene\t%s\n", out.c_str());
+        }
+        viewer.close();
+        for (auto it = factory.getDatabasesIterator(); !it.done(); it.step())
+            factory.removeDatabase(it.current());
+    }
+    kvLmUninitialize();
+    return status;
+}
+
 int run(const std::vector<std::string>& a) {
     if (a.size() < 3) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (a[1] == "convert")
+        return convert(a);
     KvRevisionController c;
     if (!c.openRevisionStorage(KvString::fromUtf8(a[2]), nullptr))
         throw KvError(KvString::fromUtf8("Revision storage \"" + a[2] + "\" can't be opened."));
@@ -126,6 +200,9 @@ int main(int argc, char** argv) {
     try {
         return run(std::vector<std::string>(argv, argv + argc));
     } catch (const KvError& e) {
+        std::fprintf(stderr, "kvrev: %s\n", e.description().toUtf8().c_str());
+        return 1;
+    } catch (const KvLmError& e) {
         std::fprintf(stderr, "kvrev: %s\n", e.description().toUtf8().c_str());
         return 1;
     }

@@ -32,6 +32,17 @@ uint32_t getU32(const char* p) {
         v |= uint32_t(uint8_t(p[i])) << (8 * i);
     return v;
 }
+// The entry count of a blob that starts with its magic and a 32-bit count followed by that many
+// entries of `entrySize` bytes; KvError naming `what` otherwise.
+uint32_t checkedCount(std::string_view blob, const char* magic, size_t entrySize,
+                      const char16_t* what) {
+    if (blob.size() < 8 || std::memcmp(blob.data(), magic, 4) != 0)
+        throw KvError(KvString(u"the ") + what + u" has no valid header");
+    const uint32_t n = getU32(blob.data() + 4);
+    if ((blob.size() - 8) / entrySize != n || (blob.size() - 8) % entrySize != 0)
+        throw KvError(KvString(u"the ") + what + u"'s length does not match its count");
+    return n;
+}
 } // namespace
 
 std::string kvLmVhCommitBytes(const KvLmVhDigest& tree, const std::vector<KvLmVhDigest>& parents,
@@ -74,11 +85,7 @@ std::string kvLmVhEncodeTree(const KvLmVhTree& tree) {
 }
 
 KvLmVhTree kvLmVhDecodeTree(std::string_view blob) {
-    if (blob.size() < 8 || std::memcmp(blob.data(), kTreeMagic, 4) != 0)
-        throw KvError(u"the handle map has no valid header");
-    const uint32_t n = getU32(blob.data() + 4);
-    if ((blob.size() - 8) / 28 != n || (blob.size() - 8) % 28 != 0)
-        throw KvError(u"the handle map's length does not match its count");
+    const uint32_t n = checkedCount(blob, kTreeMagic, 28, u"handle map");
     KvLmVhTree tree;
     tree.reserve(n);
     const char* p = blob.data() + 8;
@@ -123,11 +130,7 @@ std::string kvLmVhEncodeChanges(const KvLmVhChangeList& changes) {
 }
 
 KvLmVhChangeList kvLmVhDecodeChanges(std::string_view blob) {
-    if (blob.size() < 8 || std::memcmp(blob.data(), kChangesMagic, 4) != 0)
-        throw KvError(u"the change list has no valid header");
-    const uint32_t n = getU32(blob.data() + 4);
-    if ((blob.size() - 8) / 9 != n || (blob.size() - 8) % 9 != 0)
-        throw KvError(u"the change list's length does not match its count");
+    const uint32_t n = checkedCount(blob, kChangesMagic, 9, u"change list");
     KvLmVhChangeList changes;
     changes.reserve(n);
     const char* p = blob.data() + 8;

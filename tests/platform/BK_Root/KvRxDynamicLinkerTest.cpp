@@ -60,7 +60,7 @@ TEST(DynamicLinkerTest, MissingModulesAndWrongVersionsGiveClearErrors) {
         const char* mentions;
     } cases[] = {
         {"missing", u"NoSuchModule", "NoSuchModule.qpx"},
-        {"missing with own extension", u"ExOrreryDevice.qpv", "ExOrreryDevice.qpv"},
+        {"missing with own extension", u"NoSuchDevice.qpv", "NoSuchDevice.qpv"},
         {"other API version", u"KvTestModuleOldApi", "API version 21.3.0.0"},
     };
     for (const auto& c : cases) {

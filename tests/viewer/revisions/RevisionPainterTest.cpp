@@ -17,7 +17,7 @@ struct Rev {
     std::string id;
     std::vector<std::string> parents;
     std::vector<std::string> branches = {"master"};
-    std::string description;
+    std::string description = {};
 };
 
 KvArray<RevisionRecord> records(const std::vector<Rev>& revs) {

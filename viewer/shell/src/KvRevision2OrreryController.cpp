@@ -1,24 +1,29 @@
-// Conversion of the checked-out revision into a scene database, and its refresh.
+// Conversion of the checked-out revision into a scene database through the graphics device
+// module, and its refresh.
 #include <ViewerShell/KvRevision2OrreryController.h>
 
+#include <ViewerShell/KvRevisionSceneNaming.h>
 #include <ViewerShell/ThreadTask.h>
 #include <ViewerShell/Viewer.h>
 
-#include <BK_Ge/KvGeVector3d.h>
+#include <BK_Root/KvCmPalette.h>
 #include <BK_Root/KvError.h>
+#include <BK_Root/KvRxDynamicLinker.h>
+#include <BK_Root/KvVariant.h>
+#include <LM_DbCore/KvLmDbDatabase.h>
+#include <LM_DbCore/KvLmDbGs.h>
 #include <LM_DbCore/KvLmDbHostAppServices.h>
 #include <LM_Orrery/KvLmDatabase.h>
-#include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmImportParams.h>
-#include <LM_Orrery/KvLmModel.h>
 
-#include <cmath>
-#include <map>
-#include <numbers>
+#include <algorithm>
 
 namespace {
+// The background of paper layouts (red 173, green 174, blue 173).
 constexpr uint32_t kPaperBackground = 0xADAEAD;
+// The device option the General settings call "Use Visual Styles".
+constexpr int32_t kUseVisualStylesOption = 12;
 
 struct Stopped {};
 
@@ -27,94 +32,63 @@ void checkCancel(const std::atomic<bool>* cancel) {
         throw Stopped();
 }
 
-KvGePoint3d pointOf(const KvLmDbPoint& p) {
-    return KvGePoint3d(p.x, p.y, p.z);
+void setProperty(const KvRxDictionaryPtr& properties, const char16_t* name,
+                 const KvVariant& value) {
+    const KvString key(name);
+    if (properties->has(key))
+        properties->putAt(key, KvRxVariant::createObject(value).get());
 }
 
-// Gives the entity the colour and geometry of one drawing object.
-void drawObject(const KvLmEntityPtr& e, const KvLmDbObjectData& o) {
-    e->setColor(KvLmColorDef(o.red, o.green, o.blue), KvLm::kAll);
-    std::vector<KvGePoint3d> pts;
-    for (const auto& p : o.points)
-        pts.push_back(pointOf(p));
-    switch (o.kind) {
-    case KvLmDbObjectKind::kLine:
-        e->appendPolyline(int32_t(pts.size()), pts.data());
-        break;
-    case KvLmDbObjectKind::kPolyline:
-        if (o.closed && !pts.empty())
-            pts.push_back(pts.front());
-        e->appendPolyline(int32_t(pts.size()), pts.data());
-        break;
-    case KvLmDbObjectKind::kCircle:
-        e->appendCircle(pointOf(o.center), o.radius, KvGeVector3d(0, 0, 1));
-        break;
-    case KvLmDbObjectKind::kArc: {
-        auto at = [&](double deg) {
-            const double a = deg * std::numbers::pi / 180.0;
-            return KvGePoint3d(o.center.x + o.radius * std::cos(a),
-                               o.center.y + o.radius * std::sin(a), o.center.z);
-        };
-        double end = o.endAngle;
-        while (end <= o.startAngle)
-            end += 360.0;
-        e->appendCircularArc(at(o.startAngle), at((o.startAngle + end) / 2), at(end));
-        break;
-    }
-    case KvLmDbObjectKind::kText:
-        e->appendText(pointOf(o.center), KvString(o.text), o.height, KvLmTextStyleId());
-        break;
-    case KvLmDbObjectKind::kMesh: {
-        std::vector<int32_t> faces;
-        for (const auto& f : o.faces) {
-            faces.push_back(int32_t(f.size()));
-            faces.insert(faces.end(), f.begin(), f.end());
-        }
-        e->appendShell(int32_t(pts.size()), pts.data(), int32_t(faces.size()), faces.data());
-        break;
-    }
-    case KvLmDbObjectKind::kViewport:
-    case KvLmDbObjectKind::kLayout:
-        break;
-    }
+// A drawing context for the revision database, made through its runtime class.
+KvLmGiContextForDbDatabasePtr newContext() {
+    KvRxClass* cls = kvrxFindClass(KvString(u"KvLmGiContextForDbDatabase"));
+    KvRxObjectPtr obj = cls ? cls->create() : KvRxObjectPtr();
+    auto* context = dynamic_cast<KvLmGiContextForDbDatabase*>(obj.get());
+    if (!context)
+        throw KvError(eNotInitializedYet);
+    return KvLmGiContextForDbDatabasePtr(context);
 }
 
-// The entity of one drawing object in the model of its layout; null when the object draws
-// nothing (a viewport).
-KvLmEntityId appendObject(const KvLmModelPtr& model, const KvLmDbObjectData& o) {
-    if (o.kind == KvLmDbObjectKind::kViewport || o.kind == KvLmDbObjectKind::kLayout)
-        return KvLmEntityId();
-    KvLmEntityId id = model->appendEntity(o.handle.ascii());
-    drawObject(id.openObject(KvLm::kForWrite), o);
-    return id;
-}
-
-void zoomToModels(const KvLmGsViewPtr& view) {
-    KvGeExtents3d ext;
-    if (view->getModelsExtents(ext) == 0)
-        view->zoomExtents(ext.minPoint(), ext.maxPoint());
+// The scene device with index k of the scene database, or null.
+KvLmGsDeviceId sceneDeviceAt(const KvLmDatabaseId& sceneId, int32_t k) {
+    KvLmDatabasePtr scene = sceneId.openObject(KvLm::kForRead);
+    if (!scene)
+        return KvLmGsDeviceId();
+    int32_t i = 0;
+    for (auto it = scene->getDevicesIterator(); !it.done(); it.step(), ++i)
+        if (i == k)
+            return it.current();
+    return KvLmGsDeviceId();
 }
 } // namespace
 
-// What one conversion made: the scene database and, per drawing object, its entity and the
-// object as converted (a refresh compares it with what the database shows then).
-struct KvRevision2OrreryController::SceneEntry {
-    KvLmDatabaseId scene;
-    std::map<std::u16string, KvLmModelId> models; // by layout name
-    std::map<uint64_t, std::pair<KvLmEntityId, KvLmDbObjectData>> objects;
-    std::vector<KvLmGsViewId> views;
-    // The content serial of the revision database the scene shows.
-    uint64_t serial = 0;
-};
-
-KvRevision2OrreryController::KvRevision2OrreryController() = default;
+KvRevision2OrreryController::KvRevision2OrreryController(const KvString& deviceModule)
+    : m_deviceModuleName(deviceModule) {
+    KvRxModulePtr module = kvrxDynamicLinker()->loadModule(m_deviceModuleName, true);
+    if (!module) {
+        m_deviceModuleError = kvrxDynamicLinker()->lastError();
+        return;
+    }
+    m_deviceModule = KvGsModulePtr(dynamic_cast<KvGsModule*>(module.get()));
+    if (!m_deviceModule) {
+        m_deviceModuleError =
+            KvError_NotThatKindOfClass(module->isA(), KvGsModule::desc()).description();
+        module = nullptr;
+        kvrxDynamicLinker()->unloadModule(m_deviceModuleName);
+    }
+}
 
 KvRevision2OrreryController::~KvRevision2OrreryController() {
-    m_scenes.clear();
+    // The devices' code lives in the module: they go before it is unloaded.
+    m_devices.clear();
+    if (m_deviceModule) {
+        m_deviceModule = nullptr;
+        kvrxDynamicLinker()->unloadModule(m_deviceModuleName);
+    }
 }
 
 void KvRevision2OrreryController::close() {
-    m_scenes.clear();
+    m_devices.clear();
     KvRevisionController::close();
 }
 
@@ -123,11 +97,17 @@ void KvRevision2OrreryController::setCurrentRevisionDatabase(const KvRxObjectPtr
 }
 
 void KvRevision2OrreryController::dropDevices(const KvRxObjectPtr& database) {
-    m_scenes.erase(database.get());
+    m_devices.erase(database.get());
 }
 
 bool KvRevision2OrreryController::hasDevices(const KvRxObject* database) const {
-    return m_scenes.count(database) != 0;
+    return m_devices.count(database) != 0;
+}
+
+std::vector<KvGsDevicePtr>
+KvRevision2OrreryController::devicesOf(const KvRxObject* database) const {
+    auto it = m_devices.find(database);
+    return it == m_devices.end() ? std::vector<KvGsDevicePtr>() : it->second.devices;
 }
 
 int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
@@ -139,112 +119,147 @@ int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
         text = KvString(u"There is no revision to convert.");
         return kNoRevisionDatabase;
     }
+    if (!m_deviceModule) {
+        text = KvString::format(u"The graphics device module \"%s\" is not loaded: %s",
+                                m_deviceModuleName, m_deviceModuleError);
+        return kNoDeviceModule;
+    }
     KvLmDwgImportParams* params = m_importParams;
+    const uint32_t background = params ? params->getBackground() : 0;
     const uint16_t mtMode = m_hostServices.getMtMode();
     m_hostServices.setMtMode(uint16_t(mtMode | 1));
     KvLmDatabaseId sceneId;
     int32_t status = kDone;
-    SceneEntry entry;
     try {
+        // The current layout.
+        KvLmDbObjectPtr currentBlock =
+            m_database->getActiveLayoutBTRId().safeOpenObject(KvLmDb::kForRead);
+        auto* current = dynamic_cast<KvLmDbBlockTableRecord*>(currentBlock.get());
+        if (!current)
+            throw KvError_NotThatKindOfClass(currentBlock->isA(), KvLmDbBlockTableRecord::desc());
+        const KvLmDbObjectId currentLayout = current->getLayoutId();
+
         // Layouts by tab order, one slot more than the paper layouts.
-        std::vector<KvSmartPtr<KvLmDbLayout>> layoutSlots(size_t(m_paperLayoutCount) + 1);
+        std::vector<KvLmDbObjectId> layoutSlots(size_t(std::max(m_paperLayoutCount, 0)) + 1);
         bool hasPaper = false;
+        const KvLmDbObjectId modelSpace = m_database->getModelSpaceId();
         auto dictionary = KvSmartPtr<KvLmDbDictionary>(
             m_database->getLayoutDictionaryId(true).safeOpenObject(KvLmDb::kForRead));
         for (auto it = dictionary->newIterator(); !it->done(); it->next()) {
-            auto layout = KvSmartPtr<KvLmDbLayout>(it->objectId().safeOpenObject(KvLmDb::kForRead));
+            KvLmDbObjectPtr entry = it->objectId().safeOpenObject(KvLmDb::kForRead);
+            auto* layout = dynamic_cast<KvLmDbLayout*>(entry.get());
+            if (!layout)
+                throw KvError_NotThatKindOfClass(entry->isA(), KvLmDbLayout::desc());
             const int32_t tab = layout->getTabOrder();
             if (tab < 0)
-                throw KvError(KvString(u"Layout \"") + layout->getLayoutName() +
-                              u"\" has a negative tab order.");
-            if (!layout->modelType())
+                throw KvError_InvalidIndex();
+            if (size_t(tab) >= layoutSlots.size())
+                continue;
+            layoutSlots[size_t(tab)] = layout->objectId();
+            if (!(layout->getBlockTableRecordId() == modelSpace))
                 hasPaper = true;
-            if (size_t(tab) < layoutSlots.size())
-                layoutSlots[size_t(tab)] = layout;
         }
-        const KvLmDbDrawing drawing = m_database->drawing();
-        entry.serial = m_database->contentSerial();
 
         sceneId = reader.factory().createDatabase();
         if (sceneId.isNull())
             throw KvError(u"The scene database can't be created.");
         reader.addRevisionDatabase(sceneId, KvRxObjectPtr(m_database));
-        KvLmDatabasePtr scene = sceneId.openObject(KvLm::kForWrite);
-        entry.scene = sceneId;
 
-        // One model per layout block; the model layout's model is shown by every viewport.
-        std::u16string modelLayout;
-        for (const auto& layout : layoutSlots) {
-            if (!layout)
-                continue;
-            const std::u16string name = layout->getLayoutName().str();
-            if (layout->modelType())
-                modelLayout = name;
-            entry.models[name] =
-                scene->createModel(layout->modelType() ? KvString(u"Model") : KvString(name));
+        // The palette: the import parameters' own, or the standard one for the background
+        // with the background as entry 0.
+        uint32_t palette[256];
+        const KvArray<int32_t> given = params ? params->getPalette() : KvArray<int32_t>();
+        if (given.size() >= 256) {
+            for (int i = 0; i < 256; ++i)
+                palette[i] = uint32_t(given[i]);
+        } else {
+            const uint32_t* standard = kvcmAcadPalette(background);
+            std::copy(standard, standard + 256, palette);
+            palette[0] = background;
         }
-        for (const auto& o : drawing.objects) {
-            checkCancel(cancel);
-            auto model = entry.models.find(o.layout);
-            if (model == entry.models.end())
+        const KvLmDCRect rect = params ? params->getDCRect() : KvLmDCRect();
+
+        KvString modelName;
+        std::vector<KvGsDevicePtr> made;
+        int32_t k = 0;
+        for (const KvLmDbObjectId& layoutId : layoutSlots) {
+            if (layoutId.isNull())
                 continue;
-            KvLmEntityId id = appendObject(model->second.openObject(KvLm::kForWrite), o);
-            if (!id.isNull())
-                entry.objects[o.handle.value()] = {id, o};
-        }
-        const uint32_t background = params ? params->getBackground() : 0;
-        for (const auto& layout : layoutSlots) {
             checkCancel(cancel);
-            if (!layout)
-                continue;
-            const KvString name = layout->getLayoutName();
-            KvLmGsDevicePtr device = scene->createDevice(name).openObject(KvLm::kForWrite);
-            const bool paper = !layout->modelType();
-            (void)background;
-            (void)hasPaper;
-            KvLmGsViewId mainId = device->createView(paper ? name : name + u"_View_1", true);
-            device->addView(mainId);
-            KvLmGsViewPtr main = mainId.openObject(KvLm::kForWrite);
-            main->addModel(entry.models[name.str()]);
-            if (main->getBorderVisible()) {
-                main->setBorderColor(KvLmColorDef(255, 255, 255));
-                main->setBorderWidth(2);
+            KvGsDevicePtr device = m_deviceModule->createDevice();
+            if (!device)
+                throw KvError(u"The graphics device module made no device.");
+            KvRxDictionaryPtr properties = device->properties();
+            KvLmGiContextForDbDatabasePtr context = newContext();
+            context->enableGsModel(true);
+            context->setDatabase(m_database.get(), true);
+            context->setAbortFlag(cancel);
+            if (properties) {
+                // The scene toolkit resolves the serial to the database, and refuses it once
+                // the database is gone.
+                setProperty(properties, u"LmDatabaseID",
+                            KvVariant::fromInt64(int64_t(sceneId.serial())));
+                setProperty(properties, u"DisplayViaGLES2", KvVariant::fromBool(false));
+                setProperty(properties, u"AllowNonPersistentObjects", KvVariant::fromBool(false));
+                setProperty(properties, u"ReuseEmptyEntities", KvVariant::fromBool(false));
+                setProperty(properties, u"WriteUserData",
+                            KvVariant::fromBool(params && params->getStoreSourceObjects()));
+                setProperty(properties, u"GenerateEntityNames", KvVariant::fromBool(false));
+                if (!modelName.isEmpty())
+                    setProperty(properties, u"ModelName", KvVariant::fromString(modelName));
+                setProperty(properties, u"DisableEntitiesRemoving", KvVariant::fromBool(false));
+                if (hasPaper)
+                    setProperty(properties, u"EnableViewDependentEntities",
+                                KvVariant::fromBool(true));
             }
-            zoomToModels(main);
-            entry.views.push_back(mainId);
-            if (paper) {
-                int32_t n = 2;
-                for (const auto& vpId : layout->viewportIds()) {
-                    auto vp = KvSmartPtr<KvLmDbEntity>(vpId.safeOpenObject());
-                    const auto& d = vp->data();
-                    KvLmGsViewId viewId = device->createView(
-                        name + u"_View_" + KvString::fromUtf8(std::to_string(n++)), true);
-                    device->addView(viewId);
-                    KvLmGsViewPtr view = viewId.openObject(KvLm::kForWrite);
-                    auto model = entry.models.find(modelLayout);
-                    if (model != entry.models.end())
-                        view->addModel(model->second);
-                    const double halfH = d.viewHeight / 2;
-                    const double halfW = d.size.y > 0 ? halfH * d.size.x / d.size.y : halfH;
-                    view->zoomExtents(
-                        KvGePoint3d(d.viewCenter.x - halfW, d.viewCenter.y - halfH, 0),
-                        KvGePoint3d(d.viewCenter.x + halfW, d.viewCenter.y + halfH, 0));
-                    entry.views.push_back(viewId);
+            KvLmGsLayoutHelperPtr helper =
+                KvLmDbGsManager::setupLayoutViews(layoutId, device, context);
+            made.push_back(KvGsDevicePtr(helper.get()));
+            helper->setLogicalPalette(palette, 256);
+            const bool paper = helper->isA() == KvLmGsPaperLayoutHelper::desc();
+            helper->setBackgroundColor(paper ? kPaperBackground : background);
+            context->setPaletteBackground(background);
+            if (rect.m_min_x > 0 || rect.m_max_x > 0 || rect.m_min_y > 0 || rect.m_max_y > 0)
+                helper->onSize(KvGsDCRect{rect.m_min_x, rect.m_max_x, rect.m_min_y, rect.m_max_y});
+            helper->update();
+            checkCancel(cancel);
+
+            if (sceneId.isValid()) {
+                const KvLmGsDeviceId sceneDevice = sceneDeviceAt(sceneId, k);
+                if (!sceneDevice.isNull()) {
+                    if (helper->layoutId() == currentLayout)
+                        if (KvLmGsDevicePtr d = sceneDevice.openObject(KvLm::kForWrite))
+                            d->setActive();
+                    if (KvLmGsDevicePtr d = sceneDevice.openObject(KvLm::kForWrite))
+                        d->setOptionBool(kUseVisualStylesOption, true);
+                    nameSceneDevice(layoutId, *helper, sceneDevice, palette[7], modelName);
+                    if (properties && !modelName.isEmpty())
+                        setProperty(properties, u"ModelName", KvVariant::fromString(modelName));
                 }
             }
-            device->setActiveView(mainId);
+            ++k;
         }
+        // The stop flag belongs to the import task: the kept contexts must not look at it later.
+        for (const KvGsDevicePtr& device : made)
+            static_cast<KvLmGsLayoutHelper*>(device.get())->context()->setAbortFlag(nullptr);
         reader.setCurrentDatabase(sceneId);
-        m_scenes.emplace(m_database.get(), std::make_shared<SceneEntry>(std::move(entry)));
+        m_devices.emplace(m_database.get(), Devices{sceneId, std::move(made)});
     } catch (const Stopped&) {
         status = kStopped;
-        text = KvString(u"The conversion was stopped.");
     } catch (const KvError& e) {
+        status = kFailed;
+        text = e.description();
+    } catch (const KvLmError& e) {
         status = kFailed;
         text = e.description();
     } catch (const std::exception& e) {
         status = kFailed;
         text = KvString::fromUtf8(e.what());
+    }
+    // A drawing the stop flag ended fails with the device's text: it is a stop all the same.
+    if (status != kDone && cancel && cancel->load()) {
+        status = kStopped;
+        text = KvString(u"The conversion was stopped.");
     }
     if (status != kDone && !sceneId.isNull()) {
         // Nothing of a failed conversion stays: the next import converts afresh.
@@ -262,77 +277,34 @@ int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
     return status;
 }
 
-bool KvRevision2OrreryController::updateDevices(const std::atomic<bool>* cancel) try {
+bool KvRevision2OrreryController::updateDevices(const std::atomic<bool>* cancel) {
     if (!m_database)
         return false;
-    auto it = m_scenes.find(m_database.get());
-    if (it == m_scenes.end())
+    auto it = m_devices.find(m_database.get());
+    if (it == m_devices.end())
         return false;
-    SceneEntry& entry = *it->second;
-    // Brings the entity of one handle in line with the object the database shows now (null:
-    // none, or one that draws nothing).
-    auto refresh = [&](uint64_t handle, const KvLmDbObjectData* now) {
-        auto old = entry.objects.find(handle);
-        if (old != entry.objects.end()) {
-            if (now && *now == old->second.second)
-                return;
-            KvLmEntityId id = old->second.first;
-            if (now && now->layout == old->second.second.layout) {
-                // Redrawn in place: its model keeps its place among many others.
-                if (KvLmEntityPtr e = id.openObject(KvLm::kForWrite)) {
-                    e->removeAllGeometries();
-                    drawObject(e, *now);
-                    old->second.second = *now;
-                    return;
-                }
-            }
-            if (KvLmModelPtr model = id.getOwnerModel().openObject(KvLm::kForWrite))
-                model->removeEntity(id);
-            entry.objects.erase(old);
-        }
-        if (!now)
-            return;
-        auto model = entry.models.find(now->layout);
-        if (model == entry.models.end())
-            return;
-        KvLmEntityId id = appendObject(model->second.openObject(KvLm::kForWrite), *now);
-        if (!id.isNull())
-            entry.objects[handle] = {id, *now};
+    bool refreshed = false;
+    auto watch = [&](const std::atomic<bool>* flag) {
+        for (const KvGsDevicePtr& device : it->second.devices)
+            if (auto* helper = dynamic_cast<KvLmGsLayoutHelper*>(device.get()))
+                helper->context()->setAbortFlag(flag);
     };
-    auto drawn = [](const KvLmDbEntity* e) {
-        return e && e->data().kind != KvLmDbObjectKind::kViewport ? &e->data() : nullptr;
-    };
-    std::vector<KvDbHandle> changed;
-    if (m_database->changedSince(entry.serial, changed)) {
-        // Only what changed in place since the scene was brought up to date.
-        for (const KvDbHandle& h : changed) {
+    watch(cancel);
+    try {
+        for (const KvGsDevicePtr& device : it->second.devices) {
             checkCancel(cancel);
-            KvLmDbObjectPtr obj = m_database->objectAt(h);
-            refresh(h.value(), drawn(dynamic_cast<const KvLmDbEntity*>(obj.get())));
+            device->invalidate();
+            device->update();
+            refreshed = true;
         }
-    } else {
-        // The content was replaced whole: compare every object.
-        std::map<uint64_t, const KvLmDbObjectData*> now;
-        m_database->forEachEntity([&](const KvLmDbEntity& e) {
-            if (const KvLmDbObjectData* d = drawn(&e))
-                now.emplace_hint(now.end(), e.handle().value(), d);
-        });
-        std::vector<uint64_t> gone;
-        for (const auto& [handle, kept] : entry.objects)
-            if (!now.count(handle))
-                gone.push_back(handle);
-        for (uint64_t handle : gone) {
-            checkCancel(cancel);
-            refresh(handle, nullptr);
-        }
-        for (const auto& [handle, o] : now) {
-            checkCancel(cancel);
-            refresh(handle, o);
-        }
+    } catch (...) {
+        watch(nullptr);
+        // A stopped refresh leaves the scene partly refreshed; the next import brings it in
+        // line.
+        if (cancel && cancel->load())
+            return false;
+        throw;
     }
-    entry.serial = m_database->contentSerial();
-    return true;
-} catch (const Stopped&) {
-    // A stopped refresh leaves the scene partly refreshed; the next import brings it in line.
-    return false;
+    watch(nullptr);
+    return refreshed;
 }

@@ -26,7 +26,8 @@ void convertRevisionToOrrery(Viewer& reader, const std::atomic<bool>* cancel) {
         throw KvLmViewerError(message, status);
 }
 
-Viewer::Viewer() = default;
+Viewer::Viewer(const KvString& deviceModule)
+    : KvRevision2OrreryController(deviceModule) {}
 
 Viewer::~Viewer() {
     delete m_nativeCache;

@@ -5,40 +5,66 @@
 
 #include <ViewerRevisions/KvRevisionController.h>
 
+#include <LM_Orrery/KvLmIds.h>
+
 #include <BK_Root/KvSmartPtr.h>
 #include <BK_Root/KvString.h>
 
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <memory>
+#include <vector>
 
+class KvGsDevice;
+class KvGsModule;
 class KvLmBaseImportParams;
 class Viewer;
+using KvGsDevicePtr = KvSmartPtr<KvGsDevice>;
+using KvGsModulePtr = KvSmartPtr<KvGsModule>;
 
-/// Adds the scene databases and their devices made for each revision database.
+/// The graphics device module the conversion draws through.
+inline constexpr char16_t kKvOrreryDeviceModule[] = u"ExOrreryDevice.qpv";
+
+/// Adds the scene databases made for each revision database and the devices that drew them.
 class VIEWERSHELL_EXPORT KvRevision2OrreryController : public KvRevisionController {
 public:
     /// Results of convertRevision.
-    enum Status : int32_t { kDone = 0, kFailed = 1, kNoRevisionDatabase = 12, kStopped = 2 };
+    enum Status : int32_t {
+        kDone = 0,
+        kFailed = 1,
+        kNoRevisionDatabase = 12,
+        kNoDeviceModule = 73,
+        kStopped = 2
+    };
 
-    KvRevision2OrreryController();
+    /// Loads the graphics device module (by default "ExOrreryDevice.qpv"); when it does not
+    /// load, every conversion answers kNoDeviceModule with the loader's reason.
+    explicit KvRevision2OrreryController(const KvString& deviceModule = kKvOrreryDeviceModule);
+    /// Drops the devices, then releases and unloads the device module.
     ~KvRevision2OrreryController() override;
 
-    /// Forgets the scenes made, then releases the revision database.
+    /// Forgets the devices made, then releases the revision database.
     void close() override;
 
-    /// Converts the checked-out revision into a new scene database of the reader: one device
-    /// per layout in tab order (named after it), one view per model view and paper viewport,
-    /// one entity per drawing object. The scene becomes the reader's current database. On any
-    /// failure, or when `cancel` is set, the new scene database and its table entry are
-    /// removed and `message` tells why; the multi-threading mode is restored on every path.
+    /// Converts the checked-out revision into a new scene database of the reader through the
+    /// device module: one device per layout in tab order, drawn by the layout helper that sets
+    /// the layout's views up on it, each scene device then named after its layout. The scene
+    /// becomes the reader's current database. On any failure, or when `cancel` is set, the new
+    /// scene database and its table entry are removed and `message` tells why; the
+    /// multi-threading mode is restored on every path.
     int32_t convertRevision(Viewer& reader, const std::atomic<bool>* cancel, KvString* message);
-    /// Brings the scene made for the current revision database in line with what it shows
-    /// now (objects added, removed or changed by a switch). False when there is none.
+    /// Invalidates and updates the devices kept for the current revision database, which brings
+    /// its scene in line with what the database shows now. False when there are none, or when
+    /// `cancel` stopped the refresh part way.
     bool updateDevices(const std::atomic<bool>* cancel = nullptr);
-    /// True when a scene was made for the revision database.
+    /// True when devices were made for the revision database.
     bool hasDevices(const KvRxObject* database) const;
+    /// The devices (layout helpers) made for the revision database, in conversion order.
+    std::vector<KvGsDevicePtr> devicesOf(const KvRxObject* database) const;
+    /// The device module, or null when it did not load.
+    const KvGsModulePtr& deviceModule() const { return m_deviceModule; }
+    /// Why the device module did not load (empty when it did).
+    const KvString& deviceModuleError() const { return m_deviceModuleError; }
 
     /// The drawing database of the current checkout, or null.
     KvRxObjectPtr currentRevisionDatabase() const { return KvRxObjectPtr(m_database); }
@@ -49,8 +75,14 @@ public:
     virtual void dropDevices(const KvRxObjectPtr& database);
 
 private:
-    struct SceneEntry;
-    std::map<const KvRxObject*, std::shared_ptr<SceneEntry>> m_scenes;
+    struct Devices {
+        KvLmDatabaseId scene;
+        std::vector<KvGsDevicePtr> devices;
+    };
+    KvString m_deviceModuleName;
+    KvGsModulePtr m_deviceModule;
+    KvString m_deviceModuleError;
+    std::map<const KvRxObject*, Devices> m_devices;
 };
 
 /// Opens a revision storage into the reader (the drawing family's parameters). False with a

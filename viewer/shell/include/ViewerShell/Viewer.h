@@ -19,7 +19,8 @@
 /// and the native-properties cache; reads and writes whole scene databases.
 class VIEWERSHELL_EXPORT Viewer : public KvRevision2OrreryController {
 public:
-    Viewer();
+    /// Loads the graphics device module of that name for the conversion of revisions.
+    explicit Viewer(const KvString& deviceModule = kKvOrreryDeviceModule);
     ~Viewer() override;
 
     const KvLmFactoryId& factory() const { return m_factory; }

@@ -1,0 +1,110 @@
+// kvrev convert: the shown revision, or a listed one, saved as a scene stream; bad input gives
+// a non-zero exit and the error text; the storage is never written.
+#include <PsfTestHistory.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+ToolRun kvrev(const std::string& args) {
+    ToolRun r;
+    const std::string command = std::string(KVREV_PATH) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+class KvRevConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_file = m_dir.file("plan.psf");
+        KvLmDbDrawing first = psfLineDrawing({{0x10, 1}, {0x11, 2}});
+        psfAddPaperLayout(first, u"Sheet1", 2, 0x1F0, 1);
+        KvLmDbDrawing second = psfLineDrawing({{0x10, 5}, {0x12, 2}, {0x13, 3}});
+        psfAddPaperLayout(second, u"Sheet1", 2, 0x1F0, 1);
+        m_digests =
+            writePsfHistory(m_file, {{"a", "master", {}, "ann", "first", "2024-01-01", first},
+                                     {"b", "master", {}, "ann", "second", "2024-01-02", second}});
+        m_hash = psfFileHash(m_file);
+    }
+    // The device names of a scene stream and the entities of its model named "Model".
+    std::pair<std::vector<std::string>, size_t> readScene(const std::string& path) {
+        KvLmFactoryId factory = kvLmInitialize();
+        int32_t result = -1;
+        KvLmDatabaseId id = factory.readFile(KvString::fromUtf8(path), false, false, &result);
+        std::vector<std::string> devices;
+        size_t entities = 0;
+        if (KvLmDatabasePtr db = id.openObject(0)) {
+            for (auto it = db->getDevicesIterator(); !it.done(); it.step())
+                devices.push_back(it.current().openObject(0)->getName().toUtf8());
+            for (auto it = db->getModelsIterator(); !it.done(); it.step())
+                if (KvLmModelPtr m = it.current().openObject(0))
+                    if (m->getName() == KvString(u"Model"))
+                        entities += m->numEntities();
+        }
+        factory.removeDatabase(id);
+        kvLmUninitialize();
+        return {devices, entities};
+    }
+    PsfTempDir m_dir;
+    std::string m_file, m_hash;
+    std::map<std::string, KvLmVhDigest> m_digests;
+};
+} // namespace
+
+TEST_F(KvRevConvertTest, TheShownRevisionIsSavedAsASceneStream) {
+    const std::string out = m_dir.file("plan.lsf");
+    const ToolRun r = kvrev("convert " + m_file + " --out " + out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "device\tModel\t1\ndevice\tSheet1\t2\nscene\t" + out + "\n");
+    const auto [devices, entities] = readScene(out);
+    EXPECT_EQ(devices, (std::vector<std::string>{"Model", "Sheet1"}));
+    EXPECT_EQ(entities, 3u);
+    EXPECT_EQ(psfFileHash(m_file), m_hash);
+}
+
+TEST_F(KvRevConvertTest, AListedRevisionIsConvertedOnItsOwn) {
+    const std::string out = m_dir.file("older.lsf");
+    const ToolRun r =
+        kvrev("convert " + m_file + " --rev " + m_digests.at("a").hex() + " --out " + out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(readScene(out).second, 2u);
+    EXPECT_EQ(psfFileHash(m_file), m_hash);
+}
+
+TEST_F(KvRevConvertTest, BadInputExitsWithTheErrorText) {
+    const ToolRun unknown =
+        kvrev("convert " + m_file + " --rev " + std::string(40, 'e') + " --out " + m_dir.file("x"));
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.out.find("is not a listed revision"), std::string::npos) << unknown.out;
+    EXPECT_EQ(kvrev("convert " + m_file).status, 2) << "no --out";
+    const ToolRun missing =
+        kvrev("convert " + m_dir.file("none.psf") + " --out " + m_dir.file("y"));
+    EXPECT_EQ(missing.status, 1) << missing.out;
+    const ToolRun unwritable =
+        kvrev("convert " + m_file + " --out " + m_dir.file("no/such/dir.lsf"));
+    EXPECT_EQ(unwritable.status, 1) << unwritable.out;
+    EXPECT_EQ(psfFileHash(m_file), m_hash);
+    EXPECT_EQ(psfFolderListing(m_dir.path()), std::vector<std::string>{"plan.psf"});
+}
