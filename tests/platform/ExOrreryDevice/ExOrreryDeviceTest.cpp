@@ -86,16 +86,7 @@ protected:
 };
 
 KvLmDbDrawing sheetDrawing() {
-    KvLmDbDrawing d = psfLineDrawing({{0x10, 1}, {0x11, 2}});
-    psfAddPaperLayout(d, u"Sheet1", 2, 0x1F0, 1);
-    KvLmDbObjectData second;
-    second.handle = KvDbHandle(0x1F1);
-    second.kind = KvLmDbObjectKind::kViewport;
-    second.layout = u"Sheet1";
-    second.center = {15, 4, 0};
-    second.size = {4, 6, 0};
-    second.viewHeight = 4;
-    d.objects.push_back(second);
+    KvLmDbDrawing d = psfSheetDrawing();
     KvLmDbObjectData title;
     title.handle = KvDbHandle(0x30);
     title.kind = KvLmDbObjectKind::kText;

@@ -62,19 +62,6 @@ protected:
     KvString m_message;
 };
 
-KvLmDbDrawing withSheet() {
-    KvLmDbDrawing d = psfLineDrawing({{0x10, 1}, {0x11, 2}});
-    psfAddPaperLayout(d, u"Sheet1", 2, 0x1F0, 1);
-    KvLmDbObjectData second;
-    second.handle = KvDbHandle(0x1F1);
-    second.kind = KvLmDbObjectKind::kViewport;
-    second.layout = u"Sheet1";
-    second.center = {15, 4, 0};
-    second.size = {4, 6, 0};
-    second.viewHeight = 4;
-    d.objects.push_back(second);
-    return d;
-}
 } // namespace
 
 TEST_F(ConversionTest, AModelLayoutGivesOneDeviceNamedAfterIt) {
@@ -104,7 +91,7 @@ TEST_F(ConversionTest, AModelLayoutGivesOneDeviceNamedAfterIt) {
 
 TEST_F(ConversionTest, PaperLayoutsMarkEveryDeviceAndGetTheirOwnBackground) {
     m_params.setBackground(0x203040);
-    ASSERT_EQ(convert(withSheet()), 0) << m_message.toUtf8();
+    ASSERT_EQ(convert(psfSheetDrawing()), 0) << m_message.toUtf8();
     ASSERT_EQ(devices().size(), 2u);
     for (const KvGsDevicePtr& d : devices())
         EXPECT_TRUE(property(d, u"EnableViewDependentEntities").getBool());
@@ -122,7 +109,7 @@ TEST_F(ConversionTest, PaperLayoutsMarkEveryDeviceAndGetTheirOwnBackground) {
 }
 
 TEST_F(ConversionTest, APaperLayoutNamesItsOverallViewAndTiesItsViewportsToIt) {
-    ASSERT_EQ(convert(withSheet()), 0) << m_message.toUtf8();
+    ASSERT_EQ(convert(psfSheetDrawing()), 0) << m_message.toUtf8();
     ASSERT_EQ(sceneDevices().size(), 2u);
     KvLmGsDevicePtr sheet = sceneDevices()[1].openObject(0);
     EXPECT_EQ(sheet->getName(), KvString(u"Sheet1"));
@@ -232,46 +219,44 @@ TEST_F(ConversionTest, AFailedOrStoppedConversionLeavesNoSceneAndRestoresTheMode
         return n;
     };
     const std::string file = m_dir.file("d.psf");
-    writePsfHistory(file, {{"a", "master", {}, "ann", "first", "2024-01-01", withSheet()}});
+    writePsfHistory(file, {{"a", "master", {}, "ann", "first", "2024-01-01", psfSheetDrawing()}});
     m_viewer = std::make_unique<Viewer>();
     m_viewer->setFactory(m_factory);
     ASSERT_TRUE(m_viewer->openRevisionStorage(KvString::fromUtf8(file), &m_params));
     const size_t before = databases();
     const uint16_t mode = m_viewer->hostServices().getMtMode();
+    KvLmDbDatabase* db = m_viewer->database().get();
+    auto leftNothing = [&](const char* which) {
+        SCOPED_TRACE(which);
+        EXPECT_EQ(databases(), before) << "the partial scene database is removed";
+        EXPECT_TRUE(m_viewer->currentDatabaseId().isNull());
+        EXPECT_FALSE(m_viewer->hasDevices(db));
+        EXPECT_EQ(m_viewer->hostServices().getMtMode(), mode);
+    };
 
     // Stopped: the task's flag is set before the first layout.
     std::atomic<bool> stop{true};
     EXPECT_EQ(m_viewer->convertRevision(*m_viewer, &stop, &m_message),
               KvRevision2OrreryController::kStopped);
-    EXPECT_EQ(databases(), before);
-    EXPECT_TRUE(m_viewer->currentDatabaseId().isNull());
-    EXPECT_FALSE(m_viewer->hasDevices(m_viewer->database().get()));
-    EXPECT_EQ(m_viewer->hostServices().getMtMode(), mode);
+    leftNothing("stopped");
 
     // Failed after the model layout was drawn: the paper layout's entry names a layout of
     // another database, which no device of this one can show (status 1, its text).
-    KvLmDbDatabase* db = m_viewer->database().get();
     auto dictionary = KvSmartPtr<KvLmDbDictionary>(db->getLayoutDictionaryId().safeOpenObject());
     KvLmDbDatabasePtr other = KvLmDbDatabase::createObject();
-    other->showDrawing(withSheet());
+    other->showDrawing(psfSheetDrawing());
     for (auto& [name, id] : dictionary->entries())
         if (name == KvString(u"Sheet1"))
             id = other->getKvLmDbObjectId(KvDbHandle(2));
     EXPECT_EQ(m_viewer->convertRevision(*m_viewer, nullptr, &m_message),
               KvRevision2OrreryController::kFailed);
     EXPECT_FALSE(m_message.isEmpty());
-    EXPECT_EQ(databases(), before) << "the partial scene database is removed";
-    EXPECT_TRUE(m_viewer->currentDatabaseId().isNull());
-    EXPECT_FALSE(m_viewer->hasDevices(db));
-    EXPECT_EQ(m_viewer->hostServices().getMtMode(), mode);
+    leftNothing("failed after a layout");
 
     // Failed before: a layout dictionary entry that is not a layout.
     dictionary->entries().emplace_back(KvString(u"Line"), db->getKvLmDbObjectId(KvDbHandle(0x10)));
     EXPECT_EQ(m_viewer->convertRevision(*m_viewer, nullptr, &m_message),
               KvRevision2OrreryController::kFailed);
     EXPECT_FALSE(m_message.isEmpty());
-    EXPECT_EQ(databases(), before) << "the partial scene database is removed";
-    EXPECT_TRUE(m_viewer->currentDatabaseId().isNull());
-    EXPECT_FALSE(m_viewer->hasDevices(db));
-    EXPECT_EQ(m_viewer->hostServices().getMtMode(), mode);
+    leftNothing("failed before any layout");
 }

@@ -76,6 +76,20 @@ void psfAddPaperLayout(KvLmDbDrawing& drawing, const std::u16string& name, uint6
     drawing.objects.push_back(vp);
 }
 
+KvLmDbDrawing psfSheetDrawing() {
+    KvLmDbDrawing d = psfLineDrawing({{0x10, 1}, {0x11, 2}});
+    psfAddPaperLayout(d, u"Sheet1", 2, 0x1F0, 1);
+    KvLmDbObjectData second;
+    second.handle = KvDbHandle(0x1F1);
+    second.kind = KvLmDbObjectKind::kViewport;
+    second.layout = u"Sheet1";
+    second.center = {15, 4, 0};
+    second.size = {4, 6, 0};
+    second.viewHeight = 4;
+    d.objects.push_back(second);
+    return d;
+}
+
 std::string psfFileHash(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
