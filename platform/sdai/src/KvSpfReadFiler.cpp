@@ -67,20 +67,37 @@ inline const char* skipBlanks(const char* p, const char* end) {
     return p;
 }
 
+// The fast paths come in two builds. Checked tests every position against end. Unchecked is
+// used when the byte at end is the record's closing ")" (the reader's records): no token goes
+// on over a ")" and no blank is one, so every scan stops there at the latest and both builds
+// give the same results, the unchecked one without a test a byte.
+template <bool Checked>
+inline bool before(const char* p, const char* end) {
+    return !Checked || p < end;
+}
+template <bool Checked>
+inline const char* passBlanks(const char* p, const char* end) {
+    while (before<Checked>(p, end) && static_cast<unsigned char>(*p) <= ' ' && isBlank(*p))
+        ++p;
+    return p;
+}
+
 // The plain tokens of the fast paths at p (no blanks before): where the token ends, or null
 // when no plain token of the kind stands there. What they accept reads to the same value
 // through the filer operations; everything else is left to those.
+template <bool Checked = true>
 const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int& value) {
-    const bool negative = p < end && *p == '-';
-    if (p < end && (*p == '-' || *p == '+'))
+    const bool negative = before<Checked>(p, end) && *p == '-';
+    if (before<Checked>(p, end) && (*p == '-' || *p == '+'))
         ++p;
     const char* digits = p;
     int64_t v = 0;
-    while (p < end && isDigit(*p) && p - digits < 10) {
+    while (before<Checked>(p, end) && isDigit(*p) && p - digits < 10) {
         v = v * 10 + (*p - '0');
         ++p;
     }
-    if (p == digits || (p < end && (isDigit(*p) || *p == '.' || *p == 'E' || *p == 'e')))
+    if (p == digits ||
+        (before<Checked>(p, end) && (isDigit(*p) || *p == '.' || *p == 'E' || *p == 'e')))
         return nullptr;
     if (negative)
         v = -v;
@@ -90,17 +107,18 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int&
     return p;
 }
 
+template <bool Checked = true>
 const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, double& value) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* start = p;
-    const bool negative = p < end && *p == '-';
-    if (p < end && (*p == '-' || *p == '+'))
+    const bool negative = before<Checked>(p, end) && *p == '-';
+    if (before<Checked>(p, end) && (*p == '-' || *p == '+'))
         ++p;
     // The digits as one integer (used only while there are at most 15 of them).
     uint64_t mantissa = 0;
     const char* digits = p;
-    for (; p < end && isDigit(*p); ++p)
+    for (; before<Checked>(p, end) && isDigit(*p); ++p)
         mantissa = mantissa * 10 + uint64_t(*p - '0');
     if (p == digits)
         return nullptr;
@@ -108,23 +126,23 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, doub
     bool isReal = false;
     bool exponent = false;
     int64_t fraction = 0;
-    if (p < end && *p == '.') {
+    if (before<Checked>(p, end) && *p == '.') {
         isReal = true;
         const char* first = ++p;
-        for (; p < end && isDigit(*p); ++p)
+        for (; before<Checked>(p, end) && isDigit(*p); ++p)
             mantissa = mantissa * 10 + uint64_t(*p - '0');
         fraction = p - first;
     }
     const int64_t count = (integerEnd - digits) + fraction;
-    if (p < end && (*p == 'E' || *p == 'e')) {
+    if (before<Checked>(p, end) && (*p == 'E' || *p == 'e')) {
         const char* e = p + 1;
-        if (e < end && (*e == '+' || *e == '-'))
+        if (before<Checked>(e, end) && (*e == '+' || *e == '-'))
             ++e;
-        if (e >= end || !isDigit(*e))
+        if (!before<Checked>(e, end) || !isDigit(*e))
             return nullptr;
         isReal = exponent = true;
         p = e;
-        while (p < end && isDigit(*p))
+        while (before<Checked>(p, end) && isDigit(*p))
             ++p;
     }
     if (isReal) {
@@ -146,18 +164,19 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, doub
     return p;
 }
 
+template <bool Checked = true>
 const char* plainToken(const char* p, const char* end, const KvSpfIdIndex* ids,
                        KvDAIObjectId& value) {
-    if (p >= end || *p != '#')
+    if (!before<Checked>(p, end) || *p != '#')
         return nullptr;
     ++p;
     const char* digits = p;
     int64_t n = 0;
-    while (p < end && isDigit(*p) && p - digits < 10) {
+    while (before<Checked>(p, end) && isDigit(*p) && p - digits < 10) {
         n = n * 10 + (*p - '0');
         ++p;
     }
-    if (p == digits || n == 0 || n > INT32_MAX || (p < end && isDigit(*p)))
+    if (p == digits || n == 0 || n > INT32_MAX || (before<Checked>(p, end) && isDigit(*p)))
         return nullptr;
     KvDbStub* stub = ids ? ids->get(int32_t(n)) : nullptr;
     if (!stub) // dangling: the filer operation warns
@@ -166,22 +185,20 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex* ids,
     return p;
 }
 
-} // namespace
-
 // The members of a list from after its "(" (at least one) to after its ")", appended to out;
 // null (out as it was) unless every member is a plain token with at most blanks around it.
-template <class T>
-const char* KvSpfReadFiler::plainList(const char* p, std::vector<T>& out) const {
+template <bool Checked, class T>
+const char* listOf(const char* p, const char* end, const KvSpfIdIndex* ids, std::vector<T>& out) {
     const size_t mark = out.size();
     for (;;) {
-        p = skipBlanks(p, m_end);
+        p = passBlanks<Checked>(p, end);
         T value;
-        p = plainToken(p, m_end, m_ids, value);
+        p = plainToken<Checked>(p, end, ids, value);
         if (!p)
             break;
         out.push_back(value);
-        p = skipBlanks(p, m_end);
-        if (p >= m_end)
+        p = passBlanks<Checked>(p, end);
+        if (p >= end)
             break;
         if (*p == ',') {
             ++p;
@@ -193,6 +210,46 @@ const char* KvSpfReadFiler::plainList(const char* p, std::vector<T>& out) const 
     }
     out.resize(mark);
     return nullptr;
+}
+
+// Rows "(...),(...),...)" from p (at the first row's "(") to after the closing ")": members
+// appended to scratch, their counts to counts; null when a row is not plain.
+template <bool Checked, class T>
+const char* rowsOf(const char* p, const char* end, const KvSpfIdIndex* ids, std::vector<T>& scratch,
+                   std::vector<int32_t>& counts) {
+    for (;;) {
+        p = passBlanks<Checked>(p, end);
+        if (p >= end || *p != '(')
+            return nullptr;
+        const size_t mark = scratch.size();
+        const char* inside = passBlanks<Checked>(p + 1, end);
+        if (inside < end && *inside == ')')
+            p = inside + 1;
+        else if (!(p = listOf<Checked>(p + 1, end, ids, scratch)))
+            return nullptr;
+        counts.push_back(int32_t(scratch.size() - mark));
+        p = passBlanks<Checked>(p, end);
+        if (p >= end)
+            return nullptr;
+        if (*p == ',') {
+            ++p;
+            continue;
+        }
+        if (*p != ')')
+            return nullptr;
+        return p + 1;
+    }
+}
+
+} // namespace
+
+// The members of a list from after its "(" (at least one) to after its ")", appended to out;
+// null (out as it was) unless every member is a plain token with at most blanks around it.
+template <class T>
+const char* KvSpfReadFiler::plainList(const char* p, std::vector<T>& out) const {
+    if (m_end < m_file.data() + m_file.size() && *m_end == ')')
+        return listOf<false>(p, m_end, m_ids, out);
+    return listOf<true>(p, m_end, m_ids, out);
 }
 
 template <class T>
@@ -213,30 +270,12 @@ bool KvSpfReadFiler::plainRows(std::vector<T>& scratch, const T*& members,
                                const int32_t*& rowCounts, int32_t& rows) {
     scratch.clear();
     m_plainRows.clear();
-    const char* p = m_p;
-    for (;;) {
-        p = skipBlanks(p, m_end);
-        if (p >= m_end || *p != '(')
-            return false;
-        const size_t before = scratch.size();
-        const char* inside = skipBlanks(p + 1, m_end);
-        if (inside < m_end && *inside == ')')
-            p = inside + 1;
-        else if (!(p = plainList(p + 1, scratch)))
-            return false;
-        m_plainRows.push_back(int32_t(scratch.size() - before));
-        p = skipBlanks(p, m_end);
-        if (p >= m_end)
-            return false;
-        if (*p == ',') {
-            ++p;
-            continue;
-        }
-        if (*p != ')')
-            return false;
-        break;
-    }
-    m_p = p + 1;
+    const char* p = (m_end < m_file.data() + m_file.size() && *m_end == ')')
+                        ? rowsOf<false>(m_p, m_end, m_ids, scratch, m_plainRows)
+                        : rowsOf<true>(m_p, m_end, m_ids, scratch, m_plainRows);
+    if (!p)
+        return false;
+    m_p = p;
     --m_depth;
     members = scratch.data();
     rowCounts = m_plainRows.data();
