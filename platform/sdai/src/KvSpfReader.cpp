@@ -506,9 +506,10 @@ void scanRecords(Scan& s, std::vector<Record, KvPlatformAllocator<Record>>& reco
             continue;
         }
         const int64_t nameBegin = s.m_p;
-        while (s.m_p < s.m_n && isNameChar(s.at(s.m_p)))
-            ++s.m_p;
-        const int64_t nameEnd = s.m_p;
+        int64_t nameEnd = nameBegin;
+        while (nameEnd < s.m_n && isNameChar(s.at(nameEnd)))
+            ++nameEnd;
+        s.m_p = nameEnd;
         s.blanks();
         if (nameEnd == nameBegin || s.m_p >= s.m_n || s.at(s.m_p) != '(') {
             s.error(s.m_p, "entity name and \"(\" expected, found " + s.found());
@@ -627,11 +628,12 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
                 s.error(r.nameBegin, "unknown entity " + std::string(upper.substr(0, 64)) + "...");
                 continue;
             }
-            for (int32_t i = 0; i < r.nameLength; ++i) {
+            const int32_t length = r.nameLength; // not read again after each store
+            for (int32_t i = 0; i < length; ++i) {
                 const char c = upper[size_t(i)];
                 name[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
             }
-            name[r.nameLength] = '\0';
+            name[length] = '\0';
             KvSmartPtr<ApplicationInstance> instance = m_factory->createEntityInstance(name);
             if (!instance) {
                 const Entity* entity = schema ? schema->findEntity(KvAnsiString(name)) : nullptr;
