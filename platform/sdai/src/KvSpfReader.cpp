@@ -14,12 +14,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace KvDAI {
 
@@ -53,6 +58,21 @@ struct SpecialTable {
     }
 };
 const SpecialTable kSpecial;
+
+#if defined(__SSE2__)
+// The bits of the special bytes among the sixteen at p. "(" and ")" differ in their low bit
+// only, as do '"' and "#".
+inline uint32_t specialBits(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i odd = _mm_or_si128(v, _mm_set1_epi8(1));
+    const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(odd, _mm_set1_epi8(')')),
+                                                _mm_cmpeq_epi8(odd, _mm_set1_epi8('#'))),
+                                   _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')),
+                                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
+                                                _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
+    return uint32_t(_mm_movemask_epi8(m));
+}
+#endif
 
 // The state of one read: the file, the problems and where the current record is.
 class Scan : public KvSpfSink {
@@ -193,57 +213,89 @@ public:
         bool deep = false;
         const char* data = m_file.data();
         const int64_t n = m_n;
-        int64_t p = m_p; // kept in a register; m_p is set before anything that reads it
-        while (p < n) {
-            while (p < n && !kSpecial.t[static_cast<unsigned char>(data[p])])
-                ++p;
-            if (p >= n)
-                break;
-            const char c = data[p];
+        // The special bytes are found sixteen at a time: bits holds those of the block at base
+        // not yet taken, resume where the search goes on once they are (kept in registers; m_p
+        // is set before anything that reads it).
+        uint32_t bits = 0;
+        int64_t base = 0;
+        int64_t resume = m_p;
+        for (;;) {
+            int64_t q;
+            if (bits) {
+                q = base + __builtin_ctz(bits);
+                bits &= bits - 1;
+                if (!bits)
+                    resume = base + 16;
+            } else {
+                q = resume;
+                bool got = false;
+#if defined(__SSE2__)
+                for (; q + 16 <= n; q += 16) {
+                    const uint32_t found = specialBits(data + q);
+                    if (found) {
+                        base = q;
+                        q += __builtin_ctz(found);
+                        bits = found & (found - 1);
+                        resume = base + 16;
+                        got = true;
+                        break;
+                    }
+                }
+#endif
+                if (!got) {
+                    while (q < n && !kSpecial.t[static_cast<unsigned char>(data[q])])
+                        ++q;
+                    if (q >= n)
+                        break;
+                    resume = q + 1;
+                }
+            }
+            const char c = data[q];
             switch (c) {
             case '\'':
             case '"': {
-                const int64_t start = p;
-                ++p;
+                int64_t p = q + 1;
                 for (;;) {
-                    const void* q = std::memchr(data + p, c, size_t(n - p));
-                    if (!q) {
-                        error(start, c == '\'' ? "string without its closing quote"
-                                               : "binary without its closing quote");
+                    const void* e = std::memchr(data + p, c, size_t(n - p));
+                    if (!e) {
+                        error(q, c == '\'' ? "string without its closing quote"
+                                           : "binary without its closing quote");
                         m_p = n;
                         return Body::End;
                     }
-                    p = int64_t(static_cast<const char*>(q) - data) + 1;
+                    p = int64_t(static_cast<const char*>(e) - data) + 1;
                     if (c == '\'' && p < n && data[p] == '\'') {
                         ++p;
                         continue;
                     }
                     break;
                 }
-                continue;
+                bits = 0;
+                resume = p;
+                break;
             }
             case '/':
-                if (p + 1 < n && data[p + 1] == '*') {
-                    const size_t end = m_file.find("*/", size_t(p + 2));
+                if (q + 1 < n && data[q + 1] == '*') {
+                    const size_t end = m_file.find("*/", size_t(q + 2));
                     if (end == std::string_view::npos) {
-                        error(p, "comment without its end");
+                        error(q, "comment without its end");
                         m_p = n;
                         return Body::End;
                     }
-                    p = int64_t(end) + 2;
-                    continue;
+                    bits = 0;
+                    resume = int64_t(end) + 2;
                 }
                 break;
             case '(':
                 if (++depth > kMaxDepth && !deep) {
                     deep = true;
-                    error(p, "nesting deeper than " + std::to_string(kMaxDepth));
+                    error(q, "nesting deeper than " + std::to_string(kMaxDepth));
                 }
                 break;
             case ')':
                 if (--depth == 0) {
-                    close = p;
-                    m_p = p + 1;
+                    close = q;
+                    m_p = q + 1;
                     if (semicolon())
                         return deep ? Body::Broken : Body::Ok;
                     error(m_p,
@@ -252,33 +304,30 @@ public:
                 }
                 break;
             case ';':
-                error(p, std::string(what) + " ends before its parameters do");
-                m_p = p + 1;
+                error(q, std::string(what) + " ends before its parameters do");
+                m_p = q + 1;
                 return Body::Broken;
             case '#': {
-                // A reference, or the start of a record (digits, blanks, "="): the digits are
-                // passed once here, since they are not special.
-                int64_t q = p + 1;
-                while (q < n && isDigit(data[q]))
-                    ++q;
-                if (q > p + 1) {
-                    int64_t r = q;
+                // A reference, or the start of a record (digits, blanks, "="); neither digits,
+                // blanks nor "=" are special, so the search goes on after the "#".
+                int64_t r = q + 1;
+                while (r < n && isDigit(data[r]))
+                    ++r;
+                if (r > q + 1) {
                     while (r < n && (data[r] == ' ' || data[r] == '\t' || data[r] == '\r' ||
                                      data[r] == '\n'))
                         ++r;
                     if (r < n && data[r] == '=') {
-                        m_p = p;
-                        error(p, std::string(what) + " is not complete");
+                        m_p = q;
+                        error(q, std::string(what) + " is not complete");
                         return Body::Truncated;
                     }
                 }
-                p = q;
-                continue;
+                break;
             }
             }
-            ++p;
         }
-        m_p = p;
+        m_p = n;
         error(n, std::string(what) + " is not complete at the end of the file");
         return Body::End;
     }
