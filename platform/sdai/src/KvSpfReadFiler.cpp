@@ -90,17 +90,17 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int&
     const bool negative = before<Checked>(p, end) && *p == '-';
     if (before<Checked>(p, end) && (*p == '-' || *p == '+'))
         ++p;
+    // More than ten digits are never plain (the sum may wrap then; it is not used).
     const char* digits = p;
-    int64_t v = 0;
-    while (before<Checked>(p, end) && isDigit(*p) && p - digits < 10) {
-        v = v * 10 + (*p - '0');
+    uint64_t sum = 0;
+    while (before<Checked>(p, end) && isDigit(*p)) {
+        sum = sum * 10 + uint64_t(*p - '0');
         ++p;
     }
-    if (p == digits ||
-        (before<Checked>(p, end) && (isDigit(*p) || *p == '.' || *p == 'E' || *p == 'e')))
+    if (p == digits || p - digits > 10 ||
+        (before<Checked>(p, end) && (*p == '.' || *p == 'E' || *p == 'e')))
         return nullptr;
-    if (negative)
-        v = -v;
+    const int64_t v = negative ? -int64_t(sum) : int64_t(sum);
     if (v > INT32_MAX || v < INT32_MIN)
         return nullptr;
     value = int(v);
@@ -171,12 +171,12 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex* ids,
         return nullptr;
     ++p;
     const char* digits = p;
-    int64_t n = 0;
-    while (before<Checked>(p, end) && isDigit(*p) && p - digits < 10) {
-        n = n * 10 + (*p - '0');
+    uint64_t n = 0;
+    while (before<Checked>(p, end) && isDigit(*p)) {
+        n = n * 10 + uint64_t(*p - '0');
         ++p;
     }
-    if (p == digits || n == 0 || n > INT32_MAX || (before<Checked>(p, end) && isDigit(*p)))
+    if (p == digits || p - digits > 10 || n == 0 || n > uint64_t(INT32_MAX))
         return nullptr;
     KvDbStub* stub = ids ? ids->get(int32_t(n)) : nullptr;
     if (!stub) // dangling: the filer operation warns
