@@ -152,8 +152,9 @@ private:
         KvDbStub* stub;
     };
     const Entry* find(int32_t number) const {
-        if (m_ascending.empty())
-            return nullptr;
+        if (m_ascending.empty() || number > m_ascending.back().number ||
+            number < m_ascending.front().number)
+            return nullptr; // so a new number at the end is known new at once
         // Numbers without gaps find their entry at once.
         const int64_t guess = int64_t(number) - m_ascending.front().number;
         if (guess >= 0 && guess < int64_t(m_ascending.size()) &&
