@@ -1581,6 +1581,22 @@ void KvLmRasterizer::Impl::rasterPixelRun(const Batch& b, uint32_t from, uint32_
     }
 }
 
+namespace {
+
+// The primitives of a band lie all over the mesh: their indices and vertices are fetched a few
+// entries ahead of the one drawn.
+inline void fetchAhead(const Batch& b, const uint32_t* e, uint32_t i, uint32_t to, size_t arity) {
+    if (i + 8 < to)
+        __builtin_prefetch(&b.prims[arity * e[i + 8]]);
+    if (i + 4 < to) {
+        const uint32_t* q = &b.prims[arity * e[i + 4]];
+        for (size_t k = 0; k < arity; ++k)
+            __builtin_prefetch(&b.verts[q[k]]);
+    }
+}
+
+} // namespace
+
 void KvLmRasterizer::finish() {
     Impl& d = *m_impl;
     if (!d.frame || d.bands == 0) {
@@ -1621,15 +1637,7 @@ void KvLmRasterizer::finish() {
                 switch (b.kind) {
                 case Kind::kTriangles:
                     for (uint32_t i = from; i < to; ++i) {
-                        // The primitives of a band lie all over the mesh: fetch ahead.
-                        if (i + 8 < to)
-                            __builtin_prefetch(&b.prims[3 * size_t(e[i + 8])]);
-                        if (i + 4 < to) {
-                            const uint32_t* q = &b.prims[3 * size_t(e[i + 4])];
-                            __builtin_prefetch(&b.verts[q[0]]);
-                            __builtin_prefetch(&b.verts[q[1]]);
-                            __builtin_prefetch(&b.verts[q[2]]);
-                        }
+                        fetchAhead(b, e, i, to, 3);
                         if (plain)
                             d.rasterPlainTriangle(b, e[i], y0, y1);
                         else
@@ -1638,14 +1646,7 @@ void KvLmRasterizer::finish() {
                     break;
                 case Kind::kLines:
                     for (uint32_t i = from; i < to; ++i) {
-                        // As for triangles: fetch ahead.
-                        if (i + 8 < to)
-                            __builtin_prefetch(&b.prims[2 * size_t(e[i + 8])]);
-                        if (i + 4 < to) {
-                            const uint32_t* q = &b.prims[2 * size_t(e[i + 4])];
-                            __builtin_prefetch(&b.verts[q[0]]);
-                            __builtin_prefetch(&b.verts[q[1]]);
-                        }
+                        fetchAhead(b, e, i, to, 2);
                         if (plainLines)
                             d.rasterPlainLine(b, e[i], y0, y1);
                         else
