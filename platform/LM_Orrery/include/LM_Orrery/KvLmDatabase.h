@@ -282,10 +282,24 @@ public:
 /// database has "X-Ray" (translucent smooth faces), "Sketchy" (edges only) and "Conceptual"
 /// (flat faces with edges) with these options; one read from a stream that lacks them, or their
 /// options, gets them when it is first looked up by name.
+///
+/// Face options, honoured for faces whatever the device's option 12: each is read from the
+/// entity's own visual style when that style sets it, else from the view's style. kFaceColorMode
+/// 3 (kFaceColorModeSingle) draws every face in the colour kFaceColor (0x00BBGGRR; without
+/// kFaceColor the faces keep their own colours); kFaceModifiers bit 0 (kOpacityModifier) puts
+/// kFaceOpacity in use (a style that never sets kFaceModifiers uses it too; one that sets it
+/// without bit 0 draws opaque faces); kEdgeModel 0 draws no edges over faces (lines, and the
+/// edges of a wireframe drawing, stay).
 namespace KvLmVisualStyleOption {
 constexpr int32_t kFaces = 0;
 constexpr int32_t kSmoothLighting = 1;
+constexpr int32_t kFaceColorMode = 2;
+constexpr int32_t kFaceModifiers = 3;
 constexpr int32_t kFaceOpacity = 4;
+constexpr int32_t kFaceColor = 6;
+constexpr int32_t kEdgeModel = 7;
+constexpr int32_t kFaceColorModeSingle = 3;
+constexpr int32_t kOpacityModifier = 1;
 constexpr int32_t kEdges = 10;
 constexpr int32_t kWireframe = 23;
 constexpr int32_t kGroundShadow = 24;

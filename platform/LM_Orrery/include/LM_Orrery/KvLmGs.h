@@ -62,7 +62,12 @@ struct KvLmGsRect {
     friend bool operator==(const KvLmGsRect&, const KvLmGsRect&) = default;
 };
 
-/// Default lighting of a view: type 0 OneLight, 1 TwoLights, 2 BackLight, 3 UserDefined.
+/// Default lighting of a view: type 0 OneLight (a head light from the upper left), 1 TwoLights
+/// (that light and a fill light: faces turned away are lit more), 2 BackLight (a light at the
+/// viewer's back, along the view: faces are lit as they face the viewer), 3 UserDefined
+/// (m_direction, in world space). The renderer
+/// scales the direct light by m_intensity (0 to 2); off leaves only the ambient light. The
+/// light and ambient colours are kept but the renderer lights in white.
 struct KvLmDefaultLighting {
     bool m_on = true;
     int32_t m_type = 0;

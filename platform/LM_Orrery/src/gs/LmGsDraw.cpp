@@ -663,17 +663,27 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     // One rasteriser per thread keeps its buffers from frame to frame.
     static thread_local KvLmRasterizer r;
     r.begin(frame);
-    // Light: the view's default light (eye space), or a head light from upper left.
+    // Light: the view's default light by its type, in eye space. 0 OneLight: a head light from
+    // the upper left; 1 TwoLights: that light with a fill light, which lifts the faces turned
+    // away (more ambient, less direct); 2 BackLight: a light at the viewer's back, along the view;
+    // 3 UserDefined: the view's direction. The intensity scales the direct part; off leaves
+    // the ambient part alone.
     KvLmDefaultLighting light = view->getDefaultLighting();
     double dir[3] = {-0.3, 0.45, 0.84};
-    if (light.m_type == 3) {
+    float ambient = 0.3f, direct = 0.7f;
+    if (light.m_type == 1) {
+        ambient = 0.5f;
+        direct = 0.5f;
+    } else if (light.m_type == 2) {
+        dir[0] = 0.0, dir[1] = 0.0, dir[2] = 1.0;
+    } else if (light.m_type == 3) {
         double w[3] = {-light.m_direction.x, -light.m_direction.y, -light.m_direction.z};
         double e[3];
         eyeRotate(cam, w, e);
         dir[0] = e[0], dir[1] = e[1], dir[2] = e[2];
     }
     float intensity = float(std::clamp(light.m_intensity, 0.0, 2.0));
-    r.setLight(dir, 0.3f, light.m_on ? 0.7f * intensity : 0.0f);
+    r.setLight(dir, ambient, light.m_on ? direct * intensity : 0.0f);
     r.setCamera(rowMajor(cam.worldToClip), rowMajor(cam.worldToEye));
     std::vector<double> planes;
     for (int32_t i = 0; i < view->numCuttingPlanes(); ++i) {

@@ -361,8 +361,9 @@ void Walker::emit(const Item& item, Tess& t, bool asLines) {
     v.triFace = t.triFace.size() == v.triangleCount ? t.triFace.data() : nullptr;
     v.triColors = t.triColors.size() == v.triangleCount ? t.triColors.data() : nullptr;
     v.vertexColors = t.vertexColors.size() == n ? t.vertexColors.data() : nullptr;
-    v.edges = t.edges.empty() ? nullptr : t.edges.data();
-    v.edgeCount = uint32_t(t.edges.size() / 2);
+    const bool noEdges = t.edges.empty() || (item.styleNoEdges && !t.tris.empty());
+    v.edges = noEdges ? nullptr : t.edges.data();
+    v.edgeCount = noEdges ? 0 : uint32_t(t.edges.size() / 2);
     v.closedSolid = t.closed;
     Attr lit = item.attr;
     lit.lit = item.attr.lit && t.lit;
@@ -380,22 +381,25 @@ bool Walker::attributes(Item& item, const KindEntry& entry) {
     }
     a.color = c;
     a.opacity = opacityAfter(item.g->getTransparency(), f.opacity);
-    // Face opacity of the entity's visual style (option 4), else of the view's.
+    // The face options of the entity's own visual style over the view's.
+    bool styleEdges = true;
     if (entry.part == KvLm::kFaces) {
-        KvLmVisualStylePtr vs = item.entity->getVisualStyle().openObject();
-        double o = 1.0;
-        if (!vs.isNull() && vs->hasOption(4)) {
-            o = vs->getOption(4);
-        } else {
-            if (!m_viewFaceOpacityKnown) {
-                KvLmVisualStylePtr view = m_walk.view->getVisualStyle().openObject();
-                m_viewFaceOpacity = !view.isNull() && view->hasOption(4) ? view->getOption(4) : 1.0;
-                m_viewFaceOpacityKnown = true;
-            }
-            o = m_viewFaceOpacity;
+        if (!m_viewStyleKnown) {
+            m_viewStyle = StyleFaceOptions::of(m_walk.view->getVisualStyle());
+            m_viewStyleKnown = true;
         }
-        if (std::isfinite(o) && o >= 0.0 && o < 1.0)
-            a.opacity *= float(o);
+        const KvLmVisualStyleId own = item.entity->getVisualStyle();
+        const StyleFaceOptions o =
+            own.isNull() ? m_viewStyle : StyleFaceOptions::of(own).over(m_viewStyle);
+        namespace O = KvLmVisualStyleOption;
+        if (o.hasColorMode && o.colorMode == O::kFaceColorModeSingle && o.hasColor &&
+            o.color >= 0 && o.color <= double(0xFFFFFF))
+            a.color = 0xFF000000u | (uint32_t(o.color) & 0xFFFFFFu);
+        const bool opacityOn = !o.hasModifiers || (int64_t(o.modifiers) & O::kOpacityModifier);
+        if (opacityOn && o.hasOpacity && std::isfinite(o.opacity) && o.opacity >= 0.0 &&
+            o.opacity < 1.0)
+            a.opacity *= float(o.opacity);
+        styleEdges = !o.hasEdges || o.edges != 0.0;
     }
     if (a.opacity <= 0.0f || !m_sink.wants(a.opacity < 1.0f))
         return false;
@@ -406,8 +410,44 @@ bool Walker::attributes(Item& item, const KindEntry& entry) {
     a.pickIndex = pickIndexFor(f, item.gid, item.kind, entry);
     item.matrix = times(f.matrix, item.g->getModelingMatrix());
     item.faces = m_sink.needsFaces();
-    item.edges = m_sink.needsEdges() || !item.faces;
+    item.edges = (m_sink.needsEdges() && styleEdges) || !item.faces;
+    item.styleNoEdges = !styleEdges && item.faces;
     return true;
+}
+
+StyleFaceOptions StyleFaceOptions::of(const KvLmVisualStyleId& id) {
+    StyleFaceOptions o;
+    KvLmVisualStylePtr vs = id.isNull() ? KvLmVisualStylePtr() : id.openObject();
+    if (vs.isNull())
+        return o;
+    namespace O = KvLmVisualStyleOption;
+    auto read = [&](int32_t code, bool& has, double& value) {
+        has = vs->hasOption(code);
+        if (has)
+            value = vs->getOption(code);
+    };
+    read(O::kFaceColorMode, o.hasColorMode, o.colorMode);
+    read(O::kFaceColor, o.hasColor, o.color);
+    read(O::kFaceModifiers, o.hasModifiers, o.modifiers);
+    read(O::kFaceOpacity, o.hasOpacity, o.opacity);
+    read(O::kEdgeModel, o.hasEdges, o.edges);
+    return o;
+}
+
+StyleFaceOptions StyleFaceOptions::over(const StyleFaceOptions& under) const {
+    StyleFaceOptions o = under;
+    auto take = [](bool has, double value, bool& outHas, double& out) {
+        if (has) {
+            outHas = true;
+            out = value;
+        }
+    };
+    take(hasColorMode, colorMode, o.hasColorMode, o.colorMode);
+    take(hasColor, color, o.hasColor, o.color);
+    take(hasModifiers, modifiers, o.hasModifiers, o.modifiers);
+    take(hasOpacity, opacity, o.hasOpacity, o.opacity);
+    take(hasEdges, edges, o.hasEdges, o.edges);
+    return o;
 }
 
 void Walker::geometry(const KvLmGeometryDataId& gid, const KvLmEntityPtr& e, const Frame& f,

@@ -38,8 +38,20 @@ struct Item {
     /// Resolved attributes and the geometry-to-world matrix (not set for nesting kinds).
     Attr attr;
     KvGeMatrix3d matrix;
-    bool faces = false; ///< the sink draws faces
-    bool edges = false; ///< the sink wants edges (always when it draws no faces)
+    bool faces = false;        ///< the sink draws faces
+    bool edges = false;        ///< the sink wants edges (always when it draws no faces)
+    bool styleNoEdges = false; ///< a visual style draws no edges over these faces (option 7)
+};
+
+/// The visual style options that change how faces are drawn (KvLmVisualStyleOption), each read
+/// from the entity's own style when that style sets it, else from the view's.
+struct StyleFaceOptions {
+    bool hasColorMode = false, hasColor = false, hasModifiers = false, hasOpacity = false,
+         hasEdges = false;
+    double colorMode = 0, color = 0, modifiers = 0, opacity = 1, edges = 1;
+    static StyleFaceOptions of(const KvLmVisualStyleId& id);
+    /// This style's options, with those it does not set taken from `under`.
+    StyleFaceOptions over(const StyleFaceOptions& under) const;
 };
 
 class Walker;
@@ -102,9 +114,9 @@ private:
 
     Walk& m_walk;
     Sink& m_sink;
-    /// Face opacity of the view's visual style (option 4), read once per walk.
-    bool m_viewFaceOpacityKnown = false;
-    double m_viewFaceOpacity = 1.0;
+    /// The face options of the view's visual style, read once per walk.
+    bool m_viewStyleKnown = false;
+    StyleFaceOptions m_viewStyle;
 };
 
 } // namespace LmGs
