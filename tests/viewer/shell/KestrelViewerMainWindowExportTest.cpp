@@ -114,12 +114,15 @@ TEST_F(ExportTest, AnExportWritesThePdfShowsItsStatisticsAndGivesTheNavigationBa
 
 TEST_F(ExportTest, ErrorsGoThroughTheErrorBoxAndGiveTheNavigationBack) {
     ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
-    // A folder that does not exist: the writer's result is not 0.
-    answerPdfDialog(m_tmp.path() + QStringLiteral("/no/such/folder/x.pdf"));
+    // A folder that does not exist: a clear message naming the file; no statistics.
+    const QString target = m_tmp.path() + QStringLiteral("/no/such/folder/x.pdf");
+    answerPdfDialog(target);
     window().exportToPdf();
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(m_prompts->messages.size(), 1u);
-    EXPECT_EQ(m_prompts->messages[0].text, QStringLiteral("Error: export to pdf error"));
+    EXPECT_EQ(m_prompts->messages[0].text,
+              QStringLiteral("Error: export to pdf: cannot write ") + target +
+                  QStringLiteral(" (the folder is missing or cannot be written)"));
     EXPECT_TRUE(m_statistics.isEmpty());
     EXPECT_TRUE(navigationEnabled());
     EXPECT_EQ(window().centralStack()->currentWidget(), window().fileTabs())
@@ -178,6 +181,48 @@ TEST_F(ExportTest, TheTaskReportsTheToolkitsExceptionsAndTimesWithAMonotonicCloc
     EXPECT_GE(slow.elapsed(), 55);
     EXPECT_LT(slow.elapsed(), 10000);
     EXPECT_EQ(slow.databaseId(), view->databaseId());
+}
+
+TEST_F(ExportTest, APageSideOfZeroAndAnUnwritableFolderAreRefusedWithAClearMessage) {
+    KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
+    ASSERT_NE(view, nullptr);
+    // Fault 7: the dialog's validator lets a paper side of 0 through; the export refuses it
+    // and writes nothing.
+    KvLmPdfExportParams params;
+    const QString out = m_tmp.path() + QStringLiteral("/zero.pdf");
+    params.setOutputFileName(toKvString(out));
+    params.deviceNames().append(KvString(u"ignored"));
+    params.paperSizes().append(0.0);
+    params.paperSizes().append(297.0);
+    bool called = false;
+    ExportPdfTaskImpl zero(&window().reader(), params,
+                           [&](const KvLmDatabaseId&, const KvLmPdfExportParams&) {
+                               called = true;
+                               return int32_t(0);
+                           });
+    try {
+        zero.run();
+        ADD_FAILURE() << "no error";
+    } catch (const KvError& e) {
+        EXPECT_EQ(toQString(e.description()),
+                  QStringLiteral("export to pdf: the paper width of device 1 is 0 mm; a page "
+                                 "side must be more than 0 mm"));
+    }
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(QFileInfo::exists(out));
+    // A folder that cannot be written: the toolkit's code becomes a message with the path.
+    KvLmPdfExportParams missing;
+    const QString nowhere = m_tmp.path() + QStringLiteral("/no/such/folder/x.pdf");
+    missing.setOutputFileName(toKvString(nowhere));
+    ExportPdfTaskImpl unwritable(&window().reader(), missing);
+    try {
+        unwritable.run();
+        ADD_FAILURE() << "no error";
+    } catch (const KvError& e) {
+        EXPECT_EQ(toQString(e.description()),
+                  QStringLiteral("export to pdf: cannot write ") + nowhere +
+                      QStringLiteral(" (the folder is missing or cannot be written)"));
+    }
 }
 
 TEST_F(ExportTest, ClosingTheFileDuringItsExportRemovesTheDatabaseAfterTheExport) {

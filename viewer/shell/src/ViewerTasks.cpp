@@ -10,6 +10,8 @@
 #include <LM_Orrery/KvLmModel.h>
 #include <LM_Orrery/KvLmPdfExporter.h>
 
+#include <cmath>
+
 #include <QElapsedTimer>
 
 FileLoadTaskImpl::FileLoadTaskImpl(Viewer* reader, const KvLmBaseImportParams& params,
@@ -174,6 +176,14 @@ void ExportPdfTaskImpl::run() {
     if (!db)
         throw KvError(u"KvLmDatabase is NULL");
     db = nullptr;
+    // A page side of 0 mm or less (the dialog's validator lets 0 through) makes no page.
+    const KvArray<double>& sizes = m_params.getPaperSizes();
+    for (int32_t i = 0; i < sizes.size(); ++i)
+        if (!(sizes[i] > 0.0) || !std::isfinite(sizes[i]))
+            throw KvError(KvString::format(
+                u"export to pdf: the paper %ls of device %d is %g mm; a page side must be more "
+                u"than 0 mm",
+                i % 2 == 0 ? u"width" : u"height", int(i / 2) + 1, sizes[i]));
     QElapsedTimer timer;
     timer.start();
     int32_t result = 0;
@@ -184,6 +194,9 @@ void ExportPdfTaskImpl::run() {
     } catch (const KvError&) {
         throw KvError(u"export to pdf Kv... exception");
     }
+    if (result == KvLmResult::kCantOpenFile)
+        throw KvError(KvString(u"export to pdf: cannot write ") + m_params.getFilePath() +
+                      KvString(u" (the folder is missing or cannot be written)"));
     if (result != 0)
         throw KvError(u"export to pdf error");
     m_elapsed = int32_t(timer.elapsed());
