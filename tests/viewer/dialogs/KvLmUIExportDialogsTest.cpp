@@ -3,7 +3,6 @@
 
 #include <ViewerDialogs/KvLmUIExportParameters.h>
 #include <ViewerDialogs/KvLmUIExportStatisticDialog.h>
-#include <ViewerDialogs/KvLmUILightSettingsDlg.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvViewerSettings.h>
 
@@ -147,15 +146,4 @@ TEST(PdfExportDialog, BrowseKeepsTheFileNameInTheChosenFolder) {
     dialog.browseButton()->click();
     EXPECT_EQ(prompts.directoryDialogStarts.back(), QDir::currentPath());
     EXPECT_EQ(dialog.pathEdit()->text(), QStringLiteral("/d/"));
-}
-
-TEST(LightSettingsDialog, OkAndCancel) {
-    KvLmUILightSettingsDlg dialog(KvLmGsViewId(), nullptr);
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Default lighting parameters"));
-    auto* buttons = dialog.findChild<QDialogButtonBox*>();
-    ASSERT_NE(buttons, nullptr);
-    EXPECT_NE(buttons->button(QDialogButtonBox::Ok), nullptr);
-    EXPECT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
-    buttons->button(QDialogButtonBox::Ok)->click();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }

@@ -7,6 +7,9 @@
 #include <ViewerViewport/KvLmUICuttingPlaneParamsDlg.h>
 #include <ViewerViewport/KvLmUIMovableTitle.h>
 
+#include <ViewerBrowsers/KvLmUIColorComboBox.h>
+#include <ViewerDialogs/KvLmUIApplyButton.h>
+
 #include <ViewerShellBase/KvViewerSettings.h>
 
 #include <LM_Orrery/KvLmGeometry.h>
@@ -15,8 +18,10 @@
 #include <BK_Ge/KvGePlane.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 
@@ -572,4 +577,80 @@ TEST_F(SectioningTest, DraggingTheHandlesTiltsPlaneAndRectangle) {
                     !d->axisControl().axisV().isEqualTo(oldV));
         m_view.reset();
     }
+}
+
+TEST_F(SectioningTest, OptionsDialogRestoresTheSceneOnEveryWayOut) {
+    makeView();
+    ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
+    auto scene = [this] {
+        bool on = false, pattern = false;
+        uint32_t color = 0, patternColor = 0;
+        int32_t style = 0;
+        activeView()->getSectionFill(on, color);
+        activeView()->getSectionFillPattern(pattern, style, patternColor);
+        return std::make_tuple(on, color, pattern, style, patternColor);
+    };
+    const auto stored = scene();
+    // Fault 4: Esc and the window's close button undo the applied state, as Close does.
+    for (const char* way : {"Esc", "close button", "reject"}) {
+        SCOPED_TRACE(way);
+        KvLmUICuttingPlaneParamsDlg dlg(m_view.get(), nullptr);
+        dlg.fillingPatternStyleSl(QStringLiteral("Diamonds"));
+        dlg.onApplyBtn();
+        ASSERT_EQ(std::get<3>(scene()), 3);
+        if (QLatin1String(way) == QLatin1String("Esc")) {
+            dlg.show();
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&dlg, &esc);
+        } else if (QLatin1String(way) == QLatin1String("close button")) {
+            dlg.show();
+            dlg.close();
+        } else {
+            dlg.reject();
+        }
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+        EXPECT_EQ(scene(), stored);
+    }
+    // Ok keeps what it applied; a later destruction restores nothing.
+    {
+        KvLmUICuttingPlaneParamsDlg dlg(m_view.get(), nullptr);
+        dlg.fillingPatternStyleSl(QStringLiteral("Diamonds"));
+        dlg.onOkBtn();
+    }
+    EXPECT_EQ(std::get<3>(scene()), 3);
+    EXPECT_EQ(m_view->cuttingPlaneFillParams()->fillingPatternStyle(), 3);
+}
+
+TEST_F(SectioningTest, OptionsDialogPacksColoursAndAlphaApart) {
+    makeView();
+    KvLmUICuttingPlaneParamsDlg dlg(m_view.get(), nullptr);
+    // No planes: the values of the view's record (first run: filling on, opaque red, the
+    // pattern on, "Checkerboard", blue).
+    EXPECT_TRUE(dlg.fillingCheck()->isChecked());
+    EXPECT_EQ(dlg.params().fillingColor(), 0xff0000ffu);
+    EXPECT_EQ(dlg.alphaEdit()->text(), QStringLiteral("255"));
+    EXPECT_EQ(dlg.patternStyleCombo()->currentText(), QStringLiteral("Checkerboard"));
+    EXPECT_EQ(dlg.params().fillingPatternColor(), 0xff0000u);
+    EXPECT_EQ(dlg.objectName(), QStringLiteral("CuttingPlanesParamDlg"));
+    EXPECT_EQ(dlg.fillingColorCombo()->objectName(), QStringLiteral("TreeQComboBox"));
+    // A colour keeps the alpha; the alpha keeps the colour; the pattern colour has no alpha.
+    emit dlg.fillingColorCombo()->colorChanged(KvLmColorDef(1, 2, 3));
+    EXPECT_EQ(dlg.params().fillingColor(), 0xff030201u);
+    dlg.alphaEdit()->setText(QStringLiteral("16"));
+    dlg.alphaButton()->click();
+    EXPECT_EQ(dlg.params().fillingColor(), 0x10030201u);
+    // Return in the edit applies as the button does; an empty text reads 0.
+    dlg.alphaEdit()->setText(QStringLiteral("32"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dlg.alphaEdit(), &enter);
+    EXPECT_EQ(dlg.params().fillingColor(), 0x20030201u);
+    dlg.alphaEdit()->clear();
+    dlg.alphaButton()->click();
+    EXPECT_EQ(dlg.params().fillingColor(), 0x00030201u) << "empty alpha text reads 0";
+    emit dlg.patternColorCombo()->colorChanged(KvLmColorDef(200, 100, 50));
+    EXPECT_EQ(dlg.params().fillingPatternColor(), 0x003264c8u);
+    // Unticking filling disables the pattern group and keeps the pattern's on/off.
+    dlg.fillingCheck()->setChecked(false);
+    EXPECT_FALSE(dlg.patternGroup()->isEnabled());
+    EXPECT_TRUE(dlg.params().fillingPatternEnabled());
 }

@@ -299,7 +299,8 @@ void KestrelViewerMainWindow::onSectioningChangeSl(const QString& text) {
 
 void KestrelViewerMainWindow::showLightSettingsDialog() {
     KvLmUIBaseView* view = activeView();
-    if (!view)
+    // No scene view, no lighting to show (the dialog refuses a null view).
+    if (!view || view->activeViewId().isNull())
         return;
     runGuarded(this, [&] {
         KvLmUILightSettingsDlg dialog(view->activeViewId(), this);

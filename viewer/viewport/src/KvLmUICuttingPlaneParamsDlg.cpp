@@ -3,14 +3,19 @@
 
 #include <ViewerViewport/KvLmUIBaseView.h>
 
+#include <ViewerBrowsers/KvLmUIColorComboBox.h>
+#include <ViewerDialogs/KvLmUIApplyButton.h>
+#include <ViewerShellBase/KvLmUIGuard.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerShellBase/KvViewerSettings.h>
 #include <ViewerShellBase/KvViewerStaticData.h>
 
 #include <LM_Orrery/KvLmGs.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -19,14 +24,28 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-QColor qColorOf(uint32_t c) {
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+// Red in the low byte, then green, then blue.
+KvLmColorDef colorDefOf(uint32_t c) {
+    return KvLmColorDef(uint8_t(c & 0xff), uint8_t((c >> 8) & 0xff), uint8_t((c >> 16) & 0xff));
 }
 
-void paintSwatch(QPushButton* b, uint32_t c) {
-    b->setStyleSheet(QStringLiteral("background-color: %1;").arg(qColorOf(c).name()));
+uint32_t rgbOf(const KvLmColorDef& color) {
+    uint8_t r = 0, g = 0, b = 0;
+    color.getColor(r, g, b);
+    return uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
+}
+
+// The popup at least as wide as its widest item.
+void widenPopup(QComboBox* combo) {
+    const QFontMetrics metrics(combo->view()->font());
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+    combo->view()->setMinimumWidth(widest + 2 * combo->view()->frameWidth() + 20);
 }
 
 /// A group of label and control rows.
@@ -55,39 +74,45 @@ KvLmUICuttingPlaneParamsDlg::KvLmUICuttingPlaneParamsDlg(KvLmUIBaseView* view, Q
     setObjectName(QStringLiteral("CuttingPlanesParamDlg"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("Cutting plane options"));
+    setStyleSheet(QStringLiteral(
+        "QGroupBox{ font-weight: bold; } QGroupBox::title{ color: rgb(40, 53, 142); }"));
     // The scene's values when the active view has planes, else the view's record.
     const CuttingPlaneFillParams& own = *m_view->cuttingPlaneFillParams();
     bool fill = own.fillingEnabled(), pattern = own.fillingPatternEnabled();
     uint32_t fillColor = own.fillingColor(), patternColor = own.fillingPatternColor();
     int32_t style = own.fillingPatternStyle();
-    KvLmGsViewPtr active =
-        m_view->activeViewId().isNull() ? KvLmGsViewPtr() : m_view->openActiveView();
-    if (active && active->numCuttingPlanes() > 0) {
-        active->getSectionFill(fill, fillColor);
-        active->getSectionFillPattern(pattern, style, patternColor);
-    }
+    runGuarded(m_view, [&] {
+        KvLmGsViewPtr active =
+            m_view->activeViewId().isNull() ? KvLmGsViewPtr() : m_view->openActiveView();
+        if (active && active->numCuttingPlanes() > 0) {
+            active->getSectionFill(fill, fillColor);
+            active->getSectionFillPattern(pattern, style, patternColor);
+        }
+    });
     m_params.setFillingEnabled(fill);
     m_params.setFillingColor(fillColor);
     m_params.setFillingPatternEnabled(pattern);
     m_params.setFillingPatternStyle(style);
     m_params.setFillingPatternColor(patternColor);
 
+    const KvLmGsDeviceId device = m_view->deviceId();
     m_filling = new QCheckBox(this);
     m_filling->setChecked(fill);
-    m_fillingColor = new QPushButton(this);
-    paintSwatch(m_fillingColor, fillColor);
+    m_fillingColor = new KvLmUIColorComboBox(device, colorDefOf(fillColor), false, this);
+    m_fillingColor->setObjectName(QStringLiteral("TreeQComboBox"));
     m_alpha = new QLineEdit(QString::number(fillColor >> 24), this);
     m_alpha->setObjectName(QStringLiteral("TreeQLineEdit"));
     m_alpha->setValidator(new QIntValidator(0, 255, m_alpha));
-    auto* alphaApply = new QPushButton(this);
-    alphaApply->setFixedSize(20, 18);
-    alphaApply->setIcon(QIcon(QStringLiteral(":/browserModel/apply.png")));
+    m_alpha->setCursorPosition(0);
+    m_alpha->setStyleSheet(QStringLiteral("background-color: white;"));
     auto* alphaRow = new QWidget(this);
+    m_alphaButton = new KvLmUIApplyButton(m_alpha, alphaRow);
+    m_alphaButton->setFixedSize(20, 18);
     auto* alphaLayout = new QHBoxLayout(alphaRow);
     alphaLayout->setContentsMargins(0, 0, 0, 0);
     alphaLayout->setSpacing(0);
     alphaLayout->addWidget(m_alpha);
-    alphaLayout->addWidget(alphaApply);
+    alphaLayout->addWidget(m_alphaButton);
     auto* fillGroup = group(tr("Cutting plane filling"),
                             {{tr("Filling enabled"), m_filling},
                              {tr("Filling color"), m_fillingColor},
@@ -98,10 +123,13 @@ KvLmUICuttingPlaneParamsDlg::KvLmUICuttingPlaneParamsDlg(KvLmUIBaseView* view, Q
     m_pattern->setChecked(pattern);
     m_patternStyle = new QComboBox(this);
     m_patternStyle->setObjectName(QStringLiteral("TreeQComboBox"));
+    m_patternStyle->setStyleSheet(QStringLiteral("QComboBox{background: white;}"));
     m_patternStyle->addItems(hatchNameList());
+    m_patternStyle->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    widenPopup(m_patternStyle);
     m_patternStyle->setCurrentIndex(style);
-    m_patternColor = new QPushButton(this);
-    paintSwatch(m_patternColor, patternColor);
+    m_patternColor = new KvLmUIColorComboBox(device, colorDefOf(patternColor), false, this);
+    m_patternColor->setObjectName(QStringLiteral("TreeQComboBox"));
     m_patternGroup = group(tr("Cutting plane filling pattern"),
                            {{tr("Filling pattern enabled"), m_pattern},
                             {tr("Filling pattern style"), m_patternStyle},
@@ -126,16 +154,17 @@ KvLmUICuttingPlaneParamsDlg::KvLmUICuttingPlaneParamsDlg(KvLmUIBaseView* view, Q
     layout->addLayout(buttons);
 
     connect(m_filling, &QCheckBox::stateChanged, this, &KvLmUICuttingPlaneParamsDlg::fillingEnable);
-    connect(m_fillingColor, &QPushButton::clicked, this,
-            &KvLmUICuttingPlaneParamsDlg::chooseFillingColor);
-    connect(alphaApply, &QPushButton::clicked, this, &KvLmUICuttingPlaneParamsDlg::alphaEdited);
-    connect(m_alpha, &QLineEdit::returnPressed, alphaApply, &QPushButton::click);
+    connect(m_fillingColor, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
+            &KvLmUICuttingPlaneParamsDlg::cuttingPlaneColor);
+    connect(m_alphaButton, &QPushButton::clicked, this, &KvLmUICuttingPlaneParamsDlg::alphaEdited);
+    // Return in the edit is the button's click.
+    connect(m_alpha, &QLineEdit::returnPressed, this, [this] { emit m_alphaButton->clicked(); });
     connect(m_pattern, &QCheckBox::stateChanged, this,
             &KvLmUICuttingPlaneParamsDlg::fillingPatternEnable);
-    connect(m_patternStyle, QOverload<const QString&>::of(&QComboBox::activated), this,
+    connect(m_patternStyle, &QComboBox::textActivated, this,
             &KvLmUICuttingPlaneParamsDlg::fillingPatternStyleSl);
-    connect(m_patternColor, &QPushButton::clicked, this,
-            &KvLmUICuttingPlaneParamsDlg::choosePatternColor);
+    connect(m_patternColor, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
+            &KvLmUICuttingPlaneParamsDlg::cuttingPlanePatternColor);
     connect(apply, &QPushButton::clicked, this, &KvLmUICuttingPlaneParamsDlg::onApplyBtn);
     connect(ok, &QPushButton::clicked, this, &KvLmUICuttingPlaneParamsDlg::onOkBtn);
     connect(close, &QPushButton::clicked, this, &KvLmUICuttingPlaneParamsDlg::onCancelBtn);
@@ -165,28 +194,17 @@ void KvLmUICuttingPlaneParamsDlg::fillingEnable(int state) {
     KvLmUIPrompts::message(m);
 }
 
-void KvLmUICuttingPlaneParamsDlg::chooseFillingColor() {
-    const QColor c = KvLmUIPrompts::current().getColor(qColorOf(m_params.fillingColor()), this,
-                                                       tr("Filling color"));
-    if (!c.isValid())
-        return;
-    m_params.setFillingColor((m_params.fillingColor() & 0xff000000u) | uint32_t(c.blue()) << 16 |
-                             uint32_t(c.green()) << 8 | uint32_t(c.red()));
-    paintSwatch(m_fillingColor, m_params.fillingColor());
+void KvLmUICuttingPlaneParamsDlg::cuttingPlaneColor(const KvLmColorDef& color) {
+    m_params.setFillingColor((m_params.fillingColor() & 0xff000000u) | rgbOf(color));
 }
 
-void KvLmUICuttingPlaneParamsDlg::choosePatternColor() {
-    const QColor c = KvLmUIPrompts::current().getColor(qColorOf(m_params.fillingPatternColor()),
-                                                       this, tr("Filling pattern color"));
-    if (!c.isValid())
-        return;
-    m_params.setFillingPatternColor(uint32_t(c.blue()) << 16 | uint32_t(c.green()) << 8 |
-                                    uint32_t(c.red()));
-    paintSwatch(m_patternColor, m_params.fillingPatternColor());
+void KvLmUICuttingPlaneParamsDlg::cuttingPlanePatternColor(const KvLmColorDef& color) {
+    m_params.setFillingPatternColor(rgbOf(color));
 }
 
 void KvLmUICuttingPlaneParamsDlg::alphaEdited() {
-    const uint32_t value = uint32_t(m_alpha->text().toInt()) & 0xffu;
+    // The alpha button's bound edit (the slot also runs without a sender).
+    const uint32_t value = uint32_t(KvLmUIApplyButton::boundIntValue(m_alphaButton)) & 0xffu;
     m_params.setFillingColor(value << 24 | (m_params.fillingColor() & 0xffffffu));
 }
 
@@ -219,12 +237,14 @@ void KvLmUICuttingPlaneParamsDlg::pushToScene(const CuttingPlaneFillParams& from
 }
 
 void KvLmUICuttingPlaneParamsDlg::onApplyBtn() {
-    pushToScene(m_params);
-    if (m_params.fillingEnabled())
-        m_view->checkSectionFillGeometry();
-    if (!m_view->deviceId().isNull())
-        if (KvLmGsDevicePtr d = m_view->deviceId().openObject(1))
-            d->invalidate();
+    runGuarded(m_view, [&] {
+        pushToScene(m_params);
+        if (m_params.fillingEnabled())
+            m_view->checkSectionFillGeometry();
+        if (!m_view->deviceId().isNull())
+            if (KvLmGsDevicePtr d = m_view->deviceId().openObject(1))
+                d->invalidate();
+    });
     m_view->update();
 }
 
@@ -238,15 +258,31 @@ void KvLmUICuttingPlaneParamsDlg::onOkBtn() {
         own->setFillingPatternStyle(m_params.fillingPatternStyle());
         own->setFillingPatternColor(m_params.fillingPatternColor());
     }
+    // Ok keeps what it stored: nothing to restore.
+    m_restored = true;
     accept();
 }
 
-void KvLmUICuttingPlaneParamsDlg::onCancelBtn() {
-    if (!m_view->activeViewId().isNull()) {
+void KvLmUICuttingPlaneParamsDlg::restoreScene() {
+    if (m_restored)
+        return;
+    m_restored = true;
+    if (m_view->activeViewId().isNull())
+        return;
+    runGuarded(m_view, [&] {
         pushToScene(*m_view->cuttingPlaneFillParams());
         if (!m_view->deviceId().isNull())
             if (KvLmGsDevicePtr d = m_view->deviceId().openObject(1))
                 d->invalidate();
-    }
+    });
+}
+
+void KvLmUICuttingPlaneParamsDlg::onCancelBtn() {
     reject();
+}
+
+void KvLmUICuttingPlaneParamsDlg::reject() {
+    // Close, Esc and the window's close button all restore the scene view first.
+    restoreScene();
+    QDialog::reject();
 }
