@@ -96,6 +96,19 @@ QString RecordingPrompts::getExistingDirectory(QWidget*, const QString&, const Q
     return answer;
 }
 
+QString RecordingPrompts::getText(QWidget*, const QString&, const QString& label, const QString&,
+                                  bool* ok) {
+    textPrompts << label;
+    std::optional<QString> answer;
+    if (!textAnswers.empty()) {
+        answer = textAnswers.front();
+        textAnswers.pop_front();
+    }
+    if (ok)
+        *ok = answer.has_value();
+    return answer.value_or(QString());
+}
+
 QColor RecordingPrompts::getColor(const QColor& initial, QWidget*, const QString&) {
     colorInitials.push_back(initial);
     if (colorAnswers.empty())

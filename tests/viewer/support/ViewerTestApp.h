@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 /// Points the settings store at a fresh temporary folder for the life of the object.
@@ -38,6 +39,8 @@ public:
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
                                  QFileDialog::Options options) override;
     QColor getColor(const QColor& initial, QWidget* parent, const QString& title) override;
+    QString getText(QWidget* parent, const QString& title, const QString& label,
+                    const QString& text, bool* ok) override;
     int execDialog(QDialog& dialog) override;
     /// Records the menu and triggers the action whose text is the next answer (none: null).
     QAction* execMenu(QMenu& menu, const QPoint& globalPos) override;
@@ -54,6 +57,10 @@ public:
     std::vector<QColor> colorInitials;
     std::deque<QColor> colorAnswers;
     std::deque<int> dialogAnswers;
+    /// The text prompts asked (their labels) and their answers (none: cancelled; an empty
+    /// queue cancels).
+    QStringList textPrompts;
+    std::deque<std::optional<QString>> textAnswers;
     /// Called with each dialog before it is answered.
     std::function<void(QDialog&)> onDialog;
     int dialogCount = 0;

@@ -1,10 +1,11 @@
 // KvLmUIBaseView: construction, queries, extended views, device set-up and highlight styles.
 #include <ViewerViewport/KvLmUIBaseView.h>
 
+#include <ViewerViewport/KvLmUIHighlightStylesDlg.h>
+
 #include <ViewerViewport/KvLmUISelectDragger.h>
 #include <ViewerViewport/KvLmUIViewHelpers.h>
 
-#include <ViewerDialogs/KvLmUIHighlightStylesDlg.h>
 #include <ViewerShellBase/KvLmUIBaseMainWindow.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
@@ -577,10 +578,13 @@ void KvLmUIBaseView::setHighlightStyle(const KvLmHighlightStyleId& style) {
 
 bool KvLmUIBaseView::showHighlightStylesDialog(const KvLmHighlightStyleId& style, bool apply,
                                                KvLmHighlightStyleId* chosen) {
-    KvLmUIHighlightStylesDlg dialog(m_databaseId, style, this);
+    // 3D unless the active view is judged to be in a 2D mode (true without an active view).
+    const KvLmGsViewId active = activeViewId();
+    const bool is3D = active.isNull() || !isWireframeView(active);
+    KvLmUIHighlightStylesDlg dialog(style, is3D, this, parentWidget());
     if (KvLmUIPrompts::dialog(dialog) != QDialog::Accepted)
         return false;
-    const KvLmHighlightStyleId result = dialog.chosenStyle();
+    const KvLmHighlightStyleId result = dialog.currentStyleId();
     if (chosen)
         *chosen = result;
     if (apply)

@@ -4,6 +4,8 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressDialog>
@@ -70,6 +72,11 @@ QString KvLmUIPrompts::getExistingDirectory(QWidget* parent, const QString& capt
 
 QColor KvLmUIPrompts::getColor(const QColor& initial, QWidget* parent, const QString& title) {
     return QColorDialog::getColor(initial, parent, title);
+}
+
+QString KvLmUIPrompts::getText(QWidget* parent, const QString& title, const QString& label,
+                               const QString& text, bool* ok) {
+    return QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, ok);
 }
 
 int KvLmUIPrompts::execDialog(QDialog& dialog) {

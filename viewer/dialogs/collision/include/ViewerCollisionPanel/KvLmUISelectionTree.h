@@ -52,6 +52,8 @@ public:
     const KvLmDatabaseId& database() const { return m_database; }
     /// Unmarks every marked item.
     void clearSelection();
+    /// Marks a row as a Control click does (kvpages marks its named sides with it).
+    void markItem(QTreeWidgetItem* item) { mark(item); }
 
 public slots:
     void browserItemChanged(QTreeWidgetItem* current, int column);

@@ -45,6 +45,9 @@ public:
                                          const QString& dir, QFileDialog::Options options);
     /// QColorDialog::getColor; an invalid colour when cancelled.
     virtual QColor getColor(const QColor& initial, QWidget* parent, const QString& title);
+    /// QInputDialog::getText (normal echo); *ok false when cancelled.
+    virtual QString getText(QWidget* parent, const QString& title, const QString& label,
+                            const QString& text, bool* ok);
     /// Runs a dialog modally (QDialog::exec) and returns its result.
     virtual int execDialog(QDialog& dialog);
     /// Runs a menu modally at a global position (QMenu::exec); the chosen action, or null.
