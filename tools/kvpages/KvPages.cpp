@@ -151,6 +151,8 @@ void printKind(Panel& panel, const KvLmDatabaseId& dbId, const std::string& kind
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (KvPagesProps::wants(args))
         return KvPagesProps::run(args, out, err);
+    if (args.size() >= 2 && args[1] == "collide")
+        return runCollide(args, out, err);
     std::string file, kind;
     bool editable = false;
     KvPagesEntity::Options entityOptions;

@@ -12,4 +12,6 @@ const std::vector<std::string>& kinds();
 /// Runs one command line (FILE [KIND] [--editable]) with a QApplication running: 0 when the
 /// file loaded, 1 when it did not (the toolkit's text on `err`), 2 for a usage error.
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+/// FILE collide [options]: the collision panel's runs (KvPagesCollide.cpp).
+int runCollide(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 } // namespace KvPages

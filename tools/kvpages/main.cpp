@@ -4,10 +4,14 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    // Offscreen unless a window is asked for.
-    if (!KvPagesProps::wantsWindow(args))
+    // Offscreen unless a window is asked for ("props --show", "collide --show").
+    const bool collideShow = args.size() >= 2 && args[1] == "collide" &&
+                             std::find(args.begin(), args.end(), "--show") != args.end();
+    if (!KvPagesProps::wantsWindow(args) && !collideShow)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     return KvPages::run(args, stdout, stderr);
