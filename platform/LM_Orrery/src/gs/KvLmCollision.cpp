@@ -406,6 +406,9 @@ private:
     std::unordered_map<uint64_t, std::vector<size_t>> m_byEntity; // objects per entity serial
 };
 
+// Pieces with more triangles than this (both) are met by the walk of both trees in step.
+constexpr size_t kDualWalkFrom = 256;
+
 // Whether two pieces meet: a triangle of one within tol of one of the other, or one inside
 // the other when that one is closed.
 bool holds(const Piece& outer, const Piece& inner) {
@@ -418,10 +421,19 @@ bool holds(const Piece& outer, const Piece& inner) {
     return outer.mesh->contains(v);
 }
 
+double surfaceDistance(const Piece& a, const Piece& b, double bound, double enough);
+
 bool piecesMeet(const Piece& a, const Piece& b, double tol) {
     const double t = tol + a.slack + b.slack;
     if (!a.box.overlaps(b.box, t))
         return false;
+    // Two big pieces: both trees walked in step, stopping at the first pair of triangles
+    // within reach (a walk of the smaller piece's triangles would visit most of them first).
+    if (std::min(a.mesh->tris.size(), b.mesh->tris.size()) / 3 > kDualWalkFrom) {
+        if (surfaceDistance(a, b, 2.0 * t + 1.0, t) <= t)
+            return true;
+        return holds(a, b) || holds(b, a);
+    }
     // Walk the smaller piece's triangles against the larger's tree.
     const bool aSmaller = a.mesh->tris.size() <= b.mesh->tris.size();
     const Piece& small = aSmaller ? a : b;
@@ -572,8 +584,10 @@ double boxDistance2(const double alo[3], const double ahi[3], const double blo[3
 
 // The least distance between the triangles of two pieces, in world units, when it is below
 // `bound` (else `bound`): a walk over both trees in step that skips every pair of nodes whose
-// boxes lie no nearer than the best distance found so far.
-double surfaceDistance(const Piece& a, const Piece& b, double bound) {
+// boxes lie no nearer than the best distance found so far. With `enough` >= 0 the walk stops as
+// soon as a distance of at most `enough` is found (the answer is then that distance, which may
+// not be the least).
+double surfaceDistance(const Piece& a, const Piece& b, double bound, double enough = -1.0) {
     // A common frame in which distances are a fixed multiple of world distances: the local
     // coordinates of a piece placed by a similarity, else the world.
     double s = 1.0;
@@ -595,6 +609,7 @@ double surfaceDistance(const Piece& a, const Piece& b, double bound) {
         return bound;
     const double frameBound = bound / s;
     double best2 = frameBound * frameBound;
+    const double enough2 = enough >= 0 ? (enough / s) * (enough / s) : -1.0;
     struct Task {
         uint32_t a, b;
         double d2;
@@ -626,7 +641,7 @@ double surfaceDistance(const Piece& a, const Piece& b, double bound) {
                     for (uint32_t j = y.first; j < y.first + y.count; ++j)
                         best2 = std::min(best2,
                                          triangleTriangle2(fa.triangle(oa[i]), fb.triangle(ob[j])));
-            if (best2 == 0)
+            if (best2 == 0 || best2 <= enough2)
                 break;
             continue;
         }
