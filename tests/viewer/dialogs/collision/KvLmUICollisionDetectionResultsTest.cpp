@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableWidget>
@@ -116,6 +117,18 @@ TEST_F(CollisionPanelTest, AllWithAllListsThePairsOfTheChosenModel) {
     EXPECT_FALSE(panel.collideModel(0, 2));
     EXPECT_TRUE(panel.collideModel(1, 0));
     EXPECT_TRUE(rows().isEmpty()) << "Pipes alone meet nothing";
+}
+
+TEST_F(CollisionPanelTest, AShortHostScrollsThePanelInsteadOfGrowing) {
+    KvLmUICollisionDetectionResults& panel = makePanel();
+    EXPECT_TRUE(panel.collideModel(0, 0));
+    auto* scroll = panel.findChild<QScrollArea*>(QStringLiteral("CollideResultScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->isAncestorOf(panel.resultsTable()));
+    // With the results group shown the controls need more height than a short window has,
+    // yet the panel asks for no more than the scroll area's own least height.
+    EXPECT_LT(panel.minimumSizeHint().height(), 200);
+    EXPECT_GT(scroll->widget()->minimumSizeHint().height(), panel.minimumSizeHint().height());
 }
 
 TEST_F(CollisionPanelTest, SideRunsNameSideAFirstInEveryCase) {

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
 #include <QTableWidget>
@@ -156,7 +157,18 @@ KvLmUICollisionDetectionResults::KvLmUICollisionDetectionResults(KvLmUIBaseView*
         createStyles();
     });
     m_savedRenderMode = 4;
-    m_mainLayout = new QVBoxLayout(this);
+    // The controls sit in a scroll area, so a short window scrolls the panel instead of
+    // growing past the screen when the results group appears.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("CollideResultScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+    m_mainLayout = new QVBoxLayout(inner);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setOpaqueResize(false);
     m_splitter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
