@@ -11,6 +11,7 @@
 #include <ViewerShellBase/KvLmUIHelpers.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmGs.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,9 +87,12 @@ TEST_F(HighlightStylesTest, RowsTheInitialRowAndTheButtons) {
     EXPECT_EQ(d.switchButton()->text(), QStringLiteral("Switch to 3D"));
     EXPECT_TRUE(d.preview()->is2DMode);
     EXPECT_EQ(d.entryTabs()->currentIndex(), 0);
+    auto previewMode = [&] { return d.preview()->gsView.openObject(0)->getRenderMode(); };
+    EXPECT_EQ(previewMode(), KvLmRenderMode::k2DWireframe);
     d.switchPreviewMode();
     EXPECT_EQ(d.switchButton()->text(), QStringLiteral("Switch to 2D"));
     EXPECT_FALSE(d.preview()->is2DMode);
+    EXPECT_EQ(previewMode(), KvLmRenderMode::kGouraudShaded) << "the 3D preview draws faces";
 
     // A null initial style: no bold row, the first row chosen, 2D start.
     KvLmUIHighlightStylesDlg none(KvLmHighlightStyleId(), false, m_view.get(), nullptr);

@@ -141,6 +141,8 @@ KvLmUILightSettingsDlg::KvLmUILightSettingsDlg(const KvLmGsViewId& view, QWidget
     layout->addWidget(buttons);
     loadValues();
     setMinimumWidth(310);
+    // Room for the direction rows and the colour names without a sideways scroll.
+    resize(380, 330);
 }
 
 KvLmUILightSettingsDlg::~KvLmUILightSettingsDlg() = default;

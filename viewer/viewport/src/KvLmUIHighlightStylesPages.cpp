@@ -228,8 +228,9 @@ QGroupBox* KvLmUIHighlightStylesDlg::createEdgesGroup(const KvLmHighlightStylePt
         w->setEnabled(!stipple);
     // Draw mode: its own exclusive row, mapped to 0, 1, 2.
     auto* modes = new QGroupBox(tr("Draw mode"), group);
-    modes->setFixedHeight(50);
+    modes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* modeRow = new QHBoxLayout(modes);
+    modeRow->setContentsMargins(6, 2, 6, 2);
     auto* mapper = new QSignalMapper(this);
     mapper->setProperty(kTag, tag);
     const char* names[] = {"Exist", "Isolines", "Contour"};

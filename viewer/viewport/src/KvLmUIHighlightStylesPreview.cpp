@@ -114,6 +114,9 @@ void KvLmUIHighlightStylesPreview::initScene() {
     const KvLmVisualStyleId shaded = db->findVisualStyle(u"Shaded");
     if (!shaded.isNull())
         view->setVisualStyle(shaded);
+    // The built-in "Shaded" and "2dWireframe" styles carry no face options, so the render mode
+    // beside them says how the faces draw.
+    view->setRenderMode(KvLmRenderMode::kGouraudShaded);
     if (!currentStyle.isNull())
         device->setHighlightStyle(currentStyle, true);
 }
@@ -142,8 +145,11 @@ void KvLmUIHighlightStylesPreview::setPreviewMode(bool is2D) {
             db ? db->findVisualStyle(is2D ? u"2dWireframe" : u"Shaded") : KvLmVisualStyleId();
         if (style.isNull())
             return;
-        if (KvLmGsViewPtr view = gsView.openObject(1))
+        if (KvLmGsViewPtr view = gsView.openObject(1)) {
             view->setVisualStyle(style);
+            view->setRenderMode(is2D ? KvLmRenderMode::k2DWireframe
+                                     : KvLmRenderMode::kGouraudShaded);
+        }
         refresh();
         is2DMode = is2D;
     });
