@@ -129,6 +129,8 @@ TEST_F(CollisionPanelTest, AShortHostScrollsThePanelInsteadOfGrowing) {
     // yet the panel asks for no more than the scroll area's own least height.
     EXPECT_LT(panel.minimumSizeHint().height(), 200);
     EXPECT_GT(scroll->widget()->minimumSizeHint().height(), panel.minimumSizeHint().height());
+    EXPECT_EQ(panel.sizePolicy().verticalPolicy(), QSizePolicy::Expanding)
+        << "any host gives it its full height";
 }
 
 TEST_F(CollisionPanelTest, SideRunsNameSideAFirstInEveryCase) {

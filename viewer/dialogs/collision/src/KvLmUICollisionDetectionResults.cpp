@@ -150,7 +150,8 @@ KvLmUICollisionDetectionResults::KvLmUICollisionDetectionResults(KvLmUIBaseView*
     : KvLmUIPaletteFrame(parent)
     , m_view(view) {
     setObjectName(QStringLiteral("CollideResultDialog"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // It takes the height its host gives; the scroll area inside holds what does not fit.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     guarded([&] {
         if (m_view)
             m_modelId = m_view->modelId();
