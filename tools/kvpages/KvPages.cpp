@@ -32,6 +32,33 @@ const std::vector<std::string>& kinds() {
     return k;
 }
 
+std::unique_ptr<KvLmUIBaseView> openView(KvLmDatabaseId db, const KvLmUIDatabaseInfo& info,
+                                         int width, int height) {
+    KvLmGsDeviceId device;
+    KvLmModelId model;
+    {
+        KvLmDatabasePtr d = db.openObject(0);
+        KvLmGsDeviceIterator it = d->getDevicesIterator();
+        device = it.done() ? KvLmGsDeviceId() : it.current();
+        KvLmModelIterator m = d->getModelsIterator();
+        model = m.done() ? KvLmModelId() : m.current();
+    }
+    if (device.isNull())
+        return nullptr;
+    PerformanceParams performance;
+    GridParams grid;
+    AppearanceParams appearance;
+    GeneralParams general;
+    initPerformanceParams(performance);
+    initGridParams(grid);
+    initAppearanceParams(appearance);
+    initGeneralParams(general);
+    auto view = std::make_unique<KvLmUIBaseView>(info, model, device, performance, grid, appearance,
+                                                 general, KvString(u"Kestrel Viewer"), nullptr);
+    view->resize(width, height);
+    return view;
+}
+
 namespace {
 
 using Panel = KvLmUIOrreryObjectProperties;
@@ -202,30 +229,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
             info.setLoadingTime(timer.elapsed());
         else
             info.setImportTime(timer.elapsed());
-        KvLmGsDeviceId device;
-        KvLmModelId model;
-        {
-            KvLmDatabasePtr d = db.openObject(0);
-            KvLmGsDeviceIterator it = d->getDevicesIterator();
-            device = it.done() ? KvLmGsDeviceId() : it.current();
-            KvLmModelIterator m = d->getModelsIterator();
-            model = m.done() ? KvLmModelId() : m.current();
-        }
-        PerformanceParams performance;
-        GridParams grid;
-        AppearanceParams appearance;
-        GeneralParams general;
-        initPerformanceParams(performance);
-        initGridParams(grid);
-        initAppearanceParams(appearance);
-        initGeneralParams(general);
-        std::unique_ptr<KvLmUIBaseView> view;
-        if (!device.isNull()) {
-            view =
-                std::make_unique<KvLmUIBaseView>(info, model, device, performance, grid, appearance,
-                                                 general, KvString(u"Kestrel Viewer"), nullptr);
-            view->resize(320, 240);
-        }
+        std::unique_ptr<KvLmUIBaseView> view = openView(db, info, 320, 240);
         {
             Panel panel;
             panel.setReadOnlyForTest(!editable);

@@ -8,9 +8,6 @@
 #include <ViewerCollisionPanel/KvLmUISelectionTree.h>
 
 #include <ViewerBrowsers/KvLmUIDatabaseInfo.h>
-#include <ViewerOptions/KvLmUISettingsRecords.h>
-#include <ViewerShellBase/AppearanceParams.h>
-#include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <LM_Orrery/LM_Orrery.h>
@@ -149,31 +146,13 @@ int runCollide(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
                 ? 2
                 : 4);
         info.setFileName(KvString::fromUtf8(a.file));
-        KvLmGsDeviceId device;
-        KvLmModelId model;
-        {
-            KvLmDatabasePtr d = db.openObject(0);
-            KvLmGsDeviceIterator it = d->getDevicesIterator();
-            device = it.done() ? KvLmGsDeviceId() : it.current();
-            KvLmModelIterator m = d->getModelsIterator();
-            model = m.done() ? KvLmModelId() : m.current();
+        std::unique_ptr<KvLmUIBaseView> view = openView(db, info, 640, 480);
+        if (view) {
+            view->setPaintBlocked(false);
+            view->repaintNow();
         }
-        PerformanceParams performance;
-        GridParams grid;
-        AppearanceParams appearance;
-        GeneralParams general;
-        initPerformanceParams(performance);
-        initGridParams(grid);
-        initAppearanceParams(appearance);
-        initGeneralParams(general);
-        auto view =
-            std::make_unique<KvLmUIBaseView>(info, model, device, performance, grid, appearance,
-                                             general, KvString(u"Kestrel Viewer"), nullptr);
-        view->resize(640, 480);
-        view->setPaintBlocked(false);
-        view->repaintNow();
         // Every model of the file is in the view, as the panel's runs expect.
-        if (!view->activeViewId().isNull()) {
+        if (view && !view->activeViewId().isNull()) {
             KvLmGsViewPtr active = view->openActiveView();
             KvLmDatabasePtr d = db.openObject(0);
             for (KvLmModelIterator it = d->getModelsIterator(); !it.done(); it.step()) {
@@ -184,7 +163,7 @@ int runCollide(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
                     active->addModel(it.current());
             }
         }
-        if (view->activeViewId().isNull()) {
+        if (!view || view->activeViewId().isNull()) {
             std::fprintf(err, "kvpages: %s has no view to collide in\n", a.file.c_str());
             rc = 1;
         } else {

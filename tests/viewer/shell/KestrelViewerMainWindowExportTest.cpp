@@ -186,7 +186,7 @@ TEST_F(ExportTest, TheTaskReportsTheToolkitsExceptionsAndTimesWithAMonotonicCloc
 TEST_F(ExportTest, APageSideOfZeroAndAnUnwritableFolderAreRefusedWithAClearMessage) {
     KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
     ASSERT_NE(view, nullptr);
-    // Fault 7: the dialog's validator lets a paper side of 0 through; the export refuses it
+    // The dialog's validator lets a paper side of 0 through; the export refuses it
     // and writes nothing.
     KvLmPdfExportParams params;
     const QString out = m_tmp.path() + QStringLiteral("/zero.pdf");

@@ -53,6 +53,15 @@ int32_t storedIndexOf(const KvLmEntityPtr& e, const KvLmRegAppId& app) {
 
 class SectioningTest : public ViewportFixture {
 protected:
+    /// The active view's cut-surface fill and fill pattern.
+    std::tuple<bool, uint32_t, bool, int32_t, uint32_t> sectionFill() {
+        bool on = false, pattern = false;
+        uint32_t color = 0, patternColor = 0;
+        int32_t style = 0;
+        activeView()->getSectionFill(on, color);
+        activeView()->getSectionFillPattern(pattern, style, patternColor);
+        return std::make_tuple(on, color, pattern, style, patternColor);
+    }
     std::vector<KvLmEntityId> rectangles() const {
         return m_view->sectioningModelId().openObject(0)->getEntitiesIterator().ids();
     }
@@ -488,15 +497,7 @@ TEST_F(SectioningTest, DoubleClickOntoAnotherViewRestartsTheDraggerWhereThereAre
 TEST_F(SectioningTest, OptionsDialogAppliesStoresAndRestores) {
     makeView();
     ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
-    auto scene = [this] {
-        bool on = false, pattern = false;
-        uint32_t color = 0, patternColor = 0;
-        int32_t style = 0;
-        activeView()->getSectionFill(on, color);
-        activeView()->getSectionFillPattern(pattern, style, patternColor);
-        return std::make_tuple(on, color, pattern, style, patternColor);
-    };
-    const auto stored = scene();
+    const auto stored = sectionFill();
     {
         // Apply changes the scene only; Close puts it back from the view's record.
         KvLmUICuttingPlaneParamsDlg dlg(m_view.get(), nullptr);
@@ -507,10 +508,10 @@ TEST_F(SectioningTest, OptionsDialogAppliesStoresAndRestores) {
         dlg.fillingPatternStyleSl(QStringLiteral("Horizontal bars"));
         dlg.fillingPatternEnable(Qt::Unchecked);
         dlg.onApplyBtn();
-        EXPECT_EQ(scene(), std::make_tuple(true, 0x800000ffu, false, 4, 0xff0000u));
+        EXPECT_EQ(sectionFill(), std::make_tuple(true, 0x800000ffu, false, 4, 0xff0000u));
         EXPECT_FALSE(openViewerSettings()->contains(kStyleKey));
         dlg.onCancelBtn();
-        EXPECT_EQ(scene(), stored);
+        EXPECT_EQ(sectionFill(), stored);
         EXPECT_EQ(m_view->cuttingPlaneFillParams()->fillingPatternStyle(), 1);
     }
     {
@@ -521,8 +522,8 @@ TEST_F(SectioningTest, OptionsDialogAppliesStoresAndRestores) {
         EXPECT_FALSE(dlg.patternGroup()->isEnabled());
         dlg.onOkBtn();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
-        EXPECT_EQ(std::get<0>(scene()), false);
-        EXPECT_EQ(std::get<3>(scene()), 7);
+        EXPECT_EQ(std::get<0>(sectionFill()), false);
+        EXPECT_EQ(std::get<3>(sectionFill()), 7);
         EXPECT_FALSE(m_view->cuttingPlaneFillParams()->fillingEnabled());
         EXPECT_EQ(m_view->cuttingPlaneFillParams()->fillingPatternStyle(), 7);
         EXPECT_EQ(openViewerSettings()->value(kStyleKey).toInt(), 7);
@@ -582,22 +583,14 @@ TEST_F(SectioningTest, DraggingTheHandlesTiltsPlaneAndRectangle) {
 TEST_F(SectioningTest, OptionsDialogRestoresTheSceneOnEveryWayOut) {
     makeView();
     ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
-    auto scene = [this] {
-        bool on = false, pattern = false;
-        uint32_t color = 0, patternColor = 0;
-        int32_t style = 0;
-        activeView()->getSectionFill(on, color);
-        activeView()->getSectionFillPattern(pattern, style, patternColor);
-        return std::make_tuple(on, color, pattern, style, patternColor);
-    };
-    const auto stored = scene();
-    // Fault 4: Esc and the window's close button undo the applied state, as Close does.
+    const auto stored = sectionFill();
+    // Esc and the window's close button undo the applied state, as Close does.
     for (const char* way : {"Esc", "close button", "reject"}) {
         SCOPED_TRACE(way);
         KvLmUICuttingPlaneParamsDlg dlg(m_view.get(), nullptr);
         dlg.fillingPatternStyleSl(QStringLiteral("Diamonds"));
         dlg.onApplyBtn();
-        ASSERT_EQ(std::get<3>(scene()), 3);
+        ASSERT_EQ(std::get<3>(sectionFill()), 3);
         if (QLatin1String(way) == QLatin1String("Esc")) {
             dlg.show();
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -609,7 +602,7 @@ TEST_F(SectioningTest, OptionsDialogRestoresTheSceneOnEveryWayOut) {
             dlg.reject();
         }
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
-        EXPECT_EQ(scene(), stored);
+        EXPECT_EQ(sectionFill(), stored);
     }
     // Ok keeps what it applied; a later destruction restores nothing.
     {
@@ -617,7 +610,7 @@ TEST_F(SectioningTest, OptionsDialogRestoresTheSceneOnEveryWayOut) {
         dlg.fillingPatternStyleSl(QStringLiteral("Diamonds"));
         dlg.onOkBtn();
     }
-    EXPECT_EQ(std::get<3>(scene()), 3);
+    EXPECT_EQ(std::get<3>(sectionFill()), 3);
     EXPECT_EQ(m_view->cuttingPlaneFillParams()->fillingPatternStyle(), 3);
 }
 

@@ -1,6 +1,6 @@
 // The highlight styles editor: rows, the bold initial row, Reset/Remove enabling, Add with an
 // empty and a refused name, Ok copying the changed working copies back (with a regeneration
-// only when a 3D entry's edges leave "Exist"), Cancel, Remove (fault 6), the mode switch, the
+// only when a 3D entry's edges leave "Exist"), Cancel, Remove, the mode switch, the
 // preview's scene and changed names, the entry pages and their slots.
 #include "ViewportFixture.h"
 
@@ -184,7 +184,7 @@ TEST_F(HighlightStylesTest, RemoveTakesTheStyleOutOfTheDatabaseWhateverTheStart)
     db->createHighlightStyle(u"Active", KvLmHighlightStyleId());
     db = nullptr;
     m_view->setHighlightStyle(style(u"Active"));
-    // Fault 6: a null initial style still removes the style from the database.
+    // A null initial style still removes the style from the database.
     KvLmUIHighlightStylesDlg d(KvLmHighlightStyleId(), true, m_view.get(), nullptr);
     select(d, QStringLiteral("Gone"));
     ASSERT_TRUE(d.removeButton()->isEnabled());

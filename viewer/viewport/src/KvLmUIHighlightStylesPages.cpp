@@ -107,6 +107,48 @@ void KvLmUIHighlightStylesDlg::rebuildEntryPages() {
     m_entryTabs->setCurrentIndex(m_preview && m_preview->is2DMode ? 0 : 1);
 }
 
+void KvLmUIHighlightStylesDlg::addColorRows(QGroupBox* group, QVBoxLayout* layout, int tag,
+                                            KvLmRGBColorDef colorValue, int transparencyValue,
+                                            bool stipple) {
+    auto* radios = new QHBoxLayout;
+    auto* colorRadio = new QRadioButton(tr("Color"), group);
+    auto* stippleRadio = new QRadioButton(tr("Stipple"), group);
+    colorRadio->setProperty(kTag, tag);
+    stippleRadio->setProperty(kTag, tag);
+    connect(colorRadio, &QRadioButton::clicked, this, &KvLmUIHighlightStylesDlg::onEnableColor);
+    connect(stippleRadio, &QRadioButton::clicked, this, &KvLmUIHighlightStylesDlg::onEnableStipple);
+    radios->addWidget(colorRadio, 1);
+    radios->addWidget(stippleRadio);
+    layout->addLayout(radios);
+    auto* colorLabel = new QLabel(tr("Color:"), group);
+    auto* color = new KvLmUIColorComboBox(KvLmGsDeviceId(), colorValue, true, this);
+    color->setProperty(kTag, tag);
+    connect(color, QOverload<KvLmRGBColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
+            &KvLmUIHighlightStylesDlg::onColorChanged);
+    color->installEventFilter(new WheelEventHandler(color));
+    auto* transparencyLabel = new QLabel(tr("Transparency:"), group);
+    auto* transparency = new QSpinBox(group);
+    transparency->setRange(0, 255);
+    transparency->setValue(transparencyValue);
+    transparency->setProperty(kTag, tag);
+    connect(transparency, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &KvLmUIHighlightStylesDlg::onTransparencyChanged);
+    transparency->installEventFilter(new WheelEventHandler(transparency));
+    auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(colorLabel);
+    colorRow->addWidget(color);
+    auto* transparencyRow = new QHBoxLayout;
+    transparencyRow->addWidget(transparencyLabel);
+    transparencyRow->addWidget(transparency);
+    layout->addLayout(colorRow);
+    layout->addLayout(transparencyRow);
+    QList<QWidget*>& controls = m_colorControls[tag];
+    controls << colorLabel << color << transparencyLabel << transparency;
+    (stipple ? stippleRadio : colorRadio)->setChecked(true);
+    for (QWidget* w : controls)
+        w->setEnabled(!stipple);
+}
+
 QGroupBox* KvLmUIHighlightStylesDlg::createFacesGroup(const KvLmHighlightStylePtr& style,
                                                       int entry) {
     const int tag = entry + 256;
@@ -118,48 +160,9 @@ QGroupBox* KvLmUIHighlightStylesDlg::createFacesGroup(const KvLmHighlightStylePt
     visible->setProperty(kTag, tag);
     connect(visible, &QCheckBox::stateChanged, this,
             &KvLmUIHighlightStylesDlg::onVisibilityChanged);
-    auto* radios = new QHBoxLayout;
-    auto* colorRadio = new QRadioButton(tr("Color"), group);
-    auto* stippleRadio = new QRadioButton(tr("Stipple"), group);
-    radios->addWidget(colorRadio, 1);
-    radios->addWidget(stippleRadio);
-    auto* rows = new QVBoxLayout;
-    auto* colorLabel = new QLabel(tr("Color:"), group);
-    auto* color = new KvLmUIColorComboBox(KvLmGsDeviceId(), e.m_facesColor, true, this);
-    color->setProperty(kTag, tag);
-    connect(color, QOverload<KvLmRGBColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
-            &KvLmUIHighlightStylesDlg::onColorChanged);
-    auto* transparencyLabel = new QLabel(tr("Transparency:"), group);
-    auto* transparency = new QSpinBox(group);
-    transparency->setRange(0, 255);
-    transparency->setValue(e.m_facesTransparency);
-    transparency->setProperty(kTag, tag);
-    connect(transparency, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            &KvLmUIHighlightStylesDlg::onTransparencyChanged);
-    auto* colorRow = new QHBoxLayout;
-    colorRow->addWidget(colorLabel);
-    colorRow->addWidget(color);
-    auto* transparencyRow = new QHBoxLayout;
-    transparencyRow->addWidget(transparencyLabel);
-    transparencyRow->addWidget(transparency);
-    rows->addLayout(colorRow);
-    rows->addLayout(transparencyRow);
     layout->addWidget(visible);
-    layout->addLayout(radios);
-    layout->addLayout(rows, 1);
+    addColorRows(group, layout, tag, e.m_facesColor, e.m_facesTransparency, e.m_facesStipple);
     layout->addStretch();
-    colorRadio->setProperty(kTag, tag);
-    stippleRadio->setProperty(kTag, tag);
-    connect(colorRadio, &QRadioButton::clicked, this, &KvLmUIHighlightStylesDlg::onEnableColor);
-    connect(stippleRadio, &QRadioButton::clicked, this, &KvLmUIHighlightStylesDlg::onEnableStipple);
-    QList<QWidget*>& controls = m_colorControls[tag];
-    controls << colorLabel << color << transparencyLabel << transparency;
-    const bool stipple = e.m_facesStipple;
-    (stipple ? stippleRadio : colorRadio)->setChecked(true);
-    for (QWidget* w : controls)
-        w->setEnabled(!stipple);
-    color->installEventFilter(new WheelEventHandler(color));
-    transparency->installEventFilter(new WheelEventHandler(transparency));
     return group;
 }
 
@@ -186,46 +189,7 @@ QGroupBox* KvLmUIHighlightStylesDlg::createEdgesGroup(const KvLmHighlightStylePt
     first->addWidget(new QLabel(tr("Lineweight"), group));
     first->addWidget(lineweight);
     layout->addLayout(first);
-    auto* radios = new QHBoxLayout;
-    auto* colorRadio = new QRadioButton(tr("Color"), group);
-    auto* stippleRadio = new QRadioButton(tr("Stipple"), group);
-    colorRadio->setProperty(kTag, tag);
-    stippleRadio->setProperty(kTag, tag);
-    connect(colorRadio, &QRadioButton::clicked, this, &KvLmUIHighlightStylesDlg::onEnableColor);
-    connect(stippleRadio, &QRadioButton::clicked, this, &KvLmUIHighlightStylesDlg::onEnableStipple);
-    radios->addWidget(colorRadio, 1);
-    radios->addWidget(stippleRadio);
-    layout->addLayout(radios);
-    auto* rows = new QVBoxLayout;
-    auto* colorLabel = new QLabel(tr("Color:"), group);
-    auto* color = new KvLmUIColorComboBox(KvLmGsDeviceId(), e.m_edgesColor, true, this);
-    color->setProperty(kTag, tag);
-    connect(color, QOverload<KvLmRGBColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
-            &KvLmUIHighlightStylesDlg::onColorChanged);
-    color->installEventFilter(new WheelEventHandler(color));
-    auto* transparencyLabel = new QLabel(tr("Transparency:"), group);
-    auto* transparency = new QSpinBox(group);
-    transparency->setRange(0, 255);
-    transparency->setValue(e.m_edgesTransparency);
-    transparency->setProperty(kTag, tag);
-    connect(transparency, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            &KvLmUIHighlightStylesDlg::onTransparencyChanged);
-    transparency->installEventFilter(new WheelEventHandler(transparency));
-    auto* colorRow = new QHBoxLayout;
-    colorRow->addWidget(colorLabel);
-    colorRow->addWidget(color);
-    auto* transparencyRow = new QHBoxLayout;
-    transparencyRow->addWidget(transparencyLabel);
-    transparencyRow->addWidget(transparency);
-    rows->addLayout(colorRow);
-    rows->addLayout(transparencyRow);
-    layout->addLayout(rows);
-    QList<QWidget*>& controls = m_colorControls[tag];
-    controls << colorLabel << color << transparencyLabel << transparency;
-    const bool stipple = e.m_edgesStipple;
-    (stipple ? stippleRadio : colorRadio)->setChecked(true);
-    for (QWidget* w : controls)
-        w->setEnabled(!stipple);
+    addColorRows(group, layout, tag, e.m_edgesColor, e.m_edgesTransparency, e.m_edgesStipple);
     // Draw mode: its own exclusive row, mapped to 0, 1, 2.
     auto* modes = new QGroupBox(tr("Draw mode"), group);
     modes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

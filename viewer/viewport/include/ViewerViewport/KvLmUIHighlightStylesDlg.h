@@ -80,6 +80,9 @@ public slots:
 private:
     QGroupBox* createFacesGroup(const KvLmSmartPtr<KvLmHighlightStyle>& style, int entry);
     QGroupBox* createEdgesGroup(const KvLmSmartPtr<KvLmHighlightStyle>& style, int entry);
+    /// The Color/Stipple radios and the colour and transparency rows of one faces or edges group.
+    void addColorRows(QGroupBox* group, QVBoxLayout* layout, int tag, KvLmRGBColorDef color,
+                      int transparency, bool stipple);
     void setStippleMode(int stipple, int flag);
     static void clearLayout(QLayout* layout);
     /// The tag of a sender (its "PropertyFlag"); false when there is no sender or preview.
