@@ -253,7 +253,9 @@ void printRows(const QTreeWidget* tree, std::FILE* out) {
 
 KvLmUINonCOMPropertyControl* controlOfRow(QTreeWidget* tree, const QString& caption) {
     QTreeWidgetItem* item = KvPropsText::findRow(tree, caption);
-    return item ? qobject_cast<KvLmUINonCOMPropertyControl*>(tree->itemWidget(item, 1)) : nullptr;
+    return item ? qobject_cast<KvLmUINonCOMPropertyControl*>(
+                      KvLmUIPropertyControlRows::rowControl(tree, item))
+                : nullptr;
 }
 
 /// Types `text` into the row's editor and commits it as a person would; false with a message

@@ -5,6 +5,7 @@
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
 #include <ViewerPropertyEditors/KvLmUINonCOMPropertyControl.h>
 #include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
+#include <ViewerPropertyEditors/KvLmUIPropertyControlRows.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -107,7 +108,7 @@ bool isEditable(const QWidget* control) {
 QStringList treeRows(const QTreeWidget* tree) {
     QStringList rows;
     std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
-        const QWidget* cell = tree->itemWidget(item, 1);
+        const QWidget* cell = KvLmUIPropertyControlRows::rowControl(tree, item);
         rows << QStringLiteral("row\t%1%2\t%3\t%4\t%5")
                     .arg(QString(depth * 2, QLatin1Char(' ')), item->text(0),
                          cell ? controlKind(cell) : QStringLiteral("-"), shownText(cell),

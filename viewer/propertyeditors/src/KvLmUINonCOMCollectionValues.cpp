@@ -2,6 +2,7 @@
 // the elements of a variant array, one read-only row each, filled under a cancellable progress.
 #include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
 
+#include <ViewerPropertyEditors/KvLmUIPropertyControlRows.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyEditorErrors.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyEditorWidgets.h>
 
@@ -223,17 +224,17 @@ public:
     void fillVisibleRows() {
         KvLmUIPropertyEditorErrors::guard(
             [&] {
-                const int height = m_tree->viewport()->height();
-                for (QTreeWidgetItem* it = m_tree->itemAt(0, 0); it; it = m_tree->itemBelow(it)) {
-                    if (m_tree->visualItemRect(it).top() > height)
-                        break;
-                    QTreeWidgetItem* top = it->parent() ? it->parent() : it;
-                    const size_t i = size_t(top->data(0, kIndexRole).toULongLong());
-                    if (i < m_filled.size() && !m_filled[i]) {
+                KvLmUIPropertyControlRows::visitRowsInView(
+                    m_tree,
+                    [this](QTreeWidgetItem* it) {
+                        QTreeWidgetItem* top = it->parent() ? it->parent() : it;
+                        const size_t i = size_t(top->data(0, kIndexRole).toULongLong());
+                        if (i >= m_filled.size() || m_filled[i])
+                            return false;
                         m_filled[i] = true;
                         fillValueRow(m_control, m_tree, top, m_valueAt(i));
-                    }
-                }
+                        return true;
+                    });
             },
             m_control);
     }

@@ -111,12 +111,11 @@ QString decimal(qulonglong v) {
     return QStringLiteral("%1").arg(v, 0, 10);
 }
 
-void styleLineEdit(QLineEdit* edit, const QString& text) {
-    edit->setText(text);
-    edit->setCursorPosition(0);
-    W::setWhiteBackground(edit);
-    edit->setObjectName(QStringLiteral("TreeQLineEdit"));
+/// The field of a control row: a tree line edit with the enlarged font.
+QLineEdit* createStyledLineEdit(QWidget* parent, const QString& text) {
+    QLineEdit* edit = W::createTreeLineEdit(parent, text, nullptr);
     W::enlargeFont(edit);
+    return edit;
 }
 
 /// An apply button bound to the line edit: Return in the edit clicks it.
@@ -327,8 +326,7 @@ KvLmUINonCOMPropertyLineEditControl::KvLmUINonCOMPropertyLineEditControl(
     const KvLmUINonCOMPropertyInfo& info, bool readOnly, const NativePropertyAccessorPtr& accessor,
     const KvString& displayName, KvLmUINonCOMPropertyControl* parentControl, const QString& text)
     : KvLmUINonCOMPropertyControl(info, readOnly, accessor, displayName, parentControl, true) {
-    m_editor = new QLineEdit(this);
-    styleLineEdit(m_editor, text);
+    m_editor = createStyledLineEdit(this, text);
     const KvRxValueType* type = memberType();
     if (QValidator* v = validatorFor(type, m_editor))
         m_editor->setValidator(v);
@@ -372,8 +370,7 @@ KvLmUINonCOMPropertyLineEditControl::~KvLmUINonCOMPropertyLineEditControl() {
 }
 
 void KvLmUINonCOMPropertyLineEditControl::initReadOnlyLineEdit(const QString& text) {
-    m_editor = new QLineEdit(this);
-    styleLineEdit(m_editor, text);
+    m_editor = createStyledLineEdit(this, text);
     m_editor->setReadOnly(true);
     installRowLayout(m_editor);
 }
@@ -597,8 +594,7 @@ void KvLmUINonCOMPropertyKvCmTransparencyControl::buildMethodRow(const KvCmTrans
             error->setFlags(error->flags() & ~Qt::ItemIsEnabled);
     connect(m_editor, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &KvLmUINonCOMPropertyKvCmTransparencyControl::enumChanged);
-    m_alphaEdit = new QLineEdit(this);
-    styleLineEdit(m_alphaEdit, transparencyAlphaText(value));
+    m_alphaEdit = createStyledLineEdit(this, transparencyAlphaText(value));
     m_alphaEdit->setValidator(new QDoubleValidator(0.0, 1.0, 2, m_alphaEdit));
     m_alphaEdit->setReadOnly(readOnly || !value.isByAlpha());
     if (!readOnly) {

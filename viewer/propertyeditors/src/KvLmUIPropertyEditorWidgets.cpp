@@ -79,11 +79,10 @@ void setWhiteBackground(QWidget* widget) {
 }
 
 QLineEdit* createTreeLineEdit(QWidget* parent, const QString& text, QValidator* validator) {
-    auto* edit = new QLineEdit(parent);
-    edit->setCursorPosition(0);
+    // The text is given at construction: setting it afterwards lays it out once more.
+    auto* edit = new QLineEdit(text, parent);
     setWhiteBackground(edit);
     edit->setObjectName(QStringLiteral("TreeQLineEdit"));
-    edit->setText(text);
     edit->setCursorPosition(0);
     if (validator)
         edit->setValidator(validator);
@@ -91,12 +90,10 @@ QLineEdit* createTreeLineEdit(QWidget* parent, const QString& text, QValidator* 
 }
 
 QLineEdit* createScaledLineEdit(const QWidget* reference, const QString& text, bool readOnly) {
-    auto* edit = new QLineEdit();
+    auto* edit = new QLineEdit(text);
     enlargeFont(edit, reference);
-    edit->setCursorPosition(0);
     setWhiteBackground(edit);
     edit->setObjectName(QStringLiteral("TreeQLineEdit"));
-    edit->setText(text);
     edit->setCursorPosition(0);
     edit->setReadOnly(readOnly);
     edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);

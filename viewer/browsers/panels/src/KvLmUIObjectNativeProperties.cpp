@@ -6,6 +6,7 @@
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 #include <ViewerPropertyEditors/KvLmUINonCOMPropertyFactory.h>
 #include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
+#include <ViewerPropertyEditors/KvLmUIPropertyControlRows.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyEditorErrors.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
@@ -405,7 +406,7 @@ void KvLmUIObjectNativeProperties::addNativeControlRow(QTreeWidgetItem* parent,
     if (!control->propertyName().isEmpty()) {
         item = new QTreeWidgetItem(parent);
         item->setText(0, control->propertyName());
-        m_propertyTree->setItemWidget(item, 1, control);
+        KvLmUIPropertyControlRows::placeControl(m_propertyTree, item, control);
     } else {
         // No row of its own: the tree keeps it hidden, its sub-controls take its place.
         control->hide();
