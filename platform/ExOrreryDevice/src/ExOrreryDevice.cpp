@@ -137,13 +137,17 @@ public:
     KvRxDictionaryPtr properties() override { return m_properties; }
     void setLogicalPalette(const uint32_t* entries, int32_t count) override {
         m_palette.assign(entries, entries + std::max(count, 0));
+        m_coloursChanged = true;
     }
     const uint32_t* getLogicalPalette(int32_t* count) const override {
         if (count)
             *count = int32_t(m_palette.size());
         return m_palette.data();
     }
-    void setBackgroundColor(uint32_t color) override { m_background = color; }
+    void setBackgroundColor(uint32_t color) override {
+        m_background = color;
+        m_coloursChanged = true;
+    }
     uint32_t getBackgroundColor() const override { return m_background; }
     void onSize(const KvGsDCRect& rect) override { m_rect = rect; }
     KvGsDCRect size() const override { return m_rect; }
@@ -179,6 +183,9 @@ private:
     KvRxDictionaryPtr m_properties;
     std::vector<uint32_t> m_palette;
     uint32_t m_background = 0;
+    // Background or palette set since the scene device last got them: a refresh leaves the
+    // colours the viewer gave the scene device since.
+    bool m_coloursChanged = true;
     KvGsDCRect m_rect = kKvGsDefaultDeviceRect;
     std::vector<KvGsViewPtr> m_views;
     bool m_valid = false;
@@ -427,10 +434,14 @@ void OrreryDevice::draw() {
             KvLmBaseIObjectPtr::kvLmThrow();
         m_sceneViews.clear();
         m_cameras.clear();
+        m_coloursChanged = true;
     }
-    device->setBackgroundColor(m_background);
-    if (!m_palette.empty())
-        device->setLogicalPalette(m_palette.data(), int32_t(m_palette.size()));
+    if (m_coloursChanged) {
+        device->setBackgroundColor(m_background);
+        if (!m_palette.empty())
+            device->setLogicalPalette(m_palette.data(), int32_t(m_palette.size()));
+        m_coloursChanged = false;
+    }
     for (size_t i = 0; i < m_views.size(); ++i) {
         const KvGsView& view = *m_views[i];
         KvLmGsViewPtr sceneView;

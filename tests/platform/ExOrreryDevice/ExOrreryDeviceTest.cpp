@@ -163,10 +163,13 @@ TEST_F(OrreryDeviceTest, AModelLayoutBecomesOneSceneDeviceWithOneViewOfItsObject
 TEST_F(OrreryDeviceTest, AnInvalidateAndUpdateFollowsWhatTheDatabaseShowsNow) {
     m_db->showDrawing(psfLineDrawing({{0x10, 1}, {0x11, 2}}));
     KvLmGsLayoutHelperPtr helper = setUp(1);
+    helper->setBackgroundColor(0xFFFFFF);
     helper->update();
     const KvLmGsViewId view = sceneDevices()[0].openObject(0)->viewAt(0);
     KvLmModelPtr model = view.openObject(0)->modelAt(0).openObject(0);
     const KvLmEntityId kept = model->getFirstEntity();
+    // The viewer gives the scene device its own background once it shows it.
+    sceneDevices()[0].openObject(KvLm::kForWrite)->setBackgroundColor(0x203040);
 
     // In place: one changed, one removed, one added.
     KvLmDbObjectData changed =
@@ -184,12 +187,16 @@ TEST_F(OrreryDeviceTest, AnInvalidateAndUpdateFollowsWhatTheDatabaseShowsNow) {
     KvGeExtents3d ext;
     ASSERT_EQ(model->getExtents(ext), 0);
     EXPECT_DOUBLE_EQ(ext.maxPoint().x, 7);
+    EXPECT_EQ(sceneDevices()[0].openObject(0)->getBackgroundColor(), 0x203040u)
+        << "a refresh keeps the colours the scene device was given since";
 
-    // A whole new drawing.
+    // A whole new drawing; a background set on the device meanwhile reaches the scene device.
     m_db->showDrawing(psfLineDrawing({{0x13, 1}}));
+    helper->setBackgroundColor(0x000000);
     helper->invalidate();
     helper->update();
     EXPECT_EQ(entityNames(0, 0), (std::vector<std::string>{"13"}));
+    EXPECT_EQ(sceneDevices()[0].openObject(0)->getBackgroundColor(), 0x000000u);
 }
 
 TEST_F(OrreryDeviceTest, APaperLayoutHasItsOverallViewAndOneViewPerViewportOnTheSheet) {
