@@ -185,6 +185,115 @@ TEST_F(HierarchyExplorerTest, AClickOnAPartInTheViewRevealsAndAnnouncesItsItem) 
     }
 }
 
+TEST_F(HierarchyExplorerTest, PicksInsideReferencesAndGeometriesFindTheirItemsAtEachLevel) {
+    // A node for the door reference, its block's node (shown flattened, in place of it) and
+    // the block's leaf entity, made only when the storey and the door are expanded.
+    using B = KvLmMHBTreeBuilder;
+    KvLmMHBTreeNodePtr door = B::createNode(3, u"Door", {m_storey.get()});
+    door->addEntity(m_insert);
+    KvLmMHBTreeNodePtr block = B::createNode(2, u"Door block", {door.get()});
+    KvLmMHBTreeNodePtr leaf = B::createNode(4, u"Leaf", {block.get()});
+    leaf->addEntity(m_blockEntity);
+    leaf->setEntityForView(m_viewId, m_blockEntity);
+    KvLmGeometryIterator geometries = m_blockEntity.openObject(0)->getGeometriesIterator();
+    geometries.step();
+    const KvLmGeometryDataId hinge = geometries.current(); // the leaf's sub-entity
+    const KvLmGeometryDataId pin = hinge.openAsSubEntity(0)->getGeometriesIterator().current();
+    const KvLmGeometryDataId doorLine =
+        m_walls[12].openObject(0)->getGeometriesIterator().current();
+    m_explorer->fillFromDatabase(m_db);
+    QSignalSpy nodes(m_explorer, qOverload<const KvRxModelTreeBaseNodePtr&, BrowserItemType>(
+                                     &KvLmUIMHBObjectTreeExplorer::hierarcyTreeNodeSg));
+    QSignalSpy geometryNodes(m_explorer, qOverload<KvLmGeometryDataId>(
+                                             &KvLmUIMHBObjectTreeExplorer::hierarcyTreeNodeSg));
+    QSignalSpy native(m_explorer, &KvLmUIBaseObjectExplorer::enableObjectNativePropertiesSg);
+    const struct {
+        const char* name;
+        int32_t level;
+        KvLmEntityId entity;
+        KvLmSubItemPath path;
+        QString item;                // the current item's caption
+        QString parent;              // its parent's
+        KvLmGeometryDataId geometry; // announced by its geometry, or (null) by its node
+    } rows[] = {
+        {"nested entity",
+         1,
+         m_insert,
+         KvLmSubItemPath({m_insert, m_blockEntity}, {}),
+         QStringLiteral("Leaf"),
+         QStringLiteral("Door block (1)"),
+         {}},
+        {"the reference itself",
+         0,
+         m_insert,
+         KvLmSubItemPath(),
+         QStringLiteral("Door block (1)"),
+         QStringLiteral("Storey (17)"),
+         {}},
+        {"geometry in a sub-entity of the reference's block", 2, m_insert,
+         KvLmSubItemPath({m_insert, m_blockEntity}, {hinge, pin}), QStringLiteral("Polyline_0"),
+         QStringLiteral("Group_2"), pin},
+        {"geometry of a leaf in a class group not made yet", 2, m_walls[12],
+         KvLmSubItemPath({m_walls[12]}, {doorLine}), QStringLiteral("Polyline_0"),
+         QStringLiteral("Part 12"), doorLine},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        nodes.clear();
+        geometryNodes.clear();
+        native.clear();
+        KvLmSelectionSetPtr set = KvLmUIBaseObjectExplorer::createSelectionSet(row.level, 5);
+        set->append(row.entity, row.path);
+        m_view->selectSg(set, false, true, m_model);
+        QTreeWidgetItem* current = m_explorer->currentItem();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->text(0), row.item);
+        ASSERT_NE(current->parent(), nullptr);
+        EXPECT_EQ(current->parent()->text(0), row.parent);
+        EXPECT_TRUE(current->isSelected());
+        EXPECT_EQ(m_view->selectedTreeItems(), QList<QTreeWidgetItem*>{current});
+        if (row.geometry.isNull()) {
+            ASSERT_EQ(nodes.count(), 1);
+            EXPECT_EQ(geometryNodes.count(), 0);
+        } else {
+            EXPECT_EQ(nodes.count(), 0);
+            ASSERT_EQ(geometryNodes.count(), 1);
+            EXPECT_EQ(geometryNodes[0][0].value<KvLmGeometryDataId>(), row.geometry);
+            ASSERT_EQ(native.count(), 1);
+            EXPECT_FALSE(native[0][0].toBool());
+        }
+    }
+}
+
+TEST_F(HierarchyExplorerTest, ReferencesToTheirOwnBlockAndItemsThatCannotBeMadeEndTheReveal) {
+    KvLmDatabasePtr db = m_db.openObject(1);
+    // A block that holds a reference to itself and no entity with the picked geometry.
+    const KvLmBlockId loop = db->createBlock(u"Loop");
+    const KvLmEntityId inLoop = loop.openObject(1)->appendInsert(u"Again", loop);
+    const KvLmEntityId loopRef = m_model.openObject(1)->appendInsert(u"Loop ref", loop);
+    using B = KvLmMHBTreeBuilder;
+    B::createNode(3, u"Loop ref", {m_storey.get()})->addEntity(loopRef);
+    // An excluded node: its entity has a node but never an item.
+    const KvLmEntityId hiddenEntity = m_model.openObject(1)->appendEntity(u"Excluded");
+    KvLmMHBTreeNodePtr excluded = B::createNode(4, u"Excluded", {m_storey.get()});
+    excluded->addEntity(hiddenEntity);
+    excluded->setFlags(KvLmMHBTreeNode::kExcluded);
+    m_explorer->fillFromDatabase(m_db);
+    const KvLmGeometryDataId elsewhere =
+        m_walls[0].openObject(0)->getGeometriesIterator().current();
+    KvLmSelectionSetPtr set = KvLmUIBaseObjectExplorer::createSelectionSet(2, 5);
+    set->append(loopRef, KvLmSubItemPath({loopRef, inLoop}, {elsewhere}));
+    set->append(hiddenEntity);
+    set->append(m_walls[3]);
+    m_view->selectSg(set, false, true, m_model);
+    // The reference inside the loop and the excluded entity have no item; the wall has.
+    QTreeWidgetItem* current = m_explorer->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(0), QStringLiteral("Part 3"));
+    EXPECT_EQ(m_view->selectedTreeItems(), QList<QTreeWidgetItem*>{current});
+    EXPECT_EQ(m_view->selectionSet().get(), set.get());
+}
+
 TEST_F(HierarchyExplorerTest, IsolatingTwiceKeepsTheFirstCameraAndTheEndRestoresIt) {
     m_explorer->fillFromDatabase(m_db);
     QSignalSpy regen(m_explorer, &KvLmUIBaseObjectExplorer::regenSg);

@@ -97,7 +97,12 @@ struct LM_ORRERY_EXPORT KvLmSelectionItem {
         return m_path.subGeometry().getKind() == kind ? m_path.subGeometry().getIndices()
                                                       : std::vector<int32_t>();
     }
-    KvLmLinkId linkId() const { return m_entity.linkId(); }
+    /// What the member links to inside its entity: the innermost geometry when the path has
+    /// one, the entity itself otherwise.
+    KvLmLinkId linkId() const {
+        const KvLmGeometryDataId g = geometry();
+        return g.isNull() ? m_entity.linkId() : g.linkId();
+    }
     friend bool operator==(const KvLmSelectionItem&, const KvLmSelectionItem&) = default;
 };
 

@@ -13,6 +13,10 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 
+#include <BK_Root/KvError.h>
+
+#include <algorithm>
+#include <set>
 #include <unordered_set>
 
 namespace {
@@ -255,26 +259,254 @@ const KvRxModelTreeBaseNode* KvLmUIMHBObjectTreeExplorer::findNodeForEntity(
     return nullptr;
 }
 
-QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::itemForEntity(const KvLmEntityId& entity,
-                                                            QTreeWidgetItem* top) {
-    BrowserItemData* td = itemData(top);
-    if (!td)
+QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::findChildForEntity(QTreeWidgetItem* item,
+                                                                 const KvLmEntityId& entity,
+                                                                 const KvLmGsViewId& view,
+                                                                 bool expand, int depth) {
+    if (!item || depth > kMaxDepth)
         return nullptr;
-    auto it = td->entityItems.find(entity);
-    if (it != td->entityItems.end())
-        return it->second;
-    // Not made yet: find its node, expand the way to it, look once more (one retry at most).
-    const KvRxModelTreeBaseNode* node =
-        findNodeForEntity(td->treeNode.get(), entity, activeViewId());
+    if (expand) {
+        browserItemExpanded(item);
+        item->setExpanded(true);
+    }
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        BrowserItemData* d = itemData(child);
+        if (!d)
+            continue;
+        if (d->treeNode) {
+            KvLmMHBTreeNodePtr node = KvLmMHBTreeNode::fromBase(d->treeNode.get());
+            if (node && node->getEntityForView(view) == entity)
+                return child;
+        } else if (d->hasDeferredNodes) {
+            if (QTreeWidgetItem* found = findChildForEntity(child, entity, view, true, depth + 1))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+// Whether the entity's geometries, or those of its sub-entities, hold the link.
+bool carriesLink(const KvLmEntityPtr& entity, const KvLmLinkId& link, int depth = 0) {
+    if (!entity || depth > kMaxDepth)
+        return false;
+    if (entity->getId().linkId() == link)
+        return true;
+    for (KvLmGeometryIterator it = entity->getGeometriesIterator(); !it.done(); it.step()) {
+        const KvLmGeometryDataId g = it.current();
+        if (g.linkId() == link)
+            return true;
+        if (g.getType() == KvLmGeometryType::kSubEntity &&
+            carriesLink(g.openAsSubEntity(0), link, depth + 1))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+KvLmEntityId KvLmUIMHBObjectTreeExplorer::findEntityInInsert(const KvLmEntityId& insert,
+                                                             const KvLmLinkId& link) {
+    // A block that holds a reference to itself (or to a block on the way) ends the walk.
+    std::set<KvLmBlockId> blocks;
+    KvLmEntityId reference = insert;
+    while (!link.isNull() && !reference.isNull() && reference.getType() == KvLmEntityId::kInsert &&
+           blocks.size() < size_t(kMaxDepth)) {
+        KvLmInsertPtr ref = reference.openObjectAsInsert(0);
+        const KvLmBlockId blockId = ref ? ref->getBlock() : KvLmBlockId();
+        if (blockId.isNull() || !blocks.insert(blockId).second)
+            return reference;
+        KvLmBlockPtr block = blockId.openObject(0);
+        if (!block)
+            return reference;
+        KvLmEntityId nested;
+        for (KvLmEntityIterator it = block->getEntitiesIterator(); !it.done(); it.step()) {
+            const KvLmEntityId e = it.current();
+            if (e.getType() == KvLmEntityId::kInsert) {
+                nested = e;
+                break;
+            }
+            if (e.getType() == KvLmEntityId::kEntity && carriesLink(e.openObject(0), link))
+                return e;
+        }
+        if (nested.isNull())
+            return reference;
+        reference = nested;
+    }
+    return reference;
+}
+
+KvLmModelId KvLmUIMHBObjectTreeExplorer::ownerModelOfNode(const KvRxModelTreeBaseNode* node,
+                                                          const KvLmGsViewId& view) const {
+    // Down the first-child chain, each node once.
+    std::unordered_set<const KvRxModelTreeBaseNode*> seen;
+    for (int depth = 0; node && depth <= kMaxDepth && seen.insert(node).second; ++depth) {
+        KvLmMHBTreeNodePtr n = KvLmMHBTreeNode::fromBase(node);
+        if (!n)
+            throw KvError_NotThatKindOfClass(node->isA(), KvLmMHBTreeNode::desc());
+        const KvLmEntityId e = n->getEntityForView(view);
+        if (!e.isNull())
+            return e.getOwnerModel();
+        if (n->numChildren() == 0)
+            return KvLmModelId();
+        node = n->childAt(0);
+    }
+    return KvLmModelId();
+}
+
+bool KvLmUIMHBObjectTreeExplorer::itemHasModel(QTreeWidgetItem* item, const KvLmModelId& model,
+                                               int depth) const {
+    if (!item || depth > kMaxDepth)
+        return false;
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        BrowserItemData* d = itemData(child);
+        if (!d || !d->treeNode)
+            continue;
+        const KvLmModelId owner = ownerModelOfNode(d->treeNode.get(), activeViewId());
+        if (!owner.isNull())
+            return owner == model;
+        return itemHasModel(child, model, depth + 1);
+    }
+    return false;
+}
+
+QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::topItemOfModel(const KvLmModelId& model) const {
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (itemHasModel(topLevelItem(i), model))
+            return topLevelItem(i);
+    return nullptr;
+}
+
+void KvLmUIMHBObjectTreeExplorer::selectEntityItemOfNode(const KvLmMHBTreeNodePtr& node) {
+    if (!node)
+        return;
+    const KvLmEntityId e = node->getEntityForView(activeViewId());
+    if (e.isNull())
+        return;
+    const KvLmModelId m = e.getOwnerModel();
+    if (!m.isNull() && m_view)
+        m_rootItem = topItemOfModel(m);
+    BrowserItemData* root = itemData(m_rootItem);
+    if (!root)
+        return;
+    auto it = root->entityItems.find(e);
+    if (it == root->entityItems.end())
+        return;
+    selectTreeItem(it->second, true, 0, false);
+    if (m_view)
+        m_view->addSelectedTreeItem(it->second);
+}
+
+QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::itemForSelectedMember(
+    const KvLmSelectionSetIterator& member, const KvLmSelectionSetPtr& set, int32_t level,
+    bool isMultiselect, QTreeWidgetItem* start, bool retried) {
+    if (member.done() || !set)
+        return nullptr;
+    KvLmGsViewPtr view = m_view ? m_view->openActiveView() : KvLmGsViewPtr();
+    QTreeWidgetItem* top = findTopNodeItem(KvLmModelId(), start);
+    BrowserItemData* t = itemData(top);
+    if (!view || !t)
+        return nullptr;
+    KvLmEntityId e = member.getEntity();
+    if (e.isNull())
+        return nullptr;
+    const KvLmGsViewId active = activeViewId();
+    const KvLmSubItemPath& path = member.getSubItemPath();
+    // Taken into the view's selection when the view keeps it (several picks).
+    auto merge = [&](const KvLmEntityId& id) {
+        KvLmSelectionSetPtr held = m_view->selectionSet();
+        if (isMultiselect && held && !held->isMember(id))
+            held->append(id);
+    };
+    if ((level & ~2) != 0) {
+        merge(e);
+        auto found = t->entityItems.find(e);
+        if (found != t->entityItems.end()) {
+            QTreeWidgetItem* r = found->second;
+            if (e.getType() == KvLmEntityId::kInsert) {
+                // The path runs from the reference outwards in: each entity inside the one
+                // before it is a child of its item.
+                const std::vector<KvLmEntityId>& inner = path.entities();
+                for (size_t i = 1; i < inner.size() && r; ++i) {
+                    browserItemExpanded(r);
+                    r->setExpanded(true);
+                    r = findChildForEntity(r, inner[i], active, false);
+                }
+            }
+            if (r)
+                return r;
+        } else if (e.getType() == KvLmEntityId::kInsert) {
+            KvLmEntityId plain;
+            for (const KvLmEntityId& p : path.entities())
+                if (p.getType() == KvLmEntityId::kEntity) {
+                    plain = p;
+                    break;
+                }
+            e = plain;
+        }
+    } else {
+        if (e.getType() == KvLmEntityId::kInsert && level == 2)
+            e = findEntityInInsert(e, member.getLinkId());
+        merge(e);
+        auto found = t->entityItems.find(e);
+        if (found != t->entityItems.end()) {
+            QTreeWidgetItem* r = found->second;
+            if (level == 2) {
+                browserItemExpanded(r);
+                r->setExpanded(true);
+                // Outermost geometry first: each one inside the one before it.
+                for (const KvLmGeometryDataId& g : path.geometries()) {
+                    BrowserItemData* rd = itemData(r);
+                    auto gi =
+                        rd ? rd->geometryItems.find(g) : decltype(rd->geometryItems)::iterator();
+                    if (!rd || gi == rd->geometryItems.end())
+                        continue;
+                    r = gi->second;
+                    if (g.getType() == KvLmGeometryType::kSubEntity) {
+                        browserItemExpanded(r);
+                        r->setExpanded(true);
+                    }
+                }
+            }
+            if (r)
+                return r;
+        }
+    }
+    // Not made yet: reveal the way through the hierarchy and look again, once.
+    if (retried || e.isNull())
+        return nullptr;
+    const KvLmModelId m = e.getOwnerModel();
+    if (!m.isNull() && topLevelItemCount() > 0)
+        m_rootItem = topItemOfModel(m);
+    BrowserItemData* root = itemData(m_rootItem);
+    if (!root || !root->treeNode)
+        return nullptr;
+    const KvRxModelTreeBaseNode* node = findNodeForEntity(root->treeNode.get(), e, active);
     if (!node)
         return nullptr;
-    QTreeWidgetItem* parent = revealNodeItem(node, top);
-    if (parent && !parent->isExpanded())
-        parent->setExpanded(true);
-    it = td->entityItems.find(entity);
-    if (it != td->entityItems.end())
-        return it->second;
-    return parent ? findNodeItem(node, parent) : nullptr;
+    QTreeWidgetItem* s = revealNodeItem(node, start);
+    if (!s)
+        return nullptr;
+    // The node may wait in a class group below the way: that group is filled, the others
+    // stay as they are.
+    bool filled = false;
+    for (int i = 0; i < s->childCount(); ++i) {
+        QTreeWidgetItem* child = s->child(i);
+        BrowserItemData* cd = itemData(child);
+        if (!cd || !cd->hasDeferredNodes || cd->childrenCreated)
+            continue;
+        const auto& waiting = cd->deferredNodes;
+        if (std::none_of(waiting.begin(), waiting.end(),
+                         [node](const KvRxModelTreeBaseNodePtr& n) { return n.get() == node; }))
+            continue;
+        browserItemExpanded(child);
+        child->setExpanded(true);
+        filled = true;
+    }
+    if (s == start && !filled)
+        return nullptr;
+    return itemForSelectedMember(member, set, level, isMultiselect, s, true);
 }
 
 void KvLmUIMHBObjectTreeExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
@@ -291,25 +523,9 @@ void KvLmUIMHBObjectTreeExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, boo
             if (!isMultiselect)
                 clearViewItemSelection();
         }
-        QTreeWidgetItem* top = findTopNodeItem(KvLmModelId(), start);
-        if (!top)
-            return;
+        const int32_t level = pSSet->getLevel();
         for (KvLmSelectionSetIterator it = pSSet->getIterator(); !it.done(); it.step()) {
-            KvLmEntityId e = it.getEntity();
-            if (e.isNull())
-                continue;
-            if (isMultiselect && m_view->selectionSet() && !m_view->selectionSet()->isMember(e))
-                m_view->selectionSet()->append(e, it.getSubItemPath());
-            QTreeWidgetItem* item = itemForEntity(e, top);
-            // A member inside a block reference: the innermost entity of its path.
-            const std::vector<KvLmEntityId>& entities = it.getSubItemPath().entities();
-            for (auto p = entities.rbegin(); p != entities.rend() && item; ++p) {
-                QTreeWidgetItem* inner = itemForEntity(*p, top);
-                if (inner && inner != item) {
-                    item = inner;
-                    break;
-                }
-            }
+            QTreeWidgetItem* item = itemForSelectedMember(it, pSSet, level, isMultiselect, start);
             if (!item)
                 continue;
             blockSignals(true);
@@ -320,11 +536,15 @@ void KvLmUIMHBObjectTreeExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, boo
             m_view->addSelectedTreeItem(item);
             scrollToItem(item);
             BrowserItemData* d = itemData(item);
-            if (d && d->kind == KvBrowserItem::kGeometry) {
+            if (!d)
+                continue;
+            if (KvLmMHBTreeNodePtr node = KvLmMHBTreeNode::fromBase(d->treeNode.get()))
+                selectEntityItemOfNode(node->getReferenceNode());
+            if (d->kind == KvBrowserItem::kGeometry) {
                 if (!m_singlePropertiesPanel)
                     emit enableObjectNativePropertiesSg(false);
                 emit hierarcyTreeNodeSg(d->geometryId);
-            } else if (d) {
+            } else {
                 emit hierarcyTreeNodeSg(d->treeNode, KvBrowserItem::kHierarchyNode);
             }
         }

@@ -140,10 +140,25 @@ private:
                           bool partOfGroup);
     void selectGeometryInView(QTreeWidgetItem* current, const KvLmGeometryDataId& g);
     bool isMarkedItem(QTreeWidgetItem* item);
-    QTreeWidgetItem* itemForEntity(const KvLmEntityId& entity, QTreeWidgetItem* top);
+    /// The item of the iterator's current member, or null; `retried` is set on the one retry
+    /// that a reveal through the hierarchy allows.
+    QTreeWidgetItem* itemForSelectedMember(const KvLmSelectionSetIterator& member,
+                                           const KvLmSelectionSetPtr& set, int32_t level,
+                                           bool isMultiselect, QTreeWidgetItem* start,
+                                           bool retried = false);
+    void selectEntityItemOfNode(const KvLmMHBTreeNodePtr& node);
+    bool itemHasModel(QTreeWidgetItem* item, const KvLmModelId& model, int depth = 0) const;
+    KvLmModelId ownerModelOfNode(const KvRxModelTreeBaseNode* node, const KvLmGsViewId& view) const;
     const KvRxModelTreeBaseNode* findNodeForEntity(const KvRxModelTreeBaseNode* node,
                                                    const KvLmEntityId& entity,
                                                    const KvLmGsViewId& view) const;
+    QTreeWidgetItem* findChildForEntity(QTreeWidgetItem* item, const KvLmEntityId& entity,
+                                        const KvLmGsViewId& view, bool expand, int depth = 0);
+    /// The entity of the block reference's block that carries the link (nested references
+    /// followed, each block once), or the reference itself.
+    static KvLmEntityId findEntityInInsert(const KvLmEntityId& insert, const KvLmLinkId& link);
+    /// The first top-level item whose tree belongs to the model (itemHasModel), or null.
+    QTreeWidgetItem* topItemOfModel(const KvLmModelId& model) const;
 
     // Visibility.
     void paintItemTree(QTreeWidgetItem* item, const QBrush& brush, bool record);
