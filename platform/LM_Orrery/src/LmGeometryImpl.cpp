@@ -287,6 +287,24 @@ int32_t storeVerticesAndFaces(LmStore::Node* n, int32_t nv, const KvGePoint3d* v
     return KvLmResult::kOk;
 }
 
+// Sets the vertices named by index on a shell or mesh node; the count stays.
+int32_t setVerticesByIndex(LmStore::Node* n, const std::vector<int32_t>& idx,
+                           const std::vector<KvGePoint3d>& values) {
+    auto f = n ? n->get<LmStore::Float3>(LmStore::kPoints) : nullptr;
+    if (!f)
+        return KvLmResult::kNullInterface;
+    if (idx.size() != values.size() ||
+        !LmStore::finitePoints(values.data(), int32_t(values.size())))
+        return KvLmResult::kInvalidInput;
+    for (int32_t i : idx)
+        if (i < 0 || size_t(i) >= f->count())
+            return KvLmResult::kIndexOutOfRange;
+    for (size_t k = 0; k < idx.size(); ++k)
+        f->set(size_t(idx[k]), values[k]);
+    n->invalidateExtents();
+    return KvLmResult::kOk;
+}
+
 class ShellImpl : public FacetedImpl<KvLmShellData> {
 public:
     using FacetedImpl::FacetedImpl;
@@ -347,19 +365,7 @@ public:
     int32_t setVertices(const std::vector<int32_t>& idx,
                         const std::vector<KvGePoint3d>& values) override {
         KvLmWriteCounters::note(this->serial(), "setVertices");
-        Node* n = node();
-        auto f = n ? n->get<K::Float3>(K::kPoints) : nullptr;
-        if (!f)
-            return KvLmResult::kNullInterface;
-        if (idx.size() != values.size())
-            return KvLmResult::kInvalidInput;
-        for (int32_t i : idx)
-            if (i < 0 || size_t(i) >= f->count())
-                return KvLmResult::kIndexOutOfRange;
-        for (size_t k = 0; k < idx.size(); ++k)
-            f->set(size_t(idx[k]), values[k]);
-        n->invalidateExtents();
-        return KvLmResult::kOk;
+        return setVerticesByIndex(node(), idx, values);
     }
     LM_ITEMS_IMPL(KvGePoint3d, FaceFillOrigins, K::kFaceFillOrigins, numFaces)
     LM_ITEMS_IMPL(KvGeVector3d, FaceFillDirections, K::kFaceFillDirections, numFaces)
@@ -410,6 +416,11 @@ public:
             n->props.erase(k);
         n->invalidateExtents();
         return KvLmResult::kOk;
+    }
+    int32_t setVertices(const std::vector<int32_t>& idx,
+                        const std::vector<KvGePoint3d>& values) override {
+        KvLmWriteCounters::note(this->serial(), "setVertices");
+        return setVerticesByIndex(node(), idx, values);
     }
 };
 

@@ -1,6 +1,7 @@
 // The shell and mesh pages' edits and list loaders, and the face, edge and vertex page.
 #include "EntityPagesFixture.h"
 
+#include <QMetaMethod>
 #include <QPushButton>
 
 namespace {
@@ -16,7 +17,21 @@ std::string joined(const QStringList& l) {
     return l.join('\n').replace('\t', '|').toStdString();
 }
 
-class ShellPagesTest : public EntityPagesFixture {};
+class ShellPagesTest : public EntityPagesFixture {
+protected:
+    /// Clicks a list button with its dialog slot (a "show..." slot) taken off, so that the
+    /// lists stay as its loader left them.
+    void clickLoader(const QString& path) {
+        auto* button = widget<QPushButton>(path);
+        ASSERT_NE(button, nullptr) << path.toStdString();
+        const QMetaObject* meta = m_panel->metaObject();
+        const QMetaMethod clicked = QMetaMethod::fromSignal(&QPushButton::clicked);
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+            if (meta->method(i).name().startsWith("show"))
+                QObject::disconnect(button, clicked, m_panel.get(), meta->method(i));
+        button->click();
+    }
+};
 
 TEST_F(ShellPagesTest, ShellDisplayEdits) {
     editable();
@@ -84,30 +99,30 @@ TEST_F(ShellPagesTest, ListLoadersReadTheWholeRangeOnClick) {
     // The page itself copies no list.
     EXPECT_TRUE(m_panel->itemLists().colors.empty());
     EXPECT_TRUE(m_panel->itemLists().vertexColors.empty());
-    widget<QPushButton>("Faces colors")->click();
+    clickLoader("Faces colors");
     ASSERT_EQ(m_panel->itemLists().colors.size(), 2u);
     EXPECT_EQ(m_panel->itemLists().colors[1], KvLmColorDef(40, 50, 60));
     EXPECT_EQ(m_panel->itemLists().itemCount, 2u);
-    widget<QPushButton>("Edge layers")->click();
+    clickLoader("Edge layers");
     EXPECT_EQ(m_panel->itemLists().layers.size(), 7u);
     EXPECT_EQ(m_panel->itemLists().itemCount, 7u);
-    widget<QPushButton>("Mapper coordinates")->click();
+    clickLoader("Mapper coordinates");
     ASSERT_EQ(m_panel->itemLists().points2d.size(), 6u);
     EXPECT_EQ(m_panel->itemLists().points2d[1].x, 0.5);
-    widget<QPushButton>("Vertices colors")->click();
+    clickLoader("Vertices colors");
     ASSERT_EQ(m_panel->itemLists().vertexColors.size(), 6u);
     EXPECT_EQ(m_panel->itemLists().vertexColors[1], KvLmRGBColorDef(200, 100, 50));
-    widget<QPushButton>("Faces")->click();
+    clickLoader("Faces");
     EXPECT_EQ(m_panel->subGeometryIndices(), (std::vector<uint32_t>{3, 0, 1, 2, 4, 2, 1, 3, 5}));
     EXPECT_EQ(m_panel->itemLists().points.size(), 6u);
     EXPECT_EQ(KvLmWriteCounters::total(), 0);
     // A bare shell's vertex colours: one unset entry per vertex; its loaders give empty lists.
     editable();
     showGeometry(m_bareShell);
-    widget<QPushButton>("Vertices colors")->click();
+    clickLoader("Vertices colors");
     EXPECT_EQ(m_panel->itemLists().vertexColors.size(), 6u);
     EXPECT_TRUE(m_panel->itemLists().vertexColors[0].isDefault());
-    widget<QPushButton>("Edge colors")->click();
+    clickLoader("Edge colors");
     EXPECT_TRUE(m_panel->itemLists().colors.empty());
     // Fill rows carry their property for the face fill dialogs.
     EXPECT_EQ(widget<QPushButton>("Faces fill directions")->property("propID").toInt(), 2);

@@ -162,6 +162,11 @@ int RecordingPrompts::execDialog(QDialog& dialog) {
     return answer;
 }
 
+bool RecordingPrompts::progressCancelled(QProgressDialog&) {
+    ++progressChecks;
+    return cancelProgressAt > 0 && progressChecks >= cancelProgressAt;
+}
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();

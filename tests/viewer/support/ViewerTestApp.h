@@ -44,6 +44,8 @@ public:
     int execDialog(QDialog& dialog) override;
     /// Records the menu and triggers the action whose text is the next answer (none: null).
     QAction* execMenu(QMenu& menu, const QPoint& globalPos) override;
+    /// Counts the checks; answers true from check `cancelProgressAt` on (1 the first; 0 never).
+    bool progressCancelled(QProgressDialog& progress) override;
 
     std::vector<Message> messages;
     QStringList openDialogCaptions;
@@ -68,6 +70,8 @@ public:
     /// the texts of the actions to choose ("Selection level/Geometry" reaches a submenu).
     std::vector<QStringList> menus;
     std::deque<QString> menuAnswers;
+    int progressChecks = 0;
+    int cancelProgressAt = 0;
 
 private:
     KvLmUIPrompts* m_previous;

@@ -3,22 +3,12 @@
 // nothing.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
-void KvLmUIOrreryObjectProperties::showDefColors() {}
-void KvLmUIOrreryObjectProperties::showDefLayers() {}
-void KvLmUIOrreryObjectProperties::showDefLinetypes() {}
-void KvLmUIOrreryObjectProperties::showDefVisibilities() {}
-void KvLmUIOrreryObjectProperties::showFaces() {}
-void KvLmUIOrreryObjectProperties::showFacesMaterials() {}
-void KvLmUIOrreryObjectProperties::showFacesTransparencies() {}
 void KvLmUIOrreryObjectProperties::showPoints() {}
 void KvLmUIOrreryObjectProperties::showPoints2d() {}
 void KvLmUIOrreryObjectProperties::showVectors() {}
 void KvLmUIOrreryObjectProperties::showVertexNormals() {}
 void KvLmUIOrreryObjectProperties::showVertexColors() {}
-void KvLmUIOrreryObjectProperties::showMappers() {}
-void KvLmUIOrreryObjectProperties::showDoubleValues() {}
 void KvLmUIOrreryObjectProperties::setPoints() {}
-void KvLmUIOrreryObjectProperties::setDoubleValue() {}
 void KvLmUIOrreryObjectProperties::showEntityColors() {}
 void KvLmUIOrreryObjectProperties::showEntityLayers() {}
 void KvLmUIOrreryObjectProperties::showEntityLinetypes() {}
@@ -28,8 +18,17 @@ void KvLmUIOrreryObjectProperties::showEntityTransparency() {}
 void KvLmUIOrreryObjectProperties::showEntityVisibilities() {}
 void KvLmUIOrreryObjectProperties::showGeomColors() {}
 void KvLmUIOrreryObjectProperties::onFaceDetailsClicked() {}
-void KvLmUIOrreryObjectProperties::writeAutoTrToMapper(const QString&) {}
-void KvLmUIOrreryObjectProperties::writeProjToMapper(const QString&) {}
 void KvLmUIOrreryObjectProperties::showShellToolkit() {}
 void KvLmUIOrreryObjectProperties::showShellToolkitEntity() {}
 void KvLmUIOrreryObjectProperties::triangulateFaces() {}
+void KvLmUIOrreryObjectProperties::xyzItemExpanded(QTreeWidgetItem*) {}
+void KvLmUIOrreryObjectProperties::writePointsToArr() {}
+void KvLmUIOrreryObjectProperties::writeVectorToArr() {}
+void KvLmUIOrreryObjectProperties::setVColor() {}
+void KvLmUIOrreryObjectProperties::showFaceFillPatternDlg() {}
+void KvLmUIOrreryObjectProperties::onHatchPatternDetailsSubButtonClicked() {}
+void KvLmUIOrreryObjectProperties::onHatchPatternLineDetailsClicked() {}
+void KvLmUIOrreryObjectProperties::fixFaceOrientation() {}
+void KvLmUIOrreryObjectProperties::dumpToolkitData() {}
+void KvLmUIOrreryObjectProperties::onPropertyTreeContextMenu(const QPoint&) {}
+void KvLmUIOrreryObjectProperties::generateShellToolkitDump(QTreeWidget*, bool) {}

@@ -100,7 +100,8 @@ public:
     /// Replaces vertices and faces; 5 when an index is out of range or a value not finite.
     virtual int32_t setVerticesAndFaces(int32_t numVertices, const KvGePoint3d* vertices,
                                         int32_t faceListLength, const int32_t* faceList) = 0;
-    /// Sets vertices by index (the count does not change); 75 for an index out of range.
+    /// Sets vertices by index (the count does not change); 75 for an index out of range, 5 for a
+    /// coordinate that is not finite.
     virtual int32_t setVertices(const std::vector<int32_t>& indices,
                                 const std::vector<KvGePoint3d>& values) = 0;
     KV_LM_ITEMS(KvGePoint3d, FaceFillOrigins)
@@ -118,6 +119,10 @@ public:
     virtual int32_t numRows() const = 0;
     virtual int32_t numColumns() const = 0;
     virtual int32_t setMesh(int32_t rows, int32_t columns, const KvGePoint3d* vertices) = 0;
+    /// Sets vertices by index (rows and columns do not change); 75 for an index out of range, 5
+    /// for a coordinate that is not finite.
+    virtual int32_t setVertices(const std::vector<int32_t>& indices,
+                                const std::vector<KvGePoint3d>& values) = 0;
 };
 
 /// Kind 1.

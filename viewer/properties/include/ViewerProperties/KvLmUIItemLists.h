@@ -22,6 +22,19 @@ struct KvLmUIMapperEntry {
     uint32_t faceIndex = 0;
 };
 
+/// A point or normal row of a list dialog (the user data of its item, a void pointer in column
+/// 0, role 32): the coordinates shown (a magnitude not above 1e-16, and a NaN, shown as 0) and
+/// how its child rows are made at its first expansion. The dialog owns it.
+struct KvLmUIXyzItemRecord {
+    double x = 0.0, y = 0.0, z = 0.0;
+    uint32_t index = 0;
+    bool childrenBuilt = false;
+    bool readOnly = false;
+    bool twoDimensional = false;
+    /// The apply button goes to writePointsToArr (true) or writeVectorToArr (false).
+    bool isPoint = true;
+};
+
 /// One list per role. A page or a list slot fills a list, a dialog shows it (and writes it back)
 /// and empties it; the panel empties them all when its selection changes.
 struct KvLmUIItemLists {

@@ -32,6 +32,8 @@
 //   shellToolkitModified, toolkitShellChanged  -> m_shellToolkitModified
 //   shellToolkitOrientationEdit, orientationEdit -> m_shellToolkitOrientationEdit
 //   shellToolkitFixButton, fixOrientationButton  -> m_shellToolkitFixButton
+//   XyzItemRecord                      -> KvLmUIXyzItemRecord
+//   MapperItemRecord                   -> KvLmUIMapperEntry
 #pragma once
 
 #include <ViewerProperties/ViewerPropertiesExport.h>
@@ -41,8 +43,11 @@
 
 #include <LM_Orrery/KvLmMHBTreeNode.h>
 
+#include <BK_Gi/KvGiShellToolkit.h>
+
 #include <BK_Ge/KvGePoint2d.h>
 
+#include <QCheckBox>
 #include <QColor>
 #include <QIcon>
 #include <QLineEdit>
@@ -244,6 +249,18 @@ public:
     /// Runs a slot's body: a toolkit, platform or memory error ends it and is shown once.
     void guarded(const std::function<void()>& body);
 
+    /// The option and dump rows of the shell toolkit dialog (`useRay`: the shell has neither
+    /// sharp nor singular edges, so its orientation is judged and repaired by rays).
+    Q_INVOKABLE void generateShellToolkitDump(QTreeWidget* tree, bool useRay);
+    /// The toolkit of the shell toolkit dialog that runs (null when none runs). A toolkit set
+    /// before a dialog opens is the one it uses.
+    const KvGiShellToolkitPtr& shellToolkit() const { return m_shellToolkit; }
+    void setShellToolkit(const KvGiShellToolkitPtr& toolkit) { m_shellToolkit = toolkit; }
+    bool shellToolkitOpen() const { return m_shellToolkitOpen; }
+    bool shellToolkitModified() const { return m_shellToolkitModified; }
+    /// The rows of the list dialog that runs (its records), for tests and tools.
+    const std::vector<KvLmUIXyzItemRecord>* xyzRecords() const { return m_xyzRecords; }
+
 signals:
     void updateViewer();
     void regenViewer();
@@ -256,8 +273,10 @@ signals:
     void setEmptySg();
 
 public slots:
-    // Filled by the list dialogs, entity attribute dialogs, face fill and shell toolkit work;
-    // empty until then so that every page's connections hold.
+    // The per-item list dialogs behind the pages' "..." buttons. Each asks before it builds
+    // 500 rows or more, builds its rows under a cancellable progress, runs modally and writes
+    // what was edited when it is accepted (the faces and number dialogs write each applied row
+    // at once); after an accepted write the viewer is asked to repaint.
     void showDefColors();
     void showDefLayers();
     void showDefLinetypes();
@@ -285,9 +304,34 @@ public slots:
     void onFaceDetailsClicked();
     void writeAutoTrToMapper(const QString& text);
     void writeProjToMapper(const QString& text);
+    /// The shell toolkit dialog of the shown shell: on OK after a repair or a triangulation the
+    /// repaired shell is written back.
     void showShellToolkit();
+    /// The shell toolkit dialog over every shell of the shown entity; writes nothing back.
     void showShellToolkitEntity();
     void triangulateFaces();
+
+    // Row editors of the list dialogs: each reads its row's "index" from the sender.
+    void writeDefColor(const KvLmColorDef& color);
+    void writeDefLayer(const QString& text);
+    void writeDefLinetype(const QString& text);
+    void writeDefVisibility(int state);
+    void writeDefMaterial(const QString& text);
+    void writeDefTransparency();
+    void setFace();
+    void xyzItemExpanded(QTreeWidgetItem* item);
+    void writePointsToArr();
+    void writeVectorToArr();
+    void setVColor();
+    void showFaceFillPatternDlg();
+    void onHatchPatternDetailsSubButtonClicked();
+    void onHatchPatternLineDetailsClicked();
+    /// The shell toolkit dialog's repair and dump.
+    void fixFaceOrientation();
+    void dumpToolkitData();
+    /// The property tree's context menu ("ShellToolkit..." for a shell or an entity with
+    /// shells).
+    void onPropertyTreeContextMenu(const QPoint& pos);
 
     // Raster image, point cloud and progressive mesh pages.
     void rImgOrigin();
@@ -704,6 +748,38 @@ private:
     /// The assignment button's text for the camera of the page.
     QString cameraAssignmentText() const;
     void storeRecorded(std::vector<double>& list, size_t position, QObject* button);
+    /// The frame of a list dialog: the count question, the dialog with its tree, the rows built
+    /// by `row` under a cancellable progress. Null when the user declined or cancelled. `ask`
+    /// clear: the caller asked the count question itself.
+    QDialog* buildListDialog(const QString& title, size_t count, int minWidth, QTreeWidget*& tree,
+                             const std::function<void(QTreeWidget*, uint32_t)>& row,
+                             bool ask = true);
+    /// A list dialog collecting pending pairs: built by buildListDialog, the shown list
+    /// (`emptyList`) and the index list emptied before it runs and however it ends, `accepted`
+    /// run when it is accepted; `beforeRun` gets the tree before the dialog runs.
+    void runPendingListDialog(const QString& title, size_t count, int minWidth,
+                              const std::function<void(QTreeWidget*, uint32_t)>& row,
+                              const std::function<void()>& emptyList,
+                              const std::function<void()>& accepted,
+                              const std::function<void(QTreeWidget*)>& beforeRun = {});
+    /// The point and normal dialogs: one lazy row per entry.
+    int runXyzDialog(const QString& title, const QString& prefix,
+                     const std::vector<KvGePoint3d>& entries, bool readOnly, bool twoD,
+                     bool isPoint, bool pending);
+    void applyDefColors(const QString& kind);
+    void applyDefLayers(const QString& kind);
+    void applyDefVisibilities(const QString& kind);
+    void applyNormals(const QString& kind);
+    void applyVertexNormals();
+    void applyMappingCoords();
+    void applyVertexColors();
+    /// The entity the attribute dialogs read and write (the entity shown, or the sub-entity
+    /// the geometry shown is), opened for write; null when neither is shown.
+    KvLmEntityPtr openDialogEntity() const;
+    void writeLayerByName(KvLmEntity& entity, const QString& name, int32_t parts);
+    void writeLinetypeByName(KvLmEntity& entity, const QString& name, int32_t parts);
+    /// The one-shell and entity forms of the shell toolkit dialog.
+    void runShellToolkitDialog(bool entityForm);
 
     bool m_readOnly = true;
     KvLmDatabaseId m_databaseId;
@@ -743,11 +819,21 @@ private:
     bool m_pmCountEditsValid = false;
     QPointer<QPushButton> m_cameraAssignButton;
     QPointer<QPushButton> m_brepStatisticButton;
-    // The shell toolkit dialog's state (filled by the shell toolkit work).
+    // The list dialog that runs: its rows' records (owned by the dialog's slot).
+    std::vector<KvLmUIXyzItemRecord>* m_xyzRecords = nullptr;
+    std::vector<KvLmUIMapperEntry>* m_mapperRecords = nullptr;
+    // The shell toolkit dialog's state.
+    KvGiShellToolkitPtr m_shellToolkit;
     bool m_shellToolkitOpen = false;
     bool m_shellToolkitModified = false;
     bool m_shellToolkitUseRay = false;
     QPointer<QLineEdit> m_shellToolkitOrientationEdit;
     QPointer<QPushButton> m_shellToolkitFixButton;
     QPointer<QPushButton> m_shellToolkitTriangulateButton;
+    QPointer<QCheckBox> m_shellToolkitBadOnlyBox;
+    QPointer<QCheckBox> m_shellToolkitSharpFacesBox;
+    QPointer<QCheckBox> m_shellToolkitSharpEdgesBox;
+    QPointer<QCheckBox> m_shellToolkitIncorrectFacesBox;
+    QPointer<QCheckBox> m_shellToolkitCreaseBox;
+    QPointer<QLineEdit> m_shellToolkitCreaseAngleEdit;
 };

@@ -1,0 +1,319 @@
+// The per-item list dialogs behind the shell, mesh, cylinder and NURBS pages' "..." buttons: the
+// count question, the cancellable progress, what an accepted or rejected dialog writes.
+#include "EntityPagesFixture.h"
+
+#include <QDialog>
+#include <QPushButton>
+
+namespace {
+
+using namespace KvLmGeometryType;
+
+// A shell of `n` separate triangles.
+KvLmGeometryDataId appendTriangles(const KvLmEntityId& entity, int32_t n) {
+    std::vector<KvGePoint3d> v;
+    std::vector<int32_t> f;
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = double(i);
+        v.insert(v.end(), {KvGePoint3d(x, 0, 0), KvGePoint3d(x + 1, 0, 0), KvGePoint3d(x, 1, 0)});
+        f.insert(f.end(), {3, 3 * i, 3 * i + 1, 3 * i + 2});
+    }
+    KvLmEntityPtr e = entity.openObject(1);
+    return e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data());
+}
+
+class ListDialogsTest : public EntityPagesFixture {
+protected:
+    void SetUp() override {
+        EntityPagesFixture::SetUp();
+        editable();
+    }
+    /// Runs `edit` on the dialog's tree when the dialog runs, then answers it with `answer`.
+    void onDialog(int answer, std::function<void(QTreeWidget&)> edit = {}) {
+        m_prompts.dialogAnswers.push_back(answer);
+        m_prompts.onDialog = [this, edit](QDialog& d) {
+            m_title = d.windowTitle();
+            m_size = d.minimumSize();
+            QTreeWidget* t = d.findChild<QTreeWidget*>();
+            ASSERT_NE(t, nullptr);
+            m_rows = t->topLevelItemCount();
+            if (!m_rows)
+                return;
+            m_firstCaption = t->topLevelItem(0)->text(0);
+            if (edit)
+                edit(*t);
+        };
+    }
+    template <class W>
+    static W* rowWidget(QTreeWidget& t, int row) {
+        QWidget* w = t.itemWidget(t.topLevelItem(row), 1);
+        if (auto* direct = qobject_cast<W*>(w))
+            return direct;
+        return w ? w->findChild<W*>() : nullptr;
+    }
+    static void applyText(QTreeWidget& t, int row, const QString& text) {
+        auto* b = rowWidget<KvLmQPushButton>(t, row);
+        ASSERT_NE(b, nullptr);
+        qobject_cast<QLineEdit*>(b->widget(0))->setText(text);
+        b->click();
+    }
+    static void activate(QComboBox* combo, const QString& text) {
+        ASSERT_NE(combo, nullptr);
+        ASSERT_TRUE(QMetaObject::invokeMethod(combo, "activated", Q_ARG(QString, text)));
+    }
+
+    QString m_title, m_firstCaption;
+    QSize m_size;
+    int m_rows = -1;
+};
+
+TEST_F(ListDialogsTest, FrameAsksFromFiveHundredAndCancelShowsNothing) {
+    struct Case {
+        const char* button;
+        const char* title;
+        const char* caption;
+        int width;
+    };
+    const Case cases[] = {
+        {"Faces colors", "Colors", "Face_0", 260},
+        {"Faces layers", "Layers", "Face_0:", 260},
+        {"Faces visibilities", "Visibilities", "Face_0", 260},
+        {"Faces materials", "Faces materials", "Material_0:", 260},
+        {"Faces transparencies", "Faces transparencies", "Face_0", 260},
+        {"Faces mappers", "Faces mappers", "Mapper_0", 290},
+    };
+    const KvLmGeometryDataId small = appendTriangles(m_kindsEntity, 499);
+    const KvLmGeometryDataId large = appendTriangles(m_kindsEntity, 500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        // 499 rows: no question.
+        showGeometry(small);
+        resetSignals();
+        m_prompts.messages.clear();
+        m_prompts.dialogCount = 0;
+        onDialog(QDialog::Accepted);
+        widget<QPushButton>(c.button)->click();
+        EXPECT_TRUE(m_prompts.messages.empty());
+        EXPECT_EQ(m_prompts.dialogCount, 1);
+        EXPECT_EQ(m_title, c.title);
+        EXPECT_EQ(m_rows, 499);
+        EXPECT_EQ(m_firstCaption, c.caption);
+        EXPECT_EQ(m_size, QSize(c.width, 260));
+        // Accepted untouched: nothing written, the lists empty.
+        EXPECT_EQ(KvLmWriteCounters::total(), 0);
+        EXPECT_EQ(m_updates->count(), 0);
+        EXPECT_TRUE(m_panel->subGeometryIndices().empty());
+        EXPECT_TRUE(m_panel->itemLists().colors.empty());
+        EXPECT_TRUE(m_panel->itemLists().layers.empty());
+        EXPECT_TRUE(m_panel->itemLists().mappers.empty());
+        // 500 rows ask; Cancel shows nothing.
+        showGeometry(large);
+        m_prompts.messages.clear();
+        m_prompts.dialogCount = 0;
+        m_prompts.messageAnswers.push_back(QMessageBox::Cancel);
+        widget<QPushButton>(c.button)->click();
+        ASSERT_EQ(m_prompts.messages.size(), 1u);
+        EXPECT_EQ(m_prompts.messages[0].text, "Count of objects is 500");
+        EXPECT_EQ(m_prompts.dialogCount, 0);
+        // Cancel in the progress dialog: no dialog either.
+        m_prompts.cancelProgressAt = 10;
+        m_prompts.progressChecks = 0;
+        widget<QPushButton>(c.button)->click();
+        EXPECT_EQ(m_prompts.dialogCount, 0);
+        EXPECT_EQ(m_prompts.progressChecks, 10);
+        m_prompts.cancelProgressAt = 0;
+        m_prompts.dialogAnswers.clear();
+        EXPECT_EQ(KvLmWriteCounters::total(), 0);
+    }
+}
+
+TEST_F(ListDialogsTest, ColoursWriteOnlyTheEditedRows) {
+    const KvLmGeometryDataId s = appendTriangles(m_kindsEntity, 600);
+    showGeometry(s);
+    resetSignals();
+    // A rejected dialog writes nothing.
+    onDialog(QDialog::Rejected, [&](QTreeWidget& t) {
+        emit rowWidget<KvLmUIColorComboBox>(t, 3)->colorChanged(KvLmColorDef(9, 9, 9));
+    });
+    widget<QPushButton>("Faces colors")->click();
+    EXPECT_EQ(m_prompts.dialogCount, 1);
+    EXPECT_EQ(KvLmWriteCounters::total(), 0);
+    EXPECT_TRUE(m_panel->itemLists().colors.empty());
+    // Two of 600 edited, the question answered OK.
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        emit rowWidget<KvLmUIColorComboBox>(t, 5)->colorChanged(KvLmColorDef(1, 2, 3));
+        emit rowWidget<KvLmUIColorComboBox>(t, 599)->colorChanged(KvLmColorDef(4, 5, 6));
+    });
+    m_prompts.messageAnswers.push_back(QMessageBox::Ok);
+    widget<QPushButton>("Faces colors")->click();
+    EXPECT_EQ(writes(s, "setFaceColors"), 1);
+    EXPECT_EQ(m_updates->count(), 1);
+    const std::vector<KvLmColorDef> colors = s.openAsShell()->getFaceColors(0, 600);
+    ASSERT_EQ(colors.size(), 600u);
+    for (size_t i = 0; i < colors.size(); ++i)
+        EXPECT_EQ(colors[i], i == 5     ? KvLmColorDef(1, 2, 3)
+                             : i == 599 ? KvLmColorDef(4, 5, 6)
+                                        : KvLmColorDef())
+            << i;
+}
+
+TEST_F(ListDialogsTest, LayersLinetypesAndVisibilitiesWritePendingPairs) {
+    showGeometry(m_fullShell);
+    const KvLmGeometryDataId& s = m_fullShell;
+    resetSignals();
+    // The same layer row twice: the last layer, written once.
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        activate(rowWidget<QComboBox>(t, 1), QString::fromUtf8("Twin"));
+        activate(rowWidget<QComboBox>(t, 1), QString::fromUtf8("Walls"));
+    });
+    widget<QPushButton>("Faces layers")->click();
+    EXPECT_EQ(writes(s, "setFaceLayers"), 1);
+    std::vector<KvLmLayerDef> layers = s.openAsShell()->getFaceLayers(0, 2);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].getLayer(), m_layerA);
+    EXPECT_EQ(layers[1].getLayer(), m_layerA);
+    // "Dashed" is the predefined linetype 2 (before the database's "Dashed"); an unknown name
+    // gives the default.
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        EXPECT_EQ(t.topLevelItem(0)->text(0), "Edge_0:");
+        activate(rowWidget<QComboBox>(t, 0), "Dashed");
+        activate(rowWidget<QComboBox>(t, 2), "NoSuchLinetype");
+    });
+    widget<QPushButton>("Edge linetypes")->click();
+    EXPECT_EQ(m_title, "Linetypes");
+    EXPECT_EQ(writes(s, "setEdgeLinetypes"), 1);
+    const std::vector<KvLmLinetypeDef> lt = s.openAsShell()->getEdgeLinetypes(0, 3);
+    ASSERT_EQ(lt.size(), 3u);
+    EXPECT_EQ(lt[0].getPredefined(), 2);
+    EXPECT_EQ(lt[2].getType(), KvLmLinetypeDef::kDefault);
+    EXPECT_EQ(m_updates->count(), 1);
+    // Edge visibilities: one box unticked.
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        EXPECT_EQ(t.topLevelItem(0)->text(0), "Edge_0");
+        rowWidget<QCheckBox>(t, 4)->setCheckState(Qt::Unchecked);
+    });
+    widget<QPushButton>("Edge visibilities")->click();
+    EXPECT_EQ(writes(s, "setEdgeVisibilities"), 1);
+    EXPECT_EQ(s.openAsShell()->getEdgeVisibilities(4, 1).at(0), KvLmVisibilityDef(false));
+}
+
+TEST_F(ListDialogsTest, TransparenciesAndMappers) {
+    showGeometry(m_fullShell);
+    const KvLmGeometryDataId& s = m_fullShell;
+    resetSignals();
+    // An untouched row and a text that is not a number record nothing; 0.5 is written.
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        applyText(t, 1, "0.25");
+        applyText(t, 0, "abc");
+        EXPECT_EQ(qobject_cast<QLineEdit*>(rowWidget<KvLmQPushButton>(t, 0)->widget(0))->text(),
+                  "0");
+    });
+    widget<QPushButton>("Faces transparencies")->click();
+    EXPECT_EQ(writes(s, "setFaceTransparencies"), 0);
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) { applyText(t, 0, "0.5"); });
+    widget<QPushButton>("Faces transparencies")->click();
+    EXPECT_EQ(writes(s, "setFaceTransparencies"), 1);
+    EXPECT_EQ(s.openAsShell()->getFaceTransparencies(0, 1).at(0).getValue(), 0.5);
+    // Auto transform, then projection of one face: one mapper with both.
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        QTreeWidgetItem* face1 = t.topLevelItem(1);
+        EXPECT_EQ(face1->childCount(), 0);
+        face1->setExpanded(true);
+        ASSERT_GE(face1->childCount(), 2);
+        auto* at = qobject_cast<QComboBox*>(t.itemWidget(face1->child(0), 1));
+        auto* pr = qobject_cast<QComboBox*>(t.itemWidget(face1->child(1), 1));
+        activate(at, "Model");
+        activate(pr, "Box");
+        activate(pr, "Sphere");
+    });
+    widget<QPushButton>("Faces mappers")->click();
+    EXPECT_EQ(writes(s, "setFaceMappers"), 1);
+    const KvLmMapperDef m = s.openAsShell()->getFaceMappers(1, 1).at(0);
+    EXPECT_EQ(m.autoTransform(), KvLmMapperDef::kModel);
+    EXPECT_EQ(m.projection(), 3);
+    EXPECT_EQ(s.openAsShell()->getFaceMappers(0, 1).at(0), KvLmMapperDef());
+}
+
+TEST_F(ListDialogsTest, FaceListEditsAreCheckedAndWritten) {
+    showGeometry(m_fullShell);
+    const KvLmGeometryDataId& s = m_fullShell;
+    resetSignals();
+    m_prompts.messages.clear();
+    // 3,0,1,2,4,2,1,3,5: entry 2 to 4 is written at once; a count of 7 and an index 6 are
+    // refused; text that is not a number changes nothing.
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        EXPECT_EQ(t.topLevelItemCount(), 9);
+        applyText(t, 2, "4");
+        EXPECT_EQ(writes(s, "setVerticesAndFaces"), 1);
+        applyText(t, 0, "7");
+        applyText(t, 3, "6");
+        applyText(t, 3, "-1");
+        applyText(t, 3, "x");
+        EXPECT_EQ(qobject_cast<QLineEdit*>(rowWidget<KvLmQPushButton>(t, 3)->widget(0))->text(),
+                  "2");
+    });
+    widget<QPushButton>("Faces")->click();
+    EXPECT_EQ(writes(s, "setVerticesAndFaces"), 1);
+    EXPECT_EQ(m_prompts.messages.size(), 3u);
+    EXPECT_EQ(m_updates->count(), 1);
+    KvLmShellDataPtr shell = s.openAsShell();
+    EXPECT_EQ(shell->getFaceList(), (std::vector<int32_t>{3, 0, 4, 2, 4, 2, 1, 3, 5}));
+    // The per-item lists survive the new face list.
+    EXPECT_EQ(shell->getFaceColors(1, 1).at(0), KvLmColorDef(40, 50, 60));
+    EXPECT_EQ(shell->getVertexColors(1, 1).at(0), KvLmRGBColorDef(200, 100, 50));
+}
+
+TEST_F(ListDialogsTest, NumberListsWriteTheEntryEdited) {
+    // Cylinder radii: unchanged writes nothing, a new radius the whole list.
+    showGeometry(kind(kCylinder));
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        EXPECT_EQ(t.topLevelItem(1)->text(0), "Radius_1");
+        applyText(t, 1, "0.5");
+        EXPECT_EQ(writes(kind(kCylinder), "setRadii"), 0);
+        applyText(t, 1, "0.75");
+    });
+    widget<QPushButton>("Radiuses")->click();
+    EXPECT_EQ(m_title, "Radius");
+    EXPECT_EQ(writes(kind(kCylinder), "setRadii"), 1);
+    EXPECT_EQ(kind(kCylinder).openAsCylinder()->getRadii(), (std::vector<double>{1.0, 0.75}));
+    EXPECT_EQ(m_updates->count(), 1);
+    // NURBS: weight 2 gets entry 2's value; a tiny weight shows 0 and an untouched apply keeps it.
+    kind(kNurbs).openAsNurbs()->setWeightAt(1, 1e-20);
+    showGeometry(kind(kNurbs));
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        EXPECT_EQ(t.topLevelItem(0)->text(0), "Weight_0");
+        applyText(t, 1, "0");
+        applyText(t, 2, "2.5");
+    });
+    widget<QPushButton>("Weights")->click();
+    EXPECT_EQ(kind(kNurbs).openAsNurbs()->getWeights(), (std::vector<double>{1, 1e-20, 2.5, 1}));
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) { applyText(t, 4, "0.5"); });
+    widget<QPushButton>("Knots")->click();
+    EXPECT_EQ(kind(kNurbs).openAsNurbs()->getKnots(),
+              (std::vector<double>{0, 0, 0, 0, 0.5, 1, 1, 1}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListDialogsTest, MeshVerticesAreSetByIndex) {
+    KvLmMeshDataPtr mesh = kind(KvLmGeometryType::kMesh).openAsMesh();
+    const std::vector<KvGePoint3d> before = mesh->getVertices();
+    ASSERT_EQ(before.size(), 12u);
+    EXPECT_EQ(mesh->setVertices({3}, {KvGePoint3d(7, 8, 9)}), 0);
+    EXPECT_EQ(mesh->setVertices({12}, {KvGePoint3d(1, 1, 1)}), 75);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(mesh->setVertices({0}, {KvGePoint3d(nan, 0, 0)}), 5);
+    std::vector<KvGePoint3d> expected = before;
+    expected[3] = KvGePoint3d(7, 8, 9);
+    EXPECT_EQ(mesh->getVertices(), expected);
+    EXPECT_EQ(mesh->numRows() * mesh->numColumns(), 12);
+}
+
+} // namespace

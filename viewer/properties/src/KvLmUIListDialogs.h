@@ -1,0 +1,86 @@
+// Helpers the per-item list dialogs share: the row index a sender carries, pending pairs, the
+// clean-up when a dialog ends, and the write of pending pairs bounded by the items there are.
+#pragma once
+
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace KvLmUIListDialogs {
+using Panel = KvLmUIOrreryObjectProperties;
+
+/// The "index" a row editor carries; none when it carries none (or one that does not convert to
+/// an unsigned number).
+std::optional<uint32_t> rowIndex(const QObject* sender);
+/// The "index" property value of a row.
+inline QVariant indexValue(uint32_t index) {
+    return QVariant::fromValue<ulong>(ulong(index));
+}
+/// The "name" a button carries.
+QString senderName(const QObject* sender);
+
+/// Records the pending pair (index, value): the value of an index recorded before is replaced,
+/// another index is appended with its value.
+template <class T>
+void recordPending(std::vector<uint32_t>& indices, std::vector<T>& values, uint32_t index,
+                   const T& value) {
+    const auto at = std::find(indices.begin(), indices.end(), index);
+    if (at != indices.end()) {
+        const size_t j = size_t(at - indices.begin());
+        if (j < values.size())
+            values[j] = value;
+        return;
+    }
+    indices.push_back(index);
+    values.push_back(value);
+}
+
+/// The pending pairs whose index names one of `count` items, as the toolkit takes them; the
+/// number of pairs left out in `dropped`.
+template <class T>
+std::pair<std::vector<int32_t>, std::vector<T>> pendingWithin(const std::vector<uint32_t>& indices,
+                                                              const std::vector<T>& values,
+                                                              int64_t count, size_t& dropped) {
+    std::pair<std::vector<int32_t>, std::vector<T>> out;
+    dropped = 0;
+    for (size_t k = 0; k < indices.size() && k < values.size(); ++k) {
+        if (int64_t(indices[k]) >= count) {
+            ++dropped;
+            continue;
+        }
+        out.first.push_back(int32_t(indices[k]));
+        out.second.push_back(values[k]);
+    }
+    return out;
+}
+
+/// Runs `done` when it goes (the lists a dialog empties however it ends).
+class AtExit {
+public:
+    explicit AtExit(std::function<void()> done)
+        : m_done(std::move(done)) {}
+    ~AtExit() {
+        if (m_done)
+            m_done();
+    }
+    AtExit(const AtExit&) = delete;
+    AtExit& operator=(const AtExit&) = delete;
+
+private:
+    std::function<void()> m_done;
+};
+
+/// Tells the user how many edits named items the geometry no longer has (nothing for none).
+void reportDropped(Panel& panel, size_t dropped);
+/// Tells the user the toolkit refused a write (nothing for result 0).
+bool reportRefused(Panel& panel, int32_t result, const QString& what);
+} // namespace KvLmUIListDialogs
