@@ -164,7 +164,7 @@ void release(Area* a, int64_t count) {
 constexpr size_t kLargeBlock = kAreaSize / 2;
 constexpr size_t kLargeHeader = 64;
 
-void* allocateLarge(size_t size) {
+[[maybe_unused]] void* allocateLarge(size_t size) { // unused in builds without bulk blocks
     if (size > (size_t(1) << 46))
         return nullptr;
     const size_t total = (size + kLargeHeader + kAreaSize - 1) & ~(kAreaSize - 1);

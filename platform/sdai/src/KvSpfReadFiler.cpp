@@ -82,6 +82,15 @@ inline const char* passBlanks(const char* p, const char* end) {
     return p;
 }
 
+// The digits at p added to sum; where they end. The sum wraps past 19 digits: the callers use it
+// only for fewer (ten for an integer or a reference, fifteen for a real).
+template <bool Checked>
+inline const char* passDigits(const char* p, const char* end, uint64_t& sum) {
+    for (; before<Checked>(p, end) && isDigit(*p); ++p)
+        sum = sum * 10 + uint64_t(*p - '0');
+    return p;
+}
+
 // The plain tokens of the fast paths at p (no blanks before): where the token ends, or null
 // when no plain token of the kind stands there. What they accept reads to the same value
 // through the filer operations; everything else is left to those.
@@ -90,13 +99,9 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int&
     const bool negative = before<Checked>(p, end) && *p == '-';
     if (before<Checked>(p, end) && (*p == '-' || *p == '+'))
         ++p;
-    // More than ten digits are never plain (the sum may wrap then; it is not used).
     const char* digits = p;
     uint64_t sum = 0;
-    while (before<Checked>(p, end) && isDigit(*p)) {
-        sum = sum * 10 + uint64_t(*p - '0');
-        ++p;
-    }
+    p = passDigits<Checked>(p, end, sum);
     if (p == digits || p - digits > 10 ||
         (before<Checked>(p, end) && (*p == '.' || *p == 'E' || *p == 'e')))
         return nullptr;
@@ -118,8 +123,7 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, doub
     // The digits as one integer (used only while there are at most 15 of them).
     uint64_t mantissa = 0;
     const char* digits = p;
-    for (; before<Checked>(p, end) && isDigit(*p); ++p)
-        mantissa = mantissa * 10 + uint64_t(*p - '0');
+    p = passDigits<Checked>(p, end, mantissa);
     if (p == digits)
         return nullptr;
     const char* integerEnd = p;
@@ -129,8 +133,7 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, doub
     if (before<Checked>(p, end) && *p == '.') {
         isReal = true;
         const char* first = ++p;
-        for (; before<Checked>(p, end) && isDigit(*p); ++p)
-            mantissa = mantissa * 10 + uint64_t(*p - '0');
+        p = passDigits<Checked>(p, end, mantissa);
         fraction = p - first;
     }
     const int64_t count = (integerEnd - digits) + fraction;
@@ -172,10 +175,7 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex* ids,
     ++p;
     const char* digits = p;
     uint64_t n = 0;
-    while (before<Checked>(p, end) && isDigit(*p)) {
-        n = n * 10 + uint64_t(*p - '0');
-        ++p;
-    }
+    p = passDigits<Checked>(p, end, n);
     if (p == digits || p - digits > 10 || n == 0 || n > uint64_t(INT32_MAX))
         return nullptr;
     KvDbStub* stub = ids ? ids->get(int32_t(n)) : nullptr;
