@@ -1,6 +1,8 @@
 // KvLmUIBaseObjectExplorer: item records, the view link and the selection helpers.
 #include <ViewerBrowserPanels/KvLmUIBaseObjectExplorer.h>
 
+#include <QSignalBlocker>
+
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
@@ -61,13 +63,23 @@ BrowserItemData* KvLmUIBaseObjectExplorer::itemData(const QTreeWidgetItem* item)
     return nullptr;
 }
 
+namespace {
+void freeRecordTree(QTreeWidgetItem* item) {
+    for (int i = 0; i < item->childCount(); ++i)
+        freeRecordTree(item->child(i));
+    delete KvLmUIBaseObjectExplorer::itemData(item);
+    item->setData(0, KvBrowserItem::kRecordRole, QVariant());
+}
+} // namespace
+
 void KvLmUIBaseObjectExplorer::freeRecords(QTreeWidgetItem* item) {
     if (!item)
         return;
-    for (int i = 0; i < item->childCount(); ++i)
-        freeRecords(item->child(i));
-    delete itemData(item);
-    item->setData(0, KvBrowserItem::kRecordRole, QVariant());
+    // The items go right after their records: the model announces no change of theirs (each
+    // announcement looks the item's row up).
+    QTreeWidget* tree = item->treeWidget();
+    const QSignalBlocker quiet(tree ? tree->model() : nullptr);
+    freeRecordTree(item);
 }
 
 void KvLmUIBaseObjectExplorer::deleteItemRecords() {
@@ -228,7 +240,18 @@ void KvLmUIBaseObjectExplorer::emitDatabaseChanged() {
 QTreeWidgetItem* KvLmUIBaseObjectExplorer::createTreeItem(QTreeWidgetItem* parent,
                                                           BrowserItemData* data,
                                                           const QString& text) {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    QTreeWidgetItem* item = detachedItem(data, text);
+    if (parent)
+        parent->addChild(item);
+    else
+        addTopLevelItem(item);
+    return item;
+}
+
+QTreeWidgetItem* KvLmUIBaseObjectExplorer::detachedItem(BrowserItemData* data,
+                                                        const QString& text) {
+    // Filled before it joins a tree: no change is announced to the model.
+    auto* item = new QTreeWidgetItem;
     item->setText(0, text);
     item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     item->setData(0, KvBrowserItem::kRecordRole, QVariant::fromValue(static_cast<void*>(data)));

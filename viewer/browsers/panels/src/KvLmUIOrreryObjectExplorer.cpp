@@ -444,6 +444,12 @@ void KvLmUIOrreryObjectExplorer::expandItem(QTreeWidgetItem* item) {
 void KvLmUIOrreryObjectExplorer::addEntityItems(QTreeWidgetItem* parent, BrowserItemData* record,
                                                 KvLmEntityIterator it) {
     Namer name;
+    // The items join the parent at once when the walk ends, also when a toolkit error ends it.
+    struct Batch {
+        QTreeWidgetItem* parent;
+        QList<QTreeWidgetItem*> items;
+        ~Batch() { parent->addChildren(items); }
+    } batch{parent, {}};
     for (; !it.done(); it.step()) {
         const KvLmEntityId id = it.current();
         const int type = id.getType();
@@ -477,12 +483,15 @@ void KvLmUIOrreryObjectExplorer::addEntityItems(QTreeWidgetItem* parent, Browser
         }
         if (dollar(n))
             continue;
-        QTreeWidgetItem* c =
-            createEntityItem(parent, id, KvBrowserItem::kEntity, caption(word, name(n)));
+        auto* d = new BrowserItemData;
+        d->kind = KvBrowserItem::kEntity;
+        d->entityId = id;
+        QTreeWidgetItem* c = detachedItem(d, caption(word, name(n)));
+        batch.items.append(c);
         c->setIcon(0, m_icons[type == KvLmEntityId::kLight ? Ico::Light : Ico::Entity]);
         if (expandable)
             c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        record->entityItems[id] = c;
+        record->entityItems.emplace_hint(record->entityItems.end(), id, c);
     }
 }
 

@@ -89,6 +89,9 @@ public:
     // Item creation: a new record of the kind with the one id, then createTreeItem.
     QTreeWidgetItem* createTreeItem(QTreeWidgetItem* parent, BrowserItemData* data,
                                     const QString& text);
+    /// An item of the record and caption in no tree yet (the caller adds it, or deletes it and
+    /// the record).
+    static QTreeWidgetItem* detachedItem(BrowserItemData* data, const QString& text);
     QTreeWidgetItem* createDatabaseItem(QTreeWidgetItem* parent, const KvLmDatabaseId& id,
                                         BrowserItemType kind, const QString& text);
     QTreeWidgetItem* createDeviceItem(QTreeWidgetItem* parent, const KvLmGsDeviceId& id,
