@@ -72,9 +72,10 @@ bool KvRxModelTreeBaseNode::isAncestorOrSelf(const KvRxModelTreeBaseNode* ancest
 KvResult KvRxModelTreeBaseNode::link(KvRxModelTreeBaseNode* parent, KvRxModelTreeBaseNode* child) {
     if (!parent || !child)
         return eNullObjectPointer;
-    for (const KvRxModelTreeBaseNodePtr& c : parent->m_children)
-        if (c.get() == child)
-            return eDuplicateKey;
+    // A child lists each of its parents (a node has few), a parent maybe many children.
+    const auto& parents = child->m_parents;
+    if (std::find(parents.begin(), parents.end(), parent) != parents.end())
+        return eDuplicateKey;
     if (isAncestorOrSelf(child, parent))
         return eInvalidInput;
     parent->m_children.emplace_back(child);
