@@ -8,7 +8,9 @@
 
 #include <LM_Orrery/KvLmPointCloudSource.h>
 
+#include <QMetaMethod>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QSlider>
 
 #include <array>
@@ -74,6 +76,18 @@ protected:
         auto* combo = widget<QComboBox>(path);
         ASSERT_NE(combo, nullptr) << path.toStdString();
         emit combo->activated(index);
+    }
+    /// Clicks a list button with its dialog slot (a "show..." slot) taken off, so that the
+    /// lists stay as its loader left them.
+    void clickLoader(const QString& path) {
+        auto* button = widget<QPushButton>(path);
+        ASSERT_NE(button, nullptr) << path.toStdString();
+        const QMetaObject* meta = m_panel->metaObject();
+        const QMetaMethod clicked = QMetaMethod::fromSignal(&QPushButton::clicked);
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+            if (meta->method(i).name().startsWith("show"))
+                QObject::disconnect(button, clicked, m_panel.get(), meta->method(i));
+        button->click();
     }
     /// Writes of one setter on an object since the last resetSignals().
     int64_t writes(const KvLmLinkId& object, const char* setter) const {

@@ -369,18 +369,18 @@ TEST_F(GeometryEditsTest, ColouredShapeCountsRunsAndListsLoadOnClick) {
     showGeometry(kind(kColoredShape));
     EXPECT_EQ(widget<QLineEdit>("Number of faces:")->text(), "2");
     EXPECT_TRUE(m_panel->itemLists().points.empty());
-    widget<QPushButton>("Faces")->click();
+    clickLoader("Faces");
     EXPECT_EQ(m_panel->subGeometryIndices().size(), 8u);
     EXPECT_EQ(m_panel->itemLists().points.size(), 4u);
-    widget<QPushButton>("Points colors")->click();
+    clickLoader("Points colors");
     ASSERT_EQ(m_panel->itemLists().vertexColors.size(), 4u);
     EXPECT_EQ(m_panel->itemLists().vertexColors[3], KvLmRGBColorDef(9, 9, 9));
     // A point cloud without normals offers one zero normal per point.
     editable();
     showGeometry(kind(kPointCloud));
-    widget<QPushButton>("Points normals")->click();
+    clickLoader("Points normals");
     EXPECT_EQ(m_panel->itemLists().vectors.size(), 3u);
-    widget<QPushButton>("Points colors")->click();
+    clickLoader("Points colors");
     ASSERT_EQ(m_panel->itemLists().vertexColors.size(), 3u);
     EXPECT_EQ(m_panel->itemLists().vertexColors[0], KvLmRGBColorDef(255, 0, 0));
 }

@@ -317,3 +317,186 @@ TEST_F(ListDialogsTest, MeshVerticesAreSetByIndex) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace KvLmGeometryType;
+
+class PointDialogsTest : public ListDialogsTest {
+protected:
+    /// The X:, Y:, Z: captions under a row.
+    static QStringList children(QTreeWidgetItem* item) {
+        QStringList out;
+        for (int i = 0; i < item->childCount(); ++i)
+            out << item->child(i)->text(0);
+        return out;
+    }
+    /// Expands row `row`, types the coordinates into its editors and applies them.
+    static void applyPoint(QTreeWidget& t, int row, const QStringList& xyz) {
+        QTreeWidgetItem* item = t.topLevelItem(row);
+        item->setExpanded(true);
+        KvLmQPushButton* b = nullptr;
+        for (int i = 0; i < item->childCount() && !b; ++i)
+            if (QWidget* w = t.itemWidget(item->child(i), 1))
+                b = w->findChild<KvLmQPushButton*>();
+        ASSERT_NE(b, nullptr);
+        for (int i = 0; i < xyz.size(); ++i)
+            qobject_cast<QLineEdit*>(b->widget(i))->setText(xyz[i]);
+        b->click();
+    }
+};
+
+TEST_F(PointDialogsTest, RowsAreBuiltAtTheirFirstExpansion) {
+    kind(kPolyline).openAsPolyline()->setPoints(
+        {KvGePoint3d(1e-17, 1.5e-16, 2), KvGePoint3d(1, 0, 0), KvGePoint3d(0, 1, 0)});
+    showGeometry(kind(kPolyline));
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        QTreeWidgetItem* p0 = t.topLevelItem(0);
+        EXPECT_EQ(p0->text(0), "Point_0");
+        EXPECT_EQ(p0->childCount(), 0);
+        EXPECT_EQ(p0->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        p0->setExpanded(true);
+        EXPECT_EQ(children(p0), (QStringList{"X:", "Y:", "Z:", ""}));
+        p0->setExpanded(false);
+        p0->setExpanded(true);
+        EXPECT_EQ(p0->childCount(), 4);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(t.itemWidget(p0->child(0), 1))->text(), "0");
+        EXPECT_EQ(qobject_cast<QLineEdit*>(t.itemWidget(p0->child(1), 1))->text(), "1.5e-16");
+        ASSERT_NE(m_panel->xyzRecords(), nullptr);
+        EXPECT_EQ(m_panel->xyzRecords()->size(), 3u);
+        // Unchanged, then not a number: nothing; (5, 6, 7) for point 2.
+        applyPoint(t, 1, {"1", "0", "0"});
+        applyPoint(t, 1, {"x", "0", "0"});
+        applyPoint(t, 2, {"5", "6", "7"});
+    });
+    widget<QPushButton>("Points")->click();
+    EXPECT_EQ(m_title, "Points");
+    EXPECT_EQ(m_panel->xyzRecords(), nullptr);
+    EXPECT_EQ(writes(kind(kPolyline), "setPoints"), 1);
+    EXPECT_EQ(kind(kPolyline).openAsPolyline()->getPoints().at(2), KvGePoint3d(5, 6, 7));
+    EXPECT_EQ(kind(kPolyline).openAsPolyline()->getPoints().at(1), KvGePoint3d(1, 0, 0));
+    EXPECT_EQ(m_updates->count(), 1);
+    // Accepted unchanged: nothing written.
+    resetSignals();
+    onDialog(QDialog::Accepted);
+    widget<QPushButton>("Points")->click();
+    EXPECT_EQ(KvLmWriteCounters::total(), 0);
+}
+
+TEST_F(PointDialogsTest, ShellAndMeshListsAreWrittenByIndex) {
+    showGeometry(m_fullShell);
+    const KvLmGeometryDataId& s = m_fullShell;
+    const std::vector<KvGePoint3d> before = s.openAsShell()->getVertices();
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        applyPoint(t, 1, {"10", "0", "0"});
+        applyPoint(t, 4, {"0", "10", "0"});
+    });
+    widget<QPushButton>("Vertices")->click();
+    EXPECT_EQ(writes(s, "setVertices"), 1);
+    std::vector<KvGePoint3d> expected = before;
+    expected[1] = KvGePoint3d(10, 0, 0);
+    expected[4] = KvGePoint3d(0, 10, 0);
+    EXPECT_EQ(s.openAsShell()->getVertices(), expected);
+    // Mapping coordinates: a 2D row has no Z; the edited one is written.
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        QTreeWidgetItem* p = t.topLevelItem(2);
+        p->setExpanded(true);
+        EXPECT_EQ(children(p), (QStringList{"X:", "Y:", ""}));
+        applyPoint(t, 2, {"0.75", "0.5"});
+    });
+    widget<QPushButton>("Mapper coordinates")->click();
+    EXPECT_EQ(writes(s, "setVertexMappingCoords"), 1);
+    EXPECT_EQ(s.openAsShell()->getVertexMappingCoords(2, 1).at(0), KvGePoint3d(0.75, 0.5, 0));
+    EXPECT_EQ(s.openAsShell()->getVertexMappingCoords(1, 1).at(0), KvGePoint3d(0.5, 0.25, 0));
+    // Vertex normals and face normals: pending pairs written on acceptance.
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        EXPECT_EQ(t.topLevelItem(0)->text(0), "Normal_0");
+        applyPoint(t, 3, {"1", "0", "0"});
+    });
+    widget<QPushButton>("Vertices normals")->click();
+    EXPECT_EQ(m_title, "Vertices normals");
+    EXPECT_EQ(writes(s, "setVertexNormals"), 1);
+    EXPECT_EQ(s.openAsShell()->getVertexNormals(3, 1).at(0), KvGeVector3d(1, 0, 0));
+    EXPECT_TRUE(m_panel->itemLists().vectors.empty());
+    onDialog(QDialog::Rejected, [&](QTreeWidget& t) { applyPoint(t, 0, {"0", "1", "0"}); });
+    widget<QPushButton>("Faces normals")->click();
+    EXPECT_EQ(m_title, "Normals");
+    EXPECT_EQ(writes(s, "setFaceNormals"), 0);
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        EXPECT_EQ(t.topLevelItem(0)->text(0), "Face_0");
+        applyPoint(t, 0, {"0", "1", "0"});
+    });
+    widget<QPushButton>("Faces normals")->click();
+    EXPECT_EQ(writes(s, "setFaceNormals"), 1);
+    EXPECT_EQ(s.openAsShell()->getFaceNormals(0, 1).at(0), KvGeVector3d(0, 1, 0));
+    // Mesh points.
+    showGeometry(kind(kMesh));
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) { applyPoint(t, 11, {"4", "4", "4"}); });
+    widget<QPushButton>("Mesh points")->click();
+    EXPECT_EQ(writes(kind(kMesh), "setVertices"), 1);
+    EXPECT_EQ(kind(kMesh).openAsMesh()->getVertices().at(11), KvGePoint3d(4, 4, 4));
+}
+
+TEST_F(PointDialogsTest, ReadOnlyPointsOfTheSubGeometryPage) {
+    showSub(m_fullShell, KvBrowserItem::kFace, 1);
+    QPushButton* button = nullptr;
+    for (QPushButton* b : tree()->findChildren<QPushButton*>())
+        if (b->property("readonly").toBool())
+            button = b;
+    ASSERT_NE(button, nullptr);
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        QTreeWidgetItem* p = t.topLevelItem(0);
+        p->setExpanded(true);
+        EXPECT_EQ(children(p), (QStringList{"X:", "Y:", "Z:"}));
+        EXPECT_TRUE(t.findChildren<KvLmQPushButton*>().isEmpty());
+    });
+    button->click();
+    EXPECT_EQ(m_rows, 4);
+    EXPECT_EQ(KvLmWriteCounters::total(), 0);
+}
+
+TEST_F(PointDialogsTest, VertexColoursKeepTheOthers) {
+    const KvLmGeometryDataId& shape = kind(kColoredShape);
+    const std::vector<KvLmRGBColorDef> before = shape.openAsColoredShape()->getVertexColors();
+    showGeometry(shape);
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        EXPECT_EQ(t.topLevelItem(3)->text(0), "Vertex_3");
+        auto* b = rowWidget<QPushButton>(t, 3);
+        ASSERT_NE(b, nullptr);
+        const QString painted = b->styleSheet();
+        b->click(); // the colour dialog cancelled: nothing
+        EXPECT_EQ(b->styleSheet(), painted);
+        m_prompts.colorAnswers.push_back(QColor(1, 2, 3));
+        b->click();
+        EXPECT_EQ(b->styleSheet(), "background-color: #010203");
+    });
+    widget<QPushButton>("Points colors")->click();
+    EXPECT_EQ(m_title, "Vertices colors");
+    std::vector<KvLmRGBColorDef> expected = before;
+    expected[3] = KvLmRGBColorDef(1, 2, 3);
+    EXPECT_EQ(shape.openAsColoredShape()->getVertexColors(), expected);
+    EXPECT_EQ(m_updates->count(), 1);
+    // A shell's vertex colours by index list; a rejected dialog writes nothing.
+    showGeometry(m_fullShell);
+    resetSignals();
+    m_prompts.colorAnswers.push_back(QColor(7, 7, 7));
+    onDialog(QDialog::Rejected, [&](QTreeWidget& t) { rowWidget<QPushButton>(t, 0)->click(); });
+    widget<QPushButton>("Vertices colors")->click();
+    EXPECT_EQ(KvLmWriteCounters::total(), 0);
+    m_prompts.colorAnswers.push_back(QColor(7, 7, 7));
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) { rowWidget<QPushButton>(t, 0)->click(); });
+    widget<QPushButton>("Vertices colors")->click();
+    EXPECT_EQ(writes(m_fullShell, "setVertexColors"), 1);
+    EXPECT_EQ(
+        m_fullShell.openAsShell()->getVertexColors(0, 2),
+        (std::vector<KvLmRGBColorDef>{KvLmRGBColorDef(7, 7, 7), KvLmRGBColorDef(200, 100, 50)}));
+}
+
+} // namespace

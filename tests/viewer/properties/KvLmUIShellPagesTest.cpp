@@ -1,7 +1,6 @@
 // The shell and mesh pages' edits and list loaders, and the face, edge and vertex page.
 #include "EntityPagesFixture.h"
 
-#include <QMetaMethod>
 #include <QPushButton>
 
 namespace {
@@ -17,21 +16,7 @@ std::string joined(const QStringList& l) {
     return l.join('\n').replace('\t', '|').toStdString();
 }
 
-class ShellPagesTest : public EntityPagesFixture {
-protected:
-    /// Clicks a list button with its dialog slot (a "show..." slot) taken off, so that the
-    /// lists stay as its loader left them.
-    void clickLoader(const QString& path) {
-        auto* button = widget<QPushButton>(path);
-        ASSERT_NE(button, nullptr) << path.toStdString();
-        const QMetaObject* meta = m_panel->metaObject();
-        const QMetaMethod clicked = QMetaMethod::fromSignal(&QPushButton::clicked);
-        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
-            if (meta->method(i).name().startsWith("show"))
-                QObject::disconnect(button, clicked, m_panel.get(), meta->method(i));
-        button->click();
-    }
-};
+class ShellPagesTest : public EntityPagesFixture {};
 
 TEST_F(ShellPagesTest, ShellDisplayEdits) {
     editable();

@@ -83,4 +83,16 @@ private:
 void reportDropped(Panel& panel, size_t dropped);
 /// Tells the user the toolkit refused a write (nothing for result 0).
 bool reportRefused(Panel& panel, int32_t result, const QString& what);
+
+/// Writes the pending pairs through `set` (index list, value list), bounded by the `count` items
+/// there are: pairs past them are dropped with a message, a refusal is reported. True when
+/// something was written.
+template <class T, class Set>
+bool writePending(Panel& panel, const std::vector<uint32_t>& indices, const std::vector<T>& values,
+                  int64_t count, Set set, const QString& what) {
+    size_t dropped = 0;
+    const auto [idx, vals] = pendingWithin(indices, values, count, dropped);
+    reportDropped(panel, dropped);
+    return !idx.empty() && !reportRefused(panel, set(idx, vals), what);
+}
 } // namespace KvLmUIListDialogs

@@ -47,19 +47,6 @@ KvLmGeometryDataPtr openFaceted(const KvLmGeometryDataId& id) {
     return g;
 }
 
-// Writes the pending pairs of a per-item list through `set`, bounded by the `count` items there
-// are; true when something was written.
-template <class T, class Set>
-bool writePending(Panel& panel, const std::vector<uint32_t>& indices, const std::vector<T>& values,
-                  int64_t count, Set set, const QString& what) {
-    size_t dropped = 0;
-    const auto [idx, vals] = L::pendingWithin(indices, values, count, dropped);
-    L::reportDropped(panel, dropped);
-    if (idx.empty())
-        return false;
-    return !L::reportRefused(panel, set(idx, vals), what);
-}
-
 // Writes the pending pairs of a per-edge (`edges`) or per-face list to the shell or mesh shown
 // and asks for a repaint when something was written.
 template <class T, class Set>
@@ -70,7 +57,7 @@ void writeFacetedPending(Panel& panel, const KvLmGeometryDataId& id,
     KvLmFacetedData* d = facetedOf(g);
     if (!d)
         return;
-    if (writePending(
+    if (L::writePending(
             panel, indices, values, edges ? d->numEdges() : d->numFaces(),
             [&](const std::vector<int32_t>& idx, const std::vector<T>& v) {
                 return set(*d, idx, v);
@@ -150,7 +137,7 @@ void KvLmUIOrreryObjectProperties::applyDefColors(const QString& kind) {
             indices.push_back(uint32_t(i));
             values.push_back(shown[i]);
         }
-    if (writePending(
+    if (L::writePending(
             *this, indices, values, count,
             [&](const std::vector<int32_t>& idx, const std::vector<KvLmColorDef>& v) {
                 return edges ? d->setEdgeColors(idx, v) : d->setFaceColors(idx, v);

@@ -3,12 +3,6 @@
 // nothing.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
-void KvLmUIOrreryObjectProperties::showPoints() {}
-void KvLmUIOrreryObjectProperties::showPoints2d() {}
-void KvLmUIOrreryObjectProperties::showVectors() {}
-void KvLmUIOrreryObjectProperties::showVertexNormals() {}
-void KvLmUIOrreryObjectProperties::showVertexColors() {}
-void KvLmUIOrreryObjectProperties::setPoints() {}
 void KvLmUIOrreryObjectProperties::showEntityColors() {}
 void KvLmUIOrreryObjectProperties::showEntityLayers() {}
 void KvLmUIOrreryObjectProperties::showEntityLinetypes() {}
@@ -21,10 +15,6 @@ void KvLmUIOrreryObjectProperties::onFaceDetailsClicked() {}
 void KvLmUIOrreryObjectProperties::showShellToolkit() {}
 void KvLmUIOrreryObjectProperties::showShellToolkitEntity() {}
 void KvLmUIOrreryObjectProperties::triangulateFaces() {}
-void KvLmUIOrreryObjectProperties::xyzItemExpanded(QTreeWidgetItem*) {}
-void KvLmUIOrreryObjectProperties::writePointsToArr() {}
-void KvLmUIOrreryObjectProperties::writeVectorToArr() {}
-void KvLmUIOrreryObjectProperties::setVColor() {}
 void KvLmUIOrreryObjectProperties::showFaceFillPatternDlg() {}
 void KvLmUIOrreryObjectProperties::onHatchPatternDetailsSubButtonClicked() {}
 void KvLmUIOrreryObjectProperties::onHatchPatternLineDetailsClicked() {}

@@ -310,6 +310,11 @@ QObject* addPoint3dRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                        bool readOnly, bool twoD) {
     QTreeWidgetItem* item = newItem(tree, parent, caption);
     item->setExpanded(expanded);
+    return addPoint3dChildren(panel, tree, item, point, readOnly, twoD);
+}
+
+QObject* addPoint3dChildren(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* item,
+                            const KvGePoint3d& point, bool readOnly, bool twoD) {
     const double values[3] = {point.x, point.y, point.z};
     const char* names[3] = {"X:", "Y:", "Z:"};
     QLineEdit* edits[3] = {};

@@ -105,6 +105,10 @@ VIEWERPROPERTIES_EXPORT QObject* addPoint3dRow(Panel* panel, QTreeWidget* tree,
                                                QTreeWidgetItem* parent, const QString& caption,
                                                const KvGePoint3d& point, bool expanded,
                                                bool readOnly, bool twoD = false);
+/// The X, Y (and Z) rows and the apply button of a point row, under an existing item.
+VIEWERPROPERTIES_EXPORT QObject* addPoint3dChildren(Panel* panel, QTreeWidget* tree,
+                                                    QTreeWidgetItem* item, const KvGePoint3d& point,
+                                                    bool readOnly, bool twoD);
 VIEWERPROPERTIES_EXPORT QComboBox* addComboBoxRow(Panel* panel, QTreeWidget* tree,
                                                   QTreeWidgetItem* parent, const QString& caption,
                                                   const QStringList& texts, const QString& current,
