@@ -500,3 +500,40 @@ TEST_F(PointDialogsTest, VertexColoursKeepTheOthers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PointDialogsTest, FaceFillOriginsAreWrittenOnlyWhenAccepted) {
+    showGeometry(m_fullShell);
+    const KvLmGeometryDataId& s = m_fullShell;
+    resetSignals();
+    // Applied twice, then cancelled: nothing written.
+    onDialog(QDialog::Rejected, [&](QTreeWidget& t) {
+        EXPECT_EQ(t.topLevelItem(1)->text(0), "Face fill origin 1");
+        applyPoint(t, 1, {"1", "1"});
+    });
+    widget<QPushButton>("Faces fill origins")->click();
+    EXPECT_EQ(m_title, "Face fill origin");
+    EXPECT_EQ(writes(s, "setFaceFillOrigins"), 0);
+    EXPECT_TRUE(m_panel->pendingArrayEdits().empty());
+    // Accepted: the whole list once, the last edit of entry 1 and entry 0 as read.
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        applyPoint(t, 1, {"1", "1"});
+        applyPoint(t, 1, {"2", "3"});
+    });
+    widget<QPushButton>("Faces fill origins")->click();
+    EXPECT_EQ(writes(s, "setFaceFillOrigins"), 1);
+    EXPECT_EQ(s.openAsShell()->getFaceFillOrigins(0, 2),
+              (std::vector<KvGePoint3d>{KvGePoint3d(1, 2, 0), KvGePoint3d(2, 3, 0)}));
+    EXPECT_EQ(m_updates->count(), 1);
+    // A bare shell: one (0, 0) entry per face; accepted untouched writes nothing.
+    showGeometry(m_bareShell);
+    resetSignals();
+    onDialog(QDialog::Accepted);
+    widget<QPushButton>("Faces fill directions")->click();
+    EXPECT_EQ(m_title, "Face fill directions");
+    EXPECT_EQ(m_rows, 2);
+    EXPECT_EQ(KvLmWriteCounters::total(), 0);
+}
+
+} // namespace

@@ -11,7 +11,6 @@ void KvLmUIOrreryObjectProperties::showEntityLineweights() {}
 void KvLmUIOrreryObjectProperties::showEntityTransparency() {}
 void KvLmUIOrreryObjectProperties::showEntityVisibilities() {}
 void KvLmUIOrreryObjectProperties::showGeomColors() {}
-void KvLmUIOrreryObjectProperties::onFaceDetailsClicked() {}
 void KvLmUIOrreryObjectProperties::showShellToolkit() {}
 void KvLmUIOrreryObjectProperties::showShellToolkitEntity() {}
 void KvLmUIOrreryObjectProperties::triangulateFaces() {}

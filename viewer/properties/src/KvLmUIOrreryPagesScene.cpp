@@ -877,10 +877,10 @@ bool KvLmUIOrreryObjectProperties::writeMatrixToObject(const KvGeMatrix3d& matri
 
 // ---- point arrays ------------------------------------------------------------------------------
 
-void KvLmUIOrreryObjectProperties::showArrayItemsDialog(const std::vector<KvGePoint2d>& points,
-                                                        const QString& title) {
+int KvLmUIOrreryObjectProperties::showArrayItemsDialog(const std::vector<KvGePoint2d>& points,
+                                                       const QString& title) {
     if (!confirmObjectCount(unsigned(points.size())))
-        return;
+        return -1;
     auto* layout = new QVBoxLayout();
     auto* tree = new QTreeWidget();
     initTreeWidget(tree);
@@ -900,15 +900,15 @@ void KvLmUIOrreryObjectProperties::showArrayItemsDialog(const std::vector<KvGePo
             connect(b, SIGNAL(clicked()), this, SLOT(onArrayValueChanged()));
         }
         progress->setValue(int(i));
-        cancelled = progress->wasCanceled();
+        cancelled = KvLmUIPrompts::current().progressCancelled(*progress);
     }
     progress->setValue(int(points.size()));
     delete progress;
     if (cancelled) {
         delete dialog;
-        return;
+        return -1;
     }
-    runDialog(dialog);
+    return runDialog(dialog);
 }
 
 void KvLmUIOrreryObjectProperties::onArrayValueChanged() {

@@ -206,8 +206,9 @@ public:
     /// The matrix a "..." button shows (identity for an unknown button).
     KvGeMatrix3d sectionMatrix(const QObject* button) const;
     /// The per-item editor of a 2D point array: one point row per element whose apply button
-    /// records a pending edit; modal, with a cancellable progress while it fills.
-    void showArrayItemsDialog(const std::vector<KvGePoint2d>& points, const QString& title);
+    /// records a pending edit; modal, with a cancellable progress while it fills. The dialog's
+    /// result; -1 when it was not shown.
+    int showArrayItemsDialog(const std::vector<KvGePoint2d>& points, const QString& title);
     /// Writes the pending edits into `target` (indices beyond it are dropped) and empties them;
     /// false when there were none.
     bool applyPendingArrayEdits(std::vector<KvGePoint2d>& target);
