@@ -1,6 +1,7 @@
 // The model browsers on 100,000 entities: filling the scene explorer and expanding the model,
 // filling the hierarchy explorer and expanding its largest node, revealing one picked entity,
-// beside a plain QTreeWidget given as many captioned items. Offscreen, without a view.
+// beside a plain QTreeWidget given as many captioned items. Offscreen, without a view. Each fill
+// also reports the heap it keeps (items, records and the explorer's maps; glibc's counters).
 #include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
 #include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
 
@@ -14,11 +15,40 @@
 #include <QApplication>
 #include <QTreeWidget>
 
+#include <malloc.h>
 #include <memory>
 
 namespace {
 
 constexpr int kEntities = 100000;
+
+/// Heap bytes in use, in MB (the benchmark keeps the C library's allocator).
+double heapInUseMb() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+/// The tree's items, every level.
+int countItems(QTreeWidget& tree) {
+    int n = 0;
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        stack.push_back(tree.topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        ++n;
+        for (int i = 0; i < item->childCount(); ++i)
+            stack.push_back(item->child(i));
+    }
+    return n;
+}
+
+/// Reports the heap a fill kept (per iteration, averaged) and the items it made.
+void reportHeap(benchmark::State& state, double kept, int items) {
+    state.counters["heap_mb"] = benchmark::Counter(kept, benchmark::Counter::kAvgIterations);
+    state.counters["items"] = double(items);
+}
 
 struct Scene {
     KvLmDatabaseId db;
@@ -70,21 +100,32 @@ std::unique_ptr<KvLmUIBaseView> makeView() {
 }
 
 void BM_PlainTreeWidget(benchmark::State& state) {
+    double kept = 0;
+    int items = 0;
     for (auto _ : state) {
+        const double before = heapInUseMb();
         QTreeWidget tree;
         auto* top = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("Model")});
         for (int i = 0; i < kEntities; ++i)
             new QTreeWidgetItem(top, QStringList{QStringLiteral("Entity<e%1>").arg(i)});
         top->setExpanded(true);
         benchmark::DoNotOptimize(top);
+        kept += heapInUseMb() - before;
+        state.PauseTiming(); // the count is no part of the fill
+        items = countItems(tree);
+        state.ResumeTiming();
     }
+    reportHeap(state, kept, items);
 }
 BENCHMARK(BM_PlainTreeWidget)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SceneExplorerFillAndExpandModel(benchmark::State& state) {
     scene();
     auto view = makeView();
+    double kept = 0;
+    int items = 0;
     for (auto _ : state) {
+        const double before = heapInUseMb();
         QWidget host;
         auto* explorer = new KvLmUIOrreryObjectExplorer(&host);
         explorer->setView(view.get());
@@ -92,14 +133,22 @@ void BM_SceneExplorerFillAndExpandModel(benchmark::State& state) {
         explorer->modelsFolderItem()->setExpanded(true);
         explorer->modelsFolderItem()->child(0)->setExpanded(true);
         benchmark::DoNotOptimize(explorer->modelsFolderItem()->child(0)->childCount());
+        kept += heapInUseMb() - before;
+        state.PauseTiming(); // the count is no part of the fill
+        items = countItems(*explorer);
+        state.ResumeTiming();
     }
+    reportHeap(state, kept, items);
 }
 BENCHMARK(BM_SceneExplorerFillAndExpandModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HierarchyExplorerFillAndExpandLargest(benchmark::State& state) {
     scene();
     auto view = makeView();
+    double kept = 0;
+    int items = 0;
     for (auto _ : state) {
+        const double before = heapInUseMb();
         QWidget host;
         auto* explorer = new KvLmUIMHBObjectTreeExplorer(&host);
         explorer->setView(view.get());
@@ -107,8 +156,13 @@ void BM_HierarchyExplorerFillAndExpandLargest(benchmark::State& state) {
         QTreeWidgetItem* model = explorer->topLevelItem(0)->child(0);
         model->setExpanded(true);
         benchmark::DoNotOptimize(model->childCount());
+        kept += heapInUseMb() - before;
+        state.PauseTiming(); // the count is no part of the fill
+        items = countItems(*explorer);
+        state.ResumeTiming();
         explorer->clearExplorer();
     }
+    reportHeap(state, kept, items);
 }
 BENCHMARK(BM_HierarchyExplorerFillAndExpandLargest)->Unit(benchmark::kMillisecond)->Iterations(3);
 
