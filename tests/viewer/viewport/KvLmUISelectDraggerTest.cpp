@@ -226,23 +226,77 @@ TEST_F(SelectDraggerTest, CtrlAddsAndNeverRemoves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        key(Qt::Key_Escape);
-        KvLmGsHighlighter::clear(activeViewId());
-        dragger().setSelectLevel(c.level);
-        KvLmSelectionSetPtr received;
-        QSignalSpy single(&dragger(), &KvLmUISelectDragger::selectSg);
-        QSignalSpy multiple(&dragger(), &KvLmUISelectDragger::selectMultipleSg);
-        c.first();
-        c.second();
-        const QSignalSpy& spy = std::string(c.signal) == "selectSg" ? single : multiple;
-        ASSERT_FALSE(spy.isEmpty());
-        received = spy.last()[0].value<KvLmSelectionSetPtr>();
+        const QList<QVariant> args =
+            selectTwice(c.level, std::string(c.signal) == "selectSg", c.first, c.second);
+        ASSERT_FALSE(args.isEmpty());
+        const KvLmSelectionSetPtr received = args[0].value<KvLmSelectionSetPtr>();
         ASSERT_TRUE(received);
         EXPECT_EQ(received->items(), c.expected());
-        EXPECT_TRUE(spy.last()[1].toBool()) << "reported as a multiple selection";
+        EXPECT_TRUE(args[1].toBool()) << "reported as a multiple selection";
         EXPECT_FALSE(dragger().selectionSet()) << "the receivers hold the set";
         for (const KvLmSelectionItem& item : c.expected())
             EXPECT_TRUE(lit(item.m_entity, item.m_path));
+    }
+}
+
+TEST_F(SelectDraggerTest, CtrlAddsASecondItemInsideTheSameReference) {
+    // A reference to a block of two boxes side by side, above the fixture's scene.
+    KvLmDatabasePtr db = m_db.openObject(1);
+    const KvLmBlockId pair = db->createBlock(u"PairBlock");
+    const std::array<KvLmEntityId, 2> inner = {pair.openObject(1)->appendEntity(u"left"),
+                                               pair.openObject(1)->appendEntity(u"right")};
+    std::array<KvLmGeometryDataId, 2> shells;
+    for (int i = 0; i < 2; ++i)
+        shells[i] = appendBoxShell(inner[i].openObject(1), KvGePoint3d(2.0 * i, 0, 0),
+                                   KvGePoint3d(2.0 * i + 1, 1, 1));
+    const KvLmEntityId ref = m_model.openObject(1)->appendInsert(u"pairref", pair);
+    ref.openObjectAsInsert(1)->setPosition(KvGePoint3d(0, 6, 0));
+    makeView(500, 500, KvGePoint3d(-2, -2, 0), KvGePoint3d(7, 9, 1));
+    const QPoint left = at(0.5, 6.5), right = at(2.5, 6.5);
+    struct Case {
+        const char* name;
+        int level;
+        std::function<KvLmSubItemPath(int)> path;
+        const char* signal;
+    };
+    const std::vector<Case> cases = {
+        {"nested entity", 1,
+         [&](int i) {
+             return entitiesPath({ref, inner[i]});
+         },
+         "selectSg"},
+        {"geometry", 2,
+         [&](int i) {
+             return KvLmSubItemPath({ref, inner[i]}, {shells[i]});
+         },
+         "selectSg"},
+        {"sub-geometry", 3,
+         [&](int i) {
+             return KvLmSubItemPath({ref, inner[i]}, {shells[i]}, KvLmSubGeometryId(1, {5}));
+         },
+         "selectMultipleSg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QVariant> args = selectTwice(
+            c.level, std::string(c.signal) == "selectSg", [&] { click(left); },
+            [&] { click(right, Qt::ControlModifier); });
+        ASSERT_FALSE(args.isEmpty());
+        const KvLmSelectionSetPtr received = args[0].value<KvLmSelectionSetPtr>();
+        ASSERT_TRUE(received);
+        const std::vector<KvLmSelectionItem> want = {{ref, c.path(0)}, {ref, c.path(1)}};
+        EXPECT_EQ(received->items(), want);
+        for (const KvLmSelectionItem& item : want)
+            EXPECT_TRUE(lit(item.m_entity, item.m_path));
+        // The left box again, with the set held by the view as an explorer leaves it: nothing new.
+        m_view->setSelectionSet(received);
+        QSignalSpy single(&dragger(), &KvLmUISelectDragger::selectSg);
+        QSignalSpy multiple(&dragger(), &KvLmUISelectDragger::selectMultipleSg);
+        click(left, Qt::ControlModifier);
+        const QSignalSpy& again = std::string(c.signal) == "selectSg" ? single : multiple;
+        ASSERT_EQ(again.count(), 1);
+        EXPECT_EQ(again[0][0].value<KvLmSelectionSetPtr>()->items(), want);
+        m_view->setSelectionSet(KvLmSelectionSetPtr());
     }
 }
 

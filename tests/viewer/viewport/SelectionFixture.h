@@ -7,9 +7,11 @@
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmGsSelector.h>
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <array>
+#include <functional>
 
 /// A closed box shell of 8 vertices and 6 quads (`open`: without its top).
 inline KvLmGeometryDataId appendBoxShell(const KvLmEntityPtr& e, const KvGePoint3d& lo,
@@ -83,6 +85,20 @@ protected:
     void click(const QPoint& p, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QTest::mousePress(m_view.get(), Qt::LeftButton, m, p);
         QTest::mouseRelease(m_view.get(), Qt::LeftButton, m, p);
+    }
+    /// From no selection at `level`, `first` and `second`; the arguments of the last selectSg
+    /// (`single`) or selectMultipleSg (none when there was none).
+    QList<QVariant> selectTwice(int level, bool single, const std::function<void()>& first,
+                                const std::function<void()>& second) {
+        key(Qt::Key_Escape);
+        KvLmGsHighlighter::clear(activeViewId());
+        dragger().setSelectLevel(level);
+        QSignalSpy one(&dragger(), &KvLmUISelectDragger::selectSg);
+        QSignalSpy many(&dragger(), &KvLmUISelectDragger::selectMultipleSg);
+        first();
+        second();
+        const QSignalSpy& spy = single ? one : many;
+        return spy.isEmpty() ? QList<QVariant>() : spy.last();
     }
     void hover(const QPoint& p) { moveTo(p); }
     /// Makes `m` the application's modifiers (a right click whose menu chooses nothing).

@@ -53,6 +53,15 @@ std::vector<int32_t> without(const std::vector<int32_t>& all, const std::vector<
     return out;
 }
 
+// Whether an item of the set is this entity or has it innermost in its path.
+bool holdsNestedEntity(const KvLmSelectionSet& set, const KvLmEntityId& entity) {
+    if (set.isMember(entity))
+        return true;
+    return std::any_of(set.items().begin(), set.items().end(), [&](const KvLmSelectionItem& i) {
+        return !i.m_path.entities().empty() && i.m_path.entities().back() == entity;
+    });
+}
+
 } // namespace
 
 KvLmUISelectDragger::KvLmUISelectDragger(const KvLmGsDeviceId& device, const KvLmModelId& model,
@@ -383,9 +392,10 @@ void KvLmUISelectDragger::applySelection(KvLmSelectionSetPtr set) {
             if (e.isNull())
                 continue;
             if (e.getType() == KvLmEntityId::kInsert && set->getLevel() == 1) {
+                // Paths run from the reference inwards: the nested entity is the last one.
                 const KvLmEntityId inner =
-                    path.entities().empty() ? KvLmEntityId() : path.entities().front();
-                if (!inner.isNull() && m_selectionSet->isMember(inner))
+                    path.entities().empty() ? KvLmEntityId() : path.entities().back();
+                if (!inner.isNull() && holdsNestedEntity(*m_selectionSet, inner))
                     continue;
                 m_selectionSet->append(e, path);
                 highlightItem(item, true);
