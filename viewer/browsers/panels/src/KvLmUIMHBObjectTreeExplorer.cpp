@@ -211,7 +211,13 @@ int KvLmUIMHBObjectTreeExplorer::countEntityLeaves(const KvRxModelTreeBaseNode* 
 }
 
 void KvLmUIMHBObjectTreeExplorer::setLeafCount(const KvRxModelTreeBaseNode* node, int count) {
-    if (DeviceTreeState* s = currentState())
+    DeviceTreeState* s = currentState();
+    if (!s)
+        return;
+    // A missing count reads as 0: the leaves (most nodes) keep none.
+    if (count == 0)
+        s->leafCounts.erase(node);
+    else
         s->leafCounts[node] = count;
 }
 
@@ -453,7 +459,7 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::createNodeItems(const KvRxModelTre
         return nullptr;
     }
     if (!node->getViewId().isNull() && parentRecord)
-        parentRecord->viewChildNodes.insert(base.get());
+        parentRecord->links().viewChildNodes.insert(base.get());
     QString caption = toQ(node->getName());
     count = leafCount(base.get());
     if (count != 0)
@@ -508,7 +514,7 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::createNodeItems(const KvRxModelTre
             BrowserItemData* topRecord = itemData(top);
             for (const KvLmEntityId& e : entities) {
                 if (topRecord)
-                    topRecord->entityItems[e] = item;
+                    topRecord->links().entityItems[e] = item;
                 const int type = e.getType();
                 if (type == KvLmEntityId::kEntity) {
                     KvLmEntityPtr entity = e.openObject(0);
@@ -575,7 +581,7 @@ void KvLmUIMHBObjectTreeExplorer::expandItem(const KvRxModelTreeBaseNodePtr& bas
             }
             if (group) {
                 BrowserItemData* g = itemData(group);
-                g->deferredNodes.push_back(childBase);
+                g->links().deferredNodes.push_back(childBase);
                 g->geometryCount += child->numChildren() > 0 ? leafCount(child.get()) : 1;
                 continue;
             }
@@ -608,9 +614,10 @@ void KvLmUIMHBObjectTreeExplorer::expandItem(const KvRxModelTreeBaseNodePtr& bas
     } else if (record->kind == KvBrowserItem::kGeometry &&
                record->geometryId.getType() == KvLmGeometryType::kSubEntity) {
         addGeometryItems(record->geometryId.openAsSubEntity(0), record, item, true, KvLmEntityId());
-    } else if (record->hasDeferredNodes && !record->deferredNodes.empty()) {
-        const std::vector<KvRxModelTreeBaseNodePtr> deferred = std::move(record->deferredNodes);
-        record->deferredNodes.clear();
+    } else if (record->hasDeferredNodes && !record->links().deferredNodes.empty()) {
+        const std::vector<KvRxModelTreeBaseNodePtr> deferred =
+            std::move(record->links().deferredNodes);
+        record->links().deferredNodes.clear();
         for (const KvRxModelTreeBaseNodePtr& d : deferred)
             place(d, false);
     }
@@ -680,7 +687,7 @@ void KvLmUIMHBObjectTreeExplorer::addGeometryItems(const KvLmEntityPtr& entity,
             markItem(item);
         }
         if (parentRecord)
-            parentRecord->geometryItems[g] = item;
+            parentRecord->links().geometryItems[g] = item;
         if (type == KvLmGeometryType::kSubEntity) {
             KvLmEntityPtr sub = g.openAsSubEntity(0);
             if (sub && !sub->getGeometriesIterator().done())

@@ -161,8 +161,8 @@ bool KvLmUIMHBObjectTreeExplorer::applyNodeVisibility(bool isolate) {
         if (!parent)
             return false;
         BrowserItemData* pd = itemData(parent);
-        if (isolate && pd && !pd->viewChildNodes.empty()) {
-            for (const KvRxModelTreeBaseNode* n : pd->viewChildNodes)
+        if (isolate && pd && !pd->linksRead().viewChildNodes.empty()) {
+            for (const KvRxModelTreeBaseNode* n : pd->linksRead().viewChildNodes)
                 if (KvLmMHBTreeNodePtr v = KvLmMHBTreeNode::fromBase(n))
                     v->hide(active, m_isolateHidePerSession);
             if (state)
@@ -477,11 +477,11 @@ KvLmUIMHBObjectTreeExplorer::geometryStatistic(QTreeWidgetItem* item) const {
     if (d && d->treeNode)
         node(d->treeNode.get(), 0);
     else if (d && d->hasDeferredNodes)
-        for (const KvRxModelTreeBaseNodePtr& n : d->deferredNodes)
+        for (const KvRxModelTreeBaseNodePtr& n : d->links().deferredNodes)
             node(n.get(), 0);
     else if (d && !d->geometryId.isNull())
         geometry(d->geometryId, 0);
-    if (d && d->hasDeferredNodes && d->deferredNodes.empty())
+    if (d && d->hasDeferredNodes && d->links().deferredNodes.empty())
         for (int i = 0; i < item->childCount(); ++i)
             if (BrowserItemData* c = itemData(item->child(i)); c && c->treeNode)
                 node(c->treeNode.get(), 0);

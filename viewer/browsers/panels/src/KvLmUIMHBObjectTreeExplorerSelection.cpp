@@ -80,8 +80,8 @@ void KvLmUIMHBObjectTreeExplorer::browserItemChanged(QTreeWidgetItem* current,
         if (node) {
             selectNodeInView(node, path, false);
         } else if (d->hasDeferredNodes) {
-            if (!d->deferredNodes.empty()) {
-                for (const KvRxModelTreeBaseNodePtr& n : d->deferredNodes)
+            if (!d->links().deferredNodes.empty()) {
+                for (const KvRxModelTreeBaseNodePtr& n : d->links().deferredNodes)
                     selectNodeInView(KvLmMHBTreeNode::fromBase(n.get()), path, true);
             } else {
                 for (int i = 0; i < current->childCount(); ++i) {
@@ -177,8 +177,9 @@ void KvLmUIMHBObjectTreeExplorer::selectNodeInView(const KvLmMHBTreeNodePtr& nod
         const KvLmEntityId e = linked->getEntityForView(active);
         if (QTreeWidgetItem* top = findTopNodeItem(e.getOwnerModel(), nullptr)) {
             BrowserItemData* td = itemData(top);
-            auto it = td ? td->entityItems.find(e) : decltype(td->entityItems)::iterator();
-            if (td && it != td->entityItems.end()) {
+            auto it = td ? td->links().entityItems.find(e)
+                         : decltype(td->links().entityItems)::iterator();
+            if (td && it != td->links().entityItems.end()) {
                 selectTreeItem(it->second, true, 0, false);
                 if (m_view)
                     m_view->addSelectedTreeItem(it->second);
@@ -205,7 +206,7 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::findNodeItem(const KvRxModelTreeBa
         return nullptr;
     if (d->treeNode.get() == node)
         return item;
-    if (d->hasDeferredNodes && !d->deferredNodes.empty())
+    if (d->hasDeferredNodes && !d->links().deferredNodes.empty())
         expandItem(d->treeNode, item);
     for (int i = 0; i < item->childCount(); ++i)
         if (QTreeWidgetItem* found = findNodeItem(node, item->child(i)))
@@ -390,8 +391,8 @@ void KvLmUIMHBObjectTreeExplorer::selectEntityItemOfNode(const KvLmMHBTreeNodePt
     BrowserItemData* root = itemData(m_rootItem);
     if (!root)
         return;
-    auto it = root->entityItems.find(e);
-    if (it == root->entityItems.end())
+    auto it = root->links().entityItems.find(e);
+    if (it == root->links().entityItems.end())
         return;
     selectTreeItem(it->second, true, 0, false);
     if (m_view)
@@ -421,8 +422,8 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::itemForSelectedMember(
     };
     if ((level & ~2) != 0) {
         merge(e);
-        auto found = t->entityItems.find(e);
-        if (found != t->entityItems.end()) {
+        auto found = t->links().entityItems.find(e);
+        if (found != t->links().entityItems.end()) {
             QTreeWidgetItem* r = found->second;
             if (e.getType() == KvLmEntityId::kInsert) {
                 // The path runs from the reference outwards in: each entity inside the one
@@ -449,8 +450,8 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::itemForSelectedMember(
         if (e.getType() == KvLmEntityId::kInsert && level == 2)
             e = findEntityInInsert(e, member.getLinkId());
         merge(e);
-        auto found = t->entityItems.find(e);
-        if (found != t->entityItems.end()) {
+        auto found = t->links().entityItems.find(e);
+        if (found != t->links().entityItems.end()) {
             QTreeWidgetItem* r = found->second;
             if (level == 2) {
                 browserItemExpanded(r);
@@ -458,9 +459,9 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::itemForSelectedMember(
                 // Outermost geometry first: each one inside the one before it.
                 for (const KvLmGeometryDataId& g : path.geometries()) {
                     BrowserItemData* rd = itemData(r);
-                    auto gi =
-                        rd ? rd->geometryItems.find(g) : decltype(rd->geometryItems)::iterator();
-                    if (!rd || gi == rd->geometryItems.end())
+                    auto gi = rd ? rd->links().geometryItems.find(g)
+                                 : decltype(rd->links().geometryItems)::iterator();
+                    if (!rd || gi == rd->links().geometryItems.end())
                         continue;
                     r = gi->second;
                     if (g.getType() == KvLmGeometryType::kSubEntity) {
@@ -496,7 +497,7 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::itemForSelectedMember(
         BrowserItemData* cd = itemData(child);
         if (!cd || !cd->hasDeferredNodes || cd->childrenCreated)
             continue;
-        const auto& waiting = cd->deferredNodes;
+        const auto& waiting = cd->linksRead().deferredNodes;
         if (std::none_of(waiting.begin(), waiting.end(),
                          [node](const KvRxModelTreeBaseNodePtr& n) { return n.get() == node; }))
             continue;

@@ -337,7 +337,7 @@ void KvLmUIOrreryObjectExplorer::expandItem(QTreeWidgetItem* item) {
             c->setIcon(0, m_icons[Ico::Model]);
             if (!m->getEntitiesIterator().done())
                 c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-            d->modelItems[it.current()] = c;
+            d->links().modelItems[it.current()] = c;
         }
         break;
     case kModel: {
@@ -360,7 +360,7 @@ void KvLmUIOrreryObjectExplorer::expandItem(QTreeWidgetItem* item) {
             c->setIcon(0, m_icons[Ico::Block]);
             if (!b->getEntitiesIterator().done())
                 c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-            d->blockItems[it.current()] = c;
+            d->links().blockItems[it.current()] = c;
         }
         break;
     }
@@ -491,7 +491,7 @@ void KvLmUIOrreryObjectExplorer::addEntityItems(QTreeWidgetItem* parent, Browser
         c->setIcon(0, m_icons[type == KvLmEntityId::kLight ? Ico::Light : Ico::Entity]);
         if (expandable)
             c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        record->entityItems.emplace_hint(record->entityItems.end(), id, c);
+        record->links().entityItems.emplace_hint(record->links().entityItems.end(), id, c);
     }
 }
 
@@ -513,7 +513,7 @@ void KvLmUIOrreryObjectExplorer::addGeometryItems(QTreeWidgetItem* parent, Brows
             c = createGeometryItem(parent, g, KvBrowserItem::kGeometry, geometryTypeName(type),
                                    false);
         }
-        record->geometryItems[g] = c;
+        record->links().geometryItems[g] = c;
     }
 }
 
@@ -690,8 +690,8 @@ QTreeWidgetItem* KvLmUIOrreryObjectExplorer::revealNestedEntity(const KvLmSelect
     BrowserItemData* bd = itemData(expandedBlock(insert->getBlock()));
     if (!bd)
         return nullptr;
-    auto found = bd->entityItems.find(entity);
-    return found == bd->entityItems.end() ? nullptr : found->second;
+    auto found = bd->links().entityItems.find(entity);
+    return found == bd->links().entityItems.end() ? nullptr : found->second;
 }
 
 QTreeWidgetItem* KvLmUIOrreryObjectExplorer::revealEntity(const KvLmEntityId& entity) {
@@ -701,13 +701,14 @@ QTreeWidgetItem* KvLmUIOrreryObjectExplorer::revealEntity(const KvLmEntityId& en
     m_rootItem->setExpanded(true);
     m_modelsFolderItem->setExpanded(true);
     BrowserItemData* folder = itemData(m_modelsFolderItem);
-    auto mi = folder ? folder->modelItems.find(model) : decltype(folder->modelItems)::iterator();
-    if (!folder || mi == folder->modelItems.end())
+    auto mi = folder ? folder->links().modelItems.find(model)
+                     : decltype(folder->links().modelItems)::iterator();
+    if (!folder || mi == folder->links().modelItems.end())
         return nullptr;
     mi->second->setExpanded(true);
     BrowserItemData* md = itemData(mi->second);
-    auto ei = md->entityItems.find(entity);
-    return ei == md->entityItems.end() ? nullptr : ei->second;
+    auto ei = md->links().entityItems.find(entity);
+    return ei == md->links().entityItems.end() ? nullptr : ei->second;
 }
 
 void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
@@ -737,8 +738,8 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
                 // The geometry's item when it has one, else the entity's.
                 item->setExpanded(true);
                 BrowserItemData* ed = itemData(item);
-                auto gi = ed->geometryItems.find(g);
-                if (gi != ed->geometryItems.end())
+                auto gi = ed->links().geometryItems.find(g);
+                if (gi != ed->links().geometryItems.end())
                     item = gi->second;
             }
             if (!item)
@@ -816,11 +817,11 @@ void KvLmUIOrreryObjectExplorer::deleteSelectedSl(const KvLmModelId& modelId) {
         const int32_t level = set->getLevel();
         for (const KvLmSelectionItem& member : set->items()) {
             if (level == 0) {
-                auto it = md->entityItems.find(member.m_entity);
-                if (it == md->entityItems.end())
+                auto it = md->links().entityItems.find(member.m_entity);
+                if (it == md->links().entityItems.end())
                     continue;
                 QTreeWidgetItem* item = it->second;
-                md->entityItems.erase(it);
+                md->links().entityItems.erase(it);
                 model->removeEntity(member.m_entity);
                 removeStaleItem(item);
             } else if (level == 1 && member.m_entity.getType() == KvLmEntityId::kInsert) {
@@ -830,11 +831,12 @@ void KvLmUIOrreryObjectExplorer::deleteSelectedSl(const KvLmModelId& modelId) {
                 KvLmInsertPtr insert = member.m_entity.openObjectAsInsert(0);
                 QTreeWidgetItem* blockItem = insert ? expandedBlock(insert->getBlock()) : nullptr;
                 BrowserItemData* bd = itemData(blockItem);
-                auto it = bd ? bd->entityItems.find(entity) : decltype(md->entityItems.end())();
-                if (!bd || it == bd->entityItems.end())
+                auto it = bd ? bd->links().entityItems.find(entity)
+                             : decltype(md->links().entityItems.end())();
+                if (!bd || it == bd->links().entityItems.end())
                     continue;
                 QTreeWidgetItem* item = it->second;
-                bd->entityItems.erase(it);
+                bd->links().entityItems.erase(it);
                 if (KvLmBlockPtr block = insert->getBlock().openObject(1))
                     block->removeEntity(entity);
                 removeStaleItem(item);
@@ -857,8 +859,9 @@ QTreeWidgetItem* KvLmUIOrreryObjectExplorer::expandedChild(QTreeWidgetItem* fold
     browserItemExpanded(folder);
     folder->setExpanded(true);
     BrowserItemData* fd = itemData(folder);
-    auto it = fd ? fd->modelItems.find(model) : std::map<KvLmModelId, QTreeWidgetItem*>::iterator();
-    if (!fd || it == fd->modelItems.end())
+    auto it = fd ? fd->links().modelItems.find(model)
+                 : std::map<KvLmModelId, QTreeWidgetItem*>::iterator();
+    if (!fd || it == fd->links().modelItems.end())
         return nullptr;
     browserItemExpanded(it->second);
     it->second->setExpanded(true);
@@ -871,8 +874,9 @@ QTreeWidgetItem* KvLmUIOrreryObjectExplorer::expandedBlock(const KvLmBlockId& bl
     browserItemExpanded(m_blocksFolderItem);
     m_blocksFolderItem->setExpanded(true);
     BrowserItemData* fd = itemData(m_blocksFolderItem);
-    auto it = fd ? fd->blockItems.find(block) : std::map<KvLmBlockId, QTreeWidgetItem*>::iterator();
-    if (!fd || it == fd->blockItems.end())
+    auto it = fd ? fd->links().blockItems.find(block)
+                 : std::map<KvLmBlockId, QTreeWidgetItem*>::iterator();
+    if (!fd || it == fd->links().blockItems.end())
         return nullptr;
     browserItemExpanded(it->second);
     it->second->setExpanded(true);
@@ -883,15 +887,16 @@ void KvLmUIOrreryObjectExplorer::deleteGeometryItem(BrowserItemData* modelRecord
                                                     const KvLmSelectionItem& member) {
     const std::vector<KvLmEntityId>& entities = member.m_path.entities();
     const KvLmEntityId first = entities.empty() ? member.m_entity : entities.front();
-    auto entityIt = modelRecord->entityItems.find(first);
+    auto entityIt = modelRecord->links().entityItems.find(first);
     QTreeWidgetItem* item = nullptr;
-    if (entityIt != modelRecord->entityItems.end()) {
+    if (entityIt != modelRecord->links().entityItems.end()) {
         item = entityIt->second;
     } else if (member.m_entity.getType() == KvLmEntityId::kInsert) {
         KvLmInsertPtr insert = member.m_entity.openObjectAsInsert(0);
         BrowserItemData* bd = itemData(insert ? expandedBlock(insert->getBlock()) : nullptr);
-        auto it = bd ? bd->entityItems.find(first) : decltype(bd->entityItems.end())();
-        if (bd && it != bd->entityItems.end())
+        auto it =
+            bd ? bd->links().entityItems.find(first) : decltype(bd->links().entityItems.end())();
+        if (bd && it != bd->links().entityItems.end())
             item = it->second;
     }
     if (!item)
@@ -905,8 +910,9 @@ void KvLmUIOrreryObjectExplorer::deleteGeometryItem(BrowserItemData* modelRecord
         browserItemExpanded(item);
         item->setExpanded(true);
         BrowserItemData* d = itemData(item);
-        auto gi = d ? d->geometryItems.find(*g) : decltype(d->geometryItems.end())();
-        if (!d || gi == d->geometryItems.end())
+        auto gi =
+            d ? d->links().geometryItems.find(*g) : decltype(d->links().geometryItems.end())();
+        if (!d || gi == d->links().geometryItems.end())
             break;
         const int32_t type = g->getType();
         if (type == KvLmGeometryType::kSubEntity || type == KvLmGeometryType::kSubInsert) {
@@ -920,7 +926,7 @@ void KvLmUIOrreryObjectExplorer::deleteGeometryItem(BrowserItemData* modelRecord
     if (!target)
         return;
     BrowserItemData* hd = itemData(holder);
-    hd->geometryItems.erase(geometry);
+    hd->links().geometryItems.erase(geometry);
     if (hd->kind == KvBrowserItem::kEntity) {
         if (KvLmEntityPtr e = hd->entityId.openObject(1))
             e->removeGeometry(geometry);

@@ -21,10 +21,22 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 class KvLmUIBaseView;
+
+/// The maps and lists of a record that only folders, models, blocks, entities with geometries,
+/// top items and class groups fill: kept apart so that a leaf's record stays small.
+struct VIEWERBROWSERPANELS_EXPORT BrowserItemLinks {
+    std::map<KvLmModelId, QTreeWidgetItem*> modelItems;
+    std::map<KvLmBlockId, QTreeWidgetItem*> blockItems;
+    std::map<KvLmEntityId, QTreeWidgetItem*> entityItems;
+    std::map<KvLmGeometryDataId, QTreeWidgetItem*> geometryItems;
+    std::set<const KvRxModelTreeBaseNode*> viewChildNodes;
+    std::vector<KvRxModelTreeBaseNodePtr> deferredNodes;
+};
 
 /// The record behind a tree item, owned by the explorer (role 32 of column 0).
 struct VIEWERBROWSERPANELS_EXPORT BrowserItemData {
@@ -50,12 +62,21 @@ struct VIEWERBROWSERPANELS_EXPORT BrowserItemData {
     bool forFirstViewKind = false;
     bool dependentGeometry = false;
     bool hasDeferredNodes = false;
-    std::map<KvLmModelId, QTreeWidgetItem*> modelItems;
-    std::map<KvLmBlockId, QTreeWidgetItem*> blockItems;
-    std::map<KvLmEntityId, QTreeWidgetItem*> entityItems;
-    std::map<KvLmGeometryDataId, QTreeWidgetItem*> geometryItems;
-    std::set<const KvRxModelTreeBaseNode*> viewChildNodes;
-    std::vector<KvRxModelTreeBaseNodePtr> deferredNodes;
+
+    /// The record's maps, made at their first use.
+    BrowserItemLinks& links() {
+        if (!m_links)
+            m_links = std::make_unique<BrowserItemLinks>();
+        return *m_links;
+    }
+    /// The maps for reading: empty ones when none were made.
+    const BrowserItemLinks& linksRead() const {
+        static const BrowserItemLinks kNone;
+        return m_links ? *m_links : kNone;
+    }
+
+private:
+    std::unique_ptr<BrowserItemLinks> m_links;
 };
 
 class VIEWERBROWSERPANELS_EXPORT KvLmUIBaseObjectExplorer : public QTreeWidget {
