@@ -402,6 +402,19 @@ TEST_F(SceneExplorerTest, DeletingTheViewsSelectionRemovesObjectsAndItems) {
     EXPECT_EQ(part5->childCount(), 0);
     EXPECT_TRUE(m_walls[5].openObject(0)->getGeometriesIterator().done());
 
+    // An entity inside a reference: gone from the reference's block, with its item.
+    KvLmSelectionSetPtr nested = setOf(1);
+    nested->append(m_insert, KvLmSubItemPath({m_insert, m_blockEntity}, {}));
+    m_view->setSelectionSet(nested);
+    m_explorer->deleteSelectedSl(m_model);
+    EXPECT_FALSE(m_blockEntity.openObject(0)) << "gone from the block";
+    QTreeWidgetItem* block =
+        childNamed(childNamed(m_explorer->topLevelItem(0), QStringLiteral("Blocks")),
+                   QStringLiteral("Block<Door block>"));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(childNamed(block, QStringLiteral("Entity<Leaf>")), nullptr);
+    EXPECT_TRUE(m_insert.openObject(0)) << "the reference stays";
+
     // The last entity of a model: the tree is built again.
     KvLmSelectionSetPtr last = setOf(0);
     last->append(only);

@@ -827,7 +827,8 @@ void KvLmUIOrreryObjectExplorer::deleteSelectedSl(const KvLmModelId& modelId) {
             } else if (level == 1 && member.m_entity.getType() == KvLmEntityId::kInsert) {
                 if (member.m_path.entities().empty())
                     continue;
-                const KvLmEntityId entity = member.m_path.entities().front();
+                // Paths run from the reference inwards: the picked entity is the last one.
+                const KvLmEntityId entity = member.m_path.entities().back();
                 KvLmInsertPtr insert = member.m_entity.openObjectAsInsert(0);
                 QTreeWidgetItem* blockItem = insert ? expandedBlock(insert->getBlock()) : nullptr;
                 BrowserItemData* bd = itemData(blockItem);
