@@ -89,6 +89,21 @@ protected:
                 QObject::disconnect(button, clicked, m_panel.get(), meta->method(i));
         button->click();
     }
+    /// The editor of a dialog's top-level row (the widget in column 1, or one inside it).
+    template <class W>
+    static W* rowWidget(QTreeWidget& t, int row) {
+        QWidget* w = t.itemWidget(t.topLevelItem(row), 1);
+        if (auto* direct = qobject_cast<W*>(w))
+            return direct;
+        return w ? w->findChild<W*>() : nullptr;
+    }
+    /// Types into a dialog row's line edit and applies it.
+    static void applyText(QTreeWidget& t, int row, const QString& text) {
+        auto* b = rowWidget<KvLmQPushButton>(t, row);
+        ASSERT_NE(b, nullptr);
+        qobject_cast<QLineEdit*>(b->widget(0))->setText(text);
+        b->click();
+    }
     /// Writes of one setter on an object since the last resetSignals().
     int64_t writes(const KvLmLinkId& object, const char* setter) const {
         return KvLmWriteCounters::count(object, setter);

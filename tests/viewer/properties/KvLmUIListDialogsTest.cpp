@@ -44,19 +44,6 @@ protected:
                 edit(*t);
         };
     }
-    template <class W>
-    static W* rowWidget(QTreeWidget& t, int row) {
-        QWidget* w = t.itemWidget(t.topLevelItem(row), 1);
-        if (auto* direct = qobject_cast<W*>(w))
-            return direct;
-        return w ? w->findChild<W*>() : nullptr;
-    }
-    static void applyText(QTreeWidget& t, int row, const QString& text) {
-        auto* b = rowWidget<KvLmQPushButton>(t, row);
-        ASSERT_NE(b, nullptr);
-        qobject_cast<QLineEdit*>(b->widget(0))->setText(text);
-        b->click();
-    }
     static void activate(QComboBox* combo, const QString& text) {
         ASSERT_NE(combo, nullptr);
         ASSERT_TRUE(QMetaObject::invokeMethod(combo, "activated", Q_ARG(QString, text)));

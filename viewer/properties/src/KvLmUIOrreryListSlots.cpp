@@ -1,16 +1,7 @@
-// The list dialogs, entity attribute dialogs, face fill dialogs and shell toolkit of the entity
-// and geometry pages. The pages connect these slots; until the dialogs are built each one does
-// nothing.
+// The face fill dialogs and shell toolkit of the entity and geometry pages. The pages connect
+// these slots; until the dialogs are built each one does nothing.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
-void KvLmUIOrreryObjectProperties::showEntityColors() {}
-void KvLmUIOrreryObjectProperties::showEntityLayers() {}
-void KvLmUIOrreryObjectProperties::showEntityLinetypes() {}
-void KvLmUIOrreryObjectProperties::showEntityLinetypeScale() {}
-void KvLmUIOrreryObjectProperties::showEntityLineweights() {}
-void KvLmUIOrreryObjectProperties::showEntityTransparency() {}
-void KvLmUIOrreryObjectProperties::showEntityVisibilities() {}
-void KvLmUIOrreryObjectProperties::showGeomColors() {}
 void KvLmUIOrreryObjectProperties::showShellToolkit() {}
 void KvLmUIOrreryObjectProperties::showShellToolkitEntity() {}
 void KvLmUIOrreryObjectProperties::triangulateFaces() {}

@@ -628,35 +628,43 @@ void KvLmUIOrreryObjectProperties::entityLinetype(const QString& text) {
 
 void KvLmUIOrreryObjectProperties::setEntityLayerByName(const QString& name, int32_t parts) {
     KvLmEntityPtr e = openCurrentEntity(1);
-    if (!e)
-        return;
-    const KvLmLayerDef cur = e->getLayer(parts);
-    const QString current =
-        cur.getType() == KvLmLayerDef::kLayerId ? E::layerName(cur.getLayer()) : QString();
-    if (current == name)
-        return;
-    if (name.isEmpty()) {
-        e->setLayer(KvLmLayerDef(), parts);
+    if (e && writeLayerByName(*e, name, parts))
         emit updateViewer();
-        return;
-    }
-    if (const std::optional<KvLmLayerId> layer = E::layerByName(m_databaseId, name)) {
-        e->setLayer(KvLmLayerDef(*layer), parts);
-        emit updateViewer();
-    }
 }
 
 void KvLmUIOrreryObjectProperties::setEntityLinetypeByName(const QString& name, int32_t parts) {
     KvLmEntityPtr e = openCurrentEntity(1);
-    if (!e)
-        return;
-    if (F::linetypeDefName(e->getLinetype(parts)) == name)
-        return;
+    if (e && writeLinetypeByName(*e, name, parts))
+        emit updateViewer();
+}
+
+bool KvLmUIOrreryObjectProperties::writeLayerByName(KvLmEntity& e, const QString& name,
+                                                    int32_t parts) {
+    const KvLmLayerDef cur = e.getLayer(parts);
+    const QString current =
+        cur.getType() == KvLmLayerDef::kLayerId ? E::layerName(cur.getLayer()) : QString();
+    if (current == name)
+        return false;
+    if (name.isEmpty()) {
+        e.setLayer(KvLmLayerDef(), parts);
+        return true;
+    }
+    const std::optional<KvLmLayerId> layer = E::layerByName(m_databaseId, name);
+    if (!layer)
+        return false;
+    e.setLayer(KvLmLayerDef(*layer), parts);
+    return true;
+}
+
+bool KvLmUIOrreryObjectProperties::writeLinetypeByName(KvLmEntity& e, const QString& name,
+                                                       int32_t parts) {
+    if (F::linetypeDefName(e.getLinetype(parts)) == name)
+        return false;
     const std::optional<KvLmLinetypeDef> def = E::linetypeByName(m_databaseId, name);
     if (!def)
-        return;
-    e->setLinetype(*def, parts);
-    emit updateViewer();
+        return false;
+    e.setLinetype(*def, parts);
+    return true;
 }
 
 // ---- entity or sub-entity ----------------------------------------------------------------------
@@ -795,22 +803,21 @@ void KvLmUIOrreryObjectProperties::storeRecorded(std::vector<double>& list, size
     const KvLmQPushButton* b = E::applyButton(button);
     if (!b)
         return;
-    const std::optional<double> v = KvLmUIPropertyFactory::rowValue(b, 0);
-    if (!v) {
-        E::restoreShown(b);
-        return;
-    }
-    storeAt(list, position, *v);
+    if (const std::optional<double> v = E::appliedDialogValue(b, [b] { return E::appliedReal(b); }))
+        storeAt(list, position, *v);
 }
 
 #define KV_RECORD_LINEWEIGHT(Slot, Position)                                                       \
     void KvLmUIOrreryObjectProperties::Slot() {                                                    \
         guarded([&] {                                                                              \
-            KvLmEntityPtr e = openCurrentEntity(1);                                                \
             const KvLmQPushButton* b = E::applyButton(sender());                                   \
-            if (!e || !b || E::untouched(b))                                                       \
+            if (!b)                                                                                \
                 return;                                                                            \
-            if (const std::optional<uint8_t> v = E::appliedLineweight(*this, b))                   \
+            const std::optional<double> v = E::appliedDialogValue(b, [&]() {                       \
+                const std::optional<uint8_t> w = E::appliedLineweight(*this, b);                   \
+                return w ? std::optional<double>(*w) : std::nullopt;                               \
+            });                                                                                    \
+            if (v)                                                                                 \
                 storeAt(m_subGeometryIndices, Position, uint32_t(*v));                             \
         });                                                                                        \
     }

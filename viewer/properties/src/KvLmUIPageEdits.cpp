@@ -126,6 +126,29 @@ std::optional<uint8_t> appliedLineweight(Panel& panel, const KvLmQPushButton* bu
     return uint8_t(*v);
 }
 
+void setLoadedValue(QObject* button, double value) {
+    if (!button)
+        return;
+    button->setProperty("loadedValue", value);
+    button->setProperty("loadedText", KvLmUIPropertyFactory::lineEditText(button, 0));
+}
+
+std::optional<double> appliedDialogValue(const KvLmQPushButton* button,
+                                         const std::function<std::optional<double>()>& parse) {
+    if (!button || untouched(button))
+        return std::nullopt;
+    const QVariant loaded = button->property("loadedValue");
+    std::optional<double> v;
+    if (loaded.isValid() &&
+        KvLmUIPropertyFactory::lineEditText(button, 0) == button->property("loadedText").toString())
+        v = loaded.toDouble();
+    else
+        v = parse();
+    if (v)
+        markShown(button);
+    return v;
+}
+
 // ---- row shapes --------------------------------------------------------------------------------
 
 namespace F = KvLmUIPropertyFactory;

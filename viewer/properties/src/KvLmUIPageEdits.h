@@ -55,6 +55,14 @@ std::optional<int64_t> appliedTruncated(Panel& panel, const KvLmQPushButton* but
 /// A lineweight 0 to 255.
 std::optional<uint8_t> appliedLineweight(Panel& panel, const KvLmQPushButton* button);
 
+/// Keeps a dialog row's value as loaded with its apply button (none for a read-only row).
+void setLoadedValue(QObject* button, double value);
+/// What a dialog row's apply stores: none when the row still shows what was stored last; the
+/// value as loaded when it shows the loaded text again (not that text read back, which may be
+/// rounded); else what `parse` reads (none: nothing stored). A stored value becomes the shown.
+std::optional<double> appliedDialogValue(const KvLmQPushButton* button,
+                                         const std::function<std::optional<double>()>& parse);
+
 /// Sets a flag for a scope and puts the old value back on every way out, exceptions included.
 class ScopedFlag {
 public:

@@ -774,11 +774,18 @@ private:
     void applyVertexNormals();
     void applyMappingCoords();
     void applyVertexColors();
-    /// The entity the attribute dialogs read and write (the entity shown, or the sub-entity
-    /// the geometry shown is), opened for write; null when neither is shown.
-    KvLmEntityPtr openDialogEntity() const;
-    void writeLayerByName(KvLmEntity& entity, const QString& name, int32_t parts);
-    void writeLinetypeByName(KvLmEntity& entity, const QString& name, int32_t parts);
+    /// An entity attribute dialog over the entity shown (or the sub-entity the geometry shown
+    /// is), opened for write and held while it runs: `rows` builds the rows, `accepted` writes
+    /// back and says whether the scene changed; `empty` empties the pending list before the
+    /// dialog and however it ends. Nothing without an entity or geometry shown.
+    void runEntityDialog(const QString& title,
+                         const std::function<void(QTreeWidget*, KvLmEntity&)>& rows,
+                         const std::function<bool(KvLmEntity&)>& accepted,
+                         const std::function<void()>& empty);
+    /// Sets the layer or linetype a name gives for the parts, unless the parts already have
+    /// it; true when something was written.
+    bool writeLayerByName(KvLmEntity& entity, const QString& name, int32_t parts);
+    bool writeLinetypeByName(KvLmEntity& entity, const QString& name, int32_t parts);
     /// The one-shell and entity forms of the shell toolkit dialog.
     void runShellToolkitDialog(bool entityForm);
 
