@@ -9,6 +9,7 @@
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 
+#include <QScopeGuard>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -231,7 +232,7 @@ int KvLmUIMHBObjectTreeExplorer::leafCount(const KvRxModelTreeBaseNode* node) co
 }
 
 void KvLmUIMHBObjectTreeExplorer::registerNodeItem(const KvRxModelTreeBaseNode* node,
-                                                   QTreeWidgetItem* item) {
+                                                   QTreeWidgetItem* item, QTreeWidgetItem* parent) {
     if (!node || !item)
         return;
     for (auto& [device, state] : m_deviceStates) {
@@ -244,7 +245,7 @@ void KvLmUIMHBObjectTreeExplorer::registerNodeItem(const KvRxModelTreeBaseNode* 
         if (n && n->getKindCode() == 0) {
             state.rootItem = item;
         } else {
-            QTreeWidgetItem* top = item;
+            QTreeWidgetItem* top = parent ? parent : item; // the item may not have joined it yet
             while (top->parent())
                 top = top->parent();
             state.rootItem = top;
@@ -435,6 +436,33 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::findTopNodeItem(const KvLmModelId&
 
 // ---- expansion --------------------------------------------------------------------------------
 
+QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::addNodeChild(QTreeWidgetItem* parent,
+                                                           BrowserItemData* data,
+                                                           const QString& text) {
+    if (!parent || !m_childBatch || m_childBatch->parent != parent)
+        return createTreeItem(parent, data, text);
+    QTreeWidgetItem* item = detachedItem(data, text);
+    m_childBatch->items.append(item);
+    return item;
+}
+
+void KvLmUIMHBObjectTreeExplorer::hideNodeItem(QTreeWidgetItem* item, bool hide) {
+    if (!item->treeWidget() && m_childBatch)
+        m_childBatch->hidden.emplace_back(item, hide); // hiding takes once the item joins
+    else
+        item->setHidden(hide);
+}
+
+void KvLmUIMHBObjectTreeExplorer::flushChildBatch(ChildBatch& batch) {
+    if (batch.items.isEmpty())
+        return;
+    batch.parent->addChildren(batch.items);
+    batch.items.clear();
+    for (const auto& [item, hide] : batch.hidden)
+        item->setHidden(hide);
+    batch.hidden.clear();
+}
+
 void KvLmUIMHBObjectTreeExplorer::browserItemExpanded(QTreeWidgetItem* current) {
     BrowserItemData* d = itemData(current);
     if (!d)
@@ -470,10 +498,12 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::createNodeItems(const KvRxModelTre
     if (code == 0) {
         if (!m_treeStorageName.isEmpty())
             caption = m_treeStorageName;
+        if (m_childBatch && m_childBatch->parent == parent)
+            flushChildBatch(*m_childBatch); // this item is expanded and selected at once
         item = createNodeItem(parent, base, KvBrowserItem::kDatabase, caption, 0);
         item->setIcon(0, m_icons[1]);
         item->setToolTip(0, caption);
-        registerNodeItem(base.get(), item);
+        registerNodeItem(base.get(), item, parent);
         if (!m_rootItem)
             m_rootItem = item;
         state = currentState();
@@ -488,11 +518,15 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::createNodeItems(const KvRxModelTre
     }
     if (code < 1 || code > 4)
         return nullptr;
-    item = createNodeItem(parent, base, KvBrowserItem::kEntity, caption, 0);
+    auto* record = new BrowserItemData;
+    record->kind = KvBrowserItem::kEntity;
+    record->treeNode = base;
+    item = addNodeChild(parent, record, caption);
     item->setIcon(0, m_icons[0]);
-    registerNodeItem(base.get(), item);
+    registerNodeItem(base.get(), item, parent);
     state = currentState();
-    QTreeWidgetItem* top = findTopNodeItem(KvLmModelId(), item);
+    // From the parent: the item may wait in the batch, and its own node is no top node.
+    QTreeWidgetItem* top = findTopNodeItem(KvLmModelId(), parent);
     if (top) {
         const std::vector<KvLmEntityId>& entities = node->getEntities();
         bool disabled = false;
@@ -503,7 +537,7 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::createNodeItems(const KvRxModelTre
                 item->setForeground(0, m_disabledBrush);
                 if (named)
                     item->setText(0, QStringLiteral("BlockReference"));
-                item->setHidden(!(state && state->disabledNodesShown));
+                hideNodeItem(item, !(state && state->disabledNodesShown));
                 if (state)
                     state->disabledItems.insert(item);
                 if (node->numChildren() == 0 || named)
@@ -555,6 +589,19 @@ void KvLmUIMHBObjectTreeExplorer::expandItem(const KvRxModelTreeBaseNodePtr& bas
     const bool inherit = state && state->markedItems.count(item);
     const QBrush brush = item->foreground(0);
     QTreeWidgetItem* top = findTopNodeItem(KvLmModelId(), item);
+    // The node items made here join the item at once when the expansion ends (a flattened
+    // child's children go into the same batch, in order).
+    ChildBatch batch{item, {}, {}};
+    ChildBatch* const outer = m_childBatch;
+    const bool ownBatch = !(outer && outer->parent == item);
+    if (ownBatch)
+        m_childBatch = &batch;
+    const auto joinBatch = qScopeGuard([&] {
+        if (!ownBatch)
+            return;
+        m_childBatch = outer;
+        flushChildBatch(batch);
+    });
     auto place = [&](const KvRxModelTreeBaseNodePtr& child, bool flatten) {
         int count = 0;
         QTreeWidgetItem* made = createNodeItems(child, flatten, item, count);
@@ -634,7 +681,7 @@ KvLmUIMHBObjectTreeExplorer::classGroupItem(std::map<QString, QTreeWidgetItem*>&
     auto* d = new BrowserItemData;
     d->kind = KvBrowserItem::kEntity;
     d->hasDeferredNodes = true;
-    QTreeWidgetItem* item = createTreeItem(parent, d, className + QStringLiteral("s"));
+    QTreeWidgetItem* item = addNodeChild(parent, d, className + QStringLiteral("s"));
     if (inherit) {
         item->setForeground(0, brush);
         markItem(item);

@@ -109,7 +109,9 @@ private:
     int countEntityLeaves(const KvRxModelTreeBaseNode* node, int depth = 0);
     void setLeafCount(const KvRxModelTreeBaseNode* node, int count);
     int leafCount(const KvRxModelTreeBaseNode* node) const;
-    void registerNodeItem(const KvRxModelTreeBaseNode* node, QTreeWidgetItem* item);
+    /// `parent` is the item's parent, which it may not have joined yet.
+    void registerNodeItem(const KvRxModelTreeBaseNode* node, QTreeWidgetItem* item,
+                          QTreeWidgetItem* parent);
     void showDeviceItems(const KvLmGsDeviceId& key);
     void markItem(QTreeWidgetItem* item);
     KvLmModelId clearMarkedItems();
@@ -122,6 +124,18 @@ private:
     void setTreeColor(const QBrush& brush);
 
     // Expansion and captions.
+    /// The node items an expansion makes under `parent`, added to it in one step.
+    struct ChildBatch {
+        QTreeWidgetItem* parent = nullptr;
+        QList<QTreeWidgetItem*> items;
+        std::vector<std::pair<QTreeWidgetItem*, bool>> hidden;
+    };
+    /// A new child of the record and caption: into the open batch of `parent`, else at once.
+    QTreeWidgetItem* addNodeChild(QTreeWidgetItem* parent, BrowserItemData* data,
+                                  const QString& text);
+    /// Hides or shows an item, once it has joined its parent when it waits in the batch.
+    void hideNodeItem(QTreeWidgetItem* item, bool hide);
+    void flushChildBatch(ChildBatch& batch);
     void expandItem(const KvRxModelTreeBaseNodePtr& node, QTreeWidgetItem* item);
     QTreeWidgetItem* createNodeItems(const KvRxModelTreeBaseNodePtr& node, bool flatten,
                                      QTreeWidgetItem* parent, int& count);
@@ -176,4 +190,5 @@ private:
     bool m_rightButtonPressed = false;
     bool m_rootSelectedByExplorer = false;
     QTreeWidgetItem* m_menuItem = nullptr;
+    ChildBatch* m_childBatch = nullptr;
 };
