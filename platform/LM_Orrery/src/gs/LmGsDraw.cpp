@@ -20,6 +20,8 @@ namespace LmGs {
 namespace {
 
 constexpr float kEdgeBias = -1e-3f;
+// Draws an item again over its own depth (not over what lies in front of it).
+constexpr float kTopBias = -2e-4f;
 
 // The rasteriser's form of a matrix: its 16 entries, row-major (the convention is the same).
 const double* rowMajor(const KvGeMatrix3d& m) {
@@ -40,7 +42,7 @@ uint32_t darker(uint32_t c) {
     return mix(c, 0xFF000000u, 0.55f);
 }
 
-// How highlighted geometry looks, from the device's highlight style (its 3D entry).
+// How one entry of a highlight style draws highlighted geometry.
 struct Look {
     uint32_t faceColor = kDefaultHighlight;
     float faceMix = 0.6f;
@@ -49,14 +51,15 @@ struct Look {
     bool edges = false;
     uint32_t edgeColor = kDefaultHighlight;
     float edgeWidth = 1.0f;
+    float edgeOpacity = 1.0f;
+    int32_t edgeStipple = 0;
+    /// 0 the geometry's own edges, 1 isolines (the own edges: meshes carry no surface
+    /// parameters), 2 the contour as seen from the camera.
+    int32_t edgeDrawMode = 0;
 };
 
-Look lookOf(const KvLmHighlightStyleId& id) {
+Look lookOfEntry(const KvLmHighlightEntry& e) {
     Look l;
-    KvLmHighlightStylePtr style = id.isNull() ? KvLmHighlightStylePtr() : id.openObject();
-    if (style.isNull())
-        return l;
-    KvLmHighlightEntry e = style->getEntry(4);
     uint8_t r, g, b;
     l.faces = e.m_facesVisible;
     if (e.m_facesColor.getColor(r, g, b)) {
@@ -70,7 +73,102 @@ Look lookOf(const KvLmHighlightStyleId& id) {
     if (e.m_edgesColor.getColor(r, g, b))
         l.edgeColor = 0xFF000000u | r | uint32_t(g) << 8 | uint32_t(b) << 16;
     l.edgeWidth = std::max(1.0f, float(e.m_edgesLineWeight <= 10 ? e.m_edgesLineWeight : 2));
+    l.edgeOpacity = 1.0f - float(e.m_edgesTransparency) / 255.0f;
+    l.edgeStipple = e.m_edgesStipple ? 1 : 0;
+    l.edgeDrawMode = e.m_edgesDrawMode;
     return l;
+}
+
+// A highlight style as drawn: wireframe views take the 2D entries (1, 2 on top), the others the
+// 3D ones (4, 8 on top). With the on-top switch, the parts hidden behind other geometry are
+// drawn over it in the top entry's look.
+struct Looks {
+    Look base;
+    Look top;
+    bool onTop = false;
+};
+
+Looks lookOf(const KvLmHighlightStyleId& id, bool twoD) {
+    Looks l;
+    KvLmHighlightStylePtr style = id.isNull() ? KvLmHighlightStylePtr() : id.openObject();
+    if (style.isNull())
+        return l;
+    l.base = lookOfEntry(style->getEntry(twoD ? 1 : 4));
+    l.top = lookOfEntry(style->getEntry(twoD ? 2 : 8));
+    l.onTop = style->getOnTopOfDepth();
+    return l;
+}
+
+// The highlighted edges' transparency and stipple.
+void applyEdgeLook(KvLmRasterStyle& e, const Look& look) {
+    e.opacity *= look.edgeOpacity;
+    if (e.opacity < 1.0f)
+        e.depthWrite = false;
+    e.stipple = look.edgeStipple;
+}
+
+// The contour of a mesh under `full` (its geometry to clip): the edges between a triangle
+// facing the viewer and one facing away, and the edges of one triangle only; vertices at one
+// position count as one. Pairs of vertex indices of the mesh.
+std::vector<uint32_t> contourEdges(const MeshView& v, const KvGeMatrix3d& full) {
+    std::vector<uint32_t> out;
+    if (!v.tris || v.triangleCount == 0)
+        return out;
+    std::vector<uint32_t> order(v.vertexCount), same(v.vertexCount);
+    for (uint32_t i = 0; i < v.vertexCount; ++i)
+        order[i] = i;
+    auto at = [&](uint32_t i) { return v.pos + 3 * size_t(i); };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return std::lexicographical_compare(at(a), at(a) + 3, at(b), at(b) + 3);
+    });
+    for (size_t k = 0; k < order.size(); ++k)
+        same[order[k]] = k > 0 && std::equal(at(order[k]), at(order[k]) + 3, at(order[k - 1]))
+                             ? same[order[k - 1]]
+                             : order[k];
+    std::vector<double> xy(2 * size_t(v.vertexCount));
+    std::vector<char> behind(v.vertexCount);
+    for (uint32_t i = 0; i < v.vertexCount; ++i) {
+        const double p[3] = {at(i)[0], at(i)[1], at(i)[2]};
+        double q[4];
+        applyHomogeneous(full, p, q);
+        behind[i] = !(q[3] > 0);
+        xy[2 * i] = behind[i] ? 0 : q[0] / q[3];
+        xy[2 * i + 1] = behind[i] ? 0 : q[1] / q[3];
+    }
+    // Per edge: its welded ends and whether its triangle faces the viewer.
+    std::vector<std::pair<uint64_t, uint64_t>> sides;
+    sides.reserve(3 * size_t(v.triangleCount));
+    for (uint32_t t = 0; t < v.triangleCount; ++t) {
+        const uint32_t* c = v.tris + 3 * size_t(t);
+        bool front = behind[c[0]] || behind[c[1]] || behind[c[2]];
+        if (!front) {
+            const double* a = &xy[2 * c[0]];
+            const double* b = &xy[2 * c[1]];
+            const double* d = &xy[2 * c[2]];
+            front = (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]) > 0;
+        }
+        for (int k = 0; k < 3; ++k) {
+            uint32_t p = c[k], q = c[(k + 1) % 3];
+            uint64_t wp = same[p], wq = same[q];
+            if (wp == wq)
+                continue;
+            const uint64_t key = wp < wq ? wp << 32 | wq : wq << 32 | wp;
+            sides.push_back({key, uint64_t(p) << 33 | uint64_t(q) << 1 | uint64_t(front)});
+        }
+    }
+    std::sort(sides.begin(), sides.end());
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i;
+        bool front = false, back = false;
+        for (; j < sides.size() && sides[j].first == sides[i].first; ++j)
+            (sides[j].second & 1 ? front : back) = true;
+        if (j - i == 1 || (front && back)) {
+            out.push_back(uint32_t(sides[i].second >> 33));
+            out.push_back(uint32_t((sides[i].second >> 1) & 0xFFFFFFFFu));
+        }
+        i = j;
+    }
+    return out;
 }
 
 // Whether a tree node's box, under `full` (its geometry to clip), can reach the clip square
@@ -181,7 +279,9 @@ public:
         , m_pick(pick) {}
 
     bool transparentPass = false;
-    Look look;
+    /// The pass that draws highlighted items whose style is on top of depth, after the others.
+    bool topPass = false;
+    Looks look;
     bool cullBack = false;
     bool sectionFill = false;
     uint32_t fillColor = 0xFF0000FFu;
@@ -192,13 +292,22 @@ public:
     float pixelScale = 1.0f; ///< frame pixels per screen pixel
 
     /// The looks of the device's list of highlight styles, by index.
-    std::vector<Look> looks;
-    /// The look of an item highlighted with a style index: that style of the device's list, the
-    /// current style for an index outside it.
-    const Look& lookFor(const Attr& a) const {
+    std::vector<Looks> looks;
+    /// The style of an item highlighted with a style index: that style of the device's list,
+    /// the current style for an index outside it.
+    const Looks& looksFor(const Attr& a) const {
         return a.highlightStyle >= 0 && size_t(a.highlightStyle) < looks.size()
                    ? looks[size_t(a.highlightStyle)]
                    : look;
+    }
+    /// The look of the entry being drawn: the top entry while the top pass draws hidden parts.
+    const Look& lookFor(const Attr& a) const {
+        return m_topStage == 1 ? looksFor(a).top : looksFor(a).base;
+    }
+    bool anyOnTop() const {
+        return look.onTop ||
+               std::any_of(
+                   looks.begin(), looks.end(), [](const Looks& l) { return l.onTop; });
     }
 
     /// Pick frames: the frame's size and the world-to-clip matrix it is drawn with, so that big
@@ -208,7 +317,9 @@ public:
     /// The walk's pick records, for clouds drawn in part.
     std::vector<PickRecord>* pickRecords = nullptr;
 
-    bool wants(bool transparent) const override { return m_pick || transparent == transparentPass; }
+    bool wants(bool transparent) const override {
+        return m_pick || topPass || transparent == transparentPass;
+    }
     bool wantsTrees() const override { return m_pick && pickWidth > 0 && pickHeight > 0; }
     // Pick frames hold faces in every mode: in the wireframe modes a click on a surface picks
     // it, as the frame selections already do, while the picture draws only its edges.
@@ -252,6 +363,74 @@ public:
             mesh(a, m, whole);
             return;
         }
+        if (topPass) {
+            if (!highlightedWhole(a) || !looksFor(a).onTop)
+                return;
+            // The whole item in the top look over everything, then its own look again over
+            // the parts that are in front.
+            m_topStage = 1;
+            drawTopMesh(a, m, v);
+            m_topStage = 2;
+            drawMesh(a, m, v);
+            m_topStage = 0;
+            return;
+        }
+        drawMesh(a, m, v);
+    }
+
+    void drawTopMesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
+        const Look& look = lookFor(a);
+        m_r.setModelTransform(rowMajor(m));
+        KvLmRasterStyle s = base(a);
+        s.pickId = 0;
+        s.depthTest = false;
+        s.depthWrite = false;
+        if (m_mode >= 3 && look.faces && v.tris) {
+            KvLmRasterMesh rm;
+            rm.positions = v.pos;
+            rm.vertexCount = v.vertexCount;
+            rm.indices = v.tris;
+            rm.triangleCount = v.triangleCount;
+            rm.normals = v.normals;
+            KvLmRasterStyle f = s;
+            f.color = look.faceColor;
+            f.stipple = look.faceStipple ? 1 : 0;
+            f.opacity = a.opacity * (look.faceStipple ? 1.0f : look.faceMix);
+            f.cullBack = v.closedSolid;
+            f.shading = m_mode >= 3 && a.lit ? KvLmRasterShading::kFlat : KvLmRasterShading::kUnlit;
+            if (f.opacity > 0.0f)
+                m_r.drawTriangles(f, rm);
+        }
+        if (!look.edges || !v.edges || v.edgeCount == 0)
+            return;
+        KvLmRasterStyle e = s;
+        e.color = look.edgeColor;
+        e.lineWidth = std::max(e.lineWidth, look.edgeWidth) * pixelScale;
+        applyEdgeLook(e, look);
+        drawEdges(a, m, v, look, e);
+    }
+
+    // The edges of a mesh as the look's draw mode says.
+    void drawEdges(const Attr& a, const KvGeMatrix3d& m, const MeshView& v, const Look& look,
+                   const KvLmRasterStyle& e) {
+        if (highlightedWhole(a) && look.edges && look.edgeDrawMode == 2 && v.tris) {
+            const std::vector<uint32_t> contour = contourEdges(v, worldToClip * m);
+            m_r.drawLines(e, v.pos, v.vertexCount, contour.data(), uint32_t(contour.size() / 2));
+            return;
+        }
+        m_r.drawLines(e, v.pos, v.vertexCount, v.edges, v.edgeCount);
+    }
+
+    // Second stage of the top pass: only where the item is in front.
+    void overTop(KvLmRasterStyle& s) const {
+        if (m_topStage != 2)
+            return;
+        s.depthBias += kTopBias;
+        s.depthWrite = false;
+        s.pickId = 0;
+    }
+
+    void drawMesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
         const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         const bool whole = highlightedWhole(a);
@@ -306,7 +485,9 @@ public:
                 s.backFaceHatchColor = fillHatchColor;
                 s.cullBack = false;
             }
-            m_r.drawTriangles(s, rm);
+            overTop(s);
+            if (m_topStage != 2 || s.colorWrite)
+                m_r.drawTriangles(s, rm);
             if (whole && look.faceStipple && !m_pick) {
                 KvLmRasterStyle st = base(a);
                 st.pickId = 0;
@@ -314,6 +495,7 @@ public:
                 st.stipple = 1;
                 st.depthBias = kEdgeBias * 0.5f;
                 st.depthWrite = false;
+                overTop(st);
                 KvLmRasterMesh sm = rm;
                 sm.triangleColors = nullptr;
                 sm.vertexColors = nullptr;
@@ -333,29 +515,55 @@ public:
             e.depthBias = kEdgeBias;
         if (whole) {
             e.color = look.edges ? look.edgeColor : mix(e.color, look.faceColor, look.faceMix);
-            if (look.edges)
+            if (look.edges) {
                 e.lineWidth = std::max(e.lineWidth, look.edgeWidth);
+                applyEdgeLook(e, look);
+            }
         }
         if (m_mode >= 3 && m_mode <= 4 && !whole)
             return;
         e.pickSubFlags = kEdgeFlag;
         e.lineWidth *= pixelScale;
-        m_r.drawLines(e, v.pos, v.vertexCount, v.edges, v.edgeCount);
+        overTop(e);
+        drawEdges(a, m, v, look, e);
     }
 
     void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                const uint32_t* idx, uint32_t segs) override {
+        if (topPass) {
+            if (!highlightedWhole(a) || !looksFor(a).onTop)
+                return;
+            m_topStage = 1;
+            drawLineSet(a, m, pos, n, idx, segs);
+            m_topStage = 2;
+            drawLineSet(a, m, pos, n, idx, segs);
+            m_topStage = 0;
+            return;
+        }
+        drawLineSet(a, m, pos, n, idx, segs);
+    }
+
+    void drawLineSet(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
+                     const uint32_t* idx, uint32_t segs) {
         const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         KvLmRasterStyle s = base(a);
         if (highlightedWhole(a) || (!m_pick && a.highlightKind == 2)) {
             s.color = look.edges ? look.edgeColor : mix(s.color, look.faceColor, look.faceMix);
             s.lineWidth = std::max(s.lineWidth, look.edges ? look.edgeWidth : 1.0f);
+            if (look.edges)
+                applyEdgeLook(s, look);
         }
         if (facesDrawn())
             s.depthBias = kEdgeBias;
         s.pickSubFlags = kEdgeFlag;
         s.lineWidth *= pixelScale;
+        if (m_topStage == 1) {
+            s.depthTest = false;
+            s.depthWrite = false;
+            s.pickId = 0;
+        }
+        overTop(s);
         m_r.drawLines(s, pos, n, idx, segs);
     }
 
@@ -513,6 +721,8 @@ private:
 
     int m_mode;
     bool m_pick;
+    /// 0 outside the top pass; 1 drawing an item's hidden parts, 2 its front parts again.
+    int m_topStage = 0;
 };
 
 // Corners and faces of the view cube: faces in the order top, bottom, left, right, front, back,
@@ -711,19 +921,23 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     uint32_t lum = (bg & 0xFF) * 3 + ((bg >> 8) & 0xFF) * 6 + ((bg >> 16) & 0xFF);
     walk.defaultColor = lum > 1280 ? 0xFF404040u : 0xFFC8C8C8u;
 
-    RasterSink sink(r, drawingMode(view), req.pick);
+    const int mode = drawingMode(view);
+    RasterSink sink(r, mode, req.pick);
     const int scale = std::max(req.pixelScale, 1);
     sink.pixelScale = float(scale);
+    sink.worldToClip = cam.worldToClip;
     if (req.pick) {
         sink.pickWidth = frame.width();
         sink.pickHeight = frame.height();
-        sink.worldToClip = cam.worldToClip;
         sink.pickRecords = req.picks;
     }
-    if (!req.device.isNull()) {
-        sink.look = lookOf(req.device->getHighlightStyle());
+    if (!req.device.isNull() && !walk.highlights.empty()) {
+        const bool twoD = mode <= 1;
+        sink.look = lookOf(req.device->getHighlightStyle(), twoD);
         for (const KvLmHighlightStyleId& id : req.device->getHighlightStyles())
-            sink.looks.push_back(lookOf(id));
+            sink.looks.push_back(lookOf(id, twoD));
+    }
+    if (!req.device.isNull()) {
         sink.cullBack = req.device->getOptionBool(5);
         sink.subHighlight = req.device->getOptionBool(7);
     }
@@ -749,6 +963,10 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     if (!req.pick) {
         sink.transparentPass = true;
         walkView(walk, sink);
+        if (!walk.highlights.empty() && sink.anyOnTop()) {
+            sink.topPass = true;
+            walkView(walk, sink);
+        }
     }
     if (!req.pick) {
         bool axes = false, cube = false;

@@ -1,0 +1,182 @@
+// Highlighted items drawn in the look of their style's entries: the top entry over hidden parts,
+// the 2D entries in wireframe views, edge transparency and stipple, and the contour draw mode.
+#include "GsFixture.h"
+
+#include <LM_Orrery/KvLmGsSelector.h>
+
+#include <vector>
+
+namespace {
+
+// Light blue: blue half mixed with the white background.
+bool isPaleBlue(uint32_t p) {
+    const int r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+    return b > 230 && r > 90 && r < 170 && g > 90 && g < 170;
+}
+
+bool samePixels(const KvLmGsImage& a, const KvLmGsImage& b) {
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+class HighlightLookTest : public GsFixture {
+protected:
+    /// A style of the device, made current: every entry faces and edges plain grey and opaque,
+    /// edges hidden, then `edit` changes the entry of each kind.
+    template <typename Edit>
+    KvLmHighlightStyleId useStyle(bool onTop, Edit edit) {
+        KvLmDatabasePtr d = db.openObject(1);
+        const QString name = QStringLiteral("S%1").arg(++m_styles);
+        KvLmHighlightStyleId id = d->createHighlightStyle(toKv(name), KvLmHighlightStyleId());
+        KvLmHighlightStylePtr s = id.openObject(1);
+        for (int32_t kind : {1, 2, 4, 8}) {
+            KvLmHighlightEntry e;
+            e.m_facesColor.setColor(128, 128, 128);
+            e.m_edgesColor.setColor(128, 128, 128);
+            e.m_edgesVisible = false;
+            edit(kind, e);
+            s->setEntry(kind, e);
+        }
+        s->setOnTopOfDepth(onTop);
+        device.openObject(1)->setHighlightStyle(id);
+        return id;
+    }
+    /// Looks at the scene along the diagonal of the first octant.
+    void lookAlongTheDiagonal() {
+        view.openObject(1)->setView(KvGePoint3d(10, 10, 10), KvGePoint3d(0, 0, 0),
+                                    KvGeVector3d(-1, -1, 2), 4.0, 4.0, 0);
+    }
+    void highlightOnly(const KvLmEntityId& e) {
+        KvLmGsHighlighter::clear(view);
+        KvLmGsHighlighter::highlight(view, e, KvLmSubItemPath(), true);
+    }
+
+private:
+    int m_styles = 0;
+};
+
+TEST_F(HighlightLookTest, OnTopDrawsHiddenPartsInTheTopEntryAndTheRestInItsOwn) {
+    // A small box under a big red one, seen from above, and a second one beside it in the open.
+    addBox(0, 0, 2, 2.4, 2.4, 0.5, 255, 0, 0);
+    KvLmEntityId hidden = addBox(0, 0, 0, 1, 1, 1, 128, 128, 128);
+    KvLmEntityId open = addBox(1.6, 1.6, 0, 0.6, 0.6, 0.6, 128, 128, 128);
+    const KvLmGsImage plain = render();
+    auto faces = [](int32_t kind, KvLmHighlightEntry& e) {
+        if (kind == 4)
+            e.m_facesColor.setColor(0, 255, 0);
+        if (kind == 8)
+            e.m_facesColor.setColor(0, 0, 255);
+    };
+    useStyle(true, faces);
+    highlightOnly(hidden);
+    const KvLmGsImage top = render();
+    EXPECT_GT(count(top, isBlue), 400) << "the hidden box shows through in the top look";
+    EXPECT_EQ(count(top, isGreen), 0);
+    EXPECT_TRUE(isBlue(top.pixel(kSize / 2, kSize / 2)));
+
+    highlightOnly(open);
+    const KvLmGsImage front = render();
+    EXPECT_GT(count(front, isGreen), 100) << "an item in the open keeps its own look";
+    EXPECT_EQ(count(front, isBlue), 0);
+
+    useStyle(false, faces);
+    highlightOnly(hidden);
+    EXPECT_TRUE(samePixels(render(), plain)) << "without on-top a hidden item stays hidden";
+}
+
+TEST_F(HighlightLookTest, WireframeViewsTakeThe2DEntriesAndShadedViewsThe3DOnes) {
+    KvLmEntityId box = addBox(0, 0, 0, 2, 2, 2, 128, 128, 128);
+    useStyle(false, [](int32_t kind, KvLmHighlightEntry& e) {
+        e.m_edgesVisible = true;
+        e.m_edgesLineWeight = 3;
+        if (kind == 1)
+            e.m_edgesColor.setColor(0, 255, 0);
+        if (kind == 4)
+            e.m_edgesColor.setColor(0, 0, 255);
+    });
+    highlightOnly(box);
+    struct Case {
+        int32_t mode;
+        bool (*drawn)(uint32_t);
+        bool (*notDrawn)(uint32_t);
+    };
+    for (const Case& c : {Case{KvLmRenderMode::k2DWireframe, isGreen, isBlue},
+                          Case{KvLmRenderMode::kWireframe, isGreen, isBlue},
+                          Case{KvLmRenderMode::kGouraudShaded, isBlue, isGreen}}) {
+        SCOPED_TRACE(c.mode);
+        view.openObject(1)->setRenderMode(c.mode);
+        const KvLmGsImage img = render();
+        EXPECT_GT(count(img, c.drawn), 200);
+        EXPECT_EQ(count(img, c.notDrawn), 0);
+    }
+}
+
+TEST_F(HighlightLookTest, EdgesTakeTheirTransparencyAndStipple) {
+    // Seen along the diagonal, so that no two edges fall on one another.
+    KvLmEntityId box = addBox(0, 0, 0, 2, 2, 2, 128, 128, 128);
+    lookAlongTheDiagonal();
+    view.openObject(1)->setRenderMode(KvLmRenderMode::kWireframe);
+    highlightOnly(box);
+    auto edges = [&](uint8_t transparency, bool stipple) {
+        useStyle(false, [&](int32_t, KvLmHighlightEntry& e) {
+            e.m_edgesVisible = true;
+            e.m_edgesLineWeight = 3;
+            e.m_edgesColor.setColor(0, 0, 255);
+            e.m_edgesTransparency = transparency;
+            e.m_edgesStipple = stipple;
+        });
+        return render();
+    };
+    const KvLmGsImage solid = edges(0, false);
+    const int solidBlue = count(solid, isBlue);
+    ASSERT_GT(solidBlue, 200);
+    EXPECT_EQ(count(solid, isPaleBlue), 0);
+
+    const KvLmGsImage half = edges(128, false);
+    EXPECT_LT(count(half, isBlue), solidBlue / 5) << "only where edges meet";
+    EXPECT_GT(count(half, isPaleBlue), solidBlue * 9 / 10) << "blended over the background";
+
+    const KvLmGsImage clear = edges(255, false);
+    EXPECT_EQ(count(clear, isBlue) + count(clear, isPaleBlue), 0);
+
+    const int stippled = count(edges(0, true), isBlue);
+    EXPECT_GT(stippled, solidBlue * 3 / 10);
+    EXPECT_LT(stippled, solidBlue * 7 / 10) << "every other pixel";
+}
+
+TEST_F(HighlightLookTest, ContourDrawModeDrawsTheOutlineOnly) {
+    // A cube seen along its diagonal: its near corner sits in the middle of the picture, with
+    // three of its own edges running out of it; its outline is a hexagon around them.
+    KvLmEntityId box = addBox(0, 0, 0, 2, 2, 2, 128, 128, 128);
+    lookAlongTheDiagonal();
+    highlightOnly(box);
+    auto drawn = [&](int32_t mode) {
+        useStyle(false, [&](int32_t, KvLmHighlightEntry& e) {
+            e.m_facesVisible = false;
+            e.m_edgesVisible = true;
+            e.m_edgesLineWeight = 2;
+            e.m_edgesColor.setColor(0, 0, 255);
+            e.m_edgesDrawMode = mode;
+        });
+        return render();
+    };
+    auto nearCentre = [](const KvLmGsImage& img) {
+        int n = 0;
+        for (int y = kSize / 2 - 12; y <= kSize / 2 + 12; ++y)
+            for (int x = kSize / 2 - 12; x <= kSize / 2 + 12; ++x)
+                n += isBlue(img.pixel(x, y));
+        return n;
+    };
+    const KvLmGsImage exist = drawn(0), contour = drawn(2);
+    EXPECT_GT(nearCentre(exist), 30) << "its own edges meet at the near corner";
+    EXPECT_EQ(nearCentre(contour), 0);
+    EXPECT_GT(count(contour, isBlue), 150) << "the outline";
+    EXPECT_GT(count(exist, isBlue), count(contour, isBlue));
+}
