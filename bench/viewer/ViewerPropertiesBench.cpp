@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -153,21 +154,43 @@ long residentKb() {
     return kb;
 }
 
+// Bytes the allocator has handed out and not yet had back: a leak grows it, fragmentation does not.
+long heapInUseKb() {
+    const struct mallinfo2 mi = mallinfo2();
+    return long((mi.uordblks + mi.hblkhd) / 1024);
+}
+
+// The panel as the viewer holds it: a child of a shown window, with the event loop running
+// between two rebuilds as it does between two clicks in the explorer. A top-level panel whose
+// events are never processed queues window-system events (expose, move, resize) on each rebuild
+// and grows by about 0.8 KB a rebuild without any page keeping a row.
+void rebuildPair(KvLmUIOrreryObjectProperties& p) {
+    p.setKvLmObject(pages().model, KvBrowserItem::kModel);
+    QCoreApplication::processEvents();
+    p.setKvLmObject(pages().material, KvBrowserItem::kMaterial);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void BM_RebuildTenThousandTimes(benchmark::State& state) {
-    auto p = panel();
-    // Warm up: the first pages make what Qt keeps for good (fonts, styles).
-    for (int i = 0; i < 200; ++i) {
-        p->setKvLmObject(pages().model, KvBrowserItem::kModel);
-        p->setKvLmObject(pages().material, KvBrowserItem::kMaterial);
-    }
+    QWidget window;
+    window.resize(400, 800);
+    auto* p = new KvLmUIOrreryObjectProperties(&window);
+    p->onDatabaseChanged(pages().db, KvString());
+    window.show();
+    const long coldKb = residentKb();
+    // Warm up: Qt's pixmap cache (10 MB by default) fills with the rows' styled pixmaps over
+    // the first two thousand rebuilds and then evicts; fonts and styles are made once.
+    for (int i = 0; i < 1500; ++i)
+        rebuildPair(*p);
     const long before = residentKb();
+    const long heapBefore = heapInUseKb();
     for (auto _ : state)
-        for (int i = 0; i < 5000; ++i) {
-            p->setKvLmObject(pages().model, KvBrowserItem::kModel);
-            p->setKvLmObject(pages().material, KvBrowserItem::kMaterial);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        for (int i = 0; i < 5000; ++i)
+            rebuildPair(*p);
     state.counters["rss_growth_kb"] = double(residentKb() - before);
+    state.counters["heap_growth_kb"] = double(heapInUseKb() - heapBefore);
+    state.counters["warmup_rss_kb"] = double(before - coldKb);
 }
 BENCHMARK(BM_RebuildTenThousandTimes)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -4,6 +4,7 @@
 #include "PagesFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -612,6 +613,32 @@ TEST_F(ScenePagesTest, PointArrayDialogRecordsEditsAndAppliesThoseInRange) {
     EXPECT_TRUE(m_panel->applyPendingArrayEdits(shorter));
     EXPECT_EQ(shorter[0], KvGePoint2d());
     EXPECT_TRUE(m_panel->findChildren<QDialog*>().isEmpty());
+}
+
+TEST_F(ScenePagesTest, RebuiltPagesFreeTheirRows) {
+    // Hosted as the palette panel hosts it, with the event loop running between rebuilds.
+    const KvLmMaterialId mat = m_db.openObject(1)->createMaterial(u"Steel");
+    QWidget window;
+    auto* panel = new KvLmUIOrreryObjectProperties(&window);
+    panel->onDatabaseChanged(m_db, KvString());
+    window.show();
+    const auto rebuildBoth = [&] {
+        panel->setKvLmObject(m_model, kModel);
+        QCoreApplication::processEvents();
+        panel->setKvLmObject(mat, kMaterial);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    rebuildBoth();
+    const int widgets = QApplication::allWidgets().size();
+    const int objects = panel->findChildren<QObject*>().size();
+    const QStringList page = rows(*panel);
+    for (int i = 0; i < 25; ++i)
+        rebuildBoth();
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+    EXPECT_EQ(panel->findChildren<QObject*>().size(), objects);
+    EXPECT_EQ(panel->findChildren<QTreeWidget*>().size(), 1);
+    EXPECT_EQ(rows(*panel), page);
 }
 
 } // namespace
