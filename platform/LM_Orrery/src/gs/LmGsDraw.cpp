@@ -197,6 +197,17 @@ bool boxReachesClip(const KvGeMatrix3d& full, const double lo[3], const double h
     return x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my;
 }
 
+// A mesh's triangles as the rasteriser takes them, without colours.
+KvLmRasterMesh rasterMeshOf(const MeshView& v) {
+    KvLmRasterMesh rm;
+    rm.positions = v.pos;
+    rm.vertexCount = v.vertexCount;
+    rm.indices = v.tris;
+    rm.triangleCount = v.triangleCount;
+    rm.normals = v.normals;
+    return rm;
+}
+
 // The part of a big mesh whose tree leaves reach the frame, on vertices of its own; triangles
 // keep their face index (or their own index as the face), so picks name the same parts.
 struct MeshPart {
@@ -386,12 +397,7 @@ public:
         s.depthTest = false;
         s.depthWrite = false;
         if (m_mode >= 3 && look.faces && v.tris) {
-            KvLmRasterMesh rm;
-            rm.positions = v.pos;
-            rm.vertexCount = v.vertexCount;
-            rm.indices = v.tris;
-            rm.triangleCount = v.triangleCount;
-            rm.normals = v.normals;
+            const KvLmRasterMesh rm = rasterMeshOf(v);
             KvLmRasterStyle f = s;
             f.color = look.faceColor;
             f.stipple = look.faceStipple ? 1 : 0;
@@ -436,15 +442,10 @@ public:
         const bool whole = highlightedWhole(a);
         KvLmRasterStyle s = base(a);
         if (facesDrawn()) {
-            KvLmRasterMesh rm;
-            rm.positions = v.pos;
-            rm.vertexCount = v.vertexCount;
-            rm.indices = v.tris;
-            rm.triangleCount = v.triangleCount;
+            KvLmRasterMesh rm = rasterMeshOf(v);
             rm.vertexColors = v.vertexColors;
             rm.triangleColors = v.triColors;
             rm.triangleSub = v.triFace;
-            rm.normals = v.normals;
             std::vector<uint32_t> faceColors;
             if (m_mode <= 2) {
                 s.colorWrite = m_pick;
