@@ -36,14 +36,14 @@ std::string utf8(const QString& s) {
     return s.toUtf8().toStdString();
 }
 
-KvLmEntityId findEntity(const KvLmDatabaseId& dbId, const std::string& spec) {
+KvLmEntityId findEntity(const KvLmDatabaseId& dbId, const std::string& selector) {
     KvLmDatabasePtr db = dbId.openObject(0);
     if (!db)
         return KvLmEntityId();
     KvLmModelIterator models = db->getModelsIterator();
-    if (spec.empty() || spec[0] == '@') {
+    if (selector.empty() || selector[0] == '@') {
         long long n = 1;
-        if (!spec.empty() && (!number(spec.substr(1), n) || n < 1))
+        if (!selector.empty() && (!number(selector.substr(1), n) || n < 1))
             return KvLmEntityId();
         if (models.done())
             return KvLmEntityId();
@@ -56,10 +56,10 @@ KvLmEntityId findEntity(const KvLmDatabaseId& dbId, const std::string& spec) {
         return KvLmEntityId();
     }
     uint64_t handle = 0;
-    const bool byHandle = spec[0] == '#';
-    if (byHandle && !number(spec.substr(1), handle))
+    const bool byHandle = selector[0] == '#';
+    if (byHandle && !number(selector.substr(1), handle))
         return KvLmEntityId();
-    const QString name = QString::fromUtf8(spec.c_str());
+    const QString name = QString::fromUtf8(selector.c_str());
     auto matches = [&](const KvLmEntityId& id) {
         KvLmEntityPtr e = id.openObject(0);
         return e && (byHandle ? e->getHandle() == handle : toQString(e->getName()) == name);
