@@ -1,13 +1,10 @@
-// The face fill dialogs and shell toolkit of the entity and geometry pages. The pages connect
+// The shell toolkit of the entity and geometry pages. The pages connect
 // these slots; until the dialogs are built each one does nothing.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
 void KvLmUIOrreryObjectProperties::showShellToolkit() {}
 void KvLmUIOrreryObjectProperties::showShellToolkitEntity() {}
 void KvLmUIOrreryObjectProperties::triangulateFaces() {}
-void KvLmUIOrreryObjectProperties::showFaceFillPatternDlg() {}
-void KvLmUIOrreryObjectProperties::onHatchPatternDetailsSubButtonClicked() {}
-void KvLmUIOrreryObjectProperties::onHatchPatternLineDetailsClicked() {}
 void KvLmUIOrreryObjectProperties::fixFaceOrientation() {}
 void KvLmUIOrreryObjectProperties::dumpToolkitData() {}
 void KvLmUIOrreryObjectProperties::onPropertyTreeContextMenu(const QPoint&) {}
