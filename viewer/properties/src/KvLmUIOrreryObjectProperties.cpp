@@ -141,6 +141,9 @@ void KvLmUIOrreryObjectProperties::rebuildProperties() {
     initTreeWidget(tree);
     m_propertyTree = tree;
     m_shownTrees.append(tree);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QTreeWidget::customContextMenuRequested, this,
+            &KvLmUIOrreryObjectProperties::onPropertyTreeContextMenu);
     // An error ends the page where it happened; the rows built so far stay.
     guarded([&] { buildPage(tree); });
 }
