@@ -3,6 +3,7 @@
 #include "KvPagesProps.h"
 
 #include "KvPagesEntity.h"
+#include "KvPagesShellToolkit.h"
 #include "LmToolCommands.h"
 
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
@@ -68,7 +69,10 @@ void usage(std::FILE* err) {
                       "  KIND: database device view model block layer linetype textstyle\n"
                       "        background raster material folder selection\n"
                       "        entity geometry face edge vertex [--entity NAME|#HANDLE|@N]\n"
-                      "        [--geometry N] [--index N] [--repeat K]\n");
+                      "        [--geometry N] [--index N] [--repeat K]\n"
+                      "        shelltoolkit [--entity NAME|#HANDLE|@N] [--geometry N] [--repair]\n"
+                      "        [--triangulate] [--dump] [--crease TEXT] [--bad-only] [--accept]\n"
+                      "        [--save OUT.lsf]\n");
 }
 
 std::string utf8(const QString& s) {
@@ -183,9 +187,12 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     std::string file, kind;
     bool editable = false;
     KvPagesEntity::Options entityOptions;
+    KvPagesShellToolkit::Options toolkitOptions;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const int used = KvPagesEntity::takeOption(args, i, entityOptions, err);
+        int used = KvPagesEntity::takeOption(args, i, entityOptions, err);
+        if (used == 0)
+            used = KvPagesShellToolkit::takeOption(args, i, toolkitOptions, err);
         if (used < 0) {
             usage(err);
             return 2;
@@ -205,7 +212,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     }
     if (file.empty() ||
         (!kind.empty() && std::find(kinds().begin(), kinds().end(), kind) == kinds().end() &&
-         !KvPagesEntity::isKind(kind))) {
+         !KvPagesEntity::isKind(kind) && !KvPagesShellToolkit::isKind(kind))) {
         usage(err);
         return 2;
     }
@@ -240,6 +247,8 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
                     printKind(panel, db, k, out);
             else if (KvPagesEntity::isKind(kind))
                 rc = KvPagesEntity::print(panel, db, kind, entityOptions, out, err);
+            else if (KvPagesShellToolkit::isKind(kind))
+                rc = KvPagesShellToolkit::run(panel, db, entityOptions, toolkitOptions, out, err);
             else
                 printKind(panel, db, kind, out);
         }

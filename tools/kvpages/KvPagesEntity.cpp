@@ -36,6 +36,8 @@ std::string utf8(const QString& s) {
     return s.toUtf8().toStdString();
 }
 
+} // namespace
+
 KvLmEntityId findEntity(const KvLmDatabaseId& dbId, const std::string& selector) {
     KvLmDatabasePtr db = dbId.openObject(0);
     if (!db)
@@ -92,8 +94,6 @@ KvLmGeometryDataId nthGeometry(const KvLmEntityId& entity, int n) {
             return it.current();
     return KvLmGeometryDataId();
 }
-
-} // namespace
 
 int takeOption(const std::vector<std::string>& args, size_t i, Options& options, std::FILE* err) {
     const std::string& a = args[i];

@@ -30,6 +30,11 @@ struct Options {
     int repeat = 1;
 };
 
+/// The entity an Options::entity selector names (null when none); the n-th geometry item of an
+/// entity, from 1 (null when it has fewer).
+KvLmEntityId findEntity(const KvLmDatabaseId& db, const std::string& selector);
+KvLmGeometryDataId nthGeometry(const KvLmEntityId& entity, int n);
+
 /// Takes the option at args[i] (and its value); the number of arguments used, 0 when args[i]
 /// is not one of these options, -1 for a missing or bad value (a message on `err`).
 int takeOption(const std::vector<std::string>& args, size_t i, Options& options, std::FILE* err);

@@ -1,4 +1,4 @@
-// kvpages FILE [KIND] [--editable]; kvpages --demo props ... (see KvPagesProps.h)
+// kvpages FILE [KIND] [options] [--editable]; kvpages --demo props ... (see KvPagesProps.h)
 #include "KvPages.h"
 #include "KvPagesProps.h"
 
