@@ -83,6 +83,83 @@ function(kestrel_ifcgen)
   if((KESTREL_ASAN OR KESTREL_TSAN) AND NOT KESTREL_SANITIZE_GENERATED)
     set_source_files_properties(${outputs} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")
   endif()
+  foreach(out IN LISTS outputs)
+    if(out MATCHES "\\.cpp$")
+      set_property(GLOBAL APPEND PROPERTY KESTREL_IFCGEN_UNITS "${out}")
+    endif()
+  endforeach()
   string(MAKE_C_IDENTIFIER "${ARG_FAMILY}" family_var)
   set(${family_var}_IFCGEN_OUTPUTS ${outputs} PARENT_SCOPE)
+endfunction()
+
+# kestrel_ifcgen_take_plain_objects(<plain build folder>)
+# Called once after every target exists, in a sanitizer build with KESTREL_SANITIZE_GENERATED=OFF:
+# the generated units are then compiled exactly as a plain build compiles them, so instead of
+# compiling them again every target links the plain build's objects of them. One step first asks
+# the plain build to bring those objects up to date (nothing to do when it has just been built).
+function(kestrel_ifcgen_take_plain_objects plain)
+  get_filename_component(plain "${plain}" ABSOLUTE BASE_DIR "${CMAKE_BINARY_DIR}")
+  if(NOT EXISTS "${plain}/CMakeCache.txt")
+    message(FATAL_ERROR "KESTREL_GENERATED_OBJECTS_FROM: ${plain} is not a configured build folder")
+  endif()
+  load_cache("${plain}" READ_WITH_PREFIX plain_ CMAKE_HOME_DIRECTORY CMAKE_CXX_COMPILER
+             CMAKE_BUILD_TYPE KESTREL_ASAN KESTREL_TSAN KESTREL_FUZZ)
+  if(NOT plain_CMAKE_HOME_DIRECTORY STREQUAL CMAKE_SOURCE_DIR OR plain_KESTREL_ASAN
+     OR plain_KESTREL_TSAN OR plain_KESTREL_FUZZ
+     OR NOT plain_CMAKE_CXX_COMPILER STREQUAL CMAKE_CXX_COMPILER
+     OR NOT plain_CMAKE_BUILD_TYPE STREQUAL CMAKE_BUILD_TYPE)
+    message(FATAL_ERROR "KESTREL_GENERATED_OBJECTS_FROM: ${plain} is not a plain "
+                        "${CMAKE_BUILD_TYPE} build of this tree with the same compiler")
+  endif()
+  get_property(units GLOBAL PROPERTY KESTREL_IFCGEN_UNITS)
+  set(dirs "${CMAKE_SOURCE_DIR}")
+  set(objects "")
+  set(users "")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(sources ${target} SOURCES)
+      if(NOT sources)
+        continue()
+      endif()
+      get_target_property(binary_dir ${target} BINARY_DIR)
+      file(RELATIVE_PATH target_dir "${CMAKE_BINARY_DIR}" "${binary_dir}")
+      set(taken "")
+      foreach(source IN LISTS sources)
+        if(NOT source IN_LIST units)
+          continue()
+        endif()
+        # The object's name inside the plain folder, as CMake's Ninja generator forms it.
+        file(RELATIVE_PATH relative "${binary_dir}" "${source}")
+        string(REPLACE "../" "__/" relative "${relative}")
+        set(object "${target_dir}/CMakeFiles/${target}.dir/${relative}.o")
+        string(REGEX REPLACE "^/" "" object "${object}")
+        list(APPEND objects "${object}")
+        list(APPEND taken "${plain}/${object}")
+        set_source_files_properties("${source}" TARGET_DIRECTORY ${target}
+                                    PROPERTIES HEADER_FILE_ONLY ON)
+      endforeach()
+      if(taken)
+        target_sources(${target} PRIVATE ${taken})
+        list(APPEND users ${target})
+      endif()
+    endforeach()
+  endwhile()
+  if(NOT objects)
+    return()
+  endif()
+  list(TRANSFORM objects PREPEND "${plain}/" OUTPUT_VARIABLE byproducts)
+  add_custom_target(kestrel_plain_generated_objects
+    COMMAND "${CMAKE_COMMAND}" --build "${plain}" --target ${objects}
+    BYPRODUCTS ${byproducts}
+    COMMENT "Generated units: the plain build's objects"
+    VERBATIM)
+  foreach(target IN LISTS users)
+    add_dependencies(${target} kestrel_plain_generated_objects)
+  endforeach()
+  list(LENGTH objects count)
+  message(STATUS "Generated units: ${count} objects taken from ${plain}")
 endfunction()

@@ -128,6 +128,9 @@ function(kestrel_add_test name)
   # GoogleTest's EXPECT and ASSERT macros are if-else statements: as the one statement of an
   # unbraced if (the brace rule) they trip -Wdangling-else without any ambiguity.
   target_compile_options(${name} PRIVATE -Wno-dangling-else)
+  # Test code compiles at -O1 (about a fifth less compile time than -O2, as the sanitizer build
+  # does); the libraries and modules under test keep the build type's level.
+  target_compile_options(${name} PRIVATE -O1)
   target_compile_definitions(${name} PRIVATE KESTREL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${KESTREL_BIN_DIR}"
