@@ -318,11 +318,15 @@ void BM_FclShellDistance(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_KestrelAllWithAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+// CPU time of the all-with-all runs is the process's (every thread), the work beside the wall.
+BENCHMARK(BM_KestrelAllWithAll)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_KestrelClearance)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_KestrelShellDistance)->Unit(benchmark::kMillisecond)->Iterations(5);
 #ifdef KESTREL_BENCH_FCL
-BENCHMARK(BM_FclAllWithAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FclAllWithAll)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
 BENCHMARK(BM_FclClearance)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FclShellDistance)->Unit(benchmark::kMillisecond)->Iterations(5);
 #endif

@@ -19,9 +19,11 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 KV_RX_DEFINE_MEMBERS(KvLmCollidedResult, KvRxObject, u"KvLmCollidedResult")
@@ -193,10 +195,10 @@ double segmentSegment2(const P3& p1, const P3& q1, const P3& p2, const P3& q2) {
     return d.dot(d);
 }
 
-// Whether segment pq crosses triangle abc (closed).
-bool segmentCrossesTriangle(const P3& p, const P3& q, const P3& a, const P3& b, const P3& c) {
-    const P3 n = (b - a).cross(c - a);
-    const double dp = n.dot(p - a), dq = n.dot(q - a);
+// Whether segment pq crosses triangle abc (closed) of normal n = (b - a) x (c - a), given the
+// plane sides dp = n . (p - a) and dq = n . (q - a).
+bool segmentCrosses(const P3& p, const P3& q, double dp, double dq, const P3& a, const P3& b,
+                    const P3& c, const P3& n) {
     if ((dp > 0 && dq > 0) || (dp < 0 && dq < 0) || dp == dq)
         return false;
     const P3 x = p + (q - p) * (dp / (dp - dq));
@@ -205,12 +207,28 @@ bool segmentCrossesTriangle(const P3& p, const P3& q, const P3& a, const P3& b, 
     return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
 }
 
+bool segmentCrossesTriangle(const P3& p, const P3& q, const P3& a, const P3& b, const P3& c) {
+    const P3 n = (b - a).cross(c - a);
+    return segmentCrosses(p, q, n.dot(p - a), n.dot(q - a), a, b, c, n);
+}
+
+// Whether an edge of t crosses triangle u: u's normal and the plane side of each vertex of t
+// are computed once for the three edges (none crosses when t lies on one side).
+bool edgesCross(const std::array<P3, 3>& t, const std::array<P3, 3>& u) {
+    const P3 n = (u[1] - u[0]).cross(u[2] - u[0]);
+    const double d[3] = {n.dot(t[0] - u[0]), n.dot(t[1] - u[0]), n.dot(t[2] - u[0])};
+    if ((d[0] > 0 && d[1] > 0 && d[2] > 0) || (d[0] < 0 && d[1] < 0 && d[2] < 0))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (segmentCrosses(t[i], t[(i + 1) % 3], d[i], d[(i + 1) % 3], u[0], u[1], u[2], n))
+            return true;
+    return false;
+}
+
 // Whether two triangles lie within `tol` of each other.
 bool trianglesMeet(const std::array<P3, 3>& t, const std::array<P3, 3>& u, double tol) {
-    for (int i = 0; i < 3; ++i)
-        if (segmentCrossesTriangle(t[i], t[(i + 1) % 3], u[0], u[1], u[2]) ||
-            segmentCrossesTriangle(u[i], u[(i + 1) % 3], t[0], t[1], t[2]))
-            return true;
+    if (edgesCross(t, u) || edgesCross(u, t))
+        return true;
     const double tol2 = tol * tol;
     for (int i = 0; i < 3; ++i) {
         if (pointTriangle2(t[i], u[0], u[1], u[2]) <= tol2 ||
@@ -238,7 +256,18 @@ struct Mesh {
     std::array<P3, 3> triangle(uint32_t t) const {
         return {vertex(tris[3 * t]), vertex(tris[3 * t + 1]), vertex(tris[3 * t + 2])};
     }
-    // Calls f(triangle) for the triangles whose box meets the box lo..hi; stops when f is true.
+    // Whether the box of triangle t meets the box lo..hi (the test of the tree's nodes).
+    bool triangleBoxMeets(uint32_t t, const double lo[3], const double hi[3]) const {
+        const float* p0 = &pos[3 * size_t(tris[3 * t])];
+        const float* p1 = &pos[3 * size_t(tris[3 * t + 1])];
+        const float* p2 = &pos[3 * size_t(tris[3 * t + 2])];
+        for (int k = 0; k < 3; ++k)
+            if (std::min({p0[k], p1[k], p2[k]}) > hi[k] || std::max({p0[k], p1[k], p2[k]}) < lo[k])
+                return false;
+        return true;
+    }
+    // Calls f(triangle) for the triangles of the tree's leaves whose box meets the box lo..hi;
+    // stops when f is true.
     template <class F>
     bool visit(const double lo[3], const double hi[3], F&& f) const {
         return tree.visitBox(lo, hi, f);
@@ -276,11 +305,20 @@ public:
     std::shared_ptr<const Mesh> get(uint64_t serial, const MeshView& v) {
         const LmStore::Node* node = LmStore::findNode(serial, LmStore::Kind::kGeometry);
         const uint64_t revision = node ? node->revision : 0;
-        std::lock_guard<std::mutex> lock(m_mutex);
+        auto current = [&](const Mesh& m) {
+            return m.revision == revision && m.pos.size() == 3 * size_t(v.vertexCount) &&
+                   m.tris.size() == 3 * size_t(v.triangleCount);
+        };
+        {
+            // The walk's threads look up together; only a new or changed mesh locks them out.
+            std::shared_lock<std::shared_mutex> lock(m_mutex);
+            auto it = m_meshes.find(serial);
+            if (it != m_meshes.end() && current(*it->second))
+                return it->second;
+        }
+        std::unique_lock<std::shared_mutex> lock(m_mutex);
         auto it = m_meshes.find(serial);
-        if (it != m_meshes.end() && it->second->revision == revision &&
-            it->second->pos.size() == 3 * size_t(v.vertexCount) &&
-            it->second->tris.size() == 3 * size_t(v.triangleCount))
+        if (it != m_meshes.end() && current(*it->second))
             return it->second;
         auto m = std::make_shared<Mesh>();
         m->revision = revision;
@@ -295,7 +333,7 @@ public:
     }
 
 private:
-    std::mutex m_mutex;
+    std::shared_mutex m_mutex;
     std::unordered_map<uint64_t, std::shared_ptr<const Mesh>> m_meshes;
 };
 
@@ -303,8 +341,50 @@ private:
 struct Piece {
     std::shared_ptr<const Mesh> mesh;
     KvGeMatrix3d toWorld, toLocal;
+    double scale = 1; // toWorld.scale()
     Box box;
     double slack = 0; // the float precision of the stored points, in world units
+};
+
+// A mesh's vertices under a matrix, each placed when first asked for (as apply places it) and
+// kept until the next reset. Meshes of more than kKeptVertices vertices are placed at each ask.
+class PlacedPoints {
+public:
+    static constexpr uint32_t kKeptVertices = 4096;
+
+    void reset(const Mesh& mesh, const KvGeMatrix3d& m) {
+        m_mesh = &mesh;
+        m_matrix = &m;
+        const size_t count = mesh.pos.size() / 3;
+        m_kept = count <= kKeptVertices;
+        if (!m_kept)
+            return;
+        if (m_stamp.size() < count) {
+            m_stamp.resize(count, 0);
+            m_points.resize(count);
+        }
+        if (++m_generation == 0) {
+            std::fill(m_stamp.begin(), m_stamp.end(), 0);
+            m_generation = 1;
+        }
+    }
+    P3 at(uint32_t v) {
+        if (!m_kept)
+            return apply(*m_matrix, m_mesh->vertex(v));
+        if (m_stamp[v] != m_generation) {
+            m_points[v] = apply(*m_matrix, m_mesh->vertex(v));
+            m_stamp[v] = m_generation;
+        }
+        return m_points[v];
+    }
+
+private:
+    const Mesh* m_mesh = nullptr;
+    const KvGeMatrix3d* m_matrix = nullptr;
+    bool m_kept = false;
+    uint32_t m_generation = 0;
+    std::vector<uint32_t> m_stamp;
+    std::vector<P3> m_points;
 };
 
 // One object of a level: the path a pair names it by, the item of the result-based operations,
@@ -364,6 +444,7 @@ public:
         piece.mesh = MeshCache::instance().get(r.geometries.back().serial(), v);
         piece.toWorld = m;
         piece.toLocal = m.inverse();
+        piece.scale = m.scale();
         if (piece.mesh->tree.empty())
             return;
         const PrimTree::Node& root = piece.mesh->tree.root();
@@ -378,15 +459,8 @@ public:
         }
         if (!piece.box.valid())
             return; // a placement that is not finite
-        piece.slack = 8.0 * FLT_EPSILON * extent * std::max(1e-300, m.scale());
-        std::vector<size_t>& ofEntity = m_byEntity[path.entities().front().serial()];
-        auto found = std::find_if(ofEntity.begin(), ofEntity.end(),
-                                  [&](size_t i) { return m_objects[i].path == path; });
-        if (found == ofEntity.end()) {
-            m_objects.push_back(Object{path, itemOf(path), {}, {}, 0});
-            found = ofEntity.insert(ofEntity.end(), m_objects.size() - 1);
-        }
-        Object& o = m_objects[*found];
+        piece.slack = 8.0 * FLT_EPSILON * extent * std::max(1e-300, piece.scale);
+        Object& o = m_objects[objectFor(std::move(path))];
         o.box.add(piece.box);
         o.pieces.push_back(std::move(piece));
     }
@@ -397,13 +471,44 @@ public:
     void text(const Attr&, const KvGeMatrix3d&, const TextRun&) override {}
     void image(const Attr&, const KvGeMatrix3d&, const ImageQuad&) override {}
 
+    // Room for the objects of `entities` entities.
+    void reserve(size_t entities) {
+        m_objects.reserve(entities);
+        m_next.reserve(entities);
+        m_firstOf.reserve(entities);
+    }
     std::vector<Object> take() { return std::move(m_objects); }
 
 private:
+    static constexpr size_t kNone = SIZE_MAX;
+
+    // The index of the object of `path`, made when the walk first meets it. The objects of one
+    // entity are chained from its first; most pieces belong to the object made last.
+    size_t objectFor(KvLmSubItemPath&& path) {
+        if (!m_objects.empty() && m_objects.back().path == path)
+            return m_objects.size() - 1;
+        const auto [first, fresh] =
+            m_firstOf.try_emplace(path.entities().front().serial(), m_objects.size());
+        if (!fresh)
+            for (size_t i = first->second;; i = m_next[i]) {
+                if (m_objects[i].path == path)
+                    return i;
+                if (m_next[i] == kNone) {
+                    m_next[i] = m_objects.size();
+                    break;
+                }
+            }
+        KvLmSelectionItem item = itemOf(path);
+        m_objects.push_back(Object{std::move(path), std::move(item), {}, {}, 0});
+        m_next.push_back(kNone);
+        return m_objects.size() - 1;
+    }
+
     const std::vector<PickRecord>& m_records;
     PathOf m_pathOf;
     std::vector<Object> m_objects;
-    std::unordered_map<uint64_t, std::vector<size_t>> m_byEntity; // objects per entity serial
+    std::vector<size_t> m_next;                     // the entity's next object, or kNone
+    std::unordered_map<uint64_t, size_t> m_firstOf; // the first object of each entity serial
 };
 
 // Pieces with more triangles than this (both) are met by the walk of both trees in step.
@@ -439,30 +544,39 @@ bool piecesMeet(const Piece& a, const Piece& b, double tol) {
     const Piece& small = aSmaller ? a : b;
     const Piece& big = aSmaller ? b : a;
     const KvGeMatrix3d smallToBig = big.toLocal * small.toWorld;
-    const double localTol = t / std::max(1e-300, big.toWorld.scale());
+    const double localTol = t / std::max(1e-300, big.scale);
+    // Each vertex is placed once per pair test (a triangle shares its vertices with others).
+    thread_local PlacedPoints smallWorld, smallLocal, bigWorld;
+    smallWorld.reset(*small.mesh, small.toWorld);
+    smallLocal.reset(*small.mesh, smallToBig);
+    bigWorld.reset(*big.mesh, big.toWorld);
+    const uint32_t* st = small.mesh->tris.data();
+    const uint32_t* bt = big.mesh->tris.data();
     const uint32_t n = uint32_t(small.mesh->tris.size() / 3);
     for (uint32_t i = 0; i < n; ++i) {
-        const auto tw = small.mesh->triangle(i);
         std::array<P3, 3> world, local;
         Box wb;
         for (int k = 0; k < 3; ++k) {
-            world[k] = apply(small.toWorld, tw[k]);
+            world[k] = smallWorld.at(st[3 * i + k]);
             wb.add(world[k]);
         }
         if (!wb.overlaps(big.box, t))
             continue;
         Box lb;
         for (int k = 0; k < 3; ++k) {
-            local[k] = apply(smallToBig, tw[k]);
+            local[k] = smallLocal.at(st[3 * i + k]);
             lb.add(local[k]);
         }
         double lo[3], hi[3];
         for (int k = 0; k < 3; ++k)
             lo[k] = lb.lo[k] - localTol, hi[k] = lb.hi[k] + localTol;
         const bool hit = big.mesh->visit(lo, hi, [&](uint32_t j) {
-            const auto u = big.mesh->triangle(j);
-            const std::array<P3, 3> uw = {apply(big.toWorld, u[0]), apply(big.toWorld, u[1]),
-                                          apply(big.toWorld, u[2])};
+            // A leaf holds a few triangles: each is taken only when its own box meets, as a
+            // leaf of one triangle would be.
+            if (!big.mesh->triangleBoxMeets(j, lo, hi))
+                return false;
+            const std::array<P3, 3> uw = {bigWorld.at(bt[3 * j]), bigWorld.at(bt[3 * j + 1]),
+                                          bigWorld.at(bt[3 * j + 2])};
             return trianglesMeet(world, uw, t);
         });
         if (hit)
@@ -487,10 +601,8 @@ bool objectsMeet(const Object& a, const Object& b, double tol) {
 // Squared distance between two triangles: 0 when they cross, else the least of the vertex to
 // triangle and edge to edge distances.
 double triangleTriangle2(const std::array<P3, 3>& t, const std::array<P3, 3>& u) {
-    for (int i = 0; i < 3; ++i)
-        if (segmentCrossesTriangle(t[i], t[(i + 1) % 3], u[0], u[1], u[2]) ||
-            segmentCrossesTriangle(u[i], u[(i + 1) % 3], t[0], t[1], t[2]))
-            return 0.0;
+    if (edgesCross(t, u) || edgesCross(u, t))
+        return 0.0;
     double best = DBL_MAX;
     for (int i = 0; i < 3; ++i) {
         best = std::min(
@@ -730,6 +842,7 @@ std::vector<Object> objectsOf(const KvLmGsViewPtr& view, const KvLmGsViewId& vie
     const size_t runs = walkRunCount(list.size());
     if (runs <= 1) {
         CollectSink sink(records, pathOf);
+        sink.reserve(list.size());
         walkView(walk, sink);
         out = sink.take();
     } else {
@@ -737,13 +850,21 @@ std::vector<Object> objectsOf(const KvLmGsViewPtr& view, const KvLmGsViewId& vie
         // never spans two runs: its entity is in one).
         std::vector<std::vector<PickRecord>> parts(runs);
         std::vector<std::unique_ptr<CollectSink>> sinks;
-        for (size_t r = 0; r < runs; ++r)
+        for (size_t r = 0; r < runs; ++r) {
             sinks.push_back(std::make_unique<CollectSink>(parts[r], pathOf));
+            sinks.back()->reserve(list.size() * (r + 1) / runs - list.size() * r / runs);
+        }
         walkRuns(
             walk, list, runs, [&](size_t r) -> Sink& { return *sinks[r]; }, parts);
-        for (const std::unique_ptr<CollectSink>& sink : sinks)
-            for (Object& o : sink->take())
-                out.push_back(std::move(o));
+        std::vector<std::vector<Object>> taken;
+        size_t total = 0;
+        for (const std::unique_ptr<CollectSink>& sink : sinks) {
+            taken.push_back(sink->take());
+            total += taken.back().size();
+        }
+        out.reserve(total);
+        for (std::vector<Object>& run : taken)
+            std::move(run.begin(), run.end(), std::back_inserter(out));
     }
     uint64_t place = 0;
     for (int32_t i = 0; i < view->numModels(); ++i)
