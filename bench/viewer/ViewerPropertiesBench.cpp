@@ -134,6 +134,7 @@ KvLmDatabaseId bigDatabase() {
     return id;
 }
 
+// The kept statistic (counts and sizes the toolkit keeps up to date).
 void BM_DatabaseStatistic(benchmark::State& state) {
     const KvLmDatabaseId id = bigDatabase();
     for (auto _ : state) {
@@ -141,7 +142,50 @@ void BM_DatabaseStatistic(benchmark::State& state) {
         benchmark::DoNotOptimize(db->getStatistic());
     }
 }
-BENCHMARK(BM_DatabaseStatistic)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DatabaseStatistic)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The kept statistic after one entity was renamed and one point cloud replaced (not timed).
+void BM_DatabaseStatisticAfterChanges(benchmark::State& state) {
+    const KvLmDatabaseId id = bigDatabase();
+    KvLmEntityId entity = id.openObject()->findModel(u"Big").openObject()->getFirstEntity();
+    const KvLmGeometryDataId cloud = entity.openObject()->getGeometriesIterator().current();
+    std::vector<KvGePoint3d> pts(10000);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        entity.openObject(1)->setName(KvString::format(u"renamed %d", ++round));
+        pts.resize(round % 2 ? 9999 : 10000, KvGePoint3d(1, 2, 3));
+        cloud.openAsPointCloud()->setPoints(int32_t(pts.size()), pts.data());
+        state.ResumeTiming();
+        KvLmDatabasePtr db = id.openObject(0);
+        benchmark::DoNotOptimize(db->getStatistic());
+    }
+}
+BENCHMARK(BM_DatabaseStatisticAfterChanges)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The yardstick: the same statistic counted by a walk over the whole database.
+void BM_DatabaseStatisticWalked(benchmark::State& state) {
+    const KvLmDatabaseId id = bigDatabase();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kvLmWalkDatabaseStatistic(id));
+}
+BENCHMARK(BM_DatabaseStatisticWalked)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The model's geometry statistic, kept and walked (2,000 geometries, 10 million points, 2
+// million faces).
+void BM_ModelStatistic(benchmark::State& state) {
+    const KvLmModelId model = bigDatabase().openObject()->findModel(u"Big");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model.openObject()->getGeometryStatistic());
+}
+BENCHMARK(BM_ModelStatistic)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ModelStatisticWalked(benchmark::State& state) {
+    const KvLmModelId model = bigDatabase().openObject()->findModel(u"Big");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kvLmWalkGeometryStatistic(model));
+}
+BENCHMARK(BM_ModelStatisticWalked)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 long residentKb() {
     long kb = 0;

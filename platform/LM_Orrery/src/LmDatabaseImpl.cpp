@@ -4,6 +4,7 @@
 #include "LmOpen.h"
 #include "LmScene.h"
 #include "LmStream.h"
+#include "LmTally.h"
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmGs.h>
@@ -516,21 +517,7 @@ public:
         return KvLmMHBTreeStorageId::fromSerial(createNamed(Kind::kMHBTreeStorage, name));
     }
     KvLmDatabaseStatistic getStatistic() const override {
-        KvLmDatabaseStatistic st;
-        Node* n = node();
-        if (!n)
-            return st;
-        static const Kind kinds[10] = {Kind::kModel,       Kind::kBlock,     Kind::kLinetype,
-                                       Kind::kLayer,       Kind::kTextStyle, Kind::kMaterial,
-                                       Kind::kRasterImage, Kind::kDevice,    Kind::kVisualStyle,
-                                       Kind::kBackground};
-        for (const LmStore::NodePtr& c : n->children)
-            for (int i = 0; i < 10; ++i)
-                if (c->kind == kinds[i])
-                    ++st.m_counts[i];
-        st.m_objectsSize = LmStream::estimateSize(*n);
-        st.m_initialSize = st.m_objectsSize;
-        return st;
+        return LmTally::databaseStatistic(node());
     }
 
     int32_t writeFile(const KvString& path, const KvLmStreamOptions&) override {
@@ -614,3 +601,13 @@ KvLmMHBTreeStoragePtr openMHBTreeStorage(const Node* n, int32_t mode) {
 }
 
 } // namespace LmImpl
+
+KvLmDatabaseStatistic kvLmWalkDatabaseStatistic(const KvLmDatabaseId& database) {
+    return LmTally::walkDatabaseStatistic(
+        LmStore::findNode(database.serial(), LmStore::Kind::kDatabase));
+}
+
+KvLmGeometryStatistic kvLmWalkGeometryStatistic(const KvLmLinkId& container) {
+    const LmStore::Node* n = LmStore::Registry::instance().find(container.serial());
+    return LmTally::walkGeometryStatistic(n);
+}

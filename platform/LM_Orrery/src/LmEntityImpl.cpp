@@ -5,6 +5,7 @@
 #include "LmOpen.h"
 #include "LmScene.h"
 #include "LmSceneBounds.h"
+#include "LmTally.h"
 #include "gs/LmGsTessellate.h"
 
 #include <LM_Orrery/KvLmEntity.h>
@@ -44,31 +45,6 @@ KvLmIdIterator<IdT> childIds(const Node* n, Kind kind) {
             if (c->kind == kind)
                 ids.push_back(IdT::fromSerial(c->serial));
     return KvLmIdIterator<IdT>(std::move(ids));
-}
-
-void countGeometry(const Node* g, KvLmGeometryStatistic& st) {
-    static const int32_t map[kCount] = {-1, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15,
-                                        16, 17, 18, 19, 20, 21, 23, 24, -1, 25, 22, 20};
-    const int32_t t = g->subKind >= 0 && g->subKind < kCount ? map[g->subKind] : -1;
-    if (t >= 0)
-        ++st.m_counts[t];
-    if (auto f = g->get<K::Float3>(K::kPoints))
-        if (g->subKind == kPointCloud || g->subKind == kRcsPointCloud)
-            st.m_counts[26] += f->count();
-    if (auto faces = g->get<std::vector<int32_t>>(K::kFaces)) {
-        for (size_t i = 0; i < faces->size();) {
-            ++st.m_counts[27];
-            i += size_t(std::abs((*faces)[i])) + 1;
-        }
-    }
-    if (g->subKind == kMesh) {
-        const int64_t r = g->getInt(K::kRows), c = g->getInt(K::kColumns);
-        if (r > 1 && c > 1)
-            st.m_counts[27] += uint64_t((r - 1) * (c - 1));
-    }
-    for (const LmStore::NodePtr& c : g->children)
-        if (c->kind == Kind::kGeometry)
-            countGeometry(c.get(), st);
 }
 
 /// Models and blocks.
@@ -137,22 +113,7 @@ public:
         this->template setProp<KvLmSelectabilityDef>(K::kSelectability, v);
     }
     KvLmGeometryStatistic getGeometryStatistic() const override {
-        KvLmGeometryStatistic st;
-        if (Node* n = node())
-            for (const LmStore::NodePtr& e : n->children) {
-                if (e->kind != Kind::kEntity)
-                    continue;
-                if (e->subKind == KvLmEntityId::kLight)
-                    ++st.m_counts[1];
-                else if (e->subKind == KvLmEntityId::kInsert)
-                    ++st.m_counts[2];
-                else
-                    ++st.m_counts[0];
-                for (const LmStore::NodePtr& g : e->children)
-                    if (g->kind == Kind::kGeometry)
-                        countGeometry(g.get(), st);
-            }
-        return st;
+        return LmTally::geometryStatistic(node());
     }
 
 private:

@@ -116,14 +116,14 @@ int32_t setItems(Node* n, uint16_t key, int32_t total, const std::vector<int32_t
     for (int32_t i : idx)
         if (i < 0 || i >= total)
             return KvLmResult::kIndexOutOfRange;
-    auto v = n->get<std::vector<typename I::S>>(key);
+    auto v = n->edit<std::vector<typename I::S>>(key);
     if (!v || v->size() != size_t(total) * I::n) {
         std::vector<typename I::S> fresh(size_t(total) * I::n);
         const T def{};
         for (int32_t i = 0; i < total; ++i)
             I::put(def, fresh.data() + size_t(i) * I::n);
         n->props.set(key, std::move(fresh));
-        v = n->get<std::vector<typename I::S>>(key);
+        v = n->edit<std::vector<typename I::S>>(key);
     }
     for (size_t k = 0; k < idx.size(); ++k)
         I::put(values[k], v->data() + size_t(idx[k]) * I::n);
@@ -290,7 +290,7 @@ int32_t storeVerticesAndFaces(LmStore::Node* n, int32_t nv, const KvGePoint3d* v
 // Sets the vertices named by index on a shell or mesh node; the count stays.
 int32_t setVerticesByIndex(LmStore::Node* n, const std::vector<int32_t>& idx,
                            const std::vector<KvGePoint3d>& values) {
-    auto f = n ? n->get<LmStore::Float3>(LmStore::kPoints) : nullptr;
+    auto f = n ? n->edit<LmStore::Float3>(LmStore::kPoints) : nullptr;
     if (!f)
         return KvLmResult::kNullInterface;
     if (idx.size() != values.size() ||
@@ -592,7 +592,7 @@ public:
 private:
     int32_t setAt(uint16_t key, int32_t i, double v) {
         Node* n = node();
-        auto list = n ? n->get<std::vector<double>>(key) : nullptr;
+        auto list = n ? n->edit<std::vector<double>>(key) : nullptr;
         if (!list || i < 0 || size_t(i) >= list->size())
             return KvLmResult::kIndexOutOfRange;
         (*list)[size_t(i)] = v;
@@ -708,10 +708,10 @@ public:
         for (int32_t i : idx)
             if (i < 0 || i >= total)
                 return KvLmResult::kIndexOutOfRange;
-        auto c = n->get<std::vector<int32_t>>(K::kPointColors);
+        auto c = n->edit<std::vector<int32_t>>(K::kPointColors);
         if (!c || c->size() != size_t(total)) {
             n->props.set(K::kPointColors, std::vector<int32_t>(size_t(total), 0xBFBFBF));
-            c = n->get<std::vector<int32_t>>(K::kPointColors);
+            c = n->edit<std::vector<int32_t>>(K::kPointColors);
         }
         for (size_t k = 0; k < idx.size(); ++k)
             (*c)[size_t(idx[k])] = int32_t(colors[k] & 0xFFFFFF);
@@ -741,12 +741,12 @@ public:
         for (int32_t i : idx)
             if (i < 0 || i >= total)
                 return KvLmResult::kIndexOutOfRange;
-        auto f = n->get<K::Float3>(K::kPointNormals);
+        auto f = n->edit<K::Float3>(K::kPointNormals);
         if (!f || f->count() != size_t(total)) {
             K::Float3 fresh;
             fresh.xyz.assign(size_t(total) * 3, 0.0f);
             n->props.set(K::kPointNormals, std::move(fresh));
-            f = n->get<K::Float3>(K::kPointNormals);
+            f = n->edit<K::Float3>(K::kPointNormals);
         }
         for (size_t k = 0; k < idx.size(); ++k)
             f->set(size_t(idx[k]), KvGePoint3d(normals[k].x, normals[k].y, normals[k].z));

@@ -4,6 +4,7 @@
 
 #include "LmConv.h"
 #include "LmStore.h"
+#include "LmTally.h"
 
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmObject.h>
@@ -43,8 +44,10 @@ public:
         return n ? n->name : KvString();
     }
     void setName(const KvString& name) override {
-        if (Node* n = node())
+        if (Node* n = node()) {
+            LmTally::changed(n);
             n->name = name;
+        }
     }
     KvLmUserDataPtr getUserData(const KvLmRegAppId& app) const override {
         if (Node* n = node())
@@ -60,6 +63,7 @@ public:
         if (!data || !LmStore::findNode(app.serial(), Kind::kRegApp))
             return KvLmResult::kInvalidInput;
         KvLmUserDataPtr copy(data->clone());
+        LmTally::changed(n);
         for (LmStore::UserDataEntry& e : n->userData)
             if (e.regApp == app.serial()) {
                 e.data = copy;
@@ -74,6 +78,7 @@ public:
             return KvLmResult::kNullInterface;
         for (auto it = n->userData.begin(); it != n->userData.end(); ++it)
             if (it->regApp == app.serial()) {
+                LmTally::changed(n);
                 n->userData.erase(it);
                 return KvLmResult::kOk;
             }

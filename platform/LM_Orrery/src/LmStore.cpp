@@ -2,6 +2,7 @@
 #include "LmStore.h"
 
 #include "LmStreamCheck.h"
+#include "LmTally.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,11 +29,28 @@ const Value* Props::find(uint16_t key) const {
     return it != m_items.end() && it->first == key ? &it->second : nullptr;
 }
 
-Value* Props::find(uint16_t key) {
-    return const_cast<Value*>(static_cast<const Props*>(this)->find(key));
+Props& Props::operator=(const Props& other) {
+    if (this != &other) {
+        m_items = other.m_items;
+        LmTally::changed(m_owner);
+    }
+    return *this;
+}
+
+Value* Props::edit(uint16_t key) {
+    Value* v = const_cast<Value*>(static_cast<const Props*>(this)->find(key));
+    if (v)
+        LmTally::changed(m_owner);
+    return v;
+}
+
+std::vector<std::pair<uint16_t, Value>>& Props::editItems() {
+    LmTally::changed(m_owner);
+    return m_items;
 }
 
 void Props::set(uint16_t key, Value v) {
+    LmTally::changed(m_owner);
     auto it = std::lower_bound(m_items.begin(), m_items.end(), key,
                                [](const auto& item, uint16_t k) { return item.first < k; });
     if (it != m_items.end() && it->first == key)
@@ -44,8 +62,10 @@ void Props::set(uint16_t key, Value v) {
 void Props::erase(uint16_t key) {
     auto it = std::lower_bound(m_items.begin(), m_items.end(), key,
                                [](const auto& item, uint16_t k) { return item.first < k; });
-    if (it != m_items.end() && it->first == key)
+    if (it != m_items.end() && it->first == key) {
+        LmTally::changed(m_owner);
         m_items.erase(it);
+    }
 }
 
 Node* Node::database() {
@@ -174,6 +194,7 @@ Node* adopt(Node* parent, NodePtr child) {
     if (parent->registered)
         Registry::instance().addTree(c);
     parent->invalidateExtents();
+    LmTally::adopted(c);
     return c;
 }
 
@@ -182,6 +203,7 @@ bool removeChild(Node* parent, uint64_t serial) {
                            [&](const NodePtr& c) { return c->serial == serial; });
     if (it == parent->children.end())
         return false;
+    LmTally::removing(it->get());
     NodePtr keep = std::move(*it);
     parent->children.erase(it);
     Registry::instance().removeTree(keep.get());
@@ -234,7 +256,7 @@ void remapReferences(Node& n, const std::unordered_map<uint64_t, uint64_t>& seri
         auto it = serials.find(s);
         return it == serials.end() ? uint64_t(0) : it->second;
     };
-    for (auto& [key, value] : n.props.items()) {
+    for (auto& [key, value] : n.props.editItems()) {
         if (auto r = std::get_if<Ref>(&value))
             r->serial = map(r->serial);
         else if (auto rs = std::get_if<Refs>(&value))
@@ -397,6 +419,7 @@ uint64_t Registry::nextSerial() {
 Node* Registry::addDatabase(NodePtr db, bool listed) {
     Node* p = db.get();
     addTree(p);
+    LmTally::attach(p);
     std::unique_lock lock(impl().mutex);
     if (!listed)
         impl().unlisted.push_back(p->serial);

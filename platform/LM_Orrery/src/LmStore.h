@@ -388,17 +388,28 @@ constexpr bool isPackedIdKey(uint16_t key) {
 }
 constexpr uint64_t kPackedIdMask = (uint64_t(1) << 56) - 1;
 
-/// A sorted small map of properties.
+struct Node;
+
+/// A sorted small map of properties. Every way to change one tells the owning node's kept
+/// statistics (LmTally.h) that its record changed.
 class Props {
 public:
+    explicit Props(Node* owner = nullptr)
+        : m_owner(owner) {}
+    Props(const Props&) = delete;
+    /// Copies the values (the owner stays).
+    Props& operator=(const Props& other);
     const Value* find(uint16_t key) const;
-    Value* find(uint16_t key);
+    /// A value to change in place, or null.
+    Value* edit(uint16_t key);
     void set(uint16_t key, Value v);
     void erase(uint16_t key);
     const std::vector<std::pair<uint16_t, Value>>& items() const { return m_items; }
-    std::vector<std::pair<uint16_t, Value>>& items() { return m_items; }
+    /// Every value, to change in place.
+    std::vector<std::pair<uint16_t, Value>>& editItems();
 
 private:
+    Node* m_owner;
     std::vector<std::pair<uint16_t, Value>> m_items;
 };
 
@@ -407,8 +418,17 @@ struct UserDataEntry {
     KvLmUserDataPtr data;
 };
 
-struct Node;
 using NodePtr = std::unique_ptr<Node>;
+
+/// Figures kept for the statistics (LmTally.h). A database's: its counts by object kind (the ten
+/// of a database statistic), the serials of objects whose records changed since the figures were
+/// last brought up to date, and whether they must be counted afresh. A model's or block's: its
+/// counts by kind (the 28 of a geometry statistic).
+struct Tally {
+    std::array<uint64_t, 28> counts{};
+    std::vector<uint64_t> changed;
+    bool recount = false;
+};
 
 /// One scene object. Owned by its parent (the database node by the store).
 struct Node {
@@ -418,7 +438,7 @@ struct Node {
     Node* parent = nullptr;
     bool registered = false;
     KvString name;
-    Props props;
+    Props props{this};
     std::vector<NodePtr> children;
     std::vector<UserDataEntry> userData;
     // Tree storages: the root node of the hierarchy tree (written in its own stream section).
@@ -428,6 +448,20 @@ struct Node {
     // Counts changes (every invalidateExtents); caches of derived data compare it. Not written.
     uint64_t revision = 0;
     mutable KvGeExtents3d extents;
+    // Kept statistics (LmTally.h), not written: the bytes of the node's own record in a scene
+    // stream, of the record with every written descendant, whether it is left out of streams,
+    // its own points and faces (geometry), whether it waits in its database's changed list.
+    uint64_t keptOwn = 0;
+    uint64_t keptTree = 0;
+    uint64_t keptPoints = 0;
+    uint64_t keptFaces = 0;
+    bool keptSkipped = false;
+    bool keptChanged = false;
+    std::unique_ptr<Tally> tally; // databases, models and blocks
+
+    Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
 
     Node* database();
     const Node* database() const;
@@ -459,9 +493,10 @@ struct Node {
         const Value* v = props.find(key);
         return v ? std::get_if<T>(v) : nullptr;
     }
+    /// A value to change in place (null when absent or of another type).
     template <class T>
-    T* get(uint16_t key) {
-        Value* v = props.find(key);
+    T* edit(uint16_t key) {
+        Value* v = props.edit(key);
         return v ? std::get_if<T>(v) : nullptr;
     }
 };

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -56,8 +57,7 @@ bool transient(uint16_t key) {
 }
 
 bool skipped(const Node& n) {
-    return n.kind != K::Kind::kDatabase && n.props.find(K::kNeedSave) &&
-           n.getInt(K::kNeedSave, 1) == 0;
+    return skippedInStreams(n);
 }
 
 /// Counts bytes.
@@ -127,6 +127,7 @@ class Written {
 public:
     explicit Written(const Node& db) { add(db); }
     uint64_t map(uint64_t serial) const { return m_serials.count(serial) ? serial : 0; }
+    bool writes(uint64_t serial) const { return m_serials.count(serial) != 0; }
 
 private:
     void add(const Node& n) {
@@ -138,8 +139,29 @@ private:
     std::unordered_set<uint64_t> m_serials;
 };
 
-template <class S>
-void putValue(S& s, uint16_t key, const K::Value& v, const Written& written) {
+/// What sizing one record needs of a write: every reference keeps its 8 bytes whatever it maps
+/// to; user data goes with its application only when that application is written.
+class RecordWritten {
+public:
+    explicit RecordWritten(const Node& db)
+        : m_db(db) {}
+    uint64_t map(uint64_t serial) const { return serial; }
+    bool writes(uint64_t serial) const {
+        const Node* n = K::Registry::instance().find(serial);
+        if (!n || n->database() != &m_db)
+            return false;
+        for (; n; n = n->parent)
+            if (skipped(*n))
+                return false;
+        return true;
+    }
+
+private:
+    const Node& m_db;
+};
+
+template <class S, class W>
+void putValue(S& s, uint16_t key, const K::Value& v, const W& written) {
     const ValueType type = ValueType(v.index());
     put(s, uint8_t(type));
     switch (type) {
@@ -195,8 +217,9 @@ void putValue(S& s, uint16_t key, const K::Value& v, const Written& written) {
     }
 }
 
-template <class S>
-void putNode(S& s, const Node& n, const Written& written) {
+/// A node's own record: everything but its children's records.
+template <class S, class W>
+void putRecord(S& s, const Node& n, const W& written) {
     put(s, uint8_t(n.kind));
     put(s, n.subKind);
     put(s, n.serial);
@@ -214,10 +237,10 @@ void putNode(S& s, const Node& n, const Written& written) {
     // User data of an application that is not written goes with it.
     uint32_t users = 0;
     for (const K::UserDataEntry& u : n.userData)
-        users += written.map(u.regApp) != 0;
+        users += written.writes(u.regApp);
     put(s, users);
     for (const K::UserDataEntry& u : n.userData) {
-        if (!written.map(u.regApp))
+        if (!written.writes(u.regApp))
             continue;
         put(s, u.regApp);
         const KvLmByteUserData* b = KvLmByteUserData::cast(u.data.get());
@@ -228,9 +251,15 @@ void putNode(S& s, const Node& n, const Written& written) {
             s.put(b->data(), b->length());
     }
     uint32_t children = 0;
-    for (const K::NodePtr& c : n.children)
-        children += !skipped(*c);
+    if constexpr (!std::is_same_v<S, SizeSink>) // a size needs no count of children
+        for (const K::NodePtr& c : n.children)
+            children += !skipped(*c);
     put(s, children);
+}
+
+template <class S>
+void putNode(S& s, const Node& n, const Written& written) {
+    putRecord(s, n, written);
     for (const K::NodePtr& c : n.children)
         if (!skipped(*c))
             putNode(s, *c, written);
@@ -741,7 +770,7 @@ K::NodePtr getNode(Source& s, K::Kind parentKind, int depth, ReadState& state) {
     const uint32_t props = s.get<uint32_t>();
     if (!fits(s, props, 3, u"properties"))
         return nullptr;
-    auto& items = n->props.items();
+    auto& items = n->props.editItems();
     items.reserve(props);
     for (uint32_t i = 0; i < props && s.ok(); ++i) {
         const uint16_t key = s.get<uint16_t>();
@@ -812,7 +841,7 @@ LmStreamCheck::Fault remap(K::Node& n, const ReadState& state, size_t& preorder)
         }
         return it->second;
     };
-    for (auto& [key, value] : n.props.items()) {
+    for (auto& [key, value] : n.props.editItems()) {
         if (auto r = std::get_if<K::Ref>(&value))
             r->serial = map(r->serial);
         else if (auto rs = std::get_if<K::Refs>(&value))
@@ -1430,10 +1459,28 @@ LmStore::NodePtr readFile(const KvString& path, int32_t* result, KvString* messa
     return readFrom(file.get(), fd, result, message);
 }
 
-uint64_t estimateSize(const Node& db) {
+bool skippedInStreams(const Node& n) {
+    return n.kind != K::Kind::kDatabase && n.props.find(K::kNeedSave) &&
+           n.getInt(K::kNeedSave, 1) == 0;
+}
+
+uint64_t recordSize(const Node& n, const Node& db) {
     SizeSink s;
-    putNode(s, db, Written(db));
-    return s.size + 24 + 2 * 20;
+    putRecord(s, n, RecordWritten(db));
+    return s.size;
+}
+
+uint64_t walkedTreeSize(const Node& n) {
+    const Node* db = n.database();
+    if (!db)
+        return 0;
+    SizeSink s;
+    putNode(s, n, Written(*db));
+    return s.size;
+}
+
+uint64_t estimateSize(const Node& db) {
+    return walkedTreeSize(db) + kFramingSize;
 }
 
 } // namespace LmStream

@@ -18,7 +18,19 @@ int32_t writeStream(const LmStore::Node& db, KvStreamBuf* stream);
 LmStore::NodePtr readStream(KvStreamBuf* stream, int32_t* result, KvString* message = nullptr);
 /// Reads a database from a file.
 LmStore::NodePtr readFile(const KvString& path, int32_t* result, KvString* message = nullptr);
-/// The bytes the database would take in a stream (an estimate of its size).
+/// The bytes of a stream beside its sections' payloads: the header and the framing of the
+/// "TREE" and "END " sections (a hierarchy section adds its own 20 bytes and payload).
+constexpr uint64_t kFramingSize = 24 + 2 * 20;
+/// The bytes of the database's "TREE" section payload and framing, the header and "END ": what
+/// a write puts into a stream for every object (the hierarchy trees aside). A walk over every
+/// written object: the kept statistics (LmTally.h) are measured against it.
 uint64_t estimateSize(const LmStore::Node& db);
+/// The bytes of one object's record with those of every written descendant, by a walk.
+uint64_t walkedTreeSize(const LmStore::Node& n);
+/// The bytes of one object's own record (kind, serial, name, values, user data and the count
+/// of its children, not their records) in a write of database `db`.
+uint64_t recordSize(const LmStore::Node& n, const LmStore::Node& db);
+/// True for an object that writes leave out with everything below it (its need-save flag 0).
+bool skippedInStreams(const LmStore::Node& n);
 
 } // namespace LmStream

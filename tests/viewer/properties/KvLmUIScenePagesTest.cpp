@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QToolButton>
@@ -266,6 +267,11 @@ TEST_F(ScenePagesTest, ModelPageRowsAndStatistic) {
     EXPECT_TRUE(lines.contains("Entity objects|Number of lights:|1"));
     EXPECT_TRUE(lines.contains("Entity objects|Number of inserts:|1"));
     EXPECT_TRUE(lines.contains("Geometry objects|Number of polylines:|16"));
+    // The model's bytes in the scene stream, as the toolkit keeps them.
+    const QStringList size = lines.filter(QStringLiteral("Model size|Model size:|"));
+    ASSERT_EQ(size.size(), 1) << lines.join(";").toStdString();
+    EXPECT_TRUE(size[0].endsWith(QStringLiteral(" KB")) ||
+                size[0].endsWith(QStringLiteral(" bytes")));
 
     const KvLmModelId empty = m_db.openObject(1)->createModel(u"Empty");
     m_panel->setKvLmObject(empty, kModel);

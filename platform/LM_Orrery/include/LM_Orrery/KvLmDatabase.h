@@ -467,7 +467,10 @@ public:
     virtual KvLmRasterImageId createRasterImage(const KvString& name) = 0;
     virtual KvLmMHBTreeStorageIterator getMHBTreeStoragesIterator() const = 0;
 
-    /// Object counts and sizes.
+    /// Object counts and sizes, kept as objects are added, changed and removed: the objects
+    /// size (and the initial size) is the bytes `writeStream` writes for the database's objects
+    /// (header, object section and end; the hierarchy trees' section aside), the attributes
+    /// size 0.
     virtual KvLmDatabaseStatistic getStatistic() const = 0;
 
     /// Writes the database as a scene stream to a temporary file next to `path` and renames it
@@ -491,3 +494,11 @@ public:
     /// A new, empty hierarchy-tree storage (this toolkit keeps only its name and user data).
     virtual KvLmMHBTreeStorageId createMHBTreeStorage(const KvString& name) = 0;
 };
+
+/// The statistic of a database counted by a walk over every object it holds: the yardstick that
+/// tests and benchmarks measure the kept `getStatistic` against (equal figures, at the cost of
+/// the whole database).
+LM_ORRERY_EXPORT KvLmDatabaseStatistic kvLmWalkDatabaseStatistic(const KvLmDatabaseId& database);
+/// The statistic of a model or block by a walk over its entities and geometries (the yardstick
+/// of `getGeometryStatistic`); an empty statistic for any other id.
+LM_ORRERY_EXPORT KvLmGeometryStatistic kvLmWalkGeometryStatistic(const KvLmLinkId& container);
