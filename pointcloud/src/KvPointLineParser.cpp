@@ -76,7 +76,8 @@ KvPointLineRules KvPointLineRules::forXyz(const KvString& separator,
 }
 
 KvPointLineParser::KvPointLineParser(const KvPointLineRules& rules)
-    : m_rules(rules) {
+    : m_rules(rules)
+    , m_plainRules(rules.separator.empty() && !rules.remapXyz && !rules.remapRgb) {
     m_fields.reserve(16);
 }
 
@@ -202,7 +203,74 @@ void KvPointLineParser::split(const char* p, const char* end) {
     }
 }
 
+// The usual point line in one pass, with the record the general rules give it: three plain
+// decimals (see kvPlainDecimal; a decimal comma allowed), then for .pts a plain decimal
+// intensity and for both up to three colour fields of digits only, separated by runs of blanks
+// and tabs with none before the first field or after the last; at most 7 fields (.pts) or 6
+// (.xyz). False, with `out` untouched, for any other line.
+bool KvPointLineParser::parsePlain(const char* p, const char* end, KvParsedLine& out) const {
+    // Passes a run of blanks that separates two fields; false at the end of the line or when
+    // the run reaches it.
+    auto separator = [&] {
+        if (p == end || !kvIsBlank(*p))
+            return false;
+        do
+            ++p;
+        while (p < end && kvIsBlank(*p));
+        return p < end;
+    };
+    double xyz[3];
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0 && !separator())
+            return false;
+        p = kvPlainDecimal(p, end, true, xyz[k]);
+        if (!p)
+            return false;
+    }
+    size_t fields = 3;
+    float intensity = 0.0f;
+    uint32_t bytes[3] = {0, 0, 0};
+    size_t colors = 0;
+    if (p < end) {
+        if (!separator())
+            return false;
+        if (!m_rules.xyz) {
+            double v;
+            p = kvPlainDecimal(p, end, false, v);
+            if (!p)
+                return false;
+            intensity = float(v);
+            ++fields;
+        }
+        // (.xyz: the run before the first colour field has been passed.)
+        for (; p < end; ++colors, ++fields) {
+            if (colors == 3 || ((colors > 0 || !m_rules.xyz) && !separator()))
+                return false;
+            // (The field begins with a byte other than a blank: a field without digits fails
+            // the test after the loop.)
+            uint32_t value = 0;
+            for (; p < end && unsigned(*p - '0') < 10u; ++p)
+                value = value * 10u + uint32_t(*p - '0');
+            if (p < end && !kvIsBlank(*p))
+                return false;
+            bytes[colors] = value & 0xFFu;
+        }
+    }
+    const bool atEnd = out.atEnd;
+    out = KvParsedLine();
+    out.atEnd = atEnd;
+    out.fields = uint8_t(fields);
+    out.x = xyz[0], out.y = xyz[1], out.z = xyz[2];
+    out.intensity = intensity;
+    out.color = colors == 3 ? bytes[0] | bytes[1] << 8 | bytes[2] << 16 : m_rules.defaultColor;
+    out.color |= 0xFF000000u;
+    out.kind = KvLineKind::kPoint;
+    return true;
+}
+
 void KvPointLineParser::parse(const char* begin, const char* end, KvParsedLine& out) {
+    if (m_plainRules && parsePlain(begin, end, out))
+        return;
     const bool atEnd = out.atEnd;
     out = KvParsedLine();
     out.atEnd = atEnd;

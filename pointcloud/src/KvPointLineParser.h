@@ -96,10 +96,14 @@ private:
         const char* end;
     };
     void split(const char* begin, const char* end);
+    bool parsePlain(const char* begin, const char* end, KvParsedLine& out) const;
     void parsePts(KvParsedLine& out);
     void parseXyz(KvParsedLine& out);
 
     KvPointLineRules m_rules;
+    /// Lines of the usual form may take the one-pass path (fields split at runs of blanks and
+    /// tabs, no column remapped).
+    bool m_plainRules = false;
     std::vector<Field> m_fields;
     std::string m_scratch;
 };

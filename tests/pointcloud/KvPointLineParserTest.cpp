@@ -342,4 +342,80 @@ TEST(KvPointLineParserTest, DecimalsReadAsFromCharsReadsThem) {
     }
 }
 
+TEST(KvPointLineParserTest, UsualLinesReadAsTheGeneralRulesReadThem) {
+    // The usual lines take a one-pass path; a leading blank changes nothing a line says but
+    // sends it down the general path, so every line must read alike with and without one.
+    // Fields of every kind near the usual form, in every count, with every separator.
+    const char* fields[] = {"1002.677533",
+                            "-0.000774",
+                            "0",
+                            "-0",
+                            "7",
+                            "255",
+                            "300",
+                            "1,5",
+                            "2.",
+                            ".5",
+                            "+3",
+                            "-",
+                            "1e3",
+                            "12abc",
+                            "9007199254740993",
+                            "12345678901234567890",
+                            "0.1234567890123456789012",
+                            "4294967296",
+                            "-5",
+                            "3\v",
+                            "",
+                            "x"};
+    const char* separators[] = {" ", " ", " ", "  ", "\t", " \t", ",", ";"};
+    const KvPointLineRules rules[] = {
+        KvPointLineRules::forPts(kDefault),
+        KvPointLineRules::forXyz(KvString(), KvArray<int32_t>(), KvArray<int32_t>(), kDefault)};
+    std::mt19937_64 rng(36);
+    for (const KvPointLineRules& r : rules) {
+        KvPointLineParser plain(r), general(r);
+        size_t plainPoints = 0;
+        for (int i = 0; i < 100000; ++i) {
+            std::string line;
+            const int n = 1 + int(rng() % 9);
+            for (int k = 0; k < n; ++k) {
+                if (k > 0)
+                    line += separators[rng() % 8];
+                // Mostly plain numbers (whole ones for colours), so that many lines are of the
+                // usual form.
+                if (k >= 3 && rng() % 2)
+                    line += std::to_string(rng() % 1000);
+                else if (rng() % 4)
+                    line += std::to_string(int(rng() % 2000) - 1000) + "." +
+                            std::to_string(rng() % 1000000);
+                else
+                    line += fields[rng() % (sizeof fields / sizeof *fields)];
+            }
+            if (rng() % 16 == 0)
+                line += rng() % 2 ? " " : "\t";
+            SCOPED_TRACE(line);
+            KvParsedLine a, b;
+            a.atEnd = b.atEnd = i % 2 == 0;
+            const std::string padded = " " + line;
+            plain.parse(line.data(), line.data() + line.size(), a);
+            general.parse(padded.data(), padded.data() + padded.size(), b);
+            ASSERT_EQ(int(a.kind), int(b.kind));
+            ASSERT_EQ(int(a.refusal), int(b.refusal));
+            ASSERT_EQ(a.fields, b.fields);
+            ASSERT_EQ(a.isCount, b.isCount);
+            ASSERT_EQ(a.count, b.count);
+            ASSERT_EQ(a.atEnd, b.atEnd);
+            ASSERT_EQ(a.color, b.color);
+            ASSERT_EQ(std::memcmp(&a.x, &b.x, sizeof a.x), 0) << a.x << " " << b.x;
+            ASSERT_EQ(std::memcmp(&a.y, &b.y, sizeof a.y), 0) << a.y << " " << b.y;
+            ASSERT_EQ(std::memcmp(&a.z, &b.z, sizeof a.z), 0) << a.z << " " << b.z;
+            ASSERT_EQ(std::memcmp(&a.intensity, &b.intensity, sizeof a.intensity), 0);
+            plainPoints += a.kind == KvLineKind::kPoint;
+        }
+        // Both paths were taken many times.
+        EXPECT_GT(plainPoints, 10000u);
+    }
+}
+
 } // namespace

@@ -54,7 +54,8 @@ struct PageAhead::State {
     size_t bytes;
     std::atomic<size_t> written{0};
     std::atomic<bool> waiting{false};
-    bool stopping = false; // under lock
+    std::atomic<size_t> resumeAt{0}; // while waiting: the mark that lets the helper go on
+    bool stopping = false;           // under lock
     std::mutex lock;
     std::condition_variable changed;
     std::thread thread;
@@ -67,6 +68,7 @@ struct PageAhead::State {
                 done = mark - mark % kStep; // the writer is ahead: follow it
             if (done >= mark + kAhead) {
                 std::unique_lock guard(lock);
+                resumeAt.store(done - kAhead + 1);
                 waiting.store(true);
                 changed.wait(guard, [&] { return stopping || written.load() + kAhead > done; });
                 waiting.store(false);
@@ -106,7 +108,8 @@ void PageAhead::written(size_t bytes) {
     if (!m_state)
         return;
     m_state->written.store(bytes);
-    if (m_state->waiting.load()) {
+    // The writer appends often: the helper is woken only when it may go on.
+    if (m_state->waiting.load() && bytes >= m_state->resumeAt.load()) {
         std::lock_guard guard(m_state->lock);
         m_state->changed.notify_one();
     }

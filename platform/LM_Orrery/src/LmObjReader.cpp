@@ -40,12 +40,11 @@ std::from_chars_result faceIndex(const char* p, const char* end, int64_t& out) {
     if (negative)
         ++q;
     const char* const digits = q;
-    int64_t v = 0;
-    while (q < end && unsigned(*q - '0') < 10u && q - digits < 18)
-        v = v * 10 + int64_t(*q++ - '0');
-    if (q == digits || (q < end && unsigned(*q - '0') < 10u))
+    uint64_t v = 0;
+    q = kvDigitRun(q, end, v);
+    if (q == digits || q - digits > 18)
         return std::from_chars(p, end, out);
-    out = negative ? -v : v;
+    out = negative ? -int64_t(v) : int64_t(v);
     return {q, std::errc()};
 }
 
@@ -794,7 +793,13 @@ bool ObjBuilder::replayOnePart(const std::vector<ObjChunk>& parsed,
 
     // The first use of every vertex, and one past its last use with a normal (0: none).
     const size_t vertices = vBase[chunks];
-    std::vector<uint32_t> first(vertices, kNone), last(vertices, 0);
+    // Three lists of every vertex, in huge pages (pages of 4 KB cost a fault each).
+    Arena lists(vertices * 3 * sizeof(uint32_t) + 3 * 64);
+    uint32_t* const first = lists.make<uint32_t>(vertices);
+    uint32_t* const last = lists.make<uint32_t>(vertices);
+    int32_t* const localOf = lists.make<int32_t>(vertices);
+    std::fill_n(first, vertices, kNone);
+    std::fill_n(last, vertices, 0u);
     runTasks(chunks, threads, [&](size_t k, unsigned) {
         eachCorner(k, noFace, [&](uint32_t pos, uint32_t gv, int32_t ni) {
             std::atomic_ref<uint32_t> f(first[gv]);
@@ -823,7 +828,6 @@ bool ObjBuilder::replayOnePart(const std::vector<ObjChunk>& parsed,
     resizeLarge(part.normalOf, used);
     // (globalOf serves the look-ups of parts that alternate: none here.)
     resizeLarge(part.faces, faceBase[chunks]);
-    std::vector<int32_t> localOf(vertices);
     runTasks(
         chunks, threads,
         [&](size_t k, unsigned) {

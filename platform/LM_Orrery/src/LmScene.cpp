@@ -2,6 +2,7 @@
 #include "LmScene.h"
 
 #include "LmConv.h"
+#include "LmImportThreads.h"
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmIds.h>
@@ -9,6 +10,7 @@
 #include <BK_Ge/KvGeMatrix3d.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -145,11 +147,36 @@ void addPoints(const Node* g, uint16_t key, KvGeExtents3d& ext) {
         float lo[3] = {f->xyz[0], f->xyz[1], f->xyz[2]};
         float hi[3] = {lo[0], lo[1], lo[2]};
         const float* p = f->xyz.data();
-        for (size_t i = 1; i < n; ++i) {
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::min(lo[k], p[3 * i + k]);
-                hi[k] = std::max(hi[k], p[3 * i + k]);
+        // The points [from, to) into lo and hi. A bound changes only for a value beyond it, so
+        // slices that all start from the first point, joined in order the same way, give the
+        // bounds of one pass bit for bit (-0 and +0, NaN and all).
+        auto scan = [p](size_t from, size_t to, float* lo, float* hi) {
+            for (size_t i = from; i < to; ++i) {
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::min(lo[k], p[3 * i + k]);
+                    hi[k] = std::max(hi[k], p[3 * i + k]);
+                }
             }
+        };
+        constexpr size_t kSlice = size_t(1) << 18;
+        const unsigned threads = LmImport::importThreads();
+        if (n < 4 * kSlice || threads < 2) {
+            scan(1, n, lo, hi);
+        } else {
+            const size_t slices = (n + kSlice - 1) / kSlice;
+            std::vector<std::array<float, 6>> bounds(slices);
+            LmImport::runTasks(slices, threads, [&](size_t s, unsigned) {
+                std::array<float, 6>& b = bounds[s];
+                std::copy(lo, lo + 3, b.begin());
+                std::copy(hi, hi + 3, b.begin() + 3);
+                scan(std::max<size_t>(1, s * kSlice), std::min(n, (s + 1) * kSlice), b.data(),
+                     b.data() + 3);
+            });
+            for (const std::array<float, 6>& b : bounds)
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::min(lo[k], b[size_t(k)]);
+                    hi[k] = std::max(hi[k], b[size_t(k) + 3]);
+                }
         }
         ext.addPoint({f->base[0] + lo[0], f->base[1] + lo[1], f->base[2] + lo[2]});
         ext.addPoint({f->base[0] + hi[0], f->base[1] + hi[1], f->base[2] + hi[2]});

@@ -124,6 +124,44 @@ TEST_F(LmImportThreadsTest, ABinaryStlReadOnManyThreadsEqualsTheSerialRead) {
     std::remove(path.c_str());
 }
 
+TEST_F(LmImportThreadsTest, TheExtentsOfALargeShellHoldEveryVertex) {
+    // Over a million distinct vertices are measured in slices on the threads: the extremes sit
+    // on the vertices at the bounds of slices and at the very end.
+    const uint32_t triangles = 370000;
+    const size_t vertices = size_t(triangles) * 3;
+    std::vector<float> xyz(vertices * 3);
+    for (size_t v = 0; v < vertices; ++v)
+        xyz[3 * v] = float(v % 1000), xyz[3 * v + 1] = float(v / 1000), xyz[3 * v + 2] = 0.0f;
+    const struct {
+        size_t vertex;
+        int axis;
+        float value;
+    } extremes[] = {{262143, 2, 5.0f},    {262144, 2, -5.0f},  {524288, 0, -7.0f},
+                    {786431, 0, 2000.0f}, {1048576, 1, -3.0f}, {vertices - 1, 1, 5000.0f}};
+    for (const auto& e : extremes)
+        xyz[3 * e.vertex + size_t(e.axis)] = e.value;
+    std::vector<uint8_t> bytes(84 + size_t(triangles) * 50, 0);
+    std::memcpy(bytes.data() + 80, &triangles, 4);
+    for (uint32_t t = 0; t < triangles; ++t)
+        std::memcpy(bytes.data() + 84 + size_t(t) * 50 + 12, &xyz[size_t(t) * 9], 36);
+    const std::string path = tempPath("extents.stl");
+    writeFile(path, bytes);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        const ThreadLimit limit(threads);
+        int32_t result = -1;
+        const KvLmDatabaseId db = import(path, KvLmStlImportParams(), &result);
+        ASSERT_FALSE(db.isNull());
+        KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
+        KvGeExtents3d ext;
+        ASSERT_EQ(model->getFirstEntity().openObject()->getExtents(ext), 0);
+        EXPECT_EQ(ext.minPoint(), KvGePoint3d(-7, -3, -5));
+        EXPECT_EQ(ext.maxPoint(), KvGePoint3d(2000, 5000, 5));
+        kvLmGetFactory().removeDatabase(db);
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(LmImportThreadsTest, TheFirstBadTriangleIsReportedOnAnyNumberOfThreads) {
     std::vector<uint8_t> bytes = sharedCornerStl(100000, 3);
     const float inf = std::numeric_limits<float>::infinity();
