@@ -170,7 +170,8 @@ void BM_ThousandMemberRows(benchmark::State& state) {
 }
 BENCHMARK(BM_ThousandMemberRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The controls alone, without a tree.
+// The controls alone, without a tree: the fields of line edits and check boxes are made when a
+// control is first shown, so this is the cost of the rows that never come into view.
 void BM_ThousandMemberControlsOnly(benchmark::State& state) {
     DemoObject& o = thousandMembers();
     const NativePropertyAccessorPtr accessor(o.accessor);

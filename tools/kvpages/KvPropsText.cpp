@@ -39,6 +39,9 @@ QList<QWidget*> cellWidgets(const QWidget* cell) {
         out << const_cast<QWidget*>(cell);
         return out;
     }
+    // A control not shown yet makes its fields when asked.
+    if (auto* control = qobject_cast<const KvLmUINonCOMPropertyControl*>(cell))
+        control->ensureWidgets();
     std::function<void(const QWidget*)> walk = [&](const QWidget* w) {
         for (QObject* o : w->children())
             if (auto* child = qobject_cast<QWidget*>(o)) {

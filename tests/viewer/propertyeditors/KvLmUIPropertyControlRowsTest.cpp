@@ -4,12 +4,21 @@
 
 #include "../support/ViewerTestApp.h"
 
+#include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyControlRows.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QTreeWidget>
+#include <QValidator>
 
 #include <gtest/gtest.h>
 
@@ -23,18 +32,20 @@ namespace R = KvLmUIPropertyControlRows;
 
 class ControlRowsTest : public ::testing::Test {
 protected:
-    /// A read-only double row for each of `count` members under one category item, with the
-    /// value i / 2 in row i.
-    void fill(QTreeWidget& tree, int count) {
+    /// A double row for each of `count` members under one category item, with the value i / 2
+    /// in row i; with `everyOtherBool` the odd rows are booleans (i % 4 == 1 true) instead.
+    void fill(QTreeWidget& tree, int count, bool readOnly = true, bool everyOtherBool = false) {
         tree.setColumnCount(2);
         auto* category = new QTreeWidgetItem(&tree);
         category->setText(0, QStringLiteral("General"));
         for (int i = 0; i < count; ++i) {
-            KvSmartPtr<KvRxMember> m =
-                property(KvString::format(u"Member%03d", i).c_str(),
-                         &KvRxValueType::Desc<double>::value(), {u"General", float(i)});
-            m_accessor->values[m->name()] = KvRxValue(i * 0.5);
-            BuiltControl b = buildControl(m, m_accessor, true);
+            const bool isBool = everyOtherBool && i % 2 == 1;
+            KvSmartPtr<KvRxMember> m = property(KvString::format(u"Member%03d", i).c_str(),
+                                                isBool ? &KvRxValueType::Desc<bool>::value()
+                                                       : &KvRxValueType::Desc<double>::value(),
+                                                {u"General", float(i)});
+            m_accessor->values[m->name()] = isBool ? KvRxValue(i % 4 == 1) : KvRxValue(i * 0.5);
+            BuiltControl b = buildControl(m, m_accessor, readOnly);
             ASSERT_NE(b.control, nullptr);
             R::addControlRow(&tree, category, b.control, true, nullptr);
             b.control = nullptr; // the tree's now
@@ -84,6 +95,85 @@ TEST_F(ControlRowsTest, RowsBeyondTheFirstGetTheirControlsWhenTheyComeIntoView) 
     QCoreApplication::processEvents();
     EXPECT_NE(tree.itemWidget(row(tree, 121), 1), nullptr);
     EXPECT_EQ(KvPropsText::shownText(tree.itemWidget(row(tree, 121), 1)), QStringLiteral("60.5"));
+}
+
+TEST_F(ControlRowsTest, AControlWhoseFieldsAreMadeInViewBehavesAsOneMadeAtOnce) {
+    QTreeWidget tree;
+    tree.resize(400, 300);
+    fill(tree, 200, false, true);
+    auto* early =
+        dynamic_cast<KvLmUINonCOMPropertyLineEditControl*>(R::rowControl(&tree, row(tree, 0)));
+    auto* late =
+        dynamic_cast<KvLmUINonCOMPropertyLineEditControl*>(R::rowControl(&tree, row(tree, 198)));
+    auto* lateBox =
+        dynamic_cast<KvLmUINonCOMPropertyCheckBoxControl*>(R::rowControl(&tree, row(tree, 197)));
+    ASSERT_TRUE(early && late && lateBox);
+    EXPECT_TRUE(late->findChildren<QWidget*>().isEmpty()) << "no fields before it is needed";
+    EXPECT_TRUE(lateBox->findChildren<QWidget*>().isEmpty());
+
+    tree.show();
+    QCoreApplication::processEvents();
+    tree.scrollToBottom();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tree.itemWidget(row(tree, 198), 1), late);
+    ASSERT_EQ(tree.itemWidget(row(tree, 197), 1), lateBox);
+
+    // The same fields, look and size as a control placed at once.
+    for (KvLmUINonCOMPropertyLineEditControl* c : {early, late}) {
+        ASSERT_NE(c->editor(), nullptr);
+        ASSERT_NE(c->applyButton(), nullptr);
+        EXPECT_TRUE(c->editor()->isVisible() && c->applyButton()->isVisible());
+        EXPECT_EQ(c->editor()->objectName(), QStringLiteral("TreeQLineEdit"));
+        EXPECT_FALSE(c->editor()->isReadOnly());
+        ASSERT_NE(c->editor()->validator(), nullptr);
+        EXPECT_STREQ(c->editor()->validator()->metaObject()->className(), "QDoubleValidator");
+        EXPECT_FALSE(c->applyButton()->icon().isNull());
+        EXPECT_EQ(c->editor()->parentWidget(), c);
+        EXPECT_EQ(static_cast<QLayout*>(c->rowLayout()), c->layout());
+    }
+    EXPECT_EQ(late->editor()->text(), QStringLiteral("99"));
+    EXPECT_EQ(late->sizeHint(), early->sizeHint());
+    EXPECT_EQ(late->editor()->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(late->editor()->font(), early->editor()->font());
+    EXPECT_EQ(tree.visualItemRect(row(tree, 198)).height(),
+              tree.visualItemRect(row(tree, 0)).height());
+    EXPECT_EQ(late->geometry().height(), early->geometry().height());
+
+    // Typed into and committed with Return, then with the apply button, as users do.
+    size_t from = m_accessor->calls.size();
+    QLineEdit* edit = late->editor();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("7.25"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(m_accessor->calls.size(), from + 1);
+    EXPECT_EQ(m_accessor->calls[from], "call\tsetValue\tMember198\t7.25");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("x1"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1")) << "the validator holds";
+    QTest::mouseClick(late->applyButton(), Qt::LeftButton);
+    ASSERT_EQ(m_accessor->calls.size(), from + 2);
+    EXPECT_EQ(m_accessor->calls[from + 1], "call\tsetValue\tMember198\t1");
+
+    // The check box made late takes a click.
+    QCheckBox* box = lateBox->editor();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible() && box->isEnabled());
+    EXPECT_EQ(box->objectName(), QStringLiteral("TreeQCheckBox"));
+    EXPECT_TRUE(box->isChecked()) << "row 197 holds true";
+    from = m_accessor->calls.size();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QPoint indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator);
+    EXPECT_FALSE(box->isChecked());
+    ASSERT_EQ(m_accessor->calls.size(), from + 1);
+    EXPECT_EQ(m_accessor->calls[from].rfind("call\tsetValue\tMember197\t", 0), 0u)
+        << m_accessor->calls[from];
+    const bool* stored = m_accessor->values[KvString(u"Member197")].getPtr<bool>();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_FALSE(*stored);
 }
 
 TEST_F(ControlRowsTest, AKeptControlGoesWithItsRowOrItsTree) {

@@ -210,6 +210,30 @@ const KvRxValueType* KvLmUINonCOMPropertyControl::memberType() const {
     return m ? m->type() : nullptr;
 }
 
+void KvLmUINonCOMPropertyControl::ensureWidgets() const {
+    if (!m_widgetsDeferred)
+        return;
+    m_widgetsDeferred = false;
+    const_cast<KvLmUINonCOMPropertyControl*>(this)->makeWidgets();
+}
+
+void KvLmUINonCOMPropertyControl::setVisible(bool visible) {
+    // Made while still hidden, so that showing the control shows them too.
+    if (visible)
+        ensureWidgets();
+    QWidget::setVisible(visible);
+}
+
+QSize KvLmUINonCOMPropertyControl::sizeHint() const {
+    ensureWidgets();
+    return QWidget::sizeHint();
+}
+
+QSize KvLmUINonCOMPropertyControl::minimumSizeHint() const {
+    ensureWidgets();
+    return QWidget::minimumSizeHint();
+}
+
 QHBoxLayout* KvLmUINonCOMPropertyControl::installRowLayout(QWidget* widget) {
     auto* layout = new QHBoxLayout();
     layout->setContentsMargins(0, 0, 0, 0);

@@ -185,10 +185,19 @@ KvLmUINonCOMPropertyCheckBoxControl::~KvLmUINonCOMPropertyCheckBoxControl() {
 }
 
 void KvLmUINonCOMPropertyCheckBoxControl::initCheckBox(bool state, bool readOnly) {
+    m_initialState = state;
+    m_boxReadOnly = readOnly;
+    if (m_sourceKind == kRuntimeMember)
+        deferWidgets();
+    else
+        makeWidgets();
+}
+
+void KvLmUINonCOMPropertyCheckBoxControl::makeWidgets() {
     m_editor = new QCheckBox(this);
     m_editor->setObjectName(QStringLiteral("TreeQCheckBox"));
-    m_editor->setCheckState(state ? Qt::Checked : Qt::Unchecked);
-    if (readOnly) {
+    m_editor->setCheckState(m_initialState ? Qt::Checked : Qt::Unchecked);
+    if (m_boxReadOnly) {
         m_editor->setEnabled(false);
         m_editor->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_editor->setFocusPolicy(Qt::NoFocus);
@@ -200,7 +209,7 @@ void KvLmUINonCOMPropertyCheckBoxControl::initCheckBox(bool state, bool readOnly
 }
 
 QWidget* KvLmUINonCOMPropertyCheckBoxControl::valueWidget() const {
-    return m_editor;
+    return editor();
 }
 
 void KvLmUINonCOMPropertyCheckBoxControl::checkBoxStateChanged(int state) {
@@ -208,6 +217,7 @@ void KvLmUINonCOMPropertyCheckBoxControl::checkBoxStateChanged(int state) {
 }
 
 void KvLmUINonCOMPropertyCheckBoxControl::showValue() {
+    ensureWidgets();
     bool v = false;
     if (m_editor && m_info.value.get(v)) {
         const QSignalBlocker block(m_editor);
@@ -325,15 +335,21 @@ void KvLmUINonCOMPropertyEnumControl::showValue() {
 KvLmUINonCOMPropertyLineEditControl::KvLmUINonCOMPropertyLineEditControl(
     const KvLmUINonCOMPropertyInfo& info, bool readOnly, const NativePropertyAccessorPtr& accessor,
     const KvString& displayName, KvLmUINonCOMPropertyControl* parentControl, const QString& text)
-    : KvLmUINonCOMPropertyControl(info, readOnly, accessor, displayName, parentControl, true) {
-    m_editor = createStyledLineEdit(this, text);
+    : KvLmUINonCOMPropertyControl(info, readOnly, accessor, displayName, parentControl, true)
+    , m_initialText(text) {
+    deferWidgets();
+}
+
+void KvLmUINonCOMPropertyLineEditControl::makeWidgets() {
+    m_editor = createStyledLineEdit(this, m_initialText);
+    m_initialText = QString();
     const KvRxValueType* type = memberType();
     if (QValidator* v = validatorFor(type, m_editor))
         m_editor->setValidator(v);
     if (isUnsignedType(type))
         connect(m_editor, &QLineEdit::textChanged, this,
                 &KvLmUINonCOMPropertyLineEditControl::textEditedSl);
-    if (readOnly) {
+    if (m_readOnly) {
         m_editor->setReadOnly(true);
     } else {
         m_applyButton = createApplyButton(this, m_editor);
@@ -376,7 +392,7 @@ void KvLmUINonCOMPropertyLineEditControl::initReadOnlyLineEdit(const QString& te
 }
 
 QWidget* KvLmUINonCOMPropertyLineEditControl::valueWidget() const {
-    return m_editor;
+    return editor();
 }
 
 KvRxValue KvLmUINonCOMPropertyLineEditControl::parseText(const QString& text) const {
@@ -472,6 +488,7 @@ void KvLmUINonCOMPropertyLineEditControl::textEditedSl(const QString& text) {
 }
 
 void KvLmUINonCOMPropertyLineEditControl::showValue() {
+    ensureWidgets();
     const KvRxValueType* type = memberType();
     if (!m_editor || &m_info.value.type() != type)
         return;

@@ -103,13 +103,28 @@ public:
     const KvLmEntityId& ownerEntity() const { return m_ownerEntity; }
     const QString& typeText() const { return m_typeText; }
     KvLmUINonCOMPropertyControl* parentControl() const { return m_parentControl.data(); }
-    QHBoxLayout* rowLayout() const { return m_rowLayout; }
+    QHBoxLayout* rowLayout() const {
+        ensureWidgets();
+        return m_rowLayout;
+    }
     /// The widget that shows the value (line edit, check box, combo box, matrix button); null
     /// for controls without one.
     virtual QWidget* valueWidget() const { return nullptr; }
     const QIcon& applyIcon() const { return m_applyIcon; }
+    /// Makes the value widgets of a control that makes them when first needed (shown, sized or
+    /// asked for); nothing once they are made. A long tree builds many controls that are never
+    /// shown, and a field is much dearer than its control.
+    void ensureWidgets() const;
+    /// Makes the value widgets first when shown.
+    void setVisible(bool visible) override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
+    /// The value widgets are made later, by `makeWidgets`, when first needed.
+    void deferWidgets() { m_widgetsDeferred = true; }
+    /// Makes the value widgets that `deferWidgets` put off.
+    virtual void makeWidgets() {}
     /// The write-back: stores the value, writes it through the accessor (when there is one) and
     /// refreshes the parent control. Accessor errors are reported, not thrown.
     void writeBack(const KvRxValue& value);
@@ -142,6 +157,8 @@ protected:
     QPointer<KvLmUINonCOMPropertyControl> m_parentControl;
 
 private:
+    mutable bool m_widgetsDeferred = false;
+
     void gatherMemberSubControls();
     void gatherRecordSubControls();
     void takeRows(std::vector<KvLmUIPropertyRowEntry>& rows);

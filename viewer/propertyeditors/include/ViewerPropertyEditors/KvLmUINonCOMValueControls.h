@@ -43,9 +43,13 @@ public:
                                         const KvString& displayName, const QString& typeText,
                                         KvLmUINonCOMPropertyControl* parentControl);
     ~KvLmUINonCOMPropertyCheckBoxControl() override;
-    /// Builds the box; read-only boxes are disabled and ignore the mouse.
+    /// Builds the box (a runtime member's when first needed); read-only boxes are disabled and
+    /// ignore the mouse.
     void initCheckBox(bool state, bool readOnly);
-    QCheckBox* editor() const { return m_editor; }
+    QCheckBox* editor() const {
+        ensureWidgets();
+        return m_editor;
+    }
     QWidget* valueWidget() const override;
 
 public slots:
@@ -53,9 +57,12 @@ public slots:
 
 protected:
     void showValue() override;
+    void makeWidgets() override;
 
 private:
     QCheckBox* m_editor = nullptr;
+    bool m_initialState = false;
+    bool m_boxReadOnly = true;
 };
 
 class VIEWERPROPERTYEDITORS_EXPORT KvLmUINonCOMPropertyEnumControl
@@ -123,9 +130,15 @@ public:
     ~KvLmUINonCOMPropertyLineEditControl() override;
     /// A read-only value line edit as the editor, in a row layout.
     void initReadOnlyLineEdit(const QString& text);
-    QLineEdit* editor() const { return m_editor; }
+    QLineEdit* editor() const {
+        ensureWidgets();
+        return m_editor;
+    }
     QWidget* valueWidget() const override;
-    QPushButton* applyButton() const { return m_applyButton; }
+    QPushButton* applyButton() const {
+        ensureWidgets();
+        return m_applyButton;
+    }
     /// The value the text stands for as a value of the member's type; the empty value when the
     /// text is not acceptable for that type (no number, out of its range).
     KvRxValue parseText(const QString& text) const;
@@ -141,10 +154,13 @@ public slots:
 
 protected:
     void showValue() override;
+    void makeWidgets() override;
 
 private:
     QLineEdit* m_editor = nullptr;
     QPushButton* m_applyButton = nullptr;
+    /// The text the runtime member form's editor starts with, until it is made.
+    QString m_initialText;
 };
 
 class VIEWERPROPERTYEDITORS_EXPORT KvLmUINonCOMPropertyCmEntityColorControl
