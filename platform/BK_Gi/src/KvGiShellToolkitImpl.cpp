@@ -302,7 +302,10 @@ void KvGiShellToolkitImpl::getWrongOrientedFacesByRays(std::vector<uint32_t>& fa
             solid.push_back(p);
     }
     std::vector<uint8_t> seedRight(numParts, 1);
-    if (!solid.empty()) {
+    // A single solid part bounds the solid from outside (no other part can hold it).
+    if (solid.size() == 1)
+        seedRight[solid[0]] = volume[solid[0]] > 0.0 ? 1 : 0;
+    if (solid.size() > 1) {
         // Faces of each part, for the rays.
         std::vector<uint32_t> start(numParts + 1, 0), byPart(faces.size());
         for (uint32_t f = 0; f < faces.size(); ++f)

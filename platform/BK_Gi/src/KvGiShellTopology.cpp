@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -25,10 +26,14 @@ uint64_t mix(int64_t x, int64_t y, int64_t z) {
     return h ^ (h >> 29);
 }
 
-// Open addressing from a grid cell to the first representative vertex in it.
+// Open addressing from a grid cell to the first representative vertex in it. A slot keeps the
+// head vertex and half of the cell's hash; the cell itself is the head's own cell, computed
+// again when the hashes match (small slots keep the table in cache).
 class CellTable {
 public:
-    explicit CellTable(size_t expected) {
+    CellTable(size_t expected, const std::vector<KvGePoint3d>& vertices, double cell)
+        : m_vertices(vertices)
+        , m_cell(cell) {
         size_t n = 16;
         while (n < expected * 2)
             n <<= 1;
@@ -37,23 +42,25 @@ public:
     }
     // The head of the cell's chain, or -1.
     int32_t find(int64_t x, int64_t y, int64_t z) const {
-        for (size_t i = mix(x, y, z) & m_mask;; i = (i + 1) & m_mask) {
+        const uint64_t h = mix(x, y, z);
+        for (size_t i = h & m_mask;; i = (i + 1) & m_mask) {
             const Slot& s = m_slots[i];
             if (s.head < 0)
                 return -1;
-            if (s.x == x && s.y == y && s.z == z)
+            if (s.tag == uint32_t(h >> 32) && isCell(s.head, x, y, z))
                 return s.head;
         }
     }
     // Makes `v` the cell's head; returns the previous head (-1 for a new cell).
     int32_t push(int64_t x, int64_t y, int64_t z, int32_t v) {
-        for (size_t i = mix(x, y, z) & m_mask;; i = (i + 1) & m_mask) {
+        const uint64_t h = mix(x, y, z);
+        for (size_t i = h & m_mask;; i = (i + 1) & m_mask) {
             Slot& s = m_slots[i];
             if (s.head < 0) {
-                s = Slot{x, y, z, v};
+                s = Slot{uint32_t(h >> 32), v};
                 return -1;
             }
-            if (s.x == x && s.y == y && s.z == z) {
+            if (s.tag == uint32_t(h >> 32) && isCell(s.head, x, y, z)) {
                 const int32_t previous = s.head;
                 s.head = v;
                 return previous;
@@ -63,9 +70,15 @@ public:
 
 private:
     struct Slot {
-        int64_t x = 0, y = 0, z = 0;
+        uint32_t tag = 0;
         int32_t head = -1;
     };
+    bool isCell(int32_t v, int64_t x, int64_t y, int64_t z) const {
+        const KvGePoint3d& p = m_vertices[size_t(v)];
+        return cellOf(p.x, m_cell) == x && cellOf(p.y, m_cell) == y && cellOf(p.z, m_cell) == z;
+    }
+    const std::vector<KvGePoint3d>& m_vertices;
+    double m_cell;
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
 };
@@ -94,7 +107,7 @@ void KvGiShellTopology::weld(bool merge, double tol) {
     // along each axis. With no tolerance only equal points meet, in one cell of width 1.
     const double cell = tol > 0.0 ? tol * 8.0 : 1.0;
     const double tol2 = tol * tol;
-    CellTable table(n);
+    CellTable table(n, m_vertices, cell);
     std::vector<int32_t> next(n, -1);
     for (size_t i = 0; i < n; ++i) {
         const KvGePoint3d& p = m_vertices[i];
@@ -161,7 +174,8 @@ void KvGiShellTopology::buildEdges() {
     m_heFace.resize(total);
     m_edgeOf.assign(total, -1);
     // The two welded ends of each half-edge, smaller first; half-edges bucketed by the smaller.
-    std::vector<uint32_t> lo(total), hi(total);
+    // Left uninitialised: every entry is written before it is read.
+    const std::unique_ptr<uint32_t[]> lo(new uint32_t[total]), hi(new uint32_t[total]);
     std::vector<uint32_t> bucket(m_vertices.size() + 1, 0);
     for (size_t f = 0; f < numFaces; ++f) {
         const Face& face = m_faces[f];
@@ -179,17 +193,18 @@ void KvGiShellTopology::buildEdges() {
     }
     for (size_t v = 1; v < bucket.size(); ++v)
         bucket[v] += bucket[v - 1];
-    std::vector<uint32_t> order(bucket.back());
+    const std::unique_ptr<uint32_t[]> order(new uint32_t[bucket.back()]);
     {
         std::vector<uint32_t> fill(bucket.begin(), bucket.end() - 1);
         for (size_t h = 0; h < total; ++h)
             if (lo[h] != hi[h])
                 order[fill[lo[h]]++] = uint32_t(h);
     }
-    m_edgeHalfEdges.reserve(order.size());
-    m_edgeStart.reserve(order.size() / 2 + 2);
+    m_edgeHalfEdges.reserve(bucket.back());
+    m_edgeStart.reserve(bucket.back() / 2 + 2);
     for (size_t v = 0; v + 1 < bucket.size(); ++v) {
-        const auto first = order.begin() + bucket[v], last = order.begin() + bucket[v + 1];
+        uint32_t* const first = order.get() + bucket[v];
+        uint32_t* const last = order.get() + bucket[v + 1];
         if (first == last)
             continue;
         // Within a bucket the half-edges of one edge come together, in face order.

@@ -7,6 +7,7 @@
 #include <ViewerShellBase/KvLmUIPrompts.h>
 
 #include <QDialog>
+#include <QHeaderView>
 #include <QProgressDialog>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -37,6 +38,27 @@ void reportDropped(Panel& panel, size_t dropped) {
             .arg(qulonglong(dropped)));
 }
 
+RowBuild::RowBuild(QTreeWidget* tree, QProgressDialog& progress, size_t count)
+    : m_tree(tree)
+    , m_progress(progress)
+    , m_step(std::max<size_t>(1, count / 100))
+    , m_range(progress.maximum()) {
+    m_tree->setUpdatesEnabled(false);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+}
+
+RowBuild::~RowBuild() {
+    m_progress.setValue(m_range);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_tree->setUpdatesEnabled(true);
+}
+
+bool RowBuild::cancelledAfter(size_t i) {
+    if (i % m_step == 0)
+        m_progress.setValue(int(std::min<size_t>(i, size_t(m_range))));
+    return KvLmUIPrompts::current().progressCancelled(m_progress);
+}
+
 bool reportRefused(Panel& panel, int32_t result, const QString& what) {
     if (result == 0)
         return false;
@@ -63,16 +85,14 @@ QDialog* KvLmUIOrreryObjectProperties::buildListDialog(
     QProgressDialog progress(QStringLiteral("Loading..."), QStringLiteral("Cancel"), 0, range,
                              this);
     progress.setWindowModality(Qt::WindowModal);
-    // Rows are built with the tree's updates off: one layout when the dialog shows.
-    t->setUpdatesEnabled(false);
-    for (size_t i = 0; i < count; ++i) {
-        row(t, uint32_t(i));
-        progress.setValue(int(std::min<size_t>(i, size_t(range))));
-        if (KvLmUIPrompts::current().progressCancelled(progress))
-            return nullptr; // the dialog and its rows go; nothing was written
+    {
+        KvLmUIListDialogs::RowBuild build(t, progress, count);
+        for (size_t i = 0; i < count; ++i) {
+            row(t, uint32_t(i));
+            if (build.cancelledAfter(i))
+                return nullptr; // the dialog and its rows go; nothing was written
+        }
     }
-    progress.setValue(range);
-    t->setUpdatesEnabled(true);
     tree = t;
     return dialog.release();
 }

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QVariant>
 
+class QProgressDialog;
+class QTreeWidget;
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -77,6 +80,26 @@ public:
 
 private:
     std::function<void()> m_done;
+};
+
+/// The rows of a list dialog while they are built: the tree's first column is not sized to its
+/// contents and the tree not updated until the build ends (each would lay out every row again),
+/// and the progress moves about a hundred times over the count (each move runs the event loop);
+/// the cancel is asked at every row.
+class RowBuild {
+public:
+    RowBuild(QTreeWidget* tree, QProgressDialog& progress, size_t count);
+    ~RowBuild();
+    RowBuild(const RowBuild&) = delete;
+    RowBuild& operator=(const RowBuild&) = delete;
+    /// After row i: true when the user cancelled.
+    bool cancelledAfter(size_t i);
+
+private:
+    QTreeWidget* m_tree;
+    QProgressDialog& m_progress;
+    size_t m_step;
+    int m_range;
 };
 
 /// Tells the user how many edits named items the geometry no longer has (nothing for none).

@@ -2,6 +2,7 @@
 // blocks, with their statistics dialogs and the matrix section.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include "KvLmUIListDialogs.h"
 #include "KvLmUIPageEdits.h"
 
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
@@ -891,18 +892,19 @@ int KvLmUIOrreryObjectProperties::showArrayItemsDialog(const std::vector<KvGePoi
     progress->setWindowModality(Qt::WindowModal);
     m_pendingArrayEdits.clear();
     bool cancelled = false;
-    for (size_t i = 0; i < points.size() && !cancelled; ++i) {
-        QObject* b =
-            F::addPoint3dRow(this, tree, nullptr, title + QStringLiteral(" %1").arg(i),
-                             KvGePoint3d(points[i].x, points[i].y, 0.0), true, false, true);
-        if (b) {
-            b->setProperty("index", QVariant::fromValue<uint>(uint(i)));
-            connect(b, SIGNAL(clicked()), this, SLOT(onArrayValueChanged()));
+    {
+        KvLmUIListDialogs::RowBuild build(tree, *progress, points.size());
+        for (size_t i = 0; i < points.size() && !cancelled; ++i) {
+            QObject* b =
+                F::addPoint3dRow(this, tree, nullptr, title + QStringLiteral(" %1").arg(i),
+                                 KvGePoint3d(points[i].x, points[i].y, 0.0), true, false, true);
+            if (b) {
+                b->setProperty("index", QVariant::fromValue<uint>(uint(i)));
+                connect(b, SIGNAL(clicked()), this, SLOT(onArrayValueChanged()));
+            }
+            cancelled = build.cancelledAfter(i);
         }
-        progress->setValue(int(i));
-        cancelled = KvLmUIPrompts::current().progressCancelled(*progress);
     }
-    progress->setValue(int(points.size()));
     delete progress;
     if (cancelled) {
         delete dialog;
