@@ -1,0 +1,249 @@
+// The per-item list dialogs of a shell of 100,000 faces (50,451 vertices), opened from the shell
+// page's "..." buttons: the time from the answered count question to the dialog ready to run
+// (its rows built), the heap its rows and records hold while it runs, what is left when it has
+// closed, and how far a second open and close raises the peak resident size that the first one
+// set. Offscreen; the count question is answered OK, the events the dialog's loop would handle
+// first are handled, and the dialog is closed.
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+
+#include <ViewerShellBase/KvLmUIPrompts.h>
+
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+long statusKb(const char* key) {
+    long kb = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t n = std::strlen(key);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, key, n) == 0)
+                kb = std::atol(line + n);
+        std::fclose(f);
+    }
+    return kb;
+}
+
+void resetPeak() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// Answers the count question OK (noting when) and, when a dialog is about to run, notes the
+// time, its rows and the heap in use, then closes it.
+class TimingPrompts : public KvLmUIPrompts {
+public:
+    QMessageBox::StandardButton showMessage(const Message&) override {
+        asked = Clock::now();
+        return QMessageBox::Ok;
+    }
+    int execDialog(QDialog& d) override {
+        built = Clock::now();
+        // What the dialog's own event loop would handle first.
+        QCoreApplication::sendPostedEvents();
+        heapWhileOpen = heapInUse();
+        const QTreeWidget* t = d.findChild<QTreeWidget*>();
+        rows = t ? t->topLevelItemCount() : 0;
+        return QDialog::Rejected;
+    }
+    Clock::time_point asked, built;
+    size_t heapWhileOpen = 0;
+    int rows = 0;
+};
+
+TimingPrompts& prompts() {
+    static TimingPrompts p;
+    return p;
+}
+
+struct Scene {
+    KvLmDatabaseId db;
+    KvLmGeometryDataId shell, small;
+};
+
+// A grid of rows by cols vertices, 2 (rows - 1) (cols - 1) triangles, with face colours, layers
+// and normals stored.
+KvLmGeometryDataId grid(KvLmEntity& e, const KvLmLayerId& layer, int rows, int cols) {
+    std::vector<KvGePoint3d> pts;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            pts.emplace_back(c, r, 0);
+    std::vector<int32_t> faces;
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < cols; ++c) {
+            const int32_t k = r * cols + c;
+            faces.insert(faces.end(), {3, k, k + 1, k + cols, 3, k + 1, k + cols + 1, k + cols});
+        }
+    const KvLmGeometryDataId id =
+        e.appendShell(int32_t(pts.size()), pts.data(), int32_t(faces.size()), faces.data());
+    KvLmShellDataPtr sh = id.openAsShell();
+    sh->setFaceColors({0}, {KvLmColorDef(1, 2, 3)});
+    sh->setFaceLayers({0}, {KvLmLayerDef(layer)});
+    sh->setFaceNormals({0}, {KvGeVector3d(0, 0, 1)});
+    return id;
+}
+
+// 251 by 201 vertices: 100,000 faces; the small shell of 8 faces warms fonts and styles.
+Scene& scene() {
+    static Scene s = [] {
+        Scene s;
+        s.db = kvLmGetFactory().createDatabase();
+        KvLmDatabasePtr db = s.db.openObject(1);
+        KvLmModelPtr m = db->createModel(u"Lists").openObject(1);
+        KvLmEntityPtr e = m->appendEntity(u"Shell").openObject(1);
+        const KvLmLayerId layer = db->createLayer(u"Layer A");
+        s.shell = grid(*e, layer, 251, 201);
+        s.small = grid(*e, layer, 3, 3);
+        return s;
+    }();
+    return s;
+}
+
+QPushButton* findButton(QTreeWidget* tree, QTreeWidgetItem* item, const QString& caption) {
+    const int n = item ? item->childCount() : tree->topLevelItemCount();
+    for (int i = 0; i < n; ++i) {
+        QTreeWidgetItem* c = item ? item->child(i) : tree->topLevelItem(i);
+        if (c->text(0) == caption) {
+            QWidget* w = tree->itemWidget(c, 1);
+            if (auto* b = qobject_cast<QPushButton*>(w))
+                return b;
+            if (w)
+                if (auto* b = w->findChild<QPushButton*>())
+                    return b;
+        }
+        if (QPushButton* b = findButton(tree, c, caption))
+            return b;
+    }
+    return nullptr;
+}
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    malloc_trim(0);
+}
+
+// Opens and closes the dialog of a shell page's "..." button: the manual time is from the
+// answered question to the rows built; the counters tell the close time, the heap the open
+// dialog holds, what is left after it closed, and the peak growth of a first and a second open.
+void listDialog(benchmark::State& state, const char* caption) {
+    auto panel = std::make_unique<KvLmUIOrreryObjectProperties>();
+    panel->setReadOnlyForTest(false);
+    panel->onDatabaseChanged(scene().db, KvString());
+    auto click = [&](const KvLmGeometryDataId& id) {
+        panel->setKvLmObject(id, KvBrowserItem::kGeometry);
+        QPushButton* b = findButton(panel->propertyTree(), nullptr, QString::fromLatin1(caption));
+        if (!b)
+            return false;
+        b->click();
+        settle();
+        return true;
+    };
+    if (!click(scene().small)) {
+        state.SkipWithError("no such button");
+        return;
+    }
+    panel->setKvLmObject(scene().shell, KvBrowserItem::kGeometry);
+    settle();
+    const size_t base = heapInUse();
+    resetPeak();
+    const long before = statusKb("VmHWM:");
+    long first = 0, second = 0;
+    size_t open = 0, left = 0;
+    double closeMs = 0.0;
+    for (auto _ : state) {
+        // Twice: the first and the second open and close.
+        for (int k = 0; k < 2; ++k) {
+            QPushButton* b =
+                findButton(panel->propertyTree(), nullptr, QString::fromLatin1(caption));
+            b->click();
+            const Clock::time_point closed = Clock::now();
+            settle();
+            if (k == 0) {
+                state.SetIterationTime(
+                    std::chrono::duration<double>(prompts().built - prompts().asked).count());
+                closeMs =
+                    std::chrono::duration<double, std::milli>(closed - prompts().built).count();
+                first = statusKb("VmHWM:");
+            } else {
+                second = statusKb("VmHWM:");
+            }
+            open = std::max(open, prompts().heapWhileOpen - base);
+            const size_t now = heapInUse();
+            left = std::max(left, now > base ? now - base : 0);
+        }
+    }
+    state.counters["rows"] = prompts().rows;
+    state.counters["close_ms"] = closeMs;
+    state.counters["open_heap_MB"] = double(open) / (1024.0 * 1024.0);
+    state.counters["left_after_close_KB"] = double(left) / 1024.0;
+    state.counters["first_peak_growth_MB"] = double(first - before) / 1024.0;
+    state.counters["second_peak_growth_KB"] = double(second - first);
+}
+
+void BM_FacesColors100k(benchmark::State& state) {
+    listDialog(state, "Faces colors");
+}
+BENCHMARK(BM_FacesColors100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_FacesLayers100k(benchmark::State& state) {
+    listDialog(state, "Faces layers");
+}
+BENCHMARK(BM_FacesLayers100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_FacesNormals100k(benchmark::State& state) {
+    listDialog(state, "Faces normals");
+}
+BENCHMARK(BM_FacesNormals100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_FacesTransparencies100k(benchmark::State& state) {
+    listDialog(state, "Faces transparencies");
+}
+BENCHMARK(BM_FacesTransparencies100k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+void BM_Vertices50k(benchmark::State& state) {
+    listDialog(state, "Vertices");
+}
+BENCHMARK(BM_Vertices50k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kvLmInitialize();
+    KvLmUIPrompts::install(&prompts());
+    scene();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KvLmUIPrompts::install(nullptr);
+    kvLmUninitialize();
+    return 0;
+}
