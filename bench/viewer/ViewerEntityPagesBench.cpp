@@ -1,6 +1,8 @@
 // The entity and geometry pages: the shell page of 2 million triangles, the point cloud page of
 // 10 million points and, as the yardstick, the shell page of 12 triangles; the peak memory a
 // page build adds; and the resident memory after 1,000 rebuilds of one selection. Offscreen.
+#include "../BenchProcessMemory.h"
+
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
 #include <ViewerShellBase/KvLmUIPrompts.h>
@@ -89,27 +91,6 @@ Scene& scene() {
     return s;
 }
 
-long statusKb(const char* key) {
-    long kb = 0;
-    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const size_t n = std::strlen(key);
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, key, n) == 0)
-                kb = std::atol(line + n);
-        std::fclose(f);
-    }
-    return kb;
-}
-
-// Resets the peak resident size to the current one.
-void resetPeak() {
-    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
-
 std::unique_ptr<KvLmUIOrreryObjectProperties> panel() {
     auto p = std::make_unique<KvLmUIOrreryObjectProperties>();
     p->onDatabaseChanged(scene().db, KvString());
@@ -120,13 +101,13 @@ void geometryPage(benchmark::State& state, const KvLmGeometryDataId& id) {
     auto p = panel();
     p->setKvLmObject(id, KvBrowserItem::kGeometry); // warm: fonts and styles
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    resetPeak();
-    const long before = statusKb("VmHWM:");
+    benchResetPeak();
+    const long before = benchStatusKb("VmHWM:");
     for (auto _ : state) {
         p->setKvLmObject(id, KvBrowserItem::kGeometry);
         benchmark::DoNotOptimize(p->propertyTree());
     }
-    state.counters["peak_growth_kb"] = double(statusKb("VmHWM:") - before);
+    state.counters["peak_growth_kb"] = double(benchStatusKb("VmHWM:") - before);
 }
 
 void BM_ShellPage2MTriangles(benchmark::State& state) {
@@ -167,13 +148,13 @@ void BM_ThousandRebuildsOfTheBigShell(benchmark::State& state) {
     for (int i = 0; i < 20; ++i)
         p->setKvLmObject(scene().bigShell, KvBrowserItem::kGeometry);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const long before = statusKb("VmRSS:");
+    const long before = benchStatusKb("VmRSS:");
     for (auto _ : state)
         for (int i = 0; i < 1000; ++i) {
             p->rebuildProperties();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-    state.counters["rss_growth_kb"] = double(statusKb("VmRSS:") - before);
+    state.counters["rss_growth_kb"] = double(benchStatusKb("VmRSS:") - before);
 }
 BENCHMARK(BM_ThousandRebuildsOfTheBigShell)->Unit(benchmark::kMillisecond)->Iterations(1);
 

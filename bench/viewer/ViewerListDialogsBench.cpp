@@ -4,6 +4,8 @@
 // closed, and how far a second open and close raises the peak resident size that the first one
 // set. Offscreen; the count question is answered OK, the events the dialog's loop would handle
 // first are handled, and the dialog is closed.
+#include "../BenchProcessMemory.h"
+
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
 #include <ViewerShellBase/KvLmUIPrompts.h>
@@ -31,26 +33,6 @@ using Clock = std::chrono::steady_clock;
 size_t heapInUse() {
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
-}
-
-long statusKb(const char* key) {
-    long kb = 0;
-    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const size_t n = std::strlen(key);
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, key, n) == 0)
-                kb = std::atol(line + n);
-        std::fclose(f);
-    }
-    return kb;
-}
-
-void resetPeak() {
-    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
 }
 
 // Answers the count question OK (noting when) and, when a dialog is about to run, notes the
@@ -169,8 +151,8 @@ void listDialog(benchmark::State& state, const char* caption) {
     panel->setKvLmObject(scene().shell, KvBrowserItem::kGeometry);
     settle();
     const size_t base = heapInUse();
-    resetPeak();
-    const long before = statusKb("VmHWM:");
+    benchResetPeak();
+    const long before = benchStatusKb("VmHWM:");
     long first = 0, second = 0;
     size_t open = 0, left = 0;
     double closeMs = 0.0;
@@ -187,9 +169,9 @@ void listDialog(benchmark::State& state, const char* caption) {
                     std::chrono::duration<double>(prompts().built - prompts().asked).count());
                 closeMs =
                     std::chrono::duration<double, std::milli>(closed - prompts().built).count();
-                first = statusKb("VmHWM:");
+                first = benchStatusKb("VmHWM:");
             } else {
-                second = statusKb("VmHWM:");
+                second = benchStatusKb("VmHWM:");
             }
             open = std::max(open, prompts().heapWhileOpen - base);
             const size_t now = heapInUse();
