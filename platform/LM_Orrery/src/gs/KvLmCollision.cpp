@@ -309,16 +309,18 @@ public:
             return m.revision == revision && m.pos.size() == 3 * size_t(v.vertexCount) &&
                    m.tris.size() == 3 * size_t(v.triangleCount);
         };
+        // The walk's threads look up together: the meshes are kept in shards by serial, and
+        // only a new or changed mesh locks its shard out.
+        Shard& shard = m_shards[(serial * 0x9E3779B97F4A7C15ull) >> 60];
         {
-            // The walk's threads look up together; only a new or changed mesh locks them out.
-            std::shared_lock<std::shared_mutex> lock(m_mutex);
-            auto it = m_meshes.find(serial);
-            if (it != m_meshes.end() && current(*it->second))
+            std::shared_lock<std::shared_mutex> lock(shard.mutex);
+            auto it = shard.meshes.find(serial);
+            if (it != shard.meshes.end() && current(*it->second))
                 return it->second;
         }
-        std::unique_lock<std::shared_mutex> lock(m_mutex);
-        auto it = m_meshes.find(serial);
-        if (it != m_meshes.end() && current(*it->second))
+        std::unique_lock<std::shared_mutex> lock(shard.mutex);
+        auto it = shard.meshes.find(serial);
+        if (it != shard.meshes.end() && current(*it->second))
             return it->second;
         auto m = std::make_shared<Mesh>();
         m->revision = revision;
@@ -326,15 +328,20 @@ public:
         m->tris.assign(v.tris, v.tris + 3 * size_t(v.triangleCount));
         m->closed = v.closedSolid;
         m->build();
-        if (m_meshes.size() > 200000)
-            m_meshes.clear();
-        m_meshes[serial] = m;
+        if (shard.meshes.size() > kMeshesPerShard)
+            shard.meshes.clear();
+        shard.meshes[serial] = m;
         return m;
     }
 
 private:
-    std::shared_mutex m_mutex;
-    std::unordered_map<uint64_t, std::shared_ptr<const Mesh>> m_meshes;
+    static constexpr size_t kShards = 16;
+    static constexpr size_t kMeshesPerShard = 200000 / kShards;
+    struct alignas(64) Shard {
+        std::shared_mutex mutex;
+        std::unordered_map<uint64_t, std::shared_ptr<const Mesh>> meshes;
+    };
+    std::array<Shard, kShards> m_shards;
 };
 
 // One drawn geometry of an object: its mesh, placement and world box.
@@ -387,12 +394,50 @@ private:
     std::vector<P3> m_points;
 };
 
+// The pieces of an object in the order the walk met them; the first is kept in place (most
+// objects have one).
+class Pieces {
+public:
+    class Iterator {
+    public:
+        Iterator(const Pieces& of, size_t i)
+            : m_of(&of)
+            , m_i(i) {}
+        const Piece& operator*() const { return (*m_of)[m_i]; }
+        Iterator& operator++() {
+            ++m_i;
+            return *this;
+        }
+        bool operator!=(const Iterator& o) const { return m_i != o.m_i; }
+
+    private:
+        const Pieces* m_of;
+        size_t m_i;
+    };
+
+    void push_back(Piece&& p) {
+        if (m_count++ == 0)
+            m_first = std::move(p);
+        else
+            m_more.push_back(std::move(p));
+    }
+    size_t size() const { return m_count; }
+    const Piece& operator[](size_t i) const { return i == 0 ? m_first : m_more[i - 1]; }
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, m_count); }
+
+private:
+    Piece m_first;
+    std::vector<Piece> m_more;
+    size_t m_count = 0;
+};
+
 // One object of a level: the path a pair names it by, the item of the result-based operations,
 // its pieces and where it stands in model order.
 struct Object {
     KvLmSubItemPath path;
     KvLmSelectionItem item;
-    std::vector<Piece> pieces;
+    Pieces pieces;
     Box box;
     uint64_t order = 0;
 };
@@ -856,12 +901,16 @@ std::vector<Object> objectsOf(const KvLmGsViewPtr& view, const KvLmGsViewId& vie
         }
         walkRuns(
             walk, list, runs, [&](size_t r) -> Sink& { return *sinks[r]; }, parts);
-        std::vector<std::vector<Object>> taken;
+        std::vector<std::vector<Object>> taken(runs);
+        // The runs' walk records and sinks are let go on the raster threads too.
+        KvLmRasterThreadPool::shared().parallelFor(uint32_t(runs), [&](uint32_t r) {
+            taken[r] = sinks[r]->take();
+            sinks[r].reset();
+            std::vector<PickRecord>().swap(parts[r]);
+        });
         size_t total = 0;
-        for (const std::unique_ptr<CollectSink>& sink : sinks) {
-            taken.push_back(sink->take());
-            total += taken.back().size();
-        }
+        for (const std::vector<Object>& run : taken)
+            total += run.size();
         out.reserve(total);
         for (std::vector<Object>& run : taken)
             std::move(run.begin(), run.end(), std::back_inserter(out));
@@ -1033,6 +1082,20 @@ std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Obje
     }
     PrimTree tree;
     tree.buildOverBoxes(boxes);
+    // What the pair loop reads of every object, side by side: the model order and the serial
+    // of the outermost entity (objects of different ones never share their entity chain).
+    auto ordersOf = [](const std::vector<Object>& list) {
+        std::vector<uint64_t> out;
+        out.reserve(list.size());
+        for (const Object& o : list)
+            out.push_back(o.order);
+        return out;
+    };
+    const std::vector<uint64_t> aOrder = ordersOf(a), bOrder = same ? aOrder : ordersOf(b);
+    std::vector<uint64_t> bOuter;
+    bOuter.reserve(b.size());
+    for (const Object& o : b)
+        bOuter.push_back(o.path.entities().front().serial());
     // Objects of A in chunks on the raster threads; each chunk keeps its own finds.
     const uint32_t chunk = 64;
     const uint32_t chunks = uint32_t((a.size() + chunk - 1) / chunk);
@@ -1043,6 +1106,7 @@ std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Obje
             const Object& oa = a[i];
             if (!oa.box.valid())
                 continue;
+            const uint64_t outer = oa.path.entities().front().serial();
             const double t = tol + 1e-6 * oa.box.size();
             double lo[3], hi[3];
             for (int k = 0; k < 3; ++k)
@@ -1050,8 +1114,9 @@ std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Obje
             near.clear();
             tree.visitBox(lo, hi, [&](uint32_t p) {
                 const uint32_t j = index[p];
-                if ((!same || a[j].order > oa.order) &&
-                    b[j].path.entities() != oa.path.entities() && !(skip && skip(i, j)))
+                if ((!same || bOrder[j] > aOrder[i]) &&
+                    (bOuter[j] != outer || b[j].path.entities() != oa.path.entities()) &&
+                    !(skip && skip(i, j)))
                     near.push_back(j);
                 return false;
             });
@@ -1069,18 +1134,31 @@ std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Obje
     for (std::vector<Found>& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     std::sort(out.begin(), out.end(), [&](const Found& x, const Found& y) {
-        if (a[x.a].order != a[y.a].order)
-            return a[x.a].order < a[y.a].order;
-        return b[x.b].order < b[y.b].order;
+        if (aOrder[x.a] != aOrder[y.a])
+            return aOrder[x.a] < aOrder[y.a];
+        return bOrder[x.b] < bOrder[y.b];
     });
     return out;
 }
 
 void appendPairs(const std::vector<Object>& a, const std::vector<Object>& b,
                  const std::vector<Found>& found, KvLmCollidedPairsArray& pairs) {
-    pairs.reserve(pairs.size() + int32_t(found.size()));
-    for (const Found& f : found)
-        pairs.append(KvLmCollidedPair{a[f.a].path, b[f.b].path, f.distance});
+    const int32_t first = pairs.size();
+    pairs.resize(first + int32_t(found.size()));
+    KvLmCollidedPair* out = pairs.asArrayPtr() + first;
+    // The paths are copied on the raster threads, in runs of pairs.
+    constexpr size_t kRun = 2048;
+    const uint32_t runs = uint32_t((found.size() + kRun - 1) / kRun);
+    auto fill = [&](uint32_t r) {
+        for (size_t i = r * kRun; i < std::min(found.size(), (r + 1) * kRun); ++i) {
+            const Found& f = found[i];
+            out[i] = KvLmCollidedPair{a[f.a].path, b[f.b].path, f.distance};
+        }
+    };
+    if (runs > 1)
+        KvLmRasterThreadPool::shared().parallelFor(runs, fill);
+    else if (runs == 1)
+        fill(0);
 }
 
 // The pairs of the three operations, with the object lists they name.
