@@ -591,7 +591,13 @@ bool piecesMeet(const Piece& a, const Piece& b, double tol) {
     const KvGeMatrix3d smallToBig = big.toLocal * small.toWorld;
     const double localTol = t / std::max(1e-300, big.scale);
     // Each vertex is placed once per pair test (a triangle shares its vertices with others).
-    thread_local PlacedPoints smallWorld, smallLocal, bigWorld;
+    struct Placed {
+        PlacedPoints smallWorld, smallLocal, bigWorld;
+    };
+    thread_local Placed placed;
+    PlacedPoints& smallWorld = placed.smallWorld;
+    PlacedPoints& smallLocal = placed.smallLocal;
+    PlacedPoints& bigWorld = placed.bigWorld;
     smallWorld.reset(*small.mesh, small.toWorld);
     smallLocal.reset(*small.mesh, smallToBig);
     bigWorld.reset(*big.mesh, big.toWorld);

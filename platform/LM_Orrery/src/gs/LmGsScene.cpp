@@ -230,7 +230,8 @@ uint32_t Walker::pickIndexFor(const Frame& f, const KvLmGeometryDataId& gid, int
     PickRecord r;
     r.model = f.model;
     r.entities = f.entities;
-    r.geometries = f.geometries;
+    r.geometries.reserve(f.geometries.size() + 1);
+    r.geometries.assign(f.geometries.begin(), f.geometries.end());
     r.geometries.push_back(gid);
     r.geometryKind = kind;
     r.selectability = f.selectability;
