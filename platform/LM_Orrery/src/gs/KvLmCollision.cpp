@@ -1149,22 +1149,9 @@ std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Obje
 
 void appendPairs(const std::vector<Object>& a, const std::vector<Object>& b,
                  const std::vector<Found>& found, KvLmCollidedPairsArray& pairs) {
-    const int32_t first = pairs.size();
-    pairs.resize(first + int32_t(found.size()));
-    KvLmCollidedPair* out = pairs.asArrayPtr() + first;
-    // The paths are copied on the raster threads, in runs of pairs.
-    constexpr size_t kRun = 2048;
-    const uint32_t runs = uint32_t((found.size() + kRun - 1) / kRun);
-    auto fill = [&](uint32_t r) {
-        for (size_t i = r * kRun; i < std::min(found.size(), (r + 1) * kRun); ++i) {
-            const Found& f = found[i];
-            out[i] = KvLmCollidedPair{a[f.a].path, b[f.b].path, f.distance};
-        }
-    };
-    if (runs > 1)
-        KvLmRasterThreadPool::shared().parallelFor(runs, fill);
-    else if (runs == 1)
-        fill(0);
+    pairs.reserve(pairs.size() + int32_t(found.size()));
+    for (const Found& f : found)
+        pairs.append(KvLmCollidedPair{a[f.a].path, b[f.b].path, f.distance});
 }
 
 // The pairs of the three operations, with the object lists they name.
