@@ -484,3 +484,149 @@ TEST_F(CollidePairsTest, AllWithAllOnARandomSceneMatchesEveryTrianglePair) {
         }
     }
 }
+
+namespace {
+
+// A ball of `segments` rings and segments about (c, r) without its south cap (an open shell),
+// appended to an entity; its triangles in world coordinates go to `tris`.
+void openBallShell(const KvLmEntityPtr& e, const V3& c, double r, int segments,
+                   std::vector<std::array<V3, 3>>& tris) {
+    std::vector<KvGePoint3d> points;
+    std::vector<V3> at;
+    auto add = [&](const V3& p) {
+        points.emplace_back(p[0], p[1], p[2]);
+        // The shell keeps its points as floats: the reference takes them so too.
+        at.push_back({double(float(p[0])), double(float(p[1])), double(float(p[2]))});
+    };
+    add({c[0], c[1], c[2] + r});
+    for (int i = 1; i <= segments; ++i) {
+        const double polar = M_PI * i / (segments + 1);
+        for (int k = 0; k < segments; ++k) {
+            const double around = 2 * M_PI * k / segments;
+            add({c[0] + r * std::sin(polar) * std::cos(around),
+                 c[1] + r * std::sin(polar) * std::sin(around), c[2] + r * std::cos(polar)});
+        }
+    }
+    auto ring = [&](int i, int k) { return int32_t(1 + (i - 1) * segments + k % segments); };
+    std::vector<int32_t> list;
+    auto triangle = [&](int32_t a, int32_t b, int32_t d) {
+        list.insert(list.end(), {3, a, b, d});
+        tris.push_back({at[size_t(a)], at[size_t(b)], at[size_t(d)]});
+    };
+    for (int k = 0; k < segments; ++k)
+        triangle(0, ring(1, k), ring(1, k + 1));
+    for (int i = 1; i < segments; ++i)
+        for (int k = 0; k < segments; ++k) {
+            triangle(ring(i, k), ring(i + 1, k), ring(i + 1, k + 1));
+            triangle(ring(i, k), ring(i + 1, k + 1), ring(i, k + 1));
+        }
+    e->appendShell(int32_t(points.size()), points.data(), int32_t(list.size()), list.data());
+}
+
+} // namespace
+
+// Grids of overlapping and of touching boxes with open balls among them, some of more
+// triangles than a box walk takes (both trees are then walked in step): every pair a triangle
+// pair or a box holding a ball gives, in model order, with its distance.
+TEST_F(CollidePairsTest, AllWithAllOverGridsAndBallsMatchesEveryTrianglePair) {
+    const KvLmModelId m = freshModel(u"GridsAndBalls");
+    KvLmModelPtr mp = m.openObject(1);
+    struct Shape {
+        KvLmEntityId entity;
+        std::vector<std::array<V3, 3>> tris;
+        V3 lo, hi;
+        bool box = false;
+        V3 pole; // a ball's first point
+    };
+    std::vector<Shape> shapes;
+    auto addBox = [&](double x, double y, double z) {
+        Shape s;
+        s.entity = mp->appendEntity(u"Box");
+        boxShell(s.entity.openObject(1), x, y, z, 1, 1, 1);
+        s.box = true;
+        s.lo = {x, y, z};
+        s.hi = {x + 1, y + 1, z + 1};
+        const V3 w[8] = {
+            {x, y, z},     {x + 1, y, z},     {x + 1, y + 1, z},     {x, y + 1, z},
+            {x, y, z + 1}, {x + 1, y, z + 1}, {x + 1, y + 1, z + 1}, {x, y + 1, z + 1}};
+        const int q[6][4] = {{0, 3, 2, 1}, {0, 1, 5, 4}, {1, 2, 6, 5},
+                             {2, 3, 7, 6}, {3, 0, 4, 7}, {4, 5, 6, 7}};
+        for (const auto& f : q) {
+            s.tris.push_back({w[f[0]], w[f[1]], w[f[2]]});
+            s.tris.push_back({w[f[0]], w[f[2]], w[f[3]]});
+        }
+        shapes.push_back(std::move(s));
+    };
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            addBox(0.98 * i, 0.98 * j, 0); // overlapping: side and corner neighbours
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            addBox(6.0 + i, j, 0); // touching along faces and edges
+    std::mt19937 rng(4711);
+    std::uniform_real_distribution<double> x(-0.5, 10.5), y(-0.5, 5.5), z(-0.4, 1.4),
+        radius(0.1, 0.45);
+    std::uniform_int_distribution<int> segments(5, 13);
+    for (int b = 0; b < 30; ++b) {
+        Shape s;
+        s.entity = mp->appendEntity(u"Ball");
+        const V3 c = {x(rng), y(rng), z(rng)};
+        const double r = radius(rng);
+        openBallShell(s.entity.openObject(1), c, r, segments(rng), s.tris);
+        s.lo = {c[0] - r, c[1] - r, c[2] - r};
+        s.hi = {c[0] + r, c[1] + r, c[2] + r};
+        s.pole = s.tris.front()[0];
+        shapes.push_back(std::move(s));
+    }
+    const size_t n = shapes.size();
+    for (const double tolerance : {0.0, 0.2}) {
+        SCOPED_TRACE(tolerance);
+        std::vector<std::tuple<size_t, size_t, double>> want;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j) {
+                const Shape &p = shapes[i], &q = shapes[j];
+                bool apart = false;
+                for (int k = 0; k < 3; ++k)
+                    apart = apart || p.lo[k] > q.hi[k] + tolerance + 1e-6 ||
+                            q.lo[k] > p.hi[k] + tolerance + 1e-6;
+                if (apart)
+                    continue;
+                double d = 1e300;
+                for (const auto& t : p.tris)
+                    for (const auto& u : q.tris) {
+                        const auto& [ct, rt] = sphereOf(t);
+                        const auto& [cu, ru] = sphereOf(u);
+                        if (len(sub(ct, cu)) - rt - ru < std::min(d, tolerance + 1e-6))
+                            d = std::min(d, triangleDistance(t, u));
+                    }
+                // A closed box holds a ball whose surface it does not meet when the ball's
+                // first point lies inside it (balls are open: they hold nothing).
+                auto holdsBall = [](const Shape& box, const Shape& ball) {
+                    if (!box.box || ball.box)
+                        return false;
+                    for (int k = 0; k < 3; ++k)
+                        if (ball.pole[k] < box.lo[k] || ball.pole[k] > box.hi[k])
+                            return false;
+                    return true;
+                };
+                if (d > 0 && (holdsBall(p, q) || holdsBall(q, p)))
+                    d = 0;
+                if (d <= tolerance + 1e-9)
+                    want.emplace_back(i, j, d);
+            }
+        KvLmCollisionOptions options;
+        options.setType(tolerance > 0 ? 1 : 0);
+        options.setTolerance(tolerance);
+        options.setCalculateDistance(true);
+        KvLmCollidedPairsArray pairs;
+        ASSERT_EQ(view.openObject(0)->collide(m, pairs, options), 0);
+        EXPECT_GT(want.size(), 100u) << "a scene with many pairs";
+        ASSERT_EQ(pairs.size(), int32_t(want.size()));
+        for (int32_t k = 0; k < pairs.size(); ++k) {
+            const auto& [i, j, d] = want[size_t(k)];
+            EXPECT_EQ(pairs[k].m_first, KvLmSubItemPath({shapes[i].entity}, {})) << k;
+            EXPECT_EQ(pairs[k].m_second, KvLmSubItemPath({shapes[j].entity}, {})) << k;
+            EXPECT_NEAR(pairs[k].m_distance, d, 1e-5) << k;
+        }
+    }
+}
