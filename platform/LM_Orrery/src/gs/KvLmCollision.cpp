@@ -344,11 +344,16 @@ private:
     std::array<Shard, kShards> m_shards;
 };
 
+bool isSimilarity(const KvGeMatrix3d& m, double& s);
+
 // One drawn geometry of an object: its mesh, placement and world box.
 struct Piece {
     std::shared_ptr<const Mesh> mesh;
     KvGeMatrix3d toWorld, toLocal;
     double scale = 1; // toWorld.scale()
+    // World units per local unit for a tree search in local coordinates: the scale of a
+    // placement that is a similarity, else the least stretch the inverse's norm bounds.
+    double localUnit = 1;
     Box box;
     double slack = 0; // the float precision of the stored points, in world units
 };
@@ -490,6 +495,16 @@ public:
         piece.toWorld = m;
         piece.toLocal = m.inverse();
         piece.scale = m.scale();
+        double similar = 0;
+        if (isSimilarity(m, similar)) {
+            piece.localUnit = std::max(1e-300, piece.scale);
+        } else {
+            double frobenius2 = 0;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    frobenius2 += piece.toLocal.entry[r][c] * piece.toLocal.entry[r][c];
+            piece.localUnit = std::max(1e-300, 1.0 / std::sqrt(frobenius2));
+        }
         if (piece.mesh->tree.empty())
             return;
         const PrimTree::Node& root = piece.mesh->tree.root();
@@ -589,7 +604,7 @@ bool piecesMeet(const Piece& a, const Piece& b, double tol) {
     const Piece& small = aSmaller ? a : b;
     const Piece& big = aSmaller ? b : a;
     const KvGeMatrix3d smallToBig = big.toLocal * small.toWorld;
-    const double localTol = t / std::max(1e-300, big.scale);
+    const double localTol = t / big.localUnit;
     // Each vertex is placed once per pair test (a triangle shares its vertices with others).
     struct Placed {
         PlacedPoints smallWorld, smallLocal, bigWorld;

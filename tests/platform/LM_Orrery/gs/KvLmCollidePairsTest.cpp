@@ -60,6 +60,22 @@ Objects twoBoxes(const KvLmModelPtr& m, double xq, double yq = 0, double zq = 0)
             q};
 }
 
+// P, a unit box at x = 1.3, and Q, a unit box at the origin placed by a scaling of 10 along y.
+Objects stretchedApart(const KvLmModelPtr& m) {
+    KvLmEntityId p = m->appendEntity(u"P"), q = m->appendEntity(u"Q");
+    const KvLmGeometryDataId gp = unitBox(p.openObject(1), 1.3, 4, 0);
+    const KvLmGeometryDataId gq = unitBox(q.openObject(1), 0);
+    KvGeMatrix3d stretch;
+    stretch.entry[1][1] = 10;
+    q.openObject(1)->setModelingMatrix(stretch);
+    return {KvLmSubItemPath({p}, {}),
+            KvLmSubItemPath({q}, {}),
+            KvLmSubItemPath({p}, {gp}),
+            KvLmSubItemPath({q}, {gq}),
+            p,
+            q};
+}
+
 class CollidePairsTest : public GsFixture {
 protected:
     // Runs an operation on a fresh model the view shows: 0 all within, 1 set against model,
@@ -189,6 +205,12 @@ TEST_F(CollidePairsTest, BoxAndMeshFixturesAtBothLevelsWithAndWithoutDistances) 
                             p};
          },
          0, 0, true, 0},
+        // Q is a unit box stretched ten times along y: 0.3 from P along x, where Q's own
+        // coordinates are not stretched.
+        {"apart by 0.3 from a stretched box, clearance 0.4",
+         [](auto&, auto& m) { return stretchedApart(m); }, 1, 0.4, true, 0.3},
+        {"apart by 0.3 from a stretched box, clearance 0.2",
+         [](auto&, auto& m) { return stretchedApart(m); }, 1, 0.2, false, 0.3},
         {"a shell shown only as vertices",
          [](auto&, auto& m) {
              Objects o = twoBoxes(m, 0.5);
