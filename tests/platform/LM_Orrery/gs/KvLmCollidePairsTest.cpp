@@ -417,6 +417,44 @@ double triangleDistance(const std::array<V3, 3>& t, const std::array<V3, 3>& u) 
     return best;
 }
 
+using Triangles = std::vector<std::array<V3, 3>>;
+
+// The least distance of two triangle lists where it is within reach of the tolerance: pairs of
+// triangles whose bounding spheres lie farther apart than the best distance so far, or than
+// the tolerance, cannot make a pair nearer.
+double leastTriangleDistance(const Triangles& a, const Triangles& b, double tolerance) {
+    double d = 1e300;
+    for (const auto& t : a)
+        for (const auto& u : b) {
+            const auto& [ct, rt] = sphereOf(t);
+            const auto& [cu, ru] = sphereOf(u);
+            if (len(sub(ct, cu)) - rt - ru < std::min(d, tolerance + 1e-6))
+                d = std::min(d, triangleDistance(t, u));
+        }
+    return d;
+}
+
+// All with all over a model at a tolerance, with distances, against the wanted pairs (indices
+// into `entities` in model order, with their distance); at least `atLeast` of them.
+void expectAllWithAll(const KvLmGsViewId& view, const KvLmModelId& m, double tolerance,
+                      const std::vector<std::tuple<size_t, size_t, double>>& want,
+                      const std::vector<KvLmEntityId>& entities, size_t atLeast) {
+    KvLmCollisionOptions options;
+    options.setType(tolerance > 0 ? 1 : 0);
+    options.setTolerance(tolerance);
+    options.setCalculateDistance(true);
+    KvLmCollidedPairsArray pairs;
+    ASSERT_EQ(view.openObject(0)->collide(m, pairs, options), 0);
+    EXPECT_GT(want.size(), atLeast) << "a scene with many pairs";
+    ASSERT_EQ(pairs.size(), int32_t(want.size()));
+    for (int32_t k = 0; k < pairs.size(); ++k) {
+        const auto& [i, j, d] = want[size_t(k)];
+        EXPECT_EQ(pairs[k].m_first, KvLmSubItemPath({entities[i]}, {})) << k;
+        EXPECT_EQ(pairs[k].m_second, KvLmSubItemPath({entities[j]}, {})) << k;
+        EXPECT_NEAR(pairs[k].m_distance, d, 1e-5) << k;
+    }
+}
+
 } // namespace
 
 TEST_F(CollidePairsTest, AllWithAllOnARandomSceneMatchesEveryTrianglePair) {
@@ -469,41 +507,19 @@ TEST_F(CollidePairsTest, AllWithAllOnARandomSceneMatchesEveryTrianglePair) {
     };
     for (const double tolerance : {0.0, 0.3}) {
         SCOPED_TRACE(tolerance);
-        std::vector<std::tuple<int, int, double>> want;
+        std::vector<std::tuple<size_t, size_t, double>> want;
         for (int i = 0; i < n; ++i)
             for (int j = i + 1; j < n; ++j) {
                 if (len(sub(centres[size_t(i)], centres[size_t(j)])) >
                     radii[size_t(i)] + radii[size_t(j)] + tolerance + 1e-9)
                     continue;
-                double d = 1e300;
-                for (const auto& t : tris[size_t(i)])
-                    for (const auto& u : tris[size_t(j)]) {
-                        // Triangles whose bounding spheres lie farther apart than the best
-                        // distance so far, or than the tolerance, cannot make a pair nearer.
-                        const auto& [ct, rt] = sphereOf(t);
-                        const auto& [cu, ru] = sphereOf(u);
-                        if (len(sub(ct, cu)) - rt - ru < std::min(d, tolerance + 1e-6))
-                            d = std::min(d, triangleDistance(t, u));
-                    }
+                double d = leastTriangleDistance(tris[size_t(i)], tris[size_t(j)], tolerance);
                 if (d > 0 && (inside(i, centres[size_t(j)]) || inside(j, centres[size_t(i)])))
                     d = 0;
                 if (d <= tolerance + 1e-9)
                     want.emplace_back(i, j, d);
             }
-        KvLmCollisionOptions options;
-        options.setType(tolerance > 0 ? 1 : 0);
-        options.setTolerance(tolerance);
-        options.setCalculateDistance(true);
-        KvLmCollidedPairsArray pairs;
-        ASSERT_EQ(view.openObject(0)->collide(m, pairs, options), 0);
-        EXPECT_GT(want.size(), tolerance > 0 ? 200u : 80u) << "a scene with many pairs";
-        ASSERT_EQ(pairs.size(), int32_t(want.size()));
-        for (int32_t k = 0; k < pairs.size(); ++k) {
-            const auto& [i, j, d] = want[size_t(k)];
-            EXPECT_EQ(pairs[k].m_first, KvLmSubItemPath({entities[size_t(i)]}, {})) << k;
-            EXPECT_EQ(pairs[k].m_second, KvLmSubItemPath({entities[size_t(j)]}, {})) << k;
-            EXPECT_NEAR(pairs[k].m_distance, d, 1e-5) << k;
-        }
+        expectAllWithAll(view, m, tolerance, want, entities, tolerance > 0 ? 200u : 80u);
     }
 }
 
@@ -511,8 +527,7 @@ namespace {
 
 // A ball of `segments` rings and segments about (c, r) without its south cap (an open shell),
 // appended to an entity; its triangles in world coordinates go to `tris`.
-void openBallShell(const KvLmEntityPtr& e, const V3& c, double r, int segments,
-                   std::vector<std::array<V3, 3>>& tris) {
+void openBallShell(const KvLmEntityPtr& e, const V3& c, double r, int segments, Triangles& tris) {
     std::vector<KvGePoint3d> points;
     std::vector<V3> at;
     auto add = [&](const V3& p) {
@@ -555,7 +570,7 @@ TEST_F(CollidePairsTest, AllWithAllOverGridsAndBallsMatchesEveryTrianglePair) {
     KvLmModelPtr mp = m.openObject(1);
     struct Shape {
         KvLmEntityId entity;
-        std::vector<std::array<V3, 3>> tris;
+        Triangles tris;
         V3 lo, hi;
         bool box = false;
         V3 pole; // a ball's first point
@@ -601,6 +616,9 @@ TEST_F(CollidePairsTest, AllWithAllOverGridsAndBallsMatchesEveryTrianglePair) {
         shapes.push_back(std::move(s));
     }
     const size_t n = shapes.size();
+    std::vector<KvLmEntityId> entities;
+    for (const Shape& shape : shapes)
+        entities.push_back(shape.entity);
     for (const double tolerance : {0.0, 0.2}) {
         SCOPED_TRACE(tolerance);
         std::vector<std::tuple<size_t, size_t, double>> want;
@@ -613,14 +631,7 @@ TEST_F(CollidePairsTest, AllWithAllOverGridsAndBallsMatchesEveryTrianglePair) {
                             q.lo[k] > p.hi[k] + tolerance + 1e-6;
                 if (apart)
                     continue;
-                double d = 1e300;
-                for (const auto& t : p.tris)
-                    for (const auto& u : q.tris) {
-                        const auto& [ct, rt] = sphereOf(t);
-                        const auto& [cu, ru] = sphereOf(u);
-                        if (len(sub(ct, cu)) - rt - ru < std::min(d, tolerance + 1e-6))
-                            d = std::min(d, triangleDistance(t, u));
-                    }
+                double d = leastTriangleDistance(p.tris, q.tris, tolerance);
                 // A closed box holds a ball whose surface it does not meet when the ball's
                 // first point lies inside it (balls are open: they hold nothing).
                 auto holdsBall = [](const Shape& box, const Shape& ball) {
@@ -636,19 +647,6 @@ TEST_F(CollidePairsTest, AllWithAllOverGridsAndBallsMatchesEveryTrianglePair) {
                 if (d <= tolerance + 1e-9)
                     want.emplace_back(i, j, d);
             }
-        KvLmCollisionOptions options;
-        options.setType(tolerance > 0 ? 1 : 0);
-        options.setTolerance(tolerance);
-        options.setCalculateDistance(true);
-        KvLmCollidedPairsArray pairs;
-        ASSERT_EQ(view.openObject(0)->collide(m, pairs, options), 0);
-        EXPECT_GT(want.size(), 100u) << "a scene with many pairs";
-        ASSERT_EQ(pairs.size(), int32_t(want.size()));
-        for (int32_t k = 0; k < pairs.size(); ++k) {
-            const auto& [i, j, d] = want[size_t(k)];
-            EXPECT_EQ(pairs[k].m_first, KvLmSubItemPath({shapes[i].entity}, {})) << k;
-            EXPECT_EQ(pairs[k].m_second, KvLmSubItemPath({shapes[j].entity}, {})) << k;
-            EXPECT_NEAR(pairs[k].m_distance, d, 1e-5) << k;
-        }
+        expectAllWithAll(view, m, tolerance, want, entities, 100u);
     }
 }
