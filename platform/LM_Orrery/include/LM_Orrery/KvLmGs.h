@@ -65,9 +65,11 @@ struct KvLmGsRect {
 /// Default lighting of a view: type 0 OneLight (a head light from the upper left), 1 TwoLights
 /// (that light and a fill light: faces turned away are lit more), 2 BackLight (a light at the
 /// viewer's back, along the view: faces are lit as they face the viewer), 3 UserDefined
-/// (m_direction, in world space). The renderer
-/// scales the direct light by m_intensity (0 to 2); off leaves only the ambient light. The
-/// light and ambient colours are kept but the renderer lights in white.
+/// (m_direction, in world space). The renderer scales the direct light by m_intensity (0 to
+/// 2); off leaves only the ambient light. m_color tints the direct light (channel / 255: white
+/// leaves it as it is); m_ambient scales the ambient light per channel relative to its default
+/// (channel / 25: (25, 25, 25) leaves it as it is, black takes it away, (50, 50, 50) doubles
+/// it). A colour that is not RGB counts as the default.
 struct KvLmDefaultLighting {
     bool m_on = true;
     int32_t m_type = 0;

@@ -79,6 +79,17 @@ inline uint32_t scaleColor(uint32_t c, float f) {
     return kvLmRasterRgba(toByte(r), toByte(g), toByte(b), uint8_t(c >> 24));
 }
 
+// The depth a triangle is pushed back by under style.depthSlopeBias: that many pixels of its
+// larger depth step (x or y), at most kMaxSlopeBias (slivers and faces seen edge-on).
+constexpr float kMaxSlopeBias = 0.05f;
+inline float slopeBias(float pixels, const SVert& v0, const SVert& v1, const SVert& v2,
+                       float area) {
+    const float dx1 = v1.x - v0.x, dy1 = v1.y - v0.y, dz1 = v1.z - v0.z;
+    const float dx2 = v2.x - v0.x, dy2 = v2.y - v0.y, dz2 = v2.z - v0.z;
+    const float step = std::max(std::fabs(dz1 * dy2 - dz2 * dy1), std::fabs(dx1 * dz2 - dx2 * dz1));
+    return std::min(pixels * step / std::fabs(area), kMaxSlopeBias);
+}
+
 inline bool stippleHides(int stipple, int x, int y) {
     switch (stipple) {
     case 1:
@@ -270,6 +281,10 @@ struct KvLmRasterizer::Impl {
     float light[3] = {0, 0, 1};
     float ambient = 0.3f;
     float diffuse = 0.7f;
+    // The light's colours per channel; white unless tinted.
+    float ambientTint[3] = {1, 1, 1};
+    float diffuseTint[3] = {1, 1, 1};
+    bool tinted = false;
     std::vector<std::unique_ptr<Batch>> batches;
 
     // Per draw call, derived from the state above.
@@ -343,6 +358,9 @@ struct KvLmRasterizer::Impl {
         normalizeLight();
         ambient = 0.35f;
         diffuse = 0.65f;
+        std::fill(ambientTint, ambientTint + 3, 1.0f);
+        std::fill(diffuseTint, diffuseTint + 3, 1.0f);
+        tinted = false;
     }
     void normalizeLight() {
         float l = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
@@ -426,6 +444,16 @@ void KvLmRasterizer::setLight(const double direction[3], float ambient, float di
     m_impl->diffuse = diffuse;
 }
 
+void KvLmRasterizer::setLightColors(const float ambient[3], const float diffuse[3]) {
+    Impl& d = *m_impl;
+    d.tinted = false;
+    for (int k = 0; k < 3; ++k) {
+        d.ambientTint[k] = std::isfinite(ambient[k]) ? std::max(ambient[k], 0.0f) : 1.0f;
+        d.diffuseTint[k] = std::isfinite(diffuse[k]) ? std::max(diffuse[k], 0.0f) : 1.0f;
+        d.tinted = d.tinted || d.ambientTint[k] != 1.0f || d.diffuseTint[k] != 1.0f;
+    }
+}
+
 void KvLmRasterizer::Impl::prepareDraw(const KvLmRasterStyle& style) {
     const RowMajor4x4 oc = product(worldToClip, objectToWorld);
     for (int i = 0; i < 16; ++i)
@@ -463,10 +491,20 @@ uint32_t KvLmRasterizer::Impl::litColor(const KvLmRasterStyle& style, uint32_t b
     float ey = normalMat[3] * n[0] + normalMat[4] * n[1] + normalMat[5] * n[2];
     float ez = normalMat[6] * n[0] + normalMat[7] * n[1] + normalMat[8] * n[2];
     float len = std::sqrt(ex * ex + ey * ey + ez * ez);
-    float f = ambient;
-    if (len > 0)
-        f += diffuse * std::fabs(ex * light[0] + ey * light[1] + ez * light[2]) / len;
-    return scaleColor(base, f);
+    const float dot = std::fabs(ex * light[0] + ey * light[1] + ez * light[2]);
+    if (!tinted) {
+        float f = ambient;
+        if (len > 0)
+            f += diffuse * dot / len;
+        return scaleColor(base, f);
+    }
+    const float facing = len > 0 ? dot / len : 0.0f;
+    uint32_t out = base & 0xff000000u;
+    for (int k = 0; k < 3; ++k) {
+        const float f = ambient * ambientTint[k] + diffuse * diffuseTint[k] * facing;
+        out |= uint32_t(toByte(float((base >> (8 * k)) & 0xff) / 255.0f * f)) << (8 * k);
+    }
+    return out;
 }
 
 SVert KvLmRasterizer::Impl::project(const CVert& v) const {
@@ -1175,7 +1213,7 @@ inline void KvLmRasterizer::Impl::plot(const KvLmRasterStyle& s, int x, int y, f
                                        float alpha, uint32_t sub) {
     size_t i = size_t(y) * width + x;
     float* depth = frame->depth();
-    if (s.depthTest && !(z < depth[i]))
+    if (s.depthTest && (z < depth[i]) == s.depthHidden)
         return;
     if (s.colorWrite) {
         uint32_t* color = frame->color();
@@ -1261,6 +1299,9 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
         }
         return c;
     };
+    const float bias =
+        s.depthBias +
+        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, v0, v1, v2, area) : 0.0f);
     float* depth = frame->depth();
     for (int y = minY; y <= maxY; ++y) {
         const float py = float(y) + 0.5f;
@@ -1280,9 +1321,9 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
             w0 *= inv;
             w1 *= inv;
             w2 *= inv;
-            float z = w0 * v0.z + w1 * v1.z + w2 * v2.z + s.depthBias;
+            float z = w0 * v0.z + w1 * v1.z + w2 * v2.z + bias;
             // The depth test first: hidden pixels need no colour.
-            if (s.depthTest && !(z < depth[row + x]))
+            if (s.depthTest && (z < depth[row + x]) == s.depthHidden)
                 continue;
             uint32_t c = solid;
             if (fill && kvLmRasterHatchCovers(s.backFaceHatch, x, y))
@@ -1342,7 +1383,9 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, uint32_t prim, in
     const bool flatColor = !b.primColor.empty();
     const uint32_t solid = (flatColor ? b.primColor[prim] : v0.c) | 0xff000000u;
     const bool interpolate = !flatColor && !(v0.c == v1.c && v1.c == v2.c);
-    const float bias = s.depthBias;
+    const float bias =
+        s.depthBias +
+        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, v0, v1, v2, area) : 0.0f);
     const bool colorWrite = s.colorWrite;
     float* depth = frame->depth();
     uint32_t* color = frame->color();
@@ -1555,7 +1598,8 @@ void KvLmRasterizer::Impl::rasterPixelRun(const Batch& b, uint32_t from, uint32_
     const KvLmRasterStyle& s = b.style;
     const uint32_t* colors = b.pixColor.empty() ? nullptr : b.pixColor.data();
     const bool pick = s.pickId && frame->hasPick();
-    if (s.opacity >= 1.0f && s.depthTest && s.depthWrite && s.colorWrite && !s.stipple && !pick) {
+    if (s.opacity >= 1.0f && s.depthTest && !s.depthHidden && s.depthWrite && s.colorWrite &&
+        !s.stipple && !pick) {
         // Opaque and depth-tested: what plot does, without its questions.
         float* depth = frame->depth();
         uint32_t* color = frame->color();
@@ -1624,11 +1668,11 @@ void KvLmRasterizer::finish() {
             }
             const KvLmRasterStyle& s = b.style;
             const bool plain = b.kind == Kind::kTriangles && !s.stipple && !b.texture &&
-                               s.opacity >= 1.0f && s.depthTest && s.depthWrite &&
+                               s.opacity >= 1.0f && s.depthTest && !s.depthHidden && s.depthWrite &&
                                !(s.pickId && d.frame->hasPick());
             const bool plainLines = b.kind == Kind::kLines && !s.stipple &&
                                     std::lround(s.lineWidth) <= 1 && s.opacity >= 1.0f &&
-                                    s.depthTest && s.colorWrite &&
+                                    s.depthTest && !s.depthHidden && s.colorWrite &&
                                     !(s.pickId && d.frame->hasPick());
             for (uint32_t c = 0; c < b.entryChunks; ++c) {
                 const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];

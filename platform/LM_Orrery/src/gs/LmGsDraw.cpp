@@ -28,6 +28,9 @@ const double* rowMajor(const KvGeMatrix3d& m) {
     static_assert(sizeof(m.entry) == 16 * sizeof(double), "KvGeMatrix3d holds 4x4 doubles");
     return &m.entry[0][0];
 }
+// The channel level of the default lighting's ambient colour that leaves the ambient part as
+// it is (the default colour, 25, 25, 25).
+constexpr float kDefaultAmbientLevel = 25.0f;
 constexpr uint32_t kDefaultHighlight = 0xFFFF9C40u; // RGBA of (64, 156, 255)
 
 uint32_t mix(uint32_t a, uint32_t b, float t) {
@@ -440,6 +443,11 @@ public:
         const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         const bool whole = highlightedWhole(a);
+        const bool wantEdges =
+            v.edges && v.edgeCount > 0 && (m_mode <= 2 || m_mode >= 5 || (whole && look.edges));
+        const float edgeWidth =
+            (whole && look.edges ? std::max(a.lineWidth, look.edgeWidth) : a.lineWidth) *
+            pixelScale;
         KvLmRasterStyle s = base(a);
         if (facesDrawn()) {
             KvLmRasterMesh rm = rasterMeshOf(v);
@@ -486,6 +494,9 @@ public:
                 s.backFaceHatchColor = fillHatchColor;
                 s.cullBack = false;
             }
+            // The edges' pixels beside the line keep in front of the faces they run along.
+            if (wantEdges)
+                s.depthSlopeBias = 0.5f * edgeWidth + 0.5f;
             overTop(s);
             if (m_topStage != 2 || s.colorWrite)
                 m_r.drawTriangles(s, rm);
@@ -503,9 +514,6 @@ public:
                 m_r.drawTriangles(st, sm);
             }
         }
-        if (!v.edges || v.edgeCount == 0)
-            return;
-        const bool wantEdges = m_mode <= 2 || m_mode >= 5 || (whole && look.edges);
         if (!wantEdges)
             return;
         KvLmRasterStyle e = base(a);
@@ -521,8 +529,6 @@ public:
                 applyEdgeLook(e, look);
             }
         }
-        if (m_mode >= 3 && m_mode <= 4 && !whole)
-            return;
         e.pickSubFlags = kEdgeFlag;
         e.lineWidth *= pixelScale;
         overTop(e);
@@ -568,8 +574,34 @@ public:
         m_r.drawLines(s, pos, n, idx, segs);
     }
 
+    // The top pass for points, text and images: only their hidden parts, in the top look.
+    // False when the item is not drawn on top (nothing to do in this pass).
+    bool hiddenStage(const Attr& a) {
+        if (!highlightedWhole(a) || !looksFor(a).onTop)
+            return false;
+        m_topStage = 1;
+        return true;
+    }
+    // A style drawing only where something at least a little nearer is drawn already.
+    void hiddenOnly(KvLmRasterStyle& s) const {
+        if (m_topStage != 1)
+            return;
+        s.depthHidden = true;
+        s.depthBias += kTopBias;
+        s.depthWrite = false;
+        s.pickId = 0;
+    }
+
     void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                 const uint32_t* colors, float size) override {
+        if (topPass && !hiddenStage(a))
+            return;
+        drawPoints(a, m, pos, n, colors, size);
+        m_topStage = 0;
+    }
+
+    void drawPoints(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
+                    const uint32_t* colors, float size) {
         const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         KvLmRasterStyle s = base(a);
@@ -579,6 +611,7 @@ public:
             s.color = mix(s.color, look.faceColor, look.faceMix);
             colors = nullptr;
         }
+        hiddenOnly(s);
         if (fixedRate && n > 1000000) {
             // Keep the frame rate: every fourth point.
             std::vector<float> thin;
@@ -635,6 +668,13 @@ public:
     }
 
     void text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) override {
+        if (topPass && !hiddenStage(a))
+            return;
+        drawText(a, m, run);
+        m_topStage = 0;
+    }
+
+    void drawText(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) {
         const Look& look = lookFor(a);
         if (fixedRate && !m_pick)
             return;
@@ -658,6 +698,7 @@ public:
             KvLmRasterStyle s = base(a);
             if (highlightedWhole(a))
                 s.color = mix(s.color, look.faceColor, look.faceMix);
+            hiddenOnly(s);
             m_r.drawPolyline(s, box, 4, true);
             return;
         }
@@ -683,10 +724,19 @@ public:
             s.depthBias = kEdgeBias;
         if (highlightedWhole(a))
             s.color = mix(s.color, look.faceColor, look.faceMix);
+        hiddenOnly(s);
         m_r.drawTexturedTriangles(s, rm, mask.texture);
     }
 
     void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override {
+        if (topPass && !hiddenStage(a))
+            return;
+        drawImage(a, m, q);
+        m_topStage = 0;
+    }
+
+    void drawImage(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) {
+        const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         float quad[12];
         for (int k = 0; k < 3; ++k) {
@@ -696,8 +746,13 @@ public:
             quad[9 + k] = float(q.origin[k] + q.v[k]);
         }
         KvLmRasterStyle s = base(a);
+        const bool whole = highlightedWhole(a);
+        hiddenOnly(s);
         if (!q.pixels || m_mode < 2) {
-            m_r.drawPolyline(s, quad, 4, true);
+            KvLmRasterStyle border = s;
+            if (whole)
+                border.color = mix(s.color, look.faceColor, look.faceMix);
+            m_r.drawPolyline(border, quad, 4, true);
             if (!q.pixels)
                 return;
         }
@@ -714,6 +769,19 @@ public:
         rm.triangleCount = 2;
         rm.uvs = uv;
         m_r.drawTexturedTriangles(s, rm, tex);
+        if (!whole || !look.faces || m_pick)
+            return;
+        // Highlighted: the faces colour over the picture, at the look's share (or stippled).
+        KvLmRasterStyle tint = s;
+        tint.color = look.faceColor;
+        tint.opacity = a.opacity * (look.faceStipple ? 1.0f : look.faceMix);
+        tint.stipple = look.faceStipple ? 1 : 0;
+        tint.depthBias += kEdgeBias * 0.5f;
+        tint.depthWrite = false;
+        tint.pickId = 0;
+        rm.uvs = nullptr;
+        if (tint.opacity > 0.0f)
+            m_r.drawTriangles(tint, rm);
     }
 
 private:
@@ -878,7 +946,8 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     // the upper left; 1 TwoLights: that light with a fill light, which lifts the faces turned
     // away (more ambient, less direct); 2 BackLight: a light at the viewer's back, along the view;
     // 3 UserDefined: the view's direction. The intensity scales the direct part; off leaves
-    // the ambient part alone.
+    // the ambient part alone. The light colour tints the direct part, the ambient colour the
+    // ambient part relative to its default (25, 25, 25).
     KvLmDefaultLighting light = view->getDefaultLighting();
     double dir[3] = {-0.3, 0.45, 0.84};
     float ambient = 0.3f, direct = 0.7f;
@@ -895,6 +964,17 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     }
     float intensity = float(std::clamp(light.m_intensity, 0.0, 2.0));
     r.setLight(dir, ambient, light.m_on ? direct * intensity : 0.0f);
+    {
+        float ambientTint[3] = {1, 1, 1}, directTint[3] = {1, 1, 1};
+        uint8_t c[3];
+        if (light.m_color.getColor(c[0], c[1], c[2]))
+            for (int k = 0; k < 3; ++k)
+                directTint[k] = float(c[k]) / 255.0f;
+        if (light.m_ambient.getColor(c[0], c[1], c[2]))
+            for (int k = 0; k < 3; ++k)
+                ambientTint[k] = float(c[k]) / kDefaultAmbientLevel;
+        r.setLightColors(ambientTint, directTint);
+    }
     r.setCamera(rowMajor(cam.worldToClip), rowMajor(cam.worldToEye));
     std::vector<double> planes;
     for (int32_t i = 0; i < view->numCuttingPlanes(); ++i) {

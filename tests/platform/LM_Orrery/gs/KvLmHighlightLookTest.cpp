@@ -4,6 +4,8 @@
 
 #include <LM_Orrery/KvLmGsSelector.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -89,6 +91,78 @@ TEST_F(HighlightLookTest, OnTopDrawsHiddenPartsInTheTopEntryAndTheRestInItsOwn) 
     useStyle(false, faces);
     highlightOnly(hidden);
     EXPECT_TRUE(samePixels(render(), plain)) << "without on-top a hidden item stays hidden";
+}
+
+TEST_F(HighlightLookTest, OnTopShowsHiddenPointsTextAndImagesInTheTopEntry) {
+    // Under a big red box, and in the open below it: a square of points, a text, an image
+    // (each starting at the left of the box).
+    addBox(0, 0, 2, 2.4, 2.4, 0.5, 255, 0, 0);
+    KvLmDatabasePtr d = db.openObject(1);
+    KvLmRasterImageId picture = d->createRasterImage(u"Grey");
+    {
+        KvLmRasterImagePtr img = picture.openObject(1);
+        img->setStorageType(1);
+        img->setPixelFormat(0);
+        img->setSize(KvGeVector2d(2, 2));
+        img->setPixelData(std::vector<uint8_t>(16, 128)); // two rows of 2 RGB pixels, padded
+    }
+    using Make = void (*)(const KvLmEntityPtr&, double, double, const KvLmRasterImageId&);
+    struct Kind {
+        const char* name;
+        Make make;
+    };
+    const Kind kinds[] = {
+        {"points",
+         [](const KvLmEntityPtr& e, double x, double y, const KvLmRasterImageId&) {
+             std::vector<KvGePoint3d> pts;
+             for (int i = 0; i <= 20; ++i)
+                 for (int j = 0; j <= 20; ++j)
+                     pts.emplace_back(x + 0.03 * i, y + 0.03 * j, 0);
+             e->appendPointCloud(int32_t(pts.size()), pts.data());
+         }},
+        {"text",
+         [](const KvLmEntityPtr& e, double x, double y, const KvLmRasterImageId&) {
+             e->appendText(KvGePoint3d(x, y, 0), u"MMMM", 0.4, KvLmTextStyleId());
+         }},
+        {"image",
+         [](const KvLmEntityPtr& e, double x, double y, const KvLmRasterImageId& img) {
+             e->appendRasterImage(img, KvGePoint3d(x, y, 0), KvGeVector3d(0.6, 0, 0),
+                                  KvGeVector3d(0, 0.6, 0));
+         }},
+    };
+    auto faces = [](int32_t kind, KvLmHighlightEntry& e) {
+        if (kind == 4)
+            e.m_facesColor.setColor(0, 255, 0);
+        if (kind == 8)
+            e.m_facesColor.setColor(0, 0, 255);
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        KvLmModelPtr m = model.openObject(1);
+        KvLmEntityId hidden = m->appendEntity(u"Hidden");
+        KvLmEntityId open = m->appendEntity(u"Open");
+        k.make(hidden.openObject(1), -1.1, -0.3, picture);
+        k.make(open.openObject(1), -1.5, -1.9, picture);
+        KvLmGsHighlighter::clear(view);
+        const KvLmGsImage plain = render();
+
+        useStyle(true, faces);
+        highlightOnly(hidden);
+        const KvLmGsImage top = render();
+        EXPECT_GT(count(top, isBlue), 20) << "the hidden item shows through in the top look";
+        EXPECT_EQ(count(top, isGreen), 0);
+
+        highlightOnly(open);
+        const KvLmGsImage front = render();
+        EXPECT_GT(count(front, isGreen), 20) << "an item in the open keeps its own look";
+        EXPECT_EQ(count(front, isBlue), 0);
+
+        useStyle(false, faces);
+        highlightOnly(hidden);
+        EXPECT_TRUE(samePixels(render(), plain)) << "without on-top a hidden item stays hidden";
+        m->removeEntity(hidden);
+        m->removeEntity(open);
+    }
 }
 
 TEST_F(HighlightLookTest, WireframeViewsTakeThe2DEntriesAndShadedViewsThe3DOnes) {
@@ -179,4 +253,58 @@ TEST_F(HighlightLookTest, ContourDrawModeDrawsTheOutlineOnly) {
     EXPECT_EQ(nearCentre(contour), 0);
     EXPECT_GT(count(contour, isBlue), 150) << "the outline";
     EXPECT_GT(count(exist, isBlue), count(contour, isBlue));
+}
+
+TEST_F(HighlightLookTest, OutlineEdgesStayInFrontOfTheFacesTheyBound) {
+    // A cube seen along its diagonal: the faces beside its outline are seen at a glancing
+    // angle, their depth changing fast from pixel to pixel. Every outline edge must show along
+    // its whole length, in hidden-line mode (own edges) and over shaded faces (highlighted).
+    KvLmEntityId box = addBox(0, 0, 0, 2, 2, 2, 0, 0, 255);
+    lookAlongTheDiagonal();
+    // The hexagon of the outline: every corner but the nearest and the farthest.
+    const KvGePoint3d corners[6] = {{-1, -1, 1}, {1, -1, 1},  {1, -1, -1},
+                                    {1, 1, -1},  {-1, 1, -1}, {-1, 1, 1}};
+    struct Case {
+        int32_t mode;
+        bool highlighted;
+        uint8_t lineWeight;
+    };
+    for (const Case& c : {Case{KvLmRenderMode::kHiddenLine, false, 1},
+                          Case{KvLmRenderMode::kGouraudShaded, true, 1},
+                          Case{KvLmRenderMode::kGouraudShadedWithWireframe, true, 3}}) {
+        SCOPED_TRACE(c.mode);
+        view.openObject(1)->setRenderMode(c.mode);
+        useStyle(false, [&](int32_t, KvLmHighlightEntry& e) {
+            e.m_facesVisible = false;
+            e.m_edgesVisible = true;
+            e.m_edgesLineWeight = c.lineWeight;
+            e.m_edgesColor.setColor(0, 0, 255);
+        });
+        KvLmGsHighlighter::clear(view);
+        if (c.highlighted)
+            highlightOnly(box);
+        const KvLmGsImage img = render();
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE(k);
+            double x0, y0, x1, y1, depth;
+            KvLmGsRenderer::worldToDevice(view, corners[k], x0, y0, depth);
+            KvLmGsRenderer::worldToDevice(view, corners[(k + 1) % 6], x1, y1, depth);
+            // Every column (row) along the edge's longer axis, its ends left out, has a blue
+            // pixel within a pixel of the line.
+            const bool alongX = std::fabs(x1 - x0) >= std::fabs(y1 - y0);
+            const int steps = int(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)));
+            int shown = 0, tried = 0;
+            for (int i = 3; i <= steps - 3; ++i, ++tried) {
+                const double t = double(i) / steps;
+                const int x = int(std::lround(x0 + (x1 - x0) * t));
+                const int y = int(std::lround(y0 + (y1 - y0) * t));
+                bool blue = false;
+                for (int d = -1; d <= 1; ++d)
+                    blue = blue || isBlue(alongX ? img.pixel(x, y + d) : img.pixel(x + d, y));
+                shown += blue;
+            }
+            ASSERT_GT(tried, 10);
+            EXPECT_EQ(shown, tried);
+        }
+    }
 }

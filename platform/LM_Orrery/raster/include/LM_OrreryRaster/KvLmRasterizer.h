@@ -55,9 +55,16 @@ struct KvLmRasterStyle {
     float pointSize = 1.0f; ///< points, in pixels (squares)
     KvLmRasterShading shading = KvLmRasterShading::kUnlit;
     bool depthTest = true;
+    /// With depthTest: draw only where something nearer is drawn already (the hidden parts)
+    /// instead of in front of it.
+    bool depthHidden = false;
     bool depthWrite = true;
-    bool colorWrite = true;     ///< false: depth (and pick) only, as for hidden-line removal
-    float depthBias = 0.0f;     ///< added to the window depth; negative draws in front
+    bool colorWrite = true; ///< false: depth (and pick) only, as for hidden-line removal
+    float depthBias = 0.0f; ///< added to the window depth; negative draws in front
+    /// Triangles: pushed back by the depth they change over this many pixels (the larger of
+    /// their depth steps along x and y), so that lines drawn along them with a small depthBias
+    /// stay in front even where the triangle is seen at a glancing angle.
+    float depthSlopeBias = 0.0f;
     bool cullBack = false;      ///< skip triangles that face away from the viewer
     bool clipped = true;        ///< the user clip planes apply
     bool fillBackFaces = false; ///< back faces get backFaceColor, unlit (section caps)
@@ -119,6 +126,9 @@ public:
     /// The light for lit batches: a direction in eye space towards the light, and the ambient
     /// and diffuse shares. Lighting is two-sided.
     void setLight(const double direction[3], float ambient, float diffuse);
+    /// The light's colours: factors per channel (R, G, B) of the ambient and the diffuse share.
+    /// White (1, 1, 1) by default and after begin().
+    void setLightColors(const float ambient[3], const float diffuse[3]);
 
     void drawTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh);
     /// Segments between pairs of indices into positions (xyz); colors (RGBA per vertex) optional.
