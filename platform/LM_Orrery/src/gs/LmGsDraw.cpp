@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace LmGs {
 
@@ -110,16 +111,19 @@ void applyEdgeLook(KvLmRasterStyle& e, const Look& look) {
     e.stipple = look.edgeStipple;
 }
 
-// The contour of a mesh under `full` (its geometry to clip): the edges between a triangle
-// facing the viewer and one facing away, and the edges of one triangle only; vertices at one
-// position count as one. Pairs of vertex indices of the mesh.
-std::vector<uint32_t> contourEdges(const MeshView& v, const KvGeMatrix3d& full) {
+// With `silhouette`, the contour of a mesh as seen from the camera: the edges between a
+// triangle facing the viewer under `full` (its geometry to clip) and one facing away, and the
+// edges of one triangle only. Without, the outline of each face: the edges of one triangle of
+// that face only. Vertices at one position count as one. Pairs of vertex indices of the mesh.
+std::vector<uint32_t> outlineEdges(const MeshView& v, const KvGeMatrix3d& full, bool silhouette) {
     std::vector<uint32_t> out;
     if (!v.tris || v.triangleCount == 0)
         return out;
-    std::vector<uint32_t> order(v.vertexCount), same(v.vertexCount);
-    for (uint32_t i = 0; i < v.vertexCount; ++i)
-        order[i] = i;
+    // Only the vertices of the triangles: a part of a big mesh is welded and projected alone.
+    std::vector<uint32_t> order(v.tris, v.tris + 3 * size_t(v.triangleCount)), same(v.vertexCount);
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    const std::vector<uint32_t> used = order;
     auto at = [&](uint32_t i) { return v.pos + 3 * size_t(i); };
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         return std::lexicographical_compare(at(a), at(a) + 3, at(b), at(b) + 3);
@@ -128,9 +132,10 @@ std::vector<uint32_t> contourEdges(const MeshView& v, const KvGeMatrix3d& full) 
         same[order[k]] = k > 0 && std::equal(at(order[k]), at(order[k]) + 3, at(order[k - 1]))
                              ? same[order[k - 1]]
                              : order[k];
-    std::vector<double> xy(2 * size_t(v.vertexCount));
-    std::vector<char> behind(v.vertexCount);
-    for (uint32_t i = 0; i < v.vertexCount; ++i) {
+    std::vector<double> xy(silhouette ? 2 * size_t(v.vertexCount) : 0);
+    std::vector<char> behind(silhouette ? v.vertexCount : 0);
+    for (size_t k = 0; silhouette && k < used.size(); ++k) {
+        const uint32_t i = used[k];
         const double p[3] = {at(i)[0], at(i)[1], at(i)[2]};
         double q[4];
         applyHomogeneous(full, p, q);
@@ -139,11 +144,19 @@ std::vector<uint32_t> contourEdges(const MeshView& v, const KvGeMatrix3d& full) 
         xy[2 * i + 1] = behind[i] ? 0 : q[1] / q[3];
     }
     // Per edge: its welded ends and whether its triangle faces the viewer.
-    std::vector<std::pair<uint64_t, uint64_t>> sides;
+    struct Side {
+        uint32_t face; // 0 for the contour: the whole mesh is one
+        uint64_t key, ends;
+        bool operator<(const Side& o) const {
+            return face != o.face ? face < o.face : key != o.key ? key < o.key : ends < o.ends;
+        }
+        bool sameEdge(const Side& o) const { return face == o.face && key == o.key; }
+    };
+    std::vector<Side> sides;
     sides.reserve(3 * size_t(v.triangleCount));
     for (uint32_t t = 0; t < v.triangleCount; ++t) {
         const uint32_t* c = v.tris + 3 * size_t(t);
-        bool front = behind[c[0]] || behind[c[1]] || behind[c[2]];
+        bool front = !silhouette || behind[c[0]] || behind[c[1]] || behind[c[2]];
         if (!front) {
             const double* a = &xy[2 * c[0]];
             const double* b = &xy[2 * c[1]];
@@ -156,23 +169,67 @@ std::vector<uint32_t> contourEdges(const MeshView& v, const KvGeMatrix3d& full) 
             if (wp == wq)
                 continue;
             const uint64_t key = wp < wq ? wp << 32 | wq : wq << 32 | wp;
-            sides.push_back({key, uint64_t(p) << 33 | uint64_t(q) << 1 | uint64_t(front)});
+            const uint32_t face = silhouette ? 0 : v.triFace ? v.triFace[t] : t;
+            sides.push_back({face, key, uint64_t(p) << 33 | uint64_t(q) << 1 | uint64_t(front)});
         }
     }
     std::sort(sides.begin(), sides.end());
     for (size_t i = 0; i < sides.size();) {
         size_t j = i;
         bool front = false, back = false;
-        for (; j < sides.size() && sides[j].first == sides[i].first; ++j)
-            (sides[j].second & 1 ? front : back) = true;
-        if (j - i == 1 || (front && back)) {
-            out.push_back(uint32_t(sides[i].second >> 33));
-            out.push_back(uint32_t((sides[i].second >> 1) & 0xFFFFFFFFu));
+        for (; j < sides.size() && sides[j].sameEdge(sides[i]); ++j)
+            (sides[j].ends & 1 ? front : back) = true;
+        if (j - i == 1 || (silhouette && front && back)) {
+            out.push_back(uint32_t(sides[i].ends >> 33));
+            out.push_back(uint32_t((sides[i].ends >> 1) & 0xFFFFFFFFu));
         }
         i = j;
     }
     return out;
 }
+
+// The highlighted part of a mesh under a sub-item highlight: the triangles of its faces (on
+// the mesh's vertices, with their face indices and colours, no edges) and the edges drawn for
+// it: for faces, their outline when the look draws edges (with the silhouette in the contour
+// draw mode); for edges, those edges of the mesh.
+struct PartHighlight {
+    std::vector<uint32_t> tris, triFace, triColors, edges;
+    MeshView view;
+
+    PartHighlight(const Attr& a, const MeshView& v, const Look& look, const KvGeMatrix3d& full) {
+        view.pos = v.pos;
+        view.vertexCount = v.vertexCount;
+        view.normals = v.normals;
+        view.vertexColors = v.vertexColors;
+        if (a.highlightKind == KvLmSubGeometryId::kEdges) {
+            for (int32_t i : a.highlightIndices)
+                if (i >= 0 && v.edges && uint32_t(i) < v.edgeCount)
+                    edges.insert(edges.end(), v.edges + 2 * size_t(i), v.edges + 2 * size_t(i) + 2);
+            return;
+        }
+        if (a.highlightKind != KvLmSubGeometryId::kFaces || !v.tris)
+            return;
+        std::vector<int32_t> sorted = a.highlightIndices;
+        std::sort(sorted.begin(), sorted.end());
+        for (uint32_t t = 0; t < v.triangleCount; ++t) {
+            const uint32_t f = v.triFace ? v.triFace[t] : t;
+            if (!std::binary_search(sorted.begin(), sorted.end(), int32_t(f)))
+                continue;
+            tris.insert(tris.end(), v.tris + 3 * size_t(t), v.tris + 3 * size_t(t) + 3);
+            triFace.push_back(f);
+            if (v.triColors)
+                triColors.push_back(v.triColors[t]);
+        }
+        view.tris = tris.data();
+        view.triangleCount = uint32_t(tris.size() / 3);
+        view.triFace = triFace.data();
+        view.triColors = v.triColors ? triColors.data() : nullptr;
+        if (look.edges && !tris.empty())
+            edges = outlineEdges(view, full, look.edgeDrawMode == 2);
+    }
+    PartHighlight(const PartHighlight&) = delete;
+    PartHighlight& operator=(const PartHighlight&) = delete;
+};
 
 // Whether a tree node's box, under `full` (its geometry to clip), can reach the clip square
 // grown by the margins (clip units); a box reaching behind the eye always can.
@@ -343,7 +400,11 @@ public:
     bool needsClosedness() const override { return sectionFill; }
     // One colour for all edges of a mesh, no pick ids and nothing blended: drawing an opaque
     // edge twice draws nothing more.
-    bool edgesOnce(const Attr& a) const override { return !m_pick && a.opacity >= 1.0f; }
+    // Highlighted edges of a shell are named by their place in the list of every face's edges.
+    bool edgesOnce(const Attr& a) const override {
+        return !m_pick && a.opacity >= 1.0f &&
+               !(subHighlight && a.highlightKind == KvLmSubGeometryId::kEdges);
+    }
 
     KvLmRasterStyle base(const Attr& a) const {
         KvLmRasterStyle s;
@@ -359,6 +420,12 @@ public:
 
     bool highlightedWhole(const Attr& a) const {
         return !m_pick && (a.highlighted || (!subHighlight && a.highlightKind != 0));
+    }
+    /// A sub-item highlight of faces or edges drawn as such.
+    bool highlightedPart(const Attr& a) const {
+        return !m_pick && subHighlight && !a.highlighted &&
+               (a.highlightKind == KvLmSubGeometryId::kFaces ||
+                a.highlightKind == KvLmSubGeometryId::kEdges);
     }
 
     void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
@@ -378,12 +445,20 @@ public:
             return;
         }
         if (topPass) {
-            if (!highlightedWhole(a) || !looksFor(a).onTop)
+            const bool whole = highlightedWhole(a);
+            if (!(whole || highlightedPart(a)) || !looksFor(a).onTop)
                 return;
-            // The whole item in the top look over everything, then its own look again over
-            // the parts that are in front.
+            // The whole item (or its highlighted part) in the top look over everything, then
+            // its own look again over what is in front.
             m_topStage = 1;
-            drawTopMesh(a, m, v);
+            if (whole) {
+                drawTopMesh(a, m, v);
+            } else {
+                const PartHighlight part(a, v, lookFor(a), worldToClip * m);
+                m_r.setModelTransform(rowMajor(m));
+                drawTopFaces(a, part.view, lookFor(a));
+                drawPartEdges(a, v, part, lookFor(a));
+            }
             m_topStage = 2;
             drawMesh(a, m, v);
             m_topStage = 0;
@@ -392,27 +467,34 @@ public:
         drawMesh(a, m, v);
     }
 
+    // The faces of the top stage: over everything, back faces of closed solids culled so that
+    // one layer shows.
+    void drawTopFaces(const Attr& a, const MeshView& v, const Look& look) {
+        if (m_mode < 3 || !look.faces || !v.tris || v.triangleCount == 0)
+            return;
+        KvLmRasterStyle f = base(a);
+        f.pickId = 0;
+        f.depthTest = false;
+        f.depthWrite = false;
+        f.color = look.faceColor;
+        f.stipple = look.faceStipple ? 1 : 0;
+        f.opacity = a.opacity * (look.faceStipple ? 1.0f : look.faceMix);
+        f.cullBack = v.closedSolid;
+        f.shading = a.lit ? KvLmRasterShading::kFlat : KvLmRasterShading::kUnlit;
+        if (f.opacity > 0.0f)
+            m_r.drawTriangles(f, rasterMeshOf(v));
+    }
+
     void drawTopMesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
         const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
-        KvLmRasterStyle s = base(a);
-        s.pickId = 0;
-        s.depthTest = false;
-        s.depthWrite = false;
-        if (m_mode >= 3 && look.faces && v.tris) {
-            const KvLmRasterMesh rm = rasterMeshOf(v);
-            KvLmRasterStyle f = s;
-            f.color = look.faceColor;
-            f.stipple = look.faceStipple ? 1 : 0;
-            f.opacity = a.opacity * (look.faceStipple ? 1.0f : look.faceMix);
-            f.cullBack = v.closedSolid;
-            f.shading = m_mode >= 3 && a.lit ? KvLmRasterShading::kFlat : KvLmRasterShading::kUnlit;
-            if (f.opacity > 0.0f)
-                m_r.drawTriangles(f, rm);
-        }
+        drawTopFaces(a, v, look);
         if (!look.edges || !v.edges || v.edgeCount == 0)
             return;
-        KvLmRasterStyle e = s;
+        KvLmRasterStyle e = base(a);
+        e.pickId = 0;
+        e.depthTest = false;
+        e.depthWrite = false;
         e.color = look.edgeColor;
         e.lineWidth = std::max(e.lineWidth, look.edgeWidth) * pixelScale;
         applyEdgeLook(e, look);
@@ -423,11 +505,33 @@ public:
     void drawEdges(const Attr& a, const KvGeMatrix3d& m, const MeshView& v, const Look& look,
                    const KvLmRasterStyle& e) {
         if (highlightedWhole(a) && look.edges && look.edgeDrawMode == 2 && v.tris) {
-            const std::vector<uint32_t> contour = contourEdges(v, worldToClip * m);
+            const std::vector<uint32_t> contour = outlineEdges(v, worldToClip * m, true);
             m_r.drawLines(e, v.pos, v.vertexCount, contour.data(), uint32_t(contour.size() / 2));
             return;
         }
         m_r.drawLines(e, v.pos, v.vertexCount, v.edges, v.edgeCount);
+    }
+
+    // The edges of a highlighted part: in the look's edges (else tinted by its faces colour),
+    // over the faces; over everything in the first stage of the top pass.
+    void drawPartEdges(const Attr& a, const MeshView& v, const PartHighlight& part,
+                       const Look& look) {
+        if (part.edges.empty())
+            return;
+        KvLmRasterStyle e = base(a);
+        e.pickId = 0;
+        e.color = look.edges ? look.edgeColor : mix(a.color, look.faceColor, look.faceMix);
+        e.lineWidth = std::max(e.lineWidth, look.edges ? look.edgeWidth : 1.0f) * pixelScale;
+        if (look.edges)
+            applyEdgeLook(e, look);
+        if (facesDrawn())
+            e.depthBias = kEdgeBias;
+        if (m_topStage == 1) {
+            e.depthTest = false;
+            e.depthWrite = false;
+        }
+        overTop(e);
+        m_r.drawLines(e, v.pos, v.vertexCount, part.edges.data(), uint32_t(part.edges.size() / 2));
     }
 
     // Second stage of the top pass: only where the item is in front.
@@ -445,8 +549,13 @@ public:
         const bool whole = highlightedWhole(a);
         const bool wantEdges =
             v.edges && v.edgeCount > 0 && (m_mode <= 2 || m_mode >= 5 || (whole && look.edges));
+        std::unique_ptr<PartHighlight> part;
+        if (highlightedPart(a))
+            part = std::make_unique<PartHighlight>(a, v, look, worldToClip * m);
+        const bool partEdges = part && !part->edges.empty();
         const float edgeWidth =
-            (whole && look.edges ? std::max(a.lineWidth, look.edgeWidth) : a.lineWidth) *
+            ((whole || partEdges) && look.edges ? std::max(a.lineWidth, look.edgeWidth)
+                                                : a.lineWidth) *
             pixelScale;
         KvLmRasterStyle s = base(a);
         if (facesDrawn()) {
@@ -495,12 +604,12 @@ public:
                 s.cullBack = false;
             }
             // The edges' pixels beside the line keep in front of the faces they run along.
-            if (wantEdges)
+            if (wantEdges || partEdges)
                 s.depthSlopeBias = 0.5f * edgeWidth + 0.5f;
             overTop(s);
             if (m_topStage != 2 || s.colorWrite)
                 m_r.drawTriangles(s, rm);
-            if (whole && look.faceStipple && !m_pick) {
+            if ((whole || part) && look.faceStipple && !m_pick) {
                 KvLmRasterStyle st = base(a);
                 st.pickId = 0;
                 st.color = look.faceColor;
@@ -508,14 +617,22 @@ public:
                 st.depthBias = kEdgeBias * 0.5f;
                 st.depthWrite = false;
                 overTop(st);
-                KvLmRasterMesh sm = rm;
+                KvLmRasterMesh sm = part ? rasterMeshOf(part->view) : rm;
                 sm.triangleColors = nullptr;
                 sm.vertexColors = nullptr;
-                m_r.drawTriangles(st, sm);
+                if (sm.triangleCount > 0)
+                    m_r.drawTriangles(st, sm);
             }
         }
-        if (!wantEdges)
-            return;
+        if (wantEdges)
+            drawOwnEdges(a, m, v, look);
+        if (part)
+            drawPartEdges(a, v, *part, look);
+    }
+
+    // The mesh's own edges (or its contour), in the highlight's look when highlighted whole.
+    void drawOwnEdges(const Attr& a, const KvGeMatrix3d& m, const MeshView& v, const Look& look) {
+        const bool whole = highlightedWhole(a);
         KvLmRasterStyle e = base(a);
         e.shading = KvLmRasterShading::kUnlit;
         if (m_mode >= 5)
@@ -538,7 +655,7 @@ public:
     void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                const uint32_t* idx, uint32_t segs) override {
         if (topPass) {
-            if (!highlightedWhole(a) || !looksFor(a).onTop)
+            if (!(highlightedWhole(a) || highlightedPart(a)) || !looksFor(a).onTop)
                 return;
             m_topStage = 1;
             drawLineSet(a, m, pos, n, idx, segs);
@@ -555,7 +672,7 @@ public:
         const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         KvLmRasterStyle s = base(a);
-        if (highlightedWhole(a) || (!m_pick && a.highlightKind == 2)) {
+        if (highlightedWhole(a) || highlightedPart(a)) {
             s.color = look.edges ? look.edgeColor : mix(s.color, look.faceColor, look.faceMix);
             s.lineWidth = std::max(s.lineWidth, look.edges ? look.edgeWidth : 1.0f);
             if (look.edges)

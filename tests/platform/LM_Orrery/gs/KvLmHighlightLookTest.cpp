@@ -165,6 +165,86 @@ TEST_F(HighlightLookTest, OnTopShowsHiddenPointsTextAndImagesInTheTopEntry) {
     }
 }
 
+TEST_F(HighlightLookTest, PartHighlightsTakeTheEntrysEdgesAndOnTop) {
+    // A box under a big red one and a box in the open, seen from above; the highlight names
+    // all faces or all edges of one of them (a part of its geometry, not the item).
+    addBox(0, 0, 2, 2.4, 2.4, 0.5, 255, 0, 0);
+    struct Box {
+        KvLmEntityId entity;
+        KvLmGeometryDataId geometry;
+    };
+    auto box = [&](double x, double y, double side) {
+        KvLmEntityId e = model.openObject(1)->appendEntity(u"Box");
+        KvLmEntityPtr ent = e.openObject(1);
+        KvLmGeometryDataId g = ent->appendBox(KvGePoint3d(x, y, 0), side, side, side,
+                                              KvGeVector3d(0, 0, 1), KvGeVector3d(1, 0, 0));
+        ent->setColor(KvLmColorDef(128, 128, 128));
+        return Box{e, g};
+    };
+    const Box hidden = box(0, 0, 1), open = box(1.6, 1.6, 0.6);
+    device.openObject(1)->setOptionBool(7, true); // parts drawn as parts
+    const KvLmGsImage plain = render();
+    auto highlightPart = [&](const Box& b, int32_t kind, int32_t count) {
+        std::vector<int32_t> indices;
+        for (int32_t i = 0; i < count; ++i)
+            indices.push_back(i);
+        KvLmGsHighlighter::clear(view);
+        KvLmGsHighlighter::highlight(
+            view, b.entity,
+            KvLmSubItemPath({b.entity}, {b.geometry}, KvLmSubGeometryId(kind, indices)), true);
+    };
+    auto style = [&](bool onTop) {
+        useStyle(onTop, [](int32_t kind, KvLmHighlightEntry& e) {
+            e.m_edgesVisible = true;
+            e.m_edgesLineWeight = 3;
+            if (kind == 4) {
+                e.m_facesColor.setColor(0, 255, 0);
+                e.m_edgesColor.setColor(0, 0, 255);
+            }
+            if (kind == 8) {
+                e.m_facesColor.setColor(0, 0, 255);
+                e.m_edgesColor.setColor(0, 0, 255);
+            }
+        });
+    };
+    const int32_t kFaces = KvLmSubGeometryId::kFaces, kEdges = KvLmSubGeometryId::kEdges;
+    style(true);
+    {
+        SCOPED_TRACE("faces in the open: the faces colour inside the edges colour");
+        highlightPart(open, kFaces, 6);
+        const KvLmGsImage img = render();
+        EXPECT_GT(count(img, isGreen), 100);
+        EXPECT_GT(count(img, isBlue), 40);
+    }
+    {
+        SCOPED_TRACE("edges in the open: the edges colour only");
+        highlightPart(open, kEdges, 12);
+        const KvLmGsImage img = render();
+        EXPECT_GT(count(img, isBlue), 40);
+        EXPECT_EQ(count(img, isGreen), 0);
+    }
+    {
+        SCOPED_TRACE("hidden faces on top: the top entry through the red box");
+        highlightPart(hidden, kFaces, 6);
+        const KvLmGsImage img = render();
+        EXPECT_GT(count(img, isBlue), 400);
+        EXPECT_EQ(count(img, isGreen), 0);
+    }
+    {
+        SCOPED_TRACE("hidden edges on top: the top entry's edges only");
+        highlightPart(hidden, kEdges, 12);
+        const KvLmGsImage img = render();
+        EXPECT_GT(count(img, isBlue), 40);
+        EXPECT_LT(count(img, isBlue), 400);
+    }
+    style(false);
+    for (int32_t kind : {kFaces, kEdges}) {
+        SCOPED_TRACE(kind);
+        highlightPart(hidden, kind, kind == kFaces ? 6 : 12);
+        EXPECT_TRUE(samePixels(render(), plain)) << "without on-top a hidden part stays hidden";
+    }
+}
+
 TEST_F(HighlightLookTest, WireframeViewsTakeThe2DEntriesAndShadedViewsThe3DOnes) {
     KvLmEntityId box = addBox(0, 0, 0, 2, 2, 2, 128, 128, 128);
     useStyle(false, [](int32_t kind, KvLmHighlightEntry& e) {
