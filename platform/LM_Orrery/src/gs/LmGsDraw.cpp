@@ -467,15 +467,21 @@ public:
         drawMesh(a, m, v);
     }
 
+    // The item's style drawn over everything, without depth or picks.
+    KvLmRasterStyle overEverything(const Attr& a) const {
+        KvLmRasterStyle s = base(a);
+        s.pickId = 0;
+        s.depthTest = false;
+        s.depthWrite = false;
+        return s;
+    }
+
     // The faces of the top stage: over everything, back faces of closed solids culled so that
     // one layer shows.
     void drawTopFaces(const Attr& a, const MeshView& v, const Look& look) {
         if (m_mode < 3 || !look.faces || !v.tris || v.triangleCount == 0)
             return;
-        KvLmRasterStyle f = base(a);
-        f.pickId = 0;
-        f.depthTest = false;
-        f.depthWrite = false;
+        KvLmRasterStyle f = overEverything(a);
         f.color = look.faceColor;
         f.stipple = look.faceStipple ? 1 : 0;
         f.opacity = a.opacity * (look.faceStipple ? 1.0f : look.faceMix);
@@ -491,10 +497,7 @@ public:
         drawTopFaces(a, v, look);
         if (!look.edges || !v.edges || v.edgeCount == 0)
             return;
-        KvLmRasterStyle e = base(a);
-        e.pickId = 0;
-        e.depthTest = false;
-        e.depthWrite = false;
+        KvLmRasterStyle e = overEverything(a);
         e.color = look.edgeColor;
         e.lineWidth = std::max(e.lineWidth, look.edgeWidth) * pixelScale;
         applyEdgeLook(e, look);
@@ -709,12 +712,19 @@ public:
         s.pickId = 0;
     }
 
-    void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
-                const uint32_t* colors, float size) override {
+    // Draws a point set, text or image; in the top pass only the hidden parts of one on top.
+    template <typename Draw>
+    void drawOrHidden(const Attr& a, Draw draw) {
         if (topPass && !hiddenStage(a))
             return;
-        drawPoints(a, m, pos, n, colors, size);
+        draw();
         m_topStage = 0;
+    }
+
+    void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
+                const uint32_t* colors, float size) override {
+        drawOrHidden(
+            a, [&] { drawPoints(a, m, pos, n, colors, size); });
     }
 
     void drawPoints(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
@@ -785,10 +795,8 @@ public:
     }
 
     void text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) override {
-        if (topPass && !hiddenStage(a))
-            return;
-        drawText(a, m, run);
-        m_topStage = 0;
+        drawOrHidden(
+            a, [&] { drawText(a, m, run); });
     }
 
     void drawText(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) {
@@ -846,10 +854,8 @@ public:
     }
 
     void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override {
-        if (topPass && !hiddenStage(a))
-            return;
-        drawImage(a, m, q);
-        m_topStage = 0;
+        drawOrHidden(
+            a, [&] { drawImage(a, m, q); });
     }
 
     void drawImage(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) {

@@ -209,33 +209,29 @@ TEST_F(HighlightLookTest, PartHighlightsTakeTheEntrysEdgesAndOnTop) {
     };
     const int32_t kFaces = KvLmSubGeometryId::kFaces, kEdges = KvLmSubGeometryId::kEdges;
     style(true);
-    {
-        SCOPED_TRACE("faces in the open: the faces colour inside the edges colour");
-        highlightPart(open, kFaces, 6);
+    struct Case {
+        const char* what;
+        const Box& box;
+        int32_t kind, count;
+        int minGreen, maxGreen, minBlue, maxBlue;
+    };
+    for (const Case& c : {
+             Case{"faces in the open: the faces colour inside the edges colour", open, kFaces, 6,
+                  100, kSize * kSize, 40, kSize * kSize},
+             Case{"edges in the open: the edges colour only", open, kEdges, 12, 0, 0, 40,
+                  kSize * kSize},
+             Case{"hidden faces on top: the top entry through the red box", hidden, kFaces, 6, 0, 0,
+                  400, kSize * kSize},
+             Case{"hidden edges on top: the top entry's edges only", hidden, kEdges, 12, 0, 0, 40,
+                  400},
+         }) {
+        SCOPED_TRACE(c.what);
+        highlightPart(c.box, c.kind, c.count);
         const KvLmGsImage img = render();
-        EXPECT_GT(count(img, isGreen), 100);
-        EXPECT_GT(count(img, isBlue), 40);
-    }
-    {
-        SCOPED_TRACE("edges in the open: the edges colour only");
-        highlightPart(open, kEdges, 12);
-        const KvLmGsImage img = render();
-        EXPECT_GT(count(img, isBlue), 40);
-        EXPECT_EQ(count(img, isGreen), 0);
-    }
-    {
-        SCOPED_TRACE("hidden faces on top: the top entry through the red box");
-        highlightPart(hidden, kFaces, 6);
-        const KvLmGsImage img = render();
-        EXPECT_GT(count(img, isBlue), 400);
-        EXPECT_EQ(count(img, isGreen), 0);
-    }
-    {
-        SCOPED_TRACE("hidden edges on top: the top entry's edges only");
-        highlightPart(hidden, kEdges, 12);
-        const KvLmGsImage img = render();
-        EXPECT_GT(count(img, isBlue), 40);
-        EXPECT_LT(count(img, isBlue), 400);
+        EXPECT_GE(count(img, isGreen), c.minGreen);
+        EXPECT_LE(count(img, isGreen), c.maxGreen);
+        EXPECT_GE(count(img, isBlue), c.minBlue);
+        EXPECT_LE(count(img, isBlue), c.maxBlue);
     }
     style(false);
     for (int32_t kind : {kFaces, kEdges}) {
