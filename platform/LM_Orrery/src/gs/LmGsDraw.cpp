@@ -57,8 +57,9 @@ struct Look {
     float edgeWidth = 1.0f;
     float edgeOpacity = 1.0f;
     int32_t edgeStipple = 0;
-    /// 0 the geometry's own edges, 1 isolines (the own edges: meshes carry no surface
-    /// parameters), 2 the contour as seen from the camera.
+    /// 0 the geometry's own edges, 1 isolines (the surface's parameter lines where the
+    /// tessellation keeps them, MeshView::isolines; else the own edges: shells and meshes carry
+    /// no surface parameters), 2 the contour as seen from the camera.
     int32_t edgeDrawMode = 0;
 };
 
@@ -338,6 +339,8 @@ struct MeshPart {
         out.triColors = v.triColors ? triColors.data() : nullptr;
         out.edges = v.edges ? edges.data() : nullptr;
         out.edgeCount = uint32_t(keptEdges.size());
+        out.isolines = nullptr;
+        out.isolineCount = 0;
         return true;
     }
 };
@@ -510,6 +513,10 @@ public:
         if (highlightedWhole(a) && look.edges && look.edgeDrawMode == 2 && v.tris) {
             const std::vector<uint32_t> contour = outlineEdges(v, worldToClip * m, true);
             m_r.drawLines(e, v.pos, v.vertexCount, contour.data(), uint32_t(contour.size() / 2));
+            return;
+        }
+        if (highlightedWhole(a) && look.edges && look.edgeDrawMode == 1 && v.isolines) {
+            m_r.drawLines(e, v.pos, v.vertexCount, v.isolines, v.isolineCount);
             return;
         }
         m_r.drawLines(e, v.pos, v.vertexCount, v.edges, v.edgeCount);

@@ -365,6 +365,10 @@ void Walker::emit(const Item& item, Tess& t, bool asLines) {
     const bool noEdges = t.edges.empty() || (item.styleNoEdges && !t.tris.empty());
     v.edges = noEdges ? nullptr : t.edges.data();
     v.edgeCount = noEdges ? 0 : uint32_t(t.edges.size() / 2);
+    if (!noEdges && !t.isolines.empty()) {
+        v.isolines = t.isolines.data();
+        v.isolineCount = uint32_t(t.isolines.size() / 2);
+    }
     v.closedSolid = t.closed;
     Attr lit = item.attr;
     lit.lit = item.attr.lit && t.lit;

@@ -81,6 +81,10 @@ struct MeshView {
     const float* normals = nullptr;
     const uint32_t* edges = nullptr; ///< vertex index pairs
     uint32_t edgeCount = 0;
+    /// Lines of constant surface parameter (vertex index pairs) where the geometry is a surface
+    /// the tessellation knows (Tess::isolines); null for the rest.
+    const uint32_t* isolines = nullptr;
+    uint32_t isolineCount = 0;
     bool closedSolid = false;
     /// Box trees over `tris` and `edges` when the geometry keeps them (big stored shells, for
     /// sinks that ask for them); null otherwise.

@@ -248,6 +248,11 @@ void sphereInto(Tess& t, const V3& c, double r, const V3& axis, const V3& meridi
             if (i != 0)
                 t.edge(a, b);
             t.edge(a, cc);
+            // Four meridians and three parallels.
+            if (i % (nv / 4) == 0 && i != 0)
+                t.isoline(a, b);
+            if (j % (nu / 4) == 0)
+                t.isoline(a, cc);
         }
     }
     t.closed = true;
@@ -297,10 +302,16 @@ void revolutionInto(Tess& t, const std::vector<V3>& pts, const std::vector<doubl
             t.tri(a, d, c, face);
             t.edge(a, b);
             t.edge(a, c);
+            // The rings at the profile's points and four lines along it.
+            t.isoline(a, b);
+            if (j % std::max(n / 4, 1u) == 0)
+                t.isoline(a, c);
         }
     }
-    for (uint32_t j = 0; j < n; ++j)
+    for (uint32_t j = 0; j < n; ++j) {
         t.edge(ringStart.back() + j, ringStart.back() + (j + 1) % n);
+        t.isoline(ringStart.back() + j, ringStart.back() + (j + 1) % n);
+    }
     auto cap = [&](size_t k, bool reverse) {
         uint32_t centre = t.add(pts[k].x, pts[k].y, pts[k].z);
         for (uint32_t j = 0; j < n; ++j) {

@@ -28,6 +28,9 @@ struct Tess {
     std::vector<uint32_t> triColors;
     std::vector<uint32_t> vertexColors;
     std::vector<uint32_t> edges;
+    /// Lines of constant surface parameter (vertex index pairs), for surfaces the tessellation
+    /// still knows as such (spheres, surfaces of revolution); empty for the rest.
+    std::vector<uint32_t> isolines;
     bool lit = true;
     bool closed = false;
     uint32_t add(double x, double y, double z) {
@@ -41,6 +44,7 @@ struct Tess {
         triFace.push_back(face);
     }
     void edge(uint32_t a, uint32_t b) { edges.push_back(a), edges.push_back(b); }
+    void isoline(uint32_t a, uint32_t b) { isolines.push_back(a), isolines.push_back(b); }
 };
 
 /// A small 3D vector of doubles for tessellation arithmetic.

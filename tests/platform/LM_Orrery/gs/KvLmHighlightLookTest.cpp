@@ -384,3 +384,33 @@ TEST_F(HighlightLookTest, OutlineEdgesStayInFrontOfTheFacesTheyBound) {
         }
     }
 }
+
+TEST_F(HighlightLookTest, IsolinesDrawTheParameterLinesOfSurfacesAndOwnEdgesElse) {
+    // A sphere keeps its meridians and parallels; a box has no surface parameters.
+    KvLmEntityId ball = model.openObject(1)->appendEntity(u"Ball");
+    {
+        KvLmEntityPtr e = ball.openObject(1);
+        e->appendSphere(KvGePoint3d(0, 0, 0), 1.6, KvGeVector3d(0, 0, 1), KvGeVector3d(1, 0, 0));
+        e->setColor(KvLmColorDef(128, 128, 128));
+    }
+    KvLmEntityId box = addBox(0, 0, 0, 2, 2, 2, 128, 128, 128);
+    lookAlongTheDiagonal();
+    auto drawn = [&](const KvLmEntityId& item, int32_t mode) {
+        highlightOnly(item);
+        useStyle(false, [&](int32_t, KvLmHighlightEntry& e) {
+            e.m_facesVisible = false;
+            e.m_edgesVisible = true;
+            e.m_edgesColor.setColor(0, 0, 255);
+            e.m_edgesDrawMode = mode;
+        });
+        return render();
+    };
+    // Only the ball shown, then only the box.
+    box.openObject(1)->setVisibility(KvLmVisibilityDef(false));
+    const int exist = count(drawn(ball, 0), isBlue), iso = count(drawn(ball, 1), isBlue);
+    EXPECT_GT(iso, 100) << "four meridians and three parallels";
+    EXPECT_LT(iso, exist / 2) << "far fewer lines than the tessellation's grid";
+    box.openObject(1)->setVisibility(KvLmVisibilityDef(true));
+    ball.openObject(1)->setVisibility(KvLmVisibilityDef(false));
+    EXPECT_TRUE(samePixels(drawn(box, 1), drawn(box, 0))) << "a box draws its own edges";
+}
