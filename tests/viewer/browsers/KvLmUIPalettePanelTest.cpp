@@ -818,3 +818,27 @@ TEST_F(PanelTest, NativeRowsSortByWeightWithinATolerance) {
     EXPECT_EQ(KvLmUIObjectNativeProperties::extensionOf(QStringLiteral("dwg")),
               QStringLiteral("DWG"));
 }
+
+TEST_F(SceneExplorerTest, AnEntityAddedLaterJoinsItsModelOnce) {
+    ASSERT_TRUE(m_explorer->fillFromDatabase(m_db));
+    QTreeWidgetItem* models = childNamed(m_explorer->topLevelItem(0), QStringLiteral("Models"));
+    ASSERT_EQ(texts(models).size(), 1); // opens the folder
+    const int before = texts(models->child(0)).size();
+    const KvLmEntityId added = m_model.openObject(1)->appendEntity(u"Added");
+    m_explorer->addEntityItemSl(added);
+    QStringList entities = texts(models->child(0));
+    ASSERT_EQ(entities.size(), before + 1);
+    EXPECT_EQ(entities.last(), QStringLiteral("Entity<Added>"));
+    // A model whose entities are not listed yet lists it when it opens, once.
+    ASSERT_TRUE(m_explorer->fillFromDatabase(m_db));
+    const KvLmEntityId second = m_model.openObject(1)->appendEntity(u"Second");
+    m_explorer->addEntityItemSl(second); // the models folder is not open yet
+    models = childNamed(m_explorer->topLevelItem(0), QStringLiteral("Models"));
+    ASSERT_EQ(texts(models).size(), 1);
+    m_explorer->addEntityItemSl(second); // the model's entities are not listed yet
+    entities = texts(models->child(0));
+    EXPECT_EQ(entities.size(), before + 2);
+    EXPECT_EQ(entities.filter(QStringLiteral("Entity<Second>")).size(), 1);
+    m_explorer->addEntityItemSl(KvLmEntityId()); // a null id: nothing
+    EXPECT_EQ(texts(models->child(0)).size(), before + 2);
+}

@@ -434,6 +434,10 @@ TEST_F(ShellToolkitDialogTest, DumpPerOptionSet) {
     };
     showShell(m_openBox);
     size_t made = 0;
+    // Each dump is announced, so the explorer can list it.
+    std::vector<KvLmEntityId> announced;
+    QObject::connect(m_panel.get(), &KvLmUIOrreryObjectProperties::entityAddedSg,
+                     [&](const KvLmEntityId& id) { announced.push_back(id); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         runToolkit("showShellToolkit", QDialog::Rejected, [&](QTreeWidget& t) {
@@ -450,6 +454,8 @@ TEST_F(ShellToolkitDialogTest, DumpPerOptionSet) {
         const std::vector<KvLmEntityId> d = dumps();
         ASSERT_EQ(d.size(), ++made);
         EXPECT_EQ(partsOf(d.back()), c.parts);
+        ASSERT_EQ(announced.size(), made);
+        EXPECT_EQ(announced.back(), d.back());
     }
     // Colours and lineweights of the parts.
     const std::vector<KvLmEntityId> d = dumps();

@@ -482,10 +482,12 @@ void KvLmUIOrreryObjectProperties::dumpToolkitData() {
         KvLmModelPtr model = modelId.openObject(1);
         if (!model)
             KvLmBaseIObjectPtr::kvLmThrow();
-        KvLmEntityPtr dump = model->appendEntity(KvString(u"ShellToolkitDump")).openObject(1);
+        const KvLmEntityId dumpId = model->appendEntity(KvString(u"ShellToolkitDump"));
+        KvLmEntityPtr dump = dumpId.openObject(1);
         if (!dump)
             KvLmBaseIObjectPtr::kvLmThrow();
         writeDump(*m_shellToolkit, *dump, o, m_shellToolkitUseRay);
+        emit entityAddedSg(dumpId);
         emit updateViewer();
     });
 }

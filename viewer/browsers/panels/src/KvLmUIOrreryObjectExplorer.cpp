@@ -441,6 +441,23 @@ void KvLmUIOrreryObjectExplorer::expandItem(QTreeWidgetItem* item) {
     }
 }
 
+void KvLmUIOrreryObjectExplorer::addEntityItemSl(const KvLmEntityId& entity) {
+    guarded([&] {
+        BrowserItemData* folder = m_modelsFolderItem ? itemData(m_modelsFolderItem) : nullptr;
+        if (!folder)
+            return;
+        const auto& models = folder->linksRead().modelItems;
+        const auto at = models.find(entity.getOwnerModel());
+        BrowserItemData* d = at == models.end() ? nullptr : itemData(at->second);
+        if (!d)
+            return;
+        if (d->childrenCreated)
+            addEntityItems(at->second, d, KvLmEntityIterator({entity}));
+        else
+            at->second->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    });
+}
+
 void KvLmUIOrreryObjectExplorer::addEntityItems(QTreeWidgetItem* parent, BrowserItemData* record,
                                                 KvLmEntityIterator it) {
     Namer name;

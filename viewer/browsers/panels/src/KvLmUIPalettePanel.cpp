@@ -325,6 +325,10 @@ void KvLmUIPalettePanel::connectExplorer(KvLmUIBaseObjectExplorer*) {
     for (const auto& r : toRelay)
         link(r.signal, relay, r.slot);
     link("regenSg()", m_objectProperties, "updateWidget()");
+    // Entities the panel adds (the shell toolkit's dump) join the explorer's tree.
+    if (e->metaObject()->indexOfSlot("addEntityItemSl(KvLmEntityId)") >= 0)
+        QObject::connect(m_objectProperties, SIGNAL(entityAddedSg(KvLmEntityId)), e,
+                         SLOT(addEntityItemSl(KvLmEntityId)), Qt::UniqueConnection);
     link("enableOrreryPropertiesTabSg(bool)", m_objectProperties, "setTabEnabled(bool)");
     link("onDraggerCollideSg(KvLmCollidedResultPtr,KvLmCollidedResultPtr)", m_objectProperties,
          "onDraggerCollideSl(KvLmCollidedResultPtr,KvLmCollidedResultPtr)");

@@ -272,6 +272,8 @@ signals:
     void geomNativeSg(const KvLmGeometryDataId& geomId);
     void setNativePropertiesActiveSg();
     void setEmptySg();
+    /// An entity the panel added to a model (the shell toolkit's dump).
+    void entityAddedSg(const KvLmEntityId& entity);
 
 public slots:
     // The per-item list dialogs behind the pages' "..." buttons. Each asks before it builds

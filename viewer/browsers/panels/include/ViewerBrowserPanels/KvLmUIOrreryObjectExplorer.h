@@ -46,6 +46,9 @@ public slots:
     void onDraggerCollideSl(const KvLmCollidedResultPtr& pWho,
                             const KvLmCollidedResultPtr& pWithWhom);
     void onClearCollisionResultsSl();
+    /// Lists an entity added to a model after the model's entities were listed (nothing when
+    /// they are not listed yet: they are read when the model opens).
+    void addEntityItemSl(const KvLmEntityId& entity);
 
 private slots:
     void createContextMenu(const QPoint& pos);
