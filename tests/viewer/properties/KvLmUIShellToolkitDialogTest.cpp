@@ -567,7 +567,9 @@ TEST_F(ShellToolkitDialogTest, ContextMenuOpensTheDialogForShellsAndEntitiesWith
 
 TEST_F(ShellToolkitDialogTest, DumpChecksWhatTheToolkitHandsIt) {
     ScriptedToolkit* script = nullptr;
-    m_panel->setShellToolkit(scripted(script));
+    // Held here too: the panel releases its reference when the dialog ends.
+    const KvGiShellToolkitPtr held = scripted(script);
+    m_panel->setShellToolkit(held);
     // One triangle (offset 0), a face with an index past the vertices (offset 4), a hole
     // (offset 8) and a run past the end (offset 12); vertex 3 is not finite and unused.
     script->vertexList = {KvGePoint3d(0, 0, 0), KvGePoint3d(1, 0, 0), KvGePoint3d(0, 1, 0),
