@@ -128,9 +128,11 @@ void PageAhead::stop() {
 }
 
 void makeResidentOnThreads(const void* p, size_t bytes) {
-    constexpr size_t kSlice = size_t(4) << 20;
+    // Slices of one huge page: a block of a few megabytes already pays for the threads here,
+    // where a fresh page costs milliseconds.
+    constexpr size_t kSlice = size_t(2) << 20;
     const unsigned threads = std::min(4u, importThreads());
-    if (bytes < 4 * kSlice || threads < 2) {
+    if (bytes < 2 * kSlice || threads < 2) {
         makeResident(p, bytes);
         return;
     }

@@ -386,16 +386,20 @@ public:
                                 KvString::fromUtf8(part.material)});
             }
             std::vector<double> normals;
-            bool anyNormal = false;
-            for (int32_t n : part.normalOf)
-                anyNormal = anyNormal || n >= 0;
+            const bool anyNormal = std::any_of(part.normalOf.begin(), part.normalOf.end(),
+                                               [](int32_t n) { return n >= 0; });
             if (anyNormal) {
-                // Written once each, into pages made resident at once.
-                reserveLarge(normals, part.normalOf.size() * 3);
-                makeResidentOnThreads(normals.data(), part.normalOf.size() * 3 * sizeof(double));
-                for (const int32_t n : part.normalOf)
-                    for (int d = 0; d < 3; ++d)
-                        normals.push_back(n >= 0 ? double(m_vn[size_t(n) * 3 + d]) : 0.0);
+                // Into pages made resident at once, in slices on the threads.
+                const size_t count = part.normalOf.size();
+                resizeLarge(normals, count * 3);
+                constexpr size_t kSlice = size_t(1) << 16;
+                runTasks((count + kSlice - 1) / kSlice, importThreads(), [&](size_t s, unsigned) {
+                    for (size_t i = s * kSlice; i < std::min(count, (s + 1) * kSlice); ++i) {
+                        const int32_t n = part.normalOf[i];
+                        for (size_t d = 0; d < 3; ++d)
+                            normals[i * 3 + d] = n >= 0 ? double(m_vn[size_t(n) * 3 + d]) : 0.0;
+                    }
+                });
             }
             placeByTransform(part.xyz, anyNormal ? &normals : nullptr,
                              m_params.getAppendTransform());
