@@ -220,7 +220,9 @@ struct ObjEvent {
 
 /// What the lines of one line-aligned chunk say, kept to be replayed in file order: vertices
 /// and normals as floats, faces with their raw indices and the vertices and normals of the
-/// chunk before each.
+/// chunk before each. Lists that would repeat what is known are not kept: the normal indices
+/// when they equal the vertex indices, the counts before each face when they are the same for
+/// every face (as where the faces follow all vertices and normals).
 struct ObjChunk {
     const float* v = nullptr;
     size_t vertices = 0;
@@ -228,13 +230,19 @@ struct ObjChunk {
     size_t normals = 0;
     const uint32_t* faceEnd = nullptr; // corners up to and with each face
     const int32_t* cv = nullptr;
-    const int32_t* cn = nullptr;
+    const int32_t* cn = nullptr; // null: as cv
     const uint32_t* faceV = nullptr;
     const uint32_t* faceN = nullptr;
+    bool sameV = false, sameN = false; // faceV or faceN holds one count for every face
     size_t faces = 0;
     std::vector<ObjEvent> events;
     size_t corners() const { return faces ? faceEnd[faces - 1] : 0; }
     size_t cornersBefore(size_t face) const { return face ? faceEnd[face - 1] : 0; }
+    /// The raw normal index of corner i.
+    int32_t normalIndex(size_t i) const { return cn ? cn[i] : cv[i]; }
+    /// The vertices and normals of the chunk before face f.
+    uint32_t verticesBefore(size_t f) const { return faceV[sameV ? 0 : f]; }
+    uint32_t normalsBefore(size_t f) const { return faceN[sameN ? 0 : f]; }
 };
 
 /// The sink parseObjLines fills for a chunk: a worker's lists, reused from chunk to chunk.
@@ -302,6 +310,18 @@ const T* keep(Arena& arena, const std::vector<T>& list) {
     T* out = arena.make<T>(list.size());
     if (!list.empty())
         std::memcpy(out, list.data(), list.size() * sizeof(T));
+    return out;
+}
+
+/// A worker's list in its arena; one item only when all are alike (`same` then set).
+template <class T>
+const T* keepRun(Arena& arena, const std::vector<T>& list, bool& same) {
+    same = !list.empty() &&
+           std::all_of(list.begin(), list.end(), [&](const T& x) { return x == list.front(); });
+    if (!same)
+        return keep(arena, list);
+    T* out = arena.make<T>(1);
+    *out = list.front();
     return out;
 }
 
@@ -617,8 +637,10 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
         c.v = keep(*w.arena, l.v), c.vertices = l.v.size() / 3;
         c.vn = keep(*w.arena, l.vn), c.normals = l.vn.size() / 3;
         c.faceEnd = keep(*w.arena, l.ends), c.faces = l.ends.size();
-        c.cv = keep(*w.arena, l.cv), c.cn = keep(*w.arena, l.cn);
-        c.faceV = keep(*w.arena, l.faceV), c.faceN = keep(*w.arena, l.faceN);
+        c.cv = keep(*w.arena, l.cv);
+        c.cn = l.cn == l.cv ? nullptr : keep(*w.arena, l.cn);
+        c.faceV = keepRun(*w.arena, l.faceV, c.sameV);
+        c.faceN = keepRun(*w.arena, l.faceN, c.sameN);
         c.events = l.events;
     });
     if (stop.load() != KvLmResult::kOk) {
@@ -648,10 +670,10 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
         std::copy(c.v, c.v + c.vertices * 3, m_v.begin() + ptrdiff_t(vBase[k] * 3));
         std::copy(c.vn, c.vn + c.normals * 3, m_vn.begin() + ptrdiff_t(nBase[k] * 3));
         for (size_t f = 0, i = 0; f < c.faces && alone.load(); ++f) {
-            const int64_t nv = int64_t(vBase[k] + c.faceV[f]);
-            const int64_t nn = int64_t(nBase[k] + c.faceN[f]);
+            const int64_t nv = int64_t(vBase[k] + c.verticesBefore(f));
+            const int64_t nn = int64_t(nBase[k] + c.normalsBefore(f));
             for (; i < c.faceEnd[f]; ++i) {
-                const int64_t v = c.cv[i], n = c.cn[i];
+                const int64_t v = c.cv[i], n = c.normalIndex(i);
                 const int64_t vi = v < 0 ? nv + v : v - 1;
                 const int64_t ni = n < 0 ? nn + n : n - 1;
                 if (v == 0 || vi < 0 || vi >= nv || (n != 0 && (ni < 0 || ni >= nn)))
@@ -716,12 +738,12 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
         for (size_t f = 0, i = 0; f < c.faces; ++f) {
             if (!applyEvents(f))
                 return true;
-            const int64_t nv = int64_t(vBase[k] + c.faceV[f]);
-            const int64_t nn = int64_t(nBase[k] + c.faceN[f]);
+            const int64_t nv = int64_t(vBase[k] + c.verticesBefore(f));
+            const int64_t nn = int64_t(nBase[k] + c.normalsBefore(f));
             m_corner.clear();
             m_cornerNormal.clear();
             for (; i < c.faceEnd[f]; ++i) {
-                const int64_t v = c.cv[i], n = c.cn[i];
+                const int64_t v = c.cv[i], n = c.normalIndex(i);
                 m_corner.push_back(int32_t(v < 0 ? nv + v : v - 1));
                 m_cornerNormal.push_back(n == 0 ? -1 : int32_t(n < 0 ? nn + n : n - 1));
             }
@@ -783,11 +805,11 @@ bool ObjBuilder::replayOnePart(const std::vector<ObjChunk>& parsed,
         const ObjChunk& c = parsed[k];
         uint32_t pos = uint32_t(cornerBase[k]);
         for (size_t f = 0, i = 0; f < c.faces; ++f) {
-            const int64_t nv = int64_t(vBase[k] + c.faceV[f]);
-            const int64_t nn = int64_t(nBase[k] + c.faceN[f]);
+            const int64_t nv = int64_t(vBase[k] + c.verticesBefore(f));
+            const int64_t nn = int64_t(nBase[k] + c.normalsBefore(f));
             face(c.faceEnd[f] - i);
             for (; i < c.faceEnd[f]; ++i, ++pos) {
-                const int64_t v = c.cv[i], n = c.cn[i];
+                const int64_t v = c.cv[i], n = c.normalIndex(i);
                 fn(pos, uint32_t(v < 0 ? nv + v : v - 1),
                    n == 0 ? int32_t(-1) : int32_t(n < 0 ? nn + n : n - 1));
             }
