@@ -201,9 +201,14 @@ QTreeWidgetItem* addControlRow(QTreeWidget* tree, QTreeWidgetItem* parent,
     QTreeWidgetItem* row = parent;
     const QString name = control->propertyName();
     if (!name.isEmpty()) {
-        row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+        // Captioned before it joins the tree: a row in the tree reports every change to it.
+        row = new QTreeWidgetItem();
         row->setText(0, name);
         row->setToolTip(0, rowToolTip(control));
+        if (parent)
+            parent->addChild(row);
+        else
+            tree->addTopLevelItem(row);
         row->setExpanded(expanded);
         placeControl(tree, row, control);
     } else {

@@ -404,8 +404,11 @@ void KvLmUIObjectNativeProperties::addNativeControlRow(QTreeWidgetItem* parent,
     QTreeWidgetItem* item = parent;
     m_propertyControls.append(control);
     if (!control->propertyName().isEmpty()) {
-        item = new QTreeWidgetItem(parent);
+        // Captioned before it joins the tree: a row in the tree reports every change to it.
+        item = new QTreeWidgetItem();
         item->setText(0, control->propertyName());
+        if (parent)
+            parent->addChild(item);
         KvLmUIPropertyControlRows::placeControl(m_propertyTree, item, control);
     } else {
         // No row of its own: the tree keeps it hidden, its sub-controls take its place.
