@@ -74,18 +74,18 @@ public:
     LM_PROP(int32_t, getAlignmentMode, setAlignmentMode, K::kAlignmentMode, 0)
     LM_PROP(KvLmTextFont, getFont, setFont, K::kFont, KvLmTextFont())
     bool flag(int bit) const { return (prop<int64_t>(K::kStyleFlags, 0) >> bit) & 1; }
-    void setFlag(int bit, bool on) {
+    int32_t setFlag(int bit, bool on) {
         int64_t f = prop<int64_t>(K::kStyleFlags, 0);
-        setProp<int64_t>(K::kStyleFlags,
-                         on ? (f | (int64_t(1) << bit)) : (f & ~(int64_t(1) << bit)));
+        return setProp<int64_t>(K::kStyleFlags,
+                                on ? (f | (int64_t(1) << bit)) : (f & ~(int64_t(1) << bit)));
     }
 #define LM_FLAG(Getter, Setter, Bit)                                                               \
     bool Getter() const override {                                                                 \
         return flag(Bit);                                                                          \
     }                                                                                              \
-    void Setter(const bool& v) override {                                                          \
+    int32_t Setter(const bool& v) override {                                                       \
         KvLmWriteCounters::note(m_serial, #Setter);                                                \
-        setFlag(Bit, v);                                                                           \
+        return setFlag(Bit, v);                                                                    \
     }
     LM_FLAG(isBackwards, setBackwards, 0)
     LM_FLAG(isShape, setShape, 1)

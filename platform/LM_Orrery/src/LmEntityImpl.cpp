@@ -108,9 +108,9 @@ public:
     KvLmSelectabilityDef getSelectability() const override {
         return this->template prop<KvLmSelectabilityDef>(K::kSelectability);
     }
-    void setSelectability(const KvLmSelectabilityDef& v, bool) override {
+    int32_t setSelectability(const KvLmSelectabilityDef& v, bool) override {
         KvLmWriteCounters::note(this->m_serial, "setSelectability");
-        this->template setProp<KvLmSelectabilityDef>(K::kSelectability, v);
+        return this->template setProp<KvLmSelectabilityDef>(K::kSelectability, v);
     }
     KvLmGeometryStatistic getGeometryStatistic() const override {
         return LmTally::geometryStatistic(node());
@@ -134,9 +134,9 @@ public:
     KvGeMatrix3d getModelingMatrix() const override {
         return prop<KvGeMatrix3d>(K::kModelingMatrix);
     }
-    void setModelingMatrix(const KvGeMatrix3d& m, int32_t) override {
+    int32_t setModelingMatrix(const KvGeMatrix3d& m, int32_t) override {
         KvLmWriteCounters::note(m_serial, "setModelingMatrix");
-        setProp<KvGeMatrix3d>(K::kModelingMatrix, m);
+        return setProp<KvGeMatrix3d>(K::kModelingMatrix, m);
     }
     LM_PROP(uint64_t, getIdentityValue, setIdentityValue, K::kIdentityValue, 0)
 
@@ -898,25 +898,25 @@ public:
     KvGeVector3d getUpVector() const override {
         return prop<KvGeVector3d>(K::kUp, KvGeVector3d(0, 1, 0));
     }
-    void setView(const KvGePoint3d& p, const KvGePoint3d& t, const KvGeVector3d& up) override {
+    int32_t setView(const KvGePoint3d& p, const KvGePoint3d& t, const KvGeVector3d& up) override {
         KvLmWriteCounters::note(this->serial(), "setView");
         setProp<KvGePoint3d>(K::kPosition, p);
         setProp<KvGePoint3d>(K::kTarget, t);
-        setProp<KvGeVector3d>(K::kUp, up);
+        return setProp<KvGeVector3d>(K::kUp, up);
     }
     double getFieldWidth() const override { return prop<double>(K::kFieldWidth, 1.0); }
     double getFieldHeight() const override { return prop<double>(K::kFieldHeight, 1.0); }
     bool isPerspective() const override { return prop<bool>(K::kPerspective, false); }
-    void setField(double w, double h, bool perspective) override {
+    int32_t setField(double w, double h, bool perspective) override {
         KvLmWriteCounters::note(this->serial(), "setField");
         setProp<double>(K::kFieldWidth, w);
         setProp<double>(K::kFieldHeight, h);
-        setProp<bool>(K::kPerspective, perspective);
+        return setProp<bool>(K::kPerspective, perspective);
     }
     void getFrontClip(bool& on, double& d) const override { clip(K::kFrontClip, on, d); }
-    void setFrontClip(bool on, double d) override { setClip(K::kFrontClip, on, d); }
+    int32_t setFrontClip(bool on, double d) override { return setClip(K::kFrontClip, on, d); }
     void getBackClip(bool& on, double& d) const override { clip(K::kBackClip, on, d); }
-    void setBackClip(bool on, double d) override { setClip(K::kBackClip, on, d); }
+    int32_t setBackClip(bool on, double d) override { return setClip(K::kBackClip, on, d); }
     LM_PROP(bool, getGlyphShown, setGlyphShown, K::kGlyphShown, true)
     LM_PROP(uint32_t, getGlyphSize, setGlyphSize, K::kGlyphSize, 32)
     LM_PROP(KvLmGsViewId, getAssignedView, setAssignedView, K::kAssignedView, KvLmGsViewId())
@@ -927,8 +927,8 @@ private:
         on = v.size() == 2 && v[0] != 0.0;
         d = v.size() == 2 ? v[1] : 0.0;
     }
-    void setClip(uint16_t key, bool on, double d) {
-        setProp<std::vector<double>>(key, {on ? 1.0 : 0.0, d});
+    int32_t setClip(uint16_t key, bool on, double d) {
+        return setProp<std::vector<double>>(key, {on ? 1.0 : 0.0, d});
     }
 };
 

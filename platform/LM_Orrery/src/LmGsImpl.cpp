@@ -142,11 +142,11 @@ public:
         c.m_lensLength = n->getDouble(K::kLensLength, c.m_lensLength);
         return c;
     }
-    void setCamera(const KvLmViewCamera& c) override {
+    int32_t setCamera(const KvLmViewCamera& c) override {
         KvLmWriteCounters::note(m_serial, "setCamera");
         Node* n = node();
         if (!n)
-            return;
+            return KvLmResult::kNullInterface;
         n->setPoint(K::kPosition, c.m_position);
         n->setPoint(K::kTarget, c.m_target);
         n->setVector(K::kUp, c.m_up);
@@ -154,13 +154,14 @@ public:
         n->setDouble(K::kFieldHeight, c.m_fieldHeight);
         n->setInt(K::kProjection, c.m_projection);
         n->setDouble(K::kLensLength, c.m_lensLength);
+        return KvLmResult::kOk;
     }
-    void setView(const KvGePoint3d& p, const KvGePoint3d& t, const KvGeVector3d& up, double w,
-                 double h, int32_t projection) override {
+    int32_t setView(const KvGePoint3d& p, const KvGePoint3d& t, const KvGeVector3d& up, double w,
+                    double h, int32_t projection) override {
         KvLmViewCamera c = getCamera();
         c.m_position = p, c.m_target = t, c.m_up = up, c.m_fieldWidth = w, c.m_fieldHeight = h;
         c.m_projection = projection;
-        setCamera(c);
+        return setCamera(c);
     }
     bool isPerspective() const override { return getCamera().m_projection == 1; }
     void zoomExtents(const KvGePoint3d& a, const KvGePoint3d& b, bool) override {
@@ -289,9 +290,9 @@ public:
         else
             ll = {0, 0}, ur = {1, 1};
     }
-    void setViewport(const KvGePoint2d& ll, const KvGePoint2d& ur) override {
+    int32_t setViewport(const KvGePoint2d& ll, const KvGePoint2d& ur) override {
         KvLmWriteCounters::note(m_serial, "setViewport");
-        setProp<std::vector<double>>(K::kViewport, {ll.x, ll.y, ur.x, ur.y});
+        return setProp<std::vector<double>>(K::kViewport, {ll.x, ll.y, ur.x, ur.y});
     }
     bool viewportContains(const KvGePoint2d& p) const override {
         KvGePoint2d ll, ur;
@@ -328,9 +329,9 @@ public:
         return std::abs(q.x) > 1.0 || std::abs(q.y) > 1.0;
     }
     void getFrontClip(bool& on, double& d) const override { clip(K::kFrontClip, on, d); }
-    void setFrontClip(bool on, double d) override { setClip(K::kFrontClip, on, d); }
+    int32_t setFrontClip(bool on, double d) override { return setClip(K::kFrontClip, on, d); }
     void getBackClip(bool& on, double& d) const override { clip(K::kBackClip, on, d); }
-    void setBackClip(bool on, double d) override { setClip(K::kBackClip, on, d); }
+    int32_t setBackClip(bool on, double d) override { return setClip(K::kBackClip, on, d); }
     LM_PROP(bool, getBorderVisible, setBorderVisible, K::kBorderVisible, false)
     LM_PROP(KvLmColorDef, getBorderColor, setBorderColor, K::kBorderColor, KvLmColorDef(0, 0, 0))
     LM_PROP(int32_t, getBorderWidth, setBorderWidth, K::kBorderWidth, 1)
@@ -394,19 +395,19 @@ public:
         on = prop<bool>(K::kSectionFill, false);
         rgba = prop<uint32_t>(K::kSectionFillColor, 0xFF0000FFu);
     }
-    void setSectionFill(bool on, uint32_t rgba) override {
+    int32_t setSectionFill(bool on, uint32_t rgba) override {
         setProp<bool>(K::kSectionFill, on);
-        setProp<uint32_t>(K::kSectionFillColor, rgba);
+        return setProp<uint32_t>(K::kSectionFillColor, rgba);
     }
     void getSectionFillPattern(bool& on, int32_t& style, uint32_t& rgba) const override {
         on = prop<bool>(K::kSectionPattern, false);
         style = prop<int32_t>(K::kSectionPatternStyle, 0);
         rgba = prop<uint32_t>(K::kSectionPatternColor, 0xFF000000u);
     }
-    void setSectionFillPattern(bool on, int32_t style, uint32_t rgba) override {
+    int32_t setSectionFillPattern(bool on, int32_t style, uint32_t rgba) override {
         setProp<bool>(K::kSectionPattern, on);
         setProp<int32_t>(K::kSectionPatternStyle, style);
-        setProp<uint32_t>(K::kSectionPatternColor, rgba);
+        return setProp<uint32_t>(K::kSectionPatternColor, rgba);
     }
     LM_PROP(KvLmDefaultLighting, getDefaultLighting, setDefaultLighting, K::kLighting,
             KvLmDefaultLighting())
@@ -417,18 +418,18 @@ public:
         auto h = getHiddenLayers();
         return std::find(h.begin(), h.end(), l) != h.end();
     }
-    void hideLayer(const KvLmLayerId& l) override {
+    int32_t hideLayer(const KvLmLayerId& l) override {
         KvLmWriteCounters::note(m_serial, "hideLayer");
         auto h = getHiddenLayers();
         if (std::find(h.begin(), h.end(), l) == h.end())
             h.push_back(l);
-        setProp<std::vector<KvLmLayerId>>(K::kHiddenLayers, h);
+        return setProp<std::vector<KvLmLayerId>>(K::kHiddenLayers, h);
     }
-    void showLayer(const KvLmLayerId& l) override {
+    int32_t showLayer(const KvLmLayerId& l) override {
         KvLmWriteCounters::note(m_serial, "showLayer");
         auto h = getHiddenLayers();
         std::erase(h, l);
-        setProp<std::vector<KvLmLayerId>>(K::kHiddenLayers, h);
+        return setProp<std::vector<KvLmLayerId>>(K::kHiddenLayers, h);
     }
     KvLmGsViewIterator getSiblingViews() const override {
         std::vector<KvLmGsViewId> out;
@@ -478,11 +479,14 @@ public:
         r.m_bottom = int32_t((*v)[2]), r.m_top = int32_t((*v)[3]);
         return true;
     }
-    void setPixelViewport(const KvLmGsRect& r) override {
+    int32_t setPixelViewport(const KvLmGsRect& r) override {
         KvLmWriteCounters::note(m_serial, "setPixelViewport");
-        if (Node* n = node())
-            n->props.set(K::kPixelViewport,
-                         std::vector<int64_t>{r.m_left, r.m_right, r.m_bottom, r.m_top});
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        n->props.set(K::kPixelViewport,
+                     std::vector<int64_t>{r.m_left, r.m_right, r.m_bottom, r.m_top});
+        return KvLmResult::kOk;
     }
 
 private:
@@ -496,8 +500,8 @@ private:
         on = v.size() == 2 && v[0] != 0.0;
         d = v.size() == 2 ? v[1] : 0.0;
     }
-    void setClip(uint16_t key, bool on, double d) {
-        setProp<std::vector<double>>(key, {on ? 1.0 : 0.0, d});
+    int32_t setClip(uint16_t key, bool on, double d) {
+        return setProp<std::vector<double>>(key, {on ? 1.0 : 0.0, d});
     }
 };
 
@@ -665,39 +669,48 @@ public:
             findOption(option, v);
         return v;
     }
-    void writeOption(int32_t option, int64_t value) {
+    int32_t writeOption(int32_t option, int64_t value) {
         Counters::instance().countOptionSet(m_serial, option);
-        if (optionState(option) == KvLmResult::kOk)
+        const int32_t state = optionState(option);
+        if (state == KvLmResult::kOk)
             storeOption(option, value);
+        return state;
     }
     bool getOptionBool(int32_t option, int32_t* result) const override {
         return readOption(option, result) != 0;
     }
-    void setOptionBool(int32_t option, bool value) override { writeOption(option, value); }
+    int32_t setOptionBool(int32_t option, bool value) override {
+        return writeOption(option, value);
+    }
     int32_t getOptionInt(int32_t option, int32_t* result) const override {
         return int32_t(readOption(option, result));
     }
-    void setOptionInt(int32_t option, int32_t value) override { writeOption(option, value); }
+    int32_t setOptionInt(int32_t option, int32_t value) override {
+        return writeOption(option, value);
+    }
     int16_t getOptionInt16(int32_t option, int32_t* result) const override {
         return int16_t(readOption(option, result));
     }
-    void setOptionInt16(int32_t option, int16_t value) override { writeOption(option, value); }
+    int32_t setOptionInt16(int32_t option, int16_t value) override {
+        return writeOption(option, value);
+    }
     double getOptionDouble(int32_t option, int32_t* result) const override {
         return std::bit_cast<double>(readOption(option, result));
     }
-    void setOptionDouble(int32_t option, double value) override {
-        writeOption(option, std::bit_cast<int64_t>(value));
+    int32_t setOptionDouble(int32_t option, double value) override {
+        return writeOption(option, std::bit_cast<int64_t>(value));
     }
-    void setOptionSupported(int32_t option, bool supported) override {
+    int32_t setOptionSupported(int32_t option, bool supported) override {
         Node* n = node();
         if (!n)
-            return;
+            return KvLmResult::kNullInterface;
         auto stored = n->get<std::vector<int64_t>>(K::kUnsupportedOptions);
         std::vector<int64_t> u = stored ? *stored : std::vector<int64_t>();
         std::erase(u, int64_t(option));
         if (!supported)
             u.push_back(option);
         n->props.set(K::kUnsupportedOptions, std::move(u));
+        return KvLmResult::kOk;
     }
     int64_t getOptionSetCount(int32_t option) const override {
         return Counters::instance().optionSets(m_serial, option);
@@ -706,19 +719,21 @@ public:
         const bool on = prop<bool>(K::kAntiAliasing2d, false);
         return effective ? on && getNativeWindow() != 0 : on;
     }
-    void setAntiAliasing2d(bool on) override { setProp<bool>(K::kAntiAliasing2d, on); }
+    int32_t setAntiAliasing2d(bool on) override { return setProp<bool>(K::kAntiAliasing2d, on); }
     uint8_t getLineWeightConfig(int32_t which) const override {
         auto v = prop<std::vector<uint8_t>>(K::kLineWeightConfig);
         return which >= 0 && size_t(which) < v.size() ? v[size_t(which)] : 0;
     }
-    void setLineWeightConfig(int32_t which, uint8_t value) override {
+    int32_t setLineWeightConfig(int32_t which, uint8_t value) override {
         KvLmWriteCounters::note(m_serial, "setLineWeightConfig");
+        if (!node())
+            return KvLmResult::kNullInterface;
         if (which < 0 || which > 2)
-            return;
+            return KvLmResult::kIndexOutOfRange;
         auto v = prop<std::vector<uint8_t>>(K::kLineWeightConfig);
         v.resize(3);
         v[size_t(which)] = value;
-        setProp<std::vector<uint8_t>>(K::kLineWeightConfig, v);
+        return setProp<std::vector<uint8_t>>(K::kLineWeightConfig, v);
     }
     std::vector<uint32_t> getLogicalPalette() const override {
         Node* n = node();
@@ -813,8 +828,8 @@ public:
             n ? LmScene::findChild(n->parent, Kind::kHighlightStyle, u"Default") : nullptr;
         return KvLmHighlightStyleId::fromSerial(h ? h->serial : 0);
     }
-    void setHighlightStyle(const KvLmHighlightStyleId& s, bool) override {
-        setProp<KvLmHighlightStyleId>(K::kHighlightStyle, s);
+    int32_t setHighlightStyle(const KvLmHighlightStyleId& s, bool) override {
+        return setProp<KvLmHighlightStyleId>(K::kHighlightStyle, s);
     }
     LM_PROP(std::vector<KvLmHighlightStyleId>, getHighlightStyles, setHighlightStyles,
             K::kHighlightStyles, std::vector<KvLmHighlightStyleId>())

@@ -43,11 +43,13 @@ public:
         Node* n = node();
         return n ? n->name : KvString();
     }
-    void setName(const KvString& name) override {
-        if (Node* n = node()) {
-            LmTally::changed(n);
-            n->name = name;
-        }
+    int32_t setName(const KvString& name) override {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        LmTally::changed(n);
+        n->name = name;
+        return KvLmResult::kOk;
     }
     KvLmUserDataPtr getUserData(const KvLmRegAppId& app) const override {
         if (Node* n = node())
@@ -85,9 +87,9 @@ public:
         return KvLmResult::kNotFound;
     }
     bool getNeedSaveInFile() const override { return prop<bool>(LmStore::kNeedSave, true); }
-    void setNeedSaveInFile(const bool& v) override {
+    int32_t setNeedSaveInFile(const bool& v) override {
         KvLmWriteCounters::note(m_serial, "setNeedSaveInFile");
-        setProp<bool>(LmStore::kNeedSave, v);
+        return setProp<bool>(LmStore::kNeedSave, v);
     }
 
 protected:
@@ -96,12 +98,15 @@ protected:
         Node* n = node();
         return n ? LmConv::Conv<T>::get(*n, key, def) : def;
     }
+    /// Stores a value: 0, or 12 when the object is gone.
     template <class T>
-    void setProp(uint16_t key, const T& v) {
-        if (Node* n = node()) {
-            LmConv::Conv<T>::set(*n, key, v);
-            n->invalidateExtents();
-        }
+    int32_t setProp(uint16_t key, const T& v) {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        LmConv::Conv<T>::set(*n, key, v);
+        n->invalidateExtents();
+        return KvLmResult::kOk;
     }
 
     uint64_t m_serial;
@@ -114,9 +119,9 @@ protected:
     Type Getter() const override {                                                                 \
         return this->template prop<Type>(Key, Def);                                                \
     }                                                                                              \
-    void Setter(const Type& v) override {                                                          \
+    int32_t Setter(const Type& v) override {                                                       \
         KvLmWriteCounters::note(this->serial(), #Setter);                                          \
-        this->template setProp<Type>(Key, v);                                                      \
+        return this->template setProp<Type>(Key, v);                                               \
     }
 
 /// Index of a part bit (polylines, edges, faces, vertices, text), -1 for none.

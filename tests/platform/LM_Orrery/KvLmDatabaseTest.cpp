@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -158,7 +160,7 @@ TEST_F(LmDatabaseTest, RemovedObjectsOpenToNullAndThrow12) {
     // The held interface answers defaults and ignores writes.
     EXPECT_FALSE(held->isAlive());
     EXPECT_EQ(held->getName(), KvString());
-    held->setName(u"late");
+    EXPECT_EQ(held->setName(u"late"), KvLmResult::kNullInterface);
     EXPECT_EQ(held->numGeometries(), 0u);
 
     try {
@@ -177,11 +179,66 @@ TEST_F(LmDatabaseTest, RemovedObjectsOpenToNullAndThrow12) {
     EXPECT_TRUE(modelId.openObject().isNull());
     EXPECT_TRUE(view.openObject().isNull());
     EXPECT_EQ(heldView->numModels(), 0);
-    heldView->setRenderMode(3);
+    EXPECT_EQ(heldView->setRenderMode(3), KvLmResult::kNullInterface);
     EXPECT_FALSE(db->isAlive());
     modelId.release();
     EXPECT_TRUE(modelId.isNull());
     EXPECT_EQ(m_factory.removeDatabase(m_db), KvLmResult::kNullInterface);
+}
+
+// The setters the scene-object pages write through answer 0 when they store the value and a
+// non-zero code when they refuse it: 12 for an object that is gone.
+TEST_F(LmDatabaseTest, PageSettersAnswerZeroOrTheirRefusal) {
+    KvLmDatabasePtr db = m_db.openObject(KvLm::kForWrite);
+    KvLmModelPtr model = db->createModel(u"M").openObject(1);
+    KvLmBlockPtr block = db->createBlock(u"B").openObject(1);
+    KvLmGsDevicePtr device = db->createDevice(u"D").openObject(1);
+    KvLmGsViewPtr view = device->createView(u"V", true).openObject(1);
+    const KvLmLayerId layerId = db->createLayer(u"L");
+    KvLmLayerPtr layer = layerId.openObject(1);
+    KvLmLinetypePtr linetype = db->createLinetype(u"T").openObject(1);
+    KvLmTextStylePtr style = db->createTextStyle(u"S").openObject(1);
+    KvLmGsViewBackgroundPtr background = db->createBackground(u"G", 1).openObject(1);
+    KvLmRasterImagePtr raster = db->createRasterImage(u"R").openObject(1);
+    KvLmMaterialPtr material = db->createMaterial(u"Mat").openObject(1);
+    KvLmCameraPtr camera = model->appendCamera(u"").openObjectAsCamera(1);
+    ASSERT_TRUE(model && block && device && view && layer && linetype && style && background &&
+                raster && material && camera);
+    const std::vector<std::pair<const char*, std::function<int32_t()>>> setters = {
+        {"database", [&] { return db->setPartialIndexing(true); }},
+        {"model selectability",
+         [&] { return model->setSelectability(KvLmSelectabilityDef(), true); }},
+        {"model matrix", [&] { return model->setModelingMatrix(KvGeMatrix3d(), 0); }},
+        {"model sectionable", [&] { return model->setSectionable(false); }},
+        {"block selectability",
+         [&] { return block->setSelectability(KvLmSelectabilityDef(), true); }},
+        {"device colour", [&] { return device->setBackgroundColor(0x123456); }},
+        {"device lineweight", [&] { return device->setLineWeightConfig(1, 2); }},
+        {"view camera", [&] { return view->setCamera(view->getCamera()); }},
+        {"view clip", [&] { return view->setFrontClip(true, 1.0); }},
+        {"view lighting", [&] { return view->setDefaultLighting(view->getDefaultLighting()); }},
+        {"view hidden layer", [&] { return view->hideLayer(layerId); }},
+        {"layer", [&] { return layer->setColor(KvLmColorDef(1, 2, 3)); }},
+        {"linetype", [&] { return linetype->setScaledToFit(true); }},
+        {"text style flag", [&] { return style->setUnderlined(true); }},
+        {"text style size", [&] { return style->setTextSize(2.0); }},
+        {"background", [&] { return background->setHeight(0.5); }},
+        {"raster image", [&] { return raster->setPixelFormat(1); }},
+        {"material", [&] { return material->setOpacity(0.5); }},
+        {"camera", [&] { return camera->setField(2.0, 1.0, true); }},
+    };
+    for (const auto& [what, set] : setters)
+        EXPECT_EQ(set(), KvLmResult::kOk) << what;
+    // Values a setter does not take.
+    EXPECT_EQ(device->setLineWeightConfig(3, 0), KvLmResult::kIndexOutOfRange);
+    EXPECT_EQ(device->setOptionBool(KvLmGsDevice::kMaxDeviceOption + 1, true),
+              KvLmResult::kInvalidInput);
+    const std::vector<uint32_t> six(6, 0);
+    EXPECT_EQ(device->setLogicalPalette(six.data(), 6), KvLmResult::kInvalidInput);
+
+    EXPECT_EQ(m_factory.removeDatabase(m_db), 0);
+    for (const auto& [what, set] : setters)
+        EXPECT_EQ(set(), KvLmResult::kNullInterface) << what;
 }
 
 TEST_F(LmDatabaseTest, UserDataIsKeptPerRegisteredApplication) {

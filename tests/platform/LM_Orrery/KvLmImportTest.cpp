@@ -16,15 +16,8 @@ namespace {
 
 using namespace LmTest;
 
-class LmImportTest : public ::testing::Test {
+class LmImportTest : public ToolkitTest {
 protected:
-    void SetUp() override { kvLmInitialize(); }
-    void TearDown() override {
-        for (KvLmDatabaseIterator it = kvLmGetFactory().getDatabasesIterator(); !it.done();
-             it.step())
-            kvLmGetFactory().removeDatabase(it.current());
-        kvLmUninitialize();
-    }
     /// The single shell of a single-entity import.
     static KvLmShellDataPtr onlyShell(const KvLmDatabaseId& db) {
         KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();

@@ -14,16 +14,9 @@ namespace {
 
 using namespace LmTest;
 
-class LmModuleImportTest : public ::testing::Test {
+class LmModuleImportTest : public ToolkitTest {
 protected:
     static void SetUpTestSuite() { ::setenv("KESTREL_MODULE_PATH", LM_TEST_MODULE_DIR, 1); }
-    void SetUp() override { kvLmInitialize(); }
-    void TearDown() override {
-        for (KvLmDatabaseIterator it = kvLmGetFactory().getDatabasesIterator(); !it.done();
-             it.step())
-            kvLmGetFactory().removeDatabase(it.current());
-        kvLmUninitialize();
-    }
 };
 
 TEST_F(LmModuleImportTest, ModuleImportGetsPropertiesAndLeavesADevice) {

@@ -94,16 +94,7 @@ void expectKeptEqualsWalked(const KvLmDatabaseId& id, const std::string& where) 
                                        kvLmWalkGeometryStatistic(it.current()), where + " block");
 }
 
-class LmStatisticTest : public ::testing::Test {
-protected:
-    void SetUp() override { kvLmInitialize(); }
-    void TearDown() override {
-        for (KvLmDatabaseIterator it = kvLmGetFactory().getDatabasesIterator(); !it.done();
-             it.step())
-            kvLmGetFactory().removeDatabase(it.current());
-        kvLmUninitialize();
-    }
-};
+class LmStatisticTest : public ToolkitTest {};
 
 // Reads the database back from its stream; the steps after it work on the read one.
 void reloadFromStream(StatisticScene& s) {

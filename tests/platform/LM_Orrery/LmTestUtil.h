@@ -3,6 +3,8 @@
 
 #include <LM_Orrery/LM_Orrery.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -112,5 +114,17 @@ public:
 inline size_t databaseCount() {
     return kvLmGetFactory().getDatabasesIterator().count();
 }
+
+/// A test with the toolkit initialised that removes every database it left at the end.
+class ToolkitTest : public ::testing::Test {
+protected:
+    void SetUp() override { kvLmInitialize(); }
+    void TearDown() override {
+        for (KvLmDatabaseIterator it = kvLmGetFactory().getDatabasesIterator(); !it.done();
+             it.step())
+            kvLmGetFactory().removeDatabase(it.current());
+        kvLmUninitialize();
+    }
+};
 
 } // namespace LmTest

@@ -178,10 +178,15 @@ TEST_F(ScenePagesTest, PaletteLayoutsAndAFailedWriteKeepTheOldColour) {
             b->click();
             styleAfter = b->styleSheet();
         };
+        m_prompts.messages.clear();
         widget<QPushButton>("Logical palette/Logical palette:")->click();
         EXPECT_EQ(layoutRows, count == 6 ? 2 : 1);
         EXPECT_EQ(styleAfter, QStringLiteral("background-color: #332211"));
         EXPECT_EQ(m_panel->devicePalette()[0], 0x00112233u);
+        // The toolkit's refusal is reported.
+        ASSERT_EQ(m_prompts.messages.size(), 1u);
+        EXPECT_EQ(m_prompts.messages[0].text,
+                  QStringLiteral("The change was refused (error 5); nothing was written."));
     }
 }
 

@@ -372,8 +372,8 @@ void KvLmUIOrreryObjectProperties::deviceBgColor(KvLmColorDef color) {
         }
         if ((cur & 0xFFFFFF) == next)
             return;
-        dev->setBackgroundColor(next);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, dev->setBackgroundColor(next)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -388,7 +388,8 @@ void KvLmUIOrreryObjectProperties::devicePointLineWeightConfiguration(int val) {
         const uint8_t next = val > 0 ? 1 : 0;
         if (dev->getLineWeightConfig(0) == next)
             return;
-        dev->setLineWeightConfig(0, next);
+        if (!KvLmUIPageEdits::accepted(*this, dev->setLineWeightConfig(0, next)))
+            return;
         emit regenViewer();
         emit updateViewer();
     } catch (const KvLmError&) {
@@ -403,7 +404,8 @@ void KvLmUIOrreryObjectProperties::deviceLineCapStyleLineWeightConfiguration(con
         KvLmGsDevicePtr dev = m_deviceId.openObject(1);
         if (!dev || dev->getLineWeightConfig(1) == v)
             return;
-        dev->setLineWeightConfig(1, uint8_t(v));
+        if (!KvLmUIPageEdits::accepted(*this, dev->setLineWeightConfig(1, uint8_t(v))))
+            return;
         emit regenViewer();
         emit updateViewer();
     } catch (const KvLmError&) {
@@ -420,7 +422,8 @@ void KvLmUIOrreryObjectProperties::deviceLineJoinStyleLineWeightConfiguration(co
         KvLmGsDevicePtr dev = m_deviceId.openObject(1);
         if (!dev || dev->getLineWeightConfig(2) == v)
             return;
-        dev->setLineWeightConfig(2, uint8_t(v));
+        if (!KvLmUIPageEdits::accepted(*this, dev->setLineWeightConfig(2, uint8_t(v))))
+            return;
         emit regenViewer();
         emit updateViewer();
     } catch (const KvLmError&) {
@@ -491,12 +494,12 @@ void KvLmUIOrreryObjectProperties::deviceChangePalette() {
             if (dev)
                 result = dev->setLogicalPalette(next.data(), int32_t(next.size()));
         }
-        if (result == KvLmResult::kOk) {
-            m_devicePalette = next;
-            button->setStyleSheet(QStringLiteral("background-color: ") + chosen.name());
-            emit regenViewer();
-            emit updateViewer();
-        }
+        if (!KvLmUIPageEdits::accepted(*this, result))
+            return; // the entry and its button keep the old colour
+        m_devicePalette = next;
+        button->setStyleSheet(QStringLiteral("background-color: ") + chosen.name());
+        emit regenViewer();
+        emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -617,8 +620,8 @@ void KvLmUIOrreryObjectProperties::modelSelectabilitySl(const QString& txt) {
         const KvLmSelectabilityDef def = selectabilityOf(txt);
         if (model->getSelectability() == def)
             return;
-        model->setSelectability(def, true);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, model->setSelectability(def, true)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -633,8 +636,8 @@ void KvLmUIOrreryObjectProperties::sectionableSl(int state) {
         const bool on = state == Qt::Checked;
         if (model->getSectionable() == on)
             return;
-        model->setSectionable(on);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, model->setSectionable(on)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -672,8 +675,8 @@ void KvLmUIOrreryObjectProperties::blockSelectabilitySl(const QString& txt) {
         const KvLmSelectabilityDef def = selectabilityOf(txt);
         if (block->getSelectability() == def)
             return;
-        block->setSelectability(def, true);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, block->setSelectability(def, true)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -816,8 +819,7 @@ bool KvLmUIOrreryObjectProperties::writeMatrixToObject(const KvGeMatrix3d& matri
             return false;
         KvLmMapperDef mapper = entity->getMapper();
         mapper.setTransform(matrix);
-        entity->setMapper(mapper);
-        return true;
+        return KvLmUIPageEdits::accepted(*this, entity->setMapper(mapper));
     }
     switch (m_itemType) {
     case KvBrowserItem::kMaterial: {
@@ -831,21 +833,18 @@ bool KvLmUIOrreryObjectProperties::writeMatrixToObject(const KvGeMatrix3d& matri
             return map;
         };
         if (target == kDiffuseMap)
-            mat->setDiffuseMap(put(mat->getDiffuseMap()));
-        else if (target == kOpacityMap)
-            mat->setOpacityMap(put(mat->getOpacityMap()));
-        else if (target == kBumpMap)
-            mat->setBumpMap(put(mat->getBumpMap()));
-        else
-            return false;
-        return true;
+            return KvLmUIPageEdits::accepted(*this, mat->setDiffuseMap(put(mat->getDiffuseMap())));
+        if (target == kOpacityMap)
+            return KvLmUIPageEdits::accepted(*this, mat->setOpacityMap(put(mat->getOpacityMap())));
+        if (target == kBumpMap)
+            return KvLmUIPageEdits::accepted(*this, mat->setBumpMap(put(mat->getBumpMap())));
+        return false;
     }
     case KvBrowserItem::kModel: {
         KvLmModelPtr model = m_modelId.openObject(1);
         if (!model || target != kObjectMatrix)
             return false;
-        model->setModelingMatrix(matrix, 0);
-        return true;
+        return KvLmUIPageEdits::accepted(*this, model->setModelingMatrix(matrix, 0));
     }
     case KvBrowserItem::kEntity: {
         if (m_entityId.getType() == KvLmEntityId::kEntity) {

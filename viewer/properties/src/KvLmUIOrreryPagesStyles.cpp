@@ -2,6 +2,8 @@
 // and materials.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include "KvLmUIPageEdits.h"
+
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 #include <ViewerProperties/KvLmUIRasterDecode.h>
@@ -149,8 +151,8 @@ void KvLmUIOrreryObjectProperties::layerColor(KvLmColorDef color) {
         KV_OPEN_FOR_WRITE(m_layerId, KvLmLayerPtr, layer)
         if (layer->getColor() == color)
             return;
-        layer->setColor(color);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, layer->setColor(color)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -166,8 +168,8 @@ void KvLmUIOrreryObjectProperties::layerLineWeight() {
         }
         if (*v == cur)
             return;
-        layer->setLineWeight(KvLmLineWeightDef(uint8_t(*v)));
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, layer->setLineWeight(KvLmLineWeightDef(uint8_t(*v)))))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -179,8 +181,8 @@ void KvLmUIOrreryObjectProperties::layerTransparency() {
         const std::optional<double> v = appliedNumber(sender(), 0, cur);
         if (!v || !differs(*v, cur))
             return;
-        layer->setTransparency(KvLmTransparencyDef(*v));
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, layer->setTransparency(KvLmTransparencyDef(*v))))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -188,8 +190,8 @@ void KvLmUIOrreryObjectProperties::layerTransparency() {
 void KvLmUIOrreryObjectProperties::layerVisibility(int state) {
     try {
         KV_OPEN_FOR_WRITE(m_layerId, KvLmLayerPtr, layer)
-        layer->setVisible(state == Qt::Checked);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, layer->setVisible(state == Qt::Checked)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -197,8 +199,8 @@ void KvLmUIOrreryObjectProperties::layerVisibility(int state) {
 void KvLmUIOrreryObjectProperties::layerIsByBlock(int state) {
     try {
         KV_OPEN_FOR_WRITE(m_layerId, KvLmLayerPtr, layer)
-        layer->setByBlock(state == Qt::Checked);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, layer->setByBlock(state == Qt::Checked)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -206,22 +208,24 @@ void KvLmUIOrreryObjectProperties::layerIsByBlock(int state) {
 void KvLmUIOrreryObjectProperties::layerMaterial(const QString& text) {
     try {
         KV_OPEN_FOR_WRITE(m_layerId, KvLmLayerPtr, layer)
+        int32_t result = KvLmResult::kOk;
         if (text.isEmpty()) {
-            layer->setMaterial(KvLmMaterialDef());
+            result = layer->setMaterial(KvLmMaterialDef());
         } else if (text == QLatin1String("ByBlock")) {
-            layer->setMaterial(KvLmMaterialDef::inherited(1));
+            result = layer->setMaterial(KvLmMaterialDef::inherited(1));
         } else if (text == QLatin1String("ByLayer")) {
-            layer->setMaterial(KvLmMaterialDef::inherited(0));
+            result = layer->setMaterial(KvLmMaterialDef::inherited(0));
         } else if (KvLmDatabasePtr db = m_databaseId.openObject(0)) {
             for (KvLmMaterialIterator it = db->getMaterialsIterator(); !it.done(); it.step()) {
                 KvLmMaterialPtr m = it.current().openObject(0);
                 if (m && qs(m->getName()) == text) {
-                    layer->setMaterial(KvLmMaterialDef(it.current()));
+                    result = layer->setMaterial(KvLmMaterialDef(it.current()));
                     break;
                 }
             }
         }
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, result))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -309,7 +313,7 @@ namespace {
 // Runs an edit of one element of the panel's linetype: `edit` returns true when it changed
 // the element, which is then written back with the whole array.
 template <class Edit>
-bool editElement(const KvLmLinetypeId& id, const QObject* sender, Edit edit) {
+bool editElement(Panel& panel, const KvLmLinetypeId& id, const QObject* sender, Edit edit) {
     if (id.isNull() || !sender)
         return false;
     KvLmLinetypePtr lt = id.openObject(1);
@@ -322,8 +326,7 @@ bool editElement(const KvLmLinetypeId& id, const QObject* sender, Edit edit) {
         return false;
     if (!edit(list[index]))
         return false;
-    lt->setElements(list);
-    return true;
+    return KvLmUIPageEdits::accepted(panel, lt->setElements(list));
 }
 bool shapeOrText(const KvLmLinetypeElement& el) {
     return el.getType() == KvLmLinetypeElementType::kShape ||
@@ -334,8 +337,8 @@ bool shapeOrText(const KvLmLinetypeElement& el) {
 void KvLmUIOrreryObjectProperties::linetypeScaledToFit(int state) {
     try {
         KV_OPEN_FOR_WRITE(m_linetypeId, KvLmLinetypePtr, lt)
-        lt->setScaledToFit(state == Qt::Checked);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, lt->setScaledToFit(state == Qt::Checked)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -343,7 +346,7 @@ void KvLmUIOrreryObjectProperties::linetypeScaledToFit(int state) {
 void KvLmUIOrreryObjectProperties::linetypeElSize() {
     try {
         QObject* b = sender();
-        editElement(m_linetypeId, b, [&](KvLmLinetypeElement& el) {
+        editElement(*this, m_linetypeId, b, [&](KvLmLinetypeElement& el) {
             const int32_t t = el.getType();
             if (t != KvLmLinetypeElementType::kDash && t != KvLmLinetypeElementType::kSpace &&
                 !shapeOrText(el))
@@ -362,7 +365,7 @@ void KvLmUIOrreryObjectProperties::linetypeElSize() {
 void KvLmUIOrreryObjectProperties::linetypeElOffset() {
     try {
         QObject* b = sender();
-        editElement(m_linetypeId, b, [&](KvLmLinetypeElement& el) {
+        editElement(*this, m_linetypeId, b, [&](KvLmLinetypeElement& el) {
             if (!shapeOrText(el))
                 return false;
             const std::optional<double> x = appliedNumber(b, 0, el.m_offset.x);
@@ -384,7 +387,7 @@ void KvLmUIOrreryObjectProperties::linetypeElOffset() {
     void KvLmUIOrreryObjectProperties::Slot() {                                                    \
         try {                                                                                      \
             QObject* b = sender();                                                                 \
-            editElement(m_linetypeId, b, [&](KvLmLinetypeElement& el) {                            \
+            editElement(*this, m_linetypeId, b, [&](KvLmLinetypeElement& el) {                     \
                 if (!shapeOrText(el))                                                              \
                     return false;                                                                  \
                 const std::optional<double> v = appliedNumber(b, 0, el.field);                     \
@@ -404,7 +407,7 @@ KV_ELEMENT_NUMBER_SLOT(linetypeElScale, m_scale)
 void KvLmUIOrreryObjectProperties::linetypeElText() {
     try {
         QObject* b = sender();
-        const bool written = editElement(m_linetypeId, b, [&](KvLmLinetypeElement& el) {
+        const bool written = editElement(*this, m_linetypeId, b, [&](KvLmLinetypeElement& el) {
             if (el.getType() != KvLmLinetypeElementType::kText)
                 return false;
             const QString text = F::lineEditText(b, 0);
@@ -437,7 +440,7 @@ void KvLmUIOrreryObjectProperties::linetypeElTxtStyle(const QString& text) {
                 return;
             }
         }
-        editElement(m_linetypeId, sender(), [&](KvLmLinetypeElement& el) {
+        editElement(*this, m_linetypeId, sender(), [&](KvLmLinetypeElement& el) {
             if (!shapeOrText(el) || el.m_styleSerial == found.serial())
                 return false;
             el.m_styleSerial = found.serial();
@@ -451,7 +454,7 @@ void KvLmUIOrreryObjectProperties::linetypeElTxtStyle(const QString& text) {
 
 void KvLmUIOrreryObjectProperties::linetypeElUCSOrient(int state) {
     try {
-        editElement(m_linetypeId, sender(), [&](KvLmLinetypeElement& el) {
+        editElement(*this, m_linetypeId, sender(), [&](KvLmLinetypeElement& el) {
             if (!shapeOrText(el))
                 return false;
             el.m_ucsOriented = state == Qt::Checked;
@@ -464,7 +467,7 @@ void KvLmUIOrreryObjectProperties::linetypeElUCSOrient(int state) {
 
 void KvLmUIOrreryObjectProperties::linetypeElUpRight(int state) {
     try {
-        editElement(m_linetypeId, sender(), [&](KvLmLinetypeElement& el) {
+        editElement(*this, m_linetypeId, sender(), [&](KvLmLinetypeElement& el) {
             if (!shapeOrText(el))
                 return false;
             el.m_upright = state == Qt::Checked;
@@ -524,8 +527,8 @@ void KvLmUIOrreryObjectProperties::txtStyleAlign(int index) {
         if (index < 0 || index >= F::alignmentModes().size())
             return;
         KV_OPEN_FOR_WRITE(m_textStyleId, KvLmTextStylePtr, ts)
-        ts->setAlignmentMode(index);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, ts->setAlignmentMode(index)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -534,7 +537,8 @@ void KvLmUIOrreryObjectProperties::txtStyleAlign(int index) {
     void KvLmUIOrreryObjectProperties::Slot(int state) {                                           \
         try {                                                                                      \
             KV_OPEN_FOR_WRITE(m_textStyleId, KvLmTextStylePtr, ts)                                 \
-            ts->Setter(state == Qt::Checked);                                                      \
+            if (!KvLmUIPageEdits::accepted(*this, ts->Setter(state == Qt::Checked)))               \
+                return;                                                                            \
             if (Regen)                                                                             \
                 emit regenViewer();                                                                \
             emit updateViewer();                                                                   \
@@ -555,8 +559,8 @@ void KvLmUIOrreryObjectProperties::txtStyleFontBold(int state) {
         KV_OPEN_FOR_WRITE(m_textStyleId, KvLmTextStylePtr, ts)
         KvLmTextFont f = ts->getFont();
         f.m_bold = state == Qt::Checked;
-        ts->setFont(f);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, ts->setFont(f)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -566,8 +570,8 @@ void KvLmUIOrreryObjectProperties::txtStyleFontItalic(int state) {
         KV_OPEN_FOR_WRITE(m_textStyleId, KvLmTextStylePtr, ts)
         KvLmTextFont f = ts->getFont();
         f.m_italic = state == Qt::Checked;
-        ts->setFont(f);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, ts->setFont(f)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -580,8 +584,8 @@ void KvLmUIOrreryObjectProperties::txtStyleFontItalic(int state) {
             const std::optional<double> v = appliedNumber(sender(), 0, cur);                       \
             if (!v || !differs(*v, cur))                                                           \
                 return;                                                                            \
-            obj->Setter(*v);                                                                       \
-            emit updateViewer();                                                                   \
+            if (KvLmUIPageEdits::accepted(*this, obj->Setter(*v)))                                 \
+                emit updateViewer();                                                               \
         } catch (const KvLmError&) {                                                               \
         }                                                                                          \
     }
@@ -659,8 +663,8 @@ KvLmGsViewBackgroundPtr openBackground(const KvLmGsViewBackgroundId& id, int32_t
             KvLmGsViewBackgroundPtr bg = openBackground(m_backgroundId, Type);                     \
             if (!bg || bg->Getter() == color)                                                      \
                 return;                                                                            \
-            bg->Setter(color);                                                                     \
-            emit updateViewer();                                                                   \
+            if (KvLmUIPageEdits::accepted(*this, bg->Setter(color)))                               \
+                emit updateViewer();                                                               \
         } catch (const KvLmError&) {                                                               \
         }                                                                                          \
     }
@@ -680,8 +684,8 @@ KV_BG_COLOR_SLOT(bgBottomColor, 1, getColorBottom, setColorBottom)
             const std::optional<double> v = appliedNumber(sender(), 0, cur);                       \
             if (!v || !differs(*v, cur))                                                           \
                 return;                                                                            \
-            bg->Setter(*v);                                                                        \
-            emit updateViewer();                                                                   \
+            if (KvLmUIPageEdits::accepted(*this, bg->Setter(*v)))                                  \
+                emit updateViewer();                                                               \
         } catch (const KvLmError&) {                                                               \
         }                                                                                          \
     }
@@ -701,8 +705,8 @@ KV_BG_NUMBER_SLOT(bgRotation, 1, getRotation, setRotation)
             if (!v || !differs(*v, vec.Component))                                                 \
                 return;                                                                            \
             vec.Component = *v;                                                                    \
-            bg->Setter(vec);                                                                       \
-            emit updateViewer();                                                                   \
+            if (KvLmUIPageEdits::accepted(*this, bg->Setter(vec)))                                 \
+                emit updateViewer();                                                               \
         } catch (const KvLmError&) {                                                               \
         }                                                                                          \
     }
@@ -719,8 +723,8 @@ KV_BG_VECTOR_SLOT(bgYScale, getScale, setScale, y)
             const bool on = state == Qt::Checked;                                                  \
             if (!bg || bg->Getter() == on)                                                         \
                 return;                                                                            \
-            bg->Setter(on);                                                                        \
-            emit updateViewer();                                                                   \
+            if (KvLmUIPageEdits::accepted(*this, bg->Setter(on)))                                  \
+                emit updateViewer();                                                               \
         } catch (const KvLmError&) {                                                               \
         }                                                                                          \
     }
@@ -947,7 +951,11 @@ void KvLmUIOrreryObjectProperties::addMaterialMapSection(QTreeWidget* tree, QTre
     addModelingMatrixSection(tree, transform, map.getMapper().transform(), target);
 }
 
-// Material edits read the whole component, change one value and write the component back.
+// Material edits read the whole component, change one value and write the component back; a
+// write the toolkit took repaints.
+#define KV_WRITE_MATERIAL(result)                                                                  \
+    if (KvLmUIPageEdits::accepted(*this, (result)))                                                \
+        emit updateViewer();
 #define KV_MATERIAL_EDIT(Body)                                                                     \
     try {                                                                                          \
         KV_OPEN_FOR_WRITE(m_materialId, KvLmMaterialPtr, mat)                                      \
@@ -963,18 +971,18 @@ void KvLmUIOrreryObjectProperties::addMaterialMapSection(QTreeWidget* tree, QTre
         if (m < 0)                                                                                 \
             return;                                                                                \
         KV_MATERIAL_EDIT(KvLmMaterialColor c = mat->Getter(); if (c.getMethod() == m) return;      \
-                         c.setMethod(m); mat->Setter(c); emit updateViewer();)                     \
+                         c.setMethod(m); KV_WRITE_MATERIAL(mat->Setter(c));)                       \
     }                                                                                              \
     void KvLmUIOrreryObjectProperties::ColorSlot(KvLmColorDef color) {                             \
         KV_MATERIAL_EDIT(KvLmMaterialColor c = mat->Getter(); if (c.getColor() == color) return;   \
-                         c.setColor(color); mat->Setter(c); emit updateViewer();)                  \
+                         c.setColor(color); KV_WRITE_MATERIAL(mat->Setter(c));)                    \
     }                                                                                              \
     void KvLmUIOrreryObjectProperties::FactorSlot() {                                              \
         KV_MATERIAL_EDIT(KvLmMaterialColor c = mat->Getter();                                      \
                          const std::optional<double> v =                                           \
                              appliedNumber(sender(), 0, c.getFactor());                            \
                          if (!v || !differs(*v, c.getFactor())) return; c.setFactor(*v);           \
-                         mat->Setter(c); emit updateViewer();)                                     \
+                         KV_WRITE_MATERIAL(mat->Setter(c));)                                       \
     }
 KV_MATERIAL_COMPONENT_SLOTS(materialAmbientMethod, materialColorAmbient, materialAmbientFactor,
                             getAmbient, setAmbient)
@@ -1003,7 +1011,7 @@ KV_NUMBER_SLOT(KvLmUIOrreryObjectProperties, materialSecondaryOpacity, m_materia
                KvLmMaterialPtr, getSecondaryOpacity, setSecondaryOpacity)
 
 void KvLmUIOrreryObjectProperties::materialSupportNonTextureMode(int ind) {
-    KV_MATERIAL_EDIT(mat->setSupportNonTextureMode(ind != 0); emit updateViewer();)
+    KV_MATERIAL_EDIT(KV_WRITE_MATERIAL(mat->setSupportNonTextureMode(ind != 0));)
 }
 
 #define KV_MATERIAL_MAP_SLOTS(BlendSlot, USlot, VSlot, Getter, Setter)                             \
@@ -1012,7 +1020,7 @@ void KvLmUIOrreryObjectProperties::materialSupportNonTextureMode(int ind) {
                          const std::optional<double> v =                                           \
                              appliedNumber(sender(), 0, map.getBlendFactor());                     \
                          if (!v || !differs(*v, map.getBlendFactor())) return;                     \
-                         map.setBlendFactor(*v); mat->Setter(map); emit updateViewer();)           \
+                         map.setBlendFactor(*v); KV_WRITE_MATERIAL(mat->Setter(map));)             \
     }                                                                                              \
     void KvLmUIOrreryObjectProperties::USlot(const QString& text) {                                \
         const std::optional<int> t = F::tilingFromText(text);                                      \
@@ -1020,8 +1028,7 @@ void KvLmUIOrreryObjectProperties::materialSupportNonTextureMode(int ind) {
             return;                                                                                \
         KV_MATERIAL_EDIT(KvLmMaterialMap map = mat->Getter();                                      \
                          KvLmTextureMapper m = map.getMapper(); if (m.uTiling() == *t) return;     \
-                         m.setUTiling(*t); map.setMapper(m); mat->Setter(map);                     \
-                         emit updateViewer();)                                                     \
+                         m.setUTiling(*t); map.setMapper(m); KV_WRITE_MATERIAL(mat->Setter(map));) \
     }                                                                                              \
     void KvLmUIOrreryObjectProperties::VSlot(const QString& text) {                                \
         const std::optional<int> t = F::tilingFromText(text);                                      \
@@ -1029,8 +1036,7 @@ void KvLmUIOrreryObjectProperties::materialSupportNonTextureMode(int ind) {
             return;                                                                                \
         KV_MATERIAL_EDIT(KvLmMaterialMap map = mat->Getter();                                      \
                          KvLmTextureMapper m = map.getMapper(); if (m.vTiling() == *t) return;     \
-                         m.setVTiling(*t); map.setMapper(m); mat->Setter(map);                     \
-                         emit updateViewer();)                                                     \
+                         m.setVTiling(*t); map.setMapper(m); KV_WRITE_MATERIAL(mat->Setter(map));) \
     }
 KV_MATERIAL_MAP_SLOTS(materialMapBlendFact, materialMapUTil, materialMapVTil, getDiffuseMap,
                       setDiffuseMap)
@@ -1040,5 +1046,6 @@ KV_MATERIAL_MAP_SLOTS(materialBumpMapBlendFact, materialBumpMapUTil, materialBum
                       getBumpMap, setBumpMap)
 #undef KV_MATERIAL_MAP_SLOTS
 #undef KV_MATERIAL_EDIT
+#undef KV_WRITE_MATERIAL
 #undef KV_NUMBER_SLOT
 #undef KV_OPEN_FOR_WRITE

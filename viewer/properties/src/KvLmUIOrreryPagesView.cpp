@@ -1,6 +1,8 @@
 // The view page of the scene-object panel, its hidden-layers dialog and the camera it saves.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include "KvLmUIPageEdits.h"
+
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 
@@ -189,8 +191,8 @@ void KvLmUIOrreryObjectProperties::viewMode(const QString& text) {
         KV_VIEW_FOR_WRITE(view)
         if (view->getRenderMode() == mode)
             return;
-        view->setRenderMode(mode);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, view->setRenderMode(mode)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -206,8 +208,8 @@ void KvLmUIOrreryObjectProperties::visualStyle(const QString& text) {
         KV_VIEW_FOR_WRITE(view)
         if (style.isNull() || view->getVisualStyle() == style)
             return;
-        view->setVisualStyle(style);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, view->setVisualStyle(style)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -235,8 +237,8 @@ void KvLmUIOrreryObjectProperties::viewLensLenght() {
         if (!differs(*v, c.m_lensLength))
             return;
         c.m_lensLength = *v;
-        view->setCamera(c);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, view->setCamera(c)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -249,8 +251,8 @@ void KvLmUIOrreryObjectProperties::viewLineweightMode(const QString& text) {
         KV_VIEW_FOR_WRITE(view)
         if (view->getLineWeightMode() == mode)
             return;
-        view->setLineWeightMode(mode);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, view->setLineWeightMode(mode)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -266,8 +268,8 @@ void KvLmUIOrreryObjectProperties::viewLineweightScale() {
         }
         if (!differs(*v, cur))
             return;
-        view->setLineWeightScale(*v);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, view->setLineWeightScale(*v)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -290,8 +292,8 @@ void KvLmUIOrreryObjectProperties::viewSetViewport() {
         next.m_left = v[0], next.m_right = v[1], next.m_bottom = v[2], next.m_top = v[3];
         if (next == cur)
             return;
-        view->setPixelViewport(next);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, view->setPixelViewport(next)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -311,8 +313,9 @@ void KvLmUIOrreryObjectProperties::viewSetViewportRelative() {
         if (!differs(v[0], ll.x) && !differs(v[1], ur.x) && !differs(v[2], ll.y) &&
             !differs(v[3], ur.y))
             return;
-        view->setViewport(KvGePoint2d(v[0], v[2]), KvGePoint2d(v[1], v[3]));
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(
+                *this, view->setViewport(KvGePoint2d(v[0], v[2]), KvGePoint2d(v[1], v[3]))))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -322,8 +325,8 @@ void KvLmUIOrreryObjectProperties::viewDefaultLight(int state) {
         KV_VIEW_FOR_WRITE(view)
         KvLmDefaultLighting l = view->getDefaultLighting();
         l.m_on = state == Qt::Checked;
-        view->setDefaultLighting(l);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, view->setDefaultLighting(l)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -338,8 +341,8 @@ void KvLmUIOrreryObjectProperties::viewDefLightType(const QString& text) {
         if (l.m_type == type)
             return;
         l.m_type = type;
-        view->setDefaultLighting(l);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, view->setDefaultLighting(l)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -351,7 +354,8 @@ void KvLmUIOrreryObjectProperties::viewAmbLightColor(KvLmColorDef color) {
         if (l.m_ambient == color)
             return;
         l.m_ambient = color;
-        view->setDefaultLighting(l);
+        if (!KvLmUIPageEdits::accepted(*this, view->setDefaultLighting(l)))
+            return;
         emit regenViewer();
         emit updateViewer();
     } catch (const KvLmError&) {
@@ -370,8 +374,8 @@ void KvLmUIOrreryObjectProperties::userDefLightDirection() {
         if (!(l.m_direction != d))
             return;
         l.m_direction = d;
-        view->setDefaultLighting(l);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, view->setDefaultLighting(l)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -384,8 +388,8 @@ void KvLmUIOrreryObjectProperties::defLightInt() {
         if (!v || !differs(*v, l.m_intensity))
             return;
         l.m_intensity = *v;
-        view->setDefaultLighting(l);
-        emit updateViewer();
+        if (KvLmUIPageEdits::accepted(*this, view->setDefaultLighting(l)))
+            emit updateViewer();
     } catch (const KvLmError&) {
     }
 }
@@ -397,7 +401,8 @@ void KvLmUIOrreryObjectProperties::defLightColor(KvLmColorDef color) {
         if (l.m_color == color)
             return;
         l.m_color = color;
-        view->setDefaultLighting(l);
+        if (!KvLmUIPageEdits::accepted(*this, view->setDefaultLighting(l)))
+            return;
         emit regenViewer();
         emit updateViewer();
     } catch (const KvLmError&) {
@@ -410,17 +415,18 @@ void KvLmUIOrreryObjectProperties::viewBackground(const QString& text) {
             return;
         KV_VIEW_FOR_WRITE(view)
         const QString previous = F::backgroundName(view->getBackground());
+        int32_t result = KvLmResult::kOk;
         if (text.isEmpty()) {
-            view->setBackground(KvLmGsViewBackgroundId());
+            result = view->setBackground(KvLmGsViewBackgroundId());
         } else if (KvLmDatabasePtr db = m_databaseId.openObject(0)) {
             for (KvLmGsViewBackgroundIterator it = db->getBackgroundsIterator(); !it.done();
                  it.step())
                 if (F::backgroundName(it.current()) == text) {
-                    view->setBackground(it.current());
+                    result = view->setBackground(it.current());
                     break;
                 }
         }
-        if (text != previous)
+        if (KvLmUIPageEdits::accepted(*this, result) && text != previous)
             emit updateViewer();
     } catch (const KvLmError&) {
     }
@@ -439,14 +445,19 @@ void KvLmUIOrreryObjectProperties::saveCameraView() {
         if (!cam)
             return;
         const KvLmViewCamera c = view->getCamera();
-        cam->setView(c.m_position, c.m_target, c.m_up);
-        cam->setField(c.m_fieldWidth, c.m_fieldHeight, c.m_projection == 1);
+        int32_t result = cam->setView(c.m_position, c.m_target, c.m_up);
+        if (result == KvLmResult::kOk)
+            result = cam->setField(c.m_fieldWidth, c.m_fieldHeight, c.m_projection == 1);
         bool on = false;
         double d = 0.0;
         view->getFrontClip(on, d);
-        cam->setFrontClip(on, d);
+        if (result == KvLmResult::kOk)
+            result = cam->setFrontClip(on, d);
         view->getBackClip(on, d);
-        cam->setBackClip(on, d);
+        if (result == KvLmResult::kOk)
+            result = cam->setBackClip(on, d);
+        // The camera is in the model either way: repaint, and say what it did not take.
+        KvLmUIPageEdits::accepted(*this, result);
         emit updateViewer();
     } catch (const KvLmError&) {
     }
@@ -507,13 +518,13 @@ void KvLmUIOrreryObjectProperties::showViewLayers() {
             if (r >= layers.size() || !layers[r].isValid())
                 continue; // a layer that went is skipped
             const bool hidden = target->isLayerHidden(layers[r]);
-            if (ticked[r] && !hidden) {
-                target->hideLayer(layers[r]);
-                written = true;
-            } else if (!ticked[r] && hidden) {
-                target->showLayer(layers[r]);
-                written = true;
-            }
+            const bool hide = ticked[r] && !hidden, show = !ticked[r] && hidden;
+            if (!hide && !show)
+                continue;
+            if (!KvLmUIPageEdits::accepted(*this, hide ? target->hideLayer(layers[r])
+                                                       : target->showLayer(layers[r])))
+                break;
+            written = true;
         }
         if (written)
             emit updateViewer();

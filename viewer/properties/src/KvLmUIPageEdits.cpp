@@ -1,6 +1,8 @@
 // The edit rules of the entity and geometry pages.
 #include "KvLmUIPageEdits.h"
 
+#include "KvLmUIListDialogs.h"
+
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 
 #include <ViewerShellBase/KvLmUIHelpers.h>
@@ -12,6 +14,11 @@
 #include <cmath>
 
 namespace KvLmUIPageEdits {
+
+bool accepted(Panel& panel, int32_t result) {
+    return !KvLmUIListDialogs::reportRefused(panel, result, QObject::tr("The change"));
+}
+
 namespace {
 
 QLineEdit* edit(const KvLmQPushButton* button, int index) {

@@ -80,6 +80,10 @@ private:
     bool m_saved;
 };
 
+/// A scene-object setter's answer: true when the toolkit took the value; a refusal (a non-zero
+/// code) is reported and answers false, nothing having been written.
+bool accepted(Panel& panel, int32_t result);
+
 /// Reals differ exactly; a NaN on either side differs.
 inline bool differs(double a, double b) {
     return !(a == b);

@@ -253,16 +253,16 @@ public:
     virtual KvGePoint3d getTarget() const = 0;
     virtual KvGeVector3d getUpVector() const = 0;
     /// Sets position, target and up in one call.
-    virtual void setView(const KvGePoint3d& position, const KvGePoint3d& target,
-                         const KvGeVector3d& up) = 0;
+    virtual int32_t setView(const KvGePoint3d& position, const KvGePoint3d& target,
+                            const KvGeVector3d& up) = 0;
     virtual double getFieldWidth() const = 0;
     virtual double getFieldHeight() const = 0;
     virtual bool isPerspective() const = 0;
-    virtual void setField(double width, double height, bool perspective) = 0;
+    virtual int32_t setField(double width, double height, bool perspective) = 0;
     virtual void getFrontClip(bool& on, double& distance) const = 0;
-    virtual void setFrontClip(bool on, double distance) = 0;
+    virtual int32_t setFrontClip(bool on, double distance) = 0;
     virtual void getBackClip(bool& on, double& distance) const = 0;
-    virtual void setBackClip(bool on, double distance) = 0;
+    virtual int32_t setBackClip(bool on, double distance) = 0;
     KV_LM_PROP(bool, getGlyphShown, setGlyphShown)
     KV_LM_PROP(uint32_t, getGlyphSize, setGlyphSize)
     /// The view assigned to the camera (null for none).

@@ -117,11 +117,11 @@ public:
 
     // Camera.
     virtual KvLmViewCamera getCamera() const = 0;
-    virtual void setCamera(const KvLmViewCamera& camera) = 0;
+    virtual int32_t setCamera(const KvLmViewCamera& camera) = 0;
     /// Sets the camera from its parts (projection 0 parallel, 1 perspective).
-    virtual void setView(const KvGePoint3d& position, const KvGePoint3d& target,
-                         const KvGeVector3d& up, double fieldWidth, double fieldHeight,
-                         int32_t projection = 0) = 0;
+    virtual int32_t setView(const KvGePoint3d& position, const KvGePoint3d& target,
+                            const KvGeVector3d& up, double fieldWidth, double fieldHeight,
+                            int32_t projection = 0) = 0;
     virtual bool isPerspective() const = 0;
     /// Fits the camera to a box (both corners equal: keeps the camera); `animate` is ignored.
     virtual void zoomExtents(const KvGePoint3d& minPoint, const KvGePoint3d& maxPoint,
@@ -152,7 +152,7 @@ public:
     KV_LM_PROP(double, getLineWeightScale, setLineWeightScale)
     /// Viewport in relative device coordinates (lower-left, upper-right), (0,0)-(1,1) by default.
     virtual void getViewport(KvGePoint2d& lowerLeft, KvGePoint2d& upperRight) const = 0;
-    virtual void setViewport(const KvGePoint2d& lowerLeft, const KvGePoint2d& upperRight) = 0;
+    virtual int32_t setViewport(const KvGePoint2d& lowerLeft, const KvGePoint2d& upperRight) = 0;
     virtual bool viewportContains(const KvGePoint2d& relativePoint) const = 0;
     /// The viewport in device pixels (from the device's rectangle).
     virtual KvLmGsRect getDeviceRect() const = 0;
@@ -160,9 +160,9 @@ public:
     virtual double pixelsPerUnit(const KvGePoint3d& point) const = 0;
     virtual bool isOutsideView(const KvGePoint3d& point) const = 0;
     virtual void getFrontClip(bool& on, double& distance) const = 0;
-    virtual void setFrontClip(bool on, double distance) = 0;
+    virtual int32_t setFrontClip(bool on, double distance) = 0;
     virtual void getBackClip(bool& on, double& distance) const = 0;
-    virtual void setBackClip(bool on, double distance) = 0;
+    virtual int32_t setBackClip(bool on, double distance) = 0;
 
     /// Regenerates the models of this view (see KvLmGsDevice::regenAll).
     virtual void regen() = 0;
@@ -186,12 +186,12 @@ public:
     virtual int32_t removeCuttingPlane(int32_t index) = 0;
     virtual void removeAllCuttingPlanes() = 0;
     virtual void getSectionFill(bool& on, uint32_t& rgba) const = 0;
-    virtual void setSectionFill(bool on, uint32_t rgba) = 0;
+    virtual int32_t setSectionFill(bool on, uint32_t rgba) = 0;
     /// The hatch drawn over the fill in `rgba` (alpha ignored): style 0 solid, 1 checkerboard,
     /// 2 crosshatch, 3 diamonds, 4 horizontal bars, 5 slant left, 6 slant right, 7 square dots,
     /// 8 vertical bars; other styles draw no hatch.
     virtual void getSectionFillPattern(bool& on, int32_t& style, uint32_t& rgba) const = 0;
-    virtual void setSectionFillPattern(bool on, int32_t style, uint32_t rgba) = 0;
+    virtual int32_t setSectionFillPattern(bool on, int32_t style, uint32_t rgba) = 0;
 
     // Lighting.
     KV_LM_PROP(KvLmDefaultLighting, getDefaultLighting, setDefaultLighting)
@@ -199,8 +199,8 @@ public:
     // Layers hidden in this view.
     virtual std::vector<KvLmLayerId> getHiddenLayers() const = 0;
     virtual bool isLayerHidden(const KvLmLayerId& layer) const = 0;
-    virtual void hideLayer(const KvLmLayerId& layer) = 0;
-    virtual void showLayer(const KvLmLayerId& layer) = 0;
+    virtual int32_t hideLayer(const KvLmLayerId& layer) = 0;
+    virtual int32_t showLayer(const KvLmLayerId& layer) = 0;
 
     // Overlays.
     virtual KvLmGsViewIterator getSiblingViews() const = 0;
@@ -216,7 +216,7 @@ public:
     KV_LM_PROP(KvLmEntityId, getAssignedCamera, setAssignedCamera)
     /// The viewport in device pixels when one was set; false (rect untouched) otherwise.
     virtual bool getPixelViewport(KvLmGsRect& rect) const = 0;
-    virtual void setPixelViewport(const KvLmGsRect& rect) = 0;
+    virtual int32_t setPixelViewport(const KvLmGsRect& rect) = 0;
 
     // Picking, highlighting and the fixed-frame-rate mode, served by the renderer
     // (KvLmGsSelector, KvLmGsHighlighter and KvLmGsRenderer say how they behave).
@@ -284,24 +284,24 @@ public:
     /// reads 0. Every setter call counts (getOptionSetCount), whether it changes the value or not.
     static constexpr int32_t kMaxDeviceOption = 40;
     virtual bool getOptionBool(int32_t option, int32_t* result = nullptr) const = 0;
-    virtual void setOptionBool(int32_t option, bool value) = 0;
+    virtual int32_t setOptionBool(int32_t option, bool value) = 0;
     virtual int32_t getOptionInt(int32_t option, int32_t* result = nullptr) const = 0;
-    virtual void setOptionInt(int32_t option, int32_t value) = 0;
+    virtual int32_t setOptionInt(int32_t option, int32_t value) = 0;
     virtual int16_t getOptionInt16(int32_t option, int32_t* result = nullptr) const = 0;
-    virtual void setOptionInt16(int32_t option, int16_t value) = 0;
+    virtual int32_t setOptionInt16(int32_t option, int16_t value) = 0;
     virtual double getOptionDouble(int32_t option, int32_t* result = nullptr) const = 0;
-    virtual void setOptionDouble(int32_t option, double value) = 0;
+    virtual int32_t setOptionDouble(int32_t option, double value) = 0;
     /// Whether the device offers an option (all of 0 to kMaxDeviceOption do until told otherwise).
-    virtual void setOptionSupported(int32_t option, bool supported) = 0;
+    virtual int32_t setOptionSupported(int32_t option, bool supported) = 0;
     /// Setter calls for one option since the device was made.
     virtual int64_t getOptionSetCount(int32_t option) const = 0;
     /// The device's own 2D anti-aliasing: `effective` false gives the setting, true whether it is
     /// in use (the setting on a device bound to a window).
     virtual bool getAntiAliasing2d(bool effective) const = 0;
-    virtual void setAntiAliasing2d(bool on) = 0;
+    virtual int32_t setAntiAliasing2d(bool on) = 0;
     /// Line weight configuration 0 point weight, 1 cap style, 2 join style.
     virtual uint8_t getLineWeightConfig(int32_t which) const = 0;
-    virtual void setLineWeightConfig(int32_t which, uint8_t value) = 0;
+    virtual int32_t setLineWeightConfig(int32_t which, uint8_t value) = 0;
     /// Palette entries (R bits 0-7, G 8-15, B 16-23); 0, or 5 for a count other than 256.
     virtual std::vector<uint32_t> getLogicalPalette() const = 0;
     virtual int32_t setLogicalPalette(const uint32_t* entries, int32_t count) = 0;
@@ -327,7 +327,7 @@ public:
     virtual KvLmGsDeviceCounters getCounters() const = 0;
     /// Highlight style in use and the list of styles.
     virtual KvLmHighlightStyleId getHighlightStyle() const = 0;
-    virtual void setHighlightStyle(const KvLmHighlightStyleId& style, bool flag = true) = 0;
+    virtual int32_t setHighlightStyle(const KvLmHighlightStyleId& style, bool flag = true) = 0;
     KV_LM_PROP(std::vector<KvLmHighlightStyleId>, getHighlightStyles, setHighlightStyles)
     /// The view whose viewport holds the device point (null when none).
     virtual KvLmGsViewId viewAtPoint(int32_t x, int32_t y) const = 0;

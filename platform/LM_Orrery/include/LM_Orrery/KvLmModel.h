@@ -35,7 +35,7 @@ public:
     /// Union of the entities' extents (modelling matrix applied); 0, or 6 when empty.
     virtual int32_t getExtents(KvGeExtents3d& extents) const = 0;
     virtual KvLmSelectabilityDef getSelectability() const = 0;
-    virtual void setSelectability(const KvLmSelectabilityDef& value, bool flag = true) = 0;
+    virtual int32_t setSelectability(const KvLmSelectabilityDef& value, bool flag = true) = 0;
     virtual KvLmGeometryStatistic getGeometryStatistic() const = 0;
 };
 
@@ -54,7 +54,7 @@ public:
     /// only when that style's option 24 is set.
     KV_LM_PROP(bool, getGroundShadow, setGroundShadow)
     virtual KvGeMatrix3d getModelingMatrix() const = 0;
-    virtual void setModelingMatrix(const KvGeMatrix3d& matrix, int32_t flag = 0) = 0;
+    virtual int32_t setModelingMatrix(const KvGeMatrix3d& matrix, int32_t flag = 0) = 0;
     /// A 64-bit value the caller may store on the model.
     KV_LM_PROP(uint64_t, getIdentityValue, setIdentityValue)
 

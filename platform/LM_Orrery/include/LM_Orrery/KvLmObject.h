@@ -11,14 +11,16 @@
 
 #include <cstdint>
 
-/// Declares a pure virtual getter/setter pair of an interface.
+/// Declares a pure virtual getter/setter pair of an interface. The setter returns 0 when it
+/// stored the value, a non-zero code when it refused it (12 for an object that is gone).
 #define KV_LM_PROP(Type, Getter, Setter)                                                           \
     virtual Type Getter() const = 0;                                                               \
-    virtual void Setter(const Type& value) = 0;
+    virtual int32_t Setter(const Type& value) = 0;
 
 /// An opened scene object. The interface holds the object's id, not the object: when the object
 /// is removed while the interface is still held, getters answer defaults and setters do nothing
-/// (isAlive() then answers false), so a late caller never touches freed memory.
+/// (isAlive() then answers false; setters that return a code answer 12), so a late caller never
+/// touches freed memory.
 class LM_ORRERY_EXPORT KvLmObject : public KvRxObject {
     KV_RX_DECLARE_MEMBERS(KvLmObject)
 public:
