@@ -82,12 +82,13 @@ inline uint32_t scaleColor(uint32_t c, float f) {
 // The depth a triangle is pushed back by under style.depthSlopeBias: that many pixels of its
 // larger depth step (x or y), at most kMaxSlopeBias (slivers and faces seen edge-on).
 constexpr float kMaxSlopeBias = 0.05f;
+// `inverseArea` is 1 / |twice the screen area|.
 inline float slopeBias(float pixels, const SVert& v0, const SVert& v1, const SVert& v2,
-                       float area) {
+                       float inverseArea) {
     const float dx1 = v1.x - v0.x, dy1 = v1.y - v0.y, dz1 = v1.z - v0.z;
     const float dx2 = v2.x - v0.x, dy2 = v2.y - v0.y, dz2 = v2.z - v0.z;
     const float step = std::max(std::fabs(dz1 * dy2 - dz2 * dy1), std::fabs(dx1 * dz2 - dx2 * dz1));
-    return std::min(pixels * step / std::fabs(area), kMaxSlopeBias);
+    return std::min(pixels * step * inverseArea, kMaxSlopeBias);
 }
 
 inline bool stippleHides(int stipple, int x, int y) {
@@ -1301,7 +1302,7 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
     };
     const float bias =
         s.depthBias +
-        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, v0, v1, v2, area) : 0.0f);
+        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, v0, v1, v2, inv) : 0.0f);
     float* depth = frame->depth();
     for (int y = minY; y <= maxY; ++y) {
         const float py = float(y) + 0.5f;
@@ -1385,7 +1386,7 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, uint32_t prim, in
     const bool interpolate = !flatColor && !(v0.c == v1.c && v1.c == v2.c);
     const float bias =
         s.depthBias +
-        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, v0, v1, v2, area) : 0.0f);
+        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, v0, v1, v2, inv) : 0.0f);
     const bool colorWrite = s.colorWrite;
     float* depth = frame->depth();
     uint32_t* color = frame->color();
