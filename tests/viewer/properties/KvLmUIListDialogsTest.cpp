@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -524,3 +525,71 @@ TEST_F(PointDialogsTest, FaceFillOriginsAreWrittenOnlyWhenAccepted) {
 }
 
 } // namespace
+
+// Over a thousand rows the editors are made when a row is first shown or made current: a late
+// editor shows the value as loaded, an untouched one writes nothing, an edited one its value.
+TEST_F(ListDialogsTest, LongListsMakeTheirEditorsWhenRowsAreShown) {
+    const KvLmGeometryDataId s = appendTriangles(m_kindsEntity, 1200);
+    {
+        KvLmShellDataPtr shell = s.openAsShell();
+        shell->setFaceTransparencies({1100, 1101},
+                                     {KvLmTransparencyDef(0.3), KvLmTransparencyDef(0.2)});
+        shell->setFaceColors({1150}, {KvLmColorDef(7, 8, 9)});
+    }
+    showGeometry(s);
+    resetSignals();
+    const auto showRow = [](QDialog& d, QTreeWidget& t, int row) {
+        t.scrollToItem(t.topLevelItem(row), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(d.isVisible());
+    };
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        auto& d = *qobject_cast<QDialog*>(t.window());
+        EXPECT_EQ(t.itemWidget(t.topLevelItem(0), 1), nullptr);
+        d.show();
+        QCoreApplication::processEvents();
+        EXPECT_NE(rowWidget<KvLmQPushButton>(t, 0), nullptr);
+        EXPECT_EQ(t.itemWidget(t.topLevelItem(1100), 1), nullptr);
+        showRow(d, t, 1100);
+        auto* b = rowWidget<KvLmQPushButton>(t, 1100);
+        ASSERT_NE(b, nullptr);
+        auto* edit = qobject_cast<QLineEdit*>(b->widget(0));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), "0.3");
+        ASSERT_NE(rowWidget<KvLmQPushButton>(t, 1101), nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, "0.75");
+        EXPECT_EQ(edit->text(), "0.75");
+        QTest::mouseClick(b, Qt::LeftButton);
+        // Made current by the keyboard: row 1199 is shown and gets its editor.
+        t.setFocus();
+        t.setCurrentItem(t.topLevelItem(1198));
+        QTest::keyClick(&t, Qt::Key_Down);
+        EXPECT_EQ(t.currentItem(), t.topLevelItem(1199));
+        EXPECT_NE(rowWidget<KvLmQPushButton>(t, 1199), nullptr);
+    });
+    m_prompts.messageAnswers.push_back(QMessageBox::Ok);
+    widget<QPushButton>("Faces transparencies")->click();
+    EXPECT_EQ(writes(s, "setFaceTransparencies"), 1);
+    std::vector<KvLmTransparencyDef> tr = s.openAsShell()->getFaceTransparencies(1100, 2);
+    ASSERT_EQ(tr.size(), 2u);
+    EXPECT_DOUBLE_EQ(tr[0].getValue(), 0.75);
+    EXPECT_FLOAT_EQ(float(tr[1].getValue()), 0.2f);
+    // Colours: the late combo shows the loaded colour; its choice is written.
+    resetSignals();
+    onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+        auto& d = *qobject_cast<QDialog*>(t.window());
+        d.show();
+        showRow(d, t, 1150);
+        auto* combo = rowWidget<KvLmUIColorComboBox>(t, 1150);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->currentText(), "7,8,9");
+        EXPECT_EQ(t.itemWidget(t.topLevelItem(600), 1), nullptr);
+        emit combo->colorChanged(KvLmColorDef(1, 2, 3));
+    });
+    m_prompts.messageAnswers.push_back(QMessageBox::Ok);
+    widget<QPushButton>("Faces colors")->click();
+    EXPECT_EQ(writes(s, "setFaceColors"), 1);
+    EXPECT_EQ(s.openAsShell()->getFaceColors(1150, 1).at(0), KvLmColorDef(1, 2, 3));
+    EXPECT_EQ(s.openAsShell()->getFaceColors(1149, 1).at(0), KvLmColorDef());
+}

@@ -7,8 +7,11 @@
 #include <ViewerShellBase/KvLmUIPrompts.h>
 
 #include <QDialog>
+#include <QEvent>
 #include <QHeaderView>
 #include <QProgressDialog>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -57,6 +60,60 @@ bool RowBuild::cancelledAfter(size_t i) {
     if (i % m_step == 0)
         m_progress.setValue(int(std::min<size_t>(i, size_t(m_range))));
     return KvLmUIPrompts::current().progressCancelled(m_progress);
+}
+
+LateEditors::LateEditors(QTreeWidget* tree, size_t count,
+                         std::function<void(QTreeWidget*, uint32_t)> make)
+    : QObject(tree)
+    , m_tree(tree)
+    , m_late(count > kEagerRows)
+    , m_make(std::move(make)) {
+    if (!m_late)
+        return;
+    m_tree->viewport()->installEventFilter(this);
+    connect(
+        m_tree->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ensureShown(); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { ensure(item); });
+}
+
+void LateEditors::rowAdded(uint32_t i) {
+    if (!m_late)
+        m_make(m_tree, i);
+}
+
+void LateEditors::ensure(QTreeWidgetItem* item) {
+    if (!item || item->parent() || m_tree->itemWidget(item, 1))
+        return;
+    const int row = m_tree->indexOfTopLevelItem(item);
+    if (row >= 0)
+        m_make(m_tree, uint32_t(row));
+}
+
+void LateEditors::ensureShown() {
+    const int bottom = m_tree->viewport()->height();
+    for (QTreeWidgetItem* item = m_tree->itemAt(0, 0);
+         item && m_tree->visualItemRect(item).top() < bottom; item = m_tree->itemBelow(item))
+        ensure(item);
+}
+
+void LateEditors::scheduleShown() {
+    // Run from the event loop: a scroll or resize can come in the middle of the tree's layout,
+    // which a new row widget would start again.
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_scheduled = false;
+        ensureShown();
+    });
+}
+
+bool LateEditors::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree->viewport() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        scheduleShown();
+    return QObject::eventFilter(watched, event);
 }
 
 bool reportRefused(Panel& panel, int32_t result, const QString& what) {

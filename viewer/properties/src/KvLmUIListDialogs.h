@@ -8,8 +8,10 @@
 #include <QString>
 #include <QVariant>
 
+class QEvent;
 class QProgressDialog;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 #include <algorithm>
 #include <cstdint>
@@ -100,6 +102,34 @@ private:
     QProgressDialog& m_progress;
     size_t m_step;
     int m_range;
+};
+
+/// The column-1 editors of a list dialog's top-level rows (row i for item i): a list of up to
+/// `kEagerRows` rows gets every editor at once; a longer one gets a row's editor when the row is
+/// first shown in the tree (opened, scrolled to, resized into view) or made current, since an
+/// editor costs far more than its row.
+class LateEditors : public QObject {
+public:
+    static constexpr size_t kEagerRows = 1000;
+    /// `make` builds the editor of row i; it is run once per row.
+    LateEditors(QTreeWidget* tree, size_t count, std::function<void(QTreeWidget*, uint32_t)> make);
+    /// After row i is added: builds its editor now in a short list.
+    void rowAdded(uint32_t i);
+    /// Builds the editor of `item` (a top-level row) unless it has one.
+    void ensure(QTreeWidgetItem* item);
+    /// Builds the editors of the rows the viewport shows.
+    void ensureShown();
+    /// Runs `ensureShown` from the event loop, once however often asked before it runs.
+    void scheduleShown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTreeWidget* m_tree;
+    bool m_late;
+    bool m_scheduled = false;
+    std::function<void(QTreeWidget*, uint32_t)> m_make;
 };
 
 /// Tells the user how many edits named items the geometry no longer has (nothing for none).

@@ -82,17 +82,27 @@ void KvLmUIOrreryObjectProperties::showDefColors() {
             list.resize(m_lists.itemCount);
         const QString name = L::senderName(sender());
         QTreeWidget* tree = nullptr;
+        L::LateEditors* editors = nullptr; // the tree's
         std::unique_ptr<QDialog> dialog(buildListDialog(
             QStringLiteral("Colors"), list.size(), 260, tree,
             [&](QTreeWidget* t, uint32_t i) {
-                QTreeWidgetItem* item =
-                    F::createTreeItem(this, t, nullptr, captionOf(name, i, false),
-                                      list[i].getType() == KvLmColorDef::kDefault, true);
-                KvLmUIColorComboBox* combo = F::createColorComboBox(this, list[i], false);
-                combo->setProperty("index", L::indexValue(i));
-                connect(combo, SIGNAL(colorChanged(KvLmColorDef)), this,
-                        SLOT(writeDefColor(const KvLmColorDef&)));
-                t->setItemWidget(item, 1, combo);
+                if (!editors)
+                    editors = new L::LateEditors(
+                        t, list.size(),
+                        [this](QTreeWidget* tt, uint32_t j) {
+                            const auto& shown = m_lists.colors;
+                            if (j >= shown.size())
+                                return;
+                            KvLmUIColorComboBox* combo =
+                                F::createColorComboBox(this, shown[j], false);
+                            combo->setProperty("index", L::indexValue(j));
+                            connect(combo, SIGNAL(colorChanged(KvLmColorDef)), this,
+                                    SLOT(writeDefColor(const KvLmColorDef&)));
+                            tt->setItemWidget(tt->topLevelItem(int(j)), 1, combo);
+                        });
+                F::createTreeItem(this, t, nullptr, captionOf(name, i, false),
+                                  list[i].getType() == KvLmColorDef::kDefault, true);
+                editors->rowAdded(i);
             }));
         if (!dialog)
             return;
@@ -529,17 +539,30 @@ void KvLmUIOrreryObjectProperties::showFacesTransparencies() {
         auto& list = m_lists.transparencies;
         if (list.empty())
             list.resize(m_lists.itemCount);
+        // The values as loaded: the list holds the pending values while the dialog runs.
+        auto loaded = std::make_shared<const std::vector<KvLmTransparencyDef>>(list);
+        L::LateEditors* editors = nullptr; // the tree's
         runPendingListDialog(
             QStringLiteral("Faces transparencies"), list.size(), 260,
             [&](QTreeWidget* t, uint32_t i) {
-                QObject* b =
-                    F::addLineEditRow(this, t, nullptr, QStringLiteral("Face_%1").arg(i),
-                                      QStringLiteral("%1").arg(list[i].getValue(), 0, 'g'), false,
-                                      list[i].getType() == KvLmTransparencyDef::kDefault, false);
-                if (!b)
-                    return;
-                b->setProperty("index", L::indexValue(i));
-                connect(b, SIGNAL(clicked()), this, SLOT(writeDefTransparency()));
+                if (!editors)
+                    editors = new L::LateEditors(
+                        t, list.size(),
+                        [this, loaded](QTreeWidget* tt, uint32_t j) {
+                            if (j >= loaded->size())
+                                return;
+                            QObject* b = F::addLineEditEditor(
+                                this, tt, tt->topLevelItem(int(j)),
+                                QStringLiteral("%1").arg((*loaded)[j].getValue(), 0, 'g'), false,
+                                false);
+                            if (!b)
+                                return;
+                            b->setProperty("index", L::indexValue(j));
+                            connect(b, SIGNAL(clicked()), this, SLOT(writeDefTransparency()));
+                        });
+                F::createTreeItem(this, t, nullptr, QStringLiteral("Face_%1").arg(i),
+                                  list[i].getType() == KvLmTransparencyDef::kDefault, true);
+                editors->rowAdded(i);
             },
             [&] { m_lists.transparencies.clear(); },
             [&] {

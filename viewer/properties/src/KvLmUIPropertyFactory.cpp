@@ -292,7 +292,12 @@ QPushButton* addButtonRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* pare
 QObject* addLineEditRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                         const QString& caption, const QString& text, bool readOnly, bool unset,
                         bool noApply) {
-    QTreeWidgetItem* item = createTreeItem(panel, tree, parent, caption, unset, true);
+    return addLineEditEditor(panel, tree, createTreeItem(panel, tree, parent, caption, unset, true),
+                             text, readOnly, noApply);
+}
+
+QObject* addLineEditEditor(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* item,
+                           const QString& text, bool readOnly, bool noApply) {
     QLineEdit* edit = createLineEdit(panel, text, readOnly, nullptr);
     if (readOnly || noApply || panelReadOnly(panel)) {
         tree->setItemWidget(item, 1, edit);

@@ -101,6 +101,11 @@ VIEWERPROPERTIES_EXPORT QObject* addLineEditRow(Panel* panel, QTreeWidget* tree,
                                                 QTreeWidgetItem* parent, const QString& caption,
                                                 const QString& text, bool readOnly, bool unset,
                                                 bool noApply);
+/// The column-1 widgets of `addLineEditRow` for a row made before: the apply button, or null as
+/// there.
+VIEWERPROPERTIES_EXPORT QObject* addLineEditEditor(Panel* panel, QTreeWidget* tree,
+                                                   QTreeWidgetItem* item, const QString& text,
+                                                   bool readOnly, bool noApply);
 VIEWERPROPERTIES_EXPORT QObject* addPoint3dRow(Panel* panel, QTreeWidget* tree,
                                                QTreeWidgetItem* parent, const QString& caption,
                                                const KvGePoint3d& point, bool expanded,
