@@ -70,9 +70,10 @@ LateEditors::LateEditors(QTreeWidget* tree, size_t count,
     , m_make(std::move(make)) {
     if (!m_late)
         return;
-    m_tree->viewport()->installEventFilter(this);
-    connect(
-        m_tree->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ensureShown(); });
+    m_viewport = m_tree->viewport();
+    m_viewport->installEventFilter(this);
+    connect(m_tree->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &LateEditors::scheduleShown);
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { ensure(item); });
 }
@@ -110,8 +111,9 @@ void LateEditors::scheduleShown() {
 }
 
 bool LateEditors::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_tree->viewport() &&
-        (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+    // The viewport as it was when watched: the tree can be half destroyed when its viewport
+    // gets its last events.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Resize) && watched == m_viewport)
         scheduleShown();
     return QObject::eventFilter(watched, event);
 }

@@ -127,6 +127,7 @@ protected:
 
 private:
     QTreeWidget* m_tree;
+    QObject* m_viewport = nullptr;
     bool m_late;
     bool m_scheduled = false;
     std::function<void(QTreeWidget*, uint32_t)> m_make;
