@@ -44,6 +44,9 @@ KvLmSelectionItem itemOf(const PickRecord& r, int32_t level, uint32_t sub, bool 
         // A cloud drawn in part names its points by their place in the part.
         if (kind == KvLmSubGeometryId::kVertices && drawn < r.pointIndex.size())
             drawn = r.pointIndex[drawn];
+        // So does a big shell drawn in part its edges.
+        if (kind == KvLmSubGeometryId::kEdges && drawn < r.edgeIndex.size())
+            drawn = r.edgeIndex[drawn];
         int32_t index = int32_t(drawn);
         bool allowed = kind == KvLmSubGeometryId::kFaces
                            ? (sel.getDefault() || sel.getFaces()) && r.facesSelectable

@@ -270,16 +270,17 @@ KvLmRasterMesh rasterMeshOf(const MeshView& v) {
 }
 
 // The part of a big mesh whose tree leaves reach the frame, on vertices of its own; triangles
-// keep their face index (or their own index as the face), so picks name the same parts.
+// keep their face index (or their own index as the face), so picks name the same parts; edges
+// are named through `keptEdges` (their index in the mesh's list), in the mesh's order.
 struct MeshPart {
     std::vector<float> pos, normals;
-    std::vector<uint32_t> tris, triFace, triColors, vertexColors, edges;
+    std::vector<uint32_t> tris, triFace, triColors, vertexColors, edges, keptEdges;
     std::vector<uint32_t> used; // original vertex indices, sorted
 
     // False when the part would hold most of the mesh (drawing it whole is then cheaper).
     bool make(const MeshView& v, const KvGeMatrix3d& full, double mx, double my, double lineMx,
               double lineMy, MeshView& out) {
-        std::vector<uint32_t> keptTris, keptEdges;
+        std::vector<uint32_t> keptTris;
         auto take = [](std::vector<uint32_t>& into) {
             return [&into](uint32_t p) {
                 into.push_back(p);
@@ -300,6 +301,9 @@ struct MeshPart {
             return false;
         if (2 * keptTris.size() > v.triangleCount || 2 * keptEdges.size() > v.edgeCount + 1)
             return false;
+        // In stored order, so that what wins at one depth is what wins in a whole draw.
+        std::sort(keptTris.begin(), keptTris.end());
+        std::sort(keptEdges.begin(), keptEdges.end());
         for (uint32_t t : keptTris)
             used.insert(used.end(), v.tris + 3 * size_t(t), v.tris + 3 * size_t(t) + 3);
         for (uint32_t s : keptEdges)
@@ -439,6 +443,8 @@ public:
             MeshPart part;
             MeshView cut;
             if (part.make(v, worldToClip * m, px, py, line * px, line * py, cut)) {
+                if (pickRecords && a.pickIndex > 0 && a.pickIndex <= pickRecords->size())
+                    (*pickRecords)[a.pickIndex - 1].edgeIndex = part.keptEdges;
                 mesh(a, m, cut);
                 return;
             }

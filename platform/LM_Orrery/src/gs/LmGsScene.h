@@ -164,6 +164,8 @@ struct PickRecord {
     bool facesSelectable = true, edgesSelectable = true;
     /// A cloud drawn in part: the stored index of each drawn point (empty: all were drawn).
     std::vector<uint32_t> pointIndex;
+    /// A big shell's edges drawn in part: the index of each drawn edge in its list (empty: all).
+    std::vector<uint32_t> edgeIndex;
 };
 
 /// A highlighted item of a view.

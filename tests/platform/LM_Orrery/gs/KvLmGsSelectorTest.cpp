@@ -275,6 +275,46 @@ TEST_F(KvLmGsSelectorTest, BigShellsPickTheFaceUnderThePointerAfterEveryChange) 
     check({{-1.03, -1.12, back, faceAt(-1.03, -1.12, -2, -2, 0.1, 40)}}, 0);
 }
 
+// A small pick box cuts a big shell to the edges that reach it; the picked edge keeps the
+// index it has in the shell's list, the one a pick box over the whole view (drawn whole) names.
+TEST_F(KvLmGsSelectorTest, AnEdgePickOnABigShellNamesTheEdgeAWholeFramePickNames) {
+    KvLmModelPtr m = model.openObject(1);
+    m->removeAllEntities();
+    const KvLmEntityId grid = addGridShell(model, 40, -2, -2, 0.1, 0);
+    view.openObject(1)->setRenderMode(1);
+    auto edgeAt = [&](const KvGePoint2d& p, int box) {
+        KvLmSelectionOptions o;
+        o.setLevel(3);
+        o.setPickBoxSize(box);
+        KvLmSelectionSetPtr s = KvLmGsSelector::select(view, 1, &p, o);
+        EXPECT_EQ(s->numItems(), 1u);
+        if (s->numItems() != 1)
+            return -1;
+        EXPECT_EQ(s->items()[0].m_entity, grid);
+        const KvLmSubGeometryId& sub = s->items()[0].m_path.subGeometry();
+        EXPECT_EQ(sub.getKind(), KvLmSubGeometryId::kEdges);
+        return sub.getIndices().size() == 1 ? sub.getIndices()[0] : -1;
+    };
+    // Points halfway along edges of vertical and horizontal grid lines (x = -2 + 0.1 i: pixel
+    // 2.5 i, pixel centres on the lines of odd i), with the edge's two places in the list of
+    // every face's edges (face f's k-th edge is 4 f + k: bottom, right, top, left).
+    struct Case {
+        KvGePoint2d p;
+        int either, other;
+    };
+    for (const Case& c : std::vector<Case>{{{37.5, 41.3}, 3737, 3743},
+                                           {{62.5, 66.3}, 2177, 2183},
+                                           {{12.5, 16.3}, 5297, 5303},
+                                           {{87.5, 91.3}, 617, 623},
+                                           {{58.8, 62.5}, 2334, 2492},
+                                           {{21.3, 12.5}, 5474, 5632}}) {
+        SCOPED_TRACE(testing::Message() << c.p.x << ", " << c.p.y);
+        const int whole = edgeAt(c.p, 201);
+        EXPECT_TRUE(whole == c.either || whole == c.other) << whole;
+        EXPECT_EQ(edgeAt(c.p, 3), whole);
+    }
+}
+
 TEST_F(KvLmGsSelectorTest, EntitiesOfATurnedScaledModelArePickedWhereTheyAreDrawn) {
     // 4 x 4 squares of 2.5 at a pitch of 3, in a model turned by 30 degrees, scaled by 0.2 and
     // moved: drawn as squares of 0.5 (12.5 pixels) at a pitch of 15 pixels.
