@@ -23,6 +23,8 @@ namespace {
 constexpr float kEdgeBias = -1e-3f;
 // Draws an item again over its own depth (not over what lies in front of it).
 constexpr float kTopBias = -2e-4f;
+// The size in pixels of the points a highlighted vertices part of a shell or mesh draws.
+constexpr float kPartVertexSize = 5.0f;
 
 // The rasteriser's form of a matrix: its 16 entries, row-major (the convention is the same).
 const double* rowMajor(const KvGeMatrix3d& m) {
@@ -195,6 +197,7 @@ std::vector<uint32_t> outlineEdges(const MeshView& v, const KvGeMatrix3d& full, 
 // draw mode); for edges, those edges of the mesh.
 struct PartHighlight {
     std::vector<uint32_t> tris, triFace, triColors, edges;
+    std::vector<float> points; ///< the positions of a vertices part
     MeshView view;
 
     PartHighlight(const Attr& a, const MeshView& v, const Look& look, const KvGeMatrix3d& full) {
@@ -206,6 +209,12 @@ struct PartHighlight {
             for (int32_t i : a.highlightIndices)
                 if (i >= 0 && v.edges && uint32_t(i) < v.edgeCount)
                     edges.insert(edges.end(), v.edges + 2 * size_t(i), v.edges + 2 * size_t(i) + 2);
+            return;
+        }
+        if (a.highlightKind == KvLmSubGeometryId::kVertices) {
+            for (int32_t i : a.highlightIndices)
+                if (i >= 0 && v.pos && uint32_t(i) < v.vertexCount)
+                    points.insert(points.end(), v.pos + 3 * size_t(i), v.pos + 3 * size_t(i) + 3);
             return;
         }
         if (a.highlightKind != KvLmSubGeometryId::kFaces || !v.tris)
@@ -428,11 +437,12 @@ public:
     bool highlightedWhole(const Attr& a) const {
         return !m_pick && (a.highlighted || (!subHighlight && a.highlightKind != 0));
     }
-    /// A sub-item highlight of faces or edges drawn as such.
+    /// A sub-item highlight of faces, edges or vertices drawn as such.
     bool highlightedPart(const Attr& a) const {
         return !m_pick && subHighlight && !a.highlighted &&
                (a.highlightKind == KvLmSubGeometryId::kFaces ||
-                a.highlightKind == KvLmSubGeometryId::kEdges);
+                a.highlightKind == KvLmSubGeometryId::kEdges ||
+                a.highlightKind == KvLmSubGeometryId::kVertices);
     }
 
     void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
@@ -467,6 +477,7 @@ public:
                 m_r.setModelTransform(rowMajor(m));
                 drawTopFaces(a, part.view, lookFor(a));
                 drawPartEdges(a, v, part, lookFor(a));
+                drawPartPoints(a, part, lookFor(a));
             }
             m_topStage = 2;
             drawMesh(a, m, v);
@@ -548,6 +559,25 @@ public:
         }
         overTop(e);
         m_r.drawLines(e, v.pos, v.vertexCount, part.edges.data(), uint32_t(part.edges.size() / 2));
+    }
+
+    // The vertices of a highlighted part: points in the look's faces colour (at its share), over
+    // the faces and edges; over everything in the first stage of the top pass.
+    void drawPartPoints(const Attr& a, const PartHighlight& part, const Look& look) {
+        if (part.points.empty())
+            return;
+        KvLmRasterStyle s = base(a);
+        s.pickId = 0;
+        s.shading = KvLmRasterShading::kUnlit;
+        s.color = mix(a.color, look.faceColor, look.faceMix);
+        s.pointSize = kPartVertexSize * pixelScale;
+        s.depthBias = 2.0f * kEdgeBias;
+        if (m_topStage == 1) {
+            s.depthTest = false;
+            s.depthWrite = false;
+        }
+        overTop(s);
+        m_r.drawPoints(s, part.points.data(), uint32_t(part.points.size() / 3));
     }
 
     // Second stage of the top pass: only where the item is in front.
@@ -642,8 +672,10 @@ public:
         }
         if (wantEdges)
             drawOwnEdges(a, m, v, look);
-        if (part)
+        if (part) {
             drawPartEdges(a, v, *part, look);
+            drawPartPoints(a, *part, look);
+        }
     }
 
     // The mesh's own edges (or its contour), in the highlight's look when highlighted whole.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -239,6 +240,77 @@ TEST_F(HighlightLookTest, PartHighlightsTakeTheEntrysEdgesAndOnTop) {
         highlightPart(hidden, kind, kind == kFaces ? 6 : 12);
         EXPECT_TRUE(samePixels(render(), plain)) << "without on-top a hidden part stays hidden";
     }
+}
+
+TEST_F(HighlightLookTest, VertexPartsOfShellsDrawAsPointsInTheEntrysLook) {
+    // A red box over a grey square shell (x, y 0.2..0.8) and a second square in the open (x, y
+    // -1.9..-1.3), seen from above; the highlight names vertices 0 and 2 of one of them.
+    addBox(0, 0, 2, 2.4, 2.4, 0.5, 255, 0, 0);
+    auto square = [&](double x0, double side) {
+        KvLmEntityId e = model.openObject(1)->appendEntity(u"Square");
+        KvLmEntityPtr ent = e.openObject(1);
+        const KvGePoint3d v[4] = {
+            {x0, x0, 0}, {x0 + side, x0, 0}, {x0 + side, x0 + side, 0}, {x0, x0 + side, 0}};
+        const int32_t faces[5] = {4, 0, 1, 2, 3};
+        KvLmGeometryDataId g = ent->appendShell(4, v, 5, faces);
+        ent->setColor(KvLmColorDef(128, 128, 128));
+        return std::make_tuple(e, g, x0, side);
+    };
+    const auto hidden = square(0.2, 0.6), open = square(-1.9, 0.6);
+    device.openObject(1)->setOptionBool(7, true); // parts drawn as parts
+    const KvLmGsImage plain = render();
+    useStyle(true, [](int32_t kind, KvLmHighlightEntry& e) {
+        if (kind == 4)
+            e.m_facesColor.setColor(0, 255, 0);
+        if (kind == 8)
+            e.m_facesColor.setColor(0, 0, 255);
+    });
+    // The pixels of a colour within three pixels of each corner of a square.
+    auto near = [](const KvLmGsImage& img, double x0, double side, bool (*is)(uint32_t)) {
+        std::vector<int> out;
+        for (const auto& [wx, wy] : std::vector<std::pair<double, double>>{
+                 {x0, x0}, {x0 + side, x0}, {x0 + side, x0 + side}, {x0, x0 + side}}) {
+            const int cx = int(50 + 25 * wx), cy = int(50 - 25 * wy);
+            int n = 0;
+            for (int y = cy - 3; y <= cy + 3; ++y)
+                for (int x = cx - 3; x <= cx + 3; ++x)
+                    n += is(img.pixel(x, y)) ? 1 : 0;
+            out.push_back(n);
+        }
+        return out;
+    };
+    auto highlightVertices = [&](const auto& sq) {
+        KvLmGsHighlighter::clear(view);
+        KvLmGsHighlighter::highlight(
+            view, std::get<0>(sq),
+            KvLmSubItemPath({std::get<0>(sq)}, {std::get<1>(sq)},
+                            KvLmSubGeometryId(KvLmSubGeometryId::kVertices, {0, 2})),
+            true);
+    };
+    struct Case {
+        const char* what;
+        const decltype(open)& square;
+        bool (*shown)(uint32_t);
+    };
+    for (const Case& c : {Case{"in the open: the faces colour", open, isGreen},
+                          Case{"hidden, on top: the top entry through the box", hidden, isBlue}}) {
+        SCOPED_TRACE(c.what);
+        highlightVertices(c.square);
+        const KvLmGsImage img = render();
+        const std::vector<int> at =
+            near(img, std::get<2>(c.square), std::get<3>(c.square), c.shown);
+        EXPECT_GE(at[0], 12);
+        EXPECT_EQ(at[1], 0);
+        EXPECT_GE(at[2], 12);
+        EXPECT_EQ(at[3], 0);
+        EXPECT_EQ(count(img, c.shown), at[0] + at[2]) << "nothing else in that colour";
+    }
+    useStyle(false, [](int32_t kind, KvLmHighlightEntry& e) {
+        if (kind == 8)
+            e.m_facesColor.setColor(0, 0, 255);
+    });
+    highlightVertices(hidden);
+    EXPECT_TRUE(samePixels(render(), plain)) << "without on-top hidden vertices stay hidden";
 }
 
 TEST_F(HighlightLookTest, WireframeViewsTakeThe2DEntriesAndShadedViewsThe3DOnes) {
