@@ -5,8 +5,13 @@ Generates the seeded files (10 MB and 100 MB by default), converts each once to 
 5 runs of: the plain sequential read of the file from the page cache, the lexer alone, the full
 read into a model and the write (JoinerySpfBench), Python's json.loads on the JSON with its
 garbage collector off, and `ifctool stats` / `ifctool copy` as a user runs them (process start,
-module load, peak memory). Prints seconds, MB/s of the .ifc bytes and instances per second as
-medians with min-max.
+module load, peak memory, user + system CPU time). Prints seconds, MB/s of the .ifc bytes and
+instances per second as medians with min-max, each against its target: the read (and `ifctool
+stats`) at 100 MB/s, the write at 150 MB/s, and `ifctool copy`, which reads then writes, within
+the sum of the two (size / 100 MB/s + size / 150 MB/s). The phases of the copy process (start and
+module load, read, write, exit) come from further runs under `strace --seccomp-bpf`, which stops
+the process only at the few system calls that bound them: the open of IN, the creation of the
+temporary OUT file, the rename onto OUT and the exit.
 
     spf_bench.py BUILD_BIN_DIR [--work DIR] [--sizes 10,100] [--runs 5] [--cpu 0]
 """
@@ -23,6 +28,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+READ_TARGET = 100e6  # bytes per second
+WRITE_TARGET = 150e6
 
 
 def median_range(values):
@@ -35,6 +42,11 @@ def fmt(name, seconds, size, instances):
     ips = instances / med if instances else 0
     return (f"{name:<22} {med:8.3f} s ({lo:.3f}-{hi:.3f})  {mbs:8.1f} MB/s "
             f"({size / 1e6 / hi:.1f}-{size / 1e6 / lo:.1f})  {ips / 1e6:6.2f} M inst/s")
+
+
+def against(seconds, budget):
+    med = statistics.median(seconds)
+    return f"  {med / budget * 100:3.0f}% of {budget:.3f} s" + ("" if med <= budget else " OVER")
 
 
 def bench_cpp(binary, path, runs, cpu):
@@ -52,11 +64,41 @@ def bench_cpp(binary, path, runs, cpu):
 
 def timed(cmd, cpu):
     t = time.perf_counter()
-    p = subprocess.run(["/usr/bin/time", "-f", "%M", "taskset", "-c", cpu] + cmd,
+    p = subprocess.run(["/usr/bin/time", "-f", "%M %U %S", "taskset", "-c", cpu] + cmd,
                        capture_output=True, text=True)
     elapsed = time.perf_counter() - t
-    peak_kb = int(p.stderr.strip().splitlines()[-1])
-    return elapsed, peak_kb, p.returncode, p.stdout
+    peak_kb, user, system = p.stderr.strip().splitlines()[-1].split()
+    return elapsed, int(peak_kb), p.returncode, p.stdout, float(user) + float(system)
+
+
+STRACE_LINE = re.compile(r"^(?:\d+ +)?(\d+\.\d+) (.*)$")
+
+
+def copy_phases(ifctool, src, dst, cpu):
+    """Seconds of start, read, write and exit of one `ifctool copy` under strace; None when the
+    trace lacks a boundary."""
+    with tempfile.NamedTemporaryFile(mode="r", suffix=".strace") as log:
+        subprocess.run(["taskset", "-c", cpu, "strace", "-f", "--seccomp-bpf", "-ttt", "-o", log.name,
+                        "-e", "trace=execve,openat,rename,renameat,renameat2,exit_group",
+                        ifctool, "copy", src, dst], capture_output=True, check=False)
+        events = [m.groups() for m in map(STRACE_LINE.match, log.read().splitlines()) if m]
+    marks = {}
+    for stamp, call in events:
+        t = float(stamp)
+        if call.startswith("execve(") and "start" not in marks:
+            marks["start"] = t
+        elif call.startswith("openat(") and f'"{src}"' in call and "read" not in marks:
+            marks["read"] = t
+        elif call.startswith("openat(") and f'"{dst}.' in call and "O_CREAT" in call:
+            marks["write"] = t
+        elif call.startswith("rename") and f'"{dst}"' in call:
+            marks["renamed"] = t
+        elif call.startswith("exit_group(") or call.startswith("+++ exited"):
+            marks.setdefault("end", t)
+    if len(marks) != 5:
+        return None
+    return (marks["read"] - marks["start"], marks["write"] - marks["read"],
+            marks["renamed"] - marks["write"], marks["end"] - marks["renamed"])
 
 
 def main():
@@ -88,8 +130,12 @@ def main():
         cpp = bench_cpp(binary, path, a.runs, a.cpu)
         print(fmt("plain read (ceiling)", cpp["BM_SpfPlainRead"], nbytes, instances))
         print(fmt("lexer alone", cpp["BM_SpfLexer"], nbytes, instances))
-        print(fmt("full read", cpp["BM_SpfRead"], nbytes, instances))
-        print(fmt("write", cpp["BM_SpfWrite"], nbytes, instances))
+        read_budget = nbytes / READ_TARGET
+        write_budget = nbytes / WRITE_TARGET
+        print(fmt("full read", cpp["BM_SpfRead"], nbytes, instances) +
+              against(cpp["BM_SpfRead"], read_budget))
+        print(fmt("write", cpp["BM_SpfWrite"], nbytes, instances) +
+              against(cpp["BM_SpfWrite"], write_budget))
         with open(jpath) as f:
             text = f.read()
         loads = []
@@ -101,14 +147,30 @@ def main():
             gc.enable()
         print(fmt("json.loads (gc off)", loads, nbytes, instances))
         del text
-        for name, cmd in (("ifctool stats", [ifctool, "stats", path]),
-                          ("ifctool copy", [ifctool, "copy", path, path + ".copy"])):
+        copy = path + ".copy"
+        for name, cmd, budget in (("ifctool stats", [ifctool, "stats", path], read_budget),
+                                  ("ifctool copy", [ifctool, "copy", path, copy],
+                                   read_budget + write_budget)):
             runs = [timed(cmd, a.cpu) for _ in range(a.runs)]
             peak = max(r[1] for r in runs) / 1024
+            cpu = statistics.median(r[4] for r in runs)
             print(fmt(name, [r[0] for r in runs], nbytes, instances) +
-                  f"  peak {peak:.0f} MB, exit {runs[0][2]}")
-        if os.path.exists(path + ".copy"):
-            os.unlink(path + ".copy")
+                  f"  peak {peak:.0f} MB, exit {runs[0][2]}" + against([r[0] for r in runs], budget) +
+                  f"  (cpu {cpu:.2f} s)")
+        phases = [p for p in (copy_phases(ifctool, path, copy, a.cpu) for _ in range(a.runs)) if p]
+        if phases:
+            print(f"ifctool copy phases under strace ({len(phases)} runs):")
+            for i, (name, budget) in enumerate((("start and module load", None),
+                                                ("read", read_budget), ("write", write_budget),
+                                                ("exit", None))):
+                seconds = [p[i] for p in phases]
+                if budget:
+                    print(fmt(f"  {name}", seconds, nbytes, instances) + against(seconds, budget))
+                else:
+                    med, lo, hi = median_range(seconds)
+                    print(f"  {name:<20} {med:8.3f} s ({lo:.3f}-{hi:.3f})")
+        if os.path.exists(copy):
+            os.unlink(copy)
 
 
 if __name__ == "__main__":
