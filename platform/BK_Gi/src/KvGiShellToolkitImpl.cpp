@@ -44,7 +44,7 @@ struct Box {
 /// Walks the runs of a face list: `visit(offset, count, indicesInRange)` per run with a count of
 /// 0 or more; holes are stepped over. Returns where the runs end (the list size, or the start
 /// of a run that does not fit).
-size_t walkRuns(const std::vector<int32_t>& list, int64_t numVertices,
+size_t walkRuns(const KvGiArray<int32_t>& list, int64_t numVertices,
                 const std::function<void(size_t, int64_t, bool)>& visit) {
     size_t at = 0;
     while (at < list.size()) {
@@ -194,16 +194,15 @@ void KvGiShellToolkitImpl::setShellData(int32_t numVertices, const KvGePoint3d* 
     // moved past the vertices held (an index outside its own shell stays outside every one).
     const int64_t base = int64_t(m_vertices.size());
     m_faceList.resize(walkRuns(m_faceList, base, [](size_t, int64_t, bool) {}));
-    const std::vector<int32_t> added(faceList, faceList + nf);
     size_t at = 0;
-    while (at < added.size()) {
-        const int64_t count = added[at];
+    while (at < nf) {
+        const int64_t count = faceList[at];
         const int64_t run = count < 0 ? -count : count;
-        if (uint64_t(run) > added.size() - at - 1)
+        if (uint64_t(run) > nf - at - 1)
             break;
-        m_faceList.push_back(added[at]);
+        m_faceList.push_back(faceList[at]);
         for (int64_t k = 0; k < run; ++k) {
-            const int64_t v = added[at + 1 + size_t(k)];
+            const int64_t v = faceList[at + 1 + size_t(k)];
             m_faceList.push_back(
                 v >= 0 && v < int64_t(nv) && base + v <= INT32_MAX ? int32_t(base + v) : -1);
         }
@@ -213,30 +212,20 @@ void KvGiShellToolkitImpl::setShellData(int32_t numVertices, const KvGePoint3d* 
 }
 
 uint32_t KvGiShellToolkitImpl::numSharpEdges(bool merge) const {
-    const Topology& t = topology(merge);
-    uint32_t n = 0;
-    for (uint32_t e = 0; e < t.numEdges(); ++e)
-        n += t.edgeUses(int32_t(e)) == 1 ? 1 : 0;
-    return n;
+    return topology(merge).numSharpEdges();
 }
 
 uint32_t KvGiShellToolkitImpl::numSingularEdges(bool merge) const {
-    const Topology& t = topology(merge);
-    uint32_t n = 0;
-    for (uint32_t e = 0; e < t.numEdges(); ++e)
-        n += t.edgeUses(int32_t(e)) > 2 ? 1 : 0;
-    return n;
+    return topology(merge).numSingularEdges();
 }
 
 void KvGiShellToolkitImpl::getSharpEdges(std::vector<EdgeRef>& edges, bool merge) const {
     edges.clear();
     const Topology& t = topology(merge);
     for (uint32_t f = 0; f < t.faces().size(); ++f)
-        for (uint32_t e = 0; e < t.faces()[f].count; ++e) {
-            const int32_t edge = t.edgeOf(t.firstHalfEdge(f) + e);
-            if (edge >= 0 && t.edgeUses(edge) == 1)
+        for (uint32_t e = 0; e < t.faces()[f].count; ++e)
+            if (t.link(t.firstHalfEdge(f) + e) == Topology::kSharp)
                 edges.push_back(EdgeRef{t.faces()[f].offset, e});
-        }
 }
 
 void KvGiShellToolkitImpl::getWrongOrientedFaces(const KvGiShellFaceOrientationCallback& callback,
@@ -272,7 +261,7 @@ void KvGiShellToolkitImpl::getWrongOrientedFacesByRays(std::vector<uint32_t>& fa
     faceOffsets.clear();
     const Topology& t = topology(merge);
     t.computeParts();
-    const std::vector<Topology::Face>& faces = t.faces();
+    const auto& faces = t.faces();
     const size_t numParts = t.partSeeds().size();
     // The volume of each part oriented like its first face, about that face's first corner.
     std::vector<double> volume(numParts, 0.0);
@@ -388,7 +377,7 @@ void KvGiShellToolkitImpl::flipFaces(const std::vector<uint32_t>& faceOffsets) {
 void KvGiShellToolkitImpl::getCreaseEdges(std::vector<EdgeRef>& edges, double angle) const {
     edges.clear();
     const Topology& t = topology(true);
-    const std::vector<Topology::Face>& faces = t.faces();
+    const auto& faces = t.faces();
     std::vector<Topology::Normal> normals(faces.size());
     for (uint32_t f = 0; f < faces.size(); ++f)
         normals[f] = t.normalOf(f, m_tolerance.equalVector);
@@ -396,13 +385,10 @@ void KvGiShellToolkitImpl::getCreaseEdges(std::vector<EdgeRef>& edges, double an
         if (!normals[f].valid)
             continue;
         for (uint32_t e = 0; e < faces[f].count; ++e) {
-            const uint32_t h = t.firstHalfEdge(f) + e;
-            const int32_t edge = t.edgeOf(h);
-            if (edge < 0 || t.edgeUses(edge) != 2)
+            const uint32_t link = t.link(t.firstHalfEdge(f) + e);
+            if (!Topology::paired(link))
                 continue;
-            const uint32_t* pair = t.edgeHalfEdges(edge);
-            const uint32_t other = pair[0] == h ? pair[1] : pair[0];
-            const uint32_t g = t.faceOf(other);
+            const uint32_t g = link >> 1;
             if (g <= f || !normals[g].valid)
                 continue; // seen from the first face only
             const Topology::Normal& a = normals[f];
@@ -410,13 +396,13 @@ void KvGiShellToolkitImpl::getCreaseEdges(std::vector<EdgeRef>& edges, double an
             double cosine = (a.x * b.x + a.y * b.y + a.z * b.z) /
                             (std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z) *
                              std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z));
-            if (t.startVertex(h) == t.startVertex(other))
+            if (link & 1)
                 cosine = -cosine; // the neighbour runs the other way round
             const double between = std::acos(std::clamp(cosine, -1.0, 1.0));
             if (!(between > angle))
                 continue;
             edges.push_back(EdgeRef{faces[f].offset, e});
-            edges.push_back(EdgeRef{faces[g].offset, other - t.firstHalfEdge(g)});
+            edges.push_back(EdgeRef{faces[g].offset, t.pairedEdge(f, e)});
         }
     }
 }
@@ -431,7 +417,7 @@ uint32_t KvGiShellToolkitImpl::numFacesToTriangulate() const {
 void KvGiShellToolkitImpl::triangulate() {
     if (numFacesToTriangulate() == 0)
         return;
-    std::vector<int32_t> out;
+    KvGiArray<int32_t> out;
     out.reserve(m_faceList.size() * 2);
     std::vector<KvGePoint3d> corners;
     std::vector<uint32_t> triangles;

@@ -44,8 +44,8 @@ private:
     void flipFaces(const std::vector<uint32_t>& faceOffsets);
 
     Tolerance m_tolerance;
-    std::vector<KvGePoint3d> m_vertices;
-    std::vector<int32_t> m_faceList;
+    KvGiArray<KvGePoint3d> m_vertices;
+    KvGiArray<int32_t> m_faceList;
     mutable std::unique_ptr<KvGiShellTopology> m_topology[2];
     mutable double m_topologyTol[2] = {0.0, 0.0};
 };

@@ -1,7 +1,9 @@
-// KvGiShellTopology: the faces of a face list, its vertices welded within a tolerance, the edges
-// with the faces that use them, and the connected parts with each face's orientation relative
-// to the first face of its part.
+// KvGiShellTopology: the faces of a face list, its vertices welded within a tolerance, what each
+// half-edge meets on its edge, and the connected parts with each face's orientation relative to
+// the first face of its part.
 #pragma once
+
+#include "KvGiHugePageAllocator.h"
 
 #include <BK_Ge/KvGePoint3d.h>
 
@@ -22,27 +24,31 @@ public:
         bool valid = false;
     };
 
+    /// What a half-edge meets on its edge (see link): the edge's ends are one vertex, no other
+    /// half-edge (a sharp edge), or more than one other (a singular edge).
+    static constexpr uint32_t kDegenerate = 0xFFFFFFFFu;
+    static constexpr uint32_t kSharp = 0xFFFFFFFEu;
+    static constexpr uint32_t kSingular = 0xFFFFFFFDu;
+
     /// Analyses the list. `merge` welds vertices closer than `pointTol` (0 or less: only equal
-    /// points); without it only equal indices are one vertex.
-    KvGiShellTopology(const std::vector<KvGePoint3d>& vertices, const std::vector<int32_t>& list,
+    /// points) to the lowest-numbered of the earlier ones within reach; without it only equal
+    /// indices are one vertex.
+    KvGiShellTopology(const KvGiArray<KvGePoint3d>& vertices, const KvGiArray<int32_t>& list,
                       bool merge, double pointTol);
 
-    const std::vector<Face>& faces() const { return m_faces; }
-    /// The edge of half-edge h (face f's edge e is h = firstHalfEdge(f) + e); -1 for an edge
-    /// whose ends are one vertex.
-    int32_t edgeOf(uint32_t h) const { return m_edgeOf[h]; }
+    const KvGiArray<Face>& faces() const { return m_faces; }
+    /// Face f's edge e is half-edge firstHalfEdge(f) + e.
     uint32_t firstHalfEdge(uint32_t face) const { return m_faceHalfEdges[face]; }
-    uint32_t faceOf(uint32_t h) const { return m_heFace[h]; }
-    /// The half-edges of an edge.
-    uint32_t edgeUses(int32_t edge) const {
-        return m_edgeStart[size_t(edge) + 1] - m_edgeStart[size_t(edge)];
-    }
-    const uint32_t* edgeHalfEdges(int32_t edge) const {
-        return m_edgeHalfEdges.data() + m_edgeStart[size_t(edge)];
-    }
-    uint32_t numEdges() const { return uint32_t(m_edgeStart.size() - 1); }
-    /// The welded vertex a half-edge starts at.
-    uint32_t startVertex(uint32_t h) const;
+    /// For a half-edge whose edge has exactly two half-edges: the other one's face shifted left
+    /// by one, plus 1 when both run the edge the same way. Otherwise kDegenerate, kSharp or
+    /// kSingular.
+    uint32_t link(uint32_t h) const { return m_link[h]; }
+    static bool paired(uint32_t link) { return link < kSingular; }
+    /// The edge number, within the other face, of the half-edge paired with face f's edge e.
+    uint32_t pairedEdge(uint32_t face, uint32_t e) const;
+    /// Edges of one half-edge, and of more than two.
+    uint32_t numSharpEdges() const { return m_numSharp; }
+    uint32_t numSingularEdges() const { return m_numSingular; }
 
     /// Connected parts over the edges of exactly two faces, walked breadth first from the
     /// lowest face not yet reached: each part's first face, and per face its part and whether
@@ -60,20 +66,22 @@ public:
 
 private:
     void weld(bool merge, double tol);
-    void parseFaces();
-    void buildEdges();
+    void buildFacesAndEdges();
+    uint32_t welded(uint32_t face, uint32_t k) const {
+        return m_canon[size_t(m_list[m_faces[face].offset + 1 + k])];
+    }
 
-    const std::vector<KvGePoint3d>& m_vertices;
-    const std::vector<int32_t>& m_list;
-    std::vector<uint32_t> m_canon;
-    std::vector<Face> m_faces;
-    std::vector<uint32_t> m_faceHalfEdges; // one more than faces
-    std::vector<uint32_t> m_heFace;
-    std::vector<int32_t> m_edgeOf;
-    std::vector<uint32_t> m_edgeStart;
-    std::vector<uint32_t> m_edgeHalfEdges;
+    const KvGiArray<KvGePoint3d>& m_vertices;
+    const KvGiArray<int32_t>& m_list;
+    KvGiArray<uint32_t> m_canon; // welded vertex per vertex; kDegenerate: not finite
+    KvGiArray<Face> m_faces;
+    KvGiArray<uint32_t> m_faceHalfEdges; // one more than faces
+    KvGiArray<uint32_t> m_link;
+    uint32_t m_numWelded = 0;
+    uint32_t m_numSharp = 0;
+    uint32_t m_numSingular = 0;
     mutable bool m_partsDone = false;
     mutable std::vector<uint32_t> m_seeds;
-    mutable std::vector<uint32_t> m_part;
-    mutable std::vector<uint8_t> m_flip;
+    mutable KvGiArray<uint32_t> m_part;
+    mutable KvGiArray<uint8_t> m_flip;
 };
