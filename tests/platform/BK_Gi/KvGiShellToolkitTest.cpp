@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -350,4 +352,320 @@ TEST(KvGiShellToolkitTest, AppendedShellsAndBadInput) {
     t = load(soup());
     EXPECT_EQ(t->numSharpEdges(false), 36u);
     EXPECT_EQ(t->numSharpEdges(true), 0u);
+}
+
+namespace {
+
+// What the toolkit should answer, worked out the plain way: every vertex compared with every
+// earlier one, edges in a map, parts walked breadth first.
+struct Expected {
+    uint32_t sharp = 0, singular = 0;
+    std::vector<KvGiShellToolkit::EdgeRef> sharpEdges, creaseEdges;
+    std::vector<uint32_t> wrongFaces; // against the first face of each part
+};
+
+bool finitePoint(const KvGePoint3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Each vertex is one with the lowest-numbered earlier vertex within the tolerance that is its
+// own; without a tolerance (negative) only equal indices are one.
+std::vector<int64_t> referenceWeld(const Shell& s, double tol) {
+    std::vector<int64_t> canon(s.vertices.size());
+    std::vector<size_t> own;
+    for (size_t i = 0; i < s.vertices.size(); ++i) {
+        const KvGePoint3d& p = s.vertices[i];
+        canon[i] = int64_t(i);
+        if (tol < 0.0 || !finitePoint(p))
+            continue;
+        for (size_t r : own) {
+            const KvGePoint3d& q = s.vertices[r];
+            const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+            if (dx * dx + dy * dy + dz * dz <= tol * tol) {
+                canon[i] = int64_t(r);
+                break;
+            }
+        }
+        if (canon[i] == int64_t(i))
+            own.push_back(i);
+    }
+    return canon;
+}
+
+Expected reference(const Shell& s, double tol, double creaseAngle) {
+    const std::vector<int64_t> canon = referenceWeld(s, tol);
+    struct Face {
+        uint32_t offset;
+        std::vector<int32_t> ids;
+    };
+    std::vector<Face> faces;
+    for (size_t at = 0; at < s.faces.size();) {
+        const int64_t count = s.faces[at];
+        const size_t run = size_t(count < 0 ? -count : count);
+        if (run > s.faces.size() - at - 1)
+            break;
+        bool face = count >= 3;
+        for (size_t k = 0; face && k < run; ++k) {
+            const int32_t v = s.faces[at + 1 + k];
+            face = v >= 0 && size_t(v) < s.vertices.size() && finitePoint(s.vertices[size_t(v)]);
+        }
+        if (face)
+            faces.push_back(
+                Face{uint32_t(at),
+                     {s.faces.begin() + long(at) + 1, s.faces.begin() + long(at + 1 + run)}});
+        at += run + 1;
+    }
+    struct Use {
+        size_t face;
+        uint32_t edge;
+        int64_t from;
+    };
+    auto ends = [&](size_t f, uint32_t e) {
+        const std::vector<int32_t>& ids = faces[f].ids;
+        return std::pair<int64_t, int64_t>(canon[size_t(ids[e])],
+                                           canon[size_t(ids[(e + 1) % ids.size()])]);
+    };
+    std::map<std::pair<int64_t, int64_t>, std::vector<Use>> edges;
+    for (size_t f = 0; f < faces.size(); ++f)
+        for (uint32_t e = 0; e < faces[f].ids.size(); ++e) {
+            const auto [a, b] = ends(f, e);
+            if (a != b)
+                edges[{std::min(a, b), std::max(a, b)}].push_back(Use{f, e, a});
+        }
+    auto usesOf = [&](size_t f, uint32_t e) -> const std::vector<Use>* {
+        const auto [a, b] = ends(f, e);
+        return a == b ? nullptr : &edges.at({std::min(a, b), std::max(a, b)});
+    };
+    // The other use of an edge of exactly two.
+    auto otherOf = [&](size_t f, uint32_t e) -> const Use* {
+        const std::vector<Use>* uses = usesOf(f, e);
+        if (!uses || uses->size() != 2)
+            return nullptr;
+        return (*uses)[0].face == f && (*uses)[0].edge == e ? &(*uses)[1] : &(*uses)[0];
+    };
+    Expected x;
+    for (const auto& [key, uses] : edges) {
+        x.sharp += uses.size() == 1 ? 1 : 0;
+        x.singular += uses.size() > 2 ? 1 : 0;
+    }
+    std::vector<int> part(faces.size(), -1), flip(faces.size(), 0);
+    int parts = 0;
+    for (size_t seed = 0; seed < faces.size(); ++seed) {
+        if (part[seed] >= 0)
+            continue;
+        std::deque<size_t> queue{seed};
+        part[seed] = parts++;
+        for (; !queue.empty(); queue.pop_front()) {
+            const size_t f = queue.front();
+            for (uint32_t e = 0; e < faces[f].ids.size(); ++e) {
+                const Use* other = otherOf(f, e);
+                if (!other || part[other->face] >= 0)
+                    continue;
+                part[other->face] = part[f];
+                flip[other->face] = flip[f] ^ (other->from == ends(f, e).first ? 1 : 0);
+                queue.push_back(other->face);
+            }
+        }
+    }
+    std::vector<std::array<double, 3>> normals(faces.size());
+    std::vector<bool> valid(faces.size());
+    for (size_t f = 0; f < faces.size(); ++f) {
+        std::array<double, 3>& n = normals[f];
+        n = {0.0, 0.0, 0.0};
+        const std::vector<int32_t>& ids = faces[f].ids;
+        for (size_t k = 0; k < ids.size(); ++k) {
+            const KvGePoint3d& a = s.vertices[size_t(ids[k])];
+            const KvGePoint3d& b = s.vertices[size_t(ids[(k + 1) % ids.size()])];
+            n[0] += (a.y - b.y) * (a.z + b.z);
+            n[1] += (a.z - b.z) * (a.x + b.x);
+            n[2] += (a.x - b.x) * (a.y + b.y);
+        }
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        valid[f] = std::isfinite(length) && length > 1e-6;
+    }
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if (flip[f])
+            x.wrongFaces.push_back(faces[f].offset);
+        for (uint32_t e = 0; e < faces[f].ids.size(); ++e) {
+            const std::vector<Use>* uses = usesOf(f, e);
+            if (uses && uses->size() == 1)
+                x.sharpEdges.push_back({faces[f].offset, e});
+            const Use* other = otherOf(f, e);
+            if (!other || other->face <= f || !valid[f] || !valid[other->face])
+                continue;
+            const std::array<double, 3>& a = normals[f];
+            const std::array<double, 3>& b = normals[other->face];
+            double cosine = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) /
+                            std::sqrt((a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) *
+                                      (b[0] * b[0] + b[1] * b[1] + b[2] * b[2]));
+            if (other->from == ends(f, e).first)
+                cosine = -cosine;
+            if (std::acos(std::clamp(cosine, -1.0, 1.0)) > creaseAngle) {
+                x.creaseEdges.push_back({faces[f].offset, e});
+                x.creaseEdges.push_back({faces[other->face].offset, other->edge});
+            }
+        }
+    }
+    return x;
+}
+
+// Appends shell b's vertices and faces to a.
+void append(Shell& a, const Shell& b) {
+    const int32_t base = int32_t(a.vertices.size());
+    a.vertices.insert(a.vertices.end(), b.vertices.begin(), b.vertices.end());
+    for (size_t at = 0; at < b.faces.size();) {
+        const int32_t count = b.faces[at];
+        a.faces.push_back(count);
+        for (int32_t k = 0; k < std::abs(count); ++k)
+            a.faces.push_back(b.faces[at + 1 + size_t(k)] + base);
+        at += size_t(std::abs(count)) + 1;
+    }
+}
+
+// A grid of n by n squares in the plane z = 0 split into triangles, as a soup or welded.
+Shell grid(int n, bool asSoup) {
+    Shell s;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            s.vertices.emplace_back(i, j, 0.001 * ((i * 7 + j * 3) % 5));
+    auto at = [&](int i, int j) { return int32_t(j * (n + 1) + i); };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            s.faces.insert(s.faces.end(), {3, at(i, j), at(i + 1, j), at(i + 1, j + 1), 3, at(i, j),
+                                           at(i + 1, j + 1), at(i, j + 1)});
+    if (!asSoup)
+        return s;
+    Shell soup;
+    for (size_t k = 0; k < s.faces.size(); k += 4) {
+        soup.faces.push_back(3);
+        for (size_t e = 1; e <= 3; ++e) {
+            soup.faces.push_back(int32_t(soup.vertices.size()));
+            soup.vertices.push_back(s.vertices[size_t(s.faces[k + e])]);
+        }
+    }
+    return soup;
+}
+
+void expectLike(KvGiShellToolkit& t, const Expected& x, bool merge, double creaseAngle) {
+    EXPECT_EQ(t.numSharpEdges(merge), x.sharp);
+    EXPECT_EQ(t.numSingularEdges(merge), x.singular);
+    std::vector<KvGiShellToolkit::EdgeRef> edges;
+    t.getSharpEdges(edges, merge);
+    EXPECT_EQ(edges, x.sharpEdges);
+    std::vector<uint32_t> wrong;
+    t.getWrongOrientedFaces(kDefault, wrong, merge);
+    EXPECT_EQ(wrong, x.wrongFaces);
+    if (merge) {
+        t.getCreaseEdges(edges, creaseAngle);
+        EXPECT_EQ(edges, x.creaseEdges);
+        EXPECT_EQ(t.isOrientationConsistent(kDefault), x.wrongFaces.empty());
+    }
+}
+
+} // namespace
+
+TEST(KvGiShellToolkitTest, MatchesAPlainReference) {
+    constexpr double kTol = 1e-6;
+    const double angle = 30.0 * std::numbers::pi / 180.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Shell flipped = cube();
+    flipQuad(flipped, 2);
+    Shell twoCubes = cube();
+    append(twoCubes, cube(1.0, KvGePoint3d(1, 1, 0)));
+    Shell mixed = soup(); // triangles and quads together
+    append(mixed, cube(1.0, KvGePoint3d(3, 0, 0)));
+    // Each corner's copies a fraction of the tolerance apart, across the welding grid's cell
+    // borders (the cube's coordinates 0 and 1 are multiples of eight tolerances), zeros signed.
+    Shell jittered = soup();
+    for (size_t i = 0; i < jittered.vertices.size(); ++i) {
+        KvGePoint3d& p = jittered.vertices[i];
+        const double d = kTol * 0.1 * double(int(i % 5) - 2);
+        p = KvGePoint3d(p.x + d, p.y - d, p.z == 0.0 ? (i % 2 ? -0.0 : 0.0) : p.z + d);
+    }
+    // A corner within reach of two welded vertices goes to the lower-numbered one: here that
+    // closes the edge from it to vertex 3.
+    const Shell between{{KvGePoint3d(0, 0, 0), KvGePoint3d(1.6 * kTol, 0, 0),
+                         KvGePoint3d(0.8 * kTol, 0, 0), KvGePoint3d(0, 1, 0), KvGePoint3d(1, 1, 0),
+                         KvGePoint3d(-1, 1, 0)},
+                        {3, 0, 3, 4, 3, 2, 5, 3}};
+    // Faces with a repeated corner, no area, an edge used twice by one face and bad runs.
+    const Shell degenerate{{KvGePoint3d(0, 0, 0), KvGePoint3d(1, 0, 0), KvGePoint3d(1, 1, 0),
+                            KvGePoint3d(2, 2, 0), KvGePoint3d(nan, 0, 0), KvGePoint3d(0, 1, 0)},
+                           {4,  0, 0, 1, 2, 3, 0, 2, 3, 4, 0, 1, 0, 1, 3, 0, 1, 4,
+                            -3, 0, 1, 2, 2, 0, 1, 3, 5, 2, 9, 3, 1, 2, 5, 9, 9}};
+    // Faces on a few points in every order: edges of one, two and many faces, either way round.
+    Shell tangle;
+    {
+        const Shell c = cube();
+        tangle.vertices = c.vertices;
+        uint32_t state = 12345;
+        auto next = [&](uint32_t range) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) % range;
+        };
+        for (int f = 0; f < 40; ++f) {
+            const uint32_t n = 3 + next(3);
+            tangle.faces.push_back(int32_t(n));
+            for (uint32_t k = 0; k < n; ++k)
+                tangle.faces.push_back(int32_t(next(8)));
+        }
+    }
+    struct Case {
+        const char* name;
+        Shell shell;
+    };
+    const Case cases[] = {
+        {"closed cube", cube()},
+        {"cube with a flipped face", flipped},
+        {"open box",
+         [] {
+             Shell s = cube();
+             s.faces.resize(25);
+             return s;
+         }()},
+        {"two cubes sharing an edge", twoCubes},
+        {"soup of the cube", soup()},
+        {"triangles and quads", mixed},
+        {"corners within the tolerance", jittered},
+        {"a corner between two vertices", between},
+        {"degenerate faces and bad runs", degenerate},
+        {"a tangle of faces", tangle},
+        {"empty", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvGiShellToolkitPtr t = load(c.shell);
+        {
+            SCOPED_TRACE("welded");
+            expectLike(*t, reference(c.shell, kTol, angle), true, angle);
+        }
+        {
+            SCOPED_TRACE("as indexed");
+            expectLike(*t, reference(c.shell, -1.0, angle), false, angle);
+        }
+    }
+    // Shuffled, partly flipped and holed, the grid's soup answers like the grid itself: its
+    // corners are welded far from where they last came, past the cache of recent points.
+    Shell welded = grid(100, false), shuffled = grid(100, true);
+    {
+        std::vector<size_t> order(shuffled.faces.size() / 4);
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = (k * 7919) % order.size();
+        Shell a = welded, b = shuffled;
+        welded.faces.clear();
+        shuffled.faces.clear();
+        for (size_t k : order) {
+            if (k % 97 == 5)
+                continue; // a hole
+            const bool flip = k % 13 == 0;
+            for (const auto& [from, to] :
+                 {std::pair<Shell*, Shell*>{&a, &welded}, {&b, &shuffled}}) {
+                const int32_t* face = from->faces.data() + 4 * k;
+                to->faces.insert(to->faces.end(),
+                                 {3, face[1], face[flip ? 3 : 2], face[flip ? 2 : 3]});
+            }
+        }
+    }
+    KvGiShellToolkitPtr t = load(shuffled);
+    expectLike(*t, reference(welded, -1.0, angle), true, angle);
 }

@@ -23,7 +23,9 @@
 ///
 /// Vertices closer than the point tolerance count as one for adjacency when an operation's
 /// `merge` flag is set (the default): an unwelded triangle soup analyses like the welded mesh.
-/// The vertex list itself is never changed.
+/// Taken in order, a vertex is one with the lowest-numbered earlier vertex within the tolerance
+/// that is not itself one with another, so equal points are always one. The vertex list itself
+/// is never changed.
 ///
 /// Edge e of a face runs from the vertex at face-list position offset + 1 + e to the one at
 /// offset + 2 + e, the last edge wrapping to offset + 1. An edge whose two ends are one vertex
