@@ -47,6 +47,9 @@ uint64_t bitsHash(const KvGePoint3d& p) {
 // which costs only distance checks.
 class CellTable {
 public:
+    // How many points ahead the table's slots are fetched.
+    static constexpr uint32_t kAhead = 16;
+
     CellTable(size_t expected, KvGiArray<uint32_t>& next)
         : m_next(next) {
         size_t n = 64;
@@ -64,8 +67,11 @@ public:
         if ((m_used + 1) * 2 > m_slots.size()) {
             m_slots.assign(m_slots.size() * 2, Slot{});
             m_used = 0;
-            for (uint32_t k = 0; k < id; ++k)
+            for (uint32_t k = 0; k < id; ++k) {
+                if (k + kAhead < id)
+                    prefetch(hashOf(k + kAhead));
                 link(hashOf(k), k);
+            }
         }
         link(h, id);
     }
@@ -149,7 +155,7 @@ void KvGiShellTopology::weld(bool merge, double tol) {
     KvGiArray<uint32_t> welded, next;
     welded.reserve(n);
     next.resize(n);
-    CellTable table(n / 8, next);
+    CellTable table(n / 4, next);
     auto hashOf = [&](uint32_t k) { return ownCell(m_vertices[welded[k]]); };
     // The last vertex seen per exact-coordinate hash (upper half kept as a tag): a repeated
     // point (a triangle soup repeats each corner in nearby triangles) takes the welded vertex of
@@ -166,8 +172,7 @@ void KvGiShellTopology::weld(bool merge, double tol) {
         const Recent& r = recentOf(bits);
         return r.vertex != kNone && r.tag == uint32_t(bits >> 32) && m_vertices[r.vertex] == p;
     };
-    // The table's cells of a point are fetched a few points ahead.
-    constexpr size_t kAhead = 8;
+    constexpr size_t kAhead = CellTable::kAhead;
     auto fetch = [&](size_t i) {
         const KvGePoint3d& p = m_vertices[i];
         if (!finite(p) || isRecent(bitsHash(p), p))
