@@ -59,7 +59,13 @@ public:
     }
     // The head of the chain, or kNone.
     uint32_t find(uint64_t h) const { return slotFor(m_slots, h).head; }
-    void prefetch(uint64_t h) const { __builtin_prefetch(&m_slots[h & (m_slots.size() - 1)]); }
+    void prefetch(uint64_t h) const {
+#if defined(__GNUC__)
+        __builtin_prefetch(&m_slots[h & (m_slots.size() - 1)]);
+#else
+        (void)h;
+#endif
+    }
     // Chains welded vertex `id` (numbered from 0 in the order they are added) into its cell;
     // `hashOf(k)` gives the cell hash of welded vertex k, for growing.
     template <class HashOf>
@@ -336,12 +342,11 @@ void KvGiShellTopology::computeParts() const {
     m_partsDone = true;
     const size_t numFaces = m_faces.size();
     m_part.assign(numFaces, kNone);
-    m_flip.assign(numFaces, 0);
     KvGiArray<uint32_t> queue(numFaces);
     for (size_t s = 0; s < numFaces; ++s) {
         if (m_part[s] != kNone)
             continue;
-        const uint32_t part = uint32_t(m_seeds.size());
+        const uint32_t part = uint32_t(m_seeds.size()) << 1;
         m_seeds.push_back(uint32_t(s));
         m_part[s] = part;
         size_t tail = 0;
@@ -356,8 +361,7 @@ void KvGiShellTopology::computeParts() const {
                 if (m_part[g] != kNone)
                     continue; // f itself too
                 // Neighbours agree when they run the shared edge opposite ways.
-                m_part[g] = part;
-                m_flip[g] = uint8_t(m_flip[f] ^ (link & 1));
+                m_part[g] = m_part[f] ^ (link & 1);
                 queue[tail++] = g;
             }
         }

@@ -55,8 +55,8 @@ public:
     /// it runs opposite to that first face.
     void computeParts() const;
     const std::vector<uint32_t>& partSeeds() const { return m_seeds; }
-    uint32_t partOf(uint32_t face) const { return m_part[face]; }
-    bool flipped(uint32_t face) const { return m_flip[face] != 0; }
+    uint32_t partOf(uint32_t face) const { return m_part[face] >> 1; }
+    bool flipped(uint32_t face) const { return (m_part[face] & 1) != 0; }
 
     /// The Newell normal of a face (twice its area); invalid when not longer than `vectorTol`.
     Normal normalOf(uint32_t face, double vectorTol) const;
@@ -82,6 +82,5 @@ private:
     uint32_t m_numSingular = 0;
     mutable bool m_partsDone = false;
     mutable std::vector<uint32_t> m_seeds;
-    mutable KvGiArray<uint32_t> m_part;
-    mutable KvGiArray<uint8_t> m_flip;
+    mutable KvGiArray<uint32_t> m_part; // part shifted left by one, plus 1 when flipped
 };
