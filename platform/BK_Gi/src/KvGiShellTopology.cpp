@@ -59,12 +59,33 @@ public:
     }
     // The head of the chain, or kNone.
     uint32_t find(uint64_t h) const { return slotFor(m_slots, h).head; }
+    // Written as an instruction: the compiler may drop a prefetch builtin whose caller has no
+    // other effect.
     void prefetch(uint64_t h) const {
-#if defined(__GNUC__)
-        __builtin_prefetch(&m_slots[h & (m_slots.size() - 1)]);
+        const Slot* slot = m_slots.data() + (h & (m_slots.size() - 1));
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        asm volatile("prefetcht0 %0" : : "m"(*slot));
+#elif defined(__GNUC__)
+        __builtin_prefetch(slot);
 #else
-        (void)h;
+        (void)slot;
 #endif
+    }
+    // Fetches the slots of the cells within `tol` of a point (at most two along each axis).
+    void prefetchCells(const KvGePoint3d& p, double tol, double inverse) const {
+        const int64_t x0 = cellOf(p.x - tol, inverse), x1 = cellOf(p.x + tol, inverse);
+        const int64_t y0 = cellOf(p.y - tol, inverse), y1 = cellOf(p.y + tol, inverse);
+        const int64_t z0 = cellOf(p.z - tol, inverse), z1 = cellOf(p.z + tol, inverse);
+        prefetch(cellHash(x0, y0, z0));
+        if (x0 == x1 && y0 == y1 && z0 == z1)
+            return;
+        prefetch(cellHash(x1, y0, z0));
+        prefetch(cellHash(x0, y1, z0));
+        prefetch(cellHash(x1, y1, z0));
+        prefetch(cellHash(x0, y0, z1));
+        prefetch(cellHash(x1, y0, z1));
+        prefetch(cellHash(x0, y1, z1));
+        prefetch(cellHash(x1, y1, z1));
     }
     // Chains welded vertex `id` (numbered from 0 in the order they are added) into its cell;
     // `hashOf(k)` gives the cell hash of welded vertex k, for growing.
@@ -179,20 +200,17 @@ void KvGiShellTopology::weld(bool merge, double tol) {
         return r.vertex != kNone && r.tag == uint32_t(bits >> 32) && m_vertices[r.vertex] == p;
     };
     constexpr size_t kAhead = CellTable::kAhead;
+    // The table's slots for a point a few points ahead.
     auto fetch = [&](size_t i) {
         const KvGePoint3d& p = m_vertices[i];
-        if (!finite(p) || isRecent(bitsHash(p), p))
-            return;
-        for (int64_t x = cellOf(p.x - tol, inverse); x <= cellOf(p.x + tol, inverse); ++x)
-            for (int64_t y = cellOf(p.y - tol, inverse); y <= cellOf(p.y + tol, inverse); ++y)
-                for (int64_t z = cellOf(p.z - tol, inverse); z <= cellOf(p.z + tol, inverse); ++z)
-                    table.prefetch(cellHash(x, y, z));
+        return finite(p) && !isRecent(bitsHash(p), p);
     };
     for (size_t i = 0; i < n && i < kAhead; ++i)
-        fetch(i);
+        if (fetch(i))
+            table.prefetchCells(m_vertices[i], tol, inverse);
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n)
-            fetch(i + kAhead);
+        if (i + kAhead < n && fetch(i + kAhead))
+            table.prefetchCells(m_vertices[i + kAhead], tol, inverse);
         const KvGePoint3d& p = m_vertices[i];
         if (!finite(p)) {
             m_canon[i] = kDegenerate;
