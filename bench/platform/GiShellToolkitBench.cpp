@@ -1,9 +1,10 @@
 // The shell toolkit on a closed torus of 2,000,000 triangles: loading the shell, the sharp and
 // singular edge counts, the two orientation checks, and what the "ShellToolkit" dialog runs on a
-// closed shell (load, both counts, the ray check), welded and as an unwelded triangle soup (as an
-// STL file holds it). The yardstick, admesh, reads the same torus written as binary STL and runs
-// in the same process run, pinned like it (children inherit the CPU set): "-c" reads the file
-// only, "-e -d" also matches its edges exactly and checks the facets' directions.
+// closed shell (load, both counts, the ray check), welded and as an unwelded triangle soup (in
+// the order an STL file holds it, and scattered). The yardstick, admesh, reads the same torus
+// written as binary STL and runs in the same process run, pinned like it (children inherit the
+// CPU set): "-c" reads the file only, "-e -d" also matches its edges exactly and checks the
+// facets' directions.
 #include "../BenchTempDir.h"
 
 #include <BK_Gi/KvGiShellToolkit.h>
@@ -64,6 +65,24 @@ Shell soupOf(const Shell& welded) {
     return s;
 }
 
+// The soup's triangles in a scattered order (a fixed stride through them), so that no corner
+// comes again soon after it was first seen.
+Shell scattered(const Shell& soup) {
+    Shell s;
+    s.triangles = soup.triangles;
+    s.vertices.reserve(soup.vertices.size());
+    s.faces.reserve(soup.faces.size());
+    const size_t count = soup.triangles, stride = 1000003; // prime, so every triangle comes once
+    for (size_t k = 0, t = 0; k < count; ++k, t = (t + stride) % count) {
+        s.faces.push_back(3);
+        for (size_t e = 1; e <= 3; ++e) {
+            s.faces.push_back(int32_t(s.vertices.size()));
+            s.vertices.push_back(soup.vertices[size_t(soup.faces[4 * t + e])]);
+        }
+    }
+    return s;
+}
+
 const Shell& welded() {
     static const Shell s = torus(1000, 1000);
     return s;
@@ -71,6 +90,11 @@ const Shell& welded() {
 
 const Shell& soup() {
     static const Shell s = soupOf(welded());
+    return s;
+}
+
+const Shell& scatteredSoup() {
+    static const Shell s = scattered(soup());
     return s;
 }
 
@@ -193,6 +217,11 @@ void BM_DialogSequence2MSoup(benchmark::State& state) {
     dialogSequence(state, soup());
 }
 BENCHMARK(BM_DialogSequence2MSoup)->Unit(benchmark::kMillisecond);
+
+void BM_DialogSequence2MScatteredSoup(benchmark::State& state) {
+    dialogSequence(state, scatteredSoup());
+}
+BENCHMARK(BM_DialogSequence2MScatteredSoup)->Unit(benchmark::kMillisecond);
 
 // admesh on the torus's STL, timed from start to exit (reading the 100 MB file included; the
 // file is in the page cache after the first run).
