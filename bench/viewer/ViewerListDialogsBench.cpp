@@ -3,7 +3,8 @@
 // (its rows built), the heap its rows and records hold while it runs, what is left when it has
 // closed, and how far a second open and close raises the peak resident size that the first one
 // set. Offscreen; the count question is answered OK, the events the dialog's loop would handle
-// first are handled, and the dialog is closed.
+// first are handled, the dialog is shown (its shown rows get their editors: the show counter),
+// and it is closed.
 #include "../BenchProcessMemory.h"
 
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
@@ -47,12 +48,16 @@ public:
         built = Clock::now();
         // What the dialog's own event loop would handle first.
         QCoreApplication::sendPostedEvents();
+        d.show();
+        QCoreApplication::processEvents();
+        shown = Clock::now();
         heapWhileOpen = heapInUse();
+        d.hide();
         const QTreeWidget* t = d.findChild<QTreeWidget*>();
         rows = t ? t->topLevelItemCount() : 0;
         return QDialog::Rejected;
     }
-    Clock::time_point asked, built;
+    Clock::time_point asked, built, shown;
     size_t heapWhileOpen = 0;
     int rows = 0;
 };
@@ -67,9 +72,10 @@ struct Scene {
     KvLmGeometryDataId shell, small;
 };
 
-// A grid of rows by cols vertices, 2 (rows - 1) (cols - 1) triangles, with face colours, layers
-// and normals stored.
-KvLmGeometryDataId grid(KvLmEntity& e, const KvLmLayerId& layer, int rows, int cols) {
+// A grid of rows by cols vertices, 2 (rows - 1) (cols - 1) triangles, with an entry of each
+// per-item list stored.
+KvLmGeometryDataId grid(KvLmEntity& e, const KvLmLayerId& layer, const KvLmMaterialId& material,
+                        int rows, int cols) {
     std::vector<KvGePoint3d> pts;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
@@ -86,6 +92,19 @@ KvLmGeometryDataId grid(KvLmEntity& e, const KvLmLayerId& layer, int rows, int c
     sh->setFaceColors({0}, {KvLmColorDef(1, 2, 3)});
     sh->setFaceLayers({0}, {KvLmLayerDef(layer)});
     sh->setFaceNormals({0}, {KvGeVector3d(0, 0, 1)});
+    sh->setFaceVisibilities({0}, {KvLmVisibilityDef(false)});
+    sh->setFaceMaterials({0}, {KvLmMaterialDef(material)});
+    sh->setFaceMappers({0}, {KvLmMapperDef()});
+    sh->setFaceTransparencies({0}, {KvLmTransparencyDef(0.5)});
+    sh->setFaceFillOrigins({0}, {KvGePoint3d(1, 1, 0)});
+    sh->setFaceFillDirections({0}, {KvGeVector3d(1, 0, 0)});
+    sh->setEdgeColors({0}, {KvLmColorDef(1, 2, 3)});
+    sh->setEdgeLayers({0}, {KvLmLayerDef(layer)});
+    sh->setEdgeLinetypes({0}, {KvLmLinetypeDef::predefined(2)});
+    sh->setEdgeVisibilities({0}, {KvLmVisibilityDef(false)});
+    sh->setVertexColors({0}, {KvLmRGBColorDef(1, 2, 3)});
+    sh->setVertexNormals({0}, {KvGeVector3d(0, 0, 1)});
+    sh->setVertexMappingCoords({0}, {KvGePoint3d(0.5, 0.5, 0)});
     return id;
 }
 
@@ -98,8 +117,9 @@ Scene& scene() {
         KvLmModelPtr m = db->createModel(u"Lists").openObject(1);
         KvLmEntityPtr e = m->appendEntity(u"Shell").openObject(1);
         const KvLmLayerId layer = db->createLayer(u"Layer A");
-        s.shell = grid(*e, layer, 251, 201);
-        s.small = grid(*e, layer, 3, 3);
+        const KvLmMaterialId material = db->createMaterial(u"Steel");
+        s.shell = grid(*e, layer, material, 251, 201);
+        s.small = grid(*e, layer, material, 3, 3);
         return s;
     }();
     return s;
@@ -155,7 +175,7 @@ void listDialog(benchmark::State& state, const char* caption) {
     const long before = benchStatusKb("VmHWM:");
     long first = 0, second = 0;
     size_t open = 0, left = 0;
-    double closeMs = 0.0;
+    double closeMs = 0.0, showMs = 0.0;
     for (auto _ : state) {
         // Twice: the first and the second open and close.
         for (int k = 0; k < 2; ++k) {
@@ -167,8 +187,11 @@ void listDialog(benchmark::State& state, const char* caption) {
             if (k == 0) {
                 state.SetIterationTime(
                     std::chrono::duration<double>(prompts().built - prompts().asked).count());
+                showMs =
+                    std::chrono::duration<double, std::milli>(prompts().shown - prompts().built)
+                        .count();
                 closeMs =
-                    std::chrono::duration<double, std::milli>(closed - prompts().built).count();
+                    std::chrono::duration<double, std::milli>(closed - prompts().shown).count();
                 first = benchStatusKb("VmHWM:");
             } else {
                 second = benchStatusKb("VmHWM:");
@@ -179,6 +202,7 @@ void listDialog(benchmark::State& state, const char* caption) {
         }
     }
     state.counters["rows"] = prompts().rows;
+    state.counters["show_ms"] = showMs;
     state.counters["close_ms"] = closeMs;
     state.counters["open_heap_MB"] = double(open) / (1024.0 * 1024.0);
     state.counters["left_after_close_KB"] = double(left) / 1024.0;
@@ -186,33 +210,33 @@ void listDialog(benchmark::State& state, const char* caption) {
     state.counters["second_peak_growth_KB"] = double(second - first);
 }
 
-void BM_FacesColors100k(benchmark::State& state) {
-    listDialog(state, "Faces colors");
-}
-BENCHMARK(BM_FacesColors100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+#define KV_LIST_DIALOG_BENCH(Name, caption)                                                        \
+    void BM_##Name(benchmark::State& state) {                                                      \
+        listDialog(state, caption);                                                                \
+    }                                                                                              \
+    BENCHMARK(BM_##Name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
 
-void BM_FacesLayers100k(benchmark::State& state) {
-    listDialog(state, "Faces layers");
-}
-BENCHMARK(BM_FacesLayers100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-
-void BM_FacesNormals100k(benchmark::State& state) {
-    listDialog(state, "Faces normals");
-}
-BENCHMARK(BM_FacesNormals100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-
-void BM_FacesTransparencies100k(benchmark::State& state) {
-    listDialog(state, "Faces transparencies");
-}
-BENCHMARK(BM_FacesTransparencies100k)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
-
-void BM_Vertices50k(benchmark::State& state) {
-    listDialog(state, "Vertices");
-}
-BENCHMARK(BM_Vertices50k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+KV_LIST_DIALOG_BENCH(FacesColors100k, "Faces colors");
+KV_LIST_DIALOG_BENCH(FacesLayers100k, "Faces layers");
+KV_LIST_DIALOG_BENCH(FacesNormals100k, "Faces normals");
+KV_LIST_DIALOG_BENCH(FacesTransparencies100k, "Faces transparencies");
+KV_LIST_DIALOG_BENCH(Vertices50k, "Vertices");
+KV_LIST_DIALOG_BENCH(FacesVisibilities100k, "Faces visibilities");
+KV_LIST_DIALOG_BENCH(FacesMaterials100k, "Faces materials");
+KV_LIST_DIALOG_BENCH(FacesMappers100k, "Faces mappers");
+KV_LIST_DIALOG_BENCH(FacesFillOrigins100k, "Faces fill origins");
+KV_LIST_DIALOG_BENCH(FacesFillDirections100k, "Faces fill directions");
+// The face list: 400,000 entries.
+KV_LIST_DIALOG_BENCH(FaceList100k, "Faces");
+// 300,000 edges.
+KV_LIST_DIALOG_BENCH(EdgeColors100k, "Edge colors");
+KV_LIST_DIALOG_BENCH(EdgeLayers100k, "Edge layers");
+KV_LIST_DIALOG_BENCH(EdgeLinetypes100k, "Edge linetypes");
+KV_LIST_DIALOG_BENCH(EdgeVisibilities100k, "Edge visibilities");
+// 50,451 vertices.
+KV_LIST_DIALOG_BENCH(VertexColors100k, "Vertices colors");
+KV_LIST_DIALOG_BENCH(VertexNormals100k, "Vertices normals");
+KV_LIST_DIALOG_BENCH(MapperCoordinates100k, "Mapper coordinates");
 
 } // namespace
 

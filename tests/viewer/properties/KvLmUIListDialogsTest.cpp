@@ -593,3 +593,194 @@ TEST_F(ListDialogsTest, LongListsMakeTheirEditorsWhenRowsAreShown) {
     EXPECT_EQ(s.openAsShell()->getFaceColors(1150, 1).at(0), KvLmColorDef(1, 2, 3));
     EXPECT_EQ(s.openAsShell()->getFaceColors(1149, 1).at(0), KvLmColorDef());
 }
+
+namespace {
+
+// What the editors of a dialog row show: a combo box its text, a check box "on" or "off", a
+// line edit with apply button its text, a colour button its style, a point row its X and Y;
+// "none" before the row has editors.
+QString shownText(QTreeWidget& t, QTreeWidgetItem* row) {
+    QWidget* w = t.itemWidget(row, 1);
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentText();
+    if (auto* box = qobject_cast<QCheckBox*>(w))
+        return box->isChecked() ? "on" : "off";
+    if (auto* b = w ? w->findChild<KvLmQPushButton*>() : nullptr)
+        return qobject_cast<QLineEdit*>(b->widget(0))->text();
+    if (auto* b = qobject_cast<QPushButton*>(w))
+        return b->styleSheet();
+    if (row->childCount() >= 2) {
+        auto* x = qobject_cast<QLineEdit*>(t.itemWidget(row->child(0), 1));
+        auto* y = qobject_cast<QLineEdit*>(t.itemWidget(row->child(1), 1));
+        if (x && y)
+            return x->text() + "," + y->text();
+    }
+    return w ? QString() : QStringLiteral("none");
+}
+
+// Replaces a line edit's text by typing and presses the apply button beside it.
+void typeAndApply(QLineEdit* edit, QPushButton* apply, const QString& text) {
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(apply, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::mouseClick(apply, Qt::LeftButton);
+}
+
+// The apply button and line edit of a row whose editors sit in column 1.
+void applyRowText(QTreeWidget& t, QTreeWidgetItem* row, const QString& text) {
+    auto* b = t.itemWidget(row, 1) ? t.itemWidget(row, 1)->findChild<KvLmQPushButton*>() : nullptr;
+    ASSERT_NE(b, nullptr);
+    typeAndApply(qobject_cast<QLineEdit*>(b->widget(0)), b, text);
+}
+
+} // namespace
+
+// Every list dialog of over a thousand rows makes a row's editors when the row is first shown or
+// made current: a late editor shows the value as loaded, and its edit (typed or clicked) is
+// written back as the dialog's way of collecting edits has it.
+TEST_F(PointDialogsTest, EveryLongListMakesItsEditorsLate) {
+    const int32_t n = 1200; // faces; edges and vertices 3600, face list 4800
+    const KvLmGeometryDataId s = appendTriangles(m_kindsEntity, n);
+    {
+        KvLmShellDataPtr shell = s.openAsShell();
+        shell->setFaceLayers({1100}, {KvLmLayerDef(m_layerA)});
+        shell->setEdgeLayers({3300}, {KvLmLayerDef(m_layerA)});
+        shell->setEdgeLinetypes({3500}, {KvLmLinetypeDef::predefined(2)});
+        shell->setEdgeVisibilities({3550}, {KvLmVisibilityDef(false)});
+        shell->setFaceVisibilities({1120}, {KvLmVisibilityDef(false)});
+        shell->setFaceMaterials({1150}, {KvLmMaterialDef(m_material)});
+        shell->setVertexColors({3400}, {KvLmRGBColorDef(1, 2, 3)});
+        shell->setFaceFillOrigins({1180}, {KvGePoint3d(4, 5, 0)});
+    }
+    KvLmGeometryDataId cylinder;
+    {
+        std::vector<KvGePoint3d> axis;
+        for (int32_t i = 0; i < n; ++i)
+            axis.emplace_back(0, 0, i);
+        std::vector<double> radii(size_t(n), 1.0);
+        radii[1190] = 0.25;
+        cylinder = m_kindsEntity.openObject(1)->appendCylinder(n, axis.data(), n, radii.data(), 1);
+    }
+    struct Case {
+        const char* button;
+        bool onCylinder;
+        int row;
+        const char* shown;
+        std::function<void(QTreeWidget&, QTreeWidgetItem*)> edit;
+        std::function<void()> check;
+    };
+    const auto combo = [](const QString& text) {
+        return [text](QTreeWidget& t, QTreeWidgetItem* row) {
+            activate(qobject_cast<QComboBox*>(t.itemWidget(row, 1)), text);
+        };
+    };
+    const auto tick = [](QTreeWidget& t, QTreeWidgetItem* row) {
+        QTest::keyClick(t.itemWidget(row, 1), Qt::Key_Space);
+    };
+    const Case cases[] = {
+        {"Faces layers", false, 1100, "Walls", combo(""),
+         [&] {
+             EXPECT_EQ(writes(s, "setFaceLayers"), 1);
+             EXPECT_TRUE(s.openAsShell()->getFaceLayers(1100, 1).at(0).getLayer().isNull());
+         }},
+        {"Edge layers", false, 3300, "Walls", combo(""),
+         [&] {
+             EXPECT_EQ(writes(s, "setEdgeLayers"), 1);
+             EXPECT_TRUE(s.openAsShell()->getEdgeLayers(3300, 1).at(0).getLayer().isNull());
+         }},
+        {"Edge linetypes", false, 3500, "Dashed", combo("Dotted"),
+         [&] {
+             EXPECT_EQ(writes(s, "setEdgeLinetypes"), 1);
+             EXPECT_EQ(s.openAsShell()->getEdgeLinetypes(3500, 1).at(0).getPredefined(), 3);
+         }},
+        {"Edge visibilities", false, 3550, "off", tick,
+         [&] {
+             EXPECT_EQ(writes(s, "setEdgeVisibilities"), 1);
+             EXPECT_EQ(s.openAsShell()->getEdgeVisibilities(3550, 1).at(0),
+                       KvLmVisibilityDef(true));
+         }},
+        {"Faces visibilities", false, 1120, "off", tick,
+         [&] {
+             EXPECT_EQ(writes(s, "setFaceVisibilities"), 1);
+             EXPECT_EQ(s.openAsShell()->getFaceVisibilities(1120, 1).at(0),
+                       KvLmVisibilityDef(true));
+         }},
+        {"Faces materials", false, 1150, "Steel", combo(""),
+         [&] {
+             EXPECT_EQ(writes(s, "setFaceMaterials"), 1);
+             EXPECT_EQ(s.openAsShell()->getFaceMaterials(1150, 1).at(0).getType(),
+                       KvLmMaterialDef::kDefault);
+         }},
+        // Written at once: entry 4401 is the first vertex of face 1100.
+        {"Faces", false, 4401, "3300",
+         [](QTreeWidget& t, QTreeWidgetItem* row) { applyRowText(t, row, "3301"); },
+         [&] {
+             EXPECT_EQ(writes(s, "setVerticesAndFaces"), 1);
+             EXPECT_EQ(s.openAsShell()->getFaceList().at(4401), 3301);
+         }},
+        {"Vertices colors", false, 3400, "background-color: #010203",
+         [&](QTreeWidget& t, QTreeWidgetItem* row) {
+             m_prompts.colorAnswers.push_back(QColor(7, 8, 9));
+             QTest::mouseClick(t.itemWidget(row, 1), Qt::LeftButton);
+         },
+         [&] {
+             EXPECT_EQ(writes(s, "setVertexColors"), 1);
+             EXPECT_EQ(s.openAsShell()->getVertexColors(3399, 2),
+                       (std::vector<KvLmRGBColorDef>{KvLmRGBColorDef(), KvLmRGBColorDef(7, 8, 9)}));
+         }},
+        {"Faces fill origins", false, 1180, "4,5",
+         [](QTreeWidget& t, QTreeWidgetItem* row) {
+             ASSERT_GE(row->childCount(), 3);
+             auto* y = qobject_cast<QLineEdit*>(t.itemWidget(row->child(1), 1));
+             QWidget* apply = t.itemWidget(row->child(2), 1);
+             typeAndApply(y, apply ? apply->findChild<KvLmQPushButton*>() : nullptr, "6");
+         },
+         [&] {
+             EXPECT_EQ(writes(s, "setFaceFillOrigins"), 1);
+             EXPECT_EQ(s.openAsShell()->getFaceFillOrigins(1179, 2),
+                       (std::vector<KvGePoint3d>{KvGePoint3d(0, 0, 0), KvGePoint3d(4, 6, 0)}));
+         }},
+        // Written at once.
+        {"Radiuses", true, 1190, "0.25",
+         [](QTreeWidget& t, QTreeWidgetItem* row) { applyRowText(t, row, "0.5"); },
+         [&] {
+             EXPECT_EQ(writes(cylinder, "setRadii"), 1);
+             const std::vector<double> radii = cylinder.openAsCylinder()->getRadii();
+             ASSERT_EQ(radii.size(), size_t(n));
+             EXPECT_EQ(radii[1190], 0.5);
+             EXPECT_EQ(radii[1189], 1.0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        showGeometry(c.onCylinder ? cylinder : s);
+        resetSignals();
+        m_prompts.messages.clear();
+        onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
+            auto& d = *qobject_cast<QDialog*>(t.window());
+            QTreeWidgetItem* row = t.topLevelItem(c.row);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(shownText(t, row), "none");
+            d.show();
+            QCoreApplication::processEvents();
+            EXPECT_NE(shownText(t, t.topLevelItem(0)), "none");
+            t.scrollToItem(row, QAbstractItemView::PositionAtTop);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(shownText(t, row), c.shown);
+            EXPECT_EQ(shownText(t, t.topLevelItem(c.row / 2)), "none");
+            c.edit(t, row);
+            // Made current by the keyboard: the last row gets its editors.
+            QTreeWidgetItem* last = t.topLevelItem(t.topLevelItemCount() - 1);
+            t.setFocus();
+            t.setCurrentItem(t.topLevelItem(t.topLevelItemCount() - 2));
+            QTest::keyClick(&t, Qt::Key_End);
+            EXPECT_EQ(t.currentItem(), last);
+            EXPECT_NE(shownText(t, last), "none");
+        });
+        m_prompts.messageAnswers.push_back(QMessageBox::Ok);
+        widget<QPushButton>(c.button)->click();
+        EXPECT_EQ(m_prompts.messages.size(), 1u); // the count question only
+        c.check();
+    }
+}

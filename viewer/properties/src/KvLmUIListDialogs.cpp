@@ -62,14 +62,16 @@ bool RowBuild::cancelledAfter(size_t i) {
     return KvLmUIPrompts::current().progressCancelled(m_progress);
 }
 
-LateEditors::LateEditors(QTreeWidget* tree, size_t count,
-                         std::function<void(QTreeWidget*, uint32_t)> make)
+LateEditors::LateEditors(QTreeWidget* tree, size_t count, Make make, Panel* panel)
     : QObject(tree)
     , m_tree(tree)
     , m_late(count > kEagerRows)
-    , m_make(std::move(make)) {
+    , m_make(std::move(make))
+    , m_panel(panel) {
     if (!m_late)
         return;
+    m_items.reserve(count);
+    m_built.reserve(count);
     m_viewport = m_tree->viewport();
     m_viewport->installEventFilter(this);
     connect(m_tree->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -79,16 +81,29 @@ LateEditors::LateEditors(QTreeWidget* tree, size_t count,
 }
 
 void LateEditors::rowAdded(uint32_t i) {
-    if (!m_late)
-        m_make(m_tree, i);
+    QTreeWidgetItem* item = m_tree->topLevelItem(m_tree->topLevelItemCount() - 1);
+    if (!m_late) {
+        m_make(m_tree, item, i);
+        return;
+    }
+    m_items.push_back(i);
+    m_built.push_back(false);
 }
 
 void LateEditors::ensure(QTreeWidgetItem* item) {
-    if (!item || item->parent() || m_tree->itemWidget(item, 1))
+    while (item && item->parent())
+        item = item->parent();
+    if (!item || !m_late)
         return;
     const int row = m_tree->indexOfTopLevelItem(item);
-    if (row >= 0)
-        m_make(m_tree, uint32_t(row));
+    if (row < 0 || size_t(row) >= m_items.size() || m_built[size_t(row)])
+        return;
+    m_built[size_t(row)] = true;
+    const uint32_t i = m_items[size_t(row)];
+    if (m_panel)
+        m_panel->guarded([&] { m_make(m_tree, item, i); });
+    else
+        m_make(m_tree, item, i);
 }
 
 void LateEditors::ensureShown() {
@@ -116,6 +131,19 @@ bool LateEditors::eventFilter(QObject* watched, QEvent* event) {
     if ((event->type() == QEvent::Show || event->type() == QEvent::Resize) && watched == m_viewport)
         scheduleShown();
     return QObject::eventFilter(watched, event);
+}
+
+std::function<void(QTreeWidget*, uint32_t)>
+lateRows(Panel& panel, size_t count, std::function<QTreeWidgetItem*(QTreeWidget*, uint32_t)> row,
+         LateEditors::Make make) {
+    // The helper is the tree's: made with the first row, gone with the tree.
+    auto editors = std::make_shared<LateEditors*>(nullptr);
+    return [=, &panel, row = std::move(row), make = std::move(make)](QTreeWidget* t, uint32_t i) {
+        if (!*editors)
+            *editors = new LateEditors(t, count, make, &panel);
+        if (row(t, i))
+            (*editors)->rowAdded(i);
+    };
 }
 
 bool reportRefused(Panel& panel, int32_t result, const QString& what) {

@@ -104,18 +104,22 @@ private:
     int m_range;
 };
 
-/// The column-1 editors of a list dialog's top-level rows (row i for item i): a list of up to
-/// `kEagerRows` rows gets every editor at once; a longer one gets a row's editor when the row is
+/// The editors of a list dialog's top-level rows: a list of up to `kEagerRows` rows gets every
+/// editor at once; a longer one gets a row's editors when the row (or one of its children) is
 /// first shown in the tree (opened, scrolled to, resized into view) or made current, since an
 /// editor costs far more than its row.
 class LateEditors : public QObject {
 public:
     static constexpr size_t kEagerRows = 1000;
-    /// `make` builds the editor of row i; it is run once per row.
-    LateEditors(QTreeWidget* tree, size_t count, std::function<void(QTreeWidget*, uint32_t)> make);
-    /// After row i is added: builds its editor now in a short list.
+    /// Builds the editors of item i on its row `item`; run once per row.
+    using Make = std::function<void(QTreeWidget*, QTreeWidgetItem*, uint32_t)>;
+    /// A late build runs through `panel`'s guard (an error is shown, the dialog goes on).
+    LateEditors(QTreeWidget* tree, size_t count, Make make, Panel* panel = nullptr);
+    /// After the row of item i is added as the last top-level row: builds its editors now in a
+    /// short list.
     void rowAdded(uint32_t i);
-    /// Builds the editor of `item` (a top-level row) unless it has one.
+    /// Builds the editors of the row of `item` (a top-level row or one of its children) unless
+    /// they were built.
     void ensure(QTreeWidgetItem* item);
     /// Builds the editors of the rows the viewport shows.
     void ensureShown();
@@ -130,8 +134,19 @@ private:
     QObject* m_viewport = nullptr;
     bool m_late;
     bool m_scheduled = false;
-    std::function<void(QTreeWidget*, uint32_t)> m_make;
+    Make m_make;
+    Panel* m_panel;
+    /// In a long list: the item of each row, and whether its editors were built.
+    std::vector<uint32_t> m_items;
+    std::vector<bool> m_built;
 };
+
+/// A row builder for `buildListDialog` whose editors come through `LateEditors`: `row` adds the
+/// caption row of item i (null for no row), `make` builds the item's editors on it, at once in a
+/// short list and later in a long one (so it holds what it reads by value or reads the panel).
+std::function<void(QTreeWidget*, uint32_t)>
+lateRows(Panel& panel, size_t count, std::function<QTreeWidgetItem*(QTreeWidget*, uint32_t)> row,
+         LateEditors::Make make);
 
 /// Tells the user how many edits named items the geometry no longer has (nothing for none).
 void reportDropped(Panel& panel, size_t dropped);

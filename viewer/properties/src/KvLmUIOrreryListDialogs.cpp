@@ -82,28 +82,25 @@ void KvLmUIOrreryObjectProperties::showDefColors() {
             list.resize(m_lists.itemCount);
         const QString name = L::senderName(sender());
         QTreeWidget* tree = nullptr;
-        L::LateEditors* editors = nullptr; // the tree's
         std::unique_ptr<QDialog> dialog(buildListDialog(
             QStringLiteral("Colors"), list.size(), 260, tree,
-            [&](QTreeWidget* t, uint32_t i) {
-                if (!editors)
-                    editors = new L::LateEditors(
-                        t, list.size(),
-                        [this](QTreeWidget* tt, uint32_t j) {
-                            const auto& shown = m_lists.colors;
-                            if (j >= shown.size())
-                                return;
-                            KvLmUIColorComboBox* combo =
-                                F::createColorComboBox(this, shown[j], false);
-                            combo->setProperty("index", L::indexValue(j));
-                            connect(combo, SIGNAL(colorChanged(KvLmColorDef)), this,
-                                    SLOT(writeDefColor(const KvLmColorDef&)));
-                            tt->setItemWidget(tt->topLevelItem(int(j)), 1, combo);
-                        });
-                F::createTreeItem(this, t, nullptr, captionOf(name, i, false),
-                                  list[i].getType() == KvLmColorDef::kDefault, true);
-                editors->rowAdded(i);
-            }));
+            L::lateRows(
+                *this, list.size(),
+                [&](QTreeWidget* t, uint32_t i) {
+                    return F::createTreeItem(this, t, nullptr, captionOf(name, i, false),
+                                             list[i].getType() == KvLmColorDef::kDefault, true);
+                },
+                // Edited in place: a row's entry is as loaded until its editor exists.
+                [this](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
+                    const auto& shown = m_lists.colors;
+                    if (i >= shown.size())
+                        return;
+                    KvLmUIColorComboBox* combo = F::createColorComboBox(this, shown[i], false);
+                    combo->setProperty("index", L::indexValue(i));
+                    connect(combo, SIGNAL(colorChanged(KvLmColorDef)), this,
+                            SLOT(writeDefColor(const KvLmColorDef&)));
+                    t->setItemWidget(item, 1, combo);
+                })));
         if (!dialog)
             return;
         const L::AtExit empty([&] {
@@ -162,21 +159,29 @@ void KvLmUIOrreryObjectProperties::showDefLayers() {
         if (list.empty())
             list.resize(m_lists.itemCount);
         const QString name = L::senderName(sender());
+        // The values as loaded: the list holds the pending values while the dialog runs.
+        const auto loaded = std::make_shared<const std::vector<KvLmLayerDef>>(list);
         runPendingListDialog(
             QStringLiteral("Layers"), list.size(), 260,
-            [&](QTreeWidget* t, uint32_t i) {
-                const KvLmLayerId layer = list[i].getLayer();
-                QTreeWidgetItem* item = F::createTreeItem(
-                    this, t, nullptr, captionOf(name, i, true), layer.isNull(), true);
-                QComboBox* combo =
-                    layer.isNull()
-                        ? F::createIndexComboBox(this, QStringList(), 0, false, 4)
-                        : F::createComboBox(this, QStringList(), E::layerName(layer), false, 4);
-                combo->setProperty("index", L::indexValue(i));
-                connect(combo, SIGNAL(activated(const QString&)), this,
-                        SLOT(writeDefLayer(const QString&)));
-                t->setItemWidget(item, 1, combo);
-            },
+            L::lateRows(
+                *this, list.size(),
+                [&](QTreeWidget* t, uint32_t i) {
+                    return F::createTreeItem(this, t, nullptr, captionOf(name, i, true),
+                                             list[i].getLayer().isNull(), true);
+                },
+                [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
+                    if (i >= loaded->size())
+                        return;
+                    const KvLmLayerId layer = (*loaded)[i].getLayer();
+                    QComboBox* combo =
+                        layer.isNull()
+                            ? F::createIndexComboBox(this, QStringList(), 0, false, 4)
+                            : F::createComboBox(this, QStringList(), E::layerName(layer), false, 4);
+                    combo->setProperty("index", L::indexValue(i));
+                    connect(combo, SIGNAL(activated(const QString&)), this,
+                            SLOT(writeDefLayer(const QString&)));
+                    t->setItemWidget(item, 1, combo);
+                }),
             [&] { m_lists.layers.clear(); }, [&] { applyDefLayers(name); });
     });
 }
@@ -212,19 +217,25 @@ void KvLmUIOrreryObjectProperties::showDefLinetypes() {
         auto& list = m_lists.linetypes;
         if (list.empty())
             list.resize(m_lists.itemCount);
+        const auto loaded = std::make_shared<const std::vector<KvLmLinetypeDef>>(list);
         runPendingListDialog(
             QStringLiteral("Linetypes"), list.size(), 260,
-            [&](QTreeWidget* t, uint32_t i) {
-                QTreeWidgetItem* item =
-                    F::createTreeItem(this, t, nullptr, QStringLiteral("Edge_%1:").arg(i),
-                                      list[i].getType() == KvLmLinetypeDef::kDefault, true);
-                QComboBox* combo =
-                    F::createComboBox(this, QStringList(), F::linetypeDefName(list[i]), false, 2);
-                combo->setProperty("index", L::indexValue(i));
-                connect(combo, SIGNAL(activated(const QString&)), this,
-                        SLOT(writeDefLinetype(const QString&)));
-                t->setItemWidget(item, 1, combo);
-            },
+            L::lateRows(
+                *this, list.size(),
+                [&](QTreeWidget* t, uint32_t i) {
+                    return F::createTreeItem(this, t, nullptr, QStringLiteral("Edge_%1:").arg(i),
+                                             list[i].getType() == KvLmLinetypeDef::kDefault, true);
+                },
+                [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
+                    if (i >= loaded->size())
+                        return;
+                    QComboBox* combo = F::createComboBox(
+                        this, QStringList(), F::linetypeDefName((*loaded)[i]), false, 2);
+                    combo->setProperty("index", L::indexValue(i));
+                    connect(combo, SIGNAL(activated(const QString&)), this,
+                            SLOT(writeDefLinetype(const QString&)));
+                    t->setItemWidget(item, 1, combo);
+                }),
             [&] { m_lists.linetypes.clear(); },
             [&] {
                 writeFacetedPending(
@@ -256,18 +267,25 @@ void KvLmUIOrreryObjectProperties::showDefVisibilities() {
         if (list.empty())
             list.resize(m_lists.itemCount);
         const QString name = L::senderName(sender());
+        const auto loaded = std::make_shared<const std::vector<KvLmVisibilityDef>>(list);
         runPendingListDialog(
             QStringLiteral("Visibilities"), list.size(), 260,
-            [&](QTreeWidget* t, uint32_t i) {
-                const int32_t type = list[i].getType();
-                QTreeWidgetItem* item =
-                    F::createTreeItem(this, t, nullptr, captionOf(name, i, false),
-                                      type == KvLmVisibilityDef::kDefault, true);
-                QCheckBox* box = F::createCheckBox(this, type == 1 || type == 2, false);
-                box->setProperty("index", L::indexValue(i));
-                connect(box, SIGNAL(stateChanged(int)), this, SLOT(writeDefVisibility(int)));
-                t->setItemWidget(item, 1, box);
-            },
+            L::lateRows(
+                *this, list.size(),
+                [&](QTreeWidget* t, uint32_t i) {
+                    return F::createTreeItem(this, t, nullptr, captionOf(name, i, false),
+                                             list[i].getType() == KvLmVisibilityDef::kDefault,
+                                             true);
+                },
+                [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
+                    if (i >= loaded->size())
+                        return;
+                    const int32_t type = (*loaded)[i].getType();
+                    QCheckBox* box = F::createCheckBox(this, type == 1 || type == 2, false);
+                    box->setProperty("index", L::indexValue(i));
+                    connect(box, SIGNAL(stateChanged(int)), this, SLOT(writeDefVisibility(int)));
+                    t->setItemWidget(item, 1, box);
+                }),
             [&] { m_lists.visibilities.clear(); }, [&] { applyDefVisibilities(name); });
     });
 }
@@ -380,15 +398,24 @@ void KvLmUIOrreryObjectProperties::showFaces() {
         QTreeWidget* tree = nullptr;
         std::unique_ptr<QDialog> dialog(buildListDialog(
             QStringLiteral("Faces"), m_subGeometryIndices.size(), 260, tree,
-            [&](QTreeWidget* t, uint32_t i) {
-                QObject* b = F::addLineEditRow(this, t, nullptr, QStringLiteral("Face_%1").arg(i),
-                                               QString::number(int32_t(m_subGeometryIndices[i])),
-                                               false, false, false);
-                if (!b)
-                    return;
-                b->setProperty("index", L::indexValue(i));
-                connect(b, SIGNAL(clicked()), this, SLOT(setFace()));
-            }));
+            L::lateRows(
+                *this, m_subGeometryIndices.size(),
+                [&](QTreeWidget* t, uint32_t i) {
+                    return F::createTreeItem(this, t, nullptr, QStringLiteral("Face_%1").arg(i),
+                                             false, true);
+                },
+                // Written at once: an entry is as loaded until its row's editor exists.
+                [this](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
+                    if (i >= m_subGeometryIndices.size())
+                        return;
+                    QObject* b = F::addLineEditEditor(
+                        this, t, item, QString::number(int32_t(m_subGeometryIndices[i])), false,
+                        false);
+                    if (!b)
+                        return;
+                    b->setProperty("index", L::indexValue(i));
+                    connect(b, SIGNAL(clicked()), this, SLOT(setFace()));
+                })));
         if (dialog)
             runDialog(dialog.release());
     });
@@ -471,37 +498,47 @@ void KvLmUIOrreryObjectProperties::showFacesMaterials() {
         auto& list = m_lists.materials;
         if (list.empty())
             list.resize(m_lists.itemCount);
+        const auto loaded = std::make_shared<const std::vector<KvLmMaterialDef>>(list);
         runPendingListDialog(
             QStringLiteral("Faces materials"), list.size(), 260,
-            [&](QTreeWidget* t, uint32_t i) {
-                const KvLmMaterialDef& m = list[i];
-                const QString caption = QStringLiteral("Material_%1:").arg(i);
-                QComboBox* combo = nullptr;
-                QTreeWidgetItem* item = nullptr;
-                if (m.getType() == KvLmMaterialDef::kDefault) {
-                    item = F::createTreeItem(this, t, nullptr, caption, true, true);
-                    combo = F::createIndexComboBox(this, QStringList(), 0, false, 1);
-                } else if (m.getType() == KvLmMaterialDef::kId) {
-                    const KvLmMaterialId id = m.getMaterial();
-                    if (id.isNull())
-                        return; // no row; the others keep their indices
-                    // Opened to read its name only.
-                    KvLmMaterialPtr material = id.openObject(0);
-                    item = F::createTreeItem(this, t, nullptr, caption, false, true);
-                    combo = F::createComboBox(this, QStringList(),
+            L::lateRows(
+                *this, list.size(),
+                [&](QTreeWidget* t, uint32_t i) -> QTreeWidgetItem* {
+                    const KvLmMaterialDef& m = list[i];
+                    const int32_t type = m.getType();
+                    // No row for a material that names none or another kind; the others keep
+                    // their indices.
+                    if ((type == KvLmMaterialDef::kId && m.getMaterial().isNull()) ||
+                        (type != KvLmMaterialDef::kDefault && type != KvLmMaterialDef::kId &&
+                         type != KvLmMaterialDef::kInherited))
+                        return nullptr;
+                    return F::createTreeItem(this, t, nullptr,
+                                             QStringLiteral("Material_%1:").arg(i),
+                                             type == KvLmMaterialDef::kDefault, true);
+                },
+                [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
+                    if (i >= loaded->size())
+                        return;
+                    const KvLmMaterialDef& m = (*loaded)[i];
+                    QComboBox* combo = nullptr;
+                    if (m.getType() == KvLmMaterialDef::kDefault) {
+                        combo = F::createIndexComboBox(this, QStringList(), 0, false, 1);
+                    } else if (m.getType() == KvLmMaterialDef::kId) {
+                        // Opened to read its name only.
+                        KvLmMaterialPtr material = m.getMaterial().openObject(0);
+                        combo =
+                            F::createComboBox(this, QStringList(),
                                               toQString(material.checked()->getName()), false, 1);
-                } else if (m.getType() == KvLmMaterialDef::kInherited) {
-                    item = F::createTreeItem(this, t, nullptr, caption, false, true);
-                    combo = F::createComboBox(this, QStringList(),
+                    } else {
+                        combo =
+                            F::createComboBox(this, QStringList(),
                                               F::inheritedName(m.getInheritedMaterial()), false, 1);
-                } else {
-                    return;
-                }
-                combo->setProperty("index", L::indexValue(i));
-                connect(combo, SIGNAL(activated(const QString&)), this,
-                        SLOT(writeDefMaterial(const QString&)));
-                t->setItemWidget(item, 1, combo);
-            },
+                    }
+                    combo->setProperty("index", L::indexValue(i));
+                    connect(combo, SIGNAL(activated(const QString&)), this,
+                            SLOT(writeDefMaterial(const QString&)));
+                    t->setItemWidget(item, 1, combo);
+                }),
             [&] { m_lists.materials.clear(); },
             [&] {
                 writeFacetedPending(
@@ -540,30 +577,27 @@ void KvLmUIOrreryObjectProperties::showFacesTransparencies() {
         if (list.empty())
             list.resize(m_lists.itemCount);
         // The values as loaded: the list holds the pending values while the dialog runs.
-        auto loaded = std::make_shared<const std::vector<KvLmTransparencyDef>>(list);
-        L::LateEditors* editors = nullptr; // the tree's
+        const auto loaded = std::make_shared<const std::vector<KvLmTransparencyDef>>(list);
         runPendingListDialog(
             QStringLiteral("Faces transparencies"), list.size(), 260,
-            [&](QTreeWidget* t, uint32_t i) {
-                if (!editors)
-                    editors = new L::LateEditors(
-                        t, list.size(),
-                        [this, loaded](QTreeWidget* tt, uint32_t j) {
-                            if (j >= loaded->size())
-                                return;
-                            QObject* b = F::addLineEditEditor(
-                                this, tt, tt->topLevelItem(int(j)),
-                                QStringLiteral("%1").arg((*loaded)[j].getValue(), 0, 'g'), false,
-                                false);
-                            if (!b)
-                                return;
-                            b->setProperty("index", L::indexValue(j));
-                            connect(b, SIGNAL(clicked()), this, SLOT(writeDefTransparency()));
-                        });
-                F::createTreeItem(this, t, nullptr, QStringLiteral("Face_%1").arg(i),
-                                  list[i].getType() == KvLmTransparencyDef::kDefault, true);
-                editors->rowAdded(i);
-            },
+            L::lateRows(
+                *this, list.size(),
+                [&](QTreeWidget* t, uint32_t i) {
+                    return F::createTreeItem(this, t, nullptr, QStringLiteral("Face_%1").arg(i),
+                                             list[i].getType() == KvLmTransparencyDef::kDefault,
+                                             true);
+                },
+                [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
+                    if (i >= loaded->size())
+                        return;
+                    QObject* b = F::addLineEditEditor(
+                        this, t, item, QStringLiteral("%1").arg((*loaded)[i].getValue(), 0, 'g'),
+                        false, false);
+                    if (!b)
+                        return;
+                    b->setProperty("index", L::indexValue(i));
+                    connect(b, SIGNAL(clicked()), this, SLOT(writeDefTransparency()));
+                }),
             [&] { m_lists.transparencies.clear(); },
             [&] {
                 writeFacetedPending(
@@ -710,17 +744,26 @@ void KvLmUIOrreryObjectProperties::showDoubleValues() {
         QTreeWidget* tree = nullptr;
         std::unique_ptr<QDialog> dialog(buildListDialog(
             name, list.size(), 260, tree,
-            [&](QTreeWidget* t, uint32_t i) {
-                const double v = std::abs(list[i]) <= 1e-16 ? 0.0 : list[i];
-                QObject* b =
-                    F::addLineEditRow(this, t, nullptr, captionOf(name, i, false),
-                                      QStringLiteral("%1").arg(v, 0, 'g'), false, false, false);
-                if (!b)
-                    return;
-                b->setProperty("index", L::indexValue(i));
-                b->setProperty("name", name);
-                connect(b, SIGNAL(clicked()), this, SLOT(setDoubleValue()));
-            },
+            L::lateRows(
+                *this, list.size(),
+                [&](QTreeWidget* t, uint32_t i) {
+                    return F::createTreeItem(this, t, nullptr, captionOf(name, i, false), false,
+                                             true);
+                },
+                // Written at once: an entry is as loaded until its row's editor exists.
+                [this, name](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
+                    const auto& shown = m_lists.doubles;
+                    if (i >= shown.size())
+                        return;
+                    const double v = std::abs(shown[i]) <= 1e-16 ? 0.0 : shown[i];
+                    QObject* b = F::addLineEditEditor(
+                        this, t, item, QStringLiteral("%1").arg(v, 0, 'g'), false, false);
+                    if (!b)
+                        return;
+                    b->setProperty("index", L::indexValue(i));
+                    b->setProperty("name", name);
+                    connect(b, SIGNAL(clicked()), this, SLOT(setDoubleValue()));
+                }),
             false));
         if (dialog)
             runDialog(dialog.release());

@@ -892,15 +892,29 @@ int KvLmUIOrreryObjectProperties::showArrayItemsDialog(const std::vector<KvGePoi
     m_pendingArrayEdits.clear();
     bool cancelled = false;
     {
+        // A row's X and Y editors come with its first show in a long list; its entry is kept
+        // as shown for them.
+        const auto shown = std::make_shared<const std::vector<KvGePoint2d>>(points);
+        const auto row = KvLmUIListDialogs::lateRows(
+            *this, points.size(),
+            [&](QTreeWidget* t, uint32_t i) {
+                return F::createTreeItem(this, t, nullptr, title + QStringLiteral(" %1").arg(i),
+                                         false, true);
+            },
+            [this, shown](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
+                if (i >= shown->size())
+                    return;
+                const KvGePoint2d& p = (*shown)[i];
+                QObject* b =
+                    F::addPoint3dChildren(this, t, item, KvGePoint3d(p.x, p.y, 0.0), false, true);
+                if (b) {
+                    b->setProperty("index", QVariant::fromValue<uint>(uint(i)));
+                    connect(b, SIGNAL(clicked()), this, SLOT(onArrayValueChanged()));
+                }
+            });
         KvLmUIListDialogs::RowBuild build(tree, *progress, points.size());
         for (size_t i = 0; i < points.size() && !cancelled; ++i) {
-            QObject* b =
-                F::addPoint3dRow(this, tree, nullptr, title + QStringLiteral(" %1").arg(i),
-                                 KvGePoint3d(points[i].x, points[i].y, 0.0), true, false, true);
-            if (b) {
-                b->setProperty("index", QVariant::fromValue<uint>(uint(i)));
-                connect(b, SIGNAL(clicked()), this, SLOT(onArrayValueChanged()));
-            }
+            row(tree, uint32_t(i));
             cancelled = build.cancelledAfter(i);
         }
     }

@@ -396,17 +396,25 @@ void KvLmUIOrreryObjectProperties::applyVertexNormals() {
 void KvLmUIOrreryObjectProperties::showVertexColors() {
     guarded([&] {
         const auto& list = m_lists.vertexColors;
+        // The colours as loaded: the list holds the pending values while the dialog runs.
+        const auto loaded = std::make_shared<const std::vector<KvLmRGBColorDef>>(list);
         QTreeWidget* tree = nullptr;
         std::unique_ptr<QDialog> dialog(buildListDialog(
             QStringLiteral("Vertices colors"), list.size(), 260, tree,
-            [&](QTreeWidget* t, uint32_t i) {
-                uint8_t r = 0, g = 0, b = 0;
-                const bool set = list[i].getColor(r, g, b);
-                QPushButton* button = F::addColorButtonRow(
-                    this, t, nullptr, QStringLiteral("Vertex_%1").arg(i), QString(), list[i], !set);
-                button->setProperty("index", L::indexValue(i));
-                connect(button, SIGNAL(clicked()), this, SLOT(setVColor()));
-            }));
+            L::lateRows(
+                *this, list.size(),
+                [&](QTreeWidget* t, uint32_t i) {
+                    uint8_t r = 0, g = 0, b = 0;
+                    return F::createTreeItem(this, t, nullptr, QStringLiteral("Vertex_%1").arg(i),
+                                             !list[i].getColor(r, g, b), true);
+                },
+                [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
+                    if (i >= loaded->size())
+                        return;
+                    QPushButton* button = F::addColorButtonEditor(t, item, QString(), (*loaded)[i]);
+                    button->setProperty("index", L::indexValue(i));
+                    connect(button, SIGNAL(clicked()), this, SLOT(setVColor()));
+                })));
         if (!dialog)
             return;
         const L::AtExit empty([&] {

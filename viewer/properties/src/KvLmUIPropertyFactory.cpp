@@ -369,7 +369,12 @@ QCheckBox* addCheckBoxRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* pare
 QPushButton* addColorButtonRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                                const QString& caption, const QString& buttonText,
                                const KvLmRGBColorDef& color, bool unset) {
-    QTreeWidgetItem* item = createTreeItem(panel, tree, parent, caption, unset, true);
+    return addColorButtonEditor(tree, createTreeItem(panel, tree, parent, caption, unset, true),
+                                buttonText, color);
+}
+
+QPushButton* addColorButtonEditor(QTreeWidget* tree, QTreeWidgetItem* item,
+                                  const QString& buttonText, const KvLmRGBColorDef& color) {
     auto* b = new QPushButton(buttonText);
     auto* shadow = new QGraphicsDropShadowEffect(b);
     shadow->setBlurRadius(1);

@@ -129,6 +129,10 @@ VIEWERPROPERTIES_EXPORT QCheckBox* addCheckBoxRow(Panel* panel, QTreeWidget* tre
 VIEWERPROPERTIES_EXPORT QPushButton*
 addColorButtonRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
                   const QString& buttonText, const KvLmRGBColorDef& color, bool unset);
+/// The column-1 button of `addColorButtonRow` for a row made before.
+VIEWERPROPERTIES_EXPORT QPushButton* addColorButtonEditor(QTreeWidget* tree, QTreeWidgetItem* item,
+                                                          const QString& buttonText,
+                                                          const KvLmRGBColorDef& color);
 VIEWERPROPERTIES_EXPORT KvLmUIColorComboBox* setRowColorCombo(Panel* panel, QTreeWidget* tree,
                                                               QTreeWidgetItem* item,
                                                               const KvLmColorDef& color,
