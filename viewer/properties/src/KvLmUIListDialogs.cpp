@@ -133,16 +133,49 @@ bool LateEditors::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-std::function<void(QTreeWidget*, uint32_t)>
-lateRows(Panel& panel, size_t count, std::function<QTreeWidgetItem*(QTreeWidget*, uint32_t)> row,
-         LateEditors::Make make) {
+CaptionRow::CaptionRow(QTreeWidget* tree, const QString& prefix, const QString& suffix,
+                       uint32_t index, const QBrush& muted)
+    : QTreeWidgetItem(tree)
+    , m_prefix(prefix)
+    , m_suffix(suffix)
+    , m_muted(muted)
+    , m_index(index) {}
+
+QVariant CaptionRow::data(int column, int role) const {
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+        return QString(m_prefix + QString::number(m_index) + m_suffix);
+    if (column == 0 && role == Qt::ForegroundRole && m_muted.style() != Qt::NoBrush)
+        return m_muted;
+    return QTreeWidgetItem::data(column, role);
+}
+
+std::function<void(QTreeWidget*, uint32_t)> lateRows(Panel& panel, size_t count,
+                                                     const QString& prefix, const QString& suffix,
+                                                     std::function<Caption(uint32_t)> caption,
+                                                     LateEditors::Make make, bool expanded) {
     // The helper is the tree's: made with the first row, gone with the tree.
     auto editors = std::make_shared<LateEditors*>(nullptr);
-    return [=, &panel, row = std::move(row), make = std::move(make)](QTreeWidget* t, uint32_t i) {
+    const bool late = count > LateEditors::kEagerRows;
+    // One brush for every muted caption, as the panel's factories mute them.
+    const QBrush muted = panel.readOnly() ? QBrush() : QBrush(panel.unsetRowColor());
+    return [=, &panel, caption = std::move(caption), make = std::move(make)](QTreeWidget* t,
+                                                                             uint32_t i) {
         if (!*editors)
             *editors = new LateEditors(t, count, make, &panel);
-        if (row(t, i))
-            (*editors)->rowAdded(i);
+        const Caption c = caption(i);
+        if (c == Caption::None)
+            return;
+        if (!late) {
+            KvLmUIPropertyFactory::createTreeItem(&panel, t, nullptr,
+                                                  prefix + QString::number(i) + suffix,
+                                                  c == Caption::Muted, true);
+        } else {
+            auto* row =
+                new CaptionRow(t, prefix, suffix, i, c == Caption::Muted ? muted : QBrush());
+            if (expanded)
+                row->setExpanded(true);
+        }
+        (*editors)->rowAdded(i);
     };
 }
 

@@ -4,14 +4,15 @@
 
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <QBrush>
 #include <QObject>
 #include <QString>
+#include <QTreeWidgetItem>
 #include <QVariant>
 
 class QEvent;
 class QProgressDialog;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 #include <algorithm>
 #include <cstdint>
@@ -141,12 +142,34 @@ private:
     std::vector<bool> m_built;
 };
 
-/// A row builder for `buildListDialog` whose editors come through `LateEditors`: `row` adds the
-/// caption row of item i (null for no row), `make` builds the item's editors on it, at once in a
-/// short list and later in a long one (so it holds what it reads by value or reads the panel).
-std::function<void(QTreeWidget*, uint32_t)>
-lateRows(Panel& panel, size_t count, std::function<QTreeWidgetItem*(QTreeWidget*, uint32_t)> row,
-         LateEditors::Make make);
+/// How row i of a list dialog is captioned: no row, a plain caption, a muted one (the item's
+/// value is the default).
+enum class Caption { None, Plain, Muted };
+
+/// A top-level row of a long list dialog: its caption (prefix, index, suffix) and muted colour
+/// are made when asked for and not stored, since such a list has hundreds of thousands of rows.
+class CaptionRow : public QTreeWidgetItem {
+public:
+    CaptionRow(QTreeWidget* tree, const QString& prefix, const QString& suffix, uint32_t index,
+               const QBrush& muted);
+    QVariant data(int column, int role) const override;
+
+private:
+    QString m_prefix, m_suffix; // shared by the rows
+    QBrush m_muted;             // shared; none for a plain caption
+    uint32_t m_index;
+};
+
+/// A row builder for `buildListDialog` whose editors come through `LateEditors`. Row i gets the
+/// caption `prefix` i `suffix` as `caption(i)` tells; in a short list it is the panel's tree
+/// item, expanded; in a long one a `CaptionRow`, expanded only when `expanded` says so (its
+/// editors have children to show: an expanded row costs the tree a persistent index). `make`
+/// builds the item's editors on it, at once in a short list and later in a long one (so it holds
+/// what it reads by value or reads the panel).
+std::function<void(QTreeWidget*, uint32_t)> lateRows(Panel& panel, size_t count,
+                                                     const QString& prefix, const QString& suffix,
+                                                     std::function<Caption(uint32_t)> caption,
+                                                     LateEditors::Make make, bool expanded = false);
 
 /// Tells the user how many edits named items the geometry no longer has (nothing for none).
 void reportDropped(Panel& panel, size_t dropped);

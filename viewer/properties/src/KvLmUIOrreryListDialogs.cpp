@@ -66,9 +66,8 @@ void writeFacetedPending(Panel& panel, const KvLmGeometryDataId& id,
         emit panel.updateViewer();
 }
 
-QString captionOf(const QString& name, uint32_t i, bool colon) {
-    return colon ? QStringLiteral("%1_%2:").arg(name).arg(i)
-                 : QStringLiteral("%1_%2").arg(name).arg(i);
+L::Caption mutedIf(bool unset) {
+    return unset ? L::Caption::Muted : L::Caption::Plain;
 }
 
 } // namespace
@@ -85,11 +84,8 @@ void KvLmUIOrreryObjectProperties::showDefColors() {
         std::unique_ptr<QDialog> dialog(buildListDialog(
             QStringLiteral("Colors"), list.size(), 260, tree,
             L::lateRows(
-                *this, list.size(),
-                [&](QTreeWidget* t, uint32_t i) {
-                    return F::createTreeItem(this, t, nullptr, captionOf(name, i, false),
-                                             list[i].getType() == KvLmColorDef::kDefault, true);
-                },
+                *this, list.size(), name + QLatin1Char('_'), QString(),
+                [&](uint32_t i) { return mutedIf(list[i].getType() == KvLmColorDef::kDefault); },
                 // Edited in place: a row's entry is as loaded until its editor exists.
                 [this](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
                     const auto& shown = m_lists.colors;
@@ -164,11 +160,8 @@ void KvLmUIOrreryObjectProperties::showDefLayers() {
         runPendingListDialog(
             QStringLiteral("Layers"), list.size(), 260,
             L::lateRows(
-                *this, list.size(),
-                [&](QTreeWidget* t, uint32_t i) {
-                    return F::createTreeItem(this, t, nullptr, captionOf(name, i, true),
-                                             list[i].getLayer().isNull(), true);
-                },
+                *this, list.size(), name + QLatin1Char('_'), QStringLiteral(":"),
+                [&](uint32_t i) { return mutedIf(list[i].getLayer().isNull()); },
                 [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
                     if (i >= loaded->size())
                         return;
@@ -221,11 +214,8 @@ void KvLmUIOrreryObjectProperties::showDefLinetypes() {
         runPendingListDialog(
             QStringLiteral("Linetypes"), list.size(), 260,
             L::lateRows(
-                *this, list.size(),
-                [&](QTreeWidget* t, uint32_t i) {
-                    return F::createTreeItem(this, t, nullptr, QStringLiteral("Edge_%1:").arg(i),
-                                             list[i].getType() == KvLmLinetypeDef::kDefault, true);
-                },
+                *this, list.size(), QStringLiteral("Edge_"), QStringLiteral(":"),
+                [&](uint32_t i) { return mutedIf(list[i].getType() == KvLmLinetypeDef::kDefault); },
                 [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
                     if (i >= loaded->size())
                         return;
@@ -271,11 +261,9 @@ void KvLmUIOrreryObjectProperties::showDefVisibilities() {
         runPendingListDialog(
             QStringLiteral("Visibilities"), list.size(), 260,
             L::lateRows(
-                *this, list.size(),
-                [&](QTreeWidget* t, uint32_t i) {
-                    return F::createTreeItem(this, t, nullptr, captionOf(name, i, false),
-                                             list[i].getType() == KvLmVisibilityDef::kDefault,
-                                             true);
+                *this, list.size(), name + QLatin1Char('_'), QString(),
+                [&](uint32_t i) {
+                    return mutedIf(list[i].getType() == KvLmVisibilityDef::kDefault);
                 },
                 [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
                     if (i >= loaded->size())
@@ -399,11 +387,8 @@ void KvLmUIOrreryObjectProperties::showFaces() {
         std::unique_ptr<QDialog> dialog(buildListDialog(
             QStringLiteral("Faces"), m_subGeometryIndices.size(), 260, tree,
             L::lateRows(
-                *this, m_subGeometryIndices.size(),
-                [&](QTreeWidget* t, uint32_t i) {
-                    return F::createTreeItem(this, t, nullptr, QStringLiteral("Face_%1").arg(i),
-                                             false, true);
-                },
+                *this, m_subGeometryIndices.size(), QStringLiteral("Face_"), QString(),
+                [](uint32_t) { return L::Caption::Plain; },
                 // Written at once: an entry is as loaded until its row's editor exists.
                 [this](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
                     if (i >= m_subGeometryIndices.size())
@@ -502,8 +487,8 @@ void KvLmUIOrreryObjectProperties::showFacesMaterials() {
         runPendingListDialog(
             QStringLiteral("Faces materials"), list.size(), 260,
             L::lateRows(
-                *this, list.size(),
-                [&](QTreeWidget* t, uint32_t i) -> QTreeWidgetItem* {
+                *this, list.size(), QStringLiteral("Material_"), QStringLiteral(":"),
+                [&](uint32_t i) {
                     const KvLmMaterialDef& m = list[i];
                     const int32_t type = m.getType();
                     // No row for a material that names none or another kind; the others keep
@@ -511,10 +496,8 @@ void KvLmUIOrreryObjectProperties::showFacesMaterials() {
                     if ((type == KvLmMaterialDef::kId && m.getMaterial().isNull()) ||
                         (type != KvLmMaterialDef::kDefault && type != KvLmMaterialDef::kId &&
                          type != KvLmMaterialDef::kInherited))
-                        return nullptr;
-                    return F::createTreeItem(this, t, nullptr,
-                                             QStringLiteral("Material_%1:").arg(i),
-                                             type == KvLmMaterialDef::kDefault, true);
+                        return L::Caption::None;
+                    return mutedIf(type == KvLmMaterialDef::kDefault);
                 },
                 [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
                     if (i >= loaded->size())
@@ -581,11 +564,9 @@ void KvLmUIOrreryObjectProperties::showFacesTransparencies() {
         runPendingListDialog(
             QStringLiteral("Faces transparencies"), list.size(), 260,
             L::lateRows(
-                *this, list.size(),
-                [&](QTreeWidget* t, uint32_t i) {
-                    return F::createTreeItem(this, t, nullptr, QStringLiteral("Face_%1").arg(i),
-                                             list[i].getType() == KvLmTransparencyDef::kDefault,
-                                             true);
+                *this, list.size(), QStringLiteral("Face_"), QString(),
+                [&](uint32_t i) {
+                    return mutedIf(list[i].getType() == KvLmTransparencyDef::kDefault);
                 },
                 [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
                     if (i >= loaded->size())
@@ -745,11 +726,8 @@ void KvLmUIOrreryObjectProperties::showDoubleValues() {
         std::unique_ptr<QDialog> dialog(buildListDialog(
             name, list.size(), 260, tree,
             L::lateRows(
-                *this, list.size(),
-                [&](QTreeWidget* t, uint32_t i) {
-                    return F::createTreeItem(this, t, nullptr, captionOf(name, i, false), false,
-                                             true);
-                },
+                *this, list.size(), name + QLatin1Char('_'), QString(),
+                [](uint32_t) { return L::Caption::Plain; },
                 // Written at once: an entry is as loaded until its row's editor exists.
                 [this, name](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
                     const auto& shown = m_lists.doubles;

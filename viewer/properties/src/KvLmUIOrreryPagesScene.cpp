@@ -896,11 +896,8 @@ int KvLmUIOrreryObjectProperties::showArrayItemsDialog(const std::vector<KvGePoi
         // as shown for them.
         const auto shown = std::make_shared<const std::vector<KvGePoint2d>>(points);
         const auto row = KvLmUIListDialogs::lateRows(
-            *this, points.size(),
-            [&](QTreeWidget* t, uint32_t i) {
-                return F::createTreeItem(this, t, nullptr, title + QStringLiteral(" %1").arg(i),
-                                         false, true);
-            },
+            *this, points.size(), title + QLatin1Char(' '), QString(),
+            [](uint32_t) { return KvLmUIListDialogs::Caption::Plain; },
             [this, shown](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
                 if (i >= shown->size())
                     return;
@@ -911,7 +908,8 @@ int KvLmUIOrreryObjectProperties::showArrayItemsDialog(const std::vector<KvGePoi
                     b->setProperty("index", QVariant::fromValue<uint>(uint(i)));
                     connect(b, SIGNAL(clicked()), this, SLOT(onArrayValueChanged()));
                 }
-            });
+            },
+            true); // expanded in a long list too: its X and Y come under it
         KvLmUIListDialogs::RowBuild build(tree, *progress, points.size());
         for (size_t i = 0; i < points.size() && !cancelled; ++i) {
             row(tree, uint32_t(i));

@@ -402,11 +402,10 @@ void KvLmUIOrreryObjectProperties::showVertexColors() {
         std::unique_ptr<QDialog> dialog(buildListDialog(
             QStringLiteral("Vertices colors"), list.size(), 260, tree,
             L::lateRows(
-                *this, list.size(),
-                [&](QTreeWidget* t, uint32_t i) {
+                *this, list.size(), QStringLiteral("Vertex_"), QString(),
+                [&](uint32_t i) {
                     uint8_t r = 0, g = 0, b = 0;
-                    return F::createTreeItem(this, t, nullptr, QStringLiteral("Vertex_%1").arg(i),
-                                             !list[i].getColor(r, g, b), true);
+                    return list[i].getColor(r, g, b) ? L::Caption::Plain : L::Caption::Muted;
                 },
                 [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
                     if (i >= loaded->size())
