@@ -3,6 +3,8 @@
 // device (scene walk included); the shell in render modes 0, 2 and 4 with the memory each frame
 // takes; and, when OSMesa is installed, the same scenes through llvmpipe in the same run, with
 // the ratios printed at the end. Pin the run (taskset -c) and take medians (repetitions).
+// --frame-digests prints a digest of every scene's picture instead, to tell that a change to
+// the renderer keeps the pictures as they were.
 #include "FrameScenes.h"
 #ifdef KESTREL_BENCH_OSMESA
 #include "LlvmpipeFrames.h"
@@ -17,6 +19,7 @@
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmGsImage.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmModel.h>
 
@@ -125,34 +128,40 @@ void camera(double clip[16], double eye[16]) {
 }
 
 // The shell through the rasteriser alone, normals given (as the yardstick gets them).
-void rasterShell(benchmark::State& state) {
-    const Sphere& s = benchSphere();
-    KvLmRasterFrame frame(kWidth, kHeight);
+struct RasterShell {
+    KvLmRasterFrame frame{kWidth, kHeight};
     KvLmRasterizer r;
     double clip[16], eye[16];
-    camera(clip, eye);
     KvLmRasterMesh m;
-    m.positions = s.pos.data();
-    m.normals = s.pos.data();
-    m.vertexCount = s.vertexCount();
-    m.indices = s.idx.data();
-    m.triangleCount = s.triangleCount();
     KvLmRasterStyle st;
-    st.color = kvLmRasterRgba(200, 60, 40);
-    st.shading = KvLmRasterShading::kGouraud;
-    auto draw = [&] {
+    RasterShell() {
+        const Sphere& s = benchSphere();
+        camera(clip, eye);
+        m.positions = s.pos.data();
+        m.normals = s.pos.data();
+        m.vertexCount = s.vertexCount();
+        m.indices = s.idx.data();
+        m.triangleCount = s.triangleCount();
+        st.color = kvLmRasterRgba(200, 60, 40);
+        st.shading = KvLmRasterShading::kGouraud;
+    }
+    void draw() {
         frame.clear(kvLmRasterRgba(255, 255, 255));
         r.begin(frame);
         r.setCamera(clip, eye);
         r.drawTriangles(st, m);
         r.finish();
         benchmark::DoNotOptimize(frame.color());
-    };
+    }
+};
+
+void rasterShell(benchmark::State& state) {
+    RasterShell shell;
     // The first frame sizes the rasteriser's buffers: not timed.
-    draw();
+    shell.draw();
     for (auto _ : state)
-        draw();
-    state.counters["triangles"] = double(m.triangleCount);
+        shell.draw();
+    state.counters["triangles"] = double(shell.m.triangleCount);
 }
 
 void rasterCloud(benchmark::State& state) {
@@ -226,6 +235,41 @@ struct Scene {
     }
     void frame() const { device.openObject(1)->update(true); }
 };
+
+// FNV-1a over the pixels' words.
+uint64_t digestOf(const uint32_t* px, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= px[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The digests of the device frames (shell in modes 0, 2 and 4, cloud) and of the rasteriser's
+// own shell frame; the second frame of each, as the benchmarks time it.
+void printFrameDigests() {
+    auto device = [](const char* name, bool points, int mode) {
+        Scene scene(points, mode);
+        scene.frame();
+        scene.frame();
+        KvLmGsImage image;
+        if (!KvLmGsRenderer::getLastFrame(scene.device, image))
+            return;
+        std::printf("%-14s %016llx\n", name,
+                    (unsigned long long)digestOf(image.bits(),
+                                                 size_t(image.width()) * size_t(image.height())));
+    };
+    device("shell-mode-0", false, 0);
+    device("shell-mode-2", false, 2);
+    device("shell-mode-4", false, 4);
+    device("cloud", true, 4);
+    RasterShell shell;
+    shell.draw();
+    shell.draw();
+    std::printf("%-14s %016llx\n", "raster-shell",
+                (unsigned long long)digestOf(shell.frame.color(), size_t(kWidth) * kHeight));
+}
 
 // Device frames after a first one (which makes the shell's caches); the scenes stay for the run.
 void deviceFrames(benchmark::State& state, bool points, int mode) {
@@ -355,6 +399,10 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], kMemoryFlag, std::strlen(kMemoryFlag)) == 0) {
         const FrameMemory m = measureFrameMemory(std::atoi(argv[1] + std::strlen(kMemoryFlag)));
         std::printf("%.3f %.3f %.3f %.3f\n", m.firstMiB, m.keptMiB, m.laterMiB, m.processMiB);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--frame-digests") == 0) {
+        printFrameDigests();
         return 0;
     }
     auto add = [](const char* name, auto fn) {
