@@ -243,7 +243,10 @@ struct Scratch {
 struct Batch {
     Kind kind = Kind::kTriangles;
     KvLmRasterStyle style;
-    PodBuffer<SVert> verts;
+    PodBuffer<SVert> ownVerts;
+    // A batch drawn on the screen vertices of an earlier one of the frame uses (and appends
+    // to) that batch's.
+    Batch* vertsFrom = nullptr;
     std::vector<float> uv;         // two per vertex, textured triangles only
     PodBuffer<uint32_t> prims;     // 3, 2 or 1 vertex indices per primitive
     PodBuffer<uint32_t> primColor; // per primitive, flat or given colours (else empty)
@@ -267,6 +270,8 @@ struct Batch {
     uint32_t pointChunks = 0;
 
     bool hasEntries() const;
+    PodBuffer<SVert>& verts() { return vertsFrom ? vertsFrom->ownVerts : ownVerts; }
+    const PodBuffer<SVert>& verts() const { return vertsFrom ? vertsFrom->ownVerts : ownVerts; }
 };
 
 struct KvLmRasterizer::Impl {
@@ -303,6 +308,19 @@ struct KvLmRasterizer::Impl {
     bool srcGouraud = false;
     KvLmRasterStyle srcStyle;
 
+    // What the last vertex stage made the screen vertices and outcodes of, and from what.
+    struct VertexSource {
+        const Batch* batch = nullptr;
+        const float* pos = nullptr;
+        uint32_t count = 0;
+        const uint32_t* colors = nullptr;
+        uint32_t color = 0;
+        bool plain = false; // unlit, without uvs
+        float objToClip[16];
+        int planeCount = 0;
+        float planes[kMaxClipPlanes][4];
+    } lastStage;
+
     // Scratch kept from draw to draw and batches kept from frame to frame.
     PodBuffer<uint32_t> outcodes;
     std::vector<std::unique_ptr<Batch>> spare;
@@ -312,7 +330,8 @@ struct KvLmRasterizer::Impl {
         if (!spare.empty()) {
             b = std::move(spare.back());
             spare.pop_back();
-            b->verts.clear();
+            b->ownVerts.clear();
+            b->vertsFrom = nullptr;
             b->uv.clear();
             b->prims.clear();
             b->primColor.clear();
@@ -340,12 +359,15 @@ struct KvLmRasterizer::Impl {
             batches.push_back(std::move(b));
     }
     void recycle() {
-        for (auto& b : batches)
-            spare.push_back(std::move(b));
+        // Last first: the next frame's batches take the buffers of this frame's batches in the
+        // same places, which have the sizes they need.
+        for (auto b = batches.rbegin(); b != batches.rend(); ++b)
+            spare.push_back(std::move(*b));
         batches.clear();
+        lastStage.batch = nullptr;
         // Keep a bounded number of spares.
         if (spare.size() > 64)
-            spare.resize(64);
+            spare.erase(spare.begin(), spare.end() - 64);
     }
 
     void resetState() {
@@ -376,6 +398,11 @@ struct KvLmRasterizer::Impl {
     }
 
     void prepareDraw(const KvLmRasterStyle& style);
+    void setSource(const KvLmRasterStyle& style, const float* pos, const float* normals,
+                   const uint32_t* colors, const float* uvs);
+    /// The last batch queued, when the last vertex stage made its screen vertices from the
+    /// same unlit points and colours under the transform and planes prepareDraw made now.
+    Batch* batchWithVertices(const float* pos, uint32_t n, const uint32_t* colors, uint32_t color);
     void vertexStage(const KvLmRasterStyle& style, const float* pos, uint32_t n,
                      const float* normals, const uint32_t* colors, const float* uvs, Batch& batch);
     uint32_t litColor(const KvLmRasterStyle& style, uint32_t base, const float* n) const;
@@ -607,9 +634,9 @@ CVert KvLmRasterizer::Impl::makeCVert(uint32_t i) const {
     return v;
 }
 
-void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float* pos, uint32_t n,
-                                       const float* normals, const uint32_t* colors,
-                                       const float* uvs, Batch& batch) {
+void KvLmRasterizer::Impl::setSource(const KvLmRasterStyle& style, const float* pos,
+                                     const float* normals, const uint32_t* colors,
+                                     const float* uvs) {
     srcPos = pos;
     srcNormals = normals;
     srcColors = colors;
@@ -617,8 +644,35 @@ void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float
     srcColor = style.color;
     srcStyle = style;
     srcGouraud = style.shading == KvLmRasterShading::kGouraud && normals;
+}
+
+Batch* KvLmRasterizer::Impl::batchWithVertices(const float* pos, uint32_t n, const uint32_t* colors,
+                                               uint32_t color) {
+    const VertexSource& v = lastStage;
+    if (!v.batch || batches.empty() || batches.back().get() != v.batch || !v.plain ||
+        v.pos != pos || v.count != n || v.colors != colors || (!colors && v.color != color) ||
+        v.planeCount != planeCount || std::memcmp(v.objToClip, objToClip, sizeof objToClip) != 0 ||
+        std::memcmp(v.planes, objPlanes, sizeof(float) * 4 * size_t(planeCount)) != 0)
+        return nullptr;
+    return batches.back().get();
+}
+
+void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float* pos, uint32_t n,
+                                       const float* normals, const uint32_t* colors,
+                                       const float* uvs, Batch& batch) {
+    setSource(style, pos, normals, colors, uvs);
+    lastStage.batch = &batch;
+    lastStage.pos = pos;
+    lastStage.count = n;
+    lastStage.colors = colors;
+    lastStage.color = style.color;
+    lastStage.plain = !srcGouraud && !uvs;
+    std::copy(objToClip, objToClip + 16, lastStage.objToClip);
+    lastStage.planeCount = planeCount;
+    for (int k = 0; k < planeCount; ++k)
+        std::copy(objPlanes[k], objPlanes[k] + 4, lastStage.planes[k]);
     outcodes.resize(n);
-    batch.verts.resize(n);
+    batch.ownVerts.resize(n);
     if (uvs)
         batch.uv.assign(uvs, uvs + 2 * size_t(n));
     const uint32_t chunk = 32768;
@@ -627,7 +681,7 @@ void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float
         uint32_t e = std::min(n, (ci + 1) * chunk);
         const float* M = objToClip;
         const float w_ = float(width), h_ = float(height);
-        SVert* out = batch.verts.data();
+        SVert* out = batch.ownVerts.data();
         for (uint32_t i = ci * chunk; i < e; ++i) {
             const float x = pos[3 * i], y = pos[3 * i + 1], z = pos[3 * i + 2];
             const float cx = M[0] * x + M[1] * y + M[2] * z + M[3];
@@ -825,9 +879,9 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
                 toClip[ci].push_back(t);
                 continue;
             }
-            const SVert& a = b.verts[i0];
-            const SVert& bb = b.verts[i1];
-            const SVert& c = b.verts[i2];
+            const SVert& a = b.verts()[i0];
+            const SVert& bb = b.verts()[i1];
+            const SVert& c = b.verts()[i2];
             float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
             if (area == 0 || (style.cullBack && area > 0))
                 continue;
@@ -851,9 +905,9 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
             int n = d.clipPolygon(in, 3, out);
             if (n < 3)
                 continue;
-            uint32_t first = uint32_t(b.verts.size());
+            uint32_t first = uint32_t(b.verts().size());
             for (int i = 0; i < n; ++i) {
-                b.verts.push_back(d.project(out[i]));
+                b.verts().push_back(d.project(out[i]));
                 if (!b.uv.empty()) {
                     b.uv.push_back(out[i].uv[0]);
                     b.uv.push_back(out[i].uv[1]);
@@ -868,9 +922,9 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
                     b.primColor.push_back(b.primColor[t]);
                 if (pick)
                     b.primSub.push_back(b.primSub[t]);
-                const SVert& a = b.verts[first];
-                const SVert& bb = b.verts[first + i];
-                const SVert& c = b.verts[first + i + 1];
+                const SVert& a = b.verts()[first];
+                const SVert& bb = b.verts()[first + i];
+                const SVert& c = b.verts()[first + i + 1];
                 float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
                 if (area == 0 || (style.cullBack && area > 0))
                     continue;
@@ -910,7 +964,13 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
     b.style = style;
     b.style.shading = KvLmRasterShading::kUnlit;
     d.prepareDraw(b.style);
-    d.vertexStage(b.style, positions, vertexCount, nullptr, colors, nullptr, b);
+    // The edges of the triangles just drawn (hidden-line frames): their screen vertices.
+    if (Batch* from = d.batchWithVertices(positions, vertexCount, colors, style.color)) {
+        b.vertsFrom = from;
+        d.setSource(b.style, positions, nullptr, colors, nullptr);
+    } else {
+        d.vertexStage(b.style, positions, vertexCount, nullptr, colors, nullptr, b);
+    }
     const bool pick = d.frame->hasPick() && style.pickId != 0;
     // Lines of one pixel draw only the rows their ends span (half a pixel covers rounding);
     // wider ones reach half their width and a pixel more.
@@ -957,8 +1017,8 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
                 clippedEnds[ci].push_back(q);
                 clipped[ci].push_back(s);
             } else {
-                p = b.verts[i0];
-                q = b.verts[i1];
+                p = b.verts()[i0];
+                q = b.verts()[i1];
                 b.prims[2 * s] = i0;
                 b.prims[2 * s + 1] = i1;
             }
@@ -973,8 +1033,8 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
     else
         work(0);
     for (uint32_t ci = 0; ci < chunks; ++ci) {
-        const uint32_t first = uint32_t(b.verts.size());
-        b.verts.append(clippedEnds[ci].data(), clippedEnds[ci].size());
+        const uint32_t first = uint32_t(b.verts().size());
+        b.verts().append(clippedEnds[ci].data(), clippedEnds[ci].size());
         for (uint32_t s : clipped[ci]) {
             b.prims[2 * s] += first;
             b.prims[2 * s + 1] += first;
@@ -1025,7 +1085,7 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
         for (uint32_t i = 0; i < count; ++i) {
             if (d.outcodes[i])
                 continue;
-            const SVert& v = b.verts[i];
+            const SVert& v = b.verts()[i];
             BinItem item{i, 0, 0};
             if (d.bandRange(v.y - half, v.y + half, item.b0, item.b1))
                 items.push_back(item);
@@ -1240,9 +1300,9 @@ inline void KvLmRasterizer::Impl::plot(const KvLmRasterStyle& s, int x, int y, f
 
 void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0, int y1) {
     const KvLmRasterStyle& s = b.style;
-    const SVert& v0 = b.verts[b.prims[3 * prim]];
-    const SVert& v1 = b.verts[b.prims[3 * prim + 1]];
-    const SVert& v2 = b.verts[b.prims[3 * prim + 2]];
+    const SVert& v0 = b.verts()[b.prims[3 * prim]];
+    const SVert& v1 = b.verts()[b.prims[3 * prim + 1]];
+    const SVert& v2 = b.verts()[b.prims[3 * prim + 2]];
     float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
     if (area == 0)
         return;
@@ -1353,7 +1413,7 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
 void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, uint32_t prim, int y0, int y1) {
     const KvLmRasterStyle& s = b.style;
     const uint32_t* q = &b.prims[3 * size_t(prim)];
-    const SVert v0 = b.verts[q[0]], v1 = b.verts[q[1]], v2 = b.verts[q[2]];
+    const SVert v0 = b.verts()[q[0]], v1 = b.verts()[q[1]], v2 = b.verts()[q[2]];
     const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
     if (area == 0)
         return;
@@ -1430,8 +1490,8 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, uint32_t prim, in
 
 void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int y1) {
     const KvLmRasterStyle& s = b.style;
-    const SVert& p = b.verts[b.prims[2 * prim]];
-    const SVert& q = b.verts[b.prims[2 * prim + 1]];
+    const SVert& p = b.verts()[b.prims[2 * prim]];
+    const SVert& q = b.verts()[b.prims[2 * prim + 1]];
     const uint32_t sub = b.primSub.empty() ? 0 : b.primSub[prim];
     const int wpx = std::max(1, int(std::lround(s.lineWidth)));
     const int lo = -(wpx - 1) / 2;
@@ -1502,7 +1562,7 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int
 }
 
 void KvLmRasterizer::Impl::rasterPoint(const Batch& b, uint32_t prim, int y0, int y1) {
-    rasterPointAt(b, b.verts[prim], prim, y0, y1);
+    rasterPointAt(b, b.verts()[prim], prim, y0, y1);
 }
 
 void KvLmRasterizer::Impl::rasterPointAt(const Batch& b, const SVert& v, uint32_t prim, int y0,
@@ -1530,8 +1590,8 @@ void KvLmRasterizer::Impl::rasterPointAt(const Batch& b, const SVert& v, uint32_
 // same pixels, depths and colours, written without plot.
 void KvLmRasterizer::Impl::rasterPlainLine(const Batch& b, uint32_t prim, int y0, int y1) {
     const KvLmRasterStyle& s = b.style;
-    const SVert& p = b.verts[b.prims[2 * prim]];
-    const SVert& q = b.verts[b.prims[2 * prim + 1]];
+    const SVert& p = b.verts()[b.prims[2 * prim]];
+    const SVert& q = b.verts()[b.prims[2 * prim + 1]];
     const float dx = q.x - p.x, dy = q.y - p.y;
     const bool interpolate = p.c != q.c;
     const bool depthWrite = s.depthWrite;
@@ -1564,9 +1624,12 @@ void KvLmRasterizer::Impl::rasterPlainLine(const Batch& b, uint32_t prim, int y0
         }
         const SVert& a = dx > 0 ? p : q;
         const SVert& c = dx > 0 ? q : p;
-        const float slope = (c.y - a.y) / (c.x - a.x);
         int xs = std::max(0, floorToInt(a.x));
         int xe = std::min(width - 1, floorToInt(c.x));
+        // Skip the columns whose row cannot be in the band; a segment within the band's rows
+        // has none (the rows a row beyond it reach lie a column or more beyond its ends).
+        const bool inBand = std::min(a.y, c.y) >= float(y0) && std::max(a.y, c.y) <= float(y1);
+        const float slope = inBand ? 0.0f : (c.y - a.y) / (c.x - a.x);
         if (slope != 0) {
             const float xa = a.x + ((float(y0) - 1.0f) - a.y) / slope;
             const float xb = a.x + ((float(y1) + 1.0f) - a.y) / slope;
@@ -1636,7 +1699,7 @@ inline void fetchAhead(const Batch& b, const uint32_t* e, uint32_t i, uint32_t t
     if (i + 4 < to) {
         const uint32_t* q = &b.prims[arity * e[i + 4]];
         for (size_t k = 0; k < arity; ++k)
-            __builtin_prefetch(&b.verts[q[k]]);
+            __builtin_prefetch(&b.verts()[q[k]]);
     }
 }
 

@@ -173,9 +173,10 @@ Quality qualityOfLevel(int level) {
 }
 constexpr int kQuickestLevel = 3;
 
-// Draws a view into a rectangle of the frame (x0, y0 top-left, w x h) on top of its content.
+// Draws a view into a rectangle of the frame (x0, y0 top-left, w x h) on top of its content;
+// `depthCleared`: nothing was drawn into the frame since it was cleared.
 void drawViewInto(const KvLmGsViewPtr& view, const KvLmGsDevicePtr& dev, KvLmRasterFrame& frame,
-                  int x0, int y0, int w, int h, int scale, bool simplify) {
+                  int x0, int y0, int w, int h, int scale, bool simplify, bool depthCleared) {
     DrawRequest req;
     req.view = view;
     req.device = dev;
@@ -184,7 +185,8 @@ void drawViewInto(const KvLmGsViewPtr& view, const KvLmGsDevicePtr& dev, KvLmRas
     req.pixelScale = scale;
     req.simplify = simplify;
     if (x0 == 0 && y0 == 0 && w == frame.width() && h == frame.height()) {
-        clearFrame(frame, nullptr);
+        if (!depthCleared)
+            clearFrame(frame, nullptr);
         drawView(req, frame);
         return;
     }
@@ -222,6 +224,7 @@ int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_
     clearFrame(frame, &background);
     std::vector<KvLmGsViewId> views =
         onlyView.isNull() ? viewsToDraw(dev) : std::vector<KvLmGsViewId>{onlyView};
+    bool drawn = false;
     for (const KvLmGsViewId& vid : views) {
         KvLmGsViewPtr view = vid.openObject();
         if (view.isNull())
@@ -241,7 +244,8 @@ int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_
             if (vw <= 0 || vh <= 0)
                 continue;
         }
-        drawViewInto(view, dev, frame, x0, y0, vw, vh, scale, quality.simplify);
+        drawViewInto(view, dev, frame, x0, y0, vw, vh, scale, quality.simplify, !drawn);
+        drawn = true;
     }
     if (reduce == 1) {
         downsample(frame, scale, out, w, h);

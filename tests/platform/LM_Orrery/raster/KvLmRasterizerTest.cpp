@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -189,50 +191,71 @@ TEST_F(RasterFixture, BackFacesGetTheSectionColourAndCullingDropsThem) {
     EXPECT_EQ(countColor(frame, kWhite), 100 * 80);
 }
 
-TEST(KvLmRasterizerTest, SameFrameOnOneAndManyThreadsWithPerspectiveAndNearClipping) {
-    // A lit sphere-like fan of many small triangles, partly behind the eye, in perspective.
+namespace {
+
+// A sphere-like grid of many small triangles about (0, 0, -1), radius 2, and the perspective
+// camera of the tests that use it: down -z from z = 1.5 (the grid reaches behind the eye),
+// near 0.5, far 10, 90 degrees.
+struct SphereGrid {
     std::vector<float> pos;
     std::vector<uint32_t> idx;
-    const int n = 120;
-    for (int i = 0; i <= n; ++i) {
-        for (int j = 0; j <= n; ++j) {
-            double th = M_PI * i / n, ph = 2 * M_PI * j / n;
-            pos.push_back(float(2.0 * std::sin(th) * std::cos(ph)));
-            pos.push_back(float(2.0 * std::sin(th) * std::sin(ph)));
-            pos.push_back(float(2.0 * std::cos(th) - 1.0));
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            uint32_t a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
-            idx.insert(idx.end(), {a, c, b, b, c, d});
-        }
-    }
-    // Perspective looking down -z from z = 3: near 0.5, far 10, 90 degrees.
-    const double nearZ = 0.5, farZ = 10;
-    const double proj[16] = {1,
-                             0,
-                             0,
-                             0,
-                             0,
-                             1,
-                             0,
-                             0,
-                             0,
-                             0,
-                             -(farZ + nearZ) / (farZ - nearZ),
-                             -2 * farZ * nearZ / (farZ - nearZ),
-                             0,
-                             0,
-                             -1,
-                             0};
-    const double eye[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1.5, 0, 0, 0, 1};
     double clip[16] = {};
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c)
-            for (int k = 0; k < 4; ++k)
-                clip[r * 4 + c] += proj[r * 4 + k] * eye[k * 4 + c];
+    const double eye[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1.5, 0, 0, 0, 1};
+    explicit SphereGrid(int n) {
+        for (int i = 0; i <= n; ++i) {
+            for (int j = 0; j <= n; ++j) {
+                double th = M_PI * i / n, ph = 2 * M_PI * j / n;
+                pos.push_back(float(2.0 * std::sin(th) * std::cos(ph)));
+                pos.push_back(float(2.0 * std::sin(th) * std::sin(ph)));
+                pos.push_back(float(2.0 * std::cos(th) - 1.0));
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                uint32_t a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
+                idx.insert(idx.end(), {a, c, b, b, c, d});
+            }
+        }
+        const double nearZ = 0.5, farZ = 10;
+        const double proj[16] = {1,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 1,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 -(farZ + nearZ) / (farZ - nearZ),
+                                 -2 * farZ * nearZ / (farZ - nearZ),
+                                 0,
+                                 0,
+                                 -1,
+                                 0};
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c)
+                for (int k = 0; k < 4; ++k)
+                    clip[r * 4 + c] += proj[r * 4 + k] * eye[k * 4 + c];
+        }
     }
+    KvLmRasterMesh mesh(const float* positions) const {
+        KvLmRasterMesh m;
+        m.positions = positions;
+        m.vertexCount = uint32_t(pos.size() / 3);
+        m.indices = idx.data();
+        m.triangleCount = uint32_t(idx.size() / 3);
+        return m;
+    }
+};
+
+} // namespace
+
+TEST(KvLmRasterizerTest, SameFrameOnOneAndManyThreadsWithPerspectiveAndNearClipping) {
+    const SphereGrid g(120);
+    const std::vector<float>& pos = g.pos;
+    const double* clip = g.clip;
+    const double* eye = g.eye;
     auto render = [&](unsigned threads) {
         KvLmRasterThreadPool pool(threads);
         KvLmRasterizer raster(&pool);
@@ -242,11 +265,7 @@ TEST(KvLmRasterizerTest, SameFrameOnOneAndManyThreadsWithPerspectiveAndNearClipp
         raster.setCamera(clip, eye);
         const double plane[4] = {0, 1, 0.3, 0.2};
         raster.setClipPlanes(plane, 1);
-        KvLmRasterMesh m;
-        m.positions = pos.data();
-        m.vertexCount = uint32_t(pos.size() / 3);
-        m.indices = idx.data();
-        m.triangleCount = uint32_t(idx.size() / 3);
+        KvLmRasterMesh m = g.mesh(pos.data());
         KvLmRasterStyle s = solid(kRed);
         s.shading = KvLmRasterShading::kGouraud;
         s.pickId = 1;
@@ -265,4 +284,94 @@ TEST(KvLmRasterizerTest, SameFrameOnOneAndManyThreadsWithPerspectiveAndNearClipp
     for (uint32_t c : one)
         drawn += c != kWhite;
     EXPECT_GT(drawn, 257 * 173 / 4);
+}
+
+TEST(KvLmRasterizerTest, EdgesDrawnOverTheirTrianglesAsOverACopyOfTheirVertices) {
+    // Lines on the vertex array the triangles before them were drawn from may take the
+    // triangles' screen vertices; each case must draw what it draws on a copy of the array.
+    const SphereGrid g(40);
+    std::vector<uint32_t> edges;
+    for (size_t t = 0; t < g.idx.size(); t += 3)
+        for (int k = 0; k < 3; ++k)
+            edges.insert(edges.end(), {g.idx[t + k], g.idx[t + (k + 1) % 3]});
+    const uint32_t nv = uint32_t(g.pos.size() / 3);
+    std::vector<uint32_t> vertexColors(nv);
+    for (uint32_t i = 0; i < nv; ++i)
+        vertexColors[i] = kvLmRasterRgba(uint8_t(i * 7), uint8_t(i * 13), 90);
+    const double moved[16] = {1, 0, 0, 0.2, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    struct Case {
+        const char* name;
+        KvLmRasterShading shading;
+        bool faceColors; // the faces draw their colours (else depth only)
+        uint32_t edgeColor;
+        bool vertexColors; // both draws take vertexColors
+        bool moveEdges;    // another model transform for the edges
+        bool edgesClipped; // only the edges are cut by the plane
+        bool cullAll;      // the faces are culled, so their batch draws nothing
+    };
+    const Case cases[] = {
+        {"hidden line", KvLmRasterShading::kUnlit, false, kRed, false, false, false, false},
+        {"edges of another colour", KvLmRasterShading::kUnlit, true, kBlue, false, false, false,
+         false},
+        {"lit faces", KvLmRasterShading::kGouraud, true, kRed, false, false, false, false},
+        {"vertex colours", KvLmRasterShading::kUnlit, true, kRed, true, false, false, false},
+        {"edges moved", KvLmRasterShading::kUnlit, false, kRed, false, true, false, false},
+        {"only the edges cut", KvLmRasterShading::kUnlit, false, kRed, false, false, true, false},
+        {"faces culled", KvLmRasterShading::kUnlit, false, kRed, false, false, false, true},
+    };
+    const std::vector<float> copy = g.pos;
+    for (const Case& c : cases) {
+        auto render = [&](const float* edgePositions) {
+            KvLmRasterizer raster;
+            KvLmRasterFrame frame(203, 151);
+            frame.clear(kWhite);
+            raster.begin(frame);
+            raster.setCamera(g.clip, g.eye);
+            const double plane[4] = {0, 1, 0.3, 0.2};
+            raster.setClipPlanes(plane, 1);
+            KvLmRasterMesh m = g.mesh(g.pos.data());
+            if (c.vertexColors)
+                m.vertexColors = vertexColors.data();
+            KvLmRasterStyle f = solid(kRed);
+            f.shading = c.shading;
+            f.colorWrite = c.faceColors;
+            f.clipped = !c.edgesClipped;
+            if (c.cullAll) {
+                f.cullBack = true;
+                std::vector<uint32_t> reversed = g.idx;
+                for (size_t t = 0; t < reversed.size(); t += 3)
+                    std::swap(reversed[t + 1], reversed[t + 2]);
+                KvLmRasterMesh front = m;
+                front.indices = g.idx.data();
+                KvLmRasterMesh back = m;
+                back.indices = reversed.data();
+                raster.drawTriangles(f, front);
+                raster.drawTriangles(f, back);
+            } else {
+                raster.drawTriangles(f, m);
+            }
+            if (c.moveEdges)
+                raster.setModelTransform(moved);
+            KvLmRasterStyle e = solid(c.edgeColor);
+            e.depthBias = -1e-4f;
+            raster.drawLines(e, edgePositions, nv, edges.data(), uint32_t(edges.size() / 2),
+                             c.vertexColors ? vertexColors.data() : nullptr);
+            raster.finish();
+            std::vector<uint32_t> out(frame.color(), frame.color() + 203 * 151);
+            for (int i = 0; i < 203 * 151; ++i) {
+                uint32_t z;
+                std::memcpy(&z, frame.depth() + i, 4);
+                out.push_back(z);
+            }
+            return out;
+        };
+        const std::vector<uint32_t> shared = render(g.pos.data());
+        EXPECT_EQ(shared, render(copy.data())) << c.name;
+        // The edges show (in their colour, when they have one).
+        if (!c.vertexColors)
+            EXPECT_GT(
+                std::count(shared.begin(), shared.begin() + 203 * 151, c.edgeColor | 0xff000000u),
+                500)
+                << c.name;
+    }
 }
