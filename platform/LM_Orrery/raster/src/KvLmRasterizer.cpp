@@ -219,9 +219,9 @@ struct PixelPoint {
     float z;
 };
 
-// A primitive to bin: its index and its first and last band.
+// A primitive to bin: its index, its first and last band and what its kind keeps beside.
 struct BinItem {
-    uint32_t prim, b0, b1;
+    uint32_t prim, b0, b1, aux;
 };
 
 // Per-thread scratch of the binning loops. Reached through scratch() once per chunk: a
@@ -248,16 +248,18 @@ struct Batch {
     // to) that batch's.
     Batch* vertsFrom = nullptr;
     std::vector<float> uv;         // two per vertex, textured triangles only
-    PodBuffer<uint32_t> prims;     // 3, 2 or 1 vertex indices per primitive
     PodBuffer<uint32_t> primColor; // per primitive, flat or given colours (else empty)
     PodBuffer<uint32_t> primSub;   // per primitive pick sub-item (when picking)
     std::shared_ptr<const KvLmRasterTexture> texture;
-    // Primitive bins, per chunk of the input: the chunk's primitive indices sorted by band
-    // (input order within a band) and the start of every band's run in them (chunks x
-    // (bands + 1)). Bands draw the chunks in order.
-    std::vector<std::vector<uint32_t>> chunkEntries;
+    // Primitive bins, per chunk of the input: the chunk's primitives sorted by band (input
+    // order within a band) and the start of every band's run in them, in entries (chunks x
+    // (bands + 1)). Bands draw the chunks in order. An entry is entryWords words: the
+    // primitive's vertex indices (3 or 2; none for large points), then its index when the
+    // batch has per-primitive colours or pick sub-items (and for large points).
+    std::vector<PodBuffer<uint32_t>> chunkEntries;
     std::vector<uint32_t> chunkEntryStart;
     uint32_t entryChunks = 0;
+    uint32_t entryWords = 1;
     // Points: screen vertices sorted by band within each chunk of the input, with the start
     // of every (chunk, band) run (chunks x (bands + 1)), and their input indices for picking.
     // One-pixel points keep only their pixel and depth (pix), with their colours apart when
@@ -333,7 +335,6 @@ struct KvLmRasterizer::Impl {
             b->ownVerts.clear();
             b->vertsFrom = nullptr;
             b->uv.clear();
-            b->prims.clear();
             b->primColor.clear();
             b->primSub.clear();
             b->texture.reset();
@@ -410,18 +411,22 @@ struct KvLmRasterizer::Impl {
     int clipPolygon(CVert* in, int n, CVert* out) const;
     /// Makes room for the bins of `chunks` chunks.
     void startBins(Batch& batch, uint32_t chunks) const;
-    /// Sorts one chunk's binned primitives (in input order) into its bins.
-    void placeChunk(Batch& batch, uint32_t chunk, const BinItem* items, size_t count) const;
+    /// Sorts one chunk's binned primitives (in input order) into its bins, each entry written
+    /// by emit(entry, item).
+    template <class Emit>
+    void placeChunk(Batch& batch, uint32_t chunk, const BinItem* items, size_t count,
+                    Emit&& emit) const;
     /// The band range of the rows from ymin to ymax (pixel rows floor(ymin) .. floor(ymax));
     /// false when it misses the frame.
     bool bandRange(float ymin, float ymax, uint32_t& b0, uint32_t& b1) const;
 
-    void rasterTriangle(const Batch& b, uint32_t prim, int y0, int y1);
+    // The raster functions take a primitive's bin entry.
+    void rasterTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
     /// rasterTriangle for batches that are opaque, depth-tested and written, without pattern,
     /// texture or pick: the same pixels, written without plot's questions.
-    void rasterPlainTriangle(const Batch& b, uint32_t prim, int y0, int y1);
-    void rasterLine(const Batch& b, uint32_t prim, int y0, int y1);
-    void rasterPlainLine(const Batch& b, uint32_t prim, int y0, int y1);
+    void rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
+    void rasterLine(const Batch& b, const uint32_t* ends, int y0, int y1);
+    void rasterPlainLine(const Batch& b, const uint32_t* ends, int y0, int y1);
     void rasterPoint(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterPointAt(const Batch& b, const SVert& v, uint32_t prim, int y0, int y1);
     void rasterPixelRun(const Batch& b, uint32_t from, uint32_t to);
@@ -739,8 +744,9 @@ void KvLmRasterizer::Impl::startBins(Batch& batch, uint32_t chunks) const {
     batch.chunkEntryStart.assign(size_t(chunks) * (bands + 1), 0);
 }
 
+template <class Emit>
 void KvLmRasterizer::Impl::placeChunk(Batch& batch, uint32_t chunk, const BinItem* items,
-                                      size_t count) const {
+                                      size_t count, Emit&& emit) const {
     uint32_t* start = &batch.chunkEntryStart[size_t(chunk) * (bands + 1)];
     for (size_t k = 0; k < count; ++k)
         for (uint32_t band = items[k].b0; band <= items[k].b1; ++band)
@@ -752,13 +758,14 @@ void KvLmRasterizer::Impl::placeChunk(Batch& batch, uint32_t chunk, const BinIte
         total += n;
     }
     start[bands] = total;
-    std::vector<uint32_t>& out = batch.chunkEntries[chunk];
-    out.resize(total);
+    const size_t words = batch.entryWords;
+    PodBuffer<uint32_t>& out = batch.chunkEntries[chunk];
+    out.resize(size_t(total) * words);
     std::vector<uint32_t>& at = scratch().at;
     at.assign(start, start + bands);
     for (size_t k = 0; k < count; ++k)
         for (uint32_t band = items[k].b0; band <= items[k].b1; ++band)
-            out[at[band]++] = items[k].prim;
+            emit(out.data() + words * at[band]++, items[k]);
 }
 
 bool KvLmRasterizer::Impl::bandRange(float ymin, float ymax, uint32_t& b0, uint32_t& b1) const {
@@ -835,7 +842,7 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
     const bool flat = style.shading == KvLmRasterShading::kFlat ||
                       (style.shading == KvLmRasterShading::kGouraud && !normals);
     const bool perPrimColor = flat || mesh.triangleColors;
-    b.prims.resize(size_t(nt) * 3);
+    b.entryWords = perPrimColor || pick ? 4 : 3;
     if (perPrimColor)
         b.primColor.resize(nt);
     if (pick)
@@ -854,9 +861,6 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
                      i2 = mesh.indices[3 * t + 2];
             if (i0 >= nv || i1 >= nv || i2 >= nv)
                 i0 = i1 = i2 = 0; // a bad index draws nothing
-            b.prims[3 * t] = i0;
-            b.prims[3 * t + 1] = i1;
-            b.prims[3 * t + 2] = i2;
             if (pick)
                 b.primSub[t] = mesh.triangleSub ? mesh.triangleSub[t] : t;
             if (perPrimColor) {
@@ -885,22 +889,32 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
             float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
             if (area == 0 || (style.cullBack && area > 0))
                 continue;
-            BinItem item{t, 0, 0};
+            BinItem item{t, 0, 0, 0};
             if (triangleBands(a, bb, c, d.width, d.height, item.b0, item.b1))
                 items.push_back(item);
         }
-        d.placeChunk(b, ci, items.data(), items.size());
+        // Binned triangles have good indices.
+        d.placeChunk(b, ci, items.data(), items.size(), [&](uint32_t* q, const BinItem& it) {
+            const uint32_t* v = mesh.indices + 3 * size_t(it.prim);
+            q[0] = v[0];
+            q[1] = v[1];
+            q[2] = v[2];
+            if (b.entryWords > 3)
+                q[3] = it.prim;
+        });
     };
     if (chunks > 1)
         d.pool->parallelFor(chunks, work);
     else
         work(0);
-    // Triangles that cross a plane: clipped here, one thread, drawn after the others.
+    // Triangles that cross a plane: clipped here, one thread, drawn after the others. Their
+    // pieces are primitives nt, nt + 1, ... (for the per-primitive colours and sub-items).
     std::vector<BinItem> extra;
+    std::vector<uint32_t> pieces;
     for (uint32_t ci = 0; ci < chunks; ++ci) {
         for (uint32_t t : toClip[ci]) {
-            CVert in[3] = {d.makeCVert(b.prims[3 * t]), d.makeCVert(b.prims[3 * t + 1]),
-                           d.makeCVert(b.prims[3 * t + 2])};
+            const uint32_t* v = mesh.indices + 3 * size_t(t);
+            CVert in[3] = {d.makeCVert(v[0]), d.makeCVert(v[1]), d.makeCVert(v[2])};
             CVert out[16];
             int n = d.clipPolygon(in, 3, out);
             if (n < 3)
@@ -914,10 +928,8 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
                 }
             }
             for (int i = 1; i + 1 < n; ++i) {
-                uint32_t prim = uint32_t(b.prims.size() / 3);
-                b.prims.push_back(first);
-                b.prims.push_back(first + i);
-                b.prims.push_back(first + i + 1);
+                const uint32_t prim = nt + uint32_t(pieces.size() / 3);
+                pieces.insert(pieces.end(), {first, first + i, first + i + 1});
                 if (perPrimColor)
                     b.primColor.push_back(b.primColor[t]);
                 if (pick)
@@ -928,13 +940,17 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
                 float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
                 if (area == 0 || (style.cullBack && area > 0))
                     continue;
-                BinItem item{prim, 0, 0};
+                BinItem item{prim, 0, 0, 0};
                 if (triangleBands(a, bb, c, d.width, d.height, item.b0, item.b1))
                     extra.push_back(item);
             }
         }
     }
-    d.placeChunk(b, chunks, extra.data(), extra.size());
+    d.placeChunk(b, chunks, extra.data(), extra.size(), [&](uint32_t* q, const BinItem& it) {
+        std::copy_n(&pieces[3 * size_t(it.prim - nt)], 3, q);
+        if (b.entryWords > 3)
+            q[3] = it.prim;
+    });
     d.keep(std::move(batch));
 }
 
@@ -977,15 +993,17 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
     const float half =
         std::lround(style.lineWidth) <= 1 ? 0.5f : std::max(style.lineWidth, 1.0f) * 0.5f + 1.0f;
     // Segment s is primitive s; a segment that crosses a plane gets the two ends of its kept
-    // part as vertices of its own, made per chunk and appended after the loop.
-    b.prims.resize(size_t(segmentCount) * 2);
+    // part as vertices of its own, made per chunk and appended after the loop (its entries
+    // name them by their place in the chunk's ends until then).
+    b.entryWords = pick ? 3 : 2;
     if (pick)
         b.primSub.resize(segmentCount);
     const uint32_t chunk = 16384;
     const uint32_t chunks = (segmentCount + chunk - 1) / chunk;
     d.startBins(b, chunks);
     std::vector<std::vector<SVert>> clippedEnds(chunks);
-    std::vector<std::vector<uint32_t>> clipped(chunks);
+    std::vector<std::vector<size_t>> clippedEntries(chunks);
+    constexpr uint32_t kOwnEnds = ~0u;
     auto work = [&](uint32_t ci) {
         const uint32_t e = std::min(segmentCount, (ci + 1) * chunk);
         std::vector<BinItem>& items = scratch().items;
@@ -994,13 +1012,13 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
             if (pick)
                 b.primSub[s] = s;
             uint32_t i0 = indices[2 * s], i1 = indices[2 * s + 1];
-            b.prims[2 * s] = b.prims[2 * s + 1] = 0;
             if (i0 >= vertexCount || i1 >= vertexCount)
                 continue;
             uint32_t o0 = d.outcodes[i0], o1 = d.outcodes[i1];
             if (o0 & o1)
                 continue;
             SVert p, q;
+            BinItem item{s, 0, 0, kOwnEnds};
             if (o0 | o1) {
                 // Clip the segment as a degenerate polygon: the kept part is its first and last
                 // vertex after clipping.
@@ -1011,22 +1029,31 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
                     continue;
                 p = d.project(out[0]);
                 q = d.project(out[1]);
-                b.prims[2 * s] = uint32_t(clippedEnds[ci].size());
-                b.prims[2 * s + 1] = uint32_t(clippedEnds[ci].size() + 1);
+                item.aux = uint32_t(clippedEnds[ci].size());
                 clippedEnds[ci].push_back(p);
                 clippedEnds[ci].push_back(q);
-                clipped[ci].push_back(s);
             } else {
                 p = b.verts()[i0];
                 q = b.verts()[i1];
-                b.prims[2 * s] = i0;
-                b.prims[2 * s + 1] = i1;
             }
-            BinItem item{s, 0, 0};
             if (d.bandRange(std::min(p.y, q.y) - half, std::max(p.y, q.y) + half, item.b0, item.b1))
                 items.push_back(item);
         }
-        d.placeChunk(b, ci, items.data(), items.size());
+        const uint32_t* base = nullptr;
+        d.placeChunk(b, ci, items.data(), items.size(), [&](uint32_t* q, const BinItem& it) {
+            if (it.aux == kOwnEnds) {
+                q[0] = indices[2 * size_t(it.prim)];
+                q[1] = indices[2 * size_t(it.prim) + 1];
+            } else {
+                if (!base)
+                    base = b.chunkEntries[ci].data();
+                q[0] = it.aux;
+                q[1] = it.aux + 1;
+                clippedEntries[ci].push_back(size_t(q - base));
+            }
+            if (pick)
+                q[2] = it.prim;
+        });
     };
     if (chunks > 1)
         d.pool->parallelFor(chunks, work);
@@ -1035,9 +1062,10 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
     for (uint32_t ci = 0; ci < chunks; ++ci) {
         const uint32_t first = uint32_t(b.verts().size());
         b.verts().append(clippedEnds[ci].data(), clippedEnds[ci].size());
-        for (uint32_t s : clipped[ci]) {
-            b.prims[2 * s] += first;
-            b.prims[2 * s + 1] += first;
+        uint32_t* entries = b.chunkEntries[ci].data();
+        for (size_t at : clippedEntries[ci]) {
+            entries[at] += first;
+            entries[at + 1] += first;
         }
     }
     d.keep(std::move(batch));
@@ -1080,17 +1108,19 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
     if (half * 2 > float(kBandHeight)) {
         // Very large points: draw them through the general primitive path.
         d.vertexStage(b.style, positions, count, nullptr, colors, nullptr, b);
+        b.entryWords = 1;
         d.startBins(b, 1);
         std::vector<BinItem> items;
         for (uint32_t i = 0; i < count; ++i) {
             if (d.outcodes[i])
                 continue;
             const SVert& v = b.verts()[i];
-            BinItem item{i, 0, 0};
+            BinItem item{i, 0, 0, 0};
             if (d.bandRange(v.y - half, v.y + half, item.b0, item.b1))
                 items.push_back(item);
         }
-        d.placeChunk(b, 0, items.data(), items.size());
+        d.placeChunk(b, 0, items.data(), items.size(),
+                     [](uint32_t* q, const BinItem& it) { q[0] = it.prim; });
         d.keep(std::move(batch));
         return;
     }
@@ -1298,11 +1328,12 @@ inline void KvLmRasterizer::Impl::plot(const KvLmRasterStyle& s, int x, int y, f
     }
 }
 
-void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0, int y1) {
+void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q, int y0, int y1) {
     const KvLmRasterStyle& s = b.style;
-    const SVert& v0 = b.verts()[b.prims[3 * prim]];
-    const SVert& v1 = b.verts()[b.prims[3 * prim + 1]];
-    const SVert& v2 = b.verts()[b.prims[3 * prim + 2]];
+    const SVert& v0 = b.verts()[q[0]];
+    const SVert& v1 = b.verts()[q[1]];
+    const SVert& v2 = b.verts()[q[2]];
+    const uint32_t prim = b.entryWords > 3 ? q[3] : 0;
     float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
     if (area == 0)
         return;
@@ -1342,7 +1373,7 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
         solid = v0.c;
     const uint32_t sub = b.primSub.empty() ? 0 : b.primSub[prim];
     const float* uv = b.uv.empty() ? nullptr : b.uv.data();
-    const uint32_t i0 = b.prims[3 * prim], i1 = b.prims[3 * prim + 1], i2 = b.prims[3 * prim + 2];
+    const uint32_t i0 = q[0], i1 = q[1], i2 = q[2];
     // The vertex colours' channels, for the interpolation.
     float ch0[3] = {}, ch1[3] = {}, ch2[3] = {};
     if (interpolate) {
@@ -1410,15 +1441,14 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, uint32_t prim, int y0,
     }
 }
 
-void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, uint32_t prim, int y0, int y1) {
+void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1) {
     const KvLmRasterStyle& s = b.style;
-    const uint32_t* q = &b.prims[3 * size_t(prim)];
     const SVert v0 = b.verts()[q[0]], v1 = b.verts()[q[1]], v2 = b.verts()[q[2]];
     const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
     if (area == 0)
         return;
     if (area > 0 && s.fillBackFaces) {
-        rasterTriangle(b, prim, y0, y1);
+        rasterTriangle(b, q, y0, y1);
         return;
     }
     const int minX = std::max(0, ceilToInt(std::min({v0.x, v1.x, v2.x}) - 0.5f));
@@ -1442,7 +1472,7 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, uint32_t prim, in
     const bool tl1 = a1 > 0 || (a1 == 0 && b1 < 0);
     const bool tl2 = a2 > 0 || (a2 == 0 && b2 < 0);
     const bool flatColor = !b.primColor.empty();
-    const uint32_t solid = (flatColor ? b.primColor[prim] : v0.c) | 0xff000000u;
+    const uint32_t solid = (flatColor ? b.primColor[q[3]] : v0.c) | 0xff000000u;
     const bool interpolate = !flatColor && !(v0.c == v1.c && v1.c == v2.c);
     const float bias =
         s.depthBias +
@@ -1488,11 +1518,11 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, uint32_t prim, in
     }
 }
 
-void KvLmRasterizer::Impl::rasterLine(const Batch& b, uint32_t prim, int y0, int y1) {
+void KvLmRasterizer::Impl::rasterLine(const Batch& b, const uint32_t* ends, int y0, int y1) {
     const KvLmRasterStyle& s = b.style;
-    const SVert& p = b.verts()[b.prims[2 * prim]];
-    const SVert& q = b.verts()[b.prims[2 * prim + 1]];
-    const uint32_t sub = b.primSub.empty() ? 0 : b.primSub[prim];
+    const SVert& p = b.verts()[ends[0]];
+    const SVert& q = b.verts()[ends[1]];
+    const uint32_t sub = b.primSub.empty() ? 0 : b.primSub[ends[2]];
     const int wpx = std::max(1, int(std::lround(s.lineWidth)));
     const int lo = -(wpx - 1) / 2;
     const int hi = lo + wpx - 1;
@@ -1588,10 +1618,10 @@ void KvLmRasterizer::Impl::rasterPointAt(const Batch& b, const SVert& v, uint32_
 
 // rasterLine for lines of one pixel, opaque, depth-tested, without stipple or pick ids: the
 // same pixels, depths and colours, written without plot.
-void KvLmRasterizer::Impl::rasterPlainLine(const Batch& b, uint32_t prim, int y0, int y1) {
+void KvLmRasterizer::Impl::rasterPlainLine(const Batch& b, const uint32_t* ends, int y0, int y1) {
     const KvLmRasterStyle& s = b.style;
-    const SVert& p = b.verts()[b.prims[2 * prim]];
-    const SVert& q = b.verts()[b.prims[2 * prim + 1]];
+    const SVert& p = b.verts()[ends[0]];
+    const SVert& q = b.verts()[ends[1]];
     const float dx = q.x - p.x, dy = q.y - p.y;
     const bool interpolate = p.c != q.c;
     const bool depthWrite = s.depthWrite;
@@ -1691,15 +1721,14 @@ void KvLmRasterizer::Impl::rasterPixelRun(const Batch& b, uint32_t from, uint32_
 
 namespace {
 
-// The primitives of a band lie all over the mesh: their indices and vertices are fetched a few
-// entries ahead of the one drawn.
-inline void fetchAhead(const Batch& b, const uint32_t* e, uint32_t i, uint32_t to, size_t arity) {
-    if (i + 8 < to)
-        __builtin_prefetch(&b.prims[arity * e[i + 8]]);
-    if (i + 4 < to) {
-        const uint32_t* q = &b.prims[arity * e[i + 4]];
+// The primitives of a band lie all over the mesh: their vertices are fetched a few entries
+// ahead of the one drawn.
+inline void fetchAhead(const SVert* verts, const uint32_t* e, uint32_t i, uint32_t to, size_t words,
+                       size_t arity) {
+    if (i + 8 < to) {
+        const uint32_t* q = e + words * (i + 8);
         for (size_t k = 0; k < arity; ++k)
-            __builtin_prefetch(&b.verts()[q[k]]);
+            __builtin_prefetch(&verts[q[k]]);
     }
 }
 
@@ -1742,28 +1771,30 @@ void KvLmRasterizer::finish() {
                 const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
                 const uint32_t* e = b.chunkEntries[c].data();
                 const uint32_t from = start[band], to = start[band + 1];
+                const size_t words = b.entryWords;
+                const SVert* verts = b.verts().data();
                 switch (b.kind) {
                 case Kind::kTriangles:
                     for (uint32_t i = from; i < to; ++i) {
-                        fetchAhead(b, e, i, to, 3);
+                        fetchAhead(verts, e, i, to, words, 3);
                         if (plain)
-                            d.rasterPlainTriangle(b, e[i], y0, y1);
+                            d.rasterPlainTriangle(b, e + words * i, y0, y1);
                         else
-                            d.rasterTriangle(b, e[i], y0, y1);
+                            d.rasterTriangle(b, e + words * i, y0, y1);
                     }
                     break;
                 case Kind::kLines:
                     for (uint32_t i = from; i < to; ++i) {
-                        fetchAhead(b, e, i, to, 2);
+                        fetchAhead(verts, e, i, to, words, 2);
                         if (plainLines)
-                            d.rasterPlainLine(b, e[i], y0, y1);
+                            d.rasterPlainLine(b, e + words * i, y0, y1);
                         else
-                            d.rasterLine(b, e[i], y0, y1);
+                            d.rasterLine(b, e + words * i, y0, y1);
                     }
                     break;
                 case Kind::kPoints:
                     for (uint32_t i = from; i < to; ++i)
-                        d.rasterPoint(b, e[i], y0, y1);
+                        d.rasterPoint(b, e[words * i], y0, y1);
                     break;
                 }
             }
