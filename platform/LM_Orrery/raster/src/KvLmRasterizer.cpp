@@ -105,6 +105,24 @@ inline bool stippleHides(int stipple, int x, int y) {
 } // namespace
 
 #if defined(__SSE2__)
+// Four xyz triplets from p as their x, y and z.
+inline void loadXyz4(const float* p, __m128& x, __m128& y, __m128& z) {
+    const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+    x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+    y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                       _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                       _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+}
+
+// r[0] x + r[1] y + r[2] z (+ r[3] with `offset`), summed left to right as the scalar
+// expressions are.
+inline __m128 dot4(const __m128* r, __m128 x, __m128 y, __m128 z, bool offset) {
+    const __m128 s =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(r[0], x), _mm_mul_ps(r[1], y)), _mm_mul_ps(r[2], z));
+    return offset ? _mm_add_ps(s, r[3]) : s;
+}
+
 // The one-pixel points of [first, first + 4k) four at a time, with no clip planes: the scalar
 // road's operations in its order (so the same values), handing keep(i, px, py, z) the points
 // whose truncated pixel lies in the frame. Returns where the points left over begin.
@@ -118,23 +136,11 @@ uint32_t pixelPointsByFour(const float* positions, uint32_t first, uint32_t e, c
     __m128 r[16];
     for (int k = 0; k < 16; ++k)
         r[k] = _mm_set1_ps(m[k]);
-    auto row = [&](int k, __m128 x, __m128 y, __m128 z) {
-        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(r[k], x), _mm_mul_ps(r[k + 1], y)),
-                                     _mm_mul_ps(r[k + 2], z)),
-                          r[k + 3]);
-    };
+    auto row = [&](int k, __m128 x, __m128 y, __m128 z) { return dot4(r + k, x, y, z, true); };
     uint32_t i = first;
     for (; i + 4 <= e; i += 4) {
-        const float* p = positions + 3 * size_t(i);
-        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
-        const __m128 x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)),
-                                        _MM_SHUFFLE(2, 0, 3, 0));
-        const __m128 y =
-            _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
-                           _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 z =
-            _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
-                           _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        __m128 x, y, z;
+        loadXyz4(positions + 3 * size_t(i), x, y, z);
         const __m128 cw = row(12, x, y, z), cz = row(8, x, y, z);
         // Behind the near plane or the eye: out (a NaN stays in, as in the scalar test).
         const __m128 out =
@@ -167,6 +173,97 @@ uint32_t pixelPointsByFour(const float* positions, uint32_t first, uint32_t e, c
         for (int k = 0; k < 4; ++k)
             if (mask & (1 << k))
                 keep(i + uint32_t(k), xs[k], ys[k], zs[k]);
+    }
+    return i;
+}
+
+// The light verticesByFour shades with: the normal matrix, the direction towards the light and
+// the ambient and diffuse shares (white).
+struct Light4 {
+    const float* normalMat;
+    const float* light;
+    float ambient, diffuse;
+};
+
+// The vertex stage of [first, first + 4k) four at a time, with no clip planes: the scalar
+// road's operations in its order, so the same screen vertices, colours and outcodes; lit when
+// `normals` is given. Returns where the vertices left over begin.
+uint32_t verticesByFour(const float* pos, uint32_t first, uint32_t e, const float m[16], float fw,
+                        float fh, const uint32_t* colors, uint32_t color, const float* normals,
+                        const Light4& light, SVert* out, uint32_t* outcodes) {
+    __m128 r[16], nm[9], l[3];
+    for (int k = 0; k < 16; ++k)
+        r[k] = _mm_set1_ps(m[k]);
+    for (int k = 0; k < 9; ++k)
+        nm[k] = _mm_set1_ps(light.normalMat[k]);
+    for (int k = 0; k < 3; ++k)
+        l[k] = _mm_set1_ps(light.light[k]);
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f), guard = _mm_set1_ps(kGuard);
+    const __m128 vw = _mm_set1_ps(fw), vh = _mm_set1_ps(fh), k255 = _mm_set1_ps(255.0f);
+    const __m128 ambient = _mm_set1_ps(light.ambient), diffuse = _mm_set1_ps(light.diffuse);
+    const __m128i byte = _mm_set1_epi32(0xff);
+    auto bit = [](__m128 mask, int b) {
+        return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(b));
+    };
+    uint32_t i = first;
+    for (; i + 4 <= e; i += 4) {
+        __m128 x, y, z;
+        loadXyz4(pos + 3 * size_t(i), x, y, z);
+        const __m128 cx = dot4(r, x, y, z, true), cy = dot4(r + 4, x, y, z, true);
+        const __m128 cz = dot4(r + 8, x, y, z, true), cw = dot4(r + 12, x, y, z, true);
+        const __m128 gw = _mm_mul_ps(guard, cw), nw = _mm_xor_ps(gw, sign);
+        const __m128 behind =
+            _mm_or_ps(_mm_cmplt_ps(cz, _mm_xor_ps(cw, sign)), _mm_cmple_ps(cw, zero));
+        const __m128i oc = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(bit(behind, 1), bit(_mm_cmplt_ps(cx, nw), 2)),
+                         _mm_or_si128(bit(_mm_cmpgt_ps(cx, gw), 4), bit(_mm_cmplt_ps(cy, nw), 8))),
+            bit(_mm_cmpgt_ps(cy, gw), 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outcodes + i), oc);
+        const __m128i base = colors ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + i))
+                                    : _mm_set1_epi32(int(color));
+        __m128i c = base;
+        if (normals) {
+            __m128 nx, ny, nz;
+            loadXyz4(normals + 3 * size_t(i), nx, ny, nz);
+            const __m128 ex = dot4(nm, nx, ny, nz, false), ey = dot4(nm + 3, nx, ny, nz, false);
+            const __m128 ez = dot4(nm + 6, nx, ny, nz, false);
+            const __m128 len = _mm_sqrt_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), _mm_mul_ps(ez, ez)));
+            const __m128 dot = _mm_andnot_ps(sign, dot4(l, ex, ey, ez, false));
+            // ambient, plus the diffuse share where the normal has a length
+            const __m128 some = _mm_cmpgt_ps(len, zero);
+            const __m128 lit = _mm_add_ps(ambient, _mm_div_ps(_mm_mul_ps(diffuse, dot), len));
+            const __m128 f = _mm_or_ps(_mm_and_ps(some, lit), _mm_andnot_ps(some, ambient));
+            c = _mm_and_si128(base, _mm_set1_epi32(int(0xff000000u)));
+            for (int k = 0; k < 3; ++k) {
+                const __m128 ch = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(base, 8 * k), byte));
+                const __m128 v = _mm_mul_ps(_mm_div_ps(ch, k255), f);
+                // std::clamp(v, 0, 1), a NaN kept
+                const __m128 above = _mm_cmplt_ps(one, v);
+                const __m128 t =
+                    _mm_andnot_ps(_mm_cmplt_ps(v, zero),
+                                  _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, v)));
+                const __m128i b8 =
+                    _mm_and_si128(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(t, k255), half)), byte);
+                c = _mm_or_si128(c, _mm_slli_epi32(b8, 8 * k));
+            }
+        }
+        const __m128 iw = _mm_div_ps(one, cw);
+        __m128 sx = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(cx, iw), half), half), vw);
+        __m128 sy = _mm_mul_ps(_mm_sub_ps(half, _mm_mul_ps(_mm_mul_ps(cy, iw), half)), vh);
+        __m128 sz = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(cz, iw), half), half);
+        // Behind: (0, 0, 2).
+        sx = _mm_andnot_ps(behind, sx);
+        sy = _mm_andnot_ps(behind, sy);
+        sz = _mm_or_ps(_mm_and_ps(behind, _mm_set1_ps(2.0f)), _mm_andnot_ps(behind, sz));
+        __m128 cf = _mm_castsi128_ps(c);
+        _MM_TRANSPOSE4_PS(sx, sy, sz, cf);
+        float* o = reinterpret_cast<float*>(out + i);
+        _mm_storeu_ps(o, sx);
+        _mm_storeu_ps(o + 4, sy);
+        _mm_storeu_ps(o + 8, sz);
+        _mm_storeu_ps(o + 12, cf);
     }
     return i;
 }
@@ -687,7 +784,15 @@ void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float
         const float* M = objToClip;
         const float w_ = float(width), h_ = float(height);
         SVert* out = batch.ownVerts.data();
-        for (uint32_t i = ci * chunk; i < e; ++i) {
+        uint32_t i = ci * chunk;
+#if defined(__SSE2__)
+        if (planeCount == 0 && !(srcGouraud && tinted)) {
+            const Light4 l{normalMat, light, ambient, diffuse};
+            i = verticesByFour(pos, i, e, M, w_, h_, colors, style.color,
+                               srcGouraud ? normals : nullptr, l, out, outcodes.data());
+        }
+#endif
+        for (; i < e; ++i) {
             const float x = pos[3 * i], y = pos[3 * i + 1], z = pos[3 * i + 2];
             const float cx = M[0] * x + M[1] * y + M[2] * z + M[3];
             const float cy = M[4] * x + M[5] * y + M[6] * z + M[7];

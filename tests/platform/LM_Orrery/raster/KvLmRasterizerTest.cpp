@@ -375,3 +375,67 @@ TEST(KvLmRasterizerTest, EdgesDrawnOverTheirTrianglesAsOverACopyOfTheirVertices)
                 << c.name;
     }
 }
+
+TEST(KvLmRasterizerTest, VerticesTransformedFourAtATimeAsOneByOne) {
+    // A clip plane that keeps everything sends the vertices through the one-by-one road; the
+    // frame must not change. The grid reaches behind the eye and beyond the guard band; normals
+    // of all lengths (none, tiny, huge) and per-vertex colours.
+    const SphereGrid g(37);
+    const uint32_t nv = uint32_t(g.pos.size() / 3) - 1; // not a multiple of four
+    std::vector<float> normals(g.pos);
+    for (uint32_t i = 0; i < nv; ++i) {
+        const float scale = i % 5 == 0 ? 0.0f : i % 5 == 1 ? 1e-20f : i % 5 == 2 ? 1e20f : 1.0f;
+        for (int k = 0; k < 3; ++k)
+            normals[3 * i + k] *= scale;
+    }
+    std::vector<float> wide(g.pos);
+    for (uint32_t i = 0; i < nv; i += 7)
+        wide[3 * i] *= 40.0f;
+    std::vector<uint32_t> colors(nv);
+    for (uint32_t i = 0; i < nv; ++i)
+        colors[i] = kvLmRasterRgba(uint8_t(i * 7), uint8_t(i * 13), uint8_t(255 - i), uint8_t(i));
+    std::vector<uint32_t> idx;
+    for (size_t t = 0; t < g.idx.size(); t += 3)
+        if (g.idx[t] < nv && g.idx[t + 1] < nv && g.idx[t + 2] < nv)
+            idx.insert(idx.end(), g.idx.begin() + t, g.idx.begin() + t + 3);
+    struct Case {
+        const char* name;
+        KvLmRasterShading shading;
+        bool vertexColors;
+        const std::vector<float>* positions;
+    };
+    const Case cases[] = {
+        {"lit", KvLmRasterShading::kGouraud, false, &g.pos},
+        {"lit, vertex colours", KvLmRasterShading::kGouraud, true, &g.pos},
+        {"unlit, vertex colours", KvLmRasterShading::kUnlit, true, &g.pos},
+        {"beyond the guard band", KvLmRasterShading::kGouraud, false, &wide},
+    };
+    for (const Case& c : cases) {
+        auto render = [&](bool plane) {
+            KvLmRasterizer raster;
+            KvLmRasterFrame frame(211, 149);
+            frame.clear(kWhite);
+            raster.begin(frame);
+            raster.setCamera(g.clip, g.eye);
+            const double keepAll[4] = {0, 0, 0, 1};
+            raster.setClipPlanes(keepAll, plane ? 1 : 0);
+            KvLmRasterMesh m;
+            m.positions = c.positions->data();
+            m.vertexCount = nv;
+            m.indices = idx.data();
+            m.triangleCount = uint32_t(idx.size() / 3);
+            m.normals = normals.data();
+            m.vertexColors = c.vertexColors ? colors.data() : nullptr;
+            KvLmRasterStyle s = solid(kvLmRasterRgba(200, 60, 40));
+            s.shading = c.shading;
+            raster.drawTriangles(s, m);
+            raster.finish();
+            return std::vector<uint32_t>(frame.color(), frame.color() + 211 * 149);
+        };
+        const std::vector<uint32_t> fours = render(false);
+        EXPECT_EQ(fours, render(true)) << c.name;
+        EXPECT_GT(std::count_if(fours.begin(), fours.end(), [](uint32_t p) { return p != kWhite; }),
+                  211 * 149 / 4)
+            << c.name;
+    }
+}
