@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -33,6 +34,8 @@ struct CVert {
 constexpr float kGuard = 8.0f;  // guard band, in multiples of the view's half size
 constexpr int kFixedPlanes = 5; // near, and the guard band left, right, bottom, top
 constexpr uint32_t kMaxBatchPrims = 1u << 30;
+// Plain lines in a band from which they are tested against the band's farthest depths first.
+constexpr uint32_t kBehindTestFrom = 256;
 
 enum class Kind { kTriangles, kLines, kPoints };
 
@@ -330,6 +333,7 @@ struct Scratch {
     std::vector<SVert> verts;
     std::vector<uint16_t> bands;
     std::vector<uint32_t> indices, pixelIndices;
+    std::vector<float> farthest;
 };
 
 [[gnu::noinline]] Scratch& scratch() {
@@ -524,6 +528,12 @@ struct KvLmRasterizer::Impl {
     void rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
     void rasterLine(const Batch& b, const uint32_t* ends, int y0, int y1);
     void rasterPlainLine(const Batch& b, const uint32_t* ends, int y0, int y1);
+    /// The farthest depth of the rows y0 .. y1 - 1 in every kDepthTile columns.
+    void farthestDepths(int y0, int y1, std::vector<float>& out) const;
+    /// Whether a line of rasterPlainLine lies behind the depths `farthest` holds for its
+    /// columns, so that it draws nothing.
+    bool lineBehind(const Batch& b, const uint32_t* ends, const float* farthest) const;
+    static constexpr int kDepthTile = 32;
     void rasterPoint(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterPointAt(const Batch& b, const SVert& v, uint32_t prim, int y0, int y1);
     void rasterPixelRun(const Batch& b, uint32_t from, uint32_t to);
@@ -1793,6 +1803,43 @@ void KvLmRasterizer::Impl::rasterPlainLine(const Batch& b, const uint32_t* ends,
     }
 }
 
+void KvLmRasterizer::Impl::farthestDepths(int y0, int y1, std::vector<float>& out) const {
+    const int tiles = (width + kDepthTile - 1) / kDepthTile;
+    out.assign(size_t(tiles), -std::numeric_limits<float>::infinity());
+    const float* depth = frame->depth();
+    for (int t = 0; t < tiles; ++t) {
+        const int x0 = t * kDepthTile, x1 = std::min(width, x0 + kDepthTile);
+        float far = out[size_t(t)];
+        // A NaN depth is passed over: no depth is nearer than it.
+        for (int y = y0; y < y1; ++y) {
+            const float* row = depth + size_t(y) * width;
+            for (int x = x0; x < x1; ++x)
+                far = std::max(far, row[x]);
+        }
+        out[size_t(t)] = far;
+    }
+}
+
+bool KvLmRasterizer::Impl::lineBehind(const Batch& b, const uint32_t* ends,
+                                      const float* farthest) const {
+    const SVert& p = b.verts()[ends[0]];
+    const SVert& q = b.verts()[ends[1]];
+    const float bias = b.style.depthBias;
+    // Every depth the line draws at is its nearer end's and the bias, give or take a few
+    // roundings of values up to m.
+    const float m = std::max(std::fabs(p.z), std::fabs(q.z)) + std::fabs(bias);
+    const float nearest = std::min(p.z, q.z) + bias - 1e-6f * m;
+    // Its columns, with two to spare for the rounding of the steps along y.
+    const float lo = std::max(std::min(p.x, q.x) - 2.0f, 0.0f);
+    const float hi = std::min(std::max(p.x, q.x) + 2.0f, float(width - 1));
+    if (!(lo <= hi))
+        return false;
+    for (int t = int(lo) / kDepthTile; t <= int(hi) / kDepthTile; ++t)
+        if (!(nearest >= farthest[t]))
+            return false;
+    return true;
+}
+
 void KvLmRasterizer::Impl::rasterPixelRun(const Batch& b, uint32_t from, uint32_t to) {
     const KvLmRasterStyle& s = b.style;
     const uint32_t* colors = b.pixColor.empty() ? nullptr : b.pixColor.data();
@@ -1872,6 +1919,20 @@ void KvLmRasterizer::finish() {
                                     std::lround(s.lineWidth) <= 1 && s.opacity >= 1.0f &&
                                     s.depthTest && !s.depthHidden && s.colorWrite &&
                                     !(s.pickId && d.frame->hasPick());
+            // A band with many plain lines first takes the farthest depth of its columns: lines
+            // behind it (hidden lines) are passed over.
+            const float* farthest = nullptr;
+            if (plainLines) {
+                uint32_t lines = 0;
+                for (uint32_t c = 0; c < b.entryChunks; ++c)
+                    lines += b.chunkEntryStart[size_t(c) * stride + band + 1] -
+                             b.chunkEntryStart[size_t(c) * stride + band];
+                if (lines >= kBehindTestFrom) {
+                    std::vector<float>& far = scratch().farthest;
+                    d.farthestDepths(y0, y1, far);
+                    farthest = far.data();
+                }
+            }
             for (uint32_t c = 0; c < b.entryChunks; ++c) {
                 const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
                 const uint32_t* e = b.chunkEntries[c].data();
@@ -1891,10 +1952,10 @@ void KvLmRasterizer::finish() {
                 case Kind::kLines:
                     for (uint32_t i = from; i < to; ++i) {
                         fetchAhead(verts, e, i, to, words, 2);
-                        if (plainLines)
-                            d.rasterPlainLine(b, e + words * i, y0, y1);
-                        else
+                        if (!plainLines)
                             d.rasterLine(b, e + words * i, y0, y1);
+                        else if (!farthest || !d.lineBehind(b, e + words * i, farthest))
+                            d.rasterPlainLine(b, e + words * i, y0, y1);
                     }
                     break;
                 case Kind::kPoints:

@@ -439,3 +439,68 @@ TEST(KvLmRasterizerTest, VerticesTransformedFourAtATimeAsOneByOne) {
             << c.name;
     }
 }
+
+TEST(KvLmRasterizerTest, ManyLinesInABandDrawAsInSmallBatches) {
+    // Bands with many plain lines pass over those behind the faces drawn before; batches of a
+    // few lines take every line. Short lines in front of, behind, on and through a flat and a
+    // slanted quad over part of the frame, at depth biases that put the lines on the quad just
+    // in front of it or just behind it.
+    const float slants[] = {0.0f, 0.5f};
+    const float biases[] = {0.0f, -1e-4f, 1e-4f};
+    for (float slant : slants) {
+        std::vector<float> pos;
+        std::vector<uint32_t> idx;
+        uint32_t seed = 12345;
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        for (int i = 0; i < 6000; ++i) {
+            const float x = next() * 2.2f - 1.1f, y = next() * 2.2f - 1.1f;
+            const bool on = next() < 0.3f;
+            const float z = on ? slant * x : next() * 1.6f - 0.8f;
+            const float dx = (next() - 0.5f) * 0.12f, dy = (next() - 0.5f) * 0.12f;
+            const float dz = on ? slant * dx : (next() - 0.5f) * 0.3f;
+            pos.insert(pos.end(), {x, y, z, x + dx, y + dy, z + dz});
+            idx.insert(idx.end(), {uint32_t(2 * i), uint32_t(2 * i + 1)});
+        }
+        const std::vector<float> quad = {-0.7f, -0.8f, -0.7f * slant, 0.9f,  -0.8f, 0.9f * slant,
+                                         0.9f,  0.7f,  0.9f * slant,  -0.7f, 0.7f,  -0.7f * slant};
+        const std::vector<uint32_t> quadIdx = {0, 1, 2, 0, 2, 3};
+        for (float bias : biases) {
+            auto render = [&](uint32_t perBatch) {
+                KvLmRasterizer raster;
+                KvLmRasterFrame frame(160, 64);
+                frame.clear(kWhite);
+                raster.begin(frame);
+                KvLmRasterMesh m;
+                m.positions = quad.data();
+                m.vertexCount = 4;
+                m.indices = quadIdx.data();
+                m.triangleCount = 2;
+                KvLmRasterStyle f = solid(kRed);
+                f.colorWrite = false;
+                raster.drawTriangles(f, m);
+                KvLmRasterStyle l = solid(kBlue);
+                l.depthBias = bias;
+                const uint32_t n = uint32_t(idx.size() / 2);
+                for (uint32_t s = 0; s < n; s += perBatch)
+                    raster.drawLines(l, pos.data(), uint32_t(pos.size() / 3), idx.data() + 2 * s,
+                                     std::min(perBatch, n - s));
+                raster.finish();
+                std::vector<uint32_t> out(frame.color(), frame.color() + 160 * 64);
+                for (int i = 0; i < 160 * 64; ++i) {
+                    uint32_t z;
+                    std::memcpy(&z, frame.depth() + i, 4);
+                    out.push_back(z);
+                }
+                return out;
+            };
+            const std::vector<uint32_t> one = render(6000);
+            EXPECT_EQ(one, render(40)) << slant << " " << bias;
+            const auto drawn = std::count(one.begin(), one.begin() + 160 * 64, kBlue);
+            EXPECT_GT(drawn, 160 * 64 / 4) << slant << " " << bias;
+            EXPECT_LT(drawn, 160 * 64 * 9 / 10) << slant << " " << bias;
+        }
+    }
+}
