@@ -81,9 +81,8 @@ LateEditors::LateEditors(QTreeWidget* tree, size_t count, Make make, Panel* pane
 }
 
 void LateEditors::rowAdded(uint32_t i) {
-    QTreeWidgetItem* item = m_tree->topLevelItem(m_tree->topLevelItemCount() - 1);
     if (!m_late) {
-        m_make(m_tree, item, i);
+        m_make(m_tree, m_tree->topLevelItem(m_tree->topLevelItemCount() - 1), i);
         return;
     }
     m_items.push_back(i);
@@ -149,12 +148,36 @@ QVariant CaptionRow::data(int column, int role) const {
     return QTreeWidgetItem::data(column, role);
 }
 
+namespace {
+// The rows of a long list not yet in the tree: they join it a batch at a time, since every
+// insertion tells the tree's model, views and selection once. Rows left when the build is
+// cancelled go with it.
+class PendingRows {
+public:
+    static constexpr size_t kBatch = 4096;
+    ~PendingRows() { qDeleteAll(m_rows); }
+    /// Adds `row` (none: nothing) and, after the last row or a full batch, puts them in the tree.
+    void add(QTreeWidget* tree, QTreeWidgetItem* row, bool last) {
+        if (row)
+            m_rows.append(row);
+        if (last || size_t(m_rows.size()) >= kBatch) {
+            tree->addTopLevelItems(m_rows);
+            m_rows.clear();
+        }
+    }
+
+private:
+    QList<QTreeWidgetItem*> m_rows;
+};
+} // namespace
+
 std::function<void(QTreeWidget*, uint32_t)> lateRows(Panel& panel, size_t count,
                                                      const QString& prefix, const QString& suffix,
                                                      std::function<Caption(uint32_t)> caption,
                                                      LateEditors::Make make, bool expanded) {
     // The helper is the tree's: made with the first row, gone with the tree.
     auto editors = std::make_shared<LateEditors*>(nullptr);
+    auto pending = std::make_shared<PendingRows>();
     const bool late = count > LateEditors::kEagerRows;
     // One brush for every muted caption, as the panel's factories mute them.
     const QBrush muted = panel.readOnly() ? QBrush() : QBrush(panel.unsetRowColor());
@@ -163,19 +186,26 @@ std::function<void(QTreeWidget*, uint32_t)> lateRows(Panel& panel, size_t count,
         if (!*editors)
             *editors = new LateEditors(t, count, make, &panel);
         const Caption c = caption(i);
-        if (c == Caption::None)
-            return;
-        if (!late) {
-            KvLmUIPropertyFactory::createTreeItem(&panel, t, nullptr,
-                                                  prefix + QString::number(i) + suffix,
-                                                  c == Caption::Muted, true);
-        } else {
-            auto* row =
-                new CaptionRow(t, prefix, suffix, i, c == Caption::Muted ? muted : QBrush());
-            if (expanded)
-                row->setExpanded(true);
+        const bool last = size_t(i) + 1 >= count;
+        if (c != Caption::None) {
+            if (!late) {
+                KvLmUIPropertyFactory::createTreeItem(&panel, t, nullptr,
+                                                      prefix + QString::number(i) + suffix,
+                                                      c == Caption::Muted, true);
+            } else if (expanded) {
+                // Expanded in the tree only.
+                (new CaptionRow(t, prefix, suffix, i, c == Caption::Muted ? muted : QBrush()))
+                    ->setExpanded(true);
+            } else {
+                pending->add(t,
+                             new CaptionRow(nullptr, prefix, suffix, i,
+                                            c == Caption::Muted ? muted : QBrush()),
+                             last);
+            }
+            (*editors)->rowAdded(i);
+        } else if (last && late) {
+            pending->add(t, nullptr, true);
         }
-        (*editors)->rowAdded(i);
     };
 }
 
