@@ -519,7 +519,7 @@ struct KvLmRasterizer::Impl {
                     Emit&& emit) const;
     /// The band range of the rows from ymin to ymax (pixel rows floor(ymin) .. floor(ymax));
     /// false when it misses the frame.
-    bool bandRange(float ymin, float ymax, uint32_t& b0, uint32_t& b1) const;
+    [[gnu::always_inline]] bool bandRange(float ymin, float ymax, uint32_t& b0, uint32_t& b1) const;
 
     // The raster functions take a primitive's bin entry.
     void rasterTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
@@ -862,10 +862,13 @@ void KvLmRasterizer::Impl::startBins(Batch& batch, uint32_t chunks) const {
 template <class Emit>
 void KvLmRasterizer::Impl::placeChunk(Batch& batch, uint32_t chunk, const BinItem* items,
                                       size_t count, Emit&& emit) const {
+    // Items are read into locals: the counts could alias them.
     uint32_t* start = &batch.chunkEntryStart[size_t(chunk) * (bands + 1)];
-    for (size_t k = 0; k < count; ++k)
-        for (uint32_t band = items[k].b0; band <= items[k].b1; ++band)
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t b0 = items[k].b0, b1 = items[k].b1;
+        for (uint32_t band = b0; band <= b1; ++band)
             ++start[band];
+    }
     uint32_t total = 0;
     for (int band = 0; band < bands; ++band) {
         const uint32_t n = start[band];
@@ -878,12 +881,16 @@ void KvLmRasterizer::Impl::placeChunk(Batch& batch, uint32_t chunk, const BinIte
     out.resize(size_t(total) * words);
     std::vector<uint32_t>& at = scratch().at;
     at.assign(start, start + bands);
-    for (size_t k = 0; k < count; ++k)
-        for (uint32_t band = items[k].b0; band <= items[k].b1; ++band)
-            emit(out.data() + words * at[band]++, items[k]);
+    uint32_t* entries = out.data();
+    for (size_t k = 0; k < count; ++k) {
+        const BinItem it = items[k];
+        for (uint32_t band = it.b0; band <= it.b1; ++band)
+            emit(entries + words * at[band]++, it);
+    }
 }
 
-bool KvLmRasterizer::Impl::bandRange(float ymin, float ymax, uint32_t& b0, uint32_t& b1) const {
+inline bool KvLmRasterizer::Impl::bandRange(float ymin, float ymax, uint32_t& b0,
+                                            uint32_t& b1) const {
     int r0 = std::max(0, floorToInt(ymin));
     int r1 = std::min(height - 1, floorToInt(ymax));
     if (r1 < r0)
@@ -1004,9 +1011,9 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
             float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
             if (area == 0 || (style.cullBack && area > 0))
                 continue;
-            BinItem item{t, 0, 0, 0};
-            if (triangleBands(a, bb, c, d.width, d.height, item.b0, item.b1))
-                items.push_back(item);
+            uint32_t b0, b1;
+            if (triangleBands(a, bb, c, d.width, d.height, b0, b1))
+                items.push_back(BinItem{t, b0, b1, 0});
         }
         // Binned triangles have good indices.
         d.placeChunk(b, ci, items.data(), items.size(), [&](uint32_t* q, const BinItem& it) {
@@ -1055,9 +1062,9 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
                 float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
                 if (area == 0 || (style.cullBack && area > 0))
                     continue;
-                BinItem item{prim, 0, 0, 0};
-                if (triangleBands(a, bb, c, d.width, d.height, item.b0, item.b1))
-                    extra.push_back(item);
+                uint32_t b0, b1;
+                if (triangleBands(a, bb, c, d.width, d.height, b0, b1))
+                    extra.push_back(BinItem{prim, b0, b1, 0});
             }
         }
     }
@@ -1133,7 +1140,7 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
             if (o0 & o1)
                 continue;
             SVert p, q;
-            BinItem item{s, 0, 0, kOwnEnds};
+            uint32_t ends = kOwnEnds;
             if (o0 | o1) {
                 // Clip the segment as a degenerate polygon: the kept part is its first and last
                 // vertex after clipping.
@@ -1144,15 +1151,18 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
                     continue;
                 p = d.project(out[0]);
                 q = d.project(out[1]);
-                item.aux = uint32_t(clippedEnds[ci].size());
+                ends = uint32_t(clippedEnds[ci].size());
                 clippedEnds[ci].push_back(p);
                 clippedEnds[ci].push_back(q);
             } else {
                 p = b.verts()[i0];
                 q = b.verts()[i1];
             }
-            if (d.bandRange(std::min(p.y, q.y) - half, std::max(p.y, q.y) + half, item.b0, item.b1))
-                items.push_back(item);
+            // The band range in locals: an item written field by field and then copied whole
+            // stalls the copy.
+            uint32_t b0, b1;
+            if (d.bandRange(std::min(p.y, q.y) - half, std::max(p.y, q.y) + half, b0, b1))
+                items.push_back(BinItem{s, b0, b1, ends});
         }
         const uint32_t* base = nullptr;
         d.placeChunk(b, ci, items.data(), items.size(), [&](uint32_t* q, const BinItem& it) {
@@ -1230,9 +1240,9 @@ void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* posit
             if (d.outcodes[i])
                 continue;
             const SVert& v = b.verts()[i];
-            BinItem item{i, 0, 0, 0};
-            if (d.bandRange(v.y - half, v.y + half, item.b0, item.b1))
-                items.push_back(item);
+            uint32_t b0, b1;
+            if (d.bandRange(v.y - half, v.y + half, b0, b1))
+                items.push_back(BinItem{i, b0, b1, 0});
         }
         d.placeChunk(b, 0, items.data(), items.size(),
                      [](uint32_t* q, const BinItem& it) { q[0] = it.prim; });
