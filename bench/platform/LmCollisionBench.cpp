@@ -1,7 +1,7 @@
 // Picking and collision speed of the scene toolkit on a grid of 85,184 cubes (1,022,208
-// triangles) and on one shell of about a million triangles, at 1280 x 800, beside the frame
-// time of the same scenes; and, when FCL is found, the same collision queries with FCL on the
-// same meshes.
+// triangles), on one of 100,000 cubes and on one shell of about a million triangles, at
+// 1280 x 800, beside the frame time of the same scenes; and, when FCL is found, the same
+// collision queries with FCL on the same meshes.
 #include <LM_Orrery/KvLmCollision.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/LM_Orrery.h>
@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #ifdef KESTREL_BENCH_FCL
@@ -120,23 +121,49 @@ struct Scene {
     }
 };
 
-// One sphere shell of about a million triangles filling most of its own view.
-struct OneMesh {
+// One model alone in a window of its own, filled by `fill`.
+struct OneModel {
     KvLmDatabaseId db;
     KvLmGsDeviceId device;
     KvLmGsViewId view;
+    OneModel(const std::function<void(const KvLmModelPtr&)>& fill, const KvGePoint3d& eye,
+             const KvGePoint3d& target, double w, double h) {
+        KvLmFactoryId factory = kvLmInitialize();
+        db = factory.createDatabase();
+        KvLmDatabasePtr d = db.openObject(1);
+        KvLmModelId model = d->createModel(u"Model");
+        fill(model.openObject(1));
+        makeWindow(d, {model}, eye, target, w, h, device, view);
+    }
+};
+
+// One sphere shell of about a million triangles filling most of its own view.
+struct OneMesh : OneModel {
     static OneMesh& get() {
         static OneMesh s;
         return s;
     }
-    OneMesh() {
-        KvLmFactoryId factory = kvLmInitialize();
-        db = factory.createDatabase();
-        KvLmDatabasePtr d = db.openObject(1);
-        KvLmModelId model = d->createModel(u"Mesh");
-        addMesh(model.openObject(1), sphere(0, 0, 0, 1.0, 1000000));
-        makeWindow(d, {model}, KvGePoint3d(4, -3, 2), KvGePoint3d(0, 0, 0), 3.2, 2.0, device, view);
+    OneMesh()
+        : OneModel([](const KvLmModelPtr& m) { addMesh(m, sphere(0, 0, 0, 1.0, 1000000)); },
+                   KvGePoint3d(4, -3, 2), KvGePoint3d(0, 0, 0), 3.2, 2.0) {}
+};
+
+// A grid of 50 x 50 x 40 cubes (100,000 entities, 1,200,000 triangles), all but a few hundred
+// of them inside the frames of BM_FramePick.
+struct BigGrid : OneModel {
+    static BigGrid& get() {
+        static BigGrid s;
+        return s;
     }
+    BigGrid()
+        : OneModel(
+              [](const KvLmModelPtr& m) {
+                  for (int i = 0; i < 50; ++i)
+                      for (int j = 0; j < 50; ++j)
+                          for (int k = 0; k < 40; ++k)
+                              addMesh(m, cube(2.0 * i, 2.0 * j, 2.0 * k, 1.0));
+              },
+              KvGePoint3d(220, -170, 160), KvGePoint3d(49, 49, 39), 240, 150) {}
 };
 
 // A Gouraud frame of a scene's window.
@@ -180,14 +207,19 @@ void BM_PointPick(benchmark::State& state) {
     }
 }
 
-void BM_CrossingPick(benchmark::State& state) {
-    Scene& s = Scene::get();
+// A frame over most of the view (argument: 0 window, 1 crossing) at the entity level; the
+// first pick, which makes the models' bounds, is not timed.
+template <class S>
+void BM_FramePick(benchmark::State& state) {
+    S& s = S::get();
     KvLmGsViewPtr v = s.view.openObject(0);
     KvLmSelectionOptions o;
-    o.setMode(1);
-    const KvGePoint2d corners[2] = {KvGePoint2d(1200, 700), KvGePoint2d(80, 100)};
+    o.setMode(int32_t(state.range(0)));
+    const KvGePoint2d corners[2] = {KvGePoint2d(80, 100), KvGePoint2d(1200, 700)};
+    size_t items = v->select(2, corners, o)->numItems();
     for (auto _ : state)
-        benchmark::DoNotOptimize(v->select(2, corners, o));
+        items = v->select(2, corners, o)->numItems();
+    state.counters["items"] = double(items);
 }
 
 void BM_CollideMovingSphereWithGrid(benchmark::State& state) {
@@ -338,7 +370,30 @@ BENCHMARK(BM_PointPick)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9)
     ->Repetitions(3);
-BENCHMARK(BM_CrossingPick)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FramePick<Scene>)
+    ->Name("WindowPick")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3);
+BENCHMARK(BM_FramePick<Scene>)
+    ->Name("CrossingPick")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3);
+BENCHMARK(BM_FramePick<BigGrid>)
+    ->Name("WindowPick100k")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3);
+BENCHMARK(BM_FramePick<BigGrid>)
+    ->Name("CrossingPick100k")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3);
 // The first query builds the trees: one iteration alone, then the steady state.
 BENCHMARK(BM_CollideMovingSphereWithGrid)
     ->Name("CollideMovingSphereWithGrid/first")

@@ -3,14 +3,18 @@
 
 #include "../LmSceneBounds.h"
 #include "LmGsDraw.h"
+#include "LmGsPick.h"
 #include "LmGsState.h"
+#include "LmGsWalker.h"
 
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
 #include <LM_OrreryRaster/KvLmRasterThreadPool.h>
 
 #include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -64,14 +68,47 @@ KvLmSelectionItem itemOf(const PickRecord& r, int32_t level, uint32_t sub, bool 
 // for rounding is enough.
 constexpr double kReachMargin = 1.0;
 
+// Per model, for each entity entitiesNear keeps: its node when its extents lie inside the
+// rectangle itself, else null.
+using WholeNodes = std::unordered_map<uint64_t, std::vector<const LmStore::Node*>>;
+
+// Whether the box (under m, to clip) projects inside the rectangle (view pixels) with room for
+// rounding: every corner in front of the eye and over half a pixel in from each side, more
+// when the products lose more than a millionth of a pixel's worth of their digits.
+bool boxInsideRect(const KvGeMatrix3d& m, const Camera& cam, const double* lo, const double* hi,
+                   double x0, double y0, double x1, double y1) {
+    constexpr double kRoom = 0.5, kLoss = 1e-12;
+    const auto& e = m.entry;
+    for (int c = 0; c < 8; ++c) {
+        const double p[3] = {(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1],
+                             (c & 4) ? hi[2] : lo[2]};
+        double q[4], size[4];
+        for (int r = 0; r < 4; ++r) {
+            q[r] = e[r][0] * p[0] + e[r][1] * p[1] + e[r][2] * p[2] + e[r][3];
+            size[r] = std::fabs(e[r][0] * p[0]) + std::fabs(e[r][1] * p[1]) +
+                      std::fabs(e[r][2] * p[2]) + std::fabs(e[r][3]);
+        }
+        if (!(q[3] > kLoss * size[3]))
+            return false;
+        const double nx = q[0] / q[3], ny = q[1] / q[3];
+        const double roomX = kRoom + kLoss * (size[0] + std::fabs(nx) * size[3]) / q[3] * cam.width;
+        const double roomY =
+            kRoom + kLoss * (size[1] + std::fabs(ny) * size[3]) / q[3] * cam.height;
+        const double px = (nx * 0.5 + 0.5) * cam.width, py = (0.5 - ny * 0.5) * cam.height;
+        if (!(px >= x0 + roomX && px <= x1 - roomX && py >= y0 + roomY && py <= y1 - roomY))
+            return false;
+    }
+    return true;
+}
+
 // Per model of the view (or the one model), the top-level entities whose bounding sphere may
 // project into the rectangle (view pixels), in model order; entities without a usable bound are
-// always taken.
-std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsViewPtr& view,
-                                                                 const KvLmModelId& onlyModel,
-                                                                 const Camera& cam, double x0,
-                                                                 double y0, double x1, double y1) {
+// always taken. With `whole`, also which of them lie inside the rectangle.
+std::unordered_map<uint64_t, std::vector<uint64_t>>
+entitiesNear(const KvLmGsViewPtr& view, const KvLmModelId& onlyModel, const Camera& cam, double x0,
+             double y0, double x1, double y1, WholeNodes* whole = nullptr) {
     std::unordered_map<uint64_t, std::vector<uint64_t>> out;
+    const double rect[4] = {x0, y0, x1, y1};
     x0 -= kReachMargin, y0 -= kReachMargin, x1 += kReachMargin, y1 += kReachMargin;
     for (int32_t i = 0; i < view->numModels(); ++i) {
         const KvLmModelId mid = view->modelAt(i);
@@ -186,24 +223,163 @@ std::unordered_map<uint64_t, std::vector<uint64_t>> entitiesNear(const KvLmGsVie
         for (uint32_t i = 0; i < state.size(); ++i)
             if (state[i])
                 candidates.push_back(i);
+        // The entity nodes in the order the bounds list them (made from the same children), when
+        // many are candidates; else each is looked up.
+        std::vector<const LmStore::Node*> nodesOf;
+        if (whole && candidates.size() > bounds->entities.size() / 8) {
+            nodesOf.reserve(bounds->entities.size());
+            for (const LmStore::NodePtr& c : node->children)
+                if (c->kind == LmStore::Kind::kEntity)
+                    nodesOf.push_back(c.get());
+        }
+        auto nodeAt = [&](uint32_t c) -> const LmStore::Node* {
+            const uint64_t serial = bounds->entities[c].serial;
+            if (c < nodesOf.size())
+                return nodesOf[c]->serial == serial ? nodesOf[c] : nullptr;
+            return LmStore::findNode(serial, LmStore::Kind::kEntity);
+        };
         // Many candidates (a frame over a big model): tested in chunks on the raster threads,
         // kept in model order.
         constexpr size_t kChunk = 4096;
         const size_t chunks = (candidates.size() + kChunk - 1) / kChunk;
         std::vector<uint8_t> keep(candidates.size(), 0);
+        std::vector<const LmStore::Node*> inside(whole ? candidates.size() : 0, nullptr);
         auto test = [&](uint32_t chunk) {
             const size_t end = std::min(candidates.size(), (chunk + 1) * kChunk);
-            for (size_t i = chunk * kChunk; i < end; ++i)
-                keep[i] = state[candidates[i]] == 2 || reaches(candidates[i]);
+            for (size_t i = chunk * kChunk; i < end; ++i) {
+                const uint32_t c = candidates[i];
+                keep[i] = state[c] == 2 || reaches(c);
+                const LmScene::EntityBound& b = bounds->entities[c];
+                if (whole && keep[i] && !b.always &&
+                    boxInsideRect(m, cam, b.lo, b.hi, rect[0], rect[1], rect[2], rect[3]))
+                    inside[i] = nodeAt(c);
+            }
         };
         if (chunks > 1)
             KvLmRasterThreadPool::shared().parallelFor(uint32_t(chunks), test);
         else if (chunks == 1)
             test(0);
         kept.reserve(candidates.size());
-        for (size_t i = 0; i < candidates.size(); ++i)
-            if (keep[i])
-                kept.push_back(bounds->entities[candidates[i]].serial);
+        std::vector<const LmStore::Node*>* wholeKept = whole ? &(*whole)[mid.serial()] : nullptr;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (!keep[i])
+                continue;
+            kept.push_back(bounds->entities[candidates[i]].serial);
+            if (wholeKept)
+                wholeKept->push_back(inside[i]);
+        }
+    }
+    return out;
+}
+
+std::atomic<bool> s_wholeShortcut{true};
+
+// Whether the node holds a value of its own for any part of a per-part attribute (keys base to
+// base + 4): without one every part reads the attribute's default.
+bool hasPartValue(const LmStore::Node& n, uint16_t base) {
+    const auto& items = n.props.items();
+    auto at = std::lower_bound(items.begin(), items.end(), base,
+                               [](const auto& item, uint16_t k) { return item.first < k; });
+    return at != items.end() && at->first < uint16_t(base + 5);
+}
+
+// Visibility, layer and transparency at their defaults: nothing of the node's own hides it.
+bool plainAttributes(const LmStore::Node& n) {
+    return !hasPartValue(n, LmStore::kVisibility) && !hasPartValue(n, LmStore::kLayer) &&
+           !hasPartValue(n, LmStore::kTransparency);
+}
+
+// A shell the walk draws from its stored points, all of them, with nothing that hides it.
+bool plainShell(const LmStore::Node& g) {
+    using namespace LmStore;
+    if (g.subKind != KvLmGeometryType::kShell || !plainAttributes(g))
+        return false;
+    for (uint16_t key : {kFaceColors, kVertexColors, kFaceVisibilities, kVertexNormals,
+                         kShowOnlyVertices, kShowVertices})
+        if (g.props.find(key))
+            return false;
+    const Float3* f = g.get<Float3>(kPoints);
+    return f && f->count() > 0 && f->count() <= 0x3FFFFFFFu && g.get<std::vector<int32_t>>(kFaces);
+}
+
+// A plain top-level entity of plain shells (none of its own visibility, layer, transparency,
+// visual style or views): the walk gives each of its shells one record and projects every
+// point of it, as long as the view's style leaves faces drawn.
+bool plainEntity(const LmStore::Node& e) {
+    if (e.kind != LmStore::Kind::kEntity || e.subKind != KvLmEntityId::kEntity ||
+        !plainAttributes(e) || e.props.find(LmStore::kVisualStyle) || e.props.find(LmStore::kViews))
+        return false;
+    for (const LmStore::NodePtr& c : e.children)
+        if (c->kind == LmStore::Kind::kGeometry && !plainShell(*c))
+            return false;
+    return true;
+}
+
+// The entities of a frame pick's reach that it takes whole without the walk: plain ones whose
+// extents lie inside the frame, every point they draw inside it.
+struct TakenWhole {
+    /// Per model, parallel to its reach list: taken whole.
+    std::unordered_map<uint64_t, std::vector<uint8_t>> taken;
+    /// The reach the walk keeps.
+    std::unordered_map<uint64_t, std::vector<uint64_t>> rest;
+    size_t count = 0;
+    /// Whether the walk would give their shells records (the view's style draws faces).
+    bool drawn = true;
+};
+
+TakenWhole takeWhole(const KvLmGsViewPtr& view, const KvLmModelId& onlyModel,
+                     const std::unordered_map<uint64_t, std::vector<uint64_t>>& reach,
+                     const WholeNodes& whole) {
+    TakenWhole out;
+    std::vector<uint64_t> models;
+    for (int32_t i = 0; i < view->numModels(); ++i) {
+        const KvLmModelId mid = view->modelAt(i);
+        if (!onlyModel.isNull() && mid != onlyModel)
+            continue;
+        // A model the view holds twice is walked twice: the walk takes it all.
+        if (std::find(models.begin(), models.end(), mid.serial()) != models.end())
+            return TakenWhole();
+        models.push_back(mid.serial());
+    }
+    out.drawn = !(1.0f * StyleFaceOptions::of(view->getVisualStyle()).opacityFactor() <= 0.0f);
+    for (uint64_t serial : models) {
+        auto r = reach.find(serial);
+        auto w = whole.find(serial);
+        if (r == reach.end())
+            continue;
+        const KvLmModelId mid = KvLmModelId::fromSerial(serial);
+        KvLmModelPtr model = mid.openObject();
+        const LmStore::Node* node = LmStore::findNode(serial, LmStore::Kind::kModel);
+        // The walk leaves out ground shadow models when picking.
+        if (w == whole.end() || model.isNull() || !node || model->getGroundShadow()) {
+            out.rest[serial] = r->second;
+            continue;
+        }
+        const std::vector<uint64_t>& serials = r->second;
+        const std::vector<const LmStore::Node*>& nodes = w->second;
+        const bool allShown =
+            !node->props.find(LmStore::kHidden) && !node->props.find(LmStore::kHiddenSession) &&
+            !node->props.find(LmStore::kIsolated) && !node->props.find(LmStore::kIsolatedSession);
+        std::vector<uint8_t>& taken = out.taken[serial];
+        taken.assign(serials.size(), 0);
+        constexpr size_t kChunk = 4096;
+        auto test = [&](uint32_t chunk) {
+            const size_t end = std::min(serials.size(), (chunk + 1) * kChunk);
+            for (size_t k = chunk * kChunk; k < end && k < nodes.size(); ++k)
+                taken[k] = nodes[k] && plainEntity(*nodes[k]) &&
+                           (allShown || model->isEntityShown(KvLmEntityId::fromSerial(serials[k])));
+        };
+        const size_t chunks = (serials.size() + kChunk - 1) / kChunk;
+        if (chunks > 1)
+            KvLmRasterThreadPool::shared().parallelFor(uint32_t(chunks), test);
+        else if (chunks == 1)
+            test(0);
+        std::vector<uint64_t>& rest = out.rest[serial];
+        for (size_t k = 0; k < serials.size(); ++k)
+            if (taken[k])
+                ++out.count;
+            else
+                rest.push_back(serials[k]);
     }
     return out;
 }
@@ -348,6 +524,10 @@ private:
 
 } // namespace
 
+void LmGs::setWholeEntityShortcut(bool on) {
+    s_wholeShortcut.store(on, std::memory_order_relaxed);
+}
+
 KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t numPoints,
                                            const KvGePoint2d* points,
                                            const KvLmSelectionOptions& options,
@@ -424,16 +604,20 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
            y1 = std::max(points[0].y, points[1].y) - vy;
     const bool crossing = options.getMode() == KvLmSelectionOptions::kCrossing;
     Camera cam = cameraOf(view, vw, vh);
-    // Only entities whose bounds can reach the rectangle are walked.
+    // Only entities whose bounds can reach the rectangle are walked, and of those not the plain
+    // ones that lie inside it.
+    const bool shortcut = s_wholeShortcut.load(std::memory_order_relaxed);
+    WholeNodes whole;
     const std::unordered_map<uint64_t, std::vector<uint64_t>> reach =
-        entitiesNear(view, model, cam, x0, y0, x1, y1);
+        entitiesNear(view, model, cam, x0, y0, x1, y1, shortcut ? &whole : nullptr);
+    const TakenWhole taken = shortcut ? takeWhole(view, model, reach, whole) : TakenWhole();
     Walk walk;
     walk.view = view;
     walk.viewId = viewId;
     walk.onlyModel = model;
     walk.sceneSize = sceneSizeOf(view);
     walk.picks = &records;
-    walk.entityFilter = &reach;
+    walk.entityFilter = taken.count ? &taken.rest : &reach;
     // Per record (1-based): all of it inside, some of it touching, some of it projected.
     std::vector<uint8_t> inside(1, 1), touched(1, 0), any(1, 0);
     const EntityList entities = entitiesOf(walk);
@@ -473,29 +657,73 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
     }
     // Records past the last one the sink saw projected nothing: none of them is hit.
     const size_t n = std::min(records.size(), inside.empty() ? 0 : inside.size() - 1);
-    for (size_t i = 0; i < records.size() && i < n; ++i) {
-        const uint32_t rec = uint32_t(i + 1);
-        bool hit = crossing ? (touched[rec] != 0) : (any[rec] && inside[rec]);
-        if (!hit)
-            continue;
-        KvLmSelectionItem item = itemOf(records[i], std::min(level, 2), 0, false);
-        set->append(item.m_entity, item.m_path);
-    }
+    const int32_t itemLevel = std::min(level, 2);
+    // A window at the entity levels takes an entity only when all of it is inside.
+    std::unordered_set<uint64_t> partly;
     if (!crossing && level < 2) {
-        // At the entity levels an entity counts as inside only when all of it is.
-        std::unordered_set<uint64_t> partly;
-        for (size_t i = 0; i < records.size() && i < n; ++i) {
+        for (size_t i = 0; i < n; ++i) {
             const uint32_t rec = uint32_t(i + 1);
             if (any[rec] && !inside[rec])
                 partly.insert(records[i].entities.front().serial());
         }
-        std::vector<KvLmSelectionItem> keep;
-        for (const KvLmSelectionItem& item : set->items())
-            if (!partly.count(item.m_entity.serial()))
-                keep.push_back(item);
-        set->clear();
-        for (const KvLmSelectionItem& item : keep)
+    }
+    // Records of one entity mostly give the same item one after another: the set holds it.
+    KvLmSelectionItem last;
+    auto take = [&](const KvLmSelectionItem& item) {
+        if (!(item == last) && !partly.count(item.m_entity.serial())) {
             set->append(item.m_entity, item.m_path);
+            last = item;
+        }
+    };
+    auto takeRecord = [&](size_t i) {
+        const uint32_t rec = uint32_t(i + 1);
+        if (i < n && (crossing ? (touched[rec] != 0) : (any[rec] && inside[rec])))
+            take(itemOf(records[i], itemLevel, 0, false));
+    };
+    if (!taken.count) {
+        for (size_t i = 0; i < n; ++i)
+            takeRecord(i);
+    } else {
+        // In walk order: the records, with the entities taken whole where the walk would have
+        // met them; each of their shells is one hit record.
+        size_t next = 0;
+        PickRecord wholeRecord;
+        for (int32_t i = 0; i < view->numModels(); ++i) {
+            const KvLmModelId mid = view->modelAt(i);
+            if (!model.isNull() && mid != model)
+                continue;
+            auto t = taken.taken.find(mid.serial());
+            if (t == taken.taken.end()) {
+                while (next < records.size() && records[next].model == mid)
+                    takeRecord(next++);
+                continue;
+            }
+            KvLmModelPtr m = mid.openObject();
+            wholeRecord.model = mid;
+            wholeRecord.selectability = m.isNull() ? KvLmSelectabilityDef() : m->getSelectability();
+            const std::vector<uint64_t>& serials = reach.at(mid.serial());
+            for (size_t k = 0; k < serials.size(); ++k) {
+                if (!t->second[k]) {
+                    while (next < records.size() && records[next].model == mid &&
+                           !records[next].entities.empty() &&
+                           records[next].entities.front().serial() == serials[k])
+                        takeRecord(next++);
+                    continue;
+                }
+                if (!taken.drawn)
+                    continue;
+                const LmStore::Node* e = whole.at(mid.serial())[k];
+                wholeRecord.entities.assign(1, KvLmEntityId::fromSerial(serials[k]));
+                for (const LmStore::NodePtr& g : e->children) {
+                    if (g->kind != LmStore::Kind::kGeometry)
+                        continue;
+                    wholeRecord.geometries.assign(1, KvLmGeometryDataId::fromSerial(g->serial));
+                    take(itemOf(wholeRecord, itemLevel, 0, false));
+                }
+            }
+        }
+        while (next < records.size())
+            takeRecord(next++);
     }
     // Many records were made on the raster threads: they are freed there too, not one by one
     // here.

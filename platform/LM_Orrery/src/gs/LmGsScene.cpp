@@ -400,10 +400,7 @@ bool Walker::attributes(Item& item, const KindEntry& entry) {
         if (o.hasColorMode && o.colorMode == O::kFaceColorModeSingle && o.hasColor &&
             o.color >= 0 && o.color <= double(0xFFFFFF))
             a.color = 0xFF000000u | (uint32_t(o.color) & 0xFFFFFFu);
-        const bool opacityOn = !o.hasModifiers || (int64_t(o.modifiers) & O::kOpacityModifier);
-        if (opacityOn && o.hasOpacity && std::isfinite(o.opacity) && o.opacity >= 0.0 &&
-            o.opacity < 1.0)
-            a.opacity *= float(o.opacity);
+        a.opacity *= o.opacityFactor();
         styleEdges = !o.hasEdges || o.edges != 0.0;
     }
     if (a.opacity <= 0.0f || !m_sink.wants(a.opacity < 1.0f))
@@ -437,6 +434,14 @@ StyleFaceOptions StyleFaceOptions::of(const KvLmVisualStyleId& id) {
     read(O::kFaceOpacity, o.hasOpacity, o.opacity);
     read(O::kEdgeModel, o.hasEdges, o.edges);
     return o;
+}
+
+float StyleFaceOptions::opacityFactor() const {
+    namespace O = KvLmVisualStyleOption;
+    const bool opacityOn = !hasModifiers || (int64_t(modifiers) & O::kOpacityModifier);
+    return opacityOn && hasOpacity && std::isfinite(opacity) && opacity >= 0.0 && opacity < 1.0
+               ? float(opacity)
+               : 1.0f;
 }
 
 StyleFaceOptions StyleFaceOptions::over(const StyleFaceOptions& under) const {

@@ -52,6 +52,8 @@ struct StyleFaceOptions {
     static StyleFaceOptions of(const KvLmVisualStyleId& id);
     /// This style's options, with those it does not set taken from `under`.
     StyleFaceOptions over(const StyleFaceOptions& under) const;
+    /// The factor these options give a face's opacity (1 when they leave it alone).
+    float opacityFactor() const;
 };
 
 class Walker;

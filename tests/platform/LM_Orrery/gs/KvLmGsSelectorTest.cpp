@@ -1,9 +1,13 @@
 // Tests of picking: point, window and crossing picks at each level on three boxes.
 #include "GsFixture.h"
 
+#include "gs/LmGsPick.h"
+
 #include <LM_Orrery/KvLmGsSelector.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -82,6 +86,32 @@ TEST_F(KvLmGsSelectorTest, WindowTakesContainedAndCrossingTouchedItems) {
     EXPECT_TRUE(pick({{1, 1}, {10, 10}}, 1, 0)->isEmpty());
     // A crossing frame inside one face of C still touches it.
     EXPECT_EQ(entities(pick({{83, 48}, {86, 52}}, 1, 0)), std::vector<KvLmEntityId>{c});
+}
+
+// An entity with one shell inside a frame and one across its edge: a window takes the entity
+// only at the geometry level and then only the shell inside; a crossing takes it at every level.
+TEST_F(KvLmGsSelectorTest, AWindowTakesAnEntityOnlyWithAllOfIt) {
+    KvLmEntityId e = model.openObject(1)->appendEntity(u"Two");
+    // x -1..-0.8 and 0..0.4 at y 1.2..1.6: pixels 25..30 and 50..60, rows 10..20.
+    const KvGePoint3d in[4] = {{-1, 1.2, 0}, {-0.8, 1.2, 0}, {-0.8, 1.6, 0}, {-1, 1.6, 0}};
+    const KvGePoint3d across[4] = {{0, 1.2, 0}, {0.4, 1.2, 0}, {0.4, 1.6, 0}, {0, 1.6, 0}};
+    const int32_t quad[5] = {4, 0, 1, 2, 3};
+    const KvLmGeometryDataId inside = e.openObject(1)->appendShell(4, in, 5, quad);
+    e.openObject(1)->appendShell(4, across, 5, quad);
+    const KvGePoint2d p0{20, 8}, p1{55, 22};
+    struct Case {
+        int32_t mode, level;
+        size_t items;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, 0}, {0, 1, 0}, {0, 2, 1}, {1, 0, 1}, {1, 2, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.mode << ", " << c.level);
+        KvLmSelectionSetPtr s = pick({p0, p1}, c.mode, c.level);
+        ASSERT_EQ(s->numItems(), c.items);
+        for (const KvLmSelectionItem& item : s->items())
+            EXPECT_EQ(item.m_entity, e);
+        if (c.mode == 0 && c.items)
+            EXPECT_EQ(s->items()[0].m_path.geometry(), inside);
+    }
 }
 
 TEST_F(KvLmGsSelectorTest, RestrictionsAndBadInput) {
@@ -411,4 +441,216 @@ TEST_F(KvLmGsSelectorTest, FramesOverThousandsOfEntitiesTakeThemInModelOrder) {
             c.mode == 0 ? pick({p0, p1}, 0, c.level) : pick({p1, p0}, 1, c.level);
         EXPECT_EQ(entities(s), expected);
     }
+}
+
+namespace {
+
+// A closed cube shell of side `side` from (x, y, z).
+KvLmGeometryDataId appendCube(const KvLmEntityPtr& e, double x, double y, double z, double side) {
+    KvGePoint3d v[8];
+    for (int i = 0; i < 8; ++i)
+        v[i] = KvGePoint3d(x + ((i & 1) ? side : 0), y + ((i & 2) ? side : 0),
+                           z + ((i & 4) ? side : 0));
+    const int32_t f[30] = {4, 0, 2, 3, 1, 4, 4, 5, 7, 6, 4, 0, 1, 5, 4,
+                           4, 2, 6, 7, 3, 4, 0, 4, 6, 2, 4, 1, 3, 7, 5};
+    return e->appendShell(8, v, 30, f);
+}
+
+// A cube entity in a model or block.
+template <class Container>
+KvLmEntityId addCube(const Container& in, double x, double y, double z, double side) {
+    KvLmEntityId e = in.openObject(1)->appendEntity(u"Cube");
+    appendCube(e.openObject(1), x, y, z, side);
+    return e;
+}
+
+// The items of a set written out by serial: entity, path entities, path geometries, part.
+std::vector<std::string> written(const KvLmSelectionSetPtr& s) {
+    std::vector<std::string> out;
+    if (s.isNull())
+        return {"null"};
+    for (const KvLmSelectionItem& i : s->items()) {
+        std::string w = std::to_string(i.m_entity.serial()) + " |";
+        for (const KvLmEntityId& e : i.m_path.entities())
+            w += " " + std::to_string(e.serial());
+        w += " |";
+        for (const KvLmGeometryDataId& g : i.m_path.geometries())
+            w += " " + std::to_string(g.serial());
+        w += " | " + std::to_string(i.m_path.subGeometry().getKind());
+        out.push_back(w);
+    }
+    return out;
+}
+
+} // namespace
+
+// Window and crossing picks take plain entities lying inside the frame without walking them:
+// what they give is what walking every entity gives, over a table of scenes (nested inserts
+// with transforms, sub-entities, turned and scaled entities and models, hidden and invisible
+// layers, invisible, hidden, isolated, transparent and view-bound entities, styles, entities
+// partly inside, lines, arcs and text, a perspective eye inside the scene) and of frames (empty,
+// degenerate, reversed, beyond the view) at every mode and level.
+TEST_F(KvLmGsSelectorTest, FramesTakingEntitiesWholeGiveWhatTheWalkGives) {
+    KvLmDatabasePtr d = db.openObject(1);
+    KvLmGsViewPtr v = view.openObject(1);
+    // Cubes of 0.15 at a pitch of 0.38 over the view.
+    std::vector<KvLmEntityId> cells;
+    for (int j = 0; j < 10; ++j)
+        for (int i = 0; i < 10; ++i)
+            cells.push_back(addCube(model, -1.9 + 0.38 * i, -1.9 + 0.38 * j, -0.5, 0.15));
+    // Two shells, turned and scaled; a sub-entity with a shell beside a shell of its own.
+    KvLmEntityId two = addCube(model, 0.2, 0.2, 0.5, 0.3);
+    appendCube(two.openObject(1), 0.6, 0.1, 0.5, 0.2);
+    two.openObject(1)->setModelingMatrix(KvGeMatrix3d::rotation(0.5, KvGeVector3d(0, 0, 1)) *
+                                         KvGeMatrix3d::scaling(0.8, KvGePoint3d(0.4, 0.3, 0)));
+    KvLmEntityId holder = addCube(model, -0.7, 0.9, 0.4, 0.2);
+    appendCube(holder.openObject(1)->appendSubEntity(u"Part").openAsSubEntity(1), -0.4, 0.9, 0.4,
+               0.2);
+    // An insert of a block that inserts another, each with transforms.
+    KvLmBlockId inner = d->createBlock(u"Inner");
+    addCube(inner, 0, 0, 0, 0.25);
+    KvLmBlockId outer = d->createBlock(u"Outer");
+    KvLmEntityId nested = outer.openObject(1)->appendInsert(u"Nested", inner);
+    nested.openObjectAsInsert(1)->setPosition(KvGePoint3d(0.4, 0, 0));
+    addCube(outer, 0, 0.4, 0, 0.2);
+    KvLmEntityId insert = model.openObject(1)->appendInsert(u"Insert", outer);
+    KvLmInsertPtr ins = insert.openObjectAsInsert(1);
+    ins->setPosition(KvGePoint3d(0.9, -1.2, 0.6));
+    ins->setBlockTransform(KvGeMatrix3d::rotation(0.3, KvGeVector3d(0, 0, 1)));
+    // A line, an arc bulging far beyond its three points, a text.
+    const KvGePoint3d line[2] = {{-1.2, -0.3, 0.7}, {-0.6, -0.1, 0.7}};
+    model.openObject(1)->appendEntity(u"Line").openObject(1)->appendPolyline(2, line);
+    model.openObject(1)->appendEntity(u"Arc").openObject(1)->appendCircularArc(
+        KvGePoint3d(0.5, 1.2, 0.7), KvGePoint3d(0.35, 1.56, 0.7), KvGePoint3d(0.14, 1.05, 0.7));
+    model.openObject(1)->appendEntity(u"Text").openObject(1)->appendText(
+        KvGePoint3d(-1.7, 1.3, 0.7), u"label", 0.15, KvLmTextStyleId());
+    // Layers: one the view hides, one switched off, one shown; one on a shell only.
+    KvLmLayerId hiddenLayer = d->createLayer(u"Hidden"), offLayer = d->createLayer(u"Off"),
+                shownLayer = d->createLayer(u"Shown");
+    v->hideLayer(hiddenLayer);
+    offLayer.openObject(1)->setVisible(false);
+    cells[11].openObject(1)->setLayer(KvLmLayerDef(hiddenLayer));
+    cells[12].openObject(1)->setLayer(KvLmLayerDef(offLayer));
+    cells[13].openObject(1)->setLayer(KvLmLayerDef(shownLayer));
+    cells[14].openObject()->getGeometriesIterator().current().openObject(nullptr)->setLayer(
+        KvLmLayerDef(hiddenLayer));
+    // Invisible, explicitly visible, with an invisible shell, transparent, half transparent,
+    // bound to another view or to this one, with a style that draws no faces, hidden.
+    cells[21].openObject(1)->setVisibility(KvLmVisibilityDef(false));
+    cells[22].openObject(1)->setVisibility(KvLmVisibilityDef(true));
+    cells[23].openObject()->getGeometriesIterator().current().openObject(nullptr)->setVisibility(
+        KvLmVisibilityDef(false));
+    cells[24].openObject(1)->setTransparency(KvLmTransparencyDef(1.0));
+    cells[25].openObject(1)->setTransparency(KvLmTransparencyDef(0.5));
+    KvLmGsViewId otherView = device.openObject(1)->createView(u"Other");
+    cells[26].openObject(1)->setViews({otherView});
+    cells[27].openObject(1)->setViews({view});
+    KvLmVisualStyleId clear = d->createVisualStyle(u"Clear", KvString());
+    clear.openObject(1)->setOption(KvLmVisualStyleOption::kFaceOpacity, 0.0);
+    cells[28].openObject(1)->setVisualStyle(clear);
+    model.openObject(1)->hide({cells[31]}, false);
+    // Shells drawn another way: with face colours, with vertices shown, without faces.
+    {
+        KvLmShellDataPtr sh =
+            cells[32].openObject()->getGeometriesIterator().current().openAsShell();
+        sh->setFaceColors({0}, {KvLmColorDef(1, 2, 3)});
+        cells[33].openObject()->getGeometriesIterator().current().openAsShell()->setShowVertices(
+            true, 4);
+        const KvGePoint3d pts[3] = {{1.0, -0.4, 0.2}, {1.2, -0.3, 0.2}, {1.1, -0.2, 0.2}};
+        model.openObject(1)->appendEntity(u"Points").openObject(1)->appendShell(3, pts, 0, nullptr);
+    }
+    // A second model turned and moved.
+    KvLmModelId turned = d->createModel(u"Turned");
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            addCube(turned, 0.3 * i, 0.3 * j, 0, 0.2);
+    turned.openObject(1)->setModelingMatrix(
+        KvGeMatrix3d::translation(KvGeVector3d(-1.5, -1.6, 1.5)) *
+        KvGeMatrix3d::rotation(0.35, KvGeVector3d(1, 0.2, 0)));
+    v->addModel(turned);
+
+    struct Frame {
+        KvGePoint2d p0, p1;
+    };
+    const std::vector<Frame> frames = {
+        {{1, 1}, {99, 99}},           {{-60, -40}, {170, 150}}, {{80, 75}, {20, 22}},
+        {{23.3, 17.7}, {71.9, 83.1}}, {{10, 49.5}, {90, 50.5}}, {{30, 10}, {30, 90}},
+        {{50, 50}, {50, 50}},         {{2, 96}, {6, 99}},       {{120, 10}, {160, 40}},
+    };
+    size_t compared = 0, found = 0;
+    auto compare = [&](const char* state, const std::vector<Frame>& which) {
+        for (const Frame& f : which)
+            for (int32_t mode : {0, 1, 5})
+                for (int32_t level = 0; level <= 3; ++level)
+                    for (const KvLmModelId& only : {KvLmModelId(), turned}) {
+                        if (!only.isNull() && level != 2)
+                            continue;
+                        SCOPED_TRACE(testing::Message()
+                                     << state << ": frame " << f.p0.x << "," << f.p0.y << " "
+                                     << f.p1.x << "," << f.p1.y << " mode " << mode << " level "
+                                     << level << (only.isNull() ? "" : " one model"));
+                        KvLmSelectionOptions o;
+                        o.setMode(mode);
+                        o.setLevel(level);
+                        const KvGePoint2d pts[2] = {f.p0, f.p1};
+                        LmGs::setWholeEntityShortcut(false);
+                        const std::vector<std::string> walked =
+                            written(KvLmGsSelector::select(view, 2, pts, o, only));
+                        LmGs::setWholeEntityShortcut(true);
+                        EXPECT_EQ(written(KvLmGsSelector::select(view, 2, pts, o, only)), walked);
+                        ++compared;
+                        found += walked.size();
+                    }
+    };
+    struct State {
+        const char* name;
+        std::function<void()> apply;
+    };
+    KvLmVisualStyleId half = d->createVisualStyle(u"Half", KvString());
+    half.openObject(1)->setOption(KvLmVisualStyleOption::kFaceOpacity, 0.5);
+    const State states[] = {
+        {"as built", [] {}},
+        {"isolated",
+         [&] {
+             model.openObject(1)->isolate({cells[40], cells[41], insert, two, a}, false);
+         }},
+        {"unisolated, view style at half opacity",
+         [&] {
+             model.openObject(1)->unisolate(false);
+             v->setVisualStyle(half);
+         }},
+        {"view style drawing no faces", [&] { v->setVisualStyle(clear); }},
+        {"geometries not selectable",
+         [&] {
+             v->setVisualStyle(KvLmVisualStyleId());
+             KvLmSelectabilityDef sel;
+             sel.setFaces(true);
+             model.openObject(1)->setSelectability(sel);
+         }},
+        {"perspective eye inside the scene",
+         [&] {
+             model.openObject(1)->setSelectability(KvLmSelectabilityDef());
+             v->setView(KvGePoint3d(0.1, -0.3, 0.3), KvGePoint3d(0.3, 0.4, -0.5),
+                        KvGeVector3d(0, 0, 1), 1.0, 1.0, 1);
+         }},
+        {"the model twice in the view",
+         [&] {
+             v->setView(KvGePoint3d(0, 0, 10), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 1, 0), 4.0,
+                        4.0, 0);
+             v->addModel(model);
+         }},
+    };
+    for (const State& st : states) {
+        st.apply();
+        compare(st.name, frames);
+    }
+    // Thousands of entities: tested and walked in chunks on several threads.
+    v->removeModel(model);
+    KvLmModelId dense = d->createModel(u"Dense");
+    for (int j = 0; j < 72; ++j)
+        for (int i = 0; i < 72; ++i)
+            addCube(dense, -1.95 + 0.054 * i, -1.95 + 0.054 * j, 0, 0.02);
+    v->addModel(dense);
+    compare("thousands of entities", {frames[0], frames[3], frames[4]});
+    EXPECT_GT(found, compared) << "the frames find things";
 }
