@@ -783,4 +783,16 @@ TEST_F(PointDialogsTest, EveryLongListMakesItsEditorsLate) {
         EXPECT_EQ(m_prompts.messages.size(), 1u); // the count question only
         c.check();
     }
+    // The lazy rows of a long list: their captions, and their children at the first expansion.
+    showGeometry(s);
+    onDialog(QDialog::Rejected, [&](QTreeWidget& t) {
+        QTreeWidgetItem* row = t.topLevelItem(1100);
+        EXPECT_EQ(row->text(0), "Mapper_1100");
+        EXPECT_EQ(row->foreground(0).color(), m_panel->unsetRowColor());
+        row->setExpanded(true);
+        EXPECT_GE(row->childCount(), 2);
+    });
+    m_prompts.messageAnswers.push_back(QMessageBox::Ok);
+    widget<QPushButton>("Faces mappers")->click();
+    EXPECT_EQ(m_title, "Faces mappers");
 }

@@ -149,6 +149,30 @@ QVariant CaptionRow::data(int column, int role) const {
 }
 
 namespace {
+// The muted caption colour of the panel's factories (none in read-only mode), one brush for
+// every row.
+QBrush mutedBrush(const Panel& panel) {
+    static QBrush brush;
+    if (panel.readOnly())
+        return QBrush();
+    if (brush.style() == Qt::NoBrush || brush.color() != panel.unsetRowColor())
+        brush = QBrush(panel.unsetRowColor());
+    return brush;
+}
+} // namespace
+
+QTreeWidgetItem* captionRow(Panel& panel, QTreeWidget* tree, size_t count, const QString& prefix,
+                            const QString& suffix, uint32_t i, bool muted, bool expanded) {
+    if (count <= LateEditors::kEagerRows)
+        return KvLmUIPropertyFactory::createTreeItem(
+            &panel, tree, nullptr, prefix + QString::number(i) + suffix, muted, expanded);
+    auto* row = new CaptionRow(tree, prefix, suffix, i, muted ? mutedBrush(panel) : QBrush());
+    if (expanded)
+        row->setExpanded(true);
+    return row;
+}
+
+namespace {
 // The rows of a long list not yet in the tree: they join it a batch at a time, since every
 // insertion tells the tree's model, views and selection once. Rows left when the build is
 // cancelled go with it.
@@ -179,8 +203,7 @@ std::function<void(QTreeWidget*, uint32_t)> lateRows(Panel& panel, size_t count,
     auto editors = std::make_shared<LateEditors*>(nullptr);
     auto pending = std::make_shared<PendingRows>();
     const bool late = count > LateEditors::kEagerRows;
-    // One brush for every muted caption, as the panel's factories mute them.
-    const QBrush muted = panel.readOnly() ? QBrush() : QBrush(panel.unsetRowColor());
+    const QBrush muted = mutedBrush(panel);
     return [=, &panel, caption = std::move(caption), make = std::move(make)](QTreeWidget* t,
                                                                              uint32_t i) {
         if (!*editors)
@@ -188,14 +211,9 @@ std::function<void(QTreeWidget*, uint32_t)> lateRows(Panel& panel, size_t count,
         const Caption c = caption(i);
         const bool last = size_t(i) + 1 >= count;
         if (c != Caption::None) {
-            if (!late) {
-                KvLmUIPropertyFactory::createTreeItem(&panel, t, nullptr,
-                                                      prefix + QString::number(i) + suffix,
-                                                      c == Caption::Muted, true);
-            } else if (expanded) {
-                // Expanded in the tree only.
-                (new CaptionRow(t, prefix, suffix, i, c == Caption::Muted ? muted : QBrush()))
-                    ->setExpanded(true);
+            if (!late || expanded) {
+                // Expanded in the tree only: these rows go in one by one.
+                captionRow(panel, t, count, prefix, suffix, i, c == Caption::Muted, true);
             } else {
                 pending->add(t,
                              new CaptionRow(nullptr, prefix, suffix, i,

@@ -160,6 +160,11 @@ private:
     uint32_t m_index;
 };
 
+/// The caption row `prefix` i `suffix` of a list dialog of `count` rows, muted or not, expanded
+/// as asked: the panel's tree item in a short list, a `CaptionRow` in a long one.
+QTreeWidgetItem* captionRow(Panel& panel, QTreeWidget* tree, size_t count, const QString& prefix,
+                            const QString& suffix, uint32_t i, bool muted, bool expanded);
+
 /// A row builder for `buildListDialog` whose editors come through `LateEditors`. Row i gets the
 /// caption `prefix` i `suffix` as `caption(i)` tells; in a short list it is the panel's tree
 /// item, expanded; in a long one a `CaptionRow`, expanded only when `expanded` says so (its

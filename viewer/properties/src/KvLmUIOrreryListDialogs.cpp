@@ -621,8 +621,8 @@ void KvLmUIOrreryObjectProperties::showMappers() {
             QStringLiteral("Faces mappers"), list.size(), 290,
             [&](QTreeWidget* t, uint32_t i) {
                 QTreeWidgetItem* item =
-                    F::createTreeItem(this, t, nullptr, QStringLiteral("Mapper_%1").arg(i),
-                                      list[i].getType() == 0, false);
+                    L::captionRow(*this, t, list.size(), QStringLiteral("Mapper_"), QString(), i,
+                                  list[i].getType() == 0, false);
                 item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
                 records[i] = KvLmUIMapperEntry{list[i], false, i};
                 item->setData(0, KvBrowserItem::kRecordRole,

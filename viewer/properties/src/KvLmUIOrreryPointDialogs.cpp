@@ -78,8 +78,8 @@ int KvLmUIOrreryObjectProperties::runXyzDialog(const QString& title, const QStri
     QTreeWidget* tree = nullptr;
     std::unique_ptr<QDialog> dialog(
         buildListDialog(title, entries.size(), 260, tree, [&](QTreeWidget* t, uint32_t i) {
-            QTreeWidgetItem* item = F::createTreeItem(
-                this, t, nullptr, QStringLiteral("%1_%2").arg(prefix).arg(i), false, false);
+            QTreeWidgetItem* item = L::captionRow(
+                *this, t, entries.size(), prefix + QLatin1Char('_'), QString(), i, false, false);
             item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
             const KvGePoint3d& p = entries[i];
             records[i] = KvLmUIXyzItemRecord{
