@@ -2,6 +2,7 @@
 #include <sdai/KvSpfFilerBase.h>
 
 #include <sdai/DaiException.h>
+#include <sdai/KvSpfAggregates.h>
 #include <sdai/Select.h>
 
 #include <BK_Root/KvError.h>
@@ -10,7 +11,22 @@ namespace KvDAI {
 
 namespace {
 constexpr KvResult kNotDone = KvResult(kDaiResultNotImplemented);
+
+template <class T>
+void writeListThrough(KvSpfFilerBase& filer, const T* values, int32_t count) {
+    filer.wrChar('(');
+    bool first = true;
+    for (int32_t i = 0; i < count; ++i) {
+        if (spf_detail::skippedOnWrite(values[i]))
+            continue;
+        if (!first)
+            filer.wrChar(',');
+        filer.wrPrimitive(values[i]);
+        first = false;
+    }
+    filer.wrChar(')');
 }
+} // namespace
 
 KvSpfReadHelper::~KvSpfReadHelper() = default;
 bool KvSpfReadHelper::readPlainMembers(const int*&, int32_t&) {
@@ -106,6 +122,15 @@ KvResult KvSpfFilerBase::rdPrimitive(Select&, bool) {
     return kNotDone;
 }
 void KvSpfFilerBase::wrChar(char) {}
+void KvSpfFilerBase::wrPlainList(const int* values, int32_t count) {
+    writeListThrough(*this, values, count);
+}
+void KvSpfFilerBase::wrPlainList(const double* values, int32_t count) {
+    writeListThrough(*this, values, count);
+}
+void KvSpfFilerBase::wrPlainList(const KvDAIObjectId* values, int32_t count) {
+    writeListThrough(*this, values, count);
+}
 void KvSpfFilerBase::wrPrimitive(const int&) {}
 void KvSpfFilerBase::wrPrimitive(const double&) {}
 void KvSpfFilerBase::wrPrimitive(const KvDAIObjectId&) {}

@@ -813,14 +813,16 @@ void KvSpfReadFiler::selectValue(Select& value) {
         ++q;
     if (q == start)
         fail("expected a select value, found " + describeNext());
-    KvAnsiString name(std::string(start, size_t(q - start)));
-    name.makeLower();
+    KvAnsiString typed(std::string(start, size_t(q - start)));
+    typed.makeLower();
     m_p = q;
-    if (!value.underlyingTypeName(name)) {
+    if (!value.underlyingTypeName(std::move(typed))) {
         m_p = start;
         fail("type " + std::string(start, size_t(q - start)) +
              " is none of the select's alternatives");
     }
+    // The alternative's own name constant, equal to the one asked for.
+    const KvAnsiString& name = value.underlyingTypeName();
     open();
     switch (value.valueKind()) {
     case kSelectInt32: {

@@ -105,6 +105,50 @@ void appendInteger(std::string& out, int64_t value) {
     out.append(p, size_t(end - p));
 }
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The plain form of a value that is m / 10^k for an integer m of at most 15 digits, with the
+// fewest fraction digits k that read back to the same bits: the shortest digits, as to_chars
+// gives them. Both m and 10^k are exact doubles, so the division that checks a candidate is
+// correctly rounded, and a value with a form of k digits is found at k (|m| < 2^50, so the
+// product v * 10^k lies within 0.25 of m). False when there is no such form.
+bool appendShortPlain(std::string& out, double value) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-5 && magnitude < 1e15))
+        return false;
+    for (int k = 0; k < 16; ++k) {
+        const double scaled = magnitude * kPowersOfTen[k];
+        if (scaled >= 1e15)
+            return false;
+        const double m = double(int64_t(scaled + 0.5)); // exact: scaled < 2^50
+        if (m / kPowersOfTen[k] != magnitude)
+            continue;
+        char text[24];
+        char* end = text + sizeof text;
+        char* p = end;
+        uint64_t digits = uint64_t(m);
+        for (int i = 0; i < k; ++i) {
+            *--p = char('0' + digits % 10);
+            digits /= 10;
+        }
+        *--p = '.';
+        do {
+            *--p = char('0' + digits % 10);
+            digits /= 10;
+        } while (digits);
+        if (value < 0)
+            *--p = '-';
+        out.append(p, size_t(end - p));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool appendReal(std::string& out, double value) {
     if (std::isnan(value) || std::isinf(value))
         return false;
@@ -112,6 +156,8 @@ bool appendReal(std::string& out, double value) {
         out += std::signbit(value) ? "-0." : "0.";
         return true;
     }
+    if (appendShortPlain(out, value))
+        return true;
     char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     // buf holds [-]d[.ddd]e±XX; the text is made in `text` and appended once.

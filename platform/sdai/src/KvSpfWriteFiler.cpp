@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace KvDAI {
 
@@ -166,6 +167,33 @@ void KvSpfWriteFiler::wrDerive(bool notFirst) {
 
 void KvSpfWriteFiler::wrChar(char c) {
     m_out += c;
+}
+
+// The members through this class's own bodies, without a virtual call each.
+template <class T>
+void KvSpfWriteFiler::writePlainList(const T* values, int32_t count) {
+    m_out += '(';
+    bool first = true;
+    for (int32_t i = 0; i < count; ++i) {
+        if constexpr (std::is_same_v<T, KvDAIObjectId>)
+            if (values[i].isNull() || values[i].isErased())
+                continue;
+        if (!first)
+            m_out += ',';
+        KvSpfWriteFiler::wrPrimitive(values[i]);
+        first = false;
+    }
+    m_out += ')';
+}
+
+void KvSpfWriteFiler::wrPlainList(const int* values, int32_t count) {
+    writePlainList(values, count);
+}
+void KvSpfWriteFiler::wrPlainList(const double* values, int32_t count) {
+    writePlainList(values, count);
+}
+void KvSpfWriteFiler::wrPlainList(const KvDAIObjectId* values, int32_t count) {
+    writePlainList(values, count);
 }
 
 void KvSpfWriteFiler::wrPrimitive(const int& value) {

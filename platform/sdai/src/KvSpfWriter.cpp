@@ -111,10 +111,14 @@ bool KvSpfWriter::writeTo(const Model& model, std::string& out, std::vector<KvSp
     stubs.reserve(size_t(ids.size()));
     for (const KvDAIObjectId& id : ids)
         stubs.push_back(id.stub());
-    std::sort(stubs.begin(), stubs.end(), [](const KvDbStub* a, const KvDbStub* b) {
+    const auto byNumber = [](const KvDbStub* a, const KvDbStub* b) {
         return a->instanceNumber() < b->instanceNumber();
-    });
+    };
+    if (!std::is_sorted(stubs.begin(), stubs.end(), byNumber)) // a read model is in file order
+        std::sort(stubs.begin(), stubs.end(), byNumber);
     std::unordered_map<const void*, std::string> names;
+    const void* lastKey = nullptr;
+    const std::string* lastName = nullptr;
     KvSpfWriteFiler filer(out, &sink);
     bool ok = true;
     for (KvDbStub* stub : stubs) {
@@ -123,14 +127,18 @@ bool KvSpfWriter::writeTo(const Model& model, std::string& out, std::vector<KvSp
         const void* key = instance->getInstanceType();
         if (!key)
             key = instance->isA();
-        auto it = names.find(key);
-        if (it == names.end())
-            it = names.emplace(key, upperName(instance)).first;
+        if (key != lastKey) {
+            auto it = names.find(key);
+            if (it == names.end())
+                it = names.emplace(key, upperName(instance)).first;
+            lastKey = key;
+            lastName = &it->second;
+        }
         const size_t mark = out.size();
         out += '#';
         KvSpfText::appendInteger(out, stub->instanceNumber());
         out += '=';
-        out += it->second;
+        out += *lastName;
         out += '(';
         try {
             const KvResult r = instance->outFields(&filer);

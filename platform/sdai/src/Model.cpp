@@ -305,11 +305,12 @@ void Model::linkInverseAttributes(const InverseFailure& failed) {
     KvDAIObjectId* first = ids.begin();
     if (!std::is_sorted(first, first + ids.size()))
         std::sort(first, first + ids.size());
+    // The model holds every instance it lists for the whole pass: no reference is taken.
     for (const KvDAIObjectId& id : ids)
-        if (KvSmartPtr<ApplicationInstance> instance = id.openObject())
+        if (ApplicationInstance* instance = id.stub()->object())
             instance->dynamicAttributes().clear();
     for (const KvDAIObjectId& id : ids) {
-        KvSmartPtr<ApplicationInstance> instance = id.openObject();
+        ApplicationInstance* instance = id.stub()->object();
         if (!instance)
             continue;
         if (!failed) {

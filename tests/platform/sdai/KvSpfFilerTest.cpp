@@ -617,6 +617,46 @@ TEST(KvSpfText, RealsUseTheShortestDigitsAndAlwaysAPoint) {
     }
 }
 
+// In the plain range the text is the shortest fixed form the standard library gives, with a "."
+// after an integral value: decimals of few digits (as files hold them), their neighbours one
+// bit away, and the edges of the range.
+TEST(KvSpfText, PlainRealsAreTheShortestFixedDigits) {
+    auto fixed = [](double v) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        std::string text(buf, r.ptr);
+        if (text.find('.') == std::string::npos)
+            text += '.';
+        return text;
+    };
+    const std::pair<double, const char*> cases[] = {
+        {-157.376, "-157.376"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {0.1 + 0.7, "0.7999999999999999"},
+        {2843.424, "2843.424"},
+        {0.00001234, "0.00001234"},
+        {999999999999999.0, "999999999999999."},
+        {99999999999999.98, "99999999999999.98"},
+        {123456789012345.6, "123456789012345.6"},
+        {4503599627370497.0, "4503599627370497."},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(real(value), text);
+    std::mt19937_64 random(2929);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = int(random() % 16);
+        int64_t m = int64_t(random() % 1000000000000000ull);
+        for (int d = 15; d > digits + 1; --d)
+            m /= 10;
+        double v = double(i % 2 ? -m : m) / std::pow(10.0, double(random() % 16));
+        if (i % 3 == 0)
+            v = std::nextafter(v, i % 6 ? 1e300 : -1e300);
+        if (!(std::fabs(v) >= 1e-5 && std::fabs(v) < 1e16))
+            continue;
+        ASSERT_EQ(real(v), fixed(v)) << i;
+    }
+}
+
 TEST(KvSpfText, IntegersInDecimal) {
     const std::pair<int64_t, const char*> cases[] = {
         {0, "0"},

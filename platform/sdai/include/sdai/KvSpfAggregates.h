@@ -319,8 +319,14 @@ void wrAggrList(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bo
         filer->wrChar('$');
         return;
     }
-    filer->wrChar('(');
     const Aggr::AggrInstanceCommon<T>* typed = member.tryInstance<T>();
+    if constexpr (spf_detail::kPlainMembers<T>) {
+        const KvArray<T> empty;
+        const KvArray<T>& values = typed ? typed->getArray() : empty;
+        filer->wrPlainList(values.begin(), values.size());
+        return;
+    }
+    filer->wrChar('(');
     bool first = true;
     if (typed) {
         for (const T& value : typed->getArray()) {
@@ -373,10 +379,20 @@ void wrAggrUnordered(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*
         filer->wrChar('$');
         return;
     }
-    filer->wrChar('(');
     const Aggr::AggrInstanceCommon<T>* typed = member.tryInstance<T>();
-    if (!typed && member.getMemberCount() > 0)
+    if (!typed && member.getMemberCount() > 0) {
+        filer->wrChar('(');
         filer->diagnostic("SET members of another type left out");
+        filer->wrChar(')');
+        return;
+    }
+    if constexpr (spf_detail::kPlainMembers<T>) {
+        const KvArray<T> empty;
+        const KvArray<T>& values = typed ? typed->getArray() : empty;
+        filer->wrPlainList(values.begin(), values.size());
+        return;
+    }
+    filer->wrChar('(');
     bool first = true;
     if (typed) {
         for (const T& value : typed->getArray()) {

@@ -102,6 +102,12 @@ public:
     virtual KvResult rdPrimitive(Select& value, bool notFirst);
     /// Writes one character.
     virtual void wrChar(char c);
+    /// The members of a LIST or SET of plain values as "(a,b,...)", null and erased references
+    /// left out. The base writes them through wrChar and wrPrimitive; a writer may do the same
+    /// in one call.
+    virtual void wrPlainList(const int* values, int32_t count);
+    virtual void wrPlainList(const double* values, int32_t count);
+    virtual void wrPlainList(const KvDAIObjectId* values, int32_t count);
     /// One aggregate member, no separator.
     virtual void wrPrimitive(const int& value);
     virtual void wrPrimitive(const double& value);

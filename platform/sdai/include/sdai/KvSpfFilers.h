@@ -166,7 +166,7 @@ private:
 };
 
 /// Writes the parameters of records into a byte buffer.
-class SDAI_EXPORT KvSpfWriteFiler : public KvSpfFilerBase {
+class SDAI_EXPORT KvSpfWriteFiler final : public KvSpfFilerBase {
 public:
     explicit KvSpfWriteFiler(std::string& out, KvSpfSink* sink = nullptr);
     ~KvSpfWriteFiler() override;
@@ -185,6 +185,9 @@ public:
     void wrLimitedString(const char* buffer, int width, bool optional, bool notFirst) override;
     void wrDerive(bool notFirst) override;
     void wrChar(char c) override;
+    void wrPlainList(const int* values, int32_t count) override;
+    void wrPlainList(const double* values, int32_t count) override;
+    void wrPlainList(const KvDAIObjectId* values, int32_t count) override;
     void wrPrimitive(const int& value) override;
     void wrPrimitive(const double& value) override;
     void wrPrimitive(const KvDAIObjectId& value) override;
@@ -195,6 +198,9 @@ public:
     void warn(const std::string& message);
 
 private:
+    template <class T>
+    void writePlainList(const T* values, int32_t count);
+
     std::string& m_out;
     KvSpfSink* m_sink;
 };
