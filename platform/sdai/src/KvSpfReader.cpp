@@ -39,15 +39,49 @@ inline bool isNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '_';
 }
 
+// A record of the DATA section, 32 bytes (a large file holds millions): its instance is the one
+// of its number in the id index while `number` is not 0.
 struct Record {
-    int64_t start;       // the "#"
     int64_t paramsBegin; // after the "("
     int64_t paramsEnd;   // at the closing ")"
     int64_t nameBegin;
-    int32_t nameLength;
-    int32_t number;
-    KvDbStub* stub;
+    int32_t number;     // 0 once the record has no instance (a duplicate, an unknown name)
+    uint32_t startBack; // nameBegin less the offset of the "#", or kFarStart
 };
+static_assert(sizeof(Record) == 32, "records stay small");
+constexpr uint32_t kFarStart = UINT32_MAX;
+
+// The records and the starts too far before their names for a Record.
+struct Records {
+    std::vector<Record, KvPlatformAllocator<Record>> list;
+    std::vector<std::pair<size_t, int64_t>> farStarts; // (index, start), in index order
+
+    void add(int64_t start, int64_t paramsBegin, int64_t paramsEnd, int64_t nameBegin,
+             int32_t number) {
+        const int64_t back = nameBegin - start;
+        if (back >= int64_t(kFarStart))
+            farStarts.emplace_back(list.size(), start);
+        list.push_back({paramsBegin, paramsEnd, nameBegin, number,
+                        back >= int64_t(kFarStart) ? kFarStart : uint32_t(back)});
+    }
+    int64_t start(size_t index) const {
+        const Record& r = list[index];
+        if (r.startBack != kFarStart)
+            return r.nameBegin - r.startBack;
+        const auto it = std::lower_bound(
+            farStarts.begin(), farStarts.end(), index,
+            [](const std::pair<size_t, int64_t>& f, size_t i) { return f.first < i; });
+        return it->second;
+    }
+};
+
+// The length of the entity name at `begin`.
+int64_t nameLengthAt(std::string_view file, int64_t begin) {
+    int64_t end = begin;
+    while (end < int64_t(file.size()) && isNameChar(file[size_t(end)]))
+        ++end;
+    return end - begin;
+}
 
 // Bytes the body scan stops at.
 struct SpecialTable {
@@ -477,7 +511,7 @@ bool readHeader(Scan& s, std::vector<std::string>& kept) {
 }
 
 // Pass 1: the records of the DATA section.
-void scanRecords(Scan& s, std::vector<Record, KvPlatformAllocator<Record>>& records) {
+void scanRecords(Scan& s, Records& records) {
     for (;;) {
         if (s.m_stopped)
             return;
@@ -569,8 +603,7 @@ void scanRecords(Scan& s, std::vector<Record, KvPlatformAllocator<Record>>& reco
         const int64_t paramsBegin = s.m_p + 1;
         const Scan::Body b = s.body(close, "record");
         if (b == Scan::Body::Ok)
-            records.push_back({start, paramsBegin, close, nameBegin, int32_t(nameEnd - nameBegin),
-                               int32_t(number), nullptr});
+            records.add(start, paramsBegin, close, nameBegin, int32_t(number));
         else if (b == Scan::Body::End)
             return;
     }
@@ -649,35 +682,40 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
         }
         model.setHeaderRecords(header);
         // Large scratch on huge pages (the platform allocator's large blocks).
-        std::vector<Record, KvPlatformAllocator<Record>> records;
-        records.reserve(file.size() / 64);
+        Records records;
+        records.list.reserve(file.size() / 64);
         // What the records build lives as long as the model: its small blocks come in bulk.
         KvAllocBulkScope bulk;
         scanRecords(s, records);
 
         // Instances under their numbers.
         int64_t maxNumber = 0;
-        for (const Record& r : records)
+        for (const Record& r : records.list)
             maxNumber = std::max<int64_t>(maxNumber, r.number);
         KvSpfIdIndex ids;
-        ids.reserve(maxNumber, int64_t(records.size()));
-        model.reserveInstances(int32_t(records.size()));
+        ids.reserve(maxNumber, int64_t(records.list.size()));
+        model.reserveInstances(int32_t(records.list.size()));
         const Schema* schema = model.underlyingSchema().get();
         char name[128];
-        for (Record& r : records) {
+        for (size_t index = 0; index < records.list.size(); ++index) {
             if (s.m_stopped)
                 break;
+            Record& r = records.list[index];
             s.m_record = r.number;
             if (ids.get(r.number)) {
-                s.error(r.start, "duplicate instance number #" + std::to_string(r.number));
+                s.error(records.start(index),
+                        "duplicate instance number #" + std::to_string(r.number));
+                r.number = 0;
                 continue;
             }
-            const std::string_view upper = file.substr(size_t(r.nameBegin), size_t(r.nameLength));
-            if (r.nameLength >= int32_t(sizeof name)) {
+            const int64_t nameLength = nameLengthAt(file, r.nameBegin);
+            const std::string_view upper = file.substr(size_t(r.nameBegin), size_t(nameLength));
+            if (nameLength >= int64_t(sizeof name)) {
                 s.error(r.nameBegin, "unknown entity " + std::string(upper.substr(0, 64)) + "...");
+                r.number = 0;
                 continue;
             }
-            const int32_t length = r.nameLength; // not read again after each store
+            const int32_t length = int32_t(nameLength);
             for (int32_t i = 0; i < length; ++i) {
                 const char c = upper[size_t(i)];
                 name[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
@@ -688,23 +726,24 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
                 const Entity* entity = schema ? schema->findEntity(KvAnsiString(name)) : nullptr;
                 s.error(r.nameBegin, std::string(entity ? "abstract entity " : "unknown entity ") +
                                          std::string(upper));
+                r.number = 0;
                 continue;
             }
             const KvDAIObjectId id = model.appendEntityInstance(instance, r.number);
-            r.stub = id.stub();
-            ids.put(r.number, r.stub);
+            ids.put(r.number, id.stub());
         }
 
         // Pass 2: the parameters.
         KvSpfReadFiler filer(file, &ids, &s);
         std::vector<KvDbStub*> failedRecords;
-        for (const Record& r : records) {
+        for (const Record& r : records.list) {
             if (s.m_stopped)
                 break;
-            if (!r.stub || r.stub->isErased())
+            KvDbStub* stub = r.number ? ids.get(r.number) : nullptr;
+            if (!stub || stub->isErased())
                 continue;
             s.m_record = r.number;
-            ApplicationInstance* instance = r.stub->object();
+            ApplicationInstance* instance = stub->object();
             filer.setRecord(r.paramsBegin, r.paramsEnd);
             bool failed = false;
             bool fatal = false;
@@ -732,7 +771,7 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
                 failed = true;
             }
             if (failed)
-                failedRecords.push_back(r.stub);
+                failedRecords.push_back(stub);
             if (fatal)
                 break;
         }
@@ -746,10 +785,12 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
         s.m_record = 0;
         if (model.mode() == kSdaiReadWrite)
             model.linkInverseAttributes([&](const KvDAIObjectId& id, const std::exception& e) {
-                const auto r = std::find_if(records.begin(), records.end(),
-                                            [&](const Record& x) { return x.stub == id.stub(); });
-                s.m_record = r != records.end() ? r->number : 0;
-                s.error(r != records.end() ? r->start : s.m_p,
+                const int32_t number = id.stub() ? id.stub()->instanceNumber() : 0;
+                const auto r = std::find_if(records.list.begin(), records.list.end(),
+                                            [&](const Record& x) { return x.number == number; });
+                const bool found = number != 0 && r != records.list.end();
+                s.m_record = found ? number : 0;
+                s.error(found ? records.start(size_t(r - records.list.begin())) : s.m_p,
                         std::string("inverse attributes: ") + e.what());
             });
     } catch (const std::bad_alloc&) {

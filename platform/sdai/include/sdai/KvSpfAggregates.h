@@ -224,6 +224,30 @@ bool unsetMember(const T& value) {
         return aggrEqual(value, aggrUnset<T>());
 }
 
+// "(" the members ")", null and erased references left out; plain members in one filer call.
+template <class T>
+void writeMembers(KvSpfFilerBase* filer, const Aggr::AggrInstanceCommon<T>* typed) {
+    if constexpr (kPlainMembers<T>) {
+        const KvArray<T> empty;
+        const KvArray<T>& values = typed ? typed->getArray() : empty;
+        filer->wrPlainList(values.begin(), values.size());
+    } else {
+        filer->wrChar('(');
+        bool first = true;
+        if (typed) {
+            for (const T& value : typed->getArray()) {
+                if (skippedOnWrite(value))
+                    continue;
+                if (!first)
+                    filer->wrChar(',');
+                filer->wrPrimitive(value);
+                first = false;
+            }
+        }
+        filer->wrChar(')');
+    }
+}
+
 } // namespace spf_detail
 
 /// LIST or ARRAY: "$" leaves the member as it is; "(" makes it empty, then every member is stored
@@ -320,25 +344,7 @@ void wrAggrList(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bo
         return;
     }
     const Aggr::AggrInstanceCommon<T>* typed = member.tryInstance<T>();
-    if constexpr (spf_detail::kPlainMembers<T>) {
-        const KvArray<T> empty;
-        const KvArray<T>& values = typed ? typed->getArray() : empty;
-        filer->wrPlainList(values.begin(), values.size());
-        return;
-    }
-    filer->wrChar('(');
-    bool first = true;
-    if (typed) {
-        for (const T& value : typed->getArray()) {
-            if (spf_detail::skippedOnWrite(value))
-                continue;
-            if (!first)
-                filer->wrChar(',');
-            filer->wrPrimitive(value);
-            first = false;
-        }
-    }
-    filer->wrChar(')');
+    spf_detail::writeMembers(filer, typed);
 }
 
 /// ARRAY: every position from first to last; an unset REAL position (which has no form) is "$"
@@ -386,25 +392,7 @@ void wrAggrUnordered(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*
         filer->wrChar(')');
         return;
     }
-    if constexpr (spf_detail::kPlainMembers<T>) {
-        const KvArray<T> empty;
-        const KvArray<T>& values = typed ? typed->getArray() : empty;
-        filer->wrPlainList(values.begin(), values.size());
-        return;
-    }
-    filer->wrChar('(');
-    bool first = true;
-    if (typed) {
-        for (const T& value : typed->getArray()) {
-            if (spf_detail::skippedOnWrite(value))
-                continue;
-            if (!first)
-                filer->wrChar(',');
-            filer->wrPrimitive(value);
-            first = false;
-        }
-    }
-    filer->wrChar(')');
+    spf_detail::writeMembers(filer, typed);
 }
 
 /// LIST OF LIST: "$" for nil (optional or not), else "(" rows ")" with each row a flat LIST.
