@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -223,8 +224,17 @@ void BM_DialogSequence2MScatteredSoup(benchmark::State& state) {
 }
 BENCHMARK(BM_DialogSequence2MScatteredSoup)->Unit(benchmark::kMillisecond);
 
+// CPU seconds (user and system) of the finished children so far.
+double childCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // admesh on the torus's STL, timed from start to exit (reading the 100 MB file included; the
-// file is in the page cache after the first run).
+// file is in the page cache after the first run). "child_cpu_ms" is its CPU time, to set beside
+// the toolkit's CPU column on a busy machine.
 void admesh(benchmark::State& state, const char* options) {
     const std::string command =
         std::string("admesh ") + options + " '" + stlFile() + "' > /dev/null 2>&1";
@@ -233,16 +243,21 @@ void admesh(benchmark::State& state, const char* options) {
         return;
     }
     std::system(command.c_str()); // warm the page cache
+    double cpu = 0.0;
     for (auto _ : state) {
+        const double cpuBefore = childCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         const int rc = std::system(command.c_str());
         const auto end = std::chrono::steady_clock::now();
+        cpu += childCpuSeconds() - cpuBefore;
         if (rc == -1 || !WIFEXITED(rc) || WEXITSTATUS(rc) != 0) {
             state.SkipWithError("admesh failed");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
 }
 
 void BM_AdmeshReadOnly2M(benchmark::State& state) {
