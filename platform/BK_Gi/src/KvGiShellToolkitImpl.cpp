@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
 
 namespace {
@@ -44,8 +43,8 @@ struct Box {
 /// Walks the runs of a face list: `visit(offset, count, indicesInRange)` per run with a count of
 /// 0 or more; holes are stepped over. Returns where the runs end (the list size, or the start
 /// of a run that does not fit).
-size_t walkRuns(const KvGiArray<int32_t>& list, int64_t numVertices,
-                const std::function<void(size_t, int64_t, bool)>& visit) {
+template <class Visit>
+size_t walkRuns(const KvGiArray<int32_t>& list, int64_t numVertices, Visit visit) {
     size_t at = 0;
     while (at < list.size()) {
         const int64_t count = list[at];
