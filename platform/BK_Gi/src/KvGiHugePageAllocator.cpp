@@ -3,10 +3,13 @@
 
 #include <cstdint>
 
-#ifdef __linux__
+// Under AddressSanitizer every block comes from operator new, so that it is checked.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#define KV_GI_MAP_BLOCKS 1
 #include <sys/mman.h>
 #endif
 
+#ifdef KV_GI_MAP_BLOCKS
 namespace {
 
 constexpr size_t kBig = size_t(4) << 20;
@@ -17,9 +20,10 @@ size_t mappedSize(size_t bytes) {
 }
 
 } // namespace
+#endif
 
 void* kvGiAllocateBlock(size_t bytes) {
-#ifdef __linux__
+#ifdef KV_GI_MAP_BLOCKS
     if (bytes >= kBig) {
         // Mapped a huge page longer, then cut to a huge-page boundary at both ends.
         const size_t size = mappedSize(bytes);
@@ -40,11 +44,11 @@ void* kvGiAllocateBlock(size_t bytes) {
 }
 
 void kvGiFreeBlock(void* block, size_t bytes) noexcept {
-#ifdef __linux__
+#ifdef KV_GI_MAP_BLOCKS
     if (bytes >= kBig) {
         munmap(block, mappedSize(bytes));
         return;
     }
 #endif
-    ::operator delete(block);
+    ::operator delete(block, bytes);
 }
