@@ -222,6 +222,23 @@ void BM_FramePick(benchmark::State& state) {
     state.counters["items"] = double(items);
 }
 
+// A set of 20,000 entities with three geometries each, appended as a frame pick at the
+// geometry level appends them.
+void BM_SelectionSetOfEntitiesWithThreeGeometries(benchmark::State& state) {
+    size_t items = 0;
+    for (auto _ : state) {
+        KvLmSelectionSetPtr set = KvLmSelectionSet::createObject();
+        for (uint64_t e = 1; e <= 20000; ++e) {
+            const KvLmEntityId id = KvLmEntityId::fromSerial(e);
+            for (uint64_t g = 0; g < 3; ++g)
+                set->append(id, KvLmSubItemPath(
+                                    {id}, {KvLmGeometryDataId::fromSerial(100000 + 3 * e + g)}));
+        }
+        items = set->numItems();
+    }
+    state.counters["items"] = double(items);
+}
+
 void BM_CollideMovingSphereWithGrid(benchmark::State& state) {
     Scene& s = Scene::get();
     KvLmGsViewPtr v = s.view.openObject(0);
@@ -394,6 +411,9 @@ BENCHMARK(BM_FramePick<BigGrid>)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(3);
+BENCHMARK(BM_SelectionSetOfEntitiesWithThreeGeometries)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 // The first query builds the trees: one iteration alone, then the steady state.
 BENCHMARK(BM_CollideMovingSphereWithGrid)
     ->Name("CollideMovingSphereWithGrid/first")

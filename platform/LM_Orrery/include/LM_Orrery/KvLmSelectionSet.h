@@ -187,10 +187,17 @@ protected:
         : m_options(options) {}
 
 private:
-    void forget(const KvLmSelectionItem& item);
+    /// Makes m_perEntity again after items were removed.
+    void reindex();
+
+    /// How many items of an entity are held, and the first and last place among them.
+    struct Held {
+        uint32_t count = 0, first = 0, last = 0;
+    };
 
     KvLmSelectionOptions m_options;
     std::vector<KvLmSelectionItem> m_items;
-    /// Items held per entity serial, so that appending to a big set stays quick.
-    std::unordered_map<uint64_t, uint32_t> m_perEntity;
+    /// Items held per entity serial, so that appending to a big set stays quick also when an
+    /// entity has many items.
+    std::unordered_map<uint64_t, Held> m_perEntity;
 };

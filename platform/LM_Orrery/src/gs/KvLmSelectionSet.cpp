@@ -27,33 +27,45 @@ bool KvLmSelectionSet::append(const KvLmEntityId& entity) {
 bool KvLmSelectionSet::append(const KvLmEntityId& entity, const KvLmSubItemPath& path) {
     if (entity.isNull() || isMember(entity, path))
         return false;
+    const uint32_t at = uint32_t(m_items.size());
     m_items.push_back(KvLmSelectionItem{entity, path});
-    ++m_perEntity[entity.serial()];
+    Held& held = m_perEntity[entity.serial()];
+    if (held.count++ == 0)
+        held.first = at;
+    held.last = at;
     return true;
 }
 
-void KvLmSelectionSet::forget(const KvLmSelectionItem& item) {
-    auto it = m_perEntity.find(item.m_entity.serial());
-    if (it != m_perEntity.end() && --it->second == 0)
-        m_perEntity.erase(it);
+void KvLmSelectionSet::reindex() {
+    m_perEntity.clear();
+    for (uint32_t i = 0; i < m_items.size(); ++i) {
+        Held& held = m_perEntity[m_items[i].m_entity.serial()];
+        if (held.count++ == 0)
+            held.first = i;
+        held.last = i;
+    }
 }
 
 uint32_t KvLmSelectionSet::remove(const KvLmEntityId& entity) {
     size_t before = m_items.size();
     std::erase_if(m_items, [&](const KvLmSelectionItem& i) { return i.m_entity == entity; });
-    m_perEntity.erase(entity.serial());
+    if (m_items.size() != before)
+        reindex();
     return uint32_t(before - m_items.size());
 }
 
 bool KvLmSelectionSet::remove(const KvLmEntityId& entity, const KvLmSubItemPath& path) {
-    if (!isMember(entity))
+    auto held = m_perEntity.find(entity.serial());
+    if (held == m_perEntity.end())
         return false;
-    auto it = std::find(m_items.begin(), m_items.end(), KvLmSelectionItem{entity, path});
-    if (it == m_items.end())
-        return false;
-    forget(*it);
-    m_items.erase(it);
-    return true;
+    for (uint32_t i = held->second.first; i <= held->second.last; ++i) {
+        if (m_items[i].m_entity == entity && m_items[i].m_path == path) {
+            m_items.erase(m_items.begin() + i);
+            reindex();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool KvLmSelectionSet::isMember(const KvLmEntityId& entity) const {
@@ -61,8 +73,13 @@ bool KvLmSelectionSet::isMember(const KvLmEntityId& entity) const {
 }
 
 bool KvLmSelectionSet::isMember(const KvLmEntityId& entity, const KvLmSubItemPath& path) const {
-    return isMember(entity) && std::find(m_items.begin(), m_items.end(),
-                                         KvLmSelectionItem{entity, path}) != m_items.end();
+    auto held = m_perEntity.find(entity.serial());
+    if (held == m_perEntity.end())
+        return false;
+    for (uint32_t i = held->second.first; i <= held->second.last; ++i)
+        if (m_items[i].m_entity == entity && m_items[i].m_path == path)
+            return true;
+    return false;
 }
 
 bool KvLmSelectionSet::isMember(const KvLmGeometryDataId& geometry) const {

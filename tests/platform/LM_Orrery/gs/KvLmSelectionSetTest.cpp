@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(KvLmSelectionSetTest, MembershipByEntityPathAndGeometry) {
     KvLmSelectionOptions o;
     o.setMode(0);
@@ -67,6 +69,48 @@ TEST(KvLmSelectionSetTest, MembershipFollowsEveryRemovalOfABigSet) {
     set->clear();
     EXPECT_FALSE(set->isMember(entity(3)));
     EXPECT_TRUE(set->append(entity(3)));
+}
+
+TEST(KvLmSelectionSetTest, MembershipOfItemsAppendedApartAndRemovedBetween) {
+    // Items of three entities appended out of turn, then removals before, inside and after
+    // their places: after every step membership is what the items say.
+    auto entity = [](uint64_t i) { return KvLmEntityId::fromSerial(100 + i); };
+    auto path = [&](uint64_t e, uint64_t g) {
+        return g ? KvLmSubItemPath({entity(e)}, {KvLmGeometryDataId::fromSerial(g)})
+                 : KvLmSubItemPath();
+    };
+    struct Step {
+        bool append;
+        uint64_t e, g; // g 0: the whole entity; for a removal all of the entity
+    };
+    const Step steps[] = {{true, 0, 0},   {true, 1, 11}, {true, 0, 1},  {true, 2, 21},
+                          {true, 1, 12},  {true, 0, 2},  {true, 2, 22}, {true, 0, 1},
+                          {false, 1, 11}, {true, 1, 11}, {false, 0, 1}, {false, 2, 0},
+                          {true, 0, 1},   {false, 0, 0}, {true, 2, 21}, {false, 1, 12}};
+    KvLmSelectionSetPtr set = KvLmSelectionSet::createObject();
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << st.append << " " << st.e << " " << st.g);
+        const auto& items = set->items();
+        const bool held =
+            std::find(items.begin(), items.end(),
+                      KvLmSelectionItem{entity(st.e), path(st.e, st.g)}) != items.end();
+        if (st.append)
+            EXPECT_EQ(set->append(entity(st.e), path(st.e, st.g)), !held);
+        else if (st.g)
+            EXPECT_EQ(set->remove(entity(st.e), path(st.e, st.g)), held);
+        else
+            set->remove(entity(st.e));
+        for (uint64_t e = 0; e < 3; ++e) {
+            bool any = false;
+            for (uint64_t g : {uint64_t(0), uint64_t(1), uint64_t(2), 10 * e + 1, 10 * e + 2}) {
+                const KvLmSelectionItem item{entity(e), path(e, g)};
+                const bool in = std::find(items.begin(), items.end(), item) != items.end();
+                EXPECT_EQ(set->isMember(entity(e), path(e, g)), in) << e << " " << g;
+                any = any || in;
+            }
+            EXPECT_EQ(set->isMember(entity(e)), any) << e;
+        }
+    }
 }
 
 TEST(KvLmSelectionSetTest, OptionsKeepValidValues) {
