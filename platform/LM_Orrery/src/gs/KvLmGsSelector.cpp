@@ -68,8 +68,51 @@ KvLmSelectionItem itemOf(const PickRecord& r, int32_t level, uint32_t sub, bool 
 // for rounding is enough.
 constexpr double kReachMargin = 1.0;
 
-// Per model, for each entity entitiesNear keeps: its node when its extents lie inside the
-// rectangle itself, else null.
+std::atomic<bool> s_wholeShortcut{true};
+
+// Whether the node holds a value of its own for any part of a per-part attribute (keys base to
+// base + 4): without one every part reads the attribute's default.
+bool hasPartValue(const LmStore::Node& n, uint16_t base) {
+    const auto& items = n.props.items();
+    auto at = std::lower_bound(items.begin(), items.end(), base,
+                               [](const auto& item, uint16_t k) { return item.first < k; });
+    return at != items.end() && at->first < uint16_t(base + 5);
+}
+
+// Visibility, layer and transparency at their defaults: nothing of the node's own hides it.
+bool plainAttributes(const LmStore::Node& n) {
+    return !hasPartValue(n, LmStore::kVisibility) && !hasPartValue(n, LmStore::kLayer) &&
+           !hasPartValue(n, LmStore::kTransparency);
+}
+
+// A shell the walk draws from its stored points, all of them, with nothing that hides it.
+bool plainShell(const LmStore::Node& g) {
+    using namespace LmStore;
+    if (g.subKind != KvLmGeometryType::kShell || !plainAttributes(g))
+        return false;
+    for (uint16_t key : {kFaceColors, kVertexColors, kFaceVisibilities, kVertexNormals,
+                         kShowOnlyVertices, kShowVertices})
+        if (g.props.find(key))
+            return false;
+    const Float3* f = g.get<Float3>(kPoints);
+    return f && f->count() > 0 && f->count() <= 0x3FFFFFFFu && g.get<std::vector<int32_t>>(kFaces);
+}
+
+// A plain top-level entity of plain shells (none of its own visibility, layer, transparency,
+// visual style or views): the walk gives each of its shells one record and projects every
+// point of it, as long as the view's style leaves faces drawn.
+bool plainEntity(const LmStore::Node& e) {
+    if (e.kind != LmStore::Kind::kEntity || e.subKind != KvLmEntityId::kEntity ||
+        !plainAttributes(e) || e.props.find(LmStore::kVisualStyle) || e.props.find(LmStore::kViews))
+        return false;
+    for (const LmStore::NodePtr& c : e.children)
+        if (c->kind == LmStore::Kind::kGeometry && !plainShell(*c))
+            return false;
+    return true;
+}
+
+// Per model, for each entity entitiesNear keeps: its node when it is plain and its extents lie
+// inside the rectangle itself, else null.
 using WholeNodes = std::unordered_map<uint64_t, std::vector<const LmStore::Node*>>;
 
 // Whether the box (under m, to clip) projects inside the rectangle (view pixels) with room for
@@ -103,7 +146,7 @@ bool boxInsideRect(const KvGeMatrix3d& m, const Camera& cam, const double* lo, c
 
 // Per model of the view (or the one model), the top-level entities whose bounding sphere may
 // project into the rectangle (view pixels), in model order; entities without a usable bound are
-// always taken. With `whole`, also which of them lie inside the rectangle.
+// always taken. With `whole`, also which of them are plain and lie inside the rectangle.
 std::unordered_map<uint64_t, std::vector<uint64_t>>
 entitiesNear(const KvLmGsViewPtr& view, const KvLmModelId& onlyModel, const Camera& cam, double x0,
              double y0, double x1, double y1, WholeNodes* whole = nullptr) {
@@ -252,7 +295,8 @@ entitiesNear(const KvLmGsViewPtr& view, const KvLmModelId& onlyModel, const Came
                 const LmScene::EntityBound& b = bounds->entities[c];
                 if (whole && keep[i] && !b.always &&
                     boxInsideRect(m, cam, b.lo, b.hi, rect[0], rect[1], rect[2], rect[3]))
-                    inside[i] = nodeAt(c);
+                    if (const LmStore::Node* e = nodeAt(c); e && plainEntity(*e))
+                        inside[i] = e;
             }
         };
         if (chunks > 1)
@@ -272,51 +316,8 @@ entitiesNear(const KvLmGsViewPtr& view, const KvLmModelId& onlyModel, const Came
     return out;
 }
 
-std::atomic<bool> s_wholeShortcut{true};
-
-// Whether the node holds a value of its own for any part of a per-part attribute (keys base to
-// base + 4): without one every part reads the attribute's default.
-bool hasPartValue(const LmStore::Node& n, uint16_t base) {
-    const auto& items = n.props.items();
-    auto at = std::lower_bound(items.begin(), items.end(), base,
-                               [](const auto& item, uint16_t k) { return item.first < k; });
-    return at != items.end() && at->first < uint16_t(base + 5);
-}
-
-// Visibility, layer and transparency at their defaults: nothing of the node's own hides it.
-bool plainAttributes(const LmStore::Node& n) {
-    return !hasPartValue(n, LmStore::kVisibility) && !hasPartValue(n, LmStore::kLayer) &&
-           !hasPartValue(n, LmStore::kTransparency);
-}
-
-// A shell the walk draws from its stored points, all of them, with nothing that hides it.
-bool plainShell(const LmStore::Node& g) {
-    using namespace LmStore;
-    if (g.subKind != KvLmGeometryType::kShell || !plainAttributes(g))
-        return false;
-    for (uint16_t key : {kFaceColors, kVertexColors, kFaceVisibilities, kVertexNormals,
-                         kShowOnlyVertices, kShowVertices})
-        if (g.props.find(key))
-            return false;
-    const Float3* f = g.get<Float3>(kPoints);
-    return f && f->count() > 0 && f->count() <= 0x3FFFFFFFu && g.get<std::vector<int32_t>>(kFaces);
-}
-
-// A plain top-level entity of plain shells (none of its own visibility, layer, transparency,
-// visual style or views): the walk gives each of its shells one record and projects every
-// point of it, as long as the view's style leaves faces drawn.
-bool plainEntity(const LmStore::Node& e) {
-    if (e.kind != LmStore::Kind::kEntity || e.subKind != KvLmEntityId::kEntity ||
-        !plainAttributes(e) || e.props.find(LmStore::kVisualStyle) || e.props.find(LmStore::kViews))
-        return false;
-    for (const LmStore::NodePtr& c : e.children)
-        if (c->kind == LmStore::Kind::kGeometry && !plainShell(*c))
-            return false;
-    return true;
-}
-
 // The entities of a frame pick's reach that it takes whole without the walk: plain ones whose
-// extents lie inside the frame, every point they draw inside it.
+// extents lie inside the frame (every point they draw inside it) and that the model shows.
 struct TakenWhole {
     /// Per model, parallel to its reach list: taken whole.
     std::unordered_map<uint64_t, std::vector<uint8_t>> taken;
@@ -362,18 +363,20 @@ TakenWhole takeWhole(const KvLmGsViewPtr& view, const KvLmModelId& onlyModel,
             !node->props.find(LmStore::kIsolated) && !node->props.find(LmStore::kIsolatedSession);
         std::vector<uint8_t>& taken = out.taken[serial];
         taken.assign(serials.size(), 0);
+        // With hidden or isolated lists each is asked (in chunks on the raster threads).
         constexpr size_t kChunk = 4096;
         auto test = [&](uint32_t chunk) {
             const size_t end = std::min(serials.size(), (chunk + 1) * kChunk);
             for (size_t k = chunk * kChunk; k < end && k < nodes.size(); ++k)
-                taken[k] = nodes[k] && plainEntity(*nodes[k]) &&
+                taken[k] = nodes[k] &&
                            (allShown || model->isEntityShown(KvLmEntityId::fromSerial(serials[k])));
         };
         const size_t chunks = (serials.size() + kChunk - 1) / kChunk;
-        if (chunks > 1)
+        if (chunks > 1 && !allShown)
             KvLmRasterThreadPool::shared().parallelFor(uint32_t(chunks), test);
-        else if (chunks == 1)
-            test(0);
+        else
+            for (size_t c = 0; c < chunks; ++c)
+                test(uint32_t(c));
         std::vector<uint64_t>& rest = out.rest[serial];
         for (size_t k = 0; k < serials.size(); ++k)
             if (taken[k])
