@@ -301,16 +301,16 @@ void Model::setHeaderRecords(std::vector<std::string> records) {
 }
 
 void Model::linkInverseAttributes(const InverseFailure& failed) {
-    KvArray<KvDAIObjectId> ids = entityInstances();
-    KvDAIObjectId* first = ids.begin();
-    if (!std::is_sorted(first, first + ids.size()))
-        std::sort(first, first + ids.size());
-    // The model holds every instance it lists for the whole pass: no reference is taken.
-    for (const KvDAIObjectId& id : ids)
-        if (ApplicationInstance* instance = id.stub()->object())
+    // The stubs in append order are in id order (each append makes a stub, its serial above every
+    // earlier one), so the instances are walked in place, without a list of their ids. The model
+    // holds every instance it lists for the whole pass: no reference is taken.
+    const auto& stubs = m_impl->stubs;
+    const size_t count = stubs.size();
+    for (size_t i = 0; i < count; ++i)
+        if (ApplicationInstance* instance = stubs[i]->object())
             instance->dynamicAttributes().clear();
-    for (const KvDAIObjectId& id : ids) {
-        ApplicationInstance* instance = id.stub()->object();
+    for (size_t i = 0; i < count; ++i) {
+        ApplicationInstance* instance = stubs[i]->object();
         if (!instance)
             continue;
         if (!failed) {
@@ -322,7 +322,7 @@ void Model::linkInverseAttributes(const InverseFailure& failed) {
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
-            failed(id, e);
+            failed(KvDAIObjectId(stubs[i]), e);
         }
     }
 }
