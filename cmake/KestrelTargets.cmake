@@ -140,6 +140,33 @@ function(kestrel_add_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# kestrel_precompile_qt(<target>...): precompiles the Qt Widgets and standard headers that most
+# viewer units include, once per target (test targets get GoogleTest too). A precompiled header
+# costs about three units' parsing, so only targets of many units take one. The headers are
+# system headers: an edit of our own never rebuilds them.
+set(KESTREL_PCH_QT_HEADERS
+  <algorithm> <cmath> <functional> <map> <memory> <string> <vector>
+  <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonBox> <QGroupBox> <QHBoxLayout>
+  <QHeaderView> <QLabel> <QLineEdit> <QPushButton> <QString> <QTreeWidget> <QVBoxLayout> <QWidget>)
+function(kestrel_precompile_qt)
+  if(NOT KESTREL_PCH)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    set(headers ${KESTREL_PCH_QT_HEADERS})
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if("GTest::gtest" IN_LIST links)
+      list(APPEND headers <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+    # ccache hashes the precompiled header itself; it must not reject it for its time stamps.
+    if(CCACHE_PROGRAM)
+      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+        "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+    endif()
+  endforeach()
+endfunction()
+
 # kestrel_add_fuzzer(<name> SOURCE <file> LINK ... [INCLUDES ...] [DEFINITIONS ...])
 # A libFuzzer target (option KESTREL_FUZZ: address and undefined-behaviour checks on). Without
 # the option the same source is built with a plain main that replays the inputs kept in
