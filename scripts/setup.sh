@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ python3 ccache clang-format-14 flake8
+  cmake ninja-build g++ lld python3 ccache clang-format-14 flake8
   libgtest-dev libgmock-dev libbenchmark-dev
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libxcb1-dev
   poppler-utils
