@@ -141,9 +141,9 @@ function(kestrel_add_test name)
 endfunction()
 
 # kestrel_precompile_qt(<target>...): precompiles the Qt Widgets and standard headers that most
-# viewer units include, once per target (test targets get GoogleTest too). A precompiled header
-# costs about three units' parsing, so only targets of many units take one. The headers are
-# system headers: an edit of our own never rebuilds them.
+# viewer units include, once per target (test targets get GoogleTest too). Building the header
+# costs about four units' parsing and loading it about a second per unit, so only targets of many
+# Qt-heavy units take one. The headers are system headers: an edit of our own never rebuilds them.
 set(KESTREL_PCH_QT_HEADERS
   <algorithm> <cmath> <functional> <map> <memory> <string> <vector>
   <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonBox> <QGroupBox> <QHBoxLayout>
