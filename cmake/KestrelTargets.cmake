@@ -141,9 +141,9 @@ function(kestrel_add_test name)
 endfunction()
 
 # kestrel_precompile_qt(<target>...): precompiles the Qt Widgets and standard headers that most
-# viewer units include, once per target (test targets get GoogleTest too). Building the header
-# costs about four units' parsing and loading it about a second per unit, so only targets of many
-# Qt-heavy units take one. The headers are system headers: an edit of our own never rebuilds them.
+# viewer units include, once per target. Building the header costs about four units' parsing and
+# loading it about a second per unit, so only targets of many Qt-heavy units take one. The headers
+# are system headers: an edit of our own never rebuilds them.
 set(KESTREL_PCH_QT_HEADERS
   <algorithm> <cmath> <functional> <map> <memory> <string> <vector>
   <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonBox> <QGroupBox> <QHBoxLayout>
@@ -153,12 +153,7 @@ function(kestrel_precompile_qt)
     return()
   endif()
   foreach(target IN LISTS ARGN)
-    set(headers ${KESTREL_PCH_QT_HEADERS})
-    get_target_property(links ${target} LINK_LIBRARIES)
-    if("GTest::gtest" IN_LIST links)
-      list(APPEND headers <gtest/gtest.h>)
-    endif()
-    target_precompile_headers(${target} PRIVATE ${headers})
+    target_precompile_headers(${target} PRIVATE ${KESTREL_PCH_QT_HEADERS})
     # ccache hashes the precompiled header itself; it must not reject it for its time stamps.
     if(CCACHE_PROGRAM)
       set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
