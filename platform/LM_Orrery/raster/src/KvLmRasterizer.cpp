@@ -371,6 +371,11 @@ struct Batch {
     PodBuffer<uint32_t> ptsIndex;
     std::vector<uint32_t> chunkBandStart;
     uint32_t pointChunks = 0;
+    // Triangles that draw the sides they own as lines (drawTriangleSides): the lines' style and
+    // whether the faces are drawn. Their entries end in a word of kSide bits and kNoFill.
+    bool sides = false;
+    bool fillFaces = true;
+    KvLmRasterStyle sideStyle;
 
     bool hasEntries() const;
     PodBuffer<SVert>& verts() { return vertsFrom ? vertsFrom->ownVerts : ownVerts; }
@@ -447,6 +452,8 @@ struct KvLmRasterizer::Impl {
             b->ptsIndex.clear();
             b->chunkBandStart.clear();
             b->pointChunks = 0;
+            b->sides = false;
+            b->fillFaces = true;
         } else {
             b = std::make_unique<Batch>();
         }
@@ -528,11 +535,21 @@ struct KvLmRasterizer::Impl {
     void rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
     void rasterLine(const Batch& b, const uint32_t* ends, int y0, int y1);
     void rasterPlainLine(const Batch& b, const uint32_t* ends, int y0, int y1);
+    /// rasterPlainLine's pixels from p to q in style s, the colour given by colorAt(t) along
+    /// the line from p (t 0) to q (t 1).
+    template <class ColorAt>
+    void plainLine(const KvLmRasterStyle& s, const SVert& p, const SVert& q, int y0, int y1,
+                   ColorAt&& colorAt);
+    /// The triangles' own sides of a band (after its faces).
+    void rasterSides(const Batch& b, uint32_t band, int y0, int y1);
     /// The farthest depth of the rows y0 .. y1 - 1 in every kDepthTile columns.
     void farthestDepths(int y0, int y1, std::vector<float>& out) const;
     /// Whether a line of rasterPlainLine lies behind the depths `farthest` holds for its
     /// columns, so that it draws nothing.
     bool lineBehind(const Batch& b, const uint32_t* ends, const float* farthest) const;
+    /// lineBehind for the n points of v (a line's ends, or a triangle's corners for all its
+    /// sides) drawn with depth bias `bias`.
+    bool pointsBehind(const SVert* const* v, int n, float bias, const float* farthest) const;
     static constexpr int kDepthTile = 32;
     void rasterPoint(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterPointAt(const Batch& b, const SVert& v, uint32_t prim, int y0, int y1);
@@ -921,8 +938,26 @@ inline bool triangleBands(const SVert& a, const SVert& b, const SVert& c, int wi
 
 } // namespace
 
-void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh) {
-    Impl& d = *m_impl;
+namespace {
+
+// The last word of a triangle entry with sides: the sides it draws (bit k: from corner k to
+// corner k + 1) and whether its face is left out.
+constexpr uint32_t kSides = 7, kNoFill = 8;
+
+// The sides of the triangles that draw them (what drawTriangleSides asks for beyond the faces).
+struct SideRequest {
+    const KvLmRasterStyle* faces; // null: the sides alone
+    KvLmRasterStyle edges;
+    const uint8_t* owned;
+    std::vector<uint32_t> loose; // sides left to drawLines, as vertex index pairs
+};
+
+} // namespace
+
+// drawTriangles, and the sides `sides` asks for when given (style then is the faces' style, or
+// the sides' own when there are no faces).
+static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
+                          const KvLmRasterMesh& mesh, SideRequest* sides) {
     if (!d.frame || d.bands == 0 || !mesh.positions || !mesh.indices || mesh.triangleCount == 0 ||
         mesh.vertexCount == 0 || style.opacity <= 0.0f || mesh.triangleCount > kMaxBatchPrims / 3)
         return;
@@ -930,6 +965,11 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
     Batch& b = *batch;
     b.kind = Kind::kTriangles;
     b.style = style;
+    if (sides) {
+        b.sides = true;
+        b.fillFaces = sides->faces != nullptr;
+        b.sideStyle = sides->edges;
+    }
     d.prepareDraw(style);
 
     // Gouraud without normals: average the face normals at the vertices.
@@ -964,7 +1004,11 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
     const bool flat = style.shading == KvLmRasterShading::kFlat ||
                       (style.shading == KvLmRasterShading::kGouraud && !normals);
     const bool perPrimColor = flat || mesh.triangleColors;
-    b.entryWords = perPrimColor || pick ? 4 : 3;
+    // Entries: the three corners, the triangle's index when something is looked up by it, and
+    // the word of sides.
+    const bool primWord = perPrimColor || pick;
+    b.entryWords = (primWord ? 4 : 3) + (sides ? 1 : 0);
+    const size_t sideWord = b.entryWords - 1;
     if (perPrimColor)
         b.primColor.resize(nt);
     if (pick)
@@ -974,6 +1018,8 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
     // One more chunk for the pieces of the triangles that cross a plane.
     d.startBins(b, chunks + 1);
     std::vector<std::vector<uint32_t>> toClip(chunks);
+    // Sides of the triangles that cross a plane, per chunk: drawn as lines after the batch.
+    std::vector<std::vector<uint32_t>> looseSides(sides ? chunks : 0);
     auto work = [&](uint32_t ci) {
         uint32_t e = std::min(nt, (ci + 1) * chunk);
         std::vector<BinItem>& items = scratch().items;
@@ -981,8 +1027,11 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
         for (uint32_t t = ci * chunk; t < e; ++t) {
             uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
                      i2 = mesh.indices[3 * t + 2];
-            if (i0 >= nv || i1 >= nv || i2 >= nv)
+            uint32_t own = sides ? sides->owned[t] & kSides : 0;
+            if (i0 >= nv || i1 >= nv || i2 >= nv) {
                 i0 = i1 = i2 = 0; // a bad index draws nothing
+                own = 0;
+            }
             if (pick)
                 b.primSub[t] = mesh.triangleSub ? mesh.triangleSub[t] : t;
             if (perPrimColor) {
@@ -999,21 +1048,36 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
                 b.primColor[t] = base;
             }
             uint32_t o0 = d.outcodes[i0], o1 = d.outcodes[i1], o2 = d.outcodes[i2];
+            // (A plane that all corners lie beyond has both ends of every side beyond it.)
             if (o0 & o1 & o2)
                 continue;
             if (o0 | o1 | o2) {
-                toClip[ci].push_back(t);
+                if (b.fillFaces)
+                    toClip[ci].push_back(t);
+                const uint32_t v[3] = {i0, i1, i2};
+                for (int k = 0; k < 3; ++k)
+                    if (own & (1u << k))
+                        looseSides[ci].insert(looseSides[ci].end(), {v[k], v[(k + 1) % 3]});
                 continue;
             }
             const SVert& a = b.verts()[i0];
             const SVert& bb = b.verts()[i1];
             const SVert& c = b.verts()[i2];
             float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
-            if (area == 0 || (style.cullBack && area > 0))
-                continue;
-            uint32_t b0, b1;
-            if (triangleBands(a, bb, c, d.width, d.height, b0, b1))
-                items.push_back(BinItem{t, b0, b1, 0});
+            uint32_t b0 = 0, b1 = 0;
+            const bool fill = b.fillFaces && area != 0 && !(style.cullBack && area > 0) &&
+                              triangleBands(a, bb, c, d.width, d.height, b0, b1);
+            // The sides reach the rows drawLines bins them in: half a pixel beyond their ends.
+            uint32_t s0, s1;
+            if (own && !d.bandRange(std::min({a.y, bb.y, c.y}) - 0.5f,
+                                    std::max({a.y, bb.y, c.y}) + 0.5f, s0, s1))
+                own = 0;
+            if (own) {
+                b0 = fill ? std::min(b0, s0) : s0;
+                b1 = fill ? std::max(b1, s1) : s1;
+            }
+            if (fill || own)
+                items.push_back(BinItem{t, b0, b1, own | (fill ? 0 : kNoFill)});
         }
         // Binned triangles have good indices.
         d.placeChunk(b, ci, items.data(), items.size(), [&](uint32_t* q, const BinItem& it) {
@@ -1021,8 +1085,10 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
             q[0] = v[0];
             q[1] = v[1];
             q[2] = v[2];
-            if (b.entryWords > 3)
+            if (primWord)
                 q[3] = it.prim;
+            if (sides)
+                q[sideWord] = it.aux;
         });
     };
     if (chunks > 1)
@@ -1070,10 +1136,58 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
     }
     d.placeChunk(b, chunks, extra.data(), extra.size(), [&](uint32_t* q, const BinItem& it) {
         std::copy_n(&pieces[3 * size_t(it.prim - nt)], 3, q);
-        if (b.entryWords > 3)
+        if (primWord)
             q[3] = it.prim;
+        if (sides)
+            q[sideWord] = 0;
     });
     d.keep(std::move(batch));
+    for (const std::vector<uint32_t>& l : looseSides)
+        sides->loose.insert(sides->loose.end(), l.begin(), l.end());
+}
+
+void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh) {
+    trianglesInto(*m_impl, style, mesh, nullptr);
+}
+
+void KvLmRasterizer::drawTriangleSides(const KvLmRasterStyle* faces, const KvLmRasterMesh& mesh,
+                                       const KvLmRasterStyle& edges, const uint8_t* ownedSides) {
+    Impl& d = *m_impl;
+    if (!d.frame || d.bands == 0 || !mesh.positions || !mesh.indices || mesh.triangleCount == 0 ||
+        mesh.vertexCount == 0 || !ownedSides)
+        return;
+    if (faces && faces->opacity <= 0.0f)
+        faces = nullptr;
+    // The bins serve lines that plot nothing but colour and depth, of one colour, and only
+    // when the faces are drawn as one batch.
+    const bool plain = !edges.stipple && std::lround(edges.lineWidth) <= 1 &&
+                       edges.opacity >= 1.0f && edges.depthTest && !edges.depthHidden &&
+                       edges.colorWrite && !(edges.pickId && d.frame->hasPick()) &&
+                       mesh.triangleCount <= kMaxBatchPrims / 3;
+    SideRequest request{faces, edges, ownedSides, {}};
+    if (plain) {
+        KvLmRasterStyle alone = edges;
+        alone.shading = KvLmRasterShading::kUnlit;
+        alone.cullBack = false;
+        alone.fillBackFaces = false;
+        alone.pickId = 0;
+        trianglesInto(d, faces ? *faces : alone, mesh, &request);
+    } else {
+        if (faces)
+            trianglesInto(d, *faces, mesh, nullptr);
+        const uint32_t nv = mesh.vertexCount;
+        for (uint32_t t = 0; t < mesh.triangleCount; ++t) {
+            const uint32_t* v = mesh.indices + 3 * size_t(t);
+            if (v[0] >= nv || v[1] >= nv || v[2] >= nv)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                if (ownedSides[t] & (1u << k))
+                    request.loose.insert(request.loose.end(), {v[k], v[(k + 1) % 3]});
+        }
+    }
+    if (!request.loose.empty())
+        drawLines(edges, mesh.positions, mesh.vertexCount, request.loose.data(),
+                  uint32_t(request.loose.size() / 2));
 }
 
 void KvLmRasterizer::drawTexturedTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh,
@@ -1744,16 +1858,10 @@ void KvLmRasterizer::Impl::rasterPointAt(const Batch& b, const SVert& v, uint32_
 // rasterLine for lines of one pixel, opaque, depth-tested, without stipple or pick ids: the
 // same pixels, depths and colours, written without plot.
 void KvLmRasterizer::Impl::rasterPlainLine(const Batch& b, const uint32_t* ends, int y0, int y1) {
-    const KvLmRasterStyle& s = b.style;
     const SVert& p = b.verts()[ends[0]];
     const SVert& q = b.verts()[ends[1]];
-    const float dx = q.x - p.x, dy = q.y - p.y;
     const bool interpolate = p.c != q.c;
-    const bool depthWrite = s.depthWrite;
-    const float bias = s.depthBias;
-    float* depth = frame->depth();
-    uint32_t* color = frame->color();
-    auto colorAt = [&](float t) {
+    plainLine(b.style, p, q, y0, y1, [&](float t) {
         if (!interpolate)
             return p.c & 0x00ffffffu;
         auto ch = [&](int sh) {
@@ -1761,7 +1869,17 @@ void KvLmRasterizer::Impl::rasterPlainLine(const Batch& b, const uint32_t* ends,
             return uint32_t(f + 0.5f) << sh;
         };
         return ch(0) | ch(8) | ch(16);
-    };
+    });
+}
+
+template <class ColorAt>
+inline void KvLmRasterizer::Impl::plainLine(const KvLmRasterStyle& s, const SVert& p,
+                                            const SVert& q, int y0, int y1, ColorAt&& colorAt) {
+    const float dx = q.x - p.x, dy = q.y - p.y;
+    const bool depthWrite = s.depthWrite;
+    const float bias = s.depthBias;
+    float* depth = frame->depth();
+    uint32_t* color = frame->color();
     auto put = [&](int x, int y, float z, uint32_t c) {
         const size_t i = size_t(y) * width + x;
         if (!(z < depth[i]))
@@ -1832,16 +1950,26 @@ void KvLmRasterizer::Impl::farthestDepths(int y0, int y1, std::vector<float>& ou
 
 bool KvLmRasterizer::Impl::lineBehind(const Batch& b, const uint32_t* ends,
                                       const float* farthest) const {
-    const SVert& p = b.verts()[ends[0]];
-    const SVert& q = b.verts()[ends[1]];
-    const float bias = b.style.depthBias;
-    // Every depth the line draws at is its nearer end's and the bias, give or take a few
-    // roundings of values up to m.
-    const float m = std::max(std::fabs(p.z), std::fabs(q.z)) + std::fabs(bias);
-    const float nearest = std::min(p.z, q.z) + bias - 1e-6f * m;
+    const SVert* v[2] = {&b.verts()[ends[0]], &b.verts()[ends[1]]};
+    return pointsBehind(v, 2, b.style.depthBias, farthest);
+}
+
+bool KvLmRasterizer::Impl::pointsBehind(const SVert* const* v, int n, float bias,
+                                        const float* farthest) const {
+    float zMin = v[0]->z, zMax = std::fabs(v[0]->z), xMin = v[0]->x, xMax = v[0]->x;
+    for (int k = 1; k < n; ++k) {
+        zMin = std::min(zMin, v[k]->z);
+        zMax = std::max(zMax, std::fabs(v[k]->z));
+        xMin = std::min(xMin, v[k]->x);
+        xMax = std::max(xMax, v[k]->x);
+    }
+    // Every depth a line between them draws at is its nearer end's and the bias, give or take
+    // a few roundings of values up to m.
+    const float m = zMax + std::fabs(bias);
+    const float nearest = zMin + bias - 1e-6f * m;
     // Its columns, with two to spare for the rounding of the steps along y.
-    const float lo = std::max(std::min(p.x, q.x) - 2.0f, 0.0f);
-    const float hi = std::min(std::max(p.x, q.x) + 2.0f, float(width - 1));
+    const float lo = std::max(xMin - 2.0f, 0.0f);
+    const float hi = std::min(xMax + 2.0f, float(width - 1));
     if (!(lo <= hi))
         return false;
     for (int t = int(lo) / kDepthTile; t <= int(hi) / kDepthTile; ++t)
@@ -1895,6 +2023,47 @@ inline void fetchAhead(const SVert* verts, const uint32_t* e, uint32_t i, uint32
 }
 
 } // namespace
+
+void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, int y1) {
+    const int stride = bands + 1;
+    const size_t words = b.entryWords;
+    const KvLmRasterStyle& s = b.sideStyle;
+    // As for plain lines: with many sides in the band, those of triangles behind the faces
+    // drawn are passed over.
+    const float* farthest = nullptr;
+    if (b.fillFaces) {
+        uint32_t count = 0;
+        for (uint32_t c = 0; c < b.entryChunks; ++c)
+            count += b.chunkEntryStart[size_t(c) * stride + band + 1] -
+                     b.chunkEntryStart[size_t(c) * stride + band];
+        if (count >= kBehindTestFrom) {
+            std::vector<float>& far = scratch().farthest;
+            farthestDepths(y0, y1, far);
+            farthest = far.data();
+        }
+    }
+    const uint32_t solid = s.color & 0x00ffffffu;
+    auto colorAt = [solid](float) { return solid; };
+    const SVert* verts = b.verts().data();
+    for (uint32_t c = 0; c < b.entryChunks; ++c) {
+        const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
+        const uint32_t* e = b.chunkEntries[c].data();
+        const uint32_t to = start[band + 1];
+        for (uint32_t i = start[band]; i < to; ++i) {
+            fetchAhead(verts, e, i, to, words, 3);
+            const uint32_t* q = e + words * i;
+            const uint32_t own = q[words - 1] & kSides;
+            if (!own)
+                continue;
+            const SVert* v[3] = {&verts[q[0]], &verts[q[1]], &verts[q[2]]};
+            if (farthest && pointsBehind(v, 3, s.depthBias, farthest))
+                continue;
+            for (int k = 0; k < 3; ++k)
+                if (own & (1u << k))
+                    plainLine(s, *v[k], *v[k == 2 ? 0 : k + 1], y0, y1, colorAt);
+        }
+    }
+}
 
 void KvLmRasterizer::finish() {
     Impl& d = *m_impl;
@@ -1951,8 +2120,12 @@ void KvLmRasterizer::finish() {
                 const SVert* verts = b.verts().data();
                 switch (b.kind) {
                 case Kind::kTriangles:
+                    if (!b.fillFaces)
+                        break;
                     for (uint32_t i = from; i < to; ++i) {
                         fetchAhead(verts, e, i, to, words, 3);
+                        if (b.sides && (e[words * i + words - 1] & kNoFill))
+                            continue;
                         if (plain)
                             d.rasterPlainTriangle(b, e + words * i, y0, y1);
                         else
@@ -1974,6 +2147,9 @@ void KvLmRasterizer::finish() {
                     break;
                 }
             }
+            // The sides after all faces of the band, so that they are tested against them all.
+            if (b.sides)
+                d.rasterSides(b, band, y0, y1);
         }
     });
     d.recycle();

@@ -354,6 +354,11 @@ struct MeshPart {
         out.edgeCount = uint32_t(keptEdges.size());
         out.isolines = nullptr;
         out.isolineCount = 0;
+        out.sideTris = nullptr;
+        out.sideTriCount = 0;
+        out.ownedSides = nullptr;
+        out.looseEdges = nullptr;
+        out.looseEdgeCount = 0;
         return true;
     }
 };
@@ -653,6 +658,15 @@ public:
             if (wantEdges || partEdges)
                 s.depthSlopeBias = 0.5f * edgeWidth + 0.5f;
             overTop(s);
+            // The own edges of a plain item from its triangles' sides, with its faces.
+            if (wantEdges && !whole && !part && m_topStage == 0 && !m_pick && v.ownedSides &&
+                v.sideTris == v.tris && v.sideTriCount == v.triangleCount) {
+                const KvLmRasterStyle e = ownEdgeStyle(a, look);
+                m_r.drawTriangleSides(&s, rm, e, v.ownedSides);
+                if (v.looseEdgeCount)
+                    m_r.drawLines(e, v.pos, v.vertexCount, v.looseEdges, v.looseEdgeCount);
+                return;
+            }
             if (m_topStage != 2 || s.colorWrite)
                 m_r.drawTriangles(s, rm);
             if ((whole || part) && look.faceStipple && !m_pick) {
@@ -680,6 +694,10 @@ public:
 
     // The mesh's own edges (or its contour), in the highlight's look when highlighted whole.
     void drawOwnEdges(const Attr& a, const KvGeMatrix3d& m, const MeshView& v, const Look& look) {
+        drawEdges(a, m, v, look, ownEdgeStyle(a, look));
+    }
+
+    KvLmRasterStyle ownEdgeStyle(const Attr& a, const Look& look) const {
         const bool whole = highlightedWhole(a);
         KvLmRasterStyle e = base(a);
         e.shading = KvLmRasterShading::kUnlit;
@@ -697,7 +715,25 @@ public:
         e.pickSubFlags = kEdgeFlag;
         e.lineWidth *= pixelScale;
         overTop(e);
-        drawEdges(a, m, v, look, e);
+        return e;
+    }
+
+    // The edges of a plain item without faces from its triangles' sides, as drawLineSet draws
+    // them.
+    bool edgeSides(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
+        if (topPass || m_pick || highlightedWhole(a) || highlightedPart(a) || !v.ownedSides)
+            return false;
+        m_r.setModelTransform(rowMajor(m));
+        const KvLmRasterStyle s = lineSetStyle(a);
+        KvLmRasterMesh rm;
+        rm.positions = v.pos;
+        rm.vertexCount = v.vertexCount;
+        rm.indices = v.sideTris;
+        rm.triangleCount = v.sideTriCount;
+        m_r.drawTriangleSides(nullptr, rm, s, v.ownedSides);
+        if (v.looseEdgeCount)
+            m_r.drawLines(s, v.pos, v.vertexCount, v.looseEdges, v.looseEdgeCount);
+        return true;
     }
 
     void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
@@ -717,8 +753,12 @@ public:
 
     void drawLineSet(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                      const uint32_t* idx, uint32_t segs) {
-        const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
+        m_r.drawLines(lineSetStyle(a), pos, n, idx, segs);
+    }
+
+    KvLmRasterStyle lineSetStyle(const Attr& a) const {
+        const Look& look = lookFor(a);
         KvLmRasterStyle s = base(a);
         if (highlightedWhole(a) || highlightedPart(a)) {
             s.color = look.edges ? look.edgeColor : mix(s.color, look.faceColor, look.faceMix);
@@ -736,7 +776,7 @@ public:
             s.pickId = 0;
         }
         overTop(s);
-        m_r.drawLines(s, pos, n, idx, segs);
+        return s;
     }
 
     // The top pass for points, text and images: only their hidden parts, in the top look.

@@ -90,6 +90,15 @@ struct MeshView {
     /// sinks that ask for them); null otherwise.
     const PrimTree* triTree = nullptr;
     const PrimTree* edgeTree = nullptr;
+    /// When `edges` holds each edge once and the geometry has its triangles (also where `tris`
+    /// is not given): those edges as sides of the triangles sideTris (bit k of ownedSides[t]:
+    /// the side of triangle t from corner k to corner k + 1 is one) and the rest (looseEdges,
+    /// vertex index pairs). Null otherwise.
+    const uint32_t* sideTris = nullptr;
+    uint32_t sideTriCount = 0;
+    const uint8_t* ownedSides = nullptr;
+    const uint32_t* looseEdges = nullptr;
+    uint32_t looseEdgeCount = 0;
 };
 
 /// A text run placed in the geometry's coordinates: the baseline starts at origin, runs along
@@ -133,6 +142,9 @@ public:
     /// Whether the sink may get each edge of a shell's faces once rather than once per face that
     /// holds it (it draws them all alike, opaque, and does not tell one from another).
     virtual bool edgesOnce(const Attr&) const { return false; }
+    /// Draws the edges of a mesh without faces from the sides of its triangles
+    /// (MeshView::ownedSides); false when the sink does not (the caller then gives them as lines).
+    virtual bool edgeSides(const Attr&, const KvGeMatrix3d&, const MeshView&) { return false; }
     virtual void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& mesh) = 0;
     virtual void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t vertexCount,
                        const uint32_t* idx, uint32_t segmentCount) = 0;

@@ -135,6 +135,48 @@ void outlineEdgesOnce(ShellCache& c, uint32_t nv, const std::vector<int32_t>& fl
     c.hasEdgesOnce = true;
 }
 
+// Each edge of edgesOnce as the first side of the triangles that joins its two ends, if one
+// does; the others are loose.
+void sidesOfEdges(ShellCache& c, uint32_t nv) {
+    const size_t edges = c.edgesOnce.size() / 2, tris = c.tris.size() / 3;
+    // The edges by their lower end: their higher ends and their places in edgesOnce.
+    std::vector<uint32_t> start(size_t(nv) + 1, 0);
+    for (size_t e = 0; e < edges; ++e)
+        ++start[std::min(c.edgesOnce[2 * e], c.edgesOnce[2 * e + 1]) + 1];
+    for (uint32_t v = 0; v < nv; ++v)
+        start[v + 1] += start[v];
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<uint32_t> higher(edges), which(edges);
+    for (size_t e = 0; e < edges; ++e) {
+        const uint32_t a = c.edgesOnce[2 * e], b = c.edgesOnce[2 * e + 1];
+        const uint32_t at = fill[std::min(a, b)]++;
+        higher[at] = std::max(a, b);
+        which[at] = uint32_t(e);
+    }
+    std::vector<uint8_t> taken(edges, 0);
+    c.ownedSides.assign(tris, 0);
+    for (size_t t = 0; t < tris; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = c.tris[3 * t + k], b = c.tris[3 * t + (k + 1) % 3];
+            const uint32_t lo = std::min(a, b), hi = std::max(a, b);
+            for (uint32_t i = start[lo]; i < start[lo + 1]; ++i) {
+                if (higher[i] != hi)
+                    continue;
+                if (!taken[which[i]]) {
+                    taken[which[i]] = 1;
+                    c.ownedSides[t] |= uint8_t(1u << k);
+                }
+                break;
+            }
+        }
+    }
+    c.looseEdges.clear();
+    for (size_t e = 0; e < edges; ++e)
+        if (!taken[e])
+            c.looseEdges.insert(c.looseEdges.end(), {c.edgesOnce[2 * e], c.edgesOnce[2 * e + 1]});
+    c.looseEdges.shrink_to_fit();
+}
+
 } // namespace
 
 void basis(const V3& n, V3& u, V3& v) {
@@ -703,8 +745,10 @@ std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
     }
     if (wantEdges && !slot->hasEdges)
         outlineEdges(*slot, uint32_t(pts.count()), fl);
-    if (wantEdgesOnce && !slot->hasEdgesOnce)
+    if (wantEdgesOnce && !slot->hasEdgesOnce) {
         outlineEdgesOnce(*slot, uint32_t(pts.count()), fl);
+        sidesOfEdges(*slot, uint32_t(pts.count()));
+    }
     return slot;
 }
 

@@ -150,6 +150,10 @@ struct ShellCache {
     std::vector<uint32_t> tris, triFace, edges;
     /// Each edge of `edges` once, where it first comes, as it comes there.
     std::vector<uint32_t> edgesOnce;
+    /// With edgesOnce: those edges as sides of `tris` (bit k of a triangle's byte: its side
+    /// from corner k to corner k + 1 stands for one), and the edges that are no side.
+    std::vector<uint8_t> ownedSides;
+    std::vector<uint32_t> looseEdges;
     std::vector<float> normals;
     bool hasEdges = false, hasEdgesOnce = false;
     int closed = -1; // -1 not yet known

@@ -109,6 +109,13 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
             const std::vector<uint32_t>& edges = once ? c->edgesOnce : c->edges;
             v.edges = edges.data();
             v.edgeCount = uint32_t(edges.size() / 2);
+            if (once && c->ownedSides.size() == c->tris.size() / 3) {
+                v.sideTris = c->tris.data();
+                v.sideTriCount = uint32_t(c->ownedSides.size());
+                v.ownedSides = c->ownedSides.data();
+                v.looseEdges = c->looseEdges.data();
+                v.looseEdgeCount = uint32_t(c->looseEdges.size() / 2);
+            }
         }
         if (walker.sink().wantsTrees() && c->tris.size() / 3 >= ShellCache::kTreeFrom) {
             if (it.faces)
@@ -122,6 +129,8 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
     const KvGeMatrix3d mm = translatedBy(it.matrix, f->base[0], f->base[1], f->base[2]);
     if (!it.faces) {
         // Edges with their tree go as a mesh of edges alone, so the sink can cut them.
+        if (v.edgeCount && !v.edgeTree && v.ownedSides && walker.sink().edgeSides(lit, mm, v))
+            return true;
         if (v.edgeCount && v.edgeTree)
             walker.sink().mesh(lit, mm, v);
         else if (v.edgeCount)

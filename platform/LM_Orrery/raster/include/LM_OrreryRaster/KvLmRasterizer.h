@@ -131,6 +131,13 @@ public:
     void setLightColors(const float ambient[3], const float diffuse[3]);
 
     void drawTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh);
+    /// Triangles and the sides they own as lines: bit k (0, 1, 2) of ownedSides[t] stands for
+    /// the side of triangle t from its corner k to corner k + 1 (mod 3). The picture is that of
+    /// drawTriangles(*faces, mesh) (none when faces is null) followed by drawLines(edges, ...)
+    /// over those sides. Lines of one pixel, opaque and depth-tested are drawn from the
+    /// triangles' own bins, after the triangles of each band.
+    void drawTriangleSides(const KvLmRasterStyle* faces, const KvLmRasterMesh& mesh,
+                           const KvLmRasterStyle& edges, const uint8_t* ownedSides);
     /// Segments between pairs of indices into positions (xyz); colors (RGBA per vertex) optional.
     void drawLines(const KvLmRasterStyle& style, const float* positions, uint32_t vertexCount,
                    const uint32_t* indices, uint32_t segmentCount,
