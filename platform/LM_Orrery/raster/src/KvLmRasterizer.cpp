@@ -540,6 +540,9 @@ struct KvLmRasterizer::Impl {
     template <class ColorAt>
     void plainLine(const KvLmRasterStyle& s, const SVert& p, const SVert& q, int y0, int y1,
                    ColorAt&& colorAt);
+    /// plainLine in one colour, four columns (or rows) at a time: the same pixels and depths.
+    void sideLine(const KvLmRasterStyle& s, const SVert& p, const SVert& q, int y0, int y1,
+                  uint32_t solid);
     /// The triangles' own sides of a band (after its faces).
     void rasterSides(const Batch& b, uint32_t band, int y0, int y1);
     /// The farthest depth of the rows y0 .. y1 - 1 in every kDepthTile columns.
@@ -550,7 +553,7 @@ struct KvLmRasterizer::Impl {
     /// lineBehind for the n points of v (a line's ends, or a triangle's corners for all its
     /// sides) drawn with depth bias `bias`.
     bool pointsBehind(const SVert* const* v, int n, float bias, const float* farthest) const;
-    static constexpr int kDepthTile = 32;
+    static constexpr int kDepthTile = 8;
     void rasterPoint(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterPointAt(const Batch& b, const SVert& v, uint32_t prim, int y0, int y1);
     void rasterPixelRun(const Batch& b, uint32_t from, uint32_t to);
@@ -1931,6 +1934,105 @@ inline void KvLmRasterizer::Impl::plainLine(const KvLmRasterStyle& s, const SVer
     }
 }
 
+void KvLmRasterizer::Impl::sideLine(const KvLmRasterStyle& s, const SVert& p, const SVert& q,
+                                    int y0, int y1, uint32_t solid) {
+#if defined(__SSE2__)
+    const float dx = q.x - p.x, dy = q.y - p.y;
+    // Lines of one point, and ends that are not numbers, go the scalar way.
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    if (!(xMajor ? dx != 0 : std::fabs(dy) > std::fabs(dx))) {
+        plainLine(s, p, q, y0, y1, [solid](float) { return solid; });
+        return;
+    }
+    const bool depthWrite = s.depthWrite;
+    const float bias = s.depthBias;
+    float* depth = frame->depth();
+    uint32_t* color = frame->color();
+    const uint32_t c = solid | 0xff000000u;
+    // floorToInt of four values.
+    auto floor4 = [](__m128 v) {
+        const __m128i i = _mm_cvttps_epi32(v);
+        const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v));
+        const __m128i keep = _mm_cmpeq_epi32(i, _mm_set1_epi32(INT_MIN));
+        return _mm_add_epi32(i, _mm_andnot_si128(keep, up)); // up is -1 where it rounds down
+    };
+    // t of the steps from `first` along the major axis: the pixel centres' share of the way
+    // from a to c, clamped to 0 .. 1 (t is a number here: the ends are).
+    const __m128i steps = _mm_set_epi32(3, 2, 1, 0);
+    auto along = [&](int first, float from, float span) {
+        const __m128 at = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first), steps));
+        const __m128 t = _mm_div_ps(
+            _mm_sub_ps(_mm_add_ps(at, _mm_set1_ps(0.5f)), _mm_set1_ps(from)), _mm_set1_ps(span));
+        return _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    };
+    alignas(16) int32_t minor[4];
+    alignas(16) float zs[4];
+    if (xMajor) {
+        const SVert& a = dx > 0 ? p : q;
+        const SVert& e = dx > 0 ? q : p;
+        int xs = std::max(0, floorToInt(a.x));
+        int xe = std::min(width - 1, floorToInt(e.x));
+        const bool inBand = std::min(a.y, e.y) >= float(y0) && std::max(a.y, e.y) <= float(y1);
+        const float slope = inBand ? 0.0f : (e.y - a.y) / (e.x - a.x);
+        if (slope != 0) {
+            const float xa = a.x + ((float(y0) - 1.0f) - a.y) / slope;
+            const float xb = a.x + ((float(y1) + 1.0f) - a.y) / slope;
+            xs = std::max(xs, floorToInt(std::min(xa, xb)) - 1);
+            xe = std::min(xe, ceilToInt(std::max(xa, xb)) + 1);
+        }
+        const float span = e.x - a.x;
+        for (int x = xs; x <= xe; x += 4) {
+            const __m128 t = along(x, a.x, span);
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(minor),
+                floor4(_mm_add_ps(_mm_set1_ps(a.y), _mm_mul_ps(_mm_set1_ps(e.y - a.y), t))));
+            _mm_store_ps(
+                zs, _mm_add_ps(_mm_add_ps(_mm_set1_ps(a.z), _mm_mul_ps(_mm_set1_ps(e.z - a.z), t)),
+                               _mm_set1_ps(bias)));
+            for (int k = 0; k < 4 && x + k <= xe; ++k) {
+                const int y = minor[k];
+                if (y < y0 || y >= y1)
+                    continue;
+                const size_t i = size_t(y) * width + x + k;
+                if (!(zs[k] < depth[i]))
+                    continue;
+                color[i] = c;
+                if (depthWrite)
+                    depth[i] = zs[k];
+            }
+        }
+    } else {
+        const SVert& a = dy > 0 ? p : q;
+        const SVert& e = dy > 0 ? q : p;
+        const int ys = std::max(y0, floorToInt(a.y));
+        const int ye = std::min(y1 - 1, floorToInt(e.y));
+        const float span = e.y - a.y;
+        for (int y = ys; y <= ye; y += 4) {
+            const __m128 t = along(y, a.y, span);
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(minor),
+                floor4(_mm_add_ps(_mm_set1_ps(a.x), _mm_mul_ps(_mm_set1_ps(e.x - a.x), t))));
+            _mm_store_ps(
+                zs, _mm_add_ps(_mm_add_ps(_mm_set1_ps(a.z), _mm_mul_ps(_mm_set1_ps(e.z - a.z), t)),
+                               _mm_set1_ps(bias)));
+            for (int k = 0; k < 4 && y + k <= ye; ++k) {
+                const int x = minor[k];
+                if (x < 0 || x >= width)
+                    continue;
+                const size_t i = size_t(y + k) * width + x;
+                if (!(zs[k] < depth[i]))
+                    continue;
+                color[i] = c;
+                if (depthWrite)
+                    depth[i] = zs[k];
+            }
+        }
+    }
+#else
+    plainLine(s, p, q, y0, y1, [solid](float) { return solid; });
+#endif
+}
+
 void KvLmRasterizer::Impl::farthestDepths(int y0, int y1, std::vector<float>& out) const {
     const int tiles = (width + kDepthTile - 1) / kDepthTile;
     out.assign(size_t(tiles), -std::numeric_limits<float>::infinity());
@@ -2043,7 +2145,6 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
         }
     }
     const uint32_t solid = s.color & 0x00ffffffu;
-    auto colorAt = [solid](float) { return solid; };
     const SVert* verts = b.verts().data();
     for (uint32_t c = 0; c < b.entryChunks; ++c) {
         const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
@@ -2060,7 +2161,7 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
                 continue;
             for (int k = 0; k < 3; ++k)
                 if (own & (1u << k))
-                    plainLine(s, *v[k], *v[k == 2 ? 0 : k + 1], y0, y1, colorAt);
+                    sideLine(s, *v[k], *v[k == 2 ? 0 : k + 1], y0, y1, solid);
         }
     }
 }
