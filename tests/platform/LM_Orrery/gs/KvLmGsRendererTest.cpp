@@ -194,6 +194,77 @@ TEST_F(KvLmGsRendererTest, SharedEdgesDrawAsEachFacesOutline) {
     }
 }
 
+TEST_F(KvLmGsRendererTest, ShellEdgesDrawAsOnTheGeneralRoad) {
+    // A plain shell's edges are drawn from its triangles' sides; the same shell with visibility
+    // flags (all visible) goes the general road, which draws every face's outline. Quads (whose
+    // diagonals are no edges), a face with a hole (whose outline is no triangle's side), a face
+    // with a repeated corner and a lone triangle, in the modes that draw edges.
+    auto corner = [](int i, int j) {
+        return KvGePoint3d(-1.5 + i, -1.3 + 0.9 * j, 0.2 * i * i - 0.1 * j);
+    };
+    std::vector<KvGePoint3d> pts;
+    std::vector<int32_t> fl;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            pts.push_back(corner(i, j));
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            const int32_t v = 4 * j + i;
+            if (i == 1 && j == 1)
+                continue;
+            fl.insert(fl.end(), {4, v, v + 1, v + 5, v + 4});
+        }
+    }
+    // The middle cell with a hole, a face with a repeated corner, a triangle apart.
+    const int32_t h = int32_t(pts.size());
+    for (const KvGePoint3d& p :
+         {KvGePoint3d(-0.2, -0.2, 0.3), KvGePoint3d(0.2, -0.2, 0.3), KvGePoint3d(0.2, 0.2, 0.3),
+          KvGePoint3d(-0.2, 0.2, 0.3), KvGePoint3d(1.6, 1.4, 0.5), KvGePoint3d(1.9, 1.8, 0.4)})
+        pts.push_back(p);
+    fl.insert(fl.end(), {4, 5, 6, 10, 9, -4, h, h + 1, h + 2, h + 3});
+    fl.insert(fl.end(), {4, 15, 15, h + 4, 11});
+    fl.insert(fl.end(), {3, h + 4, h + 5, 14});
+    const int32_t faces = 11;
+    const KvLmModelId flagged = db.openObject(1)->createModel(u"Flagged");
+    auto add = [&](const KvLmModelId& in, bool flags) {
+        KvLmEntityPtr e = in.openObject(1)->appendEntity(u"Grid").openObject(1);
+        e->appendShell(int32_t(pts.size()), pts.data(), int32_t(fl.size()), fl.data());
+        e->setColor(KvLmColorDef(0, 0, 200));
+        if (flags) {
+            std::vector<int32_t> all(faces);
+            for (int32_t f = 0; f < faces; ++f)
+                all[size_t(f)] = f;
+            KvLmShellDataPtr s = e->getGeometriesIterator().current().openAsShell();
+            EXPECT_EQ(s->setFaceVisibilities(
+                          all, std::vector<KvLmVisibilityDef>(faces, KvLmVisibilityDef(true))),
+                      0);
+        }
+    };
+    add(model, false);
+    add(flagged, true);
+    KvLmGsViewPtr v = view.openObject(1);
+    v->setView(KvGePoint3d(3, -4, 5), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 0, 1), 5, 5, 1);
+    for (int32_t mode : {0, 1, 2, 5, 6}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        v->setRenderMode(mode);
+        const KvLmGsImage sides = render(151);
+        v->removeModel(model);
+        v->addModel(flagged);
+        const KvLmGsImage general = render(151);
+        v->removeModel(flagged);
+        v->addModel(model);
+        int drawn = 0, differ = 0;
+        for (int y = 0; y < 151; ++y) {
+            for (int x = 0; x < 151; ++x) {
+                drawn += !isWhite(sides.pixel(x, y));
+                differ += sides.pixel(x, y) != general.pixel(x, y);
+            }
+        }
+        EXPECT_GT(drawn, 300);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST_F(KvLmGsRendererTest, CurvesTextAndPointCloudDraw) {
     KvLmModelPtr m = model.openObject(1);
     KvLmEntityPtr e = m->appendEntity(u"Things").openObject(1);

@@ -504,3 +504,101 @@ TEST(KvLmRasterizerTest, ManyLinesInABandDrawAsInSmallBatches) {
         }
     }
 }
+
+TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
+    // drawTriangleSides must draw what drawTriangles and then drawLines over the owned sides
+    // draw, in colour and depth: with and without faces, for culled and degenerate triangles
+    // (whose sides still show), triangles that cross the near plane or a clip plane, faces with
+    // vertex colours the lines must not take, and line styles the bins do not serve.
+    SphereGrid g(36);
+    // Degenerate triangles at the end: a repeated corner and three corners on a line.
+    const uint32_t v0 = g.idx[0], v1 = g.idx[1], v2 = g.idx[2];
+    const uint32_t onLine = uint32_t(g.pos.size() / 3);
+    for (int k = 0; k < 3; ++k)
+        g.pos.push_back(0.5f * (g.pos[3 * v0 + k] + g.pos[3 * v1 + k]));
+    g.idx.insert(g.idx.end(), {v0, v0, v2, v0, onLine, v1});
+    const uint32_t nt = uint32_t(g.idx.size() / 3), nv = uint32_t(g.pos.size() / 3);
+    // Sides owned at random (some twice over, some not at all), all sides of the degenerate.
+    std::vector<uint8_t> owned(nt);
+    uint32_t seed = 99;
+    for (uint8_t& o : owned) {
+        seed = seed * 1664525u + 1013904223u;
+        o = uint8_t(seed >> 29);
+    }
+    owned[nt - 1] = owned[nt - 2] = 7;
+    std::vector<uint32_t> sides;
+    for (uint32_t t = 0; t < nt; ++t)
+        for (int k = 0; k < 3; ++k)
+            if (owned[t] & (1 << k))
+                sides.insert(sides.end(), {g.idx[3 * t + k], g.idx[3 * t + (k + 1) % 3]});
+    std::vector<uint32_t> vertexColors(nv);
+    for (uint32_t i = 0; i < nv; ++i)
+        vertexColors[i] = kvLmRasterRgba(uint8_t(i * 7), uint8_t(i * 13), 90);
+    struct Case {
+        const char* name;
+        bool faces;
+        bool faceColors; // else depth only (hidden line)
+        bool cullBack;
+        bool vertexColors;
+        int planes;
+        float lineWidth;
+        int stipple;
+        bool depthWrite;
+    };
+    const Case cases[] = {
+        {"hidden line", true, false, false, false, 0, 1, 0, true},
+        {"sides alone", false, false, false, false, 0, 1, 0, true},
+        {"shaded faces, vertex colours", true, true, false, true, 0, 1, 0, true},
+        {"back faces culled", true, false, true, false, 0, 1, 0, true},
+        {"a clip plane", true, false, false, false, 1, 1, 0, true},
+        {"sides alone, a clip plane", false, false, false, false, 1, 1, 0, true},
+        {"sides not written to depth", true, true, false, false, 0, 1, 0, false},
+        {"wide sides", true, false, false, false, 0, 3, 0, true},
+        {"stippled sides", true, false, false, false, 1, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        auto render = [&](bool fromBins, unsigned threads) {
+            KvLmRasterThreadPool pool(threads);
+            KvLmRasterizer raster(&pool);
+            KvLmRasterFrame frame(187, 131);
+            frame.clear(kWhite);
+            raster.begin(frame);
+            raster.setCamera(g.clip, g.eye);
+            const double plane[4] = {0, 1, 0.3, 0.2};
+            raster.setClipPlanes(plane, c.planes);
+            KvLmRasterMesh m = g.mesh(g.pos.data());
+            if (c.vertexColors)
+                m.vertexColors = vertexColors.data();
+            KvLmRasterStyle f = solid(kRed);
+            f.colorWrite = c.faceColors;
+            f.cullBack = c.cullBack;
+            f.shading = c.faceColors ? KvLmRasterShading::kGouraud : KvLmRasterShading::kUnlit;
+            f.depthSlopeBias = 1.0f;
+            KvLmRasterStyle e = solid(kBlue);
+            e.depthBias = -1e-3f;
+            e.lineWidth = c.lineWidth;
+            e.stipple = c.stipple;
+            e.depthWrite = c.depthWrite;
+            if (fromBins) {
+                raster.drawTriangleSides(c.faces ? &f : nullptr, m, e, owned.data());
+            } else {
+                if (c.faces)
+                    raster.drawTriangles(f, m);
+                raster.drawLines(e, g.pos.data(), nv, sides.data(), uint32_t(sides.size() / 2));
+            }
+            raster.finish();
+            std::vector<uint32_t> out(frame.color(), frame.color() + 187 * 131);
+            for (int i = 0; i < 187 * 131; ++i) {
+                uint32_t z;
+                std::memcpy(&z, frame.depth() + i, 4);
+                out.push_back(z);
+            }
+            return out;
+        };
+        const std::vector<uint32_t> lines = render(false, 4);
+        EXPECT_EQ(lines, render(true, 4)) << c.name;
+        EXPECT_EQ(lines, render(true, 1)) << c.name;
+        const auto blue = std::count(lines.begin(), lines.begin() + 187 * 131, kBlue);
+        EXPECT_GT(blue, 1000) << c.name;
+    }
+}
