@@ -2157,7 +2157,12 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
             if (!own)
                 continue;
             const SVert* v[3] = {&verts[q[0]], &verts[q[1]], &verts[q[2]]};
-            if (farthest && pointsBehind(v, 3, s.depthBias, farthest))
+            // Only triangles that face away are asked (those facing the viewer are seldom
+            // behind what is drawn; drawing a hidden side draws nothing).
+            if (farthest &&
+                (v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) >
+                    (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y) &&
+                pointsBehind(v, 3, s.depthBias, farthest))
                 continue;
             for (int k = 0; k < 3; ++k)
                 if (own & (1u << k))
