@@ -1156,16 +1156,22 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
 void KvLmRasterizer::drawTriangleSides(const KvLmRasterStyle* faces, const KvLmRasterMesh& mesh,
                                        const KvLmRasterStyle& edges, const uint8_t* ownedSides) {
     Impl& d = *m_impl;
+    if (!ownedSides) {
+        if (faces)
+            drawTriangles(*faces, mesh);
+        return;
+    }
     if (!d.frame || d.bands == 0 || !mesh.positions || !mesh.indices || mesh.triangleCount == 0 ||
-        mesh.vertexCount == 0 || !ownedSides)
+        mesh.vertexCount == 0)
         return;
     if (faces && faces->opacity <= 0.0f)
         faces = nullptr;
-    // The bins serve lines that plot nothing but colour and depth, of one colour, and only
-    // when the faces are drawn as one batch.
+    // The bins serve lines that plot nothing but colour and depth, of one colour, cut by the
+    // same planes as the faces.
     const bool plain = !edges.stipple && std::lround(edges.lineWidth) <= 1 &&
                        edges.opacity >= 1.0f && edges.depthTest && !edges.depthHidden &&
                        edges.colorWrite && !(edges.pickId && d.frame->hasPick()) &&
+                       (!faces || faces->clipped == edges.clipped) &&
                        mesh.triangleCount <= kMaxBatchPrims / 3;
     SideRequest request{faces, edges, ownedSides, {}};
     if (plain) {

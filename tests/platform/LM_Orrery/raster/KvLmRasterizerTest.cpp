@@ -544,17 +544,21 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
         float lineWidth;
         int stipple;
         bool depthWrite;
+        bool facesClipped;
+        bool noSides; // no mask: the faces alone
     };
     const Case cases[] = {
-        {"hidden line", true, false, false, false, 0, 1, 0, true},
-        {"sides alone", false, false, false, false, 0, 1, 0, true},
-        {"shaded faces, vertex colours", true, true, false, true, 0, 1, 0, true},
-        {"back faces culled", true, false, true, false, 0, 1, 0, true},
-        {"a clip plane", true, false, false, false, 1, 1, 0, true},
-        {"sides alone, a clip plane", false, false, false, false, 1, 1, 0, true},
-        {"sides not written to depth", true, true, false, false, 0, 1, 0, false},
-        {"wide sides", true, false, false, false, 0, 3, 0, true},
-        {"stippled sides", true, false, false, false, 1, 1, 1, true},
+        {"hidden line", true, false, false, false, 0, 1, 0, true, true, false},
+        {"sides alone", false, false, false, false, 0, 1, 0, true, true, false},
+        {"shaded faces, vertex colours", true, true, false, true, 0, 1, 0, true, true, false},
+        {"back faces culled", true, false, true, false, 0, 1, 0, true, true, false},
+        {"a clip plane", true, false, false, false, 1, 1, 0, true, true, false},
+        {"sides alone, a clip plane", false, false, false, false, 1, 1, 0, true, true, false},
+        {"only the sides clipped", true, true, false, false, 1, 1, 0, true, false, false},
+        {"sides not written to depth", true, true, false, false, 0, 1, 0, false, true, false},
+        {"wide sides", true, false, false, false, 0, 3, 0, true, true, false},
+        {"stippled sides", true, false, false, false, 1, 1, 1, true, true, false},
+        {"no mask", true, true, false, false, 0, 1, 0, true, true, true},
     };
     for (const Case& c : cases) {
         auto render = [&](bool fromBins, unsigned threads) {
@@ -574,17 +578,20 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
             f.cullBack = c.cullBack;
             f.shading = c.faceColors ? KvLmRasterShading::kGouraud : KvLmRasterShading::kUnlit;
             f.depthSlopeBias = 1.0f;
+            f.clipped = c.facesClipped;
             KvLmRasterStyle e = solid(kBlue);
             e.depthBias = -1e-3f;
             e.lineWidth = c.lineWidth;
             e.stipple = c.stipple;
             e.depthWrite = c.depthWrite;
             if (fromBins) {
-                raster.drawTriangleSides(c.faces ? &f : nullptr, m, e, owned.data());
+                raster.drawTriangleSides(c.faces ? &f : nullptr, m, e,
+                                         c.noSides ? nullptr : owned.data());
             } else {
                 if (c.faces)
                     raster.drawTriangles(f, m);
-                raster.drawLines(e, g.pos.data(), nv, sides.data(), uint32_t(sides.size() / 2));
+                if (!c.noSides)
+                    raster.drawLines(e, g.pos.data(), nv, sides.data(), uint32_t(sides.size() / 2));
             }
             raster.finish();
             std::vector<uint32_t> out(frame.color(), frame.color() + 187 * 131);
@@ -599,6 +606,9 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
         EXPECT_EQ(lines, render(true, 4)) << c.name;
         EXPECT_EQ(lines, render(true, 1)) << c.name;
         const auto blue = std::count(lines.begin(), lines.begin() + 187 * 131, kBlue);
-        EXPECT_GT(blue, 1000) << c.name;
+        if (c.noSides)
+            EXPECT_EQ(blue, 0) << c.name;
+        else
+            EXPECT_GT(blue, 1000) << c.name;
     }
 }
