@@ -594,8 +594,10 @@ bool piecesMeet(const Piece& a, const Piece& b, double tol) {
         return false;
     // Two big pieces: both trees walked in step, stopping at the first pair of triangles
     // within reach (a walk of the smaller piece's triangles would visit most of them first).
+    // The walk's bound is just past the reach, so pairs of boxes farther apart are never
+    // opened (overlapping shells have many box pairs near each other that meet nowhere).
     if (std::min(a.mesh->tris.size(), b.mesh->tris.size()) / 3 > kDualWalkFrom) {
-        if (surfaceDistance(a, b, 2.0 * t + 1.0, t) <= t)
+        if (surfaceDistance(a, b, std::max(t * (1.0 + 1e-9), 1e-150), t) <= t)
             return true;
         return holds(a, b) || holds(b, a);
     }
