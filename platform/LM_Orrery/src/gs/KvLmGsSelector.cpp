@@ -112,8 +112,14 @@ bool plainEntity(const LmStore::Node& e) {
 }
 
 // Per model, for each entity entitiesNear keeps: its node when it is plain and its extents lie
-// inside the rectangle itself, else null.
-using WholeNodes = std::unordered_map<uint64_t, std::vector<const LmStore::Node*>>;
+// inside the rectangle itself, else null; and the serials of such an entity's geometries, read
+// while its node is at hand (entity k's are geoms[first[k]] up to geoms[first[k + 1]]).
+struct WholeModel {
+    std::vector<const LmStore::Node*> nodes;
+    std::vector<size_t> first{0};
+    std::vector<uint64_t> geoms;
+};
+using WholeNodes = std::unordered_map<uint64_t, WholeModel>;
 
 // Whether the box (under m, to clip) projects inside the rectangle (view pixels) with room for
 // rounding: every corner in front of the eye and over half a pixel in from each side, more
@@ -287,6 +293,9 @@ entitiesNear(const KvLmGsViewPtr& view, const KvLmModelId& onlyModel, const Came
         const size_t chunks = (candidates.size() + kChunk - 1) / kChunk;
         std::vector<uint8_t> keep(candidates.size(), 0);
         std::vector<const LmStore::Node*> inside(whole ? candidates.size() : 0, nullptr);
+        // The geometries of the entities inside, per chunk in candidate order, and their counts.
+        std::vector<std::vector<uint64_t>> chunkGeoms(whole ? chunks : 0);
+        std::vector<uint32_t> geomCount(whole ? candidates.size() : 0, 0);
         auto test = [&](uint32_t chunk) {
             const size_t end = std::min(candidates.size(), (chunk + 1) * kChunk);
             for (size_t i = chunk * kChunk; i < end; ++i) {
@@ -295,8 +304,14 @@ entitiesNear(const KvLmGsViewPtr& view, const KvLmModelId& onlyModel, const Came
                 const LmScene::EntityBound& b = bounds->entities[c];
                 if (whole && keep[i] && !b.always &&
                     boxInsideRect(m, cam, b.lo, b.hi, rect[0], rect[1], rect[2], rect[3]))
-                    if (const LmStore::Node* e = nodeAt(c); e && plainEntity(*e))
+                    if (const LmStore::Node* e = nodeAt(c); e && plainEntity(*e)) {
                         inside[i] = e;
+                        for (const LmStore::NodePtr& g : e->children)
+                            if (g->kind == LmStore::Kind::kGeometry) {
+                                chunkGeoms[chunk].push_back(g->serial);
+                                ++geomCount[i];
+                            }
+                    }
             }
         };
         if (chunks > 1)
@@ -304,13 +319,20 @@ entitiesNear(const KvLmGsViewPtr& view, const KvLmModelId& onlyModel, const Came
         else if (chunks == 1)
             test(0);
         kept.reserve(candidates.size());
-        std::vector<const LmStore::Node*>* wholeKept = whole ? &(*whole)[mid.serial()] : nullptr;
+        WholeModel* wholeKept = whole ? &(*whole)[mid.serial()] : nullptr;
+        const uint64_t* geoms = nullptr;
         for (size_t i = 0; i < candidates.size(); ++i) {
+            if (wholeKept && i % kChunk == 0)
+                geoms = chunkGeoms[i / kChunk].data();
             if (!keep[i])
                 continue;
             kept.push_back(bounds->entities[candidates[i]].serial);
-            if (wholeKept)
-                wholeKept->push_back(inside[i]);
+            if (wholeKept) {
+                wholeKept->nodes.push_back(inside[i]);
+                wholeKept->geoms.insert(wholeKept->geoms.end(), geoms, geoms + geomCount[i]);
+                wholeKept->first.push_back(wholeKept->geoms.size());
+                geoms += geomCount[i];
+            }
         }
     }
     return out;
@@ -357,7 +379,7 @@ TakenWhole takeWhole(const KvLmGsViewPtr& view, const KvLmModelId& onlyModel,
             continue;
         }
         const std::vector<uint64_t>& serials = r->second;
-        const std::vector<const LmStore::Node*>& nodes = w->second;
+        const std::vector<const LmStore::Node*>& nodes = w->second.nodes;
         const bool allShown =
             !node->props.find(LmStore::kHidden) && !node->props.find(LmStore::kHiddenSession) &&
             !node->props.find(LmStore::kIsolated) && !node->props.find(LmStore::kIsolatedSession);
@@ -715,12 +737,10 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
                 }
                 if (!taken.drawn)
                     continue;
-                const LmStore::Node* e = whole.at(mid.serial())[k];
+                const WholeModel& w = whole.at(mid.serial());
                 wholeRecord.entities.assign(1, KvLmEntityId::fromSerial(serials[k]));
-                for (const LmStore::NodePtr& g : e->children) {
-                    if (g->kind != LmStore::Kind::kGeometry)
-                        continue;
-                    wholeRecord.geometries.assign(1, KvLmGeometryDataId::fromSerial(g->serial));
+                for (size_t g = w.first[k]; g < w.first[k + 1]; ++g) {
+                    wholeRecord.geometries.assign(1, KvLmGeometryDataId::fromSerial(w.geoms[g]));
                     take(itemOf(wholeRecord, itemLevel, 0, false));
                 }
             }
