@@ -227,7 +227,7 @@ void KvLmUIOrreryObjectProperties::showEntityLayers() {
                         return writeLayerByName(e, name, kind);
                     });
             },
-            [&] { m_lists.names.clear(); });
+            [&] { KvLmUIItemLists::release(m_lists.names); });
     });
 }
 
@@ -256,7 +256,7 @@ void KvLmUIOrreryObjectProperties::showEntityLinetypes() {
                         return writeLinetypeByName(e, name, kind);
                     });
             },
-            [&] { m_lists.names.clear(); });
+            [&] { KvLmUIItemLists::release(m_lists.names); });
     });
 }
 
@@ -295,7 +295,7 @@ void KvLmUIOrreryObjectProperties::showEntityLinetypeScale() {
                         return true;
                     });
             },
-            [&] { m_lists.doubles.clear(); });
+            [&] { KvLmUIItemLists::release(m_lists.doubles); });
     });
 }
 
@@ -352,7 +352,7 @@ void KvLmUIOrreryObjectProperties::showEntityTransparency() {
                         return true;
                     });
             },
-            [&] { m_lists.doubles.clear(); });
+            [&] { KvLmUIItemLists::release(m_lists.doubles); });
     });
 }
 
@@ -386,6 +386,6 @@ void KvLmUIOrreryObjectProperties::showEntityVisibilities() {
                         return true;
                     });
             },
-            [&] { m_lists.visibilities.clear(); });
+            [&] { KvLmUIItemLists::release(m_lists.visibilities); });
     });
 }

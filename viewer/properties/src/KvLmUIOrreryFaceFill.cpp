@@ -110,8 +110,8 @@ void KvLmUIOrreryObjectProperties::onFaceDetailsClicked() {
             list.resize(size_t(faces), KvGePoint2d(0, 0));
         shell.release();
         const L::AtExit empty([&] {
-            m_lists.fillOrigins.clear();
-            m_lists.fillDirections.clear();
+            KvLmUIItemLists::release(m_lists.fillOrigins);
+            KvLmUIItemLists::release(m_lists.fillDirections);
         });
         if (propId == 1)
             m_lists.fillOrigins = list;

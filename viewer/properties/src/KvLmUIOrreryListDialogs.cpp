@@ -100,7 +100,7 @@ void KvLmUIOrreryObjectProperties::showDefColors() {
         if (!dialog)
             return;
         const L::AtExit empty([&] {
-            m_lists.colors.clear();
+            KvLmUIItemLists::release(m_lists.colors);
             m_subGeometryIndices.clear();
         });
         if (runDialog(dialog.release()) == QDialog::Accepted)
@@ -175,7 +175,7 @@ void KvLmUIOrreryObjectProperties::showDefLayers() {
                             SLOT(writeDefLayer(const QString&)));
                     t->setItemWidget(item, 1, combo);
                 }),
-            [&] { m_lists.layers.clear(); }, [&] { applyDefLayers(name); });
+            [&] { KvLmUIItemLists::release(m_lists.layers); }, [&] { applyDefLayers(name); });
     });
 }
 
@@ -226,7 +226,7 @@ void KvLmUIOrreryObjectProperties::showDefLinetypes() {
                             SLOT(writeDefLinetype(const QString&)));
                     t->setItemWidget(item, 1, combo);
                 }),
-            [&] { m_lists.linetypes.clear(); },
+            [&] { KvLmUIItemLists::release(m_lists.linetypes); },
             [&] {
                 writeFacetedPending(
                     *this, m_geometryId, m_subGeometryIndices, m_lists.linetypes, true,
@@ -274,7 +274,8 @@ void KvLmUIOrreryObjectProperties::showDefVisibilities() {
                     connect(box, SIGNAL(stateChanged(int)), this, SLOT(writeDefVisibility(int)));
                     t->setItemWidget(item, 1, box);
                 }),
-            [&] { m_lists.visibilities.clear(); }, [&] { applyDefVisibilities(name); });
+            [&] { KvLmUIItemLists::release(m_lists.visibilities); },
+            [&] { applyDefVisibilities(name); });
     });
 }
 
@@ -522,7 +523,7 @@ void KvLmUIOrreryObjectProperties::showFacesMaterials() {
                             SLOT(writeDefMaterial(const QString&)));
                     t->setItemWidget(item, 1, combo);
                 }),
-            [&] { m_lists.materials.clear(); },
+            [&] { KvLmUIItemLists::release(m_lists.materials); },
             [&] {
                 writeFacetedPending(
                     *this, m_geometryId, m_subGeometryIndices, m_lists.materials, false,
@@ -579,7 +580,7 @@ void KvLmUIOrreryObjectProperties::showFacesTransparencies() {
                     b->setProperty("index", L::indexValue(i));
                     connect(b, SIGNAL(clicked()), this, SLOT(writeDefTransparency()));
                 }),
-            [&] { m_lists.transparencies.clear(); },
+            [&] { KvLmUIItemLists::release(m_lists.transparencies); },
             [&] {
                 writeFacetedPending(
                     *this, m_geometryId, m_subGeometryIndices, m_lists.transparencies, false,
@@ -628,7 +629,7 @@ void KvLmUIOrreryObjectProperties::showMappers() {
                 item->setData(0, KvBrowserItem::kRecordRole,
                               QVariant::fromValue(static_cast<void*>(&records[i])));
             },
-            [&] { m_lists.mappers.clear(); },
+            [&] { KvLmUIItemLists::release(m_lists.mappers); },
             [&] {
                 m_mapperRecords = nullptr;
                 writeFacetedPending(

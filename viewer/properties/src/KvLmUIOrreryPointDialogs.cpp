@@ -90,7 +90,7 @@ int KvLmUIOrreryObjectProperties::runXyzDialog(const QString& title, const QStri
     if (!dialog)
         return -1;
     if (pending) {
-        m_lists.vectors.clear();
+        KvLmUIItemLists::release(m_lists.vectors);
         m_subGeometryIndices.clear();
     }
     m_xyzRecords = &records;
@@ -167,7 +167,7 @@ void KvLmUIOrreryObjectProperties::showVectors() {
         for (const KvGeVector3d& v : list)
             entries.push_back(E::asPoint(v));
         const L::AtExit empty([&] {
-            m_lists.vectors.clear();
+            KvLmUIItemLists::release(m_lists.vectors);
             m_subGeometryIndices.clear();
         });
         if (runXyzDialog(QStringLiteral("Normals"), name, entries, false, false, false, true) ==
@@ -187,7 +187,7 @@ void KvLmUIOrreryObjectProperties::showVertexNormals() {
             entries.push_back(E::asPoint(v));
         // Its edits are pending pairs like the face normals', and are written on acceptance.
         const L::AtExit empty([&] {
-            m_lists.vectors.clear();
+            KvLmUIItemLists::release(m_lists.vectors);
             m_subGeometryIndices.clear();
         });
         if (runXyzDialog(QStringLiteral("Vertices normals"), QStringLiteral("Normal"), entries,
@@ -417,10 +417,10 @@ void KvLmUIOrreryObjectProperties::showVertexColors() {
         if (!dialog)
             return;
         const L::AtExit empty([&] {
-            m_lists.vertexColors.clear();
+            KvLmUIItemLists::release(m_lists.vertexColors);
             m_subGeometryIndices.clear();
         });
-        m_lists.vertexColors.clear();
+        KvLmUIItemLists::release(m_lists.vertexColors);
         m_subGeometryIndices.clear();
         if (runDialog(dialog.release()) == QDialog::Accepted)
             applyVertexColors();

@@ -59,23 +59,12 @@ struct KvLmUIItemLists {
     /// The face fill pattern shown or edited.
     KvLmHatchPatternDef faceFillPattern;
 
-    void clear() {
-        points.clear();
-        points2d.clear();
-        vectors.clear();
-        doubles.clear();
-        names.clear();
-        colors.clear();
-        layers.clear();
-        linetypes.clear();
-        visibilities.clear();
-        mappers.clear();
-        materials.clear();
-        transparencies.clear();
-        fillOrigins.clear();
-        fillDirections.clear();
-        vertexColors.clear();
-        itemCount = 0;
-        faceFillPattern = KvLmHatchPatternDef();
+    /// Empties a list and gives its memory back (the list of a long dialog holds megabytes).
+    template <class T>
+    static void release(std::vector<T>& list) {
+        std::vector<T>().swap(list);
     }
+
+    /// Empties every list, giving their memory back.
+    void clear() { *this = KvLmUIItemLists(); }
 };
