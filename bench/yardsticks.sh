@@ -63,19 +63,21 @@ make_input tiny.lsf "$bin/lmtool" demo
 mb() { awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.0f MB", s / 1e6 }'; }
 
 # One run: appends "seconds kilobytes" to the file; the command's output goes to $dir/last.out.
+# The wall time is read from the clock in nanoseconds around the run (time's own figure has only
+# hundredths of a second, too coarse for runs of some tens of milliseconds); time gives the peak.
 run_once() { # result-file command...
-    local res=$1
+    local res=$1 t0 t1
     shift
+    t0=$(date +%s%N)
     if ! /usr/bin/time -v -o "$dir/time.txt" taskset -c "$cpus" "$@" > "$dir/last.out" 2>&1; then
         echo "yardsticks: failed: $*" >&2
         tail -5 "$dir/last.out" >&2
         echo "nan 0" >> "$res"
         return 0
     fi
-    awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0
-                                            for (i = 1; i <= n; ++i) s = s * 60 + t[i] }
-                /Maximum resident set size/ { k = $2 }
-                END { printf "%.4f %d\n", s, k }' "$dir/time.txt" >> "$res"
+    t1=$(date +%s%N)
+    awk -F': ' -v ns=$((t1 - t0)) '/Maximum resident set size/ { k = $2 }
+                END { printf "%.4f %d\n", ns / 1e9, k }' "$dir/time.txt" >> "$res"
 }
 
 median() { # file column
