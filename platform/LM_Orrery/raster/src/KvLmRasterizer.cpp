@@ -1978,7 +1978,10 @@ void KvLmRasterizer::Impl::sideLine(const KvLmRasterStyle& s, const SVert& p, co
         const SVert& e = dx > 0 ? q : p;
         int xs = std::max(0, floorToInt(a.x));
         int xe = std::min(width - 1, floorToInt(e.x));
-        const bool inBand = std::min(a.y, e.y) >= float(y0) && std::max(a.y, e.y) <= float(y1);
+        // Skip the columns whose row cannot be in the band (as plainLine); not worth it for
+        // the few columns of a short side.
+        const bool inBand =
+            xe < xs + 8 || (std::min(a.y, e.y) >= float(y0) && std::max(a.y, e.y) <= float(y1));
         const float slope = inBand ? 0.0f : (e.y - a.y) / (e.x - a.x);
         if (slope != 0) {
             const float xa = a.x + ((float(y0) - 1.0f) - a.y) / slope;
@@ -1995,9 +1998,10 @@ void KvLmRasterizer::Impl::sideLine(const KvLmRasterStyle& s, const SVert& p, co
             _mm_store_ps(
                 zs, _mm_add_ps(_mm_add_ps(_mm_set1_ps(a.z), _mm_mul_ps(_mm_set1_ps(e.z - a.z), t)),
                                _mm_set1_ps(bias)));
-            for (int k = 0; k < 4 && x + k <= xe; ++k) {
+            const int n = std::min(4, xe - x + 1);
+            for (int k = 0; k < n; ++k) {
                 const int y = minor[k];
-                if (y < y0 || y >= y1)
+                if (unsigned(y) - unsigned(y0) >= unsigned(y1 - y0))
                     continue;
                 const size_t i = size_t(y) * width + x + k;
                 if (!(zs[k] < depth[i]))
@@ -2021,9 +2025,10 @@ void KvLmRasterizer::Impl::sideLine(const KvLmRasterStyle& s, const SVert& p, co
             _mm_store_ps(
                 zs, _mm_add_ps(_mm_add_ps(_mm_set1_ps(a.z), _mm_mul_ps(_mm_set1_ps(e.z - a.z), t)),
                                _mm_set1_ps(bias)));
-            for (int k = 0; k < 4 && y + k <= ye; ++k) {
+            const int n = std::min(4, ye - y + 1);
+            for (int k = 0; k < n; ++k) {
                 const int x = minor[k];
-                if (x < 0 || x >= width)
+                if (unsigned(x) >= unsigned(width))
                     continue;
                 const size_t i = size_t(y + k) * width + x;
                 if (!(zs[k] < depth[i]))
@@ -2157,7 +2162,6 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
         const uint32_t* e = b.chunkEntries[c].data();
         const uint32_t to = start[band + 1];
         for (uint32_t i = start[band]; i < to; ++i) {
-            fetchAhead(verts, e, i, to, words, 3);
             const uint32_t* q = e + words * i;
             const uint32_t own = q[words - 1] & kSides;
             if (!own)
@@ -2170,9 +2174,10 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
                     (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y) &&
                 pointsBehind(v, 3, s.depthBias, farthest))
                 continue;
-            for (int k = 0; k < 3; ++k)
-                if (own & (1u << k))
-                    sideLine(s, *v[k], *v[k == 2 ? 0 : k + 1], y0, y1, solid);
+            for (uint32_t bits = own; bits; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
+                sideLine(s, *v[k], *v[k == 2 ? 0 : k + 1], y0, y1, solid);
+            }
         }
     }
 }
