@@ -18,6 +18,10 @@
 
 #include <ViewerOptions/KvLmUICommonParamsDlg.h>
 
+#include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
+#include <ViewerCollisionPanel/KvLmUICollisionDetectionResults.h>
+#include <ViewerProperties/KvLmUIBaseObjectProperties.h>
+
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGs.h>
@@ -187,6 +191,38 @@ TEST_F(ShellFixture, MarksFollowTheActiveView) {
     EXPECT_FALSE(w.menuToolbar()->navigationBar()->isActive());
     ASSERT_TRUE(waitUntil([&] { return !panel->stack()->isSliding(); }, 5000));
     EXPECT_EQ(panel->stack()->currentIndex(), 9);
+}
+
+// The collide tool hands its collisions to the main window's receiver, and they show in the
+// properties panel the dock shows: beside an STL's tree that is the node panel, not the hidden
+// scene object panel.
+TEST_F(ShellFixture, CollisionsOfTheCollideToolShowInTheShownPropertiesPanel) {
+    KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
+    ASSERT_NE(view, nullptr);
+    KestrelViewerMainWindow& w = window();
+    w.dockPanel()->setPropertiesType(1); // the node panel, as the viewer starts
+    KvLmUIBaseObjectProperties* shown = w.dockPanel()->activePropertiesWidget();
+    ASSERT_EQ(shown, w.dockPanel()->nodeProperties());
+    ASSERT_TRUE(shown->isVisibleTo(&w));
+    QObject* receiver = w.collisionResultsReceiver();
+    ASSERT_NE(receiver, nullptr);
+
+    KvLmEntityIterator it = view->modelId().openObject(0)->getEntitiesIterator();
+    ASSERT_FALSE(it.done());
+    const KvLmSelectionItem item{it.current(), KvLmSubItemPath()};
+    KvLmCollidedResultPtr who = KvLmCollidedResult::createObject(),
+                          with = KvLmCollidedResult::createObject();
+    KvLmCollidedResult::bindPairs(who, with, {{item, item}});
+    ASSERT_TRUE(QMetaObject::invokeMethod(receiver, "onDraggerCollideSl", Qt::DirectConnection,
+                                          Q_ARG(KvLmCollidedResultPtr, who),
+                                          Q_ARG(KvLmCollidedResultPtr, with)));
+    ASSERT_NE(shown->resultsWidget(), nullptr);
+    EXPECT_TRUE(shown->resultsWidget()->isVisibleTo(&w));
+    ASSERT_NE(shown->resultsWidget()->resultsTable(), nullptr);
+    EXPECT_EQ(shown->resultsWidget()->resultsTable()->rowCount(), 1);
+    ASSERT_TRUE(
+        QMetaObject::invokeMethod(receiver, "onClearCollisionResultsSl", Qt::DirectConnection));
+    EXPECT_EQ(shown->resultsWidget(), nullptr);
 }
 
 TEST_F(ShellFixture, RegenerationWordsReachTheDevice) {

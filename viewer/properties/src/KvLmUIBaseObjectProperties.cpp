@@ -161,6 +161,27 @@ void KvLmUIBaseObjectProperties::onClearCollisionResultsSl() {
     emit restorePaletteStateSg();
 }
 
+void KvLmUIBaseObjectProperties::onDraggerCollideSl(const KvLmCollidedResultPtr& pWho,
+                                                    const KvLmCollidedResultPtr& pWithWhom) {
+    showCollisionResults(true);
+    if (!m_resultsWidget)
+        return;
+    KvLmCollidedPairsArray pairs;
+    if (pWho && pWithWhom) {
+        // An item at the entity level names its entity outside its (empty) path.
+        auto pathOf = [](const KvLmSelectionItem& item) {
+            KvLmSubItemPath path = item.m_path;
+            if (path.entities().empty() && !item.m_entity.isNull())
+                path.entities().push_back(item.m_entity);
+            return path;
+        };
+        const std::vector<KvLmSelectionItem> who = pWho->items(), with = pWithWhom->items();
+        for (size_t i = 0; i < who.size() && i < with.size(); ++i)
+            pairs.append(KvLmCollidedPair{pathOf(who[i]), pathOf(with[i]), 0.0});
+    }
+    m_resultsWidget->showResults(pairs, 0);
+}
+
 void KvLmUIBaseObjectProperties::setActive() {
     if (m_tabIndex >= 0 && m_tabWidget)
         m_tabWidget->setCurrentIndex(m_tabIndex);

@@ -10,6 +10,7 @@
 #include <ViewerShell/ThreadWorker.h>
 #include <ViewerShell/ViewerTasks.h>
 
+#include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
 #include <ViewerDialogs/KvLmUIExportParameters.h>
 #include <ViewerDialogs/KvLmUIExportStatisticDialog.h>
 #include <ViewerOptions/KvLmUIViewsChooseDialog.h>
@@ -362,6 +363,11 @@ void KestrelViewerMainWindow::attachView(KvLmUIBaseView* view) {
 QObject* KestrelViewerMainWindow::collisionResultsReceiver() {
     if (m_objectExplorer && shownExplorer() == m_objectExplorer)
         return m_objectExplorer;
+    // Beside another explorer the collisions go to the properties panel that is shown (a
+    // file's hierarchy tree shows its node panel, not the scene object panel).
+    if (m_dockPanel)
+        if (KvLmUIBaseObjectProperties* shown = m_dockPanel->activePropertiesWidget())
+            return shown;
     return objectProperties();
 }
 

@@ -330,9 +330,24 @@ void KvLmUIPalettePanel::connectExplorer(KvLmUIBaseObjectExplorer*) {
         QObject::connect(m_objectProperties, SIGNAL(entityAddedSg(KvLmEntityId)), e,
                          SLOT(addEntityItemSl(KvLmEntityId)), Qt::UniqueConnection);
     link("enableOrreryPropertiesTabSg(bool)", m_objectProperties, "setTabEnabled(bool)");
-    link("onDraggerCollideSg(KvLmCollidedResultPtr,KvLmCollidedResultPtr)", m_objectProperties,
-         "onDraggerCollideSl(KvLmCollidedResultPtr,KvLmCollidedResultPtr)");
-    link("clearCollisionResultsSg()", m_objectProperties, "onClearCollisionResultsSl()");
+    // The collide tool's collisions go to the properties panel shown when they come (the node
+    // panel beside a file's hierarchy, else the scene object panel) and are cleared there.
+    if (auto* scene = qobject_cast<KvLmUIOrreryObjectExplorer*>(e)) {
+        QObject::connect(
+            scene, &KvLmUIOrreryObjectExplorer::onDraggerCollideSg, m_objectProperties,
+            [this](const KvLmCollidedResultPtr& who, const KvLmCollidedResultPtr& with) {
+                KvLmUIBaseObjectProperties* shown = activePropertiesWidget();
+                m_collisionPanel = shown ? shown : m_objectProperties;
+                m_collisionPanel->onDraggerCollideSl(who, with);
+            });
+        QObject::connect(scene, &KvLmUIOrreryObjectExplorer::clearCollisionResultsSg,
+                         m_objectProperties, [this] {
+                             KvLmUIBaseObjectProperties* panel =
+                                 m_collisionPanel ? m_collisionPanel.data() : m_objectProperties;
+                             m_collisionPanel = nullptr;
+                             panel->onClearCollisionResultsSl();
+                         });
+    }
     link("setEmptySg()", m_nativeProperties, "onSetEmpty()");
     link("enableObjectNativePropertiesSg(bool)", m_nativeProperties,
          "enableObjectNativeProperties(bool)");

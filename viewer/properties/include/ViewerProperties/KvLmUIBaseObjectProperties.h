@@ -114,6 +114,10 @@ public slots:
     virtual void setActive();
     virtual void setTabEnabled(bool bEnabled);
     virtual void onClearCollisionResultsSl();
+    /// Shows the collide tool's collisions in this panel: the n-th items of both results as
+    /// the n-th pair (distance 0).
+    virtual void onDraggerCollideSl(const KvLmCollidedResultPtr& pWho,
+                                    const KvLmCollidedResultPtr& pWithWhom);
     virtual void onSetEmpty();
 
 protected:

@@ -357,8 +357,6 @@ public slots:
     void updateWidget();
     void updateWidagetWithInvalidate();
     void onEnableOrreryPropertiesTab();
-    void onDraggerCollideSl(const KvLmCollidedResultPtr& pWho,
-                            const KvLmCollidedResultPtr& pWithWhom);
     void onSetEmpty() override;
     bool emitNativeSg(uint64_t handle);
     bool emitNativeSg(const KvLmGeometryDataId& id);

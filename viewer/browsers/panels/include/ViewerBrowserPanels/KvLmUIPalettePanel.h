@@ -134,7 +134,8 @@ private:
     KvLmUIOrreryObjectProperties* m_objectProperties = nullptr;
     KvLmUIObjectNativeProperties* m_nativeProperties = nullptr;
     KvLmUIMHBNodesProperties* m_nodeProperties = nullptr;
-    QPointer<KvLmUIPropertiesHolder> m_relay; // its Qt parent may go first
+    QPointer<KvLmUIPropertiesHolder> m_relay;              // its Qt parent may go first
+    QPointer<KvLmUIBaseObjectProperties> m_collisionPanel; // the one showing collisions
     KvLmUIPanelItem* m_explorerItem = nullptr;
     KvLmUIPanelItem* m_propertiesItem = nullptr;
     QTabWidget* m_tabWidget = nullptr;
