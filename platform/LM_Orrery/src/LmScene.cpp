@@ -150,13 +150,17 @@ void addPoints(const Node* g, uint16_t key, KvGeExtents3d& ext) {
         // The points [from, to) into lo and hi. A bound changes only for a value beyond it, so
         // slices that all start from the first point, joined in order the same way, give the
         // bounds of one pass bit for bit (-0 and +0, NaN and all).
+        // The bounds are kept in locals: through the pointers, which may alias the points for
+        // all the compiler knows, every step would store and reload them.
         auto scan = [p](size_t from, size_t to, float* lo, float* hi) {
+            float l0 = lo[0], l1 = lo[1], l2 = lo[2], h0 = hi[0], h1 = hi[1], h2 = hi[2];
             for (size_t i = from; i < to; ++i) {
-                for (int k = 0; k < 3; ++k) {
-                    lo[k] = std::min(lo[k], p[3 * i + k]);
-                    hi[k] = std::max(hi[k], p[3 * i + k]);
-                }
+                const float* q = p + 3 * i;
+                l0 = std::min(l0, q[0]), h0 = std::max(h0, q[0]);
+                l1 = std::min(l1, q[1]), h1 = std::max(h1, q[1]);
+                l2 = std::min(l2, q[2]), h2 = std::max(h2, q[2]);
             }
+            lo[0] = l0, lo[1] = l1, lo[2] = l2, hi[0] = h0, hi[1] = h1, hi[2] = h2;
         };
         constexpr size_t kSlice = size_t(1) << 18;
         const unsigned threads = LmImport::importThreads();
