@@ -207,52 +207,59 @@ void KvPointLineParser::split(const char* p, const char* end) {
 // decimals (see kvPlainDecimal; a decimal comma allowed), then for .pts a plain decimal
 // intensity and for both up to three colour fields of digits only, separated by runs of blanks
 // and tabs with none before the first field or after the last; at most 7 fields (.pts) or 6
-// (.xyz). False, with `out` untouched, for any other line.
-bool KvPointLineParser::parsePlain(const char* p, const char* end, KvParsedLine& out) const {
+// (.xyz). Returns where the line ends, or nullptr, with `out` untouched, for any other line.
+// kToLf: the line ends at its first LF or at `end`, whichever comes first (the bytes hold no
+// CR); otherwise at `end`. Flattened: the numbers read inline, where a call each cost a fifth
+// of the line's time.
+template <bool kToLf>
+[[gnu::flatten]] const char* KvPointLineParser::plainLine(const char* p, const char* end,
+                                                          KvParsedLine& out) const {
+    auto atLineEnd = [&] { return p == end || (kToLf && *p == '\n'); };
     // Passes a run of blanks that separates two fields; false at the end of the line or when
     // the run reaches it.
     auto separator = [&] {
-        if (p == end || !kvIsBlank(*p))
+        if (atLineEnd() || !kvIsBlank(*p))
             return false;
         do
             ++p;
         while (p < end && kvIsBlank(*p));
-        return p < end;
+        return !atLineEnd();
     };
+    // (A number stops at the LF, which is no digit, sign, point or exponent.)
     double xyz[3];
     for (int k = 0; k < 3; ++k) {
         if (k > 0 && !separator())
-            return false;
+            return nullptr;
         p = kvPlainDecimal(p, end, true, xyz[k]);
         if (!p)
-            return false;
+            return nullptr;
     }
     size_t fields = 3;
     float intensity = 0.0f;
     uint32_t bytes[3] = {0, 0, 0};
     size_t colors = 0;
-    if (p < end) {
+    if (!atLineEnd()) {
         if (!separator())
-            return false;
+            return nullptr;
         if (!m_rules.xyz) {
             double v;
             p = kvPlainDecimal(p, end, false, v);
             if (!p)
-                return false;
+                return nullptr;
             intensity = float(v);
             ++fields;
         }
         // (.xyz: the run before the first colour field has been passed.)
-        for (; p < end; ++colors, ++fields) {
+        for (; !atLineEnd(); ++colors, ++fields) {
             if (colors == 3 || ((colors > 0 || !m_rules.xyz) && !separator()))
-                return false;
+                return nullptr;
             // (The field begins with a byte other than a blank: a field without digits fails
             // the test after the loop.)
             uint32_t value = 0;
             for (; p < end && unsigned(*p - '0') < 10u; ++p)
                 value = value * 10u + uint32_t(*p - '0');
-            if (p < end && !kvIsBlank(*p))
-                return false;
+            if (!atLineEnd() && !kvIsBlank(*p))
+                return nullptr;
             bytes[colors] = value & 0xFFu;
         }
     }
@@ -265,11 +272,15 @@ bool KvPointLineParser::parsePlain(const char* p, const char* end, KvParsedLine&
     out.color = colors == 3 ? bytes[0] | bytes[1] << 8 | bytes[2] << 16 : m_rules.defaultColor;
     out.color |= 0xFF000000u;
     out.kind = KvLineKind::kPoint;
-    return true;
+    return p;
+}
+
+const char* KvPointLineParser::parseToLf(const char* begin, const char* end, KvParsedLine& out) {
+    return m_plainRules ? plainLine<true>(begin, end, out) : nullptr;
 }
 
 void KvPointLineParser::parse(const char* begin, const char* end, KvParsedLine& out) {
-    if (m_plainRules && parsePlain(begin, end, out))
+    if (m_plainRules && plainLine<false>(begin, end, out))
         return;
     const bool atEnd = out.atEnd;
     out = KvParsedLine();

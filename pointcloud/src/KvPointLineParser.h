@@ -75,6 +75,10 @@ public:
     /// Parses the bytes [begin, end) of one line (without its line end) into `out`; out.atEnd
     /// is left as it was.
     void parse(const char* begin, const char* end, KvParsedLine& out);
+    /// The usual line in one pass, read from `begin` up to its LF or `end`, whichever comes
+    /// first (the bytes must hold no CR): where the line ends (its LF or `end`), with `out` as
+    /// parse gives it. nullptr, with `out` untouched, for a line that parse must read.
+    const char* parseToLf(const char* begin, const char* end, KvParsedLine& out);
     const KvPointLineRules& rules() const { return m_rules; }
 
     /// Coordinate text to double: a decimal comma becomes a point, then the platform's
@@ -96,7 +100,8 @@ private:
         const char* end;
     };
     void split(const char* begin, const char* end);
-    bool parsePlain(const char* begin, const char* end, KvParsedLine& out) const;
+    template <bool kToLf>
+    const char* plainLine(const char* begin, const char* end, KvParsedLine& out) const;
     void parsePts(KvParsedLine& out);
     void parseXyz(KvParsedLine& out);
 

@@ -434,6 +434,26 @@ void KvPointTextStream::produceChunk(size_t chunk, Batch& batch, Scratch& scratc
     // empty, and its buffer may never have been allocated.
     const bool anyCr = got != 0 && std::memchr(p, '\r', got) != nullptr;
     while (p < stop) {
+        if (!anyCr) {
+            // The usual line is read to its LF in one pass; any other is cut and parsed below.
+            KvParsedLine& line = batch.lines.emplace_back();
+            if (const char* lineEnd = parser.parseToLf(p, stop, line)) {
+                if (size_t(lineEnd - p) >= kMaxLineLength) {
+                    batch.lines.pop_back();
+                    batch.tooLong = true;
+                    batch.last = true;
+                    return;
+                }
+                if (lineEnd == stop) {
+                    line.atEnd = atFileEnd; // the last line has no line end
+                    p = stop;
+                } else {
+                    p = lineEnd + 1;
+                }
+                continue;
+            }
+            batch.lines.pop_back();
+        }
         const char* lineEnd =
             anyCr ? findLineEnd(p, stop)
                   : static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
