@@ -342,10 +342,8 @@ TEST(KvPointLineParserTest, DecimalsReadAsFromCharsReadsThem) {
     }
 }
 
-TEST(KvPointLineParserTest, UsualLinesReadAsTheGeneralRulesReadThem) {
-    // The usual lines take a one-pass path; a leading blank changes nothing a line says but
-    // sends it down the general path, so every line must read alike with and without one.
-    // Fields of every kind near the usual form, in every count, with every separator.
+// A line near the usual form: fields of every kind, in every count, with every separator.
+std::string usualLikeLine(std::mt19937_64& rng) {
     const char* fields[] = {"1002.677533",
                             "-0.000774",
                             "0",
@@ -369,6 +367,44 @@ TEST(KvPointLineParserTest, UsualLinesReadAsTheGeneralRulesReadThem) {
                             "",
                             "x"};
     const char* separators[] = {" ", " ", " ", "  ", "\t", " \t", ",", ";"};
+    std::string line;
+    const int n = 1 + int(rng() % 9);
+    for (int k = 0; k < n; ++k) {
+        if (k > 0)
+            line += separators[rng() % 8];
+        // Mostly plain numbers (whole ones for colours), so that many lines are of the usual
+        // form.
+        if (k >= 3 && rng() % 2)
+            line += std::to_string(rng() % 1000);
+        else if (rng() % 4)
+            line +=
+                std::to_string(int(rng() % 2000) - 1000) + "." + std::to_string(rng() % 1000000);
+        else
+            line += fields[rng() % (sizeof fields / sizeof *fields)];
+    }
+    if (rng() % 16 == 0)
+        line += rng() % 2 ? " " : "\t";
+    return line;
+}
+
+void expectSameRecord(const KvParsedLine& a, const KvParsedLine& b) {
+    ASSERT_EQ(int(a.kind), int(b.kind));
+    ASSERT_EQ(int(a.refusal), int(b.refusal));
+    ASSERT_EQ(a.fields, b.fields);
+    ASSERT_EQ(a.isCount, b.isCount);
+    ASSERT_EQ(a.count, b.count);
+    ASSERT_EQ(a.atEnd, b.atEnd);
+    ASSERT_EQ(a.color, b.color);
+    ASSERT_EQ(std::memcmp(&a.x, &b.x, sizeof a.x), 0) << a.x << " " << b.x;
+    ASSERT_EQ(std::memcmp(&a.y, &b.y, sizeof a.y), 0) << a.y << " " << b.y;
+    ASSERT_EQ(std::memcmp(&a.z, &b.z, sizeof a.z), 0) << a.z << " " << b.z;
+    ASSERT_EQ(std::memcmp(&a.intensity, &b.intensity, sizeof a.intensity), 0);
+}
+
+TEST(KvPointLineParserTest, UsualLinesReadAsTheGeneralRulesReadThem) {
+    // The usual lines take a one-pass path; a leading blank changes nothing a line says but
+    // sends it down the general path, so every line must read alike with and without one.
+    // Fields of every kind near the usual form, in every count, with every separator.
     const KvPointLineRules rules[] = {
         KvPointLineRules::forPts(kDefault),
         KvPointLineRules::forXyz(KvString(), KvArray<int32_t>(), KvArray<int32_t>(), kDefault)};
@@ -377,44 +413,63 @@ TEST(KvPointLineParserTest, UsualLinesReadAsTheGeneralRulesReadThem) {
         KvPointLineParser plain(r), general(r);
         size_t plainPoints = 0;
         for (int i = 0; i < 100000; ++i) {
-            std::string line;
-            const int n = 1 + int(rng() % 9);
-            for (int k = 0; k < n; ++k) {
-                if (k > 0)
-                    line += separators[rng() % 8];
-                // Mostly plain numbers (whole ones for colours), so that many lines are of the
-                // usual form.
-                if (k >= 3 && rng() % 2)
-                    line += std::to_string(rng() % 1000);
-                else if (rng() % 4)
-                    line += std::to_string(int(rng() % 2000) - 1000) + "." +
-                            std::to_string(rng() % 1000000);
-                else
-                    line += fields[rng() % (sizeof fields / sizeof *fields)];
-            }
-            if (rng() % 16 == 0)
-                line += rng() % 2 ? " " : "\t";
+            const std::string line = usualLikeLine(rng);
             SCOPED_TRACE(line);
             KvParsedLine a, b;
             a.atEnd = b.atEnd = i % 2 == 0;
             const std::string padded = " " + line;
             plain.parse(line.data(), line.data() + line.size(), a);
             general.parse(padded.data(), padded.data() + padded.size(), b);
-            ASSERT_EQ(int(a.kind), int(b.kind));
-            ASSERT_EQ(int(a.refusal), int(b.refusal));
-            ASSERT_EQ(a.fields, b.fields);
-            ASSERT_EQ(a.isCount, b.isCount);
-            ASSERT_EQ(a.count, b.count);
-            ASSERT_EQ(a.atEnd, b.atEnd);
-            ASSERT_EQ(a.color, b.color);
-            ASSERT_EQ(std::memcmp(&a.x, &b.x, sizeof a.x), 0) << a.x << " " << b.x;
-            ASSERT_EQ(std::memcmp(&a.y, &b.y, sizeof a.y), 0) << a.y << " " << b.y;
-            ASSERT_EQ(std::memcmp(&a.z, &b.z, sizeof a.z), 0) << a.z << " " << b.z;
-            ASSERT_EQ(std::memcmp(&a.intensity, &b.intensity, sizeof a.intensity), 0);
+            expectSameRecord(a, b);
+            if (HasFatalFailure())
+                return;
             plainPoints += a.kind == KvLineKind::kPoint;
         }
         // Both paths were taken many times.
         EXPECT_GT(plainPoints, 10000u);
+    }
+}
+
+TEST(KvPointLineParserTest, LinesReadToTheirLfAsTheyReadAlone) {
+    // A line read up to its LF, with the next line's bytes behind it, gives the record of the
+    // line alone and ends at the LF; it is refused, with the record untouched, or read whole.
+    const KvPointLineRules rules[] = {
+        KvPointLineRules::forPts(kDefault),
+        KvPointLineRules::forXyz(KvString(), KvArray<int32_t>(), KvArray<int32_t>(), kDefault),
+        KvPointLineRules::forXyz(u",", KvArray<int32_t>(), KvArray<int32_t>(), kDefault)};
+    // What may follow a line: a line with digits (a reader that runs past the LF takes them as
+    // more fields or digits), a blank one, nothing (the last line without a line end).
+    const char* tails[] = {"\n7 8 9 1 2 3 4", "\n12345678", "\n\n", "\n", ""};
+    std::mt19937_64 rng(37);
+    for (size_t r = 0; r < 3; ++r) {
+        KvPointLineParser toLf(rules[r]), alone(rules[r]);
+        size_t read = 0;
+        for (int i = 0; i < 50000; ++i) {
+            const std::string line =
+                i < 8 ? std::string(i % 2 ? "1 2 3" : "1 2 3 4 5 6 7") : usualLikeLine(rng);
+            const std::string bytes = line + tails[rng() % 5];
+            SCOPED_TRACE(bytes);
+            KvParsedLine a, b;
+            a.atEnd = b.atEnd = i % 2 == 0;
+            alone.parse(line.data(), line.data() + line.size(), b);
+            a.x = -1.0;
+            const char* end = toLf.parseToLf(bytes.data(), bytes.data() + bytes.size(), a);
+            if (!end) {
+                ASSERT_EQ(a.x, -1.0); // untouched
+                ASSERT_EQ(int(a.kind), int(KvLineKind::kBlank));
+                continue;
+            }
+            ASSERT_EQ(end, bytes.data() + line.size());
+            expectSameRecord(a, b);
+            if (HasFatalFailure())
+                return;
+            ++read;
+        }
+        // Lines of the usual form are read in one pass (the rules with a separator never are).
+        if (r < 2)
+            EXPECT_GT(read, 2000u);
+        else
+            EXPECT_EQ(read, 0u);
     }
 }
 
