@@ -255,12 +255,13 @@ template <bool kToLf>
                 return nullptr;
             // (The field begins with a byte other than a blank: a field without digits fails
             // the test after the loop.)
-            uint32_t value = 0;
-            for (; p < end && unsigned(*p - '0') < 10u; ++p)
-                value = value * 10u + uint32_t(*p - '0');
+            // The digits eight at a time (no branch on their count); the low 8 bits of the
+            // number modulo 2^64 are those of the number.
+            uint64_t value = 0;
+            p = kvDigitRun(p, end, value);
             if (!atLineEnd() && !kvIsBlank(*p))
                 return nullptr;
-            bytes[colors] = value & 0xFFu;
+            bytes[colors] = uint32_t(value & 0xFFu);
         }
     }
     const bool atEnd = out.atEnd;
