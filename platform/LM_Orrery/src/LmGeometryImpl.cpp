@@ -328,7 +328,9 @@ public:
     }
     int64_t numTriangles(int64_t* uncounted) const override {
         int64_t tris = 0, skipped = 0;
-        if (auto f = faces()) {
+        if (auto f = faces(); f && K::onlyTriangles(*f)) {
+            tris = int64_t(f->size() / 4);
+        } else if (f) {
             for (size_t i = 0; i < f->size();) {
                 const int32_t n = (*f)[i];
                 const size_t next = i + size_t(std::abs(n)) + 1;

@@ -1,6 +1,8 @@
 // The scene store: nodes, properties and the registry of live objects.
 #include "LmStore.h"
 
+#include "LmImportThreads.h"
+
 #include "LmStreamCheck.h"
 #include "LmTally.h"
 
@@ -233,6 +235,28 @@ bool validFaceList(int32_t numVertices, const int32_t* faces, int32_t length) {
         return false;
     return !LmStreamCheck::checkFaceList(faces, size_t(length), size_t(numVertices), nullptr,
                                          nullptr);
+}
+
+bool onlyTriangles(const std::vector<int32_t>& faces) {
+    if (faces.size() % 4)
+        return false;
+    auto slice = [&faces](size_t from, size_t to) {
+        int32_t other = 0;
+        for (size_t i = from; i < to; i += 4)
+            other |= faces[i] ^ 3;
+        return other == 0;
+    };
+    constexpr size_t kSlice = size_t(1) << 18;
+    const unsigned threads = LmImport::importThreads();
+    if (faces.size() < 4 * kSlice || threads < 2)
+        return slice(0, faces.size());
+    std::atomic<bool> all{true};
+    LmImport::runTasks((faces.size() + kSlice - 1) / kSlice, threads, [&](size_t s, unsigned) {
+        if (all.load(std::memory_order_relaxed) &&
+            !slice(s * kSlice, std::min(faces.size(), (s + 1) * kSlice)))
+            all = false;
+    });
+    return all;
 }
 
 NodePtr cloneNode(const Node& source) {

@@ -513,6 +513,9 @@ void removeChildren(Node* parent, Kind kind);
 bool finitePoints(const KvGePoint3d* points, int32_t n);
 /// Checks a face list against a vertex count: every loop's count and indices in range.
 bool validFaceList(int32_t numVertices, const int32_t* faces, int32_t length);
+/// Whether every loop of a face list has 3 corners (and no loop is a hole). Long lists are
+/// read on several threads: one reader alone waits on memory.
+bool onlyTriangles(const std::vector<int32_t>& faces);
 /// Deep copy with fresh serials (references inside are kept as they are).
 NodePtr cloneNode(const Node& source);
 /// Deep copy with fresh serials whose references within the subtree point into the copy

@@ -58,9 +58,13 @@ void ownPointsAndFaces(const Node& g, uint64_t& points, uint64_t& faces) {
     if (auto f = g.get<K::Float3>(K::kPoints))
         if (g.subKind == kPointCloud || g.subKind == kRcsPointCloud)
             points = f->count();
-    if (auto list = g.get<std::vector<int32_t>>(K::kFaces))
-        for (size_t i = 0; i < list->size(); i += size_t(std::abs((*list)[i])) + 1)
-            ++faces;
+    if (auto list = g.get<std::vector<int32_t>>(K::kFaces)) {
+        if (K::onlyTriangles(*list))
+            faces = list->size() / 4;
+        else
+            for (size_t i = 0; i < list->size(); i += size_t(std::abs((*list)[i])) + 1)
+                ++faces;
+    }
     if (g.subKind == kMesh) {
         const int64_t r = g.getInt(K::kRows), c = g.getInt(K::kColumns);
         if (r > 1 && c > 1)

@@ -277,4 +277,42 @@ TEST_F(LmStatisticTest, CountsAreThoseOfTheScene) {
     EXPECT_GT(writtenBytes(s.db), objects + 20);
 }
 
+// Face lists with runs of triangles broken by other loops and holes: the kept face count of
+// the model and the triangles of the shell (a face with holes after it is not counted).
+TEST_F(LmStatisticTest, FacesAndTrianglesOfMixedLoops) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> faces;
+        uint64_t loops;
+        int64_t triangles, uncounted;
+    };
+    const Case cases[] = {
+        {"one triangle", {3, 0, 1, 2}, 1, 1, 0},
+        {"triangles", {3, 0, 1, 2, 3, 0, 2, 3, 3, 1, 2, 3}, 3, 3, 0},
+        {"triangles then a quad", {3, 0, 1, 2, 3, 0, 2, 3, 4, 0, 1, 2, 3}, 3, 4, 0},
+        {"a quad then triangles", {4, 0, 1, 2, 3, 3, 0, 1, 2, 3, 1, 2, 3}, 3, 4, 0},
+        {"a hole after the last of a run",
+         {3, 0, 1, 2, 3, 0, 2, 3, -3, 0, 1, 2, 3, 1, 2, 3},
+         4,
+         2,
+         1},
+        {"a hole after a quad", {4, 0, 1, 2, 3, -3, 0, 1, 2, 3, 0, 1, 2}, 3, 1, 1},
+        {"a hole after a lone triangle", {3, 0, 1, 2, -3, 1, 2, 3}, 2, 0, 1},
+    };
+    const KvGePoint3d square[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (const Case& c : cases) {
+        KvLmDatabaseId db = kvLmGetFactory().createDatabase();
+        KvLmModelId model = db.openObject(1)->createModel(u"Model", 0, true);
+        KvLmGeometryDataId shell =
+            model.openObject(1)->appendEntity(u"e").openObject(1)->appendShell(
+                4, square, int32_t(c.faces.size()), c.faces.data());
+        ASSERT_FALSE(shell.isNull()) << c.name;
+        EXPECT_EQ(model.openObject()->getGeometryStatistic().getCount(27), c.loops) << c.name;
+        int64_t uncounted = -1;
+        EXPECT_EQ(shell.openAsShell()->numTriangles(&uncounted), c.triangles) << c.name;
+        EXPECT_EQ(uncounted, c.uncounted) << c.name;
+        kvLmGetFactory().removeDatabase(db);
+    }
+}
+
 } // namespace
