@@ -21,6 +21,7 @@
 #include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
 #include <ViewerCollisionPanel/KvLmUICollisionDetectionResults.h>
 #include <ViewerProperties/KvLmUIBaseObjectProperties.h>
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
@@ -32,6 +33,7 @@
 #include <BK_Ge/KvGePlane.h>
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <ViewerViewport/KvLmUISelectDragger.h>
 
 #include <QDir>
@@ -193,6 +195,14 @@ TEST_F(ShellFixture, MarksFollowTheActiveView) {
     EXPECT_EQ(panel->stack()->currentIndex(), 9);
 }
 
+namespace {
+// Runs what the event loop has queued (timers and posted events of the panels and the view).
+void pumpEvents() {
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+} // namespace
+
 // The collide tool hands its collisions to the main window's receiver, and they show in the
 // properties panel the dock shows: beside an STL's tree that is the node panel, not the hidden
 // scene object panel.
@@ -216,13 +226,47 @@ TEST_F(ShellFixture, CollisionsOfTheCollideToolShowInTheShownPropertiesPanel) {
     ASSERT_TRUE(QMetaObject::invokeMethod(receiver, "onDraggerCollideSl", Qt::DirectConnection,
                                           Q_ARG(KvLmCollidedResultPtr, who),
                                           Q_ARG(KvLmCollidedResultPtr, with)));
+    pumpEvents();
     ASSERT_NE(shown->resultsWidget(), nullptr);
     EXPECT_TRUE(shown->resultsWidget()->isVisibleTo(&w));
+    // Laid out at once, not at the window's next resize.
+    EXPECT_GT(shown->width(), 50);
+    EXPECT_EQ(shown->resultsWidget()->geometry(), shown->contentsRect());
     ASSERT_NE(shown->resultsWidget()->resultsTable(), nullptr);
     EXPECT_EQ(shown->resultsWidget()->resultsTable()->rowCount(), 1);
+    // The selection the tool leaves behind fills the panel next: the results stay in front.
+    KvLmSelectionSetPtr picked = KvLmSelectionSet::createObject();
+    picked->append(item.m_entity);
+    shown->setKvLmObject(picked, BrowserItemType{});
+    pumpEvents();
+    ASSERT_NE(shown->resultsWidget(), nullptr);
+    EXPECT_TRUE(shown->resultsWidget()->isVisibleTo(&w));
+    EXPECT_EQ(shown->resultsWidget()->geometry(), shown->contentsRect());
+    EXPECT_EQ(shown->layout()->indexOf(shown->resultsWidget()), 0);
     ASSERT_TRUE(
         QMetaObject::invokeMethod(receiver, "onClearCollisionResultsSl", Qt::DirectConnection));
     EXPECT_EQ(shown->resultsWidget(), nullptr);
+
+    // On the tabs with the native panel in front (a file's information, nothing chosen), the
+    // scene object panel takes the results and comes to the front; clearing puts the native
+    // panel back.
+    w.dockPanel()->setPropertiesType(0);
+    QTabWidget* tabs = w.dockPanel()->tabWidget();
+    KvLmUIOrreryObjectProperties* scene = w.dockPanel()->objectProperties();
+    const int native = 1 - tabs->indexOf(scene);
+    tabs->setCurrentIndex(native);
+    receiver = w.collisionResultsReceiver();
+    ASSERT_NE(receiver, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(receiver, "onDraggerCollideSl", Qt::DirectConnection,
+                                          Q_ARG(KvLmCollidedResultPtr, who),
+                                          Q_ARG(KvLmCollidedResultPtr, with)));
+    pumpEvents();
+    ASSERT_NE(scene->resultsWidget(), nullptr);
+    EXPECT_TRUE(scene->resultsWidget()->isVisibleTo(&w));
+    EXPECT_EQ(tabs->currentWidget(), scene);
+    ASSERT_TRUE(
+        QMetaObject::invokeMethod(receiver, "onClearCollisionResultsSl", Qt::DirectConnection));
+    EXPECT_EQ(tabs->currentIndex(), native);
 }
 
 TEST_F(ShellFixture, RegenerationWordsReachTheDevice) {

@@ -103,7 +103,8 @@ void KvLmUIBaseObjectProperties::rebuildProperties() {
 KvLmUIBaseObjectProperties::UpdateScope::UpdateScope(KvLmUIBaseObjectProperties* panel)
     : m_panel(panel)
     , m_size(panel->size())
-    , m_started(panel->beginUpdate(m_size)) {}
+    // Collision results own the panel until they are cleared: no fill replaces them.
+    , m_started(panel->isPropertiesShown() && panel->beginUpdate(m_size)) {}
 
 KvLmUIBaseObjectProperties::UpdateScope::~UpdateScope() {
     if (m_started)
@@ -130,12 +131,19 @@ void KvLmUIBaseObjectProperties::showCollisionResults(bool buildControls) {
     if (m_propertyTree)
         m_propertyTree->hide();
     restoreSize(size);
+    // Laid out and painted now: a native panel shown again keeps its old picture until then.
+    layout->activate();
+    repaint();
     if (m_tabWidget && first) {
+        // The results are seen: this panel's tab comes to the front (its tab bar may be hidden).
+        m_savedCurrentTab = m_tabWidget->currentIndex();
         for (int i = 0; i < m_tabWidget->count(); ++i)
             m_savedTabStates.push_back(m_tabWidget->isTabEnabled(i));
         for (int i = 0; i < m_tabWidget->count(); ++i)
             if (i != m_tabIndex)
                 m_tabWidget->setTabEnabled(i, false);
+        if (m_tabIndex >= 0)
+            m_tabWidget->setCurrentIndex(m_tabIndex);
     }
     if (KvLmUIBaseView* view = m_activeView) {
         view->setTreeSelection(false);
@@ -149,6 +157,9 @@ void KvLmUIBaseObjectProperties::onClearCollisionResultsSl() {
         for (int i = 0; i < m_tabWidget->count() && i < int(m_savedTabStates.size()); ++i)
             m_tabWidget->setTabEnabled(i, m_savedTabStates[size_t(i)]);
     m_savedTabStates.clear();
+    if (m_tabWidget && m_savedCurrentTab >= 0 && m_savedCurrentTab < m_tabWidget->count())
+        m_tabWidget->setCurrentIndex(m_savedCurrentTab);
+    m_savedCurrentTab = -1;
     if (m_resultsWidget) {
         m_resultsWidget->deleteLater();
         m_resultsWidget->hide();

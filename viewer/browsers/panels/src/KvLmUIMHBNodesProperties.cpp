@@ -157,6 +157,8 @@ void KvLmUIMHBNodesProperties::fillNodeProperties(const KvRxModelTreeBaseNodePtr
     // The first error of the fill is shown once; the rows that could be built stay.
     KvLmUIPropertyEditorErrors::Scope errors(this);
     UpdateScope scope(this);
+    if (!scope.started())
+        return;
     std::vector<KvLmUIPropertyRowEntry> rows;
     for (const KvLmModelTreePropertyRecord& r : node->getProperties()) {
         if (r.uiPlacement.isEmpty())

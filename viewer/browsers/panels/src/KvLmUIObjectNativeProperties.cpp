@@ -467,7 +467,7 @@ void KvLmUIObjectNativeProperties::onShowFileInfo(KvLmUIDatabaseInfo* pDbInfo) {
 }
 
 void KvLmUIObjectNativeProperties::showFileInformation(const KvLmUIDatabaseInfo* info) {
-    if (!info || !m_propertyTree)
+    if (!info || !m_propertyTree || !isPropertiesShown())
         return;
     deleteControls();
     m_propertyTree->clear();

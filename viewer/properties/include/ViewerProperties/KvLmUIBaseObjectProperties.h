@@ -144,6 +144,7 @@ protected:
     int m_tabIndex = -1;
     QTabWidget* m_tabWidget = nullptr;
     std::vector<bool> m_savedTabStates;
+    int m_savedCurrentTab = -1; // the tab that was current before the results came
     QList<QWidget*> m_propertyControls;
     QMap<QString, QTreeWidgetItem*> m_categoryItems;
 };
