@@ -376,6 +376,93 @@ TEST(KvLmRasterizerTest, EdgesDrawnOverTheirTrianglesAsOverACopyOfTheirVertices)
     }
 }
 
+TEST(KvLmRasterizerTest, PlainFacesFillAsTheGeneralFill) {
+    // Opaque depth-tested faces without pick take a road of their own (one colour or none four
+    // columns at a time); it must give the colours and depths the general fill (taken when
+    // picking) gives. Triangles of many sizes at crossing depths, over the frame's right and
+    // bottom edges, and on a grid of pixel centres where edges run through centres.
+    struct Case {
+        const char* name;
+        int width, height;
+        float size; // in pixels
+        bool grid;  // corners on pixel centres
+        bool colorWrite;
+        bool faceColors; // a colour per triangle, else one for all
+        float slopeBias;
+    };
+    const Case cases[] = {
+        {"tiny, depth only", 61, 37, 1.2f, false, false, false, 1.0f},
+        {"tiny, one colour", 61, 37, 1.2f, false, true, false, 0.0f},
+        {"small, face colours", 61, 37, 4.5f, false, true, true, 1.0f},
+        {"large, one colour", 61, 37, 30.0f, false, true, false, 0.0f},
+        {"grid, depth only", 64, 48, 3.0f, true, false, false, 0.0f},
+        {"grid, face colours", 64, 48, 6.0f, true, true, true, 0.5f},
+        {"narrow frame", 5, 9, 3.0f, false, true, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> pos;
+        std::vector<uint32_t> idx, colors;
+        uint32_t seed = 5;
+        auto unit = [&]() {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        // Pixel coordinates to clip coordinates of the identity camera (y down on the screen).
+        auto corner = [&](float px, float py) {
+            if (c.grid) {
+                px = std::floor(px) + 0.5f;
+                py = std::floor(py) + 0.5f;
+            }
+            pos.insert(pos.end(), {2 * px / float(c.width) - 1, 1 - 2 * py / float(c.height),
+                                   1.8f * unit() - 0.9f});
+        };
+        // Enough triangles to cover the frame a few times over.
+        const uint32_t count =
+            std::max(1500u, uint32_t(16.0f * float(c.width * c.height) / (c.size * c.size)));
+        for (uint32_t t = 0; t < count; ++t) {
+            const float cx = unit() * (c.width + 4) - 2, cy = unit() * (c.height + 4) - 2;
+            for (int k = 0; k < 3; ++k)
+                corner(cx + (unit() - 0.5f) * c.size, cy + (unit() - 0.5f) * c.size);
+            idx.insert(idx.end(), {3 * t, 3 * t + 1, 3 * t + 2});
+            colors.push_back(kvLmRasterRgba(uint8_t(t * 7), uint8_t(t * 13), uint8_t(t)));
+        }
+        KvLmRasterMesh m;
+        m.positions = pos.data();
+        m.vertexCount = uint32_t(pos.size() / 3);
+        m.indices = idx.data();
+        m.triangleCount = uint32_t(idx.size() / 3);
+        if (c.faceColors)
+            m.triangleColors = colors.data();
+        auto render = [&](bool pick) {
+            KvLmRasterizer raster;
+            KvLmRasterFrame frame(c.width, c.height, true);
+            frame.clear(kWhite);
+            raster.begin(frame);
+            KvLmRasterStyle s = solid(kRed);
+            s.colorWrite = c.colorWrite;
+            s.depthSlopeBias = c.slopeBias;
+            s.pickId = pick ? 1 : 0;
+            raster.drawTriangles(s, m);
+            raster.finish();
+            const size_t n = size_t(c.width) * c.height;
+            std::vector<uint32_t> out(frame.color(), frame.color() + n);
+            out.resize(2 * n);
+            std::memcpy(out.data() + n, frame.depth(), 4 * n);
+            return out;
+        };
+        const std::vector<uint32_t> plain = render(false), general = render(true);
+        EXPECT_EQ(plain, general);
+        // Most pixels are drawn, so that the comparison says something.
+        const size_t n = size_t(c.width) * c.height;
+        uint32_t cleared;
+        const float one = 1.0f;
+        std::memcpy(&cleared, &one, 4);
+        const size_t drawn = n - size_t(std::count(general.begin() + n, general.end(), cleared));
+        EXPECT_GT(drawn, n / 3);
+    }
+}
+
 TEST(KvLmRasterizerTest, VerticesTransformedFourAtATimeAsOneByOne) {
     // A clip plane that keeps everything sends the vertices through the one-by-one road; the
     // frame must not change. The grid reaches behind the eye and beyond the guard band; normals
