@@ -1070,11 +1070,15 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
             uint32_t b0 = 0, b1 = 0;
             const bool fill = b.fillFaces && area != 0 && !(style.cullBack && area > 0) &&
                               triangleBands(a, bb, c, d.width, d.height, b0, b1);
-            // The sides reach the rows drawLines bins them in: half a pixel beyond their ends.
+            // The rows the sides draw in: those of their ends, give or take the rounding of the
+            // steps along them (a few units in the last place of the larger coordinate).
             uint32_t s0, s1;
-            if (own && !d.bandRange(std::min({a.y, bb.y, c.y}) - 0.5f,
-                                    std::max({a.y, bb.y, c.y}) + 0.5f, s0, s1))
-                own = 0;
+            if (own) {
+                const float lo = std::min({a.y, bb.y, c.y}), hi = std::max({a.y, bb.y, c.y});
+                const float slack = 0x1p-20f * std::max(std::fabs(lo), std::fabs(hi));
+                if (!d.bandRange(lo - slack, hi + slack, s0, s1))
+                    own = 0;
+            }
             if (own) {
                 b0 = fill ? std::min(b0, s0) : s0;
                 b1 = fill ? std::max(b1, s1) : s1;
