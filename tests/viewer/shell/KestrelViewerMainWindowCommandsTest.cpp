@@ -223,9 +223,16 @@ TEST_F(ShellFixture, CollisionsOfTheCollideToolShowInTheShownPropertiesPanel) {
     KvLmCollidedResultPtr who = KvLmCollidedResult::createObject(),
                           with = KvLmCollidedResult::createObject();
     KvLmCollidedResult::bindPairs(who, with, {{item, item}});
-    ASSERT_TRUE(QMetaObject::invokeMethod(receiver, "onDraggerCollideSl", Qt::DirectConnection,
-                                          Q_ARG(KvLmCollidedResultPtr, who),
-                                          Q_ARG(KvLmCollidedResultPtr, with)));
+    // The collide tool's two calls on its receiver: the collisions, then their end.
+    auto collide = [&](QObject* r) {
+        return QMetaObject::invokeMethod(r, "onDraggerCollideSl", Qt::DirectConnection,
+                                         Q_ARG(KvLmCollidedResultPtr, who),
+                                         Q_ARG(KvLmCollidedResultPtr, with));
+    };
+    auto clear = [](QObject* r) {
+        return QMetaObject::invokeMethod(r, "onClearCollisionResultsSl", Qt::DirectConnection);
+    };
+    ASSERT_TRUE(collide(receiver));
     pumpEvents();
     ASSERT_NE(shown->resultsWidget(), nullptr);
     EXPECT_TRUE(shown->resultsWidget()->isVisibleTo(&w));
@@ -243,8 +250,7 @@ TEST_F(ShellFixture, CollisionsOfTheCollideToolShowInTheShownPropertiesPanel) {
     EXPECT_TRUE(shown->resultsWidget()->isVisibleTo(&w));
     EXPECT_EQ(shown->resultsWidget()->geometry(), shown->contentsRect());
     EXPECT_EQ(shown->layout()->indexOf(shown->resultsWidget()), 0);
-    ASSERT_TRUE(
-        QMetaObject::invokeMethod(receiver, "onClearCollisionResultsSl", Qt::DirectConnection));
+    ASSERT_TRUE(clear(receiver));
     EXPECT_EQ(shown->resultsWidget(), nullptr);
 
     // On the tabs with the native panel in front (a file's information, nothing chosen), the
@@ -257,15 +263,12 @@ TEST_F(ShellFixture, CollisionsOfTheCollideToolShowInTheShownPropertiesPanel) {
     tabs->setCurrentIndex(native);
     receiver = w.collisionResultsReceiver();
     ASSERT_NE(receiver, nullptr);
-    ASSERT_TRUE(QMetaObject::invokeMethod(receiver, "onDraggerCollideSl", Qt::DirectConnection,
-                                          Q_ARG(KvLmCollidedResultPtr, who),
-                                          Q_ARG(KvLmCollidedResultPtr, with)));
+    ASSERT_TRUE(collide(receiver));
     pumpEvents();
     ASSERT_NE(scene->resultsWidget(), nullptr);
     EXPECT_TRUE(scene->resultsWidget()->isVisibleTo(&w));
     EXPECT_EQ(tabs->currentWidget(), scene);
-    ASSERT_TRUE(
-        QMetaObject::invokeMethod(receiver, "onClearCollisionResultsSl", Qt::DirectConnection));
+    ASSERT_TRUE(clear(receiver));
     EXPECT_EQ(tabs->currentIndex(), native);
 }
 

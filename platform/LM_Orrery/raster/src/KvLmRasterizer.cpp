@@ -1977,6 +1977,23 @@ void KvLmRasterizer::Impl::sideLine(const KvLmRasterStyle& s, const SVert& p, co
     };
     alignas(16) int32_t minor[4];
     alignas(16) float zs[4];
+    // The minor coordinates (floored) and biased depths of the four steps from `first` along
+    // the major axis, from a (major m0, minor n0, depth z0) to e (m1, n1, z1).
+    auto stepsAt = [&](int first, float m0, float m1, float n0, float n1, float z0, float z1) {
+        const __m128 t = along(first, m0, m1 - m0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(minor),
+                        floor4(_mm_add_ps(_mm_set1_ps(n0), _mm_mul_ps(_mm_set1_ps(n1 - n0), t))));
+        _mm_store_ps(zs,
+                     _mm_add_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_mul_ps(_mm_set1_ps(z1 - z0), t)),
+                                _mm_set1_ps(bias)));
+    };
+    auto put = [&](size_t i, float z) {
+        if (!(z < depth[i]))
+            return;
+        color[i] = c;
+        if (depthWrite)
+            depth[i] = z;
+    };
     if (xMajor) {
         const SVert& a = dx > 0 ? p : q;
         const SVert& e = dx > 0 ? q : p;
@@ -1993,26 +2010,13 @@ void KvLmRasterizer::Impl::sideLine(const KvLmRasterStyle& s, const SVert& p, co
             xs = std::max(xs, floorToInt(std::min(xa, xb)) - 1);
             xe = std::min(xe, ceilToInt(std::max(xa, xb)) + 1);
         }
-        const float span = e.x - a.x;
         for (int x = xs; x <= xe; x += 4) {
-            const __m128 t = along(x, a.x, span);
-            _mm_store_si128(
-                reinterpret_cast<__m128i*>(minor),
-                floor4(_mm_add_ps(_mm_set1_ps(a.y), _mm_mul_ps(_mm_set1_ps(e.y - a.y), t))));
-            _mm_store_ps(
-                zs, _mm_add_ps(_mm_add_ps(_mm_set1_ps(a.z), _mm_mul_ps(_mm_set1_ps(e.z - a.z), t)),
-                               _mm_set1_ps(bias)));
+            stepsAt(x, a.x, e.x, a.y, e.y, a.z, e.z);
             const int n = std::min(4, xe - x + 1);
             for (int k = 0; k < n; ++k) {
                 const int y = minor[k];
-                if (unsigned(y) - unsigned(y0) >= unsigned(y1 - y0))
-                    continue;
-                const size_t i = size_t(y) * width + x + k;
-                if (!(zs[k] < depth[i]))
-                    continue;
-                color[i] = c;
-                if (depthWrite)
-                    depth[i] = zs[k];
+                if (unsigned(y) - unsigned(y0) < unsigned(y1 - y0))
+                    put(size_t(y) * width + x + k, zs[k]);
             }
         }
     } else {
@@ -2020,26 +2024,13 @@ void KvLmRasterizer::Impl::sideLine(const KvLmRasterStyle& s, const SVert& p, co
         const SVert& e = dy > 0 ? q : p;
         const int ys = std::max(y0, floorToInt(a.y));
         const int ye = std::min(y1 - 1, floorToInt(e.y));
-        const float span = e.y - a.y;
         for (int y = ys; y <= ye; y += 4) {
-            const __m128 t = along(y, a.y, span);
-            _mm_store_si128(
-                reinterpret_cast<__m128i*>(minor),
-                floor4(_mm_add_ps(_mm_set1_ps(a.x), _mm_mul_ps(_mm_set1_ps(e.x - a.x), t))));
-            _mm_store_ps(
-                zs, _mm_add_ps(_mm_add_ps(_mm_set1_ps(a.z), _mm_mul_ps(_mm_set1_ps(e.z - a.z), t)),
-                               _mm_set1_ps(bias)));
+            stepsAt(y, a.y, e.y, a.x, e.x, a.z, e.z);
             const int n = std::min(4, ye - y + 1);
             for (int k = 0; k < n; ++k) {
                 const int x = minor[k];
-                if (unsigned(x) >= unsigned(width))
-                    continue;
-                const size_t i = size_t(y + k) * width + x;
-                if (!(zs[k] < depth[i]))
-                    continue;
-                color[i] = c;
-                if (depthWrite)
-                    depth[i] = zs[k];
+                if (unsigned(x) < unsigned(width))
+                    put(size_t(y + k) * width + x, zs[k]);
             }
         }
     }
