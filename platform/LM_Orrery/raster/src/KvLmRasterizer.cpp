@@ -924,6 +924,18 @@ namespace {
 
 // The bands of the pixel rows whose centres a triangle's box holds, when it holds a pixel
 // centre of the frame in both directions (the rows and columns rasterTriangle looks at).
+// Narrows the columns xs .. xe of a line from a to c, more along x than y (a.x < c.x), to
+// those whose row can lie within the rows y0 .. y1 - 1 (a column to spare each way).
+inline void bandColumns(const SVert& a, const SVert& c, int y0, int y1, int& xs, int& xe) {
+    const float slope = (c.y - a.y) / (c.x - a.x);
+    if (slope == 0)
+        return;
+    const float xa = a.x + ((float(y0) - 1.0f) - a.y) / slope;
+    const float xb = a.x + ((float(y1) + 1.0f) - a.y) / slope;
+    xs = std::max(xs, floorToInt(std::min(xa, xb)) - 1);
+    xe = std::min(xe, ceilToInt(std::max(xa, xb)) + 1);
+}
+
 inline bool triangleBands(const SVert& a, const SVert& b, const SVert& c, int width, int height,
                           uint32_t& b0, uint32_t& b1) {
     const int minX = std::max(0, ceilToInt(std::min({a.x, b.x, c.x}) - 0.5f));
@@ -1915,13 +1927,8 @@ inline void KvLmRasterizer::Impl::plainLine(const KvLmRasterStyle& s, const SVer
         // Skip the columns whose row cannot be in the band; a segment within the band's rows
         // has none (the rows a row beyond it reach lie a column or more beyond its ends).
         const bool inBand = std::min(a.y, c.y) >= float(y0) && std::max(a.y, c.y) <= float(y1);
-        const float slope = inBand ? 0.0f : (c.y - a.y) / (c.x - a.x);
-        if (slope != 0) {
-            const float xa = a.x + ((float(y0) - 1.0f) - a.y) / slope;
-            const float xb = a.x + ((float(y1) + 1.0f) - a.y) / slope;
-            xs = std::max(xs, floorToInt(std::min(xa, xb)) - 1);
-            xe = std::min(xe, ceilToInt(std::max(xa, xb)) + 1);
-        }
+        if (!inBand)
+            bandColumns(a, c, y0, y1, xs, xe);
         for (int x = xs; x <= xe; ++x) {
             const float t = std::clamp((float(x) + 0.5f - a.x) / (c.x - a.x), 0.0f, 1.0f);
             const int y = floorToInt(a.y + (c.y - a.y) * t);
@@ -2003,13 +2010,8 @@ void KvLmRasterizer::Impl::sideLine(const KvLmRasterStyle& s, const SVert& p, co
         // the few columns of a short side.
         const bool inBand =
             xe < xs + 8 || (std::min(a.y, e.y) >= float(y0) && std::max(a.y, e.y) <= float(y1));
-        const float slope = inBand ? 0.0f : (e.y - a.y) / (e.x - a.x);
-        if (slope != 0) {
-            const float xa = a.x + ((float(y0) - 1.0f) - a.y) / slope;
-            const float xb = a.x + ((float(y1) + 1.0f) - a.y) / slope;
-            xs = std::max(xs, floorToInt(std::min(xa, xb)) - 1);
-            xe = std::min(xe, ceilToInt(std::max(xa, xb)) + 1);
-        }
+        if (!inBand)
+            bandColumns(a, e, y0, y1, xs, xe);
         for (int x = xs; x <= xe; x += 4) {
             stepsAt(x, a.x, e.x, a.y, e.y, a.z, e.z);
             const int n = std::min(4, xe - x + 1);
