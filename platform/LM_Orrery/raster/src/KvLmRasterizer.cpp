@@ -547,6 +547,9 @@ struct KvLmRasterizer::Impl {
     void rasterSides(const Batch& b, uint32_t band, int y0, int y1);
     /// The farthest depth of the rows y0 .. y1 - 1 in every kDepthTile columns.
     void farthestDepths(int y0, int y1, std::vector<float>& out) const;
+    /// farthestDepths of the band (in this thread's scratch) when the batch has kBehindTestFrom
+    /// entries or more in it, else null: fewer are drawn sooner than tested.
+    const float* farthestIfMany(const Batch& b, uint32_t band, int y0, int y1);
     /// Whether a line of rasterPlainLine lies behind the depths `farthest` holds for its
     /// columns, so that it draws nothing.
     bool lineBehind(const Batch& b, const uint32_t* ends, const float* farthest) const;
@@ -2058,6 +2061,19 @@ void KvLmRasterizer::Impl::farthestDepths(int y0, int y1, std::vector<float>& ou
     }
 }
 
+const float* KvLmRasterizer::Impl::farthestIfMany(const Batch& b, uint32_t band, int y0, int y1) {
+    const int stride = bands + 1;
+    uint32_t count = 0;
+    for (uint32_t c = 0; c < b.entryChunks; ++c)
+        count += b.chunkEntryStart[size_t(c) * stride + band + 1] -
+                 b.chunkEntryStart[size_t(c) * stride + band];
+    if (count < kBehindTestFrom)
+        return nullptr;
+    std::vector<float>& far = scratch().farthest;
+    farthestDepths(y0, y1, far);
+    return far.data();
+}
+
 bool KvLmRasterizer::Impl::lineBehind(const Batch& b, const uint32_t* ends,
                                       const float* farthest) const {
     const SVert* v[2] = {&b.verts()[ends[0]], &b.verts()[ends[1]]};
@@ -2140,18 +2156,7 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
     const KvLmRasterStyle& s = b.sideStyle;
     // As for plain lines: with many sides in the band, those of triangles behind the faces
     // drawn are passed over.
-    const float* farthest = nullptr;
-    if (b.fillFaces) {
-        uint32_t count = 0;
-        for (uint32_t c = 0; c < b.entryChunks; ++c)
-            count += b.chunkEntryStart[size_t(c) * stride + band + 1] -
-                     b.chunkEntryStart[size_t(c) * stride + band];
-        if (count >= kBehindTestFrom) {
-            std::vector<float>& far = scratch().farthest;
-            farthestDepths(y0, y1, far);
-            farthest = far.data();
-        }
-    }
+    const float* farthest = b.fillFaces ? farthestIfMany(b, band, y0, y1) : nullptr;
     const uint32_t solid = s.color & 0x00ffffffu;
     const SVert* verts = b.verts().data();
     for (uint32_t c = 0; c < b.entryChunks; ++c) {
@@ -2214,18 +2219,7 @@ void KvLmRasterizer::finish() {
                                     !(s.pickId && d.frame->hasPick());
             // A band with many plain lines first takes the farthest depth of its columns: lines
             // behind it (hidden lines) are passed over.
-            const float* farthest = nullptr;
-            if (plainLines) {
-                uint32_t lines = 0;
-                for (uint32_t c = 0; c < b.entryChunks; ++c)
-                    lines += b.chunkEntryStart[size_t(c) * stride + band + 1] -
-                             b.chunkEntryStart[size_t(c) * stride + band];
-                if (lines >= kBehindTestFrom) {
-                    std::vector<float>& far = scratch().farthest;
-                    d.farthestDepths(y0, y1, far);
-                    farthest = far.data();
-                }
-            }
+            const float* farthest = plainLines ? d.farthestIfMany(b, band, y0, y1) : nullptr;
             for (uint32_t c = 0; c < b.entryChunks; ++c) {
                 const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
                 const uint32_t* e = b.chunkEntries[c].data();

@@ -41,6 +41,15 @@ KvLmRasterStyle solid(uint32_t color) {
     return s;
 }
 
+// The frame's colours, then the bits of its depths: one picture to compare.
+std::vector<uint32_t> colorsAndDepths(const KvLmRasterFrame& f) {
+    const size_t n = size_t(f.width()) * size_t(f.height());
+    std::vector<uint32_t> out(f.color(), f.color() + n);
+    out.resize(2 * n);
+    std::memcpy(out.data() + n, f.depth(), 4 * n);
+    return out;
+}
+
 int countColor(const KvLmRasterFrame& f, uint32_t color) {
     int n = 0;
     for (int y = 0; y < f.height(); ++y)
@@ -357,13 +366,7 @@ TEST(KvLmRasterizerTest, EdgesDrawnOverTheirTrianglesAsOverACopyOfTheirVertices)
             raster.drawLines(e, edgePositions, nv, edges.data(), uint32_t(edges.size() / 2),
                              c.vertexColors ? vertexColors.data() : nullptr);
             raster.finish();
-            std::vector<uint32_t> out(frame.color(), frame.color() + 203 * 151);
-            for (int i = 0; i < 203 * 151; ++i) {
-                uint32_t z;
-                std::memcpy(&z, frame.depth() + i, 4);
-                out.push_back(z);
-            }
-            return out;
+            return colorsAndDepths(frame);
         };
         const std::vector<uint32_t> shared = render(g.pos.data());
         EXPECT_EQ(shared, render(copy.data())) << c.name;
@@ -575,13 +578,7 @@ TEST(KvLmRasterizerTest, ManyLinesInABandDrawAsInSmallBatches) {
                     raster.drawLines(l, pos.data(), uint32_t(pos.size() / 3), idx.data() + 2 * s,
                                      std::min(perBatch, n - s));
                 raster.finish();
-                std::vector<uint32_t> out(frame.color(), frame.color() + 160 * 64);
-                for (int i = 0; i < 160 * 64; ++i) {
-                    uint32_t z;
-                    std::memcpy(&z, frame.depth() + i, 4);
-                    out.push_back(z);
-                }
-                return out;
+                return colorsAndDepths(frame);
             };
             const std::vector<uint32_t> one = render(6000);
             EXPECT_EQ(one, render(40)) << slant << " " << bias;
@@ -681,13 +678,7 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
                     raster.drawLines(e, g.pos.data(), nv, sides.data(), uint32_t(sides.size() / 2));
             }
             raster.finish();
-            std::vector<uint32_t> out(frame.color(), frame.color() + 187 * 131);
-            for (int i = 0; i < 187 * 131; ++i) {
-                uint32_t z;
-                std::memcpy(&z, frame.depth() + i, 4);
-                out.push_back(z);
-            }
-            return out;
+            return colorsAndDepths(frame);
         };
         const std::vector<uint32_t> lines = render(false, 4);
         EXPECT_EQ(lines, render(true, 4)) << c.name;
