@@ -327,7 +327,7 @@ struct BinItem {
 // Per-thread scratch of the binning loops. Reached through scratch() once per chunk: a
 // thread-local named in a loop costs a look-up per use in a shared library.
 struct Scratch {
-    std::vector<BinItem> items;
+    std::vector<BinItem> items, backItems;
     std::vector<uint32_t> at;
     std::vector<PixelPoint> pixels;
     std::vector<SVert> verts;
@@ -376,6 +376,10 @@ struct Batch {
     bool sides = false;
     bool fillFaces = true;
     KvLmRasterStyle sideStyle;
+    // Faces that write depth alone draw in any order to the same depths: those facing away
+    // are binned in chunks from backChunk on (0: none such), drawn after the others and passed
+    // over where they lie behind what is drawn.
+    uint32_t backChunk = 0;
 
     bool hasEntries() const;
     PodBuffer<SVert>& verts() { return vertsFrom ? vertsFrom->ownVerts : ownVerts; }
@@ -454,6 +458,7 @@ struct KvLmRasterizer::Impl {
             b->pointChunks = 0;
             b->sides = false;
             b->fillFaces = true;
+            b->backChunk = 0;
         } else {
             b = std::make_unique<Batch>();
         }
@@ -532,7 +537,12 @@ struct KvLmRasterizer::Impl {
     void rasterTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
     /// rasterTriangle for batches that are opaque, depth-tested and written, without pattern,
     /// texture or pick: the same pixels, written without plot's questions.
-    void rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
+    /// With BackLast, for a face drawn after the others of its band (Batch::backChunk): none
+    /// of it is drawn when it lies behind the depths `farthest` holds for its columns (null:
+    /// not known), and its depths are kept from coming nearer than its nearest corner.
+    template <bool BackLast = false>
+    void rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1,
+                             const float* farthest = nullptr);
     void rasterLine(const Batch& b, const uint32_t* ends, int y0, int y1);
     void rasterPlainLine(const Batch& b, const uint32_t* ends, int y0, int y1);
     /// rasterPlainLine's pixels from p to q in style s, the colour given by colorAt(t) along
@@ -549,7 +559,8 @@ struct KvLmRasterizer::Impl {
     void farthestDepths(int y0, int y1, std::vector<float>& out) const;
     /// farthestDepths of the band (in this thread's scratch) when the batch has kBehindTestFrom
     /// entries or more in it, else null: fewer are drawn sooner than tested.
-    const float* farthestIfMany(const Batch& b, uint32_t band, int y0, int y1);
+    const float* farthestIfMany(const Batch& b, uint32_t band, int y0, int y1,
+                                uint32_t fromChunk = 0);
     /// Whether a line of rasterPlainLine lies behind the depths `farthest` holds for its
     /// columns, so that it draws nothing.
     bool lineBehind(const Batch& b, const uint32_t* ends, const float* farthest) const;
@@ -1033,15 +1044,25 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
         b.primSub.resize(nt);
     const uint32_t chunk = 16384;
     const uint32_t chunks = (nt + chunk - 1) / chunk;
-    // One more chunk for the pieces of the triangles that cross a plane.
-    d.startBins(b, chunks + 1);
+    // Faces of depth alone, filled with one test: those facing away go last.
+    const bool backLast = b.fillFaces && !style.colorWrite && style.depthTest && style.depthWrite &&
+                          !style.depthHidden && style.opacity >= 1.0f && !style.stipple &&
+                          !style.fillBackFaces && !pick;
+    // One more chunk for the pieces of the triangles that cross a plane, then the faces that
+    // go last.
+    d.startBins(b, chunks + 1 + (backLast ? chunks : 0));
+    if (backLast)
+        b.backChunk = chunks + 1;
     std::vector<std::vector<uint32_t>> toClip(chunks);
     // Sides of the triangles that cross a plane, per chunk: drawn as lines after the batch.
     std::vector<std::vector<uint32_t>> looseSides(sides ? chunks : 0);
     auto work = [&](uint32_t ci) {
         uint32_t e = std::min(nt, (ci + 1) * chunk);
-        std::vector<BinItem>& items = scratch().items;
+        Scratch& sc = scratch();
+        std::vector<BinItem>& items = sc.items;
+        std::vector<BinItem>& backItems = sc.backItems;
         items.clear();
+        backItems.clear();
         for (uint32_t t = ci * chunk; t < e; ++t) {
             uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
                      i2 = mesh.indices[3 * t + 2];
@@ -1099,10 +1120,11 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
                 b1 = fill ? std::max(b1, s1) : s1;
             }
             if (fill || own)
-                items.push_back(BinItem{t, b0, b1, own | (fill ? 0 : kNoFill)});
+                (backLast && fill && area > 0 ? backItems : items)
+                    .push_back(BinItem{t, b0, b1, own | (fill ? 0 : kNoFill)});
         }
         // Binned triangles have good indices.
-        d.placeChunk(b, ci, items.data(), items.size(), [&](uint32_t* q, const BinItem& it) {
+        auto emit = [&](uint32_t* q, const BinItem& it) {
             const uint32_t* v = mesh.indices + 3 * size_t(it.prim);
             q[0] = v[0];
             q[1] = v[1];
@@ -1111,7 +1133,10 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
                 q[3] = it.prim;
             if (sides)
                 q[sideWord] = it.aux;
-        });
+        };
+        d.placeChunk(b, ci, items.data(), items.size(), emit);
+        if (backLast)
+            d.placeChunk(b, b.backChunk + ci, backItems.data(), backItems.size(), emit);
     };
     if (chunks > 1)
         d.pool->parallelFor(chunks, work);
@@ -1662,6 +1687,11 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q, int
         s.depthBias +
         (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, v0, v1, v2, inv) : 0.0f);
     float* depth = frame->depth();
+    // Faces that lines are drawn over (faces of depth alone, and those pushed back for their
+    // edges) come no nearer than their nearest corner: a depth rounded nearer would hide a line
+    // along their side.
+    const bool nearClamp = !s.colorWrite || s.depthSlopeBias > 0.0f;
+    const float nearest = std::min({v0.z, v1.z, v2.z});
     for (int y = minY; y <= maxY; ++y) {
         const float py = float(y) + 0.5f;
         // Each edge value is (a px + b py) + c, as one expression gives it.
@@ -1680,7 +1710,8 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q, int
             w0 *= inv;
             w1 *= inv;
             w2 *= inv;
-            float z = w0 * v0.z + w1 * v1.z + w2 * v2.z + bias;
+            const float wz = w0 * v0.z + w1 * v1.z + w2 * v2.z;
+            float z = (nearClamp ? std::max(wz, nearest) : wz) + bias;
             // The depth test first: hidden pixels need no colour.
             if (s.depthTest && (z < depth[row + x]) == s.depthHidden)
                 continue;
@@ -1708,7 +1739,9 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q, int
     }
 }
 
-void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1) {
+template <bool BackLast>
+void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1,
+                                               const float* farthest) {
     const KvLmRasterStyle& s = b.style;
     const SVert v0 = b.verts()[q[0]], v1 = b.verts()[q[1]], v2 = b.verts()[q[2]];
     const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
@@ -1726,6 +1759,20 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q
     const int maxY = std::min(y1 - 1, floorToInt(std::max({v0.y, v1.y, v2.y}) - 0.5f));
     if (minY > maxY)
         return;
+    // Faces that lines are drawn over come no nearer than their nearest corner (as in
+    // rasterTriangle). So every depth drawn is at least
+    // the nearest corner's and the bias (which the slope only adds to), rounded: when that is
+    // no nearer than the farthest depth of every column the face covers in the band, no pixel
+    // of it passes the depth test.
+    const float nearest = std::min({v0.z, v1.z, v2.z});
+    if (BackLast && farthest) {
+        const float lowest = nearest + s.depthBias;
+        bool behind = true;
+        for (int t = minX / kDepthTile; t <= maxX / kDepthTile && behind; ++t)
+            behind = lowest >= farthest[t];
+        if (behind)
+            return;
+    }
     // The edge functions and weights exactly as rasterTriangle makes them.
     const float sg = area > 0 ? 1.0f : -1.0f;
     const float inv = 1.0f / std::fabs(area);
@@ -1745,6 +1792,7 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q
         s.depthBias +
         (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, v0, v1, v2, inv) : 0.0f);
     const bool colorWrite = s.colorWrite;
+    const bool nearClamp = BackLast || !colorWrite || s.depthSlopeBias > 0.0f;
     float* depth = frame->depth();
     uint32_t* color = frame->color();
     for (int y = minY; y <= maxY; ++y) {
@@ -1763,7 +1811,8 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q
             w0 *= inv;
             w1 *= inv;
             w2 *= inv;
-            const float z = w0 * v0.z + w1 * v1.z + w2 * v2.z + bias;
+            const float wz = w0 * v0.z + w1 * v1.z + w2 * v2.z;
+            const float z = (nearClamp ? std::max(wz, nearest) : wz) + bias;
             if (!(z < drow[x]))
                 continue;
             drow[x] = z;
@@ -2061,10 +2110,11 @@ void KvLmRasterizer::Impl::farthestDepths(int y0, int y1, std::vector<float>& ou
     }
 }
 
-const float* KvLmRasterizer::Impl::farthestIfMany(const Batch& b, uint32_t band, int y0, int y1) {
+const float* KvLmRasterizer::Impl::farthestIfMany(const Batch& b, uint32_t band, int y0, int y1,
+                                                  uint32_t fromChunk) {
     const int stride = bands + 1;
     uint32_t count = 0;
-    for (uint32_t c = 0; c < b.entryChunks; ++c)
+    for (uint32_t c = fromChunk; c < b.entryChunks; ++c)
         count += b.chunkEntryStart[size_t(c) * stride + band + 1] -
                  b.chunkEntryStart[size_t(c) * stride + band];
     if (count < kBehindTestFrom)
@@ -2230,6 +2280,16 @@ void KvLmRasterizer::finish() {
                 case Kind::kTriangles:
                     if (!b.fillFaces)
                         break;
+                    if (b.backChunk && c >= b.backChunk) {
+                        // (Every back-facing entry fills.)
+                        if (c == b.backChunk)
+                            farthest = d.farthestIfMany(b, band, y0, y1, b.backChunk);
+                        for (uint32_t i = from; i < to; ++i) {
+                            fetchAhead(verts, e, i, to, words, 3);
+                            d.rasterPlainTriangle<true>(b, e + words * i, y0, y1, farthest);
+                        }
+                        break;
+                    }
                     for (uint32_t i = from; i < to; ++i) {
                         fetchAhead(verts, e, i, to, words, 3);
                         if (b.sides && (e[words * i + words - 1] & kNoFill))

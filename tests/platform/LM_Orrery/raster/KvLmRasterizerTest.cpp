@@ -690,3 +690,99 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
             EXPECT_GT(blue, 1000) << c.name;
     }
 }
+
+TEST(KvLmRasterizerTest, FacesOfADenseMeshFarFromTheOriginHideNoneOfItsOwnSides) {
+    // A flat, slanted mesh of triangles of about a pixel, far from the frame's origin where
+    // the weights round the most: drawn with its faces (of depth alone, as hidden line draws
+    // them, or shaded and pushed back for their edges), every side shows as drawn alone.
+    const int width = 1280, height = 800;
+    std::vector<float> pos;
+    std::vector<uint32_t> idx;
+    const int n = 160; // grid points a side, 1.25 pixels apart
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const float px = 1070.0f + 1.25f * float(i) + 0.37f * float(j % 3);
+            const float py = 590.0f + 1.25f * float(j) + 0.29f * float(i % 2);
+            pos.insert(pos.end(), {2 * px / width - 1, 1 - 2 * py / height,
+                                   0.2f + 0.3f * float(i) / n + 0.1f * float(j) / n});
+        }
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const uint32_t a = uint32_t(j * n + i), b = a + 1, c = a + uint32_t(n), d = c + 1;
+            idx.insert(idx.end(), {a, c, b, b, c, d});
+        }
+    KvLmRasterMesh m;
+    m.positions = pos.data();
+    m.vertexCount = uint32_t(pos.size() / 3);
+    m.indices = idx.data();
+    m.triangleCount = uint32_t(idx.size() / 3);
+    const std::vector<uint8_t> owned(m.triangleCount, 7);
+    KvLmRasterStyle e = solid(kBlue);
+    e.depthBias = -1e-3f;
+    auto render = [&](const KvLmRasterStyle* faces) {
+        KvLmRasterizer raster;
+        KvLmRasterFrame frame(width, height);
+        frame.clear(kWhite);
+        raster.begin(frame);
+        raster.drawTriangleSides(faces, m, e, owned.data());
+        raster.finish();
+        std::vector<uint8_t> blue(size_t(width) * height);
+        for (size_t k = 0; k < blue.size(); ++k)
+            blue[k] = frame.color()[k] == kBlue;
+        return blue;
+    };
+    const std::vector<uint8_t> alone = render(nullptr);
+    ASSERT_GT(std::count(alone.begin(), alone.end(), 1), 20000);
+    for (bool shaded : {false, true}) {
+        SCOPED_TRACE(shaded ? "shaded faces" : "faces of depth alone");
+        KvLmRasterStyle f = solid(kRed);
+        f.colorWrite = shaded;
+        f.depthSlopeBias = 1.0f;
+        const std::vector<uint8_t> over = render(&f);
+        size_t lost = 0;
+        for (size_t k = 0; k < over.size(); ++k)
+            lost += alone[k] && !over[k];
+        EXPECT_EQ(lost, 0u);
+    }
+}
+
+TEST(KvLmRasterizerTest, FacesOfDepthAloneFacingAwayGiveTheDepthsOfTheGeneralFill) {
+    // Faces that write depth alone draw those facing away after the others and pass over the
+    // ones behind what is drawn: the depths must be those of the general fill (taken when
+    // picking), which draws them in order. A dense closed grid (its far side hidden), and a
+    // cap of it turned to face away and set in front of it (not hidden), over one and many
+    // threads.
+    SphereGrid g(120);
+    const uint32_t nv = uint32_t(g.pos.size() / 3), nt = uint32_t(g.idx.size() / 3);
+    // Moved away from the eye so that no plane cuts it; the cap a hair nearer than the grid.
+    for (uint32_t i = 0; i < nv; ++i)
+        g.pos[3 * i + 2] -= 2.0f;
+    for (uint32_t i = 0; i < nv; ++i) {
+        const float* p = &g.pos[3 * i];
+        g.pos.insert(g.pos.end(), {1.002f * p[0], 1.002f * p[1], 1.002f * (p[2] + 3) - 3});
+    }
+    for (uint32_t t = 0; t < nt; t += 3) {
+        const uint32_t* v = &g.idx[3 * t];
+        if (g.pos[3 * v[0] + 2] > -1.4f)
+            g.idx.insert(g.idx.end(), {v[0] + nv, v[2] + nv, v[1] + nv});
+    }
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        auto render = [&](bool pick) {
+            KvLmRasterThreadPool pool(threads);
+            KvLmRasterizer raster(&pool);
+            KvLmRasterFrame frame(173, 149, true);
+            frame.clear(kWhite);
+            raster.begin(frame);
+            raster.setCamera(g.clip, g.eye);
+            KvLmRasterStyle s = solid(kRed);
+            s.colorWrite = false;
+            s.depthSlopeBias = 1.0f;
+            s.pickId = pick ? 1 : 0;
+            raster.drawTriangles(s, g.mesh(g.pos.data()));
+            raster.finish();
+            return colorsAndDepths(frame);
+        };
+        EXPECT_EQ(render(false), render(true));
+    }
+}
