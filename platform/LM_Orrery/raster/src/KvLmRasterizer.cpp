@@ -537,12 +537,14 @@ struct KvLmRasterizer::Impl {
     void rasterTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
     /// rasterTriangle for batches that are opaque, depth-tested and written, without pattern,
     /// texture or pick: the same pixels, written without plot's questions.
-    /// With BackLast, for a face drawn after the others of its band (Batch::backChunk): none
-    /// of it is drawn when it lies behind the depths `farthest` holds for its columns (null:
-    /// not known), and its depths are kept from coming nearer than its nearest corner.
+    /// With BackLast, for a face drawn after the others of its band (Batch::backChunk): its
+    /// depths come no nearer than its nearest corner whatever its style.
     template <bool BackLast = false>
-    void rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1,
-                             const float* farthest = nullptr);
+    void rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
+    /// Whether a face drawn by rasterPlainTriangle<true> with depth bias `bias` lies behind
+    /// the depths `farthest` holds for its columns, so that it draws nothing.
+    bool faceBehind(const SVert& v0, const SVert& v1, const SVert& v2, float bias,
+                    const float* farthest) const;
     void rasterLine(const Batch& b, const uint32_t* ends, int y0, int y1);
     void rasterPlainLine(const Batch& b, const uint32_t* ends, int y0, int y1);
     /// rasterPlainLine's pixels from p to q in style s, the colour given by colorAt(t) along
@@ -1740,8 +1742,7 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q, int
 }
 
 template <bool BackLast>
-void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1,
-                                               const float* farthest) {
+void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1) {
     const KvLmRasterStyle& s = b.style;
     const SVert v0 = b.verts()[q[0]], v1 = b.verts()[q[1]], v2 = b.verts()[q[2]];
     const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
@@ -1760,19 +1761,8 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q
     if (minY > maxY)
         return;
     // Faces that lines are drawn over come no nearer than their nearest corner (as in
-    // rasterTriangle). So every depth drawn is at least
-    // the nearest corner's and the bias (which the slope only adds to), rounded: when that is
-    // no nearer than the farthest depth of every column the face covers in the band, no pixel
-    // of it passes the depth test.
+    // rasterTriangle).
     const float nearest = std::min({v0.z, v1.z, v2.z});
-    if (BackLast && farthest) {
-        const float lowest = nearest + s.depthBias;
-        bool behind = true;
-        for (int t = minX / kDepthTile; t <= maxX / kDepthTile && behind; ++t)
-            behind = lowest >= farthest[t];
-        if (behind)
-            return;
-    }
     // The edge functions and weights exactly as rasterTriangle makes them.
     const float sg = area > 0 ? 1.0f : -1.0f;
     const float inv = 1.0f / std::fabs(area);
@@ -2124,6 +2114,21 @@ const float* KvLmRasterizer::Impl::farthestIfMany(const Batch& b, uint32_t band,
     return far.data();
 }
 
+bool KvLmRasterizer::Impl::faceBehind(const SVert& v0, const SVert& v1, const SVert& v2, float bias,
+                                      const float* farthest) const {
+    // Its depths are at least its nearest corner's and the bias (which the slope only adds
+    // to), rounded; its pixel columns lie within x0 .. x1.
+    const int x0 = std::max(0, floorToInt(std::min({v0.x, v1.x, v2.x}) - 0.5f));
+    const int x1 = std::min(width - 1, floorToInt(std::max({v0.x, v1.x, v2.x}) - 0.5f));
+    if (x0 > x1)
+        return false; // (left to the fill)
+    const float lowest = std::min({v0.z, v1.z, v2.z}) + bias;
+    for (int t = x0 / kDepthTile; t <= x1 / kDepthTile; ++t)
+        if (!(lowest >= farthest[t]))
+            return false;
+    return true;
+}
+
 bool KvLmRasterizer::Impl::lineBehind(const Batch& b, const uint32_t* ends,
                                       const float* farthest) const {
     const SVert* v[2] = {&b.verts()[ends[0]], &b.verts()[ends[1]]};
@@ -2286,7 +2291,10 @@ void KvLmRasterizer::finish() {
                             farthest = d.farthestIfMany(b, band, y0, y1, b.backChunk);
                         for (uint32_t i = from; i < to; ++i) {
                             fetchAhead(verts, e, i, to, words, 3);
-                            d.rasterPlainTriangle<true>(b, e + words * i, y0, y1, farthest);
+                            const uint32_t* q = e + words * i;
+                            if (!farthest || !d.faceBehind(verts[q[0]], verts[q[1]], verts[q[2]],
+                                                           s.depthBias, farthest))
+                                d.rasterPlainTriangle<true>(b, q, y0, y1);
                         }
                         break;
                     }
