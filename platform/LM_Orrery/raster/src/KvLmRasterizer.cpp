@@ -555,8 +555,9 @@ struct KvLmRasterizer::Impl {
     /// plainLine in one colour, four columns (or rows) at a time: the same pixels and depths.
     void sideLine(const KvLmRasterStyle& s, const SVert& p, const SVert& q, int y0, int y1,
                   uint32_t solid);
-    /// The triangles' own sides of a band (after its faces).
-    void rasterSides(const Batch& b, uint32_t band, int y0, int y1);
+    /// The triangles' own sides of a band (after its faces); `farthest` the band's farthest
+    /// depths when taken after some of its faces, else null.
+    void rasterSides(const Batch& b, uint32_t band, int y0, int y1, const float* farthest);
     /// The farthest depth of the rows y0 .. y1 - 1 in every kDepthTile columns.
     void farthestDepths(int y0, int y1, std::vector<float>& out) const;
     /// farthestDepths of the band (in this thread's scratch) when the batch has kBehindTestFrom
@@ -2205,19 +2206,25 @@ inline void fetchAhead(const SVert* verts, const uint32_t* e, uint32_t i, uint32
 
 } // namespace
 
-void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, int y1) {
+void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, int y1,
+                                       const float* farthest) {
     const int stride = bands + 1;
     const size_t words = b.entryWords;
     const KvLmRasterStyle& s = b.sideStyle;
     // As for plain lines: with many sides in the band, those of triangles behind the faces
-    // drawn are passed over.
-    const float* farthest = b.fillFaces ? farthestIfMany(b, band, y0, y1) : nullptr;
+    // drawn are passed over. (Depths taken after the faces that face the viewer are no nearer
+    // than the band's last: what lies behind them lies behind these.)
+    if (!farthest && b.fillFaces)
+        farthest = farthestIfMany(b, band, y0, y1);
     const uint32_t solid = s.color & 0x00ffffffu;
     const SVert* verts = b.verts().data();
     for (uint32_t c = 0; c < b.entryChunks; ++c) {
         const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
         const uint32_t* e = b.chunkEntries[c].data();
         const uint32_t to = start[band + 1];
+        // With a backChunk, the entries from it on face away and the filled ones before it
+        // face the viewer.
+        const bool away = b.backChunk && c >= b.backChunk;
         for (uint32_t i = start[band]; i < to; ++i) {
             const uint32_t* q = e + words * i;
             const uint32_t own = q[words - 1] & kSides;
@@ -2227,8 +2234,9 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
             // Only triangles that face away are asked (those facing the viewer are seldom
             // behind what is drawn; drawing a hidden side draws nothing).
             if (farthest &&
-                (v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) >
-                    (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y) &&
+                (away || ((!b.backChunk || (q[words - 1] & kNoFill)) &&
+                          (v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) >
+                              (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y))) &&
                 pointsBehind(v, 3, s.depthBias, farthest))
                 continue;
             for (uint32_t bits = own; bits; bits &= bits - 1) {
@@ -2325,7 +2333,7 @@ void KvLmRasterizer::finish() {
             }
             // The sides after all faces of the band, so that they are tested against them all.
             if (b.sides)
-                d.rasterSides(b, band, y0, y1);
+                d.rasterSides(b, band, y0, y1, b.backChunk ? farthest : nullptr);
         }
     });
     d.recycle();
