@@ -691,6 +691,141 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
     }
 }
 
+TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
+    // Triangles of a few pixels (the sides the bins draw a few at a time) strewn over the rows
+    // where bands meet and over the frame's edges, with sides along the axes, at 45 degrees,
+    // of one point, through pixel corners and centres, and sides too long to be short among
+    // them: drawTriangleSides must draw what drawLines over the same sides draws, colour and
+    // depth, on one thread and many, in frames narrow and wide.
+    struct Case {
+        const char* name;
+        int width, height;
+        bool faces;
+        bool depthWrite;
+        int longEvery; // every so many triangles one of up to 40 pixels (0: none)
+    };
+    const Case cases[] = {
+        {"short sides", 187, 131, false, true, 0},
+        {"short sides among long ones", 187, 131, false, true, 7},
+        {"short sides over faces", 187, 131, true, true, 5},
+        {"sides not written to depth", 187, 131, false, false, 9},
+        {"a frame wider than 32767 columns", 32771, 37, false, true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float w = float(c.width), h = float(c.height);
+        uint32_t seed = 7;
+        auto uniform = [&seed](float lo, float hi) {
+            seed = seed * 1664525u + 1013904223u;
+            return lo + (hi - lo) * float(seed >> 8) / float(1 << 24);
+        };
+        auto pick = [&seed](uint32_t n) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % n;
+        };
+        std::vector<float> pos; // clip coordinates of the identity camera
+        std::vector<uint32_t> idx;
+        std::vector<uint8_t> owned;
+        const int count = 4000;
+        for (int t = 0; t < count; ++t) {
+            // The centre: where bands meet, by an edge of the frame, or anywhere.
+            float cx = uniform(-4, w + 4), cy = uniform(-4, h + 4);
+            switch (pick(5)) {
+            case 0:
+                cy = float(16 * int(pick(uint32_t(h) / 16 + 1))) + uniform(-3, 3);
+                break;
+            case 1:
+                cx = pick(2) ? uniform(-4, 4) : w + uniform(-4, 4);
+                break;
+            case 2:
+                cy = pick(2) ? uniform(-4, 4) : h + uniform(-4, 4);
+                break;
+            case 3: // on pixel corners and centres
+                cx = float(int(cx)) + 0.5f * float(pick(2));
+                cy = float(int(cy)) + 0.5f * float(pick(2));
+                break;
+            default:
+                break;
+            }
+            if (c.width > 32767 && pick(2))
+                cx = w - uniform(0, 300);
+            const float size = c.longEvery && t % c.longEvery == 0 ? uniform(5, 40) : uniform(0, 5);
+            float corner[3][2];
+            for (auto& k : corner) {
+                k[0] = cx + uniform(-size, size);
+                k[1] = cy + uniform(-size, size);
+            }
+            switch (pick(6)) {
+            case 0:
+                corner[1][1] = corner[0][1];
+                break; // along x
+            case 1:
+                corner[1][0] = corner[0][0];
+                break; // along y
+            case 2:    // at 45 degrees
+                corner[1][0] = corner[0][0] + 2.5f;
+                corner[1][1] = corner[0][1] - 2.5f;
+                break;
+            case 3: // one point
+                corner[1][0] = corner[0][0];
+                corner[1][1] = corner[0][1];
+                break;
+            case 4: // whole pixels
+                for (auto& k : corner)
+                    k[0] = std::floor(k[0]), k[1] = std::floor(k[1]);
+                break;
+            default:
+                break;
+            }
+            const uint32_t first = uint32_t(pos.size() / 3);
+            for (int k = 0; k < 3; ++k) {
+                pos.insert(pos.end(), {2 * corner[k][0] / w - 1, 1 - 2 * corner[k][1] / h,
+                                       uniform(-0.6f, 0.6f)});
+            }
+            idx.insert(idx.end(), {first, first + 1, first + 2});
+            owned.push_back(uint8_t(1 + pick(7)));
+        }
+        std::vector<uint32_t> sides;
+        for (uint32_t t = 0; t < uint32_t(owned.size()); ++t)
+            for (uint32_t k = 0; k < 3; ++k)
+                if (owned[t] & (1 << k))
+                    sides.insert(sides.end(), {idx[3 * t + k], idx[3 * t + (k + 1) % 3]});
+        KvLmRasterMesh m;
+        m.positions = pos.data();
+        m.vertexCount = uint32_t(pos.size() / 3);
+        m.indices = idx.data();
+        m.triangleCount = uint32_t(idx.size() / 3);
+        auto render = [&](bool fromBins, unsigned threads) {
+            KvLmRasterThreadPool pool(threads);
+            KvLmRasterizer raster(&pool);
+            KvLmRasterFrame frame(c.width, c.height);
+            frame.clear(kWhite);
+            raster.begin(frame);
+            KvLmRasterStyle f = solid(kRed);
+            f.colorWrite = false;
+            f.depthSlopeBias = 1.0f;
+            KvLmRasterStyle e = solid(kBlue);
+            e.depthBias = -1e-3f;
+            e.depthWrite = c.depthWrite;
+            if (fromBins) {
+                raster.drawTriangleSides(c.faces ? &f : nullptr, m, e, owned.data());
+            } else {
+                if (c.faces)
+                    raster.drawTriangles(f, m);
+                raster.drawLines(e, pos.data(), m.vertexCount, sides.data(),
+                                 uint32_t(sides.size() / 2));
+            }
+            raster.finish();
+            return colorsAndDepths(frame);
+        };
+        const std::vector<uint32_t> lines = render(false, 4);
+        EXPECT_EQ(lines, render(true, 1));
+        EXPECT_EQ(lines, render(true, 4));
+        const size_t pixels = size_t(c.width) * size_t(c.height);
+        EXPECT_GT(std::count(lines.begin(), lines.begin() + pixels, kBlue), 3000);
+    }
+}
+
 TEST(KvLmRasterizerTest, FacesOfADenseMeshFarFromTheOriginHideNoneOfItsOwnSides) {
     // A flat, slanted mesh of triangles of about a pixel, far from the frame's origin where
     // the weights round the most: drawn with its faces (of depth alone, as hidden line draws
