@@ -555,6 +555,19 @@ struct KvLmRasterizer::Impl {
     /// plainLine in one colour, four columns (or rows) at a time: the same pixels and depths.
     void sideLine(const KvLmRasterStyle& s, const SVert& p, const SVert& q, int y0, int y1,
                   uint32_t solid);
+    /// sideLine for the n (1 .. 16) sides from ends[2 j] to ends[2 j + 1] (as many as a
+    /// multiple of four), four at a time; sides more along x than y (as sideLine tells them)
+    /// when XMajor, else the others.
+    template <bool XMajor>
+    void sixteenSides(const KvLmRasterStyle& s, const SVert* const* ends, int n, int y0, int y1,
+                      uint32_t solid);
+    /// The steps sideLine takes along the four sides from ends[2 j] to ends[2 j + 1], one side
+    /// a lane: step k of side j at index[4 k + j] (its pixel) and depths[4 k + j], bit 4 k + j
+    /// of the mask returned when it is drawn. Bit j of `four`: side j is done so, else it is
+    /// left to sideLine (more than four steps, one point or ends that are not numbers).
+    template <bool XMajor>
+    uint32_t fourSides(const SVert* const* ends, int y0, int y1, float depthBias, int32_t* index,
+                       float* depths, int& four) const;
     /// The triangles' own sides of a band (after its faces); `farthest` the band's farthest
     /// depths when taken after some of its faces, else null.
     void rasterSides(const Batch& b, uint32_t band, int y0, int y1, const float* farthest);
@@ -2084,6 +2097,156 @@ void KvLmRasterizer::Impl::sideLine(const KvLmRasterStyle& s, const SVert& p, co
 #endif
 }
 
+#if defined(__SSE2__)
+template <bool XMajor>
+uint32_t KvLmRasterizer::Impl::fourSides(const SVert* const* ends, int y0, int y1, float depthBias,
+                                         int32_t* index, float* depths, int& four) const {
+    // sideLine's arithmetic, one side a lane and step k of every side in one vector.
+    const SVert* const* at = ends;
+    __m128 px = _mm_loadu_ps(&at[0]->x), py = _mm_loadu_ps(&at[2]->x);
+    __m128 pz = _mm_loadu_ps(&at[4]->x), pw = _mm_loadu_ps(&at[6]->x);
+    _MM_TRANSPOSE4_PS(px, py, pz, pw);
+    __m128 qx = _mm_loadu_ps(&at[1]->x), qy = _mm_loadu_ps(&at[3]->x);
+    __m128 qz = _mm_loadu_ps(&at[5]->x), qw = _mm_loadu_ps(&at[7]->x);
+    _MM_TRANSPOSE4_PS(qx, qy, qz, qw);
+    auto floor4 = [](__m128 v) {
+        const __m128i i = _mm_cvttps_epi32(v);
+        const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v));
+        const __m128i keep = _mm_cmpeq_epi32(i, _mm_set1_epi32(INT_MIN));
+        return _mm_add_epi32(i, _mm_andnot_si128(keep, up));
+    };
+    auto pickInt = [](__m128i m, __m128i yes, __m128i no) {
+        return _mm_or_si128(_mm_and_si128(m, yes), _mm_andnot_si128(m, no));
+    };
+    // Along the major axis (m) and across it (n).
+    const __m128 pm = XMajor ? px : py, pn = XMajor ? py : px;
+    const __m128 qm = XMajor ? qx : qy, qn = XMajor ? qy : qx;
+    const __m128 dm = _mm_sub_ps(qm, pm);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 adm = _mm_and_ps(dm, absMask), adn = _mm_and_ps(_mm_sub_ps(qn, pn), absMask);
+    const __m128 road =
+        XMajor ? _mm_and_ps(_mm_cmpge_ps(adm, adn), _mm_cmpneq_ps(dm, _mm_setzero_ps()))
+               : _mm_cmpgt_ps(adm, adn);
+    // From the end a of the lower major coordinate to the other, e.
+    const __m128 back = _mm_cmple_ps(dm, _mm_setzero_ps());
+    auto fromTo = [back](__m128 p, __m128 q, __m128& a, __m128& e) {
+        const __m128 swap = _mm_and_ps(back, _mm_xor_ps(p, q));
+        a = _mm_xor_ps(p, swap);
+        e = _mm_xor_ps(q, swap);
+    };
+    __m128 m0, m1, n0, n1, z0, z1;
+    fromTo(pm, qm, m0, m1);
+    fromTo(pn, qn, n0, n1);
+    fromTo(pz, qz, z0, z1);
+    // First and last step: the frame's columns, or the band's rows.
+    const __m128i lo = _mm_set1_epi32(XMajor ? 0 : y0);
+    const __m128i hi = _mm_set1_epi32(XMajor ? width - 1 : y1 - 1);
+    const __m128i f0 = floor4(m0), f1 = floor4(m1);
+    const __m128i first = pickInt(_mm_cmpgt_epi32(lo, f0), lo, f0);
+    const __m128i last = pickInt(_mm_cmplt_epi32(hi, f1), hi, f1);
+    // Steps less one; the steps k of 0 .. more are drawn when their row (column) is.
+    const __m128i more = _mm_sub_epi32(last, first);
+    four = _mm_movemask_ps(
+        _mm_and_ps(road, _mm_castsi128_ps(_mm_cmplt_epi32(more, _mm_set1_epi32(4)))));
+    const __m128 span = _mm_sub_ps(m1, m0), dn = _mm_sub_ps(n1, n0), dz = _mm_sub_ps(z1, z0);
+    const __m128 bias = _mm_set1_ps(depthBias);
+    // The pixel centres' major coordinates, exact as first + k is where a step is drawn.
+    const __m128 firstAt = _mm_cvtepi32_ps(first);
+    // A step is drawn in the band's rows, or the frame's columns: its minor coordinate less
+    // the first of those, unsigned, under their count (compared with the sign bits flipped).
+    const int minorFrom = XMajor ? y0 : 0;
+    const __m128i flipFrom = _mm_set1_epi32(int32_t(0x80000000u - uint32_t(minorFrom)));
+    const __m128i minorCount =
+        _mm_set1_epi32(int32_t(uint32_t(XMajor ? y1 - y0 : width) ^ 0x80000000u));
+    // Pixel index: rows from the band's first (0 .. 15 where a step is drawn) times the width,
+    // in one multiply of 16-bit halves while the width fits one.
+    const __m128i w = _mm_set1_epi32(width);
+    const bool narrow = width < 32768;
+    auto rowsOf = [&](__m128i r) {
+        if (narrow)
+            return _mm_madd_epi16(r, w); // the high halves times the width's, 0
+        r = _mm_and_si128(r, _mm_set1_epi32(0x7fffffff));
+        const __m128i even = _mm_mul_epu32(r, w);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(r, 32), w);
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    };
+    const __m128i bandStart = _mm_set1_epi32(y0 * width);
+    const __m128i firstRow = XMajor ? _mm_add_epi32(bandStart, first)
+                                    : _mm_add_epi32(rowsOf(_mm_sub_epi32(first, lo)), bandStart);
+    __m128i in[4];
+    for (int k = 0; k < 4; ++k) {
+        __m128 t =
+            _mm_div_ps(_mm_sub_ps(_mm_add_ps(firstAt, _mm_set1_ps(float(k) + 0.5f)), m0), span);
+        t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        // The minor coordinate floored; one out of int's range is not drawn either way.
+        const __m128 v = _mm_add_ps(n0, _mm_mul_ps(dn, t));
+        const __m128i vi = _mm_cvttps_epi32(v);
+        const __m128i minor =
+            _mm_add_epi32(vi, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(vi), v)));
+        _mm_store_ps(depths + 4 * k, _mm_add_ps(_mm_add_ps(z0, _mm_mul_ps(dz, t)), bias));
+        const __m128i rel = _mm_add_epi32(minor, flipFrom);
+        in[k] = _mm_and_si128(_mm_cmpgt_epi32(more, _mm_set1_epi32(k - 1)),
+                              _mm_cmplt_epi32(rel, minorCount));
+        const __m128i i =
+            XMajor ? _mm_add_epi32(rowsOf(rel), _mm_add_epi32(firstRow, _mm_set1_epi32(k)))
+                   : _mm_add_epi32(_mm_add_epi32(firstRow, _mm_set1_epi32(k * width)), minor);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * k), i);
+    }
+    return uint32_t(_mm_movemask_epi8(
+               _mm_packs_epi16(_mm_packs_epi32(in[0], in[1]), _mm_packs_epi32(in[2], in[3])))) &
+           (0x1111u * uint32_t(four));
+}
+#endif
+
+template <bool XMajor>
+void KvLmRasterizer::Impl::sixteenSides(const KvLmRasterStyle& s, const SVert* const* ends, int n,
+                                        int y0, int y1, uint32_t solid) {
+#if defined(__SSE2__)
+    // The steps of up to four times four sides, then their pixels in one loop (a loop's last
+    // turn mispredicted once for the sixteen). Pixel indices are taken in 32 bits.
+    if (uint64_t(width) * uint64_t(height) > 0xffffffffu) {
+        for (int j = 0; j < n; ++j)
+            sideLine(s, *ends[2 * j], *ends[2 * j + 1], y0, y1, solid);
+        return;
+    }
+    alignas(16) int32_t index[64];
+    alignas(16) float zs[64];
+    uint64_t draw = 0;
+    uint32_t slow = 0;
+    for (int j = 0; j < n; j += 4) {
+        int four;
+        const uint32_t lanes = 0x1111u * ((1u << std::min(4, n - j)) - 1);
+        draw |= uint64_t(fourSides<XMajor>(ends + 2 * j, y0, y1, s.depthBias, index + 4 * j,
+                                           zs + 4 * j, four) &
+                         lanes)
+                << (4 * j);
+        slow |= uint32_t(~four & 15) << j;
+    }
+    const bool depthWrite = s.depthWrite;
+    float* depth = frame->depth();
+    uint32_t* color = frame->color();
+    const uint32_t c = solid | 0xff000000u;
+    // Written whether nearer or not (the same colour and depth when not): no branch to miss.
+    for (; draw; draw &= draw - 1) {
+        const int k = __builtin_ctzll(draw);
+        const size_t i = size_t(uint32_t(index[k]));
+        const __m128 z = _mm_load_ss(zs + k), d = _mm_load_ss(depth + i);
+        const uint32_t nearer = uint32_t(_mm_comilt_ss(z, d));
+        color[i] = color[i] + ((c - color[i]) & (0u - nearer));
+        if (depthWrite)
+            _mm_store_ss(depth + i, _mm_min_ss(z, d));
+    }
+    for (slow &= (1u << n) - 1; slow; slow &= slow - 1) {
+        const int j = __builtin_ctz(slow);
+        sideLine(s, *ends[2 * j], *ends[2 * j + 1], y0, y1, solid);
+    }
+#else
+    for (int j = 0; j < n; ++j)
+        sideLine(s, *ends[2 * j], *ends[2 * j + 1], y0, y1, solid);
+#endif
+}
+
 void KvLmRasterizer::Impl::farthestDepths(int y0, int y1, std::vector<float>& out) const {
     const int tiles = (width + kDepthTile - 1) / kDepthTile;
     out.assign(size_t(tiles), -std::numeric_limits<float>::infinity());
@@ -2218,6 +2381,27 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
         farthest = farthestIfMany(b, band, y0, y1);
     const uint32_t solid = s.color & 0x00ffffffu;
     const SVert* verts = b.verts().data();
+    // Sides are drawn four at a time, a batch of those more along x than y and one of the
+    // others (one colour, nearer only: the same pixels in any order).
+    constexpr int kBatch = 256;
+    const SVert* queued[2][2 * kBatch];
+    int nQueued[2] = {0, 0};
+    auto drawQueued = [&](int y) {
+        const SVert** ends = queued[y];
+        // The lanes past the last side repeat the first of its four.
+        for (int j = nQueued[y]; j & 3; ++j) {
+            ends[2 * j] = ends[2 * (nQueued[y] & ~3)];
+            ends[2 * j + 1] = ends[2 * (nQueued[y] & ~3) + 1];
+        }
+        for (int j = 0; j < nQueued[y]; j += 16) {
+            const int n = std::min(16, nQueued[y] - j);
+            if (y)
+                sixteenSides<false>(s, ends + 2 * j, n, y0, y1, solid);
+            else
+                sixteenSides<true>(s, ends + 2 * j, n, y0, y1, solid);
+        }
+        nQueued[y] = 0;
+    };
     for (uint32_t c = 0; c < b.entryChunks; ++c) {
         const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
         const uint32_t* e = b.chunkEntries[c].data();
@@ -2241,10 +2425,18 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
                 continue;
             for (uint32_t bits = own; bits; bits &= bits - 1) {
                 const int k = __builtin_ctz(bits);
-                sideLine(s, *v[k], *v[k == 2 ? 0 : k + 1], y0, y1, solid);
+                const SVert* p = v[k];
+                const SVert* r = v[k == 2 ? 0 : k + 1];
+                const int y = !(std::fabs(r->x - p->x) >= std::fabs(r->y - p->y));
+                queued[y][2 * nQueued[y]] = p;
+                queued[y][2 * nQueued[y] + 1] = r;
+                if (++nQueued[y] == kBatch)
+                    drawQueued(y);
             }
         }
     }
+    drawQueued(0);
+    drawQueued(1);
 }
 
 void KvLmRasterizer::finish() {
