@@ -1072,6 +1072,7 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
     std::vector<std::vector<uint32_t>> toClip(chunks);
     // Sides of the triangles that cross a plane, per chunk: drawn as lines after the batch.
     std::vector<std::vector<uint32_t>> looseSides(sides ? chunks : 0);
+    const float sideSlack = 0x1p-20f * (0.5f * kGuard + 0.5f) * float(d.height);
     auto work = [&](uint32_t ci) {
         uint32_t e = std::min(nt, (ci + 1) * chunk);
         Scratch& sc = scratch();
@@ -1123,18 +1124,11 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
             const bool fill = b.fillFaces && area != 0 && !(style.cullBack && area > 0) &&
                               triangleBands(a, bb, c, d.width, d.height, b0, b1);
             // The rows the sides draw in: those of their ends, give or take the rounding of the
-            // steps along them (a few units in the last place of the larger coordinate).
-            uint32_t s0, s1;
-            if (own) {
-                const float lo = std::min({a.y, bb.y, c.y}), hi = std::max({a.y, bb.y, c.y});
-                const float slack = 0x1p-20f * std::max(std::fabs(lo), std::fabs(hi));
-                if (!d.bandRange(lo - slack, hi + slack, s0, s1))
-                    own = 0;
-            }
-            if (own) {
-                b0 = fill ? std::min(b0, s0) : s0;
-                b1 = fill ? std::max(b1, s1) : s1;
-            }
+            // steps along them (a few units in the last place of the coordinate, which the
+            // guard band bounds). They hold the rows whose centres the face covers.
+            if (own && !d.bandRange(std::min({a.y, bb.y, c.y}) - sideSlack,
+                                    std::max({a.y, bb.y, c.y}) + sideSlack, b0, b1))
+                own = 0;
             if (fill || own)
                 (backLast && fill && area > 0 ? backItems : items)
                     .push_back(BinItem{t, b0, b1, own | (fill ? 0 : kNoFill)});
