@@ -334,6 +334,9 @@ struct Scratch {
     std::vector<uint16_t> bands;
     std::vector<uint32_t> indices, pixelIndices;
     std::vector<float> farthest;
+    // The sides a band's fill passes on to its side pass (see Impl::SideList).
+    std::vector<const SVert*> sideEnds;
+    std::vector<const uint32_t*> sideEntries;
 };
 
 [[gnu::noinline]] Scratch& scratch() {
@@ -568,9 +571,18 @@ struct KvLmRasterizer::Impl {
     template <bool XMajor>
     uint32_t fourSides(const SVert* const* ends, int y0, int y1, float depthBias, int32_t* index,
                        float* depths, int& four) const;
+    /// What the fill of a band with a backChunk hands on to its side pass: the ends of the
+    /// sides to draw, and the entries whose sides are still to be asked whether they lie
+    /// behind (those that fill nothing, and all when the farthest depths were not taken).
+    struct SideList {
+        std::vector<const SVert*>& ends;
+        std::vector<const uint32_t*>& entries;
+    };
     /// The triangles' own sides of a band (after its faces); `farthest` the band's farthest
-    /// depths when taken after some of its faces, else null.
-    void rasterSides(const Batch& b, uint32_t band, int y0, int y1, const float* farthest);
+    /// depths when taken after some of its faces, else null; `given` the sides the fill
+    /// handed on, else null (all the band's entries are walked).
+    void rasterSides(const Batch& b, uint32_t band, int y0, int y1, const float* farthest,
+                     const SideList* given);
     /// The farthest depth of the rows y0 .. y1 - 1 in every kDepthTile columns.
     void farthestDepths(int y0, int y1, std::vector<float>& out) const;
     /// farthestDepths of the band (in this thread's scratch) when the batch has kBehindTestFrom
@@ -582,7 +594,8 @@ struct KvLmRasterizer::Impl {
     bool lineBehind(const Batch& b, const uint32_t* ends, const float* farthest) const;
     /// lineBehind for the n points of v (a line's ends, or a triangle's corners for all its
     /// sides) drawn with depth bias `bias`.
-    bool pointsBehind(const SVert* const* v, int n, float bias, const float* farthest) const;
+    [[gnu::always_inline]] inline bool pointsBehind(const SVert* const* v, int n, float bias,
+                                                    const float* farthest) const;
     static constexpr int kDepthTile = 8;
     void rasterPoint(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterPointAt(const Batch& b, const SVert& v, uint32_t prim, int y0, int y1);
@@ -2293,8 +2306,8 @@ bool KvLmRasterizer::Impl::lineBehind(const Batch& b, const uint32_t* ends,
     return pointsBehind(v, 2, b.style.depthBias, farthest);
 }
 
-bool KvLmRasterizer::Impl::pointsBehind(const SVert* const* v, int n, float bias,
-                                        const float* farthest) const {
+inline bool KvLmRasterizer::Impl::pointsBehind(const SVert* const* v, int n, float bias,
+                                               const float* farthest) const {
     float zMin = v[0]->z, zMax = std::fabs(v[0]->z), xMin = v[0]->x, xMax = v[0]->x;
     for (int k = 1; k < n; ++k) {
         zMin = std::min(zMin, v[k]->z);
@@ -2364,7 +2377,7 @@ inline void fetchAhead(const SVert* verts, const uint32_t* e, uint32_t i, uint32
 } // namespace
 
 void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, int y1,
-                                       const float* farthest) {
+                                       const float* farthest, const SideList* given) {
     const int stride = bands + 1;
     const size_t words = b.entryWords;
     const KvLmRasterStyle& s = b.sideStyle;
@@ -2396,6 +2409,33 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
         }
         nQueued[y] = 0;
     };
+    auto queue = [&](const SVert* p, const SVert* r) {
+        const int y = !(std::fabs(r->x - p->x) >= std::fabs(r->y - p->y));
+        queued[y][2 * nQueued[y]] = p;
+        queued[y][2 * nQueued[y] + 1] = r;
+        if (++nQueued[y] == kBatch)
+            drawQueued(y);
+    };
+    auto facesAway = [](const SVert* const* v) {
+        return (v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) >
+               (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y);
+    };
+    if (given) {
+        for (size_t k = 0; k < given->ends.size(); k += 2)
+            queue(given->ends[k], given->ends[k + 1]);
+        for (const uint32_t* q : given->entries) {
+            const SVert* v[3] = {&verts[q[0]], &verts[q[1]], &verts[q[2]]};
+            if (farthest && facesAway(v) && pointsBehind(v, 3, s.depthBias, farthest))
+                continue;
+            for (uint32_t bits = q[words - 1] & kSides; bits; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
+                queue(v[k], v[k == 2 ? 0 : k + 1]);
+            }
+        }
+        drawQueued(0);
+        drawQueued(1);
+        return;
+    }
     for (uint32_t c = 0; c < b.entryChunks; ++c) {
         const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
         const uint32_t* e = b.chunkEntries[c].data();
@@ -2412,20 +2452,12 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
             // Only triangles that face away are asked (those facing the viewer are seldom
             // behind what is drawn; drawing a hidden side draws nothing).
             if (farthest &&
-                (away || ((!b.backChunk || (q[words - 1] & kNoFill)) &&
-                          (v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) >
-                              (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y))) &&
+                (away || ((!b.backChunk || (q[words - 1] & kNoFill)) && facesAway(v))) &&
                 pointsBehind(v, 3, s.depthBias, farthest))
                 continue;
             for (uint32_t bits = own; bits; bits &= bits - 1) {
                 const int k = __builtin_ctz(bits);
-                const SVert* p = v[k];
-                const SVert* r = v[k == 2 ? 0 : k + 1];
-                const int y = !(std::fabs(r->x - p->x) >= std::fabs(r->y - p->y));
-                queued[y][2 * nQueued[y]] = p;
-                queued[y][2 * nQueued[y] + 1] = r;
-                if (++nQueued[y] == kBatch)
-                    drawQueued(y);
+                queue(v[k], v[k == 2 ? 0 : k + 1]);
             }
         }
     }
@@ -2469,6 +2501,20 @@ void KvLmRasterizer::finish() {
             // A band with many plain lines first takes the farthest depth of its columns: lines
             // behind it (hidden lines) are passed over.
             const float* farthest = plainLines ? d.farthestIfMany(b, band, y0, y1) : nullptr;
+            // Faces of depth alone hand their sides on to the side pass as they fill.
+            Scratch& sc = scratch();
+            const bool handOn = b.sides && b.backChunk;
+            if (handOn) {
+                sc.sideEnds.clear();
+                sc.sideEntries.clear();
+            }
+            auto handOnSides = [&](const SVert* verts, const uint32_t* q, uint32_t own) {
+                for (uint32_t bits = own; bits; bits &= bits - 1) {
+                    const int k = __builtin_ctz(bits);
+                    sc.sideEnds.push_back(&verts[q[k]]);
+                    sc.sideEnds.push_back(&verts[q[k == 2 ? 0 : k + 1]]);
+                }
+            };
             for (uint32_t c = 0; c < b.entryChunks; ++c) {
                 const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
                 const uint32_t* e = b.chunkEntries[c].data();
@@ -2486,15 +2532,31 @@ void KvLmRasterizer::finish() {
                         for (uint32_t i = from; i < to; ++i) {
                             fetchAhead(verts, e, i, to, words, 3);
                             const uint32_t* q = e + words * i;
-                            if (!farthest || !d.faceBehind(verts[q[0]], verts[q[1]], verts[q[2]],
-                                                           s.depthBias, farthest))
+                            const SVert* v[3] = {&verts[q[0]], &verts[q[1]], &verts[q[2]]};
+                            if (const uint32_t own = handOn ? q[words - 1] & kSides : 0) {
+                                // (Asked as the side pass asks sides of faces facing away.)
+                                if (!farthest)
+                                    sc.sideEntries.push_back(q);
+                                else if (!d.pointsBehind(v, 3, b.sideStyle.depthBias, farthest))
+                                    handOnSides(verts, q, own);
+                            }
+                            if (!farthest ||
+                                !d.faceBehind(*v[0], *v[1], *v[2], s.depthBias, farthest))
                                 d.rasterPlainTriangle<true>(b, q, y0, y1);
                         }
                         break;
                     }
                     for (uint32_t i = from; i < to; ++i) {
                         fetchAhead(verts, e, i, to, words, 3);
-                        if (b.sides && (e[words * i + words - 1] & kNoFill))
+                        const uint32_t w = e[words * i + words - 1];
+                        if (handOn && (w & kSides)) {
+                            // Those that fill nothing may face away: asked in the side pass.
+                            if (w & kNoFill)
+                                sc.sideEntries.push_back(e + words * i);
+                            else
+                                handOnSides(verts, e + words * i, w & kSides);
+                        }
+                        if (b.sides && (w & kNoFill))
                             continue;
                         if (plain)
                             d.rasterPlainTriangle(b, e + words * i, y0, y1);
@@ -2518,8 +2580,11 @@ void KvLmRasterizer::finish() {
                 }
             }
             // The sides after all faces of the band, so that they are tested against them all.
-            if (b.sides)
-                d.rasterSides(b, band, y0, y1, b.backChunk ? farthest : nullptr);
+            if (b.sides) {
+                const Impl::SideList given{sc.sideEnds, sc.sideEntries};
+                d.rasterSides(b, band, y0, y1, b.backChunk ? farthest : nullptr,
+                              handOn ? &given : nullptr);
+            }
         }
     });
     d.recycle();
