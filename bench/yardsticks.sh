@@ -180,7 +180,15 @@ frame_once() { # result-file benchmark-name
         echo "nan 0" >> "$res"
         return 0
     fi
-    printf '%s %s\n' "$(frame_seconds "$dir/last.json")" \
+    # A program without the benchmark (an older build) gives no run: the row says nan.
+    local secs
+    secs=$(frame_seconds "$dir/last.json" 2> /dev/null) || secs=
+    if [[ -z "$secs" || "$secs" == nan ]]; then
+        echo "yardsticks: no frame from $frames --benchmark_filter=^$name/" >&2
+        echo "nan 0" >> "$res"
+        return 0
+    fi
+    printf '%s %s\n' "$secs" \
         "$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$dir/time.txt")" >> "$res"
 }
 frame_pair() { # work kestrel-benchmark yardstick-benchmark
