@@ -66,6 +66,14 @@ inline int floorToInt(float v) {
     return i - int(i != INT_MIN && float(i) > v);
 }
 
+// floorToInt of four values.
+inline __m128i floor4(__m128 v) {
+    const __m128i i = _mm_cvttps_epi32(v);
+    const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v));
+    const __m128i keep = _mm_cmpeq_epi32(i, _mm_set1_epi32(INT_MIN));
+    return _mm_add_epi32(i, _mm_andnot_si128(keep, up)); // up is -1 where it rounds down
+}
+
 inline int ceilToInt(float v) {
     const int i = int(v);
     return i + int(i != INT_MIN && float(i) < v);
@@ -540,12 +548,9 @@ struct KvLmRasterizer::Impl {
     void rasterTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
     /// rasterTriangle for batches that are opaque, depth-tested and written, without pattern,
     /// texture or pick: the same pixels, written without plot's questions.
-    /// With BackLast, for a face drawn after the others of its band (Batch::backChunk): its
-    /// depths come no nearer than its nearest corner whatever its style.
-    template <bool BackLast = false>
     void rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
-    /// Whether a face drawn by rasterPlainTriangle<true> with depth bias `bias` lies behind
-    /// the depths `farthest` holds for its columns, so that it draws nothing.
+    /// Whether a face of Batch::backChunk drawn by rasterPlainTriangle with depth bias `bias` lies
+    /// behind the depths `farthest` holds for its columns, so that it draws nothing.
     bool faceBehind(const SVert& v0, const SVert& v1, const SVert& v2, float bias,
                     const float* farthest) const;
     void rasterLine(const Batch& b, const uint32_t* ends, int y0, int y1);
@@ -1001,6 +1006,15 @@ namespace {
 // The last word of a triangle entry with sides: the sides it draws (bit k: from corner k to
 // corner k + 1) and whether its face is left out.
 constexpr uint32_t kSides = 7, kNoFill = 8;
+
+/// f(k, k1) for each side in `bits` (kSides bits), from corner k to corner k1.
+template <class F>
+[[gnu::always_inline]] inline void forEachSide(uint32_t bits, F&& f) {
+    for (; bits; bits &= bits - 1) {
+        const int k = __builtin_ctz(bits);
+        f(k, k == 2 ? 0 : k + 1);
+    }
+}
 
 // The sides of the triangles that draw them (what drawTriangleSides asks for beyond the faces).
 struct SideRequest {
@@ -1762,7 +1776,6 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q, int
     }
 }
 
-template <bool BackLast>
 void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1) {
     const KvLmRasterStyle& s = b.style;
     const SVert v0 = b.verts()[q[0]], v1 = b.verts()[q[1]], v2 = b.verts()[q[2]];
@@ -1803,7 +1816,7 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q
         s.depthBias +
         (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, v0, v1, v2, inv) : 0.0f);
     const bool colorWrite = s.colorWrite;
-    const bool nearClamp = BackLast || !colorWrite || s.depthSlopeBias > 0.0f;
+    const bool nearClamp = !colorWrite || s.depthSlopeBias > 0.0f;
     float* depth = frame->depth();
     uint32_t* color = frame->color();
     for (int y = minY; y <= maxY; ++y) {
@@ -2029,13 +2042,6 @@ void KvLmRasterizer::Impl::sideLine(const KvLmRasterStyle& s, const SVert& p, co
     float* depth = frame->depth();
     uint32_t* color = frame->color();
     const uint32_t c = solid | 0xff000000u;
-    // floorToInt of four values.
-    auto floor4 = [](__m128 v) {
-        const __m128i i = _mm_cvttps_epi32(v);
-        const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v));
-        const __m128i keep = _mm_cmpeq_epi32(i, _mm_set1_epi32(INT_MIN));
-        return _mm_add_epi32(i, _mm_andnot_si128(keep, up)); // up is -1 where it rounds down
-    };
     // t of the steps from `first` along the major axis: the pixel centres' share of the way
     // from a to c, clamped to 0 .. 1 (t is a number here: the ends are).
     const __m128i steps = _mm_set_epi32(3, 2, 1, 0);
@@ -2116,12 +2122,6 @@ uint32_t KvLmRasterizer::Impl::fourSides(const SVert* const* ends, int y0, int y
     __m128 qx = _mm_loadu_ps(&at[1]->x), qy = _mm_loadu_ps(&at[3]->x);
     __m128 qz = _mm_loadu_ps(&at[5]->x), qw = _mm_loadu_ps(&at[7]->x);
     _MM_TRANSPOSE4_PS(qx, qy, qz, qw);
-    auto floor4 = [](__m128 v) {
-        const __m128i i = _mm_cvttps_epi32(v);
-        const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v));
-        const __m128i keep = _mm_cmpeq_epi32(i, _mm_set1_epi32(INT_MIN));
-        return _mm_add_epi32(i, _mm_andnot_si128(keep, up));
-    };
     auto pickInt = [](__m128i m, __m128i yes, __m128i no) {
         return _mm_or_si128(_mm_and_si128(m, yes), _mm_andnot_si128(m, no));
     };
@@ -2427,10 +2427,7 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
             const SVert* v[3] = {&verts[q[0]], &verts[q[1]], &verts[q[2]]};
             if (farthest && facesAway(v) && pointsBehind(v, 3, s.depthBias, farthest))
                 continue;
-            for (uint32_t bits = q[words - 1] & kSides; bits; bits &= bits - 1) {
-                const int k = __builtin_ctz(bits);
-                queue(v[k], v[k == 2 ? 0 : k + 1]);
-            }
+            forEachSide(q[words - 1] & kSides, [&](int k, int k1) { queue(v[k], v[k1]); });
         }
         drawQueued(0);
         drawQueued(1);
@@ -2440,9 +2437,6 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
         const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
         const uint32_t* e = b.chunkEntries[c].data();
         const uint32_t to = start[band + 1];
-        // With a backChunk, the entries from it on face away and the filled ones before it
-        // face the viewer.
-        const bool away = b.backChunk && c >= b.backChunk;
         for (uint32_t i = start[band]; i < to; ++i) {
             const uint32_t* q = e + words * i;
             const uint32_t own = q[words - 1] & kSides;
@@ -2451,14 +2445,9 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
             const SVert* v[3] = {&verts[q[0]], &verts[q[1]], &verts[q[2]]};
             // Only triangles that face away are asked (those facing the viewer are seldom
             // behind what is drawn; drawing a hidden side draws nothing).
-            if (farthest &&
-                (away || ((!b.backChunk || (q[words - 1] & kNoFill)) && facesAway(v))) &&
-                pointsBehind(v, 3, s.depthBias, farthest))
+            if (farthest && facesAway(v) && pointsBehind(v, 3, s.depthBias, farthest))
                 continue;
-            for (uint32_t bits = own; bits; bits &= bits - 1) {
-                const int k = __builtin_ctz(bits);
-                queue(v[k], v[k == 2 ? 0 : k + 1]);
-            }
+            forEachSide(own, [&](int k, int k1) { queue(v[k], v[k1]); });
         }
     }
     drawQueued(0);
@@ -2509,11 +2498,10 @@ void KvLmRasterizer::finish() {
                 sc.sideEntries.clear();
             }
             auto handOnSides = [&](const SVert* verts, const uint32_t* q, uint32_t own) {
-                for (uint32_t bits = own; bits; bits &= bits - 1) {
-                    const int k = __builtin_ctz(bits);
+                forEachSide(own, [&](int k, int k1) {
                     sc.sideEnds.push_back(&verts[q[k]]);
-                    sc.sideEnds.push_back(&verts[q[k == 2 ? 0 : k + 1]]);
-                }
+                    sc.sideEnds.push_back(&verts[q[k1]]);
+                });
             };
             for (uint32_t c = 0; c < b.entryChunks; ++c) {
                 const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
@@ -2542,7 +2530,7 @@ void KvLmRasterizer::finish() {
                             }
                             if (!farthest ||
                                 !d.faceBehind(*v[0], *v[1], *v[2], s.depthBias, farthest))
-                                d.rasterPlainTriangle<true>(b, q, y0, y1);
+                                d.rasterPlainTriangle(b, q, y0, y1);
                         }
                         break;
                     }
