@@ -163,8 +163,10 @@ public:
         });
         setList(key, list);
     }
+    // Ends the isolation and shows what was hidden in the same scope: everything again.
     void unisolate(bool perSession) override {
         setList(perSession ? K::kIsolatedSession : K::kIsolated, {});
+        setList(perSession ? K::kHiddenSession : K::kHidden, {});
     }
     bool isEntityShown(const KvLmEntityId& id) const override {
         for (uint16_t key : {K::kHidden, K::kHiddenSession}) {

@@ -67,6 +67,63 @@ TEST_F(LmDatabaseTest, ModelsEntitiesAndGeometryOpenByKind) {
     EXPECT_EQ(names, (std::vector<KvString>{u"first", u"sun"}));
 }
 
+TEST_F(LmDatabaseTest, UnisolateShowsWhatItsScopeHidOrIsolated) {
+    KvLmModelPtr model = m_db.openObject(KvLm::kForWrite)->createModel(u"Model", 0).openObject(1);
+    const KvLmEntityId a = model->appendEntity(u"a"), b = model->appendEntity(u"b"),
+                       c = model->appendEntity(u"c");
+    struct Case {
+        const char* name;
+        std::function<void()> state;
+        bool perSession; ///< the scope unisolate is given
+        bool shown[3];   ///< a, b, c afterwards
+        bool isolated;
+    };
+    const Case cases[] = {
+        {"hidden in the session", [&] { model->hide({b}, true); }, true, {true, true, true}, false},
+        {"hidden for good, session unisolated",
+         [&] { model->hide({b}, false); },
+         true,
+         {true, false, true},
+         false},
+        {"hidden for good, unisolated for good",
+         [&] { model->hide({b}, false); },
+         false,
+         {true, true, true},
+         false},
+        {"isolated and hidden in the session",
+         [&] {
+             model->isolate({a, b}, true);
+             model->hide({a}, true);
+         },
+         true,
+         {true, true, true},
+         false},
+        {"isolated in the session, unisolated for good",
+         [&] { model->isolate({a}, true); },
+         false,
+         {true, false, false},
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (bool scope : {true, false}) {
+            model->unisolate(scope);
+            model->unhide({}, true, scope);
+        }
+        k.state();
+        model->unisolate(k.perSession);
+        EXPECT_EQ(model->isEntityShown(a), k.shown[0]);
+        EXPECT_EQ(model->isEntityShown(b), k.shown[1]);
+        EXPECT_EQ(model->isEntityShown(c), k.shown[2]);
+        EXPECT_EQ(model->isIsolated(), k.isolated);
+    }
+    // Unhide of one entity keeps working beside it.
+    model->hide({a, b}, true);
+    model->unhide({a}, false, true);
+    EXPECT_TRUE(model->isEntityShown(a));
+    EXPECT_FALSE(model->isEntityShown(b));
+}
+
 TEST_F(LmDatabaseTest, ShellsOfRevolutionFollowTheirProfile) {
     KvLmModelPtr model = m_db.openObject(KvLm::kForWrite)->createModel(u"Model").openObject(1);
     KvLmEntityPtr e = model->appendEntity(u"e").openObject(1);

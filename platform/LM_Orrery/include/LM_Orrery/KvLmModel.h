@@ -63,6 +63,8 @@ public:
     virtual void isolate(const std::vector<KvLmEntityId>& entities, bool perSession) = 0;
     virtual void hide(const std::vector<KvLmEntityId>& entities, bool perSession) = 0;
     virtual void unhide(const std::vector<KvLmEntityId>& entities, bool all, bool perSession) = 0;
+    /// Ends the isolation and unhides every hidden entity of the same scope (per session or
+    /// stored): everything of that scope is shown again.
     virtual void unisolate(bool perSession) = 0;
     /// Whether the entity is shown under the isolate/hide state.
     virtual bool isEntityShown(const KvLmEntityId& id) const = 0;
