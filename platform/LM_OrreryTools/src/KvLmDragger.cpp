@@ -36,6 +36,14 @@ DraggerResult KvLmDragger::processMouseMove(int, int) {
 }
 
 KvLmDraggerPtr KvLmDragger::finish(DraggerResult& result) {
+    // Temporary geometry is not left behind in the scene view (where entities that other tools
+    // keep in the model, such as the select tool's frame, would show at their own coordinates).
+    if (!m_draggersModelView.isNull() && !m_draggersModel.isNull()) {
+        KvLmGsViewPtr v = m_draggersModelView.openObject(1);
+        if (!v.isNull())
+            v->removeModel(m_draggersModel);
+        m_draggersModelView = KvLmGsViewId();
+    }
     m_state = 2;
     result = updateCursor() ? kCursorChanged : kNothing;
     m_handedBack = std::move(m_previous);
@@ -94,12 +102,16 @@ KvGePoint3d KvLmDragger::toEyeToWorld(int x, int y) const {
 
 void KvLmDragger::addDraggersModelToView() {
     KvLmGsViewPtr v = getActiveLmViewPtr();
-    if (!v.isNull() && !m_draggersModel.isNull())
+    if (v.isNull() || m_draggersModel.isNull())
+        return;
+    if (!v->hasModel(m_draggersModel))
         v->addModel(m_draggersModel);
+    m_draggersModelView = v->getId();
 }
 
 void KvLmDragger::removeDraggersModelFromView() {
     KvLmGsViewPtr v = getActiveLmViewPtr();
     if (!v.isNull() && !m_draggersModel.isNull())
         v->removeModel(m_draggersModel);
+    m_draggersModelView = KvLmGsViewId();
 }

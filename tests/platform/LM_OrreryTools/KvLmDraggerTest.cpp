@@ -36,6 +36,46 @@ TEST(KvLmDraggerBaseTest, StatesAndPreviousDragger) {
     EXPECT_EQ(d.previousDragger().get(), other.get());
 }
 
+namespace {
+// A dragger that shows the draggers model while it runs, as the program's tools do.
+class ShowingDragger : public KvLmDragger {
+public:
+    using KvLmDragger::KvLmDragger;
+    DraggerResult start(KvLmDraggerPtr previous, KvLmExtendedView* view) override {
+        const DraggerResult r = KvLmDragger::start(std::move(previous), view);
+        addDraggersModelToView();
+        return r;
+    }
+};
+} // namespace
+
+using KvLmDraggerModelTest = ToolsFixture;
+
+TEST_F(KvLmDraggerModelTest, AFinishedDraggerTakesTheDraggersModelOutOfItsView) {
+    ShowingDragger d(device, draggers);
+    d.start(KvLmDraggerPtr(), nullptr);
+    EXPECT_TRUE(view.openObject(0)->hasModel(draggers));
+    // Another view became active meanwhile: the model leaves the view it was shown in.
+    KvLmGsDevicePtr dev = device.openObject(1);
+    const KvLmGsViewId other = dev->createView(u"View_2");
+    dev->addView(other);
+    dev->setActiveView(other);
+    other.openObject(1)->addModel(draggers);
+    DraggerResult r = kNothing;
+    d.finish(r);
+    EXPECT_FALSE(view.openObject(0)->hasModel(draggers));
+    EXPECT_TRUE(other.openObject(0)->hasModel(draggers)) << "not this dragger's doing";
+    // A dragger that never showed the model leaves it where others put it.
+    KvLmDragger plain(device, draggers);
+    plain.start(KvLmDraggerPtr(), nullptr);
+    plain.finish(r);
+    EXPECT_TRUE(other.openObject(0)->hasModel(draggers));
+    // Started again, it shows the model again.
+    dev->setActiveView(view);
+    d.start(KvLmDraggerPtr(), nullptr);
+    EXPECT_TRUE(view.openObject(0)->hasModel(draggers));
+}
+
 using KvLmMarkupDraggerTest = ToolsFixture;
 
 TEST_F(KvLmMarkupDraggerTest, RectangleCircleAndCloudDrawIntoTheMarkupEntity) {

@@ -2,6 +2,7 @@
 // rules, hover highlight, the context menu and its level submenu, isolate / hide / unisolate
 // and Escape; the stored options record.
 #include "SelectionFixture.h"
+#include "ThreeBoxesFixture.h"
 
 #include <ViewerViewport/KvLmUISelectionOptions.h>
 
@@ -529,4 +530,89 @@ TEST_F(SelectDraggerTest, OptionsRecordRoundTripDefaultsAndBadValues) {
     makeView();
     EXPECT_EQ(dragger().options().getLevel(), 0);
     EXPECT_EQ(dragger().options().getPickBoxSize(), 7);
+}
+
+using SelectFrameTest = ThreeBoxesFixture;
+
+namespace {
+// The hue leads the other two channels by a clear margin (a tint over white counts).
+bool tinted(uint32_t rgb, int hue) {
+    const int c[3] = {int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)};
+    return c[hue] - std::max(c[(hue + 1) % 3], c[(hue + 2) % 3]) >= 40;
+}
+bool dark(uint32_t rgb) {
+    return (rgb & 0xFF) < 96 && ((rgb >> 8) & 0xFF) < 96 && ((rgb >> 16) & 0xFF) < 96;
+}
+} // namespace
+
+TEST_F(SelectFrameTest, TheFrameIsDrawnOnceFilledAndOutlinedByItsDirection) {
+    struct Case {
+        const char* name;
+        bool orbitFirst;
+        bool leftToRight;
+        Hue fill;
+        bool dashed;
+    };
+    const Case cases[] = {
+        {"window", false, true, kBlue, false},
+        {"crossing", false, false, kGreen, true},
+        {"window after an orbit", true, true, kBlue, false},
+        {"crossing after an orbit", true, false, kGreen, true},
+    };
+    // The frame spans the green and the blue box, well away from the world origin.
+    const KvGePoint3d lo(2.2, -1.3, 1.0), hi(7.3, 2.3, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeBoxesView();
+        if (c.orbitFirst) {
+            const QPoint from = at(5.0, -1.0);
+            drag(Qt::MiddleButton, from, from + QPoint(40, 25), Qt::ShiftModifier);
+            ASSERT_EQ(active(), select()) << "the temporary orbit ended";
+            lookDown();
+        }
+        const KvLmGsImage before = frame();
+        const QPoint first = c.leftToRight ? at(lo.x, hi.y) : at(hi.x, lo.y);
+        const QPoint second = c.leftToRight ? at(hi.x, lo.y) : at(lo.x, hi.y);
+        click(first);
+        for (int i = 1; i <= 4; ++i)
+            move(first + (second - first) * i / 4);
+        ASSERT_EQ(dragger().frameState(), c.leftToRight ? 1 : 2);
+        const KvLmGsImage shown = frame();
+        const QRect frameRect = topRect(lo.x, lo.y, hi.x, hi.y);
+
+        // Nothing changes outside the frame (no second frame at the origin or anywhere).
+        int changedOutside = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (!frameRect.adjusted(-3, -3, 3, 3).contains(x, y))
+                    changedOutside += shown.pixelRGB(x, y) != before.pixelRGB(x, y);
+        EXPECT_EQ(changedOutside, 0);
+
+        // The inside is tinted where it covers the background (between red and green box).
+        const QRect empty = topRect(2.4, -1.1, 2.8, -0.4);
+        const int area = empty.width() * empty.height();
+        EXPECT_EQ(countIf(
+                      before, empty, [&](uint32_t p) { return tinted(p, c.fill); }),
+                  0);
+        EXPECT_GE(countIf(shown, empty, [&](uint32_t p) { return tinted(p, c.fill); }),
+                  area * 9 / 10);
+
+        // The outline: continuous for a window, dashed for a crossing (its top row).
+        const int row = frameRect.top();
+        int best = 0;
+        for (int y = row - 2; y <= row + 2; ++y)
+            best = std::max(
+                best,
+                countIf(shown, QRect(frameRect.left() + 4, y, frameRect.width() - 8, 1), dark));
+        const int length = frameRect.width() - 8;
+        if (c.dashed) {
+            EXPECT_GT(best, length / 5);
+            EXPECT_LT(best, length * 4 / 5);
+        } else {
+            EXPECT_GT(best, length * 9 / 10);
+        }
+        key(Qt::Key_Escape);
+        EXPECT_EQ(dragger().frameState(), 0);
+        m_view.reset();
+    }
 }

@@ -235,6 +235,9 @@ DraggerResult KvLmUISelectDragger::nextpoint(int x, int y) {
             sv->setView(KvGePoint3d(0, 0, 1), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 1, 0), 1.0, 1.0,
                         0);
             sv->addModel(m_draggersModel);
+            // The wireframe modes draw no faces: the frame's polygon is filled in a shaded one.
+            if (sv->getRenderMode() < KvLmRenderMode::kFlatShaded)
+                sv->setRenderMode(KvLmRenderMode::kFlatShaded);
         }
         setFreeMove(true);
         return KvLmDraggerResult::kNothing;
@@ -304,8 +307,10 @@ void KvLmUISelectDragger::updateSelectionFrame(bool create, int x, int y) {
         if (!e)
             return;
         m_frameFillId = e->appendPolygon(4, p);
-        if (KvLmGeometryDataPtr fill = m_frameFillId.openObject())
+        if (KvLmGeometryDataPtr fill = m_frameFillId.openObject()) {
             fill->setTransparency(KvLmTransparencyDef(0.7));
+            fill->setFilled(true);
+        }
         m_frameOutlineId = e->appendPolyline(5, p);
         KvLmGeometryDataPtr outline = m_frameOutlineId.openObject();
         if (outline)

@@ -51,7 +51,9 @@ public:
     virtual DraggerResult processMouseRelease(int x, int y);
     virtual DraggerResult processMouseMove(int x, int y);
     /// Ends the dragger: state 2, the cursor refreshed (result kCursorChanged when it changed);
-    /// hands back the previous dragger (previousDragger() is empty afterwards).
+    /// the draggers model leaves the view this dragger showed it in; hands back the previous
+    /// dragger (previousDragger() is empty afterwards). A dragger returned to shows the model
+    /// again itself.
     virtual KvLmDraggerPtr finish(DraggerResult& result);
     /// True by default.
     virtual bool canFinish();
@@ -104,4 +106,8 @@ protected:
     /// Shows or hides the draggers model in the active view.
     void addDraggersModelToView();
     void removeDraggersModelFromView();
+
+private:
+    /// The view addDraggersModelToView showed the draggers model in (null when none).
+    KvLmGsViewId m_draggersModelView;
 };
