@@ -27,9 +27,31 @@ KvLmMarkupDragger::~KvLmMarkupDragger() = default;
 DraggerResult KvLmMarkupDragger::start(KvLmDraggerPtr previous, KvLmExtendedView* view) {
     DraggerResult r = KvLmDragger::start(std::move(previous), view);
     KvLmGsViewPtr v = getActiveLmViewPtr();
-    if (!v.isNull() && !m_markupsModel.isNull())
-        v->addModel(m_markupsModel);
+    if (!v.isNull())
+        showMarkupsOver(v->getId(), m_markupsModel);
     return r;
+}
+
+KvLmGsViewId KvLmMarkupDragger::showMarkupsOver(const KvLmGsViewId& view,
+                                                const KvLmModelId& markupsModel) {
+    KvLmGsViewPtr v = view.isNull() ? KvLmGsViewPtr() : view.openObject(1);
+    if (v.isNull() || markupsModel.isNull())
+        return KvLmGsViewId();
+    // Markups lie on the eye plane through the target: in the view itself whatever stands in
+    // front of that plane would cover them.
+    if (v->hasModel(markupsModel))
+        v->removeModel(markupsModel);
+    for (KvLmGsViewIterator it = v->getSiblingViews(); !it.done(); it.step()) {
+        KvLmGsViewPtr s = it.current().openObject(0);
+        if (!s.isNull() && s->hasModel(markupsModel))
+            return it.current();
+    }
+    const KvLmGsViewId overlay = v->addSiblingView(KvString(overlayName()));
+    KvLmGsViewPtr s = overlay.isNull() ? KvLmGsViewPtr() : overlay.openObject(1);
+    if (s.isNull())
+        return KvLmGsViewId();
+    s->addModel(markupsModel);
+    return overlay;
 }
 
 KvLmDraggerPtr KvLmMarkupDragger::finish(DraggerResult& result) {

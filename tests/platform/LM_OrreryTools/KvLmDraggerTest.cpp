@@ -5,6 +5,8 @@
 #include <LM_OrreryTools/KvLmMarkupDragger.h>
 
 #include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmGsImage.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
 
 using namespace KvLmDraggerResult;
 
@@ -194,4 +196,40 @@ TEST_F(KvLmMarkupDraggerTest, TextTakesTypingAndBackspace) {
     EXPECT_TRUE(d.processEnter() & kFinish);
     ASSERT_EQ(d.markups().size(), 1u);
     EXPECT_EQ(d.markups()[0].openAsText()->getString(), KvString(u"Hello"));
+}
+
+TEST_F(KvLmMarkupDraggerTest, MarkupsAreDrawnOverTheGeometryInAnOverlay) {
+    // A markup on the plane through the target, inside the first box (a 2-unit cube about the
+    // origin): in the view itself the box's top covers it.
+    const KvLmModelId markups = db.openObject(1)->createModel(u"Markups", 1, true);
+    KvLmEntityPtr m = markups.openObject(1)->appendEntity(u"markup").openObject(1);
+    m->setColor(KvLmColorDef(255, 0, 0));
+    const KvGePoint3d line[2] = {{-0.5, 0.0, 0.0}, {0.5, 0.0, 0.0}};
+    m->appendPolyline(2, line);
+    auto redPixels = [&] {
+        KvLmGsImage image;
+        EXPECT_EQ(KvLmGsRenderer::renderDevice(device, 200, 100, image), 0);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const uint32_t p = image.pixelRGB(x, y);
+                n += (p & 0xFF) > 200 && ((p >> 8) & 0xFF) < 80 && ((p >> 16) & 0xFF) < 80;
+            }
+        return n;
+    };
+    view.openObject(1)->addModel(markups);
+    EXPECT_EQ(redPixels(), 0) << "covered by the box in the view itself";
+
+    const KvLmGsViewId overlay = KvLmMarkupDragger::showMarkupsOver(view, markups);
+    ASSERT_FALSE(overlay.isNull());
+    EXPECT_FALSE(view.openObject(0)->hasModel(markups));
+    KvLmGsViewPtr o = overlay.openObject(0);
+    EXPECT_TRUE(o->hasModel(markups));
+    EXPECT_EQ(o->getSiblingOwner(), view);
+    EXPECT_EQ(o->getName(), KvString(KvLmMarkupDragger::overlayName()));
+    // 1 unit is 50 pixels: the line is drawn whole.
+    EXPECT_GE(redPixels(), 45);
+    EXPECT_EQ(KvLmMarkupDragger::showMarkupsOver(view, markups), overlay) << "one overlay";
+    EXPECT_TRUE(KvLmMarkupDragger::showMarkupsOver(KvLmGsViewId(), markups).isNull());
+    EXPECT_TRUE(KvLmMarkupDragger::showMarkupsOver(view, KvLmModelId()).isNull());
 }

@@ -1,5 +1,6 @@
 // Tests of markups: the markups model, drawing, the save and load dialogs, saved cameras,
 // clearing before camera changes, a scene stream saved and opened again, and crafted markups.
+#include "ThreeBoxesFixture.h"
 #include "ViewportFixture.h"
 
 #include <ViewerViewport/KvLmUIMarkupDialogs.h>
@@ -325,4 +326,53 @@ TEST_F(MarkupsTest, CraftedMarkupsLoadWhatTheyCan) {
                               before.m_fieldHeight, 0);
     }
     m_prompts.onDialog = nullptr;
+}
+
+using MarkupsOverTest = ThreeBoxesFixture;
+
+TEST_F(MarkupsOverTest, ARectangleOrCircleAcrossABoxIsDrawnWhole) {
+    // From inside the green box's top out past its edges: the strokes cross the box, which
+    // stands in front of the plane the markup lies on.
+    struct Case {
+        const char* name;
+        int type;
+        double ax, ay, bx, by; ///< the clicks (a circle: centre and a point on it)
+    };
+    const Case cases[] = {{"rectangle", 0, 3.5, 0.5, 4.6, 1.6}, {"circle", 1, 3.0, 0.0, 3.7, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeBoxesView();
+        const QPoint a = at(c.ax, c.ay), b = at(c.bx, c.by);
+        m_view->startMarkupDragger(c.type);
+        click(a);
+        for (int i = 1; i <= 4; ++i)
+            move(a + (b - a) * i / 4);
+        click(b);
+        ASSERT_EQ(active(), select()) << "the stroke ended";
+        const KvLmGsImage image = frame();
+        // The stroke's points in device pixels, as the dragger drew them.
+        std::vector<QPointF> points;
+        const QPointF pa = devicePx(a), pb = devicePx(b);
+        if (c.type == 0) {
+            const QPointF corners[5] = {pa, {pb.x(), pa.y()}, pb, {pa.x(), pb.y()}, pa};
+            for (int k = 0; k < 4; ++k)
+                for (int s = 2; s <= 98; ++s)
+                    points.push_back(corners[k] + (corners[k + 1] - corners[k]) * (s / 100.0));
+        } else {
+            const double r = std::hypot(pb.x() - pa.x(), pb.y() - pa.y());
+            for (int s = 0; s < 360; s += 2)
+                points.push_back(
+                    pa + QPointF(r * std::cos(s * M_PI / 180.0), r * std::sin(s * M_PI / 180.0)));
+        }
+        int overBox = 0, missing = 0;
+        const QRect green = boxRect(1, 0);
+        for (const QPointF& p : points) {
+            const QRect around(int(std::lround(p.x())) - 1, int(std::lround(p.y())) - 1, 3, 3);
+            overBox += green.contains(around.center());
+            missing += count(image, kRed, around) == 0;
+        }
+        EXPECT_GT(overBox, 20) << "the stroke crosses the box";
+        EXPECT_EQ(missing, 0) << "of " << points.size() << " stroke points";
+        m_view.reset();
+    }
 }

@@ -234,13 +234,7 @@ void KvLmUIBaseView::loadMarkupView() {
         startAnimation(ev->getAnimation());
         e->setVisibility(KvLmVisibilityDef(true));
     }
-    if (KvLmGsViewPtr view = openActiveView()) {
-        bool shown = false;
-        for (int32_t i = 0; i < view->numModels() && !shown; ++i)
-            shown = view->modelAt(i) == m_markupsModelId;
-        if (!shown)
-            view->addModel(m_markupsModelId);
-    }
+    KvLmMarkupDragger::showMarkupsOver(activeViewId(), m_markupsModelId);
     update();
 }
 

@@ -24,6 +24,7 @@ public:
                       const KvLmRegAppId& regApp, const KvLmColorDef& color, uint8_t weight);
     ~KvLmMarkupDragger() override;
 
+    /// Starts the dragger and shows the markups model over the active view (showMarkupsOver).
     DraggerResult start(KvLmDraggerPtr previous, KvLmExtendedView* view) override;
     KvLmDraggerPtr finish(DraggerResult& result) override;
     /// Abandons the markup in progress.
@@ -35,6 +36,13 @@ public:
     KvLmEntityId markupEntity() const { return m_entity; }
     /// The drawn geometries of completed strokes (inside their sub-entities), oldest first.
     const std::vector<KvLmGeometryDataId>& markups() const { return m_done; }
+    /// Shows the markups model over a view: in an overlay (a sibling view, drawn after the view
+    /// with its camera and a depth buffer of its own, so that no geometry covers a markup),
+    /// made when the view has none that shows the model; the model leaves the view itself.
+    /// The overlay; null without a view or a model.
+    static KvLmGsViewId showMarkupsOver(const KvLmGsViewId& view, const KvLmModelId& markupsModel);
+    /// The name of the overlay.
+    static const char16_t* overlayName() { return u"$MarkupsOverlay"; }
     /// The entity a new stroke goes into: the first saved markup (any name but entityName())
     /// that is not invisible, else entityName(), made when missing. Null without a model.
     static KvLmEntityId targetEntity(const KvLmModelId& markupsModel, const KvLmColorDef& color,
