@@ -258,7 +258,7 @@ TEST_F(ShellFixture, ClosingATabDeletesItAndRemovesItsDatabase) {
     EXPECT_EQ(window().centralStack()->currentWidget(), window().backgroundPage());
 }
 
-TEST_F(ShellFixture, DeviceDialogCancelClosesOnlyThatView) {
+TEST_F(ShellFixture, DeviceDialogCancelClosesTheMainWindow) {
     openViewerSettings()->setValue(QStringLiteral("settings/general/device"),
                                    QStringLiteral("DirectX"));
     const size_t before = databaseCount();
@@ -273,7 +273,9 @@ TEST_F(ShellFixture, DeviceDialogCancelClosesOnlyThatView) {
     EXPECT_EQ(m_prompts->messages[0].informativeText,
               QStringLiteral("Do you want to change the device on default (OpenGLES2)?"));
     EXPECT_EQ(m_prompts->messages[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(window().isVisible()) << "the program stays";
+    // The view's parent (the main window it was made for, not the device tabs holding it)
+    // closes, and with it the views and their databases.
+    EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(window().fileTabs()->count(), 0);
     EXPECT_EQ(databaseCount(), before);
 }

@@ -73,6 +73,7 @@ KvLmUIBaseView::KvLmUIBaseView(const KvLmUIDatabaseInfo& info, const KvLmModelId
     , m_modelId(model)
     , m_databaseInfo(info)
     , m_mainWindow(qobject_cast<QMainWindow*>(parent))
+    , m_owner(parent)
     , m_gridParams(grid)
     , m_performanceParams(performance)
     , m_appearanceParams(appearance)
@@ -262,15 +263,19 @@ KvLmHighlightStyleId KvLmUIBaseView::activeHighlightStyle() const {
     return d ? d->getHighlightStyle() : KvLmHighlightStyleId();
 }
 
+KvLmUIBaseMainWindow* KvLmUIBaseView::ownerMainWindow() const {
+    return qobject_cast<KvLmUIBaseMainWindow*>(m_owner.data());
+}
+
 void KvLmUIBaseView::markIsolated() {
     m_isolated = true;
-    if (auto* w = qobject_cast<KvLmUIBaseMainWindow*>(parentWidget()))
+    if (KvLmUIBaseMainWindow* w = ownerMainWindow())
         w->updateIsolationButtons();
 }
 
 void KvLmUIBaseView::markUnIsolated() {
     m_isolated = false;
-    if (auto* w = qobject_cast<KvLmUIBaseMainWindow*>(parentWidget()))
+    if (KvLmUIBaseMainWindow* w = ownerMainWindow())
         w->updateIsolationButtons();
 }
 
@@ -355,7 +360,7 @@ void KvLmUIBaseView::initializeOnFirstPaint() {
     if (!stored.useDefault && m_fileKind != 1)
         applyStoredHighlightStyle(stored);
 
-    auto* mainWindow = qobject_cast<KvLmUIBaseMainWindow*>(parentWidget());
+    KvLmUIBaseMainWindow* mainWindow = ownerMainWindow();
     const bool mainMode = mainWindow && mainWindow->mode() == 0;
     auto* select = new KvLmUISelectDragger(m_deviceId, m_modelId, m_draggersModelId, this, mainMode,
                                            m_generalParams.isolateHidePerSession);
@@ -413,25 +418,19 @@ bool KvLmUIBaseView::setupDevice(const KvLmGsRect& rect, bool keepSectioning) {
             m.buttons = QMessageBox::Ok | QMessageBox::Cancel;
             m.defaultButton = QMessageBox::Ok;
             if (KvLmUIPrompts::message(m) != QMessageBox::Ok) {
-                // Only this view goes (and with it its tab); the program stays.
-                QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+                // The parent the view was made for closes; a view made without one closes
+                // itself. Queued: the first paint is still on the stack.
+                QWidget* closing = m_owner ? m_owner.data() : this;
+                QMetaObject::invokeMethod(closing, "close", Qt::QueuedConnection);
                 return false;
             }
             m_generalParams.device = 0;
             resetPerformanceParams(m_performanceParams);
+            // The second attempt's result is not looked at: the default device is taken as it
+            // comes, without another question.
             bool createdAgain = false;
-            result = setupOrCreateDevice(rect, 0, createdAgain);
+            setupOrCreateDevice(rect, 0, createdAgain);
             created = created || createdAgain;
-            if (!isDeviceSuccess(result)) {
-                KvLmUIPrompts::Message failed;
-                failed.icon = QMessageBox::Critical;
-                failed.parent = this;
-                failed.title = toQString(m_appName);
-                failed.text = QStringLiteral("GS device can't be loaded.");
-                KvLmUIPrompts::current().showMessage(failed);
-                QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
-                return false;
-            }
         }
     } catch (const KvLmError&) {
         return false;

@@ -24,6 +24,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+class KvLmUIBaseMainWindow;
 class KvLmUIBaseMeasureObject;
 class KvLmUISelectDragger;
 class QTreeWidgetItem;
@@ -126,7 +128,12 @@ public:
     /// File kind of a file name by its suffix (0 for none or an unknown suffix).
     static int fileKindOf(const QString& fileName);
 
+    /// The main window the view was made for (its constructor's parent): the view stays its
+    /// own when the device tabs take it as their child. Null for a view made without one.
+    KvLmUIBaseMainWindow* ownerMainWindow() const;
+
     // Commands.
+    /// Set or clear the isolated mark, then refresh the owner main window's isolation buttons.
     void markIsolated();
     void markUnIsolated();
     void activateView();
@@ -374,6 +381,8 @@ private:
     QString m_streamFileName;
     bool m_saveNeedsName = true;
     QMainWindow* m_mainWindow = nullptr;
+    /// The constructor's parent.
+    QPointer<QWidget> m_owner;
     GridParams m_gridParams;
     PerformanceParams m_performanceParams;
     AppearanceParams m_appearanceParams;
