@@ -396,6 +396,27 @@ TEST_F(SectioningTest, DraggerHoversChoosesAndDragsAPlane) {
     EXPECT_EQ(active(), d);
 }
 
+TEST_F(SectioningTest, ChoosingAPlaneGivesTheHoveredOneItsNormalLookBack) {
+    makeView();
+    const std::vector<KvGePoint3d> origins = {{-6, 2, 0}, {10, 2, 0}};
+    KvLmUICuttingPlaneDragger* d = planesAt(origins);
+    ASSERT_NE(d, nullptr);
+    m_view->repaintNow();
+    const std::vector<KvLmEntityId> r = rectangles();
+    ASSERT_EQ(r.size(), 2u);
+    move(at(origins[0]));
+    ASSERT_EQ(d->hoverEntity(), r[0]);
+    // A click on the other rectangle with no move before it (a tablet's tap).
+    press(Qt::LeftButton, at(origins[1]));
+    release(Qt::LeftButton, at(origins[1]));
+    ASSERT_EQ(d->chosenEntity(), r[1]);
+    EXPECT_TRUE(d->hoverEntity().isNull());
+    EXPECT_EQ(colorOf(r[0]), KvLmColorDef(175, 175, 175));
+    EXPECT_EQ(weightOf(r[0]), 3);
+    EXPECT_EQ(colorOf(r[1]), KvLmColorDef(255, 0, 0));
+    EXPECT_EQ(weightOf(r[1]), 5);
+}
+
 TEST_F(SectioningTest, DeleteShiftsTheRemainingPlanes) {
     makeView();
     const std::vector<KvGePoint3d> origins = {{-8, 2, 0}, {2, 2, 0}, {12, 2, 0}};

@@ -134,8 +134,12 @@ void KvLmUICuttingPlaneDragger::choosePlane(const KvLmSelectionSetPtr& set) {
     if (picked.isNull() || !planeOf(picked, index))
         return;
     m_chosenEntity = picked;
-    if (!m_hoverEntity.isNull())
+    // The hovered rectangle goes back to the normal look before the chosen one turns red.
+    if (!m_hoverEntity.isNull()) {
+        if (m_hoverEntity != picked)
+            setPlaneEntityLook(m_hoverEntity, kNormal);
         m_hoverEntity = KvLmEntityId();
+    }
     setPlaneEntityLook(m_chosenEntity, kChosen);
     KvLmGsViewPtr active = getActiveLmViewPtr();
     KvGePlane plane;
