@@ -8,6 +8,7 @@ kestrel_add_test(ViewerShellTests
     shell/KestrelViewerMainWindowOptionsTest.cpp
     shell/KestrelViewerHostileInputTest.cpp
     shell/KestrelViewerMainWindowTest.cpp
+    shell/KestrelViewerMainWindowViewToolsTest.cpp
     shell/KestrelViewerRevisionOpenTest.cpp
     shell/KvRevision2OrreryControllerTest.cpp
     shell/KvLmUIItemPanelTest.cpp

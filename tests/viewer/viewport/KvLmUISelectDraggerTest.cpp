@@ -535,11 +535,6 @@ TEST_F(SelectDraggerTest, OptionsRecordRoundTripDefaultsAndBadValues) {
 using SelectFrameTest = ThreeBoxesFixture;
 
 namespace {
-// The hue leads the other two channels by a clear margin (a tint over white counts).
-bool tinted(uint32_t rgb, int hue) {
-    const int c[3] = {int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)};
-    return c[hue] - std::max(c[(hue + 1) % 3], c[(hue + 2) % 3]) >= 40;
-}
 bool dark(uint32_t rgb) {
     return (rgb & 0xFF) < 96 && ((rgb >> 8) & 0xFF) < 96 && ((rgb >> 16) & 0xFF) < 96;
 }
@@ -592,9 +587,9 @@ TEST_F(SelectFrameTest, TheFrameIsDrawnOnceFilledAndOutlinedByItsDirection) {
         const QRect empty = topRect(2.4, -1.1, 2.8, -0.4);
         const int area = empty.width() * empty.height();
         EXPECT_EQ(countIf(
-                      before, empty, [&](uint32_t p) { return tinted(p, c.fill); }),
+                      before, empty, [&](uint32_t p) { return FramePixels::tinted(p, c.fill); }),
                   0);
-        EXPECT_GE(countIf(shown, empty, [&](uint32_t p) { return tinted(p, c.fill); }),
+        EXPECT_GE(countIf(shown, empty, [&](uint32_t p) { return FramePixels::tinted(p, c.fill); }),
                   area * 9 / 10);
 
         // The outline: continuous for a window, dashed for a crossing (its top row).

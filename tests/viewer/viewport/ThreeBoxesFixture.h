@@ -2,6 +2,7 @@
 // 6..7, each 1 x 1 x 1), with counts of each box's colour in the view's last frame.
 #pragma once
 
+#include "../support/FramePixels.h"
 #include "ViewportFixture.h"
 
 #include <LM_Orrery/KvLmGsImage.h>
@@ -16,7 +17,9 @@
 
 class ThreeBoxesFixture : public ViewportFixture {
 protected:
-    enum Hue { kRed = 0, kGreen = 1, kBlue = 2 };
+    using Hue = FramePixels::Hue;
+    static constexpr Hue kRed = FramePixels::kRed, kGreen = FramePixels::kGreen,
+                         kBlue = FramePixels::kBlue;
 
     void SetUp() override {
         ViewDatabaseFixture::SetUp();
@@ -61,34 +64,15 @@ protected:
     /// The last frame after a synchronous paint.
     KvLmGsImage frame() {
         m_view->repaintNow();
-        KvLmGsImage image;
-        KvLmGsRenderer::getLastFrame(m_view->deviceId(), image);
-        return image;
+        return FramePixels::lastFrame(m_view->deviceId());
     }
-    /// Whether a pixel is clearly of the hue: its channel strong, the other two at most half.
-    static bool isHue(uint32_t rgb, Hue hue) {
-        const int c[3] = {int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)};
-        const int own = c[hue];
-        return own >= 96 && c[(hue + 1) % 3] * 2 <= own && c[(hue + 2) % 3] * 2 <= own;
+    static bool isHue(uint32_t rgb, Hue hue) { return FramePixels::isHue(rgb, hue); }
+    static int count(const KvLmGsImage& image, Hue hue, const QRect& r = QRect()) {
+        return FramePixels::count(image, hue, r);
     }
-    /// Pixels of the hue in a rectangle of the frame (the whole frame by default).
-    static int count(const KvLmGsImage& image, Hue hue, QRect r = QRect()) {
-        if (r.isNull())
-            r = QRect(0, 0, image.width(), image.height());
-        int n = 0;
-        for (int y = std::max(0, r.top()); y <= std::min(image.height() - 1, r.bottom()); ++y)
-            for (int x = std::max(0, r.left()); x <= std::min(image.width() - 1, r.right()); ++x)
-                n += isHue(image.pixelRGB(x, y), hue);
-        return n;
-    }
-    /// Pixels in the rectangle where `pred` holds.
     static int countIf(const KvLmGsImage& image, const QRect& r,
                        const std::function<bool(uint32_t)>& pred) {
-        int n = 0;
-        for (int y = std::max(0, r.top()); y <= std::min(image.height() - 1, r.bottom()); ++y)
-            for (int x = std::max(0, r.left()); x <= std::min(image.width() - 1, r.right()); ++x)
-                n += pred(image.pixelRGB(x, y));
-        return n;
+        return FramePixels::countIf(image, r, pred);
     }
     /// The device-pixel rectangle of a world box's top (z = 1) seen from above.
     QRect topRect(double x0, double y0, double x1, double y1) const {

@@ -602,6 +602,7 @@ void KvLmUISelectDragger::isolateSelectedObjects() {
     m_selectionSet = nullptr;
     clearCachedExtents();
     updateDevice();
+    markView(true);
     emit resetBrowserSg();
 }
 
@@ -614,6 +615,7 @@ void KvLmUISelectDragger::hideSelectedObjects() {
     m_selectionSet = nullptr;
     clearCachedExtents();
     updateDevice();
+    markView(true);
     emit resetBrowserSg();
 }
 
@@ -622,7 +624,19 @@ void KvLmUISelectDragger::unisolateSelectedObjects() {
         model->unisolate(m_isolatePerSession);
     clearCachedExtents();
     updateDevice();
+    markView(false);
     emit unIsolateSg();
+}
+
+void KvLmUISelectDragger::markView(bool isolated) {
+    // The view's isolated mark (and the main window's buttons) follow what the tool did to
+    // the model; an explorer that does the work itself marks the view in its turn.
+    if (!m_view)
+        return;
+    if (isolated)
+        m_view->markIsolated();
+    else
+        m_view->markUnIsolated();
 }
 
 void KvLmUISelectDragger::deleteSelectedObjects() {

@@ -1026,6 +1026,7 @@ void KvLmUIOrreryObjectExplorer::isolateOrHide(bool hide) {
         if (hide)
             emit releaseSelectionSetSg();
         refreshAfterVisibility();
+        m_view->markIsolated();
         resetBrowserSl();
         emit regenSg();
     });
@@ -1049,6 +1050,7 @@ void KvLmUIOrreryObjectExplorer::unisolateAction() {
             return;
         m->unisolate(true);
         refreshAfterVisibility();
+        m_view->markUnIsolated();
         emit regenSg();
     });
 }

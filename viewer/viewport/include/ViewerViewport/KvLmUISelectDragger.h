@@ -98,6 +98,8 @@ protected:
     void setLevelFromMenu(int32_t level);
     void writeOptions() const;
     void clearCachedExtents();
+    /// Marks the view isolated (isolate, hide) or not (unisolate).
+    void markView(bool isolated);
     void updateDevice();
     void repaintView();
 

@@ -1,0 +1,157 @@
+// The view's tools as a person uses them in the main window, on the three-box OBJ (red x 0..1,
+// green 3..4, blue 6..7): hide and unisolate, the isolation buttons, picks and the panels.
+#include "../support/FramePixels.h"
+#include "ShellTestEnvironment.h"
+
+#include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
+#include <ViewerShell/KvLmUIItemPanel.h>
+#include <ViewerShell/KvLmUITabBar.h>
+#include <ViewerShellBase/KvViewerSettings.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUISelectDragger.h>
+
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
+
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+class ViewToolsTest : public ShellFixture {
+protected:
+    /// Opens the three boxes and looks down on them, flat shaded. With `form`, the OBJ form is
+    /// shown and answered OK (the hierarchy tree is built), else it is switched off.
+    KvLmUIBaseView* openBoxes(bool form) {
+        if (form) {
+            openViewerSettings()->remove(QStringLiteral("settings/import_params/obj/flag"));
+            m_prompts->dialogAnswers = {QDialog::Accepted};
+        }
+        KvLmUIBaseView* view = openAndWait(data("pass-three-boxes.obj"));
+        if (!view)
+            return nullptr;
+        view->openActiveView()->setRenderMode(3);
+        view->setStandardView(0, false);
+        view->zoomExtents(KvGePoint3d(-1, -2, 0), KvGePoint3d(8, 3, 1));
+        for (int i = 0; i < 100 && view->currentAnimation(); ++i)
+            view->repaintNow();
+        view->repaintNow();
+        return view;
+    }
+    /// The device pixel of a world point on the boxes' tops, and its widget point.
+    static QPointF pixel(KvLmUIBaseView* view, double x, double y) {
+        double px = 0, py = 0, depth = 0;
+        KvLmGsRenderer::worldToDevice(view->activeViewId(), KvGePoint3d(x, y, 1.0), px, py, depth);
+        return QPointF(px, py);
+    }
+    static QPoint at(KvLmUIBaseView* view, double x, double y) {
+        const QPointF p = pixel(view, x, y);
+        const double r = std::max(1.0, view->devicePixelRatioF());
+        return QPoint(int(std::lround(p.x() / r)), int(std::lround(p.y() / r)));
+    }
+    /// The coloured pixels of each box's top in a fresh frame.
+    static std::array<int, 3> boxPixels(KvLmUIBaseView* view) {
+        for (int i = 0; i < 100 && view->currentAnimation(); ++i)
+            view->repaintNow();
+        view->repaintNow();
+        const KvLmGsImage frame = FramePixels::lastFrame(view->deviceId());
+        std::array<int, 3> out{};
+        for (int i = 0; i < 3; ++i) {
+            const QRectF r(pixel(view, 3.0 * i, 0), pixel(view, 3.0 * i + 1, 1));
+            out[size_t(i)] = FramePixels::count(frame, i, r.normalized().toAlignedRect());
+        }
+        return out;
+    }
+    static void click(KvLmUIBaseView* view, const QPoint& p) {
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, p);
+    }
+    /// A right click whose context menu chooses `action`.
+    void menu(KvLmUIBaseView* view, const QPoint& p, const QString& action) {
+        m_prompts->menuAnswers = {action};
+        QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, p);
+        QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, p);
+    }
+    bool regenButtonsEnabled() {
+        return window().itemPanel()->findButton(QStringLiteral("All"))->isEnabled() &&
+               window().itemPanel()->findButton(QStringLiteral("Active View"))->isEnabled();
+    }
+    bool regenButtonsDisabled() {
+        return !window().itemPanel()->findButton(QStringLiteral("All"))->isEnabled() &&
+               !window().itemPanel()->findButton(QStringLiteral("Active View"))->isEnabled();
+    }
+    /// The shown explorer's item of the named object, or null.
+    QTreeWidgetItem* treeItem(const QString& name) {
+        KvLmUIBaseObjectExplorer* tree = window().shownExplorer();
+        if (!tree)
+            return nullptr;
+        tree->expandAll();
+        const QList<QTreeWidgetItem*> found =
+            tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+};
+
+} // namespace
+
+TEST_F(ViewToolsTest, HideThenUnisolateShowsEveryBoxAgainAndTheButtonsFollow) {
+    struct Road {
+        const char* name;
+        bool form;
+        bool hierarchy;
+    };
+    // With the form the import builds the hierarchy tree; without, the scene explorer shows.
+    const Road roads[] = {{"form switched off", false, false}, {"form answered", true, true}};
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        KvLmUIBaseView* view = openBoxes(road.form);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(window().shownExplorer() ==
+                      static_cast<KvLmUIBaseObjectExplorer*>(window().hierarchyExplorer()),
+                  road.hierarchy);
+        ASSERT_TRUE(view->parentWidget() != static_cast<QWidget*>(&window()))
+            << "the view sits in the device tabs, as in the product";
+        ASSERT_NE(view->selectDragger(), nullptr);
+        EXPECT_TRUE(view->selectDragger()->checkNestedLevelOnMenu()) << "mode 0 of the owner";
+        const std::array<int, 3> all = boxPixels(view);
+        for (int n : all)
+            ASSERT_GT(n, 400);
+        EXPECT_TRUE(regenButtonsEnabled());
+
+        struct Case {
+            const char* name;
+            const char* action;
+        };
+        const Case cases[] = {{"hide", "Hide"}, {"isolate", "Isolate"}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            click(view, at(view, 3.5, 0.5));
+            menu(view, at(view, 3.5, 0.5), QString::fromLatin1(c.action));
+            const std::array<int, 3> after = boxPixels(view);
+            const bool hide = std::string(c.action) == "Hide";
+            EXPECT_EQ(after[0], hide ? all[0] : 0);
+            if (hide)
+                EXPECT_EQ(after[1], 0);
+            else
+                EXPECT_GE(after[1], all[1]) << "the isolated box (the tree zooms to it)";
+            EXPECT_EQ(after[2], hide ? all[2] : 0);
+            EXPECT_TRUE(view->isIsolated());
+            EXPECT_TRUE(regenButtonsDisabled()) << "the Regen page shows the isolated view";
+
+            menu(view, QPoint(5, 5), QStringLiteral("Unisolate"));
+            EXPECT_EQ(boxPixels(view), all) << "every box is back, as drawn before";
+            EXPECT_FALSE(view->isIsolated());
+            EXPECT_TRUE(regenButtonsEnabled());
+            // The tree agrees with the picture.
+            if (road.hierarchy) {
+                QTreeWidgetItem* green = treeItem(QStringLiteral("green"));
+                ASSERT_NE(green, nullptr);
+                EXPECT_NE(green->foreground(0).color(),
+                          window().hierarchyExplorer()->disabledBrush().color());
+            }
+        }
+    }
+}
