@@ -4,14 +4,21 @@
 #include "ShellTestEnvironment.h"
 
 #include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
+#include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 #include <ViewerShell/KvLmUIItemPanel.h>
 #include <ViewerShell/KvLmUITabBar.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvViewerSettings.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUISelectDragger.h>
 
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
+#include <LM_Orrery/KvLmImportParams.h>
+#include <LM_Orrery/KvLmModel.h>
 
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -31,15 +38,18 @@ protected:
             m_prompts->dialogAnswers = {QDialog::Accepted};
         }
         KvLmUIBaseView* view = openAndWait(data("pass-three-boxes.obj"));
-        if (!view)
-            return nullptr;
+        if (view)
+            lookDown(view);
+        return view;
+    }
+    /// Flat shaded, looking down on the boxes, the camera at rest.
+    static void lookDown(KvLmUIBaseView* view) {
         view->openActiveView()->setRenderMode(3);
         view->setStandardView(0, false);
         view->zoomExtents(KvGePoint3d(-1, -2, 0), KvGePoint3d(8, 3, 1));
         for (int i = 0; i < 100 && view->currentAnimation(); ++i)
             view->repaintNow();
         view->repaintNow();
-        return view;
     }
     /// The device pixel of a world point on the boxes' tops, and its widget point.
     static QPointF pixel(KvLmUIBaseView* view, double x, double y) {
@@ -153,5 +163,63 @@ TEST_F(ViewToolsTest, HideThenUnisolateShowsEveryBoxAgainAndTheButtonsFollow) {
                           window().hierarchyExplorer()->disabledBrush().color());
             }
         }
+    }
+}
+
+TEST_F(ViewToolsTest, APickShowsThePickedEntityInTheTreeAndThePanel) {
+    // The boxes as a scene stream (what "lmtool convert" writes): a drawing file, so with the
+    // blocks cache (on by default) the select tool picks at the nested-entity level.
+    const QString lsf = m_tmp.path() + QStringLiteral("/three.lsf");
+    {
+        KvLmObjImportParams params;
+        params.setFilePath(toKvString(data("pass-three-boxes.obj")));
+        int32_t result = -1;
+        const KvLmDatabaseId db = kvLmGetFactory().importFile(params, &result);
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(db.openObject(0)->writeFile(toKvString(lsf)), 0);
+        kvLmGetFactory().removeDatabase(db);
+    }
+    KvLmUIBaseView* view = openAndWait(lsf);
+    ASSERT_NE(view, nullptr);
+    lookDown(view);
+    ASSERT_EQ(view->selectDragger()->options().getLevel(), 1);
+    KvLmUIOrreryObjectExplorer* tree = window().objectExplorer();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(window().shownExplorer(), static_cast<KvLmUIBaseObjectExplorer*>(tree));
+    tree->expandAll();
+    auto itemOf = [&](const char* name) {
+        const QList<QTreeWidgetItem*> found =
+            tree->findItems(QStringLiteral("Entity<%1>").arg(QLatin1String(name)),
+                            Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    };
+    KvLmUIOrreryObjectProperties* panel = window().objectProperties();
+    ASSERT_NE(panel, nullptr);
+    const std::vector<KvLmEntityId> boxes =
+        view->modelId().openObject(0)->getEntitiesIterator().ids();
+    ASSERT_EQ(boxes.size(), 3u);
+
+    struct Case {
+        const char* name;
+        const char* chosen; ///< chosen in the tree first
+        int picked;         ///< then the box clicked in the view
+    };
+    const Case cases[] = {{"the first after the third", "blue", 0},
+                          {"the second after the first", "red", 1},
+                          {"the third after the second", "green", 2}};
+    const char* const names[] = {"red", "green", "blue"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTreeWidgetItem* chosen = itemOf(c.chosen);
+        ASSERT_NE(chosen, nullptr);
+        tree->setCurrentItem(chosen);
+        ASSERT_NE(panel->entityId(), boxes[size_t(c.picked)]) << "the panel shows the choice";
+        click(view, at(view, 3.0 * c.picked + 0.5, 0.5));
+        EXPECT_EQ(panel->entityId(), boxes[size_t(c.picked)]);
+        QTreeWidgetItem* picked = itemOf(names[c.picked]);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(tree->currentItem(), picked);
+        EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{picked})
+            << "nothing of the earlier choice stays selected";
     }
 }

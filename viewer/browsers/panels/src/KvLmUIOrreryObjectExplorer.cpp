@@ -698,12 +698,19 @@ QTreeWidgetItem* KvLmUIOrreryObjectExplorer::revealNestedEntity(const KvLmSelect
     const std::vector<KvLmEntityId>& path = it.getSubItemPath().entities();
     for (auto e = path.rbegin(); e != path.rend(); ++e)
         (e->getType() == KvLmEntityId::kInsert ? insertId : entity) = *e;
-    KvLmInsertPtr insert = insertId.isNull() ? KvLmInsertPtr() : insertId.openObjectAsInsert(0);
-    if (!insert || entity.isNull())
+    // An entity outside any reference (a drawing's own entities, picked at this level too) is
+    // found in its model as at the entity level.
+    const bool plain = insertId.isNull();
+    if (plain && entity.isNull())
+        entity = it.getEntity();
+    KvLmInsertPtr insert = plain ? KvLmInsertPtr() : insertId.openObjectAsInsert(0);
+    if ((!plain && !insert) || entity.isNull())
         return nullptr;
     const KvLmSelectionSetPtr& set = m_view->selectionSet();
     if (isMultiselect && set && !set->isMember(entity))
         set->append(entity);
+    if (plain)
+        return revealEntity(entity);
     BrowserItemData* bd = itemData(expandedBlock(insert->getBlock()));
     if (!bd)
         return nullptr;
@@ -743,6 +750,10 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
         } else {
             addToViewSelection(pSSet, false);
         }
+        // A pick replaces what the tree shows: no earlier choice stays selected beside it.
+        blockSignals(true);
+        clearSelection();
+        blockSignals(false);
         const int32_t level = pSSet->getLevel();
         QTreeWidgetItem* last = nullptr;
         for (KvLmSelectionSetIterator it = pSSet->getIterator(); !it.done(); it.step()) {
@@ -759,8 +770,12 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
                 if (gi != ed->links().geometryItems.end())
                     item = gi->second;
             }
-            if (!item)
+            if (!item) {
+                // Not in the tree (an entity the listing leaves out): the panel still shows
+                // what was picked, never the earlier choice.
+                announceSelected(it, level, fresh);
                 continue;
+            }
             blockSignals(true);
             setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
             blockSignals(false);
