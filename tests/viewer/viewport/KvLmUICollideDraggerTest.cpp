@@ -2,9 +2,11 @@
 // light what the copies meet, the reported pairs, Escape restoring exactly, the wireframe
 // refusal and the end of the tool on a view switch; the controls' scale, drags and hover.
 #include "SelectionFixture.h"
+#include "ThreeBoxesFixture.h"
 
 #include <ViewerViewport/KvLmUIAxisControl.h>
 #include <ViewerViewport/KvLmUICollideDragger.h>
+#include <ViewerViewport/KvLmUIContrastHighlight.h>
 
 #include <QSignalSpy>
 
@@ -257,4 +259,95 @@ TEST_F(CollideDraggerTest, RotationControlFormulas) {
     EXPECT_TRUE(
         m.isEqualTo(KvGeMatrix3d::rotation(2.0, KvGeVector3d(1, 0, 0), KvGePoint3d(1, 0, 0))));
     EXPECT_FALSE(control.dragMatrix("W", KvGeVector3d(), eye, m));
+}
+
+using CollisionHighlightTest = ThreeBoxesFixture;
+
+TEST_F(CollisionHighlightTest, WhatTheCopyMeetsShowsLitWhateverItsColour) {
+    // The copy of one box is dragged half way into another; the half of the met box the copy
+    // does not cover must look clearly different lit. The default highlight is green.
+    struct Case {
+        const char* name;
+        int source, target;
+    };
+    const Case cases[] = {{"green met", 0, 1}, {"red met", 1, 0}, {"blue met", 1, 2}};
+    auto meanOf = [](const KvLmGsImage& image, const QRect& r) {
+        double sum[3] = {0, 0, 0};
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x, ++n)
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += FramePixels::channel(image.pixelRGB(x, y), c);
+        return std::array<double, 3>{sum[0] / n, sum[1] / n, sum[2] / n};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeBoxesView();
+        const double from = 3.0 * c.source + 0.5, to = 3.0 * c.target + 0.5;
+        const double dir = to > from ? 1.0 : -1.0;
+        // The far half of the target, seen from the source.
+        const QRect half =
+            dir > 0 ? topRect(to + 0.1, 0.2, to + 0.4, 0.8) : topRect(to - 0.4, 0.2, to - 0.1, 0.8);
+        const std::array<double, 3> unlit = meanOf(frame(), half);
+
+        ASSERT_TRUE(m_view->startCollideDragger());
+        auto* collide = dynamic_cast<KvLmUICollideDragger*>(m_view->activeDragger().get());
+        ASSERT_NE(collide, nullptr);
+        click(at(from, 0.5));
+        key(Qt::Key_Return);
+        ASSERT_EQ(collide->collideState(), 1);
+        const double ppu = m_view->openActiveView()->pixelsPerUnit({});
+        const QPoint shaft = at(from + 0.5 * 75.0 / ppu * collide->axisControl().scale(), 0.5, 0.5);
+        move(shaft);
+        ASSERT_EQ(collide->axisControl().highlighted(), collide->axisControl().partNamed("X"));
+        QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, shaft);
+        const int dx = at(from + dir * 2.5, 0.5).x() - at(from, 0.5).x();
+        for (int i = 1; i <= 4; ++i)
+            move(shaft + QPoint(dx * i / 4, 0), Qt::LeftButton);
+        ASSERT_TRUE(
+            KvLmGsHighlighter::isHighlighted(m_view->activeViewId(), m_boxes[size_t(c.target)]));
+        const std::array<double, 3> lit = meanOf(frame(), half);
+        const double distance = std::sqrt((lit[0] - unlit[0]) * (lit[0] - unlit[0]) +
+                                          (lit[1] - unlit[1]) * (lit[1] - unlit[1]) +
+                                          (lit[2] - unlit[2]) * (lit[2] - unlit[2]));
+        EXPECT_GT(distance, 120.0) << "unlit " << unlit[0] << " " << unlit[1] << " " << unlit[2]
+                                   << ", lit " << lit[0] << " " << lit[1] << " " << lit[2];
+        QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, shaft + QPoint(dx, 0));
+        key(Qt::Key_Escape);
+        EXPECT_EQ(KvLmGsHighlighter::numHighlighted(m_view->activeViewId()), 0u);
+        // The device's list of highlight styles is as it was once the tool is gone.
+        m_view.reset();
+        EXPECT_TRUE(m_device.openObject(0)->getHighlightStyles().empty());
+    }
+}
+
+TEST(ContrastHighlight, EveryColourGetsAFarPaletteEntry) {
+    struct Case {
+        const char* name;
+        uint32_t rgb;
+        int index;
+    };
+    const Case cases[] = {{"green", 0x00E500u, 0},
+                          {"red", 0x0000E5u, 2},
+                          {"blue", 0xFF0000u, 1},
+                          {"magenta", 0xFF00FFu, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KvLmUIContrastHighlight::contrastIndexFor(c.rgb), c.index);
+    }
+    // Whatever the colour, the chosen entry lies at least 180 away (of 441 at most).
+    for (uint32_t r = 0; r < 256; r += 15)
+        for (uint32_t g = 0; g < 256; g += 15)
+            for (uint32_t b = 0; b < 256; b += 15) {
+                const uint32_t rgb = r | g << 8 | b << 16;
+                const uint32_t p = KvLmUIContrastHighlight::palette()[size_t(
+                    KvLmUIContrastHighlight::contrastIndexFor(rgb))];
+                double d = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const double delta =
+                        double(FramePixels::channel(p, c)) - double(FramePixels::channel(rgb, c));
+                    d += delta * delta;
+                }
+                ASSERT_GE(std::sqrt(d), 180.0) << std::hex << rgb;
+            }
 }

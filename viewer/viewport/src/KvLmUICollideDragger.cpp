@@ -41,7 +41,8 @@ bool isShellKind(int32_t kind) {
 KvLmUICollideDragger::KvLmUICollideDragger(const KvLmGsDeviceId& device, const KvLmModelId& model,
                                            const KvLmModelId& draggersModel, KvLmUIBaseView* view,
                                            bool isolatePerSession)
-    : KvLmUISelectDragger(device, model, draggersModel, view, true, isolatePerSession) {
+    : KvLmUISelectDragger(device, model, draggersModel, view, true, isolatePerSession)
+    , m_collisionHighlight(device) {
     qRegisterMetaType<KvLmCollidedResultPtr>("KvLmCollidedResultPtr");
     setFreeMove(true);
     m_emitSelection = false;
@@ -367,7 +368,7 @@ DraggerResult KvLmUICollideDragger::processMouseMove(int x, int y) {
     std::vector<KvLmSelectionItem> own;
     for (const KvLmSelectionItem& item : withWhom->items())
         if (isForeignItem(item))
-            highlightItem(item, true);
+            m_collisionHighlight.highlight(active, item, true);
         else
             own.push_back(item);
     for (const KvLmSelectionItem& item : own)

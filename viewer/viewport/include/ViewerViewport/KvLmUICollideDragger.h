@@ -5,6 +5,7 @@
 
 #include <ViewerViewport/ViewerViewportExport.h>
 
+#include <ViewerViewport/KvLmUIContrastHighlight.h>
 #include <ViewerViewport/KvLmUISelectDragger.h>
 
 #include <LM_Orrery/KvLmCollision.h>
@@ -78,6 +79,8 @@ private:
     std::vector<KvLmGeometryDataId> m_fadedGeometries;
     KvLmCollidedResultPtr m_whoResult;
     KvLmCollidedResultPtr m_withWhomResult;
+    /// Lights what the copies meet so that it shows whatever its colour.
+    KvLmUIContrastHighlight m_collisionHighlight;
     KvLmVisualStyleId m_xrayStyleId;
     /// What each changed source had before: restored exactly on Escape.
     std::vector<std::pair<KvLmEntityId, KvLmVisualStyleId>> m_savedStyles;
