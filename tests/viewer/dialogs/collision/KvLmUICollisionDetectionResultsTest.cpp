@@ -1,8 +1,10 @@
 // The collision panel: its options and settings, the all-with-all and side runs, the results
 // table (titles, sorting, renaming, removing) and the pair display with its return.
+#include "../../support/FramePixels.h"
 #include "CollisionFixture.h"
 
 #include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmGsSelector.h>
 
 #include <QLineEdit>
 
@@ -385,4 +387,43 @@ TEST_F(CollisionPanelTest, ToolkitErrorsReachThePromptsAndLeaveTheViewAsItWas) {
     panel.opacitySliderA()->setValue(20);
     panel.returnButton()->click();
     EXPECT_FALSE(panel.displayActive());
+}
+
+TEST_F(CollisionPanelTest, AnEntitySelectedBeforeTheRunShowsInThePlainSideColour) {
+    struct Case {
+        const char* name;
+        bool selectedBefore;
+    };
+    const Case cases[] = {{"not selected", false}, {"selected before the run", true}};
+    int plain = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmUICollisionDetectionResults& panel = makePanel();
+        m_view->setRenderMode(4);
+        const KvLmGsViewId view = m_view->activeViewId();
+        if (c.selectedBefore)
+            KvLmGsHighlighter::highlight(view, m_wall0);
+        ASSERT_TRUE(panel.collideModel(0, 0));
+        QTableWidget* t = panel.resultsTable();
+        emit t->itemDoubleClicked(t->item(0, 0)); // Wall0 (side A, red) with Wall1
+        pumpFrames();
+        ASSERT_TRUE(panel.displayActive());
+        // Side A's own part: Wall0 reaches from x -0.5 to 0.5, Wall1 from 0 on.
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0, depth = 0;
+        KvLmGsRenderer::worldToDevice(view, KvGePoint3d(-0.4, -0.4, 0.5), x0, y0, depth);
+        KvLmGsRenderer::worldToDevice(view, KvGePoint3d(-0.1, 0.4, 0.5), x1, y1, depth);
+        const QRect own = QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized().toAlignedRect();
+        const int red =
+            FramePixels::count(FramePixels::lastFrame(m_view->deviceId()), FramePixels::kRed, own);
+        EXPECT_GT(red, own.width() * own.height() / 2) << "side A is red";
+        if (plain < 0)
+            plain = red;
+        else
+            EXPECT_EQ(red, plain) << "as red as without the selection";
+        panel.returnButton()->click();
+        EXPECT_EQ(KvLmGsHighlighter::isHighlighted(view, m_wall0), c.selectedBefore)
+            << "the selection's highlight comes back with the normal view";
+        m_panel.reset();
+        m_view.reset();
+    }
 }

@@ -13,6 +13,7 @@
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGeometry.h>
+#include <LM_Orrery/KvLmGsSelector.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <QCheckBox>
@@ -312,6 +313,7 @@ void KvLmUICollisionDetectionResults::showPair(QTableWidgetItem* item) {
             clearEntityVisualStyle(*shown);
             shown->release();
         }
+    unlightShownPair(false);
     const int i = item->data(Qt::UserRole).toInt();
     if (i < 0 || i >= m_pairs.size())
         return;
@@ -338,6 +340,7 @@ void KvLmUICollisionDetectionResults::showPair(QTableWidgetItem* item) {
             m_shownEntityB = e2;
             applyEntityVisualStyle(e1, a);
             applyEntityVisualStyle(e2, b);
+            unlightShownPair(true, {e1, e2});
             m_displayActive = true;
         }
     }
@@ -356,6 +359,27 @@ void KvLmUICollisionDetectionResults::showPair(QTableWidgetItem* item) {
     m_view->update();
     if (m_returnButton)
         m_returnButton->setEnabled(true);
+}
+
+void KvLmUICollisionDetectionResults::unlightShownPair(bool off,
+                                                       const std::vector<KvLmEntityId>& pair) {
+    const KvLmGsViewId view = m_view ? m_view->activeViewId() : KvLmGsViewId();
+    if (view.isNull())
+        return;
+    if (!off) {
+        for (const KvLmEntityId& e : m_unlitEntities)
+            KvLmGsHighlighter::highlight(view, e);
+        m_unlitEntities.clear();
+        return;
+    }
+    // Only an entity lit as a whole gets its highlight back; lit parts of it stay off.
+    for (const KvLmEntityId& e : pair)
+        if (!e.isNull() && KvLmGsHighlighter::isHighlighted(view, e) &&
+            std::find(m_unlitEntities.begin(), m_unlitEntities.end(), e) == m_unlitEntities.end())
+            m_unlitEntities.push_back(e);
+    for (const KvLmEntityId& e : pair)
+        if (!e.isNull())
+            KvLmGsHighlighter::unhighlight(view, e);
 }
 
 void KvLmUICollisionDetectionResults::onOpacityChanged(int) {
@@ -408,6 +432,7 @@ void KvLmUICollisionDetectionResults::restoreView() {
         clearEntityVisualStyle(*shown);
         shown->release();
     }
+    unlightShownPair(false);
     giveBackEntityStyles();
     m_view->setExtentsCenter(m_savedExtentsCenter);
     m_savedExtentsCenter = KvGePoint3d();

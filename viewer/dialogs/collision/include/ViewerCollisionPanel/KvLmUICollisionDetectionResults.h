@@ -152,6 +152,10 @@ private:
     std::vector<KvLmModelId> viewModels() const;
     void restoreView();
     void showPair(QTableWidgetItem* item);
+    /// While a pair is shown its entities are not highlighted in the view (a selection's
+    /// highlight would tint the side colours): takes the highlight of each off and keeps
+    /// the entities that had one (off) or gives it back to them (on).
+    void unlightShownPair(bool off, const std::vector<KvLmEntityId>& pair = {});
     void recordEntityVisualStyles(const KvLmDatabaseId& db);
     void recordEntityVisualStyle(const KvLmEntityId& id);
     void giveBackEntityStyles();
@@ -187,6 +191,8 @@ private:
     /// The view's own visual style before the first display (a render mode does not end it).
     KvLmVisualStyleId m_savedViewStyle;
     KvLmEntityId m_shownEntityA, m_shownEntityB;
+    /// The shown pair's entities whose highlight was taken off for the display.
+    std::vector<KvLmEntityId> m_unlitEntities;
     KvGePoint3d m_savedExtentsCenter;
     bool m_entityStylesRecorded = false;
     bool m_entityStylesCleared = false;
