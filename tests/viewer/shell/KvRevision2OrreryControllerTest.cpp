@@ -260,3 +260,48 @@ TEST_F(ConversionTest, AFailedOrStoppedConversionLeavesNoSceneAndRestoresTheMode
     EXPECT_FALSE(m_message.isEmpty());
     leftNothing("failed before any layout");
 }
+
+TEST_F(ConversionTest, ARefreshFollowsTheLayoutsOfTheShownRevision) {
+    // Newest: the model layout only; older: a sheet more.
+    const std::string file = m_dir.file("two.psf");
+    KvLmDbDrawing older = psfLineDrawing({{0x10, 1}});
+    psfAddPaperLayout(older, u"Sheet1", 2, 0x1F0, 1);
+    writePsfHistory(
+        file, {{"a", "master", {}, "ann", "first", "2024-01-01", older},
+               {"b", "master", {}, "ann", "second", "2024-01-02", psfLineDrawing({{0x10, 2}})}});
+    m_viewer = std::make_unique<Viewer>();
+    m_viewer->setFactory(m_factory);
+    ASSERT_TRUE(m_viewer->openRevisionStorage(KvString::fromUtf8(file), &m_params));
+    ASSERT_EQ(m_viewer->convertRevision(*m_viewer, nullptr, &m_message), 0) << m_message.toUtf8();
+    const KvRxObject* db = m_viewer->database().get();
+    ASSERT_EQ(devices().size(), 1u);
+    const KvGsDevicePtr model = devices()[0];
+    const KvLmGsDeviceId modelScene = m_viewer->sceneDevicesOf(db)[0];
+    EXPECT_EQ(sceneDevices(), std::vector<KvLmGsDeviceId>{modelScene});
+    KvArray<KvString> branches;
+    KvArray<RevisionRecord> records;
+    m_viewer->listRevisions(branches, records);
+    ASSERT_EQ(records.size(), 2);
+
+    ASSERT_TRUE(m_viewer->switchToRevision(records[1]));
+    EXPECT_TRUE(m_viewer->updateDevices());
+    ASSERT_EQ(devices().size(), 2u);
+    EXPECT_EQ(devices()[0].get(), model.get()) << "the model layout's device is kept";
+    const std::vector<KvLmGsDeviceId> shown = m_viewer->sceneDevicesOf(db);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], modelScene);
+    EXPECT_EQ(sceneDevices(), shown) << "the sheet's scene device joins the scene";
+    KvLmGsDevicePtr sheet = shown[1].openObject(0);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->getName(), KvString(u"Sheet1"));
+    EXPECT_EQ(sheet->getBackgroundColor(), 0xADAEADu);
+    EXPECT_TRUE(property(devices()[1], u"EnableViewDependentEntities").getBool());
+    EXPECT_EQ(property(devices()[1], u"ModelName").getString(), KvString(u"Model"));
+
+    ASSERT_TRUE(m_viewer->switchToRevision(records[0]));
+    EXPECT_TRUE(m_viewer->updateDevices());
+    ASSERT_EQ(devices().size(), 1u);
+    EXPECT_EQ(devices()[0].get(), model.get());
+    EXPECT_EQ(m_viewer->sceneDevicesOf(db), std::vector<KvLmGsDeviceId>{modelScene});
+    EXPECT_EQ(sceneDevices().size(), 2u) << "the viewer takes the sheet's scene device out";
+}

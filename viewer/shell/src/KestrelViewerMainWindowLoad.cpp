@@ -20,6 +20,8 @@
 #include <QStackedWidget>
 #include <QStringList>
 
+#include <algorithm>
+
 void KestrelViewerMainWindow::onDatabaseLoadDone() {
     if (!m_loadTask)
         return;
@@ -170,6 +172,7 @@ void KestrelViewerMainWindow::onStorageOpenDone() {
             m_centralStack->setCurrentWidget(m_fileTabs);
         else
             showIdlePage();
+        runGuarded(this, [&] { followRevisionLayouts(); });
         if (KvLmUIBaseView* view = activeView())
             view->update();
         enableRevisionTab();
@@ -204,6 +207,8 @@ void KestrelViewerMainWindow::showRevisionScene(const KvLmDatabaseId& databaseId
                 &KestrelViewerMainWindow::fileTabChangedSl);
         m_fileTabSignalConnected = true;
     }
+    // The views know their storage (its kind keeps the layouts' own backgrounds).
+    m_loadStatistics.setFileName(m_reader.filePath());
     int created = 0;
     for (KvLmGsDeviceIterator devices = db->getDevicesIterator(); !devices.done(); devices.step()) {
         const KvLmGsDeviceId deviceId = devices.current();
@@ -250,6 +255,78 @@ void KestrelViewerMainWindow::showRevisionScene(const KvLmDatabaseId& databaseId
     m_activeView = qobject_cast<KvLmUIBaseView*>(deviceTabs->currentWidget());
     updateUiState();
     bindActiveViewPanels();
+}
+
+KvLmUIBaseView* KestrelViewerMainWindow::addRevisionView(KvLmUIDeviceTabBar* tabs,
+                                                         const KvLmGsDeviceId& deviceId,
+                                                         const KvLmUIDatabaseInfo& info,
+                                                         int index) {
+    KvLmGsDevicePtr device = deviceId.isNull() ? KvLmGsDevicePtr() : deviceId.openObject(0);
+    if (!device || device->getActiveView().isNull())
+        return nullptr;
+    KvLmGsViewPtr activeView = device->getActiveView().openObject(0);
+    const KvLmModelId model =
+        activeView && activeView->numModels() > 0 ? activeView->modelAt(0) : KvLmModelId();
+    auto* view =
+        new KvLmUIBaseView(info, model, deviceId, m_performanceParams, m_gridParams,
+                           m_appearanceParams, m_generalParams, KvString(u"Kestrel Viewer"), this);
+    attachView(view);
+    tabs->blockSignals(true);
+    tabs->insertTab(index, view, toQString(device->getName()));
+    tabs->blockSignals(false);
+    view->setWindowFlags(Qt::FramelessWindowHint);
+    view->showMaximized();
+    return view;
+}
+
+void KestrelViewerMainWindow::followRevisionLayouts() {
+    const KvRxObjectPtr revision = m_reader.currentRevisionDatabase();
+    const KvLmDatabaseId scene = m_reader.databaseIdOf(revision.get());
+    if (scene.isNull())
+        return;
+    const std::vector<KvLmGsDeviceId> wanted = m_reader.sceneDevicesOf(revision.get());
+    KvLmUIDeviceTabBar* tabs = nullptr;
+    for (int i = 0; i < m_fileTabs->count() && !tabs; ++i) {
+        KvLmUIDeviceTabBar* t = deviceTabBarAt(m_fileTabs, i);
+        auto* first = t ? qobject_cast<KvLmUIBaseView*>(t->widget(0)) : nullptr;
+        if (first && first->databaseId() == scene)
+            tabs = t;
+    }
+    if (!tabs)
+        return;
+    const KvLmUIDatabaseInfo info = qobject_cast<KvLmUIBaseView*>(tabs->widget(0))->databaseInfo();
+    // The views of layouts that went: their tab and view go, then their scene device.
+    for (int i = tabs->count() - 1; i >= 0; --i) {
+        auto* view = qobject_cast<KvLmUIBaseView*>(tabs->widget(i));
+        if (!view || std::find(wanted.begin(), wanted.end(), view->deviceId()) != wanted.end())
+            continue;
+        const KvLmGsDeviceId gone = view->deviceId();
+        if (m_activeView == view)
+            m_activeView = nullptr;
+        tabs->blockSignals(true);
+        tabs->removeTab(i);
+        tabs->blockSignals(false);
+        m_viewCounts[scene] = std::max(0, m_viewCounts.value(scene) - 1);
+        // Not closed: a view's close ends its file's revision scene (onCloseBaseView).
+        disconnect(view, nullptr, this, nullptr);
+        delete view;
+        if (KvLmDatabasePtr db = scene.openObject(1))
+            db->removeDevice(gone);
+    }
+    // A tab for each new layout, where its layout is in the tab order.
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        bool shown = false;
+        for (int i = 0; i < tabs->count() && !shown; ++i)
+            if (auto* view = qobject_cast<KvLmUIBaseView*>(tabs->widget(i)))
+                shown = view->deviceId() == wanted[k];
+        if (!shown)
+            addRevisionView(tabs, wanted[k], info, int(std::min(k, size_t(tabs->count()))));
+    }
+    if (!m_activeView) {
+        m_activeView = qobject_cast<KvLmUIBaseView*>(tabs->currentWidget());
+        tabs->tabSelected(tabs->currentIndex());
+        bindActiveViewPanels();
+    }
 }
 
 void KestrelViewerMainWindow::onErrorHandle(const QString& text) {

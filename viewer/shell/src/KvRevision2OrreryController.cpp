@@ -49,16 +49,53 @@ KvLmGiContextForDbDatabasePtr newContext() {
     return KvLmGiContextForDbDatabasePtr(context);
 }
 
+// The scene devices of the scene database in order.
+std::vector<KvLmGsDeviceId> sceneDevices(const KvLmDatabaseId& sceneId) {
+    std::vector<KvLmGsDeviceId> out;
+    if (KvLmDatabasePtr scene = sceneId.openObject(KvLm::kForRead))
+        for (auto it = scene->getDevicesIterator(); !it.done(); it.step())
+            out.push_back(it.current());
+    return out;
+}
+
 // The scene device with index k of the scene database, or null.
 KvLmGsDeviceId sceneDeviceAt(const KvLmDatabaseId& sceneId, int32_t k) {
-    KvLmDatabasePtr scene = sceneId.openObject(KvLm::kForRead);
-    if (!scene)
-        return KvLmGsDeviceId();
-    int32_t i = 0;
-    for (auto it = scene->getDevicesIterator(); !it.done(); it.step(), ++i)
-        if (i == k)
-            return it.current();
-    return KvLmGsDeviceId();
+    const std::vector<KvLmGsDeviceId> all = sceneDevices(sceneId);
+    return k >= 0 && size_t(k) < all.size() ? all[size_t(k)] : KvLmGsDeviceId();
+}
+
+// The layouts of the database in tab order, `count` slots (null where none has that tab); a
+// tab order at or past `count` is left out. Notes whether one is a paper layout.
+std::vector<KvLmDbObjectId> layoutsByTab(KvLmDbDatabase& db, size_t count, bool& hasPaper) {
+    std::vector<KvLmDbObjectId> layoutSlots(count);
+    hasPaper = false;
+    const KvLmDbObjectId modelSpace = db.getModelSpaceId();
+    auto dictionary = KvSmartPtr<KvLmDbDictionary>(
+        db.getLayoutDictionaryId(true).safeOpenObject(KvLmDb::kForRead));
+    for (auto it = dictionary->newIterator(); !it->done(); it->next()) {
+        KvLmDbObjectPtr entry = it->objectId().safeOpenObject(KvLmDb::kForRead);
+        auto* layout = dynamic_cast<KvLmDbLayout*>(entry.get());
+        if (!layout)
+            throw KvError_NotThatKindOfClass(entry->isA(), KvLmDbLayout::desc());
+        const int32_t tab = layout->getTabOrder();
+        if (tab < 0)
+            throw KvError_InvalidIndex();
+        if (size_t(tab) >= layoutSlots.size())
+            continue;
+        layoutSlots[size_t(tab)] = layout->objectId();
+        if (!(layout->getBlockTableRecordId() == modelSpace))
+            hasPaper = true;
+    }
+    return layoutSlots;
+}
+
+// The current layout: the layout of the database's current-layout block.
+KvLmDbObjectId currentLayoutOf(KvLmDbDatabase& db) {
+    KvLmDbObjectPtr currentBlock = db.getActiveLayoutBTRId().safeOpenObject(KvLmDb::kForRead);
+    auto* current = dynamic_cast<KvLmDbBlockTableRecord*>(currentBlock.get());
+    if (!current)
+        throw KvError_NotThatKindOfClass(currentBlock->isA(), KvLmDbBlockTableRecord::desc());
+    return current->getLayoutId();
 }
 } // namespace
 
@@ -110,6 +147,91 @@ KvRevision2OrreryController::devicesOf(const KvRxObject* database) const {
     return it == m_devices.end() ? std::vector<KvGsDevicePtr>() : it->second.devices;
 }
 
+KvRevision2OrreryController::LayoutDrawing
+KvRevision2OrreryController::layoutDrawing(const KvLmDatabaseId& sceneId) const {
+    LayoutDrawing d;
+    d.scene = sceneId;
+    KvLmDwgImportParams* params = m_importParams;
+    d.background = params ? params->getBackground() : 0;
+    d.storeSourceObjects = params && params->getStoreSourceObjects();
+    // The palette: the import parameters' own, or the standard one for the background with the
+    // background as entry 0.
+    const KvArray<int32_t> given = params ? params->getPalette() : KvArray<int32_t>();
+    if (given.size() >= 256) {
+        for (int i = 0; i < 256; ++i)
+            d.palette[size_t(i)] = uint32_t(given[i]);
+    } else {
+        const uint32_t* standard = kvcmAcadPalette(d.background);
+        std::copy(standard, standard + 256, d.palette.begin());
+        d.palette[0] = d.background;
+    }
+    d.rect = params ? params->getDCRect() : KvLmDCRect();
+    return d;
+}
+
+KvGsDevicePtr KvRevision2OrreryController::drawLayout(const KvLmDbObjectId& layoutId, int32_t k,
+                                                      LayoutDrawing& d,
+                                                      KvLmGsDeviceId& sceneDevice) {
+    KvGsDevicePtr device = m_deviceModule->createDevice();
+    if (!device)
+        throw KvError(u"The graphics device module made no device.");
+    KvRxDictionaryPtr properties = device->properties();
+    KvLmGiContextForDbDatabasePtr context = newContext();
+    context->enableGsModel(true);
+    context->setDatabase(m_database.get(), true);
+    context->setAbortFlag(d.cancel);
+    if (properties) {
+        // The scene toolkit resolves the serial to the database, and refuses it once the
+        // database is gone.
+        setProperty(properties, u"LmDatabaseID", KvVariant::fromInt64(int64_t(d.scene.serial())));
+        setProperty(properties, u"DisplayViaGLES2", KvVariant::fromBool(false));
+        setProperty(properties, u"AllowNonPersistentObjects", KvVariant::fromBool(false));
+        setProperty(properties, u"ReuseEmptyEntities", KvVariant::fromBool(false));
+        setProperty(properties, u"WriteUserData", KvVariant::fromBool(d.storeSourceObjects));
+        setProperty(properties, u"GenerateEntityNames", KvVariant::fromBool(false));
+        if (!d.modelName.isEmpty())
+            setProperty(properties, u"ModelName", KvVariant::fromString(d.modelName));
+        setProperty(properties, u"DisableEntitiesRemoving", KvVariant::fromBool(false));
+        if (d.hasPaper)
+            setProperty(properties, u"EnableViewDependentEntities", KvVariant::fromBool(true));
+    }
+    KvLmGsLayoutHelperPtr helper = KvLmDbGsManager::setupLayoutViews(layoutId, device, context);
+    helper->setLogicalPalette(d.palette.data(), 256);
+    const bool paper = helper->isA() == KvLmGsPaperLayoutHelper::desc();
+    helper->setBackgroundColor(paper ? kPaperBackground : d.background);
+    context->setPaletteBackground(d.background);
+    const KvLmDCRect& rect = d.rect;
+    if (rect.m_min_x > 0 || rect.m_max_x > 0 || rect.m_min_y > 0 || rect.m_max_y > 0)
+        helper->onSize(KvGsDCRect{rect.m_min_x, rect.m_max_x, rect.m_min_y, rect.m_max_y});
+    const std::vector<KvLmGsDeviceId> before =
+        k < 0 ? sceneDevices(d.scene) : std::vector<KvLmGsDeviceId>();
+    helper->update();
+    checkCancel(d.cancel);
+
+    // The scene device the update made: the k-th of the scene, or (k < 0) the one that is new.
+    sceneDevice = KvLmGsDeviceId();
+    if (d.scene.isValid()) {
+        if (k >= 0) {
+            sceneDevice = sceneDeviceAt(d.scene, k);
+        } else {
+            for (const KvLmGsDeviceId& id : sceneDevices(d.scene))
+                if (std::find(before.begin(), before.end(), id) == before.end())
+                    sceneDevice = id;
+        }
+    }
+    if (!sceneDevice.isNull()) {
+        if (helper->layoutId() == d.currentLayout)
+            if (KvLmGsDevicePtr sd = sceneDevice.openObject(KvLm::kForWrite))
+                sd->setActive();
+        if (KvLmGsDevicePtr sd = sceneDevice.openObject(KvLm::kForWrite))
+            sd->setOptionBool(kUseVisualStylesOption, true);
+        nameSceneDevice(layoutId, *helper, sceneDevice, d.palette[7], d.modelName);
+        if (properties && !d.modelName.isEmpty())
+            setProperty(properties, u"ModelName", KvVariant::fromString(d.modelName));
+    }
+    return KvGsDevicePtr(helper.get());
+}
+
 int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
                                                      const std::atomic<bool>* cancel,
                                                      KvString* message) {
@@ -125,125 +247,42 @@ int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
         return kNoDeviceModule;
     }
     KvLmDwgImportParams* params = m_importParams;
-    const uint32_t background = params ? params->getBackground() : 0;
     const uint16_t mtMode = m_hostServices.getMtMode();
     m_hostServices.setMtMode(uint16_t(mtMode | 1));
     KvLmDatabaseId sceneId;
     int32_t status = kDone;
     try {
-        // The current layout.
-        KvLmDbObjectPtr currentBlock =
-            m_database->getActiveLayoutBTRId().safeOpenObject(KvLmDb::kForRead);
-        auto* current = dynamic_cast<KvLmDbBlockTableRecord*>(currentBlock.get());
-        if (!current)
-            throw KvError_NotThatKindOfClass(currentBlock->isA(), KvLmDbBlockTableRecord::desc());
-        const KvLmDbObjectId currentLayout = current->getLayoutId();
-
+        const KvLmDbObjectId currentLayout = currentLayoutOf(*m_database);
         // Layouts by tab order, one slot more than the paper layouts.
-        std::vector<KvLmDbObjectId> layoutSlots(size_t(std::max(m_paperLayoutCount, 0)) + 1);
         bool hasPaper = false;
-        const KvLmDbObjectId modelSpace = m_database->getModelSpaceId();
-        auto dictionary = KvSmartPtr<KvLmDbDictionary>(
-            m_database->getLayoutDictionaryId(true).safeOpenObject(KvLmDb::kForRead));
-        for (auto it = dictionary->newIterator(); !it->done(); it->next()) {
-            KvLmDbObjectPtr entry = it->objectId().safeOpenObject(KvLmDb::kForRead);
-            auto* layout = dynamic_cast<KvLmDbLayout*>(entry.get());
-            if (!layout)
-                throw KvError_NotThatKindOfClass(entry->isA(), KvLmDbLayout::desc());
-            const int32_t tab = layout->getTabOrder();
-            if (tab < 0)
-                throw KvError_InvalidIndex();
-            if (size_t(tab) >= layoutSlots.size())
-                continue;
-            layoutSlots[size_t(tab)] = layout->objectId();
-            if (!(layout->getBlockTableRecordId() == modelSpace))
-                hasPaper = true;
-        }
+        const std::vector<KvLmDbObjectId> layoutSlots =
+            layoutsByTab(*m_database, size_t(std::max(m_paperLayoutCount, 0)) + 1, hasPaper);
 
         sceneId = reader.factory().createDatabase();
         if (sceneId.isNull())
             throw KvError(u"The scene database can't be created.");
         reader.addRevisionDatabase(sceneId, KvRxObjectPtr(m_database));
 
-        // The palette: the import parameters' own, or the standard one for the background
-        // with the background as entry 0.
-        uint32_t palette[256];
-        const KvArray<int32_t> given = params ? params->getPalette() : KvArray<int32_t>();
-        if (given.size() >= 256) {
-            for (int i = 0; i < 256; ++i)
-                palette[i] = uint32_t(given[i]);
-        } else {
-            const uint32_t* standard = kvcmAcadPalette(background);
-            std::copy(standard, standard + 256, palette);
-            palette[0] = background;
-        }
-        const KvLmDCRect rect = params ? params->getDCRect() : KvLmDCRect();
-
-        KvString modelName;
-        std::vector<KvGsDevicePtr> made;
+        LayoutDrawing d = layoutDrawing(sceneId);
+        d.hasPaper = hasPaper;
+        d.currentLayout = currentLayout;
+        d.cancel = cancel;
+        Devices made{sceneId, {}, {}};
         int32_t k = 0;
         for (const KvLmDbObjectId& layoutId : layoutSlots) {
             if (layoutId.isNull())
                 continue;
             checkCancel(cancel);
-            KvGsDevicePtr device = m_deviceModule->createDevice();
-            if (!device)
-                throw KvError(u"The graphics device module made no device.");
-            KvRxDictionaryPtr properties = device->properties();
-            KvLmGiContextForDbDatabasePtr context = newContext();
-            context->enableGsModel(true);
-            context->setDatabase(m_database.get(), true);
-            context->setAbortFlag(cancel);
-            if (properties) {
-                // The scene toolkit resolves the serial to the database, and refuses it once
-                // the database is gone.
-                setProperty(properties, u"LmDatabaseID",
-                            KvVariant::fromInt64(int64_t(sceneId.serial())));
-                setProperty(properties, u"DisplayViaGLES2", KvVariant::fromBool(false));
-                setProperty(properties, u"AllowNonPersistentObjects", KvVariant::fromBool(false));
-                setProperty(properties, u"ReuseEmptyEntities", KvVariant::fromBool(false));
-                setProperty(properties, u"WriteUserData",
-                            KvVariant::fromBool(params && params->getStoreSourceObjects()));
-                setProperty(properties, u"GenerateEntityNames", KvVariant::fromBool(false));
-                if (!modelName.isEmpty())
-                    setProperty(properties, u"ModelName", KvVariant::fromString(modelName));
-                setProperty(properties, u"DisableEntitiesRemoving", KvVariant::fromBool(false));
-                if (hasPaper)
-                    setProperty(properties, u"EnableViewDependentEntities",
-                                KvVariant::fromBool(true));
-            }
-            KvLmGsLayoutHelperPtr helper =
-                KvLmDbGsManager::setupLayoutViews(layoutId, device, context);
-            made.push_back(KvGsDevicePtr(helper.get()));
-            helper->setLogicalPalette(palette, 256);
-            const bool paper = helper->isA() == KvLmGsPaperLayoutHelper::desc();
-            helper->setBackgroundColor(paper ? kPaperBackground : background);
-            context->setPaletteBackground(background);
-            if (rect.m_min_x > 0 || rect.m_max_x > 0 || rect.m_min_y > 0 || rect.m_max_y > 0)
-                helper->onSize(KvGsDCRect{rect.m_min_x, rect.m_max_x, rect.m_min_y, rect.m_max_y});
-            helper->update();
-            checkCancel(cancel);
-
-            if (sceneId.isValid()) {
-                const KvLmGsDeviceId sceneDevice = sceneDeviceAt(sceneId, k);
-                if (!sceneDevice.isNull()) {
-                    if (helper->layoutId() == currentLayout)
-                        if (KvLmGsDevicePtr d = sceneDevice.openObject(KvLm::kForWrite))
-                            d->setActive();
-                    if (KvLmGsDevicePtr d = sceneDevice.openObject(KvLm::kForWrite))
-                        d->setOptionBool(kUseVisualStylesOption, true);
-                    nameSceneDevice(layoutId, *helper, sceneDevice, palette[7], modelName);
-                    if (properties && !modelName.isEmpty())
-                        setProperty(properties, u"ModelName", KvVariant::fromString(modelName));
-                }
-            }
+            KvLmGsDeviceId sceneDevice;
+            made.devices.push_back(drawLayout(layoutId, k, d, sceneDevice));
+            made.sceneDevices.push_back(sceneDevice);
             ++k;
         }
         // The stop flag belongs to the import task: the kept contexts must not look at it later.
-        for (const KvGsDevicePtr& device : made)
+        for (const KvGsDevicePtr& device : made.devices)
             static_cast<KvLmGsLayoutHelper*>(device.get())->context()->setAbortFlag(nullptr);
         reader.setCurrentDatabase(sceneId);
-        m_devices.emplace(m_database.get(), Devices{sceneId, std::move(made)});
+        m_devices.emplace(m_database.get(), std::move(made));
     } catch (const Stopped&) {
         status = kStopped;
     } catch (const KvError& e) {
@@ -277,6 +316,61 @@ int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
     return status;
 }
 
+void KvRevision2OrreryController::followLayouts(Devices& kept, const std::atomic<bool>* cancel) {
+    // Every layout the shown revision has, whatever the count at open.
+    auto dictionary = KvSmartPtr<KvLmDbDictionary>(
+        m_database->getLayoutDictionaryId(true).safeOpenObject(KvLmDb::kForRead));
+    bool hasPaper = false;
+    const std::vector<KvLmDbObjectId> layouts =
+        layoutsByTab(*m_database, size_t(std::max(dictionary->numEntries(), 1)), hasPaper);
+    std::vector<KvLmDbObjectId> keptLayouts;
+    for (const KvGsDevicePtr& device : kept.devices)
+        keptLayouts.push_back(static_cast<KvLmGsLayoutHelper*>(device.get())->layoutId());
+    std::vector<KvLmDbObjectId> wanted;
+    for (const KvLmDbObjectId& id : layouts)
+        if (!id.isNull())
+            wanted.push_back(id);
+    if (wanted == keptLayouts)
+        return;
+    LayoutDrawing d = layoutDrawing(kept.scene);
+    d.hasPaper = hasPaper;
+    d.currentLayout = currentLayoutOf(*m_database);
+    d.cancel = cancel;
+    // The model layout's device names the model: later devices give the name to their models.
+    for (const KvGsDevicePtr& device : kept.devices)
+        if (static_cast<KvLmGsLayoutHelper*>(device.get())->isA() !=
+            KvLmGsPaperLayoutHelper::desc())
+            d.modelName = KvString(u"Model");
+    Devices next{kept.scene, {}, {}};
+    const std::vector<KvLmGsDeviceId> before = sceneDevices(kept.scene);
+    try {
+        for (const KvLmDbObjectId& id : wanted) {
+            checkCancel(cancel);
+            const auto at = std::find(keptLayouts.begin(), keptLayouts.end(), id);
+            if (at != keptLayouts.end()) {
+                const size_t i = size_t(at - keptLayouts.begin());
+                next.devices.push_back(kept.devices[i]);
+                next.sceneDevices.push_back(kept.sceneDevices[i]);
+                continue;
+            }
+            KvLmGsDeviceId sceneDevice;
+            next.devices.push_back(drawLayout(id, -1, d, sceneDevice));
+            next.sceneDevices.push_back(sceneDevice);
+        }
+    } catch (...) {
+        // No view shows what this refresh added to the scene yet: it goes, and the kept
+        // devices stay as they were.
+        if (KvLmDatabasePtr scene = kept.scene.openObject(KvLm::kForWrite))
+            for (const KvLmGsDeviceId& s : sceneDevices(kept.scene))
+                if (std::find(before.begin(), before.end(), s) == before.end())
+                    scene->removeDevice(s);
+        throw;
+    }
+    // The scene devices of layouts that went stay in the scene until their views have gone:
+    // the viewer takes them out (sceneDevicesOf no longer lists them).
+    kept = std::move(next);
+}
+
 bool KvRevision2OrreryController::updateDevices(const std::atomic<bool>* cancel) {
     if (!m_database)
         return false;
@@ -291,6 +385,10 @@ bool KvRevision2OrreryController::updateDevices(const std::atomic<bool>* cancel)
     };
     watch(cancel);
     try {
+        // A switch may have brought layouts that have no device yet, or taken some away.
+        const size_t before = it->second.devices.size();
+        followLayouts(it->second, cancel);
+        refreshed = it->second.devices.size() != before;
         for (const KvGsDevicePtr& device : it->second.devices) {
             checkCancel(cancel);
             device->invalidate();
@@ -307,4 +405,10 @@ bool KvRevision2OrreryController::updateDevices(const std::atomic<bool>* cancel)
     }
     watch(nullptr);
     return refreshed;
+}
+
+std::vector<KvLmGsDeviceId>
+KvRevision2OrreryController::sceneDevicesOf(const KvRxObject* database) const {
+    auto it = m_devices.find(database);
+    return it == m_devices.end() ? std::vector<KvLmGsDeviceId>() : it->second.sceneDevices;
 }

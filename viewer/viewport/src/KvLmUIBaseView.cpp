@@ -54,6 +54,8 @@ KvString numbered(const char16_t* pattern, int n) {
 bool isDeviceSuccess(int32_t code) {
     return code == 0 || code == 121;
 }
+// The file kind of revision storages (".psf").
+constexpr int kRevisionStorageKind = 11;
 } // namespace
 
 int KvLmUIBaseView::fileKindOf(const QString& fileName) {
@@ -103,10 +105,10 @@ KvLmUIBaseView::KvLmUIBaseView(const KvLmUIDatabaseInfo& info, const KvLmModelId
         if (KvLmGsDevicePtr d = device.openObject(0)) {
             if (m_databaseId.isNull())
                 m_databaseId = d->getDatabaseId();
-            // A stored scene or a drawing keeps its own background; an imported model shows
-            // the background of the appearance settings, so that a chosen colour outlives a
-            // restart.
-            if (m_drawingFile)
+            // A stored scene, a drawing or a revision's layout (a sheet's paper grey) keeps its
+            // own background; an imported model shows the background of the appearance
+            // settings, so that a chosen colour outlives a restart.
+            if (m_drawingFile || m_fileKind == kRevisionStorageKind)
                 m_appearanceParams.backgroundColor = d->getBackgroundColor();
         }
     }

@@ -239,6 +239,13 @@ private:
     void bindRevisionTab(KvLmUIBaseView* view);
     /// Enables the revision tab when the active view shows the converted revision.
     void enableRevisionTab();
+    /// After a refresh: the device tabs of the revision's file tab follow the scene devices
+    /// the revision has (a tab for each new one, none for a layout that went, whose scene
+    /// device then leaves the scene).
+    void followRevisionLayouts();
+    /// A view of a device of a revision's scene, shown as tab `index` of the device tabs.
+    KvLmUIBaseView* addRevisionView(KvLmUIDeviceTabBar* tabs, const KvLmGsDeviceId& device,
+                                    const KvLmUIDatabaseInfo& info, int index);
     void stopAllWork();
     /// Removes a database whose last view closed; while an export of it runs, after it ends.
     void removeClosedDatabase(const KvLmDatabaseId& database);

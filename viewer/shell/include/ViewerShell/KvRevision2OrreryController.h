@@ -5,11 +5,14 @@
 
 #include <ViewerRevisions/KvRevisionController.h>
 
+#include <LM_DbCore/KvLmDbObject.h>
 #include <LM_Orrery/KvLmIds.h>
+#include <LM_Orrery/KvLmValueDefs.h>
 
 #include <BK_Root/KvSmartPtr.h>
 #include <BK_Root/KvString.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -54,13 +57,18 @@ public:
     /// multi-threading mode is restored on every path.
     int32_t convertRevision(Viewer& reader, const std::atomic<bool>* cancel, KvString* message);
     /// Invalidates and updates the devices kept for the current revision database, which brings
-    /// its scene in line with what the database shows now. False when there are none, or when
-    /// `cancel` stopped the refresh part way.
+    /// its scene in line with what the database shows now: a layout the shown revision has
+    /// and no device was made for gets one (its scene device added to the scene), a device of
+    /// a layout it no longer has is dropped (its scene device is left for the viewer to take
+    /// out with its view). False when there are none, or when `cancel` stopped the refresh
+    /// part way.
     bool updateDevices(const std::atomic<bool>* cancel = nullptr);
     /// True when devices were made for the revision database.
     bool hasDevices(const KvRxObject* database) const;
     /// The devices (layout helpers) made for the revision database, in conversion order.
     std::vector<KvGsDevicePtr> devicesOf(const KvRxObject* database) const;
+    /// The scene device each of them drew into (null where it made none), in the same order.
+    std::vector<KvLmGsDeviceId> sceneDevicesOf(const KvRxObject* database) const;
     /// The device module, or null when it did not load.
     const KvGsModulePtr& deviceModule() const { return m_deviceModule; }
     /// Why the device module did not load (empty when it did).
@@ -78,7 +86,30 @@ private:
     struct Devices {
         KvLmDatabaseId scene;
         std::vector<KvGsDevicePtr> devices;
+        std::vector<KvLmGsDeviceId> sceneDevices;
     };
+    /// What drawing a layout into the scene needs beside the layout.
+    struct LayoutDrawing {
+        KvLmDatabaseId scene;
+        uint32_t background = 0;
+        bool storeSourceObjects = false;
+        std::array<uint32_t, 256> palette{};
+        KvLmDCRect rect;
+        bool hasPaper = false;
+        KvLmDbObjectId currentLayout;
+        const std::atomic<bool>* cancel = nullptr;
+        /// Set to "Model" once a model-space view's model was named.
+        KvString modelName;
+    };
+    /// The import parameters' background, palette and rectangle for drawing into the scene.
+    LayoutDrawing layoutDrawing(const KvLmDatabaseId& sceneId) const;
+    /// Draws one layout through a new device of the module into the scene and finishes the
+    /// scene device it drew into (the scene's k-th, or for k < 0 the one that is new); the
+    /// layout helper. KvError when the module makes no device or the drawing fails.
+    KvGsDevicePtr drawLayout(const KvLmDbObjectId& layoutId, int32_t k, LayoutDrawing& d,
+                             KvLmGsDeviceId& sceneDevice);
+    /// Makes the kept devices follow the layouts the shown revision has.
+    void followLayouts(Devices& kept, const std::atomic<bool>* cancel);
     KvString m_deviceModuleName;
     KvGsModulePtr m_deviceModule;
     KvString m_deviceModuleError;
