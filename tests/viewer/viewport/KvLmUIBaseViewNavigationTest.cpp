@@ -451,8 +451,11 @@ TEST_F(ViewNavigationTest, GroundShadowNeedsTheRightDeviceAndAShadedView) {
          "Ground shadow feture is present only in OpenGL ES2 device", false},
         {"wireframe", 0, 1, false, -1, "Ground Shadow: wrong view mode",
          "Ground shadow can not be added to the view with 'Wireframe' mode.", false},
+        // Visual styles on and no style: the view draws by its mode, and is named by it.
         {"hidden line", 0, 2, true, -1, "Ground Shadow: wrong view mode",
          "Ground shadow can not be added to the view with 'HiddenLine' mode.", false},
+        {"wireframe style, visual styles off", 0, 1, false, 0, "Ground Shadow: wrong view mode",
+         "Ground shadow can not be added to the view with 'Wireframe' mode.", false},
         {"shaded style", 0, 1, true, 2, nullptr, nullptr, true},
         {"wireframe style", 0, 4, true, 0, "Ground Shadow: wrong view mode",
          "Ground shadow can not be added to the view with 'Lines' visual style.", false},

@@ -171,7 +171,10 @@ public:
     void clearMarkups();
 
     // Ground shadow of the active view.
-    /// Switches the shadow on or off; true when it is shown afterwards.
+    /// Switches the shadow on or off; true when it is shown afterwards. A view that cannot
+    /// show one is named in the "wrong view mode" warning by its visual style ("'name' visual
+    /// style.") when visual styles are on (device option 12) and the view has a style, else
+    /// by its render mode ("'GouraudShaded' mode."): a view without a style draws by its mode.
     bool toggleGroundShadow();
     /// Warns that a shown shadow will disappear under the new render mode.
     void warnGroundShadowRenderMode(int mode);
