@@ -361,10 +361,16 @@ TEST_F(SectioningTest, DraggerHoversChoosesAndDragsAPlane) {
     move(at(KvGePoint3d(2, 14, 0)));
     EXPECT_TRUE(d->hoverEntity().isNull());
     EXPECT_EQ(colorOf(r[1]), KvLmColorDef(175, 175, 175));
-    // A click chooses: red, the control at the plane's origin.
+    // A click chooses: red, the control at the plane's origin. It comes with no move onto its
+    // rectangle (a tablet's tap): the hovered one gets its normal look back.
+    move(at(origins[0]));
+    ASSERT_EQ(d->hoverEntity(), r[0]);
     press(Qt::LeftButton, at(origins[1]));
     release(Qt::LeftButton, at(origins[1]));
     EXPECT_EQ(d->chosenEntity(), r[1]);
+    EXPECT_TRUE(d->hoverEntity().isNull());
+    EXPECT_EQ(colorOf(r[0]), KvLmColorDef(175, 175, 175));
+    EXPECT_EQ(weightOf(r[0]), 3);
     EXPECT_EQ(colorOf(r[1]), KvLmColorDef(255, 0, 0));
     EXPECT_EQ(d->cuttingState(), 1);
     ASSERT_TRUE(d->axisControl().created());
@@ -394,27 +400,6 @@ TEST_F(SectioningTest, DraggerHoversChoosesAndDragsAPlane) {
     EXPECT_FALSE(d->axisControl().created());
     EXPECT_EQ(colorOf(r[1]), KvLmColorDef(175, 175, 175));
     EXPECT_EQ(active(), d);
-}
-
-TEST_F(SectioningTest, ChoosingAPlaneGivesTheHoveredOneItsNormalLookBack) {
-    makeView();
-    const std::vector<KvGePoint3d> origins = {{-6, 2, 0}, {10, 2, 0}};
-    KvLmUICuttingPlaneDragger* d = planesAt(origins);
-    ASSERT_NE(d, nullptr);
-    m_view->repaintNow();
-    const std::vector<KvLmEntityId> r = rectangles();
-    ASSERT_EQ(r.size(), 2u);
-    move(at(origins[0]));
-    ASSERT_EQ(d->hoverEntity(), r[0]);
-    // A click on the other rectangle with no move before it (a tablet's tap).
-    press(Qt::LeftButton, at(origins[1]));
-    release(Qt::LeftButton, at(origins[1]));
-    ASSERT_EQ(d->chosenEntity(), r[1]);
-    EXPECT_TRUE(d->hoverEntity().isNull());
-    EXPECT_EQ(colorOf(r[0]), KvLmColorDef(175, 175, 175));
-    EXPECT_EQ(weightOf(r[0]), 3);
-    EXPECT_EQ(colorOf(r[1]), KvLmColorDef(255, 0, 0));
-    EXPECT_EQ(weightOf(r[1]), 5);
 }
 
 TEST_F(SectioningTest, DeleteShiftsTheRemainingPlanes) {
