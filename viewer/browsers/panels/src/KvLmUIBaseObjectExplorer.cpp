@@ -89,6 +89,9 @@ void KvLmUIBaseObjectExplorer::deleteItemRecords() {
 
 void KvLmUIBaseObjectExplorer::clearExplorer() {
     m_empty = true;
+    // The view's list of chosen items must not outlive the items.
+    if (m_view)
+        m_view->clearSelectedTreeItems();
     deleteItemRecords();
     m_rootItem = nullptr;
     clear();
