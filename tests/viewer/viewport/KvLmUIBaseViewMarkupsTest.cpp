@@ -250,6 +250,12 @@ TEST_F(MarkupsTest, MarkupsAndPlanesSurviveSavingAndOpeningTheScene) {
     makeView(400, 300, device, toKvString(path));
     ASSERT_FALSE(m_view->markupsModelId().isNull());
     EXPECT_EQ(activeView()->numCuttingPlanes(), 3);
+    // The stored markups are drawn over the view again, not in it.
+    EXPECT_FALSE(activeView()->hasModel(m_view->markupsModelId()));
+    bool over = false;
+    for (KvLmGsViewIterator it = activeView()->getSiblingViews(); !it.done(); it.step())
+        over = over || it.current().openObject(0)->hasModel(m_view->markupsModelId());
+    EXPECT_TRUE(over);
     KvLmUILoadMarkupDlg dlg(m_view->markupsModelId(), nullptr);
     ASSERT_EQ(dlg.markupList()->count(), 2);
     load(QStringLiteral("A"));

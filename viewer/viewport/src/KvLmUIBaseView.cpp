@@ -16,6 +16,7 @@
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmModel.h>
+#include <LM_OrreryTools/KvLmMarkupDragger.h>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -343,6 +344,9 @@ void KvLmUIBaseView::initializeOnFirstPaint() {
             }
             if (m_generalParams.enableGrid)
                 rebuildGrid();
+            // The markups a stored scene keeps are drawn over the view (its visible ones show).
+            if (!m_markupsModelId.isNull())
+                KvLmMarkupDragger::showMarkupsOver(active, m_markupsModelId);
             // The world axes and the view cube of the active view.
             KvLmExtendedView* ev = extendedView(active);
             if (m_generalParams.enableWcs)
