@@ -1,9 +1,11 @@
 // The field transfer engine.
 #include "KvIfc4x2SpfEngine.h"
 
+#include <Trestle/KvIfcEntity.h>
 #include <Trestle/KvIfcGUID.h>
 #include <sdai/ApplicationInstance.h>
 #include <sdai/Boolean.h>
+#include <sdai/Entity.h>
 #include <sdai/KvDAIObjectId.h>
 #include <sdai/Select.h>
 
@@ -14,6 +16,16 @@ namespace KvIfc4x2::spf {
 namespace {
 
 thread_local std::vector<const char*>* t_trace = nullptr;
+
+bool isBinaryText(const KvAnsiString& text) {
+    const std::string& s = text.str();
+    if (s.empty() || s[0] < '0' || s[0] > '3')
+        return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
 
 template <class T>
 T& member(char* base, const Field& f) {
@@ -36,9 +48,11 @@ KvResult readBinaryList(KvDAI::KvSpfFilerBase* filer, KvDAI::Aggr& aggr, bool, b
         return eOk;
     bool more = false;
     do {
-        KvAnsiString value;
-        filer->rdBinary(value, false, more);
-        typed->m_array.append(value);
+        if (!KvDAI::spf_detail::dollarMember(filer, helper, more)) {
+            KvAnsiString value;
+            filer->rdBinary(value, false, false);
+            typed->m_array.append(value);
+        }
         more = true;
     } while (!helper->skipUntilRet(')'));
     return eOk;
@@ -55,11 +69,31 @@ void writeBinaryList(KvDAI::KvSpfFilerBase* filer, const KvDAI::Aggr& aggr, bool
     if (const auto* typed = aggr.tryInstance<KvAnsiString>()) {
         bool first = true;
         for (const KvAnsiString& value : typed->getArray()) {
+            if (!isBinaryText(value)) {
+                filer->diagnostic("aggregate member left out: a BINARY without a value");
+                continue;
+            }
             filer->wrBinary(value, false, !first);
             first = false;
         }
     }
     filer->wrChar(')');
+}
+
+// A plain entity reference to an instance of another entity than the attribute names (by the
+// schema's supertypes): kept, and reported with the attribute and both entities.
+void checkReference(KvDAI::KvSpfFilerBase* filer, const KvDAIObjectId& id, const Field& f) {
+    if (id.isNull() || !id.stub())
+        return;
+    const auto* target = dynamic_cast<const KvIfc::KvIfcEntity*>(id.stub()->object());
+    if (!target || target->isKindOf(KvIfc::KvIfcEntityType(f.entityType)))
+        return;
+    const KvDAI::Entity* entity = target->getInstanceType();
+    const std::string message = std::string("attribute ") + f.name + " refers to #" +
+                                std::to_string(id.stub()->instanceNumber()) + " of " +
+                                (entity ? entity->name().str() : std::string("another schema")) +
+                                ", not of " + f.entityName + " or a subtype";
+    filer->diagnostic(message.c_str());
 }
 
 } // namespace
@@ -104,6 +138,8 @@ KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow
             break;
         case kReference:
             filer->rdReference(member<KvDAIObjectId>(base, f), f.notFirst);
+            if (f.entityType)
+                checkReference(filer, member<KvDAIObjectId>(base, f), f);
             break;
         case kEnumeration: {
             const KvAnsiString text = filer->rdEnumerationToStr(f.optional, f.notFirst);

@@ -59,6 +59,9 @@ struct Field {
     std::uint32_t offset; // of the member in the class
     const EnumOps* enumOps;
     const AggrOps* aggrOps;
+    std::int32_t entityType; // of an entity reference: the entity it names (host type id), else 0
+    const char* name;        // the attribute
+    const char* entityName;  // of an entity reference: the entity it names, else null
 };
 
 /// A class's transfer: the locations of its guard, the ancestor's row it runs first (or null)

@@ -12,20 +12,6 @@ namespace KvDAI {
 namespace {
 constexpr KvResult kNotDone = KvResult(kDaiResultNotImplemented);
 
-template <class T>
-void writeListThrough(KvSpfFilerBase& filer, const T* values, int32_t count) {
-    filer.wrChar('(');
-    bool first = true;
-    for (int32_t i = 0; i < count; ++i) {
-        if (spf_detail::skippedOnWrite(values[i]))
-            continue;
-        if (!first)
-            filer.wrChar(',');
-        filer.wrPrimitive(values[i]);
-        first = false;
-    }
-    filer.wrChar(')');
-}
 } // namespace
 
 KvSpfReadHelper::~KvSpfReadHelper() = default;
@@ -123,13 +109,13 @@ KvResult KvSpfFilerBase::rdPrimitive(Select&, bool) {
 }
 void KvSpfFilerBase::wrChar(char) {}
 void KvSpfFilerBase::wrPlainList(const int* values, int32_t count) {
-    writeListThrough(*this, values, count);
+    spf_detail::writeThrough(this, values, count);
 }
 void KvSpfFilerBase::wrPlainList(const double* values, int32_t count) {
-    writeListThrough(*this, values, count);
+    spf_detail::writeThrough(this, values, count);
 }
 void KvSpfFilerBase::wrPlainList(const KvDAIObjectId* values, int32_t count) {
-    writeListThrough(*this, values, count);
+    spf_detail::writeThrough(this, values, count);
 }
 void KvSpfFilerBase::wrPrimitive(const int&) {}
 void KvSpfFilerBase::wrPrimitive(const double&) {}

@@ -105,8 +105,9 @@ const char* plainToken(const char* p, const char* end, const KvSpfIdIndex*, int&
     if (p == digits || p - digits > 10 ||
         (before<Checked>(p, end) && (*p == '.' || *p == 'E' || *p == 'e')))
         return nullptr;
+    // The top value is the unset value: the filer operation warns about it.
     const int64_t v = negative ? -int64_t(sum) : int64_t(sum);
-    if (v > INT32_MAX || v < INT32_MIN)
+    if (v >= INT32_MAX || v < INT32_MIN)
         return nullptr;
     value = int(v);
     return p;
@@ -368,10 +369,19 @@ void KvSpfReadFiler::passBlanks() {
     }
 }
 
+void KvSpfReadFiler::missingParameter() const {
+    throw KvSpfError(offset(), m_attribute + 1,
+                     "parameter " + std::to_string(m_attribute + 1) +
+                         " missing: the record ends after parameter " +
+                         std::to_string(m_attribute));
+}
+
 void KvSpfReadFiler::separator(bool notFirst) {
     if (!notFirst)
         return;
     blanks();
+    if (m_p >= m_end && m_depth == 0)
+        missingParameter();
     if (m_p >= m_end || *m_p != ',')
         fail("expected \",\", found " + describeNext());
     ++m_p;
@@ -420,33 +430,40 @@ bool KvSpfReadFiler::skipUntilRet(char c) {
 }
 
 bool KvSpfReadFiler::skipUntil(char c) {
-    return skipUntilRet(c);
+    if (skipUntilRet(c))
+        return true;
+    if (c == ',' && m_depth == 0 && m_p >= m_end)
+        missingParameter();
+    return false;
 }
 
 void KvSpfReadFiler::expectRecordEnd() {
     blanks();
     if (m_p < m_end) {
         if (*m_p == ',')
-            fail("more parameters than the entity has");
+            throw KvSpfError(offset(), m_attribute + 1,
+                             "parameter " + std::to_string(m_attribute + 1) +
+                                 " is one more than the entity's " + std::to_string(m_attribute));
         fail("expected the end of the parameters, found " + describeNext());
     }
 }
 
-// An INTEGER or REAL token; isReal tells which (real then holds the value).
-int64_t KvSpfReadFiler::integerToken(bool& isReal, double& real) {
+// The number token at the current position (after blanks): where it starts and ends, where its
+// digits start and whether it is a REAL. Throws for a token that is no number.
+KvSpfReadFiler::NumberToken KvSpfReadFiler::numberToken() {
     blanks();
-    const char* start = m_p;
+    NumberToken t;
+    t.start = m_p;
     const char* q = m_p;
     if (q < m_end && (*q == '+' || *q == '-'))
         ++q;
-    const char* digits = q;
+    t.digits = q;
     while (q < m_end && isDigit(*q))
         ++q;
-    if (q == digits)
+    if (q == t.digits)
         fail("expected a number, found " + describeNext());
-    isReal = false;
     if (q < m_end && *q == '.') {
-        isReal = true;
+        t.isReal = true;
         ++q;
         while (q < m_end && isDigit(*q))
             ++q;
@@ -455,42 +472,63 @@ int64_t KvSpfReadFiler::integerToken(bool& isReal, double& real) {
         const char* e = q + 1;
         if (e < m_end && (*e == '+' || *e == '-'))
             ++e;
-        if (e < m_end && isDigit(*e)) {
-            isReal = true;
-            q = e;
-            while (q < m_end && isDigit(*q))
-                ++q;
-        } else {
+        if (!(e < m_end && isDigit(*e))) {
             m_p = q;
             fail("malformed real exponent");
         }
+        t.isReal = true;
+        q = e;
+        while (q < m_end && isDigit(*q))
+            ++q;
     }
-    if (isReal) {
-        if (plainToken(start, m_end, nullptr, real) == q) {
-            m_p = q;
-            return 0;
-        }
-        const char* from = (*start == '+') ? start + 1 : start;
-        const auto r = std::from_chars(from, q, real);
-        if (r.ec == std::errc::result_out_of_range)
-            fail("real outside the double range");
-        if (r.ec != std::errc() || r.ptr != q)
-            fail("malformed real");
-        m_p = q;
-        return 0;
+    t.end = q;
+    return t;
+}
+
+// A REAL position takes a REAL token or any INTEGER token, each as the nearest double.
+double KvSpfReadFiler::realValue() {
+    const NumberToken t = numberToken();
+    double value = 0;
+    if (plainToken(t.start, m_end, nullptr, value) == t.end) {
+        m_p = t.end;
+        return value;
     }
+    const char* from = (*t.start == '+') ? t.start + 1 : t.start;
+    const auto r = std::from_chars(from, t.end, value);
+    if (r.ec == std::errc::result_out_of_range)
+        fail("real outside the double range");
+    if (r.ec != std::errc() || r.ptr != t.end)
+        fail("malformed real");
+    m_p = t.end;
+    // An INTEGER token keeps its integer value, so "-0" is 0.
+    return !t.isReal && value == 0 ? 0.0 : value;
+}
+
+// An INTEGER position: a token in the 32-bit range. Its top value is the unset value, so it
+// reads as unset, with a warning.
+int KvSpfReadFiler::integerValue() {
+    const NumberToken t = numberToken();
+    if (t.isReal)
+        fail("expected an integer, found a real");
     int64_t value = 0;
-    for (const char* d = digits; d < q; ++d) {
+    bool outside = false;
+    for (const char* d = t.digits; d < t.end; ++d) {
         value = value * 10 + (*d - '0');
-        if (value > int64_t(1) << 40) {
-            m_p = start;
-            fail("integer outside 32 bits");
+        if (value > int64_t(1) << 32) {
+            outside = true;
+            break;
         }
     }
-    if (*start == '-')
+    if (*t.start == '-')
         value = -value;
-    m_p = q;
-    return value;
+    if (outside || value > INT32_MAX || value < INT32_MIN)
+        fail("integer " + std::string(t.start, size_t(std::min<int64_t>(t.end - t.start, 40))) +
+             (t.end - t.start > 40 ? "..." : "") +
+             " outside the INTEGER range -2147483648 to 2147483647");
+    m_p = t.end;
+    if (value == INT32_MAX)
+        warn("integer 2147483647 is the unset INTEGER value and reads as unset");
+    return int(value);
 }
 
 void KvSpfReadFiler::stringToken(KvAnsiString& text) {
@@ -635,10 +673,7 @@ KvResult KvSpfReadFiler::rdDouble(double& value, bool, bool notFirst) {
         std::memcpy(&value, &bits, sizeof value);
         return eOk;
     }
-    bool isReal = false;
-    double real = 0;
-    const int64_t integer = integerToken(isReal, real);
-    value = isReal ? real : double(integer);
+    value = realValue();
     return eOk;
 }
 
@@ -648,19 +683,7 @@ KvResult KvSpfReadFiler::rdInt(int& value, bool, bool notFirst) {
         value = 2147483647;
         return eOk;
     }
-    const char* start = m_p;
-    bool isReal = false;
-    double real = 0;
-    const int64_t integer = integerToken(isReal, real);
-    if (isReal) {
-        m_p = start;
-        fail("expected an integer, found a real");
-    }
-    if (integer > INT32_MAX || integer < INT32_MIN) {
-        m_p = start;
-        fail("integer outside 32 bits");
-    }
-    value = int(integer);
+    value = integerValue();
     return eOk;
 }
 
@@ -832,10 +855,7 @@ void KvSpfReadFiler::selectValue(Select& value) {
         break;
     }
     case kSelectDouble: {
-        double v = 0;
-        bool isReal = false;
-        const int64_t integer = integerToken(isReal, v);
-        value.setDouble(isReal ? v : double(integer));
+        value.setDouble(realValue());
         break;
     }
     case kSelectBoolean: {

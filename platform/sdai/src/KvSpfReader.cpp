@@ -609,6 +609,93 @@ void scanRecords(Scan& s, Records& records) {
     }
 }
 
+// The record of each number that keeps it (the first in the file), in ascending number order;
+// the later records of a number are marked duplicates. Empty when the file lists its numbers in
+// ascending order already (nothing to sort, no duplicates).
+std::vector<uint32_t> numberOrder(const Records& records, std::vector<bool>& duplicate) {
+    const auto& list = records.list;
+    bool ascending = true;
+    for (size_t i = 1; i < list.size() && ascending; ++i)
+        ascending = list[i - 1].number < list[i].number;
+    if (ascending)
+        return {};
+    std::vector<uint32_t> order(list.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = uint32_t(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return list[a].number < list[b].number; });
+    duplicate.assign(list.size(), false);
+    for (size_t i = 1; i < order.size(); ++i)
+        if (list[order[i]].number == list[order[i - 1]].number)
+            duplicate[order[i]] = true;
+    return order;
+}
+
+// One record's instance from its entity name; null (reported) for a name that is none.
+KvSmartPtr<ApplicationInstance> instanceOf(Scan& s, const Record& r, InstanceFactory& factory,
+                                           const Schema* schema) {
+    char name[128];
+    const int64_t nameLength = nameLengthAt(s.m_file, r.nameBegin);
+    const std::string_view upper = s.m_file.substr(size_t(r.nameBegin), size_t(nameLength));
+    if (nameLength >= int64_t(sizeof name)) {
+        s.error(r.nameBegin, "unknown entity " + std::string(upper.substr(0, 64)) + "...");
+        return {};
+    }
+    const int32_t length = int32_t(nameLength);
+    for (int32_t i = 0; i < length; ++i) {
+        const char c = upper[size_t(i)];
+        name[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    name[length] = '\0';
+    KvSmartPtr<ApplicationInstance> instance = factory.createEntityInstance(name);
+    if (!instance) {
+        const Entity* entity = schema ? schema->findEntity(KvAnsiString(name)) : nullptr;
+        s.error(r.nameBegin,
+                std::string(entity ? "abstract entity " : "unknown entity ") + std::string(upper));
+    }
+    return instance;
+}
+
+// Pass 1's instances, made in file order (so their problems come in file order) and added to
+// the model in ascending instance number: ids order by their stubs' creation, so the members of
+// every SET come out in number order whatever the order of the records in the file.
+void createInstances(Scan& s, Records& records, InstanceFactory& factory, Model& model,
+                     KvSpfIdIndex& ids) {
+    int64_t maxNumber = 0;
+    for (const Record& r : records.list)
+        maxNumber = std::max<int64_t>(maxNumber, r.number);
+    ids.reserve(maxNumber, int64_t(records.list.size()));
+    model.reserveInstances(int32_t(records.list.size()));
+    const Schema* schema = model.underlyingSchema().get();
+    std::vector<bool> duplicate;
+    const std::vector<uint32_t> order = numberOrder(records, duplicate);
+    // Out of order: the instances wait here until they are added in number order.
+    std::vector<KvSmartPtr<ApplicationInstance>> waiting(order.empty() ? 0 : records.list.size());
+    for (size_t index = 0; index < records.list.size(); ++index) {
+        if (s.m_stopped)
+            break;
+        Record& r = records.list[index];
+        s.m_record = r.number;
+        if (!duplicate.empty() && duplicate[index]) {
+            s.error(records.start(index), "duplicate instance number #" + std::to_string(r.number));
+            r.number = 0;
+            continue;
+        }
+        KvSmartPtr<ApplicationInstance> instance = instanceOf(s, r, factory, schema);
+        if (!instance)
+            r.number = 0;
+        else if (order.empty())
+            ids.put(r.number, model.appendEntityInstance(instance, r.number).stub());
+        else
+            waiting[index] = std::move(instance);
+    }
+    for (const uint32_t index : order) {
+        const Record& r = records.list[index];
+        if (r.number && waiting[index])
+            ids.put(r.number, model.appendEntityInstance(waiting[index], r.number).stub());
+    }
+}
+
 } // namespace
 
 KvSpfReader::KvSpfReader(InstanceFactory* factory)
@@ -688,50 +775,8 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
         KvAllocBulkScope bulk;
         scanRecords(s, records);
 
-        // Instances under their numbers.
-        int64_t maxNumber = 0;
-        for (const Record& r : records.list)
-            maxNumber = std::max<int64_t>(maxNumber, r.number);
         KvSpfIdIndex ids;
-        ids.reserve(maxNumber, int64_t(records.list.size()));
-        model.reserveInstances(int32_t(records.list.size()));
-        const Schema* schema = model.underlyingSchema().get();
-        char name[128];
-        for (size_t index = 0; index < records.list.size(); ++index) {
-            if (s.m_stopped)
-                break;
-            Record& r = records.list[index];
-            s.m_record = r.number;
-            if (ids.get(r.number)) {
-                s.error(records.start(index),
-                        "duplicate instance number #" + std::to_string(r.number));
-                r.number = 0;
-                continue;
-            }
-            const int64_t nameLength = nameLengthAt(file, r.nameBegin);
-            const std::string_view upper = file.substr(size_t(r.nameBegin), size_t(nameLength));
-            if (nameLength >= int64_t(sizeof name)) {
-                s.error(r.nameBegin, "unknown entity " + std::string(upper.substr(0, 64)) + "...");
-                r.number = 0;
-                continue;
-            }
-            const int32_t length = int32_t(nameLength);
-            for (int32_t i = 0; i < length; ++i) {
-                const char c = upper[size_t(i)];
-                name[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-            }
-            name[length] = '\0';
-            KvSmartPtr<ApplicationInstance> instance = m_factory->createEntityInstance(name);
-            if (!instance) {
-                const Entity* entity = schema ? schema->findEntity(KvAnsiString(name)) : nullptr;
-                s.error(r.nameBegin, std::string(entity ? "abstract entity " : "unknown entity ") +
-                                         std::string(upper));
-                r.number = 0;
-                continue;
-            }
-            const KvDAIObjectId id = model.appendEntityInstance(instance, r.number);
-            ids.put(r.number, id.stub());
-        }
+        createInstances(s, records, *m_factory, model, ids);
 
         // Pass 2: the parameters.
         KvSpfReadFiler filer(file, &ids, &s);

@@ -2,6 +2,7 @@
 #include <sdai/KvSpfFilers.h>
 
 #include <sdai/KvDbStub.h>
+#include <sdai/KvSpfAggregates.h>
 #include <sdai/Select.h>
 
 #include <cmath>
@@ -173,16 +174,11 @@ void KvSpfWriteFiler::wrChar(char c) {
 template <class T>
 void KvSpfWriteFiler::writePlainList(const T* values, int32_t count) {
     m_out += '(';
-    bool first = true;
-    for (int32_t i = 0; i < count; ++i) {
-        if constexpr (std::is_same_v<T, KvDAIObjectId>)
-            if (values[i].isNull() || values[i].isErased())
-                continue;
+    spf_detail::writeFormed(this, values, count, [this](const T& value, bool first) {
         if (!first)
             m_out += ',';
-        KvSpfWriteFiler::wrPrimitive(values[i]);
-        first = false;
-    }
+        KvSpfWriteFiler::wrPrimitive(value);
+    });
     m_out += ')';
 }
 

@@ -85,9 +85,11 @@ TEST_F(KvSpfReadFilerTest, IntegersTheirFormsAndRefusals) {
         {",5", false, 0, "expected a number"},
         {"1.5", false, 0, "expected an integer, found a real"},
         {"'a'", false, 0, "expected a number"},
-        {"2147483648", false, 0, "integer outside 32 bits"},
-        {"-2147483649", false, 0, "integer outside 32 bits"},
-        {"123456789012345678901234567890", false, 0, "integer outside 32 bits"},
+        {"2147483648", false, 0,
+         "integer 2147483648 outside the INTEGER range -2147483648 to 2147483647"},
+        {"-2147483649", false, 0, "integer -2147483649 outside the INTEGER range"},
+        {"123456789012345678901234567890", false, 0,
+         "integer 123456789012345678901234567890 outside the INTEGER range"},
         {"5 6", false, 0, "expected the end of the parameters"},
         {"/* open", false, 0, "comment without its end"},
     };
@@ -755,8 +757,8 @@ TEST(KvSpfWriteFiler, AggregatesNilAlwaysDollar) {
     set.createEmpty();
     set.instance<int>()->assign(KvArray<int>{3, 1});
     wrAggrUnordered<int>(&w, set, false, true);
-    EXPECT_EQ(out, "$,$,$,$,(),($,2.5),(1,3)");
-    EXPECT_EQ(sink.messages, std::vector<std::string>{"unset ARRAY position written as $"});
+    EXPECT_EQ(out, "$,$,$,$,(),(2.5),(1,3)");
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"unset ARRAY position 1 left out"});
 }
 
 } // namespace

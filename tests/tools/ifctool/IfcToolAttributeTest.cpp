@@ -23,8 +23,9 @@ TEST(IfcToolAttributes, GetPrintsNameTypeAndParameterText) {
          "ownerhistory\tKvDAIObjectId\t$\ndescription\tconst char*\t$\n"},
         {{"#42", "859", "5000", "-1", "--id"},
          "859\tconst char*\t'Wall ''A'''\n5000\tvoid\t-\n-1\tvoid\t-\n"},
-        {{"42", "Name", "isdefinedby"},
-         "Name\tvoid\t-\nisdefinedby\tKvDAI::Set<KvDAIObjectId>\t$\n"},
+        {{"42", "Name", "NAME", "IsDefinedBy"},
+         "Name\tconst char*\t'Wall ''A'''\nNAME\tconst char*\t'Wall ''A'''\n"
+         "IsDefinedBy\tKvDAI::Set<KvDAIObjectId>\t$\n"},
         {{"10", "name", "dimensions", "prefix"},
          "name\tKvIfc4x2::IfcSIUnitName\t.METRE.\ndimensions\tvoid\t-\n"
          "prefix\tKvIfc4x2::IfcSIPrefix\t.MILLI.\n"},
@@ -109,8 +110,8 @@ TEST(IfcToolTestUnset, TestAnswersUnsetWhereTheFileHasADollar) {
         {{"42", "508", "919", "859", "317", "882", "881", "1190", "1395", "992", "--id"},
          "508 set\n919 unset\n859 set\n317 unset\n882 unset\n881 unset\n1190 unset\n1395 unset\n"
          "992 set\n"},
-        {{"42", "Name", "isdefinedby", "nosuchname"},
-         "Name unset\nisdefinedby unset\nnosuchname unset\n"},
+        {{"42", "Name", "name", "NAME", "isdefinedby", "ObjectType"},
+         "Name set\nname set\nNAME set\nisdefinedby unset\nObjectType unset\n"},
         {{"#1", "235", "859", "--id"}, "235 set\n859 unset\n"},
         {{"12", "radius", "position"}, "radius set\nposition set\n"},
         {{"10", "dimensions", "prefix", "name"}, "dimensions unset\nprefix set\nname set\n"},
@@ -131,6 +132,35 @@ TEST(IfcToolTestUnset, TestAnswersUnsetWhereTheFileHasADollar) {
     EXPECT_EQ(run({"test", kAttributesFile, "42"}).code, 2);
 }
 
+// A name the entity does not have is an error naming the entity and the name, in every
+// subcommand that takes names; nothing is printed and OUT is not written.
+TEST(IfcToolTestUnset, AnUnknownNameIsAnErrorNamingTheEntity) {
+    const std::string out = scratchPath("attributes", "unknown.ifc");
+    struct Case {
+        std::vector<std::string> line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"test", kAttributesFile, "42", "name", "nosuchname"},
+         "IfcWall has no attribute nosuchname"},
+        {{"get", kAttributesFile, "42", "NoSuchName"}, "IfcWall has no attribute NoSuchName"},
+        {{"unset", kAttributesFile, out, "12", "radius", "nosuchname"},
+         "IfcCircle has no attribute nosuchname"},
+        {{"put", kAttributesFile, out, "42", "nosuchname", "'x'"},
+         "IfcWall has no attribute nosuchname"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line[0]);
+        std::remove(out.c_str());
+        const Result r = run(c.line);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(slurp(out).empty());
+    }
+    std::remove(out.c_str());
+}
+
 // unset writes $ at the attribute's position, and a test of the new file answers unset.
 TEST(IfcToolTestUnset, UnsetWritesADollarThatTestThenReads) {
     const std::string out = scratchPath("attributes", "unset.ifc");
@@ -149,7 +179,7 @@ TEST(IfcToolTestUnset, UnsetWritesADollarThatTestThenReads) {
          "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,$);",
          {"42", "predefinedtype", "name"},
          "predefinedtype unset\nname unset\n"},
-        {{"12", "radius", "nosuchname"},
+        {{"12", "Radius"},
          "#12=IFCCIRCLE(#3,$);",
          {"12", "radius", "position"},
          "radius unset\nposition set\n"},

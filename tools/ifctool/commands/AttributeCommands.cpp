@@ -3,6 +3,7 @@
 #include "IfcToolCommand.h"
 #include "IfcToolSession.h"
 #include "commands/InstanceArguments.h"
+#include "commands/ParameterText.h"
 
 #include <Trestle/KvIfcEntity.h>
 #include <sdai/Aggr.h>
@@ -33,90 +34,17 @@ bool is(const KvRxValue& v) {
     return &v.type() == &KvRxValueType::Desc<T>::value();
 }
 
-bool isUnsetText(const char* text) {
-    return text && text[0] == '\xFF' && text[1] == '\0';
-}
-
-// The parameter form of a value as the writer gives it; false for a value without one.
-bool appendValue(std::string& out, const KvRxValue& value) {
-    if (const char* const* text = value.getPtr<const char*>()) {
-        if (!*text || isUnsetText(*text))
-            out += '$';
-        else
-            KvSpfText::appendString(out, *text);
+// The module's key of `word` (an attribute name in any letter case, or an id with --id) and
+// whether it is BINARY; false (reported) for a name the instance's entity does not have.
+bool attributeKey(const ApplicationInstance& instance, const std::string& word, bool byId,
+                  std::string& key, bool& binary) {
+    key = word;
+    binary = false;
+    if (byId)
         return true;
-    }
-    if (const KvAnsiString* text = value.getPtr<KvAnsiString>()) {
-        if (isUnsetText(text->c_str()))
-            out += '$';
-        else
-            KvSpfText::appendString(out, text->c_str());
-        return true;
-    }
-    if (const double* real = value.getPtr<double>()) {
-        if (std::isnan(*real))
-            out += '$';
-        else if (!KvSpfText::appendReal(out, *real))
-            return false;
-        return true;
-    }
-    if (const int32_t* integer = value.getPtr<int32_t>()) {
-        out += *integer == INT_MAX ? std::string("$") : std::to_string(*integer);
-        return true;
-    }
-    static const char* const kTruth[] = {".F.", ".T.", ".U."};
-    if (const Boolean* b = value.getPtr<Boolean>()) {
-        out += b->value() >= 0 && b->value() < 2 ? kTruth[b->value()] : "$";
-        return true;
-    }
-    if (const Logical* l = value.getPtr<Logical>()) {
-        out += l->value() >= 0 && l->value() < 3 ? kTruth[l->value()] : "$";
-        return true;
-    }
-    if (const KvDAIObjectId* id = value.getPtr<KvDAIObjectId>()) {
-        out += id->isNull() ? std::string("$") : "#" + std::to_string(id->stub()->instanceNumber());
-        return true;
-    }
-    if (value.type().enumeration()) {
-        KvRxValue text;
-        const KvAnsiString* item = nullptr;
-        if (value.convertTo(KvRxValueType::Desc<KvAnsiString>::value(), text))
-            item = text.getPtr<KvAnsiString>();
-        out += item && !item->isEmpty() ? "." + std::string(item->c_str()) + "." : "$";
-        return true;
-    }
-    // A select (by pointer, as the reads give it, or a select member of an aggregate).
-    KvRxValue block;
-    if (value.convertTo(KvRxValueType::Desc<AttributeDataBlock>::value(), block)) {
-        const Select* select = block.getPtr<AttributeDataBlock>()->select;
-        KvSpfWriteFiler filer(out);
-        filer.wrSelect(*select, true, false);
-        return true;
-    }
-    if (Select* const* select = value.getPtr<Select*>()) {
-        KvSpfWriteFiler filer(out);
-        filer.wrSelect(**select, true, false);
-        return true;
-    }
-    // Aggregates: every form is a pointer to an Aggr (an Aggr* for the rows of a nested list).
-    const std::string name = value.type().name().toUtf8();
-    if (name.starts_with("KvDAI::") && value.type().size() == sizeof(void*)) {
-        const Aggr* aggr = *static_cast<const Aggr* const*>(value.valuePtr());
-        if (!aggr || aggr->isNil()) {
-            out += '$';
-            return true;
-        }
-        out += '(';
-        for (int32_t i = 0; i < aggr->getMemberCount(); ++i) {
-            if (i)
-                out += ',';
-            if (!appendValue(out, aggr->aggrInstance()->memberValue(i)))
-                return false;
-        }
-        out += ')';
-        return true;
-    }
-    return false;
+    const Attribute* attribute = attributeNamed(instance, word, key);
+    binary = isBinary(attribute);
+    return attribute != nullptr;
 }
 
 KvRxValue readAttribute(ApplicationInstance& instance, const std::string& attribute, bool byId) {
@@ -130,12 +58,23 @@ KvRxValue readAttribute(ApplicationInstance& instance, const std::string& attrib
 
 // The value of `text` (a parameter of a simple kind) as a value of the type `like` has; false
 // with a message when the text is no parameter of that kind.
-bool parseValue(const std::string& text, const KvRxValue& like, const Model& model,
+bool parseValue(const std::string& text, const KvRxValue& like, bool binary, const Model& model,
                 KvRxValue& value, std::string& message) {
     const bool unset = text == "$";
     if (is<const char*>(like) || is<KvAnsiString>(like)) {
         if (unset) {
             value = KvRxValue(KvAnsiString("\xFF"));
+            return true;
+        }
+        if (binary) {
+            std::string checked;
+            const bool quoted = text.size() > 2 && text.front() == '"' && text.back() == '"';
+            const std::string digits = quoted ? text.substr(1, text.size() - 2) : std::string();
+            if (!quoted || !appendBinary(checked, digits.c_str())) {
+                message = "a BINARY is written \"0A1\": a digit 0-3, then hex digits 0-9 A-F";
+                return false;
+            }
+            value = KvRxValue(KvAnsiString(digits.c_str()));
             return true;
         }
         std::string decoded, warning;
@@ -238,12 +177,18 @@ int ifctoolGet(const std::vector<std::string>& arguments, Session& session) {
             code = kFailure;
             continue;
         }
+        std::string key;
+        bool binary = false;
+        if (!attributeKey(*instance, attribute, a.byId, key, binary)) {
+            code = kFailure;
+            continue;
+        }
         try {
-            const KvRxValue value = readAttribute(*instance, attribute, a.byId);
+            const KvRxValue value = readAttribute(*instance, key, a.byId);
             std::string text;
             if (value.isEmpty())
                 text = "-";
-            else if (!appendValue(text, value))
+            else if (!appendParameter(text, value, binary))
                 text = "?";
             std::printf("%s\t%s\t%s\n", attribute.c_str(), value.type().name().toUtf8().c_str(),
                         text.c_str());
@@ -272,21 +217,25 @@ int ifctoolPut(const std::vector<std::string>& arguments, Session& session) {
         Session::error("not an attribute id: " + attribute);
         return kFailure;
     }
+    std::string key;
+    bool binary = false;
+    if (!attributeKey(*instance, attribute, a.byId, key, binary))
+        return kFailure;
     try {
-        const KvRxValue current = readAttribute(*instance, attribute, a.byId);
+        const KvRxValue current = readAttribute(*instance, key, a.byId);
         if (current.isEmpty()) {
             Session::error(attribute + ": no attribute of that name or id on #" + a.words[2]);
             return kFailure;
         }
         KvRxValue value;
         std::string message;
-        if (!parseValue(a.words[4], current, *model, value, message)) {
+        if (!parseValue(a.words[4], current, binary, *model, value, message)) {
             Session::error(attribute + ": " + message + "; " + out + " not written");
             return kFailure;
         }
         const bool stored = a.byId ? dynamic_cast<KvIfc::KvIfcEntity&>(*instance).putAttr(
                                          KvIfc::KvIfcAttribute(id), value)
-                                   : instance->putAttr(attribute.c_str(), value);
+                                   : instance->putAttr(key.c_str(), value);
         if (!stored) {
             Session::error(attribute + ": the value " + a.words[4] + " was refused; " + out +
                            " not written");

@@ -3,6 +3,7 @@
 #include "IfcToolCommand.h"
 #include "IfcToolSession.h"
 #include "commands/InstanceArguments.h"
+#include "commands/ParameterText.h"
 
 #include <BK_Root/KvRxDynamicLinker.h>
 #include <BK_Root/KvRxMember.h>
@@ -78,31 +79,10 @@ void appendArray(std::string& out, const KvArray<T>& values) {
     out += ')';
 }
 
-/// The members of a select aggregate read by name, each as the writer writes a select.
-bool appendSelectAggregate(std::string& out, const ApplicationInstance& instance,
-                           const KvString& name) {
-    const KvRxValue value = instance.getAttrCaseInsensitive(name.toUtf8().c_str());
-    const std::string type = value.type().name().toUtf8();
-    if (!type.starts_with("KvDAI::") || value.type().size() != sizeof(void*))
-        return false;
-    const Aggr* aggr = *static_cast<const Aggr* const*>(value.valuePtr());
-    if (!aggr || aggr->isNil() || aggr->getMemberCount() == 0) {
-        out += '$';
-        return true;
-    }
-    out += '(';
-    for (int32_t i = 0; i < aggr->getMemberCount(); ++i) {
-        if (i)
-            out += ',';
-        KvRxValue block;
-        if (!aggr->aggrInstance()->memberValue(i).convertTo(
-                KvRxValueType::Desc<AttributeDataBlock>::value(), block))
-            return false;
-        KvSpfWriteFiler filer(out);
-        filer.wrSelect(*block.getPtr<AttributeDataBlock>()->select, true, false);
-    }
-    out += ')';
-    return true;
+/// The attribute of the instance's entity behind a member, or null.
+const Attribute* attributeOf(const ApplicationInstance& instance, const KvString& name) {
+    const Entity* entity = instance.getInstanceType();
+    return entity ? entity->findAttribute(KvAnsiString(name.toUtf8().c_str())) : nullptr;
 }
 
 /// A value read through a property in parameter form; false for a type without one here.
@@ -110,6 +90,8 @@ bool appendValue(std::string& out, const KvRxValue& value, const ApplicationInst
                  const KvString& name) {
     if (const KvString* text = value.getPtr<KvString>()) {
         const KvAnsiString bytes(*text, CP_UTF8_45);
+        if (isBinary(attributeOf(instance, name)) && !isUnsetText(bytes.str()))
+            return appendBinary(out, bytes.c_str());
         appendText(out, std::string(bytes.c_str(), size_t(bytes.length())));
         return true;
     }
@@ -174,8 +156,12 @@ bool appendValue(std::string& out, const KvRxValue& value, const ApplicationInst
         appendArray(out, *v);
         return true;
     }
-    if (value.type().name().toUtf8().starts_with("KvArray<KvIfc4x2::"))
-        return appendSelectAggregate(out, instance, name);
+    // Aggregates of selects: their members as get gives them, read late-bound by name.
+    if (value.type().name().toUtf8().starts_with("KvArray<KvIfc4x2::")) {
+        std::string key;
+        return attributeNamed(instance, name.toUtf8(), key) &&
+               appendParameter(out, instance.getAttr(key.c_str()));
+    }
     return false;
 }
 
@@ -286,9 +272,12 @@ int ifctoolProps(const std::vector<std::string>& arguments, Session& session) {
                            dynamic_cast<const KvRxCollectionProperty*>(member.get())) {
                 KvArray<KvDAIObjectId> ids;
                 for (KvSmartPtr<KvRxValueIterator> it = collection->newValueIterator(instance);
-                     it && !it->done(); it->next())
-                    if (const KvDAIObjectId* id = it->current().getPtr<KvDAIObjectId>())
+                     it && !it->done(); it->next()) {
+                    // current() gives a value: it is kept while its member is read.
+                    const KvRxValue current = it->current();
+                    if (const KvDAIObjectId* id = current.getPtr<KvDAIObjectId>())
                         ids.append(*id);
+                }
                 appendArray(text, ids);
             }
         } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "IfcToolCommand.h"
 #include "IfcToolSession.h"
 #include "commands/InstanceArguments.h"
+#include "commands/ParameterText.h"
 
 #include <Trestle/KvIfcEntity.h>
 
@@ -29,6 +30,17 @@ bool idsOf(const Arguments& a, size_t first, std::vector<int32_t>& ids) {
     return true;
 }
 
+// The module's keys of the names from `first` on (any letter case; ids stay as they are);
+// false (reported) when the instance's entity lacks one.
+bool keysOf(const KvDAI::ApplicationInstance& instance, const Arguments& a, size_t first,
+            std::vector<std::string>& keys) {
+    keys = a.words;
+    for (size_t i = first; !a.byId && i < a.words.size(); ++i)
+        if (!attributeNamed(instance, a.words[i], keys[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 int ifctoolTest(const std::vector<std::string>& arguments, Session& session) {
@@ -44,13 +56,14 @@ int ifctoolTest(const std::vector<std::string>& arguments, Session& session) {
     KvSmartPtr<Model> model;
     auto* instance =
         dynamic_cast<KvIfc::KvIfcEntity*>(readInstance(session, a.words[0], a.words[1], model));
-    if (!instance)
+    std::vector<std::string> keys;
+    if (!instance || !keysOf(*instance, a, 2, keys))
         return kFailure;
     model->setMode(kSdaiReadOnly);
     try {
         for (size_t i = 2; i < a.words.size(); ++i) {
             const bool set = a.byId ? instance->testAttr(KvIfc::KvIfcAttribute(ids[i]))
-                                    : instance->testAttr(a.words[i].c_str());
+                                    : instance->testAttr(keys[i].c_str());
             std::printf("%s %s\n", a.words[i].c_str(), set ? "set" : "unset");
         }
     } catch (const std::exception& e) {
@@ -74,14 +87,15 @@ int ifctoolUnset(const std::vector<std::string>& arguments, Session& session) {
     KvSmartPtr<Model> model;
     auto* instance =
         dynamic_cast<KvIfc::KvIfcEntity*>(readInstance(session, in, a.words[2], model));
-    if (!instance)
+    std::vector<std::string> keys;
+    if (!instance || !keysOf(*instance, a, 3, keys))
         return kFailure;
     try {
         for (size_t i = 3; i < a.words.size(); ++i)
             if (a.byId)
                 instance->unsetAttr(KvIfc::KvIfcAttribute(ids[i]));
             else
-                instance->unsetAttr(a.words[i].c_str());
+                instance->unsetAttr(keys[i].c_str());
     } catch (const std::exception& e) {
         Session::error(std::string(e.what()) + "; " + out + " not written");
         return kFailure;

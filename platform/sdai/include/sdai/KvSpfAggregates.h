@@ -46,6 +46,39 @@ void readMember(KvSpfFilerBase* filer, T& value, bool notFirst) {
         filer->failRead("aggregate member cannot be read");
 }
 
+// A member read without a value: a reference to a missing instance (reported by the filer) or a
+// select that holds nothing after it (an instance of no alternative, an unknown item).
+template <class T>
+bool readWithoutValue(const T& value) {
+    if constexpr (std::is_same_v<T, KvDAIObjectId>)
+        return value.isNull();
+    else if constexpr (std::is_base_of_v<Select, T>)
+        return !value.exists();
+    else
+        return false;
+}
+
+// The "," before a member after the first, then a "$" member: it has no place in an aggregate,
+// so it is reported and dropped (true: the member was "$").
+inline bool dollarMember(KvSpfFilerBase* filer, KvSpfReadHelper* helper, bool notFirst) {
+    if (notFirst && !helper->skipUntilRet(','))
+        filer->failRead("expected \",\" between aggregate members");
+    if (!helper->skipUntilRet('$'))
+        return false;
+    filer->diagnostic("\"$\" as an aggregate member dropped");
+    return true;
+}
+
+// Reads one member into value after its separator; false when there is none to keep ("$", or
+// read without a value).
+template <class T>
+bool nextMember(KvSpfFilerBase* filer, KvSpfReadHelper* helper, T& value, bool notFirst) {
+    if (dollarMember(filer, helper, notFirst))
+        return false;
+    readMember(filer, value, false);
+    return !readWithoutValue(value);
+}
+
 // The C heap for scratch vectors: they outlive a read (one per thread), so they must not come
 // from the bulk areas the reader's allocations use.
 template <class T>
@@ -198,8 +231,8 @@ KvArray<T> readMembers(KvSpfFilerBase* filer, KvSpfReadHelper* helper) {
     bool more = false;
     do {
         T value{};
-        readMember(filer, value, more);
-        scratch.values.push_back(value);
+        if (nextMember(filer, helper, value, more))
+            scratch.values.push_back(value);
         more = true;
     } while (!helper->skipUntilRet(')'));
     KvArray<T> members(int32_t(scratch.values.size()));
@@ -208,12 +241,42 @@ KvArray<T> readMembers(KvSpfFilerBase* filer, KvSpfReadHelper* helper) {
     return members;
 }
 
-template <class T>
-bool skippedOnWrite(const T&) {
-    return false;
+// Why a member has no form in an aggregate (ISO 10303-21 has no "$" member), or null when it
+// has one. Such a member is left out with a diagnostic.
+inline const char* withoutForm(int value) {
+    return value == 2147483647 ? "an unset INTEGER" : nullptr;
 }
-inline bool skippedOnWrite(const KvDAIObjectId& id) {
-    return id.isNull() || id.isErased();
+inline const char* withoutForm(double value) {
+    return std::isfinite(value) ? nullptr : "a REAL without a value";
+}
+inline const char* withoutForm(const KvAnsiString& value) {
+    return value.length() == 1 && value.c_str()[0] == '\xFF' ? "an unset text" : nullptr;
+}
+inline const char* withoutForm(const KvDAIObjectId& id) {
+    if (id.isNull())
+        return "a null reference";
+    return id.isErased() ? "an instance no longer in the model" : nullptr;
+}
+inline const char* withoutForm(const Select& value) {
+    if (!value.exists())
+        return "an empty select";
+    if (value.valueKind() == kSelectHandle)
+        return withoutForm(value.getHandle());
+    return nullptr;
+}
+
+// Reports a member left out: what it was and, for an instance, its number.
+template <class T>
+void reportLeftOut(KvSpfFilerBase* filer, const T& value, const char* why) {
+    std::string message = std::string("aggregate member left out: ") + why;
+    KvDAIObjectId id;
+    if constexpr (std::is_same_v<T, KvDAIObjectId>)
+        id = value;
+    else if constexpr (std::is_same_v<T, Select>)
+        id = value.exists() && value.valueKind() == kSelectHandle ? value.getHandle() : id;
+    if (id.stub())
+        message += " #" + std::to_string(id.stub()->instanceNumber());
+    filer->diagnostic(message.c_str());
 }
 
 template <class T>
@@ -224,28 +287,42 @@ bool unsetMember(const T& value) {
         return aggrEqual(value, aggrUnset<T>());
 }
 
-// "(" the members ")", null and erased references left out; plain members in one filer call.
+// "(" the members ")" through put(value, first), which writes one member after its separator;
+// the members without a form are left out with a diagnostic.
+template <class T, class Put>
+void writeFormed(KvSpfFilerBase* filer, const T* values, int32_t count, Put&& put) {
+    bool first = true;
+    for (int32_t i = 0; i < count; ++i) {
+        if (const char* why = withoutForm(values[i])) [[unlikely]] {
+            reportLeftOut(filer, values[i], why);
+            continue;
+        }
+        put(values[i], first);
+        first = false;
+    }
+}
+
+// "(" the members ")" through the filer's own operations.
+template <class T>
+void writeThrough(KvSpfFilerBase* filer, const T* values, int32_t count) {
+    filer->wrChar('(');
+    writeFormed(filer, values, count, [filer](const T& value, bool first) {
+        if (!first)
+            filer->wrChar(',');
+        filer->wrPrimitive(value);
+    });
+    filer->wrChar(')');
+}
+
+// "(" the members ")"; plain members in one filer call.
 template <class T>
 void writeMembers(KvSpfFilerBase* filer, const Aggr::AggrInstanceCommon<T>* typed) {
-    if constexpr (kPlainMembers<T>) {
-        const KvArray<T> empty;
-        const KvArray<T>& values = typed ? typed->getArray() : empty;
+    const KvArray<T> empty;
+    const KvArray<T>& values = typed ? typed->getArray() : empty;
+    if constexpr (kPlainMembers<T>)
         filer->wrPlainList(values.begin(), values.size());
-    } else {
-        filer->wrChar('(');
-        bool first = true;
-        if (typed) {
-            for (const T& value : typed->getArray()) {
-                if (skippedOnWrite(value))
-                    continue;
-                if (!first)
-                    filer->wrChar(',');
-                filer->wrPrimitive(value);
-                first = false;
-            }
-        }
-        filer->wrChar(')');
-    }
+    else
+        writeThrough(filer, values.begin(), values.size());
 }
 
 } // namespace spf_detail
@@ -268,8 +345,8 @@ KvResult rdAggrOrdered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, b
         bool more = false;
         do {
             T value{};
-            spf_detail::readMember(filer, value, more);
-            typed->putByIndex(position++, value);
+            if (spf_detail::nextMember(filer, helper, value, more))
+                typed->putByIndex(position++, value);
             more = true;
         } while (!helper->skipUntilRet(')'));
         return eOk;
@@ -279,7 +356,8 @@ KvResult rdAggrOrdered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, b
 }
 
 /// SET (BAG): the members are collected and assigned once (sorted, duplicates dropped with a
-/// diagnostic); a bounded SET keeps members beyond its upper bound, with a diagnostic.
+/// diagnostic); a bounded SET keeps members beyond its upper bound, with a diagnostic, and one
+/// left with fewer members than its lower bound by dropped members is reported too.
 template <class T>
 KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bool notFirst) {
     KvSpfReadHelper* helper = spf_detail::helperOf(filer);
@@ -294,6 +372,11 @@ KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/,
     typed->adopt(std::move(members));
     if (typed->memberCount() != count)
         filer->diagnostic("duplicate SET members dropped");
+    const int32_t lower = member.getLowerBound();
+    if (typed->memberCount() < lower)
+        filer->diagnostic(("SET holds " + std::to_string(typed->memberCount()) +
+                           " members, fewer than its lower bound " + std::to_string(lower))
+                              .c_str());
     const int32_t upper = member.getUpperBound();
     if (upper >= 0 && typed->memberCount() > upper)
         filer->diagnostic(("SET holds " + std::to_string(typed->memberCount()) +
@@ -325,10 +408,12 @@ KvResult rdAggrList2d(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bo
     int32_t position = 0;
     bool more = false;
     do {
-        Aggr* row = rows->createAggrInstanceByIndex(position++);
-        if (!row)
-            DaiException::throwAggrInstanceInvalid("KvDAI::List2d::createAggrInstanceByIndex");
-        rdAggrOrdered<T>(filer, *row, false, more);
+        if (!spf_detail::dollarMember(filer, helper, more)) {
+            Aggr* row = rows->createAggrInstanceByIndex(position++);
+            if (!row)
+                DaiException::throwAggrInstanceInvalid("KvDAI::List2d::createAggrInstanceByIndex");
+            rdAggrOrdered<T>(filer, *row, false, false);
+        }
         more = true;
     } while (!helper->skipUntilRet(')'));
     return eOk;
@@ -347,8 +432,8 @@ void wrAggrList(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bo
     spf_detail::writeMembers(filer, typed);
 }
 
-/// ARRAY: every position from first to last; an unset REAL position (which has no form) is "$"
-/// with a diagnostic.
+/// ARRAY: the positions up to the last set one; an unset position before it (which has no form
+/// in the file) is left out with a diagnostic.
 template <class T>
 void wrAggrArray(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bool notFirst) {
     if (notFirst)
@@ -361,15 +446,20 @@ void wrAggrArray(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, b
     const Aggr::AggrInstanceCommon<T>* typed = member.tryInstance<T>();
     if (typed) {
         const KvArray<T>& values = typed->getArray();
-        for (int32_t i = 0; i < values.size(); ++i) {
-            if (i)
-                filer->wrChar(',');
+        int32_t end = values.size();
+        while (end > 0 && spf_detail::unsetMember(values[end - 1]))
+            --end;
+        bool first = true;
+        for (int32_t i = 0; i < end; ++i) {
             if (spf_detail::unsetMember(values[i])) {
-                filer->diagnostic("unset ARRAY position written as $");
-                filer->wrChar('$');
-            } else {
-                filer->wrPrimitive(values[i]);
+                filer->diagnostic(
+                    ("unset ARRAY position " + std::to_string(i + 1) + " left out").c_str());
+                continue;
             }
+            if (!first)
+                filer->wrChar(',');
+            filer->wrPrimitive(values[i]);
+            first = false;
         }
     }
     filer->wrChar(')');
@@ -409,12 +499,13 @@ void wrAggrList2d(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, 
     if (rows) {
         bool first = true;
         for (Aggr* row : rows->getArray()) {
+            if (!row || row->isNil()) {
+                filer->diagnostic("LIST OF LIST row without a value left out");
+                continue;
+            }
             if (!first)
                 filer->wrChar(',');
-            if (row)
-                wrAggrList<T>(filer, *row, false, false);
-            else
-                filer->wrChar('$');
+            wrAggrList<T>(filer, *row, false, false);
             first = false;
         }
     }

@@ -136,7 +136,16 @@ private:
     bool dollar();
     void open();
     void close();
-    int64_t integerToken(bool& isReal, double& real);
+    struct NumberToken {
+        const char* start = nullptr;
+        const char* digits = nullptr;
+        const char* end = nullptr;
+        bool isReal = false;
+    };
+    NumberToken numberToken();
+    double realValue();
+    int integerValue();
+    [[noreturn]] void missingParameter() const;
     void stringToken(KvAnsiString& text);
     void binaryToken(KvAnsiString& text);
     void enumToken(KvAnsiString& text);

@@ -2,7 +2,8 @@
 
 Writes the definitions of the `inFields` / `outFields` pairs that joinery-model declares: for each
 class with a pair, a constant row (guard locations, the ancestor's row, and per position the kind,
-OPTIONAL and not-first flags, member offset and the enumeration or aggregate operations) and two
+OPTIONAL and not-first flags, member offset, the enumeration or aggregate operations, the attribute
+name and, for an entity reference, the entity it names) and two
 one-line bodies calling the hand-written engine of ifc4x2/spf. One unit per class range, the
 ranges in listing order starting at RANGE_STARTS.
 """
@@ -77,19 +78,36 @@ def aggregate_ops(a):
             "SET": f"&spf::kSetOps<{t}>"}[r.aggregate]
 
 
+def reference_check(schema, a):
+    """The entity type id and name an entity reference attribute names, or (0, None)."""
+    if a.kind != "entity":
+        return 0, None
+    t = schema.entity[a.resolved.target]
+    return t.type_id, t.name
+
+
 def positions(schema, e):
-    """(kind, optional, notFirst, attribute or None, enum ops, aggregate ops) per position."""
+    """(kind, optional, notFirst, attribute or None, enum ops, aggregate ops, (entity type id,
+    entity name) of a reference) per position."""
     rows = []
     chained = pair_ancestor(e) is not None
     for index, (a, derived) in enumerate(schema.transfer_positions(e)):
         not_first = chained or index > 0
         if derived:
-            rows.append(("kDerived", False, not_first, a, "nullptr", "nullptr"))
+            rows.append(("kDerived", False, not_first, a, "nullptr", "nullptr", (0, None)))
             continue
         enum_ops = f"&spf::kEnumOps<{a.resolved.target}>" if a.kind == "enumeration" else "nullptr"
         aggr_ops = aggregate_ops(a) if a.kind == "aggregate" else "nullptr"
-        rows.append((_KIND[a.kind], a.optional, not_first, a, enum_ops, aggr_ops))
+        rows.append((_KIND[a.kind], a.optional, not_first, a, enum_ops, aggr_ops,
+                     reference_check(schema, a)))
     return rows
+
+
+def _field(n, row):
+    k, o, nf, a, eo, ao, (type_id, type_name) = row
+    target = c_string(type_name) if type_name else "nullptr"
+    return (f"    {{spf::{k}, {str(o).lower()}, {str(nf).lower()}, offsetof({n}, m_{a.name}), {eo}, {ao}, "
+            f"{type_id}, {c_string(a.name)}, {target}}},\n")
 
 
 def _unit(schema, classes, extern_rows):
@@ -106,9 +124,7 @@ def _unit(schema, classes, extern_rows):
         rows = positions(schema, e)
         fields = "nullptr"
         if rows:
-            body = "".join(
-                f"    {{spf::{k}, {str(o).lower()}, {str(nf).lower()}, offsetof({n}, m_{a.name}), {eo}, {ao}}},\n"
-                for k, o, nf, a, eo, ao in rows)
+            body = "".join(_field(n, row) for row in rows)
             out.append(f"static const spf::Field kSpfFields{n}[] = {{\n{body}}};\n")
             fields = f"kSpfFields{n}"
         anc = pair_ancestor(e)
