@@ -96,6 +96,50 @@ TEST(IfcToolAttributes, PutWritesTheRecordOrNothing) {
     std::remove(out.c_str());
 }
 
+// A BINARY is printed as the file writes it and put takes that form; a text in another form is
+// refused and OUT is not written.
+TEST(IfcToolAttributes, BinaryReadsAndWritesInItsFileForm) {
+    const std::string in = scratchPath("attributes", "binary-in.ifc");
+    const std::string out = scratchPath("attributes", "binary-out.ifc");
+    {
+        std::ofstream f(in, std::ios::binary);
+        f << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+             "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\nENDSEC;\nDATA;\n"
+             "#9=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");\n"
+             "#10=IFCPIXELTEXTURE(.T.,.F.,$,$,$,1,1,1,(\"0A\",\"1F\"));\n"
+             "ENDSEC;\nEND-ISO-10303-21;\n";
+    }
+    const Result got = run({"get", in, "9", "RasterCode", "rasterformat"});
+    EXPECT_EQ(got.out, "RasterCode\tconst char*\t\"0A1\"\nrasterformat\tconst char*\t'PNG'\n");
+    EXPECT_EQ(run({"get", in, "10", "Pixel"}).out,
+              "Pixel\tKvDAI::List<KvAnsiString>\t(\"0A\",\"1F\")\n");
+    struct Case {
+        const char* value;
+        int code;
+        const char* record; // in OUT, or null when nothing is written
+    };
+    const Case cases[] = {
+        {"\"1FF\"", 0, "#9=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"1FF\");"},
+        {"$", 0, "#9=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',$);"},
+        {"'1FF'", 1, nullptr},
+        {"\"4F\"", 1, nullptr},
+        {"\"0G\"", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::remove(out.c_str());
+        const Result r = run({"put", in, out, "9", "RASTERCODE", c.value});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.record)
+            EXPECT_NE(slurp(out).find(std::string(c.record) + "\n"), std::string::npos)
+                << slurp(out);
+        else
+            EXPECT_TRUE(slurp(out).empty());
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
 // test answers "unset" exactly where the file has $, by name and by id alike.
 TEST(IfcToolTestUnset, TestAnswersUnsetWhereTheFileHasADollar) {
     struct Case {

@@ -2,6 +2,7 @@
 // write through one of them, and what both do when runtime properties are off.
 #include "IfcToolRun.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,50 @@ TEST(IfcToolProperties, PropsListsEveryMemberOfTheClassChainSupertypesFirst) {
     const Result unit = run({"props", kAttributesFile, "20"});
     ASSERT_EQ(unit.code, 0) << unit.err;
     EXPECT_TRUE(hasLine(unit, "NominalValue\tKvIfc4x2::IfcValue*\tnot readable")) << unit.out;
+}
+
+// The collection members list the ids the file states: the parts of a whole (IsDecomposedBy)
+// and the elements of a storey (ContainsElements); an aggregate of selects lists its members as
+// get gives them, and a BINARY reads as the file writes it.
+TEST(IfcToolProperties, PropsListsCollectionMembersSelectAggregatesAndBinaries) {
+    const std::string fixture = std::string(KESTREL_TEST_DATA_DIR) + "/spf/fixture-a.ifc";
+    const std::string small = scratchPath("props", "selects.ifc");
+    {
+        std::ofstream out(small, std::ios::binary);
+        out << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+               "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\nENDSEC;\nDATA;\n"
+               "#1=IFCPRESENTATIONLAYERASSIGNMENT('L',$,(#3,#2),$);\n"
+               "#2=IFCCARTESIANPOINT((0.,0.));\n#3=IFCCARTESIANPOINT((1.,0.));\n"
+               "#6=IFCPROPERTYLISTVALUE('P',$,(IFCLABEL('a'),IFCINTEGER(3)),$);\n"
+               "#9=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");\n"
+               "ENDSEC;\nEND-ISO-10303-21;\n";
+    }
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* number;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"parts of a building", fixture, "35", "IsDecomposedBy\tKvArray<KvDAIObjectId>\t(#37)"},
+        {"parts of a project", fixture, "30", "IsDecomposedBy\tKvArray<KvDAIObjectId>\t(#33)"},
+        {"elements of a storey", fixture, "37",
+         "ContainsElements\tKvArray<KvDAIObjectId>\t(#42,#43,#70)"},
+        {"no elements", fixture, "35", "ContainsElements\tKvArray<KvDAIObjectId>\t$"},
+        {"a set of selects", small, "1",
+         "AssignedItems\tKvArray<KvIfc4x2::IfcLayeredItem>\t(#2,#3)"},
+        {"a list of selects", small, "6",
+         "ListValues\tKvArray<KvIfc4x2::IfcValue>\t(IFCLABEL('a'),IFCINTEGER(3))"},
+        {"a binary", small, "9", "RasterCode\tKvString\t\"0A1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run({"props", c.file, c.number});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(hasLine(r, c.line)) << r.out;
+        EXPECT_EQ(r.out.find("\t?\n"), std::string::npos) << r.out;
+    }
+    std::remove(small.c_str());
 }
 
 TEST(IfcToolProperties, SetPropWritesThroughTheMemberOrNothing) {

@@ -1,6 +1,8 @@
 // ifctool from the outside: standard output, standard error and exit code of each command line.
 #include "IfcToolRun.h"
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -262,6 +264,45 @@ TEST_F(IfcToolFiles, CopyWritesOnlyWhatReadsAndTwiceGivesTheSameBytes) {
     EXPECT_NE(written.find("#1=IFCCARTESIANPOINT((0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#1,$,$);\n"),
               std::string::npos)
         << written;
+}
+
+// Only a regular file is read, and one that is no physical file from its first bytes on is
+// refused before the rest is read: a FIFO without a writer, a device that never ends, a folder
+// and a large sparse file whose first byte is wrong all give one error at once.
+TEST_F(IfcToolFiles, OnlyRegularFilesThatStartAsPhysicalFilesAreRead) {
+    const std::string fifo = dir + "/fifo.ifc";
+    const std::string sparse = dir + "/sparse.ifc";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    spill(sparse, "X");
+    ASSERT_EQ(truncate(sparse.c_str(), off_t(3) << 30), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a FIFO", fifo, "it is a FIFO, not a regular file"},
+        {"a device", "/dev/zero", "it is a device, not a regular file"},
+        {"a folder", dir, "it is a folder"},
+        {"a sparse file", sparse,
+         "not an ISO 10303-21 file: it does not start with \"ISO-10303-21;\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* command : {"check", "stats", "copy"}) {
+            std::vector<std::string> line{command, c.path};
+            if (std::string(command) == "copy")
+                line.push_back(dir + "/out.ifc");
+            const Result r = run(line);
+            EXPECT_EQ(r.code, 1);
+            const std::string text = r.out + r.err;
+            EXPECT_NE(text.find("cannot read " + c.path + ": " + c.why), std::string::npos)
+                << command << ": " << text;
+        }
+    }
+    EXPECT_TRUE(slurp(dir + "/out.ifc").empty());
+    unlink(fifo.c_str());
+    unlink(sparse.c_str());
 }
 
 TEST_F(IfcToolFiles, WrongCommandLinesAndUnreadableFiles) {

@@ -39,18 +39,17 @@ inline const KvDAI::Attribute* attributeNamed(const KvDAI::ApplicationInstance& 
     return attribute;
 }
 
-/// True for a BINARY attribute or an aggregate of BINARY (IfcBinary).
+/// True for a BINARY attribute or an aggregate of BINARY (IfcBinary), by the name of its type
+/// ("ifcbinary", "list [1:?] of ifcbinary").
 inline bool isBinary(const KvDAI::Attribute* attribute) {
     const KvDAI::DictionaryInstance* domain = attribute ? attribute->domain() : nullptr;
-    if (const auto* aggregate = dynamic_cast<const KvDAI::AggregationType*>(domain))
-        domain = aggregate->elementType();
     if (!domain)
         return false;
     std::string name = domain->name().str();
     for (char& c : name)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
-    return name == "ifcbinary";
+    return name == "ifcbinary" || name.ends_with(" of ifcbinary");
 }
 
 /// A BINARY text as the file writes it, "0A1"; false for a text that is none.

@@ -357,7 +357,8 @@ KvResult rdAggrOrdered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, b
 
 /// SET (BAG): the members are collected and assigned once (sorted, duplicates dropped with a
 /// diagnostic); a bounded SET keeps members beyond its upper bound, with a diagnostic, and one
-/// left with fewer members than its lower bound by dropped members is reported too.
+/// with fewer members than its lower bound (read empty, or left so by dropped members) is
+/// reported too.
 template <class T>
 KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bool notFirst) {
     KvSpfReadHelper* helper = spf_detail::helperOf(filer);
@@ -365,13 +366,13 @@ KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/,
         return eOk;
     member.createEmpty();
     AggrUnordered::AggrUnorderedInstance<T>* typed = unorderedInstanceOf<T>(member);
-    if (helper->skipUntilRet(')'))
-        return eOk;
-    KvArray<T> members = spf_detail::readMembers<T>(filer, helper);
-    const int32_t count = members.size();
-    typed->adopt(std::move(members));
-    if (typed->memberCount() != count)
-        filer->diagnostic("duplicate SET members dropped");
+    if (!helper->skipUntilRet(')')) {
+        KvArray<T> members = spf_detail::readMembers<T>(filer, helper);
+        const int32_t count = members.size();
+        typed->adopt(std::move(members));
+        if (typed->memberCount() != count)
+            filer->diagnostic("duplicate SET members dropped");
+    }
     const int32_t lower = member.getLowerBound();
     if (typed->memberCount() < lower)
         filer->diagnostic(("SET holds " + std::to_string(typed->memberCount()) +

@@ -1,0 +1,245 @@
+// Physical files read, written, read again and written again: small hand-written files per case
+// (members without a value in aggregates, records out of order, large INTEGER tokens, missing and
+// extra parameters, a BINARY, a reference to an instance of another entity). The second output
+// equals the first byte for byte, the reader reports nothing on our own output (beyond what the
+// case still holds), and a tokenizer of its own finds no "$" inside an aggregate.
+#include "JoineryAccessTestSupport.h"
+
+#include <KvIfc4x2/KvIfc4x2Entities.h>
+#include <sdai/KvDbStub.h>
+#include <sdai/KvSpfReader.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A namespace of its own: the test binary compiles its files together.
+namespace spf_round_trip {
+
+using namespace JoineryTest;
+using namespace KvIfc4x2;
+
+class JoinerySpfRoundTrip : public Loaded {};
+
+const char* const kFileHead = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                              "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                              "ENDSEC;\nDATA;\n";
+const char* const kFileTail = "ENDSEC;\nEND-ISO-10303-21;\n";
+
+struct Read {
+    KvSmartPtr<KvDAI::Model> model;
+    KvDAI::KvSpfReadResult result;
+    std::string problems; // "error|warning #n attr k: message" lines
+};
+
+Read readText(std::string_view text) {
+    Read r;
+    r.model = modelIn();
+    KvDAI::KvSpfReader(factory().get()).read(text, *r.model, r.result);
+    for (const KvDAI::KvSpfProblem& p : r.result.problems)
+        r.problems += (p.error ? "error #" : "warning #") + std::to_string(p.record) + " attr " +
+                      std::to_string(p.attribute) + ": " + p.message + "\n";
+    return r;
+}
+
+std::string writeText(const KvDAI::Model& model, std::string* problems = nullptr) {
+    std::string out;
+    std::vector<KvDAI::KvSpfProblem> found;
+    EXPECT_TRUE(KvDAI::KvSpfWriter().write(model, out, found));
+    for (const KvDAI::KvSpfProblem& p : found)
+        if (problems)
+            *problems += "#" + std::to_string(p.record) + ": " + p.message + "\n";
+    return out;
+}
+
+// The "$" tokens of a file's DATA section that stand inside an aggregate (or a typed value):
+// nesting counted over parentheses outside strings, binaries and comments. Written for the test,
+// independent of the reader.
+std::vector<std::string> dollarsInsideAggregates(std::string_view file) {
+    std::vector<std::string> found;
+    size_t i = file.find("DATA;");
+    int depth = 0;
+    size_t recordStart = i;
+    for (; i != std::string_view::npos && i < file.size(); ++i) {
+        const char c = file[i];
+        if (c == '\'' || c == '"') {
+            for (++i; i < file.size(); ++i)
+                if (file[i] == c) {
+                    if (c == '\'' && i + 1 < file.size() && file[i + 1] == '\'')
+                        ++i;
+                    else
+                        break;
+                }
+        } else if (c == '/' && i + 1 < file.size() && file[i + 1] == '*') {
+            i = file.find("*/", i + 2) + 1;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '#' && depth == 0) {
+            recordStart = i;
+        } else if (c == '$' && depth >= 2) {
+            found.emplace_back(file.substr(recordStart, file.find(';', i) - recordStart));
+        }
+    }
+    return found;
+}
+
+// Every problem line contains one of `wanted` in its order, and there are as many.
+void expectProblems(const std::string& problems, const std::vector<const char*>& wanted) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = problems.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        lines.push_back(problems.substr(start, end - start));
+    ASSERT_EQ(lines.size(), wanted.size()) << problems;
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find(wanted[i]), std::string::npos) << lines[i];
+}
+
+TEST_F(JoinerySpfRoundTrip, EachCaseReadsWritesAndReadsBackStable) {
+    struct Case {
+        const char* name;
+        const char* records;
+        std::vector<const char*> firstRead; // the problems of the first read, in order
+        const char* written;                // a record of the first output
+        std::vector<const char*> againRead; // the problems of reading our own output
+    };
+    const Case cases[] = {
+        {"dangling select member",
+         "#1=IFCPRESENTATIONLAYERASSIGNMENT('L',$,($,#2,#9),$);\n#9=IFCCARTESIANPOINT((1.,2.));\n",
+         {"warning #1 attr 3: \"$\" as an aggregate member dropped",
+          "warning #1 attr 3: reference to missing instance #2"},
+         "#1=IFCPRESENTATIONLAYERASSIGNMENT('L',$,(#9),$);",
+         {}},
+        {"required select set left empty",
+         "#4=IFCUNITASSIGNMENT(($,#3));\n",
+         {"\"$\" as an aggregate member dropped", "reference to missing instance #3",
+          "warning #4 attr 1: SET holds 0 members, fewer than its lower bound 1"},
+         "#4=IFCUNITASSIGNMENT(());",
+         {"warning #4 attr 1: SET holds 0 members, fewer than its lower bound 1"}},
+        {"dollar in a list of references",
+         "#5=IFCPOLYLINE((#9,$,#8));\n#8=IFCCARTESIANPOINT((0.,0.));\n"
+         "#9=IFCCARTESIANPOINT((1.,2.));\n",
+         {"warning #5 attr 1: \"$\" as an aggregate member dropped"},
+         "#5=IFCPOLYLINE((#9,#8));",
+         {}},
+        {"dollar in a list of reals",
+         "#5=IFCCARTESIANPOINT((1.,$,2.));\n",
+         {"\"$\" as an aggregate member dropped"},
+         "#5=IFCCARTESIANPOINT((1.,2.));",
+         {}},
+        {"dollar row in a list of lists",
+         "#5=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),$,(1.,1.,1.)),$);\n",
+         {"\"$\" as an aggregate member dropped"},
+         "#5=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,1.,1.)),$);",
+         {}},
+        {"dollar in an integer row",
+         "#5=IFCTRIANGULATEDFACESET(#6,$,$,((1,$,1),(1,1,1)),$);\n"
+         "#6=IFCCARTESIANPOINTLIST3D(((0.,0.,0.)),$);\n",
+         {"\"$\" as an aggregate member dropped"},
+         "#5=IFCTRIANGULATEDFACESET(#6,$,$,((1,1),(1,1,1)),$);",
+         {}},
+        {"dollar in a list of binaries",
+         "#5=IFCPIXELTEXTURE(.T.,.F.,$,$,$,1,1,1,(\"0A\",$,\"1F\"));\n",
+         {"\"$\" as an aggregate member dropped"},
+         "#5=IFCPIXELTEXTURE(.T.,.F.,$,$,$,1,1,1,(\"0A\",\"1F\"));",
+         {}},
+        {"dollar in a list of selects",
+         "#5=IFCPROPERTYLISTVALUE('P',$,(IFCLABEL('a'),$,IFCINTEGER(3)),$);\n",
+         {"\"$\" as an aggregate member dropped"},
+         "#5=IFCPROPERTYLISTVALUE('P',$,(IFCLABEL('a'),IFCINTEGER(3)),$);",
+         {}},
+        {"records out of order",
+         "#20=IFCPROPERTYSET('2O2Fr$t4X7Zf8NOew3FLOH',$,'P',$,(#22,#21));\n"
+         "#22=IFCPROPERTYSINGLEVALUE('b',$,$,$);\n#21=IFCPROPERTYSINGLEVALUE('a',$,$,$);\n"
+         "#32=IFCCARTESIANPOINT((1.,1.));\n#30=IFCPRESENTATIONLAYERASSIGNMENT('L',$,(#32,#31),$);\n"
+         "#31=IFCCARTESIANPOINT((0.,0.));\n",
+         {},
+         "#20=IFCPROPERTYSET('2O2Fr$t4X7Zf8NOew3FLOH',$,'P',$,(#21,#22));",
+         {}},
+        {"large integer tokens in real positions",
+         "#5=IFCCARTESIANPOINT((2000000000000,-30000000000000000000,1099511627776));\n",
+         {},
+         "#5=IFCCARTESIANPOINT((2000000000000.,-3.E19,1099511627776.));",
+         {}},
+        {"an integer position outside its range",
+         "#5=IFCDIMENSIONALEXPONENTS(0,3000000000,0,0,0,0,0);\n#6=IFCCARTESIANPOINT((0.,0.));\n",
+         {"error #5 attr 2: integer 3000000000 outside the INTEGER range -2147483648 to "
+          "2147483647"},
+         "#6=IFCCARTESIANPOINT((0.,0.));",
+         {}},
+        {"the top integer is the unset value",
+         "#5=IFCDIMENSIONALEXPONENTS(2147483647,0,0,0,0,0,0);\n",
+         {"warning #5 attr 1: integer 2147483647 is the unset INTEGER value"},
+         "#5=IFCDIMENSIONALEXPONENTS($,0,0,0,0,0,0);",
+         {}},
+        {"a missing trailing parameter",
+         "#5=IFCCARTESIANPOINTLIST3D(((0.,0.,0.)));\n#6=IFCCARTESIANPOINT((0.,0.));\n",
+         {"error #5 attr 2: parameter 2 missing: the record ends after parameter 1"},
+         "#6=IFCCARTESIANPOINT((0.,0.));",
+         {}},
+        {"an extra parameter",
+         "#5=IFCCARTESIANPOINT((1.),$);\n#6=IFCCARTESIANPOINT((0.,0.));\n",
+         {"error #5 attr 2: parameter 2 is one more than the entity's 1"},
+         "#6=IFCCARTESIANPOINT((0.,0.));",
+         {}},
+        {"a binary",
+         "#5=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");\n",
+         {},
+         "#5=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");",
+         {}},
+        {"a reference to an instance of another entity",
+         "#5=IFCAXIS2PLACEMENT3D(#6,$,$);\n#6=IFCDIRECTION((1.,0.,0.));\n"
+         "#7=IFCVERTEXPOINT(#8);\n#8=IFCCARTESIANPOINT((0.,0.,0.));\n",
+         {"warning #5 attr 1: attribute Location refers to #6 of IfcDirection, not of "
+          "IfcCartesianPoint or a subtype"},
+         "#5=IFCAXIS2PLACEMENT3D(#6,$,$);",
+         {"warning #5 attr 1: attribute Location refers to #6 of IfcDirection"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Read first = readText(std::string(kFileHead) + c.records + kFileTail);
+        expectProblems(first.problems, c.firstRead);
+        std::string writeProblems;
+        const std::string out1 = writeText(*first.model, &writeProblems);
+        EXPECT_EQ(writeProblems, "");
+        EXPECT_NE(out1.find(std::string(c.written) + "\n"), std::string::npos) << out1;
+        EXPECT_EQ(dollarsInsideAggregates(out1), std::vector<std::string>{}) << out1;
+        const Read again = readText(out1);
+        expectProblems(again.problems, c.againRead);
+        EXPECT_EQ(writeText(*again.model), out1);
+    }
+}
+
+// The writer's output does not depend on the order of the records read: the same records in
+// three orders give one output.
+TEST_F(JoinerySpfRoundTrip, TheOutputDoesNotDependOnTheOrderOfTheRecords) {
+    const std::vector<std::string> records = {
+        "#3=IFCRELCONTAINEDINSPATIALSTRUCTURE('1TmgsXfa92Jg5NWr3mvK8n',$,$,$,(#12,#10,#11),#2);\n",
+        "#2=IFCBUILDINGSTOREY('2O2Fr$t4X7Zf8NOew3FLOH',$,'S',$,$,$,$,$,.ELEMENT.,0.);\n",
+        "#10=IFCWALL('0lCxPiQTH7_v04V8IlKiEz',$,'A',$,$,$,$,$,$);\n",
+        "#11=IFCWALL('1ZrWuNWJjD7AbR7a4gP8sG',$,'B',$,$,$,$,$,$);\n",
+        "#12=IFCWALL('2EtGTzhDH3gv8nRBalVBz4',$,'C',$,$,$,$,$,$);\n",
+        "#20=IFCUNITASSIGNMENT((#22,#21));\n",
+        "#21=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n",
+        "#22=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n",
+    };
+    const std::vector<std::vector<size_t>> orders = {
+        {0, 1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1, 0}, {4, 0, 6, 2, 7, 1, 5, 3}};
+    std::vector<std::string> outputs;
+    for (const std::vector<size_t>& order : orders) {
+        std::string file = kFileHead;
+        for (size_t i : order)
+            file += records[i];
+        file += kFileTail;
+        const Read r = readText(file);
+        EXPECT_EQ(r.problems, "");
+        outputs.push_back(writeText(*r.model));
+    }
+    EXPECT_NE(outputs[0].find("(#10,#11,#12),#2);"), std::string::npos) << outputs[0];
+    EXPECT_NE(outputs[0].find("#20=IFCUNITASSIGNMENT((#21,#22));"), std::string::npos);
+    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_EQ(outputs[2], outputs[0]);
+}
+
+} // namespace spf_round_trip
