@@ -1,9 +1,12 @@
 // Speed of the schema module: initApp with its 816 class registrations, the first schema request
-// (the whole dictionary: create, fill, resolve) with the memory the dictionary keeps, and creating
-// 100,000 instances by lower-case name through the instance factory.
+// (the whole dictionary: create, fill, resolve) with the memory the dictionary keeps, creating
+// 100,000 instances by lower-case name through the instance factory, and the lookups by name
+// alone: factory names that miss (every entry of their length compared) and the alternatives of
+// IfcValue, the select with the most.
 #include <BK_Root/KvRxDynamicLinker.h>
 #include <KvIfc4x2/KvIfc4x2InstanceFactory.h>
 #include <KvIfc4x2/KvIfc4x2Module.h>
+#include <KvIfc4x2/KvIfc4x2Selects.h>
 #include <sdai/ApplicationInstance.h>
 #include <sdai/Entity.h>
 #include <sdai/Schema.h>
@@ -101,6 +104,42 @@ void BM_CreateAndRelease100000ByName(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CreateAndRelease100000ByName)->Unit(benchmark::kMillisecond);
+
+// 100,000 factory lookups of names that miss: each name of the table with its last letter in
+// capitals, so that every entry of its length is compared and nothing is created.
+void BM_FactoryMiss100000(benchmark::State& state) {
+    KvRxObjectPtr object = loadedModule()->getInstanceFactory();
+    KvSmartPtr<KvIfc4x2InstanceFactory> factory = KvIfc4x2InstanceFactory::cast(object.get());
+    std::vector<std::string> names = factoryNames();
+    for (std::string& name : names)
+        name.back() = char(name.back() - 'a' + 'A');
+    for (auto _ : state) {
+        for (size_t i = 0; i < 100000; ++i)
+            benchmark::DoNotOptimize(
+                factory->createEntityInstance(names[i % names.size()].c_str()));
+    }
+}
+BENCHMARK(BM_FactoryMiss100000)->Unit(benchmark::kMillisecond);
+
+// 100,000 lookups of alternatives of IfcValue by name, hits of every place and misses.
+void BM_SelectLookup100000(benchmark::State& state) {
+    loadedModule();
+    KvIfc4x2::IfcValue value;
+    const std::vector<KvAnsiString> names = {KvAnsiString("ifclabel"),
+                                             KvAnsiString("ifcreal"),
+                                             KvAnsiString("ifcboolean"),
+                                             KvAnsiString("ifcpositivelengthmeasure"),
+                                             KvAnsiString("ifcvolumemeasure"),
+                                             KvAnsiString("ifcthermodynamictemperaturemeasure"),
+                                             KvAnsiString("ifcmassdensitymeasure"),
+                                             KvAnsiString("ifcnosuchmeasure"),
+                                             KvAnsiString("IfcLabel"),
+                                             KvAnsiString("ifcinteger")};
+    for (auto _ : state)
+        for (size_t i = 0; i < 100000; ++i)
+            benchmark::DoNotOptimize(value.underlyingTypeByName(names[i % names.size()]));
+}
+BENCHMARK(BM_SelectLookup100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

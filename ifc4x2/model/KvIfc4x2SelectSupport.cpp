@@ -5,46 +5,24 @@
 #include <sdai/ApplicationInstance.h>
 #include <sdai/KvSpfAggregates.h>
 
-#include <memory>
-#include <mutex>
 #include <string_view>
-#include <unordered_map>
 
 namespace KvIfc4x2 {
 
 const KvAnsiString kEmptySelectName("");
 
-namespace {
-// The leaves of a select by name, the first of a name where two share one.
-using LeafIndex = std::unordered_map<std::string_view, std::int32_t>;
-
-// Made on first use and kept (immutable from then on) while the module is loaded.
-const LeafIndex& leafIndexOf(const SelectInfo& info) {
-    static std::mutex s_lock;
-    static std::unordered_map<const SelectInfo*, std::unique_ptr<LeafIndex>> s_indexes;
-    const std::lock_guard guard(s_lock);
-    std::unique_ptr<LeafIndex>& slot = s_indexes[&info];
-    if (!slot) {
-        auto index = std::make_unique<LeafIndex>();
-        for (std::int32_t k = info.count - 1; k >= 0; --k)
-            (*index)[info.leaves[k].name->view()] = k;
-        slot = std::move(index);
-    }
-    return *slot;
-}
-} // namespace
-
 std::int32_t selectLeafByName(const SelectInfo& info, const KvAnsiString& name) {
+    // A select may have a hundred alternatives (IfcValue), and a reader asks once a value: the
+    // length and the last eight bytes, held in the leaves, rule out nearly every other one
+    // before its name is compared; the first equal name wins.
     const std::string_view text = name.view();
-    // A select may have a hundred alternatives (IfcValue), and a reader asks once a value.
-    if (info.count > 16) {
-        const LeafIndex& index = leafIndexOf(info);
-        const auto it = index.find(text);
-        return it == index.end() ? info.count : it->second;
-    }
-    for (std::int32_t k = 0; k < info.count; ++k)
-        if (info.leaves[k].name->view() == text)
+    const std::uint64_t word = nameWord(text.data(), text.size());
+    for (std::int32_t k = 0; k < info.count; ++k) {
+        const SelectLeaf& leaf = info.leaves[k];
+        if (leaf.nameLength == text.size() && leaf.nameWord == word &&
+            leaf.name->view() == text)
             return k;
+    }
     return info.count;
 }
 

@@ -2,6 +2,8 @@
 // generated select member is one call into SelectAccess, a friend of each select class.
 #pragma once
 
+#include "KvIfc4x2ClassTable.h"
+
 #include <BK_Root/KvAnsiString.h>
 #include <BK_Root/KvArray.h>
 #include <BK_Root/KvError.h>
@@ -27,6 +29,8 @@ struct SelectLeaf {
     std::int32_t (*enumToValue)(const char*);     // the enumeration leaf's conversions
     const char* (*enumToString)(std::int32_t);
     std::int32_t enumCount;
+    std::uint32_t nameLength; // of the name constant
+    std::uint64_t nameWord;   // of the name constant (KvIfc4x2ClassTable.h)
 };
 
 /// The leaves of one select: N, the number E of entity leaves, and the table.

@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 KvRxClass* KvIfc4x2InstanceFactory::g_pDesc = nullptr;
 
@@ -80,19 +79,18 @@ KvIfc4x2InstanceFactory::createEntityInstance(const KvDAI::Entity* entity) {
 }
 
 namespace {
-// The table's entries by name, the first of a name (as the table is searched), made on first
-// use: a file reader asks once a record.
-const KvIfc4x2::FactoryEntry* entryNamed(std::string_view name) {
-    static const std::unordered_map<std::string_view, const KvIfc4x2::FactoryEntry*> s_entries =
-        [] {
-            std::unordered_map<std::string_view, const KvIfc4x2::FactoryEntry*> entries;
-            for (const KvIfc4x2::FactoryGroup& group : KvIfc4x2::kFactoryByLength)
-                for (std::int32_t i = 0; i < group.count; ++i)
-                    entries.emplace(group.entries[i].key, &group.entries[i]);
-            return entries;
-        }();
-    const auto it = s_entries.find(name);
-    return it == s_entries.end() ? nullptr : it->second;
+// The entry of a name: a branch on its length, then the entries of that length one after
+// another, each tested on its last eight bytes before the whole name is compared (no hashing, no
+// allocation, no lock); the first equal entry wins.
+const KvIfc4x2::FactoryEntry* entryNamed(const char* name, size_t length) {
+    const KvIfc4x2::FactoryGroup& group = KvIfc4x2::kFactoryByLength[length];
+    const std::uint64_t word = KvIfc4x2::nameWord(name, length);
+    for (std::int32_t i = 0; i < group.count; ++i) {
+        const KvIfc4x2::FactoryEntry& entry = group.entries[i];
+        if (entry.word == word && std::memcmp(entry.key, name, length) == 0)
+            return &entry;
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -104,7 +102,7 @@ KvIfc4x2InstanceFactory::createEntityInstance(const char* name) {
     const size_t length = std::strlen(name);
     if (length > size_t(KvIfc4x2::kFactoryMaxLength))
         return result;
-    const KvIfc4x2::FactoryEntry* entry = entryNamed(std::string_view(name, length));
+    const KvIfc4x2::FactoryEntry* entry = entryNamed(name, length);
     if (!entry)
         return result;
     KvRxObjectPtr created(KvIfc4x2::createThroughClass(*entry->descSlot), kKvRxObjAttach);

@@ -1,6 +1,7 @@
 // The module tables the hand-written runtime walks; the generator fills them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class KvRxClass;
@@ -25,10 +26,24 @@ struct EntityClassRow {
     KvDAI::Entity** definitionSlot;
 };
 
-/// One name of the instance factory and the runtime class slot of its class.
+/// The last eight bytes of a name of `length` bytes (all of a shorter one) as one number: the
+/// first, cheap test of the lookups by name, which then compare the whole name.
+constexpr std::uint64_t nameWord(const char* name, std::size_t length) {
+    std::uint64_t word = 0;
+    for (std::size_t i = length > 8 ? length - 8 : 0; i < length; ++i)
+        word = (word << 8) | static_cast<unsigned char>(name[i]);
+    return word;
+}
+template <std::size_t N>
+constexpr std::uint64_t nameWord(const char (&name)[N]) {
+    return nameWord(name, N - 1);
+}
+
+/// One name of the instance factory, the runtime class slot of its class and its nameWord.
 struct FactoryEntry {
     const char* key;
     KvRxClass* const* descSlot;
+    std::uint64_t word;
 };
 
 /// The factory names of one length.

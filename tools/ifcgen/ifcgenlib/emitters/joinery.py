@@ -205,7 +205,9 @@ def _select_source(schema):
                 enum_fns = (f"[](const char* t) {{ return std::int32_t({leaf}::toValue(t)); }}, "
                             f"[](std::int32_t v) {{ return {leaf}::toString({leaf}_(v)); }}, "
                             f"{schema.enumeration[leaf].count}")
-            rows.append(f"    {{&{n}::{_leaf_constant(schema, leaf)}, {vk}, {etype}, {nil}, {elem}, {enum_fns}}},\n")
+            key = c_string(leaf.lower())
+            rows.append(f"    {{&{n}::{_leaf_constant(schema, leaf)}, {vk}, {etype}, {nil}, {elem}, {enum_fns}, "
+                        f"{len(leaf)}, nameWord({key})}},\n")
         out.append(f"const SelectLeaf kLeaves{n}[] = {{\n{''.join(rows)}}};\n")
         out.append(f"const SelectInfo kInfo{n} = {{{s.count}, {s.entity_leaves}, kLeaves{n}}};\n\n")
     out.append("} // namespace\n\n")
@@ -395,7 +397,8 @@ def _table_source(schema):
     unreg = ", ".join(str(e.position - 1) for e in schema.unregistration_order)
     out.append(f"const std::int16_t kUnregistrationOrder[kEntityClassCount] = {{{unreg}}};\n\n")
     for length, names in table.items():
-        entries = "".join(f"    {{{c_string(k)}, &{schema.entity_by_key(k).name}::g_pDesc}},\n" for k in names)
+        entries = "".join(f"    {{{c_string(k)}, &{schema.entity_by_key(k).name}::g_pDesc, nameWord({c_string(k)})}},\n"
+                          for k in names)
         out.append(f"static const FactoryEntry kFactory{length}[] = {{\n{entries}}};\n")
     groups = []
     for length in range(max(table) + 1):
