@@ -19,8 +19,7 @@ std::int32_t selectLeafByName(const SelectInfo& info, const KvAnsiString& name) 
     const std::uint64_t word = nameWord(text.data(), text.size());
     for (std::int32_t k = 0; k < info.count; ++k) {
         const SelectLeaf& leaf = info.leaves[k];
-        if (leaf.nameLength == text.size() && leaf.nameWord == word &&
-            leaf.name->view() == text)
+        if (leaf.nameLength == text.size() && leaf.nameWord == word && leaf.name->view() == text)
             return k;
     }
     return info.count;

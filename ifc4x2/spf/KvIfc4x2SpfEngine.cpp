@@ -1,7 +1,6 @@
 // The field transfer engine.
 #include "KvIfc4x2SpfEngine.h"
 
-#include <Trestle/KvIfcEntity.h>
 #include <Trestle/KvIfcGUID.h>
 #include <sdai/ApplicationInstance.h>
 #include <sdai/Boolean.h>
@@ -80,15 +79,17 @@ void writeBinaryList(KvDAI::KvSpfFilerBase* filer, const KvDAI::Aggr& aggr, bool
     filer->wrChar(')');
 }
 
-// A plain entity reference to an instance of another entity than the attribute names (by the
-// schema's supertypes): kept, and reported with the attribute and both entities.
+// A plain entity reference to an instance of another entity than the attribute names, by the
+// schema's supertypes (the dictionary's, so IfcCartesianPoint is an IfcPoint): kept, and reported
+// with the attribute and both entities.
 void checkReference(KvDAI::KvSpfFilerBase* filer, const KvDAIObjectId& id, const Field& f) {
-    if (id.isNull() || !id.stub())
-        return;
-    const auto* target = dynamic_cast<const KvIfc::KvIfcEntity*>(id.stub()->object());
-    if (!target || target->isKindOf(KvIfc::KvIfcEntityType(f.entityType)))
+    const KvDAI::Entity* wanted = *f.entitySlot;
+    const KvDAI::ApplicationInstance* target = id.stub() ? id.stub()->object() : nullptr;
+    if (!wanted || !target)
         return;
     const KvDAI::Entity* entity = target->getInstanceType();
+    if (entity == wanted || (entity && entity->isSubtypeOf(wanted)))
+        return;
     const std::string message = std::string("attribute ") + f.name + " refers to #" +
                                 std::to_string(id.stub()->instanceNumber()) + " of " +
                                 (entity ? entity->name().str() : std::string("another schema")) +
@@ -138,7 +139,7 @@ KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow
             break;
         case kReference:
             filer->rdReference(member<KvDAIObjectId>(base, f), f.notFirst);
-            if (f.entityType)
+            if (f.entitySlot)
                 checkReference(filer, member<KvDAIObjectId>(base, f), f);
             break;
         case kEnumeration: {

@@ -15,6 +15,7 @@
 
 namespace KvDAI {
 class ApplicationInstance;
+class Entity;
 } // namespace KvDAI
 
 namespace KvIfc4x2::spf {
@@ -59,9 +60,10 @@ struct Field {
     std::uint32_t offset; // of the member in the class
     const EnumOps* enumOps;
     const AggrOps* aggrOps;
-    std::int32_t entityType; // of an entity reference: the entity it names (host type id), else 0
-    const char* name;        // the attribute
-    const char* entityName;  // of an entity reference: the entity it names, else null
+    // Of an entity reference: the slot of the dictionary definition of the entity it names.
+    KvDAI::Entity* const* entitySlot;
+    const char* name;       // the attribute
+    const char* entityName; // of an entity reference: the entity it names, else null
 };
 
 /// A class's transfer: the locations of its guard, the ancestor's row it runs first (or null)

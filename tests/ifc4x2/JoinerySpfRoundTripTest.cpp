@@ -9,9 +9,14 @@
 #include <sdai/KvDbStub.h>
 #include <sdai/KvSpfReader.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 // A namespace of its own: the test binary compiles its files together.
 namespace spf_round_trip {
@@ -240,6 +245,42 @@ TEST_F(JoinerySpfRoundTrip, TheOutputDoesNotDependOnTheOrderOfTheRecords) {
     EXPECT_NE(outputs[0].find("#20=IFCUNITASSIGNMENT((#21,#22));"), std::string::npos);
     EXPECT_EQ(outputs[1], outputs[0]);
     EXPECT_EQ(outputs[2], outputs[0]);
+}
+
+// A file cut short while it is read (its pages gone from under the reader's view of it) ends the
+// read with an error that says so, and the process lives on; a file that stays as it was reads.
+TEST_F(JoinerySpfRoundTrip, AFileThatShrinksWhileItIsReadIsReportedAndNothingDies) {
+    char folder[] = "/tmp/joinery-spf-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/shrinks.ifc";
+    std::string text = kFileHead;
+    for (int i = 1; i <= 600000; ++i)
+        text += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.,3.));\n";
+    text += kFileTail;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    const KvDAI::KvSpfReader reader(factory().get());
+    KvSmartPtr<KvDAI::Model> whole = modelIn();
+    KvDAI::KvSpfReadResult wholeResult;
+    EXPECT_TRUE(reader.readFile(path, *whole, wholeResult));
+    EXPECT_EQ(wholeResult.instances, 600000);
+
+    KvSmartPtr<KvDAI::Model> model = modelIn();
+    KvDAI::KvSpfReadResult result;
+    std::thread cut([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(::truncate(path.c_str(), 4096), 0);
+    });
+    const bool ok = reader.readFile(path, *model, result);
+    cut.join();
+    EXPECT_FALSE(ok);
+    ASSERT_FALSE(result.problems.empty());
+    EXPECT_EQ(result.problems.back().message,
+              "cannot read " + path + ": the file changed while it was read");
+    ::unlink(path.c_str());
+    ::rmdir(folder);
 }
 
 } // namespace spf_round_trip

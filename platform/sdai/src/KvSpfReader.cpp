@@ -1,6 +1,8 @@
 // The physical-file reader: header, record scan (pass 1), field transfer (pass 2), inverses.
 #include <sdai/KvSpfReader.h>
 
+#include "KvSpfFileView.h"
+
 #include <sdai/ApplicationInstance.h>
 #include <sdai/DaiException.h>
 #include <sdai/Entity.h>
@@ -16,11 +18,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -696,94 +694,6 @@ void createInstances(Scan& s, Records& records, InstanceFactory& factory, Model&
     }
 }
 
-const char* notRegular(mode_t mode) {
-    if (S_ISDIR(mode))
-        return "it is a folder";
-    if (S_ISFIFO(mode))
-        return "it is a FIFO, not a regular file";
-    if (S_ISSOCK(mode))
-        return "it is a socket, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "it is a device, not a regular file";
-    return "it is not a regular file";
-}
-
-// Reads up to `size` bytes at `offset` into `out`: the count read (short at the end of the
-// file), or -1 (errno set).
-int64_t readAt(int fd, char* out, size_t size, size_t offset) {
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, out + got, size - got, off_t(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += size_t(n);
-    }
-    return int64_t(got);
-}
-
-// False when the first bytes of a file are something else than blanks and comments followed by
-// "ISO-10303-21" (a block that ends inside the comments or the word is not judged).
-bool startsLikePhysicalFile(std::string_view head) {
-    size_t i = 0;
-    for (;;) {
-        while (i < head.size() &&
-               (head[i] == ' ' || head[i] == '\n' || head[i] == '\r' || head[i] == '\t'))
-            ++i;
-        if (i + 1 >= head.size() || head[i] != '/' || head[i + 1] != '*')
-            break;
-        const size_t close = head.find("*/", i + 2);
-        if (close == std::string_view::npos)
-            return true;
-        i = close + 2;
-    }
-    const std::string_view magic = "ISO-10303-21";
-    const std::string_view rest = head.substr(i);
-    return rest.substr(0, magic.size()) == magic.substr(0, std::min(rest.size(), magic.size()));
-}
-
-// The whole of a regular file. Anything else is refused (a FIFO or a device would block or never
-// end); the file is read, not mapped, so one that shrinks meanwhile is an error rather than a
-// SIGBUS, and its first block is judged before the rest is read, so a large file that is no
-// physical file is refused at once. False with the reason in `why`.
-bool readRegularFile(const std::string& path, std::unique_ptr<char[]>& data, size_t& size,
-                     std::string& why) {
-    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = notRegular(st.st_mode);
-        ::close(fd);
-        return false;
-    }
-    size = size_t(st.st_size);
-    const size_t head = std::min<size_t>(size, 4096);
-    why.clear();
-    try {
-        data.reset(new char[size + 1]);
-        const int64_t first = readAt(fd, data.get(), head, 0);
-        int64_t rest = 0;
-        if (first == int64_t(head) && !startsLikePhysicalFile(std::string_view(data.get(), head)))
-            why = "not an ISO 10303-21 file: it does not start with \"ISO-10303-21;\"";
-        else if (first < 0 || (rest = readAt(fd, data.get() + head, size - head, head)) < 0)
-            why = std::strerror(errno);
-        else if (size_t(first) + size_t(rest) != size ||
-                 readAt(fd, data.get() + size, 1, size) != 0)
-            why = "the file changed while it was read";
-    } catch (const std::bad_alloc&) {
-        why = "a file of " + std::to_string(size) + " bytes is more than the memory at hand";
-    }
-    ::close(fd);
-    return why.empty();
-}
-
 } // namespace
 
 KvSpfReader::KvSpfReader(InstanceFactory* factory)
@@ -793,18 +703,22 @@ KvSpfReader::KvSpfReader(InstanceFactory* factory, Options options)
     , m_options(options) {}
 
 bool KvSpfReader::readFile(const std::string& path, Model& model, KvSpfReadResult& result) const {
-    std::unique_ptr<char[]> data;
-    size_t size = 0;
-    std::string why;
-    if (!readRegularFile(path, data, size, why)) {
+    auto fail = [&](const std::string& why) {
         KvSpfProblem p;
         p.error = true;
         p.message = "cannot read " + path + ": " + why;
         result.problems.push_back(p);
         ++result.errors;
         return false;
-    }
-    return read(std::string_view(data.get(), size), model, result);
+    };
+    KvSpfFileView view;
+    std::string why;
+    if (!view.open(path, why))
+        return fail(why);
+    const bool ok = read(view.bytes(), model, result);
+    if (view.changed())
+        return fail("the file changed while it was read");
+    return ok;
 }
 
 bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& result) const {

@@ -42,7 +42,9 @@ public:
 
     /// False when an error was reported (the result holds them all).
     bool read(std::string_view file, Model& model, KvSpfReadResult& result) const;
-    /// Reads the whole file first; an unreadable file is one error.
+    /// Reads a regular file whose first bytes begin a physical file; anything else (a FIFO, a
+    /// device, a folder, another kind of file) and a file that changes while it is read are one
+    /// error each ("cannot read PATH: why").
     bool readFile(const std::string& path, Model& model, KvSpfReadResult& result) const;
 
     /// Scans only the tokens of a buffer (the lexer alone, for measurements and fuzzing);

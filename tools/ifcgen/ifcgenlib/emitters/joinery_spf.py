@@ -3,7 +3,7 @@
 Writes the definitions of the `inFields` / `outFields` pairs that joinery-model declares: for each
 class with a pair, a constant row (guard locations, the ancestor's row, and per position the kind,
 OPTIONAL and not-first flags, member offset, the enumeration or aggregate operations, the attribute
-name and, for an entity reference, the entity it names) and two
+name and, for an entity reference, the definition of the entity it names) and two
 one-line bodies calling the hand-written engine of ifc4x2/spf. One unit per class range, the
 ranges in listing order starting at RANGE_STARTS.
 """
@@ -79,22 +79,23 @@ def aggregate_ops(a):
 
 
 def reference_check(schema, a):
-    """The entity type id and name an entity reference attribute names, or (0, None)."""
+    """The definition slot and name of the entity an entity reference attribute names, or
+    ("nullptr", None)."""
     if a.kind != "entity":
-        return 0, None
+        return "nullptr", None
     t = schema.entity[a.resolved.target]
-    return t.type_id, t.name
+    return f"&{t.name}::g_pExpEntityDef", t.name
 
 
 def positions(schema, e):
-    """(kind, optional, notFirst, attribute or None, enum ops, aggregate ops, (entity type id,
+    """(kind, optional, notFirst, attribute or None, enum ops, aggregate ops, (definition slot,
     entity name) of a reference) per position."""
     rows = []
     chained = pair_ancestor(e) is not None
     for index, (a, derived) in enumerate(schema.transfer_positions(e)):
         not_first = chained or index > 0
         if derived:
-            rows.append(("kDerived", False, not_first, a, "nullptr", "nullptr", (0, None)))
+            rows.append(("kDerived", False, not_first, a, "nullptr", "nullptr", ("nullptr", None)))
             continue
         enum_ops = f"&spf::kEnumOps<{a.resolved.target}>" if a.kind == "enumeration" else "nullptr"
         aggr_ops = aggregate_ops(a) if a.kind == "aggregate" else "nullptr"
@@ -104,10 +105,10 @@ def positions(schema, e):
 
 
 def _field(n, row):
-    k, o, nf, a, eo, ao, (type_id, type_name) = row
+    k, o, nf, a, eo, ao, (slot, type_name) = row
     target = c_string(type_name) if type_name else "nullptr"
     return (f"    {{spf::{k}, {str(o).lower()}, {str(nf).lower()}, offsetof({n}, m_{a.name}), {eo}, {ao}, "
-            f"{type_id}, {c_string(a.name)}, {target}}},\n")
+            f"{slot}, {c_string(a.name)}, {target}}},\n")
 
 
 def _unit(schema, classes, extern_rows):
