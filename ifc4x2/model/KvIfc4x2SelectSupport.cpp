@@ -12,15 +12,17 @@ namespace KvIfc4x2 {
 const KvAnsiString kEmptySelectName("");
 
 std::int32_t selectLeafByName(const SelectInfo& info, const KvAnsiString& name) {
-    // A select may have a hundred alternatives (IfcValue), and a reader asks once a value: the
-    // length and the last eight bytes, held in the leaves, rule out nearly every other one
-    // before its name is compared; the first equal name wins.
+    // A select may have a hundred alternatives (IfcValue), and a reader asks once a value: a
+    // branch on the length, then the few names of that length, each tested on its last eight
+    // bytes before it is compared whole; the first equal name in numbering order wins.
     const std::string_view text = name.view();
+    if (text.size() > size_t(info.longest))
+        return info.count;
     const std::uint64_t word = nameWord(text.data(), text.size());
-    for (std::int32_t k = 0; k < info.count; ++k) {
-        const SelectLeaf& leaf = info.leaves[k];
-        if (leaf.nameLength == text.size() && leaf.nameWord == word && leaf.name->view() == text)
-            return k;
+    for (std::int32_t i = info.starts[text.size()]; i < info.starts[text.size() + 1]; ++i) {
+        const SelectName& candidate = info.names[i];
+        if (candidate.word == word && info.leaves[candidate.index].name->view() == text)
+            return candidate.index;
     }
     return info.count;
 }

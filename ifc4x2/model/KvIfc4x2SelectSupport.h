@@ -29,15 +29,25 @@ struct SelectLeaf {
     std::int32_t (*enumToValue)(const char*);     // the enumeration leaf's conversions
     const char* (*enumToString)(std::int32_t);
     std::int32_t enumCount;
-    std::uint32_t nameLength; // of the name constant
-    std::uint64_t nameWord;   // of the name constant (KvIfc4x2ClassTable.h)
 };
 
-/// The leaves of one select: N, the number E of entity leaves, and the table.
+/// An alternative among a select's names by length: the nameWord of its name
+/// (KvIfc4x2ClassTable.h) and its index.
+struct SelectName {
+    std::uint64_t word;
+    std::int32_t index;
+};
+
+/// The leaves of one select: N, the number E of entity leaves, the table, and the names by
+/// length: those of length L are names[starts[L]] to names[starts[L + 1] - 1], in numbering
+/// order; longest is the greatest length.
 struct SelectInfo {
     std::int32_t count;
     std::int32_t entityLeaves;
     const SelectLeaf* leaves;
+    const SelectName* names;
+    const std::int16_t* starts;
+    std::int32_t longest;
 };
 
 /// The name the getter answers for no alternative.

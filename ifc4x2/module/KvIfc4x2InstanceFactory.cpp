@@ -9,6 +9,7 @@
 #include <sdai/ApplicationInstance.h>
 #include <sdai/Entity.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -79,15 +80,17 @@ KvIfc4x2InstanceFactory::createEntityInstance(const KvDAI::Entity* entity) {
 }
 
 namespace {
-// The entry of a name: a branch on its length, then the entries of that length one after
-// another, each tested on its last eight bytes before the whole name is compared (no hashing, no
-// allocation, no lock); the first equal entry wins.
+// The entry of a name: a branch on its length, then a binary search of that length's entries by
+// the last eight bytes of the name, and the whole name compared with each entry of equal bytes
+// (no hashing, no allocation, no lock). Names are unique, so the entry found is the first.
 const KvIfc4x2::FactoryEntry* entryNamed(const char* name, size_t length) {
     const KvIfc4x2::FactoryGroup& group = KvIfc4x2::kFactoryByLength[length];
     const std::uint64_t word = KvIfc4x2::nameWord(name, length);
-    for (std::int32_t i = 0; i < group.count; ++i) {
-        const KvIfc4x2::FactoryEntry& entry = group.entries[i];
-        if (entry.word == word && std::memcmp(entry.key, name, length) == 0)
+    const std::uint64_t* end = group.words + group.count;
+    for (const std::uint64_t* w = std::lower_bound(group.words, end, word); w < end && *w == word;
+         ++w) {
+        const KvIfc4x2::FactoryEntry& entry = group.entries[w - group.words];
+        if (std::memcmp(entry.key, name, length) == 0)
             return &entry;
     }
     return nullptr;

@@ -1,8 +1,11 @@
 // The module tables the hand-written runtime walks; the generator fills them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 class KvRxClass;
 namespace KvDAI {
@@ -29,6 +32,13 @@ struct EntityClassRow {
 /// The last eight bytes of a name of `length` bytes (all of a shorter one) as one number: the
 /// first, cheap test of the lookups by name, which then compare the whole name.
 constexpr std::uint64_t nameWord(const char* name, std::size_t length) {
+    if (!std::is_constant_evaluated() && length >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name + length - 8, sizeof word);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        return word;
+    }
     std::uint64_t word = 0;
     for (std::size_t i = length > 8 ? length - 8 : 0; i < length; ++i)
         word = (word << 8) | static_cast<unsigned char>(name[i]);
@@ -39,16 +49,17 @@ constexpr std::uint64_t nameWord(const char (&name)[N]) {
     return nameWord(name, N - 1);
 }
 
-/// One name of the instance factory, the runtime class slot of its class and its nameWord.
+/// One name of the instance factory and the runtime class slot of its class.
 struct FactoryEntry {
     const char* key;
     KvRxClass* const* descSlot;
-    std::uint64_t word;
 };
 
-/// The factory names of one length.
+/// The factory names of one length, in ascending order of their nameWords, and the words side
+/// by side.
 struct FactoryGroup {
     const FactoryEntry* entries;
+    const std::uint64_t* words;
     std::int32_t count;
 };
 

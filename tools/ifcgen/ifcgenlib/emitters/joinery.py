@@ -176,6 +176,24 @@ private:
     return "".join(out)
 
 
+def name_word(name):
+    """The nameWord of KvIfc4x2ClassTable.h: the last eight bytes of the name (all of a shorter
+    one) as a big-endian number."""
+    return int.from_bytes(name.encode()[-8:], "big")
+
+
+def _select_names(s):
+    """The alternatives of a select by the length of their names (in numbering order within a
+    length), each with the nameWord of its name, and where each length starts among them."""
+    n = s.name
+    order = sorted(range(len(s.leaves)), key=lambda k: (len(s.leaves[k]), k))
+    names = "".join(f"    {{nameWord({c_string(s.leaves[k].lower())}), {k}}},\n" for k in order)
+    longest = max(len(leaf) for leaf in s.leaves)
+    starts = [sum(1 for leaf in s.leaves if len(leaf) < length) for length in range(longest + 2)]
+    return (f"const SelectName kNames{n}[] = {{\n{names}}};\n"
+            f"const std::int16_t kNameStarts{n}[] = {{{', '.join(str(x) for x in starts)}}};\n")
+
+
 def _select_source(schema):
     out = [banner(FAMILY, source_inputs(schema)),
            f"#include <{SELECT_HEADER}>\n#include <{ENTITY_HEADER}>\n\n",
@@ -205,11 +223,11 @@ def _select_source(schema):
                 enum_fns = (f"[](const char* t) {{ return std::int32_t({leaf}::toValue(t)); }}, "
                             f"[](std::int32_t v) {{ return {leaf}::toString({leaf}_(v)); }}, "
                             f"{schema.enumeration[leaf].count}")
-            key = c_string(leaf.lower())
-            rows.append(f"    {{&{n}::{_leaf_constant(schema, leaf)}, {vk}, {etype}, {nil}, {elem}, {enum_fns}, "
-                        f"{len(leaf)}, nameWord({key})}},\n")
+            rows.append(f"    {{&{n}::{_leaf_constant(schema, leaf)}, {vk}, {etype}, {nil}, {elem}, {enum_fns}}},\n")
         out.append(f"const SelectLeaf kLeaves{n}[] = {{\n{''.join(rows)}}};\n")
-        out.append(f"const SelectInfo kInfo{n} = {{{s.count}, {s.entity_leaves}, kLeaves{n}}};\n\n")
+        out.append(_select_names(s))
+        out.append(f"const SelectInfo kInfo{n} = {{{s.count}, {s.entity_leaves}, kLeaves{n}, kNames{n}, "
+                   f"kNameStarts{n}, {max(len(leaf) for leaf in s.leaves)}}};\n\n")
     out.append("} // namespace\n\n")
     for s in selects:
         n, info, N = s.name, f"kInfo{s.name}", s.count
@@ -396,16 +414,19 @@ def _table_source(schema):
     out.append(f"const EntityClassRow kEntityClasses[kEntityClassCount] = {{\n{rows}}};\n\n")
     unreg = ", ".join(str(e.position - 1) for e in schema.unregistration_order)
     out.append(f"const std::int16_t kUnregistrationOrder[kEntityClassCount] = {{{unreg}}};\n\n")
-    for length, names in table.items():
-        entries = "".join(f"    {{{c_string(k)}, &{schema.entity_by_key(k).name}::g_pDesc, nameWord({c_string(k)})}},\n"
-                          for k in names)
+    for length, listed in table.items():
+        # By nameWord (then name) within a length: the factory's lookup searches the words.
+        names = sorted(listed, key=lambda k: (name_word(k), k))
+        entries = "".join(f"    {{{c_string(k)}, &{schema.entity_by_key(k).name}::g_pDesc}},\n" for k in names)
         out.append(f"static const FactoryEntry kFactory{length}[] = {{\n{entries}}};\n")
+        words = "".join(f"    nameWord({c_string(k)}),\n" for k in names)
+        out.append(f"static const std::uint64_t kFactoryWords{length}[] = {{\n{words}}};\n")
     groups = []
     for length in range(max(table) + 1):
         if length in table:
-            groups.append(f"    {{kFactory{length}, {len(table[length])}}},\n")
+            groups.append(f"    {{kFactory{length}, kFactoryWords{length}, {len(table[length])}}},\n")
         else:
-            groups.append("    {nullptr, 0},\n")
+            groups.append("    {nullptr, nullptr, 0},\n")
     out.append(f"\nconst FactoryGroup kFactoryByLength[kFactoryMaxLength + 1] = {{\n{''.join(groups)}}};\n\n")
     selects = sorted(schema.selects, key=lambda x: x.name)
     types = "".join(f"    &{s.name}::sType,\n" for s in selects)
