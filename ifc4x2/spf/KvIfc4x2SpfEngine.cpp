@@ -6,6 +6,7 @@
 #include <sdai/Boolean.h>
 #include <sdai/Entity.h>
 #include <sdai/KvDAIObjectId.h>
+#include <sdai/KvSpfFilers.h>
 #include <sdai/Select.h>
 
 #include <string>
@@ -15,16 +16,6 @@ namespace KvIfc4x2::spf {
 namespace {
 
 thread_local std::vector<const char*>* t_trace = nullptr;
-
-bool isBinaryText(const KvAnsiString& text) {
-    const std::string& s = text.str();
-    if (s.empty() || s[0] < '0' || s[0] > '3')
-        return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            return false;
-    return true;
-}
 
 template <class T>
 T& member(char* base, const Field& f) {
@@ -68,7 +59,7 @@ void writeBinaryList(KvDAI::KvSpfFilerBase* filer, const KvDAI::Aggr& aggr, bool
     if (const auto* typed = aggr.tryInstance<KvAnsiString>()) {
         bool first = true;
         for (const KvAnsiString& value : typed->getArray()) {
-            if (!isBinaryText(value)) {
+            if (!KvDAI::KvSpfText::isBinaryText(value.view())) {
                 filer->diagnostic("aggregate member left out: a BINARY without a value");
                 continue;
             }

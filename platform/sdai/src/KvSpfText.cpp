@@ -257,6 +257,15 @@ void appendString(std::string& out, std::string_view text) {
     out += '\'';
 }
 
+bool isBinaryText(std::string_view digits) {
+    if (digits.empty() || digits[0] < '0' || digits[0] > '3')
+        return false;
+    for (char c : digits)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
 bool decodeString(std::string_view raw, std::string& out, std::string& message,
                   std::string& warning) {
     out.clear();

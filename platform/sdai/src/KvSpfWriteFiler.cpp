@@ -22,13 +22,7 @@ bool isUnsetText(const KvAnsiString& text) {
 }
 
 bool isBinaryText(const KvAnsiString& text) {
-    const std::string& s = text.str();
-    if (s.empty() || s[0] < '0' || s[0] > '3')
-        return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            return false;
-    return true;
+    return KvSpfText::isBinaryText(text.view());
 }
 
 } // namespace

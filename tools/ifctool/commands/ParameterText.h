@@ -55,11 +55,8 @@ inline bool isBinary(const KvDAI::Attribute* attribute) {
 /// A BINARY text as the file writes it, "0A1"; false for a text that is none.
 inline bool appendBinary(std::string& out, const char* text) {
     const std::string s = text ? text : "";
-    if (s.empty() || s[0] < '0' || s[0] > '3')
+    if (!KvDAI::KvSpfText::isBinaryText(s))
         return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            return false;
     out += '"' + s + '"';
     return true;
 }

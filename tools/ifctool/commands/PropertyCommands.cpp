@@ -99,35 +99,6 @@ bool appendValue(std::string& out, const KvRxValue& value, const ApplicationInst
         appendText(out, guid->c_str());
         return true;
     }
-    if (const double* v = value.getPtr<double>()) {
-        appendOne(out, *v);
-        return true;
-    }
-    if (const int32_t* v = value.getPtr<int32_t>()) {
-        appendOne(out, *v);
-        return true;
-    }
-    static const char* const kTruth[] = {".F.", ".T.", ".U."};
-    if (const Boolean* b = value.getPtr<Boolean>()) {
-        out += b->value() >= 0 && b->value() < 2 ? kTruth[b->value()] : "$";
-        return true;
-    }
-    if (const Logical* l = value.getPtr<Logical>()) {
-        out += l->value() >= 0 && l->value() < 3 ? kTruth[l->value()] : "$";
-        return true;
-    }
-    if (const KvDAIObjectId* id = value.getPtr<KvDAIObjectId>()) {
-        appendId(out, *id);
-        return true;
-    }
-    if (value.type().enumeration()) {
-        KvRxValue text;
-        const KvAnsiString* item = nullptr;
-        if (value.convertTo(KvRxValueType::Desc<KvAnsiString>::value(), text))
-            item = text.getPtr<KvAnsiString>();
-        out += item && !item->isEmpty() ? "." + std::string(item->c_str()) + "." : "$";
-        return true;
-    }
     if (const auto* v = value.getPtr<KvArray<KvDAIObjectId>>()) {
         appendArray(out, *v);
         return true;
@@ -162,7 +133,8 @@ bool appendValue(std::string& out, const KvRxValue& value, const ApplicationInst
         return attributeNamed(instance, name.toUtf8(), key) &&
                appendParameter(out, instance.getAttr(key.c_str()));
     }
-    return false;
+    // Numbers, truth values, references and enumerations as get gives them.
+    return appendParameter(out, value);
 }
 
 /// Runtime properties are on when the host wants them and Quillon is loaded.

@@ -224,6 +224,9 @@ SDAI_EXPORT bool appendReal(std::string& out, double value);
 /// A quoted, escaped string ('' and \\ doubled, everything outside 0x20-0x7E as \X2\ or \X4\,
 /// bytes that are not UTF-8 as U+DC80+byte).
 SDAI_EXPORT void appendString(std::string& out, std::string_view text);
+/// True for the digits of a BINARY as a file writes them between its quotes: a first digit 0-3
+/// (the unused bits of the first byte), then hex digits 0-9 A-F.
+SDAI_EXPORT bool isBinaryText(std::string_view digits);
 /// Decodes the inside of a quoted string; false with a message for a bad escape. Warnings (an
 /// alphabet other than \PA\) go to `warning`.
 SDAI_EXPORT bool decodeString(std::string_view raw, std::string& out, std::string& message,
