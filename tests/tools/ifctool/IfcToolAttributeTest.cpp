@@ -101,14 +101,8 @@ TEST(IfcToolAttributes, PutWritesTheRecordOrNothing) {
 TEST(IfcToolAttributes, BinaryReadsAndWritesInItsFileForm) {
     const std::string in = scratchPath("attributes", "binary-in.ifc");
     const std::string out = scratchPath("attributes", "binary-out.ifc");
-    {
-        std::ofstream f(in, std::ios::binary);
-        f << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
-             "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\nENDSEC;\nDATA;\n"
-             "#9=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");\n"
-             "#10=IFCPIXELTEXTURE(.T.,.F.,$,$,$,1,1,1,(\"0A\",\"1F\"));\n"
-             "ENDSEC;\nEND-ISO-10303-21;\n";
-    }
+    writePhysicalFile(in, "#9=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");\n"
+                          "#10=IFCPIXELTEXTURE(.T.,.F.,$,$,$,1,1,1,(\"0A\",\"1F\"));\n");
     const Result got = run({"get", in, "9", "RasterCode", "rasterformat"});
     EXPECT_EQ(got.out, "RasterCode\tconst char*\t\"0A1\"\nrasterformat\tconst char*\t'PNG'\n");
     EXPECT_EQ(run({"get", in, "10", "Pixel"}).out,

@@ -48,16 +48,10 @@ TEST(IfcToolProperties, PropsListsEveryMemberOfTheClassChainSupertypesFirst) {
 TEST(IfcToolProperties, PropsListsCollectionMembersSelectAggregatesAndBinaries) {
     const std::string fixture = std::string(KESTREL_TEST_DATA_DIR) + "/spf/fixture-a.ifc";
     const std::string small = scratchPath("props", "selects.ifc");
-    {
-        std::ofstream out(small, std::ios::binary);
-        out << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
-               "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\nENDSEC;\nDATA;\n"
-               "#1=IFCPRESENTATIONLAYERASSIGNMENT('L',$,(#3,#2),$);\n"
-               "#2=IFCCARTESIANPOINT((0.,0.));\n#3=IFCCARTESIANPOINT((1.,0.));\n"
-               "#6=IFCPROPERTYLISTVALUE('P',$,(IFCLABEL('a'),IFCINTEGER(3)),$);\n"
-               "#9=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");\n"
-               "ENDSEC;\nEND-ISO-10303-21;\n";
-    }
+    writePhysicalFile(small, "#1=IFCPRESENTATIONLAYERASSIGNMENT('L',$,(#3,#2),$);\n"
+                             "#2=IFCCARTESIANPOINT((0.,0.));\n#3=IFCCARTESIANPOINT((1.,0.));\n"
+                             "#6=IFCPROPERTYLISTVALUE('P',$,(IFCLABEL('a'),IFCINTEGER(3)),$);\n"
+                             "#9=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");\n");
     struct Case {
         const char* name;
         std::string file;

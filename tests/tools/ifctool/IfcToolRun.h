@@ -54,6 +54,18 @@ inline std::string slurp(const std::string& path) {
     return text;
 }
 
+/// Writes a physical file of the records (each "#n=...;\n") with a plain header.
+inline void writePhysicalFile(const std::string& path, const std::string& records) {
+    const std::string text = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                             "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                             "ENDSEC;\nDATA;\n" +
+                             records + "ENDSEC;\nEND-ISO-10303-21;\n";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+
 /// A scratch file name of this test process: /tmp/ifctool-TAG-PID-NAME.
 inline std::string scratchPath(const char* tag, const char* name) {
     return std::string("/tmp/ifctool-") + tag + "-" + std::to_string(getpid()) + "-" + name;
