@@ -506,7 +506,7 @@ void wrAggrList2d(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, 
             }
             if (!first)
                 filer->wrChar(',');
-            wrAggrList<T>(filer, *row, false, false);
+            spf_detail::writeMembers(filer, row->tryInstance<T>());
             first = false;
         }
     }
