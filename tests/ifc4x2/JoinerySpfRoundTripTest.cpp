@@ -10,6 +10,7 @@
 #include <sdai/KvSpfReader.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -45,6 +46,12 @@ Read readText(std::string_view text) {
         r.problems += (p.error ? "error #" : "warning #") + std::to_string(p.record) + " attr " +
                       std::to_string(p.attribute) + ": " + p.message + "\n";
     return r;
+}
+
+template <class T>
+KvSmartPtr<T> at(const Read& r, int number) {
+    const KvDAIObjectId id = r.model->getEntityInstance(number);
+    return T::cast(id.isNull() ? nullptr : id.stub()->object());
 }
 
 std::string writeText(const KvDAI::Model& model, std::string* problems = nullptr) {
@@ -245,6 +252,52 @@ TEST_F(JoinerySpfRoundTrip, TheOutputDoesNotDependOnTheOrderOfTheRecords) {
     EXPECT_NE(outputs[0].find("#20=IFCUNITASSIGNMENT((#21,#22));"), std::string::npos);
     EXPECT_EQ(outputs[1], outputs[0]);
     EXPECT_EQ(outputs[2], outputs[0]);
+}
+
+// Members that have no form in an aggregate (ISO 10303-21 has no "$" member) are left out when
+// written, each with a diagnostic naming the record and, for an instance, its number; what is
+// written reads back without a word.
+TEST_F(JoinerySpfRoundTrip, MembersWithoutAFormAreLeftOutWithADiagnostic) {
+    Read r = readText(std::string(kFileHead) +
+                      "#1=IFCCARTESIANPOINT((0.,0.,0.));\n"
+                      "#2=IFCCARTESIANPOINT((1.,0.,0.));\n#3=IFCCARTESIANPOINT((2.,0.,0.));\n"
+                      "#4=IFCPOLYLINE((#2,#3,#1));\n"
+                      "#5=IFCPRESENTATIONLAYERASSIGNMENT('L',$,(#2,#3),$);\n"
+                      "#6=IFCPROPERTYLISTVALUE('P',$,(IFCLABEL('x')),$);\n"
+                      "#7=IFCINDEXEDPOLYGONALFACE((1,2,3));\n" +
+                      kFileTail);
+    ASSERT_EQ(r.problems, "");
+    const double nan = std::nan("");
+    at<IfcCartesianPoint>(r, 1)->m_Coordinates.instance<double>()->assign(
+        KvArray<double>{1., nan, 2., INFINITY});
+    at<IfcIndexedPolygonalFace>(r, 7)->m_CoordIndex.instance<int>()->assign(
+        KvArray<int>{1, 2147483647, 2, 3});
+    IfcValue label, unsetValue, real, noReal;
+    label.setIfcLabel(KvAnsiString("y"));
+    real.setIfcReal(1.5);
+    noReal.setIfcReal(nan);
+    at<IfcPropertyListValue>(r, 6)->m_ListValues.instance<IfcValue>()->assign(
+        KvArray<IfcValue>{label, noReal, unsetValue, real});
+    ASSERT_TRUE(r.model->removeEntityInstance(r.model->getEntityInstance(3)));
+    std::string problems;
+    const std::string out = writeText(*r.model, &problems);
+    for (const char* record : {"#1=IFCCARTESIANPOINT((1.,2.));", "#4=IFCPOLYLINE((#2,#1));",
+                               "#5=IFCPRESENTATIONLAYERASSIGNMENT('L',$,(#2),$);",
+                               "#6=IFCPROPERTYLISTVALUE('P',$,(IFCLABEL('y'),IFCREAL(1.5)),$);",
+                               "#7=IFCINDEXEDPOLYGONALFACE((1,2,3));"})
+        EXPECT_NE(out.find(std::string(record) + "\n"), std::string::npos) << record << "\n" << out;
+    expectProblems(problems,
+                   {"#1: aggregate member left out: a REAL without a value",
+                    "#1: aggregate member left out: a REAL without a value",
+                    "#4: aggregate member left out: an instance no longer in the model #3",
+                    "#5: aggregate member left out: an instance no longer in the model #3",
+                    "#6: aggregate member left out: a REAL without a value",
+                    "#6: aggregate member left out: an empty select",
+                    "#7: aggregate member left out: an unset INTEGER"});
+    EXPECT_EQ(dollarsInsideAggregates(out), std::vector<std::string>{}) << out;
+    const Read again = readText(out);
+    EXPECT_EQ(again.problems, "");
+    EXPECT_EQ(writeText(*again.model), out);
 }
 
 // A file cut short while it is read (its pages gone from under the reader's view of it) ends the

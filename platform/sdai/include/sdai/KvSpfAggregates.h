@@ -8,6 +8,7 @@
 #include <sdai/Aggr.h>
 #include <sdai/KvDAIObjectId.h>
 #include <sdai/KvSpfFilerBase.h>
+#include <sdai/KvSpfFilers.h>
 #include <sdai/Select.h>
 
 #include <cmath>
@@ -50,7 +51,9 @@ void readMember(KvSpfFilerBase* filer, T& value, bool notFirst) {
 // select that holds nothing after it (an instance of no alternative, an unknown item).
 template <class T>
 bool readWithoutValue(const T& value) {
-    if constexpr (std::is_same_v<T, KvDAIObjectId>)
+    if constexpr (std::is_same_v<T, int>)
+        return value == 2147483647; // the unset value (the filer warns)
+    else if constexpr (std::is_same_v<T, KvDAIObjectId>)
         return value.isNull();
     else if constexpr (std::is_base_of_v<Select, T>)
         return !value.exists();
@@ -260,8 +263,28 @@ inline const char* withoutForm(const KvDAIObjectId& id) {
 inline const char* withoutForm(const Select& value) {
     if (!value.exists())
         return "an empty select";
-    if (value.valueKind() == kSelectHandle)
+    const SelectValue& v = value.value();
+    switch (value.valueKind()) {
+    case kSelectHandle:
         return withoutForm(value.getHandle());
+    case kSelectDouble:
+        return std::isfinite(v.d) ? nullptr : "a REAL without a value";
+    case kSelectBoolean:
+        return v.b == Boolean::kTrue || v.b == Boolean::kFalse ? nullptr : "an unset BOOLEAN";
+    case kSelectLogical:
+        return v.l == Logical::kTrue || v.l == Logical::kFalse || v.l == Logical::kUnknown
+                   ? nullptr
+                   : "an unset LOGICAL";
+    default:
+        break;
+    }
+    const KvAnsiString& type = value.underlyingTypeName();
+    if (type.isEmpty())
+        return "a select value without an alternative";
+    KvAnsiString text;
+    if (value.valueKind() == kSelectString && type == "ifcbinary" && value.getString(text) &&
+        !KvSpfText::isBinaryText(text.view()))
+        return "a BINARY without a value";
     return nullptr;
 }
 
@@ -272,7 +295,7 @@ void reportLeftOut(KvSpfFilerBase* filer, const T& value, const char* why) {
     KvDAIObjectId id;
     if constexpr (std::is_same_v<T, KvDAIObjectId>)
         id = value;
-    else if constexpr (std::is_same_v<T, Select>)
+    else if constexpr (std::is_base_of_v<Select, T>)
         id = value.exists() && value.valueKind() == kSelectHandle ? value.getHandle() : id;
     if (id.stub())
         message += " #" + std::to_string(id.stub()->instanceNumber());

@@ -26,7 +26,9 @@ struct SDAI_EXPORT KvSpfReadResult {
 };
 
 /// Reads a physical file into an empty read-write model in two passes: the records are scanned
-/// and their instances created under their numbers, then every record's parameters go through
+/// and their instances created under their numbers (added to the model in ascending number, so
+/// that ids, and with them the members of every SET, order by instance number whatever the order
+/// of the records in the file), then every record's parameters go through
 /// its instance's inFields; inverse attributes are linked last. A record that cannot be read as
 /// its entity is an error: its instance is removed and reading goes on with the next record. A
 /// value read with a change is a warning. Bad input never throws past read().
