@@ -5,11 +5,15 @@
 #include <LM_OrreryTools/KvLmAnimation.h>
 
 #include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
 
 #include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmGsSelector.h>
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -384,21 +388,162 @@ TEST_F(HierarchyExplorerTest, DisabledNodesAreShownAndHiddenAgain) {
     EXPECT_TRUE(reference->isHidden());
 }
 
-TEST_F(HierarchyExplorerTest, TheGeometryStatisticCountsWithoutLosingBits) {
+// What a face list holds, read with its own small reader: faces (a positive count), the
+// triangles of faces without holes and the faces with holes (a negative count follows them).
+struct FaceListCounts {
+    uint64_t faces = 0, triangles = 0, holed = 0;
+};
+FaceListCounts countFaceList(const std::vector<int32_t>& list) {
+    FaceListCounts c;
+    for (size_t i = 0; i < list.size();) {
+        const int32_t n = list[i];
+        const size_t next = i + size_t(std::abs(n)) + 1;
+        if (n > 0) {
+            ++c.faces;
+            if (next < list.size() && list[next] < 0)
+                ++c.holed;
+            else
+                c.triangles += uint64_t(n - 2);
+        }
+        i = next;
+    }
+    return c;
+}
+
+TEST_F(HierarchyExplorerTest, TheGeometryStatisticCountsTheNodesEntitiesInTheView) {
+    // Part 0: a box shell; Part 1: a sub-entity with a triangle, a polyline and a nested
+    // sub-entity holding a quad with a hole; Part 2: a mesh, whose faces are no shell's.
+    const KvGePoint3d corners[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                    {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const std::vector<int32_t> box = {4, 0, 3, 2, 1, 4, 0, 1, 5, 4, 4, 1, 2, 6, 5,
+                                      4, 2, 3, 7, 6, 4, 3, 0, 4, 7, 4, 4, 5, 6, 7};
+    const std::vector<int32_t> triangle = {3, 0, 1, 2};
+    const std::vector<int32_t> holed = {4, 0, 1, 2, 3, -3, 4, 5, 6};
+    const KvGePoint3d pts[2] = {{0, 0, 0}, {2, 2, 0}};
+    m_walls[0].openObject(1)->appendShell(8, corners, int32_t(box.size()), box.data());
+    KvLmGeometryDataId inner;
+    {
+        KvLmEntityPtr e = m_walls[1].openObject(1);
+        inner = e->appendSubEntity(u"Inner");
+        KvLmEntityPtr sub = inner.openAsSubEntity(1);
+        sub->appendShell(8, corners, int32_t(triangle.size()), triangle.data());
+        sub->appendPolyline(2, pts);
+        sub->appendSubEntity(u"Deep").openAsSubEntity(1)->appendShell(
+            8, corners, int32_t(holed.size()), holed.data());
+    }
+    m_walls[2].openObject(1)->appendMesh(3, 3, corners);
+    const FaceListCounts b = countFaceList(box), t = countFaceList(triangle),
+                         h = countFaceList(holed);
     m_explorer->fillFromDatabase(m_db);
-    QTreeWidgetItem* walls =
-        child(child(top(), QStringLiteral("Storey (16)")), QStringLiteral("Walls (12)"));
-    const auto groups = m_explorer->geometryStatistic(walls);
-    ASSERT_EQ(groups.size(), 3u);
-    EXPECT_EQ(groups[0].title, QStringLiteral("Entity objects"));
-    EXPECT_EQ(groups[0].rows[0].caption, QStringLiteral("Number of entities"));
-    EXPECT_EQ(groups[0].rows[0].count, 12u);
-    EXPECT_EQ(groups[1].rows[1].caption, QStringLiteral("Number of polylines"));
-    EXPECT_EQ(groups[1].rows[1].count, 12u);
-    // An item without geometry gives the "Geometry is empty!" message.
-    QTreeWidgetItem* reference =
-        child(child(top(), QStringLiteral("Storey (16)")), QStringLiteral("BlockReference"));
-    EXPECT_TRUE(m_explorer->geometryStatistic(reference).empty());
+    QTreeWidgetItem* storey = child(top(), QStringLiteral("Storey (16)"));
+    QTreeWidgetItem* walls = child(storey, QStringLiteral("Walls (12)"));
+    QTreeWidgetItem* part1 = child(walls, QStringLiteral("Part 1"));
+    QTreeWidgetItem* innerItem = nullptr;
+    part1->setExpanded(true);
+    for (int i = 0; i < part1->childCount(); ++i)
+        if (KvLmUIBaseObjectExplorer::itemData(part1->child(i))->geometryId == inner)
+            innerItem = part1->child(i);
+    ASSERT_NE(innerItem, nullptr);
+
+    using Rows = std::vector<std::pair<QString, uint64_t>>;
+    struct Case {
+        const char* name;
+        QTreeWidgetItem* item;
+        Rows entityRows, geometryRows, infoRows;
+    };
+    const Rows allInfo = {{"Number of faces", b.faces + t.faces + h.faces},
+                          {"Number of triangles", b.triangles + t.triangles + h.triangles},
+                          {"Number of uncounted faces", b.holed + t.holed + h.holed}};
+    const Case cases[] = {
+        // Twelve walls, each with its polyline; the nested polyline and sub-entities counted
+        // inside; the mesh of Part 2 counts nowhere.
+        {"the walls group",
+         walls,
+         {{"Number of entities", 12}},
+         {{"Number of shells", 3}, {"Number of polylines", 13}, {"Number of sub entities", 2}},
+         allInfo},
+        {"a leaf with a polyline only: rows whose counter is 0 are left out",
+         child(walls, QStringLiteral("Part 5")),
+         {{"Number of entities", 1}},
+         {{"Number of polylines", 1}},
+         {}},
+        // The top node stands for its first child, the storey: 15 parts and the twin.
+        {"the top node",
+         top(),
+         {{"Number of entities", 16}},
+         {{"Number of shells", 3}, {"Number of polylines", 17}, {"Number of sub entities", 2}},
+         allInfo},
+        {"a sub-entity's geometry item: its content, no entity",
+         innerItem,
+         {},
+         {{"Number of shells", 2}, {"Number of polylines", 1}, {"Number of sub entities", 1}},
+         {{"Number of faces", t.faces + h.faces},
+          {"Number of triangles", t.triangles + h.triangles},
+          {"Number of uncounted faces", t.holed + h.holed}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.item, nullptr);
+        const auto groups = m_explorer->geometryStatistic(c.item);
+        ASSERT_EQ(groups.size(), 3u);
+        const QStringList titles = {"Entity objects", "Geometry objects", "Geometry info"};
+        const Rows* expected[3] = {&c.entityRows, &c.geometryRows, &c.infoRows};
+        for (int g = 0; g < 3; ++g) {
+            EXPECT_EQ(groups[size_t(g)].title, titles[g]);
+            Rows got;
+            for (const auto& r : groups[size_t(g)].rows)
+                got.emplace_back(r.caption, r.count);
+            EXPECT_EQ(got, *expected[g]) << titles[g].toStdString();
+        }
+    }
+    // A node without entities counts nothing.
+    EXPECT_TRUE(
+        m_explorer->geometryStatistic(child(storey, QStringLiteral("BlockReference"))).empty());
+}
+
+TEST_F(HierarchyExplorerTest, TheGeometryStatisticDialogShowsItsGroupsWhole) {
+    m_explorer->fillFromDatabase(m_db);
+    QTreeWidgetItem* storey = child(top(), QStringLiteral("Storey (16)"));
+    // Nothing counted: a warning, no dialog.
+    m_explorer->setCurrentItem(child(storey, QStringLiteral("BlockReference")));
+    QMetaObject::invokeMethod(m_explorer, "showGeomInfoAction");
+    ASSERT_EQ(m_prompts.messages.size(), 1u);
+    EXPECT_EQ(m_prompts.messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(m_prompts.messages[0].title, QStringLiteral("Geometry statistic"));
+    EXPECT_EQ(m_prompts.messages[0].text, QStringLiteral("Geometry is empty!"));
+    EXPECT_EQ(m_prompts.dialogCount, 0);
+
+    QStringList boxes, captions, values;
+    bool allFit = true, readOnly = true;
+    QSize minimum;
+    m_prompts.onDialog = [&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Geometry statistic"));
+        EXPECT_FALSE(d.windowFlags() & Qt::WindowContextHelpButtonHint);
+        minimum = d.minimumSize();
+        d.show();
+        QApplication::processEvents();
+        for (QGroupBox* g : d.findChildren<QGroupBox*>())
+            boxes << g->title();
+        for (QLabel* l : d.findChildren<QLabel*>()) {
+            captions << l->text();
+            allFit = allFit && l->width() >= l->sizeHint().width();
+        }
+        for (QLineEdit* e : d.findChildren<QLineEdit*>()) {
+            values << e->text();
+            readOnly = readOnly && e->isReadOnly() && e->objectName() == "TreeQLineEdit";
+            allFit = allFit && e->width() > e->fontMetrics().horizontalAdvance(e->text());
+        }
+        d.hide();
+    };
+    m_explorer->setCurrentItem(child(storey, QStringLiteral("Walls (12)")));
+    QMetaObject::invokeMethod(m_explorer, "showGeomInfoAction");
+    EXPECT_EQ(m_prompts.dialogCount, 1);
+    EXPECT_EQ(boxes, (QStringList{"Entity objects", "Geometry objects", "Geometry info"}));
+    EXPECT_EQ(captions, (QStringList{"Number of entities", "Number of polylines"}));
+    EXPECT_EQ(values, (QStringList{"12", "12"}));
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(allFit) << "no caption or value is cut";
+    EXPECT_EQ(minimum, scaledSize(250, 250));
 }
 
 TEST_F(HierarchyExplorerTest, ClearingForgetsTheDatabaseAndLetsTheViewGo) {

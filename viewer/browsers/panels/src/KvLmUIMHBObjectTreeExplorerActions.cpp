@@ -12,14 +12,23 @@
 #include <LM_Orrery/KvLmModel.h>
 #include <LM_OrreryTools/KvLmExtendedView.h>
 
+#include <ViewerShellBase/KvLmUIHelpers.h>
+
+#include <BK_Root/KvError.h>
+
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <unordered_set>
 
@@ -424,109 +433,173 @@ void KvLmUIMHBObjectTreeExplorer::filterDependentGeometry() {
 
 // ---- geometry statistic -----------------------------------------------------------------------
 
-std::vector<KvLmUIMHBObjectTreeExplorer::StatisticGroup>
-KvLmUIMHBObjectTreeExplorer::geometryStatistic(QTreeWidgetItem* item) const {
+namespace {
+struct GeometryCounters {
     uint64_t entities = 0, shells = 0, polylines = 0, subEntities = 0, faces = 0, triangles = 0,
              uncounted = 0;
-    std::unordered_set<uint64_t> seenEntities;
-    std::unordered_set<const KvRxModelTreeBaseNode*> seenNodes;
-    std::function<void(const KvLmGeometryDataId&, int)> geometry = [&](const KvLmGeometryDataId& g,
-                                                                       int depth) {
+    bool empty() const { return !entities && !shells && !polylines && !subEntities && !faces; }
+};
+
+// Shells (with their faces, triangles and uncounted faces), polylines, and sub-entities with
+// everything inside them; other geometry is not counted.
+void collectGeometryStatistics(KvLmGeometryIterator it, GeometryCounters& c, int depth) {
+    for (; !it.done(); it.step()) {
+        const KvLmGeometryDataId g = it.current();
         const int type = g.getType();
-        if (type == KvLmGeometryType::kShell || type == KvLmGeometryType::kMesh) {
-            KvLmGeometryDataPtr data = g.openObject(0);
-            KvSmartPtr<KvLmFacetedData> f = KvLmFacetedData::cast(data.get());
-            if (type == KvLmGeometryType::kShell)
-                ++shells;
-            if (f) {
-                faces += uint64_t(f->numFaces());
+        if (type == KvLmGeometryType::kPolyline) {
+            ++c.polylines;
+        } else if (type == KvLmGeometryType::kShell) {
+            ++c.shells;
+            if (KvLmShellDataPtr shell = g.openAsShell()) {
                 int64_t notCounted = 0;
-                triangles += uint64_t(f->numTriangles(&notCounted));
-                uncounted += uint64_t(notCounted);
+                c.faces += uint64_t(std::max(shell->numFaces(), 0));
+                c.triangles += uint64_t(std::max<int64_t>(shell->numTriangles(&notCounted), 0));
+                c.uncounted += uint64_t(std::max<int64_t>(notCounted, 0));
             }
-        } else if (type == KvLmGeometryType::kPolyline) {
-            ++polylines;
-        } else if (type == KvLmGeometryType::kSubEntity && depth < kMaxDepth) {
-            ++subEntities;
-            if (KvLmEntityPtr sub = g.openAsSubEntity(0))
-                for (KvLmGeometryIterator it = sub->getGeometriesIterator(); !it.done(); it.step())
-                    geometry(it.current(), depth + 1);
+        } else if (type == KvLmGeometryType::kSubEntity) {
+            ++c.subEntities;
+            if (depth < kMaxDepth)
+                if (KvLmEntityPtr sub = g.openAsSubEntity(0))
+                    collectGeometryStatistics(sub->getGeometriesIterator(), c, depth + 1);
         }
+    }
+}
+} // namespace
+
+std::vector<KvLmUIMHBObjectTreeExplorer::StatisticGroup>
+KvLmUIMHBObjectTreeExplorer::geometryStatistic(QTreeWidgetItem* item) const {
+    GeometryCounters c;
+    std::unordered_set<uint64_t> seenEntities;
+    const KvLmGsViewId view = activeViewId();
+    // The members of the node's selection set in the active view, each entity once.
+    auto node = [&](const KvRxModelTreeBaseNode* base) {
+        KvLmMHBTreeNodePtr n = KvLmMHBTreeNode::fromBase(base);
+        if (!n)
+            throw KvError_NotThatKindOfClass(base ? base->isA() : nullptr, KvLmMHBTreeNode::desc());
+        if (n->getKindCode() == 0) {
+            // The top node stands for its first child.
+            n = n->numChildren() > 0 ? KvLmMHBTreeNode::fromBase(n->childAt(0)) : nullptr;
+            if (!n)
+                return false;
+        }
+        const KvLmSelectionSetPtr members = n->getSelectionSet(view);
+        for (const KvLmSelectionItem& member : members->items()) {
+            if (member.m_entity.isNull() || !seenEntities.insert(member.m_entity.serial()).second)
+                continue;
+            ++c.entities;
+            if (KvLmEntityPtr e = member.m_entity.openObject(0))
+                collectGeometryStatistics(e->getGeometriesIterator(), c, 0);
+        }
+        return true;
     };
-    auto entity = [&](const KvLmEntityId& e) {
-        if (e.isNull() || !seenEntities.insert(e.serial()).second)
-            return;
-        KvLmEntityPtr ent = e.openObject(0);
-        if (!ent)
-            return;
-        ++entities;
-        for (KvLmGeometryIterator it = ent->getGeometriesIterator(); !it.done(); it.step())
-            geometry(it.current(), 0);
-    };
-    std::function<void(const KvRxModelTreeBaseNode*, int)> node =
-        [&](const KvRxModelTreeBaseNode* n, int depth) {
-            if (!n || depth > kMaxDepth || !seenNodes.insert(n).second)
-                return;
-            if (KvLmMHBTreeNodePtr t = KvLmMHBTreeNode::fromBase(n))
-                for (const KvLmEntityId& e : t->getEntities())
-                    entity(e);
-            for (int32_t i = 0; i < n->numChildren(); ++i)
-                node(n->childAt(i), depth + 1);
-        };
     BrowserItemData* d = itemData(item);
-    if (d && d->treeNode)
-        node(d->treeNode.get(), 0);
-    else if (d && d->hasDeferredNodes)
-        for (const KvRxModelTreeBaseNodePtr& n : d->links().deferredNodes)
-            node(n.get(), 0);
-    else if (d && !d->geometryId.isNull())
-        geometry(d->geometryId, 0);
-    if (d && d->hasDeferredNodes && d->links().deferredNodes.empty())
-        for (int i = 0; i < item->childCount(); ++i)
-            if (BrowserItemData* c = itemData(item->child(i)); c && c->treeNode)
-                node(c->treeNode.get(), 0);
-    if (!entities && !shells && !polylines && !subEntities)
+    if (!d)
         return {};
-    return {{tr("Entity objects"), {{tr("Number of entities"), entities}}},
-            {tr("Geometry objects"),
-             {{tr("Number of shells"), shells},
-              {tr("Number of polylines"), polylines},
-              {tr("Number of sub entities"), subEntities}}},
-            {tr("Geometry info"),
-             {{tr("Number of faces"), faces},
-              {tr("Number of triangles"), triangles},
-              {tr("Number of uncounted faces"), uncounted}}}};
+    if (d->treeNode) {
+        if (!node(d->treeNode.get()))
+            return {};
+    } else if (d->hasDeferredNodes) {
+        // A class group stands for its nodes.
+        for (const KvRxModelTreeBaseNodePtr& n : d->links().deferredNodes)
+            node(n.get());
+        if (d->links().deferredNodes.empty())
+            for (int i = 0; i < item->childCount(); ++i)
+                if (BrowserItemData* child = itemData(item->child(i)); child && child->treeNode)
+                    node(child->treeNode.get());
+    }
+    if (!d->geometryId.isNull() && d->geometryId.getType() == KvLmGeometryType::kSubEntity)
+        if (KvLmEntityPtr sub = d->geometryId.openAsSubEntity(0))
+            collectGeometryStatistics(sub->getGeometriesIterator(), c, 0);
+    if (c.empty())
+        return {};
+    // Rows only for the counters that are not 0; a group may stay empty.
+    auto rows = [](std::initializer_list<StatisticRow> all) {
+        std::vector<StatisticRow> out;
+        for (const StatisticRow& r : all)
+            if (r.count != 0)
+                out.push_back(r);
+        return out;
+    };
+    return {{tr("Entity objects"), rows({{tr("Number of entities"), c.entities}})},
+            {tr("Geometry objects"), rows({{tr("Number of shells"), c.shells},
+                                           {tr("Number of polylines"), c.polylines},
+                                           {tr("Number of sub entities"), c.subEntities}})},
+            {tr("Geometry info"), rows({{tr("Number of faces"), c.faces},
+                                        {tr("Number of triangles"), c.triangles},
+                                        {tr("Number of uncounted faces"), c.uncounted}})}};
 }
 
 void KvLmUIMHBObjectTreeExplorer::showGeomInfoAction() {
     QTreeWidgetItem* item = m_menuItem ? m_menuItem : currentItem();
+    if (!itemData(item) || !m_view)
+        return;
     std::vector<StatisticGroup> groups;
-    guarded([&] { groups = geometryStatistic(item); });
+    bool failed = true;
+    guarded([&] {
+        groups = geometryStatistic(item);
+        failed = false;
+    });
+    if (failed)
+        return;
     if (groups.empty()) {
         KvLmUIPrompts::Message m;
-        m.icon = QMessageBox::Information;
+        m.icon = QMessageBox::Warning;
         m.parent = this;
         m.title = tr("Geometry statistic");
         m.text = tr("Geometry is empty!");
         KvLmUIPrompts::message(m);
         return;
     }
-    auto* dialog = new QDialog(this);
-    dialog->setWindowTitle(tr("Geometry statistic"));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* tree = new QTreeWidget(dialog);
-    tree->setColumnCount(2);
-    tree->setHeaderHidden(true);
-    for (const StatisticGroup& g : groups) {
-        auto* group = new QTreeWidgetItem(tree, QStringList{g.title});
-        for (const StatisticRow& r : g.rows)
-            new QTreeWidgetItem(group, QStringList{r.caption, QString::number(r.count)});
-        group->setExpanded(true);
-    }
-    layout->addWidget(tree);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    QDialog* dialog = createGeometryStatisticDialog(groups);
     KvLmUIPrompts::current().execDialog(*dialog);
     delete dialog; // one dialog per run, never piled up under the explorer
+}
+
+QLineEdit* KvLmUIMHBObjectTreeExplorer::createStatisticValueEdit(uint64_t count, QWidget* parent) {
+    auto* edit = new QLineEdit(QString::number(count), parent);
+    edit->setObjectName(QStringLiteral("TreeQLineEdit"));
+    edit->setReadOnly(true);
+    edit->setCursorPosition(0);
+    return edit;
+}
+
+QDialog* KvLmUIMHBObjectTreeExplorer::createGeometryStatisticDialog(
+    const std::vector<StatisticGroup>& groups) {
+    auto* dialog = new QDialog(this);
+    dialog->setWindowTitle(tr("Geometry statistic"));
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dialog->setMinimumSize(scaledSize(250, 250));
+    auto* area = new QScrollArea(dialog);
+    area->setWidgetResizable(true);
+    area->setGeometry(10, 10, dialog->minimumWidth(), dialog->minimumHeight());
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    for (const StatisticGroup& g : groups) {
+        auto* box = new QGroupBox(g.title, content);
+        box->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; } "));
+        auto* grid = new QGridLayout(box);
+        grid->setColumnStretch(0, 1);
+        int row = 0;
+        for (const StatisticRow& r : g.rows) {
+            grid->addWidget(new QLabel(r.caption, box), row, 0);
+            grid->addWidget(createStatisticValueEdit(r.count, box), row, 1);
+            ++row;
+        }
+        column->addWidget(box);
+    }
+    area->setWidget(content);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    buttons->setContentsMargins(5, 0, 5, 5);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(area);
+    layout->addWidget(buttons);
+    // Wide and high enough for every caption and value without a scroll bar.
+    const QSize needed =
+        content->sizeHint() + QSize(2 * area->frameWidth(), 2 * area->frameWidth());
+    dialog->resize(dialog->minimumSize().expandedTo(
+        QSize(needed.width() + layout->contentsMargins().left() + layout->contentsMargins().right(),
+              needed.height() + buttons->sizeHint().height() + layout->spacing() +
+                  layout->contentsMargins().top() + layout->contentsMargins().bottom())));
+    return dialog;
 }

@@ -10,6 +10,9 @@
 
 #include <QBrush>
 
+class QDialog;
+class QLineEdit;
+
 #include <map>
 #include <set>
 #include <vector>
@@ -66,7 +69,14 @@ public:
         QString title;
         std::vector<StatisticRow> rows;
     };
+    /// Counts the node's entities in the active view and their shells, polylines and
+    /// sub-entities (faces and triangles of shells); each group keeps only its rows whose
+    /// counter is not 0. Empty when nothing is counted; a node of another class raises
+    /// KvError_NotThatKindOfClass.
     std::vector<StatisticGroup> geometryStatistic(QTreeWidgetItem* item) const;
+    /// The "Geometry statistic" dialog of the groups (three group boxes of captions and
+    /// read-only values), parented to the explorer.
+    QDialog* createGeometryStatisticDialog(const std::vector<StatisticGroup>& groups);
 
 signals:
     // dbSg, modelSg, blockSg and entitySg are the base's.
@@ -122,6 +132,8 @@ private:
     KvLmGsDeviceId deviceKey() const;
     KvLmGsViewId activeViewId() const;
     void setTreeColor(const QBrush& brush);
+    /// The value of one "Geometry statistic" row: a read-only "TreeQLineEdit".
+    static QLineEdit* createStatisticValueEdit(uint64_t count, QWidget* parent);
 
     // Expansion and captions.
     /// The node items an expansion makes under `parent`, added to it in one step.
