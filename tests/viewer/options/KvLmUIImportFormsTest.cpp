@@ -353,7 +353,7 @@ TEST_F(ImportFormsTest, ExchangeResetKeepsTheSharedRectangle) {
     ImportParamsSet params;
     store(kRoot + "prc/dcrect", QVariant::fromValue(DcRect(0, 800, 600, 0)));
     KvLmUIDatakitImportParameters form(params.datakit, false, false, nullptr);
-    EXPECT_EQ(params.datakit.getDCRect().m_max_y, 600);
+    EXPECT_EQ(params.datakit.getDCRect().m_min_y, 600);
     pressReset(form);
     EXPECT_TRUE(stored(kRoot + "prc/dcrect").isValid());
 }
@@ -373,11 +373,14 @@ TEST_F(ImportFormsTest, DcRectStreamsFourIntegersInItsOwnOrder) {
         in >> r;
         EXPECT_EQ(r, DcRect()) << n;
     }
-    // The toolkit rectangle is filled by name: Y max is the third stored value.
+    // The toolkit rectangle holds the four values in the same order: the stored Y max (the
+    // device's bottom) is its third field, m_min_y; and back.
     const KvLmDCRect k = DcRect(0, 800, 600, 0).toKvLmDCRect();
     EXPECT_EQ(k.m_max_x, 800);
-    EXPECT_EQ(k.m_max_y, 600);
-    EXPECT_EQ(k.m_min_y, 0);
+    EXPECT_EQ(k.m_min_y, 600);
+    EXPECT_EQ(k.m_max_y, 0);
+    EXPECT_EQ(DcRect(KvLmDCRect{1, 2, 3, -4}), DcRect(1, 2, 3, -4));
+    EXPECT_EQ(DcRect(KvLmDCRect{0, 800, 600, 0}).height(), 600);
     // A corrupt stored value converts to zeros.
     EXPECT_EQ(DcRect::fromVariant(QVariant(QStringLiteral("junk"))), DcRect());
 }
@@ -387,7 +390,7 @@ TEST_F(ImportFormsTest, DcRectSurvivesTheStore) {
     store(kRoot + "dgn/dcrect", QVariant::fromValue(DcRect(0, 800, 600, 0)));
     KvLmUIDgnImportParameters form(params.dgn, false, nullptr);
     EXPECT_EQ(byText<QLineEdit>(&form, "800"), form.findChildren<QLineEdit*>().value(1));
-    EXPECT_EQ(params.dgn.getDCRect().m_max_y, 600);
+    EXPECT_EQ(params.dgn.getDCRect().m_min_y, 600);
     const StoreSnapshot before = storeSnapshot();
     pressOk(form);
     EXPECT_FALSE(importKeys(changedKeys(before, storeSnapshot())).contains("dgn/dcrect"));
@@ -579,7 +582,7 @@ TEST_F(ImportFormsTest, DwgCustomRectangleIsStoredWhenItDiffers) {
     ImportParamsSet params;
     KvLmDCRect view;
     view.m_max_x = 640;
-    view.m_max_y = 480;
+    view.m_min_y = 480; // the height, as the main window sets it
     params.dwg.setDCRect(view);
     KvLmUIDwgImportParameters form(params.dwg, false, nullptr);
     auto* custom = byText<QRadioButton>(&form, "Custom");
@@ -593,7 +596,8 @@ TEST_F(ImportFormsTest, DwgCustomRectangleIsStoredWhenItDiffers) {
     width->setText("800");
     pressOk(form);
     EXPECT_EQ(params.dwg.getDCRect().m_max_x, 800);
-    EXPECT_EQ(params.dwg.getDCRect().m_max_y, 480);
+    EXPECT_EQ(params.dwg.getDCRect().m_min_y, 480);
+    EXPECT_EQ(params.dwg.getDCRect().m_max_y, 0);
     EXPECT_EQ(DcRect::fromVariant(stored(kRoot + "dwg/dcrect")), DcRect(0, 800, 480, 0));
     EXPECT_EQ((stored(kRoot + "dwg/flag").toUInt() >> 8) & 1u, 1u);
 }

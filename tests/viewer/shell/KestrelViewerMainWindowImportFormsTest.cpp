@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -35,14 +37,19 @@ void pressOk(QDialog& d) {
 }
 } // namespace
 
-TEST_F(ShellFixture, DeviceRectangleIsSetByNameOnADwgOpen) {
+TEST_F(ShellFixture, DeviceRectangleIsTheViewAreaOnADwgOpen) {
     openViewerSettings()->remove(kRoot + "dwg/flag");
     window().resize(900, 700);
     QString title;
     QSize size;
+    QStringList shown;
     m_prompts->onDialog = [&](QDialog& d) {
         title = d.windowTitle();
         size = window().centralStack()->size();
+        // "From application" shows the view area's width and height, both positive.
+        if (auto* form = qobject_cast<KvLmUIImportParameters*>(&d))
+            for (QLineEdit* e : form->deviationGroup()->findChildren<QLineEdit*>())
+                shown << e->text();
     };
     m_prompts->dialogAnswers = {QDialog::Accepted};
     ImportParamsSet& p = window().importParams();
@@ -56,9 +63,10 @@ TEST_F(ShellFixture, DeviceRectangleIsSetByNameOnADwgOpen) {
         const KvLmDCRect r = o->getDCRect();
         EXPECT_EQ(r.m_min_x, 0);
         EXPECT_EQ(r.m_max_x, size.width());
-        EXPECT_EQ(r.m_min_y, 0);
-        EXPECT_EQ(r.m_max_y, size.height()) << "Y max is the height";
+        EXPECT_EQ(r.m_min_y, size.height()) << "the toolkit's Y min is the height";
+        EXPECT_EQ(r.m_max_y, 0);
     }
+    EXPECT_EQ(shown, (QStringList{QString::number(size.width()), QString::number(size.height())}));
     EXPECT_EQ(p.dwf.getDCRect().m_max_y, 4) << "the DWF rectangle is never set";
     ASSERT_EQ(m_prompts->messages.size(), 1u);
     EXPECT_TRUE(m_prompts->messages[0].text.contains(QStringLiteral("The import module")));

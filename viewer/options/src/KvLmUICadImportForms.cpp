@@ -545,19 +545,17 @@ void KvLmUIDcRectRows::build(QWidget* owner) {
 }
 
 void KvLmUIDcRectRows::show(const KvLmDCRect& r) {
-    minX->setText(QString::number(r.m_min_x));
-    maxX->setText(QString::number(r.m_max_x));
-    maxY->setText(QString::number(r.m_max_y));
-    minY->setText(QString::number(r.m_min_y));
+    const DcRect d(r);
+    minX->setText(QString::number(d.m_minX));
+    maxX->setText(QString::number(d.m_maxX));
+    maxY->setText(QString::number(d.m_maxY));
+    minY->setText(QString::number(d.m_minY));
 }
 
 KvLmDCRect KvLmUIDcRectRows::read() const {
-    KvLmDCRect r;
-    r.m_min_x = minX->text().toInt();
-    r.m_max_x = maxX->text().toInt();
-    r.m_max_y = maxY->text().toInt();
-    r.m_min_y = minY->text().toInt();
-    return r;
+    return DcRect(minX->text().toInt(), maxX->text().toInt(), maxY->text().toInt(),
+                  minY->text().toInt())
+        .toKvLmDCRect();
 }
 
 // ---- DGN ----

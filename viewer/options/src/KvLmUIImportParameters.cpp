@@ -44,8 +44,8 @@ KvLmDCRect DcRect::toKvLmDCRect() const {
     KvLmDCRect r;
     r.m_min_x = m_minX;
     r.m_max_x = m_maxX;
-    r.m_min_y = m_minY;
-    r.m_max_y = m_maxY;
+    r.m_min_y = m_maxY;
+    r.m_max_y = m_minY;
     return r;
 }
 
@@ -303,8 +303,8 @@ void KvLmUIImportParameters::createDeviationGroup() {
 
 KvLmDCRect KvLmUIImportParameters::loadDcRect(const QString& key, const KvLmDCRect& application,
                                               bool custom) {
-    m_applicationWidth = application.m_max_x - application.m_min_x;
-    m_applicationHeight = application.m_max_y - application.m_min_y;
+    m_applicationWidth = DcRect(application).width();
+    m_applicationHeight = DcRect(application).height();
     const QVariant def = QVariant::fromValue(DcRect(application));
     const DcRect stored = DcRect::fromVariant(openViewerSettings()->value(key, def));
     m_customWidth = stored.width();
@@ -315,12 +315,9 @@ KvLmDCRect KvLmUIImportParameters::loadDcRect(const QString& key, const KvLmDCRe
 }
 
 KvLmDCRect KvLmUIImportParameters::deviationRect() const {
-    KvLmDCRect r;
     if (!m_deviationGroup)
-        return r;
-    r.m_max_x = m_widthEdit->text().toInt();
-    r.m_max_y = m_heightEdit->text().toInt();
-    return r;
+        return KvLmDCRect();
+    return DcRect(0, m_widthEdit->text().toInt(), m_heightEdit->text().toInt(), 0).toKvLmDCRect();
 }
 
 bool KvLmUIImportParameters::deviationCustom() const {

@@ -191,11 +191,12 @@ KvLmBaseImportParams* KestrelViewerMainWindow::selectImportParams(const QString&
     if (row->deviceRect) {
         ImportParamsSet& p = m_importParams;
         const QSize size = m_centralStack->size();
+        // The device's bottom, the height, is the toolkit's Y min (stored as Y max).
         KvLmDCRect rect;
         rect.m_min_x = 0;
         rect.m_max_x = size.width();
-        rect.m_min_y = 0;
-        rect.m_max_y = size.height();
+        rect.m_min_y = size.height();
+        rect.m_max_y = 0;
         p.dwg.setDCRect(rect);
         p.dgn.setDCRect(rect);
         p.prc.setDCRect(rect);

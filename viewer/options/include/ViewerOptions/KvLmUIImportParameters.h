@@ -28,7 +28,9 @@ class QRadioButton;
 class QSpinBox;
 class QVariant;
 
-/// A device rectangle as the settings store keeps it: X min, X max, Y max, Y min.
+/// A device rectangle as the settings store keeps it: X min, X max, Y max, Y min. The toolkit's
+/// KvLmDCRect holds the same four values in the same order (its third field, m_min_y, is the
+/// device's bottom, Y max here); the two convert value by value.
 class VIEWEROPTIONS_EXPORT DcRect {
 public:
     DcRect() = default;
@@ -38,7 +40,7 @@ public:
         , m_maxY(maxY)
         , m_minY(minY) {}
     explicit DcRect(const KvLmDCRect& r)
-        : DcRect(r.m_min_x, r.m_max_x, r.m_max_y, r.m_min_y) {}
+        : DcRect(r.m_min_x, r.m_max_x, r.m_min_y, r.m_max_y) {}
     virtual ~DcRect();
     DcRect(const DcRect&) = default;
     DcRect& operator=(const DcRect&) = default;
