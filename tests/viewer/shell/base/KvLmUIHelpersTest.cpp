@@ -147,7 +147,8 @@ TEST(StaticData, SupportedSuffixIsWholeTokenAndIgnoresCase) {
     const Case cases[] = {{"dwg", true},  {"DWG", true},     {"Stl", true},      {"lsf", true},
                           {"xyz", true},  {"xmt_txt", true}, {"xar", true},      {"", false},
                           {"dw", false},  {"wg", false},     {"lsf dwg", false}, {"x", false},
-                          {"txt", false}, {"pd", false}};
+                          {"txt", false}, {"pd", false},     {"drw", true},      {"FBX", true},
+                          {"bim", false}, {"h5", false}};
     for (const Case& c : cases)
         EXPECT_EQ(isSupportedSuffix(QString::fromLatin1(c.suffix)), c.supported) << c.suffix;
 }

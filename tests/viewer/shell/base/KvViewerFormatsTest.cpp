@@ -64,7 +64,9 @@ TEST(ViewerFormats, RowsFamiliesAndFilterRowsAreConsistent) {
                                 tokens.contains(QStringLiteral("*") + s, Qt::CaseInsensitive);
             EXPECT_EQ(listed, i == v.filterRow) << "filter row " << i;
         }
-        EXPECT_EQ(isSupportedSuffix(s.toLower()), v.filterRow >= 0 || s == QLatin1String("LSF"));
+        // Supported: listed in a filter row, or routed to an import family (DRW, FBX).
+        EXPECT_EQ(isSupportedSuffix(s.toLower()),
+                  v.filterRow >= 0 || v.format >= 0 || s == QLatin1String("LSF"));
     }
     // Every pattern of every filter row belongs to a suffix row.
     for (const QString& row : openFileFilterRows()) {

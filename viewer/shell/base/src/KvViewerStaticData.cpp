@@ -87,6 +87,10 @@ QString openFileFilters() {
 bool isSupportedSuffix(const QString& suffix) {
     if (suffix.isEmpty())
         return false;
+    // A suffix the import tables route is opened even without a filter row of its own.
+    if (const KvViewerFormat* row = kvViewerFormatOf(kvViewerUpperAscii(suffix)))
+        if (row->format >= 0)
+            return true;
     const QString dotted = QStringLiteral("*.") + suffix;
     const QString plain = QStringLiteral("*") + suffix;
     const QStringList tokens = supportedPatterns().split(QLatin1Char(' '), Qt::SkipEmptyParts);

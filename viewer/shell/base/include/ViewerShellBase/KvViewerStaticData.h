@@ -26,5 +26,6 @@ VIEWERSHELLBASE_EXPORT QString supportedPatterns();
 /// with patterns, then ";; All Supported files(" + supportedPatterns() + ")".
 VIEWERSHELLBASE_EXPORT QString openFileFilters();
 /// True when `suffix` (no dot) matches a whole pattern token of supportedPatterns(), ignoring
-/// case; an empty suffix never matches.
+/// case, or when the format table routes it to an import family (DRW, FBX); an empty suffix
+/// never matches.
 VIEWERSHELLBASE_EXPORT bool isSupportedSuffix(const QString& suffix);
