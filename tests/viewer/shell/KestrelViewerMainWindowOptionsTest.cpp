@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 
 #include <functional>
 
@@ -191,4 +192,43 @@ TEST_F(OptionsFixture, PropertiesTypeSwitchesThePanelOnlyForAFileWithATree) {
     choose(1);
     EXPECT_EQ(relay->mode(), 0) << "the record changes, the panel stays on the tabs";
     EXPECT_EQ(window().generalParams().propertiesType, 1);
+}
+
+TEST_F(OptionsFixture, AfterAnObjLoadThePagesShowAndKeepTheStoredValues) {
+    // Stored for every file: multithreading and the fixed frame rate on, double buffering
+    // off. No "Obj" keys: the OBJ load reads the family's defaults into the window.
+    const qint64 flag = (4 << 16) | 1 | 2 | 32 | 64;
+    openViewerSettings()->setValue("settings/performanceflag", flag);
+    openViewerSettings()->setValue("settings/general/flag_device", 221 & ~1);
+    KvLmUIBaseView* view = openAndWait(data("pass-quad.obj"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(window().performanceParams().enableMultithread) << "the family's copy";
+    const QMap<QString, QVariant> before = recordKeys();
+
+    bool multithread = false, fixedRate = false, doubleBuffer = true;
+    runOptions([&](KvLmUICommonParamsDlg& d) {
+        d.pageList()->setCurrentRow(0);
+        doubleBuffer = byText<QCheckBox>(d.generalPage(), "Double Buffering")->isChecked();
+        d.pageList()->setCurrentRow(2);
+        multithread = byText<QCheckBox>(d.performancePage(), "Enable Multithread")->isChecked();
+        fixedRate = byText<QCheckBox>(d.performancePage(), "Fixed frame rate")->isChecked();
+        d.okButton()->click();
+    });
+    EXPECT_TRUE(multithread);
+    EXPECT_TRUE(fixedRate);
+    EXPECT_FALSE(doubleBuffer);
+    EXPECT_EQ(recordKeys(), before) << "Ok without a change writes nothing";
+
+    // One change: only it reaches the store; the view gets what the page showed.
+    runOptions([&](KvLmUICommonParamsDlg& d) {
+        d.pageList()->setCurrentRow(2);
+        d.performancePage()->findChild<QSlider*>()->setValue(20);
+        d.okButton()->click();
+    });
+    EXPECT_EQ(openViewerSettings()->value("settings/performanceflag").toLongLong(), flag);
+    EXPECT_EQ(openViewerSettings()->value("settings/performancefps").toDouble(), 20.0);
+    EXPECT_EQ(openViewerSettings()->value("settings/general/flag_device").toInt(), 221 & ~1);
+    EXPECT_TRUE(view->performanceParams().enableMultithread);
+    EXPECT_TRUE(view->performanceParams().fixedFrameRate);
+    EXPECT_EQ(view->performanceParams().fps, 20.0);
 }

@@ -2,6 +2,8 @@
 #include <ViewerShell/KestrelViewerMainWindow.h>
 
 #include <ViewerShell/KvLmUIApplication.h>
+#include <ViewerShell/KvLmUIMenuToolbar.h>
+#include <ViewerShell/KvLmUISliderMenu.h>
 #include <ViewerShell/KvLmUITabBar.h>
 #include <ViewerShell/ThreadWorker.h>
 #include <ViewerShell/ViewerTasks.h>
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMovie>
+#include <QScopeGuard>
 #include <QStackedWidget>
 
 #include <memory>
@@ -316,6 +319,17 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
 }
 
 void KestrelViewerMainWindow::onOpenMenuClick() {
+    if (QWidget* pan = findButton(QStringLiteral("Pan")))
+        pan->setStyleSheet(QStringLiteral(
+            "border-bottom: 2px solid gray;border-top: 0px;border-right: 0px;border-left: 0px;"));
+    if (m_sliderMenu)
+        m_sliderMenu->hideMenu();
+    m_menuToolbar->disableNavigation();
+    // What the dialog leaves open (cancelled, refused, nothing started) gets its tools back.
+    auto restoreUnlessLoading = qScopeGuard([this] {
+        if (!isBusy())
+            updateUiState();
+    });
     const QString allFiles =
         QStringLiteral("All Supported files(") + supportedPatterns() + QLatin1Char(')');
     QString dir, filter;

@@ -101,6 +101,13 @@ void KestrelViewerMainWindow::connectSliderMenuButtons() {
             connect(b, &QPushButton::clicked, this, r.slot, Qt::UniqueConnection);
 }
 
+void KestrelViewerMainWindow::updateMenuRows() {
+    for (const char* row : {"Save", "SaveAs"})
+        if (QPushButton* b = m_sliderMenu->rowButton(QString::fromLatin1(row)))
+            b->setEnabled(activeView() != nullptr);
+    updateExportRow();
+}
+
 QWidget* KestrelViewerMainWindow::findButton(const QString& name) const {
     return m_itemPanel ? m_itemPanel->findButton(name) : nullptr;
 }
@@ -124,10 +131,7 @@ void KestrelViewerMainWindow::updateUiState() {
         view->installEventFilter(this); // the marks are refreshed after its first paint
     m_itemPanel->setVisible(view != nullptr);
     m_menuToolbar->navigationBar()->slider()->setVisible(view != nullptr);
-    for (const char* row : {"Save", "SaveAs"})
-        if (QPushButton* b = m_sliderMenu->rowButton(QString::fromLatin1(row)))
-            b->setEnabled(view != nullptr);
-    updateExportRow();
+    updateMenuRows();
     if (!view && m_sliderMenu->isOpened())
         m_sliderMenu->hideMenu();
     m_fileTabs->setVisible(view != nullptr);
@@ -553,14 +557,25 @@ void KestrelViewerMainWindow::refreshRecentAndMenu(const QString& path) {
     m_sliderMenu->rebuild();
     m_recentMenu->setRecentFiles(m_sliderMenu->recentFiles());
     connectSliderMenuButtons();
+    updateMenuRows();
 }
 
 void KestrelViewerMainWindow::onPreferenceMenuClick() {
     if (m_sliderMenu)
         m_sliderMenu->hideMenu();
     KvLmUIBaseView* view = activeView();
-    KvLmUICommonParamsDlg dialog(m_performanceParams, m_gridParams, m_appearanceParams,
-                                 m_generalParams, &m_importParams, view, this);
+    // The pages edit the values stored for every file, which their Ok writes back: not the
+    // family's copies that the last load read into the window (nor the BIM frame rate), which
+    // would be written over the stored ones unasked.
+    PerformanceParams performance = m_performanceParams;
+    readPerformanceSettings(performance, QString());
+    GeneralParams general = m_generalParams;
+    readGeneralSettings(general, QString(), false);
+    general.enableWcs = m_generalParams.enableWcs; // the toolbar's toggles of this run
+    general.enableFps = m_generalParams.enableFps;
+    general.enableGrid = m_generalParams.enableGrid;
+    KvLmUICommonParamsDlg dialog(performance, m_gridParams, m_appearanceParams, general,
+                                 &m_importParams, view, this);
     connect(dialog.performancePage(), &KvLmUIPerformanceParamsPage::okBtnDownSg, this,
             &KestrelViewerMainWindow::setPerformance);
     connect(dialog.gridPage(), &KvLmUIGridParamsPage::okBtnSg, this,

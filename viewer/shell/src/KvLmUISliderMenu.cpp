@@ -108,6 +108,27 @@ void KvLmUISliderMenu::applyPlacement() {
         w->setGeometry(m_left, m_top, 0, w->height());
 }
 
+void KvLmUISliderMenu::placeAfterRebuild() {
+    QWidget* w = widget();
+    if (!w)
+        return;
+    if (!m_opened) {
+        applyPlacement();
+        return;
+    }
+    // Rebuilt while the user holds it open (a load ended meanwhile): it stays open.
+    m_animation->stop();
+    w->setGeometry(m_left, m_top, m_width, w->height());
+}
+
+void KvLmUISliderMenu::addRowWidget(QWidget* row) {
+    m_layout->addWidget(row);
+    // A widget added to a shown menu stays hidden until shown, and would count for nothing in
+    // the menu's size.
+    if (widget()->isVisible())
+        row->show();
+}
+
 void KvLmUISliderMenu::addSubMenu(KvLmUISliderMenu* menu) {
     if (!menu)
         return;
@@ -146,7 +167,7 @@ QHBoxLayout* KvLmUISliderMenu::newRow(const QString& name, const QString& pictur
     label->setStyleSheet(m_rowStyle);
     row->addWidget(label, 0, Qt::AlignLeft);
     row->addStretch(1);
-    m_layout->addWidget(button);
+    addRowWidget(button);
     return row;
 }
 
@@ -193,7 +214,7 @@ void KvLmUISliderMenu::addMenuSeparator() {
     auto* line = new QFrame(widget());
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    m_layout->addWidget(line);
+    addRowWidget(line);
 }
 
 void KvLmUISliderMenu::clearRows() {
@@ -224,7 +245,6 @@ void KvLmUISliderMenu::rebuild() {
             addRecentRow(m_recentFiles[i]);
         if (m_recentFiles.size() >= 3)
             addExpandRow(QStringLiteral("OpenRecent"), QStringLiteral("..."));
-        applyPlacement();
         addMenuSeparator();
     }
     addIconRow(QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral(":/images/save.png"),
@@ -238,6 +258,8 @@ void KvLmUISliderMenu::rebuild() {
     addMenuSeparator();
     addTextRow(QStringLiteral("Exit"), QStringLiteral("Exit"), QString());
     widget()->adjustSize();
+    if (m_opened || !m_recentFiles.isEmpty())
+        placeAfterRebuild();
 }
 
 bool KvLmUISliderMenu::addRecentFile(const QString& path) {

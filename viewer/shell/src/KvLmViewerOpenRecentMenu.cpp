@@ -15,5 +15,5 @@ void KvLmViewerOpenRecentMenu::setRecentFiles(const QStringList& list) {
     setScaledFixedHeight(widget(), (int(list.size()) - 2) * 40);
     for (int i = 2; i < list.size(); ++i)
         addRecentRow(list[i]);
-    applyPlacement();
+    placeAfterRebuild();
 }

@@ -253,6 +253,8 @@ private:
     void updateExportRow();
     void refreshRecentAndMenu(const QString& path);
     void connectSliderMenuButtons();
+    /// Save and Save As need an active view, Export to PDF also an idle worker.
+    void updateMenuRows();
     void buildPanelsAndMenus();
     QWidget* findButton(const QString& name) const;
     void markButtonActive(QWidget* button);

@@ -86,6 +86,11 @@ protected:
                    bool mapped);
     void addRecentRow(const QString& path);
     void applyPlacement();
+    /// After the rows were rebuilt: a closed menu is placed again (zero wide), an open one
+    /// stays open at its width with its new height.
+    void placeAfterRebuild();
+    /// Adds a row or separator to the layout, shown when the menu is.
+    void addRowWidget(QWidget* row);
 
     QVBoxLayout* m_layout = nullptr;
     QPropertyAnimation* m_animation = nullptr;
