@@ -489,6 +489,9 @@ TEST_F(ShellToolkitDialogTest, CreaseAngleThatIsNoNumberRefusesTheDump) {
             tick(t, "Crease angle", true);
             toolkitRow<QLineEdit>(t, "Crease angle:")->setText(QString::fromLatin1(text));
             press(t, "Dump");
+            // Said at once, over the dialog whose Dump it refuses.
+            ASSERT_EQ(m_prompts.messages.size(), 1u);
+            EXPECT_EQ(m_prompts.messages[0].parent, t.window());
         });
         ASSERT_EQ(m_prompts.messages.size(), 1u);
         EXPECT_TRUE(m_prompts.messages[0].text.contains("not a number of degrees"));

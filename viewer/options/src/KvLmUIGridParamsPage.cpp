@@ -269,6 +269,7 @@ bool KvLmUIGridParamsPage::validateInput() {
     }
     KvLmUIPrompts::Message m;
     m.icon = QMessageBox::Warning;
+    m.parent = this;
     m.text = text;
     m.informativeText = informative;
     m.buttons = QMessageBox::Ok;

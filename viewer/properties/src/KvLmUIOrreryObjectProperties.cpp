@@ -14,6 +14,7 @@
 
 #include <BK_Root/KvError.h>
 
+#include <QDialog>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -152,6 +153,10 @@ void KvLmUIOrreryObjectProperties::reportProblem(const QString& text) {
     KvLmUIPrompts::Message m;
     m.icon = QMessageBox::Warning;
     m.parent = this;
+    // A refusal of a dialog's row is told over that dialog, while it is open.
+    if (auto* row = qobject_cast<QWidget*>(sender()))
+        if (auto* dialog = qobject_cast<QDialog*>(row->window()))
+            m.parent = dialog;
     m.title = tr("Properties");
     m.text = text;
     m.buttons = QMessageBox::Ok;

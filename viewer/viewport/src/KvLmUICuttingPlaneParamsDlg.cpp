@@ -185,7 +185,7 @@ void KvLmUICuttingPlaneParamsDlg::fillingEnable(int state) {
         return;
     KvLmUIPrompts::Message m;
     m.icon = QMessageBox::Information;
-    m.parent = m_view;
+    m.parent = this; // over the dialog whose check box asked for it
     m.title = tr("Cutting plane: Filling");
     m.text =
         tr("For working of this feature an option 'Back-face culling' at the 'Options/General' "

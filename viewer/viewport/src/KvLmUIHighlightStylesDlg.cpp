@@ -246,6 +246,7 @@ void KvLmUIHighlightStylesDlg::addHighlightStyle() {
             if (created.isNull()) {
                 KvLmUIPrompts::Message m;
                 m.icon = QMessageBox::Warning;
+                m.parent = this; // says, over the dialog, why the name is asked again
                 m.text = tr("Incorrect highlight style name");
                 KvLmUIPrompts::message(m);
                 continue;

@@ -11,6 +11,7 @@
 #include <QProgressDialog>
 
 #include <deque>
+#include <vector>
 
 namespace {
 KvLmUIPrompts s_defaultPrompts;
@@ -23,12 +24,18 @@ struct WaitingNotice {
 };
 int s_open = 0;
 std::deque<WaitingNotice> s_waiting;
+// The open prompts, innermost last: the dialog, or null for a message box.
+std::vector<QPointer<QDialog>> s_openDialogs;
 
 // One open prompt; the last to close shows the notices that waited.
 class Turn {
 public:
-    Turn() { ++s_open; }
+    explicit Turn(QDialog* dialog = nullptr) {
+        ++s_open;
+        s_openDialogs.emplace_back(dialog);
+    }
     ~Turn() {
+        s_openDialogs.pop_back();
         if (--s_open > 0)
             return;
         while (!s_waiting.empty()) {
@@ -42,6 +49,15 @@ public:
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 };
+
+// A notice of the innermost open dialog (parented to it or to one of its widgets) answers
+// what the user just did there: it is shown over that dialog at once.
+bool ofInnermostDialog(const QWidget* parent) {
+    if (!parent || s_openDialogs.empty())
+        return false;
+    const QDialog* innermost = s_openDialogs.back().data();
+    return innermost && (parent == innermost || innermost->isAncestorOf(parent));
+}
 } // namespace
 
 KvLmUIPrompts::~KvLmUIPrompts() = default;
@@ -89,7 +105,7 @@ bool KvLmUIPrompts::progressCancelled(QProgressDialog& progress) {
 
 QMessageBox::StandardButton KvLmUIPrompts::message(const Message& m) {
     const bool notice = (m.buttons & ~QMessageBox::StandardButtons(QMessageBox::Ok)) == 0;
-    if (notice && s_open > 0) {
+    if (notice && s_open > 0 && !ofInnermostDialog(m.parent)) {
         s_waiting.push_back({m, m.parent});
         return QMessageBox::Ok;
     }
@@ -98,7 +114,7 @@ QMessageBox::StandardButton KvLmUIPrompts::message(const Message& m) {
 }
 
 int KvLmUIPrompts::dialog(QDialog& d) {
-    Turn turn;
+    Turn turn(&d);
     return current().execDialog(d);
 }
 

@@ -59,7 +59,9 @@ public:
     /// Prompts take turns through these two. A notice (a box whose only button is Ok) raised
     /// while another prompt is open waits, and is shown when that one has closed, in the order
     /// raised, so a key meant for the open prompt never answers it; a notice that waits
-    /// returns Ok at once. Questions are shown at once: their callers need the answer.
+    /// returns Ok at once. A notice whose parent is the innermost open dialog, or a widget in
+    /// it, is that dialog's own answer to the user and is shown at once, modal to it.
+    /// Questions are shown at once: their callers need the answer.
     static QMessageBox::StandardButton message(const Message& message);
     static int dialog(QDialog& dialog);
     /// Prompts open through message() and dialog(), and notices waiting their turn.
