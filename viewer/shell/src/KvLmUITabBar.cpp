@@ -4,6 +4,7 @@
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QVariant>
 
@@ -68,16 +69,23 @@ void KvLmUIFileTabBar::tabClose(int ind) {
     for (int i = page->count() - 1; i >= 0; --i)
         if (auto* view = qobject_cast<KvLmUIBaseView*>(page->widget(i)))
             view->close();
-    // The page may already be gone if closing its views removed it.
+    // The page may already be gone if closing its views removed it. The neighbour that the tab
+    // widget shows on its own is not announced: the last tab becomes active and is shown.
     const int index = indexOf(page);
-    if (index >= 0)
+    if (index >= 0) {
+        const QSignalBlocker quiet(this);
         removeTab(index);
+    }
     page->deleteLater();
     if (count() == 0) {
         emit fileTabChangedSg(nullptr);
         return;
     }
     const int last = count() - 1;
+    if (currentIndex() != last) {
+        const QSignalBlocker quiet(this);
+        setCurrentIndex(last);
+    }
     colourTabs(last);
     KvLmUIBaseView* view = nullptr;
     if (auto* devices = qobject_cast<KvLmUIDeviceTabBar*>(widget(last)))

@@ -147,13 +147,17 @@ void KvLmUIBaseObjectExplorer::setView(KvLmUIBaseView* view) {
         guarded([&] { old->activateView(); });
     }
     m_view = view;
-    guarded([&] { makeRootCurrent(); });
-    if (!view)
+    if (!view) {
+        guarded([&] { makeRootCurrent(); });
         return;
+    }
     connectView(view);
+    // The root is the new view's (its tree style picks it), so the panels learn the file that
+    // is shown, not the one shown before.
     guarded([&] {
         filterDependentGeometry();
         updateTreeStyle();
+        makeRootCurrent();
     });
 }
 
