@@ -2,6 +2,8 @@
 #include "KvPages.h"
 #include "KvPagesProps.h"
 
+#include <ViewerViewport/HighlightStyleParams.h>
+
 #include <QApplication>
 
 #include <algorithm>
@@ -14,5 +16,7 @@ int main(int argc, char** argv) {
     if (!KvPagesProps::wantsWindow(args) && !collideShow)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Before the first settings read: the store decodes a whole group at once.
+    registerStoredSettingsTypes();
     return KvPages::run(args, stdout, stderr);
 }

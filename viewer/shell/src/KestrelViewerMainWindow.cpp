@@ -18,6 +18,7 @@
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerShellBase/KvViewerSettings.h>
+#include <ViewerViewport/HighlightStyleParams.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
@@ -97,6 +98,7 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
 
     m_generalParams.perFormatVectorization = mode == 0;
     m_performanceParams.perFormatVectorization = mode == 0;
+    registerStoredSettingsTypes();
     readPerformanceSettings(m_performanceParams, QString());
     readAppearanceSettings(m_appearanceParams);
     readGridSettings(m_gridParams);

@@ -1,7 +1,9 @@
 // HighlightStyleParams and RotationSettings: stream forms and registration.
 #include <ViewerViewport/HighlightStyleParams.h>
 
+#include <ViewerOptions/KvLmUIImportParameters.h>
 #include <ViewerShellBase/KvViewerSettings.h>
+#include <ViewerViewport/KvLmUISelectionOptions.h>
 
 #include <QSettings>
 
@@ -56,6 +58,12 @@ void registerViewRecordTypes() {
         return true;
     }();
     (void)s_done;
+}
+
+void registerStoredSettingsTypes() {
+    registerViewRecordTypes();
+    KvLmUISelectionOptions::registerType();
+    DcRect::metaTypeId();
 }
 
 bool isUsableRotationAxis(double x, double y, double z) {

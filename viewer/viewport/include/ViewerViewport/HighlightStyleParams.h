@@ -55,6 +55,10 @@ VIEWERVIEWPORT_EXPORT QDataStream& operator>>(QDataStream& in, RotationSettings&
 
 /// Registers both types and their stream operators once.
 VIEWERVIEWPORT_EXPORT void registerViewRecordTypes();
+/// Registers every user type the viewer keeps in the settings store (these two, the selection
+/// options and the import forms' device rectangle). The store decodes all values of a group at
+/// the first read of any of them, so a program calls this before its first settings read.
+VIEWERVIEWPORT_EXPORT void registerStoredSettingsTypes();
 
 /// Whether a rotation can turn about the axis: finite coordinates, not all 0.
 VIEWERVIEWPORT_EXPORT bool isUsableRotationAxis(double x, double y, double z);

@@ -7,5 +7,6 @@
 
 #include <memory>
 
-/// A fresh handle on the settings store; every read or write opens one.
+/// A fresh handle on the settings store; every read or write opens one. The stored user types
+/// of the store's own (QList<int>) are registered before the first one opens.
 VIEWERSHELLBASE_EXPORT std::unique_ptr<QSettings> openViewerSettings();
