@@ -6,6 +6,7 @@ kestrel_add_test(ViewerShellTests
     shell/KestrelViewerMainWindowExportTest.cpp
     shell/KestrelViewerMainWindowImportFormsTest.cpp
     shell/KestrelViewerMainWindowOptionsTest.cpp
+    shell/KestrelViewerMainWindowRoadsTest.cpp
     shell/KestrelViewerHostileInputTest.cpp
     shell/KestrelViewerMainWindowTest.cpp
     shell/KestrelViewerMainWindowViewToolsTest.cpp
@@ -25,3 +26,7 @@ kestrel_add_test(ViewerShellTests
 add_dependencies(ViewerShellTests PointCloud2Orrery)
 # Revisions are converted through the graphics device module.
 add_dependencies(ViewerShellTests ExOrreryDevice)
+# A stored splitter list is read back by kvpages too.
+if(TARGET kvpages)
+  add_dependencies(ViewerShellTests kvpages)
+endif()

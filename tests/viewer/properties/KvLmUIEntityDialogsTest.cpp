@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -168,6 +169,26 @@ TEST_F(EntityDialogsTest, AllSetsEveryPartAndUntouchedRowsKeepIt) {
     EXPECT_EQ(entityWrites("setLayer"), 1);
     EXPECT_EQ(layerOf(KvLm::kText), "");
     EXPECT_EQ(layerOf(KvLm::kPolylines), roofs);
+}
+
+TEST_F(EntityDialogsTest, ReadOnlyNumberDialogsShowValuesWithoutApplyButtons) {
+    m_panel->setReadOnlyForTest(true);
+    for (const char* slot :
+         {"showEntityLineweights", "showEntityTransparency", "showEntityLinetypeScale"}) {
+        SCOPED_TRACE(slot);
+        int edits = 0, applies = -1;
+        bool allReadOnly = true;
+        runDialogSlot(slot, QDialog::Accepted, [&](QTreeWidget& t) {
+            applies = int(t.findChildren<KvLmQPushButton*>().size());
+            for (QLineEdit* e : t.findChildren<QLineEdit*>()) {
+                ++edits;
+                allReadOnly = allReadOnly && e->isReadOnly();
+            }
+        });
+        EXPECT_GT(edits, 0);
+        EXPECT_TRUE(allReadOnly);
+        EXPECT_EQ(applies, 0);
+    }
 }
 
 TEST_F(EntityDialogsTest, NumberRowsKeepWhatTheyShowAndRefuseBadText) {

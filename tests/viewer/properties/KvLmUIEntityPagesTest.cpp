@@ -2,6 +2,7 @@
 // connection, the page dumps against hand-written rows, and the fault cases of the pages.
 #include "EntityPagesFixture.h"
 
+#include <QLineEdit>
 #include <QtGlobal>
 
 #include <functional>
@@ -66,6 +67,44 @@ TEST_F(EntityPagesTest, EveryPageConnectsInBothModes) {
         showSub(kind(kPointCloud), kVertex, 1);
     }
     EXPECT_TRUE(m_prompts.messages.empty());
+}
+
+// A read-only panel shows values it does not let the user change: no apply button stands beside
+// an edit that takes no input (it would apply the shown value again, unasked).
+TEST_F(EntityPagesTest, ReadOnlyPagesHaveNoApplyButtonOverAReadOnlyEdit) {
+    m_panel->setReadOnlyForTest(true);
+    auto pointless = [&] {
+        QStringList out;
+        for (KvLmQPushButton* b : m_panel->findChildren<KvLmQPushButton*>()) {
+            bool anyEditable = false;
+            for (int i = 0; i < 4; ++i)
+                if (auto* e = qobject_cast<QLineEdit*>(b->widget(i)))
+                    anyEditable = anyEditable || !e->isReadOnly();
+            if (!anyEditable)
+                out << b->parentWidget()->objectName();
+        }
+        return out;
+    };
+    std::vector<std::pair<std::string, std::function<void()>>> pages = {
+        {"entity", [&] { showEntity(m_kindsEntity); }},
+        {"insert", [&] { showEntity(m_insert); }},
+        {"light", [&] { showEntity(m_light); }},
+        {"camera", [&] { showEntity(m_camera); }},
+        {"bare shell", [&] { showGeometry(m_bareShell); }},
+        {"full shell", [&] { showGeometry(m_fullShell); }},
+    };
+    for (const auto& [k, id] : m_kinds)
+        pages.emplace_back("geometry kind " + std::to_string(k),
+                           [&, id = id] { showGeometry(id); });
+    for (BrowserItemType t : {kFace, kEdge, kVertex})
+        pages.emplace_back("shell sub-item " + std::to_string(int(t)),
+                           [&, t] { showSub(m_fullShell, t, 1); });
+    for (const auto& [what, show] : pages) {
+        SCOPED_TRACE(what);
+        show();
+        EXPECT_FALSE(rows(*m_panel).isEmpty());
+        EXPECT_TRUE(pointless().isEmpty());
+    }
 }
 
 // The expected pages, written from the row tables: one line per row, two blanks per depth,

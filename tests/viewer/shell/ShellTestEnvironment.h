@@ -13,6 +13,12 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <ostream>
+
+/// Readable QStrings in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 class ShellFixture : public ::testing::Test {
 protected:

@@ -130,11 +130,16 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
 
     m_splitter = new QSplitter(m_centralWidget);
     m_splitter->setOpaqueResize(false);
-    // The dock panel with hierarchy support; the hierarchy explorer is shown first.
-    m_dockPanel = std::make_unique<KvLmUIPalettePanel>(m_centralWidget, true);
-    m_hierarchyExplorer = m_dockPanel->createMHBExplorer(QStringLiteral("ObjectExplorer"));
-    connect(m_hierarchyExplorer, &KvLmUIMHBObjectTreeExplorer::openOrreryObjectExplorerSg, this,
-            &KestrelViewerMainWindow::openOrreryObjectExplorerSl);
+    // Mode 0: the dock panel with hierarchy support, the hierarchy explorer shown first; mode 1:
+    // the scene explorer only.
+    m_dockPanel = std::make_unique<KvLmUIPalettePanel>(m_centralWidget, mode == 0);
+    if (mode == 0) {
+        m_hierarchyExplorer = m_dockPanel->createMHBExplorer(QStringLiteral("ObjectExplorer"));
+        connect(m_hierarchyExplorer, &KvLmUIMHBObjectTreeExplorer::openOrreryObjectExplorerSg, this,
+                &KestrelViewerMainWindow::openOrreryObjectExplorerSl);
+    } else {
+        m_objectExplorer = m_dockPanel->createOrreryExplorer(QStringLiteral("ObjectExplorer"));
+    }
     m_splitter->addWidget(m_dockPanel->revisionsItem()->widget());
     m_splitter->addWidget(m_dockPanel->explorerItem()->widget());
     m_splitter->addWidget(m_centralStack);
@@ -147,7 +152,10 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
     m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
     connect(m_dockPanel->revisionTab(), &KvqRevTab::revisionChanged, this,
             &KestrelViewerMainWindow::onRevisionChanged);
-    m_hierarchyExplorer->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
+    shownExplorer()->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
+    // The panels ask for their item back after hiding it for a rebuild.
+    connect(m_dockPanel->propertiesItem(), &KvLmUIPanelItem::restorePaletteStateSg, this,
+            [this] { applyPanelVisibility(); });
     connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
             &KestrelViewerMainWindow::onUpdateViewer);
     // Device edits of the panel regenerate what the views show, then repaint.
@@ -180,6 +188,8 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
         m_styleText = QString::fromUtf8(style.readAll());
     addDropShadow(m_menuToolbar->widget());
     addDropShadow(m_itemPanel->widget());
+    addDropShadow(m_dockPanel->propertiesItem()->widget());
+    addDropShadow(m_dockPanel->explorerItem()->widget());
     setStyleSheet(m_styleText);
 
     buildPanelsAndMenus();

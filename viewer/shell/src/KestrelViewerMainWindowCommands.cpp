@@ -4,6 +4,7 @@
 #include <ViewerShell/KestrelViewerMainWindow.h>
 
 #include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
 #include <ViewerShell/KvLmUIApplication.h>
 #include <ViewerShell/KvLmUIItemPanel.h>
@@ -164,7 +165,14 @@ void KestrelViewerMainWindow::onChangeAction(const QString& name) {
                 if (m_dockPanel) {
                     m_propertiesShown = true;
                     applyPanelVisibility();
-                    if (KvLmUIBaseObjectProperties* p = m_dockPanel->activePropertiesWidget())
+                    KvLmUIBaseObjectProperties* p = m_dockPanel->activePropertiesWidget();
+                    if (!p) {
+                        // The native tab is in front: the results go to the scene-object
+                        // panel, brought forward.
+                        objectProperties()->onEnableOrreryPropertiesTab();
+                        p = m_dockPanel->activePropertiesWidget();
+                    }
+                    if (p)
                         p->showCollisionResults(true);
                 }
                 break;

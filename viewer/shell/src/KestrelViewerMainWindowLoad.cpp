@@ -210,10 +210,15 @@ void KestrelViewerMainWindow::showRevisionScene(const KvLmDatabaseId& databaseId
     // The views know their storage (its kind keeps the layouts' own backgrounds).
     m_loadStatistics.setFileName(m_reader.filePath());
     int created = 0;
+    int activeIndex = 0;
     for (KvLmGsDeviceIterator devices = db->getDevicesIterator(); !devices.done(); devices.step()) {
         const KvLmGsDeviceId deviceId = devices.current();
         KvLmGsDevicePtr device = deviceId.openObject(0);
-        if (!device || device->getActiveView().isNull())
+        if (!device)
+            continue;
+        if (device->isActive())
+            activeIndex = created;
+        if (device->getActiveView().isNull())
             continue;
         KvLmGsViewPtr activeView = device->getActiveView().openObject(0);
         const KvLmModelId model =
@@ -248,11 +253,18 @@ void KestrelViewerMainWindow::showRevisionScene(const KvLmDatabaseId& databaseId
         m_fileTabs->tabSelected(fileIndex);
     else
         m_fileTabs->setCurrentIndex(fileIndex);
-    if (deviceTabs->currentIndex() == 0)
-        deviceTabs->tabSelected(0);
+    if (deviceTabs->currentIndex() == activeIndex)
+        deviceTabs->tabSelected(activeIndex);
     else
-        deviceTabs->setCurrentIndex(0);
+        deviceTabs->setCurrentIndex(activeIndex);
     m_activeView = qobject_cast<KvLmUIBaseView*>(deviceTabs->currentWidget());
+    if (KvLmUIBaseView* view = activeView()) {
+        view->resizeDevice(view->size());
+        m_appearanceParams = view->appearanceParams();
+        m_gridParams = view->gridParams();
+        m_performanceParams = view->performanceParams();
+        m_generalParams = view->generalParams();
+    }
     updateUiState();
     bindActiveViewPanels();
 }

@@ -388,8 +388,10 @@ void KestrelViewerMainWindow::showHierarchyExplorer() {
 void KestrelViewerMainWindow::showSceneExplorer() {
     if (m_objectExplorer && shownExplorer() == m_objectExplorer)
         return;
-    m_hierarchyExplorer->clearExplorer();
-    m_hierarchyExplorer->hide();
+    if (m_hierarchyExplorer) {
+        m_hierarchyExplorer->clearExplorer();
+        m_hierarchyExplorer->hide();
+    }
     if (!m_objectExplorer) {
         m_objectExplorer = m_dockPanel->createOrreryExplorer(QStringLiteral("ObjectExplorer"));
         m_objectExplorer->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
@@ -415,10 +417,11 @@ void KestrelViewerMainWindow::bindActiveViewPanels(bool fill) {
             return;
         }
         const KvLmDatabaseId db = view->databaseId();
-        if (hasModelHubTree(view->databaseInfo().fileName(), db)) {
+        // Mode 1 keeps its scene explorer for every file.
+        if (m_mode == 0 && hasModelHubTree(view->databaseInfo().fileName(), db)) {
             showHierarchyExplorer();
             m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
-        } else {
+        } else if (m_mode == 0) {
             showSceneExplorer();
             m_dockPanel->setPropertiesType(0);
         }

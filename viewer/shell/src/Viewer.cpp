@@ -7,6 +7,9 @@
 #include <BK_Root/KvRxSystemServices.h>
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmImportParams.h>
+#include <LM_Orrery/KvLmUserData.h>
+
+#include <cstring>
 
 bool openRevisionStorage(Viewer& reader, const KvString& path, KvLmBaseImportParams* params) {
     KvString message;
@@ -98,7 +101,25 @@ int32_t Viewer::writeToFile(const KvString& path) {
     return db->writeFile(path);
 }
 
-QMap<QString, QString> Viewer::nativeObjectOf(const KvLmLinkId&) {
+QMap<QString, QString> Viewer::nativeObjectOf(const KvLmObject* object) {
     // Native properties come with the source-format modules; without a cache there are none.
-    return QMap<QString, QString>();
+    if (!m_nativeCache || !object || m_databaseId.isNull())
+        return QMap<QString, QString>();
+    KvLmDatabasePtr db = m_databaseId.openObject(0);
+    const KvLmRegAppId app = db ? db->findRegApp(u"ExGsOrreryDevice") : KvLmRegAppId();
+    if (app.isNull())
+        return QMap<QString, QString>();
+    const KvLmUserDataPtr data = object->getUserData(app);
+    const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
+    if (!bytes || !bytes->data() || bytes->length() != 8)
+        return QMap<QString, QString>();
+    uint64_t handle = 0;
+    std::memcpy(&handle, bytes->data(), sizeof handle);
+    return (*m_nativeCache)[handle];
+}
+
+void Viewer::setNativeObject(uint64_t handle, const QMap<QString, QString>& properties) {
+    if (!m_nativeCache)
+        m_nativeCache = new std::map<uint64_t, QMap<QString, QString>>;
+    (*m_nativeCache)[handle] = properties;
 }

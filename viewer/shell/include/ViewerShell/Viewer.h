@@ -8,6 +8,7 @@
 #include <BK_Root/KvStreamBuf.h>
 #include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmIds.h>
+#include <LM_Orrery/KvLmObject.h>
 
 #include <QMap>
 #include <QString>
@@ -46,8 +47,14 @@ public:
     /// Writes the current database as a scene stream; 0 or the toolkit's code (12 without one).
     virtual int32_t writeToFile(const KvString& path);
 
-    /// The native property list of a source object (empty while there is no cache).
-    QMap<QString, QString> nativeObjectOf(const KvLmLinkId& object);
+    /// The native property list of the source object behind a scene object: the cache entry of
+    /// the 8-byte native handle in its "ExGsOrreryDevice" byte user data (an absent handle gets
+    /// an empty entry first). Empty while there is no cache, without a current database, or
+    /// for user data that is not exactly 8 bytes.
+    QMap<QString, QString> nativeObjectOf(const KvLmObject* object);
+    /// Stores the native property list of a handle, creating the cache on first use.
+    void setNativeObject(uint64_t handle, const QMap<QString, QString>& properties);
+    bool hasNativeCache() const { return m_nativeCache != nullptr; }
 
 private:
     KvLmFactoryId m_factory;
