@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDesktopWidget>
-#include <QFontMetrics>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QThread>
@@ -47,14 +46,7 @@ void showSplash(int argc, char** argv, const ScreenProbe& probe) {
     const QPixmap picture =
         scaledPixmap(QStringLiteral(":/images/splash.png"), box, Qt::KeepAspectRatio);
     QSplashScreen splash(picture);
-    QFont font = splash.font();
-    font.setPixelSize(25);
-    font.setFamily(QStringLiteral("Open Sans Light"));
-    splash.setFont(font);
-    const QFontMetrics metrics(font);
-    const QString message = splashMessage(
-        splash.width(), [&](const QString& text) { return metrics.horizontalAdvance(text); });
-    splash.showMessage(message, Qt::AlignLeft | Qt::AlignVCenter, Qt::white);
+    showSplashVersion(splash);
     splash.show();
     QCoreApplication::processEvents();
     QThread::msleep(2000);

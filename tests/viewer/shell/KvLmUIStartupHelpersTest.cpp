@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontMetrics>
 #include <QImage>
 #include <QSplashScreen>
 
@@ -51,15 +50,7 @@ TEST(Startup, TheVersionOnTheSplashCoversNothingOfThePicture) {
                                              splashSizeFor(desktop), Qt::KeepAspectRatio);
         ASSERT_FALSE(picture.isNull());
         QSplashScreen splash(picture);
-        QFont font = splash.font();
-        font.setPixelSize(25);
-        font.setFamily(QStringLiteral("Open Sans Light"));
-        splash.setFont(font);
-        const QFontMetrics metrics(font);
-        splash.showMessage(
-            splashMessage(splash.width(),
-                          [&](const QString& text) { return metrics.horizontalAdvance(text); }),
-            Qt::AlignLeft | Qt::AlignVCenter, Qt::white);
+        showSplashVersion(splash);
         const QImage shown = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QImage plain = picture.toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(shown.size(), plain.size());

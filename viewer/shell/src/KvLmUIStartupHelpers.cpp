@@ -1,6 +1,9 @@
 // Start-up computations.
 #include <ViewerShell/KvLmUIStartupHelpers.h>
 
+#include <QFontMetrics>
+#include <QSplashScreen>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -35,6 +38,17 @@ QString splashMessage(int width, const std::function<int(const QString&)>& advan
         }
     }
     return spaces + viewerVersionText();
+}
+
+void showSplashVersion(QSplashScreen& splash) {
+    QFont font = splash.font();
+    font.setPixelSize(25);
+    font.setFamily(QStringLiteral("Open Sans Light"));
+    splash.setFont(font);
+    const QFontMetrics metrics(font);
+    const QString message = splashMessage(
+        splash.width(), [&](const QString& text) { return metrics.horizontalAdvance(text); });
+    splash.showMessage(message, Qt::AlignLeft | Qt::AlignVCenter, Qt::white);
 }
 
 bool isHighDpi(int horizontalDpi, int verticalDpi) {
