@@ -128,44 +128,7 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
     m_centralStack = new QStackedWidget(m_centralWidget);
     m_centralStack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    m_splitter = new QSplitter(m_centralWidget);
-    m_splitter->setOpaqueResize(false);
-    // Mode 0: the dock panel with hierarchy support, the hierarchy explorer shown first; mode 1:
-    // the scene explorer only.
-    m_dockPanel = std::make_unique<KvLmUIPalettePanel>(m_centralWidget, mode == 0);
-    if (mode == 0) {
-        m_hierarchyExplorer = m_dockPanel->createMHBExplorer(QStringLiteral("ObjectExplorer"));
-        connect(m_hierarchyExplorer, &KvLmUIMHBObjectTreeExplorer::openOrreryObjectExplorerSg, this,
-                &KestrelViewerMainWindow::openOrreryObjectExplorerSl);
-    } else {
-        m_objectExplorer = m_dockPanel->createOrreryExplorer(QStringLiteral("ObjectExplorer"));
-    }
-    m_splitter->addWidget(m_dockPanel->revisionsItem()->widget());
-    m_splitter->addWidget(m_dockPanel->explorerItem()->widget());
-    m_splitter->addWidget(m_centralStack);
-    m_splitter->addWidget(m_dockPanel->propertiesItem()->widget());
-    const int stretch[] = {0, 0, 1, 0};
-    for (int i = 0; i < 4; ++i) {
-        m_splitter->setStretchFactor(i, stretch[i]);
-        m_splitter->setCollapsible(i, i != 2);
-    }
-    m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
-    connect(m_dockPanel->revisionTab(), &KvqRevTab::revisionChanged, this,
-            &KestrelViewerMainWindow::onRevisionChanged);
-    shownExplorer()->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
-    // The panels ask for their item back after hiding it for a rebuild.
-    connect(m_dockPanel->propertiesItem(), &KvLmUIPanelItem::restorePaletteStateSg, this,
-            [this] { applyPanelVisibility(); });
-    connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
-            &KestrelViewerMainWindow::onUpdateViewer);
-    // Device edits of the panel regenerate what the views show, then repaint.
-    connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::regenViewer, this,
-            [this] {
-                if (KvLmUIBaseView* view = activeView()) {
-                    view->regen(1);
-                    view->update();
-                }
-            });
+    buildDockAndSplitter();
 
     m_fileTabs = new KvLmUIFileTabBar(m_centralStack);
     m_fileTabs->setStyleSheet(QStringLiteral("font: %1px;").arg(scaledBaseFontSize()));
@@ -219,21 +182,49 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
     m_dockPanel->setWidthLimits(width());
     applyPanelVisibility();
 
-    // One entry per panel position beside the view area (revisions, explorer, the view area,
-    // properties); stored lists of another length or with negative sizes are ignored.
-    qRegisterMetaTypeStreamOperators<QList<int>>("QList<int>");
-    const QList<int> defaults{int(width() * 0.1), int(width() * 0.1), int(width() * 0.7),
-                              int(width() * 0.2)};
-    const QVariant stored = openViewerSettings()->value(QStringLiteral("settings/splitter_values"),
-                                                        QVariant::fromValue(defaults));
-    QList<int> sizes = stored.canConvert<QList<int>>() ? stored.value<QList<int>>() : defaults;
-    if (sizes.size() != defaults.size() ||
-        std::any_of(sizes.begin(), sizes.end(), [](int v) { return v < 0; }))
-        sizes = defaults;
-    m_splitter->setSizes(sizes);
-    connect(m_splitter, &QSplitter::splitterMoved, this,
-            &KestrelViewerMainWindow::storeSplitterSizes);
+    restoreSplitterSizes();
     setAcceptDrops(true);
+}
+
+void KestrelViewerMainWindow::buildDockAndSplitter() {
+    m_splitter = new QSplitter(m_centralWidget);
+    m_splitter->setOpaqueResize(false);
+    // Mode 0: the dock panel with hierarchy support, the hierarchy explorer shown first; mode 1:
+    // the scene explorer only.
+    m_dockPanel = std::make_unique<KvLmUIPalettePanel>(m_centralWidget, m_mode == 0);
+    if (m_mode == 0) {
+        m_hierarchyExplorer = m_dockPanel->createMHBExplorer(QStringLiteral("ObjectExplorer"));
+        connect(m_hierarchyExplorer, &KvLmUIMHBObjectTreeExplorer::openOrreryObjectExplorerSg, this,
+                &KestrelViewerMainWindow::openOrreryObjectExplorerSl);
+    } else {
+        m_objectExplorer = m_dockPanel->createOrreryExplorer(QStringLiteral("ObjectExplorer"));
+    }
+    m_splitter->addWidget(m_dockPanel->revisionsItem()->widget());
+    m_splitter->addWidget(m_dockPanel->explorerItem()->widget());
+    m_splitter->addWidget(m_centralStack);
+    m_splitter->addWidget(m_dockPanel->propertiesItem()->widget());
+    const int stretch[] = {0, 0, 1, 0};
+    for (int i = 0; i < 4; ++i) {
+        m_splitter->setStretchFactor(i, stretch[i]);
+        m_splitter->setCollapsible(i, i != 2);
+    }
+    m_dockPanel->setPropertiesType(m_generalParams.propertiesType);
+    connect(m_dockPanel->revisionTab(), &KvqRevTab::revisionChanged, this,
+            &KestrelViewerMainWindow::onRevisionChanged);
+    shownExplorer()->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
+    // The panels ask for their item back after hiding it for a rebuild.
+    connect(m_dockPanel->propertiesItem(), &KvLmUIPanelItem::restorePaletteStateSg, this,
+            [this] { applyPanelVisibility(); });
+    connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
+            &KestrelViewerMainWindow::onUpdateViewer);
+    // Device edits of the panel regenerate what the views show, then repaint.
+    connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::regenViewer, this,
+            [this] {
+                if (KvLmUIBaseView* view = activeView()) {
+                    view->regen(1);
+                    view->update();
+                }
+            });
 }
 
 KestrelViewerMainWindow::~KestrelViewerMainWindow() {
@@ -635,6 +626,23 @@ void KestrelViewerMainWindow::reportOpenFailure() {
 
 KvLmUIBaseView* KestrelViewerMainWindow::activeView() const {
     return m_activeView.data();
+}
+
+void KestrelViewerMainWindow::restoreSplitterSizes() {
+    // One entry per panel position beside the view area (revisions, explorer, the view area,
+    // properties); stored lists of another length or with negative sizes are ignored.
+    qRegisterMetaTypeStreamOperators<QList<int>>("QList<int>");
+    const QList<int> defaults{int(width() * 0.1), int(width() * 0.1), int(width() * 0.7),
+                              int(width() * 0.2)};
+    const QVariant stored = openViewerSettings()->value(QStringLiteral("settings/splitter_values"),
+                                                        QVariant::fromValue(defaults));
+    QList<int> sizes = stored.canConvert<QList<int>>() ? stored.value<QList<int>>() : defaults;
+    if (sizes.size() != defaults.size() ||
+        std::any_of(sizes.begin(), sizes.end(), [](int v) { return v < 0; }))
+        sizes = defaults;
+    m_splitter->setSizes(sizes);
+    connect(m_splitter, &QSplitter::splitterMoved, this,
+            &KestrelViewerMainWindow::storeSplitterSizes);
 }
 
 void KestrelViewerMainWindow::storeSplitterSizes() {

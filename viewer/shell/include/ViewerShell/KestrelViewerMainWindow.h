@@ -256,6 +256,8 @@ private:
     /// Save and Save As need an active view, Export to PDF also an idle worker.
     void updateMenuRows();
     void buildPanelsAndMenus();
+    /// The dock panel with its first explorer, and the splitter of its items and the views.
+    void buildDockAndSplitter();
     QWidget* findButton(const QString& name) const;
     void markButtonActive(QWidget* button);
     void updateToggleButtons();
@@ -263,6 +265,9 @@ private:
     void updateStandardViewButtons();
     void updatePanelButtons();
     void updateCuttingPlaneButtons();
+    /// The stored splitter sizes (the defaults for a missing or unusable list); each move of
+    /// the splitter stores them again.
+    void restoreSplitterSizes();
     void storeSplitterSizes();
     void saveActiveView(bool askName);
 
