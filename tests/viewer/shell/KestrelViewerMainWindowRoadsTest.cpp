@@ -13,6 +13,7 @@
 #include <ViewerShell/KvLmUISliderMenu.h>
 #include <ViewerShell/KvLmUITabBar.h>
 #include <ViewerShellBase/KvViewerSettings.h>
+#include <ViewerViewport/HighlightStyleParams.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUICuttingPlaneParamsDlg.h>
 #include <ViewerViewport/KvLmUIHighlightStylesDlg.h>
@@ -101,6 +102,7 @@ protected:
         }
         return QStringLiteral("<no row>");
     }
+    QString m_lastRunOutput;
     KvLmUIBaseView* shownView() {
         auto* devices = KestrelViewerMainWindow::deviceTabBarAt(
             window().fileTabs(), window().fileTabs()->currentIndex());
@@ -483,9 +485,18 @@ TEST_F(RoadsFixture, TwoRunStep) {
         GTEST_SKIP() << "one run of TheDockIsWhereTheLastRunLeftIt";
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromLocal8Bit(qgetenv(kStoreVariable)));
-    if (step == "write")
+    const QString rotationKey = QStringLiteral("settings/rotation/rotationSettings");
+    if (step == "write") {
         openViewerSettings()->setValue(QStringLiteral("settings/import_params/stl/flag"), 8 | 3);
+        registerViewRecordTypes();
+        openViewerSettings()->setValue(rotationKey,
+                                       QVariant::fromValue(RotationSettings{1, 0, 0, 2.5, false}));
+    }
     ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
+    // A view record stored by the last run reads back after the window's own reads.
+    const RotationSettings rotation =
+        openViewerSettings()->value(rotationKey).value<RotationSettings>();
+    printf("ROTATION: %g\n", rotation.speed);
     auto* splitter = window().findChild<QSplitter*>();
     ASSERT_NE(splitter, nullptr);
     if (step == "write")
@@ -508,6 +519,7 @@ TEST_F(RoadsFixture, TheDockIsWhereTheLastRunLeftIt) {
                 {QStringLiteral("--gtest_filter=RoadsFixture.TwoRunStep")});
         EXPECT_TRUE(p.waitForFinished(120000));
         const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        m_lastRunOutput = out;
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
         EXPECT_FALSE(err.contains(QStringLiteral("unable to load type"))) << err.toStdString();
@@ -518,6 +530,7 @@ TEST_F(RoadsFixture, TheDockIsWhereTheLastRunLeftIt) {
     ASSERT_FALSE(written.isEmpty());
     const QString read = run("read");
     EXPECT_EQ(read, written);
+    EXPECT_EQ(m_lastRunOutput.count(QStringLiteral("ROTATION: 2.5")), 1) << "the view record too";
     // The list as stored is the dragged one.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store);
     QStringList stored;
