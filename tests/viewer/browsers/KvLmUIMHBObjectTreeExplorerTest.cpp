@@ -431,7 +431,7 @@ TEST_F(HierarchyExplorerTest, TheGeometryStatisticCountsTheNodesEntitiesInTheVie
         sub->appendSubEntity(u"Deep").openAsSubEntity(1)->appendShell(
             8, corners, int32_t(holed.size()), holed.data());
     }
-    m_walls[2].openObject(1)->appendMesh(3, 3, corners);
+    m_walls[2].openObject(1)->appendMesh(2, 2, corners);
     const FaceListCounts b = countFaceList(box), t = countFaceList(triangle),
                          h = countFaceList(holed);
     m_explorer->fillFromDatabase(m_db);
