@@ -171,7 +171,9 @@ TEST_F(EntityDialogsTest, AllSetsEveryPartAndUntouchedRowsKeepIt) {
     EXPECT_EQ(layerOf(KvLm::kPolylines), roofs);
 }
 
-TEST_F(EntityDialogsTest, ReadOnlyNumberDialogsShowValuesWithoutApplyButtons) {
+// Read only, the number dialogs' rows keep their apply buttons over read-only values: applying
+// them and accepting writes nothing, the values being those stored.
+TEST_F(EntityDialogsTest, ReadOnlyNumberDialogsKeepApplyButtonsAndWriteNothing) {
     m_panel->setReadOnlyForTest(true);
     for (const char* slot :
          {"showEntityLineweights", "showEntityTransparency", "showEntityLinetypeScale"}) {
@@ -179,15 +181,21 @@ TEST_F(EntityDialogsTest, ReadOnlyNumberDialogsShowValuesWithoutApplyButtons) {
         int edits = 0, applies = -1;
         bool allReadOnly = true;
         runDialogSlot(slot, QDialog::Accepted, [&](QTreeWidget& t) {
-            applies = int(t.findChildren<KvLmQPushButton*>().size());
+            const QList<KvLmQPushButton*> buttons = t.findChildren<KvLmQPushButton*>();
+            applies = int(buttons.size());
             for (QLineEdit* e : t.findChildren<QLineEdit*>()) {
                 ++edits;
                 allReadOnly = allReadOnly && e->isReadOnly();
             }
+            for (KvLmQPushButton* b : buttons) {
+                EXPECT_TRUE(b->isEnabled());
+                b->click();
+            }
         });
         EXPECT_GT(edits, 0);
         EXPECT_TRUE(allReadOnly);
-        EXPECT_EQ(applies, 0);
+        EXPECT_EQ(applies, edits);
+        EXPECT_EQ(KvLmWriteCounters::total(), 0);
     }
 }
 

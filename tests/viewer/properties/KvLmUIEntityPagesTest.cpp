@@ -3,9 +3,12 @@
 #include "EntityPagesFixture.h"
 
 #include <QLineEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtGlobal>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -69,22 +72,34 @@ TEST_F(EntityPagesTest, EveryPageConnectsInBothModes) {
     EXPECT_TRUE(m_prompts.messages.empty());
 }
 
-// A read-only panel shows values it does not let the user change: no apply button stands beside
-// an edit that takes no input (it would apply the shown value again, unasked).
-TEST_F(EntityPagesTest, ReadOnlyPagesHaveNoApplyButtonOverAReadOnlyEdit) {
-    m_panel->setReadOnlyForTest(true);
-    auto pointless = [&] {
-        QStringList out;
-        for (KvLmQPushButton* b : m_panel->findChildren<KvLmQPushButton*>()) {
-            bool anyEditable = false;
-            for (int i = 0; i < 4; ++i)
-                if (auto* e = qobject_cast<QLineEdit*>(b->widget(i)))
-                    anyEditable = anyEditable || !e->isReadOnly();
-            if (!anyEditable)
-                out << b->parentWidget()->objectName();
+// The apply buttons of a page: the caption path of the row each stands in, and how many line edits
+// it reads (one for a value row, two or three for a point row).
+std::map<std::string, int> applyButtons(const KvLmUIOrreryObjectProperties& panel) {
+    std::map<std::string, int> out;
+    for (KvLmQPushButton* b : panel.findChildren<KvLmQPushButton*>()) {
+        int edits = 0;
+        for (int i = 0; i < 4; ++i)
+            edits += qobject_cast<QLineEdit*>(b->widget(i)) != nullptr;
+        QTreeWidget* tree = panel.propertyTree();
+        std::string path = "?";
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            QWidget* w = tree->itemWidget(*it, 1);
+            if (w != b && !(w && w->isAncestorOf(b)))
+                continue;
+            path.clear();
+            for (QTreeWidgetItem* i = *it; i; i = i->parent())
+                path = i->text(0).toStdString() + "/" + path;
+            break;
         }
-        return out;
-    };
+        EXPECT_TRUE(b->isEnabled()) << path;
+        out[path] = edits;
+    }
+    return out;
+}
+
+// The read-only panel keeps the apply buttons of its value rows (the shown value can be applied
+// again), gives point rows none, and leaves every editor read-only.
+TEST_F(EntityPagesTest, ReadOnlyPagesKeepTheApplyButtonsOfValueRowsOnly) {
     std::vector<std::pair<std::string, std::function<void()>>> pages = {
         {"entity", [&] { showEntity(m_kindsEntity); }},
         {"insert", [&] { showEntity(m_insert); }},
@@ -99,12 +114,44 @@ TEST_F(EntityPagesTest, ReadOnlyPagesHaveNoApplyButtonOverAReadOnlyEdit) {
     for (BrowserItemType t : {kFace, kEdge, kVertex})
         pages.emplace_back("shell sub-item " + std::to_string(int(t)),
                            [&, t] { showSub(m_fullShell, t, 1); });
+    int valueRows = 0, pointRows = 0;
     for (const auto& [what, show] : pages) {
         SCOPED_TRACE(what);
+        m_panel->setReadOnlyForTest(false);
         show();
+        const std::map<std::string, int> editable = applyButtons(*m_panel);
+        const QStringList editableRows = rows(*m_panel);
+        m_panel->setReadOnlyForTest(true);
+        show();
+        const std::map<std::string, int> readOnly = applyButtons(*m_panel);
         EXPECT_FALSE(rows(*m_panel).isEmpty());
-        EXPECT_TRUE(pointless().isEmpty());
+        // The progressive mesh page lifts the read-only mode for its level-of-detail rows.
+        if (what != "geometry kind " + std::to_string(int(kProgressiveMesh)))
+            for (QLineEdit* e : m_panel->propertyTree()->findChildren<QLineEdit*>())
+                EXPECT_TRUE(e->isReadOnly()) << e->text().toStdString();
+        for (const auto& [path, edits] : readOnly) {
+            EXPECT_EQ(edits, 1) << path;
+            EXPECT_EQ(editable.count(path), 1u) << path;
+        }
+        for (const auto& [path, edits] : editable) {
+            if (edits > 1) {
+                ++pointRows;
+                continue;
+            }
+            // A value row shown in both modes keeps its button.
+            const QString caption = QString::fromStdString(path).section('/', -2, -2);
+            bool shownReadOnly = false;
+            for (const QString& r : rows(*m_panel))
+                shownReadOnly = shownReadOnly || r.trimmed().startsWith(caption + '\t');
+            if (!shownReadOnly)
+                continue;
+            ++valueRows;
+            EXPECT_EQ(readOnly.count(path), 1u) << path;
+        }
+        EXPECT_FALSE(editableRows.isEmpty());
     }
+    EXPECT_GT(valueRows, 10);
+    EXPECT_GT(pointRows, 2);
 }
 
 // The expected pages, written from the row tables: one line per row, two blanks per depth,

@@ -3,6 +3,7 @@
 #include "EntityPagesFixture.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <map>
@@ -173,18 +174,27 @@ TEST_F(FaceFillPatternTest, DeviationRowsAndRejectedDialogs) {
 }
 
 TEST_F(FaceFillPatternTest, ReadOnlyPanelAndBadIndicesWriteNothing) {
-    // Read only: no apply buttons; accepting writes nothing.
+    // Read only: the value rows keep their apply buttons over read-only edits; applying them and
+    // accepting writes nothing.
     m_panel->setReadOnlyForTest(true);
     showGeometry(m_fullShell);
     resetSignals();
+    const auto applyAllReadOnly = [](QTreeWidget& t) {
+        for (QLineEdit* e : t.findChildren<QLineEdit*>())
+            EXPECT_TRUE(e->isReadOnly());
+        for (KvLmQPushButton* b : t.findChildren<KvLmQPushButton*>())
+            b->click();
+    };
     m_edits["Face Fill Pattern"] = [&](QTreeWidget& t) {
-        EXPECT_EQ(rowWidget<KvLmQPushButton>(t, 0), nullptr);
+        EXPECT_NE(rowWidget<KvLmQPushButton>(t, 0), nullptr);
         EXPECT_EQ(rowText(t, 0), "0.123457");
+        applyAllReadOnly(t);
         openLine(t, 1);
     };
     m_edits["Face Fill Pattern Line"] = [&](QTreeWidget& t) {
-        EXPECT_TRUE(t.findChildren<KvLmQPushButton*>().isEmpty());
+        EXPECT_FALSE(t.findChildren<KvLmQPushButton*>().isEmpty());
         EXPECT_EQ(rowText(t, 3), "0.5");
+        applyAllReadOnly(t);
     };
     m_answers["Face Fill Pattern"] = QDialog::Accepted;
     press();

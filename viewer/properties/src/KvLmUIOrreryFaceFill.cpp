@@ -206,7 +206,7 @@ void KvLmUIOrreryObjectProperties::onHatchPatternDetailsSubButtonClicked() {
         // base point, -1 the pattern offset, 0 ... n - 1 the dashes.
         auto field = [&](QObject* b, int index, std::initializer_list<double> values) {
             if (!b)
-                return; // read only: no apply button
+                return; // a read-only point row has no apply button
             connect(b, SIGNAL(clicked()), this, slot);
             b->setProperty("ownerIndex", line);
             b->setProperty("index", index);

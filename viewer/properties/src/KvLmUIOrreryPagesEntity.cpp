@@ -129,18 +129,16 @@ void KvLmUIOrreryObjectProperties::fillEntityProperties(QTreeWidget* tree, QTree
 void KvLmUIOrreryObjectProperties::fillPlainEntityRows(QTreeWidget* tree, QTreeWidgetItem* parent,
                                                        KvLmEntityPtr& entity, bool subEntity) {
     KvLmEntity& e = *entity.checked();
-    // An apply row: the value's line edit, its apply button (not while read-only) and "...".
+    // An apply row: the value's line edit, its apply button (kept while read-only: it applies the
+    // shown value again) and "...".
     auto applyRow = [&](const QString& caption, const QString& text, bool unset,
                         const char* applySlot, const char* dialogSlot) {
         QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, caption, unset, true);
         QLineEdit* edit = F::createLineEdit(this, text, false, nullptr);
-        KvLmQPushButton* apply = nullptr;
-        if (!m_readOnly) {
-            apply = new KvLmQPushButton(QString(), edit, nullptr, nullptr, nullptr, nullptr);
-            apply->setIcon(m_applyIcon);
-            connect(edit, SIGNAL(returnPressed()), apply, SIGNAL(clicked()));
-            connect(apply, SIGNAL(clicked()), this, applySlot);
-        }
+        auto* apply = new KvLmQPushButton(QString(), edit, nullptr, nullptr, nullptr, nullptr);
+        apply->setIcon(m_applyIcon);
+        connect(edit, SIGNAL(returnPressed()), apply, SIGNAL(clicked()));
+        connect(apply, SIGNAL(clicked()), this, applySlot);
         QPushButton* dots = F::createPushButton(this, QStringLiteral("..."));
         connect(dots, SIGNAL(clicked()), this, dialogSlot);
         F::createRowWidget(tree, item, F::createHBoxLayout(edit, apply, dots));

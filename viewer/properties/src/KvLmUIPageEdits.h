@@ -102,8 +102,8 @@ inline QString codeText(const QStringList& list, int code) {
     return code >= 0 && code < list.size() ? list[code] : QString();
 }
 
-// Row shapes of the geometry pages. Only real apply buttons are connected: a read-only row has
-// none.
+// Row shapes of the geometry pages. Only real apply buttons are connected: a read-only point row
+// has none.
 /// A read-only count (or any fixed text) row; its line edit.
 QLineEdit* fixedRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                     const QString& caption, const QString& text, bool unset = false);

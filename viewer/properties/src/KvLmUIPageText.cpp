@@ -40,11 +40,6 @@ const QWidget* mainWidget(const QWidget* w) {
 }
 
 // A composite row that carries an apply button.
-bool hasApply(const QWidget* w) {
-    return w && !qobject_cast<const QLineEdit*>(w) &&
-           w->findChild<KvLmQPushButton*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
 QString shownText(const QWidget* w) {
     if (const auto* c = qobject_cast<const KvLmUIColorComboBox*>(w)) {
         uint8_t r = 0, g = 0, b = 0;
@@ -67,11 +62,11 @@ QString shownText(const QWidget* w) {
     return QString();
 }
 
-bool readOnlyWidget(const QWidget* w, const QWidget* row) {
+bool readOnlyWidget(const QWidget* w) {
     if (const auto* c = qobject_cast<const KvLmUIColorComboBox*>(w))
         return c->isReadOnly();
     if (const auto* e = qobject_cast<const QLineEdit*>(w))
-        return e->isReadOnly() && !hasApply(row);
+        return e->isReadOnly();
     if (qobject_cast<const QComboBox*>(w))
         return w->objectName() == QLatin1String("ReadOnlyComboBox");
     if (qobject_cast<const QCheckBox*>(w))
@@ -116,7 +111,7 @@ QString rowText(const KvLmUIOrreryObjectProperties* panel, QTreeWidget* tree,
     QString text = w ? shownText(w) : QString();
     text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     return QStringList{item->text(0), widgetKind(row), text,
-                       !w || readOnlyWidget(w, row) ? QStringLiteral("ro") : QStringLiteral("rw"),
+                       !w || readOnlyWidget(w) ? QStringLiteral("ro") : QStringLiteral("rw"),
                        dimmed ? QStringLiteral("dimmed") : QStringLiteral("-")}
         .join(QLatin1Char('\t'));
 }

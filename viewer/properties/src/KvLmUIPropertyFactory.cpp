@@ -299,7 +299,7 @@ QObject* addLineEditRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent
 QObject* addLineEditEditor(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* item,
                            const QString& text, bool readOnly, bool noApply) {
     QLineEdit* edit = createLineEdit(panel, text, readOnly, nullptr);
-    if (readOnly || noApply || panelReadOnly(panel)) {
+    if (readOnly || noApply) {
         tree->setItemWidget(item, 1, edit);
         return nullptr;
     }
