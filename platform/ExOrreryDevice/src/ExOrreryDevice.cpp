@@ -67,10 +67,18 @@ void drawObject(const KvLmEntityPtr& e, const KvLmDbObjectData& o) {
             return KvGePoint3d(o.center.x + o.radius * std::cos(a),
                                o.center.y + o.radius * std::sin(a), o.center.z);
         };
-        double end = o.endAngle;
-        while (end <= o.startAngle)
-            end += 360.0;
-        e->appendCircularArc(at(o.startAngle), at((o.startAngle + end) / 2), at(end));
+        // The arc runs counter-clockwise from the start to the next turn of the end angle, a
+        // full circle when they meet. Both angles are taken modulo a turn first: a stepwise
+        // walk to the end never ends once a step no longer changes a huge angle.
+        auto turn = [](double deg) {
+            const double r = std::fmod(deg, 360.0);
+            return r >= 0 ? r : r + 360.0 < 360.0 ? r + 360.0 : 0.0;
+        };
+        const double start = turn(o.startAngle);
+        double sweep = turn(o.endAngle) - start;
+        if (sweep <= 0)
+            sweep += 360.0;
+        e->appendCircularArc(at(start), at(start + sweep / 2), at(start + sweep));
         break;
     }
     case KvLmDbObjectKind::kText:

@@ -289,9 +289,12 @@ void KvLmDbDrawing::validate() const {
         for (const auto& p : o.points)
             if (!finite(p))
                 invalid(o.handle, u"a point is not finite");
+        if (!std::isfinite(o.startAngle))
+            invalid(o.handle, u"the start angle is not finite");
+        if (!std::isfinite(o.endAngle))
+            invalid(o.handle, u"the end angle is not finite");
         if (!finite(o.center) || !finite(o.size) || !finite(o.viewCenter) ||
-            !std::isfinite(o.radius) || !std::isfinite(o.startAngle) ||
-            !std::isfinite(o.endAngle) || !std::isfinite(o.height) || !std::isfinite(o.viewHeight))
+            !std::isfinite(o.radius) || !std::isfinite(o.height) || !std::isfinite(o.viewHeight))
             invalid(o.handle, u"a value is not finite");
         if (o.kind == KvLmDbObjectKind::kLine && o.points.size() != 2)
             invalid(o.handle, u"a line needs two points");
