@@ -18,7 +18,10 @@ KvTimeStamp KvTimeStamp::fromMilliseconds(int64_t ms) {
 }
 
 KvString KvTimeStamp::strftime(const char16_t* format) const {
-    int64_t secs = m_ms >= 0 ? m_ms / 1000 : -((-m_ms + 999) / 1000);
+    if (!inYearRange())
+        return KvString();
+    // Whole seconds rounded down: the milliseconds before the epoch belong to the second before.
+    const int64_t secs = m_ms / 1000 - (m_ms % 1000 < 0 ? 1 : 0);
     std::time_t tt = static_cast<std::time_t>(secs);
     std::tm tm{};
     if (!gmtime_r(&tt, &tm))
@@ -111,5 +114,8 @@ std::optional<KvTimeStamp> KvTimeStamp::fromIso8601(std::string_view s) {
     if (p != s.size())
         return std::nullopt;
     int64_t secs = daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + sec - offsetMinutes * 60;
-    return fromMilliseconds(secs * 1000 + ms);
+    const KvTimeStamp t = fromMilliseconds(secs * 1000 + ms);
+    if (!t.inYearRange())
+        return std::nullopt;
+    return t;
 }

@@ -101,6 +101,11 @@ std::optional<KvLmVhCommitInfo> commitInfo(Statement& st, const KvLmVhSql::Conne
     info.annotation.author = KvString::fromUtf8(author);
     info.annotation.description = KvString::fromUtf8(description);
     info.annotation.date = KvTimeStamp::fromMilliseconds(date);
+    if (!info.annotation.date.inYearRange())
+        throw storageError(db.name(),
+                           which + KvString::fromUtf8(": its date (" + std::to_string(date) +
+                                                      " ms from 1970) is outside the years 1 to "
+                                                      "9999"));
     return info;
 }
 
@@ -195,6 +200,7 @@ struct KvLmVhRepository::Impl {
     // Statements of the frequent reads, prepared once.
     std::unique_ptr<KvLmVhSql::Statement> selectCommit;
     std::unique_ptr<KvLmVhSql::Statement> selectChanges;
+    std::unique_ptr<KvLmVhSql::Statement> selectTreeLength;
     bool hasChanges = false;
     int readScopes = 0;
 
@@ -228,11 +234,55 @@ struct KvLmVhRepository::Impl {
         const std::string_view list = st.blob(1);
         if (KvLmVhDigest::fromBytes(st.blob(0)) != kvLmVhSha1(list))
             throw KvLmVhSql::storageError(db.name(), which + u" does not match its hash");
+        KvLmVhChangeList changes;
         try {
-            return kvLmVhDecodeChanges(list);
+            changes = kvLmVhDecodeChanges(list);
         } catch (const KvError& e) {
             throw KvLmVhSql::storageError(db.name(), which + u": " + e.description());
         }
+        checkChanges(changes, revision, info(revision).parents[position], which);
+        return changes;
+    }
+
+    /// The number of entries of a stored handle map, from its length alone; -1 when missing.
+    int64_t treeEntries(const KvLmVhDigest& hash) {
+        if (!selectTreeLength)
+            selectTreeLength = std::make_unique<KvLmVhSql::Statement>(
+                db, "SELECT length(map) FROM trees WHERE hash = ?1");
+        KvLmVhSql::Statement& st = *selectTreeLength;
+        struct Reset {
+            KvLmVhSql::Statement& st;
+            ~Reset() { st.reset(); }
+        } reset{st};
+        st.bind(1, hash.view());
+        return st.step() ? (st.integer(0) - 8) / 28 : -1;
+    }
+
+    /// A stored change list is covered by its own hash only, which anyone can make again: it is
+    /// held against what the commit digests cover, as far as that costs no handle map read.
+    /// The same maps give no changes and different ones some; the entries added, removed and
+    /// modified fit both maps' entry counts. A list forged to keep those counts passes: it shows
+    /// other changes in the revision list, while every drawing shown is still built from the
+    /// maps themselves.
+    void checkChanges(const KvLmVhChangeList& changes, const KvLmVhDigest& revision,
+                      const KvLmVhDigest& parent, const KvString& which) {
+        const KvLmVhDigest next = info(revision).tree, base = info(parent).tree;
+        int64_t added = 0, removed = 0, modified = 0;
+        for (const auto& [handle, kind] : changes)
+            (kind == 1 ? added : kind == 2 ? removed : modified) += 1;
+        bool agrees = (next == base) == changes.empty();
+        if (agrees && next != base) {
+            const int64_t n = treeEntries(next), b = treeEntries(base);
+            agrees = n < 0 || b < 0 ||
+                     (n == b + added - removed && added + modified <= n && removed + modified <= b);
+        }
+        if (!agrees)
+            throw KvLmVhSql::storageError(
+                db.name(), which + KvString::fromUtf8(" (" + std::to_string(added) + " added, " +
+                                                      std::to_string(removed) + " removed, " +
+                                                      std::to_string(modified) +
+                                                      " modified) does not fit the handle maps "
+                                                      "of the two revisions"));
     }
 
     const KvLmVhCommitInfo& info(const KvLmVhDigest& digest) {

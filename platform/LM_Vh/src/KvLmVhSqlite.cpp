@@ -32,11 +32,26 @@ Connection::~Connection() {
         sqlite3_close_v2(m_db);
 }
 
+namespace {
+// A reader may not roll back what a killed writer left: SQLite's own text for it ("attempt to
+// write a readonly database") would not say what happened.
+KvError errorOf(sqlite3* db, const KvString& name, const KvString& text) {
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_OK;
+    if (code == SQLITE_READONLY_ROLLBACK || code == SQLITE_READONLY_RECOVERY)
+        return storageError(name, KvString(u"an interrupted write was found (its journal lies "
+                                           u"beside the file); \"psftool refs ") +
+                                      name +
+                                      u"\" rolls it back, and the storage then opens as it was "
+                                      u"before that write");
+    return storageError(name, text);
+}
+} // namespace
+
 void Connection::fail(const char16_t* what) const {
     KvString text(what);
     if (m_db)
         text = text + u" (" + KvString::fromUtf8(sqlite3_errmsg(m_db)) + u")";
-    throw storageError(m_name, text);
+    throw errorOf(m_db, m_name, text);
 }
 
 void Connection::configure() {
@@ -88,7 +103,7 @@ void Connection::exec(const char* sql) {
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         KvString text = KvString::fromUtf8(err ? err : "error");
         sqlite3_free(err);
-        throw storageError(m_name, text);
+        throw errorOf(m_db, m_name, text);
     }
 }
 

@@ -94,6 +94,8 @@ void KvLmVhWriter::setFaultHook(std::function<void(const char*)> hook) {
 KvLmVhDigest KvLmVhWriter::commit(const std::vector<KvLmVhDigest>& parents,
                                   const KvLmVhCommitAnnotation& annotation,
                                   const KvLmDbDrawing& drawing) {
+    if (!annotation.date.inYearRange())
+        throw storageError(m_impl->db.name(), u"a commit date lies in the years 1 to 9999");
     KvLmDbDrawing sorted = drawing;
     sorted.validate();
     sorted.sortByHandle();
