@@ -162,6 +162,8 @@ KvLmDatabaseId openScene(const std::string& path, std::FILE* log, bool tree) {
                      kvLmGetResultCodeDescription(result).toUtf8().c_str(), result,
                      detail.isEmpty() ? "" : ": ", detail.toUtf8().c_str());
     }
+    for (const KvString& w : kvLmGetLastResultWarnings())
+        std::fprintf(log, "lmtool: %s: warning: %s\n", path.c_str(), w.toUtf8().c_str());
     return id;
 }
 

@@ -5,14 +5,23 @@
 
 namespace {
 thread_local KvString t_detail;
+thread_local std::vector<KvString> t_warnings;
 } // namespace
 
 void LmDetail::set(const KvString& detail) {
     t_detail = detail;
 }
 
+void LmDetail::setWarnings(std::vector<KvString> warnings) {
+    t_warnings = std::move(warnings);
+}
+
 KvString kvLmGetLastResultDetail() {
     return t_detail;
+}
+
+std::vector<KvString> kvLmGetLastResultWarnings() {
+    return t_warnings;
 }
 
 KvString kvLmGetResultCodeDescription(int32_t result) {

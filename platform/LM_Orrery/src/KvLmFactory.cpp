@@ -187,6 +187,7 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
                                          int32_t* result) const {
     const auto t0 = std::chrono::steady_clock::now();
     LmDetail::set(KvString());
+    LmDetail::setWarnings({});
     const LmCancel::Scope cancel(params);
     const KvString path = params.getFilePath();
     const KvString suffix = lowerSuffix(path);
@@ -207,6 +208,12 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
         (params.format() == KvLmImportFormat::kStream && suffix.isEmpty())) {
         KvLmDatabaseId id = readFile(path, true, false, result);
         report(0);
+        // What the reader corrected reaches the import's warning callback like any import's.
+        if (KvLmFeedbackForWarningCallback cb = params.getFeedbackForWarningCallback())
+            for (const KvString& w : kvLmGetLastResultWarnings()) {
+                KvLmFilerFeedbackForWarning warning(w);
+                cb(warning);
+            }
         return id;
     }
     if (row && row->builtIn) {
@@ -331,26 +338,31 @@ KvLmModelId KvLmFactoryId::appendFile(const KvLmBaseAppendParams& params, int32_
 KvLmDatabaseId KvLmFactoryId::readFile(const KvString& path, bool, bool, int32_t* result) const {
     int32_t code = KvLmResult::kOk;
     KvString detail;
-    LmStore::NodePtr db = LmStream::readFile(path, &code, &detail);
+    std::vector<KvString> warnings;
+    LmStore::NodePtr db = LmStream::readFile(path, &code, &detail, &warnings);
     LmDetail::set(db ? KvString() : detail);
+    LmDetail::setWarnings(std::move(warnings));
     if (!db) {
         set(result, code ? code : KvLmResult::kBadStream);
         return KvLmDatabaseId();
     }
-    set(result, KvLmResult::kOk);
+    set(result, code);
     return commit(std::move(db), path);
 }
 
 KvLmDatabaseId KvLmFactoryId::readStream(KvStreamBuf* stream, bool, bool, int32_t* result) const {
     int32_t code = KvLmResult::kOk;
     KvString detail;
-    LmStore::NodePtr db = stream ? LmStream::readStream(stream, &code, &detail) : nullptr;
+    std::vector<KvString> warnings;
+    LmStore::NodePtr db =
+        stream ? LmStream::readStream(stream, &code, &detail, &warnings) : nullptr;
     LmDetail::set(db ? KvString() : detail);
+    LmDetail::setWarnings(std::move(warnings));
     if (!db) {
         set(result, stream ? (code ? code : KvLmResult::kBadStream) : KvLmResult::kInvalidInput);
         return KvLmDatabaseId();
     }
-    set(result, KvLmResult::kOk);
+    set(result, code);
     return commit(std::move(db), KvString());
 }
 

@@ -32,10 +32,18 @@ void ensureDeviceWithActiveView(Node* db);
 /// How deep walks follow block inserts: a cycle a caller builds through the interface (the
 /// stream reader refuses cyclic files) ends there instead of overflowing the stack.
 constexpr size_t kMaxInsertDepth = 32;
-/// How many entities and geometries a full walk of a stream's models may visit through block
-/// inserts: far above any scene the viewer can draw, far below what a small file of blocks each
-/// inserting the next many times expands to. The stream reader refuses a stream beyond it.
-constexpr uint64_t kMaxInsertExpansion = uint64_t(1) << 27;
+/// The drawing work that block inserts may add to a stream's models, in units of one small
+/// object drawn (a few us and at most 1 KB of a picture's work; a text counts 256, a surface
+/// 64, a curve 4, each KB of data one more), per MB of the file and for any file under 1 MB: so a
+/// small file of blocks each inserting the next many times draws in seconds or is refused, and a
+/// larger file may repeat its parts in proportion to its size. The stream reader refuses a stream
+/// beyond it.
+constexpr uint64_t kInsertWorkPerMegabyte = 300000;
+/// The insert work a stream of `fileBytes` bytes may add.
+constexpr uint64_t insertWorkBound(uint64_t fileBytes) {
+    const uint64_t megabytes = fileBytes >> 20;
+    return kInsertWorkPerMegabyte * (megabytes > 1 ? megabytes : 1);
+}
 
 /// Extents of a geometry in its entity's coordinates; false when empty. Inserts are followed
 /// to kMaxInsertDepth; one walk measures each block once.

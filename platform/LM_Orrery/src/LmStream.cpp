@@ -28,10 +28,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <cctype>
+#include <csignal>
 
 #include <unistd.h>
 
@@ -736,6 +740,10 @@ bool validPlace(K::Kind parent, K::Kind child) {
 struct ReadState {
     std::unordered_map<uint64_t, uint64_t> serials;
     std::vector<uint64_t> offsets;
+    /// The kind of each object read, by its writer's serial.
+    std::unordered_map<uint64_t, K::Kind> kinds;
+    /// What the reader corrected, each line naming the first case and the count of the others.
+    std::vector<KvString> warnings;
 };
 
 K::NodePtr getNode(Source& s, K::Kind parentKind, int depth, ReadState& state) {
@@ -761,6 +769,7 @@ K::NodePtr getNode(Source& s, K::Kind parentKind, int depth, ReadState& state) {
     if (!getString(s, name))
         return nullptr;
     K::NodePtr n = K::makeNode(K::Kind(kind), subKind, KvString(std::move(name)));
+    state.kinds.emplace(serial, K::Kind(kind));
     if (!state.serials.emplace(serial, n->serial).second) {
         s.failAt(at, KvLmResult::kBadStream,
                  KvString::format(u"object %llu is written twice", (unsigned long long)serial));
@@ -874,6 +883,58 @@ LmStreamCheck::Fault remap(K::Node& n, const ReadState& state, size_t& preorder)
     return {};
 }
 
+/// Views that list a model more than once keep its first entry only (the toolkit adds a model
+/// to a view once): each entry would be drawn again. One warning names the first such view and
+/// model and counts the entries dropped in all.
+void dropRepeatedModels(K::Node& db, ReadState& state) {
+    std::unordered_map<uint64_t, const K::Node*> models;
+    for (const K::NodePtr& c : db.children)
+        if (c->kind == K::Kind::kModel)
+            models.emplace(c->serial, c.get());
+    uint64_t dropped = 0, views = 0;
+    KvString first;
+    size_t preorder = 0;
+    std::function<void(K::Node&)> walk = [&](K::Node& n) {
+        const size_t at = preorder++;
+        if (n.kind == K::Kind::kView) {
+            std::vector<uint64_t> refs = n.getRefs(K::kModels);
+            std::unordered_map<uint64_t, uint64_t> seen;
+            std::vector<uint64_t> kept;
+            for (uint64_t r : refs)
+                if (++seen[r] == 1 || r == 0)
+                    kept.push_back(r);
+            if (kept.size() != refs.size()) {
+                if (first.isEmpty()) {
+                    uint64_t model = 0, times = 0;
+                    for (uint64_t r : refs)
+                        if (r && seen[r] > 1) {
+                            model = r;
+                            times = seen[r];
+                            break;
+                        }
+                    auto m = models.find(model);
+                    first =
+                        KvString::format(u"at byte %llu: view \"%s\" lists model \"%s\" %llu times",
+                                         (unsigned long long)state.offsets[at], n.name,
+                                         m != models.end() ? m->second->name : KvString(u"?"),
+                                         (unsigned long long)times);
+                }
+                dropped += refs.size() - kept.size();
+                ++views;
+                n.setRefs(K::kModels, std::move(kept));
+            }
+        }
+        for (K::NodePtr& c : n.children)
+            walk(*c);
+    };
+    walk(db);
+    if (dropped)
+        state.warnings.push_back(
+            first + KvString::format(u"; each model is kept once: %llu repeated entries dropped "
+                                     u"(in %llu views)",
+                                     (unsigned long long)dropped, (unsigned long long)views));
+}
+
 /// A hierarchy tree read from its section: the storage it belongs to (the writer's serial).
 struct HierarchyIn {
     uint64_t storage;
@@ -984,66 +1045,195 @@ bool getRecord(Source& s, KvLmModelTreePropertyRecord& r, int depth) {
     return true;
 }
 
-/// Whether a node owns itself through children, linked and reference nodes (a reference cycle
-/// that would never be freed).
-bool ownsItself(const std::vector<KvRxModelTreeBaseNodePtr>& nodes,
-                const std::unordered_map<const KvRxModelTreeBaseNode*, size_t>& index) {
-    std::vector<uint8_t> state(nodes.size(), 0); // 0 new, 1 on the path, 2 done
-    auto edges = [&](size_t i) {
-        std::vector<size_t> out;
-        const KvRxModelTreeBaseNode* n = nodes[i].get();
-        for (int32_t c = 0; c < n->numChildren(); ++c)
-            out.push_back(index.at(n->childAt(c)));
-        if (KvLmMHBTreeNodePtr m = KvLmMHBTreeNode::fromBase(n)) {
-            if (m->getLinkedNode())
-                out.push_back(index.at(m->getLinkedNode().get()));
-            if (m->getReferenceNode())
-                out.push_back(index.at(m->getReferenceNode().get()));
-        }
-        return out;
+const char16_t* kindText(K::Kind k) {
+    switch (k) {
+    case K::Kind::kModel:
+        return u"model";
+    case K::Kind::kView:
+        return u"view";
+    case K::Kind::kEntity:
+        return u"entity";
+    default:
+        return u"object of another kind";
+    }
+}
+
+/// A hierarchy node's links as read: its children and its linked and reference nodes (table
+/// index + 1, 0 none), kept as indices until the whole table is checked.
+struct HierarchyLinks {
+    std::vector<uint32_t> children;
+    uint32_t linked = 0;
+    uint32_t reference = 0;
+};
+
+/// The object a hierarchy node names, mapped to its serial in the new database; a fault when
+/// the file does not hold it or it is of another kind than `kind` (named `role`).
+bool hierarchyId(Source& s, const ReadState& state, uint32_t node, uint64_t serial, K::Kind kind,
+                 const char16_t* role, uint64_t& mapped) {
+    mapped = 0;
+    if (serial == 0)
+        return true;
+    auto it = state.serials.find(serial);
+    if (it == state.serials.end()) {
+        s.fail(KvLmResult::kStreamBadReference,
+               KvString::format(u"hierarchy node %u names object %llu, which the file does not "
+                                u"hold",
+                                node, (unsigned long long)serial));
+        return false;
+    }
+    const K::Kind found = state.kinds.at(serial);
+    if (found != kind) {
+        s.fail(KvLmResult::kStreamBadReference,
+               KvString::format(u"hierarchy node %u names object %llu as its %s, but it is a%s %s",
+                                node, (unsigned long long)serial, role,
+                                found == K::Kind::kEntity ? u"n" : u"", kindText(found)));
+        return false;
+    }
+    mapped = it->second;
+    return true;
+}
+
+/// What a scene node of the hierarchy holds besides its name, records and children.
+bool getSceneNode(Source& s, const ReadState& state, uint32_t i, KvLmMHBTreeNode& m,
+                  HierarchyLinks& links) {
+    auto id = [&](K::Kind kind, const char16_t* role, uint64_t& mapped) {
+        return hierarchyId(s, state, i, s.get<uint64_t>(), kind, role, mapped);
     };
-    for (size_t start = 0; start < nodes.size(); ++start) {
-        if (state[start])
+    m.setKindCode(s.get<int32_t>());
+    m.setFlags(s.get<uint32_t>());
+    m.setNativeHandle(s.get<uint64_t>());
+    uint64_t model = 0, view = 0;
+    if (!id(K::Kind::kModel, u"model", model) || !id(K::Kind::kView, u"view", view))
+        return false;
+    m.setModelId(KvLmModelId::fromSerial(model));
+    m.setViewId(KvLmGsViewId::fromSerial(view));
+    links.linked = s.get<uint32_t>();
+    links.reference = s.get<uint32_t>();
+    const uint32_t entities = s.get<uint32_t>();
+    if (!fits(s, entities, 8, u"hierarchy entities"))
+        return false;
+    std::vector<KvLmEntityId> list(entities);
+    for (KvLmEntityId& e : list) {
+        uint64_t mapped = 0;
+        if (!id(K::Kind::kEntity, u"entity", mapped))
+            return false;
+        e = KvLmEntityId::fromSerial(mapped);
+    }
+    m.setEntities(std::move(list));
+    const uint32_t perView = s.get<uint32_t>();
+    if (!fits(s, perView, 16, u"per-view entities"))
+        return false;
+    for (uint32_t v = 0; v < perView; ++v) {
+        uint64_t viewSerial = 0, entity = 0;
+        if (!id(K::Kind::kView, u"view", viewSerial) ||
+            !id(K::Kind::kEntity, u"per-view entity", entity))
+            return false;
+        m.setEntityForView(KvLmGsViewId::fromSerial(viewSerial), KvLmEntityId::fromSerial(entity));
+    }
+    return s.ok();
+}
+
+/// One node of the table: class, name, scene node data, records and children.
+KvRxModelTreeBaseNodePtr getHierarchyNode(Source& s, const ReadState& state, uint32_t i,
+                                          HierarchyLinks& links) {
+    const uint8_t cls = s.get<uint8_t>();
+    std::u16string name;
+    if (!s.ok() || !getString(s, name))
+        return KvRxModelTreeBaseNodePtr();
+    if (cls > 1) {
+        s.fail(KvLmResult::kBadStream, KvString::format(u"unknown hierarchy node class %u", cls));
+        return KvRxModelTreeBaseNodePtr();
+    }
+    KvRxModelTreeBaseNodePtr node;
+    if (cls == 1) {
+        KvLmMHBTreeNodePtr m = KvLmMHBTreeNode::createObject();
+        if (!getSceneNode(s, state, i, *m, links))
+            return KvRxModelTreeBaseNodePtr();
+        node = KvRxModelTreeBaseNodePtr(m.get());
+    } else {
+        node = KvRxModelTreeBaseNode::createObject();
+    }
+    node->setName(KvString(std::move(name)));
+    const uint32_t records = s.get<uint32_t>();
+    if (!fits(s, records, 22, u"property records"))
+        return KvRxModelTreeBaseNodePtr();
+    std::vector<KvLmModelTreePropertyRecord> list(records);
+    for (KvLmModelTreePropertyRecord& r : list)
+        if (!getRecord(s, r, 0))
+            return KvRxModelTreeBaseNodePtr();
+    node->setProperties(std::move(list));
+    const uint32_t kids = s.get<uint32_t>();
+    if (!fits(s, kids, 4, u"hierarchy children"))
+        return KvRxModelTreeBaseNodePtr();
+    links.children.resize(kids);
+    for (uint32_t& c : links.children)
+        c = s.get<uint32_t>();
+    return s.ok() ? node : KvRxModelTreeBaseNodePtr();
+}
+
+/// Checks the links of the whole table at once: every child and linked node exists, no child is
+/// listed twice under one parent, and no node is below itself through children, linked and
+/// reference nodes (an owning cycle, never freed). One colouring walk: linear in the table.
+bool checkHierarchyLinks(Source& s, const std::vector<KvRxModelTreeBaseNodePtr>& nodes,
+                         const std::vector<HierarchyLinks>& links) {
+    const size_t count = nodes.size();
+    auto scene = [&](size_t i) { return bool(KvLmMHBTreeNode::fromBase(nodes[i].get())); };
+    std::vector<std::vector<uint32_t>> edges(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        std::vector<uint32_t> sorted = links[i].children;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t k = 0; k < sorted.size(); ++k)
+            if (sorted[k] >= count || (k > 0 && sorted[k] == sorted[k - 1])) {
+                s.fail(KvLmResult::kBadStream,
+                       KvString::format(u"hierarchy node %u cannot stand below node %u (%s)",
+                                        sorted[k], i,
+                                        sorted[k] >= count ? u"there is no such node"
+                                                           : u"it is listed there twice"));
+                return false;
+            }
+        if (links[i].linked > count || links[i].reference > count) {
+            s.fail(KvLmResult::kBadStream,
+                   KvString::format(u"hierarchy node %u links to a missing node", i));
+            return false;
+        }
+        edges[i] = std::move(sorted);
+        for (uint32_t to : {links[i].linked, links[i].reference})
+            if (to && scene(i) && scene(to - 1))
+                edges[i].push_back(to - 1);
+    }
+    enum : uint8_t { kNew, kOnPath, kDone };
+    std::vector<uint8_t> colour(count, kNew);
+    std::vector<std::pair<uint32_t, size_t>> path;
+    for (uint32_t start = 0; start < count; ++start) {
+        if (colour[start] != kNew)
             continue;
-        std::vector<std::pair<size_t, std::vector<size_t>>> stack;
-        stack.push_back({start, edges(start)});
-        state[start] = 1;
-        while (!stack.empty()) {
-            auto& [at, next] = stack.back();
-            if (next.empty()) {
-                state[at] = 2;
-                stack.pop_back();
+        path.push_back({start, 0});
+        colour[start] = kOnPath;
+        while (!path.empty()) {
+            auto& [at, next] = path.back();
+            if (next == edges[at].size()) {
+                colour[at] = kDone;
+                path.pop_back();
                 continue;
             }
-            const size_t to = next.back();
-            next.pop_back();
-            if (state[to] == 1)
-                return true;
-            if (state[to] == 0) {
-                state[to] = 1;
-                stack.push_back({to, edges(to)});
+            const uint32_t to = edges[at][next++];
+            if (colour[to] == kOnPath) {
+                s.fail(KvLmResult::kBadStream,
+                       KvString::format(u"hierarchy node %u refers to itself through its "
+                                        u"children, linked or reference nodes",
+                                        to));
+                return false;
+            }
+            if (colour[to] == kNew) {
+                colour[to] = kOnPath;
+                path.push_back({to, 0});
             }
         }
     }
-    return false;
+    return true;
 }
 
 bool getHierarchy(Source& s, const ReadState& state, HierarchyIn& out) {
-    auto id = [&](uint64_t serial, uint64_t& mapped) {
-        mapped = 0;
-        if (serial == 0)
-            return true;
-        auto it = state.serials.find(serial);
-        if (it == state.serials.end()) {
-            s.fail(KvLmResult::kStreamBadReference,
-                   KvString::format(u"a hierarchy node names object %llu, which the file does "
-                                    u"not hold",
-                                    (unsigned long long)serial));
-            return false;
-        }
-        mapped = it->second;
-        return true;
-    };
     out.storage = s.get<uint64_t>();
     const uint32_t count = s.get<uint32_t>();
     if (!s.ok() || !fits(s, count, 13, u"hierarchy nodes"))
@@ -1053,107 +1243,23 @@ bool getHierarchy(Source& s, const ReadState& state, HierarchyIn& out) {
         return false;
     }
     std::vector<KvRxModelTreeBaseNodePtr> nodes(count);
-    std::vector<std::vector<uint32_t>> children(count);
-    std::vector<std::pair<uint32_t, uint32_t>> links(count, {0, 0});
+    std::vector<HierarchyLinks> links(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t cls = s.get<uint8_t>();
-        std::u16string name;
-        if (!s.ok() || !getString(s, name))
-            return false;
-        if (cls > 1) {
-            s.fail(KvLmResult::kBadStream,
-                   KvString::format(u"unknown hierarchy node class %u", cls));
-            return false;
-        }
-        if (cls == 1) {
-            KvLmMHBTreeNodePtr m = KvLmMHBTreeNode::createObject();
-            m->setKindCode(s.get<int32_t>());
-            m->setFlags(s.get<uint32_t>());
-            m->setNativeHandle(s.get<uint64_t>());
-            uint64_t model = 0, view = 0;
-            if (!id(s.get<uint64_t>(), model) || !id(s.get<uint64_t>(), view))
-                return false;
-            m->setModelId(KvLmModelId::fromSerial(model));
-            m->setViewId(KvLmGsViewId::fromSerial(view));
-            links[i].first = s.get<uint32_t>();
-            links[i].second = s.get<uint32_t>();
-            const uint32_t entities = s.get<uint32_t>();
-            if (!fits(s, entities, 8, u"hierarchy entities"))
-                return false;
-            std::vector<KvLmEntityId> list(entities);
-            for (KvLmEntityId& e : list) {
-                uint64_t mapped = 0;
-                if (!id(s.get<uint64_t>(), mapped))
-                    return false;
-                e = KvLmEntityId::fromSerial(mapped);
-            }
-            m->setEntities(std::move(list));
-            const uint32_t perView = s.get<uint32_t>();
-            if (!fits(s, perView, 16, u"per-view entities"))
-                return false;
-            for (uint32_t v = 0; v < perView; ++v) {
-                uint64_t viewSerial = 0, entity = 0;
-                if (!id(s.get<uint64_t>(), viewSerial) || !id(s.get<uint64_t>(), entity))
-                    return false;
-                m->setEntityForView(KvLmGsViewId::fromSerial(viewSerial),
-                                    KvLmEntityId::fromSerial(entity));
-            }
-            nodes[i] = KvRxModelTreeBaseNodePtr(m.get());
-        } else {
-            nodes[i] = KvRxModelTreeBaseNode::createObject();
-        }
-        nodes[i]->setName(KvString(std::move(name)));
-        const uint32_t records = s.get<uint32_t>();
-        if (!fits(s, records, 22, u"property records"))
-            return false;
-        std::vector<KvLmModelTreePropertyRecord> list(records);
-        for (KvLmModelTreePropertyRecord& r : list)
-            if (!getRecord(s, r, 0))
-                return false;
-        nodes[i]->setProperties(std::move(list));
-        const uint32_t kids = s.get<uint32_t>();
-        if (!fits(s, kids, 4, u"hierarchy children"))
-            return false;
-        children[i].resize(kids);
-        for (uint32_t& c : children[i])
-            c = s.get<uint32_t>();
-        if (!s.ok())
+        nodes[i] = getHierarchyNode(s, state, i, links[i]);
+        if (!nodes[i])
             return false;
     }
-    std::unordered_map<const KvRxModelTreeBaseNode*, size_t> index;
-    for (uint32_t i = 0; i < count; ++i)
-        index.emplace(nodes[i].get(), i);
-    for (uint32_t i = 0; i < count; ++i) {
-        for (uint32_t c : children[i])
-            if (c >= count || KvRxModelTreeBaseNode::link(nodes[i].get(), nodes[c].get()) != eOk) {
-                s.fail(KvLmResult::kBadStream,
-                       KvString::format(u"hierarchy node %u cannot stand below node %u (a "
-                                        u"missing node, a second link or a cycle)",
-                                        c, i));
-                return false;
-            }
-        const auto [linked, reference] = links[i];
-        if (linked > count || reference > count) {
-            s.fail(KvLmResult::kBadStream, u"a hierarchy node links to a missing node");
-            return false;
-        }
-        if (KvLmMHBTreeNodePtr m = KvLmMHBTreeNode::fromBase(nodes[i].get())) {
-            if (linked)
-                m->setLinkedNode(KvLmMHBTreeNode::fromBase(nodes[linked - 1].get()));
-            if (reference)
-                m->setReferenceNode(KvLmMHBTreeNode::fromBase(nodes[reference - 1].get()));
-        }
-    }
-    if (ownsItself(nodes, index)) {
-        // Unlink everything before the nodes go, so the refused tree is freed.
-        for (KvRxModelTreeBaseNodePtr& n : nodes)
-            if (KvLmMHBTreeNodePtr m = KvLmMHBTreeNode::fromBase(n.get())) {
-                m->setLinkedNode(KvLmMHBTreeNodePtr());
-                m->setReferenceNode(KvLmMHBTreeNodePtr());
-            }
-        s.fail(KvLmResult::kBadStream,
-               u"a hierarchy node refers to itself through its linked or reference nodes");
+    if (!checkHierarchyLinks(s, nodes, links))
         return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t c : links[i].children)
+            KvRxModelTreeBaseNode::linkChecked(nodes[i].get(), nodes[c].get());
+        if (KvLmMHBTreeNodePtr m = KvLmMHBTreeNode::fromBase(nodes[i].get())) {
+            if (links[i].linked)
+                m->setLinkedNode(KvLmMHBTreeNode::fromBase(nodes[links[i].linked - 1].get()));
+            if (links[i].reference)
+                m->setReferenceNode(KvLmMHBTreeNode::fromBase(nodes[links[i].reference - 1].get()));
+        }
     }
     out.root = nodes[0];
     return true;
@@ -1212,14 +1318,57 @@ int32_t writeStream(const Node& db, KvStreamBuf* stream) {
 
 namespace {
 
-/// A name beside `path` that no other save uses: pid, a per-process counter and random bits.
+/// A name beside `path` that no other save uses: "<path>.<pid>.<16 hex digits>.tmp", the
+/// process id and a per-process counter mixed with random bits.
 KvString temporaryName(const KvString& path) {
     static std::atomic<uint64_t> s_counter{0};
     static const uint64_t s_seed =
         std::random_device{}() ^ (uint64_t(std::random_device{}()) << 32);
     const uint64_t n = s_counter.fetch_add(1);
-    const uint64_t mixed = (s_seed + n * 0x9E3779B97F4A7C15ull) ^ uint64_t(::getpid()) << 40;
-    return path + KvString::format(u".%llx.tmp", (unsigned long long)mixed);
+    const uint64_t mixed = s_seed + n * 0x9E3779B97F4A7C15ull;
+    return path +
+           KvString::format(u".%u.%016llx.tmp", unsigned(::getpid()), (unsigned long long)mixed);
+}
+
+/// The process id of a temporary of `target`'s saves named `name`, or 0 for another name.
+pid_t temporaryOwner(const std::string& target, const std::string& name) {
+    if (name.size() <= target.size() + 1 || name.compare(0, target.size(), target) != 0 ||
+        name[target.size()] != '.')
+        return 0;
+    const std::string rest = name.substr(target.size() + 1); // "<pid>.<16 hex>.tmp"
+    const size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || dot > 10 || rest.size() != dot + 1 + 16 + 4 ||
+        rest.compare(dot + 17, 4, ".tmp") != 0)
+        return 0;
+    uint64_t pid = 0;
+    for (size_t i = 0; i < dot; ++i) {
+        if (rest[i] < '0' || rest[i] > '9')
+            return 0;
+        pid = pid * 10 + uint64_t(rest[i] - '0');
+    }
+    for (size_t i = dot + 1; i < dot + 17; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(rest[i])))
+            return 0;
+    return pid > 0 && pid <= uint64_t(INT32_MAX) ? pid_t(pid) : 0;
+}
+
+/// Removes the temporaries that earlier saves to `nativePath` left behind when they were killed:
+/// those whose process no longer runs. A live save's temporary stays.
+void removeStrayTemporaries(const std::string& nativePath) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target(nativePath);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string name = target.filename().string();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const pid_t owner = temporaryOwner(name, it->path().filename().string());
+        if (owner == 0 || owner == ::getpid() || !it->is_regular_file(ec))
+            continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code removed;
+        fs::remove(it->path(), removed);
+    }
 }
 
 } // namespace
@@ -1231,6 +1380,7 @@ int32_t writeFile(const Node& db, const KvString& path) {
     // target only once it holds the whole stream.
     KvString temp;
     KvStreamBufPtr file;
+    removeStrayTemporaries(kvrxNativePath(path));
     for (int attempt = 0; attempt < 8 && !file; ++attempt) {
         temp = temporaryName(path);
         try {
@@ -1268,7 +1418,8 @@ int32_t writeFile(const Node& db, const KvString& path) {
 
 namespace {
 
-LmStore::NodePtr readFrom(KvStreamBuf* stream, int fd, int32_t* result, KvString* message) {
+LmStore::NodePtr readFrom(KvStreamBuf* stream, int fd, int32_t* result, KvString* message,
+                          std::vector<KvString>* warnings) {
     auto failWith = [&](int32_t code, const KvString& text) -> LmStore::NodePtr {
         if (result)
             *result = code;
@@ -1405,12 +1556,15 @@ LmStore::NodePtr readFrom(KvStreamBuf* stream, int fd, int32_t* result, KvString
         size_t preorder = 0;
         if (LmStreamCheck::Fault f = remap(*db, state, preorder))
             return failWith(f.code, f.what);
-        if (LmStreamCheck::Fault f = LmStreamCheck::checkLinks(*db, state.offsets))
+        dropRepeatedModels(*db, state);
+        if (LmStreamCheck::Fault f = LmStreamCheck::checkLinks(*db, state.offsets, offset))
             return failWith(f.code, f.what);
         if (LmStreamCheck::Fault f = placeHierarchies(*db, state, hierarchies))
             return failWith(f.code, f.what);
+        if (warnings)
+            warnings->insert(warnings->end(), state.warnings.begin(), state.warnings.end());
         if (result)
-            *result = KvLmResult::kOk;
+            *result = state.warnings.empty() ? KvLmResult::kOk : KvLmResult::kSuccessWithWarnings;
         return db;
     } catch (const KvError& e) {
         return failWith(e.code() == eUnexpectedEof ? KvLmResult::kTruncated
@@ -1423,11 +1577,13 @@ LmStore::NodePtr readFrom(KvStreamBuf* stream, int fd, int32_t* result, KvString
 
 } // namespace
 
-LmStore::NodePtr readStream(KvStreamBuf* stream, int32_t* result, KvString* message) {
-    return readFrom(stream, -1, result, message);
+LmStore::NodePtr readStream(KvStreamBuf* stream, int32_t* result, KvString* message,
+                            std::vector<KvString>* warnings) {
+    return readFrom(stream, -1, result, message, warnings);
 }
 
-LmStore::NodePtr readFile(const KvString& path, int32_t* result, KvString* message) {
+LmStore::NodePtr readFile(const KvString& path, int32_t* result, KvString* message,
+                          std::vector<KvString>* warnings) {
     // Only regular files: a FIFO or a device would block or never end. The descriptor stays
     // open for the large reads (on several threads) beside the platform's stream.
     KvString why;
@@ -1456,7 +1612,7 @@ LmStore::NodePtr readFile(const KvString& path, int32_t* result, KvString* messa
             *message = why;
         return nullptr;
     }
-    return readFrom(file.get(), fd, result, message);
+    return readFrom(file.get(), fd, result, message, warnings);
 }
 
 bool skippedInStreams(const Node& n) {

@@ -7,6 +7,7 @@
 #include <BK_Root/KvString.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace LmStream {
 
@@ -15,9 +16,13 @@ int32_t writeFile(const LmStore::Node& db, const KvString& path);
 /// Writes the database into a stream at its position.
 int32_t writeStream(const LmStore::Node& db, KvStreamBuf* stream);
 /// Reads a database from a stream; null with *result set on failure (nothing is registered).
-LmStore::NodePtr readStream(KvStreamBuf* stream, int32_t* result, KvString* message = nullptr);
+/// What the reader corrected (and read on) is added to `warnings`, one line per kind of
+/// correction naming its first case and counting the others.
+LmStore::NodePtr readStream(KvStreamBuf* stream, int32_t* result, KvString* message = nullptr,
+                            std::vector<KvString>* warnings = nullptr);
 /// Reads a database from a file.
-LmStore::NodePtr readFile(const KvString& path, int32_t* result, KvString* message = nullptr);
+LmStore::NodePtr readFile(const KvString& path, int32_t* result, KvString* message = nullptr,
+                          std::vector<KvString>* warnings = nullptr);
 /// The bytes of a stream beside its sections' payloads: the header and the framing of the
 /// "TREE" and "END " sections (a hierarchy section adds its own 20 bytes and payload).
 constexpr uint64_t kFramingSize = 24 + 2 * 20;

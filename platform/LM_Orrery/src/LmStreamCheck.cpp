@@ -11,7 +11,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -278,8 +280,61 @@ uint64_t saturatingAdd(uint64_t a, uint64_t b) {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
+/// Bytes of a node's list and text values.
+uint64_t dataBytes(const Node& n) {
+    uint64_t bytes = 0;
+    for (const auto& [key, value] : n.props.items())
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::u16string>)
+                    bytes += v.size() * 2;
+                else if constexpr (std::is_same_v<T, K::Float3>)
+                    bytes += v.xyz.size() * sizeof(float);
+                else if constexpr (std::is_same_v<T, K::Refs>)
+                    bytes += v.serials.size() * 8;
+                else if constexpr (requires { v.data(); })
+                    bytes += v.size() * sizeof(*v.data());
+            },
+            value);
+    return bytes;
+}
+
+/// The drawing work of one entity or geometry by itself (the units of insertWorkBound), as
+/// drawing them measures: a text is laid out glyph by glyph, a surface given by a few numbers
+/// is made into many triangles, a curve into segments; data costs by its size.
+uint64_t ownWork(const Node& n) {
+    using namespace KvLmGeometryType;
+    uint64_t weight = 1;
+    if (n.kind == Kind::kGeometry)
+        switch (n.subKind) {
+        case kText:
+            weight = 256;
+            break;
+        case kSphere:
+        case kCylinder:
+        case kNurbs:
+        case kGrid:
+        case kBox:
+        case kBrep:
+        case kRasterImage:
+            weight = 64;
+            break;
+        case kCircle:
+        case kCircleWedge:
+        case kCircularArc:
+        case kEllipse:
+        case kEllipticArc:
+            weight = 4;
+            break;
+        default:
+            break;
+        }
+    return weight + dataBytes(n) / 1024;
+}
+
 /// Blocks, then models, and the blocks each inserts (entity inserts and insert geometry at any
-/// depth), with how many entities and geometries each holds itself.
+/// depth), with the drawing work of the entities and geometries each holds itself.
 struct InsertGraph {
     std::vector<const Node*> blocks;
     std::unordered_map<const Node*, uint32_t> indexOf;
@@ -290,7 +345,7 @@ struct InsertGraph {
     void collect(const Node& from, uint32_t block, const Index& index) {
         for (const K::NodePtr& c : from.children) {
             if (c->kind == Kind::kEntity || c->kind == Kind::kGeometry)
-                ++items[block];
+                items[block] = saturatingAdd(items[block], ownWork(*c));
             uint64_t target = 0;
             if (c->kind == Kind::kEntity && c->subKind == KvLmEntityId::kInsert)
                 target = c->getRef(K::kBlock);
@@ -342,8 +397,8 @@ struct InsertGraph {
         return false;
     }
 
-    // After findCycle found none: the objects a full walk visits from each vertex, inserted
-    // blocks counted once per insert, saturating. Linear in the graph.
+    // After findCycle found none: the work of a full walk from each vertex, inserted blocks
+    // counted once per insert, saturating. Linear in the graph.
     std::vector<uint64_t> expansion() const {
         std::vector<uint64_t> visits(blocks.size(), 0);
         for (uint32_t v : postorder) {
@@ -438,7 +493,7 @@ Fault checkNode(const Node& n) {
     return {};
 }
 
-Fault checkLinks(const Node& db, const std::vector<uint64_t>& offsets) {
+Fault checkLinks(const Node& db, const std::vector<uint64_t>& offsets, uint64_t fileBytes) {
     Index index;
     index.add(db);
     auto at = [&](const Node& n, const KvString& what) {
@@ -497,15 +552,21 @@ Fault checkLinks(const Node& db, const std::vector<uint64_t>& offsets) {
     if (graph.findCycle(first, chain))
         return fault(KvLmResult::kStreamInsertCycle,
                      at(*graph.blocks[first], u"it inserts itself: " + chain));
+    // What the models hold themselves is the file's own size; what inserts add is bounded.
     const std::vector<uint64_t> visits = graph.expansion();
+    const uint64_t bound = LmScene::insertWorkBound(fileBytes);
     uint64_t total = 0;
     for (size_t m = blockCount; m < graph.blocks.size(); ++m) {
-        total = saturatingAdd(total, visits[m]);
-        if (total > LmScene::kMaxInsertExpansion)
-            return fault(KvLmResult::kStreamInsertExpansion,
-                         at(*graph.blocks[m],
-                            KvString::format(u"its inserts expand to more than %llu objects",
-                                             (unsigned long long)LmScene::kMaxInsertExpansion)));
+        total = saturatingAdd(total, visits[m] - graph.items[m]);
+        if (total > bound)
+            return fault(
+                KvLmResult::kStreamInsertExpansion,
+                at(*graph.blocks[m],
+                   KvString::format(u"its inserts expand to %llu objects to draw (a text counted "
+                                    u"as 256, a surface as 64, each KB of data as one more), more "
+                                    u"than the %llu that a file of %llu bytes may add",
+                                    (unsigned long long)total, (unsigned long long)bound,
+                                    (unsigned long long)fileBytes)));
     }
     return {};
 }

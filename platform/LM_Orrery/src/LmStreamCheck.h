@@ -22,10 +22,12 @@ struct Fault {
 Fault checkNode(const LmStore::Node& n);
 
 /// The links between the objects of a database read from a stream, after its references were
-/// remapped: inserts name blocks, devices name their own views, views show models, and block
-/// inserts form no cycle. `offsets` holds every node's stream offset in pre-order (the fault
-/// names where the object that holds the bad link was read). Linear in the size of the tree.
-Fault checkLinks(const LmStore::Node& db, const std::vector<uint64_t>& offsets);
+/// remapped: inserts name blocks, devices name their own views, views show models, block
+/// inserts form no cycle and add no more drawing work than a file of `fileBytes` bytes may
+/// (LmScene::insertWorkBound). `offsets` holds every node's stream offset in pre-order (the
+/// fault names where the object that holds the bad link was read). Linear in the size of the
+/// tree.
+Fault checkLinks(const LmStore::Node& db, const std::vector<uint64_t>& offsets, uint64_t fileBytes);
 
 /// The face list check of shells and meshes: every loop's corner count (negative for a hole)
 /// fits what follows and every corner is a vertex. Counts the faces (positive loops) and edges.

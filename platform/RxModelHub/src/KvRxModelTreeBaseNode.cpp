@@ -5,6 +5,7 @@
 #include <BK_Root/KvRxObjectImpl.h>
 
 #include <algorithm>
+#include <cassert>
 #include <unordered_set>
 
 KV_RX_DEFINE_MEMBERS(KvRxModelTreeBaseNode, KvRxObject, u"KvRxModelTreeBaseNode")
@@ -78,9 +79,15 @@ KvResult KvRxModelTreeBaseNode::link(KvRxModelTreeBaseNode* parent, KvRxModelTre
         return eDuplicateKey;
     if (isAncestorOrSelf(child, parent))
         return eInvalidInput;
+    linkChecked(parent, child);
+    return eOk;
+}
+
+void KvRxModelTreeBaseNode::linkChecked(KvRxModelTreeBaseNode* parent,
+                                        KvRxModelTreeBaseNode* child) {
+    assert(parent && child && "linkChecked needs two nodes");
     parent->m_children.emplace_back(child);
     child->m_parents.push_back(parent);
-    return eOk;
 }
 
 bool KvRxModelTreeBaseNode::unlink(KvRxModelTreeBaseNode* parent, KvRxModelTreeBaseNode* child) {

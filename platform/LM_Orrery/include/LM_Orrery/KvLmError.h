@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 /// Result codes of the scene toolkit. 0 and 127 are successes.
 namespace KvLmResult {
@@ -55,6 +56,11 @@ LM_ORRERY_EXPORT KvString kvLmGetResultCodeDescription(int32_t result);
 /// thread stopped: the file's line or byte offset and the fault. Empty after one that
 /// succeeded, or when the result code says all there is.
 LM_ORRERY_EXPORT KvString kvLmGetLastResultDetail();
+
+/// What the last scene-stream read that the factory ran on this thread corrected and read on
+/// (result 127), one line per kind of correction: its first case and the count of the others.
+/// Empty after a read that needed none and after a failed one.
+LM_ORRERY_EXPORT std::vector<KvString> kvLmGetLastResultWarnings();
 
 /// The scene toolkit's exception, thrown by value: a result code and its text.
 class LM_ORRERY_EXPORT KvLmError : public std::exception {

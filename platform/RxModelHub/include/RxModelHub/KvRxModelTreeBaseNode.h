@@ -55,6 +55,11 @@ public:
     /// close a cycle (the child is the parent or one of its ancestors). Nothing changes on
     /// failure.
     static KvResult link(KvRxModelTreeBaseNode* parent, KvRxModelTreeBaseNode* child);
+    /// Links `child` below `parent` without the checks of link(), in constant time: for a
+    /// caller that has checked the whole graph once (no null node, no link twice, no cycle,
+    /// which would never be freed). Building a deep tree with link() walks each parent's
+    /// ancestors, quadratic in the depth.
+    static void linkChecked(KvRxModelTreeBaseNode* parent, KvRxModelTreeBaseNode* child);
     /// Removes the link; false when there is none.
     static bool unlink(KvRxModelTreeBaseNode* parent, KvRxModelTreeBaseNode* child);
     /// Whether `ancestor` is reached from `node` by going up through parents (node itself
