@@ -49,6 +49,8 @@
 #include <ViewerRevisions/KvqRevTab.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 KestrelViewerMainWindow* s_mainWindow = nullptr;
@@ -250,8 +252,15 @@ QWidget* KestrelViewerMainWindow::loadingPage() const {
 
 void KestrelViewerMainWindow::stopAllWork() {
     // Cooperative: the running task is cancelled and waited for; nothing it produces is used.
-    if (m_worker && m_worker->isRunning())
-        m_worker->terminateTask();
+    // A task still running after the wait holds databases the window would free under it: the
+    // program ends at once instead (settings are written as they change).
+    if (m_worker && m_worker->isRunning() && !m_worker->terminateTask(kStopWaitMs)) {
+        std::fputs("Kestrel Viewer: the running task did not stop; the program ends without "
+                   "waiting for it.\n",
+                   stderr);
+        std::fflush(nullptr);
+        std::_Exit(kExitTaskNotStopped);
+    }
     qDeleteAll(m_waitingTasks);
     m_waitingTasks.clear();
     clearAllTask();

@@ -162,6 +162,9 @@ void KestrelViewerMainWindow::onStorageOpenDone() {
     if (!m_revisionTask)
         return;
     const bool converted = m_revisionTask->converted();
+    // The tab is named after the storage, whatever load ended in between.
+    if (!m_revisionTask->storagePath().isEmpty())
+        m_reader.setFilePath(m_revisionTask->storagePath());
     clearAllTask();
     m_loadingMovie->stop();
     setCursor(Qt::ArrowCursor);

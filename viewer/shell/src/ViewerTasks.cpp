@@ -99,6 +99,7 @@ void FileLoadTaskImpl::run() {
                 m_factory.readFile(m_filePath, m_multithreadedRead, m_partialRead, &result);
         }
         m_result = result;
+        m_warnings = kvLmGetLastResultWarnings();
         m_statistics.setTiming(0, timer.elapsed());
         // A stream that cannot be read is reported like a failed import, never silently.
         if (m_databaseId.isNull() && !isCancelled()) {
@@ -147,7 +148,8 @@ void FileLoadTaskImpl::run() {
 }
 
 RevisionImportTaskImpl::RevisionImportTaskImpl(Viewer* reader)
-    : m_reader(reader) {}
+    : m_reader(reader)
+    , m_storagePath(reader ? reader->filePath() : KvString()) {}
 
 RevisionImportTaskImpl::~RevisionImportTaskImpl() = default;
 

@@ -58,6 +58,11 @@ public:
     explicit KestrelViewerMainWindow(int mode = 0, QWidget* parent = nullptr);
     ~KestrelViewerMainWindow() override;
 
+    /// How long closing waits for the running task to stop, and the exit code of the program
+    /// when it has not stopped by then.
+    static constexpr unsigned long kStopWaitMs = 800;
+    static constexpr int kExitTaskNotStopped = 3;
+
     // KvLmUIBaseMainWindow.
     /// The scene explorer when it is shown (it relays the results), else the scene-object panel.
     QObject* collisionResultsReceiver() override;
@@ -246,6 +251,8 @@ private:
     /// A view of a device of a revision's scene, shown as tab `index` of the device tabs.
     KvLmUIBaseView* addRevisionView(KvLmUIDeviceTabBar* tabs, const KvLmGsDeviceId& device,
                                     const KvLmUIDatabaseInfo& info, int index);
+    /// Stops the running task and drops the waiting ones. A task that has not stopped after
+    /// kStopWaitMs ends the program with kExitTaskNotStopped (Exit never waits on a load).
     void stopAllWork();
     /// Removes a database whose last view closed; while an export of it runs, after it ends.
     void removeClosedDatabase(const KvLmDatabaseId& database);

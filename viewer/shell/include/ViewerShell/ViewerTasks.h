@@ -38,7 +38,8 @@ public:
     void run() override;
     /// The toolkit's result of the run (0 before it).
     int32_t result() const { return m_result; }
-    /// The import's warnings when its parameters ask nobody (no warning callback).
+    /// The import's warnings when its parameters ask nobody (no warning callback), and what
+    /// the scene stream reader corrected.
     const std::vector<KvString>& warnings() const { return m_warnings; }
 
     const KvString& filePath() const { return m_filePath; }
@@ -68,13 +69,17 @@ private:
 class VIEWERSHELL_EXPORT RevisionImportTaskImpl : public ThreadTask {
     Q_OBJECT
 public:
+    /// The task keeps the reader's file path of now: the storage's, which a load that ends
+    /// before the task runs replaces with its own.
     explicit RevisionImportTaskImpl(Viewer* reader);
     ~RevisionImportTaskImpl() override;
     void run() override;
     bool converted() const { return m_converted; }
+    const KvString& storagePath() const { return m_storagePath; }
 
 private:
     Viewer* m_reader;
+    KvString m_storagePath;
     bool m_converted = false;
 };
 
