@@ -1,0 +1,160 @@
+// Scene streams for the hostile suite.
+#include "HostileScenes.h"
+
+#include "HostileSuite.h"
+#include "LmStore.h"
+
+#include <LM_Orrery/LM_Orrery.h>
+
+#include <gtest/gtest.h>
+
+namespace Hostile {
+
+namespace C = LmStreamCodec;
+namespace K = LmStore;
+
+namespace {
+
+// Writes the database to `path` and removes it.
+void writeAndDrop(KvLmDatabaseId id, const std::string& path) {
+    ASSERT_EQ(id.openObject()->writeFile(KvString::fromUtf8(path)), 0) << path;
+    kvLmGetFactory().removeDatabase(id);
+}
+
+// A database with a model "Model" holding one triangle and a device whose view shows it.
+KvLmDatabaseId sceneWithView(KvLmGsViewId* viewOut = nullptr) {
+    KvLmDatabaseId id = kvLmGetFactory().createDatabase();
+    KvLmDatabasePtr db = id.openObject(1);
+    KvLmModelId model = db->createModel(u"Model", 0, true);
+    const KvGePoint3d p3[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    const int32_t faces[] = {3, 0, 1, 2};
+    model.openObject(1)->appendEntity(u"t").openObject(1)->appendShell(3, p3, 4, faces);
+    KvLmGsDevicePtr device = db->createDevice(u"Device").openObject(1);
+    const KvLmGsViewId view = device->createView(u"View");
+    device->addView(view);
+    view.openObject(1)->addModel(model);
+    device->setActiveView(view);
+    device->setActive();
+    if (viewOut)
+        *viewOut = view;
+    return id;
+}
+
+} // namespace
+
+void writeScene(const std::string& path, const std::function<void(C::Node& root)>& patch) {
+    kvLmInitialize();
+    writeAndDrop(sceneWithView(), path);
+    kvLmUninitialize();
+    if (!patch)
+        return;
+    std::optional<C::Stream> s = C::decode(readBytes(path));
+    ASSERT_TRUE(s) << path;
+    for (C::Section& sec : s->sections) {
+        if (sec.tag != C::kTree)
+            continue;
+        std::optional<C::Node> root = C::decodeTree(sec.payload);
+        ASSERT_TRUE(root) << path;
+        patch(*root);
+        sec.payload = C::encodeTree(*root);
+    }
+    writeBytes(path, C::encode(*s));
+}
+
+void writeRepeatedModelScene(const std::string& path, int times) {
+    writeScene(
+        path,
+        [&](C::Node& root) {
+            C::Node* model = root.find(uint8_t(K::Kind::kModel));
+            C::Node* view = root.find(uint8_t(K::Kind::kView));
+            ASSERT_TRUE(model && view && view->prop(K::kModels));
+            view->prop(K::kModels)->value =
+                C::list(std::vector<uint64_t>(size_t(times), model->serial));
+        });
+}
+
+void writeFanOutScene(const std::string& path, int levels, int fanOut) {
+    kvLmInitialize();
+    KvLmDatabaseId id = sceneWithView();
+    {
+        KvLmDatabasePtr db = id.openObject(1);
+        KvLmBlockId next;
+        for (int i = levels - 1; i >= 0; --i) {
+            KvLmBlockId b = db->createBlock(KvString::format(u"B%d", i));
+            if (next.isNull()) {
+                const KvGePoint3d pts[] = {{0, 0, 0}, {1, 1, 0}};
+                b.openObject(1)->appendEntity(u"e").openObject(1)->appendPolyline(2, pts);
+            } else {
+                for (int k = 0; k < fanOut; ++k)
+                    b.openObject(1)->appendInsert(KvString::format(u"i%d", k), next);
+            }
+            next = b;
+        }
+        db->getModelsIterator().current().openObject(1)->appendInsert(u"top", next);
+    }
+    writeAndDrop(id, path);
+    kvLmUninitialize();
+}
+
+void writeHierarchyChain(const std::string& path, int depth) {
+    kvLmInitialize();
+    KvLmDatabaseId id = sceneWithView();
+    {
+        // Deepest first: each link then walks the ancestors of a node that has none yet.
+        KvLmMHBTreeNodePtr below;
+        for (int i = depth - 1; i >= 0; --i) {
+            std::vector<KvRxModelTreeBaseNode*> none;
+            KvLmMHBTreeNodePtr n =
+                KvLmMHBTreeBuilder::createNode(i == 0 ? 0 : 1, KvString::format(u"n%d", i), none);
+            if (below)
+                KvLmMHBTreeBuilder::addParent(below.get(), n.get());
+            below = n;
+        }
+        const KvLmMHBTreeStorageId storage = KvLmMHBTreeBuilder::createStorage(id, u"Chain");
+        ASSERT_TRUE(KvLmMHBTreeBuilder::setTree(storage, KvRxModelTreeBaseNodePtr(below.get())));
+    }
+    writeAndDrop(id, path);
+    kvLmUninitialize();
+}
+
+void writeHierarchyWrongKind(const std::string& path) {
+    kvLmInitialize();
+    KvLmGsViewId view;
+    KvLmDatabaseId id = sceneWithView(&view);
+    {
+        KvLmMHBTreeNodePtr top = KvLmMHBTreeBuilder::createNode(0, u"top");
+        KvLmMHBTreeNodePtr node = KvLmMHBTreeBuilder::createNode(1, u"wrong", {top.get()});
+        node->setModelId(KvLmModelId::fromSerial(view.serial()));
+        const KvLmMHBTreeStorageId storage = KvLmMHBTreeBuilder::createStorage(id, u"Tree");
+        ASSERT_TRUE(KvLmMHBTreeBuilder::setTree(storage, KvRxModelTreeBaseNodePtr(top.get())));
+    }
+    writeAndDrop(id, path);
+    kvLmUninitialize();
+}
+
+void writeLargeScene(const std::string& path, int triangles) {
+    kvLmInitialize();
+    KvLmDatabaseId id = sceneWithView();
+    {
+        KvLmModelPtr model = id.openObject()->getModelsIterator().current().openObject(1);
+        constexpr int kPerShell = 10000;
+        for (int first = 0; first < triangles; first += kPerShell) {
+            const int n = std::min(kPerShell, triangles - first);
+            std::vector<KvGePoint3d> points;
+            std::vector<int32_t> faces;
+            for (int t = 0; t < n; ++t) {
+                const double x = first + t;
+                points.insert(points.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+                faces.insert(faces.end(), {3, 3 * t, 3 * t + 1, 3 * t + 2});
+            }
+            model->appendEntity(KvString::format(u"s%d", first))
+                .openObject(1)
+                ->appendShell(int32_t(points.size()), points.data(), int32_t(faces.size()),
+                              faces.data());
+        }
+    }
+    writeAndDrop(id, path);
+    kvLmUninitialize();
+}
+
+} // namespace Hostile

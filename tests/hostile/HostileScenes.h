@@ -1,0 +1,28 @@
+// Scene streams for the hostile suite, written through the toolkit and, where the toolkit would
+// refuse to build them, patched in their object tree with the checksums made again.
+#pragma once
+
+#include "LmStreamCodec.h"
+
+#include <functional>
+#include <string>
+
+namespace Hostile {
+
+/// Writes a scene with a model "Model" holding a triangle, one device and its view showing the
+/// model, then lets `patch` change the object tree (null: no change).
+void writeScene(const std::string& path,
+                const std::function<void(LmStreamCodec::Node& root)>& patch = nullptr);
+/// The model shows `times` times in its view's model list.
+void writeRepeatedModelScene(const std::string& path, int times);
+/// Blocks each inserting the next `fanOut` times over `levels` levels, the last holding a
+/// line, and the model inserting the first.
+void writeFanOutScene(const std::string& path, int levels, int fanOut);
+/// A hierarchy tree whose nodes form one chain `depth` deep.
+void writeHierarchyChain(const std::string& path, int depth);
+/// A hierarchy tree of two nodes whose second names the scene's view as its model.
+void writeHierarchyWrongKind(const std::string& path);
+/// A model of `triangles` triangles in rows of one shell per entity (a few MB).
+void writeLargeScene(const std::string& path, int triangles);
+
+} // namespace Hostile
