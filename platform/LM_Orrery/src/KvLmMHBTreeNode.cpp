@@ -13,7 +13,21 @@
 
 KV_RX_DEFINE_MEMBERS(KvLmMHBTreeNode, KvRxModelTreeBaseNode, u"KvLmMHBTreeNode")
 
-KvLmMHBTreeNode::~KvLmMHBTreeNode() = default;
+KvLmMHBTreeNode::~KvLmMHBTreeNode() {
+    // A long chain of linked nodes would otherwise be freed one destructor inside the other.
+    std::vector<KvRxModelTreeBaseNodePtr> owned;
+    KvLmMHBTreeNode::takeOwnedNodes(owned);
+    releaseOwnedNodes(std::move(owned));
+}
+
+void KvLmMHBTreeNode::takeOwnedNodes(std::vector<KvRxModelTreeBaseNodePtr>& out) {
+    KvRxModelTreeBaseNode::takeOwnedNodes(out);
+    for (KvLmMHBTreeNodePtr* p : {&m_linked, &m_reference})
+        if (*p) {
+            out.push_back(KvRxModelTreeBaseNodePtr(p->get()));
+            *p = nullptr;
+        }
+}
 
 KvLmMHBTreeNodePtr KvLmMHBTreeNode::createObject() {
     return KvRxObjectImpl<KvLmMHBTreeNode>::newObject();

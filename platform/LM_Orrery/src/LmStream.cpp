@@ -901,24 +901,20 @@ void dropRepeatedModels(K::Node& db, ReadState& state) {
             std::unordered_map<uint64_t, uint64_t> seen;
             std::vector<uint64_t> kept;
             for (uint64_t r : refs)
-                if (++seen[r] == 1 || r == 0)
+                if (++seen[r] == 1)
                     kept.push_back(r);
             if (kept.size() != refs.size()) {
-                if (first.isEmpty()) {
-                    uint64_t model = 0, times = 0;
-                    for (uint64_t r : refs)
-                        if (r && seen[r] > 1) {
-                            model = r;
-                            times = seen[r];
-                            break;
-                        }
-                    auto m = models.find(model);
-                    first =
-                        KvString::format(u"at byte %llu: view \"%s\" lists model \"%s\" %llu times",
-                                         (unsigned long long)state.offsets[at], n.name,
-                                         m != models.end() ? m->second->name : KvString(u"?"),
-                                         (unsigned long long)times);
-                }
+                // The first entry listed again; 0 stands for a model the writer left out.
+                auto again =
+                    std::find_if(refs.begin(), refs.end(), [&](uint64_t r) { return seen[r] > 1; });
+                auto m = models.find(*again);
+                if (first.isEmpty())
+                    first = KvString::format(u"at byte %llu: view \"%s\" lists %s %llu times",
+                                             (unsigned long long)state.offsets[at], n.name,
+                                             m != models.end()
+                                                 ? u"model \"" + m->second->name + u"\""
+                                                 : KvString(u"a model the file does not hold"),
+                                             (unsigned long long)seen[*again]);
                 dropped += refs.size() - kept.size();
                 ++views;
                 n.setRefs(K::kModels, std::move(kept));

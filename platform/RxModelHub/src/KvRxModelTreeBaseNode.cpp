@@ -12,9 +12,26 @@ KV_RX_DEFINE_MEMBERS(KvRxModelTreeBaseNode, KvRxObject, u"KvRxModelTreeBaseNode"
 
 KvRxModelTreeBaseNode::~KvRxModelTreeBaseNode() {
     // The children outlive this node only when someone else holds them: drop the back links.
-    for (const KvRxModelTreeBaseNodePtr& child : m_children) {
+    std::vector<KvRxModelTreeBaseNodePtr> owned;
+    KvRxModelTreeBaseNode::takeOwnedNodes(owned);
+    releaseOwnedNodes(std::move(owned));
+}
+
+void KvRxModelTreeBaseNode::takeOwnedNodes(std::vector<KvRxModelTreeBaseNodePtr>& out) {
+    for (KvRxModelTreeBaseNodePtr& child : m_children) {
         auto& parents = child->m_parents;
         parents.erase(std::remove(parents.begin(), parents.end(), this), parents.end());
+        out.push_back(std::move(child));
+    }
+    m_children.clear();
+}
+
+void KvRxModelTreeBaseNode::releaseOwnedNodes(std::vector<KvRxModelTreeBaseNodePtr> nodes) {
+    while (!nodes.empty()) {
+        KvRxModelTreeBaseNodePtr n = std::move(nodes.back());
+        nodes.pop_back();
+        if (n && n->numRefs() == 1)
+            n->takeOwnedNodes(nodes);
     }
 }
 

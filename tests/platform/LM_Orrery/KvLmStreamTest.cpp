@@ -6,6 +6,7 @@
 #include "LmStore.h"
 
 #include <BK_Root/KvMemoryStream.h>
+#include <LM_Orrery/KvLmMHBTreeNode.h>
 
 #include <gtest/gtest.h>
 
@@ -766,6 +767,313 @@ TEST_F(LmStreamTest, ConcurrentSavesToOnePathLeaveOneWholeFile) {
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }
     EXPECT_EQ(files, 2u); // scene.lsf and the folder taken.lsf
+    std::filesystem::remove_all(dir);
+}
+
+// A hierarchy section of one tree for the storage `storage`, its nodes given as a table: a
+// scene node (class 1) with model, view and entity serials, or a plain one, and children by
+// index.
+struct TableNode {
+    bool scene = false;
+    uint64_t model = 0, view = 0;
+    uint32_t linked = 0; // index + 1
+    std::vector<uint64_t> entities;
+    std::vector<uint32_t> children;
+};
+
+std::vector<uint8_t> hierarchySection(uint64_t storage, const std::vector<TableNode>& nodes) {
+    C::Writer w;
+    w.put(uint32_t(1));
+    w.put(storage);
+    w.put(uint32_t(nodes.size()));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const TableNode& n = nodes[i];
+        w.put(uint8_t(n.scene));
+        const std::u16string name = u"n" + std::u16string(1, char16_t(u'0' + i % 10));
+        w.put(uint32_t(name.size()));
+        w.raw(name.data(), name.size() * 2);
+        if (n.scene) {
+            w.put(int32_t(i == 0 ? 0 : 1));
+            w.put(uint32_t(0));
+            w.put(uint64_t(0));
+            w.put(n.model);
+            w.put(n.view);
+            w.put(n.linked);
+            w.put(uint32_t(0));
+            w.put(uint32_t(n.entities.size()));
+            for (uint64_t e : n.entities)
+                w.put(e);
+            w.put(uint32_t(0));
+        }
+        w.put(uint32_t(0)); // records
+        w.put(uint32_t(n.children.size()));
+        for (uint32_t c : n.children)
+            w.put(c);
+    }
+    return w.out;
+}
+
+constexpr uint32_t kHierarchyTag = 0x45525448; // "HTRE"
+
+TEST_F(LmStreamTest, HierarchyTablesAreCheckedOnceForMissingRepeatedCyclicAndMisnamedLinks) {
+    KvLmMHBTreeBuilder::createStorage(m_db, u"Tree");
+    KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
+    ASSERT_EQ(m_db.openObject()->writeStream(mem.get()), 0);
+    std::optional<C::Stream> good = C::decode(mem->bytes());
+    ASSERT_TRUE(good);
+    std::optional<C::Node> tree = C::decodeTree(good->sections[0].payload);
+    ASSERT_TRUE(tree);
+    const uint64_t storage = tree->find(uint8_t(K::Kind::kMHBTreeStorage))->serial;
+    const uint64_t model = tree->find(kModelKind)->serial, view = tree->find(kViewKind)->serial;
+    const uint64_t entity = tree->find(kModelKind)->find(kEntityKind)->serial;
+    // A chain deep enough that a walk of each node's ancestors would take minutes.
+    std::vector<TableNode> chain(200000);
+    for (uint32_t i = 0; i + 1 < chain.size(); ++i)
+        chain[i].children = {i + 1};
+    struct Case {
+        const char* name;
+        std::vector<TableNode> nodes;
+        const char* says; // empty: reads
+    };
+    const Case cases[] = {
+        {"a chain 200000 deep", chain, ""},
+        {"shared children", {{.children = {1, 2}}, {.children = {2}}, {}}, ""},
+        {"a child listed twice", {{.children = {1, 1}}, {}}, "it is listed there twice"},
+        {"a missing child",
+         {{.children = {1, 5}}, {}},
+         "hierarchy node 5 cannot stand below node 0 (there is no such node)"},
+        {"a cycle of children",
+         {{.children = {1}}, {.children = {2}}, {.children = {1}}},
+         "refers to itself through its children, linked or reference nodes"},
+        {"a node below itself", {{.children = {0}}}, "hierarchy node 0 refers to itself"},
+        {"a cycle through a linked node",
+         {{.scene = true, .children = {1}}, {.scene = true, .linked = 1}},
+         "refers to itself"},
+        {"a view named as the model",
+         {{.scene = true, .model = view}},
+         "as its model, but it is a view"},
+        {"a model named as the view",
+         {{.scene = true, .view = model}},
+         "as its view, but it is a model"},
+        {"a model named as an entity",
+         {{.scene = true, .entities = {entity, model}}},
+         "as its entity, but it is a model"},
+        {"the right kinds",
+         {{.scene = true, .model = model, .view = view, .entities = {entity}}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        C::Stream s = *good;
+        s.sections.insert(s.sections.begin() + 1,
+                          C::Section{kHierarchyTag, 0, hierarchySection(storage, c.nodes)});
+        s.sectionCount = uint32_t(s.sections.size());
+        const std::vector<uint8_t> bytes = C::encode(s);
+        KvSmartPtr<KvFlatMemStream> in = KvFlatMemStream::createNew(bytes.data(), bytes.size());
+        int32_t result = -1;
+        const KvLmDatabaseId id = kvLmGetFactory().readStream(in.get(), true, false, &result);
+        const std::string detail = kvLmGetLastResultDetail().toUtf8();
+        if (!*c.says) {
+            ASSERT_FALSE(id.isNull()) << detail;
+            KvLmDatabasePtr db = id.openObject();
+            KvLmMHBTreeStoragePtr st = db->getMHBTreeStoragesIterator().current().openObject();
+            // Down the first children: as deep as the table says.
+            size_t depth = 0;
+            for (const KvRxModelTreeBaseNode* n = st->getTree().get(); n;
+                 n = n->numChildren() ? n->childAt(0) : nullptr)
+                ++depth;
+            size_t expected = 1;
+            for (size_t at = 0; !c.nodes[at].children.empty(); at = c.nodes[at].children[0])
+                ++expected;
+            EXPECT_EQ(depth, expected);
+            db = nullptr;
+            kvLmGetFactory().removeDatabase(id);
+            continue;
+        }
+        EXPECT_TRUE(id.isNull());
+        EXPECT_NE(detail.find(c.says), std::string::npos) << detail;
+    }
+}
+
+TEST_F(LmStreamTest, AViewListingAModelManyTimesKeepsItOnceAndSaysSo) {
+    KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
+    ASSERT_EQ(m_db.openObject()->writeStream(mem.get()), 0);
+    std::optional<C::Stream> s = C::decode(mem->bytes());
+    ASSERT_TRUE(s);
+    std::optional<C::Node> tree = C::decodeTree(s->sections[0].payload);
+    ASSERT_TRUE(tree);
+    const uint64_t model = tree->find(kModelKind)->serial;
+    C::Node* view = tree->find(kViewKind);
+    setProp(*view, K::kModels, uint8_t(K::ValueType::kRefs),
+            C::list<uint64_t>({model, model, 0, model, 0, model}));
+    s->sections[0].payload = C::encodeTree(*tree);
+    const std::string path = tempPath("views.lsf");
+    writeFile(path, C::encode(*s));
+    int32_t result = -1;
+    const KvLmDatabaseId id =
+        kvLmGetFactory().readFile(KvString::fromUtf8(path), true, false, &result);
+    ASSERT_FALSE(id.isNull());
+    EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
+    const std::vector<KvString> warnings = kvLmGetLastResultWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].toUtf8().find("view \"View\" lists model \"Model\" 4 times; each model "
+                                        "is kept once: 4 repeated entries dropped (in 1 views)"),
+              std::string::npos)
+        << warnings[0].toUtf8();
+    {
+        KvLmGsDevicePtr dev = id.openObject()->getDevicesIterator().current().openObject();
+        KvLmGsViewPtr v = dev->getActiveView().openObject();
+        // The model and one null entry (of a model the writer left out) stay.
+        ASSERT_EQ(v->numModels(), 2);
+        EXPECT_EQ(v->modelAt(0).openObject()->getName().toUtf8(), "Model");
+        EXPECT_TRUE(v->modelAt(1).isNull());
+    }
+    kvLmGetFactory().removeDatabase(id);
+    // An import of the stream hands the same line to its warning callback.
+    static std::vector<std::string> s_seen;
+    s_seen.clear();
+    KvLmBaseImportParams params;
+    params.setFilePath(KvString::fromUtf8(path));
+    params.setFeedbackForWarningCallback(
+        [](KvLmFilerFeedbackForWarning& w) { s_seen.push_back(w.getDisplayString().toUtf8()); });
+    const KvLmDatabaseId imported = kvLmGetFactory().importFile(params, &result);
+    ASSERT_FALSE(imported.isNull());
+    EXPECT_EQ(s_seen, std::vector<std::string>{warnings[0].toUtf8()});
+    kvLmGetFactory().removeDatabase(imported);
+    // A clean read leaves no warning behind.
+    ASSERT_EQ(m_db.openObject()->writeFile(KvString::fromUtf8(path)), 0);
+    const KvLmDatabaseId clean =
+        kvLmGetFactory().readFile(KvString::fromUtf8(path), true, false, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(kvLmGetLastResultWarnings().empty());
+    kvLmGetFactory().removeDatabase(clean);
+    std::remove(path.c_str());
+}
+
+TEST_F(LmStreamTest, TheWorkInsertsAddIsBoundedByTheFileSize) {
+    // Blocks each inserting the next twice, the last holding `leaf`; with `padding` triangles of
+    // the model's own the file is larger.
+    auto write = [&](const std::string& path, int levels, bool text, int padding) {
+        KvLmDatabaseId id = kvLmGetFactory().createDatabase();
+        KvLmDatabasePtr db = id.openObject(1);
+        KvLmModelId model = db->createModel(u"Model", 0, true);
+        KvLmBlockId next;
+        for (int i = levels - 1; i >= 0; --i) {
+            KvLmBlockId b = db->createBlock(KvString::format(u"B%d", i));
+            KvLmEntityPtr e = b.openObject(1)->appendEntity(u"e").openObject(1);
+            if (!next.isNull()) {
+                b.openObject(1)->appendInsert(u"a", next);
+                b.openObject(1)->appendInsert(u"b", next);
+            } else if (text) {
+                e->appendText({0, 0, 0}, u"label", 1.0, KvLmTextStyleId(), true);
+            } else {
+                const KvGePoint3d pts[] = {{0, 0, 0}, {1, 1, 0}};
+                e->appendPolyline(2, pts);
+            }
+            next = b;
+        }
+        model.openObject(1)->appendInsert(u"top", next);
+        std::vector<KvGePoint3d> pts;
+        std::vector<int32_t> faces;
+        for (int t = 0; t < padding; ++t) {
+            pts.insert(pts.end(), {{double(t), 0, 0}, {t + 1.0, 0, 0}, {double(t), 1, 0}});
+            faces.insert(faces.end(), {3, 3 * t, 3 * t + 1, 3 * t + 2});
+        }
+        if (padding)
+            model.openObject(1)->appendEntity(u"pad").openObject(1)->appendShell(
+                int32_t(pts.size()), pts.data(), int32_t(faces.size()), faces.data());
+        ASSERT_EQ(db->writeFile(KvString::fromUtf8(path)), 0);
+        db = nullptr;
+        kvLmGetFactory().removeDatabase(id);
+    };
+    // Each block holds its entity "e" (1) and two inserts (1 each); the last block's entity also
+    // its geometry: a polyline 1, a text 256. The levels' work is summed from the last up.
+    auto work = [](int levels, uint64_t leaf) {
+        uint64_t w = 1 + leaf;
+        for (int i = 1; i < levels; ++i)
+            w = 3 + 2 * w;
+        return w;
+    };
+    struct Case {
+        const char* name;
+        int levels;
+        bool text;
+        int padding;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"16 levels of lines in a small file", 16, false, 0, false},
+        {"17 levels of lines in a small file", 17, false, 0, true},
+        {"17 levels of lines in a file of some MB", 17, false, 100000, false},
+        {"12 levels of lines", 12, false, 0, false},
+        {"12 levels of texts", 12, true, 0, true},
+        {"11 levels of texts", 11, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tempPath("work.lsf");
+        write(path, c.levels, c.text, c.padding);
+        const uint64_t size = std::filesystem::file_size(path);
+        const uint64_t expected = work(c.levels, c.text ? 256 : 1);
+        const uint64_t bound = 300000 * std::max<uint64_t>(1, size >> 20);
+        EXPECT_EQ(expected > bound, c.refused) << expected << " against " << bound;
+        int32_t result = -1;
+        const KvLmDatabaseId id =
+            kvLmGetFactory().readFile(KvString::fromUtf8(path), true, false, &result);
+        EXPECT_EQ(id.isNull(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(result, KvLmResult::kStreamInsertExpansion);
+            EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find(
+                          "model \"Model\": its inserts expand to " + std::to_string(expected) +
+                          " objects to draw (a text counted as 256, a surface as 64, each KB of "
+                          "data as one more), more than the " +
+                          std::to_string(bound) + " that a file of " + std::to_string(size) +
+                          " bytes may add"),
+                      std::string::npos)
+                << kvLmGetLastResultDetail().toUtf8();
+        } else {
+            kvLmGetFactory().removeDatabase(id);
+        }
+        std::remove(path.c_str());
+    }
+}
+
+TEST_F(LmStreamTest, ASaveRemovesTheTemporariesOfKilledSavesToTheSameTarget) {
+    const std::string dir = tempPath("strays");
+    std::filesystem::create_directories(dir);
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        std::_Exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), live = std::to_string(::getpid());
+    struct Stray {
+        std::string name;
+        bool stays;
+    };
+    const Stray strays[] = {
+        {"scene.lsf." + dead + ".0123456789abcdef.tmp", false},
+        {"scene.lsf." + dead + ".0123456789ABCDEF.tmp", false},
+        {"scene.lsf." + live + ".0123456789abcdef.tmp", true}, // a save of a running process
+        {"other.lsf." + dead + ".0123456789abcdef.tmp", true}, // another target's
+        {"scene.lsf." + dead + ".0123456789abcdeg.tmp", true}, // not of the pattern
+        {"scene.lsf." + dead + ".0123456789abcdef.tmpx", true},
+        {"scene.lsf.x" + dead + ".0123456789abcdef.tmp", true},
+    };
+    for (const Stray& s : strays)
+        writeFile(dir + "/" + s.name, {1, 2, 3});
+    std::filesystem::create_directories(dir + "/scene.lsf." + dead + ".1111111111111111.tmp");
+    ASSERT_EQ(m_db.openObject()->writeFile(KvString::fromUtf8(dir + "/scene.lsf")), 0);
+    for (const Stray& s : strays) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(std::filesystem::exists(dir + "/" + s.name), s.stays);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/scene.lsf." + dead + ".1111111111111111.tmp"))
+        << "only files are removed";
+    int32_t result = -1;
+    const KvLmDatabaseId back =
+        kvLmGetFactory().readFile(KvString::fromUtf8(dir + "/scene.lsf"), true, false, &result);
+    EXPECT_FALSE(back.isNull());
+    kvLmGetFactory().removeDatabase(back);
     std::filesystem::remove_all(dir);
 }
 

@@ -90,6 +90,8 @@ public:
 
 protected:
     KvLmMHBTreeNode() = default;
+    /// The children, the linked and the reference node.
+    void takeOwnedNodes(std::vector<KvRxModelTreeBaseNodePtr>& out) override;
 
 private:
     int32_t m_kindCode = 1;

@@ -70,6 +70,14 @@ public:
 protected:
     KvRxModelTreeBaseNode() = default;
 
+    /// Moves every node reference this node owns into `out`, for a release that does not
+    /// recurse (the base class: its children, their back links to it removed). A class that
+    /// owns more nodes adds them and calls the base.
+    virtual void takeOwnedNodes(std::vector<KvRxModelTreeBaseNodePtr>& out);
+    /// Releases the nodes, taking from each whose last reference it holds what that one owns
+    /// first: a tree of any depth is freed with a flat loop instead of a destructor per level.
+    static void releaseOwnedNodes(std::vector<KvRxModelTreeBaseNodePtr> nodes);
+
 private:
     KvString m_name;
     std::vector<KvRxModelTreeBaseNode*> m_parents;
