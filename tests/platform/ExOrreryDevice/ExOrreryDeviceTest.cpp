@@ -8,6 +8,7 @@
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace {
 constexpr char16_t kModule[] = u"ExOrreryDevice.qpv";
@@ -276,4 +279,84 @@ TEST_F(OrreryDeviceTest, ALayoutHelperNeedsALayoutOfTheContextsDatabase) {
     EXPECT_THROW(
         KvLmDbGsManager::setupLayoutViews(other->getKvLmDbObjectId(KvDbHandle(1)), device, context),
         KvError);
+}
+
+TEST_F(OrreryDeviceTest, AnArcRunsFromItsStartToItsEndAngleWhateverTheirSize) {
+    // The angles of the arc's three points in degrees, from integer arithmetic where the angle
+    // is a whole number (2^62 leaves 184 of a turn).
+    struct Case {
+        const char* name;
+        double start, end;
+        double first, middle, last;
+    };
+    const Case cases[] = {
+        {"a quarter", 0, 90, 0, 45, 90},
+        {"over the zero", 350, 10, 350, 360, 370},
+        {"equal angles give a full circle", 30, 30, 30, 210, 390},
+        {"negative angles", -90, 0, 270, 315, 360},
+        {"turns over", 720 + 45, -720 + 135, 45, 90, 135},
+        {"a start of 2^62", 4611686018427387904.0, 10, 184, 184 + 93, 370},
+        {"an end of -2^62", 10, -4611686018427387904.0, 10, 10 + 83, 176},
+    };
+    KvLmDbDrawing d = psfLineDrawing({});
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        KvLmDbObjectData arc;
+        arc.handle = KvDbHandle(0x20 + i);
+        arc.kind = KvLmDbObjectKind::kArc;
+        arc.layout = u"Model";
+        arc.center = {1, 2, 3};
+        arc.radius = 2;
+        arc.startAngle = cases[i].start;
+        arc.endAngle = cases[i].end;
+        d.objects.push_back(arc);
+    }
+    m_db->showDrawing(d);
+    KvLmGsLayoutHelperPtr helper = setUp(1);
+    helper->update();
+    KvLmModelPtr model =
+        sceneDevices().at(0).openObject(0)->viewAt(0).openObject(0)->modelAt(0).openObject(0);
+    auto at = [](double deg) {
+        const double a = deg * M_PI / 180;
+        return KvGePoint3d(1 + 2 * std::cos(a), 2 + 2 * std::sin(a), 3);
+    };
+    size_t i = 0;
+    for (auto it = model->getEntitiesIterator(); !it.done(); it.step(), ++i) {
+        ASSERT_LT(i, std::size(cases));
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        KvLmEntityPtr e = it.current().openObject(0);
+        KvLmGeometryDataPtr g = e->getGeometriesIterator().current().openObject();
+        auto* data = dynamic_cast<KvLmCircleArcData*>(g.get());
+        ASSERT_TRUE(data);
+        for (const auto& [got, deg] :
+             {std::pair{data->getStart(), c.first}, std::pair{data->getMiddle(), c.middle},
+              std::pair{data->getEnd(), c.last}}) {
+            EXPECT_NEAR(got.x, at(deg).x, 1e-9) << deg;
+            EXPECT_NEAR(got.y, at(deg).y, 1e-9) << deg;
+            EXPECT_DOUBLE_EQ(got.z, 3);
+        }
+    }
+    EXPECT_EQ(i, std::size(cases));
+}
+
+TEST(OrreryDrawingTest, NonFiniteAnglesAreRefusedNamingTheObjectAndTheAngle) {
+    for (const bool start : {true, false}) {
+        KvLmDbDrawing d = psfLineDrawing({});
+        KvLmDbObjectData arc;
+        arc.handle = KvDbHandle(0x2A);
+        arc.kind = KvLmDbObjectKind::kArc;
+        arc.layout = u"Model";
+        arc.radius = 1;
+        (start ? arc.startAngle : arc.endAngle) = std::numeric_limits<double>::infinity();
+        d.objects.push_back(arc);
+        try {
+            d.validate();
+            ADD_FAILURE() << "an infinite angle passed";
+        } catch (const KvError& e) {
+            EXPECT_EQ(e.description().toUtf8(), start ? "drawing object 2A: the start angle is "
+                                                        "not finite"
+                                                      : "drawing object 2A: the end angle is not "
+                                                        "finite");
+        }
+    }
 }

@@ -280,3 +280,112 @@ TEST_F(RepositoryFixture, ADamagedChangeListIsAnErrorNamingIt) {
     }
     EXPECT_EQ(psfFileHash(copy), before);
 }
+
+TEST_F(RepositoryFixture, ChangeListsForgedUnderAValidHashAreHeldAgainstTheHandleMaps) {
+    // a1 holds 0x10 and 0x11, a2 0x10 (changed), 0x11 and 0x12: 0x10 modified, 0x12 added.
+    auto entry = [](uint64_t h, uint8_t kind) { return std::make_pair(KvDbHandle(h), kind); };
+    struct Case {
+        const char* name;
+        KvLmVhChangeList list;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the true list", {entry(0x10, 3), entry(0x12, 1)}, false},
+        {"no change although the maps differ", {}, true},
+        {"an object removed that the newer map keeps", {entry(0x10, 2)}, true},
+        {"more added than the newer map holds",
+         {entry(0x20, 1), entry(0x21, 1), entry(0x22, 1)},
+         true},
+        // The limit: a list that keeps the maps' sizes is not told from the true one.
+        {"the modified object left out", {entry(0x12, 1)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = dir.file("forged.psf");
+        writeAll(copy, readAll(path));
+        const std::string list = kvLmVhEncodeChanges(c.list);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "UPDATE changes SET list = ?1, hash = ?2 WHERE digest = ?3",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        const KvLmVhDigest hash = kvLmVhSha1(list);
+        sqlite3_bind_blob(st, 1, list.data(), int(list.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(st, 2, hash.view().data(), 20, SQLITE_STATIC);
+        sqlite3_bind_blob(st, 3, digests["a2"].view().data(), 20, SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        EXPECT_EQ(sqlite3_changes(db), 1);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        auto repo = openRepository(copy);
+        KvLmDbDatabasePtr checkedOut = repo->checkout(u"master", u"master", true);
+        Changes changes;
+        try {
+            KvLmVhRevisionControl::getRevisionDifference(checkedOut.get(), digests["a2"],
+                                                         digests["a1"], changes);
+            EXPECT_FALSE(c.refused) << "no error";
+            EXPECT_EQ(changes.size(), c.list.size());
+        } catch (const KvError& e) {
+            EXPECT_TRUE(c.refused) << e.description().toUtf8();
+            EXPECT_NE(e.description().toUtf8().find("the change list against parent 1 ("),
+                      std::string::npos)
+                << e.description().toUtf8();
+            EXPECT_NE(e.description().toUtf8().find("does not fit the handle maps"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(KvLmVhDatesTest, CommitDatesOutsideTheYearsOneToNineThousandNineHundredNinetyNineAreRefused) {
+    PsfTempDir dir;
+    const std::string path = dir.file("dates.psf");
+    KvLmVhWriter::init(KvString::fromUtf8(path));
+    KvLmVhWriter writer(KvString::fromUtf8(path));
+    for (const int64_t ms : {KvTimeStamp::kFirstMs - 1, KvTimeStamp::kLastMs + 1, INT64_MIN}) {
+        SCOPED_TRACE(ms);
+        EXPECT_THROW(
+            writer.commit({},
+                          KvLmVhCommitAnnotation(u"ann", u"m", KvTimeStamp::fromMilliseconds(ms)),
+                          psfLineDrawing({{0x10, 1}})),
+            KvError);
+    }
+    EXPECT_NO_THROW(writer.commit(
+        {},
+        KvLmVhCommitAnnotation(u"ann", u"m", KvTimeStamp::fromMilliseconds(KvTimeStamp::kLastMs)),
+        psfLineDrawing({{0x10, 1}})));
+    // A row whose date was changed behind the writer's back, its digest made again to match.
+    const KvLmVhDigest first =
+        writer.commit({}, KvLmVhCommitAnnotation(u"ann", u"m", KvTimeStamp::fromMilliseconds(0)),
+                      psfLineDrawing({{0x11, 1}}));
+    const std::string treeHash = [&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT tree FROM commits WHERE digest = ?1", -1, &st, nullptr);
+        sqlite3_bind_blob(st, 1, first.view().data(), 20, SQLITE_STATIC);
+        std::string out;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            out.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)), 20);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    }();
+    ASSERT_EQ(treeHash.size(), 20u);
+    const KvLmVhDigest forged = kvLmVhSha1(kvLmVhCommitBytes(
+        *KvLmVhDigest::fromBytes(treeHash), {}, "ann", "m", INT64_MIN, std::string_view()));
+    runSql(path, "UPDATE commits SET date = -9223372036854775807 - 1, digest = x'" + forged.hex() +
+                     "' WHERE hex(digest) = upper('" + first.hex() + "')");
+    auto repo = openRepository(path);
+    try {
+        repo->getCommitInfo(forged);
+        ADD_FAILURE() << "read";
+    } catch (const KvError& e) {
+        EXPECT_NE(e.description().toUtf8().find("revision " + forged.hex() +
+                                                ": its date (-9223372036854775808 ms from 1970) "
+                                                "is outside the years 1 to 9999"),
+                  std::string::npos)
+            << e.description().toUtf8();
+    }
+}
