@@ -3,6 +3,7 @@
 
 #include <ViewerResources/ViewerResources.h>
 #include <ViewerShell/KestrelViewerMainWindow.h>
+#include <ViewerShell/KvDisplayHold.h>
 #include <ViewerShell/KvLmUIApplication.h>
 #include <ViewerShell/KvLmUIStartupHelpers.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
@@ -54,6 +55,8 @@ void showSplash(int argc, char** argv, const ScreenProbe& probe) {
 } // namespace
 
 int runKestrelViewer(int argc, char** argv) {
+    // One connection of our own spans the three application objects (see KvDisplayHold).
+    KvDisplayHold display = holdDisplayForStartUp();
     const ScreenProbe probe = probeScreen(argc, argv);
     showSplash(argc, argv, probe);
     if (isHighDpi(probe.horizontalDpi, probe.verticalDpi)) {
@@ -65,6 +68,7 @@ int runKestrelViewer(int argc, char** argv) {
     int result = 0;
     {
         KvLmUIApplication app(argc, argv);
+        releaseDisplayAfterStartUp(display);
         KvSmartPtr<RxSystemServicesImpl> services = RxSystemServicesImpl::createObject();
         kvrxSetSystemServices(services.get());
         kvLmInitialize();

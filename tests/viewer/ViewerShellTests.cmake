@@ -11,6 +11,7 @@ kestrel_add_test(ViewerShellTests
     shell/KestrelViewerMainWindowTest.cpp
     shell/KestrelViewerMainWindowViewToolsTest.cpp
     shell/KestrelViewerRevisionOpenTest.cpp
+    shell/KvDisplayHoldTest.cpp
     shell/KvRevision2OrreryControllerTest.cpp
     shell/KvLmUIItemPanelTest.cpp
     shell/KvLmUIMenuToolbarTest.cpp
