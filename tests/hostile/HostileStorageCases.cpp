@@ -150,6 +150,18 @@ std::string interruptedWrite(const std::string& dir) {
     return path;
 }
 
+// One revision of `lines` lines.
+std::string largeStorage(const std::string& dir, uint64_t lines) {
+    const std::string path = dir + "/large.psf";
+    std::map<uint64_t, double> values;
+    for (uint64_t h = 0x100; h < 0x100 + lines; ++h)
+        values[h] = double(h);
+    PsfTestCommit c{
+        "a", "master", {}, "ann", "large", "2024-01-01T00:00:00Z", psfLineDrawing(values)};
+    writePsfHistory(path, {c});
+    return path;
+}
+
 const char* const kHugeStart = "4611686018427387904"; // 2^62: adding 360 changes nothing
 
 } // namespace
@@ -177,6 +189,12 @@ HOSTILE_CASES(storages)
           0,
           {"tab: before.lsf", "tab: arc.psf"},
           {"message:"}},
+     }},
+    {"an exit while a storage converts ends the program at once",
+     [](const std::string& dir) { return largeStorage(dir, 50000); },
+     {
+         {"kvload", {"{file}", "--close-after", "300"}, 0, {"within a second"}},
+         {"kvload", {"{file}"}, 0, {"tab: large.psf"}, {"message:"}},
      }},
     {"a commit dated INT64_MIN is refused",
      [](const std::string& dir) { return storageDated(dir, INT64_MIN); },

@@ -40,7 +40,7 @@ double residentMegabytes(pid_t pid) {
 }
 
 [[noreturn]] void execChild(const std::string& path, const std::vector<std::string>& args,
-                            int out) {
+                            const std::vector<std::string>& env, int out) {
     ::setpgid(0, 0);
     ::dup2(out, 1);
     ::dup2(out, 2);
@@ -49,6 +49,13 @@ double residentMegabytes(pid_t pid) {
     if (null >= 0)
         ::dup2(null, 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const std::string& e : env) {
+        const size_t eq = e.find('=');
+        if (eq == std::string::npos)
+            ::unsetenv(e.c_str());
+        else
+            ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : args)
@@ -88,7 +95,7 @@ const std::vector<Case>& cases() {
 std::string toolPath(const std::string& tool) {
     static const std::map<std::string, std::string> s_paths = {
         {"lmtool", HOSTILE_LMTOOL},   {"kvrev", HOSTILE_KVREV},   {"psftool", HOSTILE_PSFTOOL},
-        {"kvpages", HOSTILE_KVPAGES}, {"kvload", HOSTILE_KVLOAD},
+        {"kvpages", HOSTILE_KVPAGES}, {"kvload", HOSTILE_KVLOAD}, {"viewer", HOSTILE_VIEWER},
     };
     auto it = s_paths.find(tool);
     return it == s_paths.end() ? std::string() : it->second;
@@ -105,7 +112,7 @@ Bounds scaled(const Bounds& bounds) {
 }
 
 Outcome runProgram(const std::string& path, const std::vector<std::string>& args,
-                   const Bounds& bounds) {
+                   const Bounds& bounds, const std::vector<std::string>& env) {
     Outcome o;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -114,7 +121,7 @@ Outcome runProgram(const std::string& path, const std::vector<std::string>& args
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-        execChild(path, args, ::dup(pipeFds[1]));
+        execChild(path, args, env, ::dup(pipeFds[1]));
     }
     ::close(pipeFds[1]);
     if (pid < 0) {
@@ -202,7 +209,7 @@ void runOne(const Run& run, const std::string& dir, const std::string& file, con
         std::printf("skipped (not built): %s\n", line.c_str());
         return;
     }
-    const Outcome o = runProgram(path, args, bounds);
+    const Outcome o = runProgram(path, args, bounds, run.env);
     std::printf("%s: exit %d, %.2f s, %.0f MB\n", line.c_str(), o.exitCode, o.seconds,
                 o.peakMegabytes);
     EXPECT_FALSE(o.overTime) << "ran past " << bounds.seconds << " s\n" << o.output;

@@ -14,14 +14,16 @@ namespace Hostile {
 /// One program run of a case. In `args`, "{file}" stands for what the generator returned and
 /// "{dir}" for the case's folder (also as part of an argument: "{dir}/out.lsf").
 struct Run {
-    /// "lmtool", "kvrev", "psftool", "kvpages" or "kvload"; a program this build lacks skips the
-    /// run.
+    /// "lmtool", "kvrev", "psftool", "kvpages", "kvload" or "viewer" (KestrelViewer itself); a
+    /// program this build lacks skips the run.
     const char* tool;
     std::vector<std::string> args;
     int exitCode;
     /// Pieces the output (stdout and stderr together) holds, and pieces it never holds.
     std::vector<std::string> says = {};
     std::vector<std::string> never = {};
+    /// The environment beside QT_QPA_PLATFORM=offscreen: "NAME=VALUE" sets, "NAME" removes.
+    std::vector<std::string> env = {};
 };
 
 /// Everything the bounds allow a run. The rule for every program: an input under 1 MB takes
@@ -64,7 +66,7 @@ std::string toolPath(const std::string& tool);
 /// Runs a program with its arguments (no shell), its output collected, under the bounds
 /// (already scaled). A run over a bound is killed with its process group.
 Outcome runProgram(const std::string& path, const std::vector<std::string>& args,
-                   const Bounds& bounds);
+                   const Bounds& bounds, const std::vector<std::string>& env = {});
 /// The bounds of a case scaled for this build.
 Bounds scaled(const Bounds& bounds);
 

@@ -2,8 +2,8 @@
 // hostile suite. It prints every message box ("message: TEXT", each further line of the text
 // indented), then the file tabs ("tab: TITLE") once no task runs or waits, and exits 0; with
 // --close-after MS it closes the window that long after the first open, as Exit does, and
-// prints "closed after N ms" when the close returned. Settings live in a fresh folder and the
-// import option forms are off.
+// prints "closed after N ms (within a second)" when the close returned. Settings live in a fresh
+// folder and the import option forms are off.
 #include <ViewerShell/KestrelViewerMainWindow.h>
 #include <ViewerShell/KvLmUIApplication.h>
 #include <ViewerShell/KvLmUITabBar.h>
@@ -71,7 +71,8 @@ int run(KvLmUIApplication& app, const QStringList& files, int closeAfterMs) {
         closing.start();
         window->close();
         window.reset();
-        std::printf("closed after %lld ms\n", (long long)closing.elapsed());
+        std::printf("closed after %lld ms (%s)\n", (long long)closing.elapsed(),
+                    closing.elapsed() < 1000 ? "within a second" : "more than a second");
         return 0;
     }
     if (KvLmUIFileTabBar* tabs = window->fileTabs())

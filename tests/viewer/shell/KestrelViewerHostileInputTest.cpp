@@ -14,7 +14,9 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -183,4 +185,30 @@ TEST_F(ShellFixture, ClosingDuringASlowImportStopsIt) {
     EXPECT_FALSE(window().worker()->isRunning());
     EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
     EXPECT_EQ(window().fileTabs()->count(), 0);
+}
+
+namespace {
+// A task that never looks at its stop flag.
+class DeafTask : public ThreadTask {
+public:
+    void run() override {
+        for (;;)
+            QThread::msleep(10);
+    }
+};
+} // namespace
+
+TEST_F(ShellFixture, ClosingWhileATaskIgnoresItsStopEndsTheProgramWithoutWaitingForIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            window().requestTask(new DeafTask);
+            QElapsedTimer clock;
+            clock.start();
+            window().close();
+            std::fprintf(stderr, "close returned after %lld ms\n", (long long)clock.elapsed());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(KestrelViewerMainWindow::kExitTaskNotStopped),
+        "the running task did not stop; the program ends without waiting for it");
 }
