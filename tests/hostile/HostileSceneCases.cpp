@@ -94,6 +94,16 @@ HOSTILE_CASES(scenes)
          {"lmtool", {"convert", "{file}", "{dir}/again.lsf"}, 0},
          {"kvload", {"{file}"}, 0, {"tab: chain.lsf"}, {"message:"}},
      }},
+    {"a hierarchy of shared nodes with 2^40 paths",
+     [](const std::string& dir) {
+         writeHierarchyLadder(dir + "/ladder.lsf", 40);
+         return dir + "/ladder.lsf";
+     },
+     {
+         {"lmtool", {"info", "{file}"}, 0, {"models: 1"}},
+         {"lmtool", {"tree", "{file}"}, 0, {"storage\tLadder", "nodes below several parents"}},
+         {"kvload", {"{file}"}, 0, {"tab: ladder.lsf"}, {"message:"}},
+     }},
     {"a hierarchy node names a view as its model",
      [](const std::string& dir) {
          writeHierarchyWrongKind(dir + "/kind.lsf");

@@ -117,6 +117,40 @@ void writeHierarchyChain(const std::string& path, int depth) {
     kvLmUninitialize();
 }
 
+void writeHierarchyLadder(const std::string& path, int levels) {
+    kvLmInitialize();
+    KvLmGsViewId view;
+    KvLmDatabaseId id = sceneWithView(&view);
+    {
+        const KvLmEntityId entity = id.openObject()
+                                        ->getModelsIterator()
+                                        .current()
+                                        .openObject()
+                                        ->getEntitiesIterator()
+                                        .current();
+        KvLmMHBTreeNodePtr top = KvLmMHBTreeBuilder::createNode(0, u"top");
+        std::vector<KvLmMHBTreeNodePtr> above{top};
+        for (int level = 0; level < levels; ++level) {
+            std::vector<KvLmMHBTreeNodePtr> here;
+            for (int k = 0; k < 2; ++k) {
+                std::vector<KvRxModelTreeBaseNode*> parents;
+                for (const KvLmMHBTreeNodePtr& p : above)
+                    parents.push_back(p.get());
+                KvLmMHBTreeNodePtr n = KvLmMHBTreeBuilder::createNode(
+                    level + 1 == levels ? 4 : 1, KvString::format(u"l%d_%d", level, k), parents);
+                if (level + 1 == levels)
+                    n->setEntities({entity});
+                here.push_back(n);
+            }
+            above = std::move(here);
+        }
+        const KvLmMHBTreeStorageId storage = KvLmMHBTreeBuilder::createStorage(id, u"Ladder");
+        ASSERT_TRUE(KvLmMHBTreeBuilder::setTree(storage, KvRxModelTreeBaseNodePtr(top.get())));
+    }
+    writeAndDrop(id, path);
+    kvLmUninitialize();
+}
+
 void writeHierarchyWrongKind(const std::string& path) {
     kvLmInitialize();
     KvLmGsViewId view;

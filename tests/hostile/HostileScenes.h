@@ -20,6 +20,9 @@ void writeRepeatedModelScene(const std::string& path, int times);
 void writeFanOutScene(const std::string& path, int levels, int fanOut);
 /// A hierarchy tree whose nodes form one chain `depth` deep.
 void writeHierarchyChain(const std::string& path, int depth);
+/// A hierarchy tree of `levels` levels of two nodes, each below both nodes of the level above:
+/// 2 * levels nodes, 2^levels paths to the last level.
+void writeHierarchyLadder(const std::string& path, int levels);
 /// A hierarchy tree of two nodes whose second names the scene's view as its model.
 void writeHierarchyWrongKind(const std::string& path);
 /// A model of `triangles` triangles in rows of one shell per entity (a few MB).

@@ -12,6 +12,12 @@
 #include <QScopeGuard>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace {
 constexpr int kMaxDepth = 512;
 
@@ -197,18 +203,27 @@ void KvLmUIMHBObjectTreeExplorer::assignNodeToDevices(
 }
 
 int KvLmUIMHBObjectTreeExplorer::countEntityLeaves(const KvRxModelTreeBaseNode* node, int depth) {
-    KvLmMHBTreeNodePtr n = KvLmMHBTreeNode::fromBase(node);
-    if (!n || depth > kMaxDepth)
-        return 0;
-    if (n->numChildren() > 0) {
-        int sum = 0;
-        for (int32_t i = 0; i < n->numChildren(); ++i)
-            sum += countEntityLeaves(n->childAt(i), depth + 1);
-        setLeafCount(node, sum);
-        return sum;
-    }
-    setLeafCount(node, 0);
-    return n->getEntities().empty() ? 0 : 1;
+    // A node below several parents counts below each, as the tree shows it, but is counted
+    // once: shared nodes can stand for more paths than any walk of them could take.
+    std::unordered_map<const KvRxModelTreeBaseNode*, int64_t> counted;
+    std::function<int64_t(const KvRxModelTreeBaseNode*, int)> count =
+        [&](const KvRxModelTreeBaseNode* at, int level) -> int64_t {
+        KvLmMHBTreeNodePtr n = KvLmMHBTreeNode::fromBase(at);
+        if (!n || level > kMaxDepth)
+            return 0;
+        if (auto known = counted.find(at); known != counted.end())
+            return known->second;
+        int64_t value = n->getEntities().empty() ? 0 : 1;
+        if (n->numChildren() > 0) {
+            value = 0;
+            for (int32_t i = 0; i < n->numChildren(); ++i)
+                value = std::min<int64_t>(INT_MAX, value + count(n->childAt(i), level + 1));
+        }
+        setLeafCount(at, n->numChildren() > 0 ? int(value) : 0);
+        counted.emplace(at, value);
+        return value;
+    };
+    return int(count(node, depth));
 }
 
 void KvLmUIMHBObjectTreeExplorer::setLeafCount(const KvRxModelTreeBaseNode* node, int count) {
@@ -765,16 +780,20 @@ void KvLmUIMHBObjectTreeExplorer::addGeometryItems(const KvLmEntityPtr& entity,
 
 bool KvLmUIMHBObjectTreeExplorer::hasEntityDescendant(const KvRxModelTreeBaseNode* node,
                                                       int depth) const {
-    if (!node || depth > kMaxDepth)
-        return false;
-    for (int32_t i = 0; i < node->numChildren(); ++i) {
-        KvLmMHBTreeNodePtr child = KvLmMHBTreeNode::fromBase(node->childAt(i));
-        if (!child)
-            continue;
-        if (!child->getEntities().empty() || hasEntityDescendant(child.get(), depth + 1))
-            return true;
-    }
-    return false;
+    // Each node is looked below once, however many parents share it.
+    std::unordered_set<const KvRxModelTreeBaseNode*> seen;
+    std::function<bool(const KvRxModelTreeBaseNode*, int)> below =
+        [&](const KvRxModelTreeBaseNode* at, int level) {
+            if (!at || level > kMaxDepth || !seen.insert(at).second)
+                return false;
+            for (int32_t i = 0; i < at->numChildren(); ++i) {
+                KvLmMHBTreeNodePtr child = KvLmMHBTreeNode::fromBase(at->childAt(i));
+                if (child && (!child->getEntities().empty() || below(child.get(), level + 1)))
+                    return true;
+            }
+            return false;
+        };
+    return below(node, depth);
 }
 
 bool KvLmUIMHBObjectTreeExplorer::isInsertChildInView(const KvLmMHBTreeNode* node,
