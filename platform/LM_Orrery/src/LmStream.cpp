@@ -1197,34 +1197,13 @@ bool checkHierarchyLinks(Source& s, const std::vector<KvRxModelTreeBaseNodePtr>&
             if (to && scene(i) && scene(to - 1))
                 edges[i].push_back(to - 1);
     }
-    enum : uint8_t { kNew, kOnPath, kDone };
-    std::vector<uint8_t> colour(count, kNew);
-    std::vector<std::pair<uint32_t, size_t>> path;
-    for (uint32_t start = 0; start < count; ++start) {
-        if (colour[start] != kNew)
-            continue;
-        path.push_back({start, 0});
-        colour[start] = kOnPath;
-        while (!path.empty()) {
-            auto& [at, next] = path.back();
-            if (next == edges[at].size()) {
-                colour[at] = kDone;
-                path.pop_back();
-                continue;
-            }
-            const uint32_t to = edges[at][next++];
-            if (colour[to] == kOnPath) {
-                s.fail(KvLmResult::kBadStream,
-                       KvString::format(u"hierarchy node %u refers to itself through its "
-                                        u"children, linked or reference nodes",
-                                        to));
-                return false;
-            }
-            if (colour[to] == kNew) {
-                colour[to] = kOnPath;
-                path.push_back({to, 0});
-            }
-        }
+    const std::vector<uint32_t> cycle = LmStreamCheck::findCycle(edges);
+    if (!cycle.empty()) {
+        s.fail(KvLmResult::kBadStream,
+               KvString::format(u"hierarchy node %u refers to itself through its children, linked "
+                                u"or reference nodes",
+                                cycle.front()));
+        return false;
     }
     return true;
 }

@@ -358,43 +358,17 @@ struct InsertGraph {
         }
     }
 
-    // Depth-first with an explicit stack: a long chain of blocks cannot exhaust the stack.
     // On a cycle: the block it starts at and the chain of names.
     bool findCycle(uint32_t& first, KvString& chain) {
-        enum : uint8_t { kNew, kOnPath, kDone };
-        std::vector<uint8_t> state(blocks.size(), kNew);
-        std::vector<std::pair<uint32_t, size_t>> path;
-        for (uint32_t start = 0; start < blocks.size(); ++start) {
-            if (state[start] != kNew)
-                continue;
-            path.push_back({start, 0});
-            state[start] = kOnPath;
-            while (!path.empty()) {
-                auto& [block, next] = path.back();
-                if (next == inserts[block].size()) {
-                    state[block] = kDone;
-                    postorder.push_back(block);
-                    path.pop_back();
-                    continue;
-                }
-                const uint32_t to = inserts[block][next++];
-                if (state[to] == kOnPath) {
-                    size_t from = 0;
-                    while (path[from].first != to)
-                        ++from;
-                    for (size_t i = from; i < path.size(); ++i)
-                        chain += KvString::format(u"\"%s\" inserts ", blocks[path[i].first]->name);
-                    chain += KvString::format(u"\"%s\"", blocks[to]->name);
-                    first = to;
-                    return true;
-                }
-                if (state[to] == kNew) {
-                    state[to] = kOnPath;
-                    path.push_back({to, 0});
-                }
-            }
-        }
-        return false;
+        const std::vector<uint32_t> cycle =
+            LmStreamCheck::findCycle(inserts, [&](uint32_t b) { postorder.push_back(b); });
+        if (cycle.empty())
+            return false;
+        for (size_t i = 0; i + 1 < cycle.size(); ++i)
+            chain += KvString::format(u"\"%s\" inserts ", blocks[cycle[i]]->name);
+        chain += KvString::format(u"\"%s\"", blocks[cycle.back()]->name);
+        first = cycle.front();
+        return true;
     }
 
     // After findCycle found none: the work of a full walk from each vertex, inserted blocks
@@ -412,6 +386,45 @@ struct InsertGraph {
 };
 
 } // namespace
+
+std::vector<uint32_t> findCycle(const std::vector<std::vector<uint32_t>>& edges,
+                                const std::function<void(uint32_t)>& done) {
+    enum : uint8_t { kNew, kOnPath, kDone };
+    std::vector<uint8_t> state(edges.size(), kNew);
+    std::vector<std::pair<uint32_t, size_t>> path;
+    for (uint32_t start = 0; start < edges.size(); ++start) {
+        if (state[start] != kNew)
+            continue;
+        path.push_back({start, 0});
+        state[start] = kOnPath;
+        while (!path.empty()) {
+            auto& [at, next] = path.back();
+            if (next == edges[at].size()) {
+                state[at] = kDone;
+                if (done)
+                    done(at);
+                path.pop_back();
+                continue;
+            }
+            const uint32_t to = edges[at][next++];
+            if (state[to] == kOnPath) {
+                std::vector<uint32_t> cycle;
+                size_t from = 0;
+                while (path[from].first != to)
+                    ++from;
+                for (size_t i = from; i < path.size(); ++i)
+                    cycle.push_back(path[i].first);
+                cycle.push_back(to);
+                return cycle;
+            }
+            if (state[to] == kNew) {
+                state[to] = kOnPath;
+                path.push_back({to, 0});
+            }
+        }
+    }
+    return {};
+}
 
 Fault checkFaceList(const int32_t* faces, size_t length, size_t vertices, uint64_t* faceCount,
                     uint64_t* edgeCount) {

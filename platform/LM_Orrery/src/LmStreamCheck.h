@@ -6,6 +6,7 @@
 #include <BK_Root/KvString.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace LmStreamCheck {
@@ -28,6 +29,13 @@ Fault checkNode(const LmStore::Node& n);
 /// fault names where the object that holds the bad link was read). Linear in the size of the
 /// tree.
 Fault checkLinks(const LmStore::Node& db, const std::vector<uint64_t>& offsets, uint64_t fileBytes);
+
+/// A cycle of the directed graph of `edges` (each vertex's successors), found by one colouring
+/// walk with a stack of its own, linear in the graph: the vertices along it, the first repeated
+/// at the end; empty when there is none. `done`, when given, sees each vertex once all its
+/// successors are done (every vertex after those it reaches, when there is no cycle).
+std::vector<uint32_t> findCycle(const std::vector<std::vector<uint32_t>>& edges,
+                                const std::function<void(uint32_t)>& done = nullptr);
 
 /// The face list check of shells and meshes: every loop's corner count (negative for a hole)
 /// fits what follows and every corner is a vertex. Counts the faces (positive loops) and edges.
