@@ -104,7 +104,10 @@ public:
     static void showRevision(KvLmDbDatabase* database, const KvString& branch,
                              const KvLmVhDigest& digest);
     /// Adds to `changes` how `digest` differs from `base`, by handle: added, deleted or
-    /// modified (another object record under the handle). No drawing is loaded.
+    /// modified (another object record under the handle). No drawing is loaded. Against a
+    /// parent the change list stored with the commit is read; it is covered by its own hash
+    /// only, so it is held against the two handle maps as far as their sizes tell (KvError
+    /// when it cannot fit them): a list forged to fit them is shown as stored.
     static void getRevisionDifference(KvLmDbDatabase* database, const KvLmVhDigest& digest,
                                       const KvLmVhDigest& base,
                                       std::map<KvDbHandle, ChangeType>& changes);
