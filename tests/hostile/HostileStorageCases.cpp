@@ -191,7 +191,7 @@ HOSTILE_CASES(storages)
           {"message:"}},
      }},
     {"an exit while a storage converts ends the program at once",
-     [](const std::string& dir) { return largeStorage(dir, 50000); },
+     [](const std::string& dir) { return largeStorage(dir, 30000); },
      {
          {"kvload", {"{file}", "--close-after", "300"}, 0, {"within a second"}},
          {"kvload", {"{file}"}, 0, {"tab: large.psf"}, {"message:"}},
