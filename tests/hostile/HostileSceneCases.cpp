@@ -74,7 +74,7 @@ HOSTILE_CASES(scenes)
           {"info", "{file}"},
           0,
           {"warning: at byte", "view \"View\" lists model \"Model\" 100000 times",
-           "99999 repeated entries dropped (in 1 views)", "models: 1"}},
+           "99999 repeated entries dropped (in 1 view)", "models: 1"}},
          {"lmtool", {"render", "{file}", "{dir}/out.png", "--size", "400x300"}, 0},
          {"kvpages", {"{file}", "view"}, 0},
          {"kvload",

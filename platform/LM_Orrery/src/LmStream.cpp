@@ -927,8 +927,9 @@ void dropRepeatedModels(K::Node& db, ReadState& state) {
     if (dropped)
         state.warnings.push_back(
             first + KvString::format(u"; each model is kept once: %llu repeated entries dropped "
-                                     u"(in %llu views)",
-                                     (unsigned long long)dropped, (unsigned long long)views));
+                                     u"(in %llu view%s)",
+                                     (unsigned long long)dropped, (unsigned long long)views,
+                                     views == 1 ? u"" : u"s"));
 }
 
 /// A hierarchy tree read from its section: the storage it belongs to (the writer's serial).

@@ -917,7 +917,7 @@ TEST_F(LmStreamTest, AViewListingAModelManyTimesKeepsItOnceAndSaysSo) {
     const std::vector<KvString> warnings = kvLmGetLastResultWarnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].toUtf8().find("view \"View\" lists model \"Model\" 4 times; each model "
-                                        "is kept once: 4 repeated entries dropped (in 1 views)"),
+                                        "is kept once: 4 repeated entries dropped (in 1 view)"),
               std::string::npos)
         << warnings[0].toUtf8();
     {
