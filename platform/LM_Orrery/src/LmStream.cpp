@@ -24,7 +24,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,9 +35,6 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
-
-#include <cctype>
-#include <csignal>
 
 #include <unistd.h>
 
@@ -1042,19 +1041,6 @@ bool getRecord(Source& s, KvLmModelTreePropertyRecord& r, int depth) {
     return true;
 }
 
-const char16_t* kindText(K::Kind k) {
-    switch (k) {
-    case K::Kind::kModel:
-        return u"model";
-    case K::Kind::kView:
-        return u"view";
-    case K::Kind::kEntity:
-        return u"entity";
-    default:
-        return u"object of another kind";
-    }
-}
-
 /// A hierarchy node's links as read: its children and its linked and reference nodes (table
 /// index + 1, 0 none), kept as indices until the whole table is checked.
 struct HierarchyLinks {
@@ -1083,7 +1069,8 @@ bool hierarchyId(Source& s, const ReadState& state, uint32_t node, uint64_t seri
         s.fail(KvLmResult::kStreamBadReference,
                KvString::format(u"hierarchy node %u names object %llu as its %s, but it is a%s %s",
                                 node, (unsigned long long)serial, role,
-                                found == K::Kind::kEntity ? u"n" : u"", kindText(found)));
+                                found == K::Kind::kEntity ? u"n" : u"",
+                                LmStreamCheck::kindName(found)));
         return false;
     }
     mapped = it->second;

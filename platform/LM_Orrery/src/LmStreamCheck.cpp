@@ -241,25 +241,6 @@ Fault checkGeometry(const Node& n) {
     }
 }
 
-const char16_t* kindName(Kind k) {
-    switch (k) {
-    case Kind::kModel:
-        return u"model";
-    case Kind::kBlock:
-        return u"block";
-    case Kind::kEntity:
-        return u"entity";
-    case Kind::kGeometry:
-        return u"geometry";
-    case Kind::kDevice:
-        return u"device";
-    case Kind::kView:
-        return u"view";
-    default:
-        return u"object";
-    }
-}
-
 /// The nodes of a tree by serial, with their pre-order index.
 struct Index {
     std::unordered_map<uint64_t, std::pair<const Node*, size_t>> bySerial;
@@ -386,6 +367,25 @@ struct InsertGraph {
 };
 
 } // namespace
+
+const char16_t* kindName(Kind k) {
+    switch (k) {
+    case Kind::kModel:
+        return u"model";
+    case Kind::kBlock:
+        return u"block";
+    case Kind::kEntity:
+        return u"entity";
+    case Kind::kGeometry:
+        return u"geometry";
+    case Kind::kDevice:
+        return u"device";
+    case Kind::kView:
+        return u"view";
+    default:
+        return u"object";
+    }
+}
 
 std::vector<uint32_t> findCycle(const std::vector<std::vector<uint32_t>>& edges,
                                 const std::function<void(uint32_t)>& done) {

@@ -30,6 +30,9 @@ Fault checkNode(const LmStore::Node& n);
 /// tree.
 Fault checkLinks(const LmStore::Node& db, const std::vector<uint64_t>& offsets, uint64_t fileBytes);
 
+/// The name of an object kind in messages ("model", "view", ...; "object" for the others).
+const char16_t* kindName(LmStore::Kind k);
+
 /// A cycle of the directed graph of `edges` (each vertex's successors), found by one colouring
 /// walk with a stack of its own, linear in the graph: the vertices along it, the first repeated
 /// at the end; empty when there is none. `done`, when given, sees each vertex once all its
