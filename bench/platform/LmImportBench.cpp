@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -109,7 +110,8 @@ void BM_BinaryStl(benchmark::State& state) {
     const double triangles = 2.0 * n * n;
     KvLmStlImportParams params;
     params.setUnifyDuplicatedVertices(state.range(1) != 0);
-    LmImport::setImportThreadLimit(unsigned(state.range(2)));
+    LmImport::setSerialImportReaders(state.range(2) < 0);
+    LmImport::setImportThreadLimit(unsigned(std::max<int64_t>(state.range(2), 0)));
     double ratio = 0;
     for (auto _ : state) {
         const size_t before = heapInUse();
@@ -129,13 +131,16 @@ void BM_BinaryStl(benchmark::State& state) {
         benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["memory/raw"] = ratio;
     state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
+    LmImport::setSerialImportReaders(false);
     LmImport::setImportThreadLimit(0);
     kvLmUninitialize();
 }
-// Grid size, welding, threads (0: the CPUs the process may run on; 1: the serial reader).
+// Grid size, welding, threads (0: the CPUs the process may run on; -1: the serial reader).
 BENCHMARK(BM_BinaryStl)
+    ->Args({1000, 1, -1})
     ->Args({1000, 1, 1})
     ->Args({1000, 1, 0})
+    ->Args({1000, 0, -1})
     ->Args({1000, 0, 1})
     ->Args({1000, 0, 0})
     ->Unit(benchmark::kMillisecond)

@@ -99,9 +99,10 @@ Area* keptArea() {
     return s_keptCount ? s_kept[--s_keptCount] : nullptr;
 }
 
-// `size` bytes (a multiple of kAreaSize) aligned to kAreaSize, on huge pages where the system
-// offers them; 0 when the system has no memory. Twice the size is mapped, then the unaligned
-// ends are given back.
+// `size` bytes (a multiple of kAreaSize) aligned to kAreaSize; 0 when the system has no memory.
+// No page size is asked for: huge pages asked for may stall each fault on memory compaction,
+// while an aligned mapping is one the kernel may back with them on its own. The size and one
+// area more are mapped, then the unaligned ends are given back.
 uintptr_t mapAligned(size_t size) {
     void* raw = ::mmap(nullptr, size + kAreaSize, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -114,7 +115,6 @@ uintptr_t mapAligned(size_t size) {
     const uintptr_t tail = begin + size + kAreaSize - (aligned + size);
     if (tail)
         ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
     return aligned;
 }
 
@@ -158,9 +158,9 @@ void release(Area* a, int64_t count) {
         unmapArea(a);
 }
 
-// Large blocks: from kLargeBlock bytes on, a mapping of their own on huge pages (the C heap
-// maps them on small pages, which cost many more faults to touch). The mapping starts with a
-// header that keeps its size; its first slot is marked, so kvrxFree knows the block.
+// Large blocks: from kLargeBlock bytes on, an aligned mapping of their own (the C heap's are
+// not aligned, so never backed by huge pages). The mapping starts with a header that keeps its
+// size; its first slot is marked, so kvrxFree knows the block.
 constexpr size_t kLargeBlock = kAreaSize / 2;
 constexpr size_t kLargeHeader = 64;
 

@@ -1,4 +1,4 @@
-// Memory for the lists an import builds and drops again: reserved at once, filled in huge pages.
+// Memory for the lists an import builds and drops again: one reserved range, filled in order.
 #pragma once
 
 #include <cstddef>
@@ -6,11 +6,11 @@
 
 namespace LmImport {
 
-/// A bump allocator over one reserved range of address space backed by transparent huge pages
-/// and made resident in 2 MB steps as it fills: many lists for the price of a few page faults
-/// (first touches of fresh pages are what large imports spend most on). Only the part used
-/// takes memory; everything goes back at once when the arena is destroyed. One thread at a
-/// time.
+/// A bump allocator over one reserved range of address space: many lists for the price of one
+/// mapping. Pages become resident as they are first written (nothing is touched ahead and no
+/// page size is asked for: the kernel's own choice never stalls an import), so only the part
+/// used takes memory; everything goes back at once when the arena is destroyed. One thread at
+/// a time.
 class Arena {
 public:
     /// Reserves `maxBytes` of address space (nothing is resident yet).
@@ -30,12 +30,9 @@ public:
 private:
     void* take(size_t bytes, size_t align);
 
-    void* m_map = nullptr;
     uint8_t* m_base = nullptr;
     size_t m_reserved = 0;
-    size_t m_mapped = 0;
     size_t m_used = 0;
-    size_t m_resident = 0;
 };
 
 } // namespace LmImport

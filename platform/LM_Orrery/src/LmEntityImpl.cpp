@@ -648,34 +648,23 @@ protected:
         // The count may be an estimate that falls short: room beyond it costs address space
         // only, since pages become resident as they are filled, and growing would copy.
         const size_t room = reserve + reserve / 4 + 1024;
-        LmImport::reserveLarge(pts.xyz, room * 3);
-        LmImport::reserveLarge(colors, room);
-        const size_t xyzRoom = pts.xyz.capacity(), colorRoom = colors.capacity();
+        pts.xyz.reserve(room * 3);
+        colors.reserve(room);
         KvSourcePointIteratorPtr it = source->createPointIterator();
         if (!it) {
             if (result)
                 *result = KvLmResult::kInvalidInput;
             return KvLmGeometryDataId();
         }
-        // Points gather in a block that is appended whole, while a helper makes the pages of
-        // the lists resident ahead of the appends.
+        // Points gather in a block that is appended whole.
         constexpr size_t kBlock = 1024;
         float blockXyz[3 * kBlock];
         int32_t blockColors[kBlock];
         size_t inBlock = 0;
-        LmImport::PageAhead xyzAhead(pts.xyz.data(), reserve * 3 * sizeof(float));
-        LmImport::PageAhead colorAhead(colors.data(), reserve * sizeof(int32_t));
         auto flush = [&] {
             pts.xyz.insert(pts.xyz.end(), blockXyz, blockXyz + 3 * inBlock);
             colors.insert(colors.end(), blockColors, blockColors + inBlock);
             inBlock = 0;
-            // A list that has grown has moved: the helper's block is gone.
-            if (pts.xyz.capacity() != xyzRoom)
-                xyzAhead.stop();
-            if (colors.capacity() != colorRoom)
-                colorAhead.stop();
-            xyzAhead.written(pts.xyz.size() * sizeof(float));
-            colorAhead.written(colors.size() * sizeof(int32_t));
         };
         KvSourcePoint pt;
         bool first = true;
@@ -708,8 +697,6 @@ protected:
             pt = KvSourcePoint();
         }
         flush();
-        xyzAhead.stop();
-        colorAhead.stop();
         LmImport::trimLarge(pts.xyz);
         g->props.set(K::kPoints, std::move(pts));
         if (anyColor) {

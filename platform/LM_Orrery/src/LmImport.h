@@ -63,7 +63,7 @@ public:
     /// Reads the n bytes at `offset` into `out`; false when they cannot all be read (a read
     /// error, or a file that has shrunk). Safe on several threads at once.
     bool read(uint64_t offset, void* out, size_t n) const;
-    /// The whole file (in huge pages when large); false when it cannot all be read.
+    /// The whole file; false when it cannot all be read.
     bool readAll(std::vector<uint8_t>& out) const;
 
 private:

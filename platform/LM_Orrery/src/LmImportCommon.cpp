@@ -8,14 +8,8 @@
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmValueDefs.h>
 
-#include <BK_Root/KvRxSystemServices.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,118 +18,25 @@ namespace LmImport {
 
 namespace K = LmStore;
 
-void adviseHugePages(const void* p, size_t bytes) {
-    constexpr uintptr_t kHuge = 2u << 20;
-    if (bytes < 2 * kHuge)
-        return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
+namespace {
 
 void makeResident(const void* p, size_t bytes) {
 #ifndef MADV_POPULATE_WRITE
     constexpr int MADV_POPULATE_WRITE = 23; // Linux 5.14
 #endif
     static const uintptr_t s_page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    if (bytes < 16 * s_page)
-        return;
     const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(s_page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + s_page - 1) & ~(s_page - 1);
     ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
-struct PageAhead::State {
-    // Pages are made resident in steps, at most kAhead beyond what has been written.
-    static constexpr size_t kStep = size_t(2) << 20;
-    static constexpr size_t kAhead = size_t(4) << 20;
-    const char* begin;
-    size_t bytes;
-    std::atomic<size_t> written{0};
-    std::atomic<bool> waiting{false};
-    std::atomic<size_t> resumeAt{0}; // while waiting: the mark that lets the helper go on
-    bool stopping = false;           // under lock
-    std::mutex lock;
-    std::condition_variable changed;
-    std::thread thread;
-
-    void run() {
-        size_t done = 0;
-        while (done < bytes) {
-            const size_t mark = written.load();
-            if (done < mark)
-                done = mark - mark % kStep; // the writer is ahead: follow it
-            if (done >= mark + kAhead) {
-                std::unique_lock guard(lock);
-                resumeAt.store(done - kAhead + 1);
-                waiting.store(true);
-                changed.wait(guard, [&] { return stopping || written.load() + kAhead > done; });
-                waiting.store(false);
-                if (stopping)
-                    return;
-                continue;
-            }
-            const size_t step = std::min(kStep, bytes - done);
-            makeResident(begin + done, step);
-            done += step;
-            std::lock_guard guard(lock);
-            if (stopping)
-                return;
-        }
-    }
-};
-
-PageAhead::PageAhead(const void* begin, size_t bytes) {
-    if (bytes < 4 * State::kStep || kvUsableCpuCount() < 2)
-        return;
-    auto state = std::make_unique<State>();
-    state->begin = static_cast<const char*>(begin);
-    state->bytes = bytes;
-    try {
-        state->thread = std::thread([s = state.get()] { s->run(); });
-    } catch (...) {
-        return; // no thread: the writer meets the faults itself
-    }
-    m_state = std::move(state);
-}
-
-PageAhead::~PageAhead() {
-    stop();
-}
-
-void PageAhead::written(size_t bytes) {
-    if (!m_state)
-        return;
-    m_state->written.store(bytes);
-    // The writer appends often: the helper is woken only when it may go on.
-    if (m_state->waiting.load() && bytes >= m_state->resumeAt.load()) {
-        std::lock_guard guard(m_state->lock);
-        m_state->changed.notify_one();
-    }
-}
-
-void PageAhead::stop() {
-    if (!m_state)
-        return;
-    {
-        std::lock_guard guard(m_state->lock);
-        m_state->stopping = true;
-    }
-    m_state->changed.notify_one();
-    m_state->thread.join();
-    m_state.reset();
-}
+} // namespace
 
 void makeResidentOnThreads(const void* p, size_t bytes) {
-    // Slices of one huge page: a block of a few megabytes already pays for the threads here,
-    // where a fresh page costs milliseconds.
     constexpr size_t kSlice = size_t(2) << 20;
     const unsigned threads = std::min(4u, importThreads());
-    if (bytes < 2 * kSlice || threads < 2) {
-        makeResident(p, bytes);
+    if (bytes < 2 * kSlice)
         return;
-    }
     const char* begin = static_cast<const char*>(p);
     const size_t slices = (bytes + kSlice - 1) / kSlice;
     runTasks(slices, threads, [&](size_t i, unsigned) {
@@ -157,12 +58,9 @@ VertexWelder::VertexWelder(std::vector<float>& xyz, size_t expected)
     while (cap < expected + expected / 2)
         cap <<= 1;
     xyz.reserve(expected * 3);
-    adviseHugePages(xyz.data(), expected * 3 * sizeof(float));
     // Small inputs get a small cache: most imports of tiny files should cost nothing.
     m_recent.assign(std::min(kRecent, cap), Slot{0, 0, 0, -1});
     m_recentMask = m_recent.size() - 1;
-    m_slots.reserve(cap);
-    adviseHugePages(m_slots.data(), cap * sizeof(Slot));
     m_slots.assign(cap, Slot{0, 0, 0, -1});
     m_mask = cap - 1;
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace LmImport {
@@ -63,41 +62,11 @@ private:
     size_t m_count = 0;
 };
 
-/// Asks for huge pages behind a large block that is about to be filled (fewer page faults).
-void adviseHugePages(const void* p, size_t bytes);
-/// Makes the pages of a block resident in one call instead of one page fault each (on virtual
-/// machines a fault can cost more than filling its page); nothing where the system cannot.
-void makeResident(const void* p, size_t bytes);
-/// makeResident for a large block on the importers' threads, a slice each (the kernel clears
-/// the pages of each slice on its own CPU).
+/// Makes the pages of a large block resident in one call per slice on the importers' threads,
+/// instead of one page fault each on the thread that fills it (on virtual machines a fault
+/// costs more than filling its page). Small pages only: nothing asks for huge ones, whose
+/// faults may stall on memory compaction. Nothing for small blocks.
 void makeResidentOnThreads(const void* p, size_t bytes);
-
-/// Reserves room for n items in large pages (they become resident as they are filled).
-template <class T>
-void reserveLarge(std::vector<T>& v, size_t n) {
-    v.reserve(n);
-    adviseHugePages(v.data(), n * sizeof(T));
-}
-
-/// Makes the pages of a large block resident on a thread of its own, a little ahead of a
-/// writer that fills the block from its start, so that the writer seldom meets a page fault.
-/// The pages it makes resident are those the writer reaches next (never more than a few
-/// megabytes beyond what has been written). Nothing for small blocks or with one CPU.
-class PageAhead {
-public:
-    PageAhead(const void* begin, size_t bytes);
-    ~PageAhead();
-    PageAhead(const PageAhead&) = delete;
-    PageAhead& operator=(const PageAhead&) = delete;
-    /// The writer has filled the first `bytes` bytes.
-    void written(size_t bytes);
-    /// Ends the helper (waits for it).
-    void stop();
-
-private:
-    struct State;
-    std::unique_ptr<State> m_state;
-};
 
 /// Gives back the memory of the whole pages past the end of a large list without moving it
 /// (shrink_to_fit would copy it); small lists are shrunk.
@@ -110,11 +79,11 @@ void trimLarge(std::vector<T>& v) {
         releasePages(v.data() + v.size(), v.data() + v.capacity());
 }
 
-/// Reserves room for n items in large pages made resident at once, then resizes.
+/// Resizes an empty list to n items, for a large list about to be filled: its pages are made
+/// resident on the importers' threads first.
 template <class T>
 void resizeLarge(std::vector<T>& v, size_t n) {
     v.reserve(n);
-    adviseHugePages(v.data(), n * sizeof(T));
     makeResidentOnThreads(v.data(), n * sizeof(T));
     v.resize(n);
 }

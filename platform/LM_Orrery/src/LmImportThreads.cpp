@@ -15,12 +15,23 @@ namespace LmImport {
 namespace {
 
 std::atomic<unsigned> s_threadLimit{0};
+std::atomic<bool> s_serial{false};
 
 } // namespace
 
 unsigned importThreads() {
+    if (s_serial.load(std::memory_order_relaxed))
+        return 1;
     const unsigned limit = s_threadLimit.load(std::memory_order_relaxed);
     return limit ? limit : std::max(1u, kvUsableCpuCount());
+}
+
+bool serialImportReaders() {
+    return s_serial.load(std::memory_order_relaxed);
+}
+
+void setSerialImportReaders(bool serial) {
+    s_serial.store(serial, std::memory_order_relaxed);
 }
 
 void setImportThreadLimit(unsigned threads) {

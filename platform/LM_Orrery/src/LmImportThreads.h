@@ -11,9 +11,17 @@ namespace LmImport {
 /// The threads an import may use: the CPUs the process may run on, or the limit set last.
 unsigned importThreads();
 
-/// Sets the threads the importers use: 0 for the CPUs the process may run on (the default), 1
-/// for the serial readers. Tests compare the two and may ask for more threads than CPUs.
+/// Sets the threads the importers use: 0 for the CPUs the process may run on (the default).
+/// Tests may ask for more threads than CPUs.
 LM_ORRERY_EXPORT void setImportThreadLimit(unsigned threads);
+
+/// Whether the importers read every file with their serial readers.
+bool serialImportReaders();
+/// true: the importers read every file with their serial readers, on one thread (tests compare
+/// the chunked readers with them). false, the default: the serial readers take small files, and
+/// large ones are read in chunks on the threads there are, one included (the chunks' lists stay
+/// in cache where one list of the whole file would not).
+LM_ORRERY_EXPORT void setSerialImportReaders(bool serial);
 
 /// Calls fn(task, worker) once for every task in [0, tasks) on up to `threads` threads, the
 /// caller's among them (worker 0); tasks are taken in rising order. After an exception no new

@@ -130,8 +130,9 @@ std::unordered_map<std::string, Material> readMtl(const std::vector<uint8_t>& by
 /// or the code of the first fault with `line` (1-based) and `what` saying what it is (`what` stays
 /// null for a code of the sink's own); `line` counts the lines read.
 template <class Sink>
-int32_t parseObjLines(const char* p, const char* end, Sink& sink, const KvLmObjImportParams& params,
-                      uint64_t& line, const char*& what) {
+[[gnu::flatten]] int32_t parseObjLines(const char* p, const char* end, Sink& sink,
+                                       const KvLmObjImportParams& params, uint64_t& line,
+                                       const char*& what) {
     Cursor c{p, end};
     auto bad = [&](int32_t code, const char* text) {
         what = text;
@@ -504,10 +505,10 @@ private:
         if (it == m_partSizes.end())
             return;
         const size_t vertices = std::min<size_t>(it->second.corners, m_v.size() / 3);
-        reserveLarge(part.faces, it->second.faces + it->second.corners);
-        reserveLarge(part.xyz, vertices * 3);
-        reserveLarge(part.normalOf, vertices);
-        reserveLarge(part.globalOf, vertices);
+        part.faces.reserve(it->second.faces + it->second.corners);
+        part.xyz.reserve(vertices * 3);
+        part.normalOf.reserve(vertices);
+        part.globalOf.reserve(vertices);
     }
     /// A vertex a part already holds although the stamp belongs to another part (rare: parts
     /// that alternate).
@@ -819,7 +820,7 @@ bool ObjBuilder::replayOnePart(const std::vector<ObjChunk>& parsed,
 
     // The first use of every vertex, and one past its last use with a normal (0: none).
     const size_t vertices = vBase[chunks];
-    // Three lists of every vertex, in huge pages (pages of 4 KB cost a fault each).
+    // Three lists of every vertex in one mapping.
     Arena lists(vertices * 3 * sizeof(uint32_t) + 3 * 64);
     uint32_t* const first = lists.make<uint32_t>(vertices);
     uint32_t* const last = lists.make<uint32_t>(vertices);
@@ -896,10 +897,9 @@ Result readObj(const InputFile& file, const KvString& name, const KvString& path
         return out;
     }
     auto b = std::make_unique<ObjBuilder>(name, params);
-    const unsigned threads = importThreads();
     bool read = false;
-    if (threads > 1 && file.size() >= 4 * kChunkBytes) {
-        read = b->runChunks(file, path, threads, out.code, out.message);
+    if (!serialImportReaders() && file.size() >= 4 * kChunkBytes) {
+        read = b->runChunks(file, path, importThreads(), out.code, out.message);
         if (!read)
             b = std::make_unique<ObjBuilder>(name, params);
     }

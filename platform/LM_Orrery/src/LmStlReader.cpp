@@ -576,9 +576,8 @@ Result readBinary(const InputFile& file, const uint8_t* head, const KvString& na
     Mesh mesh;
     KvString message;
     int32_t code = KvLmResult::kOk;
-    const unsigned threads = importThreads();
-    if (threads > 1 && count >= 2 * kChunkTriangles && uint64_t(count) * 3 < INT32_MAX) {
-        code = readBinaryChunks(file, count, params, threads, mesh, message);
+    if (!serialImportReaders() && count >= 2 * kChunkTriangles && uint64_t(count) * 3 < INT32_MAX) {
+        code = readBinaryChunks(file, count, params, importThreads(), mesh, message);
     } else {
         std::vector<uint8_t> bytes;
         if (!file.readAll(bytes))
@@ -609,10 +608,9 @@ Result readStl(const InputFile& file, const KvString& name, const KvLmStlImportP
     }
     if (!startsWithSolid(file))
         return readBinary(file, head, name, params);
-    const unsigned threads = importThreads();
-    if (threads > 1 && size >= 4 * kChunkBytes) {
+    if (!serialImportReaders() && size >= 4 * kChunkBytes) {
         Result out;
-        if (readAsciiChunks(file, name, params, threads, out))
+        if (readAsciiChunks(file, name, params, importThreads(), out))
             return out;
     }
     std::vector<uint8_t> bytes;

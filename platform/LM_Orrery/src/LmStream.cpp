@@ -622,8 +622,8 @@ bool getVector(Source& s, std::vector<T>& v) {
     const uint64_t n = s.get<uint64_t>();
     if (!fits(s, n, sizeof(T), u"list values"))
         return false;
-    // Large lists in huge pages made resident on several threads: fresh pages, one fault each,
-    // cost more than reading into them.
+    // Large lists made resident on several threads: fresh pages, one fault each, cost more than
+    // reading into them.
     if (n * sizeof(T) >= (size_t(1) << 20))
         LmImport::resizeLarge(v, size_t(n));
     else

@@ -15,11 +15,9 @@
 #include <mutex>
 #include <vector>
 
-#include <sys/mman.h>
-
 // Stubs live for the whole process: ids are plain values that may outlive their instance and
 // their model, and must still answer isErased() safely. They are freed at exit. Chunks double
-// up to 2 MB, which then lie on huge pages (a large read touches its stubs in few faults).
+// up to 2 MB, aligned to their size.
 struct KvDbStubPool {
     static KvDbStub* make() {
         KvDbStubPool& pool = instance();
@@ -43,8 +41,6 @@ private:
                                                : std::malloc(bytes);
         if (!block)
             throw std::bad_alloc();
-        if (bytes == kHugeChunkBytes)
-            ::madvise(block, bytes, MADV_HUGEPAGE);
         try {
             m_chunks.push_back(block);
         } catch (...) {

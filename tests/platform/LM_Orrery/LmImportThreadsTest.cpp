@@ -18,11 +18,20 @@ namespace {
 
 using namespace LmTest;
 
-/// Sets the importers' thread count for the scope's life.
+/// In place of a thread count: the serial readers, for every file.
+constexpr unsigned kSerial = 0;
+
+/// Sets the importers' thread count (or kSerial) for the scope's life.
 class ThreadLimit {
 public:
-    explicit ThreadLimit(unsigned threads) { LmImport::setImportThreadLimit(threads); }
-    ~ThreadLimit() { LmImport::setImportThreadLimit(0); }
+    explicit ThreadLimit(unsigned threads) {
+        LmImport::setSerialImportReaders(threads == kSerial);
+        LmImport::setImportThreadLimit(threads == kSerial ? 1 : threads);
+    }
+    ~ThreadLimit() {
+        LmImport::setSerialImportReaders(false);
+        LmImport::setImportThreadLimit(0);
+    }
 };
 
 struct Shell {
@@ -36,7 +45,7 @@ protected:
     void SetUp() override { kvLmInitialize(); }
     void TearDown() override { kvLmUninitialize(); }
 
-    /// The shell an import on `threads` threads makes, or the error detail.
+    /// The shell an import on `threads` threads (or kSerial) makes, or the error detail.
     static Shell importShell(const std::string& path, const KvLmBaseImportParams& params,
                              unsigned threads, std::string* detail = nullptr) {
         const ThreadLimit limit(threads);
@@ -105,11 +114,11 @@ TEST_F(LmImportThreadsTest, ABinaryStlReadOnManyThreadsEqualsTheSerialRead) {
         KvLmStlImportParams params;
         params.setUnifyDuplicatedVertices(c.unify);
         params.setFixNormals(c.fix);
-        const Shell serial = importShell(path, params, 1);
+        const Shell serial = importShell(path, params, kSerial);
         ASSERT_EQ(serial.faces.size(), 150000u * 4);
         if (c.unify)
             EXPECT_LT(serial.vertices.size(), 150000u * 3);
-        for (unsigned threads : {2u, 3u, 8u}) {
+        for (unsigned threads : {1u, 2u, 3u, 8u}) {
             SCOPED_TRACE(threads);
             const Shell parallel = importShell(path, params, threads);
             ASSERT_EQ(parallel.vertices.size(), serial.vertices.size());
@@ -146,7 +155,7 @@ TEST_F(LmImportThreadsTest, TheExtentsOfALargeShellHoldEveryVertex) {
         std::memcpy(bytes.data() + 84 + size_t(t) * 50 + 12, &xyz[size_t(t) * 9], 36);
     const std::string path = tempPath("extents.stl");
     writeFile(path, bytes);
-    for (unsigned threads : {1u, 4u}) {
+    for (unsigned threads : {kSerial, 1u, 4u}) {
         SCOPED_TRACE(threads);
         const ThreadLimit limit(threads);
         int32_t result = -1;
@@ -169,7 +178,7 @@ TEST_F(LmImportThreadsTest, TheFirstBadTriangleIsReportedOnAnyNumberOfThreads) {
         std::memcpy(bytes.data() + 84 + size_t(t) * 50 + 12 + 4 * (t % 9), &inf, 4);
     const std::string path = tempPath("threads-bad.stl");
     writeFile(path, bytes);
-    for (unsigned threads : {1u, 4u}) {
+    for (unsigned threads : {kSerial, 1u, 4u}) {
         SCOPED_TRACE(threads);
         std::string detail;
         EXPECT_TRUE(importShell(path, KvLmStlImportParams(), threads, &detail).faces.empty());
@@ -178,7 +187,8 @@ TEST_F(LmImportThreadsTest, TheFirstBadTriangleIsReportedOnAnyNumberOfThreads) {
     std::remove(path.c_str());
 }
 
-/// Every entity's name and shell of an import on `threads` threads (empty when it failed).
+/// Every entity's name and shell of an import on `threads` threads or kSerial (empty when it
+/// failed).
 std::vector<std::pair<std::string, Shell>> importAll(const std::string& path,
                                                      const KvLmBaseImportParams& params,
                                                      unsigned threads, std::string* detail) {
@@ -263,9 +273,9 @@ TEST_F(LmImportThreadsTest, AnAsciiStlReadOnManyThreadsEqualsTheSerialRead) {
         const std::string path = tempPath("threads-ascii.stl");
         writeFile(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
         std::string serialDetail;
-        const auto serial = importAll(path, KvLmStlImportParams(), 1, &serialDetail);
+        const auto serial = importAll(path, KvLmStlImportParams(), kSerial, &serialDetail);
         ASSERT_EQ(serial.size(), c.ok ? 5u : 0u) << serialDetail;
-        for (unsigned threads : {3u, 8u}) {
+        for (unsigned threads : {1u, 3u, 8u}) {
             SCOPED_TRACE(threads);
             std::string detail;
             const auto parallel = importAll(path, KvLmStlImportParams(), threads, &detail);
@@ -358,12 +368,12 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
         params.setFeedbackForWarningCallback(countObjWarning);
         s_objWarnings = 0;
         std::string serialDetail;
-        const auto serial = importAll(path, params, 1, &serialDetail);
+        const auto serial = importAll(path, params, kSerial, &serialDetail);
         EXPECT_EQ(s_objWarnings, 1);
         EXPECT_EQ(serial.empty(), !c.ok) << serialDetail;
         if (c.ok)
             EXPECT_FALSE(serial.front().second.normals.empty());
-        for (unsigned threads : {3u, 8u}) {
+        for (unsigned threads : {1u, 3u, 8u}) {
             SCOPED_TRACE(threads);
             s_objWarnings = 0;
             std::string detail;
@@ -422,7 +432,7 @@ TEST_F(LmImportThreadsTest, ObjCoordinatesReadAsFromCharsReadsThem) {
                std::to_string(count - 3 * f - 2) + "\n";
     const std::string path = tempPath("numbers.obj");
     writeFile(path, std::vector<uint8_t>(obj.begin(), obj.end()));
-    for (unsigned threads : {1u, 4u}) {
+    for (unsigned threads : {kSerial, 1u, 4u}) {
         SCOPED_TRACE(threads);
         const Shell shell = importShell(path, KvLmObjImportParams(), threads);
         ASSERT_EQ(shell.vertices.size(), size_t(count));
@@ -457,7 +467,7 @@ TEST_F(LmImportThreadsTest, AStreamReadOnManyThreadsEqualsTheSerialRead) {
     // byte in the middle of a list.
     const std::string stl = tempPath("threads-stream.stl");
     writeFile(stl, sharedCornerStl(700000, 5));
-    const Shell imported = importShell(stl, KvLmStlImportParams(), 1);
+    const Shell imported = importShell(stl, KvLmStlImportParams(), kSerial);
     ASSERT_EQ(imported.faces.size(), 700000u * 4);
     const std::string path = tempPath("threads-stream.lsf");
     {
