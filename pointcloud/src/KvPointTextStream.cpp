@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -252,20 +253,29 @@ bool KvPointTextStream::nextBatch() {
             m_batch = std::move(done);
         else
             m_batch = std::make_unique<Batch>();
-        try {
-            produceChunk(m_taken++, *m_batch, m_ownScratch);
-        } catch (...) {
-            m_batch->lines.clear();
-            m_batch->error = std::current_exception();
-            m_batch->last = true;
-        }
+        produceInto(m_taken++, *m_batch, m_ownScratch);
         return true;
     }
     std::unique_lock guard(m_lock);
     if (done)
         m_free.push_back(std::move(done));
     std::unique_ptr<Batch>& slot = m_ready[m_taken % m_window];
-    m_changed.wait(guard, [&] { return slot != nullptr || m_lost; });
+    while (!slot && !m_lost) {
+        // Rather than wait, the reader parses the next chunk no worker has taken, as a worker
+        // would: with few CPUs it is one parser more.
+        if (m_claimed < m_chunks && m_claimed < m_taken + m_window) {
+            const size_t chunk = m_claimed++;
+            assert(!m_free.empty() && "the batches made for the window are enough");
+            std::unique_ptr<Batch> b = std::move(m_free.back());
+            m_free.pop_back();
+            guard.unlock();
+            produceInto(chunk, *b, m_ownScratch);
+            guard.lock();
+            m_ready[chunk % m_window] = std::move(b);
+            continue;
+        }
+        m_changed.wait(guard);
+    }
     if (!slot) {
         m_eof = m_failed = true;
         std::rethrow_exception(m_lost);
@@ -334,24 +344,30 @@ void KvPointTextStream::work() {
         try {
             if (!b)
                 b = std::make_unique<Batch>();
-            produceChunk(chunk, *b, scratch);
         } catch (...) {
-            // Out of memory: the reader meets the error after the lines before this chunk.
-            if (!b) {
-                std::lock_guard guard(m_lock);
-                m_lost = std::current_exception();
-                m_changed.notify_all();
-                return;
-            }
-            b->lines.clear();
-            b->error = std::current_exception();
-            b->last = true;
+            std::lock_guard guard(m_lock);
+            m_lost = std::current_exception();
+            m_changed.notify_all();
+            return;
         }
+        produceInto(chunk, *b, scratch);
         {
             std::lock_guard guard(m_lock);
             m_ready[chunk % m_window] = std::move(b);
         }
         m_changed.notify_all();
+    }
+}
+
+// produceChunk, with an error it meets (out of memory) kept in the batch: the reader meets it
+// after the lines before this chunk.
+void KvPointTextStream::produceInto(size_t chunk, Batch& batch, Scratch& scratch) const {
+    try {
+        produceChunk(chunk, batch, scratch);
+    } catch (...) {
+        batch.lines.clear();
+        batch.error = std::current_exception();
+        batch.last = true;
     }
 }
 

@@ -115,6 +115,7 @@ private:
     const KvParsedLine& nextParsedFromNextBatch();
     uint64_t chunkStart(size_t chunk) const;
     void produceChunk(size_t chunk, Batch& out, Scratch& scratch) const;
+    void produceInto(size_t chunk, Batch& out, Scratch& scratch) const;
     bool nextBatch();
     void startWorkers(unsigned count);
     void stopWorkers();
