@@ -19,6 +19,7 @@
 #include <BK_Root/KvRxDynamicLinker.h>
 
 #include <new>
+#include <vector>
 
 using namespace PointCloud2Orrery;
 
@@ -136,6 +137,52 @@ void applyAppendTransform(const KvLmDatabaseId& database, const KvString& modelN
     }
 }
 
+/// "1 line" or "N lines".
+KvString lines(uint64_t n) {
+    return KvString::format(n == 1 ? u"%llu line" : u"%llu lines", (unsigned long long)n);
+}
+
+/// A file without a point is refused (an empty cloud would be a failure reported as success);
+/// every line a file with points dropped or left unread, and a count it ends short of, is
+/// warned of. 0, or 76 when the warning callback asks to abort.
+int32_t reportTally(const KvString& path, const KvPointTextStream::Tally& tally) {
+    using ull = unsigned long long;
+    if (tally.points == 0) {
+        const uint64_t line = tally.refused ? tally.firstRefusedLine : tally.endLine;
+        const KvRefusal why = tally.refused ? tally.firstRefusal : KvRefusal::kNotACount;
+        throw KvPointFileError(
+            eInvalidInput, path,
+            line ? KvString::format(u"File \"%s\" holds no point: line %llu is not a point (%s).",
+                                    path, ull(line), kvRefusalText(why))
+                 : KvString::format(u"File \"%s\" holds no point.", path));
+    }
+    std::vector<KvString> warnings;
+    if (tally.refused == 1)
+        warnings.push_back(KvString::format(u"File \"%s\": line %llu is not a point (%s) and was "
+                                            u"left out.",
+                                            path, ull(tally.firstRefusedLine),
+                                            kvRefusalText(tally.firstRefusal)));
+    else if (tally.refused > 1)
+        warnings.push_back(KvString::format(u"File \"%s\": %llu lines are not points and were "
+                                            u"left out, the first line %llu (%s).",
+                                            path, ull(tally.refused), ull(tally.firstRefusedLine),
+                                            kvRefusalText(tally.firstRefusal)));
+    if (tally.unread > 0)
+        warnings.push_back(KvString::format(u"File \"%s\": line %llu holds no point count where "
+                                            u"one was due: the reading ended there, %s not read.",
+                                            path, ull(tally.endLine), lines(tally.unread)));
+    if (tally.shortCountLine > 0)
+        warnings.push_back(KvString::format(u"File \"%s\": the point count at line %llu "
+                                            u"promises %llu points, the file ends after %s.",
+                                            path, ull(tally.shortCountLine),
+                                            ull(tally.shortCountPromised),
+                                            lines(tally.shortCountFound)));
+    for (const KvString& w : warnings)
+        if (kvLmImportWarning(w))
+            return KvLmResult::kAborted;
+    return KvLmResult::kOk;
+}
+
 void setResult(int32_t* result, int32_t value) {
     if (result)
         *result = value;
@@ -227,15 +274,7 @@ int32_t KvLmOrreryPointCloudFiler::buildPointCloud(Build& b) {
             }
         }
     }
-    // A file of lines none of which is a point is not an empty cloud: it is not a point file.
-    const KvPointTextStream::Tally tally = pointFile->tally();
-    if (tally.points == 0 && tally.refused > 0)
-        throw KvPointFileError(eInvalidInput, b.path,
-                               KvString::format(u"File \"%s\" holds no point: line %llu is not "
-                                                u"a point (%s).",
-                                                b.path, (unsigned long long)tally.firstRefusedLine,
-                                                kvRefusalText(tally.firstRefusal)));
-    return KvLmResult::kOk;
+    return reportTally(b.path, pointFile->tally());
 }
 
 KvLmDatabaseId KvLmOrreryPointCloudFiler::importDatabase(const KvString& path,

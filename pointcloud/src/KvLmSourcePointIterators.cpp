@@ -46,18 +46,39 @@ KvLmSourcePointPtsIterator::KvLmSourcePointPtsIterator(std::shared_ptr<KvPointTe
                                                        uint32_t defaultColor)
     : KvLmSourcePointBaseIterator(std::move(stream), pointCount, dataStart, defaultColor)
     , m_countIsNumber(countIsNumber) {
-    m_remaining = m_pointCount;
+    rewindBlocks();
+}
+
+void KvLmSourcePointPtsIterator::rewindPoints() {
+    KvLmSourcePointBaseIterator::rewindPoints();
+    rewindBlocks();
+}
+
+// The first block: its count is on the line before the data start.
+void KvLmSourcePointPtsIterator::rewindBlocks() {
+    m_remaining = m_promised = m_pointCount;
+    m_countLine = m_dataStart.line;
     m_exhausted = !m_countIsNumber;
     if (!m_exhausted && m_remaining == 0)
         findNextBlock();
 }
 
-void KvLmSourcePointPtsIterator::rewindPoints() {
-    KvLmSourcePointBaseIterator::rewindPoints();
-    m_remaining = m_pointCount;
-    m_exhausted = !m_countIsNumber;
-    if (!m_exhausted && m_remaining == 0)
-        findNextBlock();
+void KvLmSourcePointPtsIterator::endOfFile() {
+    m_exhausted = true;
+    if (m_remaining > 0)
+        m_stream->noteShortCount(m_countLine, m_promised, m_promised - m_remaining);
+}
+
+void KvLmSourcePointPtsIterator::endAtLine(bool atEnd) {
+    m_exhausted = true;
+    const uint64_t line = m_stream->lineNumber();
+    uint64_t unread = 1;
+    while (!atEnd) {
+        const KvParsedLine& next = m_stream->nextParsed();
+        atEnd = next.atEnd;
+        unread += next.kind != KvLineKind::kBlank;
+    }
+    m_stream->noteEnd(line, unread);
 }
 
 // After a complete block: blank lines are passed over; a line holding one whole number starts
@@ -66,16 +87,17 @@ void KvLmSourcePointPtsIterator::rewindPoints() {
 void KvLmSourcePointPtsIterator::findNextBlock() {
     while (!m_exhausted && m_remaining == 0) {
         const KvParsedLine& line = m_stream->nextParsed();
-        if (line.atEnd)
-            m_exhausted = true;
-        if (line.kind == KvLineKind::kBlank)
-            continue;
-        if (!line.isCount) {
-            m_stream->noteRefused(m_stream->lineNumber(), KvRefusal::kNotACount);
-            m_exhausted = true;
+        const bool atEnd = line.atEnd;
+        if (line.kind != KvLineKind::kBlank && !line.isCount) {
+            endAtLine(atEnd);
             break;
         }
-        m_remaining = line.count;
+        if (line.kind != KvLineKind::kBlank) {
+            m_remaining = m_promised = line.count;
+            m_countLine = m_stream->lineNumber();
+        }
+        if (atEnd)
+            endOfFile();
     }
 }
 
@@ -83,12 +105,13 @@ bool KvLmSourcePointPtsIterator::readNextPoint(KvSourcePoint& point) {
     if (m_exhausted)
         return false;
     const KvParsedLine& line = m_stream->nextParsed();
-    if (line.atEnd)
-        m_exhausted = true;
     if (line.kind == KvLineKind::kBlank) {
+        if (line.atEnd)
+            endOfFile();
         point.color = m_defaultColor | 0xFF000000u;
         return false;
     }
+    const bool atEnd = line.atEnd;
     ++m_linesRead;
     if (line.kind != KvLineKind::kRefused) {
         point.x = line.x;
@@ -110,7 +133,10 @@ bool KvLmSourcePointPtsIterator::readNextPoint(KvSourcePoint& point) {
     } else {
         m_stream->noteRefused(m_stream->lineNumber(), line.refusal);
     }
-    if (--m_remaining == 0)
+    --m_remaining;
+    if (atEnd)
+        endOfFile();
+    else if (m_remaining == 0)
         findNextBlock();
     return isPoint;
 }

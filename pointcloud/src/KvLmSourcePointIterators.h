@@ -43,7 +43,9 @@ protected:
 
 /// .pts: blocks of points, each after a line with its count. Blank lines use up no count; the
 /// end of the file or a read error ends the reading; after a complete block a line holding one
-/// whole number starts the next block, any other line ends the reading.
+/// whole number starts the next block, any other line ends the reading. The stream's tally
+/// notes a count the file ends short of, and the line that ended the reading with the lines
+/// after it.
 class KvLmSourcePointPtsIterator : public KvLmSourcePointBaseIterator {
 public:
     /// `countIsNumber`: the file's first token was a number (otherwise there are no points).
@@ -56,10 +58,19 @@ public:
     bool readNextPoint(KvSourcePoint& point) override;
 
 private:
+    void rewindBlocks();
     void findNextBlock();
+    /// The end of the file met: a count not used up is noted.
+    void endOfFile();
+    /// A line that holds something where a count was due ends the reading: it and the lines
+    /// that hold something after it are counted as unread (they are read, never kept).
+    /// `atEnd`: that line is the file's last.
+    void endAtLine(bool atEnd);
 
     bool m_countIsNumber;
     uint64_t m_remaining = 0;
+    uint64_t m_countLine = 0; // 1-based line of the current block's count
+    uint64_t m_promised = 0;  // its count
     bool m_exhausted = false;
 };
 

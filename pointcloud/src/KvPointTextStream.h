@@ -77,13 +77,20 @@ public:
         return nextParsedFromNextBatch();
     }
 
-    /// What the point reads since the last resetTally found: points, and lines that gave
-    /// none (how many, and the first of them, 1-based, with why).
+    /// What the point reads since the last resetTally found: points; lines that gave none (how
+    /// many, and the first of them, 1-based, with why); a .pts count the file ends short of
+    /// (its line, what it promised and how many lines it got); and the line where a .pts count
+    /// was due that ended the reading, with the lines left unread from there on.
     struct Tally {
         uint64_t points = 0;
         uint64_t refused = 0;
         uint64_t firstRefusedLine = 0;
         KvRefusal firstRefusal = KvRefusal::kNone;
+        uint64_t shortCountLine = 0; // 0: none
+        uint64_t shortCountPromised = 0;
+        uint64_t shortCountFound = 0;
+        uint64_t endLine = 0; // the line that ended the reading (0: the end of the file did)
+        uint64_t unread = 0;  // it and the lines that hold something after it
     };
     const Tally& tally() const { return m_tally; }
     void resetTally() { m_tally = Tally(); }
@@ -91,6 +98,15 @@ public:
     void noteRefused(uint64_t line, KvRefusal why) {
         if (m_tally.refused++ == 0)
             m_tally.firstRefusedLine = line, m_tally.firstRefusal = why;
+    }
+    void noteShortCount(uint64_t line, uint64_t promised, uint64_t found) {
+        m_tally.shortCountLine = line;
+        m_tally.shortCountPromised = promised;
+        m_tally.shortCountFound = found;
+    }
+    void noteEnd(uint64_t line, uint64_t unread) {
+        m_tally.endLine = line;
+        m_tally.unread = unread;
     }
 
     /// Upper bound of threads for every stream, the reader's own among them (0: the CPUs the

@@ -394,6 +394,13 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, FilesWithoutAnyPointFailNamingTheFirs
         {"coordinates beyond the float range", "huge.xyz", "1 2 1e39\n1e999 0 0\n", "line 1 "},
         {"pts without a count", "nocount.pts", "<html>\n1 2 3\n", "line 1 "},
         {"pts of words", "words.pts", "2\nabc def ghi\nx y z\n", "line 2 "},
+        {"pts of no points and a word", "zeroword.pts", "0\nabc\n", "line 2 "},
+        {"empty xyz", "empty.xyz", "", "holds no point."},
+        {"blank lines as xyz", "blank.xyz", " \n\t\n\n", "holds no point."},
+        {"empty pts", "empty.pts", "", "holds no point."},
+        {"blank lines as pts", "blank.pts", "\n \n", "holds no point."},
+        {"a count of none", "none.pts", "0\n", "holds no point."},
+        {"a count and no lines", "promise.pts", "5\n", "holds no point."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,12 +437,115 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, FilesWithoutAnyPointFailNamingTheFirs
                 EXPECT_EQ(modelNames(target), modelsBefore);
         }
     }
-    // A file of blank lines is no error: it holds an empty cloud.
-    KvLmPointCloudImportParams params;
-    params.setFilePath(KvString::fromUtf8(m_dir.write("blank.xyz", " \n\t\n\n")));
-    int32_t result = -1;
-    EXPECT_FALSE(keep(kvLmGetFactory().importFile(params, &result)).isNull());
-    EXPECT_EQ(result, 0);
+}
+
+std::vector<std::string> s_warnings;
+bool s_abortOnWarning = false;
+void keepWarning(KvLmFilerFeedbackForWarning& w) {
+    s_warnings.push_back(w.getDisplayString().toUtf8());
+    w.setAbort(s_abortOnWarning);
+}
+
+TEST_F(KvLmOrreryPointCloudFilerSceneTest, DroppedLinesAndShortCountsAreWarnedOf) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* bytes;
+        int points;
+        std::vector<const char*> says; // one piece of each warning, in order
+    };
+    const Case cases[] = {
+        {"a coordinate too large",
+         "large.xyz",
+         "1 2 3\n4 5 6\n1e999 0 0\n7 8 9\n",
+         3,
+         {"line 3 is not a point (a coordinate is not finite"}},
+        {"nan, hexadecimal and text",
+         "mixed.xyz",
+         "1 2 3\nnan 1 2\n0x10 1 2\nabc 1 2\n4 5 6\n",
+         2,
+         {"3 lines are not points and were left out, the first line 2"}},
+        {"a bad point inside a block",
+         "bad.pts",
+         "3\n1 2 3\n1e999 1 1\n4 5 6\n",
+         2,
+         {"line 3 is not a point"}},
+        {"a count the file ends short of",
+         "short.pts",
+         "5\n1 2 3\n4 5 6\n",
+         2,
+         {"the point count at line 1 promises 5 points, the file ends after 2 lines"}},
+        {"a later block short",
+         "later.pts",
+         "1\n1 2 3\n\n4\n4 5 6",
+         2,
+         {"the point count at line 4 promises 4 points, the file ends after 1 line."}},
+        {"more points than the count",
+         "over.pts",
+         "2\n1 2 3\n4 5 6\n7 8 9\n\n1 1 1\n",
+         2,
+         {"line 4 holds no point count where one was due: the reading ended there, 2 lines not "
+          "read"}},
+        {"a point too far from the first for a float",
+         "far.xyz",
+         "-3e38 0 0\n3e38 0 0\n1 1 1\n",
+         2,
+         {"1 of 3 points left out, the first point 1: a coordinate is not finite, or too far"}},
+        {"a bad line and a short count",
+         "both.pts",
+         "4\n1 2 3\nabc 1 1\n",
+         1,
+         {"line 3 is not a point", "promises 4 points, the file ends after 2 lines"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir.write(c.file, c.bytes);
+        for (bool append : {false, true}) {
+            for (bool abort : {false, true}) {
+                SCOPED_TRACE(std::string(append ? "append" : "import") + (abort ? ", abort" : ""));
+                s_warnings.clear();
+                s_abortOnWarning = abort;
+                const size_t before = kvLmGetFactory().getDatabasesIterator().count();
+                KvLmDatabaseId db;
+                std::vector<KvString> modelsBefore;
+                int32_t result = -1;
+                KvLmModelId model;
+                if (append) {
+                    db = keep(kvLmGetFactory().createDatabase());
+                    modelsBefore = modelNames(db);
+                    KvLmBaseAppendParams params;
+                    params.setFilePath(KvString::fromUtf8(path));
+                    params.setDatabase(db);
+                    params.setFeedbackForWarningCallback(keepWarning);
+                    model = kvLmGetFactory().appendFile(params, &result);
+                } else {
+                    KvLmPointCloudImportParams params;
+                    params.setFilePath(KvString::fromUtf8(path));
+                    params.setImportAsRcsPointCloud(false);
+                    params.setFeedbackForWarningCallback(keepWarning);
+                    db = kvLmGetFactory().importFile(params, &result);
+                    if (!db.isNull())
+                        model = keep(db).openObject()->getModelsIterator().current();
+                }
+                ASSERT_EQ(s_warnings.size(), abort ? 1u : c.says.size());
+                for (size_t w = 0; w < s_warnings.size(); ++w)
+                    EXPECT_NE(s_warnings[w].find(c.says[w]), std::string::npos) << s_warnings[w];
+                if (abort) {
+                    EXPECT_EQ(result, KvLmResult::kAborted);
+                    EXPECT_EQ(kvLmGetFactory().getDatabasesIterator().count(), before + append);
+                    if (append)
+                        EXPECT_EQ(modelNames(db), modelsBefore);
+                    continue;
+                }
+                EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
+                ASSERT_FALSE(model.isNull());
+                KvLmPointCloudDataPtr cloud = cloudOf(model);
+                ASSERT_TRUE(cloud);
+                EXPECT_EQ(cloud->numPoints(), c.points);
+            }
+        }
+    }
+    s_abortOnWarning = false;
 }
 
 TEST_F(KvLmOrreryPointCloudFilerSceneTest, ACancelledImportLeavesNothing) {

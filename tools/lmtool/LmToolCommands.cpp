@@ -26,9 +26,19 @@ KvString suffixOf(const std::string& path) {
     return toKv(path.substr(dot + 1));
 }
 
+// Where the warnings of the import that runs go, and the file they are about.
+std::FILE* s_warningLog = nullptr;
+const std::string* s_warningPath = nullptr;
+
+void printWarning(KvLmFilerFeedbackForWarning& warning) {
+    if (s_warningLog && s_warningPath)
+        std::fprintf(s_warningLog, "lmtool: %s: warning: %s\n", s_warningPath->c_str(),
+                     warning.getDisplayString().toUtf8().c_str());
+}
+
 // Scene streams are read; every other file is imported with the parameters of its family as
-// the toolkit's format table gives it.
-KvLmDatabaseId open(const std::string& path, int32_t& result, bool tree) {
+// the toolkit's format table gives it, its warnings printed to `log`.
+KvLmDatabaseId open(const std::string& path, int32_t& result, bool tree, std::FILE* log) {
     KvLmFactoryId f = kvLmGetFactory();
     const KvLmImportFormatRow* row = KvLmFactoryId::importFormatOf(suffixOf(path));
     const int32_t family = row ? row->family : -1;
@@ -47,6 +57,14 @@ KvLmDatabaseId open(const std::string& path, int32_t& result, bool tree) {
         params = &pc;
     params->setFilePath(toKv(path));
     params->setNeedMHBTree(tree);
+    params->setFeedbackForWarningCallback(printWarning);
+    struct WarningsTo {
+        WarningsTo(std::FILE* log, const std::string& path) {
+            s_warningLog = log;
+            s_warningPath = &path;
+        }
+        ~WarningsTo() { s_warningLog = nullptr, s_warningPath = nullptr; }
+    } warningsTo(log, path);
     return f.importFile(*params, &result);
 }
 
@@ -151,7 +169,7 @@ KvLmDatabaseId openScene(const std::string& path, std::FILE* log, bool tree) {
     int32_t result = 0;
     KvLmDatabaseId id;
     try {
-        id = open(path, result, tree);
+        id = open(path, result, tree, log);
     } catch (const std::exception& e) {
         std::fprintf(log, "lmtool: %s: %s\n", path.c_str(), e.what());
         return KvLmDatabaseId();

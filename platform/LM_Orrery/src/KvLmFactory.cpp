@@ -189,6 +189,7 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
     LmDetail::set(KvString());
     LmDetail::setWarnings({});
     const LmCancel::Scope cancel(params);
+    const LmCancel::WarningScope warnings(params);
     const KvString path = params.getFilePath();
     const KvString suffix = lowerSuffix(path);
     KvLmFilerTimeProfiling* profiling = params.getProfiling();
@@ -236,7 +237,6 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
             KvLmObjImportParams defaults;
             if (params.format() == KvLmImportFormat::kObj)
                 defaults = static_cast<const KvLmObjImportParams&>(params);
-            defaults.setFeedbackForWarningCallback(params.getFeedbackForWarningCallback());
             r = LmImport::readObj(bytes, baseName(path), path, defaults);
         }
         const int64_t importMs = msSince(t1);
@@ -253,7 +253,7 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
         report(importMs);
         if (profiling && params.getNeedMHBTree())
             profiling->setMhbCreationTime(msSince(t2));
-        set(result, r.code);
+        set(result, warnings.result(r.code));
         return id;
     }
 
@@ -282,13 +282,14 @@ KvLmDatabaseId KvLmFactoryId::importFile(const KvLmBaseImportParams& params,
     if (db->getString(LmStore::kFilePath).isEmpty())
         db->setString(LmStore::kFilePath, path);
     LmScene::ensureDeviceWithActiveView(db);
-    set(result, code);
+    set(result, warnings.result(code));
     return id;
 }
 
 KvLmModelId KvLmFactoryId::appendFile(const KvLmBaseAppendParams& params, int32_t* result) const {
     LmDetail::set(KvString());
     const LmCancel::Scope cancel(params);
+    const LmCancel::WarningScope warnings(params);
     const KvString path = params.getFilePath();
     if (!LmStore::findNode(params.getDatabase().serial(), LmStore::Kind::kDatabase)) {
         set(result, KvLmResult::kNullInterface);
@@ -331,7 +332,7 @@ KvLmModelId KvLmFactoryId::appendFile(const KvLmBaseAppendParams& params, int32_
         set(result, KvLmResult::isSuccess(code) ? KvLmResult::kBadGeometry : code);
         return KvLmModelId();
     }
-    set(result, code);
+    set(result, warnings.result(code));
     return id;
 }
 

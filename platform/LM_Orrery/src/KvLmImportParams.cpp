@@ -169,3 +169,28 @@ KvLmImportCancelScope::~KvLmImportCancelScope() {
 bool kvLmImportCancelled() {
     return t_cancel && t_cancel->load(std::memory_order_relaxed);
 }
+
+namespace {
+thread_local LmCancel::WarningScope* t_warnings = nullptr;
+} // namespace
+
+LmCancel::WarningScope::WarningScope(const KvLmBaseImportParams& params)
+    : m_callback(params.getFeedbackForWarningCallback())
+    , m_previous(t_warnings) {
+    t_warnings = this;
+}
+
+LmCancel::WarningScope::~WarningScope() {
+    t_warnings = m_previous;
+}
+
+bool kvLmImportWarning(const KvString& text) {
+    LmCancel::WarningScope* scope = t_warnings;
+    if (!scope)
+        return false;
+    ++scope->m_count;
+    KvLmFilerFeedbackForWarning warning(text);
+    if (scope->m_callback)
+        scope->m_callback(warning);
+    return warning.getAbort();
+}

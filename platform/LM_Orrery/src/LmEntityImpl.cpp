@@ -668,6 +668,9 @@ protected:
         };
         KvSourcePoint pt;
         bool first = true;
+        // Points the source gives that cannot be kept: how many, and the first (0-based).
+        uint64_t given = 0, leftOut = 0, firstLeftOut = 0;
+        auto leaveOut = [&] { firstLeftOut = leftOut++ ? firstLeftOut : given - 1; };
         for (uint64_t reads = 1; !it->isExhausted(); ++reads) {
             if (reads % kReadsPerCancelCheck == 0 && kvLmImportCancelled()) {
                 if (result)
@@ -676,8 +679,11 @@ protected:
             }
             if (!it->readNextPoint(pt))
                 continue;
-            if (!std::isfinite(pt.x) || !std::isfinite(pt.y) || !std::isfinite(pt.z))
+            ++given;
+            if (!std::isfinite(pt.x) || !std::isfinite(pt.y) || !std::isfinite(pt.z)) {
+                leaveOut();
                 continue;
+            }
             if (first) {
                 pts.base[0] = pt.x, pts.base[1] = pt.y, pts.base[2] = pt.z;
                 first = false;
@@ -686,8 +692,10 @@ protected:
             // float is left out rather than stored as infinite.
             const float d[3] = {float(pt.x - pts.base[0]), float(pt.y - pts.base[1]),
                                 float(pt.z - pts.base[2])};
-            if (!std::isfinite(d[0]) || !std::isfinite(d[1]) || !std::isfinite(d[2]))
+            if (!std::isfinite(d[0]) || !std::isfinite(d[1]) || !std::isfinite(d[2])) {
+                leaveOut();
                 continue;
+            }
             blockXyz[3 * inBlock] = d[0], blockXyz[3 * inBlock + 1] = d[1];
             blockXyz[3 * inBlock + 2] = d[2];
             anyColor = anyColor || (pt.color >> 24) != 0;
@@ -697,6 +705,16 @@ protected:
             pt = KvSourcePoint();
         }
         flush();
+        if (leftOut &&
+            kvLmImportWarning(KvString::format(
+                u"%llu of %llu points left out, the first point %llu: a coordinate is not "
+                u"finite, or too far from the first point's for a float",
+                (unsigned long long)leftOut, (unsigned long long)given,
+                (unsigned long long)firstLeftOut))) {
+            if (result)
+                *result = KvLmResult::kAborted;
+            return KvLmGeometryDataId();
+        }
         LmImport::trimLarge(pts.xyz);
         g->props.set(K::kPoints, std::move(pts));
         if (anyColor) {

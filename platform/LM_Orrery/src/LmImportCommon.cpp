@@ -44,6 +44,21 @@ void makeResidentOnThreads(const void* p, size_t bytes) {
     });
 }
 
+std::vector<uint64_t> chunkStarts(uint64_t size, size_t chunkBytes, unsigned threads,
+                                  const std::function<uint64_t(uint64_t, uint64_t)>& find) {
+    const size_t chunks = size_t((size + chunkBytes - 1) / chunkBytes);
+    std::vector<uint64_t> start(chunks + 1, size);
+    start[0] = 0;
+    runTasks(chunks - 1, threads, [&](size_t k, unsigned) {
+        const uint64_t from = (k + 1) * uint64_t(chunkBytes);
+        start[k + 1] = find(from, std::min<uint64_t>(size, from + chunkBytes));
+    });
+    for (size_t k = chunks - 1; k > 0; --k)
+        if (start[k] == kNoChunkStart)
+            start[k] = start[k + 1];
+    return start;
+}
+
 void releasePages(const void* begin, const void* end) {
     static const uintptr_t s_page = uintptr_t(::sysconf(_SC_PAGESIZE));
     const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + s_page - 1) & ~(s_page - 1);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace LmImport {
@@ -67,6 +68,17 @@ private:
 /// costs more than filling its page). Small pages only: nothing asks for huge ones, whose
 /// faults may stall on memory compaction. Nothing for small blocks.
 void makeResidentOnThreads(const void* p, size_t bytes);
+
+/// What chunkStarts' search gives for a chunk without a place to begin.
+inline constexpr uint64_t kNoChunkStart = UINT64_MAX;
+
+/// Where each of the chunks of about `chunkBytes` of a file of `size` bytes begins, and the
+/// size after the last: chunk 0 at 0, chunk k at what find(from, to) gives for [k * chunkBytes,
+/// (k + 1) * chunkBytes) (a place in that range), or, when it gives kNoChunkStart, where chunk
+/// k + 1 begins (chunk k is then empty). Searches run on up to `threads` threads; bounded to its
+/// own chunk, each reads it at most once, so the whole costs one read of the file.
+std::vector<uint64_t> chunkStarts(uint64_t size, size_t chunkBytes, unsigned threads,
+                                  const std::function<uint64_t(uint64_t, uint64_t)>& find);
 
 /// Gives back the memory of the whole pages past the end of a large list without moving it
 /// (shrink_to_fit would copy it); small lists are shrunk.

@@ -29,8 +29,9 @@ namespace {
 
 // How often the reader looks at the cancel flag.
 constexpr uint64_t kLinesPerCheck = 1 << 16;
-// The bytes of one chunk of a parallel read.
+// The bytes of one chunk of a parallel read, and of the block read first.
 constexpr size_t kChunkBytes = size_t(1) << 20;
+constexpr size_t kFirstBlock = size_t(64) << 10;
 
 // A face index as std::from_chars reads an int64: an optional '-' and digits; up to 18 digits
 // here, longer ones by from_chars (which knows the range).
@@ -292,17 +293,17 @@ struct ObjRecorder {
     }
 };
 
-/// Where the first line that starts at or after `from` begins (the file's size when none).
-uint64_t nextLineStart(const InputFile& file, uint64_t from) {
-    std::vector<char> block(4096);
-    for (uint64_t at = from - 1; at < file.size(); at += block.size()) {
-        const size_t n = size_t(std::min<uint64_t>(block.size(), file.size() - at));
-        if (!file.read(at, block.data(), n))
-            return file.size();
-        if (const void* lf = std::memchr(block.data(), '\n', n))
-            return at + uint64_t(static_cast<const char*>(lf) - block.data()) + 1;
+/// Where the first line that starts in [from, to) begins (from > 0), or kNoChunkStart.
+uint64_t lineStartIn(const InputFile& file, uint64_t from, uint64_t to) {
+    char block[4096];
+    for (uint64_t at = from - 1; at + 1 < to; at += sizeof block) {
+        const size_t n = size_t(std::min<uint64_t>(sizeof block, to - 1 - at));
+        if (!file.read(at, block, n))
+            return kNoChunkStart; // the chunk's own read meets the fault
+        if (const void* lf = std::memchr(block, '\n', n))
+            return at + uint64_t(static_cast<const char*>(lf) - block) + 1;
     }
-    return file.size();
+    return kNoChunkStart;
 }
 
 /// Copies a worker's list into its arena.
@@ -534,17 +535,14 @@ private:
         KvString why;
         // A library that cannot be read (missing, a folder, a FIFO, ...) only loses colours.
         if (!readWholeFile(dir + file, bytes, &why)) {
-            KvLmFilerFeedbackForWarning warning(
-                why == kNoSuchFile
-                    ? KvString::format(u"Material library \"%s\" not found", file)
-                    : KvString::format(u"Material library \"%s\" can't be read: %s", file, why));
-            if (KvLmFeedbackForWarningCallback cb = m_params.getFeedbackForWarningCallback())
-                cb(warning);
-            if (warning.getAbort()) {
+            if (kvLmImportWarning(
+                    why == kNoSuchFile
+                        ? KvString::format(u"Material library \"%s\" not found", file)
+                        : KvString::format(u"Material library \"%s\" can't be read: %s", file,
+                                           why))) {
                 message = u"OBJ: import aborted";
                 return KvLmResult::kAborted;
             }
-            m_warnings = true;
             return KvLmResult::kOk;
         }
         for (auto& [k, v] : readMtl(bytes))
@@ -552,10 +550,6 @@ private:
         return KvLmResult::kOk;
     }
 
-public:
-    bool m_warnings = false;
-
-private:
     const KvLmObjImportParams& m_params;
     LmStore::NodePtr m_db;
     K::Node* m_model = nullptr;
@@ -590,14 +584,10 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
                            int32_t& code, KvString& message) {
     m_path = path;
     const uint64_t size = file.size();
-    const size_t chunks = size_t((size + kChunkBytes - 1) / kChunkBytes);
-    std::vector<uint64_t> start(chunks + 1, size);
-    start[0] = 0;
-    runTasks(chunks - 1, threads, [&](size_t k, unsigned) {
-        start[k + 1] = nextLineStart(file, (k + 1) * kChunkBytes);
-    });
-    for (size_t k = 1; k < chunks; ++k)
-        start[k] = std::max(start[k], start[k - 1]);
+    const std::vector<uint64_t> start =
+        chunkStarts(size, kChunkBytes, threads,
+                    [&](uint64_t from, uint64_t to) { return lineStartIn(file, from, to); });
+    const size_t chunks = start.size() - 1;
 
     struct Worker {
         std::vector<char> bytes;
@@ -896,6 +886,20 @@ Result readObj(const InputFile& file, const KvString& name, const KvString& path
         out.message = u"OBJ: the file is empty";
         return out;
     }
+    // Text holds no zero byte: a binary file, or a sparse one, is refused after its first block.
+    std::vector<char> first(size_t(std::min<uint64_t>(file.size(), kFirstBlock)));
+    if (!file.read(0, first.data(), first.size())) {
+        out.code = KvLmResult::kTruncated;
+        out.message = u"OBJ: the file could not be read";
+        return out;
+    }
+    if (const void* zero = std::memchr(first.data(), 0, first.size())) {
+        out.code = KvLmResult::kBadGeometry;
+        out.message =
+            KvString::format(u"OBJ: byte %llu is a zero byte: the file is not text",
+                             (unsigned long long)(static_cast<const char*>(zero) - first.data()));
+        return out;
+    }
     auto b = std::make_unique<ObjBuilder>(name, params);
     bool read = false;
     if (!serialImportReaders() && file.size() >= 4 * kChunkBytes) {
@@ -925,8 +929,6 @@ Result readObj(const InputFile& file, const KvString& name, const KvString& path
         out.message = u"OBJ: the file holds no faces";
         return out;
     }
-    if (b->m_warnings)
-        out.code = KvLmResult::kSuccessWithWarnings;
     return out;
 }
 

@@ -37,6 +37,8 @@ constexpr uint64_t kFacetsPerCheck = 1u << 14;
 // read.
 constexpr size_t kChunkTriangles = size_t(1) << 13;
 constexpr size_t kChunkBytes = size_t(1) << 20;
+// What is read first to tell binary from text, and a binary file of zeros from a mesh.
+constexpr size_t kFirstBlock = size_t(64) << 10;
 
 Result fail(int32_t code, const KvString& message) {
     Result r;
@@ -288,21 +290,22 @@ bool isSpace(uint8_t c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-/// Where the first word "facet" at or after `from` begins (the file's size when there is none).
-uint64_t nextFacet(const InputFile& file, uint64_t from) {
-    std::vector<uint8_t> block(4096);
-    for (uint64_t at = from - 1; at < file.size(); at += block.size() - 6) {
-        const size_t n = size_t(std::min<uint64_t>(block.size(), file.size() - at));
-        if (!file.read(at, block.data(), n))
-            return file.size();
-        for (size_t i = 0; i + 6 <= n; ++i)
+/// Where the first word "facet" that begins in [from, to) begins (from > 0), or kNoChunkStart.
+uint64_t facetIn(const InputFile& file, uint64_t from, uint64_t to) {
+    uint8_t block[4096];
+    // A block holds the blank before a word, the word and the byte after it.
+    for (uint64_t at = from - 1; at + 1 < to; at += sizeof block - 6) {
+        const size_t n = size_t(std::min<uint64_t>(sizeof block, file.size() - at));
+        if (!file.read(at, block, n))
+            return kNoChunkStart; // the chunk's own read meets the fault
+        for (size_t i = 0; i + 6 <= n && at + i + 1 < to; ++i)
             if (isSpace(block[i]) && std::memcmp(&block[i + 1], "facet", 5) == 0 &&
                 (at + i + 6 == file.size() || (i + 6 < n && isSpace(block[i + 6]))))
                 return at + i + 1;
         if (at + n == file.size())
             break;
     }
-    return file.size();
+    return kNoChunkStart;
 }
 
 /// Parses one chunk of an ASCII file as the serial reader would see it there: the first chunk
@@ -364,13 +367,10 @@ bool parseAsciiChunk(const char* p, const char* end, bool first, bool last, bool
 bool readAsciiChunks(const InputFile& file, const KvString& name, const KvLmStlImportParams& params,
                      unsigned threads, Result& out) {
     const uint64_t size = file.size();
-    const size_t chunks = size_t((size + kChunkBytes - 1) / kChunkBytes);
-    std::vector<uint64_t> start(chunks + 1, size);
-    start[0] = 0;
-    runTasks(chunks - 1, threads,
-             [&](size_t k, unsigned) { start[k + 1] = nextFacet(file, (k + 1) * kChunkBytes); });
-    for (size_t k = 1; k < chunks; ++k)
-        start[k] = std::max(start[k], start[k - 1]);
+    const std::vector<uint64_t> start =
+        chunkStarts(size, kChunkBytes, threads,
+                    [&](uint64_t from, uint64_t to) { return facetIn(file, from, to); });
+    const size_t chunks = start.size() - 1;
 
     const bool fix = params.getFixNormals();
     struct Worker {
@@ -404,8 +404,9 @@ bool readAsciiChunks(const InputFile& file, const KvString& name, const KvLmStlI
             alone = false;
             return;
         }
+        // (A chunk inside one long word holds no corners: its list may never have had any.)
         float* kept = w.arena->make<float>(w.corners.size());
-        std::memcpy(kept, w.corners.data(), w.corners.size() * sizeof(float));
+        std::copy(w.corners.begin(), w.corners.end(), kept);
         c.corners = kept;
     });
     if (stop.load() != KvLmResult::kOk) {
@@ -558,18 +559,9 @@ int32_t readBinaryTriangles(const uint8_t* data, uint32_t count, const KvLmStlIm
     return KvLmResult::kOk;
 }
 
-/// A binary file: `head` holds its first 84 bytes.
-Result readBinary(const InputFile& file, const uint8_t* head, const KvString& name,
+/// A binary file of `count` triangles (the file holds them all).
+Result readBinary(const InputFile& file, uint32_t count, const KvString& name,
                   const KvLmStlImportParams& params) {
-    const uint64_t size = file.size();
-    if (size < 84)
-        return fail(KvLmResult::kTruncated, u"STL: the file is shorter than a binary header");
-    uint32_t count;
-    std::memcpy(&count, head + 80, 4);
-    if (uint64_t(count) * 50 + 84 > size)
-        return fail(KvLmResult::kTruncated,
-                    KvString::format(u"STL: %u triangles announced at byte 80, the file holds %u",
-                                     count, unsigned((size - 84) / 50)));
     K::Node* model = nullptr;
     Result out;
     out.database = newSceneWithModel(name, model);
@@ -590,24 +582,64 @@ Result readBinary(const InputFile& file, const uint8_t* head, const KvString& na
     return out;
 }
 
+/// A binary file whose count at byte 80 disagrees with its size (`first` holds its first
+/// bytes): the triangles its size holds are read, with a warning that gives both figures. A
+/// file that holds no whole triangle, or whose first triangles are only zero bytes (no STL
+/// writer makes those; a file of zeros, sparse or not, is no mesh), is refused.
+Result readMiscounted(const InputFile& file, const std::vector<uint8_t>& first,
+                      const KvString& name, const KvLmStlImportParams& params) {
+    const uint64_t size = file.size();
+    if (size < 84)
+        return fail(KvLmResult::kTruncated, u"STL: the file is shorter than a binary header");
+    uint32_t count;
+    std::memcpy(&count, first.data() + 80, 4);
+    const uint64_t holds = (size - 84) / 50, over = (size - 84) % 50;
+    if (holds == 0)
+        return fail(KvLmResult::kTruncated,
+                    KvString::format(u"STL: %u triangles announced at byte 80, the file holds "
+                                     u"none (%llu bytes after the header)",
+                                     count, (unsigned long long)(size - 84)));
+    if (std::all_of(first.begin() + 84, first.end(), [](uint8_t b) { return b == 0; }))
+        return fail(KvLmResult::kBadGeometry,
+                    KvString::format(u"STL: %u triangles announced at byte 80, and bytes 84 to "
+                                     u"%llu hold only zeros: no triangles",
+                                     count, (unsigned long long)first.size()));
+    if (holds > UINT32_MAX)
+        return fail(KvLmResult::kBadGeometry,
+                    KvString::format(u"STL: the file's size holds %llu triangles, more than a "
+                                     u"binary STL can count",
+                                     (unsigned long long)holds));
+    KvString text = KvString::format(u"STL: %u triangles announced at byte 80, the file's size "
+                                     u"holds %llu: %llu read",
+                                     count, (unsigned long long)holds, (unsigned long long)holds);
+    if (over)
+        text +=
+            KvString::format(u", the %llu bytes after the last left out", (unsigned long long)over);
+    if (kvLmImportWarning(text))
+        return fail(KvLmResult::kAborted, u"STL: import aborted");
+    return readBinary(file, uint32_t(holds), name, params);
+}
+
 } // namespace
 
 Result readStl(const InputFile& file, const KvString& name, const KvLmStlImportParams& params) {
     const uint64_t size = file.size();
     if (size == 0)
         return fail(KvLmResult::kTruncated, u"STL: the file is empty");
-    uint8_t head[84] = {};
-    if (!file.read(0, head, size_t(std::min<uint64_t>(size, 84))))
+    std::vector<uint8_t> first(size_t(std::min<uint64_t>(size, kFirstBlock)));
+    if (!file.read(0, first.data(), first.size()))
         return fail(KvLmResult::kTruncated, u"STL: the file could not be read");
-    // A binary file may start with "solid" too: its size decides.
+    // A binary file may start with "solid" too: its size decides, and where it disagrees with
+    // the count, a zero byte in the first block (text holds none; the count and the attribute
+    // bytes of a binary file nearly always do).
     if (size >= 84) {
         uint32_t count;
-        std::memcpy(&count, head + 80, 4);
+        std::memcpy(&count, first.data() + 80, 4);
         if (uint64_t(count) * 50 + 84 == size)
-            return readBinary(file, head, name, params);
+            return readBinary(file, count, name, params);
     }
-    if (!startsWithSolid(file))
-        return readBinary(file, head, name, params);
+    if (!startsWithSolid(file) || std::memchr(first.data(), 0, first.size()))
+        return readMiscounted(file, first, name, params);
     if (!serialImportReaders() && size >= 4 * kChunkBytes) {
         Result out;
         if (readAsciiChunks(file, name, params, importThreads(), out))

@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,14 +180,9 @@ TEST_F(LmImportTest, MissingMaterialLibraryWarnsAndMayAbort) {
 TEST_F(LmImportTest, MalformedFilesGiveTheirErrorAndLeaveNothing) {
     // Generated variants of a valid binary cube.
     const std::vector<float> cube = cubeTriangles();
-    std::vector<uint8_t> truncated = binaryStl(cube, 12);
-    truncated.resize(truncated.size() - 30);
-    const std::vector<uint8_t> overCount = binaryStl(cube, 1000000);
     std::vector<float> nanCube = cube;
     nanCube[4] = std::numeric_limits<float>::quiet_NaN();
     const std::vector<uint8_t> nanStl = binaryStl(nanCube, 12);
-    writeFile(tempPath("truncated.stl"), truncated);
-    writeFile(tempPath("overcount.stl"), overCount);
     writeFile(tempPath("nan.stl"), nanStl);
     writeFile(tempPath("short.stl"), {1, 2, 3});
 
@@ -196,8 +194,6 @@ TEST_F(LmImportTest, MalformedFilesGiveTheirErrorAndLeaveNothing) {
     const Case cases[] = {
         {"empty stl", dataPath("fail-empty.stl"), KvLmResult::kTruncated},
         {"empty obj", dataPath("fail-empty.obj"), KvLmResult::kTruncated},
-        {"truncated binary stl", tempPath("truncated.stl"), KvLmResult::kTruncated},
-        {"triangle count larger than the file", tempPath("overcount.stl"), KvLmResult::kTruncated},
         {"binary stl shorter than its header", tempPath("short.stl"), KvLmResult::kTruncated},
         {"NaN coordinate in binary stl", tempPath("nan.stl"), KvLmResult::kBadGeometry},
         {"infinite coordinate in ascii stl", dataPath("fail-nan-ascii.stl"),
@@ -221,8 +217,154 @@ TEST_F(LmImportTest, MalformedFilesGiveTheirErrorAndLeaveNothing) {
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(databaseCount(), before);
     }
-    for (const char* n : {"truncated.stl", "overcount.stl", "nan.stl", "short.stl"})
+    for (const char* n : {"nan.stl", "short.stl"})
         std::remove(tempPath(n).c_str());
+}
+
+std::vector<std::string> s_warningTexts;
+bool s_abortOnWarning = false;
+void keepWarning(KvLmFilerFeedbackForWarning& w) {
+    s_warningTexts.push_back(w.getDisplayString().toUtf8());
+    w.setAbort(s_abortOnWarning);
+}
+
+TEST_F(LmImportTest, ABinaryStlWhoseCountDisagreesWithItsSizeIsReadAsItsSizeSaysWithAWarning) {
+    // Eight unit cubes side by side along x: 96 triangles.
+    std::vector<float> cubes;
+    for (int k = 0; k < 8; ++k) {
+        std::vector<float> cube = cubeTriangles();
+        for (size_t i = 0; i < cube.size(); i += 3)
+            cube[i] += float(2 * k);
+        cubes.insert(cubes.end(), cube.begin(), cube.end());
+    }
+    std::vector<uint8_t> partOfOneMore = binaryStl(cubeTriangles(), 12);
+    partOfOneMore.resize(partOfOneMore.size() - 30);
+    std::vector<uint8_t> solidHeader = binaryStl(cubeTriangles(), 5);
+    std::memcpy(solidHeader.data(), "solid cube", 10);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int triangles;
+        double maxX;
+        std::vector<const char*> says; // pieces of the one warning
+    };
+    const Case cases[] = {
+        {"9 announced, 96 present",
+         binaryStl(cubes, 9),
+         96,
+         15,
+         {"9 triangles announced", "holds 96"}},
+        {"none announced", binaryStl(cubes, 0), 96, 15, {"0 triangles announced", "holds 96"}},
+        {"more announced than present",
+         binaryStl(cubeTriangles(), 1000000),
+         12,
+         1,
+         {"1000000 triangles announced", "holds 12: 12 read"}},
+        {"a part of a triangle after the last",
+         partOfOneMore,
+         11,
+         1,
+         {"12 triangles announced", "holds 11", "the 20 bytes after the last left out"}},
+        {"a header that begins with solid",
+         solidHeader,
+         12,
+         1,
+         {"5 triangles announced", "holds 12"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tempPath("miscounted.stl");
+        writeFile(path, c.bytes);
+        for (bool abort : {false, true}) {
+            SCOPED_TRACE(abort ? "abort" : "ignore");
+            s_warningTexts.clear();
+            s_abortOnWarning = abort;
+            KvLmStlImportParams params;
+            params.setFeedbackForWarningCallback(keepWarning);
+            const size_t before = databaseCount();
+            int32_t result = -1;
+            KvLmDatabaseId db = import(path, params, &result);
+            ASSERT_EQ(s_warningTexts.size(), 1u);
+            for (const char* piece : c.says)
+                EXPECT_NE(s_warningTexts[0].find(piece), std::string::npos) << s_warningTexts[0];
+            if (abort) {
+                EXPECT_TRUE(db.isNull());
+                EXPECT_EQ(result, KvLmResult::kAborted);
+                EXPECT_EQ(databaseCount(), before);
+                continue;
+            }
+            ASSERT_FALSE(db.isNull());
+            EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
+            EXPECT_EQ(onlyShell(db)->numTriangles(), c.triangles);
+            KvGeExtents3d ext;
+            ASSERT_EQ(db.openObject()->getModelsIterator().current().openObject()->getExtents(ext),
+                      0);
+            EXPECT_EQ(ext.minPoint(), KvGePoint3d(0, 0, 0));
+            EXPECT_EQ(ext.maxPoint(), KvGePoint3d(c.maxX, 1, 1));
+            kvLmGetFactory().removeDatabase(db);
+        }
+        std::remove(path.c_str());
+    }
+    s_abortOnWarning = false;
+}
+
+/// The bytes this process has read through system calls so far.
+uint64_t bytesRead() {
+    std::FILE* f = std::fopen("/proc/self/io", "r");
+    unsigned long long n = 0;
+    if (f) {
+        char key[32];
+        while (std::fscanf(f, "%31s %llu", key, &n) == 2 && std::strcmp(key, "rchar:") != 0)
+            ;
+        std::fclose(f);
+    }
+    return n;
+}
+
+TEST_F(LmImportTest, FilesOfZerosAndBinaryTextAreRefusedAfterTheirFirstBlock) {
+    // A sparse file of 3 GB costs no disk; its reading must not cost 3 GB either.
+    const std::string sparseStl = tempPath("sparse.stl"), sparseObj = tempPath("sparse.obj");
+    for (const std::string& path : {sparseStl, sparseObj}) {
+        writeFile(path, {});
+        ASSERT_EQ(::truncate(path.c_str(), off_t(3) << 30), 0);
+    }
+    const std::string zeros = tempPath("zeros.stl"), shortOne = tempPath("no-triangle.stl");
+    writeFile(zeros, std::vector<uint8_t>(5000, 0));
+    std::vector<uint8_t> noTriangle = binaryStl(cubeTriangles(), 3);
+    noTriangle.resize(84 + 30);
+    writeFile(shortOne, noTriangle);
+    const std::string nulObj = tempPath("nul.obj");
+    const std::string obj = std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + '\0' + "\nf 1 2 3\n";
+    writeFile(nulObj, std::vector<uint8_t>(obj.begin(), obj.end()));
+    struct Case {
+        const char* name;
+        std::string path;
+        int32_t result;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"5 KB of zeros as STL", zeros, KvLmResult::kBadGeometry, "only zeros"},
+        {"a sparse STL of 3 GB", sparseStl, KvLmResult::kBadGeometry, "only zeros"},
+        {"a sparse OBJ of 3 GB", sparseObj, KvLmResult::kBadGeometry, "byte 0 is a zero byte"},
+        {"an OBJ with a zero byte", nulObj, KvLmResult::kBadGeometry, "byte 24 is a zero byte"},
+        {"a binary STL that holds no whole triangle", shortOne, KvLmResult::kTruncated,
+         "3 triangles announced at byte 80, the file holds none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = databaseCount();
+        const uint64_t read = bytesRead();
+        int32_t result = -1;
+        KvLmBaseImportParams params;
+        EXPECT_TRUE(import(c.path, params, &result).isNull());
+        EXPECT_LT(bytesRead() - read, uint64_t(1) << 20);
+        EXPECT_EQ(result, c.result);
+        EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find(c.says), std::string::npos)
+            << kvLmGetLastResultDetail().toUtf8();
+        EXPECT_EQ(databaseCount(), before);
+    }
+    for (const std::string& path : {sparseStl, sparseObj, zeros, shortOne, nulObj})
+        std::remove(path.c_str());
 }
 
 std::string s_lastWarning;

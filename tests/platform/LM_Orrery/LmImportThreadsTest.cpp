@@ -298,6 +298,26 @@ TEST_F(LmImportThreadsTest, AnAsciiStlReadOnManyThreadsEqualsTheSerialRead) {
     }
 }
 
+TEST_F(LmImportThreadsTest, AnAsciiStlWithANumberOfTenMegabytesFailsAtItsLine) {
+    // Most chunks of a parallel read lie inside the number and hold no facet.
+    std::string text = "solid long\n";
+    for (int i = 0; i < 3; ++i)
+        text += "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                "endloop\nendfacet\n";
+    text += "facet normal 0 0 1\nouter loop\nvertex 1";
+    text.append(size_t(10) << 20, '7');
+    text += " 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid long\n";
+    const std::string path = tempPath("long-number.stl");
+    writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+    for (unsigned threads : {kSerial, 1u, 4u}) {
+        SCOPED_TRACE(threads);
+        std::string detail;
+        EXPECT_TRUE(importShell(path, KvLmStlImportParams(), threads, &detail).faces.empty());
+        EXPECT_EQ(detail, "STL: bad vertex at line 25");
+    }
+    std::remove(path.c_str());
+}
+
 /// An OBJ over more than four chunks of a parallel read: vertices between the faces that use
 /// them, relative and absolute indices, normals, quads, groups, objects and materials that
 /// alternate (so parts share vertices), comments, CR LF, and a material library that is missing.

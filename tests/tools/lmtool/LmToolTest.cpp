@@ -157,6 +157,50 @@ TEST(LmToolTest, FailuresAnswer1NamingTheFile) {
     EXPECT_TRUE(readFile(outFile).empty()) << "a failed conversion writes nothing";
 }
 
+TEST(LmToolTest, WarningsOfAnImportArePrintedAndAFileWithoutAPointFails) {
+    std::vector<float> two = cubeTriangles();
+    two.resize(18);
+    const std::string stl = tempPath("miscounted.stl"), xyz = tempPath("one-bad-line.xyz"),
+                      empty = tempPath("no-point.xyz"), blank = tempPath("no-point.pts");
+    writeFile(stl, binaryStl(two, 7));
+    const std::string points = "1 2 3\n4 5 6\n7 8 nan\n";
+    writeFile(xyz, std::vector<uint8_t>(points.begin(), points.end()));
+    writeFile(empty, {});
+    writeFile(blank, {'\n', ' ', '\n'});
+    struct Case {
+        const char* name;
+        std::string path;
+        int code;
+        std::string err; // the whole of it
+        const char* out;
+    };
+    const Case cases[] = {
+        {"a binary STL that says 7 triangles and holds 2", stl, 0,
+         "lmtool: " + stl +
+             ": warning: STL: 7 triangles announced at byte 80, the file's size holds 2: 2 "
+             "read\n",
+         "triangles: 2\n"},
+        {"a point file with one bad line", xyz, 0,
+         "lmtool: " + xyz + ": warning: File \"" + xyz +
+             "\": line 3 is not a point (a coordinate is not finite or lies outside the float "
+             "range) and was left out.\n",
+         "points: 2\n"},
+        {"an empty point file", empty, 1,
+         "lmtool: " + empty + ": File \"" + empty + "\" holds no point.\n", ""},
+        {"a point file of blank lines", blank, 1,
+         "lmtool: " + blank + ": File \"" + blank + "\" holds no point.\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Captured out, err;
+        EXPECT_EQ(LmTool::run({"info", c.path}, out.file(), err.file()), c.code);
+        EXPECT_EQ(err.text(), c.err);
+        EXPECT_TRUE(contains(out.text(), c.out)) << out.text();
+    }
+    for (const std::string& path : {stl, xyz, empty, blank})
+        std::remove(path.c_str());
+}
+
 } // namespace
 
 namespace {

@@ -200,6 +200,12 @@ private:
 /// with 76; false outside an import.
 LM_ORRERY_EXPORT bool kvLmImportCancelled();
 
+/// Reports a warning of the import or append that the factory runs on this thread (something
+/// the file holds was dropped or corrected): its parameters' warning callback is called with the
+/// text, and the import's success becomes 127 (success with warnings). True when the callback
+/// asks to abort; the import then ends with 76. Outside an import nothing happens (false).
+LM_ORRERY_EXPORT bool kvLmImportWarning(const KvString& text);
+
 /// Makes `flag` the one kvLmImportCancelled() reads on this thread for the object's life, for
 /// reads that take no parameters (KvLmFactory::readFile, readStream); scopes nest.
 class LM_ORRERY_EXPORT KvLmImportCancelScope {
