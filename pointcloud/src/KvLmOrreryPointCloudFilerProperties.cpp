@@ -90,6 +90,8 @@ struct AppendTransformTraits {
     static void set(Props& p, const KvVariant& v) {
         if (const KvGeMatrix3d* src = addressOf<KvGeMatrix3d>(v))
             std::memcpy(p.m_appendTransform.entry, src->entry, sizeof(src->entry));
+        else
+            p.m_appendTransform = KvGeMatrix3d::kIdentity;
     }
 };
 struct ImportAsRcsTraits {
@@ -110,8 +112,8 @@ struct SeparatorTraits {
     static constexpr const char16_t* kName = u"Separator";
     static KvVariant get(const Props& p) { return addressVariant(&p.m_separator); }
     static void set(Props& p, const KvVariant& v) {
-        if (const KvString* src = addressOf<KvString>(v))
-            p.m_separator = *src;
+        const KvString* src = addressOf<KvString>(v);
+        p.m_separator = src ? *src : KvString(u" ");
     }
 };
 struct XyzIndexesTraits {

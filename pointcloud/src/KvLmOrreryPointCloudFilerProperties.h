@@ -15,7 +15,8 @@ namespace PointCloud2Orrery {
 /// The property dictionary of one filer. Values travel as KvRxVariant objects: DefaultColor,
 /// AppendTransform, Separator, XYZIndexes and RGBIndexes as the 64-bit address of the value
 /// (get hands out the address of the field, which lives as long as the filer; set copies from
-/// the address, and a null address leaves the field as it is), the others by value. Index order:
+/// the address; a null address sets AppendTransform to the identity and Separator to one
+/// space, and leaves the other three as they are), the others by value. Index order:
 /// DefaultColor, PointSize, AppendTransform, ImportAsRcsPointCloud, UseSpatialTreeForSelection,
 /// Separator, XYZIndexes, RGBIndexes, SkipLinesCount.
 class KvLmOrreryPointCloudFilerProperties

@@ -22,9 +22,12 @@ int32_t extensionDot(const KvString& path) {
 } // namespace
 
 KvString kvMakeBaseName(const KvString& path) {
-    const int32_t start = fileNameStart(path);
-    const int32_t dot = extensionDot(path);
-    KvString name = path.mid(start, dot < 0 ? -1 : dot - start);
+    KvString name = path.mid(fileNameStart(path));
+    // The extension's text goes where it first occurs, which may lie before the extension
+    // ("x.ptsy.pts" gives "xy.pts").
+    const int32_t dot = name.reverseFind(u'.');
+    if (dot >= 0)
+        name.removeFirst(name.mid(dot));
     name.replace(u'.', u'_');
     return name;
 }

@@ -5,9 +5,10 @@
 
 namespace PointCloud2Orrery {
 
-/// The file name without folder and without its final extension, every "." turned into "_"
-/// ("C:/data/scan.part2.pts" gives "scan_part2"). A name without an extension (no ".", or
-/// only a leading one) keeps all of it.
+/// The file name without folder (after the last "/" or "\\") with the first occurrence of its
+/// extension's text (from its last "." on) deleted, every "." then turned into "_":
+/// "C:/data/scan.part2.pts" gives "scan_part2", "a.pts.pts" "a_pts", "x.ptsy.pts" "xy_pts". A
+/// name without "." keeps all of it.
 KvString kvMakeBaseName(const KvString& path);
 
 /// The RCS file beside the source: the path with its extension replaced by "rcs" (appended

@@ -100,16 +100,16 @@ TEST(KvLmOrreryPointCloudFilerTest, PutReturnsThePreviousValue) {
     EXPECT_TRUE(filer.properties().m_appendTransform == m);
     EXPECT_EQ(filer.properties().m_skipLinesCount, 4u);
 
-    // A null address leaves every field as it is.
+    // A null address sets the identity and one space, and leaves the others as they are.
     for (const char16_t* name :
          {u"DefaultColor", u"AppendTransform", u"Separator", u"XYZIndexes", u"RGBIndexes"}) {
         SCOPED_TRACE(KvString(name).toUtf8());
         props->putAt(name, addressVariant(nullptr).get());
     }
-    EXPECT_EQ(filer.properties().m_separator, u";");
+    EXPECT_EQ(filer.properties().m_separator, u" ");
     EXPECT_TRUE(filer.properties().m_xyzIndexes == xyz);
     EXPECT_EQ(filer.properties().defaultColorWord(), 0x00332211u);
-    EXPECT_TRUE(filer.properties().m_appendTransform == m);
+    EXPECT_TRUE(filer.properties().m_appendTransform == KvGeMatrix3d::kIdentity);
 }
 
 TEST(KvLmOrreryPointCloudFilerTest, RefusedKeysAndValues) {
@@ -153,11 +153,15 @@ TEST(KvLmOrreryPointCloudFilerTest, Names) {
     } cases[] = {
         {"folder and dotted name", u"C:/data/scan.part2.pts", u"scan_part2",
          u"C:/data/scan.part2.rcs"},
-        {"only the final extension", u"my.pts_scan.pts", u"my_pts_scan", u"my.pts_scan.rcs"},
+        {"the extension's text first met earlier", u"my.pts_scan.pts", u"my_scan_pts",
+         u"my.pts_scan.rcs"},
+        {"the extension's text inside a word", u"x.ptsy.pts", u"xy_pts", u"x.ptsy.rcs"},
+        {"the extension twice", u"/d/a.pts.pts", u"a_pts", u"/d/a.pts.rcs"},
         {"backslashes", u"C:\\d\\a.b\\scan.xyz", u"scan", u"C:\\d\\a.b\\scan.rcs"},
         {"no extension", u"/data/scan", u"scan", u"/data/scan.rcs"},
         {"dot in a folder only", u"/data.v2/scan", u"scan", u"/data.v2/scan.rcs"},
-        {"hidden file", u"/data/.pts", u"_pts", u"/data/.pts.rcs"},
+        {"a name that is its extension", u"/data/.pts", u"", u"/data/.pts.rcs"},
+        {"a dot at the end", u"/data/scan.", u"scan", u"/data/scan.rcs"},
         {"short extension", u"a.x", u"a", u"a.rcs"},
         {"the source is an rcs file", u"/data/scan.rcs", u"scan", u""},
         {"upper-case rcs", u"/data/scan.RCS", u"scan", u""},
