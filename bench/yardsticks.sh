@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Kestrel's imports and frames beside their yardsticks, measured side by side: each pair runs
-# in turn (A B A B ...) under /usr/bin/time -v, pinned to the same CPUs, and one table gives the
-# medians, their ratio and the peak memory of each. Files come from our own generators (meshgen,
-# pcgen) and are read from the page cache (one warm-up read each before the runs).
+# in turn (A B A B ...) under /usr/bin/time, pinned to the same CPUs, on one, two and four CPUs,
+# and one table gives for each the medians of wall, user and system time, the ratio of the wall
+# medians, the spread of Kestrel's runs (slowest / fastest), its system time against its wall
+# time and the peak memory of each. Files come from our own generators (meshgen, pcgen) and are
+# read from the page cache (one warm-up read each before the runs).
 #
 # Usage: bench/yardsticks.sh [BUILD_DIR]   (default: build)
 # Environment: KESTREL_YARDSTICK_DIR keeps the generated files there (made once), otherwise a
 # fresh temporary folder is used and removed; KESTREL_YARDSTICK_RUNS (default 5) runs of each;
-# KESTREL_YARDSTICK_CPUS (default 0-3) the CPUs both sides are pinned to;
-# KESTREL_YARDSTICK_ONLY a pattern of the work names to run (e.g. "STL").
-# Installs what it needs with apt when missing: assimp-utils, python3-pandas, libosmesa6-dev.
+# KESTREL_YARDSTICK_CPUS (default "0 0-1 0-3") the CPU sets, one after the other, that both sides
+# are pinned to; KESTREL_YARDSTICK_ONLY a pattern of the work names to run (e.g. "STL").
+# Installs what it needs with apt when missing: assimp-utils, python3-pandas, libosmesa6-dev; a
+# frame benchmark built before OSMesa was there is built again with it.
 set -euo pipefail
 
 build=${1:-build}
 bin="$build/bin"
 runs=${KESTREL_YARDSTICK_RUNS:-5}
-cpus=${KESTREL_YARDSTICK_CPUS:-0-3}
+read -r -a cpu_sets <<< "${KESTREL_YARDSTICK_CPUS:-0 0-1 0-3}"
+cpus=${cpu_sets[0]}
 only=${KESTREL_YARDSTICK_ONLY:-}
 py=/usr/bin/python3
 
@@ -62,32 +66,57 @@ make_input tiny.lsf "$bin/lmtool" demo
 
 mb() { awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.0f MB", s / 1e6 }'; }
 
-# One run: appends "seconds kilobytes" to the file; the command's output goes to $dir/last.out.
-# The wall time is read from the clock in nanoseconds around the run (time's own figure has only
-# hundredths of a second, too coarse for runs of some tens of milliseconds); time gives the peak.
+# One run: appends "seconds user system kilobytes" to the file; the command's output goes to
+# $dir/last.out. The wall time is read from the clock in nanoseconds around the run (time's own
+# figure has only hundredths of a second, too coarse for runs of some tens of milliseconds); time
+# gives the user and system time and the peak.
 run_once() { # result-file command...
     local res=$1 t0 t1
     shift
     t0=$(date +%s%N)
-    if ! /usr/bin/time -v -o "$dir/time.txt" taskset -c "$cpus" "$@" > "$dir/last.out" 2>&1; then
+    if ! /usr/bin/time -f "%U %S %M" -o "$dir/time.txt" taskset -c "$cpus" "$@" \
+        > "$dir/last.out" 2>&1; then
         echo "yardsticks: failed: $*" >&2
         tail -5 "$dir/last.out" >&2
-        echo "nan 0" >> "$res"
+        echo "nan nan nan 0" >> "$res"
         return 0
     fi
     t1=$(date +%s%N)
-    awk -F': ' -v ns=$((t1 - t0)) '/Maximum resident set size/ { k = $2 }
-                END { printf "%.4f %d\n", ns / 1e9, k }' "$dir/time.txt" >> "$res"
+    awk -v ns=$((t1 - t0)) 'END { printf "%.4f %s %s %d\n", ns / 1e9, $1, $2, $3 }' \
+        "$dir/time.txt" >> "$res"
 }
 
-median() { # file column
+median() { # file column ("-" for a column without figures)
     sort -g -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
-        if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+        if (v[1] == "-") print "-"
+        else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# One table row: work, Kestrel median, yardstick median, ratio, peak memory of each.
-add_row() { # work kestrel-seconds yardstick-seconds kestrel-kb yardstick-kb
-    printf '%s\t%s\t%s\t%s\t%s\n' "$@" >> "$rows"
+# Slowest over fastest of a column.
+spread() { # file column
+    awk -v c="$2" 'NR == 1 || $c < lo { lo = $c } NR == 1 || $c > hi { hi = $c }
+        END { if (lo > 0) printf "%.2f", hi / lo; else print "-" }' "$1"
+}
+
+# The CPUs of a set such as 0-3 or 0,2.
+cores_of() { # cpu-set
+    awk -v s="$1" 'BEGIN { n = split(s, part, ","); c = 0
+        for (i = 1; i <= n; ++i) { if (split(part[i], r, "-") == 2) c += r[2] - r[1] + 1; else ++c }
+        print c }'
+}
+
+# One table row: work, cores, then for Kestrel and the yardstick the medians of wall, user and
+# system time and of the peak, and Kestrel's spread ("-" where a side has no figure).
+add_row() { # work kestrel-file yardstick-file|-
+    local k=$2 y=$3
+    local ky=("$(median "$k" 1)" "$(median "$k" 2)" "$(median "$k" 3)")
+    local yy=(- - -) ykb=-
+    if [[ "$y" != - ]]; then
+        yy=("$(median "$y" 1)" "$(median "$y" 2)" "$(median "$y" 3)")
+        ykb=$(median "$y" 4)
+    fi
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$(cores_of "$cpus")" \
+        "${ky[@]}" "${yy[@]}" "$(median "$k" 4)" "$ykb" "$(spread "$k" 1)" >> "$rows"
 }
 
 # A B A B ... `runs` times each; the row's ratio is yardstick / Kestrel.
@@ -108,8 +137,7 @@ pair() { # work check-pattern -- kestrel command -- yardstick command
         fi
         run_once "$dir/b.txt" "${b[@]}"
     done
-    add_row "$work" "$(median "$dir/a.txt" 1)" "$(median "$dir/b.txt" 1)" \
-        "$(median "$dir/a.txt" 2)" "$(median "$dir/b.txt" 2)"
+    add_row "$work" "$dir/a.txt" "$dir/b.txt"
 }
 
 pandas() { # file rows-to-skip
@@ -118,43 +146,52 @@ d = pd.read_csv('$1', sep=' ', header=None, skiprows=$2, engine='c')
 print(len(d))"
 }
 
-echo "yardsticks: $(date -u '+%F %T UTC'), $(nproc) CPUs, pinned to $cpus, $runs runs each"
-echo "load at start: $(uptime)"
-
-f=$dir/bin768k.stl
-pair "binary STL, 768k triangles ($(mb "$f"))" "triangles: 768000" -- \
-    "$bin/lmtool" info "$f" -- assimp info "$f" --raw
-f=$dir/bin2m.stl
-pair "binary STL, 2.0M triangles ($(mb "$f"))" "triangles: 2000000" -- \
-    "$bin/lmtool" info "$f" -- assimp info "$f" --raw
-f=$dir/ascii768k.stl
-pair "ASCII STL, 768k triangles ($(mb "$f"))" "triangles: 768000" -- \
-    "$bin/lmtool" info "$f" -- assimp info "$f" --raw
-f=$dir/obj1m.obj
-pair "OBJ, 1M triangles with normals ($(mb "$f"))" "triangles: 1000000" -- \
-    "$bin/lmtool" info "$f" -- assimp info "$f" --raw
-f=$dir/points10m.xyz
-pair ".xyz, 10M points with colours ($(mb "$f")), pandas.read_csv" "points: 10000000" -- \
-    "$bin/lmtool" info "$f" -- $py -c "$(pandas "$f" 0)"
-f=$dir/points10m.pts
-pair ".pts, 10M points with colours ($(mb "$f")), pandas.read_csv" "points: 10000000" -- \
-    "$bin/lmtool" info "$f" -- $py -c "$(pandas "$f" 1)"
+# The imports beside assimp and pandas.
+import_rows() {
+    local f
+    f=$dir/bin768k.stl
+    pair "binary STL, 768k triangles ($(mb "$f"))" "triangles: 768000" -- \
+        "$bin/lmtool" info "$f" -- assimp info "$f" --raw
+    f=$dir/bin2m.stl
+    pair "binary STL, 2.0M triangles ($(mb "$f"))" "triangles: 2000000" -- \
+        "$bin/lmtool" info "$f" -- assimp info "$f" --raw
+    f=$dir/ascii768k.stl
+    pair "ASCII STL, 768k triangles ($(mb "$f"))" "triangles: 768000" -- \
+        "$bin/lmtool" info "$f" -- assimp info "$f" --raw
+    f=$dir/obj1m.obj
+    pair "OBJ, 1M triangles with normals ($(mb "$f"))" "triangles: 1000000" -- \
+        "$bin/lmtool" info "$f" -- assimp info "$f" --raw
+    f=$dir/points10m.xyz
+    pair ".xyz, 10M points with colours ($(mb "$f")), pandas.read_csv" "points: 10000000" -- \
+        "$bin/lmtool" info "$f" -- $py -c "$(pandas "$f" 0)"
+    f=$dir/points10m.pts
+    pair ".pts, 10M points with colours ($(mb "$f")), pandas.read_csv" "points: 10000000" -- \
+        "$bin/lmtool" info "$f" -- $py -c "$(pandas "$f" 1)"
+}
 
 # The scene stream: the read rate after start-up, from a 2M-triangle stream against a tiny one
 # (the time of a run that reads almost nothing). No yardstick.
-if [[ -z "$only" || "scene stream" == *$only* ]]; then
+stream_row() {
+    [[ -z "$only" || "scene stream" == *$only* ]] || return 0
     rm -f "$dir/a.txt" "$dir/b.txt"
     cat "$dir/grid2m.lsf" > /dev/null
     for ((i = 0; i < runs; ++i)); do
         run_once "$dir/a.txt" "$bin/lmtool" info "$dir/grid2m.lsf"
         run_once "$dir/b.txt" "$bin/lmtool" info "$dir/tiny.lsf"
     done
+    local big small rate
     big=$(median "$dir/a.txt" 1) small=$(median "$dir/b.txt" 1)
     rate=$(awk -v s="$(stat -c %s "$dir/grid2m.lsf")" -v a="$big" -v b="$small" \
         'BEGIN { printf "%.2f", (a > b ? s / (a - b) / 1e9 : 0) }')
     add_row "scene stream read, 2M triangles ($(mb "$dir/grid2m.lsf")): $rate GB/s after start-up" \
-        "$big" "-" "$(median "$dir/a.txt" 2)" "-"
-fi
+        "$dir/a.txt" -
+}
+
+# Physical files (ifctool stats beside web-ifc's OpenModel): their rows go here, made with
+# `pair` like the imports above; their inputs are made with the others at the top.
+physical_file_rows() {
+    :
+}
 
 # Frame rows: LM_OrreryRasterBench draws the same scene at 1280 x 800 on both sides: Kestrel's
 # device (scene walk and software renderer) and Mesa's llvmpipe through OSMesa with the same
@@ -177,7 +214,7 @@ frame_once() { # result-file benchmark-name
         --benchmark_out_format=json > "$dir/last.out" 2>&1; then
         echo "yardsticks: failed: $frames --benchmark_filter=^$name/" >&2
         tail -5 "$dir/last.out" >&2
-        echo "nan 0" >> "$res"
+        echo "nan - - 0" >> "$res"
         return 0
     fi
     # A program without the benchmark (an older build) gives no run: the row says nan.
@@ -185,10 +222,11 @@ frame_once() { # result-file benchmark-name
     secs=$(frame_seconds "$dir/last.json" 2> /dev/null) || secs=
     if [[ -z "$secs" || "$secs" == nan ]]; then
         echo "yardsticks: no frame from $frames --benchmark_filter=^$name/" >&2
-        echo "nan 0" >> "$res"
+        echo "nan - - 0" >> "$res"
         return 0
     fi
-    printf '%s %s\n' "$secs" \
+    # The frame's time; the process's user and system time would be the scene's making too.
+    printf '%s - - %s\n' "$secs" \
         "$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$dir/time.txt")" >> "$res"
 }
 frame_pair() { # work kestrel-benchmark yardstick-benchmark
@@ -202,14 +240,16 @@ frame_pair() { # work kestrel-benchmark yardstick-benchmark
         ((have)) && frame_once "$dir/b.txt" "$theirs"
     done
     if ((have)); then
-        add_row "$work" "$(median "$dir/a.txt" 1)" "$(median "$dir/b.txt" 1)" \
-            "$(median "$dir/a.txt" 2)" "$(median "$dir/b.txt" 2)"
+        add_row "$work" "$dir/a.txt" "$dir/b.txt"
     else
-        add_row "$work (llvmpipe not built: no OSMesa)" "$(median "$dir/a.txt" 1)" "-" \
-            "$(median "$dir/a.txt" 2)" "-"
+        add_row "$work (llvmpipe not built: no OSMesa)" "$dir/a.txt" -
     fi
 }
-if [[ -x "$frames" ]]; then
+frame_rows() {
+    if [[ ! -x "$frames" ]]; then
+        echo "yardsticks: $frames is missing: no frame rows"
+        return 0
+    fi
     frame_pair "frame 1280x800, 1M-triangle Gouraud shell, beside llvmpipe" \
         Frame/Kestrel/Shell1M Frame/Llvmpipe/Shell1M
     frame_pair "frame 1280x800, 10M points, beside llvmpipe" \
@@ -218,19 +258,47 @@ if [[ -x "$frames" ]]; then
         Frame/Kestrel/ShellMode/0 Frame/Kestrel/Shell1M
     frame_pair "frame 1280x800, 1M-triangle shell, hidden line (mode 2) beside shaded (mode 4)" \
         Frame/Kestrel/ShellMode/2 Frame/Kestrel/Shell1M
-else
-    echo "yardsticks: $frames is missing: no frame rows"
+}
+
+# A frame benchmark configured before OSMesa was installed lacks the llvmpipe side: the build
+# looks for OSMesa again and the benchmark is built with it.
+has_llvmpipe() { [[ $("$frames" --benchmark_list_tests 2> /dev/null) == *Frame/Llvmpipe/* ]]; }
+if [[ -x "$frames" ]] && ! has_llvmpipe; then
+    echo "yardsticks: $frames was built without OSMesa: building it again with OSMesa"
+    if cmake -U 'LM_OSMESA_*' "$build" > "$dir/osmesa.log" 2>&1 &&
+        cmake --build "$build" --target LM_OrreryRasterBench >> "$dir/osmesa.log" 2>&1 &&
+        has_llvmpipe; then
+        echo "yardsticks: $frames now draws with llvmpipe too"
+    else
+        echo "yardsticks: OSMesa still not found by the build (see below): no llvmpipe rows"
+        tail -5 "$dir/osmesa.log"
+    fi
 fi
 
+echo "yardsticks: $(date -u '+%F %T UTC'), $(nproc) CPUs, pinned to ${cpu_sets[*]} in turn," \
+    "$runs runs each"
+for cpus in "${cpu_sets[@]}"; do
+    echo "CPUs $cpus, load at start: $(uptime)"
+    import_rows
+    stream_row
+    physical_file_rows
+    frame_rows
+done
 echo "load at end:   $(uptime)"
 echo
 awk -F'\t' 'BEGIN {
-    printf "| %s | %s | %s | %s | %s | %s |\n", "work", "Kestrel", "yardstick", "ratio",
-        "Kestrel peak", "yardstick peak"
-    print "|---|---|---|---|---|---|" }
-function secs(v) { return v == "-" ? "-" : sprintf("%.3f s", v) }
-function peak(v) { return v == "-" ? "-" : sprintf("%.0f MB", v / 1024) }
+    printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", "work", "CPUs",
+        "Kestrel wall (user, system)", "yardstick wall (user, system)", "ratio",
+        "Kestrel slowest / fastest", "Kestrel system / wall", "Kestrel peak", "yardstick peak"
+    print "|---|---|---|---|---|---|---|---|---|" }
+function num(v) { return v != "-" && v != "nan" }
+function secs(v) { return num(v) ? sprintf("%.3f s", v) : v }
+function times(w, u, s) {
+    return num(u) ? sprintf("%s (%s, %s)", secs(w), secs(u), secs(s)) : secs(w) }
+function peak(v) { return num(v) ? sprintf("%.0f MB", v / 1024) : "-" }
 {
-    ratio = ($3 == "-" || $2 == 0) ? "-" : sprintf("%.2f", $3 / $2)
-    printf "| %s | %s | %s | %s | %s | %s |\n", $1, secs($2), secs($3), ratio, peak($4), peak($5)
+    ratio = (num($3) && num($6) && $3 > 0) ? sprintf("%.2f", $6 / $3) : "-"
+    sys = (num($5) && num($3) && $3 > 0) ? sprintf("%.2f", $5 / $3) : "-"
+    printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", $1, $2, times($3, $4, $5),
+        times($6, $7, $8), ratio, $11, sys, peak($9), peak($10)
 }' "$rows"
