@@ -224,13 +224,15 @@ struct ObjEvent {
 /// and normals as floats, faces with their raw indices and the vertices and normals of the
 /// chunk before each. Lists that would repeat what is known are not kept: the normal indices
 /// when they equal the vertex indices, the counts before each face when they are the same for
-/// every face (as where the faces follow all vertices and normals).
+/// every face (as where the faces follow all vertices and normals), the corners up to each face
+/// when every face has as many.
 struct ObjChunk {
     const float* v = nullptr;
     size_t vertices = 0;
     const float* vn = nullptr;
     size_t normals = 0;
-    const uint32_t* faceEnd = nullptr; // corners up to and with each face
+    const uint32_t* faceEnd = nullptr; // corners up to and with each face, or null:
+    uint32_t cornersPerFace = 0;       // every face has as many
     const int32_t* cv = nullptr;
     const int32_t* cn = nullptr; // null: as cv
     const uint32_t* faceV = nullptr;
@@ -238,8 +240,10 @@ struct ObjChunk {
     bool sameV = false, sameN = false; // faceV or faceN holds one count for every face
     size_t faces = 0;
     std::vector<ObjEvent> events;
-    size_t corners() const { return faces ? faceEnd[faces - 1] : 0; }
-    size_t cornersBefore(size_t face) const { return face ? faceEnd[face - 1] : 0; }
+    /// The corners up to and with face f.
+    size_t end(size_t f) const { return faceEnd ? faceEnd[f] : (f + 1) * cornersPerFace; }
+    size_t corners() const { return faces ? end(faces - 1) : 0; }
+    size_t cornersBefore(size_t face) const { return face ? end(face - 1) : 0; }
     /// The raw normal index of corner i.
     int32_t normalIndex(size_t i) const { return cn ? cn[i] : cv[i]; }
     /// The vertices and normals of the chunk before face f.
@@ -247,15 +251,40 @@ struct ObjChunk {
     uint32_t normalsBefore(size_t f) const { return faceN[sameN ? 0 : f]; }
 };
 
+/// A list that is filled only once an item differs from the first: until then it is the first
+/// item and the count.
+struct RunList {
+    std::vector<uint32_t> items;
+    uint32_t first = 0;
+    size_t count = 0;
+    bool same() const { return items.empty(); }
+    void clear() { items.clear(), count = 0; }
+    void push(uint32_t x) {
+        if (count == 0)
+            first = x;
+        else if (items.empty() && x != first)
+            items.assign(count, first);
+        if (!items.empty())
+            items.push_back(x);
+        ++count;
+    }
+};
+
 /// The sink parseObjLines fills for a chunk: a worker's lists, reused from chunk to chunk.
 struct ObjRecorder {
     std::vector<float> v, vn;
-    std::vector<uint32_t> ends, faceV, faceN;
+    RunList faceV, faceN;
+    RunList faceCorners; // the corners of each face
     std::vector<int32_t> cv, cn;
+    bool cnAsCv = true; // every normal index equals its vertex index so far: cn is not filled
+    size_t faces = 0;
     std::vector<ObjEvent> events;
     void clear() {
-        v.clear(), vn.clear(), ends.clear(), faceV.clear(), faceN.clear(), cv.clear(), cn.clear(),
-            events.clear();
+        v.clear(), vn.clear(), faceV.clear(), faceN.clear(), faceCorners.clear(), cv.clear(),
+            cn.clear(), events.clear();
+        cnAsCv = true;
+        faces = 0;
+        m_cornersBefore = 0;
     }
     int32_t vertex(double x, double y, double z) {
         v.push_back(float(x)), v.push_back(float(y)), v.push_back(float(z));
@@ -272,25 +301,34 @@ struct ObjRecorder {
             return KvLmResult::kIndexOutOfRange;
         }
         cv.push_back(int32_t(vi));
-        cn.push_back(int32_t(ni));
+        if (cnAsCv && ni != vi) {
+            cnAsCv = false;
+            cn.assign(cv.begin(), cv.end() - 1);
+        }
+        if (!cnAsCv)
+            cn.push_back(int32_t(ni));
         return KvLmResult::kOk;
     }
     void faceEnd() {
-        ends.push_back(uint32_t(cv.size()));
-        faceV.push_back(uint32_t(v.size() / 3));
-        faceN.push_back(uint32_t(vn.size() / 3));
+        faceCorners.push(uint32_t(cv.size() - m_cornersBefore));
+        m_cornersBefore = cv.size();
+        faceV.push(uint32_t(v.size() / 3));
+        faceN.push(uint32_t(vn.size() / 3));
+        ++faces;
     }
     void group(std::string_view name, bool object) {
-        events.push_back(
-            {faceV.size(), object ? ObjEvent::kObject : ObjEvent::kGroup, std::string(name)});
+        events.push_back({faces, object ? ObjEvent::kObject : ObjEvent::kGroup, std::string(name)});
     }
     void material(std::string_view name) {
-        events.push_back({faceV.size(), ObjEvent::kMaterial, std::string(name)});
+        events.push_back({faces, ObjEvent::kMaterial, std::string(name)});
     }
     int32_t library(std::string_view name) {
-        events.push_back({faceV.size(), ObjEvent::kLibrary, std::string(name)});
+        events.push_back({faces, ObjEvent::kLibrary, std::string(name)});
         return KvLmResult::kOk;
     }
+
+private:
+    size_t m_cornersBefore = 0;
 };
 
 /// Where the first line that starts in [from, to) begins (from > 0), or kNoChunkStart.
@@ -315,15 +353,13 @@ const T* keep(Arena& arena, const std::vector<T>& list) {
     return out;
 }
 
-/// A worker's list in its arena; one item only when all are alike (`same` then set).
-template <class T>
-const T* keepRun(Arena& arena, const std::vector<T>& list, bool& same) {
-    same = !list.empty() &&
-           std::all_of(list.begin(), list.end(), [&](const T& x) { return x == list.front(); });
+/// A worker's run list in its arena; one item only when all are alike (`same` then set).
+const uint32_t* keepRun(Arena& arena, const RunList& list, bool& same) {
+    same = list.same();
     if (!same)
-        return keep(arena, list);
-    T* out = arena.make<T>(1);
-    *out = list.front();
+        return keep(arena, list.items);
+    uint32_t* out = arena.make<uint32_t>(1);
+    *out = list.first;
     return out;
 }
 
@@ -627,9 +663,17 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
         const ObjRecorder& l = w.lists;
         c.v = keep(*w.arena, l.v), c.vertices = l.v.size() / 3;
         c.vn = keep(*w.arena, l.vn), c.normals = l.vn.size() / 3;
-        c.faceEnd = keep(*w.arena, l.ends), c.faces = l.ends.size();
+        c.faces = l.faces;
+        if (l.faceCorners.same()) {
+            c.cornersPerFace = l.faceCorners.first;
+        } else {
+            uint32_t* ends = w.arena->make<uint32_t>(l.faces);
+            for (size_t f = 0, sum = 0; f < l.faces; ++f)
+                ends[f] = uint32_t(sum += l.faceCorners.items[f]);
+            c.faceEnd = ends;
+        }
         c.cv = keep(*w.arena, l.cv);
-        c.cn = l.cn == l.cv ? nullptr : keep(*w.arena, l.cn);
+        c.cn = l.cnAsCv ? nullptr : keep(*w.arena, l.cn);
         c.faceV = keepRun(*w.arena, l.faceV, c.sameV);
         c.faceN = keepRun(*w.arena, l.faceN, c.sameN);
         c.events = l.events;
@@ -663,7 +707,7 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
         for (size_t f = 0, i = 0; f < c.faces && alone.load(); ++f) {
             const int64_t nv = int64_t(vBase[k] + c.verticesBefore(f));
             const int64_t nn = int64_t(nBase[k] + c.normalsBefore(f));
-            for (; i < c.faceEnd[f]; ++i) {
+            for (; i < c.end(f); ++i) {
                 const int64_t v = c.cv[i], n = c.normalIndex(i);
                 const int64_t vi = v < 0 ? nv + v : v - 1;
                 const int64_t ni = n < 0 ? nn + n : n - 1;
@@ -733,7 +777,7 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
             const int64_t nn = int64_t(nBase[k] + c.normalsBefore(f));
             m_corner.clear();
             m_cornerNormal.clear();
-            for (; i < c.faceEnd[f]; ++i) {
+            for (; i < c.end(f); ++i) {
                 const int64_t v = c.cv[i], n = c.normalIndex(i);
                 m_corner.push_back(int32_t(v < 0 ? nv + v : v - 1));
                 m_cornerNormal.push_back(n == 0 ? -1 : int32_t(n < 0 ? nn + n : n - 1));
@@ -798,8 +842,8 @@ bool ObjBuilder::replayOnePart(const std::vector<ObjChunk>& parsed,
         for (size_t f = 0, i = 0; f < c.faces; ++f) {
             const int64_t nv = int64_t(vBase[k] + c.verticesBefore(f));
             const int64_t nn = int64_t(nBase[k] + c.normalsBefore(f));
-            face(c.faceEnd[f] - i);
-            for (; i < c.faceEnd[f]; ++i, ++pos) {
+            face(c.end(f) - i);
+            for (; i < c.end(f); ++i, ++pos) {
                 const int64_t v = c.cv[i], n = c.normalIndex(i);
                 fn(pos, uint32_t(v < 0 ? nv + v : v - 1),
                    n == 0 ? int32_t(-1) : int32_t(n < 0 ? nn + n : n - 1));
