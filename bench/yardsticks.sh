@@ -146,27 +146,26 @@ d = pd.read_csv('$1', sep=' ', header=None, skiprows=$2, engine='c')
 print(len(d))"
 }
 
+# One import (`lmtool info`) beside assimp's (`assimp info --raw`) or pandas'
+# (`pandas.read_csv` after skipping rows) reading of the same file.
+import_pair() { # work check-pattern file assimp|pandas [rows-to-skip]
+    local f=$3
+    if [[ $4 == assimp ]]; then
+        pair "$1 ($(mb "$f"))" "$2" -- "$bin/lmtool" info "$f" -- assimp info "$f" --raw
+    else
+        pair "$1 ($(mb "$f")), pandas.read_csv" "$2" -- \
+            "$bin/lmtool" info "$f" -- $py -c "$(pandas "$f" "$5")"
+    fi
+}
+
 # The imports beside assimp and pandas.
 import_rows() {
-    local f
-    f=$dir/bin768k.stl
-    pair "binary STL, 768k triangles ($(mb "$f"))" "triangles: 768000" -- \
-        "$bin/lmtool" info "$f" -- assimp info "$f" --raw
-    f=$dir/bin2m.stl
-    pair "binary STL, 2.0M triangles ($(mb "$f"))" "triangles: 2000000" -- \
-        "$bin/lmtool" info "$f" -- assimp info "$f" --raw
-    f=$dir/ascii768k.stl
-    pair "ASCII STL, 768k triangles ($(mb "$f"))" "triangles: 768000" -- \
-        "$bin/lmtool" info "$f" -- assimp info "$f" --raw
-    f=$dir/obj1m.obj
-    pair "OBJ, 1M triangles with normals ($(mb "$f"))" "triangles: 1000000" -- \
-        "$bin/lmtool" info "$f" -- assimp info "$f" --raw
-    f=$dir/points10m.xyz
-    pair ".xyz, 10M points with colours ($(mb "$f")), pandas.read_csv" "points: 10000000" -- \
-        "$bin/lmtool" info "$f" -- $py -c "$(pandas "$f" 0)"
-    f=$dir/points10m.pts
-    pair ".pts, 10M points with colours ($(mb "$f")), pandas.read_csv" "points: 10000000" -- \
-        "$bin/lmtool" info "$f" -- $py -c "$(pandas "$f" 1)"
+    import_pair "binary STL, 768k triangles" "triangles: 768000" "$dir/bin768k.stl" assimp
+    import_pair "binary STL, 2.0M triangles" "triangles: 2000000" "$dir/bin2m.stl" assimp
+    import_pair "ASCII STL, 768k triangles" "triangles: 768000" "$dir/ascii768k.stl" assimp
+    import_pair "OBJ, 1M triangles with normals" "triangles: 1000000" "$dir/obj1m.obj" assimp
+    import_pair ".xyz, 10M points with colours" "points: 10000000" "$dir/points10m.xyz" pandas 0
+    import_pair ".pts, 10M points with colours" "points: 10000000" "$dir/points10m.pts" pandas 1
 }
 
 # The scene stream: the read rate after start-up, from a 2M-triangle stream against a tiny one
