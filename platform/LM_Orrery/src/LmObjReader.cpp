@@ -363,6 +363,26 @@ const uint32_t* keepRun(Arena& arena, const RunList& list, bool& same) {
     return out;
 }
 
+/// What a worker's lists hold for a chunk, kept in its arena.
+void keepChunk(Arena& arena, const ObjRecorder& l, ObjChunk& c) {
+    c.v = keep(arena, l.v), c.vertices = l.v.size() / 3;
+    c.vn = keep(arena, l.vn), c.normals = l.vn.size() / 3;
+    c.faces = l.faces;
+    if (l.faceCorners.same()) {
+        c.cornersPerFace = l.faceCorners.first;
+    } else {
+        uint32_t* ends = arena.make<uint32_t>(l.faces);
+        for (size_t f = 0, sum = 0; f < l.faces; ++f)
+            ends[f] = uint32_t(sum += l.faceCorners.items[f]);
+        c.faceEnd = ends;
+    }
+    c.cv = keep(arena, l.cv);
+    c.cn = l.cnAsCv ? nullptr : keep(arena, l.cn);
+    c.faceV = keepRun(arena, l.faceV, c.sameV);
+    c.faceN = keepRun(arena, l.faceN, c.sameN);
+    c.events = l.events;
+}
+
 class ObjBuilder {
 public:
     ObjBuilder(const KvString& name, const KvLmObjImportParams& params)
@@ -392,6 +412,12 @@ public:
     /// `code` otherwise.
     bool runChunks(const InputFile& file, const KvString& path, unsigned threads, int32_t& code,
                    KvString& message);
+    /// Counts the faces and corners of each part the chunks' faces go to.
+    void sizeParts(const std::vector<ObjChunk>& parsed);
+    /// The chunks' lines replayed in file order into the parts (`code` and `message` say
+    /// when a material library aborted the read, or it was cancelled).
+    void replayInOrder(const std::vector<ObjChunk>& parsed, const std::vector<size_t>& vBase,
+                       const std::vector<size_t>& nBase, int32_t& code, KvString& message);
     /// The replay of chunks whose faces all go to one part, on the threads; false (nothing
     /// done) when it does not apply.
     bool replayOnePart(const std::vector<ObjChunk>& parsed, const std::vector<size_t>& vBase,
@@ -659,24 +685,7 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
             alone = false;
             return;
         }
-        ObjChunk& c = parsed[k];
-        const ObjRecorder& l = w.lists;
-        c.v = keep(*w.arena, l.v), c.vertices = l.v.size() / 3;
-        c.vn = keep(*w.arena, l.vn), c.normals = l.vn.size() / 3;
-        c.faces = l.faces;
-        if (l.faceCorners.same()) {
-            c.cornersPerFace = l.faceCorners.first;
-        } else {
-            uint32_t* ends = w.arena->make<uint32_t>(l.faces);
-            for (size_t f = 0, sum = 0; f < l.faces; ++f)
-                ends[f] = uint32_t(sum += l.faceCorners.items[f]);
-            c.faceEnd = ends;
-        }
-        c.cv = keep(*w.arena, l.cv);
-        c.cn = l.cnAsCv ? nullptr : keep(*w.arena, l.cn);
-        c.faceV = keepRun(*w.arena, l.faceV, c.sameV);
-        c.faceN = keepRun(*w.arena, l.faceN, c.sameN);
-        c.events = l.events;
+        keepChunk(*w.arena, w.lists, parsed[k]);
     });
     if (stop.load() != KvLmResult::kOk) {
         code = stop.load();
@@ -719,36 +728,44 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
     if (!alone.load())
         return false;
 
-    // Which part each face goes to follows from the lines before it: count the parts' faces
-    // and corners first, so that their lists are made once.
-    auto sizeParts = [&] {
-        std::string group, material;
-        auto count = [&](const ObjChunk& c, size_t from, size_t to) {
-            if (to <= from)
-                return;
-            PartSize& p = m_partSizes[{group, material}];
-            p.faces += to - from;
-            p.corners += c.cornersBefore(to) - c.cornersBefore(from);
-        };
-        for (const ObjChunk& c : parsed) {
-            size_t f = 0;
-            for (const ObjEvent& e : c.events) {
-                count(c, f, e.face);
-                f = e.face;
-                if (e.kind == ObjEvent::kGroup || e.kind == ObjEvent::kObject)
-                    group = e.text.empty() ? std::string("default") : e.text;
-                else if (e.kind == ObjEvent::kMaterial)
-                    material = e.text;
-            }
-            count(c, f, c.faces);
-        }
+    sizeParts(parsed);
+    if (!replayOnePart(parsed, vBase, nBase, threads, code, message))
+        replayInOrder(parsed, vBase, nBase, code, message);
+    return true;
+}
+
+// Which part each face goes to follows from the lines before it: the parts' faces and corners
+// are counted first, so that their lists are made once.
+void ObjBuilder::sizeParts(const std::vector<ObjChunk>& parsed) {
+    std::string group, material;
+    auto count = [&](const ObjChunk& c, size_t from, size_t to) {
+        if (to <= from)
+            return;
+        PartSize& p = m_partSizes[{group, material}];
+        p.faces += to - from;
+        p.corners += c.cornersBefore(to) - c.cornersBefore(from);
     };
-    sizeParts();
-    if (replayOnePart(parsed, vBase, nBase, threads, code, message))
-        return true;
+    for (const ObjChunk& c : parsed) {
+        size_t f = 0;
+        for (const ObjEvent& e : c.events) {
+            count(c, f, e.face);
+            f = e.face;
+            if (e.kind == ObjEvent::kGroup || e.kind == ObjEvent::kObject)
+                group = e.text.empty() ? std::string("default") : e.text;
+            else if (e.kind == ObjEvent::kMaterial)
+                material = e.text;
+        }
+        count(c, f, c.faces);
+    }
+}
+
+// The lines of the chunks replayed in file order, as the serial reader meets them.
+void ObjBuilder::replayInOrder(const std::vector<ObjChunk>& parsed,
+                               const std::vector<size_t>& vBase, const std::vector<size_t>& nBase,
+                               int32_t& code, KvString& message) {
+    const size_t chunks = parsed.size();
     m_stamp.assign(vBase[chunks] + 1, Stamp{-1, -1});
 
-    // The lines replayed in file order.
     code = KvLmResult::kOk;
     for (size_t k = 0; k < chunks; ++k) {
         const ObjChunk& c = parsed[k];
@@ -772,7 +789,7 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
         };
         for (size_t f = 0, i = 0; f < c.faces; ++f) {
             if (!applyEvents(f))
-                return true;
+                return;
             const int64_t nv = int64_t(vBase[k] + c.verticesBefore(f));
             const int64_t nn = int64_t(nBase[k] + c.normalsBefore(f));
             m_corner.clear();
@@ -785,14 +802,13 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
             addFace(m_corner, m_cornerNormal);
         }
         if (!applyEvents(c.faces))
-            return true;
+            return;
         if (m_params.isCancelled()) {
             code = KvLmResult::kAborted;
             message = u"OBJ: cancelled";
-            return true;
+            return;
         }
     }
-    return true;
 }
 
 // With one part, addFace gives each vertex its place in the part by the rank of its first use
