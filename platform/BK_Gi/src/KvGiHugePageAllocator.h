@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-/// The platform allocator (large blocks are mappings of their own on huge pages, so filling them
-/// takes few page faults), with elements default-initialised: resizing an array of numbers leaves
+/// The platform allocator (large blocks are aligned mappings of their own, which the kernel may
+/// back with huge pages), with elements default-initialised: resizing an array of numbers leaves
 /// the new ones unset instead of zero-filling them.
 template <class T>
 class KvGiHugePageAllocator : public KvPlatformAllocator<T> {

@@ -8,7 +8,7 @@
 
 /// Allocates a block of at least `size` bytes (16-byte aligned). Returns null when no memory is
 /// left (or when a test asked the next allocations to fail); never throws. Blocks of 1 MB and
-/// more are mappings of their own on huge pages where the system offers them.
+/// more are mappings of their own, aligned to 2 MB (no page size is asked for).
 BK_ALLOC_EXPORT void* kvrxAlloc(size_t size);
 
 /// Resizes a block from kvrxAlloc. Returns null on failure and leaves the old block untouched.
@@ -26,8 +26,7 @@ BK_ALLOC_EXPORT void* kvrxAllocOrNewHandler(size_t size);
 BK_ALLOC_EXPORT void* kvrxAllocOrThrow(size_t size);
 
 /// While one lives on a thread, the small blocks (up to 2 KB) that thread asks of kvrxAlloc come
-/// from bulk areas of 2 MB (on huge pages where the system offers them) instead of the C heap: no
-/// header or search per block, and a large load is touched in few page faults. Blocks go back
+/// from bulk areas of 2 MB instead of the C heap: no header or search per block. Blocks go back
 /// through kvrxFree as ever, from any thread at any time; an area whose scope has left it and
 /// whose last block is freed is kept for the next scope (up to 128, so a file read again finds its
 /// pages made) or returned to the system. A freed block is not reused inside its area: a scope
@@ -42,7 +41,7 @@ public:
 };
 
 /// A standard allocator over kvrxAllocOrThrow and kvrxFree, so a container's blocks come in bulk
-/// inside a bulk scope and, when large, on huge pages.
+/// inside a bulk scope and, when large, in mappings of their own.
 template <class T>
 struct KvPlatformAllocator {
     using value_type = T;
