@@ -26,14 +26,17 @@ KvString suffixOf(const std::string& path) {
     return toKv(path.substr(dot + 1));
 }
 
+void printWarning(std::FILE* log, const std::string& path, const KvString& text) {
+    std::fprintf(log, "lmtool: %s: warning: %s\n", path.c_str(), text.toUtf8().c_str());
+}
+
 // Where the warnings of the import that runs go, and the file they are about.
 std::FILE* s_warningLog = nullptr;
 const std::string* s_warningPath = nullptr;
 
-void printWarning(KvLmFilerFeedbackForWarning& warning) {
+void printImportWarning(KvLmFilerFeedbackForWarning& warning) {
     if (s_warningLog && s_warningPath)
-        std::fprintf(s_warningLog, "lmtool: %s: warning: %s\n", s_warningPath->c_str(),
-                     warning.getDisplayString().toUtf8().c_str());
+        printWarning(s_warningLog, *s_warningPath, warning.getDisplayString());
 }
 
 // Scene streams are read; every other file is imported with the parameters of its family as
@@ -57,7 +60,7 @@ KvLmDatabaseId open(const std::string& path, int32_t& result, bool tree, std::FI
         params = &pc;
     params->setFilePath(toKv(path));
     params->setNeedMHBTree(tree);
-    params->setFeedbackForWarningCallback(printWarning);
+    params->setFeedbackForWarningCallback(printImportWarning);
     struct WarningsTo {
         WarningsTo(std::FILE* log, const std::string& path) {
             s_warningLog = log;
@@ -180,8 +183,9 @@ KvLmDatabaseId openScene(const std::string& path, std::FILE* log, bool tree) {
                      kvLmGetResultCodeDescription(result).toUtf8().c_str(), result,
                      detail.isEmpty() ? "" : ": ", detail.toUtf8().c_str());
     }
+    // (A scene stream is read, not imported: the reader's warnings are asked for after it.)
     for (const KvString& w : kvLmGetLastResultWarnings())
-        std::fprintf(log, "lmtool: %s: warning: %s\n", path.c_str(), w.toUtf8().c_str());
+        printWarning(log, path, w);
     return id;
 }
 
