@@ -90,16 +90,114 @@ inline uint32_t scaleColor(uint32_t c, float f) {
     return kvLmRasterRgba(toByte(r), toByte(g), toByte(b), uint8_t(c >> 24));
 }
 
+// Triangles are filled from their corners snapped to a grid of kSubPixels steps a pixel, with
+// edge functions in exact integers: two triangles that share a side compute the same side to the
+// last bit, whichever band, chunk or thread draws them, so that a pixel centre on it is filled by
+// exactly one of them. Snapped coordinates lie within +-kSnapLimit steps (+-2^21 pixels), which
+// keeps every product of the edge functions within 64 bits; the guard band keeps every corner of
+// a frame up to 466,000 pixels wide or high within it.
+constexpr int kSubBits = 8;
+constexpr int32_t kSubPixels = 1 << kSubBits;
+constexpr int32_t kSnapLimit = 1 << 29;
+
+// v in sub-pixel steps, rounded to the nearest (halves to even); false when it is not a number
+// or lies at kSnapLimit or beyond.
+inline bool snapCoord(float v, int32_t& out) {
+#if defined(__SSE2__)
+    // (Out of the int range, or not a number: INT_MIN, which the range refuses.)
+    out = _mm_cvtss_si32(_mm_set_ss(v * float(kSubPixels)));
+#else
+    const float s = v * float(kSubPixels);
+    out = std::fabs(s) < float(kSnapLimit) ? int32_t(std::nearbyint(s)) : INT_MIN;
+#endif
+    return out > -kSnapLimit && out < kSnapLimit;
+}
+
+// A triangle on the sub-pixel grid: its corners, twice its signed area in sub-pixel steps
+// squared (> 0: it faces away, y being down) and the pixels whose centres its box holds.
+struct GridTriangle {
+    int32_t x[3], y[3];
+    int64_t area;
+    int minX, maxX, minY, maxY;
+};
+
+// Snaps a triangle for the columns 0 .. width - 1 and the rows rowFrom .. rowTo - 1; false when a
+// corner is not a number or out of range, its area is 0 or its box holds no pixel centre there.
+[[gnu::always_inline]] inline bool gridTriangle(const SVert& v0, const SVert& v1, const SVert& v2,
+                                                int width, int rowFrom, int rowTo,
+                                                GridTriangle& t) {
+    if (!(snapCoord(v0.x, t.x[0]) & snapCoord(v0.y, t.y[0]) & snapCoord(v1.x, t.x[1]) &
+          snapCoord(v1.y, t.y[1]) & snapCoord(v2.x, t.x[2]) & snapCoord(v2.y, t.y[2])))
+        return false;
+    t.area =
+        int64_t(t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - int64_t(t.x[2] - t.x[0]) * (t.y[1] - t.y[0]);
+    if (t.area == 0)
+        return false;
+    // The centre of pixel c lies at c kSubPixels + kSubPixels / 2 (shifts floor).
+    constexpr int32_t half = kSubPixels / 2;
+    t.minX = std::max(0, (std::min({t.x[0], t.x[1], t.x[2]}) + half - 1) >> kSubBits);
+    t.maxX = std::min(width - 1, (std::max({t.x[0], t.x[1], t.x[2]}) - half) >> kSubBits);
+    t.minY = std::max(rowFrom, (std::min({t.y[0], t.y[1], t.y[2]}) + half - 1) >> kSubBits);
+    t.maxY = std::min(rowTo - 1, (std::max({t.y[0], t.y[1], t.y[2]}) - half) >> kSubBits);
+    return t.minX <= t.maxX && t.minY <= t.maxY;
+}
+
+// The edge functions of a GridTriangle at pixel centres, positive inside; edge k is the side
+// opposite corner k and its value, over twice the area, corner k's weight. A centre on a side
+// belongs to the triangle to the right of it (+x) or, for a side along x, to the one above it
+// (-y): `value` is one less where it does not, so that a centre is covered when all three values
+// are >= 0, and `lost` gives back the exact value.
+struct EdgeWalk {
+    int64_t value[3], stepX[3], stepY[3];
+    int lost[3];
+};
+
+inline EdgeWalk startEdges(const GridTriangle& t, int x, int y) {
+    EdgeWalk w;
+    const int64_t px = int64_t(x) * kSubPixels + kSubPixels / 2;
+    const int64_t py = int64_t(y) * kSubPixels + kSubPixels / 2;
+    const int64_t sg = t.area > 0 ? 1 : -1;
+    for (int k = 0; k < 3; ++k) {
+        const int i = k == 2 ? 0 : k + 1, j = k == 0 ? 2 : k - 1;
+        const int64_t a = int64_t(t.y[i] - t.y[j]) * sg, b = int64_t(t.x[j] - t.x[i]) * sg;
+        w.lost[k] = a > 0 || (a == 0 && b < 0) ? 0 : 1;
+        w.value[k] = a * (px - t.x[i]) + b * (py - t.y[i]) - w.lost[k];
+        w.stepX[k] = a * kSubPixels;
+        w.stepY[k] = b * kSubPixels;
+    }
+    return w;
+}
+
+// pixel(x, y, e0, e1, e2) for every pixel of the triangle's box whose centre it covers, row by
+// row, with the exact edge values there (0 .. twice the area).
+template <class Pixel>
+[[gnu::always_inline]] inline void forCoveredPixels(const GridTriangle& t, Pixel&& pixel) {
+    const EdgeWalk w = startEdges(t, t.minX, t.minY);
+    int64_t r0 = w.value[0], r1 = w.value[1], r2 = w.value[2];
+    for (int y = t.minY; y <= t.maxY; ++y) {
+        int64_t e0 = r0, e1 = r1, e2 = r2;
+        for (int x = t.minX; x <= t.maxX; ++x) {
+            if ((e0 | e1 | e2) >= 0)
+                pixel(x, y, e0 + w.lost[0], e1 + w.lost[1], e2 + w.lost[2]);
+            e0 += w.stepX[0];
+            e1 += w.stepX[1];
+            e2 += w.stepX[2];
+        }
+        r0 += w.stepY[0];
+        r1 += w.stepY[1];
+        r2 += w.stepY[2];
+    }
+}
+
 // The depth a triangle is pushed back by under style.depthSlopeBias: that many pixels of its
-// larger depth step (x or y), at most kMaxSlopeBias (slivers and faces seen edge-on).
+// larger depth step (x or y), at most kMaxSlopeBias (slivers and faces seen edge-on). From the
+// snapped corners, so that the triangle's pixels and its bias agree.
 constexpr float kMaxSlopeBias = 0.05f;
-// `inverseArea` is 1 / |twice the screen area|.
-inline float slopeBias(float pixels, const SVert& v0, const SVert& v1, const SVert& v2,
-                       float inverseArea) {
-    const float dx1 = v1.x - v0.x, dy1 = v1.y - v0.y, dz1 = v1.z - v0.z;
-    const float dx2 = v2.x - v0.x, dy2 = v2.y - v0.y, dz2 = v2.z - v0.z;
+inline float slopeBias(float pixels, const GridTriangle& t, float z0, float z1, float z2) {
+    const float dx1 = float(t.x[1] - t.x[0]), dy1 = float(t.y[1] - t.y[0]), dz1 = z1 - z0;
+    const float dx2 = float(t.x[2] - t.x[0]), dy2 = float(t.y[2] - t.y[0]), dz2 = z2 - z0;
     const float step = std::max(std::fabs(dz1 * dy2 - dz2 * dy1), std::fabs(dx1 * dz2 - dx2 * dz1));
-    return std::min(pixels * step * inverseArea, kMaxSlopeBias);
+    return std::min(pixels * step * float(kSubPixels) / float(std::llabs(t.area)), kMaxSlopeBias);
 }
 
 inline bool stippleHides(int stipple, int x, int y) {
@@ -545,14 +643,17 @@ struct KvLmRasterizer::Impl {
     [[gnu::always_inline]] bool bandRange(float ymin, float ymax, uint32_t& b0, uint32_t& b1) const;
 
     // The raster functions take a primitive's bin entry.
+    /// The triangle's pixels in the rows y0 .. y1 - 1 (snapped here, or given snapped to them).
     void rasterTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
+    void rasterTriangle(const Batch& b, const uint32_t* q, const GridTriangle& t);
     /// rasterTriangle for batches that are opaque, depth-tested and written, without pattern,
     /// texture or pick: the same pixels, written without plot's questions.
     void rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
-    /// Whether a face of Batch::backChunk drawn by rasterPlainTriangle with depth bias `bias` lies
-    /// behind the depths `farthest` holds for its columns, so that it draws nothing.
-    bool faceBehind(const SVert& v0, const SVert& v1, const SVert& v2, float bias,
-                    const float* farthest) const;
+    void rasterPlainTriangle(const Batch& b, const uint32_t* q, const GridTriangle& t);
+    /// Whether a face of Batch::backChunk drawn by rasterPlainTriangle no nearer than `nearest`
+    /// (its nearest corner and depth bias) lies behind the depths `farthest` holds for its
+    /// columns, so that it draws nothing.
+    bool faceBehind(const GridTriangle& t, float nearest, const float* farthest) const;
     void rasterLine(const Batch& b, const uint32_t* ends, int y0, int y1);
     void rasterPlainLine(const Batch& b, const uint32_t* ends, int y0, int y1);
     /// rasterPlainLine's pixels from p to q in style s, the colour given by colorAt(t) along
@@ -777,8 +878,10 @@ int KvLmRasterizer::Impl::clipPolygon(CVert* in, int n, CVert* out) const {
             float db = planeDistance(b, p, planeCount);
             if (da >= 0)
                 dst[m++] = a;
+            // The new corner from the end inside the plane: the neighbour that shares the side
+            // (and walks it the other way) finds the same point to the last bit.
             if ((da >= 0) != (db >= 0))
-                dst[m++] = lerp(a, b, da / (da - db));
+                dst[m++] = da >= 0 ? lerp(a, b, da / (da - db)) : lerp(b, a, db / (db - da));
         }
         n = m;
         std::swap(src, dst);
@@ -970,8 +1073,6 @@ inline bool KvLmRasterizer::Impl::bandRange(float ymin, float ymax, uint32_t& b0
 
 namespace {
 
-// The bands of the pixel rows whose centres a triangle's box holds, when it holds a pixel
-// centre of the frame in both directions (the rows and columns rasterTriangle looks at).
 // Narrows the columns xs .. xe of a line from a to c, more along x than y (a.x < c.x), to
 // those whose row can lie within the rows y0 .. y1 - 1 (a column to spare each way).
 inline void bandColumns(const SVert& a, const SVert& c, int y0, int y1, int& xs, int& xe) {
@@ -982,21 +1083,6 @@ inline void bandColumns(const SVert& a, const SVert& c, int y0, int y1, int& xs,
     const float xb = a.x + ((float(y1) + 1.0f) - a.y) / slope;
     xs = std::max(xs, floorToInt(std::min(xa, xb)) - 1);
     xe = std::min(xe, ceilToInt(std::max(xa, xb)) + 1);
-}
-
-inline bool triangleBands(const SVert& a, const SVert& b, const SVert& c, int width, int height,
-                          uint32_t& b0, uint32_t& b1) {
-    const int minX = std::max(0, ceilToInt(std::min({a.x, b.x, c.x}) - 0.5f));
-    const int maxX = std::min(width - 1, floorToInt(std::max({a.x, b.x, c.x}) - 0.5f));
-    if (minX > maxX)
-        return false;
-    const int minY = std::max(0, ceilToInt(std::min({a.y, b.y, c.y}) - 0.5f));
-    const int maxY = std::min(height - 1, floorToInt(std::max({a.y, b.y, c.y}) - 0.5f));
-    if (minY > maxY)
-        return false;
-    b0 = uint32_t(minY / KvLmRasterizer::kBandHeight);
-    b1 = uint32_t(maxY / KvLmRasterizer::kBandHeight);
-    return true;
 }
 
 } // namespace
@@ -1146,10 +1232,14 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
             const SVert& a = b.verts()[i0];
             const SVert& bb = b.verts()[i1];
             const SVert& c = b.verts()[i2];
-            float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
             uint32_t b0 = 0, b1 = 0;
-            const bool fill = b.fillFaces && area != 0 && !(style.cullBack && area > 0) &&
-                              triangleBands(a, bb, c, d.width, d.height, b0, b1);
+            GridTriangle g;
+            const bool fill = b.fillFaces && gridTriangle(a, bb, c, d.width, 0, d.height, g) &&
+                              !(style.cullBack && g.area > 0);
+            if (fill) {
+                b0 = uint32_t(g.minY / KvLmRasterizer::kBandHeight);
+                b1 = uint32_t(g.maxY / KvLmRasterizer::kBandHeight);
+            }
             // The rows the sides draw in: those of their ends, give or take the rounding of the
             // steps along them (a few units in the last place of the coordinate, which the
             // guard band bounds). They hold the rows whose centres the face covers.
@@ -1157,7 +1247,7 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
                                     std::max({a.y, bb.y, c.y}) + sideSlack, b0, b1))
                 own = 0;
             if (fill || own)
-                (backLast && fill && area > 0 ? backItems : items)
+                (backLast && fill && g.area > 0 ? backItems : items)
                     .push_back(BinItem{t, b0, b1, own | (fill ? 0 : kNoFill)});
         }
         // Binned triangles have good indices.
@@ -1209,12 +1299,11 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
                 const SVert& a = b.verts()[first];
                 const SVert& bb = b.verts()[first + i];
                 const SVert& c = b.verts()[first + i + 1];
-                float area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
-                if (area == 0 || (style.cullBack && area > 0))
-                    continue;
-                uint32_t b0, b1;
-                if (triangleBands(a, bb, c, d.width, d.height, b0, b1))
-                    extra.push_back(BinItem{prim, b0, b1, 0});
+                GridTriangle g;
+                if (gridTriangle(a, bb, c, d.width, 0, d.height, g) &&
+                    !(style.cullBack && g.area > 0))
+                    extra.push_back(BinItem{prim, uint32_t(g.minY / KvLmRasterizer::kBandHeight),
+                                            uint32_t(g.maxY / KvLmRasterizer::kBandHeight), 0});
             }
         }
     }
@@ -1657,205 +1746,134 @@ inline void KvLmRasterizer::Impl::plot(const KvLmRasterStyle& s, int x, int y, f
     }
 }
 
+namespace {
+
+// The texel of a textured triangle at the weights w (nearest), with its alpha: false where it
+// is transparent.
+inline bool texelAt(const KvLmRasterTexture& t, const float* uv, const uint32_t* corner,
+                    const float* w, uint32_t& texel, float& alpha) {
+    const float u = w[0] * uv[2 * corner[0]] + w[1] * uv[2 * corner[1]] + w[2] * uv[2 * corner[2]];
+    const float v =
+        w[0] * uv[2 * corner[0] + 1] + w[1] * uv[2 * corner[1] + 1] + w[2] * uv[2 * corner[2] + 1];
+    const int tx = std::clamp(int(u * float(t.width)), 0, t.width - 1);
+    const int ty = std::clamp(int(v * float(t.height)), 0, t.height - 1);
+    texel = t.rgba[size_t(ty) * t.width + tx];
+    alpha = float(texel >> 24) / 255.0f;
+    return alpha > 0.0f;
+}
+
+// The colour of corner colours a, b and c at the weights w0, w1, w2 (alpha 0).
+inline uint32_t mixedColor(uint32_t a, uint32_t b, uint32_t c, float w0, float w1, float w2) {
+    uint32_t out = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int sh = 8 * k;
+        const float f = w0 * float((a >> sh) & 0xff) + w1 * float((b >> sh) & 0xff) +
+                        w2 * float((c >> sh) & 0xff);
+        out |= uint32_t(std::clamp(f + 0.5f, 0.0f, 255.0f)) << sh;
+    }
+    return out;
+}
+
+} // namespace
+
 void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q, int y0, int y1) {
+    GridTriangle t;
+    if (gridTriangle(b.verts()[q[0]], b.verts()[q[1]], b.verts()[q[2]], width, y0, y1, t))
+        rasterTriangle(b, q, t);
+}
+
+void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q,
+                                          const GridTriangle& t) {
     const KvLmRasterStyle& s = b.style;
     const SVert& v0 = b.verts()[q[0]];
     const SVert& v1 = b.verts()[q[1]];
     const SVert& v2 = b.verts()[q[2]];
     const uint32_t prim = b.entryWords > 3 ? q[3] : 0;
-    float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
-    if (area == 0)
-        return;
-    const bool back = area > 0;
-    // Only pixels whose centres (x + 0.5, y + 0.5) lie in the bounding box can be covered;
-    // small triangles often cover none.
-    int minX = std::max(0, ceilToInt(std::min({v0.x, v1.x, v2.x}) - 0.5f));
-    int maxX = std::min(width - 1, floorToInt(std::max({v0.x, v1.x, v2.x}) - 0.5f));
-    if (minX > maxX)
-        return;
-    int minY = std::max(y0, ceilToInt(std::min({v0.y, v1.y, v2.y}) - 0.5f));
-    int maxY = std::min(y1 - 1, floorToInt(std::max({v0.y, v1.y, v2.y}) - 0.5f));
-    if (minY > maxY)
-        return;
-    // Edge functions, oriented so that inside is positive.
-    const float sg = area > 0 ? 1.0f : -1.0f;
-    const float inv = 1.0f / std::fabs(area);
-    struct Edge {
-        float a, b, c;
-        bool topLeft;
-    };
-    auto edge = [&](const SVert& p, const SVert& q) {
-        Edge e;
-        e.a = (p.y - q.y) * sg;
-        e.b = (q.x - p.x) * sg;
-        e.c = (p.x * q.y - p.y * q.x) * sg;
-        e.topLeft = e.a > 0 || (e.a == 0 && e.b < 0);
-        return e;
-    };
-    // w0 weights v0 and is the edge v1 -> v2, and so on.
-    Edge e0 = edge(v1, v2), e1 = edge(v2, v0), e2 = edge(v0, v1);
     const bool flatColor = !b.primColor.empty();
-    const bool fill = back && s.fillBackFaces;
+    const bool fill = t.area > 0 && s.fillBackFaces;
     uint32_t solid = fill ? s.backFaceColor : (flatColor ? b.primColor[prim] : 0);
     const bool interpolate = !fill && !flatColor && !b.texture && !(v0.c == v1.c && v1.c == v2.c);
     if (!fill && !flatColor && !interpolate)
         solid = v0.c;
+    const bool textured = b.texture && !b.uv.empty() && !fill;
     const uint32_t sub = b.primSub.empty() ? 0 : b.primSub[prim];
-    const float* uv = b.uv.empty() ? nullptr : b.uv.data();
-    const uint32_t i0 = q[0], i1 = q[1], i2 = q[2];
-    // The vertex colours' channels, for the interpolation.
-    float ch0[3] = {}, ch1[3] = {}, ch2[3] = {};
-    if (interpolate) {
-        for (int k = 0; k < 3; ++k) {
-            ch0[k] = float((v0.c >> (8 * k)) & 0xff);
-            ch1[k] = float((v1.c >> (8 * k)) & 0xff);
-            ch2[k] = float((v2.c >> (8 * k)) & 0xff);
-        }
-    }
-    auto interpolated = [&](float w0, float w1, float w2) {
-        uint32_t c = 0;
-        for (int k = 0; k < 3; ++k) {
-            const float f = w0 * ch0[k] + w1 * ch1[k] + w2 * ch2[k];
-            c |= uint32_t(std::clamp(f + 0.5f, 0.0f, 255.0f)) << (8 * k);
-        }
-        return c;
-    };
+    const float inv = 1.0f / float(std::llabs(t.area));
     const float bias =
         s.depthBias +
-        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, v0, v1, v2, inv) : 0.0f);
-    float* depth = frame->depth();
+        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, t, v0.z, v1.z, v2.z) : 0.0f);
+    const float* depth = frame->depth();
     // Faces that lines are drawn over (faces of depth alone, and those pushed back for their
     // edges) come no nearer than their nearest corner: a depth rounded nearer would hide a line
     // along their side.
     const bool nearClamp = !s.colorWrite || s.depthSlopeBias > 0.0f;
     const float nearest = std::min({v0.z, v1.z, v2.z});
-    for (int y = minY; y <= maxY; ++y) {
-        const float py = float(y) + 0.5f;
-        // Each edge value is (a px + b py) + c, as one expression gives it.
-        const float b0 = e0.b * py, b1 = e1.b * py, b2 = e2.b * py;
-        const size_t row = size_t(y) * width;
-        for (int x = minX; x <= maxX; ++x) {
-            const float px = float(x) + 0.5f;
-            float w0 = e0.a * px + b0 + e0.c;
-            float w1 = e1.a * px + b1 + e1.c;
-            float w2 = e2.a * px + b2 + e2.c;
-            if (w0 < 0 || w1 < 0 || w2 < 0 || (w0 == 0 && !e0.topLeft) ||
-                (w1 == 0 && !e1.topLeft) || (w2 == 0 && !e2.topLeft))
-                continue;
-            if (s.stipple && stippleHides(s.stipple, x, y))
-                continue;
-            w0 *= inv;
-            w1 *= inv;
-            w2 *= inv;
-            const float wz = w0 * v0.z + w1 * v1.z + w2 * v2.z;
-            float z = (nearClamp ? std::max(wz, nearest) : wz) + bias;
-            // The depth test first: hidden pixels need no colour.
-            if (s.depthTest && (z < depth[row + x]) == s.depthHidden)
-                continue;
-            uint32_t c = solid;
-            if (fill && kvLmRasterHatchCovers(s.backFaceHatch, x, y))
-                c = s.backFaceHatchColor;
-            float alpha = s.opacity;
-            if (interpolate) {
-                c = interpolated(w0, w1, w2);
-            } else if (b.texture && uv && !fill) {
-                const KvLmRasterTexture& t = *b.texture;
-                float u = w0 * uv[2 * i0] + w1 * uv[2 * i1] + w2 * uv[2 * i2];
-                float v = w0 * uv[2 * i0 + 1] + w1 * uv[2 * i1 + 1] + w2 * uv[2 * i2 + 1];
-                int tx = std::clamp(int(u * float(t.width)), 0, t.width - 1);
-                int ty = std::clamp(int(v * float(t.height)), 0, t.height - 1);
-                uint32_t texel = t.rgba[size_t(ty) * t.width + tx];
-                float ta = float(texel >> 24) / 255.0f;
-                if (ta <= 0.0f)
-                    continue;
-                alpha *= ta;
-                c = s.textureIsMask ? s.color : texel;
-            }
-            plot(s, x, y, z, c & 0x00ffffffu, alpha, sub);
+    forCoveredPixels(t, [&](int x, int y, int64_t e0, int64_t e1, int64_t e2) {
+        if (s.stipple && stippleHides(s.stipple, x, y))
+            return;
+        const float w[3] = {float(e0) * inv, float(e1) * inv, float(e2) * inv};
+        const float wz = w[0] * v0.z + w[1] * v1.z + w[2] * v2.z;
+        const float z = (nearClamp ? std::max(wz, nearest) : wz) + bias;
+        // The depth test first: hidden pixels need no colour.
+        if (s.depthTest && (z < depth[size_t(y) * width + x]) == s.depthHidden)
+            return;
+        uint32_t c = solid;
+        if (fill && kvLmRasterHatchCovers(s.backFaceHatch, x, y))
+            c = s.backFaceHatchColor;
+        float alpha = s.opacity;
+        if (interpolate) {
+            c = mixedColor(v0.c, v1.c, v2.c, w[0], w[1], w[2]);
+        } else if (textured) {
+            uint32_t texel;
+            float ta;
+            if (!texelAt(*b.texture, b.uv.data(), q, w, texel, ta))
+                return;
+            alpha *= ta;
+            c = s.textureIsMask ? s.color : texel;
         }
-    }
+        plot(s, x, y, z, c & 0x00ffffffu, alpha, sub);
+    });
 }
 
 void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1) {
+    GridTriangle t;
+    if (gridTriangle(b.verts()[q[0]], b.verts()[q[1]], b.verts()[q[2]], width, y0, y1, t))
+        rasterPlainTriangle(b, q, t);
+}
+
+void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q,
+                                               const GridTriangle& t) {
     const KvLmRasterStyle& s = b.style;
-    const SVert v0 = b.verts()[q[0]], v1 = b.verts()[q[1]], v2 = b.verts()[q[2]];
-    const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
-    if (area == 0)
-        return;
-    if (area > 0 && s.fillBackFaces) {
-        rasterTriangle(b, q, y0, y1);
+    if (t.area > 0 && s.fillBackFaces) {
+        rasterTriangle(b, q, t);
         return;
     }
-    const int minX = std::max(0, ceilToInt(std::min({v0.x, v1.x, v2.x}) - 0.5f));
-    const int maxX = std::min(width - 1, floorToInt(std::max({v0.x, v1.x, v2.x}) - 0.5f));
-    if (minX > maxX)
-        return;
-    const int minY = std::max(y0, ceilToInt(std::min({v0.y, v1.y, v2.y}) - 0.5f));
-    const int maxY = std::min(y1 - 1, floorToInt(std::max({v0.y, v1.y, v2.y}) - 0.5f));
-    if (minY > maxY)
-        return;
-    // Faces that lines are drawn over come no nearer than their nearest corner (as in
-    // rasterTriangle).
+    const SVert v0 = b.verts()[q[0]], v1 = b.verts()[q[1]], v2 = b.verts()[q[2]];
+    // The weights, depths and colours exactly as rasterTriangle makes them.
+    const float inv = 1.0f / float(std::llabs(t.area));
     const float nearest = std::min({v0.z, v1.z, v2.z});
-    // The edge functions and weights exactly as rasterTriangle makes them.
-    const float sg = area > 0 ? 1.0f : -1.0f;
-    const float inv = 1.0f / std::fabs(area);
-    const float a0 = (v1.y - v2.y) * sg, b0 = (v2.x - v1.x) * sg,
-                c0 = (v1.x * v2.y - v1.y * v2.x) * sg;
-    const float a1 = (v2.y - v0.y) * sg, b1 = (v0.x - v2.x) * sg,
-                c1 = (v2.x * v0.y - v2.y * v0.x) * sg;
-    const float a2 = (v0.y - v1.y) * sg, b2 = (v1.x - v0.x) * sg,
-                c2 = (v0.x * v1.y - v0.y * v1.x) * sg;
-    const bool tl0 = a0 > 0 || (a0 == 0 && b0 < 0);
-    const bool tl1 = a1 > 0 || (a1 == 0 && b1 < 0);
-    const bool tl2 = a2 > 0 || (a2 == 0 && b2 < 0);
     const bool flatColor = !b.primColor.empty();
     const uint32_t solid = (flatColor ? b.primColor[q[3]] : v0.c) | 0xff000000u;
     const bool interpolate = !flatColor && !(v0.c == v1.c && v1.c == v2.c);
     const float bias =
         s.depthBias +
-        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, v0, v1, v2, inv) : 0.0f);
+        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, t, v0.z, v1.z, v2.z) : 0.0f);
     const bool colorWrite = s.colorWrite;
     const bool nearClamp = !colorWrite || s.depthSlopeBias > 0.0f;
     float* depth = frame->depth();
     uint32_t* color = frame->color();
-    for (int y = minY; y <= maxY; ++y) {
-        const float py = float(y) + 0.5f;
-        const float r0 = b0 * py, r1 = b1 * py, r2 = b2 * py;
-        float* drow = depth + size_t(y) * width;
-        uint32_t* crow = color + size_t(y) * width;
-        for (int x = minX; x <= maxX; ++x) {
-            const float px = float(x) + 0.5f;
-            float w0 = a0 * px + r0 + c0;
-            float w1 = a1 * px + r1 + c1;
-            float w2 = a2 * px + r2 + c2;
-            if (w0 < 0 || w1 < 0 || w2 < 0 || (w0 == 0 && !tl0) || (w1 == 0 && !tl1) ||
-                (w2 == 0 && !tl2))
-                continue;
-            w0 *= inv;
-            w1 *= inv;
-            w2 *= inv;
-            const float wz = w0 * v0.z + w1 * v1.z + w2 * v2.z;
-            const float z = (nearClamp ? std::max(wz, nearest) : wz) + bias;
-            if (!(z < drow[x]))
-                continue;
-            drow[x] = z;
-            if (!colorWrite)
-                continue;
-            if (!interpolate) {
-                crow[x] = solid;
-                continue;
-            }
-            uint32_t c = 0xff000000u;
-            for (int k = 0; k < 3; ++k) {
-                const int sh = 8 * k;
-                const float f = w0 * float((v0.c >> sh) & 0xff) + w1 * float((v1.c >> sh) & 0xff) +
-                                w2 * float((v2.c >> sh) & 0xff);
-                c |= uint32_t(std::clamp(f + 0.5f, 0.0f, 255.0f)) << sh;
-            }
-            crow[x] = c;
-        }
-    }
+    const size_t stride = size_t(width);
+    forCoveredPixels(t, [&](int x, int y, int64_t e0, int64_t e1, int64_t e2) {
+        const size_t i = size_t(y) * stride + size_t(x);
+        const float w0 = float(e0) * inv, w1 = float(e1) * inv, w2 = float(e2) * inv;
+        const float wz = w0 * v0.z + w1 * v1.z + w2 * v2.z;
+        const float z = (nearClamp ? std::max(wz, nearest) : wz) + bias;
+        if (!(z < depth[i]))
+            return;
+        depth[i] = z;
+        if (!colorWrite)
+            return;
+        color[i] = interpolate ? mixedColor(v0.c, v1.c, v2.c, w0, w1, w2) | 0xff000000u : solid;
+    });
 }
 
 void KvLmRasterizer::Impl::rasterLine(const Batch& b, const uint32_t* ends, int y0, int y1) {
@@ -2285,17 +2303,12 @@ const float* KvLmRasterizer::Impl::farthestIfMany(const Batch& b, uint32_t band,
     return far.data();
 }
 
-bool KvLmRasterizer::Impl::faceBehind(const SVert& v0, const SVert& v1, const SVert& v2, float bias,
+bool KvLmRasterizer::Impl::faceBehind(const GridTriangle& t, float nearest,
                                       const float* farthest) const {
     // Its depths are at least its nearest corner's and the bias (which the slope only adds
-    // to), rounded; its pixel columns lie within x0 .. x1.
-    const int x0 = std::max(0, floorToInt(std::min({v0.x, v1.x, v2.x}) - 0.5f));
-    const int x1 = std::min(width - 1, floorToInt(std::max({v0.x, v1.x, v2.x}) - 0.5f));
-    if (x0 > x1)
-        return false; // (left to the fill)
-    const float lowest = std::min({v0.z, v1.z, v2.z}) + bias;
-    for (int t = x0 / kDepthTile; t <= x1 / kDepthTile; ++t)
-        if (!(lowest >= farthest[t]))
+    // to); its pixel columns lie within t.minX .. t.maxX.
+    for (int k = t.minX / kDepthTile; k <= t.maxX / kDepthTile; ++k)
+        if (!(nearest >= farthest[k]))
             return false;
     return true;
 }
@@ -2528,9 +2541,12 @@ void KvLmRasterizer::finish() {
                                 else if (!d.pointsBehind(v, 3, b.sideStyle.depthBias, farthest))
                                     handOnSides(verts, q, own);
                             }
-                            if (!farthest ||
-                                !d.faceBehind(*v[0], *v[1], *v[2], s.depthBias, farthest))
-                                d.rasterPlainTriangle(b, q, y0, y1);
+                            GridTriangle t;
+                            if (!gridTriangle(*v[0], *v[1], *v[2], d.width, y0, y1, t))
+                                continue;
+                            const float nearest = std::min({v[0]->z, v[1]->z, v[2]->z});
+                            if (!farthest || !d.faceBehind(t, nearest + s.depthBias, farthest))
+                                d.rasterPlainTriangle(b, q, t);
                         }
                         break;
                     }
