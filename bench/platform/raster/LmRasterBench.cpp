@@ -4,7 +4,8 @@
 // takes; and, when OSMesa is installed, the same scenes through llvmpipe in the same run, with
 // the ratios printed at the end. Pin the run (taskset -c) and take medians (repetitions).
 // --frame-digests prints a digest of every scene's picture instead, to tell that a change to
-// the renderer keeps the pictures as they were.
+// the renderer keeps the pictures as they were; --frame-pictures DIR prints them and writes the
+// pictures into DIR.
 #include "FrameScenes.h"
 #ifdef KESTREL_BENCH_OSMESA
 #include "LlvmpipeFrames.h"
@@ -247,18 +248,23 @@ uint64_t digestOf(const uint32_t* px, size_t n) {
 }
 
 // The digests of the device frames (shell in modes 0, 2 and 4, cloud) and of the rasteriser's
-// own shell frame; the second frame of each, as the benchmarks time it.
-void printFrameDigests() {
-    auto device = [](const char* name, bool points, int mode) {
+// own shell frame; the second frame of each, as the benchmarks time it. With a folder, each
+// picture is also written there as NAME.png, to be looked at.
+void printFrameDigests(const char* folder) {
+    auto show = [folder](const char* name, const KvLmGsImage& image) {
+        std::printf("%-14s %016llx\n", name,
+                    (unsigned long long)digestOf(image.bits(),
+                                                 size_t(image.width()) * size_t(image.height())));
+        if (folder && image.savePng(KvString::fromUtf8(std::string(folder) + "/" + name + ".png")))
+            std::printf("cannot write %s/%s.png\n", folder, name);
+    };
+    auto device = [&](const char* name, bool points, int mode) {
         Scene scene(points, mode);
         scene.frame();
         scene.frame();
         KvLmGsImage image;
-        if (!KvLmGsRenderer::getLastFrame(scene.device, image))
-            return;
-        std::printf("%-14s %016llx\n", name,
-                    (unsigned long long)digestOf(image.bits(),
-                                                 size_t(image.width()) * size_t(image.height())));
+        if (KvLmGsRenderer::getLastFrame(scene.device, image))
+            show(name, image);
     };
     device("shell-mode-0", false, 0);
     device("shell-mode-2", false, 2);
@@ -267,8 +273,9 @@ void printFrameDigests() {
     RasterShell shell;
     shell.draw();
     shell.draw();
-    std::printf("%-14s %016llx\n", "raster-shell",
-                (unsigned long long)digestOf(shell.frame.color(), size_t(kWidth) * kHeight));
+    KvLmGsImage image(kWidth, kHeight);
+    std::copy_n(shell.frame.color(), size_t(kWidth) * kHeight, image.bits());
+    show("raster-shell", image);
 }
 
 // Device frames after a first one (which makes the shell's caches); the scenes stay for the run.
@@ -402,7 +409,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--frame-digests") == 0) {
-        printFrameDigests();
+        printFrameDigests(nullptr);
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--frame-pictures") == 0) {
+        printFrameDigests(argv[2]);
         return 0;
     }
     auto add = [](const char* name, auto fn) {
