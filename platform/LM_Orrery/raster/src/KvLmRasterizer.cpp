@@ -168,24 +168,69 @@ inline EdgeWalk startEdges(const GridTriangle& t, int x, int y) {
     return w;
 }
 
+// The steps k >= 0 along a row at which an edge value e + k step stays >= 0: from `first` on
+// when step > 0, up to `last` when step < 0 (last < 0: none). Estimated in double and corrected
+// in exact integers.
+inline int64_t firstStepInside(int64_t e, int64_t step) {
+    if (e >= 0)
+        return 0;
+    int64_t k = int64_t(double(-e) / double(step));
+    while (e + k * step < 0)
+        ++k;
+    while (k > 0 && e + (k - 1) * step >= 0)
+        --k;
+    return k;
+}
+
+inline int64_t lastStepInside(int64_t e, int64_t step) {
+    if (e < 0)
+        return -1;
+    int64_t k = int64_t(double(e) / double(-step));
+    while (e + k * step < 0)
+        --k;
+    while (e + (k + 1) * step >= 0)
+        ++k;
+    return k;
+}
+
+// Boxes wider than this many pixels find each row's covered run from its edge values, narrower
+// ones test every pixel of the row.
+constexpr int kRunsFrom = 8;
+
 // pixel(x, y, e0, e1, e2) for every pixel of the triangle's box whose centre it covers, row by
 // row, with the exact edge values there (0 .. twice the area).
 template <class Pixel>
 [[gnu::always_inline]] inline void forCoveredPixels(const GridTriangle& t, Pixel&& pixel) {
     const EdgeWalk w = startEdges(t, t.minX, t.minY);
-    int64_t r0 = w.value[0], r1 = w.value[1], r2 = w.value[2];
+    int64_t row[3] = {w.value[0], w.value[1], w.value[2]};
+    const bool runs = t.maxX - t.minX >= kRunsFrom;
     for (int y = t.minY; y <= t.maxY; ++y) {
-        int64_t e0 = r0, e1 = r1, e2 = r2;
-        for (int x = t.minX; x <= t.maxX; ++x) {
-            if ((e0 | e1 | e2) >= 0)
+        int64_t from = 0, to = t.maxX - t.minX;
+        if (runs) {
+            for (int k = 0; k < 3 && from <= to; ++k)
+                if (w.stepX[k] > 0)
+                    from = std::max(from, firstStepInside(row[k], w.stepX[k]));
+                else if (w.stepX[k] < 0)
+                    to = std::min(to, lastStepInside(row[k], w.stepX[k]));
+                else if (row[k] < 0)
+                    to = -1;
+        }
+        // (from may lie far past the row: then the row is empty.)
+        int64_t e0 = row[0], e1 = row[1], e2 = row[2];
+        if (from > 0 && from <= to) {
+            e0 += from * w.stepX[0];
+            e1 += from * w.stepX[1];
+            e2 += from * w.stepX[2];
+        }
+        for (int x = t.minX + int(std::min(from, to + 1)); x <= t.minX + int(to); ++x) {
+            if (runs || (e0 | e1 | e2) >= 0)
                 pixel(x, y, e0 + w.lost[0], e1 + w.lost[1], e2 + w.lost[2]);
             e0 += w.stepX[0];
             e1 += w.stepX[1];
             e2 += w.stepX[2];
         }
-        r0 += w.stepY[0];
-        r1 += w.stepY[1];
-        r2 += w.stepY[2];
+        for (int k = 0; k < 3; ++k)
+            row[k] += w.stepY[k];
     }
 }
 
