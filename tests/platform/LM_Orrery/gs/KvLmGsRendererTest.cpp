@@ -650,3 +650,102 @@ TEST_F(KvLmGsRendererTest, GridsDrawTheirTypeStyleAndMinorGrid) {
         }
     }
 }
+
+namespace {
+
+// A UV sphere of `rings` rings and twice as many segments about the origin, radius r; each pole
+// a ring of corners in one point (so the triangles beside it have no area, or a side of none).
+void appendUvSphere(const KvLmEntityPtr& e, int rings, double r) {
+    const int segs = 2 * rings;
+    std::vector<KvGePoint3d> v;
+    for (int i = 0; i <= rings; ++i) {
+        for (int j = 0; j < segs; ++j) {
+            const double th = M_PI * i / rings, ph = 2 * M_PI * j / segs;
+            v.emplace_back(r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph),
+                           r * std::cos(th));
+        }
+    }
+    std::vector<int32_t> faces;
+    for (int i = 0; i < rings; ++i) {
+        for (int j = 0; j < segs; ++j) {
+            const int a = i * segs + j, b = i * segs + (j + 1) % segs, c = a + segs, d = b + segs;
+            faces.insert(faces.end(), {3, a, c, b, 3, b, c, d});
+        }
+    }
+    e->appendShell(int32_t(v.size()), v.data(), int32_t(faces.size()), faces.data());
+}
+
+// A height field over x in -w .. w and y in -h .. h, cols x rows cells, two triangles each.
+void appendHeightField(const KvLmEntityPtr& e, int cols, int rows, double w, double h) {
+    std::vector<KvGePoint3d> v;
+    for (int i = 0; i <= rows; ++i) {
+        for (int j = 0; j <= cols; ++j) {
+            const double x = -w + 2 * w * j / cols, y = -h + 2 * h * i / rows;
+            v.emplace_back(x, y, 0.3 * std::sin(3 * x) * std::cos(2 * y));
+        }
+    }
+    std::vector<int32_t> faces;
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
+            const int a = i * (cols + 1) + j, b = a + 1, c = a + cols + 1, d = c + 1;
+            faces.insert(faces.end(), {3, a, b, d, 3, a, d, c});
+        }
+    }
+    e->appendShell(int32_t(v.size()), v.data(), int32_t(faces.size()), faces.data());
+}
+
+} // namespace
+
+TEST_F(KvLmGsRendererTest, ClosedSurfacesShowNoBackgroundWithinTheirOutline) {
+    // Smooth surfaces of small to tiny triangles (fans of slivers at the sphere's poles, the
+    // nearer one in the middle of the view), seen whole from above in flat and Gouraud shading
+    // at frame sizes small to large: no pixel of the background may show 2 pixels or more
+    // within the outline, a disc (the polygon of the sphere's equator) or a rectangle.
+    struct Case {
+        const char* name;
+        int rings; // a UV sphere of radius 1.8, else a height field of 1.7 x 1.2 of 300 x 200
+    };
+    const Case cases[] = {{"sphere of 24 rings", 24},
+                          {"sphere of 160 rings", 160},
+                          {"sphere of 450 rings", 450},
+                          {"height field", 0}};
+    const int sizes[][2] = {{97, 89}, {640, 480}, {1601, 1203}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const KvLmModelPtr m = model.openObject(1);
+            m->removeAllEntities();
+            KvLmEntityPtr e = m->appendEntity(u"Surface").openObject(1);
+            e->setColor(KvLmColorDef(200, 60, 40));
+            if (c.rings)
+                appendUvSphere(e, c.rings, 1.8);
+            else
+                appendHeightField(e, 300, 200, 1.7, 1.2);
+        }
+        for (int mode : {3, 4}) {
+            view.openObject(1)->setRenderMode(mode);
+            for (const auto& size : sizes) {
+                SCOPED_TRACE(std::to_string(mode) + " at " + std::to_string(size[0]) + " x " +
+                             std::to_string(size[1]));
+                KvLmGsImage img;
+                ASSERT_EQ(KvLmGsRenderer::renderDevice(device, size[0], size[1], img), 0);
+                // The 4 x 4 field fits the frame: pixels per unit, about the frame's centre.
+                const double s = std::min(size[0], size[1]) / 4.0;
+                const double inner = c.rings ? 1.8 * s * std::cos(M_PI / (2 * c.rings)) - 2 : 0;
+                size_t background = 0, within = 0;
+                for (int y = 0; y < size[1]; ++y) {
+                    for (int x = 0; x < size[0]; ++x) {
+                        const double dx = x + 0.5 - size[0] / 2.0, dy = y + 0.5 - size[1] / 2.0;
+                        const bool in =
+                            c.rings ? std::hypot(dx, dy) < inner
+                                    : std::fabs(dx) < 1.7 * s - 2 && std::fabs(dy) < 1.2 * s - 2;
+                        within += in;
+                        background += in && isWhite(img.pixel(x, y));
+                    }
+                }
+                EXPECT_GT(within, size_t(size[0]) * size[1] / 4);
+                EXPECT_EQ(background, 0u);
+            }
+        }
+    }
+}
