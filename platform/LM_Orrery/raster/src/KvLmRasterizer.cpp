@@ -126,9 +126,29 @@ struct GridTriangle {
 [[gnu::always_inline]] inline bool gridTriangle(const SVert& v0, const SVert& v1, const SVert& v2,
                                                 int width, int rowFrom, int rowTo,
                                                 GridTriangle& t) {
+#if defined(__SSE2__)
+    // snapCoord of the six coordinates at once: x0 y0 x1 y1, then x2 y2.
+    const __m128 scale = _mm_set1_ps(float(kSubPixels));
+    const __m128i a =
+        _mm_cvtps_epi32(_mm_mul_ps(_mm_movelh_ps(_mm_loadu_ps(&v0.x), _mm_loadu_ps(&v1.x)), scale));
+    const __m128i c = _mm_cvtps_epi32(
+        _mm_mul_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v2.x)), scale));
+    const __m128i low = _mm_set1_epi32(-kSnapLimit), high = _mm_set1_epi32(kSnapLimit);
+    auto inRange = [&](__m128i v) {
+        return _mm_movemask_ps(
+            _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(v, low), _mm_cmplt_epi32(v, high))));
+    };
+    if (inRange(a) != 15 || (inRange(c) & 3) != 3)
+        return false;
+    alignas(16) int32_t xy[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xy), a);
+    _mm_store_si128(reinterpret_cast<__m128i*>(xy + 4), c);
+    t.x[0] = xy[0], t.y[0] = xy[1], t.x[1] = xy[2], t.y[1] = xy[3], t.x[2] = xy[4], t.y[2] = xy[5];
+#else
     if (!(snapCoord(v0.x, t.x[0]) & snapCoord(v0.y, t.y[0]) & snapCoord(v1.x, t.x[1]) &
           snapCoord(v1.y, t.y[1]) & snapCoord(v2.x, t.x[2]) & snapCoord(v2.y, t.y[2])))
         return false;
+#endif
     t.area =
         int64_t(t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - int64_t(t.x[2] - t.x[0]) * (t.y[1] - t.y[0]);
     if (t.area == 0)
@@ -695,10 +715,9 @@ struct KvLmRasterizer::Impl {
     /// texture or pick: the same pixels, written without plot's questions.
     void rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
     void rasterPlainTriangle(const Batch& b, const uint32_t* q, const GridTriangle& t);
-    /// Whether a face of Batch::backChunk drawn by rasterPlainTriangle no nearer than `nearest`
-    /// (its nearest corner and depth bias) lies behind the depths `farthest` holds for its
-    /// columns, so that it draws nothing.
-    bool faceBehind(const GridTriangle& t, float nearest, const float* farthest) const;
+    /// Whether a face of Batch::backChunk drawn by rasterPlainTriangle with depth bias `bias` lies
+    /// behind the depths `farthest` holds for its columns, so that it draws nothing.
+    bool faceBehind(const SVert* const* v, float bias, const float* farthest) const;
     void rasterLine(const Batch& b, const uint32_t* ends, int y0, int y1);
     void rasterPlainLine(const Batch& b, const uint32_t* ends, int y0, int y1);
     /// rasterPlainLine's pixels from p to q in style s, the colour given by colorAt(t) along
@@ -2348,12 +2367,20 @@ const float* KvLmRasterizer::Impl::farthestIfMany(const Batch& b, uint32_t band,
     return far.data();
 }
 
-bool KvLmRasterizer::Impl::faceBehind(const GridTriangle& t, float nearest,
+bool KvLmRasterizer::Impl::faceBehind(const SVert* const* v, float bias,
                                       const float* farthest) const {
     // Its depths are at least its nearest corner's and the bias (which the slope only adds
-    // to); its pixel columns lie within t.minX .. t.maxX.
-    for (int k = t.minX / kDepthTile; k <= t.maxX / kDepthTile; ++k)
-        if (!(nearest >= farthest[k]))
+    // to); its pixel columns those whose centres its snapped corners' box holds (as in
+    // gridTriangle).
+    int32_t x[3];
+    if (!(snapCoord(v[0]->x, x[0]) & snapCoord(v[1]->x, x[1]) & snapCoord(v[2]->x, x[2])))
+        return false; // (left to the fill)
+    constexpr int32_t half = kSubPixels / 2;
+    const int x0 = std::max(0, (std::min({x[0], x[1], x[2]}) + half - 1) >> kSubBits);
+    const int x1 = std::min(width - 1, (std::max({x[0], x[1], x[2]}) - half) >> kSubBits);
+    const float nearest = std::min({v[0]->z, v[1]->z, v[2]->z}) + bias;
+    for (int t = x0 / kDepthTile; t <= x1 / kDepthTile; ++t)
+        if (!(nearest >= farthest[t]))
             return false;
     return true;
 }
@@ -2586,12 +2613,8 @@ void KvLmRasterizer::finish() {
                                 else if (!d.pointsBehind(v, 3, b.sideStyle.depthBias, farthest))
                                     handOnSides(verts, q, own);
                             }
-                            GridTriangle t;
-                            if (!gridTriangle(*v[0], *v[1], *v[2], d.width, y0, y1, t))
-                                continue;
-                            const float nearest = std::min({v[0]->z, v[1]->z, v[2]->z});
-                            if (!farthest || !d.faceBehind(t, nearest + s.depthBias, farthest))
-                                d.rasterPlainTriangle(b, q, t);
+                            if (!farthest || !d.faceBehind(v, s.depthBias, farthest))
+                                d.rasterPlainTriangle(b, q, y0, y1);
                         }
                         break;
                     }

@@ -102,6 +102,13 @@ struct KvLmRasterMesh {
 /// once, on all threads for large batches) and finish(), which rasterises the bands in
 /// parallel. Each band draws the batches in the order they were given and each pixel belongs
 /// to one band, so the picture is the same for the same calls whatever the thread count.
+///
+/// A triangle covers the pixels whose centres lie inside it, its corners taken to the nearest
+/// 1/256 of a pixel (halves to even) and tested in exact integers: a centre on a side belongs to
+/// the triangle on the side's +x side or, for a side along x, to the one above it (-y), so that
+/// triangles that share a side cover every centre along it once, and a triangle of no area
+/// covers nothing. A side that the near plane or a clip plane cuts gets its new corner from its
+/// end on the kept side, so that both triangles beside it cut it at the same point.
 class KvLmRasterizer {
 public:
     /// Uses the given pool, or the shared one when null.
