@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 /// Pixel tests on 0xAABBGGRR frame pixels: clearly green, clearly blue.
 inline bool isGreen(uint32_t p) {
@@ -21,6 +23,29 @@ inline bool isGreen(uint32_t p) {
 }
 inline bool isBlue(uint32_t p) {
     return (p & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && ((p >> 16) & 0xFF) > 150;
+}
+
+/// Appends to e a closed UV sphere about the origin of radius r: `rings` rings of `segments`
+/// corners, the first and last in one point each (so that the triangles at the poles have no
+/// area, or a side of none), two triangles a cell.
+inline void appendUvSphere(const KvLmEntityPtr& e, int rings, int segments, double r) {
+    std::vector<KvGePoint3d> v;
+    for (int i = 0; i <= rings; ++i) {
+        for (int j = 0; j < segments; ++j) {
+            const double th = M_PI * i / rings, ph = 2 * M_PI * j / segments;
+            v.emplace_back(r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph),
+                           r * std::cos(th));
+        }
+    }
+    std::vector<int32_t> faces;
+    for (int i = 0; i < rings; ++i) {
+        for (int j = 0; j < segments; ++j) {
+            const int a = i * segments + j, b = i * segments + (j + 1) % segments;
+            const int c = a + segments, d = b + segments;
+            faces.insert(faces.end(), {3, a, c, b, 3, b, c, d});
+        }
+    }
+    e->appendShell(int32_t(v.size()), v.data(), int32_t(faces.size()), faces.data());
 }
 
 /// Qt text as platform text.

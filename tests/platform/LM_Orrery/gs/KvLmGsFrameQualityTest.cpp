@@ -9,26 +9,6 @@
 using KvLmGsFrameQualityTest = GsFixture;
 
 namespace {
-// A closed sphere of 2 n (n - 1) triangles, radius r, centred at the origin.
-void appendSphere(const KvLmEntityPtr& e, int n, double r) {
-    std::vector<KvGePoint3d> v;
-    for (int i = 0; i <= n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const double th = std::numbers::pi * i / n, ph = 2 * std::numbers::pi * j / n;
-            v.emplace_back(r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph),
-                           r * std::cos(th));
-        }
-    }
-    std::vector<int32_t> faces;
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const int a = i * n + j, b = i * n + (j + 1) % n, c = a + n, d = b + n;
-            faces.insert(faces.end(), {3, a, c, b, 3, b, c, d});
-        }
-    }
-    e->appendShell(int32_t(v.size()), v.data(), int32_t(faces.size()), faces.data());
-}
-
 bool notWhite(uint32_t p) {
     return (p & 0xFFFFFF) != 0xFFFFFF;
 }
@@ -87,7 +67,7 @@ TEST_F(KvLmGsFrameQualityTest, SimplifiedShellsKeepTheirOutline) {
     // 2 x 363 x 362 = 262,812 triangles: big enough to be simplified.
     KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Ball").openObject(1);
     e->setColor(KvLmColorDef(255, 0, 0));
-    appendSphere(e, 363, 1.5);
+    appendUvSphere(e, 363, 363, 1.5);
     KvLmGsDevicePtr dev = device.openObject(1);
     dev->setupWindow(0, KvLmGsRect{0, 200, 200, 0}, 0);
     dev->update(true);

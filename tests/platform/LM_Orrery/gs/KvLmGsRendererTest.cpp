@@ -653,28 +653,6 @@ TEST_F(KvLmGsRendererTest, GridsDrawTheirTypeStyleAndMinorGrid) {
 
 namespace {
 
-// A UV sphere of `rings` rings and twice as many segments about the origin, radius r; each pole
-// a ring of corners in one point (so the triangles beside it have no area, or a side of none).
-void appendUvSphere(const KvLmEntityPtr& e, int rings, double r) {
-    const int segs = 2 * rings;
-    std::vector<KvGePoint3d> v;
-    for (int i = 0; i <= rings; ++i) {
-        for (int j = 0; j < segs; ++j) {
-            const double th = M_PI * i / rings, ph = 2 * M_PI * j / segs;
-            v.emplace_back(r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph),
-                           r * std::cos(th));
-        }
-    }
-    std::vector<int32_t> faces;
-    for (int i = 0; i < rings; ++i) {
-        for (int j = 0; j < segs; ++j) {
-            const int a = i * segs + j, b = i * segs + (j + 1) % segs, c = a + segs, d = b + segs;
-            faces.insert(faces.end(), {3, a, c, b, 3, b, c, d});
-        }
-    }
-    e->appendShell(int32_t(v.size()), v.data(), int32_t(faces.size()), faces.data());
-}
-
 // A height field over x in -w .. w and y in -h .. h, cols x rows cells, two triangles each.
 void appendHeightField(const KvLmEntityPtr& e, int cols, int rows, double w, double h) {
     std::vector<KvGePoint3d> v;
@@ -718,7 +696,7 @@ TEST_F(KvLmGsRendererTest, ClosedSurfacesShowNoBackgroundWithinTheirOutline) {
             KvLmEntityPtr e = m->appendEntity(u"Surface").openObject(1);
             e->setColor(KvLmColorDef(200, 60, 40));
             if (c.rings)
-                appendUvSphere(e, c.rings, 1.8);
+                appendUvSphere(e, c.rings, 2 * c.rings, 1.8);
             else
                 appendHeightField(e, 300, 200, 1.7, 1.2);
         }
