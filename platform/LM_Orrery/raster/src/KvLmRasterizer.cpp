@@ -258,11 +258,13 @@ template <class Pixel>
 // larger depth step (x or y), at most kMaxSlopeBias (slivers and faces seen edge-on). From the
 // snapped corners, so that the triangle's pixels and its bias agree.
 constexpr float kMaxSlopeBias = 0.05f;
-inline float slopeBias(float pixels, const GridTriangle& t, float z0, float z1, float z2) {
+// `inverseArea` is 1 / |t.area|.
+inline float slopeBias(float pixels, const GridTriangle& t, float z0, float z1, float z2,
+                       float inverseArea) {
     const float dx1 = float(t.x[1] - t.x[0]), dy1 = float(t.y[1] - t.y[0]), dz1 = z1 - z0;
     const float dx2 = float(t.x[2] - t.x[0]), dy2 = float(t.y[2] - t.y[0]), dz2 = z2 - z0;
     const float step = std::max(std::fabs(dz1 * dy2 - dz2 * dy1), std::fabs(dx1 * dz2 - dx2 * dz1));
-    return std::min(pixels * step * float(kSubPixels) / float(std::llabs(t.area)), kMaxSlopeBias);
+    return std::min(pixels * step * float(kSubPixels) * inverseArea, kMaxSlopeBias);
 }
 
 inline bool stippleHides(int stipple, int x, int y) {
@@ -1864,7 +1866,7 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q,
     const float inv = 1.0f / float(std::llabs(t.area));
     const float bias =
         s.depthBias +
-        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, t, v0.z, v1.z, v2.z) : 0.0f);
+        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, t, v0.z, v1.z, v2.z, inv) : 0.0f);
     const float* depth = frame->depth();
     // Faces that lines are drawn over (faces of depth alone, and those pushed back for their
     // edges) come no nearer than their nearest corner: a depth rounded nearer would hide a line
@@ -1920,7 +1922,7 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q
     const bool interpolate = !flatColor && !(v0.c == v1.c && v1.c == v2.c);
     const float bias =
         s.depthBias +
-        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, t, v0.z, v1.z, v2.z) : 0.0f);
+        (s.depthSlopeBias > 0.0f ? slopeBias(s.depthSlopeBias, t, v0.z, v1.z, v2.z, inv) : 0.0f);
     const bool colorWrite = s.colorWrite;
     const bool nearClamp = !colorWrite || s.depthSlopeBias > 0.0f;
     float* depth = frame->depth();
