@@ -126,19 +126,38 @@ struct GridTriangle {
 [[gnu::always_inline]] inline bool gridTriangle(const SVert& v0, const SVert& v1, const SVert& v2,
                                                 int width, int rowFrom, int rowTo,
                                                 GridTriangle& t) {
+    // The centre of pixel c lies at c kSubPixels + kSubPixels / 2 (shifts floor).
+    constexpr int32_t half = kSubPixels / 2;
 #if defined(__SSE2__)
     // snapCoord of the six coordinates at once: x0 y0 x1 y1, then x2 y2.
     const __m128 scale = _mm_set1_ps(float(kSubPixels));
-    const __m128i a =
-        _mm_cvtps_epi32(_mm_mul_ps(_mm_movelh_ps(_mm_loadu_ps(&v0.x), _mm_loadu_ps(&v1.x)), scale));
-    const __m128i c = _mm_cvtps_epi32(
-        _mm_mul_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v2.x)), scale));
+    const __m128 sa = _mm_mul_ps(_mm_movelh_ps(_mm_loadu_ps(&v0.x), _mm_loadu_ps(&v1.x)), scale);
+    const __m128 sc =
+        _mm_mul_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v2.x)), scale);
+    const __m128i a = _mm_cvtps_epi32(sa), c = _mm_cvtps_epi32(sc);
     const __m128i low = _mm_set1_epi32(-kSnapLimit), high = _mm_set1_epi32(kSnapLimit);
     auto inRange = [&](__m128i v) {
         return _mm_movemask_ps(
             _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(v, low), _mm_cmplt_epi32(v, high))));
     };
     if (inRange(a) != 15 || (inRange(c) & 3) != 3)
+        return false;
+    // The box first (most small triangles hold no pixel centre): rounding keeps the order of
+    // values, so the snapped corners' box is the rounded box of the coordinates.
+    const __m128 c2 = _mm_movelh_ps(sc, sc);
+    __m128 lo = _mm_min_ps(sa, c2), hi = _mm_max_ps(sa, c2);
+    lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+    hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+    alignas(16) int32_t box[4]; // the first and last column and row
+    _mm_store_si128(reinterpret_cast<__m128i*>(box),
+                    _mm_srai_epi32(_mm_add_epi32(_mm_cvtps_epi32(_mm_movelh_ps(lo, hi)),
+                                                 _mm_set_epi32(-half, -half, half - 1, half - 1)),
+                                   kSubBits));
+    t.minX = std::max(0, box[0]);
+    t.minY = std::max(rowFrom, box[1]);
+    t.maxX = std::min(width - 1, box[2]);
+    t.maxY = std::min(rowTo - 1, box[3]);
+    if (t.minX > t.maxX || t.minY > t.maxY)
         return false;
     alignas(16) int32_t xy[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(xy), a);
@@ -148,18 +167,16 @@ struct GridTriangle {
     if (!(snapCoord(v0.x, t.x[0]) & snapCoord(v0.y, t.y[0]) & snapCoord(v1.x, t.x[1]) &
           snapCoord(v1.y, t.y[1]) & snapCoord(v2.x, t.x[2]) & snapCoord(v2.y, t.y[2])))
         return false;
-#endif
-    t.area =
-        int64_t(t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - int64_t(t.x[2] - t.x[0]) * (t.y[1] - t.y[0]);
-    if (t.area == 0)
-        return false;
-    // The centre of pixel c lies at c kSubPixels + kSubPixels / 2 (shifts floor).
-    constexpr int32_t half = kSubPixels / 2;
     t.minX = std::max(0, (std::min({t.x[0], t.x[1], t.x[2]}) + half - 1) >> kSubBits);
     t.maxX = std::min(width - 1, (std::max({t.x[0], t.x[1], t.x[2]}) - half) >> kSubBits);
     t.minY = std::max(rowFrom, (std::min({t.y[0], t.y[1], t.y[2]}) + half - 1) >> kSubBits);
     t.maxY = std::min(rowTo - 1, (std::max({t.y[0], t.y[1], t.y[2]}) - half) >> kSubBits);
-    return t.minX <= t.maxX && t.minY <= t.maxY;
+    if (t.minX > t.maxX || t.minY > t.maxY)
+        return false;
+#endif
+    t.area =
+        int64_t(t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - int64_t(t.x[2] - t.x[0]) * (t.y[1] - t.y[0]);
+    return t.area != 0;
 }
 
 // The edge functions of a GridTriangle at pixel centres, positive inside; edge k is the side
@@ -223,31 +240,39 @@ template <class Pixel>
 [[gnu::always_inline]] inline void forCoveredPixels(const GridTriangle& t, Pixel&& pixel) {
     const EdgeWalk w = startEdges(t, t.minX, t.minY);
     int64_t row[3] = {w.value[0], w.value[1], w.value[2]};
-    const bool runs = t.maxX - t.minX >= kRunsFrom;
+    if (t.maxX - t.minX < kRunsFrom) {
+        for (int y = t.minY; y <= t.maxY; ++y) {
+            int64_t e0 = row[0], e1 = row[1], e2 = row[2];
+            for (int x = t.minX; x <= t.maxX; ++x) {
+                if ((e0 | e1 | e2) >= 0)
+                    pixel(x, y, e0 + w.lost[0], e1 + w.lost[1], e2 + w.lost[2]);
+                e0 += w.stepX[0];
+                e1 += w.stepX[1];
+                e2 += w.stepX[2];
+            }
+            for (int k = 0; k < 3; ++k)
+                row[k] += w.stepY[k];
+        }
+        return;
+    }
     for (int y = t.minY; y <= t.maxY; ++y) {
         int64_t from = 0, to = t.maxX - t.minX;
-        if (runs) {
-            for (int k = 0; k < 3 && from <= to; ++k)
-                if (w.stepX[k] > 0)
-                    from = std::max(from, firstStepInside(row[k], w.stepX[k]));
-                else if (w.stepX[k] < 0)
-                    to = std::min(to, lastStepInside(row[k], w.stepX[k]));
-                else if (row[k] < 0)
-                    to = -1;
-        }
-        // (from may lie far past the row: then the row is empty.)
-        int64_t e0 = row[0], e1 = row[1], e2 = row[2];
-        if (from > 0 && from <= to) {
-            e0 += from * w.stepX[0];
-            e1 += from * w.stepX[1];
-            e2 += from * w.stepX[2];
-        }
-        for (int x = t.minX + int(std::min(from, to + 1)); x <= t.minX + int(to); ++x) {
-            if (runs || (e0 | e1 | e2) >= 0)
+        for (int k = 0; k < 3 && from <= to; ++k)
+            if (w.stepX[k] > 0)
+                from = std::max(from, firstStepInside(row[k], w.stepX[k]));
+            else if (w.stepX[k] < 0)
+                to = std::min(to, lastStepInside(row[k], w.stepX[k]));
+            else if (row[k] < 0)
+                to = -1;
+        if (from <= to) {
+            int64_t e0 = row[0] + from * w.stepX[0], e1 = row[1] + from * w.stepX[1],
+                    e2 = row[2] + from * w.stepX[2];
+            for (int x = t.minX + int(from); x <= t.minX + int(to); ++x) {
                 pixel(x, y, e0 + w.lost[0], e1 + w.lost[1], e2 + w.lost[2]);
-            e0 += w.stepX[0];
-            e1 += w.stepX[1];
-            e2 += w.stepX[2];
+                e0 += w.stepX[0];
+                e1 += w.stepX[1];
+                e2 += w.stepX[2];
+            }
         }
         for (int k = 0; k < 3; ++k)
             row[k] += w.stepY[k];
