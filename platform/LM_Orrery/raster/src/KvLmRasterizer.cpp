@@ -234,45 +234,43 @@ inline int64_t lastStepInside(int64_t e, int64_t step) {
 // ones test every pixel of the row.
 constexpr int kRunsFrom = 8;
 
+// pixel(x, y, e0, e1, e2) for the columns x0 .. x1 of row y from the edge values e at x0: those
+// whose centres the triangle covers when Test, else all.
+template <bool Test, class Pixel>
+[[gnu::always_inline]] inline void walkRow(const EdgeWalk& w, int y, int x0, int x1, int64_t e0,
+                                           int64_t e1, int64_t e2, Pixel&& pixel) {
+    for (int x = x0; x <= x1; ++x) {
+        if (!Test || (e0 | e1 | e2) >= 0)
+            pixel(x, y, e0 + w.lost[0], e1 + w.lost[1], e2 + w.lost[2]);
+        e0 += w.stepX[0];
+        e1 += w.stepX[1];
+        e2 += w.stepX[2];
+    }
+}
+
 // pixel(x, y, e0, e1, e2) for every pixel of the triangle's box whose centre it covers, row by
 // row, with the exact edge values there (0 .. twice the area).
 template <class Pixel>
 [[gnu::always_inline]] inline void forCoveredPixels(const GridTriangle& t, Pixel&& pixel) {
     const EdgeWalk w = startEdges(t, t.minX, t.minY);
     int64_t row[3] = {w.value[0], w.value[1], w.value[2]};
-    if (t.maxX - t.minX < kRunsFrom) {
-        for (int y = t.minY; y <= t.maxY; ++y) {
-            int64_t e0 = row[0], e1 = row[1], e2 = row[2];
-            for (int x = t.minX; x <= t.maxX; ++x) {
-                if ((e0 | e1 | e2) >= 0)
-                    pixel(x, y, e0 + w.lost[0], e1 + w.lost[1], e2 + w.lost[2]);
-                e0 += w.stepX[0];
-                e1 += w.stepX[1];
-                e2 += w.stepX[2];
-            }
-            for (int k = 0; k < 3; ++k)
-                row[k] += w.stepY[k];
-        }
-        return;
-    }
+    const bool runs = t.maxX - t.minX >= kRunsFrom;
     for (int y = t.minY; y <= t.maxY; ++y) {
-        int64_t from = 0, to = t.maxX - t.minX;
-        for (int k = 0; k < 3 && from <= to; ++k)
-            if (w.stepX[k] > 0)
-                from = std::max(from, firstStepInside(row[k], w.stepX[k]));
-            else if (w.stepX[k] < 0)
-                to = std::min(to, lastStepInside(row[k], w.stepX[k]));
-            else if (row[k] < 0)
-                to = -1;
-        if (from <= to) {
-            int64_t e0 = row[0] + from * w.stepX[0], e1 = row[1] + from * w.stepX[1],
-                    e2 = row[2] + from * w.stepX[2];
-            for (int x = t.minX + int(from); x <= t.minX + int(to); ++x) {
-                pixel(x, y, e0 + w.lost[0], e1 + w.lost[1], e2 + w.lost[2]);
-                e0 += w.stepX[0];
-                e1 += w.stepX[1];
-                e2 += w.stepX[2];
-            }
+        if (!runs) {
+            walkRow<true>(w, y, t.minX, t.maxX, row[0], row[1], row[2], pixel);
+        } else {
+            int64_t from = 0, to = t.maxX - t.minX;
+            for (int k = 0; k < 3 && from <= to; ++k)
+                if (w.stepX[k] > 0)
+                    from = std::max(from, firstStepInside(row[k], w.stepX[k]));
+                else if (w.stepX[k] < 0)
+                    to = std::min(to, lastStepInside(row[k], w.stepX[k]));
+                else if (row[k] < 0)
+                    to = -1;
+            if (from <= to)
+                walkRow<false>(w, y, t.minX + int(from), t.minX + int(to),
+                               row[0] + from * w.stepX[0], row[1] + from * w.stepX[1],
+                               row[2] + from * w.stepX[2], pixel);
         }
         for (int k = 0; k < 3; ++k)
             row[k] += w.stepY[k];
