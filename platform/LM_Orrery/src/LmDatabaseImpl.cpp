@@ -34,16 +34,11 @@ IdT findId(const Node* n, Kind kind, const KvString& name) {
     return IdT::fromSerial(c ? c->serial : 0);
 }
 
-class RegAppImpl : public ObjectImpl<KvLmRegApp> {
-public:
-    using ObjectImpl::ObjectImpl;
-    KvLmRegAppId getId() const override { return KvLmRegAppId::fromSerial(m_serial); }
-};
+using RegAppImpl = IdentifiedImpl<KvLmRegApp>;
 
-class LayerImpl : public ObjectImpl<KvLmLayer> {
+class LayerImpl : public IdentifiedImpl<KvLmLayer> {
 public:
-    using ObjectImpl::ObjectImpl;
-    KvLmLayerId getId() const override { return KvLmLayerId::fromSerial(m_serial); }
+    using IdentifiedImpl::IdentifiedImpl;
     LM_PROP(KvString, getDescription, setDescription, K::kDescription, KvString())
     LM_PROP(KvLmColorDef, getColor, setColor, K::kColor, KvLmColorDef(255, 255, 255))
     LM_PROP(KvLmLinetypeDef, getLinetype, setLinetype, K::kLinetype, KvLmLinetypeDef())
@@ -55,20 +50,18 @@ public:
     LM_PROP(bool, getByBlock, setByBlock, K::kByBlock, false)
 };
 
-class LinetypeImpl : public ObjectImpl<KvLmLinetype> {
+class LinetypeImpl : public IdentifiedImpl<KvLmLinetype> {
 public:
-    using ObjectImpl::ObjectImpl;
-    KvLmLinetypeId getId() const override { return KvLmLinetypeId::fromSerial(m_serial); }
+    using IdentifiedImpl::IdentifiedImpl;
     LM_PROP(KvString, getDescription, setDescription, K::kDescription, KvString())
     LM_PROP(bool, getScaledToFit, setScaledToFit, K::kScaledToFit, false)
     LM_PROP(std::vector<KvLmLinetypeElement>, getElements, setElements, K::kElements,
             std::vector<KvLmLinetypeElement>())
 };
 
-class TextStyleImpl : public ObjectImpl<KvLmTextStyle> {
+class TextStyleImpl : public IdentifiedImpl<KvLmTextStyle> {
 public:
-    using ObjectImpl::ObjectImpl;
-    KvLmTextStyleId getId() const override { return KvLmTextStyleId::fromSerial(m_serial); }
+    using IdentifiedImpl::IdentifiedImpl;
     LM_PROP(KvString, getFontFileName, setFontFileName, K::kFontFile, KvString())
     LM_PROP(KvString, getBigFontFileName, setBigFontFileName, K::kBigFontFile, KvString())
     LM_PROP(int32_t, getAlignmentMode, setAlignmentMode, K::kAlignmentMode, 0)
@@ -100,10 +93,9 @@ public:
     LM_PROP(double, getWidthFactor, setWidthFactor, K::kWidthFactor, 1.0)
 };
 
-class MaterialImpl : public ObjectImpl<KvLmMaterial> {
+class MaterialImpl : public IdentifiedImpl<KvLmMaterial> {
 public:
-    using ObjectImpl::ObjectImpl;
-    KvLmMaterialId getId() const override { return KvLmMaterialId::fromSerial(m_serial); }
+    using IdentifiedImpl::IdentifiedImpl;
     LM_PROP(KvString, getDescription, setDescription, K::kDescription, KvString())
     // Colour components and maps share two keys each, offset by component.
     LM_PROP(KvLmMaterialColor, getAmbient, setAmbient, K::kMaterialColors, KvLmMaterialColor())
@@ -137,6 +129,39 @@ KvLmHighlightEntry builtInEntry(const KvString& name, int kind) {
     return e;
 }
 
+/// Visits the fields of a highlight entry in the order they are stored.
+template <class Entry, class Visit>
+void visitEntry(Entry& e, Visit&& visit) {
+    visit(e.m_facesVisible);
+    visit(e.m_facesColor);
+    visit(e.m_facesTransparency);
+    visit(e.m_facesStipple);
+    visit(e.m_edgesVisible);
+    visit(e.m_edgesColor);
+    visit(e.m_edgesTransparency);
+    visit(e.m_edgesStipple);
+    visit(e.m_edgesLineWeight);
+    visit(e.m_edgesDrawMode);
+}
+
+/// Reads one stored field: flags and small numbers as one byte, colours packed.
+struct EntryFieldReader {
+    LmBytes::Reader& r;
+    void operator()(bool& v) { v = r.get<uint8_t>(); }
+    void operator()(uint8_t& v) { v = r.get<uint8_t>(); }
+    void operator()(int32_t& v) { v = r.get<int32_t>(); }
+    void operator()(KvLmRGBColorDef& v) { v = KvLmRGBColorDef::fromPacked(r.get<uint32_t>()); }
+};
+
+/// Writes one field as EntryFieldReader reads it.
+struct EntryFieldWriter {
+    LmBytes::Writer& w;
+    void operator()(bool v) { w.put<uint8_t>(v); }
+    void operator()(uint8_t v) { w.put<uint8_t>(v); }
+    void operator()(int32_t v) { w.put<int32_t>(v); }
+    void operator()(const KvLmRGBColorDef& v) { w.put<uint32_t>(v.packed()); }
+};
+
 int entryIndex(int32_t kind) {
     switch (kind) {
     case 1:
@@ -150,12 +175,9 @@ int entryIndex(int32_t kind) {
     }
 }
 
-class HighlightStyleImpl : public ObjectImpl<KvLmHighlightStyle> {
+class HighlightStyleImpl : public IdentifiedImpl<KvLmHighlightStyle> {
 public:
-    using ObjectImpl::ObjectImpl;
-    KvLmHighlightStyleId getId() const override {
-        return KvLmHighlightStyleId::fromSerial(m_serial);
-    }
+    using IdentifiedImpl::IdentifiedImpl;
     bool isBuiltIn() const override { return prop<bool>(K::kBuiltIn, false); }
     LM_PROP(bool, getOnTopOfDepth, setOnTopOfDepth, K::kOnTop, true)
     KvLmHighlightEntry getEntry(int32_t kind) const override {
@@ -171,16 +193,7 @@ public:
         KvLmHighlightEntry out = def;
         for (int k = 0; k <= i; ++k) {
             KvLmHighlightEntry e;
-            e.m_facesVisible = r.get<uint8_t>();
-            e.m_facesColor = KvLmRGBColorDef::fromPacked(r.get<uint32_t>());
-            e.m_facesTransparency = r.get<uint8_t>();
-            e.m_facesStipple = r.get<uint8_t>();
-            e.m_edgesVisible = r.get<uint8_t>();
-            e.m_edgesColor = KvLmRGBColorDef::fromPacked(r.get<uint32_t>());
-            e.m_edgesTransparency = r.get<uint8_t>();
-            e.m_edgesStipple = r.get<uint8_t>();
-            e.m_edgesLineWeight = r.get<uint8_t>();
-            e.m_edgesDrawMode = r.get<int32_t>();
+            visitEntry(e, EntryFieldReader{r});
             if (k == i)
                 out = e;
         }
@@ -201,18 +214,8 @@ public:
     static void store(Node* n, const KvLmHighlightEntry (&all)[4]) {
         std::vector<uint8_t> out;
         LmBytes::Writer w(out);
-        for (const KvLmHighlightEntry& e : all) {
-            w.put<uint8_t>(e.m_facesVisible);
-            w.put<uint32_t>(e.m_facesColor.packed());
-            w.put<uint8_t>(e.m_facesTransparency);
-            w.put<uint8_t>(e.m_facesStipple);
-            w.put<uint8_t>(e.m_edgesVisible);
-            w.put<uint32_t>(e.m_edgesColor.packed());
-            w.put<uint8_t>(e.m_edgesTransparency);
-            w.put<uint8_t>(e.m_edgesStipple);
-            w.put<uint8_t>(e.m_edgesLineWeight);
-            w.put<int32_t>(e.m_edgesDrawMode);
-        }
+        for (const KvLmHighlightEntry& e : all)
+            visitEntry(e, EntryFieldWriter{w});
         n->props.set(K::kHighlightEntries, std::move(out));
     }
     int32_t copyFrom(const KvLmHighlightStyleId& other) override {
@@ -238,50 +241,50 @@ public:
     }
 };
 
-class VisualStyleImpl : public ObjectImpl<KvLmVisualStyle> {
+class VisualStyleImpl : public IdentifiedImpl<KvLmVisualStyle> {
 public:
-    using ObjectImpl::ObjectImpl;
-    KvLmVisualStyleId getId() const override { return KvLmVisualStyleId::fromSerial(m_serial); }
+    using IdentifiedImpl::IdentifiedImpl;
     int32_t setOption(int32_t code, double value, int32_t) override {
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
         auto v = n->get<std::vector<double>>(K::kVsOptions);
         std::vector<double> opts = v ? *v : std::vector<double>();
-        for (size_t i = 0; i + 1 < opts.size(); i += 2)
-            if (opts[i] == code) {
-                opts[i + 1] = value;
-                n->props.set(K::kVsOptions, std::move(opts));
-                return KvLmResult::kOk;
-            }
-        opts.push_back(code), opts.push_back(value);
+        if (const size_t at = optionAt(opts, code); at < opts.size())
+            opts[at + 1] = value;
+        else
+            opts.push_back(code), opts.push_back(value);
         n->props.set(K::kVsOptions, std::move(opts));
         return KvLmResult::kOk;
     }
     double getOption(int32_t code) const override {
-        Node* n = node();
-        if (auto v = n ? n->get<std::vector<double>>(K::kVsOptions) : nullptr)
-            for (size_t i = 0; i + 1 < v->size(); i += 2)
-                if ((*v)[i] == code)
-                    return (*v)[i + 1];
-        return 0.0;
+        const std::vector<double>* v = options();
+        const size_t at = v ? optionAt(*v, code) : 0;
+        return v && at < v->size() ? (*v)[at + 1] : 0.0;
     }
     bool hasOption(int32_t code) const override {
+        const std::vector<double>* v = options();
+        return v && optionAt(*v, code) < v->size();
+    }
+
+private:
+    const std::vector<double>* options() const {
         Node* n = node();
-        if (auto v = n ? n->get<std::vector<double>>(K::kVsOptions) : nullptr)
-            for (size_t i = 0; i + 1 < v->size(); i += 2)
-                if ((*v)[i] == code)
-                    return true;
-        return false;
+        return n ? n->get<std::vector<double>>(K::kVsOptions) : nullptr;
+    }
+    /// The index of an option's code in the list of (code, value) pairs; the list's size when
+    /// the option is not there.
+    static size_t optionAt(const std::vector<double>& opts, int32_t code) {
+        for (size_t i = 0; i + 1 < opts.size(); i += 2)
+            if (opts[i] == code)
+                return i;
+        return opts.size();
     }
 };
 
-class BackgroundImpl : public ObjectImpl<KvLmGsViewBackground> {
+class BackgroundImpl : public IdentifiedImpl<KvLmGsViewBackground> {
 public:
-    using ObjectImpl::ObjectImpl;
-    KvLmGsViewBackgroundId getId() const override {
-        return KvLmGsViewBackgroundId::fromSerial(m_serial);
-    }
+    using IdentifiedImpl::IdentifiedImpl;
     int32_t getType() const override {
         Node* n = node();
         return n ? n->subKind : -1;
@@ -301,10 +304,9 @@ public:
     LM_PROP(KvGeVector2d, getScale, setScale, K::kScale, KvGeVector2d(1, 1))
 };
 
-class RasterImageImpl : public ObjectImpl<KvLmRasterImage> {
+class RasterImageImpl : public IdentifiedImpl<KvLmRasterImage> {
 public:
-    using ObjectImpl::ObjectImpl;
-    KvLmRasterImageId getId() const override { return KvLmRasterImageId::fromSerial(m_serial); }
+    using IdentifiedImpl::IdentifiedImpl;
     LM_PROP(int32_t, getStorageType, setStorageType, K::kStorageType, 1)
     LM_PROP(KvString, getSourcePath, setSourcePath, K::kSourcePath, KvString())
     bool isLoaded() const override { return !prop<std::vector<uint8_t>>(K::kPixelData).empty(); }
@@ -317,12 +319,9 @@ public:
     LM_PROP(std::vector<uint8_t>, getIndexData, setIndexData, K::kIndexData, std::vector<uint8_t>())
 };
 
-class MHBTreeStorageImpl : public ObjectImpl<KvLmMHBTreeStorage> {
+class MHBTreeStorageImpl : public IdentifiedImpl<KvLmMHBTreeStorage> {
 public:
-    using ObjectImpl::ObjectImpl;
-    KvLmMHBTreeStorageId getId() const override {
-        return KvLmMHBTreeStorageId::fromSerial(m_serial);
-    }
+    using IdentifiedImpl::IdentifiedImpl;
     KvRxModelTreeBaseNodePtr getTree() const override {
         Node* n = node();
         return n && n->tree ? KvRxModelTreeBaseNodePtr(n->tree) : KvRxModelTreeBaseNodePtr();
@@ -336,10 +335,32 @@ public:
     }
 };
 
-class DatabaseImpl : public ObjectImpl<KvLmDatabase> {
+// The families of a database's tables: listing, finding by name, creating under a new name and
+// removing the objects of one kind.
+#define LM_CHILDREN(IdT, Iter, KindV)                                                              \
+    KvLmIdIterator<IdT> Iter() const override {                                                    \
+        return childIds<IdT>(node(), KindV);                                                       \
+    }
+#define LM_FIND(IdT, Find, KindV)                                                                  \
+    IdT Find(const KvString& name) const override {                                                \
+        return findId<IdT>(node(), KindV, name);                                                   \
+    }
+#define LM_CREATE(IdT, Create, KindV)                                                              \
+    IdT Create(const KvString& name) override {                                                    \
+        return IdT::fromSerial(createNamed(KindV, name));                                          \
+    }
+#define LM_REMOVE(IdT, Remove, KindV)                                                              \
+    int32_t Remove(const IdT& id) override {                                                       \
+        return remove(id, KindV);                                                                  \
+    }
+#define LM_TABLE(IdT, Iter, Find, Create, KindV)                                                   \
+    LM_CHILDREN(IdT, Iter, KindV)                                                                  \
+    LM_FIND(IdT, Find, KindV)                                                                      \
+    LM_CREATE(IdT, Create, KindV)
+
+class DatabaseImpl : public IdentifiedImpl<KvLmDatabase> {
 public:
-    using ObjectImpl::ObjectImpl;
-    KvLmDatabaseId getId() const override { return KvLmDatabaseId::fromSerial(m_serial); }
+    using IdentifiedImpl::IdentifiedImpl;
     KvString getFilePath() const override { return prop<KvString>(K::kFilePath); }
     bool isValidScene() const override {
         Node* n = node();
@@ -350,12 +371,8 @@ public:
         return false;
     }
 
-    KvLmModelIterator getModelsIterator() const override {
-        return childIds<KvLmModelId>(node(), Kind::kModel);
-    }
-    KvLmModelId findModel(const KvString& name) const override {
-        return findId<KvLmModelId>(node(), Kind::kModel, name);
-    }
+    LM_CHILDREN(KvLmModelId, getModelsIterator, Kind::kModel)
+    LM_FIND(KvLmModelId, findModel, Kind::kModel)
     KvLmModelId createModel(const KvString& name, int32_t kind, bool selectable) override {
         Node* n = node();
         if (!n)
@@ -369,21 +386,11 @@ public:
         }
         return KvLmModelId::fromSerial(m->serial);
     }
-    int32_t removeModel(const KvLmModelId& id) override { return remove(id, Kind::kModel); }
-    KvLmBlockIterator getBlocksIterator() const override {
-        return childIds<KvLmBlockId>(node(), Kind::kBlock);
-    }
-    KvLmBlockId findBlock(const KvString& name) const override {
-        return findId<KvLmBlockId>(node(), Kind::kBlock, name);
-    }
-    KvLmBlockId createBlock(const KvString& name) override {
-        return KvLmBlockId::fromSerial(createNamed(Kind::kBlock, name));
-    }
-    int32_t removeBlock(const KvLmBlockId& id) override { return remove(id, Kind::kBlock); }
+    LM_REMOVE(KvLmModelId, removeModel, Kind::kModel)
+    LM_TABLE(KvLmBlockId, getBlocksIterator, findBlock, createBlock, Kind::kBlock)
+    LM_REMOVE(KvLmBlockId, removeBlock, Kind::kBlock)
 
-    KvLmGsDeviceIterator getDevicesIterator() const override {
-        return childIds<KvLmGsDeviceId>(node(), Kind::kDevice);
-    }
+    LM_CHILDREN(KvLmGsDeviceId, getDevicesIterator, Kind::kDevice)
     KvLmGsDeviceId createDevice(const KvString& name) override {
         Node* n = node();
         if (!n)
@@ -393,7 +400,7 @@ public:
             n->setRef(K::kActiveDevice, d->serial);
         return KvLmGsDeviceId::fromSerial(d->serial);
     }
-    int32_t removeDevice(const KvLmGsDeviceId& id) override { return remove(id, Kind::kDevice); }
+    LM_REMOVE(KvLmGsDeviceId, removeDevice, Kind::kDevice)
 
     KvLmRegAppId registerApp(const KvString& name) override {
         Node* n = node();
@@ -403,38 +410,17 @@ public:
             return KvLmRegAppId::fromSerial(r->serial);
         return KvLmRegAppId::fromSerial(LmScene::append(n, Kind::kRegApp, 0, name)->serial);
     }
-    KvLmRegAppId findRegApp(const KvString& name) const override {
-        return findId<KvLmRegAppId>(node(), Kind::kRegApp, name);
-    }
-    KvLmRegAppIterator getRegAppsIterator() const override {
-        return childIds<KvLmRegAppId>(node(), Kind::kRegApp);
-    }
+    LM_FIND(KvLmRegAppId, findRegApp, Kind::kRegApp)
+    LM_CHILDREN(KvLmRegAppId, getRegAppsIterator, Kind::kRegApp)
 
-#define LM_TABLE(IdT, Iter, Find, Create, KindV)                                                   \
-    KvLmIdIterator<IdT> Iter() const override {                                                    \
-        return childIds<IdT>(node(), KindV);                                                       \
-    }                                                                                              \
-    IdT Find(const KvString& name) const override {                                                \
-        return findId<IdT>(node(), KindV, name);                                                   \
-    }                                                                                              \
-    IdT Create(const KvString& name) override {                                                    \
-        return IdT::fromSerial(createNamed(KindV, name));                                          \
-    }
     LM_TABLE(KvLmLayerId, getLayersIterator, findLayer, createLayer, Kind::kLayer)
     LM_TABLE(KvLmLinetypeId, getLinetypesIterator, findLinetype, createLinetype, Kind::kLinetype)
     LM_TABLE(KvLmMaterialId, getMaterialsIterator, findMaterial, createMaterial, Kind::kMaterial)
     LM_TABLE(KvLmTextStyleId, getTextStylesIterator, findTextStyle, createTextStyle,
              Kind::kTextStyle)
-#undef LM_TABLE
-    int32_t removeTextStyle(const KvLmTextStyleId& id) override {
-        return remove(id, Kind::kTextStyle);
-    }
-    KvLmHighlightStyleIterator getHighlightStylesIterator() const override {
-        return childIds<KvLmHighlightStyleId>(node(), Kind::kHighlightStyle);
-    }
-    KvLmHighlightStyleId findHighlightStyle(const KvString& name) const override {
-        return findId<KvLmHighlightStyleId>(node(), Kind::kHighlightStyle, name);
-    }
+    LM_REMOVE(KvLmTextStyleId, removeTextStyle, Kind::kTextStyle)
+    LM_CHILDREN(KvLmHighlightStyleId, getHighlightStylesIterator, Kind::kHighlightStyle)
+    LM_FIND(KvLmHighlightStyleId, findHighlightStyle, Kind::kHighlightStyle)
     KvLmHighlightStyleId createHighlightStyle(const KvString& name,
                                               const KvLmHighlightStyleId& source,
                                               int32_t* result) override {
@@ -442,22 +428,13 @@ public:
         if (result)
             *result = s ? KvLmResult::kOk : KvLmResult::kNameRefused;
         if (s)
-            if (const Node* src = LmStore::findNode(source.serial(), Kind::kHighlightStyle)) {
-                Node* n = LmStore::Registry::instance().find(s);
-                n->props = src->props;
-                n->props.erase(K::kBuiltIn);
-            }
+            copyStyle(s, LmStore::findNode(source.serial(), Kind::kHighlightStyle));
         return KvLmHighlightStyleId::fromSerial(s);
     }
     int32_t removeHighlightStyle(const KvLmHighlightStyleId& id) override {
-        const Node* h = LmStore::findNode(id.serial(), Kind::kHighlightStyle);
-        if (h && h->getBool(K::kBuiltIn))
-            return KvLmResult::kInvalidInput;
-        return remove(id, Kind::kHighlightStyle);
+        return removeUnlessBuiltIn(id, Kind::kHighlightStyle);
     }
-    KvLmVisualStyleIterator getVisualStylesIterator() const override {
-        return childIds<KvLmVisualStyleId>(node(), Kind::kVisualStyle);
-    }
+    LM_CHILDREN(KvLmVisualStyleId, getVisualStylesIterator, Kind::kVisualStyle)
     KvLmVisualStyleId findVisualStyle(const KvString& name) const override {
         Node* db = node();
         if (!db)
@@ -478,22 +455,13 @@ public:
     KvLmVisualStyleId createVisualStyle(const KvString& name, const KvString& baseName) override {
         const uint64_t s = createNamed(Kind::kVisualStyle, name);
         if (s && !baseName.isEmpty())
-            if (const Node* base = LmScene::findChild(node(), Kind::kVisualStyle, baseName)) {
-                Node* n = LmStore::Registry::instance().find(s);
-                n->props = base->props;
-                n->props.erase(K::kBuiltIn);
-            }
+            copyStyle(s, LmScene::findChild(node(), Kind::kVisualStyle, baseName));
         return KvLmVisualStyleId::fromSerial(s);
     }
     int32_t removeVisualStyle(const KvLmVisualStyleId& id) override {
-        const Node* v = LmStore::findNode(id.serial(), Kind::kVisualStyle);
-        if (v && v->getBool(K::kBuiltIn))
-            return KvLmResult::kInvalidInput;
-        return remove(id, Kind::kVisualStyle);
+        return removeUnlessBuiltIn(id, Kind::kVisualStyle);
     }
-    KvLmGsViewBackgroundIterator getBackgroundsIterator() const override {
-        return childIds<KvLmGsViewBackgroundId>(node(), Kind::kBackground);
-    }
+    LM_CHILDREN(KvLmGsViewBackgroundId, getBackgroundsIterator, Kind::kBackground)
     KvLmGsViewBackgroundId createBackground(const KvString& name, int32_t type) override {
         Node* n = node();
         if (!n || type < 0 || type > 2)
@@ -501,21 +469,14 @@ public:
         return KvLmGsViewBackgroundId::fromSerial(
             LmScene::append(n, Kind::kBackground, type, name)->serial);
     }
-    KvLmRasterImageIterator getRasterImagesIterator() const override {
-        return childIds<KvLmRasterImageId>(node(), Kind::kRasterImage);
-    }
+    LM_CHILDREN(KvLmRasterImageId, getRasterImagesIterator, Kind::kRasterImage)
     KvLmRasterImageId createRasterImage(const KvString& name) override {
         Node* n = node();
         return KvLmRasterImageId::fromSerial(
             n ? LmScene::append(n, Kind::kRasterImage, 0, name)->serial : 0);
     }
-    KvLmMHBTreeStorageIterator getMHBTreeStoragesIterator() const override {
-        return childIds<KvLmMHBTreeStorageId>(node(), Kind::kMHBTreeStorage);
-    }
-
-    KvLmMHBTreeStorageId createMHBTreeStorage(const KvString& name) override {
-        return KvLmMHBTreeStorageId::fromSerial(createNamed(Kind::kMHBTreeStorage, name));
-    }
+    LM_CHILDREN(KvLmMHBTreeStorageId, getMHBTreeStoragesIterator, Kind::kMHBTreeStorage)
+    LM_CREATE(KvLmMHBTreeStorageId, createMHBTreeStorage, Kind::kMHBTreeStorage)
     KvLmDatabaseStatistic getStatistic() const override {
         return LmTally::databaseStatistic(node());
     }
@@ -562,43 +523,43 @@ private:
         LmStore::removeChild(n, id.serial());
         return KvLmResult::kOk;
     }
+    /// Removes a style unless it is one of the built-in ones.
+    int32_t removeUnlessBuiltIn(const KvLmLinkId& id, Kind kind) {
+        const Node* style = LmStore::findNode(id.serial(), kind);
+        if (style && style->getBool(K::kBuiltIn))
+            return KvLmResult::kInvalidInput;
+        return remove(id, kind);
+    }
+    /// Gives a style just made the properties of the one it is made from (when there is one),
+    /// but not its built-in mark.
+    static void copyStyle(uint64_t made, const Node* source) {
+        if (!source)
+            return;
+        Node* n = LmStore::Registry::instance().find(made);
+        n->props = source->props;
+        n->props.erase(K::kBuiltIn);
+    }
 };
+
+#undef LM_TABLE
+#undef LM_REMOVE
+#undef LM_CREATE
+#undef LM_FIND
+#undef LM_CHILDREN
 
 } // namespace
 
-KvLmDatabasePtr openDatabase(const Node* n, int32_t mode) {
-    return make<DatabaseImpl, KvLmDatabase>(n, mode);
-}
-KvLmRegAppPtr openRegApp(const Node* n, int32_t mode) {
-    return make<RegAppImpl, KvLmRegApp>(n, mode);
-}
-KvLmLayerPtr openLayer(const Node* n, int32_t mode) {
-    return make<LayerImpl, KvLmLayer>(n, mode);
-}
-KvLmLinetypePtr openLinetype(const Node* n, int32_t mode) {
-    return make<LinetypeImpl, KvLmLinetype>(n, mode);
-}
-KvLmMaterialPtr openMaterial(const Node* n, int32_t mode) {
-    return make<MaterialImpl, KvLmMaterial>(n, mode);
-}
-KvLmTextStylePtr openTextStyle(const Node* n, int32_t mode) {
-    return make<TextStyleImpl, KvLmTextStyle>(n, mode);
-}
-KvLmHighlightStylePtr openHighlightStyle(const Node* n, int32_t mode) {
-    return make<HighlightStyleImpl, KvLmHighlightStyle>(n, mode);
-}
-KvLmVisualStylePtr openVisualStyle(const Node* n, int32_t mode) {
-    return make<VisualStyleImpl, KvLmVisualStyle>(n, mode);
-}
-KvLmGsViewBackgroundPtr openBackground(const Node* n, int32_t mode) {
-    return make<BackgroundImpl, KvLmGsViewBackground>(n, mode);
-}
-KvLmRasterImagePtr openRasterImage(const Node* n, int32_t mode) {
-    return make<RasterImageImpl, KvLmRasterImage>(n, mode);
-}
-KvLmMHBTreeStoragePtr openMHBTreeStorage(const Node* n, int32_t mode) {
-    return make<MHBTreeStorageImpl, KvLmMHBTreeStorage>(n, mode);
-}
+LM_OPEN(openDatabase, DatabaseImpl)
+LM_OPEN(openRegApp, RegAppImpl)
+LM_OPEN(openLayer, LayerImpl)
+LM_OPEN(openLinetype, LinetypeImpl)
+LM_OPEN(openMaterial, MaterialImpl)
+LM_OPEN(openTextStyle, TextStyleImpl)
+LM_OPEN(openHighlightStyle, HighlightStyleImpl)
+LM_OPEN(openVisualStyle, VisualStyleImpl)
+LM_OPEN(openBackground, BackgroundImpl)
+LM_OPEN(openRasterImage, RasterImageImpl)
+LM_OPEN(openMHBTreeStorage, MHBTreeStorageImpl)
 
 } // namespace LmImpl
 

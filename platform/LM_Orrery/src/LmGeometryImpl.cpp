@@ -21,51 +21,38 @@ namespace {
 // Per-item storage: each item type is kept as `n` scalars of type S.
 template <class T>
 struct Item;
-template <>
-struct Item<KvLmColorDef> {
-    using S = int32_t;
-    static constexpr int n = 1;
-    static void put(const KvLmColorDef& v, S* s) { s[0] = int32_t(v.packed()); }
-    static KvLmColorDef get(const S* s) { return KvLmColorDef::fromPacked(uint32_t(s[0])); }
-};
-template <>
-struct Item<KvLmRGBColorDef> {
-    using S = int32_t;
-    static constexpr int n = 1;
-    static void put(const KvLmRGBColorDef& v, S* s) { s[0] = int32_t(v.packed()); }
-    static KvLmRGBColorDef get(const S* s) { return KvLmRGBColorDef::fromPacked(uint32_t(s[0])); }
-};
-template <class D>
+template <class D, class S_, class Bits>
 struct PackedItem {
-    using S = int64_t;
+    using S = S_;
     static constexpr int n = 1;
-    static void put(const D& v, S* s) { s[0] = int64_t(v.packed()); }
-    static D get(const S* s) { return D::fromPacked(uint64_t(s[0])); }
+    static void put(const D& v, S* s) { s[0] = S(v.packed()); }
+    static D get(const S* s) { return D::fromPacked(Bits(s[0])); }
 };
 template <>
-struct Item<KvLmLayerDef> : PackedItem<KvLmLayerDef> {};
+struct Item<KvLmColorDef> : PackedItem<KvLmColorDef, int32_t, uint32_t> {};
 template <>
-struct Item<KvLmLinetypeDef> : PackedItem<KvLmLinetypeDef> {};
+struct Item<KvLmRGBColorDef> : PackedItem<KvLmRGBColorDef, int32_t, uint32_t> {};
 template <>
-struct Item<KvLmVisibilityDef> : PackedItem<KvLmVisibilityDef> {};
+struct Item<KvLmLayerDef> : PackedItem<KvLmLayerDef, int64_t, uint64_t> {};
 template <>
-struct Item<KvLmMaterialDef> : PackedItem<KvLmMaterialDef> {};
+struct Item<KvLmLinetypeDef> : PackedItem<KvLmLinetypeDef, int64_t, uint64_t> {};
 template <>
-struct Item<KvLmTransparencyDef> : PackedItem<KvLmTransparencyDef> {};
+struct Item<KvLmVisibilityDef> : PackedItem<KvLmVisibilityDef, int64_t, uint64_t> {};
 template <>
-struct Item<KvGeVector3d> {
+struct Item<KvLmMaterialDef> : PackedItem<KvLmMaterialDef, int64_t, uint64_t> {};
+template <>
+struct Item<KvLmTransparencyDef> : PackedItem<KvLmTransparencyDef, int64_t, uint64_t> {};
+template <class P>
+struct XyzItem {
     using S = double;
     static constexpr int n = 3;
-    static void put(const KvGeVector3d& v, S* s) { s[0] = v.x, s[1] = v.y, s[2] = v.z; }
-    static KvGeVector3d get(const S* s) { return {s[0], s[1], s[2]}; }
+    static void put(const P& v, S* s) { s[0] = v.x, s[1] = v.y, s[2] = v.z; }
+    static P get(const S* s) { return {s[0], s[1], s[2]}; }
 };
 template <>
-struct Item<KvGePoint3d> {
-    using S = double;
-    static constexpr int n = 3;
-    static void put(const KvGePoint3d& v, S* s) { s[0] = v.x, s[1] = v.y, s[2] = v.z; }
-    static KvGePoint3d get(const S* s) { return {s[0], s[1], s[2]}; }
-};
+struct Item<KvGeVector3d> : XyzItem<KvGeVector3d> {};
+template <>
+struct Item<KvGePoint3d> : XyzItem<KvGePoint3d> {};
 template <>
 struct Item<KvLmMapperDef> {
     using S = double;
@@ -89,42 +76,75 @@ struct Item<KvLmMapperDef> {
     }
 };
 
+/// The items first .. first + count of a list of `total` items (all from first for a negative
+/// count; none for a negative first), each read by `at(i)`.
+template <class T, class At>
+std::vector<T> slice(size_t total, int32_t first, int32_t count, At at) {
+    std::vector<T> out;
+    if (first < 0)
+        return out;
+    const size_t end = count < 0 ? total : std::min(total, size_t(first) + size_t(count));
+    for (size_t i = size_t(first); i < end; ++i)
+        out.push_back(at(i));
+    return out;
+}
+
 template <class T>
 std::vector<T> getItems(const Node* n, uint16_t key, int32_t first, int32_t count) {
     using I = Item<T>;
-    std::vector<T> out;
     auto v = n ? n->get<std::vector<typename I::S>>(key) : nullptr;
     if (!v)
-        return out;
-    const int64_t total = int64_t(v->size() / I::n);
-    if (first < 0)
-        first = 0;
-    const int64_t end = count < 0 ? total : std::min<int64_t>(total, int64_t(first) + count);
-    for (int64_t i = first; i < end; ++i)
-        out.push_back(I::get(v->data() + i * I::n));
-    return out;
+        return {};
+    return slice<T>(v->size() / I::n, std::max(first, 0), count,
+                    [&](size_t i) { return I::get(v->data() + i * I::n); });
+}
+
+/// Checks a write of values by index: as many values as indices, each index below the total.
+template <class T>
+int32_t checkIndexed(const std::vector<int32_t>& idx, const std::vector<T>& values, int32_t total) {
+    if (idx.size() != values.size())
+        return KvLmResult::kInvalidInput;
+    for (int32_t i : idx)
+        if (i < 0 || i >= total)
+            return KvLmResult::kIndexOutOfRange;
+    return KvLmResult::kOk;
+}
+
+template <class S>
+size_t sizeOf(const std::vector<S>& v) {
+    return v.size();
+}
+size_t sizeOf(const K::Float3& f) {
+    return f.count();
+}
+
+/// The per-item list under a key for writing, replaced first by `fresh()` when it is missing or
+/// of another size.
+template <class List, class Fresh>
+List* editSized(Node* n, uint16_t key, size_t size, Fresh fresh) {
+    List* list = n->edit<List>(key);
+    if (!list || sizeOf(*list) != size) {
+        n->props.set(key, fresh());
+        list = n->edit<List>(key);
+    }
+    return list;
 }
 
 template <class T>
 int32_t setItems(Node* n, uint16_t key, int32_t total, const std::vector<int32_t>& idx,
                  const std::vector<T>& values) {
     using I = Item<T>;
+    using List = std::vector<typename I::S>;
     if (!n)
         return KvLmResult::kNullInterface;
-    if (idx.size() != values.size())
-        return KvLmResult::kInvalidInput;
-    for (int32_t i : idx)
-        if (i < 0 || i >= total)
-            return KvLmResult::kIndexOutOfRange;
-    auto v = n->edit<std::vector<typename I::S>>(key);
-    if (!v || v->size() != size_t(total) * I::n) {
-        std::vector<typename I::S> fresh(size_t(total) * I::n);
-        const T def{};
+    if (const int32_t r = checkIndexed(idx, values, total); r != KvLmResult::kOk)
+        return r;
+    List* v = editSized<List>(n, key, size_t(total) * I::n, [total] {
+        List fresh(size_t(total) * I::n);
         for (int32_t i = 0; i < total; ++i)
-            I::put(def, fresh.data() + size_t(i) * I::n);
-        n->props.set(key, std::move(fresh));
-        v = n->edit<std::vector<typename I::S>>(key);
-    }
+            I::put(T{}, fresh.data() + size_t(i) * I::n);
+        return fresh;
+    });
     for (size_t k = 0; k < idx.size(); ++k)
         I::put(values[k], v->data() + size_t(idx[k]) * I::n);
     return KvLmResult::kOk;
@@ -132,6 +152,35 @@ int32_t setItems(Node* n, uint16_t key, int32_t total, const std::vector<int32_t
 
 bool hasItems(const Node* n, uint16_t key) {
     return n && n->props.find(key) != nullptr;
+}
+
+int32_t pointCount(const Node* n) {
+    auto f = n ? n->get<K::Float3>(K::kPoints) : nullptr;
+    return f ? int32_t(f->count()) : 0;
+}
+
+const std::vector<int32_t>* faceList(const Node* n) {
+    return n ? n->get<std::vector<int32_t>>(K::kFaces) : nullptr;
+}
+
+std::vector<int32_t> faceListCopy(const Node* n) {
+    auto f = faceList(n);
+    return f ? *f : std::vector<int32_t>();
+}
+
+/// Calls loop(size) for each loop of a face list: a face of `size` corners, or a hole of
+/// -size corners after its face.
+template <class Loop>
+void forEachLoop(const std::vector<int32_t>* f, Loop loop) {
+    if (f)
+        for (size_t i = 0; i < f->size(); i += size_t(std::abs((*f)[i])) + 1)
+            loop((*f)[i]);
+}
+
+/// Drops the per-item attributes of the keys first .. last, which no longer match the items.
+void dropItemAttributes(Node* n, uint16_t first, uint16_t last) {
+    for (uint16_t k = first; k <= last; ++k)
+        n->props.erase(k);
 }
 
 /// The common part of every geometry kind.
@@ -187,17 +236,64 @@ public:
         return setItems<Type>(node(), Key, Count(), idx, v);                                       \
     }
 
+/// The one item that a read of one item found: 0, or out of range when there was none.
+template <class T>
+int32_t itemAt(const std::vector<T>& one, int32_t index, T& out) {
+    if (index < 0 || one.empty())
+        return KvLmResult::kIndexOutOfRange;
+    out = one[0];
+    return KvLmResult::kOk;
+}
+
+// Groups of display properties that one getter reads and one setter writes.
+auto shownVertices() {
+    return std::tuple{PropField<bool>{K::kShowVertices, false},
+                      PropField<int32_t>{K::kVertexSize, 1}};
+}
+auto vertexColorOverride() {
+    return std::tuple{PropField<bool>{K::kVertexColorOverride, false},
+                      PropField<KvLmRGBColorDef>{K::kVertexOverrideColor}};
+}
+auto shownNormals() {
+    return std::tuple{PropField<bool>{K::kShowNormals, false},
+                      PropField<double>{K::kNormalsLength, 1.0},
+                      PropField<KvLmRGBColorDef>{K::kNormalsColor}};
+}
+auto shownSharpEdges() {
+    return std::tuple{PropField<bool>{K::kShowSharpEdges, false},
+                      PropField<uint8_t>{K::kSharpEdgesWeight, 1},
+                      PropField<KvLmRGBColorDef>{K::kSharpEdgesColor}};
+}
+
+auto sphereBasis() {
+    return std::tuple{PropField<KvGeVector3d>{K::kAxis, KvGeVector3d(0, 0, 1)},
+                      PropField<KvGeVector3d>{K::kPrimeMeridian, KvGeVector3d(1, 0, 0)}};
+}
+auto imageOrientation() {
+    return std::tuple{PropField<KvGePoint3d>{K::kOrigin},
+                      PropField<KvGeVector3d>{K::kUVector, KvGeVector3d(1, 0, 0)},
+                      PropField<KvGeVector3d>{K::kVVector, KvGeVector3d(0, 1, 0)}};
+}
+auto minorGrid() {
+    return std::tuple{PropField<bool>{K::kMinorEnabled, false},
+                      PropField<KvLmColorDef>{K::kMinorColor}, PropField<int32_t>{K::kMinorXDiv, 1},
+                      PropField<int32_t>{K::kMinorYDiv, 1}};
+}
+auto pixelThreshold() {
+    return std::tuple{PropField<double>{K::kPixelThresholdMin},
+                      PropField<double>{K::kPixelThresholdMax}};
+}
+auto nurbsInterval() {
+    return std::tuple{PropField<double>{K::kStartParam}, PropField<double>{K::kEndParam}};
+}
+
 template <class I>
 class FacetedImpl : public GeometryImpl<I> {
 public:
     using GeometryImpl<I>::GeometryImpl;
     using GeometryImpl<I>::node;
 
-    int32_t numVertices() const override {
-        Node* n = node();
-        auto f = n ? n->get<K::Float3>(K::kPoints) : nullptr;
-        return f ? int32_t(f->count()) : 0;
-    }
+    int32_t numVertices() const override { return pointCount(node()); }
     std::vector<KvGePoint3d> getVertices() const override {
         Node* n = node();
         return n ? LmConv::getPoints(*n, K::kPoints) : std::vector<KvGePoint3d>();
@@ -217,10 +313,23 @@ public:
     LM_ITEMS_IMPL(KvGePoint3d, VertexMappingCoords, K::kVertexMappingCoords, this->numVertices)
     LM_ITEMS_IMPL(KvGeVector3d, VertexNormals, K::kVertexNormals, this->numVertices)
     int32_t getVertexColor(int32_t index, KvLmRGBColorDef& color) const override {
-        auto c = getItems<KvLmRGBColorDef>(node(), K::kVertexColors, index, 1);
-        if (index < 0 || c.empty())
-            return KvLmResult::kIndexOutOfRange;
-        color = c[0];
+        return itemAt(getItems<KvLmRGBColorDef>(node(), K::kVertexColors, index, 1), index, color);
+    }
+    /// Sets the vertices named by index; the count stays.
+    int32_t setVertices(const std::vector<int32_t>& idx,
+                        const std::vector<KvGePoint3d>& values) override {
+        KvLmWriteCounters::note(this->serial(), "setVertices");
+        Node* n = node();
+        auto f = n ? n->edit<K::Float3>(K::kPoints) : nullptr;
+        if (!f)
+            return KvLmResult::kNullInterface;
+        if (!LmStore::finitePoints(values.data(), int32_t(values.size())))
+            return KvLmResult::kInvalidInput;
+        if (const int32_t r = checkIndexed(idx, values, int32_t(f->count())); r != KvLmResult::kOk)
+            return r;
+        for (size_t k = 0; k < idx.size(); ++k)
+            f->set(size_t(idx[k]), values[k]);
+        n->invalidateExtents();
         return KvLmResult::kOk;
     }
     LM_PROP(bool, getDisableLighting, setDisableLighting, K::kDisableLighting, false)
@@ -229,52 +338,37 @@ public:
     LM_PROP(bool, getEdgesSelectable, setEdgesSelectable, K::kEdgesSelectable, true)
     LM_PROP(int32_t, getVertexOrientation, setVertexOrientation, K::kVertexOrientation, 0)
     void getShowVertices(bool& show, int32_t& size) const override {
-        show = this->template prop<bool>(K::kShowVertices, false);
-        size = this->template prop<int32_t>(K::kVertexSize, 1);
+        this->getProps(shownVertices(), show, size);
     }
     void setShowVertices(bool show, int32_t size) override {
-        KvLmWriteCounters::note(this->serial(), "setShowVertices");
-        this->template setProp<bool>(K::kShowVertices, show);
-        this->template setProp<int32_t>(K::kVertexSize, size);
+        this->setProps("setShowVertices", shownVertices(), show, size);
     }
     LM_PROP(bool, getShowOnlyVertices, setShowOnlyVertices, K::kShowOnlyVertices, false)
     void getVertexColorOverride(bool& on, KvLmRGBColorDef& c) const override {
-        on = this->template prop<bool>(K::kVertexColorOverride, false);
-        c = this->template prop<KvLmRGBColorDef>(K::kVertexOverrideColor);
+        this->getProps(vertexColorOverride(), on, c);
     }
     void setVertexColorOverride(bool on, const KvLmRGBColorDef& c) override {
-        KvLmWriteCounters::note(this->serial(), "setVertexColorOverride");
-        this->template setProp<bool>(K::kVertexColorOverride, on);
-        this->template setProp<KvLmRGBColorDef>(K::kVertexOverrideColor, c);
+        this->setProps("setVertexColorOverride", vertexColorOverride(), on, c);
     }
     void getShowNormals(bool& show, double& length, KvLmRGBColorDef& c) const override {
-        show = this->template prop<bool>(K::kShowNormals, false);
-        length = this->template prop<double>(K::kNormalsLength, 1.0);
-        c = this->template prop<KvLmRGBColorDef>(K::kNormalsColor);
+        this->getProps(shownNormals(), show, length, c);
     }
     void setShowNormals(bool show, double length, const KvLmRGBColorDef& c) override {
-        KvLmWriteCounters::note(this->serial(), "setShowNormals");
-        this->template setProp<bool>(K::kShowNormals, show);
-        this->template setProp<double>(K::kNormalsLength, length);
-        this->template setProp<KvLmRGBColorDef>(K::kNormalsColor, c);
+        this->setProps("setShowNormals", shownNormals(), show, length, c);
     }
     void getShowSharpEdges(bool& show, uint8_t& w, KvLmRGBColorDef& c) const override {
-        show = this->template prop<bool>(K::kShowSharpEdges, false);
-        w = this->template prop<uint8_t>(K::kSharpEdgesWeight, 1);
-        c = this->template prop<KvLmRGBColorDef>(K::kSharpEdgesColor);
+        this->getProps(shownSharpEdges(), show, w, c);
     }
     void setShowSharpEdges(bool show, uint8_t w, const KvLmRGBColorDef& c) override {
-        KvLmWriteCounters::note(this->serial(), "setShowSharpEdges");
-        this->template setProp<bool>(K::kShowSharpEdges, show);
-        this->template setProp<uint8_t>(K::kSharpEdgesWeight, w);
-        this->template setProp<KvLmRGBColorDef>(K::kSharpEdgesColor, c);
+        this->setProps("setShowSharpEdges", shownSharpEdges(), show, w, c);
     }
 };
 
-// Checks and stores a vertex list with its face list on a shell or mesh node; the caller drops
-// the per-item attributes that no longer match.
-int32_t storeVerticesAndFaces(LmStore::Node* n, int32_t nv, const KvGePoint3d* v, int32_t fl,
-                              const int32_t* f) {
+// The setVerticesAndFaces of shells and coloured shapes: checks and stores a vertex list with its
+// face list and drops the per-item attributes of the keys first .. last.
+int32_t storeVerticesAndFaces(uint64_t serial, Node* n, int32_t nv, const KvGePoint3d* v,
+                              int32_t fl, const int32_t* f, uint16_t first, uint16_t last) {
+    KvLmWriteCounters::note(serial, "setVerticesAndFaces");
     if (!n)
         return KvLmResult::kNullInterface;
     if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !LmStore::finitePoints(v, nv) ||
@@ -284,23 +378,7 @@ int32_t storeVerticesAndFaces(LmStore::Node* n, int32_t nv, const KvGePoint3d* v
     pts.assign(v, size_t(nv));
     n->props.set(LmStore::kPoints, std::move(pts));
     n->props.set(LmStore::kFaces, std::vector<int32_t>(f, f + fl));
-    return KvLmResult::kOk;
-}
-
-// Sets the vertices named by index on a shell or mesh node; the count stays.
-int32_t setVerticesByIndex(LmStore::Node* n, const std::vector<int32_t>& idx,
-                           const std::vector<KvGePoint3d>& values) {
-    auto f = n ? n->edit<LmStore::Float3>(LmStore::kPoints) : nullptr;
-    if (!f)
-        return KvLmResult::kNullInterface;
-    if (idx.size() != values.size() ||
-        !LmStore::finitePoints(values.data(), int32_t(values.size())))
-        return KvLmResult::kInvalidInput;
-    for (int32_t i : idx)
-        if (i < 0 || size_t(i) >= f->count())
-            return KvLmResult::kIndexOutOfRange;
-    for (size_t k = 0; k < idx.size(); ++k)
-        f->set(size_t(idx[k]), values[k]);
+    dropItemAttributes(n, first, last);
     n->invalidateExtents();
     return KvLmResult::kOk;
 }
@@ -308,27 +386,19 @@ int32_t setVerticesByIndex(LmStore::Node* n, const std::vector<int32_t>& idx,
 class ShellImpl : public FacetedImpl<KvLmShellData> {
 public:
     using FacetedImpl::FacetedImpl;
-    const std::vector<int32_t>* faces() const {
-        Node* n = node();
-        return n ? n->get<std::vector<int32_t>>(K::kFaces) : nullptr;
-    }
     int32_t numFaces() const override {
         int32_t count = 0;
-        if (auto f = faces())
-            for (size_t i = 0; i < f->size(); i += size_t(std::abs((*f)[i])) + 1)
-                count += (*f)[i] > 0;
+        forEachLoop(faceList(node()), [&](int32_t size) { count += size > 0; });
         return count;
     }
     int32_t numEdges() const override {
         int64_t count = 0;
-        if (auto f = faces())
-            for (size_t i = 0; i < f->size(); i += size_t(std::abs((*f)[i])) + 1)
-                count += std::abs((*f)[i]);
+        forEachLoop(faceList(node()), [&](int32_t size) { count += std::abs(size); });
         return int32_t(count);
     }
     int64_t numTriangles(int64_t* uncounted) const override {
         int64_t tris = 0, skipped = 0;
-        if (auto f = faces(); f && K::onlyTriangles(*f)) {
+        if (auto f = faceList(node()); f && K::onlyTriangles(*f)) {
             tris = int64_t(f->size() / 4);
         } else if (f) {
             for (size_t i = 0; i < f->size();) {
@@ -348,26 +418,11 @@ public:
             *uncounted = skipped;
         return tris;
     }
-    std::vector<int32_t> getFaceList() const override {
-        auto f = faces();
-        return f ? *f : std::vector<int32_t>();
-    }
+    std::vector<int32_t> getFaceList() const override { return faceListCopy(node()); }
     int32_t setVerticesAndFaces(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                 const int32_t* f) override {
-        KvLmWriteCounters::note(this->serial(), "setVerticesAndFaces");
-        Node* n = node();
-        if (const int32_t r = storeVerticesAndFaces(n, nv, v, fl, f); r != KvLmResult::kOk)
-            return r;
-        // Per-item attributes no longer match the items.
-        for (uint16_t k = K::kEdgeColors; k <= K::kFaceFillDirections; ++k)
-            n->props.erase(k);
-        n->invalidateExtents();
-        return KvLmResult::kOk;
-    }
-    int32_t setVertices(const std::vector<int32_t>& idx,
-                        const std::vector<KvGePoint3d>& values) override {
-        KvLmWriteCounters::note(this->serial(), "setVertices");
-        return setVerticesByIndex(node(), idx, values);
+        return storeVerticesAndFaces(this->serial(), node(), nv, v, fl, f, K::kEdgeColors,
+                                     K::kFaceFillDirections);
     }
     LM_ITEMS_IMPL(KvGePoint3d, FaceFillOrigins, K::kFaceFillOrigins, numFaces)
     LM_ITEMS_IMPL(KvGeVector3d, FaceFillDirections, K::kFaceFillDirections, numFaces)
@@ -414,15 +469,9 @@ public:
         pts.assign(v, size_t(rows) * cols);
         n->props.set(K::kPoints, std::move(pts));
         n->setInt(K::kRows, rows), n->setInt(K::kColumns, cols);
-        for (uint16_t k = K::kEdgeColors; k <= K::kFaceFillDirections; ++k)
-            n->props.erase(k);
+        dropItemAttributes(n, K::kEdgeColors, K::kFaceFillDirections);
         n->invalidateExtents();
         return KvLmResult::kOk;
-    }
-    int32_t setVertices(const std::vector<int32_t>& idx,
-                        const std::vector<KvGePoint3d>& values) override {
-        KvLmWriteCounters::note(this->serial(), "setVertices");
-        return setVerticesByIndex(node(), idx, values);
     }
 };
 
@@ -461,12 +510,8 @@ public:
     LM_PROP(KvGePoint3d, getEnd, setEnd, K::kEnd, KvGePoint3d())
     LM_PROP(double, getThickness, setThickness, K::kThickness, 0.0)
 };
-class ArcImpl : public ArcImplT<KvLmCircleArcData> {
-    using ArcImplT::ArcImplT;
-};
-class WedgeImpl : public ArcImplT<KvLmCircleWedgeData> {
-    using ArcImplT::ArcImplT;
-};
+using ArcImpl = ArcImplT<KvLmCircleArcData>;
+using WedgeImpl = ArcImplT<KvLmCircleWedgeData>;
 
 template <class I>
 class EllipseImplT : public GeometryImpl<I> {
@@ -477,9 +522,7 @@ public:
     LM_PROP(KvGePoint3d, getMinorPoint, setMinorPoint, K::kMinor, KvGePoint3d())
     LM_PROP(double, getThickness, setThickness, K::kThickness, 0.0)
 };
-class EllipseImpl : public EllipseImplT<KvLmEllipseData> {
-    using EllipseImplT::EllipseImplT;
-};
+using EllipseImpl = EllipseImplT<KvLmEllipseData>;
 class EllipticArcImpl : public EllipseImplT<KvLmEllipticArcData> {
 public:
     using EllipseImplT::EllipseImplT;
@@ -511,13 +554,10 @@ public:
     LM_PROP(KvGePoint3d, getCenter, setCenter, K::kCenter, KvGePoint3d())
     LM_PROP(double, getRadius, setRadius, K::kRadius, 0.0)
     void getBasis(KvGeVector3d& axis, KvGeVector3d& meridian) const override {
-        axis = prop<KvGeVector3d>(K::kAxis, KvGeVector3d(0, 0, 1));
-        meridian = prop<KvGeVector3d>(K::kPrimeMeridian, KvGeVector3d(1, 0, 0));
+        getProps(sphereBasis(), axis, meridian);
     }
     void setBasis(const KvGeVector3d& axis, const KvGeVector3d& meridian) override {
-        KvLmWriteCounters::note(this->serial(), "setBasis");
-        setProp<KvGeVector3d>(K::kAxis, axis);
-        setProp<KvGeVector3d>(K::kPrimeMeridian, meridian);
+        setProps("setBasis", sphereBasis(), axis, meridian);
     }
 };
 
@@ -568,9 +608,7 @@ public:
         return KvLmResult::kOk;
     }
     void setInterval(double s, double e) override {
-        KvLmWriteCounters::note(this->serial(), "setInterval");
-        setProp<double>(K::kStartParam, s);
-        setProp<double>(K::kEndParam, e);
+        setProps("setInterval", nurbsInterval(), s, e);
     }
     int32_t setWeightAt(int32_t i, double v) override {
         KvLmWriteCounters::note(this->serial(), "setWeightAt");
@@ -606,16 +644,11 @@ class RasterImageDataImpl : public GeometryImpl<KvLmRasterImageData> {
 public:
     using GeometryImpl::GeometryImpl;
     void getOrientation(KvGePoint3d& o, KvGeVector3d& u, KvGeVector3d& v) const override {
-        o = prop<KvGePoint3d>(K::kOrigin, KvGePoint3d());
-        u = prop<KvGeVector3d>(K::kUVector, KvGeVector3d(1, 0, 0));
-        v = prop<KvGeVector3d>(K::kVVector, KvGeVector3d(0, 1, 0));
+        getProps(imageOrientation(), o, u, v);
     }
     void setOrientation(const KvGePoint3d& o, const KvGeVector3d& u,
                         const KvGeVector3d& v) override {
-        KvLmWriteCounters::note(this->serial(), "setOrientation");
-        setProp<KvGePoint3d>(K::kOrigin, o);
-        setProp<KvGeVector3d>(K::kUVector, u);
-        setProp<KvGeVector3d>(K::kVVector, v);
+        setProps("setOrientation", imageOrientation(), o, u, v);
     }
     LM_PROP(KvLmRasterImageId, getImage, setImage, K::kImage, KvLmRasterImageId())
     KvGeVector2d getImageSize() const override {
@@ -655,14 +688,10 @@ public:
     LM_PROP(int32_t, getPointSize, setPointSize, K::kPointSize, 1)
     LM_PROP(bool, getSpatialTreeFlag, setSpatialTreeFlag, K::kSpatialTree, false)
     std::vector<KvGePoint3d> getPoints(int32_t first, int32_t count) const override {
-        std::vector<KvGePoint3d> out;
         auto f = pts();
-        if (!f || first < 0)
-            return out;
-        const size_t end = count < 0 ? f->count() : std::min(f->count(), size_t(first) + count);
-        for (size_t i = size_t(first); i < end; ++i)
-            out.push_back(f->at(i));
-        return out;
+        if (!f)
+            return {};
+        return slice<KvGePoint3d>(f->count(), first, count, [&](size_t i) { return f->at(i); });
     }
     int32_t setPoints(int32_t n, const KvGePoint3d* p) override {
         KvLmWriteCounters::note(this->serial(), "setPoints");
@@ -681,84 +710,67 @@ public:
     }
     bool hasColors() const override { return hasItems(node(), K::kPointColors); }
     std::vector<uint32_t> getColors(int32_t first, int32_t count) const override {
-        std::vector<uint32_t> out;
         Node* n = node();
         auto c = n ? n->get<std::vector<int32_t>>(K::kPointColors) : nullptr;
-        if (!c || first < 0)
-            return out;
-        const size_t end = count < 0 ? c->size() : std::min(c->size(), size_t(first) + count);
-        for (size_t i = size_t(first); i < end; ++i)
-            out.push_back(uint32_t((*c)[i]));
-        return out;
+        if (!c)
+            return {};
+        return slice<uint32_t>(c->size(), first, count,
+                               [&](size_t i) { return uint32_t((*c)[i]); });
     }
     int32_t getPointColor(int32_t index, uint32_t& color) const override {
-        auto c = getColors(index, 1);
-        if (index < 0 || c.empty())
-            return KvLmResult::kIndexOutOfRange;
-        color = c[0];
-        return KvLmResult::kOk;
+        return itemAt(getColors(index, 1), index, color);
     }
     int32_t setColors(const std::vector<int32_t>& idx,
                       const std::vector<uint32_t>& colors) override {
-        KvLmWriteCounters::note(this->serial(), "setColors");
-        Node* n = node();
-        if (!n)
-            return KvLmResult::kNullInterface;
-        const int32_t total = numPoints();
-        if (idx.size() != colors.size())
-            return KvLmResult::kInvalidInput;
-        for (int32_t i : idx)
-            if (i < 0 || i >= total)
-                return KvLmResult::kIndexOutOfRange;
-        auto c = n->edit<std::vector<int32_t>>(K::kPointColors);
-        if (!c || c->size() != size_t(total)) {
-            n->props.set(K::kPointColors, std::vector<int32_t>(size_t(total), 0xBFBFBF));
-            c = n->edit<std::vector<int32_t>>(K::kPointColors);
-        }
-        for (size_t k = 0; k < idx.size(); ++k)
-            (*c)[size_t(idx[k])] = int32_t(colors[k] & 0xFFFFFF);
-        return KvLmResult::kOk;
+        return setPerPoint<std::vector<int32_t>>(
+            "setColors", K::kPointColors, idx, colors,
+            [](size_t total) { return std::vector<int32_t>(total, 0xBFBFBF); },
+            [](std::vector<int32_t>& c, size_t i, uint32_t v) { c[i] = int32_t(v & 0xFFFFFF); });
     }
     bool hasNormals() const override { return hasItems(node(), K::kPointNormals); }
     std::vector<KvGeVector3d> getNormals(int32_t first, int32_t count) const override {
-        std::vector<KvGeVector3d> out;
         Node* n = node();
         auto f = n ? n->get<K::Float3>(K::kPointNormals) : nullptr;
-        if (!f || first < 0)
-            return out;
-        const size_t end = count < 0 ? f->count() : std::min(f->count(), size_t(first) + count);
-        for (size_t i = size_t(first); i < end; ++i)
-            out.push_back(f->at(i).asVector());
-        return out;
+        if (!f)
+            return {};
+        return slice<KvGeVector3d>(f->count(), first, count,
+                                   [&](size_t i) { return f->at(i).asVector(); });
     }
     int32_t setNormals(const std::vector<int32_t>& idx,
                        const std::vector<KvGeVector3d>& normals) override {
-        KvLmWriteCounters::note(this->serial(), "setNormals");
+        return setPerPoint<K::Float3>(
+            "setNormals", K::kPointNormals, idx, normals,
+            [](size_t total) {
+                K::Float3 fresh;
+                fresh.xyz.assign(total * 3, 0.0f);
+                return fresh;
+            },
+            [](K::Float3& f, size_t i, const KvGeVector3d& v) {
+                f.set(i, KvGePoint3d(v.x, v.y, v.z));
+            });
+    }
+
+private:
+    /// Writes values by index into a list of one item per point, counted as one write of
+    /// `setter`; the list is made afresh by `fresh(points)` when it does not match the points.
+    template <class List, class T, class Fresh, class Put>
+    int32_t setPerPoint(const char* setter, uint16_t key, const std::vector<int32_t>& idx,
+                        const std::vector<T>& values, Fresh fresh, Put put) {
+        KvLmWriteCounters::note(this->serial(), setter);
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
         const int32_t total = numPoints();
-        if (idx.size() != normals.size())
-            return KvLmResult::kInvalidInput;
-        for (int32_t i : idx)
-            if (i < 0 || i >= total)
-                return KvLmResult::kIndexOutOfRange;
-        auto f = n->edit<K::Float3>(K::kPointNormals);
-        if (!f || f->count() != size_t(total)) {
-            K::Float3 fresh;
-            fresh.xyz.assign(size_t(total) * 3, 0.0f);
-            n->props.set(K::kPointNormals, std::move(fresh));
-            f = n->edit<K::Float3>(K::kPointNormals);
-        }
+        if (const int32_t r = checkIndexed(idx, values, total); r != KvLmResult::kOk)
+            return r;
+        List* list = editSized<List>(n, key, size_t(total), [&] { return fresh(size_t(total)); });
         for (size_t k = 0; k < idx.size(); ++k)
-            f->set(size_t(idx[k]), KvGePoint3d(normals[k].x, normals[k].y, normals[k].z));
+            put(*list, size_t(idx[k]), values[k]);
         return KvLmResult::kOk;
     }
 };
 
-class PointCloudImpl : public PointCloudImplT<KvLmPointCloudData> {
-    using PointCloudImplT::PointCloudImplT;
-};
+using PointCloudImpl = PointCloudImplT<KvLmPointCloudData>;
 
 class RcsPointCloudImpl : public PointCloudImplT<KvLmRcsPointCloudData> {
 public:
@@ -795,17 +807,10 @@ public:
         setGridType(type);
     }
     void getMinor(bool& on, KvLmColorDef& c, int32_t& x, int32_t& y) const override {
-        on = prop<bool>(K::kMinorEnabled, false);
-        c = prop<KvLmColorDef>(K::kMinorColor);
-        x = prop<int32_t>(K::kMinorXDiv, 1);
-        y = prop<int32_t>(K::kMinorYDiv, 1);
+        getProps(minorGrid(), on, c, x, y);
     }
     void setMinor(bool on, const KvLmColorDef& c, int32_t x, int32_t y) override {
-        KvLmWriteCounters::note(this->serial(), "setMinor");
-        setProp<bool>(K::kMinorEnabled, on);
-        setProp<KvLmColorDef>(K::kMinorColor, c);
-        setProp<int32_t>(K::kMinorXDiv, x);
-        setProp<int32_t>(K::kMinorYDiv, y);
+        setProps("setMinor", minorGrid(), on, c, x, y);
     }
     LM_PROP(int32_t, getGridStyle, setGridStyle, K::kGridStyle, 0)
     LM_PROP(uint8_t, getCrossSize, setCrossSize, K::kCrossSize, 0)
@@ -834,28 +839,15 @@ public:
 class ColoredShapeImpl : public GeometryImpl<KvLmColoredShapeData> {
 public:
     using GeometryImpl::GeometryImpl;
-    int32_t numVertices() const override {
-        Node* n = node();
-        auto f = n ? n->get<K::Float3>(K::kPoints) : nullptr;
-        return f ? int32_t(f->count()) : 0;
-    }
+    int32_t numVertices() const override { return pointCount(node()); }
     std::vector<KvGePoint3d> getVertices() const override {
         return prop<std::vector<KvGePoint3d>>(K::kPoints);
     }
-    std::vector<int32_t> getFaceList() const override {
-        Node* n = node();
-        auto f = n ? n->get<std::vector<int32_t>>(K::kFaces) : nullptr;
-        return f ? *f : std::vector<int32_t>();
-    }
+    std::vector<int32_t> getFaceList() const override { return faceListCopy(node()); }
     int32_t setVerticesAndFaces(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                 const int32_t* f) override {
-        KvLmWriteCounters::note(this->serial(), "setVerticesAndFaces");
-        Node* n = node();
-        if (const int32_t r = storeVerticesAndFaces(n, nv, v, fl, f); r != KvLmResult::kOk)
-            return r;
-        n->props.erase(K::kVertexColors);
-        n->invalidateExtents();
-        return KvLmResult::kOk;
+        return storeVerticesAndFaces(this->serial(), node(), nv, v, fl, f, K::kVertexColors,
+                                     K::kVertexColors);
     }
     LM_PROP(std::vector<KvLmRGBColorDef>, getVertexColors, setVertexColors, K::kVertexColors, {})
 };
@@ -886,18 +878,10 @@ public:
 class ProgressiveMeshImpl : public GeometryImpl<KvLmProgressiveMeshData> {
 public:
     using GeometryImpl::GeometryImpl;
-    int32_t numVertices() const override {
-        Node* n = node();
-        auto f = n ? n->get<K::Float3>(K::kPoints) : nullptr;
-        const int32_t full = f ? int32_t(f->count()) : 0;
-        return scaled(full);
-    }
+    int32_t numVertices() const override { return scaled(pointCount(node())); }
     int32_t numFaces() const override {
         int32_t faces = 0;
-        if (Node* n = node())
-            if (auto f = n->get<std::vector<int32_t>>(K::kFaces))
-                for (size_t i = 0; i < f->size(); i += size_t(std::abs((*f)[i])) + 1)
-                    ++faces;
+        forEachLoop(faceList(node()), [&](int32_t) { ++faces; });
         return scaled(faces);
     }
     uint32_t numLODs() const override { return prop<uint32_t>(K::kNumLODs, 1); }
@@ -913,13 +897,10 @@ public:
     bool isGenerated() const override { return numLODs() > 0; }
     LM_PROP(int32_t, getAutoLODMode, setAutoLODMode, K::kAutoLODMode, 0)
     void getPixelThreshold(double& lo, double& hi) const override {
-        lo = prop<double>(K::kPixelThresholdMin, 0.0);
-        hi = prop<double>(K::kPixelThresholdMax, 0.0);
+        getProps(pixelThreshold(), lo, hi);
     }
     void setPixelThreshold(double lo, double hi) override {
-        KvLmWriteCounters::note(this->serial(), "setPixelThreshold");
-        setProp<double>(K::kPixelThresholdMin, lo);
-        setProp<double>(K::kPixelThresholdMax, hi);
+        setProps("setPixelThreshold", pixelThreshold(), lo, hi);
     }
 
 private:
@@ -930,9 +911,7 @@ private:
 };
 
 /// Geometry kinds without their own data (sub-entities) use the common interface.
-class PlainGeometryImpl : public GeometryImpl<KvLmGeometryData> {
-    using GeometryImpl::GeometryImpl;
-};
+using PlainGeometryImpl = GeometryImpl<KvLmGeometryData>;
 
 template <class C, class I>
 KvLmGeometryDataPtr g(const Node* n, int32_t mode) {

@@ -13,16 +13,28 @@
 #include <BK_Root/KvRxObjectImpl.h>
 
 #include <algorithm>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace LmImpl {
 
 using LmStore::Kind;
 using LmStore::Node;
 
+/// One stored property of a group that an interface getter reads and its setter writes
+/// together: the key and the value read while it is unset.
+template <class T>
+struct PropField {
+    uint16_t key;
+    T def = T();
+};
+
 /// Every interface implementation: holds the serial; node() is null once the object is gone.
 template <class I>
 class ObjectImpl : public I {
 public:
+    using Interface = I;
     ObjectImpl(uint64_t serial, Kind kind, int32_t mode)
         : m_serial(serial)
         , m_kind(kind)
@@ -108,10 +120,31 @@ protected:
         n->invalidateExtents();
         return KvLmResult::kOk;
     }
+    /// Reads a group of properties into a getter's outputs, field by field.
+    template <class... T>
+    void getProps(const std::tuple<PropField<T>...>& fields, T&... out) const {
+        std::apply([&](const PropField<T>&... f) { ((out = prop<T>(f.key, f.def)), ...); }, fields);
+    }
+    /// Stores a setter's values into a group of properties, counted as one write of `setter`.
+    template <class... T>
+    void setProps(const char* setter, const std::tuple<PropField<T>...>& fields,
+                  const std::type_identity_t<T>&... v) {
+        KvLmWriteCounters::note(m_serial, setter);
+        std::apply([&](const PropField<T>&... f) { (setProp<T>(f.key, v), ...); }, fields);
+    }
 
     uint64_t m_serial;
     Kind m_kind;
     int32_t m_mode;
+};
+
+/// An object whose interface answers its own id, of the id type that its getId returns.
+template <class I>
+class IdentifiedImpl : public ObjectImpl<I> {
+public:
+    using ObjectImpl<I>::ObjectImpl;
+    using Id = decltype(std::declval<const I&>().getId());
+    Id getId() const override { return Id::fromSerial(this->m_serial); }
 };
 
 /// Getter and setter of one stored property.
@@ -230,5 +263,11 @@ template <class C, class I>
 KvLmSmartPtr<I> make(const Node* n, int32_t mode) {
     return KvLmSmartPtr<I>(KvRxObjectImpl<C, I>::createObject(n->serial, n->kind, mode));
 }
+
+/// Defines an open function of LmOpen.h by the implementation class of its family.
+#define LM_OPEN(Open, Impl)                                                                        \
+    KvLmSmartPtr<Impl::Interface> Open(const Node* n, int32_t mode) {                              \
+        return make<Impl, Impl::Interface>(n, mode);                                               \
+    }
 
 } // namespace LmImpl

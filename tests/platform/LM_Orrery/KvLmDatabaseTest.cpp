@@ -1,4 +1,5 @@
 // Databases, ids, opening, user data and the scene objects of the toolkit.
+#include <LM_Orrery/KvLmWriteCounters.h>
 #include <LM_Orrery/LM_Orrery.h>
 
 #include <gtest/gtest.h>
@@ -452,6 +453,326 @@ TEST_F(LmDatabaseTest, DevicesAndViewsAreStoredForTheRenderer) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(win.openObject()->getNativeWindow(), 42);
     EXPECT_FALSE(win.openObject()->isActive());
+}
+
+TEST_F(LmDatabaseTest, PointListsAreMadeOnTheFirstWriteAndCheckedBeforeIt) {
+    KvLmEntityPtr ent =
+        m_db.openObject(1)->createModel(u"M").openObject(1)->appendEntity(u"E").openObject(1);
+    const KvGePoint3d pts[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    KvLmGeometryDataId id = ent->appendPointCloud(4, pts);
+    KvLmPointCloudDataPtr cloud = id.openAsPointCloud();
+    ASSERT_TRUE(cloud);
+    KvLmWriteCounters::enable(true);
+    EXPECT_FALSE(cloud->hasColors());
+    EXPECT_FALSE(cloud->hasNormals());
+
+    struct Case {
+        const char* name;
+        std::vector<int32_t> indices;
+        size_t values;
+        int32_t result;
+    };
+    const Case refused[] = {
+        {"fewer values than indices", {0, 1}, 1, KvLmResult::kInvalidInput},
+        {"index past the last point", {4}, 1, KvLmResult::kIndexOutOfRange},
+        {"negative index", {-1}, 1, KvLmResult::kIndexOutOfRange},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cloud->setColors(c.indices, std::vector<uint32_t>(c.values, 0x010203u)),
+                  c.result);
+        EXPECT_EQ(cloud->setNormals(c.indices, std::vector<KvGeVector3d>(c.values, {0, 0, 1})),
+                  c.result);
+        EXPECT_FALSE(cloud->hasColors());
+        EXPECT_FALSE(cloud->hasNormals());
+    }
+
+    // The first write fills the points it does not name: colours grey, normals zero; colours keep
+    // their RGB bits only.
+    EXPECT_EQ(cloud->setColors({1, 3}, {0xFF123456u, 0x00ABCDEFu}), 0);
+    EXPECT_EQ(cloud->getColors(0, -1),
+              (std::vector<uint32_t>{0xBFBFBFu, 0x123456u, 0xBFBFBFu, 0xABCDEFu}));
+    EXPECT_EQ(cloud->getColors(1, 2), (std::vector<uint32_t>{0x123456u, 0xBFBFBFu}));
+    EXPECT_EQ(cloud->getColors(3, 10), (std::vector<uint32_t>{0xABCDEFu}));
+    EXPECT_TRUE(cloud->getColors(-1, 2).empty());
+    EXPECT_TRUE(cloud->getColors(5, 1).empty());
+    uint32_t color = 0;
+    EXPECT_EQ(cloud->getPointColor(3, color), 0);
+    EXPECT_EQ(color, 0xABCDEFu);
+    EXPECT_EQ(cloud->getPointColor(4, color), KvLmResult::kIndexOutOfRange);
+    EXPECT_EQ(cloud->getPointColor(-1, color), KvLmResult::kIndexOutOfRange);
+    EXPECT_EQ(color, 0xABCDEFu);
+    EXPECT_EQ(cloud->setColors({1}, {0x000001u}), 0); // a second write keeps the others
+    EXPECT_EQ(cloud->getColors(0, -1),
+              (std::vector<uint32_t>{0xBFBFBFu, 0x000001u, 0xBFBFBFu, 0xABCDEFu}));
+
+    EXPECT_EQ(cloud->setNormals({2}, {KvGeVector3d(0.5, -0.25, 1)}), 0);
+    EXPECT_EQ(cloud->getNormals(0, -1),
+              (std::vector<KvGeVector3d>{{0, 0, 0}, {0, 0, 0}, {0.5, -0.25, 1}, {0, 0, 0}}));
+    EXPECT_EQ(cloud->getNormals(2, 1), (std::vector<KvGeVector3d>{{0.5, -0.25, 1}}));
+    EXPECT_TRUE(cloud->getNormals(-2, 1).empty());
+
+    // Every call counts as a write, refused or not.
+    EXPECT_EQ(KvLmWriteCounters::count(id, "setColors"), 5);
+    EXPECT_EQ(KvLmWriteCounters::count(id, "setNormals"), 4);
+    KvLmWriteCounters::enable(false);
+
+    // New points drop both lists.
+    EXPECT_EQ(cloud->setPoints(2, pts), 0);
+    EXPECT_FALSE(cloud->hasColors());
+    EXPECT_FALSE(cloud->hasNormals());
+}
+
+TEST_F(LmDatabaseTest, FacetedItemListsFollowTheirItemsAndVertexWritesAreChecked) {
+    KvLmEntityPtr ent =
+        m_db.openObject(1)->createModel(u"M").openObject(1)->appendEntity(u"E").openObject(1);
+    const KvGePoint3d pts[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const int32_t faces[] = {3, 0, 1, 2, 3, 0, 2, 3};
+    KvLmShellDataPtr shell = ent->appendShell(4, pts, 8, faces).openAsShell();
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(shell->numFaces(), 2);
+    EXPECT_EQ(shell->numEdges(), 6);
+    EXPECT_EQ(shell->getFaceList(), std::vector<int32_t>(faces, faces + 8));
+
+    EXPECT_EQ(shell->setFaceColors({1}, {KvLmColorDef(1, 2, 3)}), 0);
+    EXPECT_EQ(shell->getFaceColors(0, -1),
+              (std::vector<KvLmColorDef>{KvLmColorDef(), KvLmColorDef(1, 2, 3)}));
+    EXPECT_EQ(shell->setFaceColors({2}, {KvLmColorDef(1, 2, 3)}), KvLmResult::kIndexOutOfRange);
+    EXPECT_EQ(shell->setEdgeLayers({0, 5}, {KvLmLayerDef()}), KvLmResult::kInvalidInput);
+    KvLmRGBColorDef rgb;
+    EXPECT_EQ(shell->getVertexColor(0, rgb), KvLmResult::kIndexOutOfRange); // no list yet
+    EXPECT_EQ(shell->setVertexColors({2}, {KvLmRGBColorDef(9, 8, 7)}), 0);
+    EXPECT_EQ(shell->getVertexColor(2, rgb), 0);
+    EXPECT_EQ(rgb, KvLmRGBColorDef(9, 8, 7));
+    EXPECT_EQ(shell->getVertexColor(0, rgb), 0);
+    EXPECT_TRUE(rgb.isDefault());
+    EXPECT_EQ(shell->getVertexColor(4, rgb), KvLmResult::kIndexOutOfRange);
+    EXPECT_EQ(shell->getVertexColor(-1, rgb), KvLmResult::kIndexOutOfRange);
+
+    struct Case {
+        const char* name;
+        std::vector<int32_t> indices;
+        std::vector<KvGePoint3d> values;
+        int32_t result;
+    };
+    const double nan = std::nan("");
+    const Case refused[] = {
+        {"more values than indices", {1}, {{5, 5, 5}, {6, 6, 6}}, KvLmResult::kInvalidInput},
+        {"a coordinate not finite", {1}, {{nan, 0, 0}}, KvLmResult::kInvalidInput},
+        {"index past the last vertex", {4}, {{5, 5, 5}}, KvLmResult::kIndexOutOfRange},
+        {"negative index", {-1}, {{5, 5, 5}}, KvLmResult::kIndexOutOfRange},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shell->setVertices(c.indices, c.values), c.result);
+        EXPECT_EQ(shell->getVertices(), std::vector<KvGePoint3d>(pts, pts + 4));
+    }
+    EXPECT_EQ(shell->setVertices({2}, {{4, 4, 2}}), 0);
+    EXPECT_EQ(shell->getVertices()[2], KvGePoint3d(4, 4, 2));
+    KvGeExtents3d ext;
+    ASSERT_EQ(shell->getExtents(ext), 0);
+    EXPECT_EQ(ext.maxPoint(), KvGePoint3d(4, 4, 2));
+    EXPECT_TRUE(shell->hasFaceColors()); // the items stay
+
+    // New vertices and faces drop every per-item list.
+    EXPECT_EQ(shell->setVerticesAndFaces(3, pts, 4, faces), 0);
+    EXPECT_FALSE(shell->hasFaceColors());
+    EXPECT_FALSE(shell->hasVertexColors());
+    EXPECT_EQ(shell->numFaces(), 1);
+
+    KvLmMeshDataPtr mesh = ent->appendMesh(2, 2, pts).openAsMesh();
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->setFaceColors({0}, {KvLmColorDef(4, 5, 6)}), 0);
+    EXPECT_EQ(mesh->setVertices({3}, {{0, 2, 0}}), 0);
+    EXPECT_EQ(mesh->getVertices()[3], KvGePoint3d(0, 2, 0));
+    EXPECT_TRUE(mesh->hasFaceColors());
+    EXPECT_EQ(mesh->setMesh(1, 4, pts), 0);
+    EXPECT_FALSE(mesh->hasFaceColors());
+    EXPECT_EQ(mesh->numFaces(), 0);
+
+    KvLmColoredShapeDataPtr shape =
+        ent->appendColoredShape(4, pts, 8, faces, nullptr).openAsColoredShape();
+    ASSERT_TRUE(shape);
+    shape->setVertexColors(std::vector<KvLmRGBColorDef>(4, KvLmRGBColorDef(1, 1, 1)));
+    EXPECT_EQ(shape->setVerticesAndFaces(3, pts, 4, faces), 0);
+    EXPECT_TRUE(shape->getVertexColors().empty());
+    EXPECT_EQ(shape->getFaceList(), std::vector<int32_t>(faces, faces + 4));
+    EXPECT_EQ(shape->setVerticesAndFaces(3, pts, 4, faces + 4), KvLmResult::kInvalidInput);
+}
+
+TEST_F(LmDatabaseTest, GroupedDisplaySettingsReadBackAsWrittenAndCountOnce) {
+    KvLmEntityPtr ent =
+        m_db.openObject(1)->createModel(u"M").openObject(1)->appendEntity(u"E").openObject(1);
+    const KvGePoint3d pts[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    const int32_t faces[] = {3, 0, 1, 2};
+    KvLmGeometryDataId shellId = ent->appendShell(3, pts, 4, faces);
+    KvLmShellDataPtr shell = shellId.openAsShell();
+    ASSERT_TRUE(shell);
+    KvLmWriteCounters::enable(true);
+
+    bool on = true;
+    int32_t size = 0;
+    double length = 0;
+    uint8_t weight = 0;
+    KvLmRGBColorDef c(1, 1, 1);
+    shell->getShowVertices(on, size);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(size, 1);
+    shell->getShowNormals(on, length, c);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(length, 1.0);
+    EXPECT_TRUE(c.isDefault());
+    shell->getShowSharpEdges(on, weight, c);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(weight, 1);
+
+    shell->setShowVertices(true, 7);
+    shell->setVertexColorOverride(true, KvLmRGBColorDef(3, 4, 5));
+    shell->setShowNormals(true, 2.5, KvLmRGBColorDef(6, 7, 8));
+    shell->setShowSharpEdges(true, 3, KvLmRGBColorDef(9, 10, 11));
+    shell->getShowVertices(on, size);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(size, 7);
+    on = false;
+    shell->getVertexColorOverride(on, c);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(c, KvLmRGBColorDef(3, 4, 5));
+    on = false;
+    shell->getShowNormals(on, length, c);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(length, 2.5);
+    EXPECT_EQ(c, KvLmRGBColorDef(6, 7, 8));
+    on = false;
+    shell->getShowSharpEdges(on, weight, c);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(weight, 3);
+    EXPECT_EQ(c, KvLmRGBColorDef(9, 10, 11));
+    for (const char* setter :
+         {"setShowVertices", "setVertexColorOverride", "setShowNormals", "setShowSharpEdges"}) {
+        SCOPED_TRACE(setter);
+        EXPECT_EQ(KvLmWriteCounters::count(shellId, setter), 1);
+    }
+    EXPECT_EQ(KvLmWriteCounters::count(shellId), 4);
+
+    KvLmGridDataPtr grid = ent->appendGrid({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, 4, 0).openAsGrid();
+    ASSERT_TRUE(grid);
+    KvLmColorDef minorColor(1, 2, 3);
+    int32_t x = 0, y = 0;
+    grid->getMinor(on, minorColor, x, y);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(minorColor, KvLmColorDef());
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);
+    grid->setMinor(true, KvLmColorDef(20, 30, 40), 5, 6);
+    grid->getMinor(on, minorColor, x, y);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(minorColor, KvLmColorDef(20, 30, 40));
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 6);
+
+    KvLmSphereDataPtr sphere = ent->appendSphere({0, 0, 0}, 1, {0, 1, 0}, {0, 0, 1}).openAsSphere();
+    ASSERT_TRUE(sphere);
+    KvGeVector3d axis, meridian;
+    sphere->getBasis(axis, meridian);
+    EXPECT_EQ(axis, KvGeVector3d(0, 1, 0));
+    EXPECT_EQ(meridian, KvGeVector3d(0, 0, 1));
+    sphere->setBasis({1, 0, 0}, {0, 1, 0});
+    sphere->getBasis(axis, meridian);
+    EXPECT_EQ(axis, KvGeVector3d(1, 0, 0));
+    EXPECT_EQ(meridian, KvGeVector3d(0, 1, 0));
+
+    KvLmProgressiveMeshDataPtr pm =
+        ent->appendProgressiveMesh(3, pts, 4, faces, 2).openAsProgressiveMesh();
+    ASSERT_TRUE(pm);
+    double lo = 1, hi = 1;
+    pm->getPixelThreshold(lo, hi);
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_EQ(hi, 0.0);
+    pm->setPixelThreshold(0.25, 8);
+    pm->getPixelThreshold(lo, hi);
+    EXPECT_EQ(lo, 0.25);
+    EXPECT_EQ(hi, 8.0);
+    KvLmWriteCounters::enable(false);
+}
+
+TEST_F(LmDatabaseTest, VisualStyleOptionsAreReplacedInPlaceAndCopiedToNewStyles) {
+    KvLmDatabasePtr db = m_db.openObject(1);
+    KvLmVisualStyleId mineId = db->createVisualStyle(u"Mine");
+    KvLmVisualStylePtr mine = mineId.openObject(1);
+    ASSERT_TRUE(mine);
+    EXPECT_FALSE(mine->hasOption(7));
+    EXPECT_EQ(mine->getOption(7), 0.0);
+    EXPECT_EQ(mine->setOption(7, 2.5), 0);
+    EXPECT_EQ(mine->setOption(3, 1.0), 0);
+    EXPECT_EQ(mine->setOption(7, 4.0), 0);
+    EXPECT_TRUE(mine->hasOption(7));
+    EXPECT_TRUE(mine->hasOption(3));
+    EXPECT_FALSE(mine->hasOption(4));
+    EXPECT_EQ(mine->getOption(7), 4.0);
+    EXPECT_EQ(mine->getOption(3), 1.0);
+
+    KvLmVisualStylePtr copy = db->createVisualStyle(u"Copy", u"Mine").openObject(1);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getOption(7), 4.0);
+    EXPECT_EQ(copy->getOption(3), 1.0);
+    EXPECT_TRUE(db->createVisualStyle(u"Mine").isNull()); // names are unique
+    EXPECT_EQ(db->removeVisualStyle(copy->getId()), 0);
+    KvLmVisualStyleId shaded = db->findVisualStyle(u"Shaded");
+    ASSERT_FALSE(shaded.isNull());
+    EXPECT_EQ(db->removeVisualStyle(shaded), KvLmResult::kInvalidInput); // built in
+    EXPECT_EQ(db->findVisualStyle(u"Shaded"), shaded);
+}
+
+TEST_F(LmDatabaseTest, HighlightEntriesKeepEveryFieldPerKind) {
+    KvLmDatabasePtr db = m_db.openObject(1);
+    int32_t result = -1;
+    KvLmHighlightStyleId mineId =
+        db->createHighlightStyle(u"Mine", KvLmHighlightStyleId(), &result);
+    EXPECT_EQ(result, 0);
+    KvLmHighlightStylePtr mine = mineId.openObject(1);
+    ASSERT_TRUE(mine);
+    // What an entry reads before it is written: yellow, faces half transparent.
+    KvLmHighlightEntry unset;
+    unset.m_facesColor.setColor(255, 255, 0);
+    unset.m_edgesColor.setColor(255, 255, 0);
+    unset.m_facesTransparency = 128;
+    unset.m_edgesLineWeight = 1;
+    EXPECT_EQ(mine->getEntry(2), unset);
+
+    KvLmHighlightEntry e;
+    e.m_facesVisible = false;
+    e.m_facesColor.setColor(10, 20, 30);
+    e.m_facesTransparency = 40;
+    e.m_facesStipple = true;
+    e.m_edgesVisible = false;
+    e.m_edgesColor.setColor(50, 60, 70);
+    e.m_edgesTransparency = 80;
+    e.m_edgesStipple = true;
+    e.m_edgesLineWeight = 9;
+    e.m_edgesDrawMode = 2;
+    mine->setEntry(2 | 8, e);
+    EXPECT_EQ(mine->getEntry(2), e);
+    EXPECT_EQ(mine->getEntry(8), e);
+    EXPECT_EQ(mine->getEntry(1), unset);
+    EXPECT_EQ(mine->getEntry(4), unset);
+    KvLmHighlightEntry other;
+    other.m_edgesDrawMode = 1;
+    mine->setEntry(1, other);
+    EXPECT_EQ(mine->getEntry(1), other);
+    EXPECT_EQ(mine->getEntry(2), e);
+    EXPECT_EQ(mine->getEntry(8), e);
+
+    KvLmHighlightStylePtr copy = db->createHighlightStyle(u"Copy", mineId).openObject(1);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getEntry(8), e);
+    EXPECT_EQ(copy->getEntry(1), other);
+    EXPECT_FALSE(copy->isBuiltIn());
+    db->createHighlightStyle(u"Copy", mineId, &result);
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(db->removeHighlightStyle(copy->getId()), 0);
+    KvLmHighlightStyleId builtIn = db->findHighlightStyle(u"Default");
+    ASSERT_FALSE(builtIn.isNull());
+    EXPECT_EQ(db->removeHighlightStyle(builtIn), KvLmResult::kInvalidInput);
 }
 
 } // namespace
