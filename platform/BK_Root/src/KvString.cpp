@@ -254,6 +254,124 @@ int KvString::iCompare(const KvString& other) const {
     return m_text.size() < other.m_text.size() ? -1 : 1;
 }
 
+namespace {
+
+/// One directive "%[flags][width][.precision][length]conv" of a format.
+struct Directive {
+    /// "%", the flags, the width and the precision as snprintf reads them (a `*` replaced by its
+    /// argument); the length modifier is left out, the argument's own type decides.
+    std::string spec = "%";
+    /// The conversion character, 0 when the format ends first.
+    char16_t conv = 0;
+    /// Where the conversion character stands in the format.
+    const char16_t* end = nullptr;
+};
+
+bool isLengthModifier(const char16_t* q) {
+    return *q == u'l' || *q == u'h' || *q == u'L' || *q == u'I' || *q == u'z' || *q == u'j' ||
+           *q == u't' || (*q >= u'0' && *q <= u'9' && q[-1] == u'I');
+}
+
+/// Reads the directive that follows a '%' at q[-1]; a `*` width or precision takes the next
+/// argument (0 when there is none).
+Directive readDirective(const char16_t* q, const KvFormatArg* args, size_t count, size_t& next) {
+    Directive d;
+    while (*q && std::u16string_view(u"-+ #0").find(*q) != std::u16string_view::npos)
+        d.spec += char(*q++);
+    auto takeNumber = [&]() {
+        if (*q == u'*') {
+            d.spec += std::to_string(next < count ? args[next++].asSigned() : 0);
+            ++q;
+            return;
+        }
+        while (*q >= u'0' && *q <= u'9')
+            d.spec += char(*q++);
+    };
+    takeNumber();
+    if (*q == u'.') {
+        d.spec += '.';
+        ++q;
+        takeNumber();
+    }
+    while (isLengthModifier(q))
+        ++q;
+    d.conv = *q;
+    d.end = q;
+    return d;
+}
+
+/// Appends what snprintf makes of one value, which is of the type its conversion expects.
+template <class T>
+void appendPrinted(std::u16string& out, const std::string& conversion, T value) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, conversion.c_str(), value);
+    out += KvUtf::utf8ToUtf16(buf);
+}
+
+/// Appends text under the width and precision of a directive's spec, both counted in
+/// characters; a '-' flag or a negative width aligns it left.
+void appendText(std::u16string& out, const std::string& spec, std::u16string text) {
+    int width = 0, precision = -1;
+    bool leftAlign = spec.find('-') != std::string::npos;
+    std::sscanf(spec.c_str() + 1, "%*[-+ #0]%d", &width);
+    if (width == 0)
+        std::sscanf(spec.c_str() + 1, "%d", &width);
+    const size_t dot = spec.find('.');
+    if (dot != std::string::npos)
+        precision = std::atoi(spec.c_str() + dot + 1);
+    if (precision >= 0 && text.size() > size_t(precision))
+        text.resize(size_t(precision));
+    if (width < 0)
+        width = -width, leftAlign = true;
+    const size_t pad = size_t(width) > text.size() ? size_t(width) - text.size() : 0;
+    if (!leftAlign)
+        out.append(pad, u' ');
+    out += text;
+    if (leftAlign)
+        out.append(pad, u' ');
+}
+
+/// Appends one argument as a directive asks; false for an unknown conversion, which prints
+/// nothing here.
+bool appendArgument(std::u16string& out, const Directive& d, const KvFormatArg& arg) {
+    switch (d.conv) {
+    case u'd':
+    case u'i':
+        appendPrinted(out, d.spec + "lld", arg.asSigned());
+        return true;
+    case u'u':
+    case u'x':
+    case u'X':
+    case u'o':
+        appendPrinted(out, d.spec + "ll" + char(d.conv), arg.asUnsigned());
+        return true;
+    case u'f':
+    case u'F':
+    case u'g':
+    case u'G':
+    case u'e':
+    case u'E':
+    case u'a':
+    case u'A':
+        appendPrinted(out, d.spec + char(d.conv), arg.asDouble());
+        return true;
+    case u'c':
+        out += static_cast<char16_t>(arg.asUnsigned());
+        return true;
+    case u'p':
+        appendPrinted(out, "%p", arg.asPointer());
+        return true;
+    case u's':
+    case u'S':
+        appendText(out, d.spec, arg.asText());
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 KvString KvString::formatList(const char16_t* fmt, const KvFormatArg* args, size_t count) {
     std::u16string out;
     if (!fmt)
@@ -269,108 +387,19 @@ KvString KvString::formatList(const char16_t* fmt, const KvFormatArg* args, size
             ++p;
             continue;
         }
-        // Collect "%[flags][width][.precision][length]conv" into an 8-bit conversion for snprintf,
-        // which then only ever sees a value of the type its conversion expects.
-        std::string conversion = "%";
-        const char16_t* q = p + 1;
-        while (*q && std::u16string_view(u"-+ #0").find(*q) != std::u16string_view::npos)
-            conversion += char(*q++);
-        auto takeNumber = [&]() {
-            if (*q == u'*') {
-                conversion += std::to_string(next < count ? args[next++].asSigned() : 0);
-                ++q;
-                return;
-            }
-            while (*q >= u'0' && *q <= u'9')
-                conversion += char(*q++);
-        };
-        takeNumber();
-        if (*q == u'.') {
-            conversion += '.';
-            ++q;
-            takeNumber();
-        }
-        bool wideFlag = false;
-        while (*q == u'l' || *q == u'h' || *q == u'L' || *q == u'I' || *q == u'z' || *q == u'j' ||
-               *q == u't' || (*q >= u'0' && *q <= u'9' && q[-1] == u'I')) {
-            if (*q == u'l')
-                wideFlag = true;
-            ++q;
-        }
-        (void)wideFlag;
-        const char16_t conv = *q;
-        if (!conv)
+        // snprintf only ever sees a conversion of the type of the value it gets.
+        const Directive d = readDirective(p + 1, args, count, next);
+        if (!d.conv)
             break;
-        p = q;
+        p = d.end;
         const KvFormatArg* arg = next < count ? &args[next++] : nullptr;
         if (!arg)
             continue;
-        char buf[512];
-        switch (conv) {
-        case u'd':
-        case u'i':
-            conversion += "lld";
-            std::snprintf(buf, sizeof buf, conversion.c_str(), arg->asSigned());
-            out += KvUtf::utf8ToUtf16(buf);
-            break;
-        case u'u':
-        case u'x':
-        case u'X':
-        case u'o':
-            conversion += "ll";
-            conversion += char(conv);
-            std::snprintf(buf, sizeof buf, conversion.c_str(), arg->asUnsigned());
-            out += KvUtf::utf8ToUtf16(buf);
-            break;
-        case u'f':
-        case u'F':
-        case u'g':
-        case u'G':
-        case u'e':
-        case u'E':
-        case u'a':
-        case u'A':
-            conversion += char(conv);
-            std::snprintf(buf, sizeof buf, conversion.c_str(), arg->asDouble());
-            out += KvUtf::utf8ToUtf16(buf);
-            break;
-        case u'c':
-            out += static_cast<char16_t>(arg->asUnsigned());
-            break;
-        case u'p':
-            std::snprintf(buf, sizeof buf, "%p", arg->asPointer());
-            out += KvUtf::utf8ToUtf16(buf);
-            break;
-        case u's':
-        case u'S': {
-            // Width and precision apply to characters.
-            std::u16string text = arg->asText();
-            int width = 0, precision = -1;
-            bool leftAlign = conversion.find('-') != std::string::npos;
-            std::sscanf(conversion.c_str() + 1, "%*[-+ #0]%d", &width);
-            if (width == 0)
-                std::sscanf(conversion.c_str() + 1, "%d", &width);
-            const size_t dot = conversion.find('.');
-            if (dot != std::string::npos)
-                precision = std::atoi(conversion.c_str() + dot + 1);
-            if (precision >= 0 && text.size() > size_t(precision))
-                text.resize(size_t(precision));
-            if (width < 0)
-                width = -width, leftAlign = true;
-            const size_t pad = size_t(width) > text.size() ? size_t(width) - text.size() : 0;
-            if (!leftAlign)
-                out.append(pad, u' ');
-            out += text;
-            if (leftAlign)
-                out.append(pad, u' ');
-            break;
-        }
-        default:
+        if (!appendArgument(out, d, *arg)) {
             // An unknown conversion is copied as written; its argument is not used.
             out += u'%';
-            out += conv;
+            out += d.conv;
             --next;
-            break;
         }
     }
     return KvString(std::move(out));

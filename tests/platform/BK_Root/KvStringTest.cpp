@@ -117,10 +117,27 @@ TEST(StringTest, TypedFormatting) {
         {"text never interpreted", KvString::format(u"%s", "%s%n%d"), u"%s%n%d"},
         {"precision on text", KvString::format(u"%.3ls", KvString(u"abcdef")), u"abc"},
         {"left aligned", KvString::format(u"[%-4s]", "ab"), u"[ab  ]"},
+        {"star width", KvString::format(u"[%*d]", 5, 42), u"[   42]"},
+        {"star precision", KvString::format(u"%.*f", 2, 3.14159), u"3.14"},
+        {"star width without its argument", KvString::format(u"[%*d]"), u"[]"},
+        {"plus and space flags", KvString::format(u"%+d|% d", 5, 6), u"+5| 6"},
+        {"character", KvString::format(u"%c%c", 79, 75u), u"OK"},
+        {"length modifiers are read past", KvString::format(u"%lu %lld %hd %zu", 7u, 8LL, 9, 10ul),
+         u"7 8 9 10"},
+        {"octal", KvString::format(u"%o", 8), u"10"},
+        {"exponent", KvString::format(u"%.1e|%E", 1500.0, 0.5), u"1.5e+03|5.000000E-01"},
+        {"unknown conversion copied, its argument kept", KvString::format(u"%y%d", 5), u"%y5"},
+        {"percent at the end", KvString::format(u"50%"), u"50"},
+        {"width on text", KvString::format(u"[%5s]", "ab"), u"[   ab]"},
+        {"zero flag on text pads with spaces", KvString::format(u"[%05s]", "ab"), u"[   ab]"},
+        {"negative star width aligns text left", KvString::format(u"[%*s]", -4, "ab"), u"[ab  ]"},
+        {"width and precision on text", KvString::format(u"[%6.2s]", "abcd"), u"[    ab]"},
+        {"text longer than its width", KvString::format(u"[%2s]", "abcd"), u"[abcd]"},
+        {"wide text as %S", KvString::format(u"%S", KvString(u"\u00e9t\u00e9")), u"\u00e9t\u00e9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.got, KvString(c.want));
+        EXPECT_EQ(c.got, KvString(c.want)) << c.got.toUtf8();
     }
 }
 } // namespace

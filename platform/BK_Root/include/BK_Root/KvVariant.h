@@ -14,12 +14,12 @@ public:
     enum Type { kVoid, kBool, kUInt8, kInt32, kUInt32, kInt64, kDouble, kString };
 
     KvVariant() = default;
-    static KvVariant fromBool(bool v);
-    static KvVariant fromUInt8(uint8_t v);
-    static KvVariant fromInt32(int32_t v);
-    static KvVariant fromUInt32(uint32_t v);
-    static KvVariant fromInt64(int64_t v);
-    static KvVariant fromDouble(double v);
+    static KvVariant fromBool(bool v) { return of(kBool, &Value::b, v); }
+    static KvVariant fromUInt8(uint8_t v) { return of(kUInt8, &Value::u8, v); }
+    static KvVariant fromInt32(int32_t v) { return of(kInt32, &Value::i32, v); }
+    static KvVariant fromUInt32(uint32_t v) { return of(kUInt32, &Value::u32, v); }
+    static KvVariant fromInt64(int64_t v) { return of(kInt64, &Value::i64, v); }
+    static KvVariant fromDouble(double v) { return of(kDouble, &Value::d, v); }
     static KvVariant fromString(const KvString& v);
 
     Type varType() const { return m_type; }
@@ -40,15 +40,25 @@ public:
     void setString(const KvString& v) { *this = fromString(v); }
 
 private:
-    Type m_type = kVoid;
-    union {
+    union Value {
         bool b;
         uint8_t u8;
         int32_t i32;
         uint32_t u32;
         int64_t i64;
         double d;
-    } m_u{};
+    };
+    /// A variant of one plain kind, held in that kind's member of the value.
+    template <class T>
+    static KvVariant of(Type type, T Value::*member, T v) {
+        KvVariant r;
+        r.m_type = type;
+        r.m_u.*member = v;
+        return r;
+    }
+
+    Type m_type = kVoid;
+    Value m_u{};
     KvString m_s;
 };
 
