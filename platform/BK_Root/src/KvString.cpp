@@ -267,9 +267,8 @@ struct Directive {
     const char16_t* end = nullptr;
 };
 
-bool isLengthModifier(const char16_t* q) {
-    return *q == u'l' || *q == u'h' || *q == u'L' || *q == u'I' || *q == u'z' || *q == u'j' ||
-           *q == u't' || (*q >= u'0' && *q <= u'9' && q[-1] == u'I');
+bool isLengthModifier(char16_t c) {
+    return std::u16string_view(u"lhLIzjt").find(c) != std::u16string_view::npos;
 }
 
 /// Reads the directive that follows a '%' at q[-1]; a `*` width or precision takes the next
@@ -293,8 +292,10 @@ Directive readDirective(const char16_t* q, const KvFormatArg* args, size_t count
         ++q;
         takeNumber();
     }
-    while (isLengthModifier(q))
-        ++q;
+    while (*q && isLengthModifier(*q))
+        if (*q++ == u'I') // I, I32, I64
+            while (*q >= u'0' && *q <= u'9')
+                ++q;
     d.conv = *q;
     d.end = q;
     return d;

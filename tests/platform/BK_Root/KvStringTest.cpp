@@ -124,6 +124,7 @@ TEST(StringTest, TypedFormatting) {
         {"character", KvString::format(u"%c%c", 79, 75u), u"OK"},
         {"length modifiers are read past", KvString::format(u"%lu %lld %hd %zu", 7u, 8LL, 9, 10ul),
          u"7 8 9 10"},
+        {"sized lengths", KvString::format(u"%I64d %I32u %Id", -3LL, 4u, 5), u"-3 4 5"},
         {"octal", KvString::format(u"%o", 8), u"10"},
         {"exponent", KvString::format(u"%.1e|%E", 1500.0, 0.5), u"1.5e+03|5.000000E-01"},
         {"unknown conversion copied, its argument kept", KvString::format(u"%y%d", 5), u"%y5"},
