@@ -172,14 +172,16 @@ double KvLmMarkupDragger::unitsPerPixel() const {
     return d > 0 && std::isfinite(d) ? d : 1.0;
 }
 
-// Rectangle.
-void KvLmRectangleMarkupDragger::update(int x, int y) {
+// Two clicks: rectangle and circle.
+void KvLmTwoClickMarkupDragger::update(int x, int y) {
     m_x = x, m_y = y;
-    showPolyline({at(m_x0, m_y0), at(x, m_y0), at(x, y), at(m_x0, y)}, true);
+    const std::vector<KvGePoint3d> points = outline(m_x0, m_y0, x, y);
+    if (!points.empty())
+        showPolyline(points, true);
 }
-DraggerResult KvLmRectangleMarkupDragger::nextpoint(int x, int y) {
+DraggerResult KvLmTwoClickMarkupDragger::nextpoint(int x, int y) {
     if (strokeOpen()) {
-        // The second click ends the rectangle where the pointer last was.
+        // The second click ends the outline where the pointer last was.
         update(m_x, m_y);
         commit();
         return reset() | kRedraw | kFinish;
@@ -190,25 +192,24 @@ DraggerResult KvLmRectangleMarkupDragger::nextpoint(int x, int y) {
     m_freeMove = 1;
     return kRedraw;
 }
-DraggerResult KvLmRectangleMarkupDragger::processMouseMove(int x, int y) {
+DraggerResult KvLmTwoClickMarkupDragger::processMouseMove(int x, int y) {
     if (!strokeOpen())
         return kNothing;
     update(x, y);
     return kRedraw;
 }
-DraggerResult KvLmRectangleMarkupDragger::processMouseRelease(int, int) {
-    return kNothing;
+
+std::vector<KvGePoint3d> KvLmRectangleMarkupDragger::outline(int x0, int y0, int x, int y) const {
+    return {at(x0, y0), at(x, y0), at(x, y), at(x0, y)};
 }
 
-// Circle.
-void KvLmCircleMarkupDragger::update(int x, int y) {
-    m_x = x, m_y = y;
-    KvGePoint3d c = at(m_x0, m_y0);
+std::vector<KvGePoint3d> KvLmCircleMarkupDragger::outline(int x0, int y0, int x, int y) const {
+    KvGePoint3d c = at(x0, y0);
     double r = (at(x, y) - c).length();
-    KvGePoint3d px = at(m_x0 + 1, m_y0), py = at(m_x0, m_y0 - 1);
+    KvGePoint3d px = at(x0 + 1, y0), py = at(x0, y0 - 1);
     KvGeVector3d u = px - c, v = py - c;
     if (u.isZeroLength() || v.isZeroLength())
-        return;
+        return {};
     u.normalize();
     v.normalize();
     std::vector<KvGePoint3d> pts;
@@ -216,28 +217,7 @@ void KvLmCircleMarkupDragger::update(int x, int y) {
         double a = 2 * std::numbers::pi * i / 72;
         pts.push_back(c + u * (r * std::cos(a)) + v * (r * std::sin(a)));
     }
-    showPolyline(pts, true);
-}
-DraggerResult KvLmCircleMarkupDragger::nextpoint(int x, int y) {
-    if (strokeOpen()) {
-        update(m_x, m_y);
-        commit();
-        return reset() | kRedraw | kFinish;
-    }
-    m_x0 = x, m_y0 = y;
-    update(x, y);
-    m_state = strokeOpen() ? 1 : 0;
-    m_freeMove = 1;
-    return kRedraw;
-}
-DraggerResult KvLmCircleMarkupDragger::processMouseMove(int x, int y) {
-    if (!strokeOpen())
-        return kNothing;
-    update(x, y);
-    return kRedraw;
-}
-DraggerResult KvLmCircleMarkupDragger::processMouseRelease(int, int) {
-    return kNothing;
+    return pts;
 }
 
 // Freehand.
@@ -247,18 +227,19 @@ DraggerResult KvLmHandleMarkupDragger::nextpoint(int x, int y) {
     m_state = strokeOpen() ? 1 : 0;
     return kRedraw;
 }
-DraggerResult KvLmHandleMarkupDragger::processMouseMove(int x, int y) {
+bool KvLmHandleMarkupDragger::extend(int x, int y) {
     if (m_state != 1 || !strokeOpen())
-        return kNothing;
+        return false;
     m_points.push_back(at(x, y));
     showPolyline(m_points, false);
-    return kRedraw;
+    return true;
+}
+DraggerResult KvLmHandleMarkupDragger::processMouseMove(int x, int y) {
+    return extend(x, y) ? kRedraw : kNothing;
 }
 DraggerResult KvLmHandleMarkupDragger::processMouseRelease(int x, int y) {
-    if (m_state != 1 || !strokeOpen())
+    if (!extend(x, y))
         return kNothing;
-    m_points.push_back(at(x, y));
-    showPolyline(m_points, false);
     commit();
     m_points.clear();
     return reset() | kRedraw;

@@ -184,6 +184,25 @@ TEST_F(KvLmMarkupDraggerTest, RectangleCornersFollowThePixelsAndEscapeDiscards) 
     EXPECT_EQ(d.markupEntity().openObject()->numGeometries(), 1u);
 }
 
+TEST_F(KvLmMarkupDraggerTest, CircleGoesAboutTheFirstClickThroughTheLastPointerPosition) {
+    KvLmCircleMarkupDragger d(device, draggers, KvLmRegAppId(), KvLmColorDef(0, 0, 255), 1);
+    d.start(KvLmDraggerPtr(), nullptr);
+    d.activate();
+    d.nextpoint(50, 25); // the centre, world (-1, 0.5)
+    EXPECT_EQ(d.processMouseRelease(50, 25), kNothing);
+    EXPECT_EQ(d.state(), 1);
+    d.processMouseMove(150, 25); // world (1, 0.5): radius 2
+    d.nextpoint(0, 0);
+    ASSERT_EQ(d.markups().size(), 1u);
+    std::vector<KvGePoint3d> pts = d.markups()[0].openAsPolyline()->getPoints();
+    ASSERT_EQ(pts.size(), 73u); // 72 corners, closed
+    for (const KvGePoint3d& p : pts)
+        EXPECT_NEAR((p - KvGePoint3d(-1, 0.5, p.z)).length(), 2, 1e-9);
+    EXPECT_NEAR(pts[0].x, 1, 1e-9);
+    EXPECT_NEAR(pts[0].y, 0.5, 1e-9);
+    EXPECT_EQ(pts.back(), pts.front());
+}
+
 TEST_F(KvLmMarkupDraggerTest, TextTakesTypingAndBackspace) {
     KvLmTextMarkupDragger d(device, draggers, KvLmRegAppId(), KvLmColorDef(0, 0, 0), 1);
     d.start(KvLmDraggerPtr(), nullptr);

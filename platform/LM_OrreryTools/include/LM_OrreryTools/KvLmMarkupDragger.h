@@ -80,14 +80,18 @@ private:
     void mark(const KvLmGeometryDataId& g);
 };
 
-/// A click fixes a corner, pointer moves stretch the rectangle (free move), the next click ends
-/// it at the last pointer position: an axis-parallel rectangle on the screen.
-class LM_ORRERYTOOLS_EXPORT KvLmRectangleMarkupDragger : public KvLmMarkupDragger {
+/// A markup of two clicks: the first fixes a point, pointer moves (free move) reshape the
+/// outline, the next click ends it at the last pointer position (a release does nothing).
+class LM_ORRERYTOOLS_EXPORT KvLmTwoClickMarkupDragger : public KvLmMarkupDragger {
 public:
     using KvLmMarkupDragger::KvLmMarkupDragger;
     DraggerResult nextpoint(int x, int y) override;
     DraggerResult processMouseMove(int x, int y) override;
-    DraggerResult processMouseRelease(int x, int y) override;
+
+protected:
+    /// The closed outline from the first click (x0, y0) to the pointer (x, y); empty when there
+    /// is none to show (the outline shown stays).
+    virtual std::vector<KvGePoint3d> outline(int x0, int y0, int x, int y) const = 0;
 
 private:
     void update(int x, int y);
@@ -95,18 +99,22 @@ private:
     int m_x = 0, m_y = 0;
 };
 
-/// A click fixes the centre, pointer moves set the radius, the next click ends it.
-class LM_ORRERYTOOLS_EXPORT KvLmCircleMarkupDragger : public KvLmMarkupDragger {
+/// An axis-parallel rectangle on the screen from the first click to the second.
+class LM_ORRERYTOOLS_EXPORT KvLmRectangleMarkupDragger : public KvLmTwoClickMarkupDragger {
 public:
-    using KvLmMarkupDragger::KvLmMarkupDragger;
-    DraggerResult nextpoint(int x, int y) override;
-    DraggerResult processMouseMove(int x, int y) override;
-    DraggerResult processMouseRelease(int x, int y) override;
+    using KvLmTwoClickMarkupDragger::KvLmTwoClickMarkupDragger;
 
-private:
-    void update(int x, int y);
-    int m_x0 = 0, m_y0 = 0;
-    int m_x = 0, m_y = 0;
+protected:
+    std::vector<KvGePoint3d> outline(int x0, int y0, int x, int y) const override;
+};
+
+/// A circle about the first click through the second.
+class LM_ORRERYTOOLS_EXPORT KvLmCircleMarkupDragger : public KvLmTwoClickMarkupDragger {
+public:
+    using KvLmTwoClickMarkupDragger::KvLmTwoClickMarkupDragger;
+
+protected:
+    std::vector<KvGePoint3d> outline(int x0, int y0, int x, int y) const override;
 };
 
 /// Freehand: press, draw, release.
@@ -118,6 +126,8 @@ public:
     DraggerResult processMouseRelease(int x, int y) override;
 
 private:
+    /// Adds the pointer's point to the stroke under way and shows it; false without one.
+    bool extend(int x, int y);
     std::vector<KvGePoint3d> m_points;
 };
 
