@@ -1,10 +1,11 @@
-// The benchmarks' view of the process's own memory: lines of /proc/self/status and the reset of
-// the peak resident size.
+// The benchmarks' view of the process's own memory: lines of /proc/self/status, the reset of
+// the peak resident size and the heap the C library's allocator has handed out.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
 /// The value in kB of a /proc/self/status line ("VmRSS:", "VmHWM:"); 0 when there is none.
 inline long benchStatusKb(const char* key) {
@@ -26,4 +27,16 @@ inline void benchResetPeak() {
         std::fputs("5", f);
         std::fclose(f);
     }
+}
+
+/// Bytes the C library's allocator has handed out and not had back (a benchmark keeps that
+/// allocator): a leak grows it, fragmentation does not.
+inline size_t benchHeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+/// benchHeapInUse in MB.
+inline double benchHeapInUseMb() {
+    return double(benchHeapInUse()) / (1024.0 * 1024.0);
 }

@@ -2,31 +2,22 @@
 // filling the hierarchy explorer and expanding its largest node, revealing one picked entity,
 // beside a plain QTreeWidget given as many captioned items. Offscreen, without a view. Each fill
 // also reports the heap it keeps (items, records and the explorer's maps; glibc's counters).
+#include "../BenchProcessMemory.h"
+#include "ViewerBench.h"
+#include "ViewerBenchView.h"
+
 #include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
 #include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
 
-#include <ViewerOptions/KvLmUISettingsRecords.h>
-#include <ViewerViewport/KvLmUIBaseView.h>
-
 #include <LM_Orrery/LM_Orrery.h>
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QTreeWidget>
 
-#include <malloc.h>
 #include <memory>
 
 namespace {
 
 constexpr int kEntities = 100000;
-
-/// Heap bytes in use, in MB (the benchmark keeps the C library's allocator).
-double heapInUseMb() {
-    const struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
-}
 
 /// The tree's items, every level.
 int countItems(QTreeWidget& tree) {
@@ -86,31 +77,21 @@ Scene& scene() {
 }
 
 std::unique_ptr<KvLmUIBaseView> makeView() {
-    PerformanceParams p;
-    GridParams g;
-    AppearanceParams a;
-    GeneralParams gen;
-    initPerformanceParams(p);
-    initGridParams(g);
-    initAppearanceParams(a);
-    initGeneralParams(gen);
-    KvLmUIDatabaseInfo info;
-    return std::make_unique<KvLmUIBaseView>(info, scene().model, scene().device, p, g, a, gen,
-                                            KvString(u"bench"), nullptr);
+    return benchMakeView(scene().model, scene().device, BenchViewRecords(), KvString(u"bench"));
 }
 
 void BM_PlainTreeWidget(benchmark::State& state) {
     double kept = 0;
     int items = 0;
     for (auto _ : state) {
-        const double before = heapInUseMb();
+        const double before = benchHeapInUseMb();
         QTreeWidget tree;
         auto* top = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("Model")});
         for (int i = 0; i < kEntities; ++i)
             new QTreeWidgetItem(top, QStringList{QStringLiteral("Entity<e%1>").arg(i)});
         top->setExpanded(true);
         benchmark::DoNotOptimize(top);
-        kept += heapInUseMb() - before;
+        kept += benchHeapInUseMb() - before;
         state.PauseTiming(); // the count is no part of the fill
         items = countItems(tree);
         state.ResumeTiming();
@@ -119,50 +100,53 @@ void BM_PlainTreeWidget(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTreeWidget)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SceneExplorerFillAndExpandModel(benchmark::State& state) {
+/// Fills an explorer of the scene in a host widget and expands the node `expand` opens (and
+/// returns), timed with the heap the fill keeps; a hierarchy explorer is cleared again in the
+/// timing, as a refill does.
+template <class Explorer, class Expand>
+void fillAndExpand(benchmark::State& state, Expand expand, bool clear) {
     scene();
     auto view = makeView();
     double kept = 0;
     int items = 0;
     for (auto _ : state) {
-        const double before = heapInUseMb();
+        const double before = benchHeapInUseMb();
         QWidget host;
-        auto* explorer = new KvLmUIOrreryObjectExplorer(&host);
+        auto* explorer = new Explorer(&host);
         explorer->setView(view.get());
         explorer->fillFromDatabase(scene().db);
-        explorer->modelsFolderItem()->setExpanded(true);
-        explorer->modelsFolderItem()->child(0)->setExpanded(true);
-        benchmark::DoNotOptimize(explorer->modelsFolderItem()->child(0)->childCount());
-        kept += heapInUseMb() - before;
+        benchmark::DoNotOptimize(expand(*explorer)->childCount());
+        kept += benchHeapInUseMb() - before;
         state.PauseTiming(); // the count is no part of the fill
         items = countItems(*explorer);
         state.ResumeTiming();
+        if (clear)
+            explorer->clearExplorer();
     }
     reportHeap(state, kept, items);
+}
+
+void BM_SceneExplorerFillAndExpandModel(benchmark::State& state) {
+    fillAndExpand<KvLmUIOrreryObjectExplorer>(
+        state,
+        [](KvLmUIOrreryObjectExplorer& e) {
+            e.modelsFolderItem()->setExpanded(true);
+            e.modelsFolderItem()->child(0)->setExpanded(true);
+            return e.modelsFolderItem()->child(0);
+        },
+        false);
 }
 BENCHMARK(BM_SceneExplorerFillAndExpandModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HierarchyExplorerFillAndExpandLargest(benchmark::State& state) {
-    scene();
-    auto view = makeView();
-    double kept = 0;
-    int items = 0;
-    for (auto _ : state) {
-        const double before = heapInUseMb();
-        QWidget host;
-        auto* explorer = new KvLmUIMHBObjectTreeExplorer(&host);
-        explorer->setView(view.get());
-        explorer->fillFromDatabase(scene().db);
-        QTreeWidgetItem* model = explorer->topLevelItem(0)->child(0);
-        model->setExpanded(true);
-        benchmark::DoNotOptimize(model->childCount());
-        kept += heapInUseMb() - before;
-        state.PauseTiming(); // the count is no part of the fill
-        items = countItems(*explorer);
-        state.ResumeTiming();
-        explorer->clearExplorer();
-    }
-    reportHeap(state, kept, items);
+    fillAndExpand<KvLmUIMHBObjectTreeExplorer>(
+        state,
+        [](KvLmUIMHBObjectTreeExplorer& e) {
+            QTreeWidgetItem* model = e.topLevelItem(0)->child(0);
+            model->setExpanded(true);
+            return model;
+        },
+        true);
 }
 BENCHMARK(BM_HierarchyExplorerFillAndExpandLargest)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -187,12 +171,5 @@ BENCHMARK(BM_HierarchyRevealOnePick)->Unit(benchmark::kMillisecond)->Iterations(
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    kvLmInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    kvLmUninitialize();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

@@ -2,16 +2,12 @@
 // 10 million points and, as the yardstick, the shell page of 12 triangles; the peak memory a
 // page build adds; and the resident memory after 1,000 rebuilds of one selection. Offscreen.
 #include "../BenchProcessMemory.h"
+#include "ViewerBench.h"
 
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
-#include <ViewerShellBase/KvLmUIPrompts.h>
-
 #include <LM_Orrery/LM_Orrery.h>
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QDialog>
 
 #include <cstdio>
@@ -20,12 +16,6 @@
 #include <vector>
 
 namespace {
-
-class ClosingPrompts : public KvLmUIPrompts {
-public:
-    int execDialog(QDialog&) override { return QDialog::Rejected; }
-    QMessageBox::StandardButton showMessage(const Message&) override { return QMessageBox::Ok; }
-};
 
 struct Scene {
     KvLmDatabaseId db;
@@ -161,16 +151,6 @@ BENCHMARK(BM_ThousandRebuildsOfTheBigShell)->Unit(benchmark::kMillisecond)->Iter
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    kvLmInitialize();
-    ClosingPrompts prompts;
-    KvLmUIPrompts::install(&prompts);
-    scene();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    KvLmUIPrompts::install(nullptr);
-    kvLmUninitialize();
-    return 0;
+    BenchClosingPrompts prompts;
+    return runOffscreenBenchmarks(argc, argv, {.prompts = &prompts, .prepare = [] { scene(); }});
 }

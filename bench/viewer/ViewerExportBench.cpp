@@ -1,6 +1,8 @@
 // The main window's Save As and PDF export roads beside the toolkit's own writers, the GUI
 // thread's longest pause and the view's frame time while an export runs, and updateUiState
 // after a tab change. The scene is a sphere shell of about a million triangles.
+#include "ViewerBench.h"
+
 #include <ViewerShell/KestrelViewerMainWindow.h>
 #include <ViewerShell/KvLmUIApplication.h>
 #include <ViewerShell/KvLmUITabBar.h>
@@ -364,12 +366,7 @@ int main(int argc, char** argv) {
     KvLmUIApplication app(argc, argv);
     KvSmartPtr<RxSystemServicesImpl> services = RxSystemServicesImpl::createObject();
     kvrxSetSystemServices(services.get());
-    kvLmInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_scene.reset();
-    kvLmUninitialize();
+    const int result = runBenchmarks(argc, argv, {.release = [] { g_scene.reset(); }});
     kvrxSetSystemServices(nullptr);
-    return 0;
+    return result;
 }

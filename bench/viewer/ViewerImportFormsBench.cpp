@@ -2,7 +2,7 @@
 // (with line ends and without any) and the form's three separator scans, beside `head -n 200`
 // of the same file; the memory the scan adds; building each form and the import options dialog
 // over an empty and over a full settings store.
-#include "../BenchTempDir.h"
+#include "ViewerBench.h"
 
 #include <ViewerOptions/ImportParamsSet.h>
 #include <ViewerOptions/KvLmUIImportForms.h>
@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -176,17 +175,5 @@ BENCHMARK(BM_BuildImportOptionsDialog)
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QString::fromStdString(benchTempDir()));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       QString::fromStdString(benchTempDir()));
-    kvLmInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    kvLmUninitialize();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv, {.scratchSettings = true});
 }

@@ -6,16 +6,12 @@
 // first are handled, the dialog is shown (its shown rows get their editors: the show counter),
 // and it is closed.
 #include "../BenchProcessMemory.h"
+#include "ViewerBench.h"
 
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
-#include <ViewerShellBase/KvLmUIPrompts.h>
-
 #include <LM_Orrery/LM_Orrery.h>
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -30,11 +26,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-size_t heapInUse() {
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
 
 // Answers the count question OK (noting when) and, when a dialog is about to run, notes the
 // time, its rows and the heap in use, then closes it.
@@ -51,7 +42,7 @@ public:
         d.show();
         QCoreApplication::processEvents();
         shown = Clock::now();
-        heapWhileOpen = heapInUse();
+        heapWhileOpen = benchHeapInUse();
         d.hide();
         const QTreeWidget* t = d.findChild<QTreeWidget*>();
         rows = t ? t->topLevelItemCount() : 0;
@@ -170,7 +161,7 @@ void listDialog(benchmark::State& state, const char* caption) {
     }
     panel->setKvLmObject(scene().shell, KvBrowserItem::kGeometry);
     settle();
-    const size_t base = heapInUse();
+    const size_t base = benchHeapInUse();
     benchResetPeak();
     const long before = benchStatusKb("VmHWM:");
     long first = 0, second = 0;
@@ -197,7 +188,7 @@ void listDialog(benchmark::State& state, const char* caption) {
                 second = benchStatusKb("VmHWM:");
             }
             open = std::max(open, prompts().heapWhileOpen - base);
-            const size_t now = heapInUse();
+            const size_t now = benchHeapInUse();
             left = std::max(left, now > base ? now - base : 0);
         }
     }
@@ -241,15 +232,5 @@ KV_LIST_DIALOG_BENCH(MapperCoordinates100k, "Mapper coordinates");
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    kvLmInitialize();
-    KvLmUIPrompts::install(&prompts());
-    scene();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    KvLmUIPrompts::install(nullptr);
-    kvLmUninitialize();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv, {.prompts = &prompts(), .prepare = [] { scene(); }});
 }

@@ -3,65 +3,31 @@
 // beside the point pick alone and the plain frame of the same scene in the same run; and the
 // refresh of 100 finished measurements that every paint does.
 #include "../BigSnapGeometry.h"
+#include "ViewerBench.h"
+#include "ViewerBenchView.h"
 
-#include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUIMeasurementDragger.h>
 
-#include <ViewerOptions/KvLmUISettingsRecords.h>
-
-#include <LM_Orrery/KvLmDatabase.h>
-#include <LM_Orrery/KvLmEntity.h>
-#include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
-#include <LM_Orrery/KvLmModel.h>
-
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 
 #include <cmath>
-#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 800;
+constexpr int kWidth = BenchViewScene::kWidth, kHeight = BenchViewScene::kHeight;
 
 /// A painted top view of one model whose models select geometries, with a measuring tool.
-struct MeasureScene {
-    KvLmDatabaseId db;
-    KvLmModelId model;
-    std::unique_ptr<KvLmUIBaseView> view;
+struct MeasureScene : BenchViewScene {
     KvLmDraggerPtr tool;
 
-    MeasureScene() {
-        db = kvLmGetFactory().createDatabase();
-        model = db.openObject(1)->createModel(u"Model", 0);
-    }
-    ~MeasureScene() {
-        tool = KvLmDraggerPtr();
-        view.reset();
-        kvLmGetFactory().removeDatabase(db);
-    }
-    KvLmEntityPtr entity() { return model.openObject(1)->appendEntity(u"Big").openObject(1); }
+    ~MeasureScene() { tool = KvLmDraggerPtr(); }
+    KvLmEntityPtr entity() { return BenchViewScene::entity(u"Big"); }
     void makeView() {
-        PerformanceParams performance;
-        GridParams grid;
-        AppearanceParams appearance;
-        GeneralParams general;
-        initPerformanceParams(performance);
-        initGridParams(grid);
-        initAppearanceParams(appearance);
-        initGeneralParams(general);
-        general.renderMode = 4;
-        general.enableFps = false;
-        KvLmUIDatabaseInfo info;
-        view = std::make_unique<KvLmUIBaseView>(info, model, KvLmGsDeviceId(), performance, grid,
-                                                appearance, general, KvString(u"Bench"), nullptr);
-        view->resize(kWidth, kHeight);
-        view->setPaintBlocked(false);
-        view->repaintNow();
+        paintView();
         view->setStandardView(0, false);
         view->zoomExtents();
         view->repaintNow();
@@ -112,8 +78,8 @@ int pointerY(int i) {
     return kHeight / 2 + (i % 5) * 3;
 }
 
-void findSnap(benchmark::State& state, MeasureScene& scene) {
-    KvLmUIMeasurementDragger& tool = scene.measure();
+void BM_FindSnapPoint(benchmark::State& state, MeasureScene& (*scene)()) {
+    KvLmUIMeasurementDragger& tool = scene().measure();
     benchmark::DoNotOptimize(tool.findSnapPoint(pointerX(0), pointerY(0))); // builds the caches
     int i = 0, found = 0;
     for (auto _ : state) {
@@ -123,12 +89,12 @@ void findSnap(benchmark::State& state, MeasureScene& scene) {
     state.counters["snapped"] = double(found) / double(i);
 }
 
-void pointPick(benchmark::State& state, MeasureScene& scene) {
+void BM_PointPick(benchmark::State& state, MeasureScene& (*scene)()) {
     KvLmSelectionOptions options;
     options.setMode(KvLmSelectionOptions::kPoint);
     options.setLevel(KvLmSelectionOptions::kGeometry);
     options.setPickBoxSize(5);
-    KvLmGsViewPtr active = scene.view->openActiveView();
+    KvLmGsViewPtr active = scene().view->openActiveView();
     int i = 0;
     for (auto _ : state) {
         const KvGePoint2d p(pointerX(i), pointerY(i));
@@ -137,39 +103,31 @@ void pointPick(benchmark::State& state, MeasureScene& scene) {
     }
 }
 
-void plainFrame(benchmark::State& state, MeasureScene& scene) {
+void BM_PlainFrame(benchmark::State& state, MeasureScene& (*scene)()) {
+    KvLmUIBaseView& view = *scene().view;
     for (auto _ : state)
-        scene.view->repaintNow();
+        view.repaintNow();
 }
 
-void BM_FindSnapPointShell1M(benchmark::State& state) {
-    findSnap(state, shellScene());
-}
-void BM_PointPickShell1M(benchmark::State& state) {
-    pointPick(state, shellScene());
-}
-void BM_PlainFrameShell1M(benchmark::State& state) {
-    plainFrame(state, shellScene());
-}
-void BM_FindSnapPointCloud10M(benchmark::State& state) {
-    findSnap(state, cloudScene());
-}
-void BM_PointPickCloud10M(benchmark::State& state) {
-    pointPick(state, cloudScene());
-}
-void BM_PlainFrameCloud10M(benchmark::State& state) {
-    plainFrame(state, cloudScene());
-}
-BENCHMARK(BM_FindSnapPointShell1M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PointPickShell1M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainFrameShell1M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FindSnapPointCloud10M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PointPickCloud10M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainFrameCloud10M)->Unit(benchmark::kMillisecond)->UseRealTime();
+/// Each of the three on each scene, BM_FindSnapPoint/Shell1M first.
+const bool kRegistered = [] {
+    using Bench = void (*)(benchmark::State&, MeasureScene & (*)());
+    const std::pair<const char*, Bench> benches[] = {{"BM_FindSnapPoint", BM_FindSnapPoint},
+                                                     {"BM_PointPick", BM_PointPick},
+                                                     {"BM_PlainFrame", BM_PlainFrame}};
+    const std::pair<const char*, MeasureScene& (*)()> scenes[] = {{"Shell1M", shellScene},
+                                                                  {"Cloud10M", cloudScene}};
+    for (const auto& [scene, make] : scenes)
+        for (const auto& [bench, run] : benches)
+            benchmark::RegisterBenchmark((std::string(bench) + "/" + scene).c_str(), run, make)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    return true;
+}();
 
-// The refresh the view's paint gives the markers and labels of 100 finished measurements.
-void BM_RefreshForView100Measurements(benchmark::State& state) {
-    MeasureScene scene;
+/// A painted unit cube with 100 finished measurements along one edge of its top and one more
+/// begun; false when the tool did not make them.
+bool measureOneEdge100Times(MeasureScene& scene) {
     KvLmEntityPtr cube = scene.entity();
     cube->appendBox(KvGePoint3d(0.5, 0.5, 0.5), 1, 1, 1, KvGeVector3d::kZAxis,
                     KvGeVector3d::kXAxis);
@@ -184,7 +142,13 @@ void BM_RefreshForView100Measurements(benchmark::State& state) {
         tool.processMouseMove(bx - 2, by - 2);
         tool.nextpoint(bx - 2, by - 2);
     }
-    if (tool.texts().size() != 101)
+    return tool.texts().size() == 101;
+}
+
+// The refresh the view's paint gives the markers and labels of 100 finished measurements.
+void BM_RefreshForView100Measurements(benchmark::State& state) {
+    MeasureScene scene;
+    if (!measureOneEdge100Times(scene))
         state.SkipWithError("the measurements were not made");
     const KvLmGsViewId active = scene.view->activeViewId();
     for (auto _ : state)
@@ -198,21 +162,7 @@ BENCHMARK(BM_RefreshForView100Measurements)->Unit(benchmark::kMillisecond);
 // objects redo their markers and labels each time.
 void BM_RefreshForView100MeasurementsWhileZooming(benchmark::State& state) {
     MeasureScene scene;
-    KvLmEntityPtr cube = scene.entity();
-    cube->appendBox(KvGePoint3d(0.5, 0.5, 0.5), 1, 1, 1, KvGeVector3d::kZAxis,
-                    KvGeVector3d::kXAxis);
-    scene.makeView();
-    KvLmUIMeasurementDragger& tool = scene.measure();
-    int ax = 0, ay = 0, bx = 0, by = 0;
-    scene.pixelOf(KvGePoint3d(0, 0, 1), ax, ay);
-    scene.pixelOf(KvGePoint3d(1, 0, 1), bx, by);
-    for (int i = 0; i < 100; ++i) {
-        tool.processMouseMove(ax + 2, ay - 2);
-        tool.nextpoint(ax + 2, ay - 2);
-        tool.processMouseMove(bx - 2, by - 2);
-        tool.nextpoint(bx - 2, by - 2);
-    }
-    if (tool.texts().size() != 101)
+    if (!measureOneEdge100Times(scene))
         state.SkipWithError("the measurements were not made");
     const KvLmGsViewId active = scene.view->activeViewId();
     KvLmGsViewPtr view = active.openObject(1);
@@ -230,12 +180,5 @@ BENCHMARK(BM_RefreshForView100MeasurementsWhileZooming)->Unit(benchmark::kMillis
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    kvLmInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    kvLmUninitialize();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

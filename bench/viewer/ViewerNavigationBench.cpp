@@ -3,75 +3,39 @@
 // animation's frames on 1 M triangles, and a drag under a fixed frame rate of 15 on 5 M
 // triangles with the full frame after the release. Each scene's plain frame is measured in the
 // same run.
-#include <ViewerViewport/KvLmUIBaseView.h>
+#include "ViewerBench.h"
+#include "ViewerBenchView.h"
+
 #include <ViewerViewport/KvLmUIFreeOrbitDragger.h>
 #include <ViewerViewport/KvLmUIOrbitDragger.h>
 #include <ViewerViewport/KvLmUIPanDragger.h>
 
-#include <ViewerOptions/KvLmUISettingsRecords.h>
-
-#include <LM_Orrery/KvLmDatabase.h>
-#include <LM_Orrery/KvLmEntity.h>
-#include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
-#include <LM_Orrery/KvLmModel.h>
 #include <LM_OrreryTools/KvLmExtendedView.h>
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <memory>
 #include <numbers>
 #include <vector>
 
 namespace {
-
-constexpr int kWidth = 1280, kHeight = 800;
 
 double msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 /// A database with one model and a painted view of it.
-struct ViewScene {
-    KvLmDatabaseId db;
-    KvLmModelId model;
-    std::unique_ptr<KvLmUIBaseView> view;
-
-    ViewScene() {
-        db = kvLmGetFactory().createDatabase();
-        model = db.openObject(1)->createModel(u"Model", 0);
-    }
-    ~ViewScene() {
-        view.reset();
-        kvLmGetFactory().removeDatabase(db);
-    }
+struct ViewScene : BenchViewScene {
     void makeView(bool fixedFrameRate) {
-        PerformanceParams performance;
-        GridParams grid;
-        AppearanceParams appearance;
-        GeneralParams general;
-        initPerformanceParams(performance);
-        initGridParams(grid);
-        initAppearanceParams(appearance);
-        initGeneralParams(general);
-        general.renderMode = 4;
-        general.enableFps = false;
-        performance.fixedFrameRate = fixedFrameRate;
-        performance.fps = 15.0;
-        KvLmUIDatabaseInfo info;
-        view = std::make_unique<KvLmUIBaseView>(info, model, KvLmGsDeviceId(), performance, grid,
-                                                appearance, general, KvString(u"Bench"), nullptr);
-        view->resize(kWidth, kHeight);
-        view->setPaintBlocked(false);
-        view->repaintNow();
+        BenchViewRecords records = BenchViewRecords::shaded();
+        records.performance.fixedFrameRate = fixedFrameRate;
+        records.performance.fps = 15.0;
+        paintView(records);
         view->runNavigationAction(6);
         while (view->currentAnimation())
             view->repaintNow();
@@ -101,7 +65,7 @@ struct ViewScene {
                 faces.insert(faces.end(), {3, a, c, b, 3, b, c, d});
             }
         }
-        KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Ball").openObject(1);
+        KvLmEntityPtr e = entity(u"Ball");
         e->setColor(KvLmColorDef(200, 60, 40));
         e->appendShell(int32_t(v.size()), v.data(), int32_t(faces.size()), faces.data());
     }
@@ -112,15 +76,18 @@ struct ViewScene {
     }
 };
 
+/// 10,000 cubes in a view of their own (each benchmark keeps one: their moves change its camera).
+ViewScene* newTenThousandCubes() {
+    auto* s = new ViewScene;
+    s->cubes(100);
+    s->makeView(false);
+    return s;
+}
+
 /// The dragger's moves alone: no paint follows them.
 template <class MakeDragger>
 void draggerMoves(benchmark::State& state, MakeDragger make, QPoint press, QPoint step) {
-    static ViewScene* scene = [] {
-        auto* s = new ViewScene;
-        s->cubes(100);
-        s->makeView(false);
-        return s;
-    }();
+    static ViewScene* scene = newTenThousandCubes();
     KvLmUIBaseView& view = *scene->view;
     KvLmDraggerPtr dragger = make(view);
     view.startDragger(dragger, false);
@@ -170,12 +137,7 @@ BENCHMARK(BM_FreeOrbitMove10k)->Unit(benchmark::kMicrosecond);
 // Dragging the rotation centre: every move far enough from the last to search the pick box
 // again (10,000 entities are over the 100 of the scan).
 void BM_OrbitMovePivot10k(benchmark::State& state) {
-    static ViewScene* scene = [] {
-        auto* s = new ViewScene;
-        s->cubes(100);
-        s->makeView(false);
-        return s;
-    }();
+    static ViewScene* scene = newTenThousandCubes();
     KvLmUIBaseView& view = *scene->view;
     auto* orbit =
         new KvLmUIOrbitDragger(view.deviceId(), view.modelId(), view.draggersModelId(), &view);
@@ -200,12 +162,7 @@ BENCHMARK(BM_OrbitMovePivot10k)->Unit(benchmark::kMicrosecond);
 
 // The toolkit's part of it: a crossing selection in a 32 x 32 pixel box at level 0.
 void BM_CrossingPickBox10k(benchmark::State& state) {
-    static ViewScene* scene = [] {
-        auto* s = new ViewScene;
-        s->cubes(100);
-        s->makeView(false);
-        return s;
-    }();
+    static ViewScene* scene = newTenThousandCubes();
     KvLmGsViewPtr view = scene->view->openActiveView();
     KvLmSelectionOptions options;
     options.setMode(KvLmSelectionOptions::kCrossing);
@@ -357,12 +314,5 @@ BENCHMARK(BM_ReleaseFullFrame5M)->Unit(benchmark::kMillisecond)->UseRealTime()->
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    kvLmInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    kvLmUninitialize();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

@@ -2,7 +2,7 @@
 // records, the highlight style list of a database with 100 styles), "Apply" on an unchanged
 // dialog, and a grid at the page's extreme counts (999 x 999 cells, minor grid 10 x 10) drawn
 // at 1280 x 800 beside the same device drawing 2 x 999 plain polylines of the same extent.
-#include "../BenchTempDir.h"
+#include "ViewerBench.h"
 
 #include <ViewerOptions/KvLmUICommonParamsDlg.h>
 #include <ViewerOptions/KvLmUIOptionsView.h>
@@ -18,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -191,17 +190,5 @@ BENCHMARK(BM_PlainPolylines2x999)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QString::fromStdString(benchTempDir()));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       QString::fromStdString(benchTempDir()));
-    kvLmInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    kvLmUninitialize();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv, {.scratchSettings = true});
 }

@@ -1,32 +1,21 @@
 // The scene-object pages: building a model, material, device and view page; the palette dialog
 // of 256 entries; the database statistics of 10 million points and 2 million triangles; and the
 // process's memory after rebuilding the panel 10,000 times between two pages. Offscreen.
-#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+#include "../BenchProcessMemory.h"
+#include "ViewerBench.h"
 
-#include <ViewerShellBase/KvLmUIPrompts.h>
+#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
 #include <LM_Orrery/LM_Orrery.h>
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include <cstdio>
-#include <malloc.h>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// Modal runs return at once: the benchmarks time building, not waiting.
-class ClosingPrompts : public KvLmUIPrompts {
-public:
-    int execDialog(QDialog&) override { return QDialog::Rejected; }
-    QMessageBox::StandardButton showMessage(const Message&) override { return QMessageBox::Ok; }
-};
 
 struct Pages {
     KvLmDatabaseId db;
@@ -187,23 +176,6 @@ void BM_ModelStatisticWalked(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelStatisticWalked)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-long residentKb() {
-    long kb = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        long pages = 0, resident = 0;
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) == 2)
-            kb = resident * 4;
-        std::fclose(f);
-    }
-    return kb;
-}
-
-// Bytes the allocator has handed out and not yet had back: a leak grows it, fragmentation does not.
-long heapInUseKb() {
-    const struct mallinfo2 mi = mallinfo2();
-    return long((mi.uordblks + mi.hblkhd) / 1024);
-}
-
 // The panel as the viewer holds it: a child of a shown window, with the event loop running
 // between two rebuilds as it does between two clicks in the explorer. A top-level panel whose
 // events are never processed queues window-system events (expose, move, resize) on each rebuild
@@ -222,18 +194,18 @@ void BM_RebuildTenThousandTimes(benchmark::State& state) {
     auto* p = new KvLmUIOrreryObjectProperties(&window);
     p->onDatabaseChanged(pages().db, KvString());
     window.show();
-    const long coldKb = residentKb();
+    const long coldKb = benchStatusKb("VmRSS:");
     // Warm up: Qt's pixmap cache (10 MB by default) fills with the rows' styled pixmaps over
     // the first two thousand rebuilds and then evicts; fonts and styles are made once.
     for (int i = 0; i < 1500; ++i)
         rebuildPair(*p);
-    const long before = residentKb();
-    const long heapBefore = heapInUseKb();
+    const long before = benchStatusKb("VmRSS:");
+    const long heapBefore = long(benchHeapInUse() / 1024);
     for (auto _ : state)
         for (int i = 0; i < 5000; ++i)
             rebuildPair(*p);
-    state.counters["rss_growth_kb"] = double(residentKb() - before);
-    state.counters["heap_growth_kb"] = double(heapInUseKb() - heapBefore);
+    state.counters["rss_growth_kb"] = double(benchStatusKb("VmRSS:") - before);
+    state.counters["heap_growth_kb"] = double(long(benchHeapInUse() / 1024) - heapBefore);
     state.counters["warmup_rss_kb"] = double(before - coldKb);
 }
 BENCHMARK(BM_RebuildTenThousandTimes)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -241,15 +213,6 @@ BENCHMARK(BM_RebuildTenThousandTimes)->Unit(benchmark::kMillisecond)->Iterations
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    kvLmInitialize();
-    ClosingPrompts prompts;
-    KvLmUIPrompts::install(&prompts);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    KvLmUIPrompts::install(nullptr);
-    kvLmUninitialize();
-    return 0;
+    BenchClosingPrompts prompts;
+    return runOffscreenBenchmarks(argc, argv, {.prompts = &prompts});
 }

@@ -2,27 +2,23 @@
 // points with three children), the values dialog of a 100,000-value collection with its memory
 // while open and after it closed, and the process's memory after 1,000 rebuilds of the tree.
 // Yardstick: a plain QTreeWidget given the same rows as text. Offscreen.
+#include "../BenchProcessMemory.h"
 #include "KvPropsDemo.h"
+#include "ViewerBench.h"
 
 #include <ViewerPropertyEditors/KvLmUINonCOMPropertyControl.h>
 #include <ViewerPropertyEditors/KvLmUINonCOMPropertyFactory.h>
 #include <ViewerPropertyEditors/KvLmUINonCOMValueControls.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyControlRows.h>
-#include <ViewerShellBase/KvLmUIPrompts.h>
 
 #include <BK_Ge/KvGeValueTypes.h>
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QDialog>
 #include <QMap>
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include <cstdio>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -30,37 +26,8 @@ using namespace KvPropsDemo;
 
 namespace {
 
-/// Heap bytes in use (glibc's count: the benchmark keeps the C library's allocator).
-double heapInUseMb() {
-    const struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
-}
-
-long residentKb() {
-    long kb = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        long pages = 0, resident = 0;
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) == 2)
-            kb = resident * 4;
-        std::fclose(f);
-    }
-    return kb;
-}
-
-// Modal runs return at once (after the hook): the benchmarks time building, not waiting.
-class ClosingPrompts : public KvLmUIPrompts {
-public:
-    int execDialog(QDialog& d) override {
-        if (onDialog)
-            onDialog(d);
-        return QDialog::Rejected;
-    }
-    QMessageBox::StandardButton showMessage(const Message&) override { return QMessageBox::Ok; }
-    std::function<void(QDialog&)> onDialog;
-};
-
-ClosingPrompts& prompts() {
-    static ClosingPrompts p;
+BenchClosingPrompts& prompts() {
+    static BenchClosingPrompts p;
     return p;
 }
 
@@ -103,6 +70,19 @@ DemoObject& thousandMembers() {
     return d;
 }
 
+/// The read-only control of one member with its category and weight, as the native properties
+/// panel makes it (control null for a member without one).
+KvLmUIPropertyRowEntry memberControl(const NativePropertyAccessorPtr& accessor,
+                                     const KvSmartPtr<KvRxMember>& m) {
+    KvLmUINonCOMPropertyInfo info;
+    info.instance = 1;
+    info.member = m;
+    info.value = accessor->getValue(1, m, nullptr, nullptr);
+    KvLmUIPropertyRowEntry row;
+    row.control = createPropertyControl(info, true, accessor, row.category, row.weight, nullptr);
+    return row;
+}
+
 /// The rows as the native properties panel builds them (read-only top level, the tree hidden
 /// while it fills, as the panel hides itself).
 void buildRows(QTreeWidget& tree, const DemoObject& o) {
@@ -111,17 +91,9 @@ void buildRows(QTreeWidget& tree, const DemoObject& o) {
     o.accessor->instances.clear();
     std::vector<KvLmUIPropertyRowEntry> rows;
     const NativePropertyAccessorPtr accessor(o.accessor);
-    for (const KvSmartPtr<KvRxMember>& m : o.members) {
-        KvLmUINonCOMPropertyInfo info;
-        info.instance = 1;
-        info.member = m;
-        info.value = accessor->getValue(1, m, nullptr, nullptr);
-        QString category;
-        float weight = 0.0f;
-        if (KvLmUINonCOMPropertyControl* c =
-                createPropertyControl(info, true, accessor, category, weight, nullptr))
-            rows.push_back({c, category, weight});
-    }
+    for (const KvSmartPtr<KvRxMember>& m : o.members)
+        if (KvLmUIPropertyRowEntry row = memberControl(accessor, m); row.control)
+            rows.push_back(row);
     sortPropertyRows(rows.begin(), rows.end());
     QMap<QString, QTreeWidgetItem*> items;
     for (const KvLmUIPropertyRowEntry& r : rows)
@@ -179,15 +151,8 @@ void BM_ThousandMemberControlsOnly(benchmark::State& state) {
     for (auto _ : state) {
         o.accessor->calls.clear();
         o.accessor->instances.clear();
-        for (const KvSmartPtr<KvRxMember>& m : o.members) {
-            KvLmUINonCOMPropertyInfo info;
-            info.instance = 1;
-            info.member = m;
-            info.value = accessor->getValue(1, m, nullptr, nullptr);
-            QString category;
-            float weight = 0.0f;
-            made.push_back(createPropertyControl(info, true, accessor, category, weight, nullptr));
-        }
+        for (const KvSmartPtr<KvRxMember>& m : o.members)
+            made.push_back(memberControl(accessor, m).control);
         state.PauseTiming();
         for (KvLmUINonCOMPropertyControl* c : made)
             KvLmUINonCOMPropertyControl::deleteWithSubControls(c);
@@ -257,18 +222,18 @@ void BM_ValuesDialogHundredThousand(benchmark::State& state) {
     double before = 0, open = 0, after = 0;
     long rssBefore = 0, rssOpen = 0;
     prompts().onDialog = [&](QDialog&) {
-        open = heapInUseMb();
-        rssOpen = residentKb();
+        open = benchHeapInUseMb();
+        rssOpen = benchStatusKb("VmRSS:");
     };
     for (auto _ : state) {
         state.PauseTiming();
-        before = heapInUseMb();
-        rssBefore = residentKb();
+        before = benchHeapInUseMb();
+        rssBefore = benchStatusKb("VmRSS:");
         state.ResumeTiming();
         collectionControl->button()->click();
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        after = heapInUseMb();
+        after = benchHeapInUseMb();
         state.ResumeTiming();
     }
     prompts().onDialog = nullptr;
@@ -287,25 +252,18 @@ void BM_RebuildThousandTimes(benchmark::State& state) {
         buildRows(tree, o);
         clearTree(tree);
     }
-    const long before = residentKb();
+    const long before = benchStatusKb("VmRSS:");
     for (auto _ : state)
         for (int i = 0; i < 1000; ++i) {
             buildRows(tree, o);
             clearTree(tree);
         }
-    state.counters["rss_growth_kb"] = double(residentKb() - before);
+    state.counters["rss_growth_kb"] = double(benchStatusKb("VmRSS:") - before);
 }
 BENCHMARK(BM_RebuildThousandTimes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    KvLmUIPrompts::install(&prompts());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    KvLmUIPrompts::install(nullptr);
-    return 0;
+    return runOffscreenBenchmarks(argc, argv, {.toolkit = false, .prompts = &prompts()});
 }

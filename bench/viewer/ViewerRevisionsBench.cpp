@@ -1,7 +1,7 @@
 // Revision storages: listing a long history (beside git log on a repository of the same
 // shape), differences of big revisions, converting and refreshing a big drawing, and the
 // revision tab over the long history (beside a plain tree widget of the same rows).
-#include "../BenchTempDir.h"
+#include "ViewerBench.h"
 
 #include <ViewerShell/Viewer.h>
 
@@ -498,11 +498,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     KvSmartPtr<RxSystemServicesImpl> services = RxSystemServicesImpl::createObject();
     kvrxSetSystemServices(services.get());
-    kvLmInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    kvLmUninitialize();
+    const int result = runBenchmarks(argc, argv);
     kvrxSetSystemServices(nullptr);
-    return 0;
+    return result;
 }

@@ -2,40 +2,26 @@
 // planes, filling and hatch on, beside the same frame without planes; the cutting-plane
 // dragger's own work per pointer move while it drags a plane; and the one-time geometry check
 // of 100,000 closed cubes (1.2 M triangles) imported from binary STL, beside that import.
-#include "../BenchTempDir.h"
+#include "ViewerBench.h"
+#include "ViewerBenchView.h"
 
-#include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUICuttingPlaneDragger.h>
 
-#include <ViewerOptions/KvLmUISettingsRecords.h>
-#include <ViewerShellBase/KvLmUIPrompts.h>
-
-#include <LM_Orrery/KvLmDatabase.h>
-#include <LM_Orrery/KvLmEntity.h>
-#include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmImportParams.h>
-#include <LM_Orrery/KvLmModel.h>
 
 #include <BK_Ge/KvGePlane.h>
-
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr int kWidth = 1280, kHeight = 800;
 
 /// Answers every question Yes and every notice Ok.
 class YesPrompts : public KvLmUIPrompts {
@@ -45,40 +31,10 @@ public:
     }
 };
 
-struct ViewScene {
-    KvLmDatabaseId db;
-    KvLmModelId model;
-    std::unique_ptr<KvLmUIBaseView> view;
-
-    ViewScene() {
-        db = kvLmGetFactory().createDatabase();
-        model = db.openObject(1)->createModel(u"Model", 0);
-    }
-    explicit ViewScene(const KvLmDatabaseId& imported)
-        : db(imported) {
-        model = db.openObject(0)->getModelsIterator().current();
-    }
-    ~ViewScene() {
-        view.reset();
-        kvLmGetFactory().removeDatabase(db);
-    }
+struct ViewScene : BenchViewScene {
+    using BenchViewScene::BenchViewScene;
     void makeView() {
-        PerformanceParams performance;
-        GridParams grid;
-        AppearanceParams appearance;
-        GeneralParams general;
-        initPerformanceParams(performance);
-        initGridParams(grid);
-        initAppearanceParams(appearance);
-        initGeneralParams(general);
-        general.renderMode = 4;
-        general.enableFps = false;
-        KvLmUIDatabaseInfo info;
-        view = std::make_unique<KvLmUIBaseView>(info, model, KvLmGsDeviceId(), performance, grid,
-                                                appearance, general, KvString(u"Bench"), nullptr);
-        view->resize(kWidth, kHeight);
-        view->setPaintBlocked(false);
-        view->repaintNow();
+        paintView();
         view->setStandardView(6, false);
         view->repaintNow();
     }
@@ -104,7 +60,7 @@ struct ViewScene {
                                            at(i + 1, j + 1), at(i, j + 1)});
         for (int j = 0; j < n; ++j)
             faces.insert(faces.end(), {3, south, at(n - 1, j + 1), at(n - 1, j)});
-        KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Ball").openObject(1);
+        KvLmEntityPtr e = entity(u"Ball");
         e->setColor(KvLmColorDef(200, 200, 200));
         e->appendShell(int32_t(v.size()), v.data(), int32_t(faces.size()), faces.data());
     }
@@ -253,16 +209,7 @@ BENCHMARK(BM_GeometryCheckCubes100k)->Unit(benchmark::kMillisecond)->UseRealTime
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     // The geometry check's question is answered Yes, its notices Ok.
     YesPrompts yes;
-    KvLmUIPrompts::install(&yes);
-    kvLmInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    KvLmUIPrompts::install(nullptr);
-    kvLmUninitialize();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv, {.prompts = &yes});
 }

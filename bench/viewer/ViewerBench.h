@@ -1,0 +1,87 @@
+// What the viewer's benchmark programs share: the run around their benchmarks, prompts that close
+// every dialog at once, and a settings store of their own.
+#pragma once
+
+#include "../BenchTempDir.h"
+
+#include <ViewerShellBase/KvLmUIPrompts.h>
+
+#include <LM_Orrery/KvLmFactory.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <functional>
+
+/// Modal runs return at once (after the hook, when one is set): benchmarks time building, not
+/// waiting. Every notice answers Ok.
+class BenchClosingPrompts : public KvLmUIPrompts {
+public:
+    int execDialog(QDialog& d) override {
+        if (onDialog)
+            onDialog(d);
+        return QDialog::Rejected;
+    }
+    QMessageBox::StandardButton showMessage(const Message&) override { return QMessageBox::Ok; }
+    std::function<void(QDialog&)> onDialog;
+};
+
+/// What surrounds the benchmarks of one program.
+struct BenchRun {
+    /// The scene toolkit is initialised before the benchmarks and shut down after them.
+    bool toolkit = true;
+    /// Installed for the benchmarks, when set.
+    KvLmUIPrompts* prompts = nullptr;
+    /// Runs before the benchmarks (a scene built once, outside every timing).
+    std::function<void()> prepare;
+    /// Runs after them, before the toolkit is shut down (scenes released).
+    std::function<void()> release;
+    /// runOffscreenBenchmarks points the settings store at the scratch folder first.
+    bool scratchSettings = false;
+};
+
+inline void benchUseScratchSettings();
+
+/// Runs the benchmarks the command line names, inside what `run` asks for (under the program's
+/// own application object); the program's exit code.
+inline int runBenchmarks(int& argc, char** argv, const BenchRun& run = {}) {
+    if (run.toolkit)
+        kvLmInitialize();
+    if (run.prompts)
+        KvLmUIPrompts::install(run.prompts);
+    if (run.prepare)
+        run.prepare();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (run.release)
+        run.release();
+    if (run.prompts)
+        KvLmUIPrompts::install(nullptr);
+    if (run.toolkit)
+        kvLmUninitialize();
+    return 0;
+}
+
+/// Points the settings store at the program's scratch folder, so that a run reads and writes no
+/// user's settings.
+inline void benchUseScratchSettings() {
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dir = QString::fromStdString(benchTempDir());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
+}
+
+/// Runs the benchmarks as runBenchmarks does, under an application object on the offscreen
+/// platform.
+inline int runOffscreenBenchmarks(int argc, char** argv, const BenchRun& run = {}) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (run.scratchSettings)
+        benchUseScratchSettings();
+    return runBenchmarks(argc, argv, run);
+}
