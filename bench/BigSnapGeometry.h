@@ -1,9 +1,11 @@
-// The big geometry the snap benchmarks share: a wavy grid shell of about a million triangles and
-// a flat grid cloud of about ten million points, both about 708 x 708 units from the origin.
+// The big geometry the benchmarks share: a wavy grid shell of about a million triangles and a
+// flat grid cloud of about ten million points, both about 708 x 708 units from the origin, and
+// flat grid shells of any size.
 #pragma once
 
 #include <LM_Orrery/KvLmEntity.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -32,4 +34,22 @@ inline KvLmGeometryDataId appendGridCloud(KvLmEntity& e, int m = 3163) {
         for (int i = 0; i < m; ++i)
             p.emplace_back(i * 0.25, j * 0.25, 0.0);
     return e.appendPointCloud(int32_t(p.size()), p.data());
+}
+
+/// A flat grid of rows x cols vertices one unit apart (column c, row r at (c, r, 0)):
+/// 2 (rows - 1) (cols - 1) triangles.
+inline KvLmGeometryDataId appendGridShell(KvLmEntity& e, int rows, int cols) {
+    std::vector<KvGePoint3d> pts;
+    pts.reserve(size_t(rows) * size_t(cols));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            pts.emplace_back(c, r, 0);
+    std::vector<int32_t> faces;
+    faces.reserve(size_t(std::max(rows - 1, 0)) * size_t(std::max(cols - 1, 0)) * 8);
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < cols; ++c) {
+            const int32_t k = r * cols + c;
+            faces.insert(faces.end(), {3, k, k + 1, k + cols, 3, k + 1, k + cols + 1, k + cols});
+        }
+    return e.appendShell(int32_t(pts.size()), pts.data(), int32_t(faces.size()), faces.data());
 }

@@ -6,6 +6,7 @@
 
 #include <ViewerShellBase/KvLmUIPrompts.h>
 
+#include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmFactory.h>
 
 #include <benchmark/benchmark.h>
@@ -29,6 +30,12 @@ public:
     QMessageBox::StandardButton showMessage(const Message&) override { return QMessageBox::Ok; }
     std::function<void(QDialog&)> onDialog;
 };
+
+/// A new database of the scene toolkit, its id kept in `id`, open for writing.
+inline KvLmDatabasePtr benchNewDatabase(KvLmDatabaseId& id) {
+    id = kvLmGetFactory().createDatabase();
+    return id.openObject(1);
+}
 
 /// What surrounds the benchmarks of one program.
 struct BenchRun {

@@ -52,8 +52,7 @@ struct Scene {
 Scene& scene() {
     static Scene s = [] {
         Scene s;
-        s.db = kvLmGetFactory().createDatabase();
-        KvLmDatabasePtr db = s.db.openObject(1);
+        KvLmDatabasePtr db = benchNewDatabase(s.db);
         s.model = db->createModel(u"Model");
         KvLmModelPtr m = s.model.openObject(1);
         for (int i = 0; i < kEntities; ++i)

@@ -2,6 +2,7 @@
 // 10 million points and, as the yardstick, the shell page of 12 triangles; the peak memory a
 // page build adds; and the resident memory after 1,000 rebuilds of one selection. Offscreen.
 #include "../BenchProcessMemory.h"
+#include "../BigSnapGeometry.h"
 #include "ViewerBench.h"
 
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
@@ -25,19 +26,7 @@ struct Scene {
 
 // A grid shell of n by n vertices: 2 (n-1)^2 triangles, every per-item list stored.
 KvLmGeometryDataId gridShell(KvLmEntity& e, int n) {
-    std::vector<KvGePoint3d> pts(size_t(n) * size_t(n));
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            pts[size_t(r) * size_t(n) + size_t(c)] = KvGePoint3d(c, r, 0);
-    std::vector<int32_t> faces;
-    faces.reserve(size_t(n - 1) * size_t(n - 1) * 8);
-    for (int r = 0; r + 1 < n; ++r)
-        for (int c = 0; c + 1 < n; ++c) {
-            const int32_t k = r * n + c;
-            faces.insert(faces.end(), {3, k, k + 1, k + n, 3, k + 1, k + n + 1, k + n});
-        }
-    const KvLmGeometryDataId id =
-        e.appendShell(int32_t(pts.size()), pts.data(), int32_t(faces.size()), faces.data());
+    const KvLmGeometryDataId id = appendGridShell(e, n, n);
     KvLmShellDataPtr s = id.openAsShell();
     s->setFaceColors({0}, {KvLmColorDef(1, 2, 3)});
     s->setVertexColors({0}, {KvLmRGBColorDef(1, 2, 3)});
@@ -48,8 +37,7 @@ KvLmGeometryDataId gridShell(KvLmEntity& e, int n) {
 Scene& scene() {
     static Scene s = [] {
         Scene s;
-        s.db = kvLmGetFactory().createDatabase();
-        KvLmDatabasePtr db = s.db.openObject(1);
+        KvLmDatabasePtr db = benchNewDatabase(s.db);
         KvLmModelPtr m = db->createModel(u"Big").openObject(1);
         s.bigEntity = m->appendEntity(u"Shell");
         {

@@ -175,50 +175,46 @@ void BM_SaveAsRoad(benchmark::State& state) {
     }
 }
 
-void BM_PdfExporterAlone(benchmark::State& state) {
+/// Times one export an iteration into a file of the scene's folder: `run` exports the view's
+/// database with the parameters and answers the exporter's result.
+template <class Run>
+void timedPdfExports(benchmark::State& state, const QString& file, Run run) {
     Scene& s = scene();
     KvLmPdfExportParams params;
-    params.setFilePath(toKvString(s.dir.path() + QStringLiteral("/toolkit.pdf")));
+    params.setFilePath(toKvString(s.dir.path() + QStringLiteral("/") + file));
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        if (KvLmPdfExporter::exportDatabase(s.view()->databaseId(), params) != 0)
+        if (run(s.view()->databaseId(), params) != 0)
             state.SkipWithError("export failed");
         state.SetIterationTime(seconds(t));
     }
+}
+
+void BM_PdfExporterAlone(benchmark::State& state) {
+    timedPdfExports(state, QStringLiteral("toolkit.pdf"), &KvLmPdfExporter::exportDatabase);
 }
 
 // The exporter alone on a snapshot of the database, and on a thread of its own: the two
 // things the road adds to the exporter's work.
 void BM_PdfExporterOnASnapshot(benchmark::State& state) {
-    Scene& s = scene();
-    KvLmPdfExportParams params;
-    params.setFilePath(toKvString(s.dir.path() + QStringLiteral("/snapshot.pdf")));
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        KvLmDatabaseSnapshot snapshot(s.view()->databaseId());
-        if (KvLmPdfExporter::exportDatabase(snapshot.id(), params) != 0)
-            state.SkipWithError("export failed");
-        state.SetIterationTime(seconds(t));
-    }
+    timedPdfExports(
+        state, QStringLiteral("snapshot.pdf"),
+        [](const KvLmDatabaseId& db, const KvLmPdfExportParams& params) {
+            KvLmDatabaseSnapshot snapshot(db);
+            return KvLmPdfExporter::exportDatabase(snapshot.id(), params);
+        });
 }
 
 void BM_PdfExporterOnAThread(benchmark::State& state) {
-    Scene& s = scene();
-    KvLmPdfExportParams params;
-    params.setFilePath(toKvString(s.dir.path() + QStringLiteral("/thread.pdf")));
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        int32_t result = -1;
-        std::thread worker(
-            [&] { result = KvLmPdfExporter::exportDatabase(s.view()->databaseId(), params); });
-        worker.join();
-        if (result != 0)
-            state.SkipWithError("export failed");
-        state.SetIterationTime(seconds(t));
-    }
+    timedPdfExports(
+        state, QStringLiteral("thread.pdf"),
+        [](const KvLmDatabaseId& db, const KvLmPdfExportParams& params) {
+            int32_t result = -1;
+            std::thread worker([&] { result = KvLmPdfExporter::exportDatabase(db, params); });
+            worker.join();
+            return result;
+        });
 }
 
 // The whole road: dialog, snapshot, the export on the worker, the completion slot. The GUI

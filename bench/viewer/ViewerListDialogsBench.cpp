@@ -6,6 +6,7 @@
 // first are handled, the dialog is shown (its shown rows get their editors: the show counter),
 // and it is closed.
 #include "../BenchProcessMemory.h"
+#include "../BigSnapGeometry.h"
 #include "ViewerBench.h"
 
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
@@ -67,18 +68,7 @@ struct Scene {
 // per-item list stored.
 KvLmGeometryDataId grid(KvLmEntity& e, const KvLmLayerId& layer, const KvLmMaterialId& material,
                         int rows, int cols) {
-    std::vector<KvGePoint3d> pts;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            pts.emplace_back(c, r, 0);
-    std::vector<int32_t> faces;
-    for (int r = 0; r + 1 < rows; ++r)
-        for (int c = 0; c + 1 < cols; ++c) {
-            const int32_t k = r * cols + c;
-            faces.insert(faces.end(), {3, k, k + 1, k + cols, 3, k + 1, k + cols + 1, k + cols});
-        }
-    const KvLmGeometryDataId id =
-        e.appendShell(int32_t(pts.size()), pts.data(), int32_t(faces.size()), faces.data());
+    const KvLmGeometryDataId id = appendGridShell(e, rows, cols);
     KvLmShellDataPtr sh = id.openAsShell();
     sh->setFaceColors({0}, {KvLmColorDef(1, 2, 3)});
     sh->setFaceLayers({0}, {KvLmLayerDef(layer)});
@@ -103,8 +93,7 @@ KvLmGeometryDataId grid(KvLmEntity& e, const KvLmLayerId& layer, const KvLmMater
 Scene& scene() {
     static Scene s = [] {
         Scene s;
-        s.db = kvLmGetFactory().createDatabase();
-        KvLmDatabasePtr db = s.db.openObject(1);
+        KvLmDatabasePtr db = benchNewDatabase(s.db);
         KvLmModelPtr m = db->createModel(u"Lists").openObject(1);
         KvLmEntityPtr e = m->appendEntity(u"Shell").openObject(1);
         const KvLmLayerId layer = db->createLayer(u"Layer A");

@@ -50,23 +50,22 @@ struct MeasureScene : BenchViewScene {
     }
 };
 
+/// A scene of the geometry `fill` adds, its view made.
+template <class Fill>
+MeasureScene* newMeasureScene(Fill fill) {
+    auto* s = new MeasureScene;
+    fill(*s->entity());
+    s->makeView();
+    return s;
+}
+
 MeasureScene& shellScene() {
-    static MeasureScene* scene = [] {
-        auto* s = new MeasureScene;
-        appendWavyShell(*s->entity());
-        s->makeView();
-        return s;
-    }();
+    static MeasureScene* scene = newMeasureScene([](KvLmEntity& e) { appendWavyShell(e); });
     return *scene;
 }
 
 MeasureScene& cloudScene() {
-    static MeasureScene* scene = [] {
-        auto* s = new MeasureScene;
-        appendGridCloud(*s->entity());
-        s->makeView();
-        return s;
-    }();
+    static MeasureScene* scene = newMeasureScene([](KvLmEntity& e) { appendGridCloud(e); });
     return *scene;
 }
 

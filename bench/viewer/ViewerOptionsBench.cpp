@@ -36,8 +36,7 @@ constexpr int kWidth = 1280, kHeight = 800;
 class StylesView : public KvLmUIOptionsView {
 public:
     StylesView() {
-        m_db = kvLmGetFactory().createDatabase();
-        KvLmDatabasePtr db = m_db.openObject(1);
+        KvLmDatabasePtr db = benchNewDatabase(m_db);
         for (int i = 0; i < 100; ++i)
             db->createHighlightStyle(toKvString(QStringLiteral("Style %1").arg(i)),
                                      KvLmHighlightStyleId());
@@ -124,8 +123,7 @@ struct GridScene {
     KvLmGsDeviceId device;
     KvLmModelId model;
     GridScene() {
-        db = kvLmGetFactory().createDatabase();
-        KvLmDatabasePtr d = db.openObject(1);
+        KvLmDatabasePtr d = benchNewDatabase(db);
         model = d->createModel(u"$Grid");
         device = d->createDevice(u"Window_1");
         KvLmGsDevicePtr dev = device.openObject(1);

@@ -28,8 +28,7 @@ struct Pages {
 Pages& pages() {
     static Pages p = [] {
         Pages p;
-        p.db = kvLmGetFactory().createDatabase();
-        KvLmDatabasePtr db = p.db.openObject(1);
+        KvLmDatabasePtr db = benchNewDatabase(p.db);
         p.model = db->createModel(u"Model");
         KvLmModelPtr m = p.model.openObject(1);
         for (int i = 0; i < 100; ++i)
@@ -102,8 +101,8 @@ BENCHMARK(BM_PaletteDialog256)->Unit(benchmark::kMillisecond);
 // 10 million points and 2 million triangles in 1,000 entities.
 KvLmDatabaseId bigDatabase() {
     static KvLmDatabaseId id = [] {
-        KvLmDatabaseId id = kvLmGetFactory().createDatabase();
-        KvLmDatabasePtr db = id.openObject(1);
+        KvLmDatabaseId id;
+        KvLmDatabasePtr db = benchNewDatabase(id);
         KvLmModelPtr m = db->createModel(u"Big").openObject(1);
         std::vector<KvGePoint3d> pts(10000);
         for (size_t i = 0; i < pts.size(); ++i)
