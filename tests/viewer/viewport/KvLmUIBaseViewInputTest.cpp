@@ -295,26 +295,10 @@ TEST_F(ViewInputTest, WheelZoomsAboutThePointUnderThePointer) {
 
 TEST_F(ViewInputTest, DoubleClickActivatesAnotherViewOfTheDevice) {
     // A device with two views side by side, borders shown; the right one shows another model.
-    KvLmDatabasePtr db = m_db.openObject(1);
-    const KvLmModelId other = db->createModel(u"Other", 0);
-    const KvLmGsDeviceId device = db->createDevice(u"Two views");
-    KvLmGsViewId left, right;
-    {
-        KvLmGsDevicePtr d = device.openObject(1);
-        left = d->createView(u"Left");
-        right = d->createView(u"Right");
-        d->addView(left);
-        d->addView(right);
-        d->setActiveView(left);
-        KvLmGsViewPtr l = left.openObject(1), r = right.openObject(1);
-        l->setViewport(KvGePoint2d(0, 0), KvGePoint2d(0.5, 1));
-        r->setViewport(KvGePoint2d(0.5, 0), KvGePoint2d(1, 0.9));
-        l->addModel(m_model);
-        r->addModel(other);
-        r->addModel(m_model);
-        l->setBorderVisible(true);
-        r->setBorderVisible(true);
-    }
+    const KvLmModelId other = m_db.openObject(1)->createModel(u"Other", 0);
+    const auto [device, left, right] = twoViews(0.9, other);
+    left.openObject(1)->setBorderVisible(true);
+    right.openObject(1)->setBorderVisible(true);
     KvLmUIBaseView& view = makeView(400, 300, device);
     ASSERT_EQ(view.activeViewId(), left);
     QSignalSpy changed(&view, &KvLmUIBaseView::activeViewChangedSg);

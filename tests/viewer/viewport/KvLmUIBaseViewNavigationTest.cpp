@@ -29,15 +29,7 @@ using ViewNavigationTest = ViewportFixture;
 
 TEST_F(ViewNavigationTest, ConstructionTakesClicksHoverAndTheDevicesBackground) {
     // A stored scene's device keeps its black background under a white settings colour.
-    KvLmDatabasePtr db = m_db.openObject(1);
-    const KvLmGsDeviceId device = db->createDevice(u"Stored");
-    {
-        KvLmGsDevicePtr d = device.openObject(1);
-        d->setBackgroundColor(0x000000u);
-        const KvLmGsViewId v = d->createView(u"Stored view");
-        d->addView(v);
-        v.openObject(1)->addModel(m_model);
-    }
+    const KvLmGsDeviceId device = oneViewDevice(u"Stored", 0x000000u);
     m_appearance.backgroundColor = 0xFFFFFFu;
     KvLmUIBaseView& view = makeView(400, 300, device, KvString(u"/scenes/cubes.lsf"));
     EXPECT_EQ(view.focusPolicy(), Qt::ClickFocus);
@@ -59,15 +51,7 @@ TEST_F(ViewNavigationTest, AnImportedModelShowsTheStoredBackgroundAndADrawingIts
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
-        KvLmDatabasePtr db = m_db.openObject(1);
-        const KvLmGsDeviceId device = db->createDevice(u"Imported");
-        {
-            KvLmGsDevicePtr d = device.openObject(1);
-            d->setBackgroundColor(0xFFFFFFu);
-            const KvLmGsViewId v = d->createView(u"Imported view");
-            d->addView(v);
-            v.openObject(1)->addModel(m_model);
-        }
+        const KvLmGsDeviceId device = oneViewDevice(u"Imported", 0xFFFFFFu);
         m_appearance.backgroundColor = 0x302010u;
         KvLmUIBaseView& view = makeView(400, 300, device, KvString(c.file));
         EXPECT_EQ(view.appearanceParams().backgroundColor, c.shown);
@@ -76,14 +60,28 @@ TEST_F(ViewNavigationTest, AnImportedModelShowsTheStoredBackgroundAndADrawingIts
     }
 }
 
+template <class T>
+bool isDraggerOf(KvLmDragger* d) {
+    return dynamic_cast<T*>(d) != nullptr;
+}
+
 TEST_F(ViewNavigationTest, ActionsMakeTheirToolOrChangeTheCameraThenMarkNoStandardView) {
     struct Case {
         unsigned type;
         const char* what;
+        bool (*tool)(KvLmDragger*) = nullptr; // the tool the action starts
     };
-    const Case cases[] = {{0, "pan"},      {1, "orbit"},       {2, "free orbit"}, {3, "zoom in"},
-                          {4, "zoom out"}, {5, "zoom window"}, {6, "extents"},    {7, "rotation"},
-                          {8, "settings"}, {9, "nothing"},     {42, "nothing"}};
+    const Case cases[] = {{0, "pan", &isDraggerOf<KvLmUIPanDragger>},
+                          {1, "orbit", &isDraggerOf<KvLmUIOrbitDragger>},
+                          {2, "free orbit", &isDraggerOf<KvLmUIFreeOrbitDragger>},
+                          {3, "zoom in"},
+                          {4, "zoom out"},
+                          {5, "zoom window", &isDraggerOf<KvLmUIZoomWindowDragger>},
+                          {6, "extents"},
+                          {7, "rotation"},
+                          {8, "settings"},
+                          {9, "nothing"},
+                          {42, "nothing"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         KvLmUIBaseView& view = makeView();
@@ -97,24 +95,14 @@ TEST_F(ViewNavigationTest, ActionsMakeTheirToolOrChangeTheCameraThenMarkNoStanda
         view.runNavigationAction(c.type);
         EXPECT_EQ(state.count(), 1);
         EXPECT_EQ(ev->getStandardView(), KvLmStandardView::kNone);
-        const bool tool = c.type <= 2 || c.type == 5;
-        if (tool)
+        if (c.tool) {
             EXPECT_EQ(active()->previousDragger().get(), select());
-        else
-            EXPECT_EQ(active(), select());
+            EXPECT_TRUE(c.tool(active()));
+            m_view.reset();
+            continue;
+        }
+        EXPECT_EQ(active(), select());
         switch (c.type) {
-        case 0:
-            EXPECT_NE(dynamic_cast<KvLmUIPanDragger*>(active()), nullptr);
-            break;
-        case 1:
-            EXPECT_NE(dynamic_cast<KvLmUIOrbitDragger*>(active()), nullptr);
-            break;
-        case 2:
-            EXPECT_NE(dynamic_cast<KvLmUIFreeOrbitDragger*>(active()), nullptr);
-            break;
-        case 5:
-            EXPECT_NE(dynamic_cast<KvLmUIZoomWindowDragger*>(active()), nullptr);
-            break;
         case 3:
         case 4: {
             // One step of the general record's zoom step (2 by default).

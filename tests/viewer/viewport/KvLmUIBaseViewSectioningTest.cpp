@@ -467,24 +467,10 @@ TEST_F(SectioningTest, ViewChangesOfKinds1_4And8RescaleTheControl) {
 TEST_F(SectioningTest, DoubleClickOntoAnotherViewRestartsTheDraggerWhereThereArePlanes) {
     for (const bool planesThere : {true, false}) {
         SCOPED_TRACE(planesThere);
-        KvLmDatabasePtr db = m_db.openObject(1);
-        const KvLmGsDeviceId device = db->createDevice(u"Two views");
-        KvLmGsViewId left, right;
-        {
-            KvLmGsDevicePtr d = device.openObject(1);
-            left = d->createView(u"Left");
-            right = d->createView(u"Right");
-            d->addView(left);
-            d->addView(right);
-            d->setActiveView(left);
-            KvLmGsViewPtr l = left.openObject(1), r = right.openObject(1);
-            l->setViewport(KvGePoint2d(0, 0), KvGePoint2d(0.5, 1));
-            r->setViewport(KvGePoint2d(0.5, 0), KvGePoint2d(1, 1));
-            l->addModel(m_model);
-            r->addModel(m_model);
-            if (planesThere)
-                r->addCuttingPlane(KvGePlane(KvGePoint3d(2, 2, 0), KvGeVector3d::kYAxis));
-        }
+        const auto [device, left, right] = twoViews();
+        if (planesThere)
+            right.openObject(1)->addCuttingPlane(
+                KvGePlane(KvGePoint3d(2, 2, 0), KvGeVector3d::kYAxis));
         makeView(400, 300, device);
         ASSERT_TRUE(m_view->addCuttingPlane(KvGeVector3d::kXAxis, nullptr));
         m_view->setCuttingPlaneDraggerActive(true);

@@ -82,6 +82,41 @@ protected:
         m_view->repaintNow();
         return *m_view;
     }
+    /// A device of the database with one view of the model, its background colour set.
+    KvLmGsDeviceId oneViewDevice(const KvString& name, uint32_t background) {
+        const KvLmGsDeviceId device = m_db.openObject(1)->createDevice(name);
+        KvLmGsDevicePtr d = device.openObject(1);
+        d->setBackgroundColor(background);
+        const KvLmGsViewId v = d->createView(name + u" view");
+        d->addView(v);
+        v.openObject(1)->addModel(m_model);
+        return device;
+    }
+    /// A device of the database with two views side by side and the left one active: the left
+    /// one over the left half showing the model, the right one over the right half up to
+    /// `rightTop` (a fraction of the height) showing `rightFirst` (when given), then the model.
+    struct TwoViews {
+        KvLmGsDeviceId device;
+        KvLmGsViewId left, right;
+    };
+    TwoViews twoViews(double rightTop = 1.0, const KvLmModelId& rightFirst = KvLmModelId()) {
+        TwoViews t;
+        t.device = m_db.openObject(1)->createDevice(u"Two views");
+        KvLmGsDevicePtr d = t.device.openObject(1);
+        t.left = d->createView(u"Left");
+        t.right = d->createView(u"Right");
+        d->addView(t.left);
+        d->addView(t.right);
+        d->setActiveView(t.left);
+        KvLmGsViewPtr l = t.left.openObject(1), r = t.right.openObject(1);
+        l->setViewport(KvGePoint2d(0, 0), KvGePoint2d(0.5, 1));
+        r->setViewport(KvGePoint2d(0.5, 0), KvGePoint2d(1, rightTop));
+        l->addModel(m_model);
+        if (!rightFirst.isNull())
+            r->addModel(rightFirst);
+        r->addModel(m_model);
+        return t;
+    }
     KvLmGsViewPtr activeView() const { return m_view->openActiveView(); }
     KvLmViewCamera camera() const { return activeView()->getCamera(); }
 
