@@ -1,21 +1,20 @@
 // KvGePoint3d: distances and transformation of 3D points.
 #include <BK_Ge/KvGePoint3d.h>
 
+#include "GeTriple.h"
+
 #include <BK_Ge/KvGeMatrix3d.h>
 
-#include <cassert>
 #include <cmath>
 
 constinit const KvGePoint3d KvGePoint3d::kOrigin{0.0, 0.0, 0.0};
 
 double KvGePoint3d::operator[](unsigned i) const {
-    assert(i < 3 && "KvGePoint3d coordinate index out of range");
-    return i == 0 ? x : (i == 1 ? y : z);
+    return GeTriple::at(x, y, z, i);
 }
 
 double& KvGePoint3d::operator[](unsigned i) {
-    assert(i < 3 && "KvGePoint3d coordinate index out of range");
-    return i == 0 ? x : (i == 1 ? y : z);
+    return GeTriple::at(x, y, z, i);
 }
 
 double KvGePoint3d::distanceTo(const KvGePoint3d& p) const {

@@ -1,21 +1,20 @@
 // KvGeScale3d: comparison and matrix form of scale factors.
 #include <BK_Ge/KvGeScale3d.h>
 
+#include "GeTriple.h"
+
 #include <BK_Ge/KvGeMatrix3d.h>
 
-#include <cassert>
 #include <cmath>
 
 constinit const KvGeScale3d KvGeScale3d::kIdentity{1.0, 1.0, 1.0};
 
 double KvGeScale3d::operator[](unsigned i) const {
-    assert(i < 3 && "KvGeScale3d factor index out of range");
-    return i == 0 ? sx : (i == 1 ? sy : sz);
+    return GeTriple::at(sx, sy, sz, i);
 }
 
 double& KvGeScale3d::operator[](unsigned i) {
-    assert(i < 3 && "KvGeScale3d factor index out of range");
-    return i == 0 ? sx : (i == 1 ? sy : sz);
+    return GeTriple::at(sx, sy, sz, i);
 }
 
 bool KvGeScale3d::isEqualTo(const KvGeScale3d& s, const KvGeTol& tol) const {

@@ -1,9 +1,10 @@
 // KvGeVector3d: lengths, directions, rotation and transformation of 3D vectors.
 #include <BK_Ge/KvGeVector3d.h>
 
+#include "GeTriple.h"
+
 #include <BK_Ge/KvGeMatrix3d.h>
 
-#include <cassert>
 #include <cmath>
 #include <numbers>
 
@@ -13,13 +14,11 @@ constinit const KvGeVector3d KvGeVector3d::kYAxis{0.0, 1.0, 0.0};
 constinit const KvGeVector3d KvGeVector3d::kZAxis{0.0, 0.0, 1.0};
 
 double KvGeVector3d::operator[](unsigned i) const {
-    assert(i < 3 && "KvGeVector3d component index out of range");
-    return i == 0 ? x : (i == 1 ? y : z);
+    return GeTriple::at(x, y, z, i);
 }
 
 double& KvGeVector3d::operator[](unsigned i) {
-    assert(i < 3 && "KvGeVector3d component index out of range");
-    return i == 0 ? x : (i == 1 ? y : z);
+    return GeTriple::at(x, y, z, i);
 }
 
 double KvGeVector3d::length() const {
