@@ -21,6 +21,22 @@ int64_t movedPosition(int64_t current, int64_t length, int64_t offset, KvSeekTyp
     return result;
 }
 
+// Moves *position as moveFilePointer asks; the new position, or throws eFileInternalErr.
+int64_t seek(uint64_t& position, int64_t length, int64_t offset, KvSeekType origin) {
+    const int64_t next = movedPosition(int64_t(position), length, offset, origin);
+    if (next < 0)
+        throw KvError(eFileInternalErr);
+    position = uint64_t(next);
+    return next;
+}
+
+// The byte at *position of [data, data + size), which moves past it; or throws eUnexpectedEof.
+uint8_t readByte(const uint8_t* data, uint64_t size, uint64_t& position) {
+    if (position >= size)
+        throw KvError(eUnexpectedEof);
+    return data[position++];
+}
+
 // Reads `count` bytes at *position of [data, data + size), or throws eUnexpectedEof.
 void readBytes(const uint8_t* data, uint64_t size, uint64_t& position, void* buffer,
                uint64_t count) {
@@ -71,16 +87,10 @@ void KvMemoryStream::truncate() {
         m_data.resize(m_position);
 }
 int64_t KvMemoryStream::moveFilePointer(int64_t offset, KvSeekType origin) {
-    const int64_t next = movedPosition(int64_t(m_position), totalLength(), offset, origin);
-    if (next < 0)
-        throw KvError(eFileInternalErr);
-    m_position = uint64_t(next);
-    return next;
+    return seek(m_position, totalLength(), offset, origin);
 }
 uint8_t KvMemoryStream::getByte() {
-    if (m_position >= m_data.size())
-        throw KvError(eUnexpectedEof);
-    return m_data[m_position++];
+    return readByte(m_data.data(), m_data.size(), m_position);
 }
 void KvMemoryStream::getBytes(void* buffer, uint64_t count) {
     readBytes(m_data.data(), m_data.size(), m_position, buffer, count);
@@ -128,16 +138,10 @@ int64_t KvFlatMemStream::totalLength() {
     return int64_t(m_size);
 }
 int64_t KvFlatMemStream::moveFilePointer(int64_t offset, KvSeekType origin) {
-    const int64_t next = movedPosition(int64_t(m_position), totalLength(), offset, origin);
-    if (next < 0)
-        throw KvError(eFileInternalErr);
-    m_position = uint64_t(next);
-    return next;
+    return seek(m_position, totalLength(), offset, origin);
 }
 uint8_t KvFlatMemStream::getByte() {
-    if (m_position >= m_size)
-        throw KvError(eUnexpectedEof);
-    return m_data[m_position++];
+    return readByte(m_data, m_size, m_position);
 }
 void KvFlatMemStream::getBytes(void* buffer, uint64_t count) {
     readBytes(m_data, m_size, m_position, buffer, count);

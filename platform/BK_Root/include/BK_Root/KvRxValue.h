@@ -268,18 +268,26 @@ bool kvrxEqualPayloads(const void* a, const void* b) {
     return a && b ? *static_cast<const T*>(a) == *static_cast<const T*>(b) : a == b;
 }
 
-/// A value type whose payload is copied byte by byte; T's == compares when it has one.
+/// What the value types of one C++ type T share: a payload of at least T's size whose default
+/// value is T's.
 template <class T>
-class KvRxValueTypePOD : public KvRxValueType {
+class KvRxTypedValueType : public KvRxValueType {
 public:
-    KvRxValueTypePOD(const char16_t* name, uint32_t size,
-                     KvRxMemberCollectionConstructorPtr memberConstructor = nullptr,
-                     void* userData = nullptr)
+    KvRxTypedValueType(const char16_t* name, uint32_t size,
+                       KvRxMemberCollectionConstructorPtr memberConstructor = nullptr,
+                       void* userData = nullptr)
         : KvRxValueType(name, std::max(size, uint32_t(sizeof(T))), memberConstructor, userData) {}
     KvRxValue defaultValue() const override {
         const T value{};
         return KvRxValue(*this, &value);
     }
+};
+
+/// A value type whose payload is copied byte by byte; T's == compares when it has one.
+template <class T>
+class KvRxValueTypePOD : public KvRxTypedValueType<T> {
+public:
+    using KvRxTypedValueType<T>::KvRxTypedValueType;
 
 protected:
     bool subEqualTo(const void* a, const void* b) const override {
@@ -293,7 +301,7 @@ protected:
 /// A value type whose payload is a C++ object with its own copy and destruction, handled through
 /// the member NonBlittable.
 template <class T>
-class KvRxNonBlittableType : public KvRxValueType {
+class KvRxNonBlittableType : public KvRxTypedValueType<T> {
 public:
     class NonBlittable final : public IKvRxNonBlittableType {
     public:
@@ -316,15 +324,8 @@ public:
         }
     };
 
-    KvRxNonBlittableType(const char16_t* name, uint32_t size,
-                         KvRxMemberCollectionConstructorPtr memberConstructor = nullptr,
-                         void* userData = nullptr)
-        : KvRxValueType(name, std::max(size, uint32_t(sizeof(T))), memberConstructor, userData) {}
+    using KvRxTypedValueType<T>::KvRxTypedValueType;
     const IKvRxNonBlittableType* nonBlittable() const override { return &m_nonBlittable; }
-    KvRxValue defaultValue() const override {
-        const T value{};
-        return KvRxValue(*this, &value);
-    }
 
 protected:
     bool subEqualTo(const void* a, const void* b) const override {
