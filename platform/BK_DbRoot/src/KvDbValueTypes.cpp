@@ -26,8 +26,7 @@ bool textTo(const KvRxValueType& target, const KvString& text, KvRxValue& result
 // A handle shows and converts as its unsigned 64-bit value: to text and to uint64_t.
 class HandleType : public KvRxValueTypePOD<KvDbHandle> {
 public:
-    HandleType(const char16_t* name, uint32_t size)
-        : KvRxValueTypePOD(name, size) {}
+    using KvRxValueTypePOD::KvRxValueTypePOD;
 
 protected:
     KvString subToString(const void* instance, StringFormat) const override {
@@ -50,8 +49,7 @@ protected:
 template <class T, uint32_t (T::*Word)() const>
 class WordType : public KvRxValueTypePOD<T> {
 public:
-    WordType(const char16_t* name, uint32_t size)
-        : KvRxValueTypePOD<T>(name, size) {}
+    using KvRxValueTypePOD<T>::KvRxValueTypePOD;
 
 protected:
     KvString subToString(const void* instance, KvRxValueType::StringFormat) const override {

@@ -191,8 +191,7 @@ bool numberTo(const KvRxValueType& target, From v, KvRxValue& result) {
 template <class T>
 class NumberType : public KvRxValueTypePOD<T> {
 public:
-    NumberType(const char16_t* name, uint32_t size)
-        : KvRxValueTypePOD<T>(name, size) {}
+    using KvRxValueTypePOD<T>::KvRxValueTypePOD;
 
 protected:
     KvString subToString(const void* instance, KvRxValueType::StringFormat) const override {
@@ -238,8 +237,7 @@ protected:
 
 class NarrowTextType : public KvRxValueTypePOD<const char*> {
 public:
-    NarrowTextType(const char16_t* name, uint32_t size)
-        : KvRxValueTypePOD(name, size) {}
+    using KvRxValueTypePOD::KvRxValueTypePOD;
 
 protected:
     KvString subToString(const void* instance, StringFormat) const override {
@@ -269,8 +267,7 @@ protected:
 
 class StringType : public KvRxNonBlittableType<KvString> {
 public:
-    StringType(const char16_t* name, uint32_t size)
-        : KvRxNonBlittableType(name, size) {}
+    using KvRxNonBlittableType::KvRxNonBlittableType;
 
 protected:
     KvString subToString(const void* instance, StringFormat) const override {
@@ -286,8 +283,7 @@ protected:
 
 class AnsiStringType : public KvRxNonBlittableType<KvAnsiString> {
 public:
-    AnsiStringType(const char16_t* name, uint32_t size)
-        : KvRxNonBlittableType(name, size) {}
+    using KvRxNonBlittableType::KvRxNonBlittableType;
 
 protected:
     KvString subToString(const void* instance, StringFormat) const override {
@@ -305,8 +301,7 @@ protected:
 template <class E>
 class ArrayType : public KvRxNonBlittableType<KvArray<E>> {
 public:
-    ArrayType(const char16_t* name, uint32_t size)
-        : KvRxNonBlittableType<KvArray<E>>(name, size) {}
+    using KvRxNonBlittableType<KvArray<E>>::KvRxNonBlittableType;
 };
 } // namespace
 

@@ -8,8 +8,7 @@
 namespace {
 class GuidType : public KvRxValueTypePOD<KvIfcGUID> {
 public:
-    GuidType(const char16_t* name, uint32_t size)
-        : KvRxValueTypePOD(name, size) {}
+    using KvRxValueTypePOD::KvRxValueTypePOD;
 
 protected:
     KvString subToString(const void* instance, StringFormat) const override {
