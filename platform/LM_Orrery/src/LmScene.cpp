@@ -85,6 +85,18 @@ Node* appendEntity(Node* owner, int32_t type, const KvString& name) {
     return LmStore::adopt(owner, std::move(e));
 }
 
+namespace {
+/// A new view shows the model (when there is one), zoomed to its extents.
+void showModelIn(Node* view, const Node* model) {
+    if (!model)
+        return;
+    view->setRefs(K::kModels, {model->serial});
+    KvGeExtents3d ext;
+    if (containerExtents(model, ext))
+        zoomViewToExtents(view, ext);
+}
+} // namespace
+
 Node* addDeviceAndView(Node* db, Node* model, const KvString& deviceName,
                        const KvString& viewName) {
     bool first = true;
@@ -99,12 +111,7 @@ Node* addDeviceAndView(Node* db, Node* model, const KvString& deviceName,
     dev->setRef(K::kActiveView, view->serial);
     if (first || !db->getRef(K::kActiveDevice))
         db->setRef(K::kActiveDevice, dev->serial);
-    if (model) {
-        view->setRefs(K::kModels, {model->serial});
-        KvGeExtents3d ext;
-        if (containerExtents(model, ext))
-            zoomViewToExtents(view, ext);
-    }
+    showModelIn(view, model);
     return dev;
 }
 
@@ -126,12 +133,7 @@ void ensureDeviceWithActiveView(Node* db) {
             added.push_back(view->serial);
             c->setRefs(K::kAddedViews, added);
             c->setRef(K::kActiveView, view->serial);
-            if (model) {
-                view->setRefs(K::kModels, {model->serial});
-                KvGeExtents3d ext;
-                if (containerExtents(model, ext))
-                    zoomViewToExtents(view, ext);
-            }
+            showModelIn(view, model);
             return;
         }
     addDeviceAndView(db, model, u"Device", u"View");
@@ -223,6 +225,36 @@ bool blockExtents(const Node* b, KvGeExtents3d& out) {
     t_walk.blocks[b] = out;
     return ok;
 }
+/// Adds the extents of a node's children of one kind, as `of` finds them.
+template <class Of>
+void addChildExtents(const Node* n, Kind kind, Of of, KvGeExtents3d& ext) {
+    for (const LmStore::NodePtr& c : n->children) {
+        KvGeExtents3d e;
+        if (c->kind == kind && of(c.get(), e))
+            ext.addExt(e);
+    }
+}
+
+/// Adds the extents of the block an insert refers to by `key`, when there is one.
+void addBlockExtents(const Node* insert, uint16_t key, KvGeExtents3d& ext,
+                     const KvGeMatrix3d* placement = nullptr) {
+    if (const Node* b = LmStore::findNode(insert->getRef(key), Kind::kBlock)) {
+        KvGeExtents3d e;
+        if (blockExtents(b, e)) {
+            if (placement)
+                e.transformBy(*placement);
+            ext.addExt(e);
+        }
+    }
+}
+
+/// Gives out extents under the node's modelling matrix (when it has one); whether they are valid.
+bool placedExtents(const Node* n, KvGeExtents3d ext, KvGeExtents3d& out) {
+    if (ext.isValidExtents() && n->props.find(K::kModelingMatrix))
+        ext.transformBy(n->getMatrix(K::kModelingMatrix));
+    out = ext;
+    return ext.isValidExtents();
+}
 } // namespace
 
 bool geometryExtents(const Node* g, KvGeExtents3d& out) {
@@ -295,65 +327,35 @@ bool geometryExtents(const Node* g, KvGeExtents3d& out) {
         break;
     }
     case kSubEntity:
-        for (const LmStore::NodePtr& c : g->children) {
-            KvGeExtents3d e;
-            if (c->kind == Kind::kGeometry && geometryExtents(c.get(), e))
-                ext.addExt(e);
-        }
+        addChildExtents(g, Kind::kGeometry, geometryExtents, ext);
         break;
     case kSubInsert:
-        if (const Node* b = LmStore::findNode(g->getRef(K::kInsertBlock), Kind::kBlock)) {
-            KvGeExtents3d e;
-            if (blockExtents(b, e))
-                ext.addExt(e);
-        }
+        addBlockExtents(g, K::kInsertBlock, ext);
         break;
     default:
         break;
     }
-    if (ext.isValidExtents() && g->props.find(K::kModelingMatrix))
-        ext.transformBy(g->getMatrix(K::kModelingMatrix));
+    const bool valid = placedExtents(g, ext, out);
     // A block's content may change behind an insert: only own data is cached.
-    g->extents = ext;
+    g->extents = out;
     g->extentsValid = g->subKind != kSubInsert;
-    out = ext;
-    return ext.isValidExtents();
+    return valid;
 }
 
 bool entityExtents(const Node* e, KvGeExtents3d& out) {
     KvGeExtents3d ext;
-    for (const LmStore::NodePtr& c : e->children) {
-        KvGeExtents3d g;
-        if (c->kind == Kind::kGeometry && geometryExtents(c.get(), g))
-            ext.addExt(g);
-    }
+    addChildExtents(e, Kind::kGeometry, geometryExtents, ext);
     if (e->subKind == KvLmEntityId::kInsert) {
-        if (const Node* b = LmStore::findNode(e->getRef(K::kBlock), Kind::kBlock)) {
-            KvGeExtents3d be;
-            if (blockExtents(b, be)) {
-                KvGeMatrix3d m = KvGeMatrix3d::translation(e->getPoint(K::kPosition).asVector());
-                be.transformBy(m);
-                ext.addExt(be);
-            }
-        }
+        const KvGeMatrix3d m = KvGeMatrix3d::translation(e->getPoint(K::kPosition).asVector());
+        addBlockExtents(e, K::kBlock, ext, &m);
     }
-    if (ext.isValidExtents() && e->props.find(K::kModelingMatrix))
-        ext.transformBy(e->getMatrix(K::kModelingMatrix));
-    out = ext;
-    return ext.isValidExtents();
+    return placedExtents(e, ext, out);
 }
 
 bool containerExtents(const Node* c, KvGeExtents3d& out) {
     KvGeExtents3d ext;
-    for (const LmStore::NodePtr& e : c->children) {
-        KvGeExtents3d x;
-        if (e->kind == Kind::kEntity && entityExtents(e.get(), x))
-            ext.addExt(x);
-    }
-    if (ext.isValidExtents() && c->props.find(K::kModelingMatrix))
-        ext.transformBy(c->getMatrix(K::kModelingMatrix));
-    out = ext;
-    return ext.isValidExtents();
+    addChildExtents(c, Kind::kEntity, entityExtents, ext);
+    return placedExtents(c, ext, out);
 }
 
 void zoomViewToExtents(Node* view, const KvGeExtents3d& ext) {
