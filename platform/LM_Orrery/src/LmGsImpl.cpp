@@ -24,6 +24,21 @@ namespace K = LmStore;
 
 namespace {
 
+/// A device rectangle stored as four numbers (left, right, bottom, top) under a key: false, with r
+/// untouched, when there is none.
+bool readRect(const Node* n, uint16_t key, KvLmGsRect& r) {
+    auto v = n ? n->get<std::vector<int64_t>>(key) : nullptr;
+    if (!v || v->size() != 4)
+        return false;
+    r.m_left = int32_t((*v)[0]), r.m_right = int32_t((*v)[1]);
+    r.m_bottom = int32_t((*v)[2]), r.m_top = int32_t((*v)[3]);
+    return true;
+}
+
+void storeRect(Node& n, uint16_t key, const KvLmGsRect& r) {
+    n.props.set(key, std::vector<int64_t>{r.m_left, r.m_right, r.m_bottom, r.m_top});
+}
+
 // The counters of every device by serial, for the life of the process.
 class Counters {
 public:
@@ -471,21 +486,14 @@ public:
     }
     LM_PROP(KvLmEntityId, getAssignedCamera, setAssignedCamera, K::kAssignedCamera, KvLmEntityId())
     bool getPixelViewport(KvLmGsRect& r) const override {
-        Node* n = node();
-        auto v = n ? n->get<std::vector<int64_t>>(K::kPixelViewport) : nullptr;
-        if (!v || v->size() != 4)
-            return false;
-        r.m_left = int32_t((*v)[0]), r.m_right = int32_t((*v)[1]);
-        r.m_bottom = int32_t((*v)[2]), r.m_top = int32_t((*v)[3]);
-        return true;
+        return readRect(node(), K::kPixelViewport, r);
     }
     int32_t setPixelViewport(const KvLmGsRect& r) override {
         KvLmWriteCounters::note(m_serial, "setPixelViewport");
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
-        n->props.set(K::kPixelViewport,
-                     std::vector<int64_t>{r.m_left, r.m_right, r.m_bottom, r.m_top});
+        storeRect(*n, K::kPixelViewport, r);
         return KvLmResult::kOk;
     }
 
@@ -554,11 +562,9 @@ public:
         return KvLmGsViewId::fromSerial(n->child(s) ? s : 0);
     }
     int32_t setActiveView(const KvLmGsViewId& v) override {
-        Node* n = node();
-        if (!n)
-            return KvLmResult::kNullInterface;
-        if (!n->child(v.serial()))
-            return KvLmResult::kNotFound;
+        Node* n = nullptr;
+        if (const int32_t r = withChildView(v, n))
+            return r;
         n->setRef(K::kActiveView, v.serial());
         return KvLmResult::kOk;
     }
@@ -567,11 +573,9 @@ public:
         return KvLmGsViewId::fromSerial(n ? LmScene::append(n, Kind::kView, 0, name)->serial : 0);
     }
     int32_t addView(const KvLmGsViewId& v) override {
-        Node* n = node();
-        if (!n)
-            return KvLmResult::kNullInterface;
-        if (!n->child(v.serial()))
-            return KvLmResult::kNotFound;
+        Node* n = nullptr;
+        if (const int32_t r = withChildView(v, n))
+            return r;
         auto a = n->getRefs(K::kAddedViews);
         if (std::find(a.begin(), a.end(), v.serial()) == a.end())
             a.push_back(v.serial());
@@ -581,23 +585,19 @@ public:
         return KvLmResult::kOk;
     }
     int32_t removeView(const KvLmGsViewId& v) override {
-        Node* n = node();
-        if (!n)
-            return KvLmResult::kNullInterface;
+        Node* n = nullptr;
+        if (const int32_t r = withChildView(v, n))
+            return r;
         Node* view = n->child(v.serial());
-        if (!view)
-            return KvLmResult::kNotFound;
         unlist(n, v.serial());
         // An overlay taken out is no longer drawn over its owner either.
         view->setRef(K::kSiblingOwner, 0);
         return KvLmResult::kOk;
     }
     int32_t eraseView(const KvLmGsViewId& v) override {
-        Node* n = node();
-        if (!n)
-            return KvLmResult::kNullInterface;
-        if (!n->child(v.serial()))
-            return KvLmResult::kNotFound;
+        Node* n = nullptr;
+        if (const int32_t r = withChildView(v, n))
+            return r;
         unlist(n, v.serial());
         // Overlays of the view go with it.
         std::vector<uint64_t> overlays;
@@ -610,6 +610,14 @@ public:
         }
         LmStore::removeChild(n, v.serial());
         return KvLmResult::kOk;
+    }
+    /// The device's node in n when the view is one of its children: 0, else 12 without the
+    /// device and 6 (not found) for a view of another device.
+    int32_t withChildView(const KvLmGsViewId& v, Node*& n) const {
+        n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        return n->child(v.serial()) ? KvLmResult::kOk : KvLmResult::kNotFound;
     }
     static void unlist(Node* n, uint64_t serial) {
         const KvLmGsViewId v = KvLmGsViewId::fromSerial(serial);
@@ -771,18 +779,9 @@ public:
     }
     void resize(const KvLmGsRect& r) override {
         if (Node* n = node())
-            n->props.set(K::kDeviceRect,
-                         std::vector<int64_t>{r.m_left, r.m_right, r.m_bottom, r.m_top});
+            storeRect(*n, K::kDeviceRect, r);
     }
-    bool getDeviceRect(KvLmGsRect& r) const override {
-        Node* n = node();
-        auto v = n ? n->get<std::vector<int64_t>>(K::kDeviceRect) : nullptr;
-        if (!v || v->size() != 4)
-            return false;
-        r.m_left = int32_t((*v)[0]), r.m_right = int32_t((*v)[1]);
-        r.m_bottom = int32_t((*v)[2]), r.m_top = int32_t((*v)[3]);
-        return true;
-    }
+    bool getDeviceRect(KvLmGsRect& r) const override { return readRect(node(), K::kDeviceRect, r); }
     void invalidate() override {
         KvLmGsRenderer::invalidateDevice(getId());
         Counters::instance().change(m_serial, [](KvLmGsDeviceCounters& c) { ++c.m_invalidations; });

@@ -95,26 +95,26 @@ void Node::invalidateExtents() {
     }
 }
 
-int64_t Node::getInt(uint16_t key, int64_t def) const {
-    const Value* v = props.find(key);
+namespace {
+// A stored number as T: kept as T, or as the other number kind and converted; else def.
+template <class T, class Other>
+T numberOr(const Value* v, T def) {
     if (!v)
         return def;
-    if (auto p = std::get_if<int64_t>(v))
+    if (auto p = std::get_if<T>(v))
         return *p;
-    if (auto d = std::get_if<double>(v))
-        return int64_t(*d);
+    if (auto o = std::get_if<Other>(v))
+        return T(*o);
     return def;
+}
+} // namespace
+
+int64_t Node::getInt(uint16_t key, int64_t def) const {
+    return numberOr<int64_t, double>(props.find(key), def);
 }
 
 double Node::getDouble(uint16_t key, double def) const {
-    const Value* v = props.find(key);
-    if (!v)
-        return def;
-    if (auto d = std::get_if<double>(v))
-        return *d;
-    if (auto p = std::get_if<int64_t>(v))
-        return double(*p);
-    return def;
+    return numberOr<double, int64_t>(props.find(key), def);
 }
 
 KvGePoint3d Node::getPoint(uint16_t key, const KvGePoint3d& def) const {
