@@ -2,6 +2,7 @@
 // brought back later.
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUIMarkupDialogs.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <ViewerShellBase/KvLmUIPrompts.h>
 
@@ -118,13 +119,9 @@ void KvLmUIBaseView::completeMarkupDragger() {
 }
 
 void KvLmUIBaseView::showMarkupWarning(bool modelEmpty) {
-    KvLmUIPrompts::Message m;
-    m.icon = QMessageBox::Warning;
-    m.parent = this;
-    m.title = tr("Error");
-    m.text = modelEmpty ? tr("Markup model is empty! \n(Need to create markup)")
-                        : tr("No one markups in active view! \nPlease create markup.");
-    KvLmUIPrompts::message(m);
+    showViewWarning(this, tr("Error"),
+                    modelEmpty ? tr("Markup model is empty! \n(Need to create markup)")
+                               : tr("No one markups in active view! \nPlease create markup."));
 }
 
 void KvLmUIBaseView::saveMarkupView() {

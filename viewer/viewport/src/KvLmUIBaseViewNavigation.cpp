@@ -5,6 +5,7 @@
 #include <ViewerViewport/KvLmUIFreeOrbitDragger.h>
 #include <ViewerViewport/KvLmUIOrbitDragger.h>
 #include <ViewerViewport/KvLmUIPanDragger.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 #include <ViewerViewport/KvLmUIZoomWindowDragger.h>
 
 #include <ViewerShellBase/KvLmUIHelpers.h>
@@ -218,12 +219,9 @@ void KvLmUIBaseView::runRotationSettingsDialog() {
             dialog.accept();
             return;
         }
-        KvLmUIPrompts::Message m;
-        m.icon = QMessageBox::Warning;
-        m.parent = &dialog;
-        m.title = QStringLiteral("Rotation settings");
-        m.text = QStringLiteral("The rotation axis needs finite coordinates that are not all 0.");
-        KvLmUIPrompts::message(m);
+        showViewWarning(&dialog, QStringLiteral("Rotation settings"),
+                        QStringLiteral("The rotation axis needs finite coordinates that are not "
+                                       "all 0."));
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (KvLmUIPrompts::dialog(dialog) != QDialog::Accepted)
@@ -252,15 +250,6 @@ bool KvLmUIBaseView::useVisualStyles() const {
 }
 
 namespace {
-void warnShadow(QWidget* parent, const QString& title, const QString& text) {
-    KvLmUIPrompts::Message m;
-    m.icon = QMessageBox::Warning;
-    m.parent = parent;
-    m.title = title;
-    m.text = text;
-    KvLmUIPrompts::message(m);
-}
-
 QString styleName(const KvLmVisualStyleId& id) {
     KvLmVisualStylePtr style = id.isNull() ? KvLmVisualStylePtr() : id.openObject(0);
     return style ? toQString(style->getName()) : QString();
@@ -276,8 +265,9 @@ bool KvLmUIBaseView::toggleGroundShadow() {
     if (!device)
         return false;
     if (device->getDeviceKind() != KvLmGsDeviceKind::kOpenGLES2) {
-        warnShadow(this, QStringLiteral("Ground Shadow: wrong device"),
-                   QStringLiteral("Ground shadow feture is present only in OpenGL ES2 device"));
+        showViewWarning(
+            this, QStringLiteral("Ground Shadow: wrong device"),
+            QStringLiteral("Ground shadow feture is present only in OpenGL ES2 device"));
         return false;
     }
     const KvLmGsViewId active = activeViewId();
@@ -299,8 +289,8 @@ bool KvLmUIBaseView::toggleGroundShadow() {
             useVisualStyles() && !styleId.isNull()
                 ? QStringLiteral("'%1'").arg(styleName(styleId)) + QStringLiteral(" visual style.")
                 : renderModeName(view ? view->getRenderMode() : -1) + QStringLiteral(" mode.");
-        warnShadow(this, QStringLiteral("Ground Shadow: wrong view mode"),
-                   QStringLiteral("Ground shadow can not be added to the view with ") + what);
+        showViewWarning(this, QStringLiteral("Ground Shadow: wrong view mode"),
+                        QStringLiteral("Ground shadow can not be added to the view with ") + what);
         return shadow->isShown();
     } else {
         shadow->add(m_modelId, active, 0, 0.25);
@@ -317,10 +307,10 @@ void KvLmUIBaseView::warnGroundShadowRenderMode(int mode) {
     const QString what = renderModeName(mode) + (useVisualStyles() ? QStringLiteral(" visual style")
                                                                    : QStringLiteral(" mode"));
     if (KvLmGroundShadow::isViewAllowGroundShadow(active) && mode >= 0 && mode <= 2)
-        warnShadow(this, QStringLiteral("Ground shadow"),
-                   QStringLiteral("Ground shadow can not work in the view with newly selected "
-                                  "%1. \nGround shadow will disappear.")
-                       .arg(what));
+        showViewWarning(this, QStringLiteral("Ground shadow"),
+                        QStringLiteral("Ground shadow can not work in the view with newly selected "
+                                       "%1. \nGround shadow will disappear.")
+                            .arg(what));
 }
 
 void KvLmUIBaseView::warnGroundShadowVisualStyle(const KvLmVisualStyleId& styleId) {
@@ -333,8 +323,8 @@ void KvLmUIBaseView::warnGroundShadowVisualStyle(const KvLmVisualStyleId& styleI
         return;
     if (KvLmGroundShadow::isViewAllowGroundShadow(active) &&
         style->getOption(kStyleShadowOption) == 0.0)
-        warnShadow(this, QStringLiteral("Ground shadow"),
-                   QStringLiteral("Ground shadow can not work in the view with newly selected "
-                                  "'%1' visual style. \nGround shadow will disappear.")
-                       .arg(toQString(style->getName())));
+        showViewWarning(this, QStringLiteral("Ground shadow"),
+                        QStringLiteral("Ground shadow can not work in the view with newly selected "
+                                       "'%1' visual style. \nGround shadow will disappear.")
+                            .arg(toQString(style->getName())));
 }

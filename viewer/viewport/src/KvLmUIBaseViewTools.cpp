@@ -3,6 +3,7 @@
 #include <ViewerViewport/KvLmUICollideDragger.h>
 #include <ViewerViewport/KvLmUIMeasurementDragger.h>
 #include <ViewerViewport/KvLmUISnapOptionsDialog.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <ViewerShellBase/KvLmUIBaseMainWindow.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
@@ -16,12 +17,8 @@ bool KvLmUIBaseView::startCollideDragger() {
     resetRotating();
     const KvLmGsViewId active = activeViewId();
     if (!active.isNull() && isWireframeView(active)) {
-        KvLmUIPrompts::Message m;
-        m.icon = QMessageBox::Warning;
-        m.parent = this;
-        m.title = tr("Collide: Warning");
-        m.text = tr("Collide tool can not work in wireframe mode");
-        KvLmUIPrompts::message(m);
+        showViewWarning(this, tr("Collide: Warning"),
+                        tr("Collide tool can not work in wireframe mode"));
         return false;
     }
     auto* collide = new KvLmUICollideDragger(m_deviceId, m_modelId, m_draggersModelId, this);

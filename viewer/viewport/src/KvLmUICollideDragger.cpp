@@ -3,6 +3,7 @@
 
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUISelectionOptions.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
@@ -162,12 +163,9 @@ void KvLmUICollideDragger::applySelection(KvLmSelectionSetPtr set) {
         KvLmUISelectDragger::applySelection(kept);
         return;
     }
-    KvLmUIPrompts::Message m;
-    m.icon = QMessageBox::Warning;
-    m.parent = m_view;
-    m.title = tr("Warning");
-    m.text = tr("Any shell was not selected or selected shells have show only vertices property.");
-    KvLmUIPrompts::message(m);
+    showViewWarning(
+        m_view, tr("Warning"),
+        tr("Any shell was not selected or selected shells have show only vertices property."));
 }
 
 // ---- copies ---------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // KvLmUILoadMarkupDlg and KvLmUISaveMarkupDlg.
 #include <ViewerViewport/KvLmUIMarkupDialogs.h>
 
+#include <ViewerViewport/KvLmUIViewHelpers.h>
+
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 
@@ -127,10 +129,7 @@ void KvLmUISaveMarkupDlg::onOk() {
     const bool reserved = !m_name.isEmpty();
     m_nameEdit->clear();
     m_name = KvString();
-    KvLmUIPrompts::Message m;
-    m.icon = QMessageBox::Warning;
-    m.parent = this;
-    m.title = tr("Error");
-    m.text = reserved ? tr("Please enter another name") : tr("Please enter a non-empty name");
-    KvLmUIPrompts::message(m);
+    showViewWarning(this, tr("Error"),
+                    reserved ? tr("Please enter another name")
+                             : tr("Please enter a non-empty name"));
 }

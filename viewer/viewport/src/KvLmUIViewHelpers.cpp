@@ -1,6 +1,8 @@
 // View helpers.
 #include <ViewerViewport/KvLmUIViewHelpers.h>
 
+#include <ViewerShellBase/KvLmUIPrompts.h>
+
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
@@ -69,4 +71,13 @@ void clearEntityVisualStyle(const KvLmEntityId& entity) {
             for (KvLmEntityIterator it = block->getEntitiesIterator(); !it.done(); it.step())
                 clearEntityVisualStyle(it.current());
     }
+}
+
+void showViewWarning(QWidget* parent, const QString& title, const QString& text) {
+    KvLmUIPrompts::Message m;
+    m.icon = QMessageBox::Warning;
+    m.parent = parent;
+    m.title = title;
+    m.text = text;
+    KvLmUIPrompts::message(m);
 }

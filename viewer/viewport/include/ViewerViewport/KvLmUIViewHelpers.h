@@ -1,4 +1,5 @@
-// View helpers: device pixels to world points and the orbit tools' guide colours.
+// View helpers: device pixels to world points, the orbit tools' guide colours and the warnings of
+// the view's tools.
 #pragma once
 
 #include <ViewerViewport/ViewerViewportExport.h>
@@ -8,6 +9,9 @@
 #include <BK_Ge/KvGePoint3d.h>
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/KvLmValueDefs.h>
+
+class QString;
+class QWidget;
 
 /// The world point under device pixel (x, y) of the view, on its eye plane. A view that does
 /// not open raises the toolkit's null-interface error (12).
@@ -39,3 +43,8 @@ VIEWERVIEWPORT_EXPORT void clearEntityVisualStyle(const KvLmEntityId& entity);
 /// The orbit draggers' guide colours: two greens side by side (picked by a switch) and a red.
 VIEWERVIEWPORT_EXPORT const KvLmColorDef* orbitGuideColors();
 VIEWERVIEWPORT_EXPORT const KvLmColorDef& orbitGuideRed();
+
+/// A warning box with its title and text over a widget of the view (through the viewer's
+/// prompts); returns when it is closed.
+VIEWERVIEWPORT_EXPORT void showViewWarning(QWidget* parent, const QString& title,
+                                           const QString& text);
