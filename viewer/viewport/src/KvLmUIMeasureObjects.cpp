@@ -101,6 +101,26 @@ void KvLmUIBaseMeasureObject::create(const KvLmModelId&, const KvLmGsViewId* vie
 
 void KvLmUIBaseMeasureObject::update(const KvGePoint3d*, const KvGePoint3d*) {}
 
+KvLmEntityPtr KvLmUIBaseMeasureObject::createHiddenEntity(const KvLmModelId& model,
+                                                          const KvLmGsViewId* view,
+                                                          SnapOptions* options,
+                                                          const char16_t* nameFormat,
+                                                          std::atomic<int>& counter) {
+    if (model.isNull())
+        return KvLmEntityPtr();
+    KvLmUIBaseMeasureObject::create(model, view, options);
+    const KvLmEntityId id =
+        model.openObject(1)->appendEntity(KvString::format(nameFormat, int(counter++)));
+    if (id.isNull())
+        return KvLmEntityPtr();
+    m_entity = id;
+    KvLmEntityPtr e = id.openObject(1);
+    e->setVisibility(KvLmVisibilityDef(false));
+    if (options)
+        e->setColor(rgbOf(options->color));
+    return e;
+}
+
 void KvLmUIBaseMeasureObject::setColor(uint32_t color) {
     if (!m_entity.isNull())
         m_entity.openObject(1)->setColor(rgbOf(color));
@@ -110,19 +130,10 @@ KvLmUIMeasureLine::~KvLmUIMeasureLine() = default;
 
 void KvLmUIMeasureLine::create(const KvLmModelId& model, const KvLmGsViewId* view,
                                SnapOptions* options) {
-    if (model.isNull())
+    KvLmEntityPtr e = createHiddenEntity(model, view, options, u"LineEntity_%d", g_lineCount);
+    if (!e)
         return;
-    KvLmUIBaseMeasureObject::create(model, view, options);
-    const KvLmEntityId id =
-        model.openObject(1)->appendEntity(KvString::format(u"LineEntity_%d", g_lineCount++));
-    if (id.isNull())
-        return;
-    m_entity = id;
-    KvLmEntityPtr e = id.openObject(1);
-    e->setVisibility(KvLmVisibilityDef(false));
     e->setLineWeight(KvLmLineWeightDef(uint8_t(pixelRatio() + 3)));
-    if (options)
-        e->setColor(rgbOf(options->color));
     e->setTransparency(KvLmTransparencyDef(0.35));
     const KvGePoint3d ends[2];
     m_geometry = e->appendPolyline(2, ends);
@@ -138,18 +149,9 @@ KvLmUISnapPoint::~KvLmUISnapPoint() = default;
 
 void KvLmUISnapPoint::create(const KvLmModelId& model, const KvLmGsViewId* view,
                              SnapOptions* options) {
-    if (model.isNull())
+    KvLmEntityPtr e = createHiddenEntity(model, view, options, u"Snap_Entity_%d", g_snapCount);
+    if (!e)
         return;
-    KvLmUIBaseMeasureObject::create(model, view, options);
-    const KvLmEntityId id =
-        model.openObject(1)->appendEntity(KvString::format(u"Snap_Entity_%d", g_snapCount++));
-    if (id.isNull())
-        return;
-    m_entity = id;
-    KvLmEntityPtr e = id.openObject(1);
-    e->setVisibility(KvLmVisibilityDef(false));
-    if (options)
-        e->setColor(rgbOf(options->color));
     e->setLineWeight(KvLmLineWeightDef(uint8_t(pixelRatio() + 1)));
     m_circle = e->appendCircle(KvGePoint3d(), 0.001, KvGeVector3d(0, 0, 1));
     showGeometry(m_circle, false);

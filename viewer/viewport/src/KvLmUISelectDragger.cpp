@@ -593,12 +593,12 @@ static std::vector<KvLmEntityId> entitiesOf(const KvLmSelectionSetPtr& set) {
     return out;
 }
 
-void KvLmUISelectDragger::isolateSelectedObjects() {
-    emit isolateSg();
+void KvLmUISelectDragger::changeSelectedVisibility(
+    void (KvLmModel::*change)(const std::vector<KvLmEntityId>&, bool)) {
     if (!m_needActionsWithModel)
         return;
     if (KvLmModelPtr model = m_modelId.isNull() ? KvLmModelPtr() : m_modelId.openObject(1))
-        model->isolate(entitiesOf(m_selectionSet), m_isolatePerSession);
+        (model.get()->*change)(entitiesOf(m_selectionSet), m_isolatePerSession);
     m_selectionSet = nullptr;
     clearCachedExtents();
     updateDevice();
@@ -606,17 +606,14 @@ void KvLmUISelectDragger::isolateSelectedObjects() {
     emit resetBrowserSg();
 }
 
+void KvLmUISelectDragger::isolateSelectedObjects() {
+    emit isolateSg();
+    changeSelectedVisibility(&KvLmModel::isolate);
+}
+
 void KvLmUISelectDragger::hideSelectedObjects() {
     emit hideSg();
-    if (!m_needActionsWithModel)
-        return;
-    if (KvLmModelPtr model = m_modelId.isNull() ? KvLmModelPtr() : m_modelId.openObject(1))
-        model->hide(entitiesOf(m_selectionSet), m_isolatePerSession);
-    m_selectionSet = nullptr;
-    clearCachedExtents();
-    updateDevice();
-    markView(true);
-    emit resetBrowserSg();
+    changeSelectedVisibility(&KvLmModel::hide);
 }
 
 void KvLmUISelectDragger::unisolateSelectedObjects() {

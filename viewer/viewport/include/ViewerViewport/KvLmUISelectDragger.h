@@ -136,6 +136,10 @@ protected:
 
 private:
     KvGePoint3d toSelectorWorld(int x, int y) const;
+    /// Isolates or hides (as `change` does) the selected entities in the model, then clears the
+    /// selection and refreshes the view and the browsers.
+    void changeSelectedVisibility(void (KvLmModel::*change)(const std::vector<KvLmEntityId>&,
+                                                            bool));
 };
 
 Q_DECLARE_METATYPE(KvLmSelectionSetPtr)
