@@ -120,116 +120,117 @@ void reloadFromStream(StatisticScene& s) {
     s.app = db->registerApp(u"Statistic test");
 }
 
+// The sequences: each starts from buildStatisticScene.
+const std::vector<StatisticCase> kStatisticCases = {
+    {"empty database", {}},
+    {"names and values change",
+     {[](StatisticScene& s) { s.entity.openObject(1)->setName(u"a much longer name"); },
+      [](StatisticScene& s) { s.entity.openObject(1)->setColor(KvLmColorDef(7, 8, 9)); },
+      [](StatisticScene& s) {
+          s.model.openObject(1)->setModelingMatrix(KvGeMatrix3d::translation({1, 2, 3}), 0);
+      },
+      [](StatisticScene& s) { s.db.openObject(1)->setPartialIndexing(true); },
+      [](StatisticScene& s) {
+          s.db.openObject(1)->getLayersIterator().current().openObject(1)->setDescription(
+              u"outer walls");
+      },
+      [](StatisticScene& s) { s.entity.openObject(1)->setName(u""); }}},
+    {"geometry grows and shrinks",
+     {[](StatisticScene& s) {
+          std::vector<KvGePoint3d> pts(1000, KvGePoint3d(1, 2, 3));
+          s.cloud.openAsPointCloud()->setPoints(int32_t(pts.size()), pts.data());
+      },
+      [](StatisticScene& s) {
+          const KvGePoint3d quad[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+          const int32_t faces[] = {3, 0, 1, 2, 3, 0, 2, 3, -4, 0, 1, 2, 3};
+          s.shell.openAsShell()->setVerticesAndFaces(4, quad, 13, faces);
+      },
+      [](StatisticScene& s) {
+          s.shell.openAsShell()->setFaceColors({0, 1},
+                                               {KvLmColorDef(1, 1, 1), KvLmColorDef(2, 2, 2)});
+      },
+      [](StatisticScene& s) { s.cloud.openAsPointCloud()->setColors({0}, {0x123456u}); },
+      [](StatisticScene& s) { s.cloud.openAsPointCloud()->setPoints(1, kTriangle); }}},
+    {"objects added",
+     {[](StatisticScene& s) {
+          KvLmEntityPtr e = s.model.openObject(1)->appendEntity(u"more").openObject(1);
+          e->appendCircle({0, 0, 0}, 2, {0, 0, 1});
+          e->appendText({5, 5, 5}, u"Label", 2.0, KvLmTextStyleId(), true);
+          e->appendSubEntity(u"nested").openAsSubEntity(1)->appendPolyline(3, kTriangle);
+      },
+      [](StatisticScene& s) {
+          KvLmDatabasePtr db = s.db.openObject(1);
+          db->createLinetype(u"Dashed");
+          db->createTextStyle(u"Notes");
+          db->createBackground(u"Sky", 1);
+          db->createRasterImage(u"logo").openObject(1)->setPixelData({1, 2, 3, 4});
+          db->createVisualStyle(u"Mine", u"Shaded");
+          db->createModel(u"Second", 0, true);
+      },
+      [](StatisticScene& s) {
+          s.block.openObject(1)->appendEntity(u"b2").openObject(1)->appendPolygon(3, kTriangle);
+      }}},
+    {"objects removed",
+     {[](StatisticScene& s) { s.entity.openObject(1)->removeGeometry(s.cloud); },
+      [](StatisticScene& s) { s.model.openObject(1)->removeEntity(s.entity); },
+      [](StatisticScene& s) { s.model.openObject(1)->removeAllEntities(); },
+      [](StatisticScene& s) { s.db.openObject(1)->removeBlock(s.block); },
+      [](StatisticScene& s) { s.db.openObject(1)->removeModel(s.model); }}},
+    {"changed then removed before a statistic", {[](StatisticScene& s) {
+         std::vector<KvGePoint3d> pts(500, KvGePoint3d(4, 5, 6));
+         s.cloud.openAsPointCloud()->setPoints(int32_t(pts.size()), pts.data());
+         s.entity.openObject(1)->setName(u"renamed");
+         s.model.openObject(1)->removeEntity(s.entity);
+     }}},
+    {"left out of the stream and back",
+     {[](StatisticScene& s) { s.entity.openObject(1)->setNeedSaveInFile(false); },
+      [](StatisticScene& s) {
+          // Changes below an object that is not written leave the written size as it is.
+          std::vector<KvGePoint3d> pts(64, KvGePoint3d(1, 1, 1));
+          s.cloud.openAsPointCloud()->setPoints(int32_t(pts.size()), pts.data());
+      },
+      [](StatisticScene& s) { s.entity.openObject(1)->setNeedSaveInFile(true); },
+      [](StatisticScene& s) { s.model.openObject(1)->setNeedSaveInFile(false); },
+      [](StatisticScene& s) { s.mesh.openObject(1)->setNeedSaveInFile(false); },
+      [](StatisticScene& s) { s.model.openObject(1)->setNeedSaveInFile(true); }}},
+    {"user data and its application",
+     {[](StatisticScene& s) {
+          s.entity.openObject(1)->appendUserData(KvLmByteUserData("handle!!", 8), s.app);
+          s.model.openObject(1)->appendUserData(KvLmByteUserData("m", 1), s.app);
+      },
+      [](StatisticScene& s) {
+          s.entity.openObject(1)->appendUserData(KvLmByteUserData("longer handle", 13), s.app);
+      },
+      [](StatisticScene& s) { s.app.openObject(1)->setNeedSaveInFile(false); },
+      [](StatisticScene& s) { s.app.openObject(1)->setNeedSaveInFile(true); },
+      [](StatisticScene& s) { s.entity.openObject(1)->removeUserData(s.app); },
+      [](StatisticScene& s) {
+          // Data of an application made after the others.
+          const KvLmRegAppId other = s.db.openObject(1)->registerApp(u"Other");
+          s.shell.openObject(1)->appendUserData(KvLmByteUserData("x", 1), other);
+      }}},
+    {"loaded from a stream, then changed",
+     {reloadFromStream, [](StatisticScene& s) { s.entity.openObject(1)->setName(u"after load"); },
+      [](StatisticScene& s) { s.entity.openObject(1)->removeGeometry(s.mesh); }}},
+    {"changes undone",
+     {[](StatisticScene& s) {
+          s.entity.openObject(1)->setName(u"temporary");
+          s.entity.openObject(1)->setName(u"e");
+      },
+      [](StatisticScene& s) {
+          const KvLmEntityId copy = s.model.openObject(1)->appendEntity(u"copy");
+          copy.openObject(1)->copyContentFrom(s.entity);
+          s.model.openObject(1)->removeEntity(copy);
+      },
+      [](StatisticScene& s) {
+          const KvLmEntityId other = s.model.openObject(1)->appendEntity(u"other");
+          other.openObject(1)->copyGeometry(s.shell);
+          s.entity.openObject(1)->copyContentFrom(other);
+      }}},
+};
+
 TEST_F(LmStatisticTest, KeptFiguresEqualTheWalkAfterEveryStep) {
-    const std::vector<StatisticCase> cases = {
-        {"empty database", {}},
-        {"names and values change",
-         {[](StatisticScene& s) { s.entity.openObject(1)->setName(u"a much longer name"); },
-          [](StatisticScene& s) { s.entity.openObject(1)->setColor(KvLmColorDef(7, 8, 9)); },
-          [](StatisticScene& s) {
-              s.model.openObject(1)->setModelingMatrix(KvGeMatrix3d::translation({1, 2, 3}), 0);
-          },
-          [](StatisticScene& s) { s.db.openObject(1)->setPartialIndexing(true); },
-          [](StatisticScene& s) {
-              s.db.openObject(1)->getLayersIterator().current().openObject(1)->setDescription(
-                  u"outer walls");
-          },
-          [](StatisticScene& s) { s.entity.openObject(1)->setName(u""); }}},
-        {"geometry grows and shrinks",
-         {[](StatisticScene& s) {
-              std::vector<KvGePoint3d> pts(1000, KvGePoint3d(1, 2, 3));
-              s.cloud.openAsPointCloud()->setPoints(int32_t(pts.size()), pts.data());
-          },
-          [](StatisticScene& s) {
-              const KvGePoint3d quad[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-              const int32_t faces[] = {3, 0, 1, 2, 3, 0, 2, 3, -4, 0, 1, 2, 3};
-              s.shell.openAsShell()->setVerticesAndFaces(4, quad, 13, faces);
-          },
-          [](StatisticScene& s) {
-              s.shell.openAsShell()->setFaceColors({0, 1},
-                                                   {KvLmColorDef(1, 1, 1), KvLmColorDef(2, 2, 2)});
-          },
-          [](StatisticScene& s) { s.cloud.openAsPointCloud()->setColors({0}, {0x123456u}); },
-          [](StatisticScene& s) { s.cloud.openAsPointCloud()->setPoints(1, kTriangle); }}},
-        {"objects added",
-         {[](StatisticScene& s) {
-              KvLmEntityPtr e = s.model.openObject(1)->appendEntity(u"more").openObject(1);
-              e->appendCircle({0, 0, 0}, 2, {0, 0, 1});
-              e->appendText({5, 5, 5}, u"Label", 2.0, KvLmTextStyleId(), true);
-              e->appendSubEntity(u"nested").openAsSubEntity(1)->appendPolyline(3, kTriangle);
-          },
-          [](StatisticScene& s) {
-              KvLmDatabasePtr db = s.db.openObject(1);
-              db->createLinetype(u"Dashed");
-              db->createTextStyle(u"Notes");
-              db->createBackground(u"Sky", 1);
-              db->createRasterImage(u"logo").openObject(1)->setPixelData({1, 2, 3, 4});
-              db->createVisualStyle(u"Mine", u"Shaded");
-              db->createModel(u"Second", 0, true);
-          },
-          [](StatisticScene& s) {
-              s.block.openObject(1)->appendEntity(u"b2").openObject(1)->appendPolygon(3, kTriangle);
-          }}},
-        {"objects removed",
-         {[](StatisticScene& s) { s.entity.openObject(1)->removeGeometry(s.cloud); },
-          [](StatisticScene& s) { s.model.openObject(1)->removeEntity(s.entity); },
-          [](StatisticScene& s) { s.model.openObject(1)->removeAllEntities(); },
-          [](StatisticScene& s) { s.db.openObject(1)->removeBlock(s.block); },
-          [](StatisticScene& s) { s.db.openObject(1)->removeModel(s.model); }}},
-        {"changed then removed before a statistic", {[](StatisticScene& s) {
-             std::vector<KvGePoint3d> pts(500, KvGePoint3d(4, 5, 6));
-             s.cloud.openAsPointCloud()->setPoints(int32_t(pts.size()), pts.data());
-             s.entity.openObject(1)->setName(u"renamed");
-             s.model.openObject(1)->removeEntity(s.entity);
-         }}},
-        {"left out of the stream and back",
-         {[](StatisticScene& s) { s.entity.openObject(1)->setNeedSaveInFile(false); },
-          [](StatisticScene& s) {
-              // Changes below an object that is not written leave the written size as it is.
-              std::vector<KvGePoint3d> pts(64, KvGePoint3d(1, 1, 1));
-              s.cloud.openAsPointCloud()->setPoints(int32_t(pts.size()), pts.data());
-          },
-          [](StatisticScene& s) { s.entity.openObject(1)->setNeedSaveInFile(true); },
-          [](StatisticScene& s) { s.model.openObject(1)->setNeedSaveInFile(false); },
-          [](StatisticScene& s) { s.mesh.openObject(1)->setNeedSaveInFile(false); },
-          [](StatisticScene& s) { s.model.openObject(1)->setNeedSaveInFile(true); }}},
-        {"user data and its application",
-         {[](StatisticScene& s) {
-              s.entity.openObject(1)->appendUserData(KvLmByteUserData("handle!!", 8), s.app);
-              s.model.openObject(1)->appendUserData(KvLmByteUserData("m", 1), s.app);
-          },
-          [](StatisticScene& s) {
-              s.entity.openObject(1)->appendUserData(KvLmByteUserData("longer handle", 13), s.app);
-          },
-          [](StatisticScene& s) { s.app.openObject(1)->setNeedSaveInFile(false); },
-          [](StatisticScene& s) { s.app.openObject(1)->setNeedSaveInFile(true); },
-          [](StatisticScene& s) { s.entity.openObject(1)->removeUserData(s.app); },
-          [](StatisticScene& s) {
-              // Data of an application made after the others.
-              const KvLmRegAppId other = s.db.openObject(1)->registerApp(u"Other");
-              s.shell.openObject(1)->appendUserData(KvLmByteUserData("x", 1), other);
-          }}},
-        {"loaded from a stream, then changed",
-         {reloadFromStream,
-          [](StatisticScene& s) { s.entity.openObject(1)->setName(u"after load"); },
-          [](StatisticScene& s) { s.entity.openObject(1)->removeGeometry(s.mesh); }}},
-        {"changes undone",
-         {[](StatisticScene& s) {
-              s.entity.openObject(1)->setName(u"temporary");
-              s.entity.openObject(1)->setName(u"e");
-          },
-          [](StatisticScene& s) {
-              const KvLmEntityId copy = s.model.openObject(1)->appendEntity(u"copy");
-              copy.openObject(1)->copyContentFrom(s.entity);
-              s.model.openObject(1)->removeEntity(copy);
-          },
-          [](StatisticScene& s) {
-              const KvLmEntityId other = s.model.openObject(1)->appendEntity(u"other");
-              other.openObject(1)->copyGeometry(s.shell);
-              s.entity.openObject(1)->copyContentFrom(other);
-          }}},
-    };
-    for (const StatisticCase& c : cases) {
+    for (const StatisticCase& c : kStatisticCases) {
         StatisticScene s;
         s.db = kvLmGetFactory().createDatabase();
         expectKeptEqualsWalked(s.db, std::string(c.name) + ", new");
