@@ -1,7 +1,7 @@
 // kvpages FILE collide: the collision panel's runs on a file, printed as the title and rows.
 #include "../../viewer/support/ViewerTestApp.h"
 
-#include "KvPages.h"
+#include "KvPagesRun.h"
 
 #include <LM_Orrery/LM_Orrery.h>
 
@@ -15,31 +15,6 @@
 
 namespace {
 
-std::string readBack(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        s += char(c);
-    std::fclose(f);
-    return s;
-}
-
-struct CollideRun {
-    int rc = 0;
-    std::string out, err;
-};
-
-CollideRun collide(std::vector<std::string> args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    CollideRun r;
-    r.rc = KvPages::run(args, out, err);
-    r.out = readBack(out);
-    r.err = readBack(err);
-    return r;
-}
-
 // A unit cube shell centred on (x, 0, 0).
 void cubeShell(const KvLmModelPtr& m, const char* name, double x) {
     const KvGePoint3d v[8] = {{x - 0.5, -0.5, -0.5}, {x + 0.5, -0.5, -0.5}, {x + 0.5, 0.5, -0.5},
@@ -51,10 +26,10 @@ void cubeShell(const KvLmModelPtr& m, const char* name, double x) {
     m->appendEntity(KvString::fromUtf8(name)).openObject(1)->appendShell(8, v, 48, faces);
 }
 
-class KvPagesCollideTest : public ::testing::Test {
+class KvPagesCollideTest : public KvPagesFileTest {
 protected:
     void SetUp() override {
-        m_file = m_dir.filePath(QStringLiteral("boxes.lsf")).toStdString();
+        m_file = path("boxes.lsf");
         kvLmInitialize();
         KvLmDatabaseId id = kvLmGetFactory().createDatabase();
         {
@@ -72,15 +47,12 @@ protected:
     static bool has(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
     }
-    QTemporaryDir m_dir;
-    ScopedSettingsDir m_settings;
-    std::string m_file;
 };
 
 } // namespace
 
 TEST_F(KvPagesCollideTest, AllWithAllPrintsTheTitleAndEveryRow) {
-    const CollideRun r = collide({m_file, "collide"});
+    const PagesRun r = kvpages({m_file, "collide"});
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out.rfind("title\tResults", 0), 0u) << r.out;
     EXPECT_TRUE(has(r.out, "row\tCollision 1\tBox0\tBox1\t-\n")) << r.out;
@@ -88,32 +60,32 @@ TEST_F(KvPagesCollideTest, AllWithAllPrintsTheTitleAndEveryRow) {
     EXPECT_TRUE(has(r.out, "row\tCollision 3\tBox2\tBox3\t-\n")) << r.out;
     EXPECT_FALSE(has(r.out, "Collision 4")) << r.out;
     // Geometry level with distances; the second model alone meets nothing.
-    const CollideRun g = collide({m_file, "collide", "--level", "1", "--distance"});
+    const PagesRun g = kvpages({m_file, "collide", "--level", "1", "--distance"});
     EXPECT_TRUE(has(g.out, "row\tCollision 1\tBox0/Shell\tBox1/Shell\t0\n")) << g.out;
-    const CollideRun other = collide({m_file, "collide", "--model", "1"});
+    const PagesRun other = kvpages({m_file, "collide", "--model", "1"});
     EXPECT_EQ(other.rc, 0);
     EXPECT_FALSE(has(other.out, "row\t")) << other.out;
 }
 
 TEST_F(KvPagesCollideTest, SidesAndClearance) {
-    const CollideRun r =
-        collide({m_file, "collide", "--side-a", "Post", "--side-b", "Box1,Box2,Box3"});
+    const PagesRun r =
+        kvpages({m_file, "collide", "--side-a", "Post", "--side-b", "Box1,Box2,Box3"});
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_TRUE(has(r.out, "row\tCollision 1\tPost\tBox1\t-\n")) << r.out;
     EXPECT_TRUE(has(r.out, "row\tCollision 2\tPost\tBox2\t-\n")) << r.out;
     EXPECT_FALSE(has(r.out, "Box3")) << r.out;
     // Clearance: Post and Box3 are 0.35 apart, within 0.5 and not within 0.3.
-    const CollideRun c = collide({m_file, "collide", "--side-a", "Post", "--side-b", "Box3",
-                                  "--type", "1", "--tolerance", "0.5", "--distance"});
+    const PagesRun c = kvpages({m_file, "collide", "--side-a", "Post", "--side-b", "Box3", "--type",
+                                "1", "--tolerance", "0.5", "--distance"});
     ASSERT_EQ(c.rc, 0) << c.err;
     EXPECT_TRUE(has(c.out, "row\tCollision 1\tPost\tBox3\t0.35")) << c.out;
-    const CollideRun near = collide({m_file, "collide", "--side-a", "Post", "--side-b", "Box3",
-                                     "--type", "1", "--tolerance", "0.3"});
+    const PagesRun near = kvpages({m_file, "collide", "--side-a", "Post", "--side-b", "Box3",
+                                   "--type", "1", "--tolerance", "0.3"});
     EXPECT_FALSE(has(near.out, "row\t")) << near.out;
     // Bad input: usage (2), unknown entity names (1).
-    EXPECT_EQ(collide({m_file, "collide", "--level", "2"}).rc, 2);
-    EXPECT_EQ(collide({m_file, "collide", "--side-a", "Post"}).rc, 2);
-    const CollideRun none = collide({m_file, "collide", "--side-a", "Nope", "--side-b", "Box0"});
+    EXPECT_EQ(kvpages({m_file, "collide", "--level", "2"}).rc, 2);
+    EXPECT_EQ(kvpages({m_file, "collide", "--side-a", "Post"}).rc, 2);
+    const PagesRun none = kvpages({m_file, "collide", "--side-a", "Nope", "--side-b", "Box0"});
     EXPECT_EQ(none.rc, 1);
     EXPECT_TRUE(has(none.err, "Nope")) << none.err;
 }

@@ -22,17 +22,13 @@ int count(const std::string& text, const std::string& part) {
     return n;
 }
 
-class KvPagesEntityTest : public ::testing::Test {
+class KvPagesEntityTest : public KvPagesFileTest {
 protected:
     void SetUp() override {
-        m_file = m_dir.filePath(QStringLiteral("model.obj")).toStdString();
-        std::ofstream obj(m_file);
-        obj << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-               "g Floor\nf 1 2 3\nf 1 3 4\ng Roof\nf 5 6 7\nf 5 7 8\nf 4 3 7 8\n";
+        writeFile("model.obj",
+                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                  "g Floor\nf 1 2 3\nf 1 3 4\ng Roof\nf 5 6 7\nf 5 7 8\nf 4 3 7 8\n");
     }
-    QTemporaryDir m_dir;
-    ScopedSettingsDir m_settings;
-    std::string m_file;
 };
 
 TEST_F(KvPagesEntityTest, TheEntityPageOfAGroupAndTheShellPageOfItsShell) {

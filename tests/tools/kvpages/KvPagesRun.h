@@ -1,9 +1,17 @@
-// Runs kvpages inside the test process: its exit code, standard output and standard error.
+// Runs kvpages inside the test process: its exit code, standard output and standard error; and
+// the fixture of a file written into a temporary folder.
 #pragma once
+
+#include "../../viewer/support/ViewerTestApp.h"
 
 #include "KvPages.h"
 
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,3 +42,19 @@ inline PagesRun kvpages(const std::vector<std::string>& args) {
     std::fclose(err);
     return r;
 }
+
+/// A temporary folder and settings store; the file the test reads is written into the folder.
+class KvPagesFileTest : public ::testing::Test {
+protected:
+    std::string path(const char* name) const {
+        return m_dir.filePath(QString::fromLatin1(name)).toStdString();
+    }
+    /// Writes the file the test reads.
+    void writeFile(const char* name, const char* text) {
+        m_file = path(name);
+        std::ofstream(m_file) << text;
+    }
+    QTemporaryDir m_dir;
+    ScopedSettingsDir m_settings;
+    std::string m_file;
+};

@@ -19,18 +19,13 @@ bool hasLine(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
 
-class KvPagesShellToolkitTest : public ::testing::Test {
+class KvPagesShellToolkitTest : public KvPagesFileTest {
 protected:
     void SetUp() override {
-        m_file = m_dir.filePath(QStringLiteral("cube.obj")).toStdString();
-        std::ofstream obj(m_file);
-        obj << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-               "g Cube\nf 1 4 3 2\nf 1 2 6 5\nf 3 4 8 7\nf 1 5 8 4\nf 2 3 7 6\nf 5 8 7 6\n";
+        writeFile("cube.obj",
+                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                  "g Cube\nf 1 4 3 2\nf 1 2 6 5\nf 3 4 8 7\nf 1 5 8 4\nf 2 3 7 6\nf 5 8 7 6\n");
     }
-    std::string path(const char* name) const { return m_dir.filePath(name).toStdString(); }
-    QTemporaryDir m_dir;
-    ScopedSettingsDir m_settings;
-    std::string m_file;
 };
 
 TEST_F(KvPagesShellToolkitTest, RowsOfBothFormsAndARepairSaved) {
