@@ -49,6 +49,18 @@ ScopedSettingsDir::ScopedSettingsDir() {
 
 ScopedSettingsDir::~ScopedSettingsDir() = default;
 
+namespace {
+/// The next scripted answer, taken off its queue; `none` when the queue is empty.
+template <class T>
+T takeAnswer(std::deque<T>& answers, T none = T()) {
+    if (answers.empty())
+        return none;
+    T answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+} // namespace
+
 RecordingPrompts::RecordingPrompts()
     : m_previous(KvLmUIPrompts::install(this)) {}
 
@@ -58,52 +70,33 @@ RecordingPrompts::~RecordingPrompts() {
 
 QMessageBox::StandardButton RecordingPrompts::showMessage(const Message& message) {
     messages.push_back(message);
-    if (!messageAnswers.empty()) {
-        const QMessageBox::StandardButton b = messageAnswers.front();
-        messageAnswers.pop_front();
-        return b;
-    }
-    return message.defaultButton != QMessageBox::NoButton ? message.defaultButton : QMessageBox::Ok;
+    return takeAnswer(messageAnswers, message.defaultButton != QMessageBox::NoButton
+                                          ? message.defaultButton
+                                          : QMessageBox::Ok);
 }
 
 QString RecordingPrompts::getOpenFileName(QWidget*, const QString& caption, const QString&,
                                           const QString&, QString*) {
     openDialogCaptions << caption;
-    if (openFileAnswers.empty())
-        return QString();
-    const QString answer = openFileAnswers.front();
-    openFileAnswers.pop_front();
-    return answer;
+    return takeAnswer(openFileAnswers);
 }
 
 QString RecordingPrompts::getSaveFileName(QWidget*, const QString&, const QString& dir,
                                           const QString&, QString*) {
     saveDialogPaths << dir;
-    if (saveFileAnswers.empty())
-        return QString();
-    const QString answer = saveFileAnswers.front();
-    saveFileAnswers.pop_front();
-    return answer;
+    return takeAnswer(saveFileAnswers);
 }
 
 QString RecordingPrompts::getExistingDirectory(QWidget*, const QString&, const QString& dir,
                                                QFileDialog::Options) {
     directoryDialogStarts << dir;
-    if (directoryAnswers.empty())
-        return QString();
-    const QString answer = directoryAnswers.front();
-    directoryAnswers.pop_front();
-    return answer;
+    return takeAnswer(directoryAnswers);
 }
 
 QString RecordingPrompts::getText(QWidget*, const QString&, const QString& label, const QString&,
                                   bool* ok) {
     textPrompts << label;
-    std::optional<QString> answer;
-    if (!textAnswers.empty()) {
-        answer = textAnswers.front();
-        textAnswers.pop_front();
-    }
+    const std::optional<QString> answer = takeAnswer(textAnswers);
     if (ok)
         *ok = answer.has_value();
     return answer.value_or(QString());
@@ -111,11 +104,7 @@ QString RecordingPrompts::getText(QWidget*, const QString&, const QString& label
 
 QColor RecordingPrompts::getColor(const QColor& initial, QWidget*, const QString&) {
     colorInitials.push_back(initial);
-    if (colorAnswers.empty())
-        return QColor();
-    const QColor answer = colorAnswers.front();
-    colorAnswers.pop_front();
-    return answer;
+    return takeAnswer(colorAnswers);
 }
 
 namespace {
@@ -137,11 +126,7 @@ void listMenu(const QMenu& menu, const QString& prefix, QStringList& out, const 
 } // namespace
 
 QAction* RecordingPrompts::execMenu(QMenu& menu, const QPoint&) {
-    QString wanted;
-    if (!menuAnswers.empty()) {
-        wanted = menuAnswers.front();
-        menuAnswers.pop_front();
-    }
+    const QString wanted = takeAnswer(menuAnswers);
     QStringList listed;
     QAction* found = nullptr;
     listMenu(menu, QString(), listed, wanted, found);
@@ -155,11 +140,7 @@ int RecordingPrompts::execDialog(QDialog& dialog) {
     ++dialogCount;
     if (onDialog)
         onDialog(dialog);
-    if (dialogAnswers.empty())
-        return QDialog::Rejected;
-    const int answer = dialogAnswers.front();
-    dialogAnswers.pop_front();
-    return answer;
+    return takeAnswer(dialogAnswers, int(QDialog::Rejected));
 }
 
 bool RecordingPrompts::progressCancelled(QProgressDialog&) {
