@@ -42,6 +42,25 @@ std::vector<int> lanesOf(const RevisionPainter& p) {
     return lanes;
 }
 
+/// A painter of a scene of its own, given the revisions in a layout mode (1 first parents, 2
+/// branch sets).
+struct PaintedRevisions {
+    QGraphicsScene scene;
+    KvqRevisionPainter painter{&scene};
+    KvArray<RevisionRecord> recs;
+    PaintedRevisions(const std::vector<Rev>& revs, int mode)
+        : recs(records(revs)) {
+        painter.setData(recs, mode);
+    }
+};
+
+/// Revisions and the lanes their layout gives them, in order.
+struct LaneCase {
+    const char* name;
+    std::vector<Rev> revs;
+    std::vector<int> lanes;
+};
+
 // The scenes need the test binary's application (which the settings helper brings in).
 class RevisionPainterTest : public ::testing::Test {
 protected:
@@ -57,11 +76,7 @@ void configure(RevisionPainter& p) {
 } // namespace
 
 TEST_F(RevisionPainterTest, FirstParentLanes) {
-    struct Case {
-        const char* name;
-        std::vector<Rev> revs;
-        std::vector<int> lanes;
-    } cases[] = {
+    const LaneCase cases[] = {
         {"linear", {{"c", {"b"}}, {"b", {"a"}}, {"a", {}}}, {0, 0, 0}},
         {"empty", {}, {}},
         // m merges f; f's first-parent child is g, which comes later: f takes g's lane and the
@@ -74,13 +89,9 @@ TEST_F(RevisionPainterTest, FirstParentLanes) {
          {0, 0, 1, 0}},
         {"two heads", {{"x", {"a"}}, {"y", {"a"}}, {"a", {}}}, {0, 1, 0}},
     };
-    for (const auto& c : cases) {
+    for (const LaneCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QGraphicsScene scene;
-        KvqRevisionPainter p(&scene);
-        const auto recs = records(c.revs);
-        p.setData(recs, 1);
-        EXPECT_EQ(lanesOf(p), c.lanes);
+        EXPECT_EQ(lanesOf(PaintedRevisions(c.revs, 1).painter), c.lanes);
     }
 }
 
@@ -190,11 +201,7 @@ TEST_F(RevisionPainterTest, LaneChangesAreArcsOrCurvesByTheCornerRadius) {
 }
 
 TEST_F(RevisionPainterTest, BranchSetLayout) {
-    struct Case {
-        const char* name;
-        std::vector<Rev> revs;
-        std::vector<int> lanes;
-    } cases[] = {
+    const LaneCase cases[] = {
         {"master alone", {{"c", {"b"}}, {"b", {"a"}}, {"a", {}}}, {0, 0, 0}},
         {"two children in one group: the first continues, the other is a side branch",
          {{"y", {"a"}}, {"x", {"a"}}, {"a", {}}},
@@ -207,23 +214,17 @@ TEST_F(RevisionPainterTest, BranchSetLayout) {
          {{"f2", {"f1"}, {"feature"}}, {"f1", {"a"}, {"feature"}}, {"a", {}}},
          {0, 0, 1}},
     };
-    for (const auto& c : cases) {
+    for (const LaneCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QGraphicsScene scene;
-        KvqRevisionPainter p(&scene);
-        const auto recs = records(c.revs);
-        p.setData(recs, 2);
-        EXPECT_EQ(lanesOf(p), c.lanes);
-        for (const auto& n : p.nodes())
+        const PaintedRevisions painted(c.revs, 2);
+        EXPECT_EQ(lanesOf(painted.painter), c.lanes);
+        for (const auto& n : painted.painter.nodes())
             EXPECT_GE(n.lane, 0);
     }
     // Links both ways.
-    QGraphicsScene scene;
-    KvqRevisionPainter p(&scene);
-    const auto recs = records({{"m", {"b", "f"}}, {"b", {"a"}}, {"f", {"a"}}, {"a", {}}});
-    p.setData(recs, 2);
-    EXPECT_EQ(p.nodes()[0].parents.size(), 2);
-    EXPECT_EQ(p.nodes()[3].children.size(), 2);
+    const PaintedRevisions painted({{"m", {"b", "f"}}, {"b", {"a"}}, {"f", {"a"}}, {"a", {}}}, 2);
+    EXPECT_EQ(painted.painter.nodes()[0].parents.size(), 2);
+    EXPECT_EQ(painted.painter.nodes()[3].children.size(), 2);
 }
 
 TEST_F(RevisionPainterTest, BranchSetKeys) {
