@@ -153,30 +153,30 @@ const History& history() {
         ++made; // before the call: its arguments read the new number
         gitCommit(made, "master", {}, master, all, 0);
         headMark = made;
+        // One revision in both histories: the drawing changed and committed on its parents.
+        auto commitChange = [&](KvLmDbDrawing& d, const std::vector<KvLmVhDigest>& parents,
+                                const char* branch, const std::vector<int>& marks) {
+            change(d, made, kChanged);
+            const KvLmVhDigest digest = w.commit(parents, annotate(made), d);
+            ++made;
+            gitCommit(made, branch, marks, d, changedFiles(made - 1), made);
+            return digest;
+        };
         while (made < kRevisions) {
             if (made % 100 == 50 && made + 6 <= kRevisions) {
                 KvLmDbDrawing feature = master;
                 KvLmVhDigest f = head;
                 int fMark = headMark;
                 for (int s = 0; s < 5; ++s) {
-                    change(feature, made, kChanged);
-                    f = w.commit({f}, annotate(made), feature);
-                    ++made;
-                    gitCommit(made, "feature", {fMark}, feature, changedFiles(made - 1), made);
+                    f = commitChange(feature, {f}, "feature", {fMark});
                     fMark = made;
                 }
                 w.setReference(u"feature", f);
-                change(master, made, kChanged);
-                head = w.commit({head, f}, annotate(made), master);
-                ++made;
-                gitCommit(made, "master", {headMark, fMark}, master, changedFiles(made - 1), made);
+                head = commitChange(master, {head, f}, "master", {headMark, fMark});
                 headMark = made;
                 continue;
             }
-            change(master, made, kChanged);
-            head = w.commit({head}, annotate(made), master);
-            ++made;
-            gitCommit(made, "master", {headMark}, master, changedFiles(made - 1), made);
+            head = commitChange(master, {head}, "master", {headMark});
             headMark = made;
         }
         w.setReference(u"master", head);
