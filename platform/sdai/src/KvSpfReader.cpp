@@ -1,7 +1,11 @@
-// The physical-file reader: header, record scan (pass 1), field transfer (pass 2), inverses.
+// The physical-file reader: header, record scan (pass 1), instances, field transfer (pass 2),
+// inverses. A large DATA section is read in parts on threads of their own, with the same model
+// and the same problems as one thread gives.
 #include <sdai/KvSpfReader.h>
 
 #include "KvSpfFileView.h"
+#include "KvSpfScan.h"
+#include "KvSpfWorkers.h"
 
 #include <sdai/ApplicationInstance.h>
 #include <sdai/DaiException.h>
@@ -15,623 +19,89 @@
 #include <BK_Root/KvSmartPtr.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace KvDAI {
 
 namespace {
 
-constexpr int kMaxDepth = KvSpfReadFiler::kMaxDepth;
-
-inline bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-inline bool isNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '_';
-}
-
-// A record of the DATA section, 32 bytes (a large file holds millions): its instance is the one
-// of its number in the id index while `number` is not 0.
-struct Record {
-    int64_t paramsBegin; // after the "("
-    int64_t paramsEnd;   // at the closing ")"
-    int64_t nameBegin;
-    int32_t number;     // 0 once the record has no instance (a duplicate, an unknown name)
-    uint32_t startBack; // nameBegin less the offset of the "#", or kFarStart
-};
-static_assert(sizeof(Record) == 32, "records stay small");
-constexpr uint32_t kFarStart = UINT32_MAX;
-
-// The records and the starts too far before their names for a Record.
-struct Records {
-    std::vector<Record, KvPlatformAllocator<Record>> list;
-    std::vector<std::pair<size_t, int64_t>> farStarts; // (index, start), in index order
-
-    void add(int64_t start, int64_t paramsBegin, int64_t paramsEnd, int64_t nameBegin,
-             int32_t number) {
-        const int64_t back = nameBegin - start;
-        if (back >= int64_t(kFarStart))
-            farStarts.emplace_back(list.size(), start);
-        list.push_back({paramsBegin, paramsEnd, nameBegin, number,
-                        back >= int64_t(kFarStart) ? kFarStart : uint32_t(back)});
-    }
-    int64_t start(size_t index) const {
-        const Record& r = list[index];
-        if (r.startBack != kFarStart)
-            return r.nameBegin - r.startBack;
-        const auto it = std::lower_bound(
-            farStarts.begin(), farStarts.end(), index,
-            [](const std::pair<size_t, int64_t>& f, size_t i) { return f.first < i; });
-        return it->second;
-    }
-};
+// The parts of a DATA section read on their own: each at least this many bytes, at most this
+// many parts (a test's small parts included).
+constexpr int64_t kPartBytes = int64_t(1) << 20;
+constexpr size_t kMaxParts = size_t(1) << 16;
 
 // The length of the entity name at `begin`.
 int64_t nameLengthAt(std::string_view file, int64_t begin) {
     int64_t end = begin;
-    while (end < int64_t(file.size()) && isNameChar(file[size_t(end)]))
+    while (end < int64_t(file.size()) && spfIsNameChar(file[size_t(end)]))
         ++end;
     return end - begin;
 }
 
-// Bytes the body scan stops at.
-struct SpecialTable {
-    bool t[256] = {};
-    SpecialTable() {
-        for (unsigned char c : {'\'', '"', '/', '(', ')', ';', '#'})
-            t[c] = true;
+// Where the parts begin: the section's first byte, then the first record start ("; blanks
+// #digits blanks =") after a guess at each further share of its bytes. A guess may find such
+// bytes inside a string or a comment: the scan of the part before then ends past the split, and
+// the part is scanned again from where that scan ended.
+std::vector<int64_t> splitPoints(const KvSpfScan& s, int64_t begin, size_t parts) {
+    std::vector<int64_t> points{begin};
+    const char* data = s.m_file.data();
+    const int64_t n = s.m_n;
+    for (size_t i = 1; i < parts; ++i) {
+        int64_t q = std::max(begin + int64_t(double(n - begin) * double(i) / double(parts)),
+                             points.back() + 1);
+        for (;;) {
+            const void* semicolon = q < n ? std::memchr(data + q, ';', size_t(n - q)) : nullptr;
+            if (!semicolon)
+                return points;
+            q = int64_t(static_cast<const char*>(semicolon) - data) + 1;
+            int64_t r = q;
+            while (r < n &&
+                   (data[r] == ' ' || data[r] == '\n' || data[r] == '\r' || data[r] == '\t'))
+                ++r;
+            if (r < n && s.recordStartAt(r)) {
+                points.push_back(r);
+                break;
+            }
+        }
     }
-};
-const SpecialTable kSpecial;
-
-#if defined(__SSE2__)
-// The bits of the special bytes among the sixteen at p. "(" and ")" differ in their low bit
-// only, as do '"' and "#".
-inline uint32_t specialBits(const char* p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i odd = _mm_or_si128(v, _mm_set1_epi8(1));
-    const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(odd, _mm_set1_epi8(')')),
-                                                _mm_cmpeq_epi8(odd, _mm_set1_epi8('#'))),
-                                   _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')),
-                                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
-                                                _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
-    return uint32_t(_mm_movemask_epi8(m));
+    return points;
 }
-#endif
 
-// The state of one read: the file, the problems and where the current record is.
-class Scan : public KvSpfSink {
-public:
-    Scan(std::string_view file, KvSpfReadResult& result, bool stopAtFirstError)
-        : m_file(file)
-        , m_n(int64_t(file.size()))
-        , m_result(result)
-        , m_stop(stopAtFirstError) {}
-
-    std::string_view m_file;
-    int64_t m_n;
-    int64_t m_p = 0;
-    KvSpfReadResult& m_result;
-    bool m_stop;
-    bool m_stopped = false;
-    int32_t m_record = 0;
-    std::vector<int64_t> m_lines; // offsets of the line feeds, made on first need
-
-    char at(int64_t i) const { return m_file[size_t(i)]; }
-
-    void position(int64_t offset, int64_t& line, int64_t& column) {
-        if (m_lines.empty()) {
-            m_lines.push_back(-1);
-            const char* base = m_file.data();
-            const char* q = base;
-            const char* end = base + m_n;
-            while ((q = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q))))) {
-                m_lines.push_back(int64_t(q - base));
-                ++q;
-            }
-        }
-        offset = std::clamp<int64_t>(offset, 0, m_n);
-        const auto it = std::lower_bound(m_lines.begin(), m_lines.end(), offset);
-        const int64_t index = int64_t(it - m_lines.begin()) - 1; // line feeds before offset
-        line = index + 1;
-        column = offset - m_lines[size_t(index)];
+// A part of the DATA section: its records (the first of them the read's record `first`), its
+// scan (the problems of the pass running) and the records whose fields failed.
+struct Part {
+    Part(std::string_view file, bool stop, int64_t at)
+        : scan(file, stop) {
+        scan.m_p = at;
     }
-
-    void problem(bool error, int64_t offset, int32_t attribute, const std::string& message) {
-        KvSpfProblem p;
-        p.error = error;
-        p.record = m_record;
-        position(offset, p.line, p.column);
-        p.attribute = attribute;
-        p.message = message;
-        m_result.problems.push_back(std::move(p));
-        if (error) {
-            ++m_result.errors;
-            if (m_stop)
-                m_stopped = true;
-        } else {
-            ++m_result.warnings;
-        }
-    }
-    void error(int64_t offset, const std::string& message, int32_t attribute = 0) {
-        problem(true, offset, attribute, message);
-    }
-    void warn(int64_t offset, int32_t attribute, const std::string& message) override {
-        problem(false, offset, attribute, message);
-    }
-
-    // Blanks and comments; false at an unterminated comment (reported, position at the end).
-    bool blanks() {
-        for (;;) {
-            while (m_p < m_n) {
-                const char c = at(m_p);
-                if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
-                    break;
-                ++m_p;
-            }
-            if (m_p + 1 < m_n && at(m_p) == '/' && at(m_p + 1) == '*') {
-                const size_t close = m_file.find("*/", size_t(m_p + 2));
-                if (close == std::string_view::npos) {
-                    error(m_p, "comment without its end");
-                    m_p = m_n;
-                    return false;
-                }
-                m_p = int64_t(close) + 2;
-                continue;
-            }
-            return true;
-        }
-    }
-
-    bool keyword(const char* word) {
-        const size_t len = std::strlen(word);
-        if (m_file.compare(size_t(m_p), len, word) != 0)
-            return false;
-        if (m_p + int64_t(len) < m_n && isNameChar(at(m_p + int64_t(len))) && word[len - 1] != '-')
-            return false;
-        m_p += int64_t(len);
-        return true;
-    }
-
-    bool semicolon() {
-        blanks();
-        if (m_p < m_n && at(m_p) == ';') {
-            ++m_p;
-            return true;
-        }
-        return false;
-    }
-
-    std::string found() const {
-        if (m_p >= m_n)
-            return "the end of the file";
-        const unsigned char c = static_cast<unsigned char>(at(m_p));
-        if (c >= 0x20 && c < 0x7F)
-            return std::string("\"") + char(c) + "\"";
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "byte 0x%02X", c);
-        return buf;
-    }
-
-    // "#digits blanks =" at i: the start of a record.
-    bool recordStartAt(int64_t i) const {
-        if (at(i) != '#')
-            return false;
-        int64_t q = i + 1;
-        if (q >= m_n || !isDigit(at(q)))
-            return false;
-        while (q < m_n && isDigit(at(q)))
-            ++q;
-        while (q < m_n && (at(q) == ' ' || at(q) == '\t' || at(q) == '\r' || at(q) == '\n'))
-            ++q;
-        return q < m_n && at(q) == '=';
-    }
-
-    enum class Body { Ok, Truncated, Broken, End };
-
-    // The parameter list from its "(" at m_p to the matching ")" and the ";" after it. Tracks
-    // strings, comments and nesting with a counter only. On Ok, close holds the offset of the
-    // matching ")". Truncated: a new record starts inside (m_p at its "#"); Broken: reported,
-    // m_p after the ";" that ended it; End: the end of the file came first (reported).
-    Body body(int64_t& close, const char* what) {
-        int depth = 0;
-        bool deep = false;
-        const char* data = m_file.data();
-        const int64_t n = m_n;
-        // The special bytes are found sixteen at a time: bits holds those of the block at base
-        // not yet taken, resume where the search goes on once they are (kept in registers; m_p
-        // is set before anything that reads it).
-        uint32_t bits = 0;
-        int64_t base = 0;
-        int64_t resume = m_p;
-        for (;;) {
-            int64_t q;
-            if (bits) {
-                q = base + __builtin_ctz(bits);
-                bits &= bits - 1;
-                if (!bits)
-                    resume = base + 16;
-            } else {
-                q = resume;
-                bool got = false;
-#if defined(__SSE2__)
-                for (; q + 16 <= n; q += 16) {
-                    const uint32_t found = specialBits(data + q);
-                    if (found) {
-                        base = q;
-                        q += __builtin_ctz(found);
-                        bits = found & (found - 1);
-                        resume = base + 16;
-                        got = true;
-                        break;
-                    }
-                }
-#endif
-                if (!got) {
-                    while (q < n && !kSpecial.t[static_cast<unsigned char>(data[q])])
-                        ++q;
-                    if (q >= n)
-                        break;
-                    resume = q + 1;
-                }
-            }
-            const char c = data[q];
-            switch (c) {
-            case '\'':
-            case '"': {
-                int64_t p = q + 1;
-                for (;;) {
-                    const void* e = std::memchr(data + p, c, size_t(n - p));
-                    if (!e) {
-                        error(q, c == '\'' ? "string without its closing quote"
-                                           : "binary without its closing quote");
-                        m_p = n;
-                        return Body::End;
-                    }
-                    p = int64_t(static_cast<const char*>(e) - data) + 1;
-                    if (c == '\'' && p < n && data[p] == '\'') {
-                        ++p;
-                        continue;
-                    }
-                    break;
-                }
-                bits = 0;
-                resume = p;
-                break;
-            }
-            case '/':
-                if (q + 1 < n && data[q + 1] == '*') {
-                    const size_t end = m_file.find("*/", size_t(q + 2));
-                    if (end == std::string_view::npos) {
-                        error(q, "comment without its end");
-                        m_p = n;
-                        return Body::End;
-                    }
-                    bits = 0;
-                    resume = int64_t(end) + 2;
-                }
-                break;
-            case '(':
-                if (++depth > kMaxDepth && !deep) {
-                    deep = true;
-                    error(q, "nesting deeper than " + std::to_string(kMaxDepth));
-                }
-                break;
-            case ')':
-                if (--depth == 0) {
-                    close = q;
-                    m_p = q + 1;
-                    if (semicolon())
-                        return deep ? Body::Broken : Body::Ok;
-                    error(m_p,
-                          std::string("expected \";\" after the ") + what + ", found " + found());
-                    return resync();
-                }
-                break;
-            case ';':
-                error(q, std::string(what) + " ends before its parameters do");
-                m_p = q + 1;
-                return Body::Broken;
-            case '#': {
-                // A reference, or the start of a record (digits, blanks, "="); neither digits,
-                // blanks nor "=" are special, so the search goes on after the "#".
-                int64_t r = q + 1;
-                while (r < n && isDigit(data[r]))
-                    ++r;
-                if (r > q + 1) {
-                    while (r < n && (data[r] == ' ' || data[r] == '\t' || data[r] == '\r' ||
-                                     data[r] == '\n'))
-                        ++r;
-                    if (r < n && data[r] == '=') {
-                        m_p = q;
-                        error(q, std::string(what) + " is not complete");
-                        return Body::Truncated;
-                    }
-                }
-                break;
-            }
-            }
-        }
-        m_p = n;
-        error(n, std::string(what) + " is not complete at the end of the file");
-        return Body::End;
-    }
-
-    // After an error: on to the next ";" outside strings or the next record start.
-    Body resync() {
-        const char* data = m_file.data();
-        while (m_p < m_n) {
-            const char c = data[m_p];
-            if (c == '\'' || c == '"') {
-                const void* q = std::memchr(data + m_p + 1, c, size_t(m_n - m_p - 1));
-                m_p = q ? int64_t(static_cast<const char*>(q) - data) + 1 : m_n;
-                continue;
-            }
-            if (c == ';') {
-                ++m_p;
-                return Body::Broken;
-            }
-            if (c == '#' && recordStartAt(m_p))
-                return Body::Truncated;
-            ++m_p;
-        }
-        return Body::End;
-    }
+    KvSpfScan scan;
+    KvSpfRecords records;
+    size_t first = 0;
+    std::vector<KvDbStub*> failed;
 };
 
-bool equalsNoCase(std::string_view a, const char* b) {
-    const size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = a[i];
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        if (c != b[i])
-            return false;
-    }
-    return true;
-}
-
-// The strings of a FILE_SCHEMA parameter list (raw, escapes not decoded).
-std::vector<std::string> schemaNames(std::string_view params) {
-    std::vector<std::string> names;
-    size_t i = 0;
-    while (i < params.size()) {
-        if (params[i] == '\'') {
-            std::string s;
-            ++i;
-            while (i < params.size()) {
-                if (params[i] == '\'') {
-                    if (i + 1 < params.size() && params[i + 1] == '\'') {
-                        s += '\'';
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                s += params[i++];
-            }
-            names.push_back(s);
-        }
-        ++i;
-    }
-    return names;
-}
-
-// The header section; false when reading cannot go on (reported).
-bool readHeader(Scan& s, std::vector<std::string>& kept) {
-    s.blanks();
-    if (!s.keyword("ISO-10303-21") || !s.semicolon()) {
-        s.error(s.m_p, "not an ISO 10303-21 file: \"ISO-10303-21;\" expected, found " + s.found());
-        return false;
-    }
-    s.blanks();
-    if (!s.keyword("HEADER") || !s.semicolon()) {
-        s.error(s.m_p, "\"HEADER;\" expected, found " + s.found());
-        return false;
-    }
-    bool schemaSeen = false;
-    for (;;) {
-        if (!s.blanks())
-            return false;
-        if (s.m_p >= s.m_n) {
-            s.error(s.m_p, "header without its ENDSEC");
-            return false;
-        }
-        if (s.keyword("ENDSEC")) {
-            if (!s.semicolon()) {
-                s.error(s.m_p, "\";\" expected after ENDSEC, found " + s.found());
-                return false;
-            }
-            break;
-        }
-        const int64_t start = s.m_p;
-        while (s.m_p < s.m_n && isNameChar(s.at(s.m_p)))
-            ++s.m_p;
-        const std::string_view name = s.m_file.substr(size_t(start), size_t(s.m_p - start));
-        s.blanks();
-        if (name.empty() || s.m_p >= s.m_n || s.at(s.m_p) != '(') {
-            s.error(s.m_p, "header record expected, found " + s.found());
-            return false;
-        }
-        const int64_t open = s.m_p;
-        int64_t close = 0;
-        const Scan::Body b = s.body(close, "header record");
-        if (b != Scan::Body::Ok)
-            return false;
-        kept.emplace_back(s.m_file.substr(size_t(start), size_t(s.m_p - start)));
-        if (equalsNoCase(name, "FILE_SCHEMA")) {
-            schemaSeen = true;
-            const std::vector<std::string> names =
-                schemaNames(s.m_file.substr(size_t(open + 1), size_t(close - open - 1)));
-            bool ifc4x2 = false;
-            for (const std::string& n : names)
-                ifc4x2 = ifc4x2 || equalsNoCase(n, "IFC4X2");
-            if (!ifc4x2) {
-                std::string list;
-                for (const std::string& n : names)
-                    list += (list.empty() ? "" : ", ") + n;
-                s.error(start, "file schema " + (list.empty() ? std::string("(none)") : list) +
-                                   " is not IFC4X2");
-                return false;
-            }
-        }
-    }
-    if (!schemaSeen) {
-        s.error(s.m_p, "header without FILE_SCHEMA");
-        return false;
-    }
-    s.blanks();
-    if (!s.keyword("DATA")) {
-        s.error(s.m_p, "\"DATA;\" expected, found " + s.found());
-        return false;
-    }
-    s.blanks();
-    if (s.m_p < s.m_n && s.at(s.m_p) == '(') {
-        int64_t close = 0;
-        if (s.body(close, "DATA section parameters") != Scan::Body::Ok)
-            return false;
-        return true;
-    }
-    if (!s.semicolon()) {
-        s.error(s.m_p, "\";\" expected after DATA, found " + s.found());
-        return false;
-    }
-    return true;
-}
-
-// Pass 1: the records of the DATA section.
-void scanRecords(Scan& s, Records& records) {
-    for (;;) {
-        if (s.m_stopped)
-            return;
-        s.m_record = 0;
-        if (!s.blanks())
-            return;
-        if (s.m_p >= s.m_n) {
-            s.error(s.m_p, "DATA section without its ENDSEC");
-            return;
-        }
-        if (s.keyword("ENDSEC")) {
-            if (!s.semicolon())
-                s.warn(s.m_p, 0, "\";\" expected after ENDSEC");
-            s.blanks();
-            if (s.keyword("DATA")) { // a further DATA section
-                s.blanks();
-                if (s.m_p < s.m_n && s.at(s.m_p) == '(') {
-                    int64_t close = 0;
-                    if (s.body(close, "DATA section parameters") != Scan::Body::Ok)
-                        return;
-                } else if (!s.semicolon()) {
-                    s.error(s.m_p, "\";\" expected after DATA");
-                    return;
-                }
-                continue;
-            }
-            if (!s.keyword("END-ISO-10303-21") || !s.semicolon())
-                s.warn(s.m_p, 0, "\"END-ISO-10303-21;\" expected, found " + s.found());
-            return;
-        }
-        const int64_t start = s.m_p;
-        if (s.at(s.m_p) != '#') {
-            s.error(s.m_p, "record \"#n=\" expected, found " + s.found());
-            if (s.resync() == Scan::Body::End)
-                return;
-            continue;
-        }
-        ++s.m_p;
-        int64_t number = 0;
-        const int64_t digits = s.m_p;
-        bool tooLong = false;
-        while (s.m_p < s.m_n && isDigit(s.at(s.m_p))) {
-            number = number * 10 + (s.at(s.m_p) - '0');
-            if (number > INT32_MAX) {
-                tooLong = true;
-                number = INT32_MAX;
-            }
-            ++s.m_p;
-        }
-        if (s.m_p == digits || tooLong || number == 0) {
-            s.error(start, s.m_p == digits ? "\"#\" without an instance number"
-                                           : (tooLong ? "instance number outside 32 bits"
-                                                      : "instance number #0"));
-            if (s.resync() == Scan::Body::End)
-                return;
-            continue;
-        }
-        s.m_record = int32_t(number);
-        s.blanks();
-        if (s.m_p >= s.m_n || s.at(s.m_p) != '=') {
-            s.error(s.m_p,
-                    "\"=\" expected after #" + std::to_string(number) + ", found " + s.found());
-            if (s.resync() == Scan::Body::End)
-                return;
-            continue;
-        }
-        ++s.m_p;
-        s.blanks();
-        int64_t close = 0;
-        if (s.m_p < s.m_n && s.at(s.m_p) == '(') {
-            s.error(s.m_p, "complex (multi-leaf) instances are not read");
-            const Scan::Body b = s.body(close, "record");
-            if (b == Scan::Body::End)
-                return;
-            continue;
-        }
-        const int64_t nameBegin = s.m_p;
-        int64_t nameEnd = nameBegin;
-        while (nameEnd < s.m_n && isNameChar(s.at(nameEnd)))
-            ++nameEnd;
-        s.m_p = nameEnd;
-        s.blanks();
-        if (nameEnd == nameBegin || s.m_p >= s.m_n || s.at(s.m_p) != '(') {
-            s.error(s.m_p, "entity name and \"(\" expected, found " + s.found());
-            if (s.resync() == Scan::Body::End)
-                return;
-            continue;
-        }
-        const int64_t paramsBegin = s.m_p + 1;
-        const Scan::Body b = s.body(close, "record");
-        if (b == Scan::Body::Ok)
-            records.add(start, paramsBegin, close, nameBegin, int32_t(number));
-        else if (b == Scan::Body::End)
-            return;
-    }
-}
-
-// The record of each number that keeps it (the first in the file), in ascending number order;
-// the later records of a number are marked duplicates. Empty when the file lists its numbers in
-// ascending order already (nothing to sort, no duplicates).
-std::vector<uint32_t> numberOrder(const Records& records, std::vector<bool>& duplicate) {
-    const auto& list = records.list;
-    bool ascending = true;
-    for (size_t i = 1; i < list.size() && ascending; ++i)
-        ascending = list[i - 1].number < list[i].number;
-    if (ascending)
-        return {};
-    std::vector<uint32_t> order(list.size());
+// The record of each number that keeps it (the first in the file), in ascending number order, as
+// indices into `numbers` (the numbers of the read's records); the later records of a number are
+// marked duplicates.
+std::vector<uint32_t> numberOrder(const std::vector<int32_t>& numbers,
+                                  std::vector<bool>& duplicate) {
+    std::vector<uint32_t> order(numbers.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = uint32_t(i);
     std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return list[a].number < list[b].number; });
-    duplicate.assign(list.size(), false);
+                     [&](uint32_t a, uint32_t b) { return numbers[a] < numbers[b]; });
+    duplicate.assign(numbers.size(), false);
     for (size_t i = 1; i < order.size(); ++i)
-        if (list[order[i]].number == list[order[i - 1]].number)
+        if (numbers[order[i]] == numbers[order[i - 1]])
             duplicate[order[i]] = true;
     return order;
 }
 
 // One record's instance from its entity name; null (reported) for a name that is none.
-KvSmartPtr<ApplicationInstance> instanceOf(Scan& s, const Record& r, InstanceFactory& factory,
-                                           const Schema* schema) {
+KvSmartPtr<ApplicationInstance> instanceOf(KvSpfScan& s, const KvSpfRecord& r,
+                                           InstanceFactory& factory, const Schema* schema) {
     char name[128];
     const int64_t nameLength = nameLengthAt(s.m_file, r.nameBegin);
     const std::string_view upper = s.m_file.substr(size_t(r.nameBegin), size_t(nameLength));
@@ -654,44 +124,251 @@ KvSmartPtr<ApplicationInstance> instanceOf(Scan& s, const Record& r, InstanceFac
     return instance;
 }
 
-// Pass 1's instances, made in file order (so their problems come in file order) and added to
-// the model in ascending instance number: ids order by their stubs' creation, so the members of
-// every SET come out in number order whatever the order of the records in the file.
-void createInstances(Scan& s, Records& records, InstanceFactory& factory, Model& model,
-                     KvSpfIdIndex& ids) {
+// One read of a DATA section into a model, pass by pass. Each pass runs over the parts (on
+// threads of their own when there are several), and their problems join the read's in part
+// order, which is file order: what one part gives is what one thread gives for its records.
+class SectionRead {
+public:
+    SectionRead(KvSpfScan& s, Model& model, InstanceFactory& factory, bool stop)
+        : m_s(s)
+        , m_model(model)
+        , m_factory(factory)
+        , m_stop(stop) {}
+
+    void run(int64_t partBytes);
+    // The problems of the parts not yet taken, after an exception ended the read.
+    void takeProblems() {
+        for (Part& part : m_parts)
+            m_s.take(part.scan);
+    }
+
+private:
+    void scanParts(const std::vector<int64_t>& points);
+    void createInstances();
+    void appendInstances(const std::vector<int32_t>& numbers, const std::vector<uint32_t>& order,
+                         std::vector<KvSmartPtr<ApplicationInstance>>& made);
+    void readFields(Part& part);
+    void linkInverses();
+    // Runs a pass over the parts, then takes their problems in part order.
+    template <class Pass>
+    void pass(Pass&& onePart) {
+        for (Part& part : m_parts)
+            part.scan.m_stopped = m_s.m_stopped;
+        kvSpfRunParts(m_parts.size(), m_threads, true, [&](size_t i) { onePart(m_parts[i]); });
+        takeProblems();
+    }
+
+    KvSpfScan& m_s;
+    Model& m_model;
+    InstanceFactory& m_factory;
+    bool m_stop;
+    unsigned m_threads = 1;
+    std::vector<Part> m_parts;
+    size_t m_count = 0; // records
+    KvSpfIdIndex m_ids;
+};
+
+void SectionRead::run(int64_t partBytes) {
+    const int64_t bytes = m_s.m_n - m_s.m_p;
+    size_t parts = 1;
+    // A read that stops at its first error, or whose model fails every record, is one part.
+    if (!m_stop && m_model.mode() == kSdaiReadWrite) {
+        if (partBytes <= 0 && kvSpfThreads() > 1)
+            partBytes = std::max(kPartBytes, bytes / int64_t(4 * kvSpfThreads()));
+        if (partBytes > 0)
+            parts = size_t(std::min<int64_t>((bytes + partBytes - 1) / partBytes, kMaxParts));
+    }
+    const std::vector<int64_t> points = splitPoints(m_s, m_s.m_p, std::max<size_t>(parts, 1));
+    m_threads = unsigned(std::min<size_t>(kvSpfThreads(), points.size()));
+    scanParts(points);
+    createInstances();
+    pass([&](Part& part) { readFields(part); });
+    // Removed once every record is read, so what refers to a failed record does not depend on
+    // the order of the records (its id tests as erased from now on).
+    for (const Part& part : m_parts)
+        for (KvDbStub* stub : part.failed)
+            m_model.removeEntityInstance(KvDAIObjectId(stub));
+    linkInverses();
+}
+
+// Pass 1: each part scans its records up to the next part's start. A scan that ends past that
+// start (the split lay inside a record, a string or a comment) scans the next part again from
+// where it ended; a scan that met the end of the section ends the read's records there.
+void SectionRead::scanParts(const std::vector<int64_t>& points) {
+    std::vector<char> going(points.size(), 0);
+    m_parts.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        m_parts.emplace_back(m_s.m_file, m_stop, points[i]);
+    auto scanPart = [&](size_t i) {
+        const int64_t limit = i + 1 < points.size() ? points[i + 1] : INT64_MAX;
+        Part& part = m_parts[i];
+        const int64_t bytes = std::min<int64_t>(limit, m_s.m_n) - part.scan.m_p;
+        part.records.list.reserve(size_t(std::max<int64_t>(bytes, 0) / 64));
+        going[i] = part.scan.records(part.records, limit);
+    };
+    // The parts from the first up to `valid` started where one thread's scan is at a record.
+    size_t valid = 1;
+    try {
+        kvSpfRunParts(points.size(), m_threads, false, scanPart);
+        size_t first = 0;
+        for (size_t i = 0; i < valid; ++i) {
+            Part& part = m_parts[i];
+            part.first = first;
+            first += part.records.list.size();
+            m_s.take(part.scan);
+            m_s.m_p = part.scan.m_p;
+            m_count = first;
+            if (!going[i] || i + 1 == points.size())
+                break;
+            valid = i + 2;
+            if (part.scan.m_p != points[i + 1]) {
+                m_parts[i + 1] = Part(m_s.m_file, m_stop, part.scan.m_p);
+                scanPart(i + 1);
+            }
+        }
+    } catch (...) {
+        m_parts.erase(m_parts.begin() + std::ptrdiff_t(valid), m_parts.end());
+        throw;
+    }
+    m_parts.erase(m_parts.begin() + std::ptrdiff_t(valid), m_parts.end());
+}
+
+// The instances, made part by part in file order (so their problems come in file order), then
+// added to the model in ascending instance number: ids order by their stubs' creation, so the
+// members of every SET come out in number order whatever the order of the records in the file.
+void SectionRead::createInstances() {
     int64_t maxNumber = 0;
-    for (const Record& r : records.list)
-        maxNumber = std::max<int64_t>(maxNumber, r.number);
-    ids.reserve(maxNumber, int64_t(records.list.size()));
-    model.reserveInstances(int32_t(records.list.size()));
-    const Schema* schema = model.underlyingSchema().get();
+    bool ascending = true;
+    int32_t last = 0;
+    for (const Part& part : m_parts) {
+        for (const KvSpfRecord& r : part.records.list) {
+            maxNumber = std::max<int64_t>(maxNumber, r.number);
+            ascending = ascending && last < r.number;
+            last = r.number;
+        }
+    }
+    m_ids.reserve(maxNumber, int64_t(m_count));
+    m_model.reserveInstances(int32_t(m_count));
+    // Out of order: the numbers of all records, sorted for the order of the stubs and for the
+    // duplicates.
+    std::vector<int32_t> numbers;
     std::vector<bool> duplicate;
-    const std::vector<uint32_t> order = numberOrder(records, duplicate);
-    // Out of order: the instances wait here until they are added in number order.
-    std::vector<KvSmartPtr<ApplicationInstance>> waiting(order.empty() ? 0 : records.list.size());
-    for (size_t index = 0; index < records.list.size(); ++index) {
+    std::vector<uint32_t> order;
+    if (!ascending) {
+        numbers.reserve(m_count);
+        for (const Part& part : m_parts)
+            for (const KvSpfRecord& r : part.records.list)
+                numbers.push_back(r.number);
+        order = numberOrder(numbers, duplicate);
+    }
+    const Schema* schema = m_model.underlyingSchema().get();
+    std::vector<KvSmartPtr<ApplicationInstance>> made(m_count);
+    pass([&](Part& part) {
+        KvSpfScan& s = part.scan;
+        for (size_t i = 0; i < part.records.list.size(); ++i) {
+            if (s.m_stopped)
+                break;
+            KvSpfRecord& r = part.records.list[i];
+            s.m_record = r.number;
+            if (!duplicate.empty() && duplicate[part.first + i]) {
+                s.error(part.records.start(i),
+                        "duplicate instance number #" + std::to_string(r.number));
+                r.number = 0;
+                continue;
+            }
+            made[part.first + i] = instanceOf(s, r, m_factory, schema);
+            if (!made[part.first + i])
+                r.number = 0;
+        }
+    });
+    appendInstances(numbers, order, made);
+}
+
+void SectionRead::appendInstances(const std::vector<int32_t>& numbers,
+                                  const std::vector<uint32_t>& order,
+                                  std::vector<KvSmartPtr<ApplicationInstance>>& made) {
+    auto append = [&](size_t index, int32_t number) {
+        if (made[index])
+            m_ids.put(number, m_model.appendEntityInstance(std::move(made[index]), number).stub());
+    };
+    if (order.empty()) {
+        for (const Part& part : m_parts)
+            for (size_t i = 0; i < part.records.list.size(); ++i)
+                append(part.first + i, part.records.list[i].number);
+    } else {
+        for (const uint32_t index : order)
+            append(index, numbers[index]);
+    }
+}
+
+// Pass 2: the parameters of a part's records.
+void SectionRead::readFields(Part& part) {
+    KvSpfScan& s = part.scan;
+    KvSpfReadFiler filer(s.m_file, &m_ids, &s);
+    for (const KvSpfRecord& r : part.records.list) {
         if (s.m_stopped)
             break;
-        Record& r = records.list[index];
-        s.m_record = r.number;
-        if (!duplicate.empty() && duplicate[index]) {
-            s.error(records.start(index), "duplicate instance number #" + std::to_string(r.number));
-            r.number = 0;
+        KvDbStub* stub = r.number ? m_ids.get(r.number) : nullptr;
+        if (!stub || stub->isErased())
             continue;
+        s.m_record = r.number;
+        ApplicationInstance* instance = stub->object();
+        filer.setRecord(r.paramsBegin, r.paramsEnd);
+        bool failed = false;
+        bool fatal = false;
+        try {
+            instance->inFields(&filer);
+            filer.expectRecordEnd();
+        } catch (const KvSpfError& e) {
+            s.error(e.offset(), e.message(), e.attribute());
+            failed = true;
+        } catch (const DaiException& e) {
+            const uint32_t code = e.daiCode();
+            s.error(filer.offset(),
+                    std::to_string(code) + " " + e.text().str() +
+                        (e.location().isEmpty() ? "" : " (" + e.location().str() + ")"),
+                    filer.attribute());
+            failed = true;
+            fatal = code == kDaiAccessNotReadWrite || code == kDaiAccessNotDefined;
+        } catch (const KvError& e) {
+            s.error(filer.offset(), e.what(), filer.attribute());
+            failed = true;
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            s.error(filer.offset(), e.what(), filer.attribute());
+            failed = true;
         }
-        KvSmartPtr<ApplicationInstance> instance = instanceOf(s, r, factory, schema);
-        if (!instance)
-            r.number = 0;
-        else if (order.empty())
-            ids.put(r.number, model.appendEntityInstance(instance, r.number).stub());
-        else
-            waiting[index] = std::move(instance);
+        if (failed)
+            part.failed.push_back(stub);
+        if (fatal)
+            break;
     }
-    for (const uint32_t index : order) {
-        const Record& r = records.list[index];
-        if (r.number && waiting[index])
-            ids.put(r.number, model.appendEntityInstance(waiting[index], r.number).stub());
-    }
+}
+
+// Inverse attributes, once every record is read (a model that cannot be written failed at its
+// first record already).
+void SectionRead::linkInverses() {
+    m_s.m_record = 0;
+    if (m_model.mode() != kSdaiReadWrite)
+        return;
+    m_model.linkInverseAttributes([&](const KvDAIObjectId& id, const std::exception& e) {
+        const int32_t number = id.stub() ? id.stub()->instanceNumber() : 0;
+        // The offset of the record of the instance, or the end of the section.
+        int64_t offset = m_s.m_p;
+        m_s.m_record = 0;
+        for (const Part& part : m_parts) {
+            const auto& list = part.records.list;
+            const auto r = std::find_if(list.begin(), list.end(),
+                                        [&](const KvSpfRecord& x) { return x.number == number; });
+            if (number != 0 && r != list.end()) {
+                offset = part.records.start(size_t(r - list.begin()));
+                m_s.m_record = number;
+                break;
+            }
+        }
+        m_s.error(offset, std::string("inverse attributes: ") + e.what());
+    });
 }
 
 } // namespace
@@ -722,96 +399,33 @@ bool KvSpfReader::readFile(const std::string& path, Model& model, KvSpfReadResul
 }
 
 bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& result) const {
-    Scan s(file, result, m_options.stopAtFirstError);
-    try {
-        if (model.numEntityInstances() > 0) {
-            s.error(0, "the model already holds instances");
-            return false;
-        }
-        if (!m_factory) {
-            s.error(0, "no instance factory");
-            return false;
-        }
-        std::vector<std::string> header;
-        if (!readHeader(s, header)) {
-            result.instances = model.numEntityInstances();
-            return false;
-        }
-        model.setHeaderRecords(header);
-        // Large scratch on huge pages (the platform allocator's large blocks).
-        Records records;
-        records.list.reserve(file.size() / 64);
-        // What the records build lives as long as the model: its small blocks come in bulk.
-        KvAllocBulkScope bulk;
-        scanRecords(s, records);
-
-        KvSpfIdIndex ids;
-        createInstances(s, records, *m_factory, model, ids);
-
-        // Pass 2: the parameters.
-        KvSpfReadFiler filer(file, &ids, &s);
-        std::vector<KvDbStub*> failedRecords;
-        for (const Record& r : records.list) {
-            if (s.m_stopped)
-                break;
-            KvDbStub* stub = r.number ? ids.get(r.number) : nullptr;
-            if (!stub || stub->isErased())
-                continue;
-            s.m_record = r.number;
-            ApplicationInstance* instance = stub->object();
-            filer.setRecord(r.paramsBegin, r.paramsEnd);
-            bool failed = false;
-            bool fatal = false;
-            try {
-                instance->inFields(&filer);
-                filer.expectRecordEnd();
-            } catch (const KvSpfError& e) {
-                s.error(e.offset(), e.message(), e.attribute());
-                failed = true;
-            } catch (const DaiException& e) {
-                const uint32_t code = e.daiCode();
-                s.error(filer.offset(),
-                        std::to_string(code) + " " + e.text().str() +
-                            (e.location().isEmpty() ? "" : " (" + e.location().str() + ")"),
-                        filer.attribute());
-                failed = true;
-                fatal = code == kDaiAccessNotReadWrite || code == kDaiAccessNotDefined;
-            } catch (const KvError& e) {
-                s.error(filer.offset(), e.what(), filer.attribute());
-                failed = true;
-            } catch (const std::bad_alloc&) {
-                throw;
-            } catch (const std::exception& e) {
-                s.error(filer.offset(), e.what(), filer.attribute());
-                failed = true;
+    KvSpfScan s(file, m_options.stopAtFirstError);
+    if (model.numEntityInstances() > 0) {
+        s.error(0, "the model already holds instances");
+    } else if (!m_factory) {
+        s.error(0, "no instance factory");
+    } else {
+        try {
+            std::vector<std::string> header;
+            if (s.header(header)) {
+                model.setHeaderRecords(header);
+                // What the records build lives as long as the model: its small blocks come in
+                // bulk.
+                KvAllocBulkScope bulk;
+                SectionRead section(s, model, *m_factory, m_options.stopAtFirstError);
+                try {
+                    section.run(m_options.partBytes);
+                } catch (const std::bad_alloc&) {
+                    section.takeProblems();
+                    throw;
+                }
             }
-            if (failed)
-                failedRecords.push_back(stub);
-            if (fatal)
-                break;
+        } catch (const std::bad_alloc&) {
+            s.m_record = 0;
+            s.error(s.m_p, "out of memory");
         }
-        // Removed once every record is read, so what refers to a failed record does not depend
-        // on the order of the records (its id tests as erased from now on).
-        for (KvDbStub* stub : failedRecords)
-            model.removeEntityInstance(KvDAIObjectId(stub));
-
-        // Inverse attributes, once every record is read (a model that cannot be written failed
-        // at its first record already).
-        s.m_record = 0;
-        if (model.mode() == kSdaiReadWrite)
-            model.linkInverseAttributes([&](const KvDAIObjectId& id, const std::exception& e) {
-                const int32_t number = id.stub() ? id.stub()->instanceNumber() : 0;
-                const auto r = std::find_if(records.list.begin(), records.list.end(),
-                                            [&](const Record& x) { return x.number == number; });
-                const bool found = number != 0 && r != records.list.end();
-                s.m_record = found ? number : 0;
-                s.error(found ? records.start(size_t(r - records.list.begin())) : s.m_p,
-                        std::string("inverse attributes: ") + e.what());
-            });
-    } catch (const std::bad_alloc&) {
-        s.m_record = 0;
-        s.error(s.m_p, "out of memory");
     }
+    s.report(result);
     result.instances = model.numEntityInstances();
     return result.errors == 0;
 }
@@ -849,15 +463,15 @@ int64_t KvSpfReader::countTokens(std::string_view file) {
                 break;
             }
             p = q;
-        } else if (c == '#' || isNameChar(c) || c == '-' || c == '+' || c == '.') {
+        } else if (c == '#' || spfIsNameChar(c) || c == '-' || c == '+' || c == '.') {
             const char* q = p + 1;
             if (c == '.') { // .ENUM.
-                while (q < end && isNameChar(*q))
+                while (q < end && spfIsNameChar(*q))
                     ++q;
                 if (q < end && *q == '.')
                     ++q;
             } else {
-                while (q < end && (isNameChar(*q) || *q == '.' || *q == '-' || *q == '+'))
+                while (q < end && (spfIsNameChar(*q) || *q == '.' || *q == '-' || *q == '+'))
                     ++q;
             }
             p = q;

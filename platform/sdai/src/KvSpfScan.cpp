@@ -1,0 +1,568 @@
+// KvSpfScan: header, record scan and problems of the physical-file reader.
+#include "KvSpfScan.h"
+
+#include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace KvDAI {
+
+namespace {
+
+constexpr int kMaxDepth = KvSpfReadFiler::kMaxDepth;
+
+// Bytes the body scan stops at.
+struct SpecialTable {
+    bool t[256] = {};
+    SpecialTable() {
+        for (unsigned char c : {'\'', '"', '/', '(', ')', ';', '#'})
+            t[c] = true;
+    }
+};
+const SpecialTable kSpecial;
+
+#if defined(__SSE2__)
+// The bits of the special bytes among the sixteen at p. "(" and ")" differ in their low bit
+// only, as do '"' and "#".
+inline uint32_t specialBits(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i odd = _mm_or_si128(v, _mm_set1_epi8(1));
+    const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(odd, _mm_set1_epi8(')')),
+                                                _mm_cmpeq_epi8(odd, _mm_set1_epi8('#'))),
+                                   _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')),
+                                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
+                                                _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
+    return uint32_t(_mm_movemask_epi8(m));
+}
+#endif
+
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+bool equalsNoCase(std::string_view a, const char* b) {
+    const size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = a[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != b[i])
+            return false;
+    }
+    return true;
+}
+
+// The strings of a FILE_SCHEMA parameter list (raw, escapes not decoded).
+std::vector<std::string> schemaNames(std::string_view params) {
+    std::vector<std::string> names;
+    size_t i = 0;
+    while (i < params.size()) {
+        if (params[i] == '\'') {
+            std::string s;
+            ++i;
+            while (i < params.size()) {
+                if (params[i] == '\'') {
+                    if (i + 1 < params.size() && params[i + 1] == '\'') {
+                        s += '\'';
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                s += params[i++];
+            }
+            names.push_back(s);
+        }
+        ++i;
+    }
+    return names;
+}
+
+// An error for a FILE_SCHEMA that names no IFC4X2, or nothing.
+std::string schemaError(std::string_view params) {
+    const std::vector<std::string> names = schemaNames(params);
+    for (const std::string& n : names)
+        if (equalsNoCase(n, "IFC4X2"))
+            return {};
+    std::string list;
+    for (const std::string& n : names)
+        list += (list.empty() ? "" : ", ") + n;
+    return "file schema " + (list.empty() ? std::string("(none)") : list) + " is not IFC4X2";
+}
+
+// The offsets of the line feeds of a file, -1 first.
+std::vector<int64_t> lineFeeds(std::string_view file) {
+    std::vector<int64_t> lines{-1};
+    const char* base = file.data();
+    const char* q = base;
+    const char* end = base + file.size();
+    while ((q = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q))))) {
+        lines.push_back(int64_t(q - base));
+        ++q;
+    }
+    return lines;
+}
+
+} // namespace
+
+void KvSpfRecords::add(int64_t start, int64_t paramsBegin, int64_t paramsEnd, int64_t nameBegin,
+                       int32_t number) {
+    const int64_t back = nameBegin - start;
+    const bool far = back >= int64_t(KvSpfRecord::kFarStart);
+    if (far)
+        farStarts.emplace_back(list.size(), start);
+    list.push_back(
+        {paramsBegin, paramsEnd, nameBegin, number, far ? KvSpfRecord::kFarStart : uint32_t(back)});
+}
+
+int64_t KvSpfRecords::start(size_t index) const {
+    const KvSpfRecord& r = list[index];
+    if (r.startBack != KvSpfRecord::kFarStart)
+        return r.nameBegin - r.startBack;
+    const auto it =
+        std::lower_bound(farStarts.begin(), farStarts.end(), index,
+                         [](const std::pair<size_t, int64_t>& f, size_t i) { return f.first < i; });
+    return it->second;
+}
+
+void KvSpfRecords::append(const KvSpfRecords& other) {
+    const size_t base = list.size();
+    list.insert(list.end(), other.list.begin(), other.list.end());
+    for (const auto& [index, start] : other.farStarts)
+        farStarts.emplace_back(base + index, start);
+}
+
+void KvSpfScan::problem(bool error, int64_t offset, int32_t attribute, const std::string& message) {
+    KvSpfPending p;
+    p.offset = offset;
+    p.problem.error = error;
+    p.problem.record = m_record;
+    p.problem.attribute = attribute;
+    p.problem.message = message;
+    m_problems.push_back(std::move(p));
+    if (error) {
+        ++m_errors;
+        if (m_stop)
+            m_stopped = true;
+    } else {
+        ++m_warnings;
+    }
+}
+
+void KvSpfScan::take(KvSpfScan& later) {
+    if (m_problems.empty())
+        m_problems = std::move(later.m_problems);
+    else
+        m_problems.insert(m_problems.end(), std::make_move_iterator(later.m_problems.begin()),
+                          std::make_move_iterator(later.m_problems.end()));
+    later.m_problems.clear();
+    m_errors += later.m_errors;
+    m_warnings += later.m_warnings;
+    later.m_errors = later.m_warnings = 0;
+    m_stopped = m_stopped || later.m_stopped;
+}
+
+void KvSpfScan::report(KvSpfReadResult& result) {
+    std::vector<int64_t> lines;
+    if (!m_problems.empty())
+        lines = lineFeeds(m_file);
+    for (KvSpfPending& p : m_problems) {
+        const int64_t offset = std::clamp<int64_t>(p.offset, 0, m_n);
+        const auto it = std::lower_bound(lines.begin(), lines.end(), offset);
+        const int64_t index = int64_t(it - lines.begin()) - 1; // line feeds before offset
+        p.problem.line = index + 1;
+        p.problem.column = offset - lines[size_t(index)];
+        result.problems.push_back(std::move(p.problem));
+    }
+    result.errors += m_errors;
+    result.warnings += m_warnings;
+    m_problems.clear();
+    m_errors = m_warnings = 0;
+}
+
+bool KvSpfScan::blanks() {
+    for (;;) {
+        while (m_p < m_n && isBlank(at(m_p)))
+            ++m_p;
+        if (m_p + 1 < m_n && at(m_p) == '/' && at(m_p + 1) == '*') {
+            const size_t close = m_file.find("*/", size_t(m_p + 2));
+            if (close == std::string_view::npos) {
+                error(m_p, "comment without its end");
+                m_p = m_n;
+                return false;
+            }
+            m_p = int64_t(close) + 2;
+            continue;
+        }
+        return true;
+    }
+}
+
+bool KvSpfScan::keyword(const char* word) {
+    const size_t len = std::strlen(word);
+    if (m_file.compare(size_t(m_p), len, word) != 0)
+        return false;
+    if (m_p + int64_t(len) < m_n && spfIsNameChar(at(m_p + int64_t(len))) && word[len - 1] != '-')
+        return false;
+    m_p += int64_t(len);
+    return true;
+}
+
+bool KvSpfScan::semicolon() {
+    blanks();
+    if (m_p < m_n && at(m_p) == ';') {
+        ++m_p;
+        return true;
+    }
+    return false;
+}
+
+std::string KvSpfScan::found() const {
+    if (m_p >= m_n)
+        return "the end of the file";
+    const unsigned char c = static_cast<unsigned char>(at(m_p));
+    if (c >= 0x20 && c < 0x7F)
+        return std::string("\"") + char(c) + "\"";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "byte 0x%02X", c);
+    return buf;
+}
+
+bool KvSpfScan::recordStartAt(int64_t i) const {
+    if (at(i) != '#')
+        return false;
+    int64_t q = i + 1;
+    if (q >= m_n || !spfIsDigit(at(q)))
+        return false;
+    while (q < m_n && spfIsDigit(at(q)))
+        ++q;
+    while (q < m_n && isBlank(at(q)))
+        ++q;
+    return q < m_n && at(q) == '=';
+}
+
+int64_t KvSpfScan::quoted(int64_t q) {
+    const char* data = m_file.data();
+    const char c = data[q];
+    int64_t p = q + 1;
+    for (;;) {
+        const void* e = std::memchr(data + p, c, size_t(m_n - p));
+        if (!e) {
+            error(q, c == '\'' ? "string without its closing quote"
+                               : "binary without its closing quote");
+            m_p = m_n;
+            return -1;
+        }
+        p = int64_t(static_cast<const char*>(e) - data) + 1;
+        if (c == '\'' && p < m_n && data[p] == '\'') {
+            ++p;
+            continue;
+        }
+        return p;
+    }
+}
+
+int64_t KvSpfScan::comment(int64_t q) {
+    const size_t end = m_file.find("*/", size_t(q + 2));
+    if (end == std::string_view::npos) {
+        error(q, "comment without its end");
+        m_p = m_n;
+        return -1;
+    }
+    return int64_t(end) + 2;
+}
+
+// A reference, or the start of a record (digits, blanks, "="); neither digits, blanks nor "="
+// are special, so the search goes on after the "#" either way.
+bool KvSpfScan::startsRecord(int64_t q) const {
+    const char* data = m_file.data();
+    int64_t r = q + 1;
+    while (r < m_n && spfIsDigit(data[r]))
+        ++r;
+    if (r == q + 1)
+        return false;
+    while (r < m_n && isBlank(data[r]))
+        ++r;
+    return r < m_n && data[r] == '=';
+}
+
+KvSpfScan::Body KvSpfScan::closed(int64_t q, bool deep, int64_t& close, const char* what) {
+    close = q;
+    m_p = q + 1;
+    if (semicolon())
+        return deep ? Body::Broken : Body::Ok;
+    error(m_p, std::string("expected \";\" after the ") + what + ", found " + found());
+    return resync();
+}
+
+KvSpfScan::Body KvSpfScan::body(int64_t& close, const char* what) {
+    int depth = 0;
+    bool deep = false;
+    const char* data = m_file.data();
+    const int64_t n = m_n;
+    // The special bytes are found sixteen at a time: bits holds those of the block at base not
+    // yet taken, resume where the search goes on once they are (kept in registers; m_p is set
+    // before anything that reads it).
+    uint32_t bits = 0;
+    int64_t base = 0;
+    int64_t resume = m_p;
+    for (;;) {
+        int64_t q;
+        if (bits) {
+            q = base + __builtin_ctz(bits);
+            bits &= bits - 1;
+            if (!bits)
+                resume = base + 16;
+        } else {
+            q = resume;
+            bool got = false;
+#if defined(__SSE2__)
+            for (; q + 16 <= n; q += 16) {
+                const uint32_t found = specialBits(data + q);
+                if (found) {
+                    base = q;
+                    q += __builtin_ctz(found);
+                    bits = found & (found - 1);
+                    resume = base + 16;
+                    got = true;
+                    break;
+                }
+            }
+#endif
+            if (!got) {
+                while (q < n && !kSpecial.t[static_cast<unsigned char>(data[q])])
+                    ++q;
+                if (q >= n)
+                    break;
+                resume = q + 1;
+            }
+        }
+        switch (data[q]) {
+        case '\'':
+        case '"':
+        case '/': {
+            const bool isComment = data[q] == '/';
+            if (isComment && (q + 1 >= n || data[q + 1] != '*'))
+                break; // a "/" of its own
+            const int64_t next = isComment ? comment(q) : quoted(q);
+            if (next < 0)
+                return Body::End;
+            bits = 0;
+            resume = next;
+            break;
+        }
+        case '(':
+            if (++depth > kMaxDepth && !deep) {
+                deep = true;
+                error(q, "nesting deeper than " + std::to_string(kMaxDepth));
+            }
+            break;
+        case ')':
+            if (--depth == 0)
+                return closed(q, deep, close, what);
+            break;
+        case ';':
+            error(q, std::string(what) + " ends before its parameters do");
+            m_p = q + 1;
+            return Body::Broken;
+        case '#':
+            if (startsRecord(q)) {
+                m_p = q;
+                error(q, std::string(what) + " is not complete");
+                return Body::Truncated;
+            }
+            break;
+        }
+    }
+    m_p = n;
+    error(n, std::string(what) + " is not complete at the end of the file");
+    return Body::End;
+}
+
+KvSpfScan::Body KvSpfScan::resync() {
+    const char* data = m_file.data();
+    while (m_p < m_n) {
+        const char c = data[m_p];
+        if (c == '\'' || c == '"') {
+            const void* q = std::memchr(data + m_p + 1, c, size_t(m_n - m_p - 1));
+            m_p = q ? int64_t(static_cast<const char*>(q) - data) + 1 : m_n;
+            continue;
+        }
+        if (c == ';') {
+            ++m_p;
+            return Body::Broken;
+        }
+        if (c == '#' && recordStartAt(m_p))
+            return Body::Truncated;
+        ++m_p;
+    }
+    return Body::End;
+}
+
+// "DATA" passed: its optional parameter list and the ";".
+bool KvSpfScan::dataSectionStart(bool sayFound) {
+    blanks();
+    if (m_p < m_n && at(m_p) == '(') {
+        int64_t close = 0;
+        return body(close, "DATA section parameters") == Body::Ok;
+    }
+    if (!semicolon()) {
+        error(m_p, "\";\" expected after DATA" + (sayFound ? ", found " + found() : ""));
+        return false;
+    }
+    return true;
+}
+
+bool KvSpfScan::header(std::vector<std::string>& kept) {
+    blanks();
+    if (!keyword("ISO-10303-21") || !semicolon()) {
+        error(m_p, "not an ISO 10303-21 file: \"ISO-10303-21;\" expected, found " + found());
+        return false;
+    }
+    blanks();
+    if (!keyword("HEADER") || !semicolon()) {
+        error(m_p, "\"HEADER;\" expected, found " + found());
+        return false;
+    }
+    bool schemaSeen = false;
+    for (;;) {
+        if (!blanks())
+            return false;
+        if (m_p >= m_n) {
+            error(m_p, "header without its ENDSEC");
+            return false;
+        }
+        if (keyword("ENDSEC")) {
+            if (!semicolon()) {
+                error(m_p, "\";\" expected after ENDSEC, found " + found());
+                return false;
+            }
+            break;
+        }
+        const int64_t start = m_p;
+        while (m_p < m_n && spfIsNameChar(at(m_p)))
+            ++m_p;
+        const std::string_view name = m_file.substr(size_t(start), size_t(m_p - start));
+        blanks();
+        if (name.empty() || m_p >= m_n || at(m_p) != '(') {
+            error(m_p, "header record expected, found " + found());
+            return false;
+        }
+        const int64_t open = m_p;
+        int64_t close = 0;
+        if (body(close, "header record") != Body::Ok)
+            return false;
+        kept.emplace_back(m_file.substr(size_t(start), size_t(m_p - start)));
+        if (equalsNoCase(name, "FILE_SCHEMA")) {
+            schemaSeen = true;
+            const std::string why =
+                schemaError(m_file.substr(size_t(open + 1), size_t(close - open - 1)));
+            if (!why.empty()) {
+                error(start, why);
+                return false;
+            }
+        }
+    }
+    if (!schemaSeen) {
+        error(m_p, "header without FILE_SCHEMA");
+        return false;
+    }
+    blanks();
+    if (!keyword("DATA")) {
+        error(m_p, "\"DATA;\" expected, found " + found());
+        return false;
+    }
+    return dataSectionStart(true);
+}
+
+bool KvSpfScan::records(KvSpfRecords& records, int64_t limit) {
+    for (;;) {
+        if (m_stopped)
+            return false;
+        m_record = 0;
+        if (!blanks())
+            return false;
+        if (m_p >= limit)
+            return true;
+        if (m_p >= m_n) {
+            error(m_p, "DATA section without its ENDSEC");
+            return false;
+        }
+        if (keyword("ENDSEC")) {
+            if (!semicolon())
+                warn(m_p, 0, "\";\" expected after ENDSEC");
+            blanks();
+            if (keyword("DATA")) { // a further DATA section
+                if (!dataSectionStart(false))
+                    return false;
+                continue;
+            }
+            if (!keyword("END-ISO-10303-21") || !semicolon())
+                warn(m_p, 0, "\"END-ISO-10303-21;\" expected, found " + found());
+            return false;
+        }
+        if (!record(records))
+            return false;
+    }
+}
+
+bool KvSpfScan::record(KvSpfRecords& records) {
+    const int64_t start = m_p;
+    if (at(m_p) != '#') {
+        error(m_p, "record \"#n=\" expected, found " + found());
+        return resync() != Body::End;
+    }
+    ++m_p;
+    int64_t number = 0;
+    const int64_t digits = m_p;
+    bool tooLong = false;
+    while (m_p < m_n && spfIsDigit(at(m_p))) {
+        number = number * 10 + (at(m_p) - '0');
+        if (number > INT32_MAX) {
+            tooLong = true;
+            number = INT32_MAX;
+        }
+        ++m_p;
+    }
+    if (m_p == digits || tooLong || number == 0) {
+        error(start, m_p == digits
+                         ? "\"#\" without an instance number"
+                         : (tooLong ? "instance number outside 32 bits" : "instance number #0"));
+        return resync() != Body::End;
+    }
+    m_record = int32_t(number);
+    blanks();
+    if (m_p >= m_n || at(m_p) != '=') {
+        error(m_p, "\"=\" expected after #" + std::to_string(number) + ", found " + found());
+        return resync() != Body::End;
+    }
+    ++m_p;
+    blanks();
+    int64_t close = 0;
+    if (m_p < m_n && at(m_p) == '(') {
+        error(m_p, "complex (multi-leaf) instances are not read");
+        return body(close, "record") != Body::End;
+    }
+    const int64_t nameBegin = m_p;
+    int64_t nameEnd = nameBegin;
+    while (nameEnd < m_n && spfIsNameChar(at(nameEnd)))
+        ++nameEnd;
+    m_p = nameEnd;
+    blanks();
+    if (nameEnd == nameBegin || m_p >= m_n || at(m_p) != '(') {
+        error(m_p, "entity name and \"(\" expected, found " + found());
+        return resync() != Body::End;
+    }
+    const int64_t paramsBegin = m_p + 1;
+    const Body b = body(close, "record");
+    if (b == Body::Ok)
+        records.add(start, paramsBegin, close, nameBegin, int32_t(number));
+    return b != Body::End;
+}
+
+} // namespace KvDAI

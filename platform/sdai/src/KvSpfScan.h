@@ -1,0 +1,130 @@
+// KvSpfScan: the physical-file reader's lexer level (header, record scan) and its problem list.
+#pragma once
+
+#include <sdai/KvSpfFilers.h>
+#include <sdai/KvSpfReader.h>
+
+#include <BK_Alloc/KvAlloc.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace KvDAI {
+
+inline bool spfIsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool spfIsNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || spfIsDigit(c) || c == '_';
+}
+
+/// A record of the DATA section, 32 bytes (a large file holds millions): its instance is the one
+/// of its number in the id index while `number` is not 0.
+struct KvSpfRecord {
+    int64_t paramsBegin; // after the "("
+    int64_t paramsEnd;   // at the closing ")"
+    int64_t nameBegin;
+    int32_t number;     // 0 once the record has no instance (a duplicate, an unknown name)
+    uint32_t startBack; // nameBegin less the offset of the "#", or kFarStart
+    static constexpr uint32_t kFarStart = UINT32_MAX;
+};
+static_assert(sizeof(KvSpfRecord) == 32, "records stay small");
+
+/// The records and the starts too far before their names for a KvSpfRecord.
+struct KvSpfRecords {
+    std::vector<KvSpfRecord, KvPlatformAllocator<KvSpfRecord>> list;
+    std::vector<std::pair<size_t, int64_t>> farStarts; // (index, start), in index order
+
+    void add(int64_t start, int64_t paramsBegin, int64_t paramsEnd, int64_t nameBegin,
+             int32_t number);
+    /// The offset of the "#" of a record.
+    int64_t start(size_t index) const;
+    /// Appends another's records after these.
+    void append(const KvSpfRecords& other);
+};
+
+/// A problem found while reading, at a byte offset of the file (its line and column are found
+/// once the read is done).
+struct KvSpfPending {
+    int64_t offset;
+    KvSpfProblem problem;
+};
+
+/// The state of one scan of a file: where it is, the record it is in and the problems it found.
+/// A read has one for the header, one for each part of the DATA section in each pass, and their
+/// problems join the read's in file order.
+class KvSpfScan : public KvSpfSink {
+public:
+    KvSpfScan(std::string_view file, bool stopAtFirstError)
+        : m_file(file)
+        , m_n(int64_t(file.size()))
+        , m_stop(stopAtFirstError) {}
+
+    std::string_view m_file;
+    int64_t m_n;
+    int64_t m_p = 0;
+    bool m_stop;
+    bool m_stopped = false;
+    int32_t m_record = 0;
+    std::vector<KvSpfPending> m_problems;
+    int32_t m_errors = 0;
+    int32_t m_warnings = 0;
+
+    char at(int64_t i) const { return m_file[size_t(i)]; }
+
+    void problem(bool error, int64_t offset, int32_t attribute, const std::string& message);
+    void error(int64_t offset, const std::string& message, int32_t attribute = 0) {
+        problem(true, offset, attribute, message);
+    }
+    void warn(int64_t offset, int32_t attribute, const std::string& message) override {
+        problem(false, offset, attribute, message);
+    }
+    /// Takes over the problems of a later scan (and its stop), after its own.
+    void take(KvSpfScan& later);
+    /// Moves the problems into the result with their lines and columns.
+    void report(KvSpfReadResult& result);
+
+    /// Blanks and comments; false at an unterminated comment (reported, position at the end).
+    bool blanks();
+    bool keyword(const char* word);
+    bool semicolon();
+    /// What stands at the position, for a message.
+    std::string found() const;
+    /// "#digits blanks =" at i: the start of a record.
+    bool recordStartAt(int64_t i) const;
+
+    enum class Body { Ok, Truncated, Broken, End };
+    /// The parameter list from its "(" at m_p to the matching ")" and the ";" after it. Tracks
+    /// strings, comments and nesting with a counter only. On Ok, close holds the offset of the
+    /// matching ")". Truncated: a new record starts inside (m_p at its "#"); Broken: reported,
+    /// m_p after the ";" that ended it; End: the end of the file came first (reported).
+    Body body(int64_t& close, const char* what);
+    /// After an error: on to the next ";" outside strings or the next record start.
+    Body resync();
+
+    /// The header section up to and including "DATA;"; false when reading cannot go on
+    /// (reported). The header records are kept verbatim.
+    bool header(std::vector<std::string>& kept);
+    /// Scans the records of the DATA section from the position: false once the section (or the
+    /// file) ended or the scan stopped, true when the next record would start at or after
+    /// `limit` (the position is then that record's start, blanks and comments passed).
+    bool records(KvSpfRecords& records, int64_t limit);
+
+private:
+    // Parts of body(): a quoted token from its quote at q, a comment, a "#" that may start a
+    // record. Each gives where the search goes on, or -1 when body() ends (m_p and the report
+    // made).
+    int64_t quoted(int64_t q);
+    int64_t comment(int64_t q);
+    bool startsRecord(int64_t q) const;
+    Body closed(int64_t q, bool deep, int64_t& close, const char* what);
+    // One record from its "#"; false when the section ended.
+    bool record(KvSpfRecords& records);
+    bool dataSectionStart(bool sayFound);
+};
+
+} // namespace KvDAI

@@ -1,0 +1,159 @@
+// A DATA section read in parts on several threads gives what one thread gives: the same model
+// (its written text and instance order) and the same problems, each with its record, line,
+// column, parameter and text. Parts are made small so that small files split at many places,
+// inside strings and comments too.
+#include "JoineryAccessTestSupport.h"
+
+#include <sdai/KvDbStub.h>
+#include <sdai/KvSpfReader.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef KESTREL_SPF_FIXTURE_DIR
+#define KESTREL_SPF_FIXTURE_DIR "."
+#endif
+
+// Its own names: the test binary compiles its files in batches.
+namespace spfParts {
+
+using namespace JoineryTest;
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Everything a read leaves: the problems, the counts, the instances in id order and the file
+// the model writes.
+std::string outcome(const std::string& text, int64_t partBytes) {
+    KvSmartPtr<KvDAI::Model> model = modelIn();
+    KvDAI::KvSpfReader::Options options;
+    options.partBytes = partBytes;
+    KvDAI::KvSpfReadResult result;
+    const bool ok = KvDAI::KvSpfReader(factory().get(), options).read(text, *model, result);
+    std::string out =
+        "ok " + std::to_string(ok) + " instances " + std::to_string(result.instances) + " errors " +
+        std::to_string(result.errors) + " warnings " + std::to_string(result.warnings) + "\n";
+    for (const KvDAI::KvSpfProblem& p : result.problems)
+        out += (p.error ? "error #" : "warning #") + std::to_string(p.record) + " line " +
+               std::to_string(p.line) + " col " + std::to_string(p.column) + " attr " +
+               std::to_string(p.attribute) + ": " + p.message + "\n";
+    out += "ids";
+    for (const KvDAIObjectId& id : model->entityInstances())
+        out += " #" + std::to_string(id.stub()->instanceNumber());
+    out += "\n";
+    std::vector<KvDAI::KvSpfProblem> problems;
+    KvDAI::KvSpfWriter().write(*model, out, problems);
+    for (const KvDAI::KvSpfProblem& p : problems)
+        out += "write #" + std::to_string(p.record) + ": " + p.message + "\n";
+    return out;
+}
+
+// One thread (a single part) against parts of a few sizes, down to one byte (a part for every
+// record).
+void expectSameInParts(const std::string& text, const std::string& name) {
+    SCOPED_TRACE(name);
+    const std::string one = outcome(text, int64_t(1) << 40);
+    for (const int64_t partBytes : {int64_t(1), int64_t(13), int64_t(97), int64_t(1000)}) {
+        SCOPED_TRACE("parts of " + std::to_string(partBytes) + " bytes");
+        ASSERT_EQ(outcome(text, partBytes), one);
+    }
+}
+
+class JoinerySpfParts : public Loaded {};
+
+TEST_F(JoinerySpfParts, EveryFileOfTheTestDataReadsAlikeInParts) {
+    std::vector<std::filesystem::path> files = {
+        std::filesystem::path(KESTREL_SPF_FIXTURE_DIR) / "KvIfc4x2SpfFull.ifc",
+        std::filesystem::path(KESTREL_SPF_FIXTURE_DIR) / "KvIfc4x2SpfSparse.ifc"};
+    for (const char* folder : {"spf", "ifc4x2", "fuzz/SpfFuzz"})
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(KESTREL_TEST_DATA_DIR) + "/" + folder))
+            if (entry.is_regular_file())
+                files.push_back(entry.path());
+    ASSERT_GE(files.size(), 7u);
+    for (const std::filesystem::path& path : files) {
+        const std::string text = readText(path);
+        ASSERT_FALSE(text.empty()) << path;
+        expectSameInParts(text, path.string());
+    }
+}
+
+const char* const kHead = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                          "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                          "ENDSEC;\nDATA;\n";
+const char* const kPoints = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((0.,0.,1.));\n"
+                            "#3=IFCAXIS2PLACEMENT3D(#1,#2,$);\n";
+const char* const kTail = "#9=IFCCARTESIANPOINT((1.,2.,3.));\nENDSEC;\nEND-ISO-10303-21;\n";
+
+TEST_F(JoinerySpfParts, FaultyAndTrickySectionsReadAlikeInParts) {
+    struct Case {
+        const char* name;
+        const char* records;
+    } const cases[] = {
+        {"records inside a string", "#4=IFCPERSON($,'a;\n#5=IFCCARTESIANPOINT((7.));\n#6="
+                                    "IFCDIRECTION((1.));',$,$,$,$,$,$);\n"},
+        {"records inside a comment",
+         "/* ;\n#5=IFCCARTESIANPOINT((7.));\n;#6=IFCDIRECTION((1.)); */\n#7=IFCVERTEX();\n"},
+        {"a binary with a semicolon", "#4=IFCPIXELTEXTURE(.T.,.T.,$,$,$,1,1,1,(\"0;\n#5=\"));\n"},
+        {"out of order and duplicates",
+         "#8=IFCVERTEX();\n#4=IFCVERTEX();\n#8=IFCCARTESIANPOINT((5.));\n#5=IFCVERTEX();\n"
+         "#4=IFCVERTEX();\n"},
+        {"a record cut short", "#4=IFCCARTESIANPOINT((1.,2.,\n#5=IFCVERTEX();\n"},
+        {"a record without its semicolon", "#4=IFCVERTEX()\n#5=IFCVERTEX() x;\n#6=IFCVERTEX();\n"},
+        {"an unterminated string", "#4=IFCPERSON($,'a,$,$,$,$,$,$);\n#5=IFCVERTEX();\n"},
+        {"an unterminated comment", "#4=IFCVERTEX();\n/* #5=IFCVERTEX();\n"},
+        {"the section ends early",
+         "#4=IFCVERTEX();\nENDSEC;\nEND-ISO-10303-21;\n#5=IFCVERTEX();\n#6=IFCVERTEX();\n"},
+        {"a second DATA section", "#4=IFCVERTEX();\nENDSEC;\nDATA;\n#5=IFCVERTEX();\n"},
+        {"bad numbers and names",
+         "#0=IFCVERTEX();\n#=IFCVERTEX();\n#12345678901=IFCVERTEX();\n#4 IFCVERTEX();\n"
+         "#5=IFCNOSUCH();\n#6=IFCROOT('x',$,$,$);\n#7=(IFCA()IFCB());\n#8=;\nIFCVERTEX();\n"},
+        {"faulty parameters",
+         "#4=IFCCARTESIANPOINT((1.,'a'));\n#5=IFCAXIS2PLACEMENT3D(#1,$);\n"
+         "#6=IFCAXIS2PLACEMENT3D(#77,$,$);\n#7=IFCSIUNIT(5,.LENGTHUNIT.,.NOSUCH.,.METRE.);\n"
+         "#8=IFCPROPERTYSINGLEVALUE('a',$,#2,$);\n#10=IFCCARTESIANPOINT((1.E999));\n"},
+        {"references across parts and inverses",
+         "#4=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'p',$,$,$,$,$,$);\n"
+         "#5=IFCSITE('2lY3xuWHj7gf3kS6I$mlfJ',$,'s',$,$,$,$,$,$,$,$,$,$,$);\n"
+         "#6=IFCRELAGGREGATES('1XkxNN8fT3YQuPqTt9M4N7',$,$,$,#4,(#5,#12));\n"
+         "#12=IFCBUILDING('3XkxNN8fT3YQuPqTt9M4N7',$,'b',$,$,$,$,$,$,$,$,$);\n"},
+        {"blanks, comments and CRLF between records",
+         "\r\n\r\n#4=IFCVERTEX();/**/#5=IFCVERTEX();\t\r\n  /* x;y */  #6 = IFCVERTEX ( ) ;\r\n"},
+        {"deep nesting", "#4=IFCCARTESIANPOINT(((((((((((((((((((((((((((((((((((((((((((("
+                         "((((((((((((((((((((((((1.))))))))))))))))))))))))))))))))))))))))))"
+                         "))))))))))))))))))))))));\n#5=IFCVERTEX();\n"},
+    };
+    for (const Case& c : cases)
+        expectSameInParts(std::string(kHead) + kPoints + c.records + kTail, c.name);
+    // The end of the file inside a record, a string and a comment.
+    for (const char* end : {"#4=IFCVERTEX(", "#4=IFCPERSON($,'abc", "/* #4=IFCVERTEX();"})
+        expectSameInParts(std::string(kHead) + kPoints + end, end);
+}
+
+TEST_F(JoinerySpfParts, SeededMutationsReadAlikeInParts) {
+    const std::string base = readText(std::string(KESTREL_TEST_DATA_DIR) + "/spf/fixture-a.ifc");
+    ASSERT_FALSE(base.empty());
+    const char specials[] = "'\"()#$*,;=./\\\n";
+    std::mt19937 random(5021);
+    for (int round = 0; round < 60; ++round) {
+        std::string text = base;
+        for (int e = 0, edits = 1 + int(random() % 3); e < edits; ++e) {
+            const size_t at = random() % text.size();
+            if (random() % 2)
+                text.insert(at, 1, specials[random() % (sizeof specials - 1)]);
+            else
+                text.erase(at, random() % 30);
+        }
+        expectSameInParts(text, "mutation round " + std::to_string(round));
+    }
+}
+
+} // namespace spfParts
