@@ -1,5 +1,6 @@
 // The platform allocator over the C heap, with failure injection for tests.
 #include <BK_Alloc/KvAlloc.h>
+#include <BK_Alloc/KvStripedCount.h>
 
 #include <sys/mman.h>
 
@@ -28,8 +29,9 @@ public:
 
 std::atomic<int32_t> s_failNext{0};
 std::atomic<int32_t> s_failAfter{-1};
-std::atomic<int64_t> s_allocCalls{0};
-std::atomic<int64_t> s_freeCalls{0};
+// Counted on every call, from every thread.
+KvStripedCount s_allocCalls;
+KvStripedCount s_freeCalls;
 
 // Bulk areas: 2 MB, aligned to their size, a small header first. `live` counts the blocks given
 // out and not yet freed, plus kHold while a scope still carves blocks from the area; the thread
@@ -244,7 +246,7 @@ void* allocate(size_t size) {
 
 // True when this allocation must fail for a test.
 bool injectedFailure() {
-    s_allocCalls.fetch_add(1, std::memory_order_relaxed);
+    s_allocCalls.add();
     int32_t pending = s_failNext.load(std::memory_order_relaxed);
     while (pending > 0)
         if (s_failNext.compare_exchange_weak(pending, pending - 1))
@@ -300,7 +302,7 @@ void* kvrxRealloc(void* block, size_t newSize) {
 void kvrxFree(void* block) {
     if (!block)
         return;
-    s_freeCalls.fetch_add(1, std::memory_order_relaxed);
+    s_freeCalls.add();
     switch (slotKind(block)) {
     case kBulkSlot:
         release(areaOf(block), 1);
@@ -375,10 +377,10 @@ void failAfter(int32_t afterCount) {
     s_failAfter.store(afterCount);
 }
 int64_t allocCalls() {
-    return s_allocCalls.load();
+    return s_allocCalls.value();
 }
 int64_t freeCalls() {
-    return s_freeCalls.load();
+    return s_freeCalls.value();
 }
 int64_t bulkAreas() {
     return s_areas.load();
@@ -399,7 +401,7 @@ bool bulkEnabled() {
 void reset() {
     s_failNext.store(0);
     s_failAfter.store(-1);
-    s_allocCalls.store(0);
-    s_freeCalls.store(0);
+    s_allocCalls.reset();
+    s_freeCalls.reset();
 }
 } // namespace KvAllocTest

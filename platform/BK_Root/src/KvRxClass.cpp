@@ -373,7 +373,7 @@ void KvRxClass::setMemberConstructor(KvRxMemberCollectionConstructorPtr builder,
 }
 
 KvRxObjectPtr KvRxClass::getX(const KvRxClass* pProtocolClass) const {
-    m_impl->getXCalls.fetch_add(1, std::memory_order_relaxed);
+    m_impl->getXCalls.add();
     if (m_impl->extensionCount.load(std::memory_order_acquire) == 0)
         return KvRxObjectPtr();
     std::lock_guard guard(m_impl->extensionsLock);
@@ -401,7 +401,7 @@ KvRxObjectPtr KvRxClass::delX(const KvRxClass* pProtocolClass) {
     return previous;
 }
 int64_t KvRxClass::getXCallCount() const {
-    return m_impl->getXCalls.load();
+    return m_impl->getXCalls.value();
 }
 
 KvRxClass* newKvRxClass(const KvString& name, KvRxClass* pParentClass,

@@ -1,6 +1,7 @@
 // Inside of runtime classes, shared by the class registry and the member-building driver.
 #pragma once
 
+#include <BK_Alloc/KvStripedCount.h>
 #include <BK_Root/KvArray.h>
 #include <BK_Root/KvRxClass.h>
 #include <BK_Root/KvRxMember.h>
@@ -24,7 +25,7 @@ struct KvRxClass::Impl {
     std::map<const KvRxClass*, KvRxObjectPtr> extensions;
     // Lets getX skip the lock on the common path of a class without extensions.
     std::atomic<size_t> extensionCount{0};
-    mutable std::atomic<int64_t> getXCalls{0};
+    mutable KvStripedCount getXCalls; // asked on every query that climbs past the class
     std::atomic<int32_t> refs{1};
 
     // Member caches, guarded by the member lock (KvRxMember.cpp): the class's own members, built
