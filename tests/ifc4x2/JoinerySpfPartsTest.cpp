@@ -4,9 +4,11 @@
 // inside strings and comments too.
 #include "JoineryAccessTestSupport.h"
 
+#include <KvIfc4x2/KvIfc4x2Entities.h>
 #include <sdai/KvDbStub.h>
 #include <sdai/KvSpfReader.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -30,8 +32,10 @@ std::string readText(const std::filesystem::path& path) {
     return s.str();
 }
 
+std::string written(const KvDAI::Model& model, int32_t partInstances);
+
 // Everything a read leaves: the problems, the counts, the instances in id order and the file
-// the model writes.
+// the model writes (in one part).
 std::string outcome(const std::string& text, int64_t partBytes) {
     KvSmartPtr<KvDAI::Model> model = modelIn();
     KvDAI::KvSpfReader::Options options;
@@ -49,11 +53,20 @@ std::string outcome(const std::string& text, int64_t partBytes) {
     for (const KvDAIObjectId& id : model->entityInstances())
         out += " #" + std::to_string(id.stub()->instanceNumber());
     out += "\n";
+    return out + written(*model, 1 << 30);
+}
+
+// The file a model writes in parts of `partInstances` instances, and its problems.
+std::string written(const KvDAI::Model& model, int32_t partInstances) {
+    KvDAI::KvSpfWriter::Options options;
+    options.partInstances = partInstances;
+    std::string out;
     std::vector<KvDAI::KvSpfProblem> problems;
-    KvDAI::KvSpfWriter().write(*model, out, problems);
+    const bool ok = KvDAI::KvSpfWriter(options).write(model, out, problems);
     for (const KvDAI::KvSpfProblem& p : problems)
-        out += "write #" + std::to_string(p.record) + ": " + p.message + "\n";
-    return out;
+        out += (p.error ? "write error #" : "write warning #") + std::to_string(p.record) +
+               " attr " + std::to_string(p.attribute) + ": " + p.message + "\n";
+    return out + "written " + std::to_string(ok) + "\n";
 }
 
 // One thread (a single part) against parts of a few sizes, down to one byte (a part for every
@@ -68,6 +81,34 @@ void expectSameInParts(const std::string& text, const std::string& name) {
 }
 
 class JoinerySpfParts : public Loaded {};
+
+// Models whose records write in parts as in one: read from the test files, and made in code
+// with reals that have no form (each a warning of its record).
+TEST_F(JoinerySpfParts, RecordsWrittenInPartsAreTheSameBytesAndProblems) {
+    std::vector<std::string> texts = {
+        readText(std::string(KESTREL_TEST_DATA_DIR) + "/spf/fixture-a.ifc"),
+        readText(std::filesystem::path(KESTREL_SPF_FIXTURE_DIR) / "KvIfc4x2SpfFull.ifc")};
+    for (const std::string& text : texts) {
+        KvSmartPtr<KvDAI::Model> model = modelIn();
+        KvDAI::KvSpfReadResult result;
+        ASSERT_TRUE(KvDAI::KvSpfReader(factory().get()).read(text, *model, result));
+        const std::string one = written(*model, 1 << 30);
+        for (const int32_t partInstances : {1, 2, 7, 100})
+            EXPECT_EQ(written(*model, partInstances), one) << partInstances;
+    }
+    KvSmartPtr<KvDAI::Model> model = modelIn();
+    for (int i = 0; i < 40; ++i) {
+        KvSmartPtr<KvIfc4x2::IfcCartesianPoint> point =
+            KvIfc4x2::IfcCartesianPoint::createObject(model.get());
+        point->setCoordinates(KvArray<double>{double(i), i % 3 ? 1.0 : std::nan("")});
+        if (i % 9 == 4)
+            KvIfc4x2::IfcWall::createObject(model.get())->setObjectPlacement(idOf(point.get()));
+    }
+    const std::string one = written(*model, 1 << 30);
+    ASSERT_NE(one.find("write warning #"), std::string::npos) << one;
+    for (const int32_t partInstances : {1, 3, 16})
+        EXPECT_EQ(written(*model, partInstances), one) << partInstances;
+}
 
 TEST_F(JoinerySpfParts, EveryFileOfTheTestDataReadsAlikeInParts) {
     std::vector<std::filesystem::path> files = {

@@ -352,7 +352,8 @@ void SectionRead::linkInverses() {
     m_s.m_record = 0;
     if (m_model.mode() != kSdaiReadWrite)
         return;
-    m_model.linkInverseAttributes([&](const KvDAIObjectId& id, const std::exception& e) {
+    // The instances are all new: no inverse to clear first.
+    m_model.linkNewInverseAttributes([&](const KvDAIObjectId& id, const std::exception& e) {
         const int32_t number = id.stub() ? id.stub()->instanceNumber() : 0;
         // The offset of the record of the instance, or the end of the section.
         int64_t offset = m_s.m_p;

@@ -7,6 +7,8 @@
 #include <sdai/KvDbStub.h>
 #include <sdai/Model.h>
 
+#include "KvSpfWorkers.h"
+
 #include <BK_Root/KvRxClass.h>
 
 #include <algorithm>
@@ -67,45 +69,31 @@ void appendQuoted(std::string& out, const std::string& text) {
     KvSpfText::appendString(out, text);
 }
 
-} // namespace
-
-KvSpfWriter::KvSpfWriter() = default;
-KvSpfWriter::KvSpfWriter(Options options)
-    : m_options(std::move(options)) {}
-
-bool KvSpfWriter::write(const Model& model, std::string& out,
-                        std::vector<KvSpfProblem>& problems) const {
-    return writeTo(model, out, problems, nullptr);
-}
-
-bool KvSpfWriter::writeTo(const Model& model, std::string& out, std::vector<KvSpfProblem>& problems,
-                          const std::function<bool(std::string&)>& drain) const {
-    WriteSink sink(problems);
-    if (model.mode() == kSdaiAccessUndefined) {
-        sink.error("190 SDAI-model access not defined");
-        return false;
-    }
+void appendHeader(const Model& model, const KvSpfWriter::Options& options, std::string& out) {
     out += "ISO-10303-21;\nHEADER;\n";
-    if (!m_options.ignoreKeptHeader && !model.headerRecords().empty()) {
+    if (!options.ignoreKeptHeader && !model.headerRecords().empty()) {
         for (const std::string& record : model.headerRecords()) {
             out += record;
             out += '\n';
         }
     } else {
         out += "FILE_DESCRIPTION((";
-        appendQuoted(out, m_options.description);
+        appendQuoted(out, options.description);
         out += "),'2;1');\nFILE_NAME(";
-        appendQuoted(out, m_options.name);
+        appendQuoted(out, options.name);
         out += ',';
-        appendQuoted(out, m_options.timeStamp);
+        appendQuoted(out, options.timeStamp);
         out += ",(";
-        appendQuoted(out, m_options.author);
+        appendQuoted(out, options.author);
         out += "),(";
-        appendQuoted(out, m_options.organization);
+        appendQuoted(out, options.organization);
         out += "),'Kestrel','Kestrel','');\nFILE_SCHEMA(('IFC4X2'));\n";
     }
     out += "ENDSEC;\nDATA;\n";
+}
 
+// The stubs of the live instances in ascending instance number.
+std::vector<KvDbStub*> stubsByNumber(const Model& model) {
     KvArray<KvDAIObjectId> ids = model.entityInstances();
     std::vector<KvDbStub*> stubs;
     stubs.reserve(size_t(ids.size()));
@@ -116,12 +104,27 @@ bool KvSpfWriter::writeTo(const Model& model, std::string& out, std::vector<KvSp
     };
     if (!std::is_sorted(stubs.begin(), stubs.end(), byNumber)) // a read model is in file order
         std::sort(stubs.begin(), stubs.end(), byNumber);
+    return stubs;
+}
+
+// A run of instances written on its own: its text (unless it goes to the output at once), its
+// problems and whether each instance wrote.
+struct Part {
+    std::string text;
+    std::vector<KvSpfProblem> problems;
+    bool ok = true;
+};
+
+// Appends the records of some instances to `out`, each "#n=NAME(...);" on a line of its own; an
+// instance that fails to write is left out with an error.
+void writeRecords(KvDbStub* const* stubs, size_t count, std::string& out, Part& part) {
+    WriteSink sink(part.problems);
     std::unordered_map<const void*, std::string> names;
     const void* lastKey = nullptr;
     const std::string* lastName = nullptr;
     KvSpfWriteFiler filer(out, &sink);
-    bool ok = true;
-    for (KvDbStub* stub : stubs) {
+    for (size_t i = 0; i < count; ++i) {
+        KvDbStub* stub = stubs[i];
         ApplicationInstance* instance = stub->object();
         sink.m_record = stub->instanceNumber();
         const void* key = instance->getInstanceType();
@@ -145,23 +148,76 @@ bool KvSpfWriter::writeTo(const Model& model, std::string& out, std::vector<KvSp
             if (r != eOk) {
                 out.resize(mark);
                 sink.error("the instance has no field transfer");
-                ok = false;
+                part.ok = false;
                 continue;
             }
         } catch (const DaiException& e) {
             out.resize(mark);
             sink.error(std::to_string(e.daiCode()) + " " + e.text().str());
-            ok = false;
+            part.ok = false;
             continue;
         } catch (const std::exception& e) {
             out.resize(mark);
             sink.error(e.what());
-            ok = false;
+            part.ok = false;
             continue;
         }
         out += ");\n";
-        if (drain && out.size() >= kDrainSize && !drain(out))
-            return false;
+    }
+}
+
+} // namespace
+
+KvSpfWriter::KvSpfWriter() = default;
+KvSpfWriter::KvSpfWriter(Options options)
+    : m_options(std::move(options)) {}
+
+bool KvSpfWriter::write(const Model& model, std::string& out,
+                        std::vector<KvSpfProblem>& problems) const {
+    return writeTo(model, out, problems, nullptr);
+}
+
+bool KvSpfWriter::writeTo(const Model& model, std::string& out, std::vector<KvSpfProblem>& problems,
+                          const std::function<bool(std::string&)>& drain) const {
+    if (model.mode() == kSdaiAccessUndefined) {
+        WriteSink(problems).error("190 SDAI-model access not defined");
+        return false;
+    }
+    appendHeader(model, m_options, out);
+    const std::vector<KvDbStub*> stubs = stubsByNumber(model);
+    // The records are written in parts, each after the one before: on one thread straight into
+    // the output, else a batch of parts at a time on threads of their own.
+    const unsigned threads = kvSpfThreads();
+    const size_t partSize =
+        m_options.partInstances > 0 ? size_t(m_options.partInstances) : kPartInstances;
+    const size_t parts = (stubs.size() + partSize - 1) / partSize;
+    const size_t batch = threads > 1 ? 2 * size_t(threads) : 1;
+    bool ok = true;
+    std::vector<Part> done(std::min(parts, batch));
+    auto write = [&](size_t index, Part& part) {
+        const size_t begin = index * partSize;
+        part = Part();
+        writeRecords(stubs.data() + begin, std::min(partSize, stubs.size() - begin),
+                     batch > 1 ? part.text : out, part);
+    };
+    for (size_t first = 0; first < parts; first += batch) {
+        const size_t count = std::min(batch, parts - first);
+        kvSpfRunParts(count, threads, false, [&](size_t i) { write(first + i, done[i]); });
+        for (size_t i = 0; i < count; ++i) {
+            Part& part = done[i];
+            problems.insert(problems.end(), std::make_move_iterator(part.problems.begin()),
+                            std::make_move_iterator(part.problems.end()));
+            ok = ok && part.ok;
+            if (drain && !part.text.empty()) { // handed on as it is, after what came before
+                if ((!out.empty() && !drain(out)) || !drain(part.text))
+                    return false;
+            } else {
+                out += part.text;
+            }
+            part.text = std::string();
+            if (drain && out.size() >= kDrainSize && !drain(out))
+                return false;
+        }
     }
     out += "ENDSEC;\nEND-ISO-10303-21;\n";
     return ok;

@@ -297,14 +297,18 @@ void Model::setHeaderRecords(std::vector<std::string> records) {
 }
 
 void Model::linkInverseAttributes(const InverseFailure& failed) {
+    for (KvDbStub* stub : m_impl->stubs)
+        if (ApplicationInstance* instance = stub->object())
+            instance->dynamicAttributes().clear();
+    linkNewInverseAttributes(failed);
+}
+
+void Model::linkNewInverseAttributes(const InverseFailure& failed) {
     // The stubs in append order are in id order (each append makes a stub, its serial above every
     // earlier one), so the instances are walked in place, without a list of their ids. The model
     // holds every instance it lists for the whole pass: no reference is taken.
     const auto& stubs = m_impl->stubs;
     const size_t count = stubs.size();
-    for (size_t i = 0; i < count; ++i)
-        if (ApplicationInstance* instance = stubs[i]->object())
-            instance->dynamicAttributes().clear();
     for (size_t i = 0; i < count; ++i) {
         ApplicationInstance* instance = stubs[i]->object();
         if (!instance)

@@ -8,10 +8,14 @@
 #include <sdai/KvSpfReader.h>
 #include <sdai/Model.h>
 
+#include <BK_Root/KvRxSystemServices.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -21,17 +25,37 @@ namespace {
 
 using namespace KvDAI;
 
+// The instances of each definition (null for an instance without one), counted in slices on
+// a few threads: a large model's instances lie all over memory.
+std::unordered_map<const Entity*, int> countByEntity(const Model& model) {
+    const KvArray<KvDAIObjectId> ids = model.entityInstances();
+    const size_t count = size_t(ids.size());
+    const size_t slices = std::clamp<size_t>(count / 65536, 1, kvUsableCpuCount());
+    std::vector<std::unordered_map<const Entity*, int>> counts(slices);
+    auto countSlice = [&](size_t slice) {
+        for (size_t i = count * slice / slices; i < count * (slice + 1) / slices; ++i) {
+            const ApplicationInstance* instance = ids[int32_t(i)].stub()->object();
+            ++counts[slice][instance ? instance->getInstanceType() : nullptr];
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t slice = 1; slice < slices; ++slice)
+        threads.emplace_back(countSlice, slice);
+    countSlice(0);
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t slice = 1; slice < slices; ++slice)
+        for (const auto& [entity, n] : counts[slice])
+            counts[0][entity] += n;
+    return std::move(counts[0]);
+}
+
 void printCounts(const KvSpfReadResult& result, const Model& model) {
     std::printf("instances %d\nerrors %d\nwarnings %d\n", result.instances, result.errors,
                 result.warnings);
     // Counted by definition, then by name in byte order (a name a definition, not an instance).
-    std::unordered_map<const Entity*, int> byEntity;
-    for (const KvDAIObjectId& id : model.entityInstances()) {
-        const ApplicationInstance* instance = id.stub()->object();
-        ++byEntity[instance ? instance->getInstanceType() : nullptr];
-    }
     std::map<std::string, int> counts;
-    for (const auto& [entity, count] : byEntity)
+    for (const auto& [entity, count] : countByEntity(model))
         counts[entity ? entity->name().str() : std::string("?")] += count;
     for (const auto& [name, count] : counts)
         std::printf("entity %s %d\n", name.c_str(), count);

@@ -77,7 +77,12 @@ public:
         std::string author;
         std::string organization;
         bool ignoreKeptHeader = false;
+        /// Instances in each part whose records are written on a thread of their own when the
+        /// process may use more than one CPU (the bytes and the problems do not depend on it).
+        /// 0: kPartInstances.
+        int32_t partInstances = 0;
     };
+    static constexpr size_t kPartInstances = 8192;
 
     KvSpfWriter();
     explicit KvSpfWriter(Options options);
@@ -92,8 +97,9 @@ public:
 
 private:
     static constexpr size_t kDrainSize = size_t(1) << 20;
-    /// Writes into `out`; with a drain, `out` is handed to it whenever it holds kDrainSize bytes
-    /// (and must come back empty); false when an instance or the drain failed.
+    /// Writes into `out`; with a drain, `out` is handed to it whenever it holds kDrainSize bytes,
+    /// and so is each part written on a thread of its own (each must come back empty); false
+    /// when an instance or the drain failed.
     bool writeTo(const Model& model, std::string& out, std::vector<KvSpfProblem>& problems,
                  const std::function<bool(std::string&)>& drain) const;
 

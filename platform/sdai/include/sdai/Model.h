@@ -73,6 +73,9 @@ public:
     /// and putAttr maintain no inverse: call this after edits (the file reader calls it after a
     /// load). Without `failed`, the first failure ends the pass by its exception.
     void linkInverseAttributes(const InverseFailure& failed = nullptr);
+    /// As linkInverseAttributes for instances that hold no inverse attribute yet (a model just
+    /// read from a file): nothing is cleared first.
+    void linkNewInverseAttributes(const InverseFailure& failed = nullptr);
 
     /// The header records of the file the model was read from, each verbatim up to and
     /// including its ";" (empty for a model not read from a file); the writer writes them back.
