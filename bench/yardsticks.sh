@@ -12,7 +12,8 @@
 # KESTREL_YARDSTICK_CPUS (default "0 0-1 0-3") the CPU sets, one after the other, that both sides
 # are pinned to; KESTREL_YARDSTICK_ONLY a pattern of the work names to run (e.g. "STL").
 # Installs what it needs with apt when missing: assimp-utils, python3-pandas, libosmesa6-dev; a
-# frame benchmark built before OSMesa was there is built again with it.
+# frame benchmark built before OSMesa was there is built again with it; web-ifc with npm (see
+# the physical-file rows).
 set -euo pipefail
 
 build=${1:-build}
@@ -23,7 +24,7 @@ cpus=${cpu_sets[0]}
 only=${KESTREL_YARDSTICK_ONLY:-}
 py=/usr/bin/python3
 
-for tool in lmtool meshgen pcgen; do
+for tool in lmtool meshgen pcgen ifctool; do
     [[ -x "$bin/$tool" ]] || { echo "yardsticks: $bin/$tool is missing (build first)"; exit 1; }
 done
 
@@ -63,6 +64,9 @@ make_input points10m.xyz "$bin/pcgen" --points 10000000 --seed 1 --fields 6
 make_input points10m.pts "$bin/pcgen" --points 10000000 --seed 1 --fields 7
 make_input tiny.lsf "$bin/lmtool" demo
 [[ -s "$dir/grid2m.lsf" ]] || "$bin/lmtool" convert "$dir/bin2m.stl" "$dir/grid2m.lsf"
+[[ -s "$dir/spf128.ifc" ]] || $py "$(dirname "$0")/ifc4x2/spf_generate.py" "$dir/spf128.ifc" 128
+[[ -s "$dir/spf128-webifc.ifc" ]] ||
+    sed '0,/IFC4X2/s//IFC4X3_ADD2/' "$dir/spf128.ifc" > "$dir/spf128-webifc.ifc"
 
 mb() { awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.0f MB", s / 1e6 }'; }
 
@@ -186,10 +190,64 @@ stream_row() {
         "$dir/a.txt" -
 }
 
-# Physical files (ifctool stats beside web-ifc's OpenModel): their rows go here, made with
-# `pair` like the imports above; their inputs are made with the others at the top.
+# Physical files: `ifctool stats` (a full read: every record parsed, its references and inverses
+# linked) beside web-ifc's OpenModel (npm package web-ifc under the system's node, installed
+# outside the repository into $KESTREL_WEBIFC_DIR, by default /tmp/kestrel-webifc), both as whole
+# processes on the seeded 128 MB IFC4X2 file (its schema named IFC4X3_ADD2 for web-ifc); then
+# `ifctool copy` with its write rate from its time less that of `ifctool stats` (the same read).
+# Without node or npm, or when web-ifc cannot be installed, the script says so and gives the read
+# row without its yardstick.
+webifc=${KESTREL_WEBIFC_DIR:-/tmp/kestrel-webifc}
+webifc_ready() {
+    if ! command -v node > /dev/null || ! command -v npm > /dev/null; then
+        echo "yardsticks: node or npm is missing: the physical-file read has no web-ifc yardstick"
+        return 1
+    fi
+    if [[ ! -d "$webifc/node_modules/web-ifc" ]]; then
+        echo "yardsticks: installing web-ifc into $webifc"
+        mkdir -p "$webifc"
+        if ! (cd "$webifc" && npm install --no-save --no-audit --no-fund web-ifc > npm.log 2>&1); then
+            echo "yardsticks: npm could not install web-ifc (see $webifc/npm.log): no yardstick"
+            return 1
+        fi
+    fi
+    cat > "$webifc/open-model.js" << 'JS'
+const fs = require('fs');
+const WebIFC = require('web-ifc');
+(async () => {
+    const api = new WebIFC.IfcAPI();
+    await api.Init();
+    const model = api.OpenModel(new Uint8Array(fs.readFileSync(process.argv[2])));
+    console.log('lines ' + api.GetAllLines(model).size());
+    api.CloseModel(model);
+})();
+JS
+}
 physical_file_rows() {
-    :
+    [[ -z "$only" || "physical-file" == *$only* ]] || return 0
+    local f=$dir/spf128.ifc w=$dir/spf128-webifc.ifc
+    local work="physical-file read, ifctool stats ($(mb "$f"))"
+    if webifc_ready; then
+        cat "$w" > /dev/null
+        pair "$work beside web-ifc OpenModel" "errors 0" -- "$bin/ifctool" stats "$f" -- \
+            node "$webifc/open-model.js" "$w"
+    else
+        rm -f "$dir/a.txt"
+        cat "$f" > /dev/null
+        for ((i = 0; i < runs; ++i)); do run_once "$dir/a.txt" "$bin/ifctool" stats "$f"; done
+        add_row "$work, no web-ifc" "$dir/a.txt" -
+    fi
+    rm -f "$dir/a.txt" "$dir/b.txt"
+    for ((i = 0; i < runs; ++i)); do
+        run_once "$dir/a.txt" "$bin/ifctool" copy "$f" "$dir/spf128-copy.ifc"
+        run_once "$dir/b.txt" "$bin/ifctool" stats "$f"
+    done
+    rm -f "$dir/spf128-copy.ifc"
+    local rate
+    rate=$(awk -v s="$(stat -c %s "$f")" -v a="$(median "$dir/a.txt" 1)" \
+        -v b="$(median "$dir/b.txt" 1)" 'BEGIN { printf "%.0f", (a > b ? s / (a - b) / 1e6 : 0) }')
+    add_row "physical-file write, ifctool copy ($(mb "$f")): $rate MB/s beyond stats" \
+        "$dir/a.txt" -
 }
 
 # Frame rows: LM_OrreryRasterBench draws the same scene at 1280 x 800 on both sides: Kestrel's
