@@ -5,8 +5,12 @@
 #include "JoineryAccessTestSupport.h"
 
 #include <KvIfc4x2/KvIfc4x2Entities.h>
+#include <sdai/Aggr.h>
+#include <sdai/ApplicationInstance.h>
+#include <sdai/Entity.h>
 #include <sdai/KvDbStub.h>
 #include <sdai/KvSpfReader.h>
+#include <sdai/ValueTypes.h>
 
 #include <cmath>
 #include <filesystem>
@@ -34,8 +38,39 @@ std::string readText(const std::filesystem::path& path) {
 
 std::string written(const KvDAI::Model& model, int32_t partInstances);
 
-// Everything a read leaves: the problems, the counts, the instances in id order and the file
-// the model writes (in one part).
+// The ids each instance's inverse attributes hold, in stored order.
+std::string inverses(const KvDAI::Model& model) {
+    std::string out;
+    for (const KvDAIObjectId& id : model.entityInstances()) {
+        const KvDAI::ApplicationInstance* instance = id.stub()->object();
+        out += "#" + std::to_string(id.stub()->instanceNumber());
+        for (const KvDAI::Entity* e = instance->getInstanceType(); e; e = e->supertype()) {
+            for (const auto& inverse : e->inverseAttributes()) {
+                KvAnsiString name = inverse->name();
+                name.makeLower();
+                const KvRxValue value = instance->getAttr(name.c_str());
+                if (const KvDAIObjectId* one = value.getPtr<KvDAIObjectId>()) {
+                    if (one->stub())
+                        out +=
+                            " " + name.str() + " #" + std::to_string(one->stub()->instanceNumber());
+                } else if (KvDAI::Set<KvDAIObjectId>* const* set =
+                               value.getPtr<KvDAI::Set<KvDAIObjectId>*>()) {
+                    if (*set && !(*set)->isNil()) {
+                        out += " " + name.str();
+                        for (const KvDAIObjectId& member :
+                             (*set)->instance<KvDAIObjectId>()->getArray())
+                            out += " #" + std::to_string(member.stub()->instanceNumber());
+                    }
+                }
+            }
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// Everything a read leaves: the problems, the counts, the instances in id order with their
+// inverse attributes and the file the model writes (in one part).
 std::string outcome(const std::string& text, int64_t partBytes) {
     KvSmartPtr<KvDAI::Model> model = modelIn();
     KvDAI::KvSpfReader::Options options;
@@ -53,7 +88,7 @@ std::string outcome(const std::string& text, int64_t partBytes) {
     for (const KvDAIObjectId& id : model->entityInstances())
         out += " #" + std::to_string(id.stub()->instanceNumber());
     out += "\n";
-    return out + written(*model, 1 << 30);
+    return out + inverses(*model) + written(*model, 1 << 30);
 }
 
 // The file a model writes in parts of `partInstances` instances, and its problems.
@@ -132,7 +167,7 @@ const char* const kHead = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');
                           "ENDSEC;\nDATA;\n";
 const char* const kPoints = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((0.,0.,1.));\n"
                             "#3=IFCAXIS2PLACEMENT3D(#1,#2,$);\n";
-const char* const kTail = "#9=IFCCARTESIANPOINT((1.,2.,3.));\nENDSEC;\nEND-ISO-10303-21;\n";
+const char* const kTail = "#99=IFCCARTESIANPOINT((1.,2.,3.));\nENDSEC;\nEND-ISO-10303-21;\n";
 
 TEST_F(JoinerySpfParts, FaultyAndTrickySectionsReadAlikeInParts) {
     struct Case {
@@ -165,7 +200,9 @@ TEST_F(JoinerySpfParts, FaultyAndTrickySectionsReadAlikeInParts) {
          "#4=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'p',$,$,$,$,$,$);\n"
          "#5=IFCSITE('2lY3xuWHj7gf3kS6I$mlfJ',$,'s',$,$,$,$,$,$,$,$,$,$,$);\n"
          "#6=IFCRELAGGREGATES('1XkxNN8fT3YQuPqTt9M4N7',$,$,$,#4,(#5,#12));\n"
-         "#12=IFCBUILDING('3XkxNN8fT3YQuPqTt9M4N7',$,'b',$,$,$,$,$,$,$,$,$);\n"},
+         "#12=IFCBUILDING('3XkxNN8fT3YQuPqTt9M4N7',$,'b',$,$,$,$,$,$,$,$,$);\n"
+         "#13=IFCRELAGGREGATES('4XkxNN8fT3YQuPqTt9M4N7',$,$,$,#12,(#5),$);\n"
+         "#14=IFCRELCONTAINEDINSPATIALSTRUCTURE('5XkxNN8fT3YQuPqTt9M4N7',$,$,$,(#12),#5);\n"},
         {"blanks, comments and CRLF between records",
          "\r\n\r\n#4=IFCVERTEX();/**/#5=IFCVERTEX();\t\r\n  /* x;y */  #6 = IFCVERTEX ( ) ;\r\n"},
         {"deep nesting", "#4=IFCCARTESIANPOINT(((((((((((((((((((((((((((((((((((((((((((("

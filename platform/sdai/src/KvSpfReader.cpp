@@ -19,9 +19,13 @@
 #include <BK_Root/KvSmartPtr.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace KvDAI {
 
@@ -79,6 +83,7 @@ struct Part {
     KvSpfScan scan;
     KvSpfRecords records;
     size_t first = 0;
+    size_t stubEnd = 0; // the model's append count once the part's instances are in
     std::vector<KvDbStub*> failed;
 };
 
@@ -148,7 +153,10 @@ private:
     void appendInstances(const std::vector<int32_t>& numbers, const std::vector<uint32_t>& order,
                          std::vector<KvSmartPtr<ApplicationInstance>>& made);
     void readFields(Part& part);
-    void linkInverses();
+    void readFieldsLinking();
+    void removeFailed();
+    void linkInverses(KvSpfScan& s, size_t begin, size_t end,
+                      const std::function<bool(const KvDbStub*)>& skip);
     // Runs a pass over the parts, then takes their problems in part order.
     template <class Pass>
     void pass(Pass&& onePart) {
@@ -164,7 +172,8 @@ private:
     bool m_stop;
     unsigned m_threads = 1;
     std::vector<Part> m_parts;
-    size_t m_count = 0; // records
+    size_t m_count = 0;         // records
+    bool m_inStubOrder = false; // the parts' instances were appended part after part
     KvSpfIdIndex m_ids;
 };
 
@@ -182,13 +191,80 @@ void SectionRead::run(int64_t partBytes) {
     m_threads = unsigned(std::min<size_t>(kvSpfThreads(), points.size()));
     scanParts(points);
     createInstances();
+    if (m_threads > 1 && m_inStubOrder && m_model.mode() == kSdaiReadWrite) {
+        readFieldsLinking();
+        removeFailed();
+        return;
+    }
     pass([&](Part& part) { readFields(part); });
-    // Removed once every record is read, so what refers to a failed record does not depend on
-    // the order of the records (its id tests as erased from now on).
+    removeFailed();
+    m_s.m_record = 0;
+    if (m_model.mode() == kSdaiReadWrite)
+        linkInverses(m_s, 0, m_model.appendCount(), nullptr);
+}
+
+// Removed once every record is read, so what refers to a failed record does not depend on the
+// order of the records (its id tests as erased from now on).
+void SectionRead::removeFailed() {
     for (const Part& part : m_parts)
         for (KvDbStub* stub : part.failed)
             m_model.removeEntityInstance(KvDAIObjectId(stub));
-    linkInverses();
+}
+
+// Pass 2 with the inverses linked on a thread of its own as the parts are read, each part once
+// every part before it is (their instances are in id order). The instances of records that
+// failed are left out, as their removal after the pass leaves them out of the one-thread read;
+// what is linked into them goes with them. The problems of the linking follow those of the pass.
+void SectionRead::readFieldsLinking() {
+    std::mutex lock;
+    std::condition_variable ready;
+    std::vector<char> done(m_parts.size(), 0); // 1 read, 2 never to be read
+    KvSpfScan links(m_s.m_file, false);
+    std::exception_ptr failure;
+    std::thread linker([&] {
+        KvAllocBulkScope bulk;
+        try {
+            for (size_t k = 0; k < m_parts.size(); ++k) {
+                std::unique_lock wait(lock);
+                ready.wait(wait, [&] { return done[k] != 0; });
+                if (done[k] == 2)
+                    return;
+                wait.unlock();
+                const std::vector<KvDbStub*>& failed = m_parts[k].failed;
+                auto isFailed = [&](const KvDbStub* stub) {
+                    return std::find(failed.begin(), failed.end(), stub) != failed.end();
+                };
+                linkInverses(links, k ? m_parts[k - 1].stubEnd : 0, m_parts[k].stubEnd,
+                             failed.empty() ? std::function<bool(const KvDbStub*)>() : isFailed);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    auto finish = [&](size_t k, char state) {
+        {
+            const std::lock_guard guard(lock);
+            if (k < done.size())
+                done[k] = state;
+            else
+                std::replace(done.begin(), done.end(), char(0), state);
+        }
+        ready.notify_all();
+    };
+    try {
+        pass([&](Part& part) {
+            readFields(part);
+            finish(size_t(&part - m_parts.data()), 1);
+        });
+    } catch (...) {
+        finish(done.size(), 2);
+        linker.join();
+        throw;
+    }
+    linker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    m_s.take(links);
 }
 
 // Pass 1: each part scans its records up to the next part's start. A scan that ends past that
@@ -291,10 +367,13 @@ void SectionRead::appendInstances(const std::vector<int32_t>& numbers,
         if (made[index])
             m_ids.put(number, m_model.appendEntityInstance(std::move(made[index]), number).stub());
     };
+    m_inStubOrder = order.empty();
     if (order.empty()) {
-        for (const Part& part : m_parts)
+        for (Part& part : m_parts) {
             for (size_t i = 0; i < part.records.list.size(); ++i)
                 append(part.first + i, part.records.list[i].number);
+            part.stubEnd = m_model.appendCount();
+        }
     } else {
         for (const uint32_t index : order)
             append(index, numbers[index]);
@@ -346,30 +425,30 @@ void SectionRead::readFields(Part& part) {
     }
 }
 
-// Inverse attributes, once every record is read (a model that cannot be written failed at its
-// first record already).
-void SectionRead::linkInverses() {
-    m_s.m_record = 0;
-    if (m_model.mode() != kSdaiReadWrite)
-        return;
-    // The instances are all new: no inverse to clear first.
-    m_model.linkNewInverseAttributes([&](const KvDAIObjectId& id, const std::exception& e) {
+// Inverse attributes of the instances appended from the `begin`-th up to before the `end`-th
+// (a model that cannot be written failed at its first record already), their failures reported
+// at their records.
+void SectionRead::linkInverses(KvSpfScan& s, size_t begin, size_t end,
+                               const std::function<bool(const KvDbStub*)>& skip) {
+    auto failed = [&](const KvDAIObjectId& id, const std::exception& e) {
         const int32_t number = id.stub() ? id.stub()->instanceNumber() : 0;
         // The offset of the record of the instance, or the end of the section.
         int64_t offset = m_s.m_p;
-        m_s.m_record = 0;
+        s.m_record = 0;
         for (const Part& part : m_parts) {
             const auto& list = part.records.list;
             const auto r = std::find_if(list.begin(), list.end(),
                                         [&](const KvSpfRecord& x) { return x.number == number; });
             if (number != 0 && r != list.end()) {
                 offset = part.records.start(size_t(r - list.begin()));
-                m_s.m_record = number;
+                s.m_record = number;
                 break;
             }
         }
-        m_s.error(offset, std::string("inverse attributes: ") + e.what());
-    });
+        s.error(offset, std::string("inverse attributes: ") + e.what());
+    };
+    // The instances are all new: no inverse to clear first.
+    m_model.linkNewInverseAttributes(begin, end, skip, failed);
 }
 
 } // namespace

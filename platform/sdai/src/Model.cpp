@@ -304,14 +304,20 @@ void Model::linkInverseAttributes(const InverseFailure& failed) {
 }
 
 void Model::linkNewInverseAttributes(const InverseFailure& failed) {
+    linkNewInverseAttributes(0, m_impl->stubs.size(), nullptr, failed);
+}
+
+void Model::linkNewInverseAttributes(size_t begin, size_t end,
+                                     const std::function<bool(const KvDbStub*)>& skip,
+                                     const InverseFailure& failed) {
     // The stubs in append order are in id order (each append makes a stub, its serial above every
     // earlier one), so the instances are walked in place, without a list of their ids. The model
     // holds every instance it lists for the whole pass: no reference is taken.
     const auto& stubs = m_impl->stubs;
-    const size_t count = stubs.size();
-    for (size_t i = 0; i < count; ++i) {
+    end = std::min(end, stubs.size());
+    for (size_t i = begin; i < end; ++i) {
         ApplicationInstance* instance = stubs[i]->object();
-        if (!instance)
+        if (!instance || (skip && skip(stubs[i])))
             continue;
         if (!failed) {
             instance->setInverseCounterParts();
@@ -325,6 +331,10 @@ void Model::linkNewInverseAttributes(const InverseFailure& failed) {
             failed(KvDAIObjectId(stubs[i]), e);
         }
     }
+}
+
+size_t Model::appendCount() const {
+    return m_impl->stubs.size();
 }
 
 } // namespace KvDAI

@@ -76,6 +76,15 @@ public:
     /// As linkInverseAttributes for instances that hold no inverse attribute yet (a model just
     /// read from a file): nothing is cleared first.
     void linkNewInverseAttributes(const InverseFailure& failed = nullptr);
+    /// As linkNewInverseAttributes for the instances appended from the `begin`-th up to before
+    /// the `end`-th (append order, removed ones counted), leaving out those `skip` tells (a
+    /// reader links the instances of its records read so far while it reads the others; the
+    /// instances it will remove are left out).
+    void linkNewInverseAttributes(size_t begin, size_t end,
+                                  const std::function<bool(const KvDbStub*)>& skip,
+                                  const InverseFailure& failed);
+    /// The number of instances appended so far, removed ones included.
+    size_t appendCount() const;
 
     /// The header records of the file the model was read from, each verbatim up to and
     /// including its ";" (empty for a model not read from a file); the writer writes them back.
