@@ -1,6 +1,7 @@
-// Physical files, one core: the plain read of the file (the ceiling every reader shares), the
-// lexer alone, the full read into a model and the write, on the file named by
-// KESTREL_SPF_BENCH_FILE (bench/ifc4x2/spf_bench.py generates it and runs this program).
+// Physical files: the plain read of the file (the ceiling every reader shares), the lexer alone,
+// the full read into a model and the write, on the file named by KESTREL_SPF_BENCH_FILE
+// (bench/ifc4x2/spf_bench.py generates it and runs this program pinned to one, two and four
+// CPUs; the read and the write use a thread for each CPU the process may use).
 #include "JoineryBenchModule.h"
 
 #include <BK_Root/KvRxDynamicLinker.h>
