@@ -363,21 +363,31 @@ void SectionRead::createInstances() {
 void SectionRead::appendInstances(const std::vector<int32_t>& numbers,
                                   const std::vector<uint32_t>& order,
                                   std::vector<KvSmartPtr<ApplicationInstance>>& made) {
-    auto append = [&](size_t index, int32_t number) {
-        if (made[index])
-            m_ids.put(number, m_model.appendEntityInstance(std::move(made[index]), number).stub());
-    };
     m_inStubOrder = order.empty();
-    if (order.empty()) {
-        for (Part& part : m_parts) {
-            for (size_t i = 0; i < part.records.list.size(); ++i)
-                append(part.first + i, part.records.list[i].number);
-            part.stubEnd = m_model.appendCount();
+    if (!order.empty()) {
+        for (const uint32_t index : order) {
+            if (!made[index])
+                continue;
+            const int32_t number = numbers[index];
+            m_ids.put(number, m_model.appendEntityInstance(std::move(made[index]), number).stub());
         }
-    } else {
-        for (const uint32_t index : order)
-            append(index, numbers[index]);
+        return;
     }
+    // In file order, which is number order: all at once, each part's end noted.
+    std::vector<int32_t> inOrder(m_count);
+    size_t appended = m_model.appendCount();
+    for (Part& part : m_parts) {
+        for (size_t i = 0; i < part.records.list.size(); ++i) {
+            inOrder[part.first + i] = part.records.list[i].number;
+            appended += made[part.first + i] ? 1 : 0;
+        }
+        part.stubEnd = appended;
+    }
+    std::vector<KvDbStub*> stubs(m_count);
+    m_model.appendEntityInstances(made.data(), inOrder.data(), m_count, stubs.data(), m_threads);
+    for (size_t i = 0; i < m_count; ++i)
+        if (stubs[i])
+            m_ids.put(inOrder[i], stubs[i]);
 }
 
 // Pass 2: the parameters of a part's records.

@@ -8,6 +8,8 @@
 #include <sdai/ApplicationInstance.h>
 #include <sdai/Schema.h>
 
+#include "KvSpfWorkers.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -27,6 +29,17 @@ struct KvDbStubPool {
         KvDbStub* stub = &pool.m_chunk[pool.m_used++];
         stub->m_serial = ++pool.m_serial;
         return stub;
+    }
+    // `count` stubs of consecutive serials, made under one lock.
+    static void makeMany(size_t count, KvDbStub** out) {
+        KvDbStubPool& pool = instance();
+        std::lock_guard guard(pool.m_lock);
+        for (size_t i = 0; i < count; ++i) {
+            if (pool.m_used == pool.m_size)
+                pool.grow();
+            out[i] = &pool.m_chunk[pool.m_used++];
+            out[i]->m_serial = ++pool.m_serial;
+        }
     }
 
 private:
@@ -253,6 +266,57 @@ KvDAIObjectId Model::appendEntityInstance(KvSmartPtr<ApplicationInstance> instan
         m_impl->nextNumber = int64_t(number) + 1;
     stub->m_object->m_stub = stub;
     return KvDAIObjectId(stub);
+}
+
+void Model::appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances,
+                                  const int32_t* numbers, size_t count, KvDbStub** stubs,
+                                  unsigned threads) {
+    // In bulk only numbers that rise above every number given so far, of instances in no model;
+    // anything else one by one.
+    int64_t last = m_impl->nextNumber - 1;
+    size_t made = 0;
+    bool bulk = true;
+    for (size_t i = 0; i < count && bulk; ++i) {
+        const ApplicationInstance* instance = instances[i].get();
+        if (!instance)
+            continue;
+        bulk = numbers[i] > last && !(instance->m_stub && !instance->m_stub->isErased());
+        last = numbers[i];
+        ++made;
+    }
+    if (!bulk) {
+        for (size_t i = 0; i < count; ++i)
+            stubs[i] = instances[i]
+                           ? appendEntityInstance(std::move(instances[i]), numbers[i]).stub()
+                           : nullptr;
+        return;
+    }
+    // What can fail comes first: the stubs (kept by the pool for good) and the room for them.
+    std::vector<KvDbStub*> fresh(made);
+    KvDbStubPool::makeMany(made, fresh.data());
+    m_impl->stubs.reserve(m_impl->stubs.size() + made);
+    m_impl->byNumber.reserve(m_impl->byNumber.size() + made);
+    for (size_t i = 0, k = 0; i < count; ++i) {
+        stubs[i] = instances[i] ? fresh[k++] : nullptr;
+        if (stubs[i]) {
+            m_impl->stubs.push_back(stubs[i]);
+            m_impl->byNumber.insert(numbers[i], stubs[i]);
+        }
+    }
+    if (made)
+        m_impl->nextNumber = last + 1;
+    // Each instance and its stub are tied on the threads (the instances lie all over memory).
+    const size_t parts = std::max<size_t>(1, std::min<size_t>(threads, count / 16384));
+    kvSpfRunParts(parts, threads, false, [&](size_t part) {
+        for (size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
+            if (KvDbStub* stub = stubs[i]) {
+                stub->m_number = numbers[i];
+                stub->m_model = this;
+                stub->m_object = instances[i].detach(); // the model's reference
+                stub->m_object->m_stub = stub;
+            }
+        }
+    });
 }
 
 KvDAIObjectId Model::getEntityInstance(int32_t number) const {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <random>
+#include <vector>
 
 using namespace KvDAI;
 
@@ -112,6 +114,61 @@ TEST(ModelTest, NumbersInAnyOrderRemovedAndGivenAgain) {
         const KvDAIObjectId id = model->appendEntityInstance(TestInstance::make());
         ASSERT_EQ(id.stub()->instanceNumber(), lowest);
         expected[lowest] = id;
+    }
+}
+
+// Appending many at once leaves the model as appending one after the other does: the same
+// numbers, ids in the same order, the instances tied to their stubs; numbers that do not rise
+// above the model's go one by one (and a taken one throws).
+TEST(ModelTest, AppendingManyAtOnceIsAppendingOneAfterTheOther) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> numbers;
+        bool throws;
+    } const cases[] = {
+        {"rising, from above the model's", {7, 9, 10, 40000, 40001}, false},
+        {"rising, with an instance missing", {8, 12, 0, 13}, false},
+        {"not rising", {11, 8, 20}, false},
+        {"a taken number", {12, 6}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvSmartPtr<Model> model = Model::createObject();
+        model->appendEntityInstance(TestInstance::make(), 6);
+        std::vector<KvSmartPtr<ApplicationInstance>> instances;
+        for (const int32_t number : c.numbers)
+            instances.push_back(number ? TestInstance::make() : nullptr);
+        std::vector<ApplicationInstance*> raw;
+        for (const auto& instance : instances)
+            raw.push_back(instance.get());
+        std::vector<KvDbStub*> stubs(c.numbers.size());
+        if (c.throws) {
+            EXPECT_THROW(model->appendEntityInstances(instances.data(), c.numbers.data(),
+                                                      c.numbers.size(), stubs.data(), 4),
+                         KvError);
+            continue;
+        }
+        model->appendEntityInstances(instances.data(), c.numbers.data(), c.numbers.size(),
+                                     stubs.data(), 4);
+        KvDAIObjectId last = model->getEntityInstance(6);
+        for (size_t i = 0; i < c.numbers.size(); ++i) {
+            ASSERT_EQ(stubs[i] != nullptr, raw[i] != nullptr) << i;
+            if (!raw[i])
+                continue;
+            EXPECT_EQ(stubs[i]->instanceNumber(), c.numbers[i]);
+            EXPECT_EQ(stubs[i]->object(), raw[i]);
+            EXPECT_EQ(KvDAIObjectId(raw[i]->ownId()), KvDAIObjectId(stubs[i]));
+            EXPECT_EQ(raw[i]->owningModel(), model.get());
+            EXPECT_EQ(model->getEntityInstance(c.numbers[i]), KvDAIObjectId(stubs[i]));
+            EXPECT_TRUE(last < KvDAIObjectId(stubs[i])) << "ids in append order";
+            last = KvDAIObjectId(stubs[i]);
+        }
+        EXPECT_EQ(model->numEntityInstances(),
+                  int32_t(1 + std::count_if(raw.begin(), raw.end(), [](auto* r) { return r; })));
+        EXPECT_EQ(model->appendCount(), size_t(model->numEntityInstances()));
+        const KvDAIObjectId next = model->appendEntityInstance(TestInstance::make());
+        EXPECT_GT(next.stub()->instanceNumber(),
+                  *std::max_element(c.numbers.begin(), c.numbers.end()));
     }
 }
 

@@ -53,6 +53,13 @@ public:
     /// As above under a given instance number (> 0; a file's #n). Throws KvError(eDuplicateKey)
     /// when the number is taken, KvError(eInvalidInput) for a number <= 0.
     KvDAIObjectId appendEntityInstance(KvSmartPtr<ApplicationInstance> instance, int32_t number);
+    /// Appends `count` instances under their numbers as appendEntityInstance does one after the
+    /// other, passing over null ones, and gives each one's stub (null for a null one). When the
+    /// numbers rise above every number the model gave and no instance belongs to a model (a
+    /// reader's records in number order), the stubs are made at once and tied to their instances
+    /// on up to `threads` threads.
+    void appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances, const int32_t* numbers,
+                               size_t count, KvDbStub** stubs, unsigned threads);
     /// The id of the live instance with that number, or the null id.
     KvDAIObjectId getEntityInstance(int32_t number) const;
     /// Makes room for `count` more instances (a reader that knows how many it will append).
