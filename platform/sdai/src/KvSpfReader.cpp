@@ -25,6 +25,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace KvDAI {
@@ -153,7 +154,7 @@ private:
     void appendInstances(const std::vector<int32_t>& numbers, const std::vector<uint32_t>& order,
                          std::vector<KvSmartPtr<ApplicationInstance>>& made);
     void readFields(Part& part);
-    void readFieldsLinking();
+    bool readFieldsLinking();
     void removeFailed();
     void linkInverses(KvSpfScan& s, size_t begin, size_t end,
                       const std::function<bool(const KvDbStub*)>& skip);
@@ -191,8 +192,7 @@ void SectionRead::run(int64_t partBytes) {
     m_threads = unsigned(std::min<size_t>(kvSpfThreads(), points.size()));
     scanParts(points);
     createInstances();
-    if (m_threads > 1 && m_inStubOrder && m_model.mode() == kSdaiReadWrite) {
-        readFieldsLinking();
+    if (m_threads > 1 && m_inStubOrder && m_model.mode() == kSdaiReadWrite && readFieldsLinking()) {
         removeFailed();
         return;
     }
@@ -215,13 +215,14 @@ void SectionRead::removeFailed() {
 // every part before it is (their instances are in id order). The instances of records that
 // failed are left out, as their removal after the pass leaves them out of the one-thread read;
 // what is linked into them goes with them. The problems of the linking follow those of the pass.
-void SectionRead::readFieldsLinking() {
+// False, with nothing done, when no thread can be had for the linking.
+bool SectionRead::readFieldsLinking() {
     std::mutex lock;
     std::condition_variable ready;
     std::vector<char> done(m_parts.size(), 0); // 1 read, 2 never to be read
     KvSpfScan links(m_s.m_file, false);
     std::exception_ptr failure;
-    std::thread linker([&] {
+    auto link = [&] {
         KvAllocBulkScope bulk;
         try {
             for (size_t k = 0; k < m_parts.size(); ++k) {
@@ -240,7 +241,13 @@ void SectionRead::readFieldsLinking() {
         } catch (...) {
             failure = std::current_exception();
         }
-    });
+    };
+    std::thread linker;
+    try {
+        linker = std::thread(link);
+    } catch (const std::system_error&) {
+        return false;
+    }
     auto finish = [&](size_t k, char state) {
         {
             const std::lock_guard guard(lock);
@@ -265,6 +272,7 @@ void SectionRead::readFieldsLinking() {
     if (failure)
         std::rethrow_exception(failure);
     m_s.take(links);
+    return true;
 }
 
 // Pass 1: each part scans its records up to the next part's start. A scan that ends past that

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -39,8 +40,14 @@ std::unordered_map<const Entity*, int> countByEntity(const Model& model) {
         }
     };
     std::vector<std::thread> threads;
-    for (size_t slice = 1; slice < slices; ++slice)
-        threads.emplace_back(countSlice, slice);
+    size_t counted = 1; // the slices from 1 on have a thread, or are counted here
+    try {
+        for (; counted < slices; ++counted)
+            threads.emplace_back(countSlice, counted);
+    } catch (const std::system_error&) {
+        for (size_t slice = counted; slice < slices; ++slice)
+            countSlice(slice);
+    }
     countSlice(0);
     for (std::thread& t : threads)
         t.join();
