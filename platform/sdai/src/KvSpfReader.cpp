@@ -184,7 +184,7 @@ void SectionRead::run(int64_t partBytes) {
     // A read that stops at its first error, or whose model fails every record, is one part.
     if (!m_stop && m_model.mode() == kSdaiReadWrite) {
         if (partBytes <= 0 && kvSpfThreads() > 1)
-            partBytes = std::max(kPartBytes, bytes / int64_t(4 * kvSpfThreads()));
+            partBytes = std::max(kPartBytes, bytes / int64_t(8 * kvSpfThreads()));
         if (partBytes > 0)
             parts = size_t(std::min<int64_t>((bytes + partBytes - 1) / partBytes, kMaxParts));
     }

@@ -12,12 +12,17 @@
 #include <BK_Root/KvRxClass.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -166,6 +171,87 @@ void writeRecords(KvDbStub* const* stubs, size_t count, std::string& out, Part& 
     }
 }
 
+bool finishFile(std::string& out, bool ok) {
+    out += "ENDSEC;\nEND-ISO-10303-21;\n";
+    return ok;
+}
+
+// Writes `parts` parts on threads of their own, at most a window of them ahead of the one handed
+// on, and hands each on in order on the calling thread as soon as it is done. 1 when all were
+// handed on, -1 when a hand-on failed (the rest left), 0 when no thread could be had (nothing
+// done).
+int writeInParts(size_t parts, unsigned threads,
+                 const std::function<void(size_t, std::string&, Part&)>& write,
+                 const std::function<bool(Part&)>& handOn) {
+    const size_t window = 4 * size_t(threads);
+    std::vector<Part> slots(window);
+    std::vector<char> ready(window, 0);
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t handed = 0;
+    bool stop = false;
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    auto work = [&](size_t) {
+        for (size_t index; (index = next++) < parts;) {
+            {
+                std::unique_lock wait(lock);
+                changed.wait(wait, [&] { return stop || index < handed + window; });
+                if (stop)
+                    return;
+            }
+            Part& part = slots[index % window];
+            write(index, part.text, part);
+            {
+                const std::lock_guard guard(lock);
+                ready[index % window] = 1;
+            }
+            changed.notify_all();
+        }
+    };
+    auto halt = [&] {
+        {
+            const std::lock_guard guard(lock);
+            stop = true;
+        }
+        changed.notify_all();
+    };
+    std::thread writers;
+    try {
+        writers = std::thread([&] {
+            try {
+                kvSpfRunParts(threads, threads, false, work);
+            } catch (...) {
+                failure = std::current_exception();
+                halt();
+            }
+        });
+    } catch (const std::system_error&) {
+        return 0;
+    }
+    bool handedOn = true;
+    while (handed < parts && handedOn) {
+        Part part;
+        {
+            std::unique_lock wait(lock);
+            changed.wait(wait, [&] { return stop || ready[handed % window]; });
+            if (stop)
+                break;
+            part = std::move(slots[handed % window]);
+            slots[handed % window] = Part();
+            ready[handed % window] = 0;
+            ++handed;
+        }
+        changed.notify_all();
+        handedOn = handOn(part);
+    }
+    halt();
+    writers.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return handedOn ? 1 : -1;
+}
+
 } // namespace
 
 KvSpfWriter::KvSpfWriter() = default;
@@ -185,42 +271,43 @@ bool KvSpfWriter::writeTo(const Model& model, std::string& out, std::vector<KvSp
     }
     appendHeader(model, m_options, out);
     const std::vector<KvDbStub*> stubs = stubsByNumber(model);
-    // The records are written in parts, each after the one before: on one thread straight into
-    // the output, else a batch of parts at a time on threads of their own.
-    const unsigned threads = kvSpfThreads();
     const size_t partSize =
         m_options.partInstances > 0 ? size_t(m_options.partInstances) : kPartInstances;
     const size_t parts = (stubs.size() + partSize - 1) / partSize;
-    const size_t batch = threads > 1 ? 2 * size_t(threads) : 1;
-    bool ok = true;
-    std::vector<Part> done(std::min(parts, batch));
-    auto write = [&](size_t index, Part& part) {
+    auto write = [&](size_t index, std::string& text, Part& part) {
         const size_t begin = index * partSize;
-        part = Part();
-        writeRecords(stubs.data() + begin, std::min(partSize, stubs.size() - begin),
-                     batch > 1 ? part.text : out, part);
+        writeRecords(stubs.data() + begin, std::min(partSize, stubs.size() - begin), text, part);
     };
-    for (size_t first = 0; first < parts; first += batch) {
-        const size_t count = std::min(batch, parts - first);
-        kvSpfRunParts(count, threads, false, [&](size_t i) { write(first + i, done[i]); });
-        for (size_t i = 0; i < count; ++i) {
-            Part& part = done[i];
-            problems.insert(problems.end(), std::make_move_iterator(part.problems.begin()),
-                            std::make_move_iterator(part.problems.end()));
-            ok = ok && part.ok;
-            if (drain && !part.text.empty()) { // handed on as it is, after what came before
-                if ((!out.empty() && !drain(out)) || !drain(part.text))
-                    return false;
-            } else {
-                out += part.text;
-            }
-            part.text = std::string();
-            if (drain && out.size() >= kDrainSize && !drain(out))
+    bool ok = true;
+    // A part's problems and text go on after those of the parts before it.
+    auto handOn = [&](Part& part) {
+        problems.insert(problems.end(), std::make_move_iterator(part.problems.begin()),
+                        std::make_move_iterator(part.problems.end()));
+        ok = ok && part.ok;
+        if (drain && !part.text.empty()) { // handed on as it is, after what came before
+            if ((!out.empty() && !drain(out)) || !drain(part.text))
                 return false;
+        } else {
+            out += part.text;
         }
+        return !drain || out.size() < kDrainSize || drain(out);
+    };
+    const unsigned threads = kvSpfThreads();
+    if (threads > 1 && parts > 1) {
+        const int written = writeInParts(parts, threads, write, handOn);
+        if (written < 0)
+            return false;
+        if (written > 0)
+            return finishFile(out, ok);
     }
-    out += "ENDSEC;\nEND-ISO-10303-21;\n";
-    return ok;
+    // One thread: each part straight into the output.
+    for (size_t index = 0; index < parts; ++index) {
+        Part part;
+        write(index, out, part);
+        if (!handOn(part))
+            return false;
+    }
+    return finishFile(out, ok);
 }
 
 bool KvSpfWriter::writeFile(const Model& model, const std::string& path,

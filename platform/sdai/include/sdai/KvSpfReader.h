@@ -38,7 +38,7 @@ public:
         /// Stop at the first error (the records read so far stay).
         bool stopAtFirstError = false;
         /// Bytes of the DATA section in each part that is scanned and read on a thread of its
-        /// own (the model and the problems do not depend on it). 0: parts of at least 1 MB, four
+        /// own (the model and the problems do not depend on it). 0: parts of at least 1 MB, eight
         /// for each CPU the process may use; a smaller section, a process on one CPU, a read
         /// that stops at its first error or a model that is not read-write is read on the
         /// calling thread alone.
