@@ -109,7 +109,7 @@ def copy_phases(ifctool, src, dst, cpu):
             marks["write"] = t
         elif call.startswith("rename") and f'"{dst}"' in call:
             marks["renamed"] = t
-        elif call.startswith("exit_group(") or call.startswith("+++ exited"):
+        elif call.startswith("exit_group("):  # the process's end (its threads end with exit)
             marks.setdefault("end", t)
     if len(marks) != 5:
         return None
