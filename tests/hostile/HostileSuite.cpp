@@ -94,8 +94,9 @@ const std::vector<Case>& cases() {
 
 std::string toolPath(const std::string& tool) {
     static const std::map<std::string, std::string> s_paths = {
-        {"lmtool", HOSTILE_LMTOOL},   {"kvrev", HOSTILE_KVREV},   {"psftool", HOSTILE_PSFTOOL},
-        {"kvpages", HOSTILE_KVPAGES}, {"kvload", HOSTILE_KVLOAD}, {"viewer", HOSTILE_VIEWER},
+        {"lmtool", HOSTILE_LMTOOL},   {"ifctool", HOSTILE_IFCTOOL}, {"kvrev", HOSTILE_KVREV},
+        {"psftool", HOSTILE_PSFTOOL}, {"kvpages", HOSTILE_KVPAGES}, {"kvload", HOSTILE_KVLOAD},
+        {"viewer", HOSTILE_VIEWER},
     };
     auto it = s_paths.find(tool);
     return it == s_paths.end() ? std::string() : it->second;
@@ -176,6 +177,14 @@ void writeText(const std::string& path, const std::string& text) {
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string writeSparse(const std::string& path, const std::string& head, uint64_t size) {
+    writeText(path, head);
+    std::error_code ec;
+    std::filesystem::resize_file(path, size, ec);
+    EXPECT_FALSE(ec) << path << ": " << ec.message();
+    return path;
 }
 
 std::vector<uint8_t> readBytes(const std::string& path) {

@@ -1,7 +1,7 @@
 // The hostile-input suite: small inputs made by a generator per case, each run through the
-// programs (lmtool, kvrev, psftool, kvpages, the viewer's offscreen loader kvload) under a time
-// and a memory bound. A case is a row of a table; any file of the suite adds its own table with
-// HOSTILE_CASES, and each case becomes one test ("Cases/HostileTest.Runs/<name>").
+// programs (lmtool, ifctool, kvrev, psftool, kvpages, the viewer's offscreen loader kvload) under
+// a time and a memory bound. A case is a row of a table; any file of the suite adds its own table
+// with HOSTILE_CASES, and each case becomes one test ("Cases/HostileTest.Runs/<name>").
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,8 @@ namespace Hostile {
 /// One program run of a case. In `args`, "{file}" stands for what the generator returned and
 /// "{dir}" for the case's folder (also as part of an argument: "{dir}/out.lsf").
 struct Run {
-    /// "lmtool", "kvrev", "psftool", "kvpages", "kvload" or "viewer" (KestrelViewer itself); a
-    /// program this build lacks skips the run.
+    /// "lmtool", "ifctool", "kvrev", "psftool", "kvpages", "kvload" or "viewer" (KestrelViewer
+    /// itself); a program this build lacks skips the run.
     const char* tool;
     std::vector<std::string> args;
     int exitCode;
@@ -73,6 +73,11 @@ Bounds scaled(const Bounds& bounds);
 // Helpers for generators.
 void writeText(const std::string& path, const std::string& text);
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+/// The size of the sparse files that must be refused by their first block.
+constexpr uint64_t kThreeGigabytes = uint64_t(3) << 30;
+/// A sparse file of `size` bytes (no disk used past its head) that begins with `head`; returns
+/// the path.
+std::string writeSparse(const std::string& path, const std::string& head, uint64_t size);
 std::vector<uint8_t> readBytes(const std::string& path);
 /// The names in a folder, sorted.
 std::vector<std::string> listFolder(const std::string& dir);
