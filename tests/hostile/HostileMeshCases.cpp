@@ -1,0 +1,144 @@
+// Hostile STL and OBJ files: binary counts that disagree with the size, files of zeros, sparse
+// files of 3 GB and a 10 MB number, read by lmtool and the viewer. What the size holds is read
+// with a warning that gives both figures; a file that holds no triangle is refused at once.
+#include "HostileSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace Hostile {
+
+namespace {
+
+// A binary STL: an 80-byte header, the count `announced` and `triangles` triangles, the i-th
+// from (i, 0, 0) to (i + 1, 0, 0) and (i, 1, 0) (so the extents end at x = triangles), then
+// `extra` bytes of 0x01.
+std::string binaryStl(const std::string& path, uint32_t announced, uint32_t triangles,
+                      size_t extra = 0) {
+    std::vector<uint8_t> bytes(80, ' ');
+    std::memcpy(bytes.data(), "binary", 6);
+    auto put = [&](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    };
+    put(&announced, 4);
+    for (uint32_t i = 0; i < triangles; ++i) {
+        const float x = float(i);
+        const float t[12] = {0, 0, 1, x, 0, 0, x + 1, 0, 0, x, 1, 0};
+        const uint16_t attribute = 0;
+        put(t, sizeof t);
+        put(&attribute, 2);
+    }
+    bytes.insert(bytes.end(), extra, 0x01);
+    writeBytes(path, bytes);
+    return path;
+}
+
+// An ASCII STL of one facet whose first vertex's x is `x`.
+std::string asciiStl(const std::string& path, const std::string& x) {
+    writeText(path, "solid long\nfacet normal 0 0 1\nouter loop\nvertex " + x +
+                        " 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid long\n");
+    return path;
+}
+
+// lmtool info and the viewer of a binary STL whose count disagrees with its size: the 96
+// triangles it holds are read (to x = 96), with one warning that gives both figures.
+std::vector<Run> miscountedRuns(const std::string& warning, const char* tab) {
+    return {
+        {"lmtool",
+         {"info", "{file}"},
+         0,
+         {"lmtool: {file}: warning: STL: " + warning + "\n", "triangles: 96\n",
+          "extents: (0, 0, 0) - (96, 1, 0)\n"}},
+        {"kvload",
+         {"{file}"},
+         0,
+         {"message: The file \"{file}\" was opened with warnings:\n  STL: " + warning + "\n",
+          std::string("tab: ") + tab + "\n"},
+         {"Error"}},
+    };
+}
+
+// lmtool info and the viewer of a file that is refused: exit 1 and one message saying why, no
+// tab in the viewer.
+std::vector<Run> meshRefusedRuns(const std::string& why) {
+    return {
+        {"lmtool", {"info", "{file}"}, 1, {"lmtool: {file}: ", why}, {"warning", "triangles:"}},
+        {"kvload",
+         {"{file}"},
+         0,
+         {"message: Error: Importing of file \"{file}\" was failed", why},
+         {"tab: ", "opened with warnings"}},
+    };
+}
+
+} // namespace
+
+HOSTILE_CASES(meshes)
+({
+    {"a binary STL announcing 9 of its 96 triangles",
+     [](const std::string& dir) { return binaryStl(dir + "/fewer.stl", 9, 96); },
+     miscountedRuns("9 triangles announced at byte 80, the file's size holds 96: 96 read",
+                    "fewer.stl")},
+    {"a binary STL announcing more triangles than it holds",
+     [](const std::string& dir) { return binaryStl(dir + "/more.stl", 200, 96); },
+     miscountedRuns("200 triangles announced at byte 80, the file's size holds 96: 96 read",
+                    "more.stl")},
+    {"a binary STL announcing no triangle and holding 96",
+     [](const std::string& dir) { return binaryStl(dir + "/none.stl", 0, 96); },
+     miscountedRuns("0 triangles announced at byte 80, the file's size holds 96: 96 read",
+                    "none.stl")},
+    {"a binary STL with part of a triangle after the last",
+     [](const std::string& dir) { return binaryStl(dir + "/part.stl", 96, 96, 20); },
+     miscountedRuns("96 triangles announced at byte 80, the file's size holds 96: 96 read, the "
+                    "20 bytes after the last left out",
+                    "part.stl")},
+    {"a binary STL announcing 5 triangles and holding part of one",
+     [](const std::string& dir) { return binaryStl(dir + "/short.stl", 5, 0, 30); },
+     meshRefusedRuns(
+         "STL: 5 triangles announced at byte 80, the file holds none (30 bytes after the "
+         "header)")},
+    {"5 KB of zeros as STL",
+     [](const std::string& dir) {
+         writeBytes(dir + "/zeros.stl", std::vector<uint8_t>(5120, 0));
+         return dir + "/zeros.stl";
+     },
+     meshRefusedRuns("STL: 0 triangles announced at byte 80, and bytes 84 to 5120 hold only zeros: "
+                     "no triangles")},
+    {"a sparse STL of 3 GB",
+     [](const std::string& dir) { return writeSparse(dir + "/sparse.stl", "", kThreeGigabytes); },
+     meshRefusedRuns(
+         "STL: 0 triangles announced at byte 80, and bytes 84 to 65536 hold only zeros: "
+         "no triangles")},
+    {"a sparse OBJ of 3 GB",
+     [](const std::string& dir) { return writeSparse(dir + "/sparse.obj", "", kThreeGigabytes); },
+     meshRefusedRuns("OBJ: byte 0 is a zero byte: the file is not text")},
+    {"a sparse OBJ of 3 GB after one face",
+     [](const std::string& dir) {
+         return writeSparse(dir + "/face.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+                            kThreeGigabytes);
+     },
+     meshRefusedRuns("OBJ: byte 32 is a zero byte: the file is not text")},
+    {"an ASCII STL with a 10 MB number that is 1",
+     [](const std::string& dir) {
+         return asciiStl(dir + "/long.stl", "1." + std::string(size_t(10) << 20, '0'));
+     },
+     {
+         {"lmtool",
+          {"info", "{file}"},
+          0,
+          {"triangles: 1\n", "extents: (0, 0, 0) - (1, 1, 0)\n"},
+          {"warning"}},
+         {"kvload", {"{file}"}, 0, {"tab: long.stl\n"}, {"message:"}},
+     }},
+    {"an ASCII STL with a 10 MB number past the float range",
+     [](const std::string& dir) {
+         return asciiStl(dir + "/huge.stl", "1" + std::string(size_t(10) << 20, '0'));
+     },
+     meshRefusedRuns("STL: bad vertex at line 4")},
+});
+
+} // namespace Hostile

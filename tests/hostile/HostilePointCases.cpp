@@ -1,0 +1,149 @@
+// Hostile point files (.xyz, .pts): lines that are no point, a count the file ends short of, and
+// files without a point, read by lmtool and the viewer. Every line left out is warned of with
+// its number and the count of others like it; a file without a point is an error.
+#include "HostileSuite.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace Hostile {
+
+namespace {
+
+const char* const kNotFinite = "(a coordinate is not finite or lies outside the float range)";
+const char* const kNotANumber = "(a coordinate is not a number)";
+
+// One line that is no point between good ones; `why` is the reason the warning gives.
+struct BadLine {
+    const char* name;
+    const char* line;
+    const char* why;
+};
+const BadLine kBadLines[] = {
+    {"1e999", "7 8 1e999", kNotFinite},
+    {"nan", "7 nan 8", kNotFinite},
+    {"0x10", "0x10 7 8", kNotANumber},
+    {"text", "seven eight nine", kNotANumber},
+};
+
+// lmtool info and the viewer of a file of points read with warnings: the points left, and
+// each warning as lmtool prints it and in the viewer's list.
+std::vector<Run> warnedRuns(const std::vector<std::string>& warnings, int points,
+                            const std::string& extents, const std::string& tab) {
+    Run info{"lmtool",
+             {"info", "{file}"},
+             0,
+             {"points: " + std::to_string(points) + "\n", "extents: " + extents + "\n"}};
+    Run load{"kvload",
+             {"{file}"},
+             0,
+             {"message: The file \"{file}\" was opened with warnings:\n", "tab: " + tab + "\n"},
+             {"Error"}};
+    for (const std::string& w : warnings) {
+        info.says.push_back("lmtool: {file}: warning: File \"{file}\": " + w + "\n");
+        load.says.push_back("\n  File \"{file}\": " + w + "\n");
+    }
+    return {info, load};
+}
+
+// lmtool info and the viewer of a file without a point: an error naming the file.
+std::vector<Run> noPointRuns(const std::string& why) {
+    return {
+        {"lmtool",
+         {"info", "{file}"},
+         1,
+         {"lmtool: {file}: File \"{file}\" holds no point" + why + "\n"},
+         {"warning", "points:"}},
+        {"kvload",
+         {"{file}"},
+         0,
+         {"message: Error: File \"{file}\" holds no point" + why + "\n"},
+         {"tab: ", "opened with warnings"}},
+    };
+}
+
+std::string pointFile(const std::string& dir, const std::string& name, const std::string& text) {
+    writeText(dir + "/" + name, text);
+    return dir + "/" + name;
+}
+
+std::vector<Case> pointCases() {
+    std::vector<Case> cases;
+    // Each bad line as the third point of four; in a .pts the count line comes first. The
+    // names live as long as the table (a deque keeps its elements in place).
+    static std::deque<std::string> s_names;
+    for (const BadLine& bad : kBadLines) {
+        for (const bool pts : {false, true}) {
+            const std::string ext = pts ? ".pts" : ".xyz";
+            const std::string file = std::string("bad-") + (pts ? "pts-" : "xyz-") + bad.name + ext;
+            s_names.push_back(std::string(pts ? "a pts" : "an xyz") + " line of " + bad.name +
+                              " is left out");
+            const std::string text =
+                std::string(pts ? "4\n" : "") + "1 2 3\n4 5 6\n" + bad.line + "\n9 9 9\n";
+            const int line = pts ? 4 : 3;
+            cases.push_back(
+                {s_names.back().c_str(),
+                 [file, text](const std::string& dir) { return pointFile(dir, file, text); },
+                 warnedRuns({"line " + std::to_string(line) + " is not a point " + bad.why +
+                             " and was left out."},
+                            3, "(1, 2, 3) - (9, 9, 9)", file)});
+        }
+    }
+    return cases;
+}
+
+} // namespace
+
+HOSTILE_CASES(pointLines)(pointCases());
+
+HOSTILE_CASES(pointFiles)
+({
+    {"an xyz file of four bad lines says how many and the first",
+     [](const std::string& dir) {
+         return pointFile(dir, "four.xyz",
+                          "1 2 3\n7 8 1e999\n7 nan 8\n\n0x10 7 8\nseven eight nine\n9 9 9\n");
+     },
+     warnedRuns({"4 lines are not points and were left out, the first line 2 " +
+                 std::string(kNotFinite) + "."},
+                2, "(1, 2, 3) - (9, 9, 9)", "four.xyz")},
+    {"a pts count promising more points than the file holds",
+     [](const std::string& dir) {
+         return pointFile(dir, "short.pts", "10\n1 2 3\n4 5 6\n7 8 9\n");
+     },
+     warnedRuns({"the point count at line 1 promises 10 points, the file ends after 3 lines."}, 3,
+                "(1, 2, 3) - (7, 8, 9)", "short.pts")},
+    {"a pts count of 4 billion points over one line",
+     [](const std::string& dir) { return pointFile(dir, "billions.pts", "4000000000\n1 2 3\n"); },
+     warnedRuns({"the point count at line 1 promises 4000000000 points, the file ends after 1 "
+                 "line."},
+                1, "(1, 2, 3) - (1, 2, 3)", "billions.pts")},
+    {"a pts second block short of its count",
+     [](const std::string& dir) {
+         return pointFile(dir, "blocks.pts", "2\n1 2 3\n4 5 6\n3\n7 8 9\n");
+     },
+     warnedRuns({"the point count at line 4 promises 3 points, the file ends after 1 line."}, 3,
+                "(1, 2, 3) - (7, 8, 9)", "blocks.pts")},
+    {"a pts with text where a count is due",
+     [](const std::string& dir) {
+         return pointFile(dir, "unread.pts", "2\n1 2 3\n4 5 6\nmore\n7 8 9\n1 1 1\n");
+     },
+     warnedRuns({"line 4 holds no point count where one was due: the reading ended there, 3 "
+                 "lines not read."},
+                2, "(1, 2, 3) - (4, 5, 6)", "unread.pts")},
+    {"an empty xyz file", [](const std::string& dir) { return pointFile(dir, "empty.xyz", ""); },
+     noPointRuns(".")},
+    {"an empty pts file", [](const std::string& dir) { return pointFile(dir, "empty.pts", ""); },
+     noPointRuns(".")},
+    {"an xyz file of blank lines",
+     [](const std::string& dir) { return pointFile(dir, "blank.xyz", "\n  \n\t\n\n"); },
+     noPointRuns(".")},
+    {"a pts file of blank lines",
+     [](const std::string& dir) { return pointFile(dir, "blank.pts", "\n \n\n"); },
+     noPointRuns(".")},
+    {"an xyz file whose every line is bad",
+     [](const std::string& dir) { return pointFile(dir, "bad.xyz", "\n1e999 1 1\nnan 2 2\n"); },
+     noPointRuns(": line 2 is not a point " + std::string(kNotFinite) + ".")},
+});
+
+} // namespace Hostile
