@@ -113,6 +113,15 @@ HOSTILE_CASES(meshes)
      meshRefusedRuns(
          "STL: 0 triangles announced at byte 80, and bytes 84 to 65536 hold only zeros: "
          "no triangles")},
+    {"a sparse STL of 3 GB whose count fits its size",
+     [](const std::string& dir) {
+         const uint32_t triangles = 60000000;
+         std::string head(80, '\0');
+         head.append(reinterpret_cast<const char*>(&triangles), 4);
+         return writeSparse(dir + "/counted.stl", head, 84 + uint64_t(50) * triangles);
+     },
+     meshRefusedRuns("STL: 60000000 triangles announced at byte 80, and bytes 84 to 65536 hold "
+                     "only zeros: no triangles")},
     {"a sparse OBJ of 3 GB",
      [](const std::string& dir) { return writeSparse(dir + "/sparse.obj", "", kThreeGigabytes); },
      meshRefusedRuns("OBJ: byte 0 is a zero byte: the file is not text")},

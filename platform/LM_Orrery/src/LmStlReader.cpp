@@ -582,10 +582,24 @@ Result readBinary(const InputFile& file, uint32_t count, const KvString& name,
     return out;
 }
 
+/// True when the triangles in the first block (`first`, past the header) are only zero bytes:
+/// no STL writer makes those; a file of zeros, sparse or not, is no mesh, whatever its count.
+bool firstTrianglesAreZeros(const std::vector<uint8_t>& first) {
+    return first.size() > 84 &&
+           std::all_of(
+               first.begin() + 84, first.end(), [](uint8_t b) { return b == 0; });
+}
+
+Result zerosRefused(uint32_t count, const std::vector<uint8_t>& first) {
+    return fail(KvLmResult::kBadGeometry,
+                KvString::format(u"STL: %u triangles announced at byte 80, and bytes 84 to %llu "
+                                 u"hold only zeros: no triangles",
+                                 count, (unsigned long long)first.size()));
+}
+
 /// A binary file whose count at byte 80 disagrees with its size (`first` holds its first
 /// bytes): the triangles its size holds are read, with a warning that gives both figures. A
-/// file that holds no whole triangle, or whose first triangles are only zero bytes (no STL
-/// writer makes those; a file of zeros, sparse or not, is no mesh), is refused.
+/// file that holds no whole triangle, or whose first triangles are only zero bytes, is refused.
 Result readMiscounted(const InputFile& file, const std::vector<uint8_t>& first,
                       const KvString& name, const KvLmStlImportParams& params) {
     const uint64_t size = file.size();
@@ -599,11 +613,8 @@ Result readMiscounted(const InputFile& file, const std::vector<uint8_t>& first,
                     KvString::format(u"STL: %u triangles announced at byte 80, the file holds "
                                      u"none (%llu bytes after the header)",
                                      count, (unsigned long long)(size - 84)));
-    if (std::all_of(first.begin() + 84, first.end(), [](uint8_t b) { return b == 0; }))
-        return fail(KvLmResult::kBadGeometry,
-                    KvString::format(u"STL: %u triangles announced at byte 80, and bytes 84 to "
-                                     u"%llu hold only zeros: no triangles",
-                                     count, (unsigned long long)first.size()));
+    if (firstTrianglesAreZeros(first))
+        return zerosRefused(count, first);
     if (holds > UINT32_MAX)
         return fail(KvLmResult::kBadGeometry,
                     KvString::format(u"STL: the file's size holds %llu triangles, more than a "
@@ -636,7 +647,8 @@ Result readStl(const InputFile& file, const KvString& name, const KvLmStlImportP
         uint32_t count;
         std::memcpy(&count, first.data() + 80, 4);
         if (uint64_t(count) * 50 + 84 == size)
-            return readBinary(file, count, name, params);
+            return firstTrianglesAreZeros(first) ? zerosRefused(count, first)
+                                                 : readBinary(file, count, name, params);
     }
     if (!startsWithSolid(file) || std::memchr(first.data(), 0, first.size()))
         return readMiscounted(file, first, name, params);

@@ -328,8 +328,20 @@ TEST_F(LmImportTest, FilesOfZerosAndBinaryTextAreRefusedAfterTheirFirstBlock) {
         writeFile(path, {});
         ASSERT_EQ(::truncate(path.c_str(), off_t(3) << 30), 0);
     }
+    // The same with a count that fits the size exactly: 60,000,000 triangles of zeros.
+    const std::string countedSparse = tempPath("counted-sparse.stl");
+    std::vector<uint8_t> header(84, 0);
+    const uint32_t sixtyMillion = 60000000;
+    std::memcpy(header.data() + 80, &sixtyMillion, 4);
+    writeFile(countedSparse, header);
+    ASSERT_EQ(::truncate(countedSparse.c_str(), off_t(84) + off_t(50) * sixtyMillion), 0);
     const std::string zeros = tempPath("zeros.stl"), shortOne = tempPath("no-triangle.stl");
     writeFile(zeros, std::vector<uint8_t>(5000, 0));
+    // 100 triangles of zeros behind a count of 100.
+    const std::string countedZeros = tempPath("counted-zeros.stl");
+    std::vector<uint8_t> hundred(84 + 100 * 50, 0);
+    hundred[80] = 100;
+    writeFile(countedZeros, hundred);
     std::vector<uint8_t> noTriangle = binaryStl(cubeTriangles(), 3);
     noTriangle.resize(84 + 30);
     writeFile(shortOne, noTriangle);
@@ -345,6 +357,10 @@ TEST_F(LmImportTest, FilesOfZerosAndBinaryTextAreRefusedAfterTheirFirstBlock) {
     const Case cases[] = {
         {"5 KB of zeros as STL", zeros, KvLmResult::kBadGeometry, "only zeros"},
         {"a sparse STL of 3 GB", sparseStl, KvLmResult::kBadGeometry, "only zeros"},
+        {"a sparse STL of 3 GB whose count fits its size", countedSparse, KvLmResult::kBadGeometry,
+         "60000000 triangles announced at byte 80, and bytes 84 to 65536 hold only zeros"},
+        {"100 triangles of zeros whose count fits the size", countedZeros, KvLmResult::kBadGeometry,
+         "100 triangles announced at byte 80, and bytes 84 to 5084 hold only zeros"},
         {"a sparse OBJ of 3 GB", sparseObj, KvLmResult::kBadGeometry, "byte 0 is a zero byte"},
         {"an OBJ with a zero byte", nulObj, KvLmResult::kBadGeometry, "byte 24 is a zero byte"},
         {"a binary STL that holds no whole triangle", shortOne, KvLmResult::kTruncated,
@@ -363,7 +379,8 @@ TEST_F(LmImportTest, FilesOfZerosAndBinaryTextAreRefusedAfterTheirFirstBlock) {
             << kvLmGetLastResultDetail().toUtf8();
         EXPECT_EQ(databaseCount(), before);
     }
-    for (const std::string& path : {sparseStl, sparseObj, zeros, shortOne, nulObj})
+    for (const std::string& path :
+         {sparseStl, sparseObj, countedSparse, zeros, countedZeros, shortOne, nulObj})
         std::remove(path.c_str());
 }
 
