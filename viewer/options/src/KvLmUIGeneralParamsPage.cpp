@@ -206,14 +206,7 @@ void KvLmUIGeneralParamsPage::fillRows() {
 }
 
 void KvLmUIGeneralParamsPage::checkDeviceOptions(const QString& name) {
-    if (name == QLatin1String("GDI"))
-        m_working.device = 4;
-    else if (name == QLatin1String("OpenGLES2"))
-        m_working.device = 0;
-    else if (name == QLatin1String("OpenGL"))
-        m_working.device = 1;
-    else if (name == QLatin1String("DirectX"))
-        m_working.device = 3;
+    m_working.device = generalDeviceCode(name, m_working.device);
     const bool gdi = name == QLatin1String("GDI");
     const bool es2 = name == QLatin1String("OpenGLES2");
     m_ready = false;
