@@ -592,38 +592,51 @@ void KvLmUIOrreryObjectProperties::showGeometryStatistic(
     runStatisticDialog(groups, title);
 }
 
-void KvLmUIOrreryObjectProperties::modelShowStatistic() {
+// The geometry statistic of a model or block, titled by its kind ("Model statistic").
+template <class Id>
+void KvLmUIOrreryObjectProperties::showStatisticOf(const Id& id, const QString& kind) {
     try {
-        if (m_modelId.isNull())
+        if (id.isNull())
             return;
         KvLmGeometryStatistic st;
         {
-            KvLmModelPtr model = m_modelId.openObject(0);
-            if (!model)
+            auto object = id.openObject(0);
+            if (!object)
                 return;
-            st = model->getGeometryStatistic();
+            st = object->getGeometryStatistic();
         }
-        showGeometryStatistic(st, QStringLiteral("Model statistic"),
-                              QStringLiteral("Model is empty!"), QStringLiteral("Model size"),
-                              QStringLiteral("Model size:"), QStringLiteral("Model statistic"));
+        const QString title = kind + QStringLiteral(" statistic");
+        showGeometryStatistic(st, title, kind + QStringLiteral(" is empty!"),
+                              kind + QStringLiteral(" size"), kind + QStringLiteral(" size:"),
+                              title);
     } catch (const KvLmError&) {
     }
 }
 
-void KvLmUIOrreryObjectProperties::modelSelectabilitySl(const QString& txt) {
+// A model's or block's selectability from its list text, written when it changes.
+template <class Id>
+void KvLmUIOrreryObjectProperties::setSelectabilityOf(const Id& id, const QString& txt) {
     try {
-        if (m_modelId.isNull() || !F::selectabilityTexts().contains(txt))
+        if (id.isNull() || !F::selectabilityTexts().contains(txt))
             return;
-        KvLmModelPtr model = m_modelId.openObject(1);
-        if (!model)
+        auto object = id.openObject(1);
+        if (!object)
             return;
         const KvLmSelectabilityDef def = selectabilityOf(txt);
-        if (model->getSelectability() == def)
+        if (object->getSelectability() == def)
             return;
-        if (KvLmUIPageEdits::accepted(*this, model->setSelectability(def, true)))
+        if (KvLmUIPageEdits::accepted(*this, object->setSelectability(def, true)))
             emit updateViewer();
     } catch (const KvLmError&) {
     }
+}
+
+void KvLmUIOrreryObjectProperties::modelShowStatistic() {
+    showStatisticOf(m_modelId, QStringLiteral("Model"));
+}
+
+void KvLmUIOrreryObjectProperties::modelSelectabilitySl(const QString& txt) {
+    setSelectabilityOf(m_modelId, txt);
 }
 
 void KvLmUIOrreryObjectProperties::sectionableSl(int state) {
@@ -666,37 +679,11 @@ void KvLmUIOrreryObjectProperties::fillBlockProperties(QTreeWidget* tree, QTreeW
 }
 
 void KvLmUIOrreryObjectProperties::blockSelectabilitySl(const QString& txt) {
-    try {
-        if (m_blockId.isNull() || !F::selectabilityTexts().contains(txt))
-            return;
-        KvLmBlockPtr block = m_blockId.openObject(1);
-        if (!block)
-            return;
-        const KvLmSelectabilityDef def = selectabilityOf(txt);
-        if (block->getSelectability() == def)
-            return;
-        if (KvLmUIPageEdits::accepted(*this, block->setSelectability(def, true)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    setSelectabilityOf(m_blockId, txt);
 }
 
 void KvLmUIOrreryObjectProperties::blockShowStatistic() {
-    try {
-        if (m_blockId.isNull())
-            return;
-        KvLmGeometryStatistic st;
-        {
-            KvLmBlockPtr block = m_blockId.openObject(0);
-            if (!block)
-                return;
-            st = block->getGeometryStatistic();
-        }
-        showGeometryStatistic(st, QStringLiteral("Block statistic"),
-                              QStringLiteral("Block is empty!"), QStringLiteral("Block size"),
-                              QStringLiteral("Block size:"), QStringLiteral("Block statistic"));
-    } catch (const KvLmError&) {
-    }
+    showStatisticOf(m_blockId, QStringLiteral("Block"));
 }
 
 // ---- matrix section ----------------------------------------------------------------------------
