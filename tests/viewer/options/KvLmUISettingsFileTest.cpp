@@ -1,10 +1,10 @@
 // What the import forms and the Options pages leave in the settings file and in the parameter
 // objects after a fixed script of user actions: every check box clicked, every spin box, slider,
 // list and edit given a value, every colour button answered, then OK; a second form or page
-// built from that store goes through the script again. The expected texts below are the files
-// the viewer wrote before its forms and records were driven by tables.
+// built from that store goes through the script again. The expected texts are the files the
+// viewer wrote before its forms and records were driven by tables, kept in
+// tests/data/viewer/pass-settings-file-script.txt.
 #include "ImportFormsFixture.h"
-#include "KvLmUISettingsFileExpected.h"
 
 #include <ViewerOptions/ImportParamsSet.h>
 #include <ViewerOptions/KvLmUIAppearanceParamsPage.h>
@@ -27,9 +27,37 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
+
+// The expected text of each case of the script's record: "=== case" opens a case.
+const std::map<QString, QString>& expectedTexts() {
+    static const std::map<QString, QString> texts = [] {
+        std::map<QString, QString> out;
+        QFile file(viewerTestData(QStringLiteral("pass-settings-file-script.txt")));
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        QString name;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("=== ")))
+                name = line.mid(4);
+            else if (!name.isEmpty())
+                out[name] += line + QLatin1Char('\n');
+        // The record ends each case with one line end.
+        for (auto& [case_, text] : out)
+            while (text.endsWith(QLatin1String("\n\n")))
+                text.chop(1);
+        return out;
+    }();
+    return texts;
+}
+
+std::string expectedText(const char* name) {
+    const auto it = expectedTexts().find(QString::fromLatin1(name));
+    return it == expectedTexts().end() ? std::string("<no record>") : it->second.toStdString();
+}
 
 QString storeFileText(const ScopedSettingsDir& dir) {
     QFile file(dir.path() + QStringLiteral("/Kestrel Group/Kestrel Viewer.conf"));
@@ -152,16 +180,15 @@ struct ScriptedForm {
     const char* name;
     std::function<std::unique_ptr<KvLmUIImportParameters>(ImportParamsSet&)> make;
     std::function<const KvLmBaseImportParams&(ImportParamsSet&)> object;
-    const char* expected;
 };
 
-#define FORM(name, Form, member, args, expected)                                                   \
+#define FORM(name, Form, member, args)                                                             \
     ScriptedForm {                                                                                 \
         name,                                                                                      \
             [](ImportParamsSet& p) -> std::unique_ptr<KvLmUIImportParameters> {                    \
                 return std::make_unique<Form> args;                                                \
             },                                                                                     \
-            [](ImportParamsSet& p) -> const KvLmBaseImportParams& { return p.member; }, expected   \
+            [](ImportParamsSet& p) -> const KvLmBaseImportParams& { return p.member; }             \
     }
 
 // The NW form reads its mode from the object's file path.
@@ -172,31 +199,29 @@ std::unique_ptr<KvLmUIImportParameters> scriptedNwForm(ImportParamsSet& p, bool 
 }
 
 const ScriptedForm kScriptedForms[] = {
-    FORM("STL", KvLmUIStlImportParameters, stl, (p.stl, false, false, nullptr), kStlExpected),
-    FORM("OBJ", KvLmUIObjImportParameters, obj, (p.obj, false, false, nullptr), kObjExpected),
-    FORM("DWG", KvLmUIDwgImportParameters, dwg, (p.dwg, false, nullptr), kDwgExpected),
-    FORM("DWG hub", KvLmUIDwgImportParameters, dwg, (p.dwg, true, nullptr), kDwgHubExpected),
-    FORM("DWF", KvLmUIDwfImportParameters, dwf, (p.dwf, false, nullptr), kDwfExpected),
-    FORM("DGN", KvLmUIDgnImportParameters, dgn, (p.dgn, false, nullptr), kDgnExpected),
-    FORM("DGN hub", KvLmUIDgnImportParameters, dgn, (p.dgn, true, nullptr), kDgnHubExpected),
-    FORM("BIM", KvLmUIBimImportParameters, bim, (p.bim, false, nullptr), kBimExpected),
-    FORM("BIM hub", KvLmUIBimImportParameters, bim, (p.bim, true, nullptr), kBimHubExpected),
+    FORM("STL", KvLmUIStlImportParameters, stl, (p.stl, false, false, nullptr)),
+    FORM("OBJ", KvLmUIObjImportParameters, obj, (p.obj, false, false, nullptr)),
+    FORM("DWG", KvLmUIDwgImportParameters, dwg, (p.dwg, false, nullptr)),
+    FORM("DWG hub", KvLmUIDwgImportParameters, dwg, (p.dwg, true, nullptr)),
+    FORM("DWF", KvLmUIDwfImportParameters, dwf, (p.dwf, false, nullptr)),
+    FORM("DGN", KvLmUIDgnImportParameters, dgn, (p.dgn, false, nullptr)),
+    FORM("DGN hub", KvLmUIDgnImportParameters, dgn, (p.dgn, true, nullptr)),
+    FORM("BIM", KvLmUIBimImportParameters, bim, (p.bim, false, nullptr)),
+    FORM("BIM hub", KvLmUIBimImportParameters, bim, (p.bim, true, nullptr)),
     {"NWD", [](ImportParamsSet& p) { return scriptedNwForm<false>(p, false); },
-     [](ImportParamsSet& p) -> const KvLmBaseImportParams& { return p.nw; }, kNwdExpected},
+     [](ImportParamsSet& p) -> const KvLmBaseImportParams& { return p.nw; }},
     {"NWD hub", [](ImportParamsSet& p) { return scriptedNwForm<false>(p, true); },
-     [](ImportParamsSet& p) -> const KvLmBaseImportParams& { return p.nw; }, kNwdHubExpected},
+     [](ImportParamsSet& p) -> const KvLmBaseImportParams& { return p.nw; }},
     {"NWF", [](ImportParamsSet& p) { return scriptedNwForm<true>(p, false); },
-     [](ImportParamsSet& p) -> const KvLmBaseImportParams& { return p.nw; }, kNwfExpected},
-    FORM("IFC", KvLmUIIfcImportParameters, ifc, (p.ifc, false, false, nullptr), kIfcExpected),
-    FORM("IFC hub", KvLmUIIfcImportParameters, ifc, (p.ifc, true, false, nullptr), kIfcHubExpected),
-    FORM("PRC", KvLmUIPrcImportParameters, prc, (p.prc, false, nullptr), kPrcExpected),
-    FORM("DTK", KvLmUIDatakitImportParameters, datakit, (p.datakit, false, false, nullptr),
-         kDtkExpected),
-    FORM("DTK hub", KvLmUIDatakitImportParameters, datakit, (p.datakit, true, false, nullptr),
-         kDtkHubExpected),
-    FORM("RCS", KvLmUIRcsImportParameters, rcs, (p.rcs, false, nullptr), kRcsExpected),
-    FORM("PTS", KvLmUIPointCloudImportParameters, pointCloud, (p.pointCloud, false, false, nullptr),
-         kPtsExpected),
+     [](ImportParamsSet& p) -> const KvLmBaseImportParams& { return p.nw; }},
+    FORM("IFC", KvLmUIIfcImportParameters, ifc, (p.ifc, false, false, nullptr)),
+    FORM("IFC hub", KvLmUIIfcImportParameters, ifc, (p.ifc, true, false, nullptr)),
+    FORM("PRC", KvLmUIPrcImportParameters, prc, (p.prc, false, nullptr)),
+    FORM("DTK", KvLmUIDatakitImportParameters, datakit, (p.datakit, false, false, nullptr)),
+    FORM("DTK hub", KvLmUIDatakitImportParameters, datakit, (p.datakit, true, false, nullptr)),
+    FORM("RCS", KvLmUIRcsImportParameters, rcs, (p.rcs, false, nullptr)),
+    FORM("PTS", KvLmUIPointCloudImportParameters, pointCloud,
+         (p.pointCloud, false, false, nullptr)),
 };
 
 class SettingsFileTest : public ::testing::Test {};
@@ -233,7 +258,7 @@ TEST_F(SettingsFileTest, FormsWriteWhatTheyAlwaysWrote) {
         for (const auto& m : prompts.messages)
             warnings << m.title;
         out += titled("warnings", warnings.join(QLatin1Char('\n')));
-        EXPECT_EQ(out.toStdString(), std::string(c.expected));
+        EXPECT_EQ(out.toStdString(), expectedText(c.name));
     }
 }
 
@@ -241,7 +266,6 @@ namespace {
 struct ScriptedPage {
     const char* name;
     std::function<QString(ScopedSettingsDir&, RecordingPrompts&)> run;
-    const char* expected;
 };
 
 // Builds a page from the stored record, drives it, presses OK and stores its record, twice.
@@ -342,20 +366,16 @@ QString scriptFormatRecords(ScopedSettingsDir& dir, RecordingPrompts&) {
 TEST_F(SettingsFileTest, OptionsPagesAndRecordsWriteWhatTheyAlwaysWrote) {
     const ScriptedPage cases[] = {
         {"General",
-         [](ScopedSettingsDir& d, RecordingPrompts& p) { return scriptGeneral(d, p, false); },
-         kGeneralPageExpected},
+         [](ScopedSettingsDir& d, RecordingPrompts& p) { return scriptGeneral(d, p, false); }},
         {"General per format",
-         [](ScopedSettingsDir& d, RecordingPrompts& p) { return scriptGeneral(d, p, true); },
-         kGeneralPerFormatPageExpected},
+         [](ScopedSettingsDir& d, RecordingPrompts& p) { return scriptGeneral(d, p, true); }},
         {"Performance",
-         [](ScopedSettingsDir& d, RecordingPrompts& p) { return scriptPerformance(d, p, false); },
-         kPerformancePageExpected},
+         [](ScopedSettingsDir& d, RecordingPrompts& p) { return scriptPerformance(d, p, false); }},
         {"Performance per format",
-         [](ScopedSettingsDir& d, RecordingPrompts& p) { return scriptPerformance(d, p, true); },
-         kPerformancePerFormatPageExpected},
-        {"Appearance", scriptAppearance, kAppearancePageExpected},
-        {"Grid", scriptGrid, kGridPageExpected},
-        {"per-format records", scriptFormatRecords, kFormatRecordsExpected},
+         [](ScopedSettingsDir& d, RecordingPrompts& p) { return scriptPerformance(d, p, true); }},
+        {"Appearance", scriptAppearance},
+        {"Grid", scriptGrid},
+        {"per-format records", scriptFormatRecords},
     };
     for (const ScriptedPage& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,6 +386,6 @@ TEST_F(SettingsFileTest, OptionsPagesAndRecordsWriteWhatTheyAlwaysWrote) {
         for (const auto& m : prompts.messages)
             messages << m.title + QStringLiteral(": ") + m.text;
         out += titled("messages", messages.join(QLatin1Char('\n')));
-        EXPECT_EQ(out.toStdString(), std::string(c.expected));
+        EXPECT_EQ(out.toStdString(), expectedText(c.name));
     }
 }
