@@ -379,29 +379,17 @@ void KvLmUIOrreryObjectProperties::lightType(const QString& text) {
 
 void KvLmUIOrreryObjectProperties::lightFallAng() {
     editLight([&](KvLmLight* d) {
-        const KvLmQPushButton* b = E::applyButton(sender());
-        const std::optional<double> v = E::appliedReal(b);
-        if (!v)
-            return;
-        E::markShown(b);
-        if (!E::differs(d->getFalloff(), *v))
-            return;
-        d->setHotspotAndFalloff(d->getHotspot(), *v);
-        emit updateViewer();
+        E::applyReal(
+            *this, sender(), d, &KvLmLight::getFalloff,
+            [](KvLmLight* l, double v) { l->setHotspotAndFalloff(l->getHotspot(), v); });
     });
 }
 
 void KvLmUIOrreryObjectProperties::lightHotspotAng() {
     editLight([&](KvLmLight* d) {
-        const KvLmQPushButton* b = E::applyButton(sender());
-        const std::optional<double> v = E::appliedReal(b);
-        if (!v)
-            return;
-        E::markShown(b);
-        if (!E::differs(d->getHotspot(), *v))
-            return;
-        d->setHotspotAndFalloff(*v, d->getFalloff());
-        emit updateViewer();
+        E::applyReal(
+            *this, sender(), d, &KvLmLight::getHotspot,
+            [](KvLmLight* l, double v) { l->setHotspotAndFalloff(v, l->getFalloff()); });
     });
 }
 
@@ -445,55 +433,50 @@ void KvLmUIOrreryObjectProperties::lightLocation() {
 }
 
 void KvLmUIOrreryObjectProperties::lightAtType(int index) {
-    editLight([&](KvLmLight* d) {
-        if (index < 0 || index > 2)
-            return;
-        KvLmLightAttenuation a = d->getAttenuation();
-        a.m_type = index;
-        d->setAttenuation(a);
-        emit updateViewer();
-    });
+    editLightRecord(
+        &KvLmLight::getAttenuation, &KvLmLight::setAttenuation,
+        [&](KvLmLightAttenuation& a) {
+            a.m_type = index;
+            return index >= 0 && index <= 2;
+        });
 }
 
 void KvLmUIOrreryObjectProperties::lightUseLim(int state) {
-    editLight([&](KvLmLight* d) {
-        KvLmLightAttenuation a = d->getAttenuation();
-        a.m_useLimits = state == Qt::Checked;
-        d->setAttenuation(a);
-        emit updateViewer();
-    });
+    editLightRecord(
+        &KvLmLight::getAttenuation, &KvLmLight::setAttenuation,
+        [&](KvLmLightAttenuation& a) {
+            a.m_useLimits = state == Qt::Checked;
+            return true;
+        });
 }
 
 void KvLmUIOrreryObjectProperties::lightShadowOn(int state) {
-    editLight([&](KvLmLight* d) {
-        KvLmShadowParameters s = d->getShadowParameters();
-        s.m_shadowsOn = state == Qt::Checked;
-        d->setShadowParameters(s);
-        emit updateViewer();
-    });
+    editLightRecord(
+        &KvLmLight::getShadowParameters, &KvLmLight::setShadowParameters,
+        [&](KvLmShadowParameters& s) {
+            s.m_shadowsOn = state == Qt::Checked;
+            return true;
+        });
 }
 
 void KvLmUIOrreryObjectProperties::lightShadowMapSize(int index) {
-    editLight([&](KvLmLight* d) {
-        KvLmShadowParameters s = d->getShadowParameters();
-        const uint16_t size = E::shadowMapSizeOfIndex(index);
-        if (s.m_mapSize == size)
-            return;
-        s.m_mapSize = size;
-        d->setShadowParameters(s);
-        emit updateViewer();
-    });
+    editLightRecord(
+        &KvLmLight::getShadowParameters, &KvLmLight::setShadowParameters,
+        [&](KvLmShadowParameters& s) {
+            const uint16_t size = E::shadowMapSizeOfIndex(index);
+            const bool changed = s.m_mapSize != size;
+            s.m_mapSize = size;
+            return changed;
+        });
 }
 
 void KvLmUIOrreryObjectProperties::lightShadowMapSoft(int index) {
-    editLight([&](KvLmLight* d) {
-        if (index < 0 || index > 3)
-            return;
-        KvLmShadowParameters s = d->getShadowParameters();
-        s.m_softness = uint8_t(index);
-        d->setShadowParameters(s);
-        emit updateViewer();
-    });
+    editLightRecord(
+        &KvLmLight::getShadowParameters, &KvLmLight::setShadowParameters,
+        [&](KvLmShadowParameters& s) {
+            s.m_softness = uint8_t(index);
+            return index >= 0 && index <= 3;
+        });
 }
 
 // ---- camera ------------------------------------------------------------------------------------

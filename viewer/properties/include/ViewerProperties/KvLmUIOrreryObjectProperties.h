@@ -274,6 +274,18 @@ public:
         withOpened(
             m_entityId, [](const KvLmEntityId& id) { return id.openObjectAsLight(1); }, body);
     }
+    /// A light's record property (attenuation, shadow parameters): read, changed by `change`,
+    /// written back and a repaint, unless `change` refuses it (false).
+    template <class Get, class Set, class Change>
+    void editLightRecord(Get get, Set set, Change change) {
+        editLight([&](auto* d) {
+            auto r = (d->*get)();
+            if (!change(r))
+                return;
+            (d->*set)(r);
+            emit updateViewer();
+        });
+    }
     template <class Body>
     void editCamera(Body body) {
         withOpened(
