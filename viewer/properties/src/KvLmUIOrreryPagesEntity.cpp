@@ -779,17 +779,28 @@ KV_SHELL_DISPLAY_SLOTS(entityShellShowSharpEdges, entityShellSharpEdgesLineweigh
                        E::appliedLineweight(*this, b))
 #undef KV_SHELL_DISPLAY_SLOTS
 
+namespace {
+// One of the entity's two shadow flags, written with the other when it changes.
+void setShadowFlag(KvLmEntity& e, bool cast, bool on, bool& changed) {
+    bool casts = true, receives = true;
+    e.getShadows(casts, receives);
+    bool& flag = cast ? casts : receives;
+    changed = flag != on;
+    flag = on;
+    if (changed)
+        e.setShadows(casts, receives);
+}
+} // namespace
+
 void KvLmUIOrreryObjectProperties::entityShadowCast(int state) {
     guarded([&] {
         if (m_entityId.isNull() && m_geometryId.isNull())
             return;
         KvLmEntityPtr e = openEntityOrSubEntity();
-        bool cast = true, receive = true;
-        e->getShadows(cast, receive);
-        if (cast == (state == Qt::Checked))
-            return;
-        e->setShadows(state == Qt::Checked, receive);
-        emit updateViewer();
+        bool changed = false;
+        setShadowFlag(*e, true, state == Qt::Checked, changed);
+        if (changed)
+            emit updateViewer();
     });
 }
 
@@ -798,12 +809,10 @@ void KvLmUIOrreryObjectProperties::entityShadowReceive(int state) {
         if (m_entityId.isNull() && m_geometryId.isNull())
             return;
         KvLmEntityPtr e = openEntityOrSubEntity();
-        bool cast = true, receive = true;
-        e->getShadows(cast, receive);
-        if (receive == (state == Qt::Checked))
-            return;
-        e->setShadows(cast, state == Qt::Checked);
-        emit updateViewer();
+        bool changed = false;
+        setShadowFlag(*e, false, state == Qt::Checked, changed);
+        if (changed)
+            emit updateViewer();
     });
 }
 

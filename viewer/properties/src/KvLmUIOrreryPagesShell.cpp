@@ -241,6 +241,25 @@ void rgbRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const QString&
     tree->setItemWidget(item, 1, combo);
     QObject::connect(combo, SIGNAL(colorChanged(const KvLmRGBColorDef&)), p, slot);
 }
+
+// A top-level display section: whether it shows, a size and a colour.
+struct DisplaySection {
+    QString title;
+    QString showCaption;
+    bool shown;
+    const char* showSlot;
+    QString sizeCaption, sizeText;
+    const char* sizeSlot;
+    QString colourCaption;
+    KvLmRGBColorDef colour;
+    const char* colourSlot;
+};
+void displaySection(Panel* p, QTreeWidget* tree, const DisplaySection& d) {
+    QTreeWidgetItem* section = F::createTopLevelItem(p, tree, d.title);
+    checkRow(p, tree, section, d.showCaption, d.shown, d.showSlot);
+    valueRow(p, tree, section, d.sizeCaption, d.sizeText, d.sizeSlot);
+    rgbRow(p, tree, section, d.colourCaption, d.colour, d.colourSlot);
+}
 } // namespace
 
 void KvLmUIOrreryObjectProperties::fillShellProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
@@ -274,32 +293,23 @@ void KvLmUIOrreryObjectProperties::fillShellProperties(QTreeWidget* tree, QTreeW
     QTreeWidgetItem* vertices =
         F::createTopLevelItem(this, tree, QStringLiteral("Vertices visibility"));
     vertexDisplayRows(this, tree, vertices, d, true);
-    {
-        QTreeWidgetItem* normals =
-            F::createTopLevelItem(this, tree, QStringLiteral("Normals visibility"));
-        bool show = false;
-        double length = 0.0;
-        KvLmRGBColorDef color;
-        d.getShowNormals(show, length, color);
-        checkRow(this, tree, normals, tr("Show normals:"), show, SLOT(shellShowNormals(int)));
-        valueRow(this, tree, normals, tr("Normals length:"), numberText(length),
-                 SLOT(shellNormalsLength()));
-        rgbRow(this, tree, normals, tr("Normals color:"), color,
-               SLOT(shellNormalsColor(const KvLmRGBColorDef&)));
-    }
-    {
-        QTreeWidgetItem* sharp =
-            F::createTopLevelItem(this, tree, QStringLiteral("Sharp edges visibility"));
-        bool show = false;
-        uint8_t weight = 0;
-        KvLmRGBColorDef color;
-        d.getShowSharpEdges(show, weight, color);
-        checkRow(this, tree, sharp, tr("Show sharp edges:"), show, SLOT(shellShowSharpEdges(int)));
-        valueRow(this, tree, sharp, tr("Sharp edges lineweight:"), QString::number(weight),
-                 SLOT(shellSharpEdgesLineweight()));
-        rgbRow(this, tree, sharp, tr("Sharp edges color:"), color,
-               SLOT(shellSharpEdgesColor(const KvLmRGBColorDef&)));
-    }
+    bool show = false;
+    double length = 0.0;
+    uint8_t weight = 0;
+    KvLmRGBColorDef normalsColour, sharpColour;
+    d.getShowNormals(show, length, normalsColour);
+    displaySection(this, tree,
+                   {QStringLiteral("Normals visibility"), tr("Show normals:"), show,
+                    SLOT(shellShowNormals(int)), tr("Normals length:"), numberText(length),
+                    SLOT(shellNormalsLength()), tr("Normals color:"), normalsColour,
+                    SLOT(shellNormalsColor(const KvLmRGBColorDef&))});
+    d.getShowSharpEdges(show, weight, sharpColour);
+    displaySection(this, tree,
+                   {QStringLiteral("Sharp edges visibility"), tr("Show sharp edges:"), show,
+                    SLOT(shellShowSharpEdges(int)), tr("Sharp edges lineweight:"),
+                    QString::number(weight), SLOT(shellSharpEdgesLineweight()),
+                    tr("Sharp edges color:"), sharpColour,
+                    SLOT(shellSharpEdgesColor(const KvLmRGBColorDef&))});
     data.release();
 }
 

@@ -49,6 +49,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QDialogButtonBox>
 #include <QIcon>
 #include <QLineEdit>
 #include <QList>
@@ -766,6 +767,9 @@ private:
     void forgetSelection();
     void emitNativeHandle(const KvLmObject* object);
     void runStatisticDialog(QList<QWidget*> groups, const QString& title);
+    /// A palette's swatches (`content`) in a scrolled dialog with `buttons`.
+    void runPaletteDialog(QLayout* content, QDialogButtonBox::StandardButtons buttons,
+                          const QString& title);
     /// The statistic dialog and the selectability edit of a model or block.
     template <class Id>
     void showStatisticOf(const Id& id, const QString& kind);
