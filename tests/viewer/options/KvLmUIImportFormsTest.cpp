@@ -702,3 +702,124 @@ TEST_F(ImportFormsTest, ImportOptionsResetClearsAllEightGroups) {
     dialog.buttons()->button(QDialogButtonBox::Cancel)->click();
     EXPECT_TRUE(changedKeys(before, storeSnapshot()).isEmpty());
 }
+
+namespace {
+// The stored options of a form as its description lists them, in the order the form loads
+// them: the caption of the widget (or group), the bit of "flag" and the key of its own.
+struct OptionsCase {
+    const char* group;
+    bool hub;
+    std::vector<KvLmUIFormOption> options;
+};
+
+KvLmUIFormOption bit(const char* caption, int b, const char* key = "") {
+    return {QString::fromUtf8(caption), b, QString::fromLatin1(key)};
+}
+KvLmUIFormOption key(const char* caption, const char* k) {
+    return {QString::fromUtf8(caption), -1, QString::fromLatin1(k)};
+}
+
+const char* const kDontShow = "Don't show this dialog again";
+const char* const kMhb = "MHB: cache properties";
+} // namespace
+
+TEST_F(ImportFormsTest, EveryFormStoresTheOptionsItsDescriptionLists) {
+    const OptionsCase cases[] = {
+        {"stl",
+         false,
+         {bit("Fix normals", 0), bit("Unify duplicated vertices", 1),
+          bit("Calculate normals at vertices", 2), bit(kDontShow, 3),
+          key("Default color:", "default_color")}},
+        {"obj",
+         false,
+         {key("Default color:", "default_color"), bit("Flip UV coordinate system", 1),
+          bit("Import Brep As Brep", 2), bit("Calculate normals at vertices", 3),
+          bit(kDontShow, 0)}},
+        {"dwg",
+         false,
+         {bit("Object naming", 0), bit("Store source", 1), bit("Clear empty objects", 3),
+          bit("Enable multithreading", 4), bit("Use advanced tess", 5),
+          bit("Import Brep as Brep", 6), bit("Indexed to RGB", 7), bit(kMhb, 10), bit(kDontShow, 2),
+          bit("Custom", 8), key("Max. Threads:", "threads"), key("Facet res:", "facetres"),
+          key("Background color:", "bg_color"), key("Deviation", "dcrect")}},
+        {"dwf",
+         false,
+         {bit("Object naming", 0), bit("Store source", 1), bit("Clear empty objects", 3),
+          bit("Indexed to RGB", 5), bit(kDontShow, 2), bit("Custom", 6),
+          key("Background color:", "bg_color"), key("Deviation", "dcrect")}},
+        {"dgn",
+         false,
+         {bit("Object naming", 0), bit("Store source", 1), bit("Clear empty objects", 3),
+          bit("Use isolines for 3D objects", 4), bit(kMhb, 5), bit(kDontShow, 2),
+          key("DCRect", "dcrect")}},
+        {"bim",
+         true,
+         {bit("Object naming", 0), bit("Store source", 1), bit("Use thin lines", 3),
+          bit("Clear empty objects", 4), bit("Ignore edge's colors", 6), bit("Use silhouettes", 7),
+          bit("Use MT for views import", -1, "usemtforviewsimport"), bit(kMhb, 5),
+          bit(kDontShow, 2), key("Max. Threads:", "threads"), key("Background color:", "bg_color"),
+          key("DCRect", "dcrect")}},
+        {"nw",
+         true,
+         {bit(kMhb, 0), bit("Store source", 2), bit("Replace by Nwc", 1),
+          bit("Import cutting planes", 3), bit(kDontShow, 5, "dontshow"), bit("Custom", 4),
+          key("Background color:", "bg_color"), key("Default color:", "default_nw_color"),
+          key("Deviation", "dcrect")}},
+        {"prc",
+         false,
+         {bit("Object naming", 0), bit("Store source", 1), bit("Clear empty objects", 3),
+          bit("Rearrange objects", 4), bit("Import Brep as Brep", 5), bit(kDontShow, 2),
+          key("Facet res:", "brepfacetres"), key("DCRect", "dcrect")}},
+        {"dtk",
+         true,
+         {bit("Import Brep as Brep", 5), bit(kMhb, 6), bit(kDontShow, 2),
+          key("Facet res:", "brepfacetres"), key("DCRect", "dcrect")}},
+        {"rcs",
+         false,
+         {key("Point size:", "pointsize"), bit("Import as RCS point cloud", 1),
+          bit("Use spatial tree for selection", 2), bit(kDontShow, 0),
+          key("Default color:", "default_color")}},
+        {"ifc",
+         true,
+         {key("Default entity color", "default_color"), key("Choose Modeler", "modeler_type"),
+          key("Deviation:", "deviation"), key("Min per circle:", "minpercircle"),
+          key("Max per circle:", "maxpercircle"), key("Background color", "bgcolor"),
+          key(kDontShow, "dontshow"), key("Use custom background color", "usecustombg"),
+          key("Multi-threaded Loading", "usemultithreading"), key("Enable logging", "is_log_on"),
+          key("Threads Number:", "threadscount"), key(kMhb, "need_collect_mhb_prop")}},
+    };
+    for (const OptionsCase& c : cases) {
+        SCOPED_TRACE(c.group);
+        ImportParamsSet params;
+        params.nw.setFilePath(u"/m/a.nwf");
+        std::unique_ptr<KvLmUIImportParameters> form;
+        for (const FormCase& f : kFormCases)
+            if (QString::fromLatin1(f.group) == QLatin1String(c.group))
+                form = f.make(params, c.hub);
+        ASSERT_TRUE(form);
+        const QVector<KvLmUIFormOption> got = form->options();
+        ASSERT_EQ(size_t(got.size()), c.options.size());
+        for (size_t i = 0; i < c.options.size(); ++i) {
+            SCOPED_TRACE(c.options[i].caption.toStdString());
+            EXPECT_EQ(got[int(i)].caption, c.options[i].caption);
+            EXPECT_EQ(got[int(i)].bit, c.options[i].bit);
+            EXPECT_EQ(got[int(i)].key, c.options[i].key);
+        }
+        // Every caption stands on the form (a box, label, group or choice), but the box of the
+        // model hub's other half.
+        for (const KvLmUIFormOption& o : got) {
+            const bool otherHalf = (o.caption == "Store source" && c.hub) ||
+                                   (o.caption == QLatin1String(kMhb) && !c.hub);
+            if (otherHalf)
+                continue;
+            bool shown = false;
+            for (QObject* w : form->findChildren<QObject*>()) {
+                const QString text = w->property("text").isValid()
+                                         ? w->property("text").toString()
+                                         : w->property("title").toString();
+                shown = shown || text == o.caption || w->property("accessibleName") == o.caption;
+            }
+            EXPECT_TRUE(shown) << o.caption.toStdString();
+        }
+    }
+}

@@ -598,3 +598,176 @@ TEST_F(RecordsTest, BinaryStoreReadsAsEmpty) {
     readGridSettings(r);
     EXPECT_EQ(r.minCellArea, 0.001);
 }
+
+namespace {
+// One stored field of a record: a change of the field from its default, the one key it must
+// reach and the text stored there, and the same change read back.
+template <class Record>
+struct KeyCase {
+    const char* key;
+    std::function<void(Record&)> change;
+    const char* storedText;
+};
+
+// Writes the default record, then the changed one: exactly `key` differs, holding the text; a
+// record read back from the store equals the changed one.
+template <class Record>
+void roundTrip(const KeyCase<Record>& c, const Record& defaults,
+               const std::function<void(const Record&)>& write,
+               const std::function<void(Record&)>& read,
+               const std::function<bool(const Record&, const Record&)>& same) {
+    SCOPED_TRACE(c.key);
+    ScopedSettingsDir dir;
+    write(defaults);
+    const auto settings = openViewerSettings();
+    QMap<QString, QString> before;
+    for (const QString& k : settings->allKeys())
+        before.insert(k, settings->value(k).toString());
+    Record changed = defaults;
+    c.change(changed);
+    ASSERT_FALSE(same(changed, defaults)) << "the change leaves the record as it was";
+    write(changed);
+    const auto after = openViewerSettings();
+    QStringList differing;
+    for (const QString& k : after->allKeys())
+        if (!before.contains(k) || before.value(k) != after->value(k).toString())
+            differing << k;
+    EXPECT_EQ(differing, QStringList{QString::fromLatin1(c.key)});
+    EXPECT_EQ(after->value(QString::fromLatin1(c.key)).toString().toStdString(),
+              std::string(c.storedText));
+    Record back = defaults;
+    read(back);
+    EXPECT_TRUE(same(back, changed));
+}
+} // namespace
+
+TEST_F(RecordsTest, EveryGeneralFieldRoundTripsUnderItsKey) {
+    // The defaults store "flag" 1502 and "flag_device" 221; each case flips one field.
+    using R = GeneralParams;
+    const KeyCase<R> cases[] = {
+        {"settings/general/flag", [](R& r) { r.createLsf = true; }, "1503"},
+        {"settings/general/flag", [](R& r) { r.mtOpen = false; }, "1500"},
+        {"settings/general/flag", [](R& r) { r.isolateHidePerSession = false; }, "1498"},
+        {"settings/general/flag", [](R& r) { r.useAnimation = false; }, "1494"},
+        {"settings/general/flag", [](R& r) { r.enableWcs = false; }, "1486"},
+        {"settings/general/flag", [](R& r) { r.enableGrid = true; }, "1534"},
+        {"settings/general/flag", [](R& r) { r.enableFps = false; }, "1438"},
+        {"settings/general/flag", [](R& r) { r.partialIndexes = false; }, "1374"},
+        {"settings/general/flag", [](R& r) { r.partialOpen = false; }, "1246"},
+        {"settings/general/flag", [](R& r) { r.useGpuForSelection = true; }, "2014"},
+        {"settings/general/flag", [](R& r) { r.enableViewCube = false; }, "478"},
+        {"settings/general/flag_device/Dwg", [](R& r) { r.doubleBufferEnabled = false; }, "220"},
+        {"settings/general/flag_device/Dwg", [](R& r) { r.enableSoftwareHLR = false; }, "217"},
+        {"settings/general/flag_device/Dwg", [](R& r) { r.useVisualStyles = false; }, "213"},
+        {"settings/general/flag_device/Dwg", [](R& r) { r.useOverlayBuffers = false; }, "205"},
+        {"settings/general/flag_device/Dwg", [](R& r) { r.useSceneGraph = true; }, "253"},
+        {"settings/general/flag_device/Dwg", [](R& r) { r.blockCacheInSceneGraph = false; }, "157"},
+        {"settings/general/flag_device/Dwg", [](R& r) { r.ttfCacheInSceneGraph = false; }, "93"},
+        {"settings/general/selectability/Dwg", [](R& r) { r.selectability = "Edges"; }, "Edges"},
+        {"settings/general/propertiestype", [](R& r) { r.propertiesType = 0; }, "0"},
+        {"settings/general/zoomstep", [](R& r) { r.zoomStep = 7.25; }, "7.25"},
+        {"settings/general/device", [](R& r) { r.device = 3; }, "DirectX"},
+    };
+    for (const auto& c : cases)
+        roundTrip<R>(
+            c, general(), [](const R& r) { writeGeneralSettings(r, QStringLiteral("Dwg")); },
+            [](R& r) { readGeneralSettings(r, QStringLiteral("Dwg"), false); },
+            [](const R& a, const R& b) { return !generalStoredFieldsDiffer(a, b); });
+}
+
+TEST_F(RecordsTest, EveryPerformanceFieldRoundTripsUnderItsKey) {
+    // The defaults store "performanceflag" 0x40021 = 262177.
+    using R = PerformanceParams;
+    const KeyCase<R> cases[] = {
+        {"settings/performanceflag/Bim", [](R& r) { r.blocksCache = false; }, "262176"},
+        {"settings/performanceflag/Bim", [](R& r) { r.enableMultithread = true; }, "262179"},
+        {"settings/performanceflag/Bim", [](R& r) { r.discardBackFaces = true; }, "262181"},
+        {"settings/performanceflag/Bim", [](R& r) { r.useTTFCache = true; }, "262185"},
+        {"settings/performanceflag/Bim", [](R& r) { r.useCompositeMetafiles = true; }, "262193"},
+        {"settings/performanceflag/Bim", [](R& r) { r.geometryShaderUsage = false; }, "262145"},
+        {"settings/performanceflag/Bim", [](R& r) { r.fixedFrameRate = true; }, "262241"},
+        {"settings/performanceflag/Bim", [](R& r) { r.maxRegenThreads = 9; }, "589857"},
+        {"settings/performanceflag/Bim", [](R& r) { r.maxRegenThreads = -2; }, "-131039"},
+        {"settings/performancefps", [](R& r) { r.fps = 30.5; }, "30.5"},
+    };
+    for (const auto& c : cases)
+        roundTrip<R>(
+            c, performance(),
+            [](const R& r) { writePerformanceSettings(r, QStringLiteral("Bim")); },
+            [](R& r) { readPerformanceSettings(r, QStringLiteral("Bim")); },
+            [](const R& a, const R& b) { return !performanceStoredFieldsDiffer(a, b); });
+}
+
+TEST_F(RecordsTest, EveryAppearanceFieldRoundTripsUnderItsKey) {
+    using R = AppearanceParams;
+    const KeyCase<R> cases[] = {
+        {"settings/appearance/bgcolor", [](R& r) { r.backgroundColor = 0x123456; }, "1193046"},
+        {"settings/appearance/markup/color", [](R& r) { r.markupColor = 0xFF00; }, "65280"},
+        {"settings/appearance/markup/weight", [](R& r) { r.markupWeight = 250; }, "250"},
+        {"settings/appearance/highlight/type", [](R& r) { r.highlightType = 0; }, "0"},
+        {"settings/appearance/highlight/color", [](R& r) { r.highlightColor = 0xFF0000FFu; },
+         "4278190335"},
+        {"settings/appearance/highlight/transparency",
+         [](R& r) { r.highlightTransparency = 0.125; }, "0.125"},
+        {"settings/appearance/highlight/subentity", [](R& r) { r.highlightSubEntities = false; },
+         "false"},
+        {"settings/appearance/transparency/mode", [](R& r) { r.transparencyMode = 2; }, "2"},
+        {"settings/appearance/antialiasing3dFor2d", [](R& r) { r.antialiasing3dFor2d = true; },
+         "true"},
+        {"settings/appearance/antialiasing2d", [](R& r) { r.antialiasing2d = true; }, "true"},
+        {"settings/appearance/antialiasing2dlevel", [](R& r) { r.antialiasing2dLevel = 3.5; },
+         "3.5"},
+        {"settings/appearance/antialiasing2dlevelext",
+         [](R& r) { r.antialiasing2dLevelExt = 1.75; }, "1.75"},
+        {"settings/appearance/antialiasing", [](R& r) { r.antialiasing = false; }, "false"},
+        {"settings/appearance/antialiasingquality", [](R& r) { r.antialiasingQuality = 5; }, "5"},
+        {"settings/appearance/shadowparameters", [](R& r) { r.shadowParameters = 0x15; }, "21"},
+        {"settings/appearance/shadowvsm", [](R& r) { r.shadowVsm = 0.5; }, "0.5"},
+        {"settings/appearance/shadowsoftnessoverride", [](R& r) { r.shadowSoftnessOverride = 1; },
+         "1"},
+        {"settings/appearance/shadowmapsizeoverride", [](R& r) { r.shadowMapSizeOverride = 2048; },
+         "2048"},
+        {"settings/appearance/ssaoenable", [](R& r) { r.ssaoEnable = true; }, "true"},
+        {"settings/appearance/ssaoloops", [](R& r) { r.ssaoLoops = 100; }, "100"},
+        {"settings/appearance/ssaoradius", [](R& r) { r.ssaoRadius = 4.5; }, "4.5"},
+        {"settings/appearance/ssaopower_2", [](R& r) { r.ssaoPower = 9.5; }, "9.5"},
+        {"settings/appearance/ssaoblurradius", [](R& r) { r.ssaoBlurRadius = 16; }, "16"},
+    };
+    for (const auto& c : cases)
+        roundTrip<R>(
+            c, appearance(), [](const R& r) { writeAppearanceSettings(r); },
+            [](R& r) { readAppearanceSettings(r); }, [](const R& a, const R& b) { return a == b; });
+}
+
+TEST_F(RecordsTest, EveryGridFieldRoundTripsUnderItsKey) {
+    // The defaults store "flag" 0x225 = 549.
+    using R = GridParams;
+    const KeyCase<R> cases[] = {
+        {"settings/grid/flag", [](R& r) { r.gridType = 1; }, "550"},
+        {"settings/grid/flag", [](R& r) { r.gridStyle = 1; }, "553"},
+        {"settings/grid/flag", [](R& r) { r.autoRegen = true; }, "565"},
+        {"settings/grid/flag", [](R& r) { r.minorGrid = false; }, "517"},
+        {"settings/grid/flag", [](R& r) { r.crossSize = 99; }, "25381"},
+        {"settings/grid/flag", [](R& r) { r.crossSize = 200; }, "-14299"},
+        {"settings/grid/minarea", [](R& r) { r.minCellArea = 0.25; }, "0.25"},
+        {"settings/grid/originx", [](R& r) { r.origin.x = 1.5; }, "1.5"},
+        {"settings/grid/originy", [](R& r) { r.origin.y = 2.5; }, "2.5"},
+        {"settings/grid/originz", [](R& r) { r.origin.z = -3.5; }, "-3.5"},
+        {"settings/grid/firstpointx", [](R& r) { r.firstPoint.x = 4; }, "4"},
+        {"settings/grid/firstpointy", [](R& r) { r.firstPoint.y = 5; }, "5"},
+        {"settings/grid/firstpointz", [](R& r) { r.firstPoint.z = 6; }, "6"},
+        {"settings/grid/secondpointx", [](R& r) { r.secondPoint.x = 7; }, "7"},
+        {"settings/grid/secondpointy", [](R& r) { r.secondPoint.y = 8; }, "8"},
+        {"settings/grid/secondpointz", [](R& r) { r.secondPoint.z = 9; }, "9"},
+        {"settings/grid/firstcnt", [](R& r) { r.firstCount = -12; }, "-12"},
+        {"settings/grid/secondcnt", [](R& r) { r.secondCount = 34; }, "34"},
+        {"settings/grid/xdivide", [](R& r) { r.xDivide = 5; }, "5"},
+        {"settings/grid/ydivide", [](R& r) { r.yDivide = 6; }, "6"},
+        {"settings/grid/majorcolor", [](R& r) { r.majorColor = KvLmColorDef(1, 2, 3); }, "#010203"},
+        {"settings/grid/minorcolor", [](R& r) { r.minorColor = KvLmColorDef(4, 5, 6); }, "#040506"},
+    };
+    for (const auto& c : cases)
+        roundTrip<R>(
+            c, grid(), [](const R& r) { writeGridSettings(r); }, [](R& r) { readGridSettings(r); },
+            sameGrid);
+}

@@ -29,7 +29,17 @@ KvSourcePointIteratorPtr ListPointSource::createPointIterator() {
 
 void EntityPagesFixture::SetUp() {
     PagesFixture::SetUp();
-    using namespace KvLmGeometryType;
+    addNamedStyles();
+    addKinds();
+    attributeFullShell();
+    // The "Plan" view has the sample camera.
+    m_viewId.openObject(1)->setAssignedCamera(m_camera);
+    m_camera.openObjectAsCamera(1)->setAssignedView(m_viewId);
+    KvLmWriteCounters::clear();
+}
+
+// Layers (one name twice, one non-ASCII name), a linetype, a material and a text style.
+void EntityPagesFixture::addNamedStyles() {
     KvLmDatabasePtr db = m_db.openObject(1);
     m_layerA = db->createLayer(u"Walls");
     m_layerDup1 = db->createLayer(u"Twin");
@@ -39,7 +49,12 @@ void EntityPagesFixture::SetUp() {
     m_linetype = db->createLinetype(u"Border");
     m_material = db->createMaterial(u"Steel");
     m_textStyle = db->createTextStyle(u"Notes");
+}
 
+// The entity "Kinds" with one geometry item of each kind 1 to 24 and the bare shell.
+void EntityPagesFixture::addKinds() {
+    using namespace KvLmGeometryType;
+    KvLmDatabasePtr db = m_db.openObject(0);
     KvLmModelPtr model = m_model.openObject(1);
     m_kindsEntity = model->appendEntity(u"Kinds");
     KvLmEntityPtr e = m_kindsEntity.openObject(1);
@@ -115,39 +130,35 @@ void EntityPagesFixture::SetUp() {
             KvPointCloudDataSourcePtr(new ListPointSource(pts)), u"scan.rcs", &result);
     }
     m_kinds[kProgressiveMesh] = e->appendProgressiveMesh(6, verts.data(), 9, faces.data(), 5);
+}
 
-    // The fully attributed shell: every per-item list, the fill pattern.
-    {
-        KvLmShellDataPtr s = m_fullShell.openAsShell();
-        std::vector<int32_t> edges(size_t(s->numEdges()));
-        for (size_t i = 0; i < edges.size(); ++i)
-            edges[i] = int32_t(i);
-        const std::vector<int32_t> f = {0, 1};
-        const std::vector<int32_t> v = {0, 1, 2, 3, 4, 5};
-        s->setEdgeColors({0}, {KvLmColorDef(1, 2, 3)});
-        s->setEdgeLayers({0}, {KvLmLayerDef(m_layerA)});
-        s->setEdgeLinetypes({0}, {KvLmLinetypeDef(m_linetype)});
-        s->setEdgeVisibilities({0}, {KvLmVisibilityDef(false)});
-        s->setFaceColors(f, {KvLmColorDef(10, 20, 30), KvLmColorDef(40, 50, 60)});
-        s->setFaceLayers(f, {KvLmLayerDef(m_layerA), KvLmLayerDef(m_layerUmlaut)});
-        s->setFaceNormals({1}, {KvGeVector3d(0, 0, 1)});
-        s->setFaceMappers({0}, {KvLmMapperDef()});
-        s->setFaceMaterials(f, {KvLmMaterialDef(m_material), KvLmMaterialDef::inherited(1)});
-        s->setFaceTransparencies({1}, {KvLmTransparencyDef(0.25)});
-        s->setFaceVisibilities({1}, {KvLmVisibilityDef()});
-        s->setFaceFillOrigins({0}, {KvGePoint3d(1, 2, 0)});
-        s->setFaceFillDirections({0}, {KvGeVector3d(0, 1, 0)});
-        s->setVertexColors({1}, {KvLmRGBColorDef(200, 100, 50)});
-        s->setVertexMappingCoords({1}, {KvGePoint3d(0.5, 0.25, 0)});
-        s->setVertexNormals({1}, {KvGeVector3d(0, 0, 1)});
-        KvLmHatchPatternDef pattern;
-        pattern.setDeviation(0.5);
-        s->setFillPattern(pattern);
-        s->setVertexOrientation(2);
-        s->setBackFaceCulling(1);
-    }
-    // The "Plan" view has the sample camera.
-    m_viewId.openObject(1)->setAssignedCamera(m_camera);
-    m_camera.openObjectAsCamera(1)->setAssignedView(m_viewId);
-    KvLmWriteCounters::clear();
+// The fully attributed shell: every per-item list, the fill pattern.
+void EntityPagesFixture::attributeFullShell() {
+    KvLmShellDataPtr s = m_fullShell.openAsShell();
+    std::vector<int32_t> edges(size_t(s->numEdges()));
+    for (size_t i = 0; i < edges.size(); ++i)
+        edges[i] = int32_t(i);
+    const std::vector<int32_t> f = {0, 1};
+    const std::vector<int32_t> v = {0, 1, 2, 3, 4, 5};
+    s->setEdgeColors({0}, {KvLmColorDef(1, 2, 3)});
+    s->setEdgeLayers({0}, {KvLmLayerDef(m_layerA)});
+    s->setEdgeLinetypes({0}, {KvLmLinetypeDef(m_linetype)});
+    s->setEdgeVisibilities({0}, {KvLmVisibilityDef(false)});
+    s->setFaceColors(f, {KvLmColorDef(10, 20, 30), KvLmColorDef(40, 50, 60)});
+    s->setFaceLayers(f, {KvLmLayerDef(m_layerA), KvLmLayerDef(m_layerUmlaut)});
+    s->setFaceNormals({1}, {KvGeVector3d(0, 0, 1)});
+    s->setFaceMappers({0}, {KvLmMapperDef()});
+    s->setFaceMaterials(f, {KvLmMaterialDef(m_material), KvLmMaterialDef::inherited(1)});
+    s->setFaceTransparencies({1}, {KvLmTransparencyDef(0.25)});
+    s->setFaceVisibilities({1}, {KvLmVisibilityDef()});
+    s->setFaceFillOrigins({0}, {KvGePoint3d(1, 2, 0)});
+    s->setFaceFillDirections({0}, {KvGeVector3d(0, 1, 0)});
+    s->setVertexColors({1}, {KvLmRGBColorDef(200, 100, 50)});
+    s->setVertexMappingCoords({1}, {KvGePoint3d(0.5, 0.25, 0)});
+    s->setVertexNormals({1}, {KvGeVector3d(0, 0, 1)});
+    KvLmHatchPatternDef pattern;
+    pattern.setDeviation(0.5);
+    s->setFillPattern(pattern);
+    s->setVertexOrientation(2);
+    s->setBackFaceCulling(1);
 }

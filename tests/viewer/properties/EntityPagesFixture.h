@@ -33,6 +33,9 @@ private:
 class EntityPagesFixture : public PagesFixture {
 protected:
     void SetUp() override;
+    void addNamedStyles();
+    void addKinds();
+    void attributeFullShell();
 
     /// The geometry item of a kind in "Kinds".
     KvLmGeometryDataId kind(int32_t k) const { return m_kinds.at(k); }

@@ -7,8 +7,10 @@
 #include <QTreeWidgetItemIterator>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <span>
 
 namespace {
 
@@ -154,295 +156,173 @@ TEST_F(EntityPagesTest, ReadOnlyPagesKeepTheApplyButtonsOfValueRowsOnly) {
     EXPECT_GT(pointRows, 2);
 }
 
-// The expected pages, written from the row tables: one line per row, two blanks per depth,
-// caption|kind|text|ro or rw|dimmed or -. The common section is checked once, by its own test.
-const char* const kBareShellReadOnly = R"(
-Number of edges:|edit|7|ro|-
-Number of faces:|edit|2|ro|-
-Number of vertices:|edit|6|ro|-
-Disable lighting:|check|unchecked|ro|-
-Back faces culling:|combo|Inherited|ro|-
-Vertices|button|...|rw|-
-Faces|button|...|rw|-
-Faces selectable:|check|checked|ro|-
-Edges selectable:|check|checked|ro|-
-Orientation:|combo|NoOrientation|ro|-
-Vertices visibility|none||ro|-
-  Show vertices:|check|unchecked|ro|-
-  Show only vertices:|check|unchecked|ro|-
-  Vertices size:|edit|1|ro|-
-  Override vertices color:|check|unchecked|ro|-
-  Color for override:|colour||ro|-
-Normals visibility|none||ro|-
-  Show normals:|check|unchecked|ro|-
-  Normals length:|edit|1|ro|-
-  Normals color:|colour||ro|-
-Sharp edges visibility|none||ro|-
-  Show sharp edges:|check|unchecked|ro|-
-  Sharp edges lineweight:|edit|1|ro|-
-  Sharp edges color:|colour||ro|-
-)";
+// The expected pages, written from the pages' row lists: one entry per row, two blanks per depth,
+// caption|kind|text, then ro or rw and dimmed or - in the read-only and in the editable panel
+// (null: the row is not shown in that mode). The common section is checked once, by its own test.
+enum ExpectedIn { kEveryPage, kEntityOnly, kHeldLists };
+struct ExpectedRow {
+    const char* row;
+    const char* readOnly;
+    const char* editable;
+    ExpectedIn in = kEveryPage;
+};
 
-const char* const kFullShellReadOnly = R"(
-Number of edges:|edit|7|ro|-
-Number of faces:|edit|2|ro|-
-Number of vertices:|edit|6|ro|-
-Disable lighting:|check|unchecked|ro|-
-Back faces culling:|combo|On|ro|-
-Vertices|button|...|rw|-
-Faces|button|...|rw|-
-Faces selectable:|check|checked|ro|-
-Edges selectable:|check|checked|ro|-
-Edge colors|button|...|rw|-
-Edge layers|button|...|rw|-
-Edge linetypes|button|...|rw|-
-Edge visibilities|button|...|rw|-
-Faces colors|button|...|rw|-
-Faces layers|button|...|rw|-
-Faces normals|button|...|rw|-
-Faces mappers|button|...|rw|-
-Faces materials|button|...|rw|-
-Faces transparencies|button|...|rw|-
-Faces visibilities|button|...|rw|-
-Face fill pattern|button|...|rw|-
-Faces fill origins|button|...|rw|-
-Faces fill directions|button|...|rw|-
-Orientation:|combo|Clockwise|ro|-
-Vertices colors|button|...|rw|-
-Mapper coordinates|button|...|rw|-
-Vertices normals|button|...|rw|-
-Vertices visibility|none||ro|-
-  Show vertices:|check|unchecked|ro|-
-  Show only vertices:|check|unchecked|ro|-
-  Vertices size:|edit|1|ro|-
-  Override vertices color:|check|unchecked|ro|-
-  Color for override:|colour||ro|-
-Normals visibility|none||ro|-
-  Show normals:|check|unchecked|ro|-
-  Normals length:|edit|1|ro|-
-  Normals color:|colour||ro|-
-Sharp edges visibility|none||ro|-
-  Show sharp edges:|check|unchecked|ro|-
-  Sharp edges lineweight:|edit|1|ro|-
-  Sharp edges color:|colour||ro|-
-)";
+// The entity page (and, but for "Sectionable:", the sub-entity page): the thirty rows of the entity
+// page in their order.
+const ExpectedRow kEntityRows[] = {
+    {"Color|colour|", "ro|-", "rw|dimmed"},
+    {"Lineweight|edit|0", "ro|-", "rw|dimmed"},
+    {"Linetype:|edit|", "ro|-", "ro|dimmed"},
+    {"Transparency|edit|0", "ro|-", "rw|dimmed"},
+    {"Layer|combo|", "ro|-", "rw|dimmed"},
+    {"TextStyle:|combo|", "ro|-", "rw|dimmed"},
+    {"Material:|combo|", "ro|-", "rw|dimmed"},
+    {"Mapper|none|", "ro|-", "ro|dimmed"},
+    {"  Auto transform:|combo|None", "ro|-", "rw|-"},
+    {"  Projection:|combo|Planar", "ro|-", "rw|-"},
+    {"  Transform|edit|Identity", "ro|-", "ro|-"},
+    {"Visual style:|combo|", "ro|-", "ro|dimmed"},
+    {"Visibility|check|checked", "ro|-", "rw|dimmed"},
+    {"Modeling matrix|edit|Identity", "ro|-", "ro|dimmed"},
+    {"Target display mode:|combo|EveryWhere", "ro|-", "rw|-"},
+    {"Linetype scale|edit|1", "ro|-", "rw|-"},
+    {"Auto regen:|check|unchecked", "ro|-", "rw|-"},
+    {"Selectability:|combo|Default", "ro|-", "rw|dimmed"},
+    {"Sectionable:|check|checked", "ro|-", "rw|-", kEntityOnly},
+    {"Misc|none|", "ro|-", "ro|-"},
+    {"  Num of geometries:|edit|24", "ro|-", "ro|-"},
+    {"  Num of subentities:|edit|1", "ro|-", "ro|-"},
+    {"Shell normals visibility|none|", "ro|-", "ro|-"},
+    {"  Show shell normals:|check|unchecked", "ro|-", "rw|-"},
+    {"  Shell normals length:|edit|0", "ro|-", "rw|-"},
+    {"  Shell normals color:|colour|0,255,0", "ro|-", "rw|-"},
+    {"Shell sharp edges visibility|none|", "ro|-", "ro|-"},
+    {"  Show shell sharp edges:|check|unchecked", "ro|-", "rw|-"},
+    {"  Shell sharp edges lineweight:|edit|5", "ro|-", "rw|-"},
+    {"  Shell sharp edges color:|colour|0,0,255", "ro|-", "rw|-"},
+    {"Shadows behavior|none|", "ro|-", "ro|-"},
+    {"  Cast shadows:|check|checked", "ro|-", "rw|-"},
+    {"  Receive shadows:|check|checked", "ro|-", "rw|-"},
+};
 
-const char* const kMeshReadOnly = R"(
-Number of rows:|edit|4|ro|-
-Number of columns:|edit|3|ro|-
-Number of edges:|edit|17|ro|-
-Number of faces:|edit|6|ro|-
-Number of vertices:|edit|12|ro|-
-Mesh points|button|...|rw|-
-Faces selectable:|check|checked|ro|-
-Edges selectable:|check|checked|ro|-
-Orientation:|combo|NoOrientation|ro|-
-Show vertices:|check|unchecked|ro|-
-Show only vertices:|check|unchecked|ro|-
-Vertices size:|edit|1|ro|-
-Override vertices color:|check|unchecked|ro|-
-Color for override:|colour||ro|-
-)";
+// The circle page; the editable page adds the point rows' apply buttons.
+const ExpectedRow kCircleRows[] = {
+    {"Center|none|", "ro|-", "ro|-"},        {"  X:|edit|0", "ro|-", "rw|-"},
+    {"  Y:|edit|0", "ro|-", "rw|-"},         {"  Z:|edit|0", "ro|-", "rw|-"},
+    {"  |button|", nullptr, "rw|-"},         {"Radius:|edit|1.23457", "ro|-", "rw|-"},
+    {"Misc|none|", "ro|-", "ro|-"},          {"  Normal|none|", "ro|-", "ro|-"},
+    {"    X:|edit|0", "ro|-", "rw|-"},       {"    Y:|edit|0", "ro|-", "rw|-"},
+    {"    Z:|edit|1", "ro|-", "rw|-"},       {"    |button|", nullptr, "rw|-"},
+    {"  Thickness:|edit|0", "ro|-", "rw|-"}, {"  Filled:|check|unchecked", "ro|-", "rw|-"},
+};
 
-const char* const kProgressiveMeshReadOnly = R"(
-Number of vertices:|edit|6|ro|-
-Number of faces:|edit|2|ro|-
-Number of LODs:|edit|5|ro|-
-LOD:|slider|5 of 0..5|rw|-
-Ignore face normals:|check|unchecked|ro|-
-Progressive mesh generated|check|checked|ro|-
-Automatical LOD select:|combo|None|rw|-
-Min pixels threshold:|edit|0|rw|-
-Max pixels threshold:|edit|0|rw|-
-)";
+// The shell page of the bare shell; the per-item list rows show read-only only where the shell
+// holds its lists.
+const ExpectedRow kShellRows[] = {
+    {"Number of edges:|edit|7", "ro|-", "ro|-"},
+    {"Number of faces:|edit|2", "ro|-", "ro|-"},
+    {"Number of vertices:|edit|6", "ro|-", "ro|-"},
+    {"Disable lighting:|check|unchecked", "ro|-", "rw|-"},
+    {"Back faces culling:|combo|Inherited", "ro|-", "rw|-"},
+    {"Vertices|button|...", "rw|-", "rw|-"},
+    {"Faces|button|...", "rw|-", "rw|-"},
+    {"Faces selectable:|check|checked", "ro|-", "rw|-"},
+    {"Edges selectable:|check|checked", "ro|-", "rw|-"},
+    {"Edge colors|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Edge layers|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Edge linetypes|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Edge visibilities|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Faces colors|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Faces layers|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Faces normals|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Faces mappers|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Faces materials|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Faces transparencies|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Faces visibilities|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Face fill pattern|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Faces fill origins|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Faces fill directions|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Orientation:|combo|NoOrientation", "ro|-", "rw|dimmed"},
+    {"Vertices colors|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Mapper coordinates|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Vertices normals|button|...", "rw|-", "rw|dimmed", kHeldLists},
+    {"Vertices visibility|none|", "ro|-", "ro|-"},
+    {"  Show vertices:|check|unchecked", "ro|-", "rw|-"},
+    {"  Show only vertices:|check|unchecked", "ro|-", "rw|-"},
+    {"  Vertices size:|edit|1", "ro|-", "rw|-"},
+    {"  Override vertices color:|check|unchecked", "ro|-", "rw|-"},
+    {"  Color for override:|colour|", "ro|-", "rw|-"},
+    {"Normals visibility|none|", "ro|-", "ro|-"},
+    {"  Show normals:|check|unchecked", "ro|-", "rw|-"},
+    {"  Normals length:|edit|1", "ro|-", "rw|-"},
+    {"  Normals color:|colour|", "ro|-", "rw|-"},
+    {"Sharp edges visibility|none|", "ro|-", "ro|-"},
+    {"  Show sharp edges:|check|unchecked", "ro|-", "rw|-"},
+    {"  Sharp edges lineweight:|edit|1", "ro|-", "rw|-"},
+    {"  Sharp edges color:|colour|", "ro|-", "rw|-"},
+};
 
-const char* const kCircleReadOnly = R"(
-Center|none||ro|-
-  X:|edit|0|ro|-
-  Y:|edit|0|ro|-
-  Z:|edit|0|ro|-
-Radius:|edit|1.23457|ro|-
-Misc|none||ro|-
-  Normal|none||ro|-
-    X:|edit|0|ro|-
-    Y:|edit|0|ro|-
-    Z:|edit|1|ro|-
-  Thickness:|edit|0|ro|-
-  Filled:|check|unchecked|ro|-
-)";
+// The mesh page, read only.
+const ExpectedRow kMeshRows[] = {
+    {"Number of rows:|edit|4", "ro|-", nullptr},
+    {"Number of columns:|edit|3", "ro|-", nullptr},
+    {"Number of edges:|edit|17", "ro|-", nullptr},
+    {"Number of faces:|edit|6", "ro|-", nullptr},
+    {"Number of vertices:|edit|12", "ro|-", nullptr},
+    {"Mesh points|button|...", "rw|-", nullptr},
+    {"Faces selectable:|check|checked", "ro|-", nullptr},
+    {"Edges selectable:|check|checked", "ro|-", nullptr},
+    {"Orientation:|combo|NoOrientation", "ro|-", nullptr},
+    {"Show vertices:|check|unchecked", "ro|-", nullptr},
+    {"Show only vertices:|check|unchecked", "ro|-", nullptr},
+    {"Vertices size:|edit|1", "ro|-", nullptr},
+    {"Override vertices color:|check|unchecked", "ro|-", nullptr},
+    {"Color for override:|colour|", "ro|-", nullptr},
+};
 
-const char* const kEntityReadOnly = R"(
-Color|colour||ro|-
-Lineweight|edit|0|ro|-
-Linetype:|edit||ro|-
-Transparency|edit|0|ro|-
-Layer|combo||ro|-
-TextStyle:|combo||ro|-
-Material:|combo||ro|-
-Mapper|none||ro|-
-  Auto transform:|combo|None|ro|-
-  Projection:|combo|Planar|ro|-
-  Transform|edit|Identity|ro|-
-Visual style:|combo||ro|-
-Visibility|check|checked|ro|-
-Modeling matrix|edit|Identity|ro|-
-Target display mode:|combo|EveryWhere|ro|-
-Linetype scale|edit|1|ro|-
-Auto regen:|check|unchecked|ro|-
-Selectability:|combo|Default|ro|-
-Sectionable:|check|checked|ro|-
-Misc|none||ro|-
-  Num of geometries:|edit|24|ro|-
-  Num of subentities:|edit|1|ro|-
-Shell normals visibility|none||ro|-
-  Show shell normals:|check|unchecked|ro|-
-  Shell normals length:|edit|0|ro|-
-  Shell normals color:|colour|0,255,0|ro|-
-Shell sharp edges visibility|none||ro|-
-  Show shell sharp edges:|check|unchecked|ro|-
-  Shell sharp edges lineweight:|edit|5|ro|-
-  Shell sharp edges color:|colour|0,0,255|ro|-
-Shadows behavior|none||ro|-
-  Cast shadows:|check|checked|ro|-
-  Receive shadows:|check|checked|ro|-
-)";
-
-const char* const kBareShellEditable = R"(
-Number of edges:|edit|7|ro|-
-Number of faces:|edit|2|ro|-
-Number of vertices:|edit|6|ro|-
-Disable lighting:|check|unchecked|rw|-
-Back faces culling:|combo|Inherited|rw|-
-Vertices|button|...|rw|-
-Faces|button|...|rw|-
-Faces selectable:|check|checked|rw|-
-Edges selectable:|check|checked|rw|-
-Edge colors|button|...|rw|dimmed
-Edge layers|button|...|rw|dimmed
-Edge linetypes|button|...|rw|dimmed
-Edge visibilities|button|...|rw|dimmed
-Faces colors|button|...|rw|dimmed
-Faces layers|button|...|rw|dimmed
-Faces normals|button|...|rw|dimmed
-Faces mappers|button|...|rw|dimmed
-Faces materials|button|...|rw|dimmed
-Faces transparencies|button|...|rw|dimmed
-Faces visibilities|button|...|rw|dimmed
-Face fill pattern|button|...|rw|dimmed
-Faces fill origins|button|...|rw|dimmed
-Faces fill directions|button|...|rw|dimmed
-Orientation:|combo|NoOrientation|rw|dimmed
-Vertices colors|button|...|rw|dimmed
-Mapper coordinates|button|...|rw|dimmed
-Vertices normals|button|...|rw|dimmed
-Vertices visibility|none||ro|-
-  Show vertices:|check|unchecked|rw|-
-  Show only vertices:|check|unchecked|rw|-
-  Vertices size:|edit|1|rw|-
-  Override vertices color:|check|unchecked|rw|-
-  Color for override:|colour||rw|-
-Normals visibility|none||ro|-
-  Show normals:|check|unchecked|rw|-
-  Normals length:|edit|1|rw|-
-  Normals color:|colour||rw|-
-Sharp edges visibility|none||ro|-
-  Show sharp edges:|check|unchecked|rw|-
-  Sharp edges lineweight:|edit|1|rw|-
-  Sharp edges color:|colour||rw|-
-)";
-
-const char* const kCircleEditable = R"(
-Center|none||ro|-
-  X:|edit|0|rw|-
-  Y:|edit|0|rw|-
-  Z:|edit|0|rw|-
-  |button||rw|-
-Radius:|edit|1.23457|rw|-
-Misc|none||ro|-
-  Normal|none||ro|-
-    X:|edit|0|rw|-
-    Y:|edit|0|rw|-
-    Z:|edit|1|rw|-
-    |button||rw|-
-  Thickness:|edit|0|rw|-
-  Filled:|check|unchecked|rw|-
-)";
-
-const char* const kSubEntityEditable = R"(
-Color|colour||rw|dimmed
-Lineweight|edit|0|rw|dimmed
-Linetype:|edit||ro|dimmed
-Transparency|edit|0|rw|dimmed
-Layer|combo||rw|dimmed
-TextStyle:|combo||rw|dimmed
-Material:|combo||rw|dimmed
-Mapper|none||ro|dimmed
-  Auto transform:|combo|None|rw|-
-  Projection:|combo|Planar|rw|-
-  Transform|edit|Identity|ro|-
-Visual style:|combo||ro|dimmed
-Visibility|check|checked|rw|dimmed
-Modeling matrix|edit|Identity|ro|dimmed
-Target display mode:|combo|EveryWhere|rw|-
-Linetype scale|edit|1|rw|-
-Auto regen:|check|unchecked|rw|-
-Selectability:|combo|Default|rw|dimmed
-Misc|none||ro|-
-  Num of geometries:|edit|0|ro|-
-  Num of subentities:|edit|0|ro|-
-Shell normals visibility|none||ro|-
-  Show shell normals:|check|unchecked|rw|-
-  Shell normals length:|edit|0|rw|-
-  Shell normals color:|colour|0,255,0|rw|-
-Shell sharp edges visibility|none||ro|-
-  Show shell sharp edges:|check|unchecked|rw|-
-  Shell sharp edges lineweight:|edit|5|rw|-
-  Shell sharp edges color:|colour|0,0,255|rw|-
-Shadows behavior|none||ro|-
-  Cast shadows:|check|checked|rw|-
-  Receive shadows:|check|checked|rw|-
-)";
-
-const char* const kEntityEditable = R"(
-Color|colour||rw|dimmed
-Lineweight|edit|0|rw|dimmed
-Linetype:|edit||ro|dimmed
-Transparency|edit|0|rw|dimmed
-Layer|combo||rw|dimmed
-TextStyle:|combo||rw|dimmed
-Material:|combo||rw|dimmed
-Mapper|none||ro|dimmed
-  Auto transform:|combo|None|rw|-
-  Projection:|combo|Planar|rw|-
-  Transform|edit|Identity|ro|-
-Visual style:|combo||ro|dimmed
-Visibility|check|checked|rw|dimmed
-Modeling matrix|edit|Identity|ro|dimmed
-Target display mode:|combo|EveryWhere|rw|-
-Linetype scale|edit|1|rw|-
-Auto regen:|check|unchecked|rw|-
-Selectability:|combo|Default|rw|dimmed
-Sectionable:|check|checked|rw|-
-Misc|none||ro|-
-  Num of geometries:|edit|24|ro|-
-  Num of subentities:|edit|1|ro|-
-Shell normals visibility|none||ro|-
-  Show shell normals:|check|unchecked|rw|-
-  Shell normals length:|edit|0|rw|-
-  Shell normals color:|colour|0,255,0|rw|-
-Shell sharp edges visibility|none||ro|-
-  Show shell sharp edges:|check|unchecked|rw|-
-  Shell sharp edges lineweight:|edit|5|rw|-
-  Shell sharp edges color:|colour|0,0,255|rw|-
-Shadows behavior|none||ro|-
-  Cast shadows:|check|checked|rw|-
-  Receive shadows:|check|checked|rw|-
-)";
+// The progressive mesh page, read only; its level-of-detail rows stay editable.
+const ExpectedRow kProgressiveMeshRows[] = {
+    {"Number of vertices:|edit|6", "ro|-", nullptr},
+    {"Number of faces:|edit|2", "ro|-", nullptr},
+    {"Number of LODs:|edit|5", "ro|-", nullptr},
+    {"LOD:|slider|5 of 0..5", "rw|-", nullptr},
+    {"Ignore face normals:|check|unchecked", "ro|-", nullptr},
+    {"Progressive mesh generated|check|checked", "ro|-", nullptr},
+    {"Automatical LOD select:|combo|None", "rw|-", nullptr},
+    {"Min pixels threshold:|edit|0", "rw|-", nullptr},
+    {"Max pixels threshold:|edit|0", "rw|-", nullptr},
+};
 
 QStringList expectedRows(const char* text) {
     QStringList out = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString& l : out)
         l.replace(QLatin1Char('|'), QLatin1Char('\t'));
+    return out;
+}
+
+// One page of a row table: its mode, the rows it leaves out, and the texts it shows instead
+// of the table's (by caption).
+struct ExpectedPage {
+    const char* what;
+    bool readOnly;
+    std::span<const ExpectedRow> table;
+    std::vector<ExpectedIn> leftOut;
+    std::map<QString, QString> texts;
+};
+
+QStringList expectedRows(const ExpectedPage& page) {
+    QStringList out;
+    for (const ExpectedRow& r : page.table) {
+        const char* state = page.readOnly ? r.readOnly : r.editable;
+        if (!state || std::count(page.leftOut.begin(), page.leftOut.end(), r.in))
+            continue;
+        QStringList parts = QString::fromUtf8(r.row).split(QLatin1Char('|'));
+        const auto text = page.texts.find(parts[0].trimmed());
+        if (text != page.texts.end())
+            parts[2] = text->second;
+        QString line = parts.join(QLatin1Char('|')) + QLatin1Char('|') + QLatin1String(state);
+        out << line.replace(QLatin1Char('|'), QLatin1Char('	'));
+    }
     return out;
 }
 
@@ -458,31 +338,32 @@ QStringList ownRows(const KvLmUIOrreryObjectProperties& panel) {
 }
 
 TEST_F(EntityPagesTest, PagesMatchTheirRowTablesInBothModes) {
-    struct Page {
-        bool readOnly;
-        std::function<void()> show;
-        const char* expected;
-        const char* what;
+    const std::map<QString, QString> fullShell = {{"Back faces culling:", "On"},
+                                                  {"Orientation:", "Clockwise"}};
+    const std::map<QString, QString> noGeometries = {{"Num of geometries:", "0"},
+                                                     {"Num of subentities:", "0"}};
+    const std::vector<std::pair<ExpectedPage, std::function<void()>>> pages = {
+        {{"entity, read only", true, kEntityRows, {}, {}}, [&] { showEntity(m_kindsEntity); }},
+        {{"entity", false, kEntityRows, {}, {}}, [&] { showEntity(m_kindsEntity); }},
+        {{"sub-entity", false, kEntityRows, {kEntityOnly}, noGeometries},
+         [&] { showGeometry(kind(kSubEntity)); }},
+        {{"circle, read only", true, kCircleRows, {}, {}}, [&] { showGeometry(kind(kCircle)); }},
+        {{"circle", false, kCircleRows, {}, {}}, [&] { showGeometry(kind(kCircle)); }},
+        {{"bare shell, read only", true, kShellRows, {kHeldLists}, {}},
+         [&] { showGeometry(m_bareShell); }},
+        {{"bare shell", false, kShellRows, {}, {}}, [&] { showGeometry(m_bareShell); }},
+        {{"full shell, read only", true, kShellRows, {}, fullShell},
+         [&] { showGeometry(m_fullShell); }},
+        {{"mesh, read only", true, kMeshRows, {}, {}}, [&] { showGeometry(kind(kMesh)); }},
+        {{"progressive mesh, read only", true, kProgressiveMeshRows, {}, {}},
+         [&] { showGeometry(kind(kProgressiveMesh)); }},
     };
-    const std::vector<Page> pages = {
-        {true, [&] { showEntity(m_kindsEntity); }, kEntityReadOnly, "entity, read only"},
-        {false, [&] { showEntity(m_kindsEntity); }, kEntityEditable, "entity"},
-        {false, [&] { showGeometry(kind(kSubEntity)); }, kSubEntityEditable, "sub-entity"},
-        {true, [&] { showGeometry(kind(kCircle)); }, kCircleReadOnly, "circle, read only"},
-        {false, [&] { showGeometry(kind(kCircle)); }, kCircleEditable, "circle"},
-        {true, [&] { showGeometry(m_bareShell); }, kBareShellReadOnly, "bare shell, read only"},
-        {false, [&] { showGeometry(m_bareShell); }, kBareShellEditable, "bare shell"},
-        {true, [&] { showGeometry(m_fullShell); }, kFullShellReadOnly, "full shell, read only"},
-        {true, [&] { showGeometry(kind(kMesh)); }, kMeshReadOnly, "mesh, read only"},
-        {true, [&] { showGeometry(kind(kProgressiveMesh)); }, kProgressiveMeshReadOnly,
-         "progressive mesh, read only"},
-    };
-    for (const Page& p : pages) {
-        m_panel->setReadOnlyForTest(p.readOnly);
-        p.show();
+    for (const auto& [page, show] : pages) {
+        SCOPED_TRACE(page.what);
+        m_panel->setReadOnlyForTest(page.readOnly);
+        show();
         EXPECT_EQ(ownRows(*m_panel).join('\n').toStdString(),
-                  expectedRows(p.expected).join('\n').toStdString())
-            << p.what;
+                  expectedRows(page).join('\n').toStdString());
     }
 }
 

@@ -312,6 +312,27 @@ using namespace KvLmGeometryType;
 
 class PointDialogsTest : public ListDialogsTest {
 protected:
+    // One set entry in each per-item list of a long shell.
+    void attributeLongShell(const KvLmGeometryDataId& s) {
+        KvLmShellDataPtr shell = s.openAsShell();
+        shell->setFaceLayers({1100}, {KvLmLayerDef(m_layerA)});
+        shell->setEdgeLayers({3300}, {KvLmLayerDef(m_layerA)});
+        shell->setEdgeLinetypes({3500}, {KvLmLinetypeDef::predefined(2)});
+        shell->setEdgeVisibilities({3550}, {KvLmVisibilityDef(false)});
+        shell->setFaceVisibilities({1120}, {KvLmVisibilityDef(false)});
+        shell->setFaceMaterials({1150}, {KvLmMaterialDef(m_material)});
+        shell->setVertexColors({3400}, {KvLmRGBColorDef(1, 2, 3)});
+        shell->setFaceFillOrigins({1180}, {KvGePoint3d(4, 5, 0)});
+    }
+    // A cylinder of n axis points, radius 1 but 0.25 at point 1190.
+    static KvLmGeometryDataId longCylinder(const KvLmEntityId& entity, int32_t n) {
+        std::vector<KvGePoint3d> axis;
+        for (int32_t i = 0; i < n; ++i)
+            axis.emplace_back(0, 0, i);
+        std::vector<double> radii(size_t(n), 1.0);
+        radii[1190] = 0.25;
+        return entity.openObject(1)->appendCylinder(n, axis.data(), n, radii.data(), 1);
+    }
     /// The X:, Y:, Z: captions under a row.
     static QStringList children(QTreeWidgetItem* item) {
         QStringList out;
@@ -639,29 +660,37 @@ void applyRowText(QTreeWidget& t, QTreeWidgetItem* row, const QString& text) {
 // Every list dialog of over a thousand rows makes a row's editors when the row is first shown or
 // made current: a late editor shows the value as loaded, and its edit (typed or clicked) is
 // written back as the dialog's way of collecting edits has it.
+// A long list's dialog: row `rowIndex` has no editors until it is scrolled to, then shows
+// `shown` and takes `edit`; the rows between keep none; the last row, made current by the
+// keyboard, gets its editors.
+void expectLateEditors(QTreeWidget& t, int rowIndex, const char* shown,
+                       const std::function<void(QTreeWidget&, QTreeWidgetItem*)>& edit) {
+    auto& d = *qobject_cast<QDialog*>(t.window());
+    QTreeWidgetItem* row = t.topLevelItem(rowIndex);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(shownText(t, row), "none");
+    d.show();
+    QCoreApplication::processEvents();
+    EXPECT_NE(shownText(t, t.topLevelItem(0)), "none");
+    t.scrollToItem(row, QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownText(t, row), shown);
+    EXPECT_EQ(shownText(t, t.topLevelItem(rowIndex / 2)), "none");
+    edit(t, row);
+    // Made current by the keyboard: the last row gets its editors.
+    QTreeWidgetItem* last = t.topLevelItem(t.topLevelItemCount() - 1);
+    t.setFocus();
+    t.setCurrentItem(t.topLevelItem(t.topLevelItemCount() - 2));
+    QTest::keyClick(&t, Qt::Key_End);
+    EXPECT_EQ(t.currentItem(), last);
+    EXPECT_NE(shownText(t, last), "none");
+}
+
 TEST_F(PointDialogsTest, EveryLongListMakesItsEditorsLate) {
     const int32_t n = 1200; // faces; edges and vertices 3600, face list 4800
     const KvLmGeometryDataId s = appendTriangles(m_kindsEntity, n);
-    {
-        KvLmShellDataPtr shell = s.openAsShell();
-        shell->setFaceLayers({1100}, {KvLmLayerDef(m_layerA)});
-        shell->setEdgeLayers({3300}, {KvLmLayerDef(m_layerA)});
-        shell->setEdgeLinetypes({3500}, {KvLmLinetypeDef::predefined(2)});
-        shell->setEdgeVisibilities({3550}, {KvLmVisibilityDef(false)});
-        shell->setFaceVisibilities({1120}, {KvLmVisibilityDef(false)});
-        shell->setFaceMaterials({1150}, {KvLmMaterialDef(m_material)});
-        shell->setVertexColors({3400}, {KvLmRGBColorDef(1, 2, 3)});
-        shell->setFaceFillOrigins({1180}, {KvGePoint3d(4, 5, 0)});
-    }
-    KvLmGeometryDataId cylinder;
-    {
-        std::vector<KvGePoint3d> axis;
-        for (int32_t i = 0; i < n; ++i)
-            axis.emplace_back(0, 0, i);
-        std::vector<double> radii(size_t(n), 1.0);
-        radii[1190] = 0.25;
-        cylinder = m_kindsEntity.openObject(1)->appendCylinder(n, axis.data(), n, radii.data(), 1);
-    }
+    attributeLongShell(s);
+    const KvLmGeometryDataId cylinder = longCylinder(m_kindsEntity, n);
     struct Case {
         const char* button;
         bool onCylinder;
@@ -757,33 +786,18 @@ TEST_F(PointDialogsTest, EveryLongListMakesItsEditorsLate) {
         showGeometry(c.onCylinder ? cylinder : s);
         resetSignals();
         m_prompts.messages.clear();
-        onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
-            auto& d = *qobject_cast<QDialog*>(t.window());
-            QTreeWidgetItem* row = t.topLevelItem(c.row);
-            ASSERT_NE(row, nullptr);
-            EXPECT_EQ(shownText(t, row), "none");
-            d.show();
-            QCoreApplication::processEvents();
-            EXPECT_NE(shownText(t, t.topLevelItem(0)), "none");
-            t.scrollToItem(row, QAbstractItemView::PositionAtTop);
-            QCoreApplication::processEvents();
-            EXPECT_EQ(shownText(t, row), c.shown);
-            EXPECT_EQ(shownText(t, t.topLevelItem(c.row / 2)), "none");
-            c.edit(t, row);
-            // Made current by the keyboard: the last row gets its editors.
-            QTreeWidgetItem* last = t.topLevelItem(t.topLevelItemCount() - 1);
-            t.setFocus();
-            t.setCurrentItem(t.topLevelItem(t.topLevelItemCount() - 2));
-            QTest::keyClick(&t, Qt::Key_End);
-            EXPECT_EQ(t.currentItem(), last);
-            EXPECT_NE(shownText(t, last), "none");
-        });
+        onDialog(QDialog::Accepted,
+                 [&](QTreeWidget& t) { expectLateEditors(t, c.row, c.shown, c.edit); });
         m_prompts.messageAnswers.push_back(QMessageBox::Ok);
         widget<QPushButton>(c.button)->click();
         EXPECT_EQ(m_prompts.messages.size(), 1u); // the count question only
         c.check();
     }
+}
+
+TEST_F(PointDialogsTest, LongListRowsAreMadeWhenShown) {
     // The lazy rows of a long list: their captions, and their children at the first expansion.
+    const KvLmGeometryDataId s = appendTriangles(m_kindsEntity, 1200);
     showGeometry(s);
     onDialog(QDialog::Rejected, [&](QTreeWidget& t) {
         QTreeWidgetItem* row = t.topLevelItem(1100);

@@ -563,127 +563,149 @@ TEST_F(ShellFixture, OptionsPagesApplyTheirRecords) {
     window().setAppearance();
 }
 
-TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
-    KvLmUIBaseView* view = openAndWait(writeScene(QStringLiteral("words.lsf")));
-    ASSERT_NE(view, nullptr);
-    KestrelViewerMainWindow& w = window();
+namespace {
+// The navigation bar's buttons over one open view, section by section.
+struct ButtonRun {
+    KestrelViewerMainWindow& w;
+    KvLmUIBaseView* view;
+    RecordingPrompts& prompts;
     KvLmUIItemPanel* panel = w.itemPanel();
-    auto click = [&](const char* name) {
+    /// The dialogs run before the rotation settings.
+    int dialogs = 0;
+
+    void click(const char* name) {
         auto* b = qobject_cast<QAbstractButton*>(panel->findButton(QString::fromLatin1(name)));
         ASSERT_NE(b, nullptr) << name;
         b->click();
-    };
-    auto settle = [&] { return waitUntil([&] { return !view->currentAnimation(); }, 10000); };
-    auto scene = [&] { return KvLmGsViewPtr(view->activeViewId().openObject(0)); };
+    }
+    bool settle() {
+        return waitUntil([&] { return !view->currentAnimation(); }, 10000);
+    }
+    KvLmGsViewPtr scene() { return KvLmGsViewPtr(view->activeViewId().openObject(0)); }
+    QStringList messages() const {
+        QStringList out;
+        for (const auto& m : prompts.messages)
+            out << m.text;
+        return out;
+    }
 
     // Render modes 0-6, each marked alone.
-    const char* const modes[] = {"2D Wireframe",
-                                 "3D Wireframe",
-                                 "Hidden line",
-                                 "Shaded",
-                                 "Gouraud shaded",
-                                 "Shaded with edges",
-                                 "Gouraud shaded with edges"};
-    for (int i = 0; i < 7; ++i) {
-        SCOPED_TRACE(modes[i]);
-        click(modes[i]);
-        EXPECT_EQ(scene()->getRenderMode(), i);
-        w.updateUiState();
-        for (int j = 0; j < 7; ++j)
-            EXPECT_EQ(panel->findButton(QString::fromLatin1(modes[j]))->styleSheet(),
-                      j == i ? kActive : kIdle)
-                << modes[j];
+    void renderModes() {
+        const char* const modes[] = {"2D Wireframe",
+                                     "3D Wireframe",
+                                     "Hidden line",
+                                     "Shaded",
+                                     "Gouraud shaded",
+                                     "Shaded with edges",
+                                     "Gouraud shaded with edges"};
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE(modes[i]);
+            click(modes[i]);
+            EXPECT_EQ(scene()->getRenderMode(), i);
+            w.updateUiState();
+            for (int j = 0; j < 7; ++j)
+                EXPECT_EQ(panel->findButton(QString::fromLatin1(modes[j]))->styleSheet(),
+                          j == i ? kActive : kIdle)
+                    << modes[j];
+        }
     }
 
     // Standard views 0-9.
-    const char* const views[] = {"Top",  "Bottom", "Left", "Right", "Front",
-                                 "Back", "SW",     "SE",   "NE",    "NW"};
-    for (int i = 0; i < 10; ++i) {
-        SCOPED_TRACE(views[i]);
-        click(views[i]);
-        ASSERT_TRUE(settle());
-        EXPECT_EQ(view->activeExtendedView()->getStandardView(), i);
+    void standardViews() {
+        const char* const views[] = {"Top",  "Bottom", "Left", "Right", "Front",
+                                     "Back", "SW",     "SE",   "NE",    "NW"};
+        for (int i = 0; i < 10; ++i) {
+            SCOPED_TRACE(views[i]);
+            click(views[i]);
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(view->activeExtendedView()->getStandardView(), i);
+        }
+        w.onChangeView(QStringLiteral("Isometric"));
+        EXPECT_EQ(view->activeExtendedView()->getStandardView(), 9) << "not a word of the table";
     }
-    w.onChangeView(QStringLiteral("Isometric"));
-    EXPECT_EQ(view->activeExtendedView()->getStandardView(), 9) << "not a word of the table";
 
     // Navigation actions 0-8.
-    struct Dragger {
-        const char* button;
-        bool (*is)(KvLmDragger*);
-    };
-    const Dragger draggers[] = {
-        {"Pan", [](KvLmDragger* d) { return dynamic_cast<KvLmUIPanDragger*>(d) != nullptr; }},
-        {"Orbit", [](KvLmDragger* d) { return dynamic_cast<KvLmUIOrbitDragger*>(d) != nullptr; }},
-        {"Free Orbit",
-         [](KvLmDragger* d) { return dynamic_cast<KvLmUIFreeOrbitDragger*>(d) != nullptr; }},
-        {"Zoom window",
-         [](KvLmDragger* d) { return dynamic_cast<KvLmUIZoomWindowDragger*>(d) != nullptr; }},
-    };
-    for (const Dragger& d : draggers) {
-        SCOPED_TRACE(d.button);
-        click(d.button);
-        EXPECT_TRUE(d.is(view->activeDragger().get()));
+    void navigation() {
+        struct Dragger {
+            const char* button;
+            bool (*is)(KvLmDragger*);
+        };
+        const Dragger draggers[] = {
+            {"Pan", [](KvLmDragger* d) { return dynamic_cast<KvLmUIPanDragger*>(d) != nullptr; }},
+            {"Orbit",
+             [](KvLmDragger* d) { return dynamic_cast<KvLmUIOrbitDragger*>(d) != nullptr; }},
+            {"Free Orbit",
+             [](KvLmDragger* d) { return dynamic_cast<KvLmUIFreeOrbitDragger*>(d) != nullptr; }},
+            {"Zoom window",
+             [](KvLmDragger* d) { return dynamic_cast<KvLmUIZoomWindowDragger*>(d) != nullptr; }},
+        };
+        for (const Dragger& d : draggers) {
+            SCOPED_TRACE(d.button);
+            click(d.button);
+            EXPECT_TRUE(d.is(view->activeDragger().get()));
+        }
+        click("Pan"); // back to a plain dragger for the zoom steps
+        click("Zoom extents");
+        ASSERT_TRUE(settle());
+        const double fitted = scene()->getCamera().m_fieldWidth;
+        click("Zoom In");
+        ASSERT_TRUE(settle());
+        EXPECT_LT(scene()->getCamera().m_fieldWidth, fitted);
+        click("Zoom Out");
+        ASSERT_TRUE(settle());
+        click("Zoom Out");
+        ASSERT_TRUE(settle());
+        EXPECT_GT(scene()->getCamera().m_fieldWidth, fitted);
+        click("Zoom extents");
+        ASSERT_TRUE(settle());
+        EXPECT_NEAR(scene()->getCamera().m_fieldWidth, fitted, fitted * 1e-6);
+        click("Rotation");
+        EXPECT_TRUE(view->rotating());
+        click("Rotation");
+        EXPECT_FALSE(view->rotating());
+        dialogs = prompts.dialogCount;
+        click("Rotation settings");
+        EXPECT_EQ(prompts.dialogCount, dialogs + 1) << "the rotation settings dialog";
     }
-    click("Pan"); // back to a plain dragger for the zoom steps
-    click("Zoom extents");
-    ASSERT_TRUE(settle());
-    const double fitted = scene()->getCamera().m_fieldWidth;
-    click("Zoom In");
-    ASSERT_TRUE(settle());
-    EXPECT_LT(scene()->getCamera().m_fieldWidth, fitted);
-    click("Zoom Out");
-    ASSERT_TRUE(settle());
-    click("Zoom Out");
-    ASSERT_TRUE(settle());
-    EXPECT_GT(scene()->getCamera().m_fieldWidth, fitted);
-    click("Zoom extents");
-    ASSERT_TRUE(settle());
-    EXPECT_NEAR(scene()->getCamera().m_fieldWidth, fitted, fitted * 1e-6);
-    click("Rotation");
-    EXPECT_TRUE(view->rotating());
-    click("Rotation");
-    EXPECT_FALSE(view->rotating());
-    const int dialogs = m_prompts->dialogCount;
-    click("Rotation settings");
-    EXPECT_EQ(m_prompts->dialogCount, dialogs + 1) << "the rotation settings dialog";
 
     // The markup tools start their draggers; with nothing drawn, saving and loading warn.
-    // "Measure" starts the measuring tool and "Measure settings" runs the snap options dialog.
-    for (const char* tool : {"Rect", "Circle", "Handle", "Cloud", "Text"})
-        click(tool);
-    EXPECT_NE(dynamic_cast<KvLmTextMarkupDragger*>(view->activeDragger().get()), nullptr);
-    click("Save markup");
-    click("Load markup");
-    ASSERT_EQ(m_prompts->messages.size(), 2u);
-    EXPECT_EQ(m_prompts->messages[0].text,
-              QStringLiteral("No one markups in active view! \nPlease create markup."));
-    EXPECT_EQ(m_prompts->messages[1].text,
-              QStringLiteral("Markup model is empty! \n(Need to create markup)"));
-    m_prompts->messages.clear();
-    click("Measure");
-    EXPECT_NE(dynamic_cast<KvLmUIMeasurementDragger*>(view->activeDragger().get()), nullptr);
-    click("Measure settings");
-    EXPECT_EQ(m_prompts->dialogCount, dialogs + 2) << "the snap options dialog";
-    view->finishActiveDragger();
-    // A wireframe view refuses the collide tool (its button stays idle), a shaded one starts
-    // it and a view switch ends it.
-    if (view->isWireframeView(view->activeViewId())) {
-        click("Collide");
-        EXPECT_EQ(panel->findButton(QStringLiteral("Collide"))->styleSheet(), kIdle);
-        ASSERT_EQ(m_prompts->messages.size(), 1u);
-        EXPECT_EQ(m_prompts->messages[0].text, "Collide tool can not work in wireframe mode");
-        m_prompts->messages.clear();
-    } else {
-        click("Collide");
-        EXPECT_EQ(view->endToolDraggerForViewSwitch(), 1);
-        EXPECT_EQ(view->endToolDraggerForViewSwitch(), 0) << "the tool ended";
+    void toolsAndMarkups() {
+        // "Measure" starts the measuring tool and "Measure settings" runs the snap options dialog.
+        for (const char* tool : {"Rect", "Circle", "Handle", "Cloud", "Text"})
+            click(tool);
+        EXPECT_NE(dynamic_cast<KvLmTextMarkupDragger*>(view->activeDragger().get()), nullptr);
+        click("Save markup");
+        click("Load markup");
+        ASSERT_EQ(prompts.messages.size(), 2u);
+        EXPECT_EQ(prompts.messages[0].text,
+                  QStringLiteral("No one markups in active view! \nPlease create markup."));
+        EXPECT_EQ(prompts.messages[1].text,
+                  QStringLiteral("Markup model is empty! \n(Need to create markup)"));
+        prompts.messages.clear();
+        click("Measure");
+        EXPECT_NE(dynamic_cast<KvLmUIMeasurementDragger*>(view->activeDragger().get()), nullptr);
+        click("Measure settings");
+        EXPECT_EQ(prompts.dialogCount, dialogs + 2) << "the snap options dialog";
+        view->finishActiveDragger();
+        // A wireframe view refuses the collide tool (its button stays idle), a shaded one starts
+        // it and a view switch ends it.
+        if (view->isWireframeView(view->activeViewId())) {
+            click("Collide");
+            EXPECT_EQ(panel->findButton(QStringLiteral("Collide"))->styleSheet(), kIdle);
+            ASSERT_EQ(prompts.messages.size(), 1u);
+            EXPECT_EQ(prompts.messages[0].text, "Collide tool can not work in wireframe mode");
+            prompts.messages.clear();
+        } else {
+            click("Collide");
+            EXPECT_EQ(view->endToolDraggerForViewSwitch(), 1);
+            EXPECT_EQ(view->endToolDraggerForViewSwitch(), 0) << "the tool ended";
+        }
+        EXPECT_EQ(prompts.dialogCount, dialogs + 2);
+        EXPECT_TRUE(prompts.messages.empty()) << messages().join('\n').toStdString();
     }
-    EXPECT_EQ(m_prompts->dialogCount, dialogs + 2);
-    EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
 
     // Visual styles by name ("X-ray" selects "X-Ray").
-    {
+    void visualStyles() {
         KvLmDatabasePtr db = view->databaseId().openObject(0);
         for (const char* word : {"X-ray", "Sketchy", "Conceptual"}) {
             SCOPED_TRACE(word);
@@ -695,45 +717,62 @@ TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
     }
 
     // Sectioning: the camera above gives (0, 0, -1); five planes disable the adds, a sixth shows
-    // the limit; remove takes them all.
-    click("Top");
-    ASSERT_TRUE(settle());
-    click("Add cutting plane by Z axis");
-    ASSERT_EQ(scene()->numCuttingPlanes(), 1);
-    KvGePlane plane;
-    scene()->getCuttingPlane(0, plane);
-    EXPECT_NEAR(plane.normal().z, -1.0, 1e-12);
-    EXPECT_TRUE(panel->findButton(QStringLiteral("Remove cutting planes"))->isEnabled());
-    for (const char* axis : {"Add cutting plane by X axis", "Add cutting plane by Y axis",
-                             "Add cutting plane by Z axis", "Add cutting plane by Z axis"})
-        click(axis);
-    EXPECT_EQ(scene()->numCuttingPlanes(), 5);
-    w.updateUiState();
-    EXPECT_FALSE(panel->findButton(QStringLiteral("Add cutting plane by X axis"))->isEnabled());
-    w.onSectioningChangeSl(QStringLiteral("AddCuttingPlaneByY"));
-    EXPECT_EQ(scene()->numCuttingPlanes(), 5);
-    // The first plane may ask about the geometry check (answered No); then the limit.
-    ASSERT_FALSE(m_prompts->messages.empty());
-    int questions = 0;
-    for (const auto& m : m_prompts->messages)
-        questions += m.title == QStringLiteral("Cutting plane: Geometry check");
-    EXPECT_LE(questions, 1);
-    ASSERT_EQ(m_prompts->messages.size(), size_t(questions) + 1);
-    EXPECT_EQ(m_prompts->messages.back().text,
-              QStringLiteral("There are can not be more than 5 cutting planes."));
-    EXPECT_EQ(m_prompts->messages.back().title, QStringLiteral("Kestrel Viewer"));
-    click("Remove cutting planes");
-    EXPECT_EQ(scene()->numCuttingPlanes(), 0);
-    EXPECT_FALSE(panel->findButton(QStringLiteral("Remove cutting planes"))->isEnabled());
-    w.updateUiState();
-    EXPECT_TRUE(panel->findButton(QStringLiteral("Add cutting plane by X axis"))->isEnabled());
-    const bool sectioning = view->cuttingPlaneFillParams()->sectioningEnabled();
-    click("Show cutting planes");
-    EXPECT_NE(view->cuttingPlaneFillParams()->sectioningEnabled(), sectioning);
-    w.onSectioningChangeSl(QStringLiteral("cuttingplane"));
-    EXPECT_NE(view->cuttingPlaneFillParams()->sectioningEnabled(), sectioning) << "unknown word";
-    click("Show cutting planes");
-    EXPECT_EQ(view->cuttingPlaneFillParams()->sectioningEnabled(), sectioning);
+    void sectioning() {
+        // the limit; remove takes them all.
+        click("Top");
+        ASSERT_TRUE(settle());
+        click("Add cutting plane by Z axis");
+        ASSERT_EQ(scene()->numCuttingPlanes(), 1);
+        KvGePlane plane;
+        scene()->getCuttingPlane(0, plane);
+        EXPECT_NEAR(plane.normal().z, -1.0, 1e-12);
+        EXPECT_TRUE(panel->findButton(QStringLiteral("Remove cutting planes"))->isEnabled());
+        for (const char* axis : {"Add cutting plane by X axis", "Add cutting plane by Y axis",
+                                 "Add cutting plane by Z axis", "Add cutting plane by Z axis"})
+            click(axis);
+        EXPECT_EQ(scene()->numCuttingPlanes(), 5);
+        w.updateUiState();
+        EXPECT_FALSE(panel->findButton(QStringLiteral("Add cutting plane by X axis"))->isEnabled());
+        w.onSectioningChangeSl(QStringLiteral("AddCuttingPlaneByY"));
+        EXPECT_EQ(scene()->numCuttingPlanes(), 5);
+        // The first plane may ask about the geometry check (answered No); then the limit.
+        ASSERT_FALSE(prompts.messages.empty());
+        int questions = 0;
+        for (const auto& m : prompts.messages)
+            questions += m.title == QStringLiteral("Cutting plane: Geometry check");
+        EXPECT_LE(questions, 1);
+        ASSERT_EQ(prompts.messages.size(), size_t(questions) + 1);
+        EXPECT_EQ(prompts.messages.back().text,
+                  QStringLiteral("There are can not be more than 5 cutting planes."));
+        EXPECT_EQ(prompts.messages.back().title, QStringLiteral("Kestrel Viewer"));
+        click("Remove cutting planes");
+        EXPECT_EQ(scene()->numCuttingPlanes(), 0);
+        EXPECT_FALSE(panel->findButton(QStringLiteral("Remove cutting planes"))->isEnabled());
+        w.updateUiState();
+        EXPECT_TRUE(panel->findButton(QStringLiteral("Add cutting plane by X axis"))->isEnabled());
+        const bool sectioning = view->cuttingPlaneFillParams()->sectioningEnabled();
+        click("Show cutting planes");
+        EXPECT_NE(view->cuttingPlaneFillParams()->sectioningEnabled(), sectioning);
+        w.onSectioningChangeSl(QStringLiteral("cuttingplane"));
+        EXPECT_NE(view->cuttingPlaneFillParams()->sectioningEnabled(), sectioning)
+            << "unknown word";
+        click("Show cutting planes");
+        EXPECT_EQ(view->cuttingPlaneFillParams()->sectioningEnabled(), sectioning);
+    }
+};
+} // namespace
+
+TEST_F(ShellFixture, ButtonsReachTheViewOperationsTheirWordsName) {
+    KvLmUIBaseView* view = openAndWait(writeScene(QStringLiteral("words.lsf")));
+    ASSERT_NE(view, nullptr);
+    ButtonRun run{window(), view, *m_prompts};
+    for (void (ButtonRun::*section)() :
+         {&ButtonRun::renderModes, &ButtonRun::standardViews, &ButtonRun::navigation,
+          &ButtonRun::toolsAndMarkups, &ButtonRun::visualStyles, &ButtonRun::sectioning}) {
+        (run.*section)();
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 TEST_F(ShellFixture, TogglesAndTheirMarksFollowTheActiveView) {

@@ -117,7 +117,32 @@ KvLmUIAppearanceParamsPage::KvLmUIAppearanceParamsPage(const AppearanceParams& p
     m_working = params;
 
     auto* layout = new QVBoxLayout(this);
+    buildBackgroundRow(layout);
+    buildHighlightRow(layout);
+    buildAntiAliasingRow(layout);
+    buildShadowGroup(layout);
+    buildAmbientOcclusionGroup(layout);
+    layout->addStretch();
 
+    updateControls();
+    connectControls();
+
+    if (m_view) {
+        fillHighlightStyles();
+        connect(m_styles, &QComboBox::currentTextChanged, this,
+                &KvLmUIAppearanceParamsPage::chooseHighlightStyle);
+        connect(m_editStyles, &QPushButton::clicked, this,
+                &KvLmUIAppearanceParamsPage::editHighlightStyles);
+        m_chosenStyle = m_view->activeHighlightStyle();
+        showHighlightStyle(m_chosenStyle);
+    }
+    m_ready = true;
+}
+
+KvLmUIAppearanceParamsPage::~KvLmUIAppearanceParamsPage() = default;
+
+// The "Background color" button, centred.
+void KvLmUIAppearanceParamsPage::buildBackgroundRow(QVBoxLayout* layout) {
     auto* bgRow = new QHBoxLayout;
     m_bgColor = new QPushButton(QStringLiteral("Background color"), this);
     m_bgColor->setObjectName(QStringLiteral("bgColor"));
@@ -126,7 +151,10 @@ KvLmUIAppearanceParamsPage::KvLmUIAppearanceParamsPage(const AppearanceParams& p
     bgRow->addWidget(m_bgColor);
     bgRow->addStretch();
     layout->addLayout(bgRow);
+}
 
+// The "Highlight" group beside the "Markup" and "Transparency" groups.
+void KvLmUIAppearanceParamsPage::buildHighlightRow(QVBoxLayout* layout) {
     auto* middle = new QHBoxLayout;
     auto* highlight = new QGroupBox(QStringLiteral("Highlight"), this);
     auto* highlightLayout = new QVBoxLayout(highlight);
@@ -172,7 +200,10 @@ KvLmUIAppearanceParamsPage::KvLmUIAppearanceParamsPage(const AppearanceParams& p
     right->addWidget(transparency);
     middle->addLayout(right);
     layout->addLayout(middle);
+}
 
+// The "Anti-aliasing 3D" and "Anti-aliasing 2D" groups.
+void KvLmUIAppearanceParamsPage::buildAntiAliasingRow(QVBoxLayout* layout) {
     auto* antialiasing = new QHBoxLayout;
     auto* aa3dGroup = new QGroupBox(QStringLiteral("Anti-aliasing 3D"), this);
     auto* aa3dLayout = new QVBoxLayout(aa3dGroup);
@@ -216,7 +247,10 @@ KvLmUIAppearanceParamsPage::KvLmUIAppearanceParamsPage(const AppearanceParams& p
     aa2dLayout->addWidget(m_aa2dRows);
     antialiasing->addWidget(m_aa2dGroup);
     layout->addLayout(antialiasing);
+}
 
+// The "Shadows" group: the shadow options beside their overrides.
+void KvLmUIAppearanceParamsPage::buildShadowGroup(QVBoxLayout* layout) {
     auto* shadows = new QGroupBox(QStringLiteral("Shadows"), this);
     auto* shadowsLayout = new QHBoxLayout(shadows);
     auto* shadowOptions = new QGroupBox(QStringLiteral("Shadow options"), shadows);
@@ -248,7 +282,10 @@ KvLmUIAppearanceParamsPage::KvLmUIAppearanceParamsPage(const AppearanceParams& p
         labelledRow(QStringLiteral("Map size override:"), m_mapSize, overrides));
     shadowsLayout->addWidget(overrides);
     layout->addWidget(shadows);
+}
 
+// The "Ambient-occlusion" group.
+void KvLmUIAppearanceParamsPage::buildAmbientOcclusionGroup(QVBoxLayout* layout) {
     auto* ssao = new QGroupBox(QStringLiteral("Ambient-occlusion"), this);
     auto* ssaoLayout = new QVBoxLayout(ssao);
     m_ssao = new QCheckBox(QStringLiteral("Enable"), ssao);
@@ -269,10 +306,10 @@ KvLmUIAppearanceParamsPage::KvLmUIAppearanceParamsPage(const AppearanceParams& p
     ssaoRowsLayout->addLayout(labelledRow(QStringLiteral("Blur radius:"), m_ssaoBlur, m_ssaoRows));
     ssaoLayout->addWidget(m_ssaoRows);
     layout->addWidget(ssao);
-    layout->addStretch();
+}
 
-    updateControls();
-
+// Each control to the slot that writes its field.
+void KvLmUIAppearanceParamsPage::connectControls() {
     using Page = KvLmUIAppearanceParamsPage;
     connect(m_bgColor, &QPushButton::clicked, this, &Page::wrBgColor);
     connect(m_markupWeight, QOverload<int>::of(&QSpinBox::valueChanged), this,
@@ -298,18 +335,7 @@ KvLmUIAppearanceParamsPage::KvLmUIAppearanceParamsPage(const AppearanceParams& p
     connect(m_ssaoLoops, &QSpinBox::editingFinished, this, &Page::wrAmbientOcclusionLoopsSl);
     connect(m_ssaoPower, &QDoubleSpinBox::editingFinished, this, &Page::wrAmbientOcclusionPowerSl);
     connect(m_ssaoBlur, &QSpinBox::editingFinished, this, &Page::wrAmbientOcclusionBlurRadiusSl);
-
-    if (m_view) {
-        fillHighlightStyles();
-        connect(m_styles, &QComboBox::currentTextChanged, this, &Page::chooseHighlightStyle);
-        connect(m_editStyles, &QPushButton::clicked, this, &Page::editHighlightStyles);
-        m_chosenStyle = m_view->activeHighlightStyle();
-        showHighlightStyle(m_chosenStyle);
-    }
-    m_ready = true;
 }
-
-KvLmUIAppearanceParamsPage::~KvLmUIAppearanceParamsPage() = default;
 
 void KvLmUIAppearanceParamsPage::enableAntiAliasingRows(bool on) {
     m_qualityRow->setEnabled(on);

@@ -1,6 +1,8 @@
 // The DWG, DWF, DGN, BIM, NW, PRC and exchange-format import options forms.
 #include <ViewerOptions/KvLmUIImportForms.h>
 
+#include "KvLmUIFormTable.h"
+
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerShellBase/KvViewerSettings.h>
 
@@ -23,37 +25,17 @@
 #include <cmath>
 
 namespace {
-const QString kDwg = QStringLiteral("settings/import_params/dwg/");
-const QString kDwf = QStringLiteral("settings/import_params/dwf/");
-const QString kDgn = QStringLiteral("settings/import_params/dgn/");
-const QString kBim = QStringLiteral("settings/import_params/bim/");
-const QString kNw = QStringLiteral("settings/import_params/nw/");
-const QString kPrc = QStringLiteral("settings/import_params/prc/");
-const QString kDtk = QStringLiteral("settings/import_params/dtk/");
+constexpr int kShortest = QLocale::FloatingPointShortest;
 
-bool bitOf(uint32_t flag, int bit) {
-    return (flag >> bit) & 1u;
-}
-template <class T>
-T withBit(T flag, int bit, bool on) {
-    return on ? T(flag | (1u << bit)) : T(flag & ~(1u << bit));
-}
-uint32_t bitIf(bool on, int bit) {
-    return on ? 1u << bit : 0u;
-}
-
-// Sets an option only where the object reports another value.
-template <class P, class B, class V>
-void setIfDiffers(P& p, V (B::*get)() const, void (B::*set)(V), V v) {
-    if ((p.*get)() != v)
-        (p.*set)(v);
-}
-
-// A stored thread count, clamped to the spin box's range.
-uint16_t storedThreads(const QString& key, uint16_t def) {
-    const qlonglong v = openViewerSettings()->value(key, int(def)).toLongLong();
-    return uint16_t(std::clamp<qlonglong>(v, 0, 99));
-}
+// Tooltips the DWG and DWF forms share.
+constexpr const char* kObjectNamingTip =
+    "Gives the names of the Orrery SDK entities according to the native object names (for "
+    "example, AcDbCircle, etc).";
+constexpr const char* kClearEmptyTip = "Cleans empty objects.";
+constexpr const char* kIndexedTip = "Converted indexed colors to RGB during import";
+constexpr const char* kMhbCacheTip =
+    "Sets whether it is need to store native properties to MHB (Model Hub) nodes during import "
+    "process. It will significantly increase a memory usage.";
 
 QLineEdit* facetEdit(QWidget* owner) {
     auto* edit = new QLineEdit(owner);
@@ -65,19 +47,16 @@ QLineEdit* facetEdit(QWidget* owner) {
     return edit;
 }
 
+// A label and its field, enabled exactly when a check box state is Checked.
+void enableRow(QWidget* label, QWidget* field, int state) {
+    label->setEnabled(state == Qt::Checked);
+    field->setEnabled(state == Qt::Checked);
+}
+
 QLabel* rightLabel(const QString& text, QWidget* owner) {
     auto* l = new QLabel(text, owner);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
-}
-
-bool sameRect(const KvLmDCRect& a, const KvLmDCRect& b) {
-    return a.m_min_x == b.m_min_x && a.m_max_x == b.m_max_x && a.m_min_y == b.m_min_y &&
-           a.m_max_y == b.m_max_y;
-}
-
-void storeRect(const QString& key, const KvLmDCRect& r) {
-    openViewerSettings()->setValue(key, QVariant::fromValue(DcRect(r)));
 }
 
 // Shows an advanced dialog around widgets of the form; they stay with it afterwards.
@@ -106,39 +85,95 @@ void runAdvancedDialog(KvLmUIImportParameters* form, QLayout* top, QGroupBox* de
         }
     dialog->hide();
 }
+
+// The advanced dialog of the DWG and DWF forms: object naming beside the selectability row,
+// indexed colours and the Deviation group.
+void runCadAdvancedDialog(KvLmUIImportParameters* form, QCheckBox* naming,
+                          QLabel* selectabilityLabel, QComboBox* selectability, QCheckBox* indexed,
+                          QGroupBox* deviation) {
+    auto* top = new QHBoxLayout();
+    naming->show();
+    top->addWidget(naming);
+    top->addStretch();
+    selectabilityLabel->show();
+    selectability->show();
+    top->addWidget(selectabilityLabel);
+    top->addWidget(selectability);
+    indexed->show();
+    deviation->show();
+    runAdvancedDialog(form, top, deviation, indexed);
+}
 } // namespace
 
+using Table = KvLmUIFormTable;
+
 // ---- DWG ----
+
+struct KvLmUIDwgImportParameters::Rows
+    : KvLmUIRowTypes<KvLmUIDwgImportParameters, KvLmDwgImportParams> {
+    static inline const Flag flags[] = {
+        {0, "Object naming", &D::m_objectNaming, &P::getObjectNaming, &P::setObjectNaming,
+         More{.tooltip = kObjectNamingTip}},
+        {1, "Store source", &D::m_storeSource, &P::getStoreSourceObjects, &P::setStoreSourceObjects,
+         More{.hub = KvLmUIHub::kWithout}},
+        {3, "Clear empty objects", &D::m_clearEmpty, &P::getClearEmptyObjects,
+         &P::setClearEmptyObjects, More{.tooltip = kClearEmptyTip}},
+        {4, "Enable multithreading", &D::m_multithreading, &P::getMultithreading,
+         &P::setMultithreading,
+         More{.tooltip = "Enables (or disables) multi-threading mode.",
+              .follow = &D::multhrChanged}},
+        {5, "Use advanced tess", &D::m_advancedTess, &P::getUseAdvancedTess, &P::setUseAdvancedTess,
+         More{.tooltip = "Uses facet tessellation.",
+              .follow = &D::tessLoaded,
+              .shown = &D::tessShown}},
+        {6, "Import Brep as Brep", &D::m_brepAsBrep, &P::getImportBrepAsBrep,
+         &P::setImportBrepAsBrep, More{.tooltip = "Import B-Reps as KvLmBrepData."}},
+        {7, "Indexed to RGB", &D::m_indexedToRgb, &P::getConvertIndexedToRGB,
+         &P::setConvertIndexedToRGB, More{.tooltip = kIndexedTip}},
+        {10, "MHB: cache properties", &D::m_mhbCache, &P::getNeedCollectPropertiesInMHB,
+         &P::setNeedCollectPropertiesInMHB, More{.hub = KvLmUIHub::kWith, .tooltip = kMhbCacheTip}},
+        {2, "Don't show this dialog again", &D::m_dontShow},
+        {8, "Custom", nullptr, nullptr, nullptr, More{.shown = &D::deviationCustom}},
+    };
+    static inline const Threads threads{"threads", "Max. Threads:", &D::m_threads,
+                                        &P::getCountOfThreads, &P::setCountOfThreads};
+    static inline const Facet facet{"facetres",      "Facet res:",    &D::m_facetRes,
+                                    &P::getFacetRes, &P::setFacetRes, 6};
+    static inline const Colour background{
+        "bg_color",         "Background color:", &D::m_colourValue,
+        &D::setColourValue, &P::getBackground,   &P::setBackground};
+    static inline const Rect rect{"dcrect", "Deviation", nullptr, 8};
+    static inline const Steps steps{
+        .family = "dwg",
+        .flagMask = 0xFFFF,
+        .load = {Flags{flags}, &threads, &facet, &background, &rect},
+        .store = {&background, &threads, &facet, Flags{flags}, &rect},
+        .vectorization = "Dwg",
+    };
+};
 
 KvLmUIDwgImportParameters::KvLmUIDwgImportParameters(KvLmDwgImportParams& params,
                                                      bool modelHubOptions, QWidget* parent)
     : KvLmUIImportParameters(parent)
     , m_params(params) {
+    using D = KvLmUIDwgImportParameters;
     m_object = &params;
     DcRect::metaTypeId();
     m_modelHubOptions = modelHubOptions;
-    m_colourLabel->setText(QStringLiteral("Background color:"));
-    m_objectNaming = new QCheckBox(QStringLiteral("Object naming"), this);
-    m_objectNaming->hide();
-    if (modelHubOptions)
-        m_mhbCache = new QCheckBox(QStringLiteral("MHB: cache properties"), this);
-    else
-        m_storeSource = new QCheckBox(QStringLiteral("Store source"), this);
-    m_clearEmpty = new QCheckBox(QStringLiteral("Clear empty objects"), this);
-    m_brepAsBrep = new QCheckBox(QStringLiteral("Import Brep as Brep"), this);
-    connect(m_brepAsBrep, &QCheckBox::stateChanged, this,
+    m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
+    Table::makeBox(*this, Rows::flags, &D::m_objectNaming)->hide();
+    Table::makeHubBox(*this, Rows::flags, &D::m_mhbCache, &D::m_storeSource);
+    Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
+    connect(Table::makeBox(*this, Rows::flags, &D::m_brepAsBrep), &QCheckBox::stateChanged, this,
             &KvLmUIDwgImportParameters::brepAsBrepChanged);
-    m_indexedToRgb = new QCheckBox(QStringLiteral("Indexed to RGB"), this);
-    m_indexedToRgb->hide();
-    m_advancedTess = new QCheckBox(QStringLiteral("Use advanced tess"), this);
-    connect(m_advancedTess, &QCheckBox::stateChanged, this,
+    Table::makeBox(*this, Rows::flags, &D::m_indexedToRgb)->hide();
+    connect(Table::makeBox(*this, Rows::flags, &D::m_advancedTess), &QCheckBox::stateChanged, this,
             &KvLmUIDwgImportParameters::facetResChanged);
-    m_facetLabel = rightLabel(QStringLiteral("Facet res:"), this);
+    m_facetLabel = rightLabel(QString::fromUtf8(Rows::facet.caption), this);
     m_facetRes = facetEdit(this);
-    m_multithreading = new QCheckBox(QStringLiteral("Enable multithreading"), this);
-    connect(m_multithreading, &QCheckBox::stateChanged, this,
-            &KvLmUIDwgImportParameters::multhrChanged);
-    m_threadsLabel = rightLabel(QStringLiteral("Max. Threads:"), this);
+    connect(Table::makeBox(*this, Rows::flags, &D::m_multithreading), &QCheckBox::stateChanged,
+            this, &KvLmUIDwgImportParameters::multhrChanged);
+    m_threadsLabel = rightLabel(QString::fromUtf8(Rows::threads.caption), this);
     m_threads = new QSpinBox(this);
     m_threads->setRange(0, 99);
     m_threads->setFixedWidth(m_spinBoxWidth);
@@ -185,163 +220,29 @@ KvLmUIDwgImportParameters::KvLmUIDwgImportParameters(KvLmDwgImportParams& params
     outer->addLayout(main);
     addCommonRows(outer, false, false, true);
     setWindowTitle(QStringLiteral("Dwg/Dxf import parameters"));
-    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
-            &KvLmUIDwgImportParameters::updateParams);
-    connect(this, &QDialog::accepted, this, &KvLmUIDwgImportParameters::applyParams);
-    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
-            &KvLmUIDwgImportParameters::resetImportParams);
-    if (m_mhbCache)
-        connect(m_mhbCache, &QCheckBox::stateChanged, this,
-                &KvLmUIImportParameters::enableMhbCacheProperties);
-    if (m_mhbCache)
-        m_mhbCache->setToolTip(QStringLiteral(
-            "Sets whether it is need to store native properties to MHB (Model Hub) nodes during "
-            "import process. It will significantly increase a memory usage."));
-    m_clearEmpty->setToolTip(QStringLiteral("Cleans empty objects."));
-    m_objectNaming->setToolTip(
-        QStringLiteral("Gives the names of the Orrery SDK entities according to the native object "
-                       "names (for example, AcDbCircle, etc)."));
-    m_multithreading->setToolTip(QStringLiteral("Enables (or disables) multi-threading mode."));
     m_threads->setToolTip(QStringLiteral("Quantity of threads for multi-threading mode."));
     m_threadsLabel->setToolTip(m_threads->toolTip());
-    m_brepAsBrep->setToolTip(QStringLiteral("Import B-Reps as KvLmBrepData."));
-    m_advancedTess->setToolTip(QStringLiteral("Uses facet tessellation."));
     m_facetRes->setToolTip(
         QStringLiteral("Value of the facet resolution using during triangulation."));
     m_facetLabel->setToolTip(m_facetRes->toolTip());
-    m_indexedToRgb->setToolTip(QStringLiteral("Converted indexed colors to RGB during import"));
-    m_constructed = true;
+    KvLmUIFormTable::finish(*this);
 }
 
-void KvLmUIDwgImportParameters::updateParams() {
-    using P = KvLmDwgImportParams;
-    const P fresh;
-    const bool hub = m_modelHubOptions;
-    const uint32_t def =
-        bitIf(fresh.getObjectNaming(), 0) | bitIf(hub || fresh.getStoreSourceObjects(), 1) |
-        bitIf(fresh.getClearEmptyObjects(), 3) | bitIf(fresh.getMultithreading(), 4) |
-        bitIf(fresh.getUseAdvancedTess(), 5) | bitIf(fresh.getImportBrepAsBrep(), 6) |
-        bitIf(fresh.getConvertIndexedToRGB(), 7) |
-        bitIf(hub && fresh.getNeedCollectPropertiesInMHB(), 10);
-    m_flag = uint16_t(openViewerSettings()->value(kDwg + "flag", def).toUInt());
-    setIfDiffers(m_params, &P::getObjectNaming, &P::setObjectNaming, bitOf(m_flag, 0));
-    m_objectNaming->setChecked(bitOf(m_flag, 0));
-    if (hub) {
-        m_params.setStoreSourceObjects(true);
-    } else {
-        setIfDiffers(m_params, &P::getStoreSourceObjects, &P::setStoreSourceObjects,
-                     bitOf(m_flag, 1));
-        m_storeSource->setChecked(bitOf(m_flag, 1));
-    }
-    setIfDiffers(m_params, &P::getClearEmptyObjects, &P::setClearEmptyObjects, bitOf(m_flag, 3));
-    m_clearEmpty->setChecked(bitOf(m_flag, 3));
-    setIfDiffers(m_params, &P::getMultithreading, &P::setMultithreading, bitOf(m_flag, 4));
-    m_multithreading->setChecked(bitOf(m_flag, 4));
-    m_threadsLabel->setEnabled(bitOf(m_flag, 4));
-    m_threads->setEnabled(bitOf(m_flag, 4));
-    setIfDiffers(m_params, &P::getUseAdvancedTess, &P::setUseAdvancedTess, bitOf(m_flag, 5));
-    m_advancedTess->setChecked(bitOf(m_flag, 5));
-    m_tessState = bitOf(m_flag, 5);
-    m_facetLabel->setEnabled(bitOf(m_flag, 5));
-    m_facetRes->setEnabled(bitOf(m_flag, 5));
-    setIfDiffers(m_params, &P::getImportBrepAsBrep, &P::setImportBrepAsBrep, bitOf(m_flag, 6));
-    m_brepAsBrep->setChecked(bitOf(m_flag, 6));
-    setIfDiffers(m_params, &P::getConvertIndexedToRGB, &P::setConvertIndexedToRGB,
-                 bitOf(m_flag, 7));
-    m_indexedToRgb->setChecked(bitOf(m_flag, 7));
-    if (hub) {
-        m_params.setNeedMHBTree(true);
-        setIfDiffers(m_params, &P::getNeedCollectPropertiesInMHB, &P::setNeedCollectPropertiesInMHB,
-                     bitOf(m_flag, 10));
-        m_mhbCache->setChecked(bitOf(m_flag, 10));
-    } else {
-        m_params.setNeedMHBTree(false);
-        m_params.setNeedCollectPropertiesInMHB(false);
-    }
-    m_dontShow->setChecked(bitOf(m_flag, 2));
-    const uint16_t threads = storedThreads(kDwg + "threads", fresh.getCountOfThreads());
-    setIfDiffers(m_params, &P::getCountOfThreads, &P::setCountOfThreads, threads);
-    m_threads->setValue(threads);
-    bool ok = false;
-    double facet =
-        openViewerSettings()->value(kDwg + "facetres", fresh.getFacetRes()).toDouble(&ok);
-    if (!ok)
-        facet = 0;
-    if (std::fabs(facet - m_params.getFacetRes()) > 1e-6)
-        m_params.setFacetRes(facet);
-    m_facetRes->setText(QString::number(facet, 'g'));
-    const uint32_t bg = readColour(kDwg + "bg_color", fresh.getBackground());
-    setIfDiffers(m_params, &P::getBackground, &P::setBackground, bg);
-    setColourValue(bg);
-    const KvLmDCRect r = loadDcRect(kDwg + "dcrect", m_params.getDCRect(), bitOf(m_flag, 8));
-    if (bitOf(m_flag, 8))
-        m_params.setDCRect(r);
-    loadVectorizationSettings(QStringLiteral("Dwg"));
+KVLMUI_FORM_STEPS(KvLmUIDwgImportParameters)
+
+void KvLmUIDwgImportParameters::tessLoaded(int state) {
+    m_tessState = state == Qt::Checked;
+    m_facetLabel->setEnabled(m_tessState);
+    m_facetRes->setEnabled(m_tessState);
 }
 
-void KvLmUIDwgImportParameters::applyParams() {
-    using P = KvLmDwgImportParams;
-    const auto settings = openViewerSettings();
-    if (m_colourValue != m_params.getBackground()) {
-        m_params.setBackground(m_colourValue);
-        settings->setValue(kDwg + "bg_color", qulonglong(m_params.getBackground()));
-    }
-    if (uint16_t(m_threads->value()) != m_params.getCountOfThreads()) {
-        m_params.setCountOfThreads(uint16_t(m_threads->value()));
-        settings->setValue(kDwg + "threads", int(m_params.getCountOfThreads()));
-    }
-    double facet = 0;
-    if (kvAcceptedNumber(m_facetRes, facet) && std::fabs(facet - m_params.getFacetRes()) > 1e-6) {
-        m_params.setFacetRes(facet);
-        settings->setValue(kDwg + "facetres", m_params.getFacetRes());
-    }
-    bool changed = false;
-    auto& params = m_params;
-    const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (params.*get)())
-            return;
-        (params.*set)(value);
-        m_flag = withBit(m_flag, bit, value);
-        changed = true;
-    };
-    take(m_objectNaming->isChecked(), &P::getObjectNaming, &P::setObjectNaming, 0);
-    if (m_storeSource)
-        take(m_storeSource->isChecked(), &P::getStoreSourceObjects, &P::setStoreSourceObjects, 1);
-    take(m_clearEmpty->isChecked(), &P::getClearEmptyObjects, &P::setClearEmptyObjects, 3);
-    take(m_multithreading->isChecked(), &P::getMultithreading, &P::setMultithreading, 4);
-    take(m_brepAsBrep->isChecked() ? m_tessState : m_advancedTess->isChecked(),
-         &P::getUseAdvancedTess, &P::setUseAdvancedTess, 5);
-    take(m_brepAsBrep->isChecked(), &P::getImportBrepAsBrep, &P::setImportBrepAsBrep, 6);
-    take(m_indexedToRgb->isChecked(), &P::getConvertIndexedToRGB, &P::setConvertIndexedToRGB, 7);
-    if (m_dontShow->isChecked() != bitOf(m_flag, 2)) {
-        m_flag = withBit(m_flag, 2, m_dontShow->isChecked());
-        changed = true;
-    }
-    if (deviationCustom() != bitOf(m_flag, 8)) {
-        m_flag = withBit(m_flag, 8, deviationCustom());
-        changed = true;
-    }
-    if (m_mhbCache)
-        take(m_mhbCache->isChecked(), &P::getNeedCollectPropertiesInMHB,
-             &P::setNeedCollectPropertiesInMHB, 10);
-    if (changed)
-        settings->setValue(kDwg + "flag", int(m_flag));
-    const KvLmDCRect r = deviationRect();
-    if (!sameRect(r, m_params.getDCRect())) {
-        m_params.setDCRect(r);
-        settings->setValue(kDwg + "dcrect", QVariant::fromValue(DcRect(r)));
-    }
-    applyTransform(m_params);
-    saveVectorizationSettings(QStringLiteral("Dwg"));
-}
-
-void KvLmUIDwgImportParameters::resetImportParams() {
-    removeImportSettings(QStringLiteral("dwg"));
+bool KvLmUIDwgImportParameters::tessShown() const {
+    // While B-reps come in as B-reps the box is off and disabled; the choice it had counts.
+    return m_brepAsBrep->isChecked() ? m_tessState : m_advancedTess->isChecked();
 }
 
 void KvLmUIDwgImportParameters::multhrChanged(int state) {
-    m_threadsLabel->setEnabled(state == Qt::Checked);
-    m_threads->setEnabled(state == Qt::Checked);
+    enableRow(m_threadsLabel, m_threads, state);
 }
 
 void KvLmUIDwgImportParameters::facetResChanged(int state) {
@@ -367,36 +268,53 @@ void KvLmUIDwgImportParameters::brepAsBrepChanged(int state) {
 }
 
 void KvLmUIDwgImportParameters::showAdvDlg() {
-    auto* top = new QHBoxLayout();
-    m_objectNaming->show();
-    top->addWidget(m_objectNaming);
-    top->addStretch();
-    m_selectabilityLabel->show();
-    m_selectability->show();
-    top->addWidget(m_selectabilityLabel);
-    top->addWidget(m_selectability);
     createDeviationGroup();
-    m_indexedToRgb->show();
-    m_deviationGroup->show();
-    runAdvancedDialog(this, top, m_deviationGroup, m_indexedToRgb);
+    runCadAdvancedDialog(this, m_objectNaming, m_selectabilityLabel, m_selectability,
+                         m_indexedToRgb, m_deviationGroup);
 }
 
 // ---- DWF ----
+
+struct KvLmUIDwfImportParameters::Rows
+    : KvLmUIRowTypes<KvLmUIDwfImportParameters, KvLmDwfImportParams> {
+    static inline const Flag flags[] = {
+        {0, "Object naming", &D::m_objectNaming, &P::getObjectNaming, &P::setObjectNaming,
+         More{.tooltip = kObjectNamingTip}},
+        {1, "Store source", &D::m_storeSource, &P::getStoreSourceObjects,
+         &P::setStoreSourceObjects},
+        {3, "Clear empty objects", &D::m_clearEmpty, &P::getClearEmptyObjects,
+         &P::setClearEmptyObjects, More{.tooltip = kClearEmptyTip}},
+        {5, "Indexed to RGB", &D::m_indexedToRgb, &P::getConvertIndexedToRGB,
+         &P::setConvertIndexedToRGB, More{.tooltip = kIndexedTip}},
+        {2, "Don't show this dialog again", &D::m_dontShow},
+        {6, "Custom", nullptr, nullptr, nullptr, More{.shown = &D::deviationCustom}},
+    };
+    static inline const Colour background{
+        "bg_color",         "Background color:", &D::m_colourValue,
+        &D::setColourValue, &P::getBackground,   &P::setBackground};
+    static inline const Rect rect{"dcrect", "Deviation", nullptr, 6};
+    static inline const Steps steps{
+        .family = "dwf",
+        .flagMask = 0xFFFF,
+        .load = {Flags{flags}, KvLmUINoModelHub{}, &background, &rect},
+        .store = {&background, Flags{flags}, &rect},
+        .vectorization = "Dwf",
+    };
+};
 
 KvLmUIDwfImportParameters::KvLmUIDwfImportParameters(KvLmDwfImportParams& params,
                                                      bool modelHubOptions, QWidget* parent)
     : KvLmUIImportParameters(parent)
     , m_params(params) {
+    using D = KvLmUIDwfImportParameters;
     m_object = &params;
     DcRect::metaTypeId();
     m_modelHubOptions = modelHubOptions;
-    m_colourLabel->setText(QStringLiteral("Background color:"));
-    m_objectNaming = new QCheckBox(QStringLiteral("Object naming"), this);
-    m_objectNaming->hide();
-    m_storeSource = new QCheckBox(QStringLiteral("Store source"), this);
-    m_clearEmpty = new QCheckBox(QStringLiteral("Clear empty objects"), this);
-    m_indexedToRgb = new QCheckBox(QStringLiteral("Indexed to RGB"), this);
-    m_indexedToRgb->hide();
+    m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
+    Table::makeBox(*this, Rows::flags, &D::m_objectNaming)->hide();
+    Table::makeBox(*this, Rows::flags, &D::m_storeSource);
+    Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
+    Table::makeBox(*this, Rows::flags, &D::m_indexedToRgb)->hide();
     auto* main = new QVBoxLayout();
     auto* common = new QGroupBox(QStringLiteral("Common"), this);
     auto* row = new QHBoxLayout(common);
@@ -417,105 +335,16 @@ KvLmUIDwfImportParameters::KvLmUIDwfImportParameters(KvLmDwfImportParams& params
     outer->addLayout(main);
     addCommonRows(outer, false, false, true);
     setWindowTitle(QStringLiteral("Dwf/Dwfx import parameters"));
-    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
-            &KvLmUIDwfImportParameters::updateParams);
-    connect(this, &QDialog::accepted, this, &KvLmUIDwfImportParameters::applyParams);
-    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
-            &KvLmUIDwfImportParameters::resetImportParams);
-    m_clearEmpty->setToolTip(QStringLiteral("Cleans empty objects."));
-    m_objectNaming->setToolTip(
-        QStringLiteral("Gives the names of the Orrery SDK entities according to the native object "
-                       "names (for example, AcDbCircle, etc)."));
-    m_indexedToRgb->setToolTip(QStringLiteral("Converted indexed colors to RGB during import"));
-    m_constructed = true;
+    KvLmUIFormTable::finish(*this);
 }
 
-void KvLmUIDwfImportParameters::updateParams() {
-    using P = KvLmDwfImportParams;
-    const P fresh;
-    const uint32_t def =
-        bitIf(fresh.getObjectNaming(), 0) | bitIf(fresh.getStoreSourceObjects(), 1) |
-        bitIf(fresh.getClearEmptyObjects(), 3) | bitIf(fresh.getConvertIndexedToRGB(), 5);
-    m_flag = uint16_t(openViewerSettings()->value(kDwf + "flag", def).toUInt());
-    setIfDiffers(m_params, &P::getObjectNaming, &P::setObjectNaming, bitOf(m_flag, 0));
-    m_objectNaming->setChecked(bitOf(m_flag, 0));
-    setIfDiffers(m_params, &P::getStoreSourceObjects, &P::setStoreSourceObjects, bitOf(m_flag, 1));
-    m_storeSource->setChecked(bitOf(m_flag, 1));
-    setIfDiffers(m_params, &P::getClearEmptyObjects, &P::setClearEmptyObjects, bitOf(m_flag, 3));
-    m_clearEmpty->setChecked(bitOf(m_flag, 3));
-    setIfDiffers(m_params, &P::getConvertIndexedToRGB, &P::setConvertIndexedToRGB,
-                 bitOf(m_flag, 5));
-    m_indexedToRgb->setChecked(bitOf(m_flag, 5));
-    m_params.setNeedMHBTree(false);
-    m_params.setNeedCollectPropertiesInMHB(false);
-    m_dontShow->setChecked(bitOf(m_flag, 2));
-    const uint32_t bg = readColour(kDwf + "bg_color", fresh.getBackground());
-    setIfDiffers(m_params, &P::getBackground, &P::setBackground, bg);
-    setColourValue(bg);
-    const KvLmDCRect r = loadDcRect(kDwf + "dcrect", m_params.getDCRect(), bitOf(m_flag, 6));
-    if (bitOf(m_flag, 6))
-        m_params.setDCRect(r);
-    loadVectorizationSettings(QStringLiteral("Dwf"));
-}
-
-void KvLmUIDwfImportParameters::applyParams() {
-    using P = KvLmDwfImportParams;
-    const auto settings = openViewerSettings();
-    if (m_colourValue != m_params.getBackground()) {
-        m_params.setBackground(m_colourValue);
-        settings->setValue(kDwf + "bg_color", qulonglong(m_params.getBackground()));
-    }
-    bool changed = false;
-    auto& params = m_params;
-    const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (params.*get)())
-            return;
-        (params.*set)(value);
-        m_flag = withBit(m_flag, bit, value);
-        changed = true;
-    };
-    take(m_objectNaming->isChecked(), &P::getObjectNaming, &P::setObjectNaming, 0);
-    take(m_storeSource->isChecked(), &P::getStoreSourceObjects, &P::setStoreSourceObjects, 1);
-    take(m_clearEmpty->isChecked(), &P::getClearEmptyObjects, &P::setClearEmptyObjects, 3);
-    take(m_indexedToRgb->isChecked(), &P::getConvertIndexedToRGB, &P::setConvertIndexedToRGB, 5);
-    if (m_dontShow->isChecked() != bitOf(m_flag, 2)) {
-        m_flag = withBit(m_flag, 2, m_dontShow->isChecked());
-        changed = true;
-    }
-    if (deviationCustom() != bitOf(m_flag, 6)) {
-        m_flag = withBit(m_flag, 6, deviationCustom());
-        changed = true;
-    }
-    if (changed)
-        settings->setValue(kDwf + "flag", int(m_flag));
-    const KvLmDCRect r = deviationRect();
-    if (!sameRect(r, m_params.getDCRect())) {
-        m_params.setDCRect(r);
-        settings->setValue(kDwf + "dcrect", QVariant::fromValue(DcRect(r)));
-    }
-    applyTransform(m_params);
-    saveVectorizationSettings(QStringLiteral("Dwf"));
-}
-
-void KvLmUIDwfImportParameters::resetImportParams() {
-    removeImportSettings(QStringLiteral("dwf"));
-}
+KVLMUI_FORM_STEPS(KvLmUIDwfImportParameters)
 
 void KvLmUIDwfImportParameters::showAdvDlg() {
-    auto* top = new QHBoxLayout();
-    m_objectNaming->show();
-    top->addWidget(m_objectNaming);
-    top->addStretch();
-    m_selectabilityLabel->show();
-    m_selectability->show();
-    top->addWidget(m_selectabilityLabel);
-    top->addWidget(m_selectability);
     createDeviationGroup();
-    m_indexedToRgb->show();
-    m_deviationGroup->show();
-    runAdvancedDialog(this, top, m_deviationGroup, m_indexedToRgb);
+    runCadAdvancedDialog(this, m_objectNaming, m_selectabilityLabel, m_selectability,
+                         m_indexedToRgb, m_deviationGroup);
 }
-
 // ---- rectangle rows ----
 
 void KvLmUIDcRectRows::build(QWidget* owner) {
@@ -560,24 +389,45 @@ KvLmDCRect KvLmUIDcRectRows::read() const {
 
 // ---- DGN ----
 
+// ---- DGN ----
+
+struct KvLmUIDgnImportParameters::Rows
+    : KvLmUIRowTypes<KvLmUIDgnImportParameters, KvLmDgnImportParams> {
+    static inline const Flag flags[] = {
+        {0, "Object naming", &D::m_objectNaming, &P::getObjectNaming, &P::setObjectNaming},
+        {1, "Store source", &D::m_storeSource, &P::getStoreSourceObjects, &P::setStoreSourceObjects,
+         More{.hub = KvLmUIHub::kWithout}},
+        {3, "Clear empty objects", &D::m_clearEmpty, &P::getClearEmptyObjects,
+         &P::setClearEmptyObjects},
+        {4, "Use isolines for 3D objects", &D::m_isolines, &P::getUseIsolinesFor3DObjects,
+         &P::setUseIsolinesFor3DObjects},
+        {5, "MHB: cache properties", &D::m_mhbCache, &P::getNeedCollectPropertiesInMHB,
+         &P::setNeedCollectPropertiesInMHB, More{.hub = KvLmUIHub::kWith}},
+        {2, "Don't show this dialog again", &D::m_dontShow},
+    };
+    static inline const Rect rect{"dcrect", "DCRect", &D::m_rect};
+    static inline const Steps steps{
+        .family = "dgn",
+        .flagMask = 0xFF,
+        .load = {Flags{flags}, &rect},
+        .store = {Flags{flags}, &rect},
+        .vectorization = "Dgn",
+    };
+};
+
 KvLmUIDgnImportParameters::KvLmUIDgnImportParameters(KvLmDgnImportParams& params,
                                                      bool modelHubOptions, QWidget* parent)
     : KvLmUIImportParameters(parent)
     , m_params(params) {
+    using D = KvLmUIDgnImportParameters;
     m_object = &params;
     DcRect::metaTypeId();
     m_modelHubOptions = modelHubOptions;
     m_rect.build(this);
-    m_objectNaming = new QCheckBox(QStringLiteral("Object naming"), this);
-    if (modelHubOptions) {
-        m_mhbCache = new QCheckBox(QStringLiteral("MHB: cache properties"), this);
-        connect(m_mhbCache, &QCheckBox::stateChanged, this,
-                &KvLmUIImportParameters::enableMhbCacheProperties);
-    } else {
-        m_storeSource = new QCheckBox(QStringLiteral("Store source"), this);
-    }
-    m_clearEmpty = new QCheckBox(QStringLiteral("Clear empty objects"), this);
-    m_isolines = new QCheckBox(QStringLiteral("Use isolines for 3D objects"), this);
+    Table::makeBox(*this, Rows::flags, &D::m_objectNaming);
+    Table::makeHubBox(*this, Rows::flags, &D::m_mhbCache, &D::m_storeSource);
+    Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
+    Table::makeBox(*this, Rows::flags, &D::m_isolines);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(m_objectNaming);
     outer->addWidget(m_mhbCache ? m_mhbCache : m_storeSource);
@@ -585,129 +435,72 @@ KvLmUIDgnImportParameters::KvLmUIDgnImportParameters(KvLmDgnImportParams& params
     outer->addWidget(m_isolines);
     outer->addWidget(m_rect.group);
     addVectorizationPage(outer, 5, true);
-    outer->addWidget(m_separator);
-    outer->addWidget(m_dontShow);
-    outer->addWidget(m_buttonBox);
-    m_colourLabel->hide();
-    m_colourButton->hide();
+    addCommonRows(outer, true, false, false);
     updateParams();
     setWindowTitle(QStringLiteral("Dgn import parameters"));
-    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
-            &KvLmUIDgnImportParameters::updateParams);
-    connect(this, &QDialog::accepted, this, &KvLmUIDgnImportParameters::applyParams);
-    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
-            &KvLmUIDgnImportParameters::resetImportParams);
-    m_constructed = true;
+    KvLmUIFormTable::finish(*this);
 }
 
-void KvLmUIDgnImportParameters::updateParams() {
-    using P = KvLmDgnImportParams;
-    const P fresh;
-    const bool hub = m_modelHubOptions;
-    const uint32_t def =
-        bitIf(fresh.getObjectNaming(), 0) | bitIf(hub || fresh.getStoreSourceObjects(), 1) |
-        bitIf(fresh.getClearEmptyObjects(), 3) | bitIf(fresh.getUseIsolinesFor3DObjects(), 4) |
-        bitIf(hub && fresh.getNeedCollectPropertiesInMHB(), 5);
-    m_flag = uint8_t(openViewerSettings()->value(kDgn + "flag", def).toUInt());
-    setIfDiffers(m_params, &P::getObjectNaming, &P::setObjectNaming, bitOf(m_flag, 0));
-    m_objectNaming->setChecked(bitOf(m_flag, 0));
-    if (hub) {
-        m_params.setStoreSourceObjects(true);
-    } else {
-        setIfDiffers(m_params, &P::getStoreSourceObjects, &P::setStoreSourceObjects,
-                     bitOf(m_flag, 1));
-        m_storeSource->setChecked(bitOf(m_flag, 1));
-    }
-    setIfDiffers(m_params, &P::getClearEmptyObjects, &P::setClearEmptyObjects, bitOf(m_flag, 3));
-    m_clearEmpty->setChecked(bitOf(m_flag, 3));
-    setIfDiffers(m_params, &P::getUseIsolinesFor3DObjects, &P::setUseIsolinesFor3DObjects,
-                 bitOf(m_flag, 4));
-    m_isolines->setChecked(bitOf(m_flag, 4));
-    if (hub) {
-        m_params.setNeedMHBTree(true);
-        setIfDiffers(m_params, &P::getNeedCollectPropertiesInMHB, &P::setNeedCollectPropertiesInMHB,
-                     bitOf(m_flag, 5));
-        m_mhbCache->setChecked(bitOf(m_flag, 5));
-    } else {
-        m_params.setNeedMHBTree(false);
-        m_params.setNeedCollectPropertiesInMHB(false);
-    }
-    m_dontShow->setChecked(bitOf(m_flag, 2));
-    const KvLmDCRect r =
-        DcRect::fromVariant(openViewerSettings()->value(
-                                kDgn + "dcrect", QVariant::fromValue(DcRect(m_params.getDCRect()))))
-            .toKvLmDCRect();
-    m_params.setDCRect(r);
-    m_rect.show(r);
-    loadVectorizationSettings(QStringLiteral("Dgn"));
-}
-
-void KvLmUIDgnImportParameters::applyParams() {
-    using P = KvLmDgnImportParams;
-    bool changed = false;
-    auto& params = m_params;
-    const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (params.*get)())
-            return;
-        (params.*set)(value);
-        m_flag = withBit(m_flag, bit, value);
-        changed = true;
-    };
-    take(m_objectNaming->isChecked(), &P::getObjectNaming, &P::setObjectNaming, 0);
-    if (m_storeSource)
-        take(m_storeSource->isChecked(), &P::getStoreSourceObjects, &P::setStoreSourceObjects, 1);
-    take(m_clearEmpty->isChecked(), &P::getClearEmptyObjects, &P::setClearEmptyObjects, 3);
-    take(m_isolines->isChecked(), &P::getUseIsolinesFor3DObjects, &P::setUseIsolinesFor3DObjects,
-         4);
-    if (m_dontShow->isChecked() != bitOf(m_flag, 2)) {
-        m_flag = withBit(m_flag, 2, m_dontShow->isChecked());
-        changed = true;
-    }
-    if (m_mhbCache)
-        take(m_mhbCache->isChecked(), &P::getNeedCollectPropertiesInMHB,
-             &P::setNeedCollectPropertiesInMHB, 5);
-    if (changed)
-        openViewerSettings()->setValue(kDgn + "flag", int(m_flag));
-    const KvLmDCRect r = m_rect.read();
-    if (!sameRect(r, m_params.getDCRect())) {
-        m_params.setDCRect(r);
-        storeRect(kDgn + "dcrect", r);
-    }
-    applyTransform(m_params);
-    saveVectorizationSettings(QStringLiteral("Dgn"));
-}
-
-void KvLmUIDgnImportParameters::resetImportParams() {
-    removeImportSettings(QStringLiteral("dgn"));
-}
+KVLMUI_FORM_STEPS(KvLmUIDgnImportParameters)
 
 // ---- BIM ----
+
+struct KvLmUIBimImportParameters::Rows
+    : KvLmUIRowTypes<KvLmUIBimImportParameters, KvLmBimImportParams> {
+    static inline const Flag flags[] = {
+        {0, "Object naming", &D::m_objectNaming, &P::getObjectNaming, &P::setObjectNaming},
+        {1, "Store source", &D::m_storeSource, &P::getStoreSourceObjects, &P::setStoreSourceObjects,
+         More{.hub = KvLmUIHub::kWithout}},
+        {3, "Use thin lines", &D::m_thinLines, &P::getThinLines, &P::setThinLines},
+        {4, "Clear empty objects", &D::m_clearEmpty, &P::getClearEmptyObjects,
+         &P::setClearEmptyObjects},
+        {6, "Ignore edge's colors", &D::m_ignoreEdgeColours, &P::getIgnoreEdgesColors,
+         &P::setIgnoreEdgesColors},
+        {7, "Use silhouettes", &D::m_silhouettes, &P::getUseSilhouettes, &P::setUseSilhouettes},
+        {-1, "Use MT for views import", &D::m_viewsMtBox, &P::getUseMTforViewsImport,
+         &P::setUseMTforViewsImport,
+         More{.follow = &D::multhrChanged, .key = "usemtforviewsimport"}},
+    };
+    // Apart from `flags` because the thread count is applied between the two.
+    static inline const Flag hubFlags[] = {
+        {5, "MHB: cache properties", &D::m_mhbCache, &P::getNeedCollectPropertiesInMHB,
+         &P::setNeedCollectPropertiesInMHB, More{.hub = KvLmUIHub::kWith}},
+        {2, "Don't show this dialog again", &D::m_dontShow},
+    };
+    static inline const Threads threads{"threads", "Max. Threads:", &D::m_threads,
+                                        &P::getViewsImportThreads, &P::setViewsImportThreads};
+    static inline const Colour background{
+        "bg_color",         "Background color:", &D::m_colourValue,
+        &D::setColourValue, &P::getBackground,   &P::setBackground};
+    static inline const Rect rect{"dcrect", "DCRect", &D::m_rect};
+    static inline const Steps steps{
+        .family = "bim",
+        .flagMask = 0xFF,
+        .load = {Flags{flags}, Flags{hubFlags}, &threads, &background, &rect},
+        .store = {&background, Flags{flags}, &threads, Flags{hubFlags}, &rect},
+        .vectorization = "Bim",
+    };
+};
 
 KvLmUIBimImportParameters::KvLmUIBimImportParameters(KvLmBimImportParams& params,
                                                      bool modelHubOptions, QWidget* parent)
     : KvLmUIImportParameters(parent)
     , m_params(params) {
+    using D = KvLmUIBimImportParameters;
     m_object = &params;
     DcRect::metaTypeId();
     m_modelHubOptions = modelHubOptions;
-    m_colourLabel->setText(QStringLiteral("Background color:"));
+    m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     m_rect.build(this);
-    m_objectNaming = new QCheckBox(QStringLiteral("Object naming"), this);
-    if (modelHubOptions) {
-        m_mhbCache = new QCheckBox(QStringLiteral("MHB: cache properties"), this);
-        connect(m_mhbCache, &QCheckBox::stateChanged, this,
-                &KvLmUIImportParameters::enableMhbCacheProperties);
-    } else {
-        m_storeSource = new QCheckBox(QStringLiteral("Store source"), this);
-    }
-    m_thinLines = new QCheckBox(QStringLiteral("Use thin lines"), this);
-    m_clearEmpty = new QCheckBox(QStringLiteral("Clear empty objects"), this);
-    m_ignoreEdgeColours = new QCheckBox(QStringLiteral("Ignore edge's colors"), this);
-    m_silhouettes = new QCheckBox(QStringLiteral("Use silhouettes"), this);
-    m_viewsMtBox = new QCheckBox(QStringLiteral("Use MT for views import"), this);
-    connect(m_viewsMtBox, &QCheckBox::stateChanged, this,
+    Table::makeBox(*this, Rows::flags, &D::m_objectNaming);
+    Table::makeHubBox(*this, Rows::hubFlags, Rows::flags, &D::m_mhbCache, &D::m_storeSource);
+    Table::makeBox(*this, Rows::flags, &D::m_thinLines);
+    Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
+    Table::makeBox(*this, Rows::flags, &D::m_ignoreEdgeColours);
+    Table::makeBox(*this, Rows::flags, &D::m_silhouettes);
+    connect(Table::makeBox(*this, Rows::flags, &D::m_viewsMtBox), &QCheckBox::stateChanged, this,
             &KvLmUIBimImportParameters::multhrChanged);
-    m_threadsLabel = rightLabel(QStringLiteral("Max. Threads:"), this);
+    m_threadsLabel = rightLabel(QString::fromUtf8(Rows::threads.caption), this);
     m_threads = new QSpinBox(this);
     m_threads->setRange(0, 99);
     m_threads->setFixedWidth(m_spinBoxWidth);
@@ -734,161 +527,67 @@ KvLmUIBimImportParameters::KvLmUIBimImportParameters(KvLmBimImportParams& params
     addCommonRows(outer, false, false, false);
     updateParams();
     setWindowTitle(QStringLiteral("Bim import parameters"));
-    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
-            &KvLmUIBimImportParameters::updateParams);
-    connect(this, &QDialog::accepted, this, &KvLmUIBimImportParameters::applyParams);
-    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
-            &KvLmUIBimImportParameters::resetImportParams);
-    m_constructed = true;
+    KvLmUIFormTable::finish(*this);
 }
 
-void KvLmUIBimImportParameters::updateParams() {
-    using P = KvLmBimImportParams;
-    const P fresh;
-    const bool hub = m_modelHubOptions;
-    const uint32_t def =
-        bitIf(fresh.getObjectNaming(), 0) | bitIf(hub || fresh.getStoreSourceObjects(), 1) |
-        bitIf(fresh.getThinLines(), 3) | bitIf(fresh.getClearEmptyObjects(), 4) |
-        bitIf(hub && fresh.getNeedCollectPropertiesInMHB(), 5) |
-        bitIf(fresh.getIgnoreEdgesColors(), 6) | bitIf(fresh.getUseSilhouettes(), 7);
-    const auto settings = openViewerSettings();
-    m_flag = uint8_t(settings->value(kBim + "flag", def).toUInt());
-    setIfDiffers(m_params, &P::getObjectNaming, &P::setObjectNaming, bitOf(m_flag, 0));
-    m_objectNaming->setChecked(bitOf(m_flag, 0));
-    if (hub) {
-        m_params.setStoreSourceObjects(true);
-    } else {
-        setIfDiffers(m_params, &P::getStoreSourceObjects, &P::setStoreSourceObjects,
-                     bitOf(m_flag, 1));
-        m_storeSource->setChecked(bitOf(m_flag, 1));
-    }
-    setIfDiffers(m_params, &P::getThinLines, &P::setThinLines, bitOf(m_flag, 3));
-    m_thinLines->setChecked(bitOf(m_flag, 3));
-    setIfDiffers(m_params, &P::getClearEmptyObjects, &P::setClearEmptyObjects, bitOf(m_flag, 4));
-    m_clearEmpty->setChecked(bitOf(m_flag, 4));
-    setIfDiffers(m_params, &P::getIgnoreEdgesColors, &P::setIgnoreEdgesColors, bitOf(m_flag, 6));
-    m_ignoreEdgeColours->setChecked(bitOf(m_flag, 6));
-    setIfDiffers(m_params, &P::getUseSilhouettes, &P::setUseSilhouettes, bitOf(m_flag, 7));
-    m_silhouettes->setChecked(bitOf(m_flag, 7));
-    m_viewsMt = settings->value(kBim + "usemtforviewsimport", false).toBool();
-    setIfDiffers(m_params, &P::getUseMTforViewsImport, &P::setUseMTforViewsImport, m_viewsMt);
-    m_viewsMtBox->setChecked(m_viewsMt);
-    m_threadsLabel->setEnabled(m_viewsMt);
-    m_threads->setEnabled(m_viewsMt);
-    if (hub) {
-        m_params.setNeedMHBTree(true);
-        setIfDiffers(m_params, &P::getNeedCollectPropertiesInMHB, &P::setNeedCollectPropertiesInMHB,
-                     bitOf(m_flag, 5));
-        m_mhbCache->setChecked(bitOf(m_flag, 5));
-    } else {
-        m_params.setNeedMHBTree(false);
-        m_params.setNeedCollectPropertiesInMHB(false);
-    }
-    m_dontShow->setChecked(bitOf(m_flag, 2));
-    const uint16_t threads = storedThreads(kBim + "threads", fresh.getViewsImportThreads());
-    setIfDiffers(m_params, &P::getViewsImportThreads, &P::setViewsImportThreads, threads);
-    m_threads->setValue(threads);
-    const uint32_t bg = readColour(kBim + "bg_color", fresh.getBackground());
-    setIfDiffers(m_params, &P::getBackground, &P::setBackground, bg);
-    setColourValue(bg);
-    const KvLmDCRect r =
-        DcRect::fromVariant(
-            settings->value(kBim + "dcrect", QVariant::fromValue(DcRect(m_params.getDCRect()))))
-            .toKvLmDCRect();
-    m_params.setDCRect(r);
-    m_rect.show(r);
-    loadVectorizationSettings(QStringLiteral("Bim"));
-}
-
-void KvLmUIBimImportParameters::applyParams() {
-    using P = KvLmBimImportParams;
-    const auto settings = openViewerSettings();
-    if (m_colourValue != m_params.getBackground()) {
-        m_params.setBackground(m_colourValue);
-        settings->setValue(kBim + "bg_color", qulonglong(m_params.getBackground()));
-    }
-    bool changed = false;
-    auto& params = m_params;
-    const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (params.*get)())
-            return;
-        (params.*set)(value);
-        m_flag = withBit(m_flag, bit, value);
-        changed = true;
-    };
-    take(m_objectNaming->isChecked(), &P::getObjectNaming, &P::setObjectNaming, 0);
-    if (m_storeSource)
-        take(m_storeSource->isChecked(), &P::getStoreSourceObjects, &P::setStoreSourceObjects, 1);
-    take(m_thinLines->isChecked(), &P::getThinLines, &P::setThinLines, 3);
-    take(m_clearEmpty->isChecked(), &P::getClearEmptyObjects, &P::setClearEmptyObjects, 4);
-    take(m_ignoreEdgeColours->isChecked(), &P::getIgnoreEdgesColors, &P::setIgnoreEdgesColors, 6);
-    take(m_silhouettes->isChecked(), &P::getUseSilhouettes, &P::setUseSilhouettes, 7);
-    if (m_viewsMtBox->isChecked() != m_params.getUseMTforViewsImport()) {
-        m_params.setUseMTforViewsImport(m_viewsMtBox->isChecked());
-        m_viewsMt = m_viewsMtBox->isChecked();
-        changed = true;
-    }
-    if (uint16_t(m_threads->value()) != m_params.getViewsImportThreads()) {
-        m_params.setViewsImportThreads(uint16_t(m_threads->value()));
-        settings->setValue(kBim + "threads", int(m_params.getViewsImportThreads()));
-    }
-    if (m_dontShow->isChecked() != bitOf(m_flag, 2)) {
-        m_flag = withBit(m_flag, 2, m_dontShow->isChecked());
-        changed = true;
-    }
-    if (m_mhbCache)
-        take(m_mhbCache->isChecked(), &P::getNeedCollectPropertiesInMHB,
-             &P::setNeedCollectPropertiesInMHB, 5);
-    if (changed) {
-        settings->setValue(kBim + "flag", int(m_flag));
-        settings->setValue(kBim + "usemtforviewsimport", m_viewsMt);
-    }
-    const KvLmDCRect r = m_rect.read();
-    if (!sameRect(r, m_params.getDCRect())) {
-        m_params.setDCRect(r);
-        settings->setValue(kBim + "dcrect", QVariant::fromValue(DcRect(r)));
-    }
-    applyTransform(m_params);
-    saveVectorizationSettings(QStringLiteral("Bim"));
-}
-
-void KvLmUIBimImportParameters::resetImportParams() {
-    removeImportSettings(QStringLiteral("bim"));
-}
+KVLMUI_FORM_STEPS(KvLmUIBimImportParameters)
 
 void KvLmUIBimImportParameters::multhrChanged(int state) {
-    m_threadsLabel->setEnabled(state == Qt::Checked);
-    m_threads->setEnabled(state == Qt::Checked);
+    enableRow(m_threadsLabel, m_threads, state);
 }
 
 // ---- NW ----
+
+struct KvLmUINwImportParameters::Rows
+    : KvLmUIRowTypes<KvLmUINwImportParameters, KvLmNwImportParams> {
+    static inline const Flag flags[] = {
+        {0, "MHB: cache properties", &D::m_mhbCache, &P::getNeedCollectPropertiesInMHB,
+         &P::setNeedCollectPropertiesInMHB, More{.hub = KvLmUIHub::kWith}},
+        {2, "Store source", &D::m_storeSource, &P::getStoreSourceObjects, &P::setStoreSourceObjects,
+         More{.hub = KvLmUIHub::kWithout}},
+        // The bit reaches every NW file; only NWF files show the box.
+        {1, "Replace by Nwc", &D::m_replaceByNwc, &P::getReplaceByNwc, &P::setReplaceByNwc},
+        {3, "Import cutting planes", &D::m_cuttingPlanes, &P::getImportCuttingPlanes,
+         &P::setImportCuttingPlanes},
+        // The main window reads "dontshow".
+        {5, "Don't show this dialog again", &D::m_dontShow, nullptr, nullptr,
+         More{.key = "dontshow"}},
+        {4, "Custom", nullptr, nullptr, nullptr, More{.shown = &D::deviationCustom}},
+    };
+    static inline const Colour background{
+        "bg_color",         "Background color:", &D::m_colourValue,
+        &D::setColourValue, &P::getBackground,   &P::setBackground};
+    static inline const Colour nwColour{
+        "default_nw_color", "Default color:",    &D::m_nwColour,
+        &D::setNwColour,    &P::getDefaultColor, &P::setDefaultColor};
+    static inline const Rect rect{"dcrect", "Deviation", nullptr, 4};
+    static inline const Steps steps{
+        .family = "nw",
+        .flagMask = 0xFFFF,
+        .load = {Flags{flags}, &background, &nwColour, &rect},
+        .store = {&background, &nwColour, Flags{flags}, &rect},
+        .vectorization = "Nw",
+        .transform = false,
+        .reassertHub = true,
+    };
+};
 
 KvLmUINwImportParameters::KvLmUINwImportParameters(KvLmNwImportParams& params, bool modelHubOptions,
                                                    QWidget* parent)
     : KvLmUIImportParameters(parent)
     , m_params(params) {
+    using D = KvLmUINwImportParameters;
     m_object = &params;
     DcRect::metaTypeId();
-    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
-            &KvLmUINwImportParameters::updateParams);
-    connect(this, &QDialog::accepted, this, &KvLmUINwImportParameters::applyParams);
-    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
-            &KvLmUINwImportParameters::resetImportParams);
     const QString path = QString::fromStdU16String(std::u16string(params.getFilePath().c_str()));
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     m_nwf = dot >= 0 && path.mid(dot + 1).toUpper() == QLatin1String("NWF");
     m_modelHubOptions = modelHubOptions;
-    m_colourLabel->setText(QStringLiteral("Background color:"));
-    m_cuttingPlanes = new QCheckBox(QStringLiteral("Import cutting planes"), this);
-    if (modelHubOptions) {
-        m_mhbCache = new QCheckBox(QStringLiteral("MHB: cache properties"), this);
-        connect(m_mhbCache, &QCheckBox::stateChanged, this,
-                &KvLmUIImportParameters::enableMhbCacheProperties);
-    } else {
-        m_storeSource = new QCheckBox(QStringLiteral("Store source"), this);
-    }
+    m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
+    Table::makeBox(*this, Rows::flags, &D::m_cuttingPlanes);
+    Table::makeHubBox(*this, Rows::flags, &D::m_mhbCache, &D::m_storeSource);
     if (m_nwf)
-        m_replaceByNwc = new QCheckBox(QStringLiteral("Replace by Nwc"), this);
+        Table::makeBox(*this, Rows::flags, &D::m_replaceByNwc);
     m_nwColourButton = new QPushButton(QString(), this);
     m_nwColourButton->setFixedWidth(m_buttonWidth);
     connect(m_nwColourButton, &QPushButton::clicked, this,
@@ -903,7 +602,7 @@ KvLmUINwImportParameters::KvLmUINwImportParameters(KvLmNwImportParams& params, b
         left->addWidget(m_replaceByNwc);
     auto* right = new QVBoxLayout();
     auto* nwRow = new QHBoxLayout();
-    nwRow->addWidget(new QLabel(QStringLiteral("Default color:"), common));
+    nwRow->addWidget(new QLabel(QString::fromUtf8(Rows::nwColour.caption), common));
     nwRow->addStretch();
     nwRow->addWidget(m_nwColourButton);
     auto* bgRow = new QHBoxLayout();
@@ -925,12 +624,16 @@ KvLmUINwImportParameters::KvLmUINwImportParameters(KvLmNwImportParams& params, b
     m_colourButton->show();
     setWindowTitle(m_nwf ? QStringLiteral("Nwf import parameters")
                          : QStringLiteral("Nwd import parameters"));
-    m_constructed = true;
+    KvLmUIFormTable::finish(*this);
 }
 
-void KvLmUINwImportParameters::paintNwColour() {
-    const QColor c(int(m_nwColour & 0xFF), int((m_nwColour >> 8) & 0xFF),
-                   int((m_nwColour >> 16) & 0xFF));
+QVector<KvLmUIFormOption> KvLmUINwImportParameters::options() const {
+    return Table::options(Rows::steps);
+}
+
+void KvLmUINwImportParameters::setNwColour(uint32_t value) {
+    m_nwColour = value;
+    const QColor c(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
     m_nwColourButton->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
 }
 
@@ -940,106 +643,19 @@ void KvLmUINwImportParameters::chooseDefaultNwColor() {
     const QColor c = KvLmUIPrompts::current().getColor(initial, this, QString());
     if (!c.isValid())
         return;
-    m_nwColour = uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
-    paintNwColour();
+    setNwColour(uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16);
 }
 
 void KvLmUINwImportParameters::updateParams() {
-    using P = KvLmNwImportParams;
-    const P fresh;
-    const bool hub = m_modelHubOptions;
-    const uint32_t def =
-        bitIf(hub && fresh.getNeedCollectPropertiesInMHB(), 0) | bitIf(fresh.getReplaceByNwc(), 1) |
-        bitIf(hub || fresh.getStoreSourceObjects(), 2) | bitIf(fresh.getImportCuttingPlanes(), 3);
-    m_flag = uint16_t(openViewerSettings()->value(kNw + "flag", def).toUInt());
-    if (hub) {
-        m_params.setNeedMHBTree(true);
-        setIfDiffers(m_params, &P::getNeedCollectPropertiesInMHB, &P::setNeedCollectPropertiesInMHB,
-                     bitOf(m_flag, 0));
-        m_mhbCache->setChecked(bitOf(m_flag, 0));
-        m_params.setStoreSourceObjects(true);
-    } else {
-        m_params.setNeedMHBTree(false);
-        m_params.setNeedCollectPropertiesInMHB(false);
-        setIfDiffers(m_params, &P::getStoreSourceObjects, &P::setStoreSourceObjects,
-                     bitOf(m_flag, 2));
-        m_storeSource->setChecked(bitOf(m_flag, 2));
-    }
-    setIfDiffers(m_params, &P::getReplaceByNwc, &P::setReplaceByNwc, bitOf(m_flag, 1));
-    if (m_replaceByNwc)
-        m_replaceByNwc->setChecked(bitOf(m_flag, 1));
-    setIfDiffers(m_params, &P::getImportCuttingPlanes, &P::setImportCuttingPlanes,
-                 bitOf(m_flag, 3));
-    m_cuttingPlanes->setChecked(bitOf(m_flag, 3));
-    m_dontShow->setChecked(bitOf(m_flag, 5));
-    const uint32_t bg = readColour(kNw + "bg_color", fresh.getBackground());
-    setIfDiffers(m_params, &P::getBackground, &P::setBackground, bg);
-    setColourValue(bg);
-    m_nwColour = readColour(kNw + "default_nw_color", fresh.getDefaultColor());
-    if (m_nwColour != m_params.getDefaultColor())
-        m_params.setDefaultColor(m_nwColour);
-    paintNwColour();
-    const KvLmDCRect r = loadDcRect(kNw + "dcrect", m_params.getDCRect(), bitOf(m_flag, 4));
-    if (bitOf(m_flag, 4))
-        m_params.setDCRect(r);
-    loadVectorizationSettings(QStringLiteral("Nw"));
+    Table::update(*this, m_params, Rows::steps);
 }
 
 void KvLmUINwImportParameters::applyParams() {
-    using P = KvLmNwImportParams;
-    const auto settings = openViewerSettings();
-    if (m_colourValue != m_params.getBackground()) {
-        m_params.setBackground(m_colourValue);
-        settings->setValue(kNw + "bg_color", qulonglong(m_params.getBackground()));
-    }
-    if (m_nwColour != m_params.getDefaultColor()) {
-        m_params.setDefaultColor(m_nwColour);
-        settings->setValue(kNw + "default_nw_color", qulonglong(m_params.getDefaultColor()));
-    }
-    bool changed = false;
-    auto& params = m_params;
-    const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (params.*get)())
-            return;
-        (params.*set)(value);
-        m_flag = withBit(m_flag, bit, value);
-        changed = true;
-    };
-    if (m_mhbCache) {
-        m_params.setNeedMHBTree(true);
-        take(m_mhbCache->isChecked(), &P::getNeedCollectPropertiesInMHB,
-             &P::setNeedCollectPropertiesInMHB, 0);
-        m_params.setStoreSourceObjects(true);
-    } else {
-        take(m_storeSource->isChecked(), &P::getStoreSourceObjects, &P::setStoreSourceObjects, 2);
-        m_params.setNeedMHBTree(false);
-        m_params.setNeedCollectPropertiesInMHB(false);
-    }
-    if (m_replaceByNwc)
-        take(m_replaceByNwc->isChecked(), &P::getReplaceByNwc, &P::setReplaceByNwc, 1);
-    take(m_cuttingPlanes->isChecked(), &P::getImportCuttingPlanes, &P::setImportCuttingPlanes, 3);
-    if (m_dontShow->isChecked() != bitOf(m_flag, 5)) {
-        m_flag = withBit(m_flag, 5, m_dontShow->isChecked());
-        changed = true;
-    }
-    if (deviationCustom() != bitOf(m_flag, 4)) {
-        m_flag = withBit(m_flag, 4, deviationCustom());
-        changed = true;
-    }
-    if (changed) {
-        settings->setValue(kNw + "flag", int(m_flag));
-        settings->setValue(kNw + "dontshow", m_dontShow->isChecked());
-    }
-    const KvLmDCRect r = deviationRect();
-    if (!sameRect(r, m_params.getDCRect())) {
-        m_params.setDCRect(r);
-        settings->setValue(kNw + "dcrect", QVariant::fromValue(DcRect(r)));
-    }
-    saveVectorizationSettings(QStringLiteral("Nw"));
+    Table::apply(*this, m_params, Rows::steps);
 }
 
 void KvLmUINwImportParameters::resetImportParams() {
-    removeImportSettings(QStringLiteral("nw"));
+    removeImportSettings(QLatin1String(Rows::steps.family));
 }
 
 void KvLmUINwImportParameters::showAdvDlg() {
@@ -1050,30 +666,45 @@ void KvLmUINwImportParameters::showAdvDlg() {
 
 // ---- PRC and exchange formats ----
 
-namespace {
-// A stored facet resolution, or the default when the value is no number.
-double storedFacet(const QString& key, double def) {
-    bool ok = false;
-    const double v = openViewerSettings()->value(key, def).toDouble(&ok);
-    return ok ? v : 0.0;
-}
-} // namespace
+struct KvLmUIPrcImportParameters::Rows
+    : KvLmUIRowTypes<KvLmUIPrcImportParameters, KvLmPrcImportParams> {
+    static inline const Flag flags[] = {
+        {0, "Object naming", &D::m_objectNaming, &P::getObjectNaming, &P::setObjectNaming},
+        {1, "Store source", &D::m_storeSource, &P::getStoreSourceObjects,
+         &P::setStoreSourceObjects},
+        {3, "Clear empty objects", &D::m_clearEmpty, &P::getClearEmptyObjects,
+         &P::setClearEmptyObjects},
+        {4, "Rearrange objects", &D::m_rearrange, &P::getRearrangeObjects, &P::setRearrangeObjects},
+        {5, "Import Brep as Brep", &D::m_brepAsBrep, &P::getImportBrepAsBrep,
+         &P::setImportBrepAsBrep, More{.follow = &D::brepAsBrepChanged}},
+        {2, "Don't show this dialog again", &D::m_dontShow},
+    };
+    static inline const Facet facet{"brepfacetres",      "Facet res:",        &D::m_facetRes,
+                                    &P::getBrepFacetRes, &P::setBrepFacetRes, kShortest};
+    static inline const Rect rect{"dcrect", "DCRect", &D::m_rect};
+    static inline const Steps steps{
+        .family = "prc",
+        .flagMask = 0xFF,
+        .load = {Flags{flags}, &facet, &rect},
+        .store = {&facet, Flags{flags}, &rect},
+    };
+};
 
 KvLmUIPrcImportParameters::KvLmUIPrcImportParameters(KvLmPrcImportParams& params, bool hideDontShow,
                                                      QWidget* parent)
     : KvLmUIImportParameters(parent)
     , m_params(params) {
+    using D = KvLmUIPrcImportParameters;
     m_object = &params;
     DcRect::metaTypeId();
     m_rect.build(this);
-    m_objectNaming = new QCheckBox(QStringLiteral("Object naming"), this);
-    m_storeSource = new QCheckBox(QStringLiteral("Store source"), this);
-    m_clearEmpty = new QCheckBox(QStringLiteral("Clear empty objects"), this);
-    m_rearrange = new QCheckBox(QStringLiteral("Rearrange objects"), this);
-    m_brepAsBrep = new QCheckBox(QStringLiteral("Import Brep as Brep"), this);
-    connect(m_brepAsBrep, &QCheckBox::stateChanged, this,
+    Table::makeBox(*this, Rows::flags, &D::m_objectNaming);
+    Table::makeBox(*this, Rows::flags, &D::m_storeSource);
+    Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
+    Table::makeBox(*this, Rows::flags, &D::m_rearrange);
+    connect(Table::makeBox(*this, Rows::flags, &D::m_brepAsBrep), &QCheckBox::stateChanged, this,
             &KvLmUIPrcImportParameters::brepAsBrepChanged);
-    m_facetLabel = rightLabel(QStringLiteral("Facet res:"), this);
+    m_facetLabel = rightLabel(QString::fromUtf8(Rows::facet.caption), this);
     m_facetRes = facetEdit(this);
     updateParams();
     auto* grid = new QGridLayout();
@@ -1087,120 +718,53 @@ KvLmUIPrcImportParameters::KvLmUIPrcImportParameters(KvLmPrcImportParams& params
     outer->addWidget(m_rearrange);
     outer->addLayout(grid);
     outer->addWidget(m_rect.group);
-    outer->addWidget(m_separator);
-    if (!hideDontShow)
-        outer->addWidget(m_dontShow);
-    else
-        m_dontShow->hide();
-    outer->addWidget(m_buttonBox);
-    m_colourLabel->hide();
-    m_colourButton->hide();
+    addCommonRows(outer, true, hideDontShow, false);
     setWindowTitle(QStringLiteral("Prc import parameters"));
-    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
-            &KvLmUIPrcImportParameters::updateParams);
-    connect(this, &QDialog::accepted, this, &KvLmUIPrcImportParameters::applyParams);
-    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
-            &KvLmUIPrcImportParameters::resetImportParams);
-    m_constructed = true;
+    KvLmUIFormTable::finish(*this);
 }
 
-void KvLmUIPrcImportParameters::updateParams() {
-    using P = KvLmPrcImportParams;
-    const P fresh;
-    const uint32_t def =
-        bitIf(fresh.getObjectNaming(), 0) | bitIf(fresh.getStoreSourceObjects(), 1) |
-        bitIf(fresh.getClearEmptyObjects(), 3) | bitIf(fresh.getRearrangeObjects(), 4) |
-        bitIf(fresh.getImportBrepAsBrep(), 5);
-    m_flag = uint8_t(openViewerSettings()->value(kPrc + "flag", def).toUInt());
-    setIfDiffers(m_params, &P::getObjectNaming, &P::setObjectNaming, bitOf(m_flag, 0));
-    m_objectNaming->setChecked(bitOf(m_flag, 0));
-    setIfDiffers(m_params, &P::getStoreSourceObjects, &P::setStoreSourceObjects, bitOf(m_flag, 1));
-    m_storeSource->setChecked(bitOf(m_flag, 1));
-    setIfDiffers(m_params, &P::getClearEmptyObjects, &P::setClearEmptyObjects, bitOf(m_flag, 3));
-    m_clearEmpty->setChecked(bitOf(m_flag, 3));
-    setIfDiffers(m_params, &P::getRearrangeObjects, &P::setRearrangeObjects, bitOf(m_flag, 4));
-    m_rearrange->setChecked(bitOf(m_flag, 4));
-    setIfDiffers(m_params, &P::getImportBrepAsBrep, &P::setImportBrepAsBrep, bitOf(m_flag, 5));
-    m_brepAsBrep->setChecked(bitOf(m_flag, 5));
-    m_facetLabel->setEnabled(bitOf(m_flag, 5));
-    m_facetRes->setEnabled(bitOf(m_flag, 5));
-    m_dontShow->setChecked(bitOf(m_flag, 2));
-    const double facet = storedFacet(kPrc + "brepfacetres", fresh.getBrepFacetRes());
-    if (std::fabs(facet - m_params.getBrepFacetRes()) > 1e-6)
-        m_params.setBrepFacetRes(facet);
-    m_facetRes->setText(numberText(facet));
-    const KvLmDCRect r =
-        DcRect::fromVariant(openViewerSettings()->value(
-                                kPrc + "dcrect", QVariant::fromValue(DcRect(m_params.getDCRect()))))
-            .toKvLmDCRect();
-    m_params.setDCRect(r);
-    m_rect.show(r);
-}
-
-void KvLmUIPrcImportParameters::applyParams() {
-    using P = KvLmPrcImportParams;
-    const auto settings = openViewerSettings();
-    double facet = 0;
-    if (kvAcceptedNumber(m_facetRes, facet) &&
-        std::fabs(facet - m_params.getBrepFacetRes()) > 1e-6) {
-        m_params.setBrepFacetRes(facet);
-        settings->setValue(kPrc + "brepfacetres", m_params.getBrepFacetRes());
-    }
-    bool changed = false;
-    auto& params = m_params;
-    const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (params.*get)())
-            return;
-        (params.*set)(value);
-        m_flag = withBit(m_flag, bit, value);
-        changed = true;
-    };
-    take(m_objectNaming->isChecked(), &P::getObjectNaming, &P::setObjectNaming, 0);
-    take(m_storeSource->isChecked(), &P::getStoreSourceObjects, &P::setStoreSourceObjects, 1);
-    take(m_clearEmpty->isChecked(), &P::getClearEmptyObjects, &P::setClearEmptyObjects, 3);
-    take(m_rearrange->isChecked(), &P::getRearrangeObjects, &P::setRearrangeObjects, 4);
-    take(m_brepAsBrep->isChecked(), &P::getImportBrepAsBrep, &P::setImportBrepAsBrep, 5);
-    if (m_dontShow->isChecked() != bitOf(m_flag, 2)) {
-        m_flag = withBit(m_flag, 2, m_dontShow->isChecked());
-        changed = true;
-    }
-    if (changed)
-        settings->setValue(kPrc + "flag", int(m_flag));
-    const KvLmDCRect r = m_rect.read();
-    if (!sameRect(r, m_params.getDCRect())) {
-        m_params.setDCRect(r);
-        settings->setValue(kPrc + "dcrect", QVariant::fromValue(DcRect(r)));
-    }
-    applyTransform(m_params);
-}
-
-void KvLmUIPrcImportParameters::resetImportParams() {
-    removeImportSettings(QStringLiteral("prc"));
-}
+KVLMUI_FORM_STEPS(KvLmUIPrcImportParameters)
 
 void KvLmUIPrcImportParameters::brepAsBrepChanged(int state) {
-    m_facetLabel->setEnabled(state == Qt::Checked);
-    m_facetRes->setEnabled(state == Qt::Checked);
+    enableRow(m_facetLabel, m_facetRes, state);
 }
+
+struct KvLmUIDatakitImportParameters::Rows
+    : KvLmUIRowTypes<KvLmUIDatakitImportParameters, KvLmDatakitImportParams> {
+    static inline const Flag flags[] = {
+        {5, "Import Brep as Brep", &D::m_brepAsBrep, &P::getImportBrepAsBrep,
+         &P::setImportBrepAsBrep, More{.follow = &D::brepAsBrepChanged}},
+        {6, "MHB: cache properties", &D::m_mhbCache, &P::getNeedCollectPropertiesInMHB,
+         &P::setNeedCollectPropertiesInMHB, More{.hub = KvLmUIHub::kWith, .defaulted = false}},
+        {2, "Don't show this dialog again", &D::m_dontShow},
+    };
+    static inline const Facet facet{"brepfacetres",      "Facet res:",        &D::m_facetRes,
+                                    &P::getBrepFacetRes, &P::setBrepFacetRes, kShortest};
+    // The rectangle is the PRC form's: a rectangle accepted in either shows in the other.
+    static inline const Rect rect{"dcrect", "DCRect", &D::m_rect, -1, "prc"};
+    static inline const Steps steps{
+        .family = "dtk",
+        .flagMask = 0xFF,
+        .load = {Flags{flags}, &facet, &rect},
+        .store = {&facet, Flags{flags}, &rect},
+        .reassertHub = true,
+    };
+};
 
 KvLmUIDatakitImportParameters::KvLmUIDatakitImportParameters(KvLmDatakitImportParams& params,
                                                              bool modelHubOptions,
                                                              bool hideDontShow, QWidget* parent)
     : KvLmUIImportParameters(parent)
     , m_params(params) {
+    using D = KvLmUIDatakitImportParameters;
     m_object = &params;
     DcRect::metaTypeId();
     m_modelHubOptions = modelHubOptions;
-    if (modelHubOptions) {
-        m_mhbCache = new QCheckBox(QStringLiteral("MHB: cache properties"), this);
-        connect(m_mhbCache, &QCheckBox::stateChanged, this,
-                &KvLmUIImportParameters::enableMhbCacheProperties);
-    }
+    Table::makeHubBox(*this, Rows::flags, &D::m_mhbCache, static_cast<QCheckBox * D::*>(nullptr));
     m_rect.build(this);
-    m_brepAsBrep = new QCheckBox(QStringLiteral("Import Brep as Brep"), this);
-    connect(m_brepAsBrep, &QCheckBox::stateChanged, this,
+    connect(Table::makeBox(*this, Rows::flags, &D::m_brepAsBrep), &QCheckBox::stateChanged, this,
             &KvLmUIDatakitImportParameters::brepAsBrepChanged);
-    m_facetLabel = rightLabel(QStringLiteral("Facet res:"), this);
+    m_facetLabel = rightLabel(QString::fromUtf8(Rows::facet.caption), this);
     m_facetRes = facetEdit(this);
     updateParams();
     auto* grid = new QGridLayout();
@@ -1212,100 +776,13 @@ KvLmUIDatakitImportParameters::KvLmUIDatakitImportParameters(KvLmDatakitImportPa
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(grid);
     outer->addWidget(m_rect.group);
-    outer->addWidget(m_separator);
-    if (!hideDontShow)
-        outer->addWidget(m_dontShow);
-    else
-        m_dontShow->hide();
-    outer->addWidget(m_buttonBox);
-    m_colourLabel->hide();
-    m_colourButton->hide();
+    addCommonRows(outer, true, hideDontShow, false);
     setWindowTitle(QStringLiteral("Import parameters"));
-    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
-            &KvLmUIDatakitImportParameters::updateParams);
-    connect(this, &QDialog::accepted, this, &KvLmUIDatakitImportParameters::applyParams);
-    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
-            &KvLmUIDatakitImportParameters::resetImportParams);
-    m_constructed = true;
+    KvLmUIFormTable::finish(*this);
 }
 
-void KvLmUIDatakitImportParameters::updateParams() {
-    using P = KvLmDatakitImportParams;
-    const P fresh;
-    const uint32_t def = bitIf(fresh.getImportBrepAsBrep(), 5);
-    m_flag = uint8_t(openViewerSettings()->value(kDtk + "flag", def).toUInt());
-    setIfDiffers(m_params, &P::getImportBrepAsBrep, &P::setImportBrepAsBrep, bitOf(m_flag, 5));
-    m_brepAsBrep->setChecked(bitOf(m_flag, 5));
-    m_facetLabel->setEnabled(bitOf(m_flag, 5));
-    m_facetRes->setEnabled(bitOf(m_flag, 5));
-    if (m_mhbCache) {
-        m_params.setNeedMHBTree(true);
-        setIfDiffers(m_params, &P::getNeedCollectPropertiesInMHB, &P::setNeedCollectPropertiesInMHB,
-                     bitOf(m_flag, 6));
-        m_mhbCache->setChecked(bitOf(m_flag, 6));
-    } else {
-        m_params.setNeedMHBTree(false);
-        m_params.setNeedCollectPropertiesInMHB(false);
-    }
-    m_dontShow->setChecked(bitOf(m_flag, 2));
-    const double facet = storedFacet(kDtk + "brepfacetres", fresh.getBrepFacetRes());
-    if (std::fabs(facet - m_params.getBrepFacetRes()) > 1e-6)
-        m_params.setBrepFacetRes(facet);
-    m_facetRes->setText(numberText(facet));
-    const KvLmDCRect r =
-        DcRect::fromVariant(openViewerSettings()->value(
-                                kPrc + "dcrect", QVariant::fromValue(DcRect(m_params.getDCRect()))))
-            .toKvLmDCRect();
-    m_params.setDCRect(r);
-    m_rect.show(r);
-}
-
-void KvLmUIDatakitImportParameters::applyParams() {
-    using P = KvLmDatakitImportParams;
-    const auto settings = openViewerSettings();
-    double facet = 0;
-    if (kvAcceptedNumber(m_facetRes, facet) &&
-        std::fabs(facet - m_params.getBrepFacetRes()) > 1e-6) {
-        m_params.setBrepFacetRes(facet);
-        settings->setValue(kDtk + "brepfacetres", m_params.getBrepFacetRes());
-    }
-    bool changed = false;
-    auto& params = m_params;
-    const auto take = [&](bool value, bool (P::*get)() const, void (P::*set)(bool), int bit) {
-        if (value == (params.*get)())
-            return;
-        (params.*set)(value);
-        m_flag = withBit(m_flag, bit, value);
-        changed = true;
-    };
-    take(m_brepAsBrep->isChecked(), &P::getImportBrepAsBrep, &P::setImportBrepAsBrep, 5);
-    if (m_mhbCache) {
-        m_params.setNeedMHBTree(true);
-        take(m_mhbCache->isChecked(), &P::getNeedCollectPropertiesInMHB,
-             &P::setNeedCollectPropertiesInMHB, 6);
-    } else {
-        m_params.setNeedMHBTree(false);
-        m_params.setNeedCollectPropertiesInMHB(false);
-    }
-    if (m_dontShow->isChecked() != bitOf(m_flag, 2)) {
-        m_flag = withBit(m_flag, 2, m_dontShow->isChecked());
-        changed = true;
-    }
-    if (changed)
-        settings->setValue(kDtk + "flag", int(m_flag));
-    const KvLmDCRect r = m_rect.read();
-    if (!sameRect(r, m_params.getDCRect())) {
-        m_params.setDCRect(r);
-        settings->setValue(kPrc + "dcrect", QVariant::fromValue(DcRect(r)));
-    }
-    applyTransform(m_params);
-}
-
-void KvLmUIDatakitImportParameters::resetImportParams() {
-    removeImportSettings(QStringLiteral("dtk"));
-}
+KVLMUI_FORM_STEPS(KvLmUIDatakitImportParameters)
 
 void KvLmUIDatakitImportParameters::brepAsBrepChanged(int state) {
-    m_facetLabel->setEnabled(state == Qt::Checked);
-    m_facetRes->setEnabled(state == Qt::Checked);
+    enableRow(m_facetLabel, m_facetRes, state);
 }

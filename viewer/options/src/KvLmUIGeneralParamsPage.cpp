@@ -16,11 +16,50 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <span>
+
 namespace {
 bool checked(const QCheckBox* box) {
     return box->checkState() == Qt::Checked;
 }
 } // namespace
+
+struct KvLmUIGeneralParamsPage::Rows {
+    using Page = KvLmUIGeneralParamsPage;
+    using G = GeneralParams;
+    static inline const Box display[] = {
+        {"Double Buffering", &Page::m_doubleBuffer, &G::doubleBufferEnabled,
+         &Page::wrDoubleBufferEnabled},
+        {"Software HLR", &Page::m_softwareHlr, &G::enableSoftwareHLR, &Page::wrEnableSoftwareHLR},
+        {"Use Visual Styles", &Page::m_visualStyles, &G::useVisualStyles, &Page::wrUseVisualStyles},
+        {"Use Overlay Buffers", &Page::m_overlayBuffers, &G::useOverlayBuffers,
+         &Page::wrUseOverlayBuffers},
+        {"Use Internal Scene Graph", &Page::m_sceneGraph, &G::useSceneGraph, &Page::wrUseSceneGraph,
+         true},
+    };
+    static inline const Box common[] = {
+        {"Isolate/Hide per session", &Page::m_isolateHide, &G::isolateHidePerSession,
+         &Page::wrIsolateHideSl},
+        {"Use GPU for selection while hovering", &Page::m_gpuSelection, &G::useGpuForSelection,
+         &Page::wrUseGPUForSelectionSl},
+    };
+    static inline const Box navigation[] = {
+        {"Use animation", &Page::m_animation, &G::useAnimation, &Page::wrUseAnimationSl},
+    };
+    static inline const Box lsf[] = {
+        {"Partial indexing", &Page::m_partialIndexes, &G::partialIndexes, &Page::wrPartialIndexes},
+        {"Partial open", &Page::m_partialOpen, &G::partialOpen, &Page::wrPartialOpen},
+        {"MT Open", &Page::m_mtOpen, &G::mtOpen, &Page::wrMtOpenSl},
+    };
+    // Two columns: "Enable WCS" over "Enable FPS", "Enable View Cube" over "Enable Grid".
+    static inline const Box render[] = {
+        {"Enable WCS", &Page::m_wcs, &G::enableWcs, &Page::wrEnableWcs},
+        {"Enable FPS", &Page::m_fps, &G::enableFps, &Page::wrEnableFps},
+        {"Enable View Cube", &Page::m_viewCube, &G::enableViewCube, &Page::wrEnableViewCube},
+        {"Enable Grid", &Page::m_grid, &G::enableGrid, &Page::wrEnableGrid},
+    };
+    static inline const std::span<const Box> all[] = {display, common, navigation, lsf, render};
+};
 
 KvLmUIGeneralParamsPage::KvLmUIGeneralParamsPage(const GeneralParams& params,
                                                  ImportParamsSet* importParams, QWidget* parent)
@@ -33,19 +72,47 @@ KvLmUIGeneralParamsPage::KvLmUIGeneralParamsPage(const GeneralParams& params,
     copyGeneralParams(m_working, params);
 
     auto* grid = new QGridLayout;
-    auto group = [&](const QString& title, int row, int column) {
-        auto* box = new QGroupBox(title, this);
-        grid->addWidget(box, row, column);
-        return box;
-    };
-    auto check = [](const QString& text, QWidget* parent, QBoxLayout* layout) {
-        auto* box = new QCheckBox(text, parent);
-        layout->addWidget(box);
-        return box;
-    };
+    buildDisplayGroup(addGroup(grid, QStringLiteral("Display"), 0, 0));
+    buildCommonGroup(addGroup(grid, QStringLiteral("Common"), 0, 1));
+    buildNavigationGroup(addGroup(grid, QStringLiteral("Navigation"), 1, 0));
+    QGroupBox* lsf = addGroup(grid, QStringLiteral("LSF"), 1, 1);
+    addBoxes(Rows::lsf, lsf, new QVBoxLayout(lsf));
+    buildRenderGroup(addGroup(grid, QStringLiteral("Render"), 2, 0));
+    buildPropertiesGroup(addGroup(grid, QStringLiteral("Properties type"), 2, 1));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addStretch();
 
-    // Display: the device and its options. These boxes are connected as they are made.
-    QGroupBox* display = group(QStringLiteral("Display"), 0, 0);
+    fillRows();
+    connect(m_zoomStep, &QDoubleSpinBox::editingFinished, this,
+            &KvLmUIGeneralParamsPage::wrZoomStepSl);
+    checkDeviceOptions(m_device->currentText());
+    m_ready = true;
+}
+
+QGroupBox* KvLmUIGeneralParamsPage::addGroup(QGridLayout* grid, const QString& title, int row,
+                                             int column) {
+    auto* box = new QGroupBox(title, this);
+    grid->addWidget(box, row, column);
+    return box;
+}
+
+// Each box is connected as it is made: its slot stores the value the rows show, or is gated.
+void KvLmUIGeneralParamsPage::addBoxes(std::span<const Box> rows, QWidget* group,
+                                       QBoxLayout* layout) {
+    for (const Box& r : rows) {
+        if (r.perFormatHides && m_perFormatVectorization)
+            continue;
+        auto* box = new QCheckBox(QString::fromUtf8(r.caption), group);
+        if (layout)
+            layout->addWidget(box);
+        this->*r.box = box;
+        connect(box, &QCheckBox::stateChanged, this, r.slot);
+    }
+}
+
+// A line with "<b>Device:</b>" and the device list, then the device's options.
+void KvLmUIGeneralParamsPage::buildDisplayGroup(QGroupBox* display) {
     auto* displayLayout = new QVBoxLayout(display);
     auto* deviceRow = new QHBoxLayout;
     deviceRow->addWidget(new QLabel(QStringLiteral("<b>Device:</b>"), display));
@@ -56,29 +123,14 @@ KvLmUIGeneralParamsPage::KvLmUIGeneralParamsPage(const GeneralParams& params,
     displayLayout->addLayout(deviceRow);
     connect(m_device, &QComboBox::textActivated, this,
             &KvLmUIGeneralParamsPage::checkDeviceOptions);
-    m_doubleBuffer = check(QStringLiteral("Double Buffering"), display, displayLayout);
-    connect(m_doubleBuffer, &QCheckBox::stateChanged, this,
-            &KvLmUIGeneralParamsPage::wrDoubleBufferEnabled);
-    m_softwareHlr = check(QStringLiteral("Software HLR"), display, displayLayout);
-    connect(m_softwareHlr, &QCheckBox::stateChanged, this,
-            &KvLmUIGeneralParamsPage::wrEnableSoftwareHLR);
-    m_visualStyles = check(QStringLiteral("Use Visual Styles"), display, displayLayout);
-    connect(m_visualStyles, &QCheckBox::stateChanged, this,
-            &KvLmUIGeneralParamsPage::wrUseVisualStyles);
-    m_overlayBuffers = check(QStringLiteral("Use Overlay Buffers"), display, displayLayout);
-    connect(m_overlayBuffers, &QCheckBox::stateChanged, this,
-            &KvLmUIGeneralParamsPage::wrUseOverlayBuffers);
-    if (!m_perFormatVectorization) {
-        m_sceneGraph = check(QStringLiteral("Use Internal Scene Graph"), display, displayLayout);
-        connect(m_sceneGraph, &QCheckBox::stateChanged, this,
-                &KvLmUIGeneralParamsPage::wrUseSceneGraph);
-    }
+    addBoxes(Rows::display, display, displayLayout);
+}
 
-    QGroupBox* common = group(QStringLiteral("Common"), 0, 1);
+// Two boxes, then "Selectability:" (unless the import forms carry it) and "Import
+// parameters:" beside their controls.
+void KvLmUIGeneralParamsPage::buildCommonGroup(QGroupBox* common) {
     auto* commonLayout = new QVBoxLayout(common);
-    m_isolateHide = check(QStringLiteral("Isolate/Hide per session"), common, commonLayout);
-    m_gpuSelection =
-        check(QStringLiteral("Use GPU for selection while hovering"), common, commonLayout);
+    addBoxes(Rows::common, common, commonLayout);
     auto* columns = new QGridLayout;
     int row = 0;
     if (!m_perFormatVectorization) {
@@ -97,10 +149,11 @@ KvLmUIGeneralParamsPage::KvLmUIGeneralParamsPage(const GeneralParams& params,
     connect(m_importButton, &QPushButton::clicked, this, &KvLmUIGeneralParamsPage::importBtnDownSl);
     columns->addWidget(m_importButton, row, 1);
     commonLayout->addLayout(columns);
+}
 
-    QGroupBox* navigation = group(QStringLiteral("Navigation"), 1, 0);
+void KvLmUIGeneralParamsPage::buildNavigationGroup(QGroupBox* navigation) {
     auto* navigationLayout = new QVBoxLayout(navigation);
-    m_animation = check(QStringLiteral("Use animation"), navigation, navigationLayout);
+    addBoxes(Rows::navigation, navigation, navigationLayout);
     auto* zoomRow = new QHBoxLayout;
     zoomRow->addWidget(new QLabel(QStringLiteral("Zoom step:"), navigation));
     m_zoomStep = new QDoubleSpinBox(navigation);
@@ -109,29 +162,18 @@ KvLmUIGeneralParamsPage::KvLmUIGeneralParamsPage(const GeneralParams& params,
     zoomRow->addWidget(m_zoomStep);
     zoomRow->addStretch();
     navigationLayout->addLayout(zoomRow);
+}
 
-    QGroupBox* lsf = group(QStringLiteral("LSF"), 1, 1);
-    auto* lsfLayout = new QVBoxLayout(lsf);
-    m_partialIndexes = check(QStringLiteral("Partial indexing"), lsf, lsfLayout);
-    connect(m_partialIndexes, &QCheckBox::stateChanged, this,
-            &KvLmUIGeneralParamsPage::wrPartialIndexes);
-    m_partialOpen = check(QStringLiteral("Partial open"), lsf, lsfLayout);
-    connect(m_partialOpen, &QCheckBox::stateChanged, this, &KvLmUIGeneralParamsPage::wrPartialOpen);
-    m_mtOpen = check(QStringLiteral("MT Open"), lsf, lsfLayout);
-    connect(m_mtOpen, &QCheckBox::stateChanged, this, &KvLmUIGeneralParamsPage::wrMtOpenSl);
-
-    QGroupBox* render = group(QStringLiteral("Render"), 2, 0);
+void KvLmUIGeneralParamsPage::buildRenderGroup(QGroupBox* render) {
     auto* renderLayout = new QGridLayout(render);
-    m_wcs = new QCheckBox(QStringLiteral("Enable WCS"), render);
-    m_fps = new QCheckBox(QStringLiteral("Enable FPS"), render);
-    m_viewCube = new QCheckBox(QStringLiteral("Enable View Cube"), render);
-    m_grid = new QCheckBox(QStringLiteral("Enable Grid"), render);
+    addBoxes(Rows::render, render, nullptr);
     renderLayout->addWidget(m_wcs, 0, 0);
     renderLayout->addWidget(m_fps, 1, 0);
     renderLayout->addWidget(m_viewCube, 0, 1);
     renderLayout->addWidget(m_grid, 1, 1);
+}
 
-    QGroupBox* properties = group(QStringLiteral("Properties type"), 2, 1);
+void KvLmUIGeneralParamsPage::buildPropertiesGroup(QGroupBox* properties) {
     auto* propertiesLayout = new QHBoxLayout(properties);
     propertiesLayout->addWidget(new QLabel(QStringLiteral("Properties type:"), properties));
     m_propertiesType = new QComboBox(properties);
@@ -139,28 +181,6 @@ KvLmUIGeneralParamsPage::KvLmUIGeneralParamsPage(const GeneralParams& params,
     propertiesLayout->addWidget(m_propertiesType);
     connect(m_propertiesType, QOverload<int>::of(&QComboBox::activated), this,
             &KvLmUIGeneralParamsPage::checkPropertiesTypeOptions);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addStretch();
-
-    fillRows();
-
-    connect(m_isolateHide, &QCheckBox::stateChanged, this,
-            &KvLmUIGeneralParamsPage::wrIsolateHideSl);
-    connect(m_gpuSelection, &QCheckBox::stateChanged, this,
-            &KvLmUIGeneralParamsPage::wrUseGPUForSelectionSl);
-    connect(m_animation, &QCheckBox::stateChanged, this,
-            &KvLmUIGeneralParamsPage::wrUseAnimationSl);
-    connect(m_zoomStep, &QDoubleSpinBox::editingFinished, this,
-            &KvLmUIGeneralParamsPage::wrZoomStepSl);
-    connect(m_wcs, &QCheckBox::stateChanged, this, &KvLmUIGeneralParamsPage::wrEnableWcs);
-    connect(m_fps, &QCheckBox::stateChanged, this, &KvLmUIGeneralParamsPage::wrEnableFps);
-    connect(m_viewCube, &QCheckBox::stateChanged, this, &KvLmUIGeneralParamsPage::wrEnableViewCube);
-    connect(m_grid, &QCheckBox::stateChanged, this, &KvLmUIGeneralParamsPage::wrEnableGrid);
-
-    checkDeviceOptions(m_device->currentText());
-    m_ready = true;
 }
 
 KvLmUIGeneralParamsPage::~KvLmUIGeneralParamsPage() = default;
@@ -174,12 +194,11 @@ void KvLmUIGeneralParamsPage::setLinkedPages(KvLmUIPerformanceParamsPage* perfor
 void KvLmUIGeneralParamsPage::fillRows() {
     const GeneralParams& p = m_working;
     const bool wasReady = m_ready;
-    m_mtOpen->setChecked(p.mtOpen);
-    m_isolateHide->setChecked(p.isolateHidePerSession);
-    if (m_selectability)
-        m_selectability->setCurrentText(p.selectability);
-    m_partialIndexes->setChecked(p.partialIndexes);
-    m_partialOpen->setChecked(p.partialOpen);
+    for (const auto& rows : Rows::all)
+        for (const Box& r : rows)
+            if (QCheckBox* box = this->*r.box)
+                box->setChecked(p.*r.field);
+    // "MT Open" is greyed and shown off while scene streams open partially; its field stays.
     if (p.partialOpen) {
         m_ready = false;
         m_mtOpen->setChecked(false);
@@ -188,32 +207,15 @@ void KvLmUIGeneralParamsPage::fillRows() {
     } else {
         m_mtOpen->setEnabled(true);
     }
-    m_animation->setChecked(p.useAnimation);
-    m_gpuSelection->setChecked(p.useGpuForSelection);
+    if (m_selectability)
+        m_selectability->setCurrentText(p.selectability);
     m_zoomStep->setValue(p.zoomStep);
-    m_wcs->setChecked(p.enableWcs);
-    m_fps->setChecked(p.enableFps);
-    m_grid->setChecked(p.enableGrid);
-    m_viewCube->setChecked(p.enableViewCube);
     m_device->setCurrentText(generalDeviceName(p.device));
-    m_doubleBuffer->setChecked(p.doubleBufferEnabled);
-    m_softwareHlr->setChecked(p.enableSoftwareHLR);
-    m_visualStyles->setChecked(p.useVisualStyles);
-    m_overlayBuffers->setChecked(p.useOverlayBuffers);
-    if (m_sceneGraph)
-        m_sceneGraph->setChecked(p.useSceneGraph);
     m_propertiesType->setCurrentIndex(p.propertiesType);
 }
 
 void KvLmUIGeneralParamsPage::checkDeviceOptions(const QString& name) {
-    if (name == QLatin1String("GDI"))
-        m_working.device = 4;
-    else if (name == QLatin1String("OpenGLES2"))
-        m_working.device = 0;
-    else if (name == QLatin1String("OpenGL"))
-        m_working.device = 1;
-    else if (name == QLatin1String("DirectX"))
-        m_working.device = 3;
+    m_working.device = generalDeviceCode(name, m_working.device);
     const bool gdi = name == QLatin1String("GDI");
     const bool es2 = name == QLatin1String("OpenGLES2");
     m_ready = false;

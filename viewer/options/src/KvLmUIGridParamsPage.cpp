@@ -91,7 +91,31 @@ KvLmUIGridParamsPage::KvLmUIGridParamsPage(const GridParams& params, QWidget* pa
     copyGridParams(m_working, params);
 
     auto* layout = new QVBoxLayout(this);
+    buildCommonGroup(layout);
+    buildTypeAndStyleGroups(layout);
+    buildStepGroup(layout);
+    buildCountGroup(layout);
+    buildMinorGroup(layout);
+    buildColourGroup(layout);
 
+    // Filled before any signal is connected, so filling writes nothing back.
+    updateControls();
+    connectControls();
+
+    onOffOptions();
+    minorOptOnOffSl();
+    m_working.firstCount = m_firstCount->value();
+    m_working.secondCount = m_secondCount->value();
+    autoRegenRule();
+}
+
+KvLmUIGridParamsPage::~KvLmUIGridParamsPage() {
+    destroyGridParams(m_committed);
+    destroyGridParams(m_working);
+}
+
+// The "Common" group: automatic regeneration, the minimum cell area and the origin.
+void KvLmUIGridParamsPage::buildCommonGroup(QVBoxLayout* layout) {
     auto* common = new QGroupBox(QStringLiteral("Common"), this);
     auto* commonLayout = new QVBoxLayout(common);
     commonLayout->setSpacing(7);
@@ -109,7 +133,10 @@ KvLmUIGridParamsPage::KvLmUIGridParamsPage(const GridParams& params, QWidget* pa
     commonLayout->addLayout(regenRow);
     commonLayout->addLayout(pointRow(QStringLiteral("Origin"), m_origin, -9999.0, common));
     layout->addWidget(common);
+}
 
+// The "Type" and "Style" groups side by side.
+void KvLmUIGridParamsPage::buildTypeAndStyleGroups(QVBoxLayout* layout) {
     auto* typeStyle = new QHBoxLayout;
     auto* type = new QGroupBox(QStringLiteral("Type"), this);
     auto* typeLayout = new QVBoxLayout(type);
@@ -132,13 +159,19 @@ KvLmUIGridParamsPage::KvLmUIGridParamsPage(const GridParams& params, QWidget* pa
     styleLayout->addLayout(crossRow);
     typeStyle->addWidget(style);
     layout->addLayout(typeStyle);
+}
 
+// The "Step" group: the two axis points.
+void KvLmUIGridParamsPage::buildStepGroup(QVBoxLayout* layout) {
     auto* step = new QGroupBox(QStringLiteral("Step"), this);
     auto* stepLayout = new QVBoxLayout(step);
     stepLayout->addLayout(pointRow(QStringLiteral("First point"), m_firstPoint, 0.0, step));
     stepLayout->addLayout(pointRow(QStringLiteral("Second point"), m_secondPoint, 0.0, step));
     layout->addWidget(step);
+}
 
+// The "Count" group.
+void KvLmUIGridParamsPage::buildCountGroup(QVBoxLayout* layout) {
     auto* count = new QGroupBox(QStringLiteral("Count"), this);
     auto* countLayout = new QHBoxLayout(count);
     m_firstCount = new QSpinBox(count);
@@ -150,7 +183,10 @@ KvLmUIGridParamsPage::KvLmUIGridParamsPage(const GridParams& params, QWidget* pa
     countLayout->addWidget(new QLabel(QStringLiteral("Second count"), count));
     countLayout->addWidget(m_secondCount);
     layout->addWidget(count);
+}
 
+// The "Minor settings" group.
+void KvLmUIGridParamsPage::buildMinorGroup(QVBoxLayout* layout) {
     auto* minor = new QGroupBox(QStringLiteral("Minor settings"), this);
     auto* minorLayout = new QHBoxLayout(minor);
     m_minorGrid = new QCheckBox(QStringLiteral("Enable minor grid"), minor);
@@ -165,7 +201,10 @@ KvLmUIGridParamsPage::KvLmUIGridParamsPage(const GridParams& params, QWidget* pa
     minorLayout->addWidget(m_yDivideLabel);
     minorLayout->addWidget(m_yDivide);
     layout->addWidget(minor);
+}
 
+// The "Color of Grid" group.
+void KvLmUIGridParamsPage::buildColourGroup(QVBoxLayout* layout) {
     auto* colors = new QGroupBox(QStringLiteral("Color of Grid"), this);
     auto* colorsLayout = new QHBoxLayout(colors);
     m_major = new QPushButton(QStringLiteral("Major"), colors);
@@ -173,9 +212,10 @@ KvLmUIGridParamsPage::KvLmUIGridParamsPage(const GridParams& params, QWidget* pa
     colorsLayout->addWidget(m_major);
     colorsLayout->addWidget(m_minor);
     layout->addWidget(colors);
+}
 
-    updateControls();
-
+// Each control to the slot that writes its field.
+void KvLmUIGridParamsPage::connectControls() {
     using Page = KvLmUIGridParamsPage;
     connect(m_major, &QPushButton::clicked, this, &Page::majorClrSl);
     connect(m_minor, &QPushButton::clicked, this, &Page::minorClrSl);
@@ -198,17 +238,6 @@ KvLmUIGridParamsPage::KvLmUIGridParamsPage(const GridParams& params, QWidget* pa
     connect(m_minorGrid, &QCheckBox::stateChanged, this, &Page::wrMinorGrid);
     connect(m_xDivide, QOverload<int>::of(&QSpinBox::valueChanged), this, &Page::wrMinorXDiv);
     connect(m_yDivide, QOverload<int>::of(&QSpinBox::valueChanged), this, &Page::wrMinorYDiv);
-
-    onOffOptions();
-    minorOptOnOffSl();
-    m_working.firstCount = m_firstCount->value();
-    m_working.secondCount = m_secondCount->value();
-    autoRegenRule();
-}
-
-KvLmUIGridParamsPage::~KvLmUIGridParamsPage() {
-    destroyGridParams(m_committed);
-    destroyGridParams(m_working);
 }
 
 void KvLmUIGridParamsPage::updateControls() {

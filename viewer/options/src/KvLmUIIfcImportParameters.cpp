@@ -1,6 +1,8 @@
 // The IFC import options form and its modeler pages.
 #include <ViewerOptions/KvLmUIImportForms.h>
 
+#include "KvLmUIFormTable.h"
+
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerShellBase/KvViewerSettings.h>
 
@@ -28,6 +30,8 @@
 #include <cmath>
 
 namespace {
+using Table = KvLmUIFormTable;
+
 const QString kIfc = QStringLiteral("settings/import_params/ifc/");
 
 QColor colourOf(uint32_t v) {
@@ -129,6 +133,24 @@ void KvLmUIIfcFMParameters::getParams(KvLmIfcImportParams& params) {
     if (m_heldMax != params.getMaxPerCircle())
         params.setMaxPerCircle(m_heldMax);
 }
+
+struct KvLmUIIfcImportParameters::Rows
+    : KvLmUIRowTypes<KvLmUIIfcImportParameters, KvLmIfcImportParams> {
+    // Both colours default to the parameter object's own.
+    static inline const Colour colour{"default_color",     "Default entity color",
+                                      &D::m_colourValue,   &D::setColourValue,
+                                      &P::getDefaultColor, &P::setDefaultColor};
+    static inline const Colour background{"bgcolor",      "Background color",
+                                          &D::m_bgColour, &D::setBackgroundColour,
+                                          &P::getBGColor, &P::setBGColor};
+    static inline const KvLmUISwitchRow<D> switches[] = {
+        {"dontshow", "Don't show this dialog again", &D::m_dontShow, nullptr, true},
+        {"usecustombg", "Use custom background color", &D::m_useCustomBg, &D::enableBgColor},
+        {"usemultithreading", "Multi-threaded Loading", &D::m_multithreading,
+         &D::enableMultithreading},
+        {"is_log_on", "Enable logging", &D::m_logging, &D::enableLogging},
+    };
+};
 
 KvLmUIIfcImportParameters::KvLmUIIfcImportParameters(KvLmIfcImportParams& params,
                                                      bool modelHubOptions, bool hideExtraRows,
@@ -232,15 +254,10 @@ KvLmUIIfcImportParameters::KvLmUIIfcImportParameters(KvLmIfcImportParams& params
     connect(m_facet, &QRadioButton::clicked, this, &KvLmUIIfcImportParameters::setFMWidget);
     connect(m_brep, &QRadioButton::clicked, this, &KvLmUIIfcImportParameters::setBrepWidget);
     connect(m_spatial, &QRadioButton::clicked, this, &KvLmUIIfcImportParameters::setSpaWidget);
-    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
-            &KvLmUIIfcImportParameters::updateParams);
-    connect(this, &QDialog::accepted, this, &KvLmUIIfcImportParameters::applyParams);
-    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
-            &KvLmUIIfcImportParameters::resetImportParams);
     connect(m_buttonBox, &QDialogButtonBox::accepted, this,
             &KvLmUIIfcImportParameters::getParamsFromDialog);
     connect(m_colourButton, &QPushButton::clicked, this, &KvLmUIIfcImportParameters::changeColor);
-    m_constructed = true;
+    Table::finish(*this);
 }
 
 void KvLmUIIfcImportParameters::paintBackground(const QColor& c) {
@@ -253,12 +270,27 @@ void KvLmUIIfcImportParameters::showPage(int page, uint8_t type) {
     QTimer::singleShot(20, this, &KvLmUIIfcImportParameters::updateDialogSize);
 }
 
+QVector<KvLmUIFormOption> KvLmUIIfcImportParameters::options() const {
+    QVector<KvLmUIFormOption> out = Table::options(Rows::colour);
+    out.push_back({QStringLiteral("Choose Modeler"), -1, QStringLiteral("modeler_type")});
+    out.push_back({QStringLiteral("Deviation:"), -1, QStringLiteral("deviation")});
+    out.push_back({QStringLiteral("Min per circle:"), -1, QStringLiteral("minpercircle")});
+    out.push_back({QStringLiteral("Max per circle:"), -1, QStringLiteral("maxpercircle")});
+    out += Table::options(Rows::background, Rows::switches);
+    out.push_back({QStringLiteral("Threads Number:"), -1, QStringLiteral("threadscount")});
+    if (m_mhbCache)
+        out.push_back({m_mhbCache->text(), -1, QStringLiteral("need_collect_mhb_prop")});
+    return out;
+}
+
+void KvLmUIIfcImportParameters::setBackgroundColour(uint32_t value) {
+    m_bgColour = value;
+    paintBackground(colourOf(value));
+}
+
 void KvLmUIIfcImportParameters::updateParams() {
     const auto settings = openViewerSettings();
-    const uint32_t colour = readColour(kIfc + "default_color", m_params.getDefaultColor());
-    if (colour != m_params.getDefaultColor())
-        m_params.setDefaultColor(colour);
-    setColourValue(colour);
+    Table::load(*this, m_params, Rows::colour, m_params, kIfc);
     m_modelerType =
         uint8_t(settings->value(kIfc + "modeler_type", int(m_params.getModelerType())).toUInt());
     if (m_modelerType == 0) {
@@ -287,17 +319,8 @@ void KvLmUIIfcImportParameters::updateParams() {
     if (differs(maxPer, m_params.getMaxPerCircle()))
         m_params.setMaxPerCircle(maxPer);
     static_cast<KvLmUIIfcParameters*>(m_pages->widget(0))->showParams(m_params);
-    m_bgColour = readColour(kIfc + "bgcolor", m_params.getBGColor());
-    if (m_bgColour != m_params.getBGColor())
-        m_params.setBGColor(m_bgColour);
-    paintBackground(colourOf(m_bgColour));
-    m_useCustomBg->setChecked(settings->value(kIfc + "usecustombg", false).toBool());
-    customBackground(m_useCustomBg->isChecked());
-    m_multithreading->setChecked(settings->value(kIfc + "usemultithreading", false).toBool());
-    m_threads->setEnabled(m_multithreading->isChecked());
-    m_params.setEnableMultithreading(m_multithreading->isChecked());
-    m_logging->setChecked(settings->value(kIfc + "is_log_on", false).toBool());
-    m_params.setIsLogOn(m_logging->isChecked());
+    Table::load(*this, m_params, Rows::background, m_params, kIfc);
+    Table::load(*this, Rows::switches, kIfc);
     const qlonglong n = settings->value(kIfc + "threadscount", 4).toLongLong();
     m_threads->setCurrentIndex(int(std::clamp<qlonglong>(n, 2, 6) - 2));
     if (m_mhbCache) {
@@ -325,29 +348,15 @@ void KvLmUIIfcImportParameters::customBackground(bool on) {
 
 void KvLmUIIfcImportParameters::applyParams() {
     const auto settings = openViewerSettings();
-    if (m_colourValue != m_params.getDefaultColor()) {
-        m_params.setDefaultColor(m_colourValue);
-        settings->setValue(kIfc + "default_color", qulonglong(m_params.getDefaultColor()));
-    }
+    Table::store(*this, m_params, Rows::colour, *settings, kIfc);
     static_cast<KvLmUIIfcParameters*>(m_pages->currentWidget())->applyParams(m_params, *settings);
     settings->setValue(kIfc + "modeler_type", int(m_params.getModelerType()));
     if (m_mhbCache && m_mhbCache->isChecked() != m_params.getNeedCollectPropertiesInMHB()) {
         m_params.setNeedCollectPropertiesInMHB(m_mhbCache->isChecked());
         settings->setValue(kIfc + "need_collect_mhb_prop", m_mhbCache->isChecked());
     }
-    if (settings->value(kIfc + "dontshow", true).toBool() != m_dontShow->isChecked())
-        settings->setValue(kIfc + "dontshow", m_dontShow->isChecked());
-    if (settings->value(kIfc + "usecustombg", false).toBool() != m_useCustomBg->isChecked())
-        settings->setValue(kIfc + "usecustombg", m_useCustomBg->isChecked());
-    if (m_bgColour != m_params.getBGColor()) {
-        m_params.setBGColor(m_bgColour);
-        settings->setValue(kIfc + "bgcolor", qulonglong(m_params.getBGColor()));
-    }
-    if (settings->value(kIfc + "usemultithreading", false).toBool() !=
-        m_multithreading->isChecked())
-        settings->setValue(kIfc + "usemultithreading", m_multithreading->isChecked());
-    if (settings->value(kIfc + "is_log_on", false).toBool() != m_logging->isChecked())
-        settings->setValue(kIfc + "is_log_on", m_logging->isChecked());
+    Table::store(*this, Rows::switches, *settings, kIfc);
+    Table::store(*this, m_params, Rows::background, *settings, kIfc);
     // The list already set the object's count when it was chosen: the store is compared too.
     const uint16_t count = uint16_t(m_threads->currentIndex() + 2);
     const bool storedDiffers = settings->value(kIfc + "threadscount", 4).toLongLong() != count;

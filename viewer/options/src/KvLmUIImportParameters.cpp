@@ -127,6 +127,10 @@ QString KvLmUIImportParameters::numberText(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+QVector<KvLmUIFormOption> KvLmUIImportParameters::options() const {
+    return {};
+}
+
 uint32_t KvLmUIImportParameters::readColour(const QString& key, uint32_t def) {
     return uint32_t(openViewerSettings()->value(key, qulonglong(def)).toULongLong() & 0xFFFFFFFFu);
 }

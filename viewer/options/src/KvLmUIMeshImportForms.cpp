@@ -1,6 +1,8 @@
 // The STL and OBJ import options forms.
 #include <ViewerOptions/KvLmUIImportForms.h>
 
+#include "KvLmUIFormTable.h"
+
 #include <ViewerShellBase/KvViewerSettings.h>
 
 #include <LM_Orrery/KvLmImportParams.h>
@@ -13,15 +15,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kStl = QStringLiteral("settings/import_params/stl/");
-const QString kObj = QStringLiteral("settings/import_params/obj/");
+using Table = KvLmUIFormTable;
 
-uint8_t withBit(uint8_t flag, int bit, bool on) {
-    return on ? uint8_t(flag | (1u << bit)) : uint8_t(flag & ~(1u << bit));
-}
-bool bitOf(uint32_t flag, int bit) {
-    return (flag >> bit) & 1u;
-}
 QFrame* line(QWidget* owner) {
     auto* f = new QFrame(owner);
     f->setFrameShape(QFrame::HLine);
@@ -30,15 +25,67 @@ QFrame* line(QWidget* owner) {
 }
 } // namespace
 
+struct KvLmUIStlImportParameters::Rows
+    : KvLmUIRowTypes<KvLmUIStlImportParameters, KvLmStlImportParams> {
+    static inline const Flag flags[] = {
+        {0, "Fix normals", &D::m_fixNormals, &P::getFixNormals, &P::setFixNormals},
+        {1, "Unify duplicated vertices", &D::m_unifyVertices, &P::getUnifyDuplicatedVertices,
+         &P::setUnifyDuplicatedVertices},
+        {2, "Calculate normals at vertices", &D::m_normalsAtVertices, &P::getCalcNormalsAtVertices,
+         &P::setCalcNormalsAtVertices},
+        {3, "Don't show this dialog again", &D::m_dontShow},
+    };
+    static inline const Colour colour{"default_color",    "Default color:",    &D::m_colourValue,
+                                      &D::setColourValue, &P::getDefaultColor, &P::setDefaultColor};
+    static inline const Steps steps{
+        .family = "stl",
+        .flagMask = 0xFF,
+        .load = {Flags{flags}, &colour},
+        .store = {&colour, Flags{flags}},
+        .vectorization = "Stl",
+    };
+};
+
+struct KvLmUIObjImportParameters::Rows
+    : KvLmUIRowTypes<KvLmUIObjImportParameters, KvLmObjImportParams> {
+    static inline const Flag flags[] = {
+        {1, "Flip UV coordinate system", &D::m_flipUv, &P::getBrepFlipUVCoordinates,
+         &P::setBrepFlipUVCoordinates},
+        {2, "Import Brep As Brep", &D::m_brepAsBrep, &P::getImportBrepAsBrep,
+         &P::setImportBrepAsBrep},
+        {3, "Calculate normals at vertices", &D::m_normals, &P::getCalculateNormals,
+         &P::setCalculateNormals},
+        {0, "Don't show this dialog again", &D::m_dontShow},
+    };
+    // Applied in the order the rows stand on the form.
+    static constexpr int storeOrder[] = {2, 0, 1, 3};
+    static inline const Colour colour{"default_color",
+                                      "Default color:",
+                                      &D::m_colourValue,
+                                      &D::setColourValue,
+                                      &P::getDefaultColor,
+                                      &P::setDefaultColor,
+                                      true};
+    static inline const Steps steps{
+        .family = "obj",
+        .flagMask = 0xFF,
+        .load = {&colour, Flags{flags}},
+        .store = {Flags{flags, storeOrder}, &colour},
+        .vectorization = "Obj",
+        .plainFlag = true,
+    };
+};
+
 KvLmUIStlImportParameters::KvLmUIStlImportParameters(KvLmStlImportParams& params,
                                                      bool modelHubOptions, bool hideExtraRows,
                                                      QWidget* parent)
     : KvLmUIImportParameters(parent)
-    , m_fixNormals(new QCheckBox(QStringLiteral("Fix normals"), this))
-    , m_unifyVertices(new QCheckBox(QStringLiteral("Unify duplicated vertices"), this))
-    , m_normalsAtVertices(new QCheckBox(QStringLiteral("Calculate normals at vertices"), this))
     , m_params(params)
     , m_rows(new QVBoxLayout()) {
+    using D = KvLmUIStlImportParameters;
+    Table::makeBox(*this, Rows::flags, &D::m_fixNormals);
+    Table::makeBox(*this, Rows::flags, &D::m_unifyVertices);
+    Table::makeBox(*this, Rows::flags, &D::m_normalsAtVertices);
     m_object = &params;
     m_modelHubOptions = modelHubOptions;
     m_rows->addWidget(m_fixNormals);
@@ -52,81 +99,21 @@ KvLmUIStlImportParameters::KvLmUIStlImportParameters(KvLmStlImportParams& params
     outer->addStretch();
     addCommonRows(outer, false, hideExtraRows, false);
     setWindowTitle(QStringLiteral("Stl import parameters"));
-    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
-            &KvLmUIStlImportParameters::updateParams);
-    connect(this, &QDialog::accepted, this, &KvLmUIStlImportParameters::applyParams);
-    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
-            &KvLmUIStlImportParameters::resetImportParams);
-    m_constructed = true;
+    KvLmUIFormTable::finish(*this);
 }
 
-void KvLmUIStlImportParameters::updateParams() {
-    const KvLmStlImportParams fresh;
-    const uint32_t def = uint32_t(fresh.getFixNormals()) |
-                         uint32_t(fresh.getUnifyDuplicatedVertices()) << 1 |
-                         uint32_t(fresh.getCalcNormalsAtVertices()) << 2;
-    m_flag = uint8_t(openViewerSettings()->value(kStl + "flag", def).toUInt());
-    if (bitOf(m_flag, 0) != m_params.getFixNormals())
-        m_params.setFixNormals(bitOf(m_flag, 0));
-    m_fixNormals->setChecked(bitOf(m_flag, 0));
-    if (bitOf(m_flag, 1) != m_params.getUnifyDuplicatedVertices())
-        m_params.setUnifyDuplicatedVertices(bitOf(m_flag, 1));
-    m_unifyVertices->setChecked(bitOf(m_flag, 1));
-    if (bitOf(m_flag, 2) != m_params.getCalcNormalsAtVertices())
-        m_params.setCalcNormalsAtVertices(bitOf(m_flag, 2));
-    m_normalsAtVertices->setChecked(bitOf(m_flag, 2));
-    m_dontShow->setChecked(bitOf(m_flag, 3));
-    const uint32_t colour = readColour(kStl + "default_color", fresh.getDefaultColor());
-    if (colour != m_params.getDefaultColor())
-        m_params.setDefaultColor(colour);
-    setColourValue(colour);
-    loadVectorizationSettings(QStringLiteral("Stl"));
-}
-
-void KvLmUIStlImportParameters::applyParams() {
-    if (m_colourValue != m_params.getDefaultColor()) {
-        m_params.setDefaultColor(m_colourValue);
-        openViewerSettings()->setValue(kStl + "default_color",
-                                       qulonglong(m_params.getDefaultColor()));
-    }
-    bool changed = false;
-    auto& params = m_params;
-    const auto take = [&](QCheckBox* box, bool current, void (KvLmStlImportParams::*set)(bool),
-                          int bit) {
-        if (box->isChecked() == current)
-            return;
-        (params.*set)(box->isChecked());
-        m_flag = withBit(m_flag, bit, box->isChecked());
-        changed = true;
-    };
-    take(m_fixNormals, m_params.getFixNormals(), &KvLmStlImportParams::setFixNormals, 0);
-    take(m_unifyVertices, m_params.getUnifyDuplicatedVertices(),
-         &KvLmStlImportParams::setUnifyDuplicatedVertices, 1);
-    take(m_normalsAtVertices, m_params.getCalcNormalsAtVertices(),
-         &KvLmStlImportParams::setCalcNormalsAtVertices, 2);
-    if (m_dontShow->isChecked() != bitOf(m_flag, 3)) {
-        m_flag = withBit(m_flag, 3, m_dontShow->isChecked());
-        changed = true;
-    }
-    if (changed)
-        openViewerSettings()->setValue(kStl + "flag", int(m_flag));
-    applyTransform(m_params);
-    saveVectorizationSettings(QStringLiteral("Stl"));
-}
-
-void KvLmUIStlImportParameters::resetImportParams() {
-    removeImportSettings(QStringLiteral("stl"));
-}
+KVLMUI_FORM_STEPS(KvLmUIStlImportParameters)
 
 KvLmUIObjImportParameters::KvLmUIObjImportParameters(KvLmObjImportParams& params,
                                                      bool modelHubOptions, bool hideExtraRows,
                                                      QWidget* parent)
     : KvLmUIImportParameters(parent)
     , m_params(params)
-    , m_flipUv(new QCheckBox(QStringLiteral("Flip UV coordinate system"), this))
-    , m_brepAsBrep(new QCheckBox(QStringLiteral("Import Brep As Brep"), this))
-    , m_normals(new QCheckBox(QStringLiteral("Calculate normals at vertices"), this))
     , m_rows(new QVBoxLayout()) {
+    using D = KvLmUIObjImportParameters;
+    Table::makeBox(*this, Rows::flags, &D::m_flipUv);
+    Table::makeBox(*this, Rows::flags, &D::m_brepAsBrep);
+    Table::makeBox(*this, Rows::flags, &D::m_normals);
     m_object = &params;
     m_modelHubOptions = modelHubOptions;
     m_rows->addWidget(new QLabel(QStringLiteral("Normals:"), this));
@@ -144,70 +131,7 @@ KvLmUIObjImportParameters::KvLmUIObjImportParameters(KvLmObjImportParams& params
     outer->addStretch();
     addCommonRows(outer, false, hideExtraRows, false);
     setWindowTitle(QStringLiteral("Obj import parameters"));
-    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
-            &KvLmUIObjImportParameters::updateParams);
-    connect(this, &QDialog::accepted, this, &KvLmUIObjImportParameters::applyParams);
-    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
-            &KvLmUIObjImportParameters::resetImportParams);
-    m_constructed = true;
+    KvLmUIFormTable::finish(*this);
 }
 
-void KvLmUIObjImportParameters::updateParams() {
-    const KvLmObjImportParams fresh;
-    const uint32_t colour = readColour(kObj + "default_color", fresh.getDefaultColor());
-    if (colour != m_params.getDefaultColor())
-        m_params.setDefaultColor(colour);
-    setColourValue(colour);
-    m_flag = uint8_t(openViewerSettings()->value(kObj + "flag", 0).toUInt());
-    if (bitOf(m_flag, 1) != m_params.getBrepFlipUVCoordinates())
-        m_params.setBrepFlipUVCoordinates(bitOf(m_flag, 1));
-    m_flipUv->setChecked(bitOf(m_flag, 1));
-    if (bitOf(m_flag, 2) != m_params.getImportBrepAsBrep())
-        m_params.setImportBrepAsBrep(bitOf(m_flag, 2));
-    m_brepAsBrep->setChecked(bitOf(m_flag, 2));
-    if (bitOf(m_flag, 3) != m_params.getCalculateNormals())
-        m_params.setCalculateNormals(bitOf(m_flag, 3));
-    m_normals->setChecked(bitOf(m_flag, 3));
-    m_dontShow->setChecked(bitOf(m_flag, 0));
-    loadVectorizationSettings(QStringLiteral("Obj"));
-}
-
-void KvLmUIObjImportParameters::applyParams() {
-    uint8_t flag = uint8_t(openViewerSettings()->value(kObj + "flag", 0).toUInt());
-    bool changed = false;
-    auto& params = m_params;
-    const auto take = [&](QCheckBox* box, bool current, void (KvLmObjImportParams::*set)(bool),
-                          int bit, bool (KvLmObjImportParams::*get)() const) {
-        if (box->isChecked() == current)
-            return;
-        (params.*set)(box->isChecked());
-        flag = withBit(flag, bit, (params.*get)());
-        changed = true;
-    };
-    take(m_normals, m_params.getCalculateNormals(), &KvLmObjImportParams::setCalculateNormals, 3,
-         &KvLmObjImportParams::getCalculateNormals);
-    take(m_flipUv, m_params.getBrepFlipUVCoordinates(),
-         &KvLmObjImportParams::setBrepFlipUVCoordinates, 1,
-         &KvLmObjImportParams::getBrepFlipUVCoordinates);
-    take(m_brepAsBrep, m_params.getImportBrepAsBrep(), &KvLmObjImportParams::setImportBrepAsBrep, 2,
-         &KvLmObjImportParams::getImportBrepAsBrep);
-    if (m_colourValue != m_params.getDefaultColor()) {
-        m_params.setDefaultColor(m_colourValue);
-        openViewerSettings()->setValue(kObj + "default_color",
-                                       qulonglong(m_params.getDefaultColor()));
-        changed = true;
-    }
-    if (m_dontShow->isChecked() != bitOf(flag, 0)) {
-        flag = withBit(flag, 0, m_dontShow->isChecked());
-        changed = true;
-    }
-    if (changed)
-        openViewerSettings()->setValue(kObj + "flag", int(flag));
-    m_flag = flag;
-    applyTransform(m_params);
-    saveVectorizationSettings(QStringLiteral("Obj"));
-}
-
-void KvLmUIObjImportParameters::resetImportParams() {
-    removeImportSettings(QStringLiteral("obj"));
-}
+KVLMUI_FORM_STEPS(KvLmUIObjImportParameters)

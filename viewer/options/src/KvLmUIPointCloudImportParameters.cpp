@@ -1,6 +1,8 @@
 // The RCS and point-cloud import options forms and the XYZ preview.
 #include <ViewerOptions/KvLmUIImportForms.h>
 
+#include "KvLmUIFormTable.h"
+
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvViewerSettings.h>
@@ -34,12 +36,7 @@ constexpr int kMinColumnWidth = 100;
 constexpr qint64 kLineKeep = 64 * 1024;
 constexpr qint64 kScanLimit = 64ll * 1024 * 1024;
 
-uint8_t withBit(uint8_t flag, int bit, bool on) {
-    return on ? uint8_t(flag | (1u << bit)) : uint8_t(flag & ~(1u << bit));
-}
-bool bitOf(uint32_t flag, int bit) {
-    return (flag >> bit) & 1u;
-}
+using Table = KvLmUIFormTable;
 
 // Reads lines of a device in 1 MiB blocks, keeping at most kLineKeep bytes of each and
 // reading kScanLimit in all.
@@ -241,6 +238,19 @@ void KvXyzColumn::assignRoles(const KvXyzPreviewScan& scan, QChar separator, QSt
 
 // ---- RCS form ----
 
+struct KvLmUIRcsImportParameters::Rows
+    : KvLmUIRowTypes<KvLmUIRcsImportParameters, KvLmRcsImportParams> {
+    static inline const Flag flags[] = {
+        {1, "Import as RCS point cloud", &D::m_asRcs, &P::getImportAsRcsPointCloud,
+         &P::setImportAsRcsPointCloud, More{.follow = &D::onImportAsRcsPointCloudChanged}},
+        {2, "Use spatial tree for selection", &D::m_spatialTree, &P::getUseSpatialTreeForSelection,
+         &P::setUseSpatialTreeForSelection, More{.given = &D::spatialTreeGiven}},
+        {0, "Don't show this dialog again", &D::m_dontShow},
+    };
+    static inline const Colour colour{"default_color",    "Default color:",    &D::m_colourValue,
+                                      &D::setColourValue, &P::getDefaultColor, &P::setDefaultColor};
+};
+
 KvLmUIRcsImportParameters::KvLmUIRcsImportParameters(KvLmRcsImportParams& params, bool hide,
                                                      QWidget* parent)
     : KvLmUIRcsImportParameters(params, false, hide, parent) {
@@ -250,12 +260,7 @@ KvLmUIRcsImportParameters::KvLmUIRcsImportParameters(KvLmRcsImportParams& params
     outer->addStretch();
     addCommonRows(outer, false, hide, false);
     setWindowTitle(QStringLiteral("Rcs import parameters"));
-    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
-            &KvLmUIRcsImportParameters::updateParams);
-    connect(this, &QDialog::accepted, this, &KvLmUIRcsImportParameters::applyParams);
-    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
-            &KvLmUIRcsImportParameters::resetImportParams);
-    m_constructed = true;
+    KvLmUIFormTable::finish(*this);
 }
 
 KvLmUIRcsImportParameters::KvLmUIRcsImportParameters(KvLmRcsImportParams& params, bool pointCloud,
@@ -279,8 +284,8 @@ QString KvLmUIRcsImportParameters::generalName() const {
 void KvLmUIRcsImportParameters::buildRows() {
     m_pointSize = new QComboBox(this);
     m_pointSize->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    m_asRcs = new QCheckBox(QStringLiteral("Import as RCS point cloud"), this);
-    m_spatialTree = new QCheckBox(QStringLiteral("Use spatial tree for selection"), this);
+    Table::makeBox(*this, Rows::flags, &KvLmUIRcsImportParameters::m_asRcs);
+    Table::makeBox(*this, Rows::flags, &KvLmUIRcsImportParameters::m_spatialTree);
     m_selectabilityLabel = new QLabel(QStringLiteral("Selectability:"), this);
     m_selectability = new QComboBox(this);
     m_selectability->addItems(
@@ -307,82 +312,54 @@ void KvLmUIRcsImportParameters::onImportAsRcsPointCloudChanged(int state) {
     m_selectabilityLabel->setEnabled(on);
 }
 
+QVector<KvLmUIFormOption> KvLmUIRcsImportParameters::options() const {
+    QVector<KvLmUIFormOption> out = Table::options(Rows::flags, Rows::colour);
+    out.prepend({QStringLiteral("Point size:"), -1, QStringLiteral("pointsize")});
+    return out;
+}
+
+bool KvLmUIRcsImportParameters::spatialTreeGiven(bool shown) const {
+    // An RCS point cloud gets no spatial tree; the bit keeps the box's state.
+    return shown && !m_asRcs->isChecked();
+}
+
 void KvLmUIRcsImportParameters::updateParams() {
     const QString group = groupOf(shortName());
     KvLmRcsImportParams fresh;
     if (m_pointCloud)
         fresh.setImportAsRcsPointCloud(false);
-    const uint32_t def = (fresh.getImportAsRcsPointCloud() ? 2u : 0u) |
-                         (fresh.getUseSpatialTreeForSelection() ? 4u : 0u);
-    const auto settings = openViewerSettings();
-    const auto readSize = [&] {
-        const qlonglong v =
-            settings->value(group + "pointsize", int(fresh.getPointSize())).toLongLong();
-        return uint8_t(std::clamp<qlonglong>(v, 1, 3));
-    };
-    uint8_t size = 1;
-    if (m_pointCloud) {
-        m_flag = uint8_t(settings->value(group + "flag", def).toUInt());
-        size = readSize();
-    } else {
-        size = readSize();
-        m_flag = uint8_t(settings->value(group + "flag", def).toUInt());
-    }
+    m_flag = Table::readFlag(group + "flag", Table::defaultFlag(Rows::flags, fresh, false), 0xFF);
+    const qlonglong stored =
+        openViewerSettings()->value(group + "pointsize", int(fresh.getPointSize())).toLongLong();
+    const uint8_t size = uint8_t(std::clamp<qlonglong>(stored, 1, 3));
     if (m_params.getPointSize() != size)
         m_params.setPointSize(size);
     m_pointSize->setCurrentIndex(size - 1);
-    if (bitOf(m_flag, 1) != m_params.getImportAsRcsPointCloud())
-        m_params.setImportAsRcsPointCloud(bitOf(m_flag, 1));
-    m_asRcs->setChecked(bitOf(m_flag, 1));
-    onImportAsRcsPointCloudChanged(m_asRcs->checkState());
-    if (bitOf(m_flag, 2) != m_params.getUseSpatialTreeForSelection())
-        m_params.setUseSpatialTreeForSelection(bitOf(m_flag, 2));
-    m_spatialTree->setChecked(bitOf(m_flag, 2));
+    Table::loadFlags(*this, m_params, Rows::flags, m_flag, group);
     GeneralParams general;
     initGeneralParams(general);
     readGeneralSettings(general, generalName(), false);
     const int index = m_selectability->findText(general.selectability);
     if (index >= 0)
         m_selectability->setCurrentIndex(index);
-    m_dontShow->setChecked(bitOf(m_flag, 0));
-    const uint32_t colour = readColour(group + "default_color", fresh.getDefaultColor());
-    if (colour != m_params.getDefaultColor())
-        m_params.setDefaultColor(colour);
-    setColourValue(colour);
+    Table::load(*this, m_params, Rows::colour, fresh, group);
 }
 
 void KvLmUIRcsImportParameters::applyParams() {
     const QString group = groupOf(shortName());
     const auto settings = openViewerSettings();
-    bool changed = false;
-    if (m_asRcs->isChecked() != m_params.getImportAsRcsPointCloud()) {
-        m_params.setImportAsRcsPointCloud(m_asRcs->isChecked());
-        m_flag = withBit(m_flag, 1, m_asRcs->isChecked());
-        changed = true;
-    }
-    if (m_spatialTree->isChecked() != m_params.getUseSpatialTreeForSelection()) {
-        m_params.setUseSpatialTreeForSelection(m_spatialTree->isChecked() && !m_asRcs->isChecked());
-        m_flag = withBit(m_flag, 2, m_spatialTree->isChecked());
-        changed = true;
-    }
-    if (m_dontShow->isChecked() != bitOf(m_flag, 0)) {
-        m_flag = withBit(m_flag, 0, m_dontShow->isChecked());
-        changed = true;
-    }
-    if (changed)
-        settings->setValue(group + "flag", int(m_flag));
+    if (Table::storeFlags(*this, m_params, Rows::flags, m_flag, false))
+        Table::writeFlag<Rows::D, Rows::P>(*this, Rows::flags, m_flag, *settings, group);
     GeneralParams general;
     initGeneralParams(general);
     readGeneralSettings(general, generalName(), false);
     if (m_selectability->currentText() != general.selectability) {
+        // While the cloud comes in as an RCS point cloud the stored choice stays.
         if (!m_asRcs->isChecked())
             general.selectability = m_selectability->currentText();
         writeGeneralSettings(general, generalName());
     }
-    if (m_colourValue != m_params.getDefaultColor()) {
-        m_params.setDefaultColor(m_colourValue);
-        settings->setValue(group + "default_color", qulonglong(m_params.getDefaultColor()));
-    }
+    Table::store(*this, m_params, Rows::colour, *settings, group);
     if (m_pointSize->currentIndex() >= 0 &&
         uint8_t(m_pointSize->currentIndex() + 1) != m_params.getPointSize()) {
         m_params.setPointSize(uint8_t(m_pointSize->currentIndex() + 1));
@@ -462,12 +439,7 @@ KvLmUIPointCloudImportParameters::KvLmUIPointCloudImportParameters(
         setWindowTitle(QStringLiteral("XYZ import parameters") + m_approx);
     else
         setWindowTitle(QStringLiteral("PTS import parameters"));
-    connect(this, &KvLmUIImportParameters::needUpdateDialog, this,
-            &KvLmUIPointCloudImportParameters::updateParams);
-    connect(this, &QDialog::accepted, this, &KvLmUIPointCloudImportParameters::applyParams);
-    connect(m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
-            &KvLmUIPointCloudImportParameters::resetImportParams);
-    m_constructed = true;
+    KvLmUIFormTable::finish(*this);
 }
 
 void KvLmUIPointCloudImportParameters::buildPreview() {

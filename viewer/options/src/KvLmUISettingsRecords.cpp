@@ -12,51 +12,175 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
+#include <optional>
+#include <utility>
 
 namespace {
-// Bits of "settings/general/flag".
-enum GeneralFlag : uint32_t {
-    kCreateLsf = 1u << 0,
-    kMtOpen = 1u << 1,
-    kIsolateHidePerSession = 1u << 2,
-    kUseAnimation = 1u << 3,
-    kEnableWcs = 1u << 4,
-    kEnableGrid = 1u << 5,
-    kEnableFps = 1u << 6,
-    kPartialIndexes = 1u << 7,
-    kPartialOpen = 1u << 8,
-    kUseGpuForSelection = 1u << 9,
-    kEnableViewCube = 1u << 10,
+// A boolean field kept as one bit of a packed key, and the field's default.
+template <class Record>
+struct Bit {
+    int bit;
+    bool Record::*field;
+    bool initial;
 };
-// Bits of "settings/general/flag_device"; bit 1 is written 0.
-enum DeviceFlag : uint32_t {
-    kDoubleBufferEnabled = 1u << 0,
-    kEnableSoftwareHLR = 1u << 2,
-    kUseVisualStyles = 1u << 3,
-    kUseOverlayBuffers = 1u << 4,
-    kUseSceneGraph = 1u << 5,
-    kBlockCacheInSceneGraph = 1u << 6,
-    kTtfCacheInSceneGraph = 1u << 7,
+
+// A field kept under its own key: the key below its record's group, the value read when the
+// key is absent where it is not the record's default, the field's default where the record's
+// own init does not give it, and its conversions to and from the store.
+template <class Record>
+struct Key {
+    const char* key;
+    QVariant absent;
+    QVariant initial;
+    void (*read)(Record&, const QVariant&);
+    QVariant (*write)(const Record&);
+    bool (*differs)(const Record&, const Record&);
+    /// Kept per import format: "/" and the format name follow the key.
+    bool perFormat = false;
 };
-// Bits of "settings/performanceflag"; bits 16-31 hold the thread count.
-enum PerformanceFlag : uint32_t {
-    kBlocksCache = 1u << 0,
-    kEnableMultithread = 1u << 1,
-    kDiscardBackFaces = 1u << 2,
-    kUseTTFCache = 1u << 3,
-    kUseCompositeMetafiles = 1u << 4,
-    kGeometryShaderUsage = 1u << 5,
-    kFixedFrameRate = 1u << 6,
+
+template <class M>
+struct MemberOf;
+template <class Record, class T>
+struct MemberOf<T Record::*> {
+    using record = Record;
+    using type = T;
 };
-// Bits of "settings/grid/flag"; bits 8-15 hold the cross size.
-enum GridFlag : uint32_t {
-    kQuadratic = 1u << 0,
-    kRadial = 1u << 1,
-    kLines = 1u << 2,
-    kCrosses = 1u << 3,
-    kAutoRegen = 1u << 4,
-    kMinorGrid = 1u << 5,
+
+// The key of field `Field`, written as `Written` and read back as `Read` (a value that does not
+// convert reads as 0, false or empty), kept in the field's own type.
+template <auto Field, class Written, class Read>
+Key<typename MemberOf<decltype(Field)>::record>
+key(const char* name, std::optional<Written> absent = {}, std::optional<Written> initial = {},
+    bool perFormat = false) {
+    using Record = typename MemberOf<decltype(Field)>::record;
+    using T = typename MemberOf<decltype(Field)>::type;
+    return {name,
+            absent ? QVariant::fromValue(*absent) : QVariant(),
+            initial ? QVariant::fromValue(*initial) : QVariant(),
+            [](Record& r, const QVariant& v) { r.*Field = T(v.value<Read>()); },
+            [](const Record& r) { return QVariant::fromValue(Written(r.*Field)); },
+            [](const Record& a, const Record& b) { return a.*Field != b.*Field; },
+            perFormat};
+}
+
+using G = GeneralParams;
+using P = PerformanceParams;
+using A = AppearanceParams;
+using R = GridParams;
+
+// The two packed keys of the General record: "settings/general/flag" (bits 11-15 written 0)
+// and "settings/general/flag_device" (bit 1 written 0).
+enum GeneralPacked { kFlag, kFlagDevice };
+struct GeneralBit : Bit<G> {
+    GeneralPacked packed;
+};
+const GeneralBit kGeneralBits[] = {
+    {{0, &G::createLsf, false}, kFlag},
+    {{1, &G::mtOpen, true}, kFlag},
+    {{2, &G::isolateHidePerSession, true}, kFlag},
+    {{3, &G::useAnimation, true}, kFlag},
+    {{4, &G::enableWcs, true}, kFlag},
+    {{5, &G::enableGrid, false}, kFlag},
+    {{6, &G::enableFps, true}, kFlag},
+    {{7, &G::partialIndexes, true}, kFlag},
+    {{8, &G::partialOpen, true}, kFlag},
+    {{9, &G::useGpuForSelection, false}, kFlag},
+    {{10, &G::enableViewCube, true}, kFlag},
+    {{0, &G::doubleBufferEnabled, true}, kFlagDevice},
+    {{2, &G::enableSoftwareHLR, true}, kFlagDevice},
+    {{3, &G::useVisualStyles, true}, kFlagDevice},
+    {{4, &G::useOverlayBuffers, true}, kFlagDevice},
+    {{5, &G::useSceneGraph, false}, kFlagDevice},
+    {{6, &G::blockCacheInSceneGraph, true}, kFlagDevice},
+    {{7, &G::ttfCacheInSceneGraph, true}, kFlagDevice},
+};
+const Key<G> kGeneralKeys[] = {
+    key<&G::selectability, QString, QString>("selectability", QStringLiteral("Geometries"),
+                                             QStringLiteral("Default"), true),
+    key<&G::propertiesType, int, int>("propertiestype", 1),
+    key<&G::zoomStep, double, double>("zoomstep", 2.0),
+};
+// The device codes and their names (compared case-sensitively); code 2 is not used.
+const std::pair<int32_t, const char*> kDeviceNames[] = {
+    {0, "OpenGLES2"},
+    {1, "OpenGL"},
+    {3, "DirectX"},
+    {4, "GDI"},
+};
+// The boolean device options of the record, in the order they are applied.
+const std::pair<int32_t, bool G::*> kGeneralDeviceOptions[] = {
+    {KvLmDeviceOption::kDoubleBuffer, &G::doubleBufferEnabled},
+    {KvLmDeviceOption::kSoftwareHlr, &G::enableSoftwareHLR},
+    {KvLmDeviceOption::kUseVisualStyles, &G::useVisualStyles},
+    {KvLmDeviceOption::kUseOverlayBuffers, &G::useOverlayBuffers},
+    {KvLmDeviceOption::kUseSceneGraph, &G::useSceneGraph},
+};
+
+// "settings/performanceflag"; bits 16-31 hold the thread count, bits 7-15 are written 0.
+const Bit<P> kPerformanceBits[] = {
+    {0, &P::blocksCache, true},
+    {1, &P::enableMultithread, false},
+    {2, &P::discardBackFaces, false},
+    {3, &P::useTTFCache, false},
+    {4, &P::useCompositeMetafiles, false},
+    {5, &P::geometryShaderUsage, true},
+    {6, &P::fixedFrameRate, false},
+};
+
+const Key<A> kAppearanceKeys[] = {
+    key<&A::backgroundColor, qulonglong, qulonglong>("bgcolor"),
+    key<&A::markupColor, qulonglong, qulonglong>("markup/color"),
+    key<&A::markupWeight, int, uint>("markup/weight"),
+    key<&A::highlightType, int, int>("highlight/type"),
+    key<&A::highlightColor, qulonglong, qulonglong>("highlight/color"),
+    key<&A::highlightTransparency, double, double>("highlight/transparency"),
+    key<&A::highlightSubEntities, bool, bool>("highlight/subentity"),
+    key<&A::transparencyMode, int, int>("transparency/mode"),
+    key<&A::antialiasing3dFor2d, bool, bool>("antialiasing3dFor2d"),
+    key<&A::antialiasing2d, bool, bool>("antialiasing2d"),
+    key<&A::antialiasing2dLevel, double, double>("antialiasing2dlevel"),
+    key<&A::antialiasing2dLevelExt, double, double>("antialiasing2dlevelext"),
+    key<&A::antialiasing, bool, bool>("antialiasing"),
+    key<&A::antialiasingQuality, qulonglong, int>("antialiasingquality"),
+    key<&A::shadowParameters, int, int>("shadowparameters"),
+    key<&A::shadowVsm, double, double>("shadowvsm"),
+    key<&A::shadowSoftnessOverride, int, int>("shadowsoftnessoverride"),
+    key<&A::shadowMapSizeOverride, int, int>("shadowmapsizeoverride"),
+    key<&A::ssaoEnable, bool, bool>("ssaoenable"),
+    key<&A::ssaoLoops, qulonglong, int>("ssaoloops"),
+    key<&A::ssaoRadius, double, double>("ssaoradius"),
+    key<&A::ssaoPower, double, double>("ssaopower_2"),
+    key<&A::ssaoBlurRadius, qulonglong, int>("ssaoblurradius"),
+};
+
+// "settings/grid/flag": bits 0-3 the type and style (below), bits 8-15 the cross size.
+const Bit<R> kGridBits[] = {
+    {4, &R::autoRegen, false},
+    {5, &R::minorGrid, true},
+};
+constexpr uint32_t kQuadratic = 1u << 0, kRadial = 1u << 1, kLines = 1u << 2, kCrosses = 1u << 3;
+const Key<R> kGridKeys[] = {
+    key<&R::minCellArea, double, double>("minarea", 0.001, 0.0001),
+    key<&R::firstCount, qint64, qint64>("firstcnt", 0),
+    key<&R::secondCount, qint64, qint64>("secondcnt", 0),
+    key<&R::xDivide, qint64, qint64>("xdivide", 2),
+    key<&R::yDivide, qint64, qint64>("ydivide", 2),
+};
+// Points are kept as three keys, the prefix followed by "x", "y" and "z".
+const std::pair<const char*, KvGePoint3d R::*> kGridPoints[] = {
+    {"origin", &R::origin},
+    {"firstpoint", &R::firstPoint},
+    {"secondpoint", &R::secondPoint},
+};
+struct ColourKey {
+    const char* key;
+    KvLmColorDef R::*field;
+    QColor absent;
+};
+const ColourKey kGridColours[] = {
+    {"majorcolor", &R::majorColor, QColor(194, 194, 255)},
+    {"minorcolor", &R::minorColor, QColor(230, 230, 255)},
 };
 
 const QString kGeneral = QStringLiteral("settings/general/");
@@ -66,11 +190,71 @@ const QString kGrid = QStringLiteral("settings/grid/");
 QString suffixed(const QString& key, const QString& fmt) {
     return fmt.isEmpty() ? key : key + QLatin1Char('/') + fmt;
 }
-uint32_t bitIf(bool on, uint32_t b) {
-    return on ? b : 0u;
-}
 bool has(uint32_t flags, uint32_t b) {
     return (flags & b) != 0;
+}
+
+// The packed value of the rows `bits` for which `in` holds.
+template <class Row, size_t N, class Record, class In>
+uint32_t packBits(const Row (&bits)[N], const Record& r, In in) {
+    uint32_t flags = 0;
+    for (const Row& b : bits)
+        if (in(b) && r.*b.field)
+            flags |= 1u << b.bit;
+    return flags;
+}
+template <class Row, size_t N, class Record, class In>
+void unpackBits(const Row (&bits)[N], uint32_t flags, Record& r, In in) {
+    for (const Row& b : bits)
+        if (in(b))
+            r.*b.field = (flags >> b.bit) & 1u;
+}
+template <class Row, size_t N, class Record>
+void resetBits(const Row (&bits)[N], Record& r) {
+    for (const Row& b : bits)
+        r.*b.field = b.initial;
+}
+template <class Row, size_t N, class Record>
+bool bitsDiffer(const Row (&bits)[N], const Record& a, const Record& b) {
+    for (const Row& bit : bits)
+        if (a.*bit.field != b.*bit.field)
+            return true;
+    return false;
+}
+const auto kAll = [](const auto&) { return true; };
+const auto kIn = [](GeneralPacked packed) {
+    return [packed](const GeneralBit& b) { return b.packed == packed; };
+};
+
+// Reads every key; a key without its own absent value reads as the field of `defaults`.
+template <class Record, size_t N>
+void readKeys(const Key<Record> (&keys)[N], const QSettings& s, const QString& group,
+              const QString& fmt, Record& r, const Record* defaults = nullptr) {
+    for (const Key<Record>& k : keys) {
+        const QString key = group + QLatin1String(k.key);
+        const QVariant absent = k.absent.isValid() ? k.absent : k.write(*defaults);
+        k.read(r, s.value(k.perFormat ? suffixed(key, fmt) : key, absent));
+    }
+}
+template <class Record, size_t N>
+void writeKeys(const Key<Record> (&keys)[N], QSettings& s, const QString& group, const QString& fmt,
+               const Record& r) {
+    for (const Key<Record>& k : keys) {
+        const QString key = group + QLatin1String(k.key);
+        s.setValue(k.perFormat ? suffixed(key, fmt) : key, k.write(r));
+    }
+}
+template <class Record, size_t N>
+void resetKeys(const Key<Record> (&keys)[N], Record& r) {
+    for (const Key<Record>& k : keys)
+        k.read(r, k.initial.isValid() ? k.initial : k.absent);
+}
+template <class Record, size_t N>
+bool keysDiffer(const Key<Record> (&keys)[N], const Record& a, const Record& b) {
+    for (const Key<Record>& k : keys)
+        if (k.differs(a, b))
+            return true;
+    return false;
 }
 
 // Doubles on a device are equal within 1e-10.
@@ -85,6 +269,9 @@ void setBoolIfDiffers(const KvLmGsDevicePtr& d, int32_t option, bool value) {
 void setIntIfDiffers(const KvLmGsDevicePtr& d, int32_t option, int32_t value) {
     if (d.checked()->getOptionInt(option) != value)
         d.checked()->setOptionInt(option, value);
+}
+int32_t option37(const GeneralParams& p) {
+    return int32_t(p.blockCacheInSceneGraph) + 2 * int32_t(p.ttfCacheInSceneGraph);
 }
 
 QColor storedColor(const QVariant& v) {
@@ -110,29 +297,10 @@ QColor qColorOf(const KvLmColorDef& c) {
 // ---- general ----------------------------------------------------------------------------------
 
 void initGeneralParams(GeneralParams& p) {
-    p.mtOpen = true;
-    p.isolateHidePerSession = true;
-    p.selectability = QStringLiteral("Default");
-    p.createLsf = false;
-    p.partialIndexes = true;
-    p.partialOpen = true;
-    p.useAnimation = true;
-    p.zoomStep = 2.0;
-    p.enableGrid = false;
-    p.enableWcs = true;
-    p.enableFps = true;
-    p.enableViewCube = true;
-    p.useGpuForSelection = false;
-    p.blockCacheInSceneGraph = true;
-    p.ttfCacheInSceneGraph = true;
+    resetBits(kGeneralBits, p);
+    resetKeys(kGeneralKeys, p);
     p.device = 0;
-    p.doubleBufferEnabled = true;
-    p.enableSoftwareHLR = true;
-    p.useVisualStyles = true;
-    p.useOverlayBuffers = true;
-    p.useSceneGraph = false;
     p.perFormatVectorization = false;
-    p.propertiesType = 1;
     p.renderMode = 0;
 }
 
@@ -141,117 +309,61 @@ void copyGeneralParams(GeneralParams& target, const GeneralParams& source) {
 }
 
 QString generalDeviceName(int32_t device) {
-    switch (device) {
-    case 0:
-        return QStringLiteral("OpenGLES2");
-    case 3:
-        return QStringLiteral("DirectX");
-    case 4:
-        return QStringLiteral("GDI");
-    default:
-        return QStringLiteral("OpenGL");
-    }
+    for (const auto& [code, name] : kDeviceNames)
+        if (code == device)
+            return QLatin1String(name);
+    return QStringLiteral("OpenGL");
+}
+
+int32_t generalDeviceCode(const QString& name, int32_t otherwise) {
+    for (const auto& [code, text] : kDeviceNames)
+        if (name == QLatin1String(text))
+            return code;
+    return otherwise;
 }
 
 bool generalStoredFieldsDiffer(const GeneralParams& a, const GeneralParams& b) {
-    auto stored = [](const GeneralParams& p) {
-        return std::make_tuple(
-            p.mtOpen, p.isolateHidePerSession, p.selectability, p.createLsf, p.partialIndexes,
-            p.partialOpen, p.useAnimation, p.zoomStep, p.enableGrid, p.enableWcs, p.enableFps,
-            p.enableViewCube, p.useGpuForSelection, p.blockCacheInSceneGraph,
-            p.ttfCacheInSceneGraph, p.device, p.doubleBufferEnabled, p.enableSoftwareHLR,
-            p.useVisualStyles, p.useOverlayBuffers, p.useSceneGraph, p.propertiesType);
-    };
-    return stored(a) != stored(b);
+    return bitsDiffer(kGeneralBits, a, b) || keysDiffer(kGeneralKeys, a, b) || a.device != b.device;
 }
 
 void readGeneralSettings(GeneralParams& p, const QString& fmt, bool importDefaults) {
     const auto s = openViewerSettings();
-    const uint32_t flag = s->value(kGeneral + QStringLiteral("flag"), 1118u).toUInt();
-    const uint32_t deviceFlag = s->value(suffixed(kGeneral + QStringLiteral("flag_device"), fmt),
-                                         importDefaults ? 253u : 221u)
-                                    .toUInt();
-    p.mtOpen = has(flag, kMtOpen);
-    p.isolateHidePerSession = has(flag, kIsolateHidePerSession);
-    p.selectability = s->value(suffixed(kGeneral + QStringLiteral("selectability"), fmt),
-                               QStringLiteral("Geometries"))
-                          .toString();
-    p.createLsf = has(flag, kCreateLsf);
-    p.propertiesType = s->value(kGeneral + QStringLiteral("propertiestype"), 1).toInt();
-    p.partialIndexes = has(flag, kPartialIndexes);
-    p.partialOpen = has(flag, kPartialOpen);
-    p.useAnimation = has(flag, kUseAnimation);
-    p.useGpuForSelection = has(flag, kUseGpuForSelection);
-    p.zoomStep = s->value(kGeneral + QStringLiteral("zoomstep"), 2.0).toDouble();
-    p.enableWcs = has(flag, kEnableWcs);
-    p.enableGrid = has(flag, kEnableGrid);
-    p.enableFps = has(flag, kEnableFps);
-    p.enableViewCube = has(flag, kEnableViewCube);
-    const QString device =
-        s->value(kGeneral + QStringLiteral("device"), QStringLiteral("OpenGLES2")).toString();
-    if (device == QLatin1String("OpenGLES2"))
-        p.device = 0;
-    else if (device == QLatin1String("DirectX"))
-        p.device = 3;
-    else if (device == QLatin1String("GDI"))
-        p.device = 4;
-    else
-        p.device = 1;
-    p.doubleBufferEnabled = has(deviceFlag, kDoubleBufferEnabled);
-    p.enableSoftwareHLR = has(deviceFlag, kEnableSoftwareHLR);
-    p.useVisualStyles = has(deviceFlag, kUseVisualStyles);
-    p.useOverlayBuffers = has(deviceFlag, kUseOverlayBuffers);
-    p.useSceneGraph = has(deviceFlag, kUseSceneGraph);
-    p.blockCacheInSceneGraph = has(deviceFlag, kBlockCacheInSceneGraph);
-    p.ttfCacheInSceneGraph = has(deviceFlag, kTtfCacheInSceneGraph);
+    unpackBits(kGeneralBits, s->value(kGeneral + QStringLiteral("flag"), 1118u).toUInt(), p,
+               kIn(kFlag));
+    unpackBits(kGeneralBits,
+               s->value(suffixed(kGeneral + QStringLiteral("flag_device"), fmt),
+                        importDefaults ? 253u : 221u)
+                   .toUInt(),
+               p, kIn(kFlagDevice));
+    readKeys(kGeneralKeys, *s, kGeneral, fmt, p);
+    p.device = generalDeviceCode(
+        s->value(kGeneral + QStringLiteral("device"), QStringLiteral("OpenGLES2")).toString(), 1);
 }
 
 void writeGeneralSettings(const GeneralParams& p, const QString& fmt) {
     const auto s = openViewerSettings();
-    const uint16_t deviceFlag = uint16_t(bitIf(p.doubleBufferEnabled, kDoubleBufferEnabled) |
-                                         bitIf(p.enableSoftwareHLR, kEnableSoftwareHLR) |
-                                         bitIf(p.useVisualStyles, kUseVisualStyles) |
-                                         bitIf(p.useOverlayBuffers, kUseOverlayBuffers) |
-                                         bitIf(p.useSceneGraph, kUseSceneGraph) |
-                                         bitIf(p.blockCacheInSceneGraph, kBlockCacheInSceneGraph) |
-                                         bitIf(p.ttfCacheInSceneGraph, kTtfCacheInSceneGraph));
-    const uint16_t flag =
-        uint16_t(bitIf(p.createLsf, kCreateLsf) | bitIf(p.mtOpen, kMtOpen) |
-                 bitIf(p.isolateHidePerSession, kIsolateHidePerSession) |
-                 bitIf(p.useAnimation, kUseAnimation) | bitIf(p.enableWcs, kEnableWcs) |
-                 bitIf(p.enableGrid, kEnableGrid) | bitIf(p.enableFps, kEnableFps) |
-                 bitIf(p.partialIndexes, kPartialIndexes) | bitIf(p.partialOpen, kPartialOpen) |
-                 bitIf(p.useGpuForSelection, kUseGpuForSelection) |
-                 bitIf(p.enableViewCube, kEnableViewCube));
-    s->setValue(suffixed(kGeneral + QStringLiteral("selectability"), fmt), p.selectability);
-    s->setValue(kGeneral + QStringLiteral("propertiestype"), p.propertiesType);
+    writeKeys(kGeneralKeys, *s, kGeneral, fmt, p);
     s->setValue(kGeneral + QStringLiteral("device"), generalDeviceName(p.device));
-    s->setValue(suffixed(kGeneral + QStringLiteral("flag_device"), fmt), uint32_t(deviceFlag));
-    s->setValue(kGeneral + QStringLiteral("flag"), uint32_t(flag));
-    s->setValue(kGeneral + QStringLiteral("zoomstep"), p.zoomStep);
+    // Both packed values are composed in 16 bits.
+    s->setValue(suffixed(kGeneral + QStringLiteral("flag_device"), fmt),
+                uint32_t(uint16_t(packBits(kGeneralBits, p, kIn(kFlagDevice)))));
+    s->setValue(kGeneral + QStringLiteral("flag"),
+                uint32_t(uint16_t(packBits(kGeneralBits, p, kIn(kFlag)))));
 }
 
 bool generalDeviceDiffers(const GeneralParams& p, const KvLmGsDevicePtr& d) {
-    namespace O = KvLmDeviceOption;
-    return d.checked()->getDeviceKind() != p.device ||
-           d.checked()->getOptionBool(O::kDoubleBuffer) != p.doubleBufferEnabled ||
-           d.checked()->getOptionBool(O::kSoftwareHlr) != p.enableSoftwareHLR ||
-           d.checked()->getOptionBool(O::kUseVisualStyles) != p.useVisualStyles ||
-           d.checked()->getOptionBool(O::kUseOverlayBuffers) != p.useOverlayBuffers ||
-           d.checked()->getOptionBool(O::kUseSceneGraph) != p.useSceneGraph ||
-           d.checked()->getOptionInt(O::kOption37) !=
-               int32_t(p.blockCacheInSceneGraph) + 2 * int32_t(p.ttfCacheInSceneGraph);
+    if (d.checked()->getDeviceKind() != p.device)
+        return true;
+    for (const auto& [option, field] : kGeneralDeviceOptions)
+        if (d.checked()->getOptionBool(option) != p.*field)
+            return true;
+    return d.checked()->getOptionInt(KvLmDeviceOption::kOption37) != option37(p);
 }
 
 void applyGeneralToDevice(const GeneralParams& p, KvLmGsDevicePtr d) {
-    namespace O = KvLmDeviceOption;
-    setBoolIfDiffers(d, O::kDoubleBuffer, p.doubleBufferEnabled);
-    setBoolIfDiffers(d, O::kSoftwareHlr, p.enableSoftwareHLR);
-    setBoolIfDiffers(d, O::kUseVisualStyles, p.useVisualStyles);
-    setBoolIfDiffers(d, O::kUseOverlayBuffers, p.useOverlayBuffers);
-    setBoolIfDiffers(d, O::kUseSceneGraph, p.useSceneGraph);
-    setIntIfDiffers(d, O::kOption37,
-                    int32_t(p.blockCacheInSceneGraph) + 2 * int32_t(p.ttfCacheInSceneGraph));
+    for (const auto& [option, field] : kGeneralDeviceOptions)
+        setBoolIfDiffers(d, option, p.*field);
+    setIntIfDiffers(d, KvLmDeviceOption::kOption37, option37(p));
 }
 
 // ---- performance ------------------------------------------------------------------------------
@@ -263,26 +375,15 @@ PerformanceParams& initPerformanceParams(PerformanceParams& p) {
 }
 
 void resetPerformanceParams(PerformanceParams& p) {
-    p.blocksCache = true;
-    p.enableMultithread = false;
-    p.discardBackFaces = false;
-    p.useTTFCache = false;
+    resetBits(kPerformanceBits, p);
     p.maxRegenThreads = 4;
-    p.useCompositeMetafiles = false;
-    p.geometryShaderUsage = true;
-    p.fixedFrameRate = false;
     p.fps = 15.0;
 }
 
 bool performanceStoredFieldsDiffer(const PerformanceParams& a, const PerformanceParams& b) {
-    auto stored = [](const PerformanceParams& p) {
-        return std::make_tuple(p.blocksCache, p.enableMultithread, p.discardBackFaces,
-                               p.useTTFCache, p.maxRegenThreads, p.useCompositeMetafiles,
-                               p.geometryShaderUsage, p.fixedFrameRate);
-    };
     // A stored fps that is no number still equals itself.
     const bool sameFps = a.fps == b.fps || (std::isnan(a.fps) && std::isnan(b.fps));
-    return stored(a) != stored(b) || !sameFps;
+    return bitsDiffer(kPerformanceBits, a, b) || a.maxRegenThreads != b.maxRegenThreads || !sameFps;
 }
 
 double fixedFrameRateFps(const PerformanceParams& p) {
@@ -302,14 +403,7 @@ void readPerformanceSettings(PerformanceParams& p, const QString& fmt) {
         resetPerformanceParams(p);
         p.perFormatVectorization = perFormat;
     } else {
-        const uint32_t f = uint32_t(flag);
-        p.blocksCache = has(f, kBlocksCache);
-        p.enableMultithread = has(f, kEnableMultithread);
-        p.discardBackFaces = has(f, kDiscardBackFaces);
-        p.useTTFCache = has(f, kUseTTFCache);
-        p.useCompositeMetafiles = has(f, kUseCompositeMetafiles);
-        p.geometryShaderUsage = has(f, kGeometryShaderUsage);
-        p.fixedFrameRate = has(f, kFixedFrameRate);
+        unpackBits(kPerformanceBits, uint32_t(flag), p, kAll);
         p.maxRegenThreads = int16_t(flag >> 16);
     }
     p.fps = s->value(QStringLiteral("settings/performancefps"), p.fps).toDouble();
@@ -318,12 +412,7 @@ void readPerformanceSettings(PerformanceParams& p, const QString& fmt) {
 void writePerformanceSettings(const PerformanceParams& p, const QString& fmt) {
     const auto s = openViewerSettings();
     const uint32_t f =
-        uint32_t(uint16_t(p.maxRegenThreads)) << 16 | bitIf(p.blocksCache, kBlocksCache) |
-        bitIf(p.enableMultithread, kEnableMultithread) |
-        bitIf(p.discardBackFaces, kDiscardBackFaces) | bitIf(p.useTTFCache, kUseTTFCache) |
-        bitIf(p.useCompositeMetafiles, kUseCompositeMetafiles) |
-        bitIf(p.geometryShaderUsage, kGeometryShaderUsage) |
-        bitIf(p.fixedFrameRate, kFixedFrameRate);
+        uint32_t(uint16_t(p.maxRegenThreads)) << 16 | packBits(kPerformanceBits, p, kAll);
     s->setValue(suffixed(QStringLiteral("settings/performanceflag"), fmt), qint64(int32_t(f)));
     s->setValue(QStringLiteral("settings/performancefps"), p.fps);
 }
@@ -348,63 +437,14 @@ void applyPerformanceToDevice(const PerformanceParams& p, KvLmGsDevicePtr d) {
 // ---- appearance -------------------------------------------------------------------------------
 
 void readAppearanceSettings(AppearanceParams& p) {
-    const auto s = openViewerSettings();
-    auto v = [&](const char* key, const QVariant& absent) {
-        return s->value(kAppearance + QLatin1String(key), absent);
-    };
-    p.backgroundColor = uint32_t(v("bgcolor", qulonglong(0xFFFFFF)).toULongLong());
-    p.markupColor = uint32_t(v("markup/color", qulonglong(255)).toULongLong());
-    p.markupWeight = uint8_t(v("markup/weight", 3).toUInt());
-    p.highlightType = v("highlight/type", 1).toInt();
-    p.highlightTransparency = v("highlight/transparency", 0.5).toDouble();
-    p.highlightColor = uint32_t(v("highlight/color", qulonglong(0x8000E300u)).toULongLong());
-    p.highlightSubEntities = v("highlight/subentity", true).toBool();
-    p.transparencyMode = v("transparency/mode", 3).toInt();
-    p.antialiasing3dFor2d = v("antialiasing3dFor2d", false).toBool();
-    p.antialiasing2d = v("antialiasing2d", false).toBool();
-    p.antialiasing2dLevel = v("antialiasing2dlevel", 2.0).toDouble();
-    p.antialiasing2dLevelExt = v("antialiasing2dlevelext", 0.25).toDouble();
-    p.antialiasing = v("antialiasing", true).toBool();
-    p.antialiasingQuality = uint32_t(v("antialiasingquality", 4).toInt());
-    p.shadowParameters = uint16_t(v("shadowparameters", 31).toInt());
-    p.shadowVsm = v("shadowvsm", 0.25).toDouble();
-    p.shadowSoftnessOverride = uint16_t(v("shadowsoftnessoverride", 3).toInt());
-    p.shadowMapSizeOverride = uint16_t(v("shadowmapsizeoverride", 0).toInt());
-    p.ssaoEnable = v("ssaoenable", false).toBool();
-    p.ssaoLoops = uint32_t(v("ssaoloops", 32).toInt());
-    p.ssaoRadius = v("ssaoradius", 1.0).toDouble();
-    p.ssaoPower = v("ssaopower_2", 2.0).toDouble();
-    p.ssaoBlurRadius = uint32_t(v("ssaoblurradius", 6).toInt());
+    // An absent key reads as the record's default.
+    AppearanceParams defaults;
+    initAppearanceParams(defaults);
+    readKeys(kAppearanceKeys, *openViewerSettings(), kAppearance, QString(), p, &defaults);
 }
 
 void writeAppearanceSettings(const AppearanceParams& p) {
-    const auto s = openViewerSettings();
-    auto w = [&](const char* key, const QVariant& value) {
-        s->setValue(kAppearance + QLatin1String(key), value);
-    };
-    w("bgcolor", qulonglong(p.backgroundColor));
-    w("markup/color", qulonglong(p.markupColor));
-    w("markup/weight", int(p.markupWeight));
-    w("highlight/type", p.highlightType);
-    w("highlight/color", qulonglong(p.highlightColor));
-    w("highlight/transparency", p.highlightTransparency);
-    w("highlight/subentity", p.highlightSubEntities);
-    w("transparency/mode", p.transparencyMode);
-    w("antialiasing3dFor2d", p.antialiasing3dFor2d);
-    w("antialiasing2d", p.antialiasing2d);
-    w("antialiasing2dlevel", p.antialiasing2dLevel);
-    w("antialiasing2dlevelext", p.antialiasing2dLevelExt);
-    w("antialiasing", p.antialiasing);
-    w("antialiasingquality", qulonglong(p.antialiasingQuality));
-    w("shadowparameters", int(p.shadowParameters));
-    w("shadowvsm", p.shadowVsm);
-    w("shadowsoftnessoverride", int(p.shadowSoftnessOverride));
-    w("shadowmapsizeoverride", int(p.shadowMapSizeOverride));
-    w("ssaoenable", p.ssaoEnable);
-    w("ssaoloops", qulonglong(p.ssaoLoops));
-    w("ssaoradius", p.ssaoRadius);
-    w("ssaopower_2", p.ssaoPower);
-    w("ssaoblurradius", qulonglong(p.ssaoBlurRadius));
+    writeKeys(kAppearanceKeys, *openViewerSettings(), kAppearance, QString(), p);
 }
 
 bool applyAppearanceToDevice(const AppearanceParams& p, KvLmGsDevicePtr d) {
@@ -469,21 +509,15 @@ bool applyAppearanceToDevice(const AppearanceParams& p, KvLmGsDevicePtr d) {
 // ---- grid -------------------------------------------------------------------------------------
 
 GridParams& initGridParams(GridParams& p) {
-    p.autoRegen = false;
     p.gridType = 0;
     p.gridStyle = 0;
     p.crossSize = 2;
-    p.minCellArea = 0.0001;
-    p.origin = KvGePoint3d();
-    p.firstPoint = KvGePoint3d();
-    p.secondPoint = KvGePoint3d();
-    p.firstCount = 0;
-    p.secondCount = 0;
-    p.majorColor = KvLmColorDef(194, 194, 255);
-    p.minorColor = KvLmColorDef(230, 230, 255);
-    p.minorGrid = true;
-    p.xDivide = 2;
-    p.yDivide = 2;
+    resetBits(kGridBits, p);
+    resetKeys(kGridKeys, p);
+    for (const auto& [prefix, point] : kGridPoints)
+        p.*point = KvGePoint3d();
+    for (const ColourKey& c : kGridColours)
+        p.*c.field = colorDefOf(c.absent);
     p.gridStep = 0.0;
     return p;
 }
@@ -500,60 +534,38 @@ void destroyGridParams(GridParams& p) {
 
 void readGridSettings(GridParams& p) {
     const auto s = openViewerSettings();
-    auto v = [&](const char* key, const QVariant& absent) {
-        return s->value(kGrid + QLatin1String(key), absent);
-    };
-    const uint32_t flag = uint32_t(v("flag", 165).toInt()) & 0xFFFFu;
+    const uint32_t flag = uint32_t(s->value(kGrid + QStringLiteral("flag"), 165).toInt()) & 0xFFFFu;
     p.gridType = has(flag, kQuadratic) ? 0 : 1;
     p.gridStyle = has(flag, kLines) ? 0 : 1;
-    p.autoRegen = has(flag, kAutoRegen);
-    p.minorGrid = has(flag, kMinorGrid);
+    unpackBits(kGridBits, flag, p, kAll);
     p.crossSize = uint8_t(flag >> 8);
-    p.minCellArea = v("minarea", 0.001).toDouble();
-    auto point = [&](const char* prefix, KvGePoint3d& q) {
-        const QByteArray k(prefix);
-        q.z = v((k + "z").constData(), 0.0).toDouble();
-        q.y = v((k + "y").constData(), 0.0).toDouble();
-        q.x = v((k + "x").constData(), 0.0).toDouble();
-    };
-    point("origin", p.origin);
-    point("firstpoint", p.firstPoint);
-    point("secondpoint", p.secondPoint);
-    p.firstCount = int32_t(v("firstcnt", qint64(0)).toLongLong());
-    p.secondCount = int32_t(v("secondcnt", qint64(0)).toLongLong());
-    p.xDivide = int32_t(v("xdivide", qint64(2)).toLongLong());
-    p.yDivide = int32_t(v("ydivide", qint64(2)).toLongLong());
-    p.majorColor = colorDefOf(storedColor(v("majorcolor", QColor(194, 194, 255))));
-    p.minorColor = colorDefOf(storedColor(v("minorcolor", QColor(230, 230, 255))));
+    readKeys(kGridKeys, *s, kGrid, QString(), p);
+    for (const auto& [prefix, point] : kGridPoints) {
+        const QString key = kGrid + QLatin1String(prefix);
+        (p.*point).z = s->value(key + QLatin1Char('z'), 0.0).toDouble();
+        (p.*point).y = s->value(key + QLatin1Char('y'), 0.0).toDouble();
+        (p.*point).x = s->value(key + QLatin1Char('x'), 0.0).toDouble();
+    }
+    for (const ColourKey& c : kGridColours)
+        p.*c.field = colorDefOf(storedColor(s->value(kGrid + QLatin1String(c.key), c.absent)));
 }
 
 void writeGridSettings(const GridParams& p) {
     const auto s = openViewerSettings();
-    auto w = [&](const char* key, const QVariant& value) {
-        s->setValue(kGrid + QLatin1String(key), value);
-    };
-    const uint16_t flag =
-        uint16_t(bitIf(p.gridType == 0, kQuadratic) | bitIf(p.gridType == 1, kRadial) |
-                 bitIf(p.gridStyle == 0, kLines) | bitIf(p.gridStyle == 1, kCrosses) |
-                 bitIf(p.autoRegen, kAutoRegen) | bitIf(p.minorGrid, kMinorGrid) |
-                 uint32_t(p.crossSize) << 8);
-    w("flag", int(int16_t(flag)));
-    w("minarea", p.minCellArea);
-    w("originx", p.origin.x);
-    w("originy", p.origin.y);
-    w("originz", p.origin.z);
-    w("firstpointx", p.firstPoint.x);
-    w("firstpointy", p.firstPoint.y);
-    w("firstpointz", p.firstPoint.z);
-    w("secondpointx", p.secondPoint.x);
-    w("secondpointy", p.secondPoint.y);
-    w("secondpointz", p.secondPoint.z);
-    w("firstcnt", qint64(p.firstCount));
-    w("secondcnt", qint64(p.secondCount));
-    w("xdivide", qint64(p.xDivide));
-    w("ydivide", qint64(p.yDivide));
-    w("majorcolor", qColorOf(p.majorColor));
-    w("minorcolor", qColorOf(p.minorColor));
+    const uint32_t flag = (p.gridType == 0 ? kQuadratic : 0u) | (p.gridType == 1 ? kRadial : 0u) |
+                          (p.gridStyle == 0 ? kLines : 0u) | (p.gridStyle == 1 ? kCrosses : 0u) |
+                          packBits(kGridBits, p, kAll) | uint32_t(p.crossSize) << 8;
+    // The 16-bit pattern is stored sign-extended.
+    s->setValue(kGrid + QStringLiteral("flag"), int(int16_t(uint16_t(flag))));
+    writeKeys(kGridKeys, *s, kGrid, QString(), p);
+    for (const auto& [prefix, point] : kGridPoints) {
+        const QString key = kGrid + QLatin1String(prefix);
+        s->setValue(key + QLatin1Char('x'), (p.*point).x);
+        s->setValue(key + QLatin1Char('y'), (p.*point).y);
+        s->setValue(key + QLatin1Char('z'), (p.*point).z);
+    }
+    for (const ColourKey& c : kGridColours)
+        s->setValue(kGrid + QLatin1String(c.key), qColorOf(p.*c.field));
 }
 
 void appendGridGeometry(const GridParams& p, KvLmEntityPtr entity) {

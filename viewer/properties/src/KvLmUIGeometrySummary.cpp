@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -51,6 +53,102 @@ bool outsideZero(double value, double tolerance) {
     return std::fabs(value) > tolerance;
 }
 
+// A read-only text row of the "General" section.
+using Row = std::function<void(const QString& caption, const QString& text)>;
+using Panel = KvLmUIBaseObjectProperties;
+
+// Two points as start and end, more as a count.
+void polylineRows(const KvLmGeometryDataId& id, const Row& row) {
+    if (KvLmPolylineDataPtr p = id.openAsPolyline()) {
+        const std::vector<KvGePoint3d> points = p->getPoints();
+        if (points.size() == 2) {
+            row(Panel::tr("Start"), pointText(points[0]));
+            row(Panel::tr("End"), pointText(points[1]));
+        } else {
+            row(Panel::tr("Points"), countText(points.size()));
+        }
+        // Only a normal other than the default one, (0, 0, 1), is worth a row.
+        const KvGeVector3d normal = p->getNormal();
+        if (normal != KvGeVector3d(0, 0, 1))
+            row(Panel::tr("Normal"), vectorText(normal));
+        if (outsideZero(p->getThickness(), 1e-6)) {
+            row(Panel::tr("Thickness"), doubleText(p->getThickness()));
+            row(Panel::tr("Filled"), boolText(p->getFilled()));
+        }
+    }
+}
+
+void arcRows(const KvLmGeometryDataId& id, const Row& row) {
+    if (KvLmCircleArcDataPtr a = id.openAsCircleArc()) {
+        row(Panel::tr("Start"), pointText(a->getStart()));
+        row(Panel::tr("Middle"), pointText(a->getMiddle()));
+        row(Panel::tr("End"), pointText(a->getEnd()));
+        row(Panel::tr("Filled"), boolText(a->getFilled()));
+        if (outsideZero(a->getThickness(), 1e-6))
+            row(Panel::tr("Thickness"), doubleText(a->getThickness()));
+    }
+}
+
+// The counts and which per-item lists the shell holds.
+void shellRows(const KvLmGeometryDataId& id, const Row& row) {
+    if (KvLmShellDataPtr s = id.openAsShell()) {
+        row(Panel::tr("Faces"), countText(uint64_t(std::max(0, s->numFaces()))));
+        row(Panel::tr("Vertices"), countText(uint64_t(std::max(0, s->numVertices()))));
+        const struct {
+            bool on;
+            const char* caption;
+        } flags[] = {{s->hasFaceNormals(), "Face normals"},
+                     {s->hasFaceMaterials(), "Face materials"},
+                     {s->hasFaceColors(), "Face colors"},
+                     {s->hasVertexMappingCoords(), "Texture coordinates"},
+                     {s->hasVertexNormals(), "Vertex normals"},
+                     {s->hasVertexColors(), "Vertex colors"}};
+        for (const auto& f : flags)
+            if (f.on)
+                row(Panel::tr(f.caption), boolText(true));
+    }
+}
+
+void nurbsRows(const KvLmGeometryDataId& id, const Row& row) {
+    if (KvLmNurbsDataPtr n = id.openAsNurbs()) {
+        row(Panel::tr("Degree"), QStringLiteral("%1").arg(n->getDegree()));
+        row(Panel::tr("Control points"), countText(n->getControlPoints().size()));
+        row(Panel::tr("Weights"), countText(n->getWeights().size()));
+        row(Panel::tr("Knots"), countText(n->getKnots().size()));
+        row(Panel::tr("Start"), doubleText(n->getStartParam()));
+        row(Panel::tr("End"), doubleText(n->getEndParam()));
+    }
+}
+
+void cloudRows(const KvLmGeometryDataId& id, const Row& row) {
+    if (KvLmPointCloudDataPtr c = id.openAsPointCloud()) {
+        row(Panel::tr("Points"), countText(uint64_t(std::max(0, c->numPoints()))));
+        row(Panel::tr("Point size"), QStringLiteral("%1").arg(c->getPointSize()));
+        if (c->hasNormals())
+            row(Panel::tr("Point normals"), boolText(true));
+        if (c->hasColors())
+            row(Panel::tr("Point colors"), boolText(true));
+    }
+}
+
+void brepRows(const KvLmGeometryDataId& id, const Row& row) {
+    if (KvLmBrepDataPtr b = id.openAsBrep()) {
+        row(Panel::tr("Caching"), boolText(b->getCaching()));
+        row(Panel::tr("Facet resolution"), doubleText(b->getFacetResolution()));
+        uint64_t objects = 0;
+        b->getCacheStatistic(0, objects);
+        row(Panel::tr("Objects"), countText(objects));
+        row(Panel::tr("Type"), QStringLiteral("Entity"));
+    }
+}
+
+// The rows of each geometry kind that has them.
+const std::pair<int32_t, void (*)(const KvLmGeometryDataId&, const Row&)> kKindRows[] = {
+    {KvLmGeometryType::kPolyline, polylineRows}, {KvLmGeometryType::kCircularArc, arcRows},
+    {KvLmGeometryType::kShell, shellRows},       {KvLmGeometryType::kNurbs, nurbsRows},
+    {KvLmGeometryType::kPointCloud, cloudRows},  {KvLmGeometryType::kBrep, brepRows},
+};
+
 } // namespace
 
 void KvLmUIBaseObjectProperties::fillGeometryOrreryProperties(const KvLmGeometryDataId& id) {
@@ -61,126 +159,52 @@ void KvLmUIBaseObjectProperties::fillGeometryOrreryProperties(const KvLmGeometry
     if (!geometry)
         return;
     QTreeWidget* tree = m_propertyTree;
+    addOrreryAttributeRows(tree, *geometry);
+    QTreeWidgetItem* general = addTreeItem(tree, nullptr, tr("General"), true);
+    KvLmUIPropertyRows::setItemBold(general);
+    const auto row = [&](const QString& caption, const QString& text) {
+        addReadOnlyTextRow(tree, general, caption, text);
+    };
+    for (const auto& [kind, rows] : kKindRows)
+        if (kind == id.getType())
+            rows(id, row);
+}
 
+// The "Orrery properties" section: the attributes that are set; none, no section.
+void KvLmUIBaseObjectProperties::addOrreryAttributeRows(QTreeWidget* tree,
+                                                        KvLmGeometryData& geometry) {
     QTreeWidgetItem* orrery = addTreeItem(tree, nullptr, tr("Orrery properties"), true);
     KvLmUIPropertyRows::setItemBold(orrery);
     auto attribute = [&](const QString& caption, const QString& text) {
         addReadOnlyTextRow(tree, orrery, caption, text);
     };
-    const KvLmColorDef color = geometry->getColor();
+    const KvLmColorDef color = geometry.getColor();
     if (color.getType() != 0)
         attribute(tr("Color"), colorText(color));
-    const KvLmLayerId layer = geometry->getLayer().getLayer();
+    const KvLmLayerId layer = geometry.getLayer().getLayer();
     if (!layer.isNull()) {
         KvLmLayerPtr l = layer.openObject(0);
         attribute(tr("Layer"), l ? toQ(l->getName()) : QString());
     }
-    const KvLmLineWeightDef weight = geometry->getLineWeight();
+    const KvLmLineWeightDef weight = geometry.getLineWeight();
     if (weight.getType() != 0 && weight.getValue() != 0)
         attribute(tr("Lineweight"), QStringLiteral("%1").arg(weight.getValue()));
-    const KvLmTransparencyDef transparency = geometry->getTransparency();
+    const KvLmTransparencyDef transparency = geometry.getTransparency();
     if (transparency.getType() != 0 && !outsideZero(transparency.getValue(), 1e-10))
         attribute(tr("Transparency"), numberText(transparency.getValue()));
-    const KvLmMaterialDef material = geometry->getMaterial();
+    const KvLmMaterialDef material = geometry.getMaterial();
     if (material.getType() != 0) {
         const KvLmMaterialId m = material.getMaterial();
         KvLmMaterialPtr mp = m.isNull() ? KvLmMaterialPtr() : m.openObject(0);
         attribute(tr("Material"),
                   mp ? toQ(mp->getName()) : QStringLiteral("%1").arg(material.getType()));
     }
-    const KvLmVisibilityDef visibility = geometry->getVisibility();
+    const KvLmVisibilityDef visibility = geometry.getVisibility();
     if (visibility.getType() != 2)
         attribute(tr("Visibility"), QStringLiteral("%1").arg(visibility.getType()));
-    const KvGeMatrix3d matrix = geometry->getModelingMatrix();
+    const KvGeMatrix3d matrix = geometry.getModelingMatrix();
     if (matrix != KvGeMatrix3d::kIdentity)
         addMatrixRow(this, tree, addTreeItem(tree, orrery, tr("Modeling matrix"), false), matrix);
     if (orrery->childCount() == 0)
         delete orrery;
-
-    QTreeWidgetItem* general = addTreeItem(tree, nullptr, tr("General"), true);
-    KvLmUIPropertyRows::setItemBold(general);
-    auto row = [&](const QString& caption, const QString& text) {
-        addReadOnlyTextRow(tree, general, caption, text);
-    };
-    switch (id.getType()) {
-    case KvLmGeometryType::kPolyline:
-        if (KvLmPolylineDataPtr p = id.openAsPolyline()) {
-            const std::vector<KvGePoint3d> points = p->getPoints();
-            if (points.size() == 2) {
-                row(tr("Start"), pointText(points[0]));
-                row(tr("End"), pointText(points[1]));
-            } else {
-                row(tr("Points"), countText(points.size()));
-            }
-            // Only a normal other than the default one, (0, 0, 1), is worth a row.
-            const KvGeVector3d normal = p->getNormal();
-            if (normal != KvGeVector3d(0, 0, 1))
-                row(tr("Normal"), vectorText(normal));
-            if (outsideZero(p->getThickness(), 1e-6)) {
-                row(tr("Thickness"), doubleText(p->getThickness()));
-                row(tr("Filled"), boolText(p->getFilled()));
-            }
-        }
-        break;
-    case KvLmGeometryType::kCircularArc:
-        if (KvLmCircleArcDataPtr a = id.openAsCircleArc()) {
-            row(tr("Start"), pointText(a->getStart()));
-            row(tr("Middle"), pointText(a->getMiddle()));
-            row(tr("End"), pointText(a->getEnd()));
-            row(tr("Filled"), boolText(a->getFilled()));
-            if (outsideZero(a->getThickness(), 1e-6))
-                row(tr("Thickness"), doubleText(a->getThickness()));
-        }
-        break;
-    case KvLmGeometryType::kShell:
-        if (KvLmShellDataPtr s = id.openAsShell()) {
-            row(tr("Faces"), countText(uint64_t(std::max(0, s->numFaces()))));
-            row(tr("Vertices"), countText(uint64_t(std::max(0, s->numVertices()))));
-            const struct {
-                bool on;
-                const char* caption;
-            } flags[] = {{s->hasFaceNormals(), "Face normals"},
-                         {s->hasFaceMaterials(), "Face materials"},
-                         {s->hasFaceColors(), "Face colors"},
-                         {s->hasVertexMappingCoords(), "Texture coordinates"},
-                         {s->hasVertexNormals(), "Vertex normals"},
-                         {s->hasVertexColors(), "Vertex colors"}};
-            for (const auto& f : flags)
-                if (f.on)
-                    row(tr(f.caption), boolText(true));
-        }
-        break;
-    case KvLmGeometryType::kNurbs:
-        if (KvLmNurbsDataPtr n = id.openAsNurbs()) {
-            row(tr("Degree"), QStringLiteral("%1").arg(n->getDegree()));
-            row(tr("Control points"), countText(n->getControlPoints().size()));
-            row(tr("Weights"), countText(n->getWeights().size()));
-            row(tr("Knots"), countText(n->getKnots().size()));
-            row(tr("Start"), doubleText(n->getStartParam()));
-            row(tr("End"), doubleText(n->getEndParam()));
-        }
-        break;
-    case KvLmGeometryType::kPointCloud:
-        if (KvLmPointCloudDataPtr c = id.openAsPointCloud()) {
-            row(tr("Points"), countText(uint64_t(std::max(0, c->numPoints()))));
-            row(tr("Point size"), QStringLiteral("%1").arg(c->getPointSize()));
-            if (c->hasNormals())
-                row(tr("Point normals"), boolText(true));
-            if (c->hasColors())
-                row(tr("Point colors"), boolText(true));
-        }
-        break;
-    case KvLmGeometryType::kBrep:
-        if (KvLmBrepDataPtr b = id.openAsBrep()) {
-            row(tr("Caching"), boolText(b->getCaching()));
-            row(tr("Facet resolution"), doubleText(b->getFacetResolution()));
-            uint64_t objects = 0;
-            b->getCacheStatistic(0, objects);
-            row(tr("Objects"), countText(objects));
-            row(tr("Type"), QStringLiteral("Entity"));
-        }
-        break;
-    default:
-        break;
-    }
 }

@@ -126,178 +126,234 @@ void KvLmUIOrreryObjectProperties::fillEntityProperties(QTreeWidget* tree, QTree
     fillPlainEntityRows(tree, parent, entity, subEntity);
 }
 
-void KvLmUIOrreryObjectProperties::fillPlainEntityRows(QTreeWidget* tree, QTreeWidgetItem* parent,
-                                                       KvLmEntityPtr& entity, bool subEntity) {
-    KvLmEntity& e = *entity.checked();
-    // An apply row: the value's line edit, its apply button (kept while read-only: it applies the
-    // shown value again) and "...".
-    auto applyRow = [&](const QString& caption, const QString& text, bool unset,
-                        const char* applySlot, const char* dialogSlot) {
-        QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, caption, unset, true);
-        QLineEdit* edit = F::createLineEdit(this, text, false, nullptr);
-        auto* apply = new KvLmQPushButton(QString(), edit, nullptr, nullptr, nullptr, nullptr);
-        apply->setIcon(m_applyIcon);
-        connect(edit, SIGNAL(returnPressed()), apply, SIGNAL(clicked()));
-        connect(apply, SIGNAL(clicked()), this, applySlot);
-        QPushButton* dots = F::createPushButton(this, QStringLiteral("..."));
-        connect(dots, SIGNAL(clicked()), this, dialogSlot);
-        F::createRowWidget(tree, item, F::createHBoxLayout(edit, apply, dots));
+// The rows of the entity page, in their fixed order; each step adds the rows of one or more
+// attributes under the page's parent.
+struct KvLmUIOrreryObjectProperties::EntityRows {
+    using Panel = KvLmUIOrreryObjectProperties;
+    struct Page {
+        Panel& p;
+        QTreeWidget* tree;
+        QTreeWidgetItem* parent;
+        KvLmEntity& e;
+        bool subEntity;
     };
 
-    // 1 colour
-    {
-        QTreeWidgetItem* item =
-            F::createTreeItem(this, tree, parent, QStringLiteral("Color"), isColorDefault(), true);
-        KvLmUIColorComboBox* combo = F::createColorComboBox(this, e.getColor(KvLm::kAll), false);
-        QPushButton* dots = F::createPushButton(this, QStringLiteral("..."));
-        connect(combo, "2colorChanged(const KvLmColorDef&)", this,
-                "1entityColor(const KvLmColorDef&)");
-        connect(dots, SIGNAL(clicked()), this, SLOT(showEntityColors()));
-        F::createRowWidget(tree, item, F::createHBoxLayout(combo, dots, nullptr));
+    // An apply row: the value's line edit, its apply button (kept while read-only: it applies
+    // the shown value again) and "...".
+    static void applyRow(Page& g, const QString& caption, const QString& text, bool unset,
+                         const char* applySlot, const char* dialogSlot) {
+        QTreeWidgetItem* item = F::createTreeItem(&g.p, g.tree, g.parent, caption, unset, true);
+        QLineEdit* edit = F::createLineEdit(&g.p, text, false, nullptr);
+        auto* apply = new KvLmQPushButton(QString(), edit, nullptr, nullptr, nullptr, nullptr);
+        apply->setIcon(g.p.m_applyIcon);
+        QObject::connect(edit, SIGNAL(returnPressed()), apply, SIGNAL(clicked()));
+        QObject::connect(apply, SIGNAL(clicked()), &g.p, applySlot);
+        QPushButton* dots = F::createPushButton(&g.p, QStringLiteral("..."));
+        QObject::connect(dots, SIGNAL(clicked()), &g.p, dialogSlot);
+        F::createRowWidget(g.tree, item, F::createHBoxLayout(edit, apply, dots));
     }
-    // 2 lineweight
-    applyRow(QStringLiteral("Lineweight"), QStringLiteral("%1").arg(e.getLineWeight().getValue()),
-             isLineweightDefault(), SLOT(entityLineweight()), SLOT(showEntityLineweights()));
-    // 3 linetype (read-only): the database linetype's name
-    {
+    // A row of an editor and "..." in one row widget.
+    static void dotsRow(Page& g, QTreeWidgetItem* item, QWidget* editor, const char* dialogSlot) {
+        QPushButton* dots = F::createPushButton(&g.p, QStringLiteral("..."));
+        QObject::connect(dots, SIGNAL(clicked()), &g.p, dialogSlot);
+        F::createRowWidget(g.tree, item, F::createHBoxLayout(editor, dots, nullptr));
+    }
+
+    // 1
+    static void colour(Page& g) {
+        QTreeWidgetItem* item = F::createTreeItem(&g.p, g.tree, g.parent, QStringLiteral("Color"),
+                                                  g.p.isColorDefault(), true);
+        KvLmUIColorComboBox* combo = F::createColorComboBox(&g.p, g.e.getColor(KvLm::kAll), false);
+        QObject::connect(combo, "2colorChanged(const KvLmColorDef&)", &g.p,
+                         "1entityColor(const KvLmColorDef&)");
+        dotsRow(g, item, combo, SLOT(showEntityColors()));
+    }
+    // 2
+    static void lineweight(Page& g) {
+        applyRow(g, QStringLiteral("Lineweight"),
+                 QStringLiteral("%1").arg(g.e.getLineWeight().getValue()),
+                 g.p.isLineweightDefault(), SLOT(entityLineweight()),
+                 SLOT(showEntityLineweights()));
+    }
+    // 3, read-only: the database linetype's name
+    static void linetype(Page& g) {
         QString name;
-        const KvLmLinetypeId lt = e.getLinetype(KvLm::kAll).getLinetype();
+        const KvLmLinetypeId lt = g.e.getLinetype(KvLm::kAll).getLinetype();
         if (!lt.isNull())
             if (KvLmLinetypePtr l = lt.openObject(0))
                 name = toQString(l->getName());
-        E::fixedRow(this, tree, parent, tr("Linetype:"), name, isLinetypeDefault());
+        E::fixedRow(&g.p, g.tree, g.parent, Panel::tr("Linetype:"), name, g.p.isLinetypeDefault());
     }
-    // 4 transparency
-    applyRow(QStringLiteral("Transparency"), numberText(e.getTransparency().getValue()),
-             isTransparencyDefault(), SLOT(entityTransparency()), SLOT(showEntityTransparency()));
-    // 5 layer
-    {
-        m_layerId = e.getLayer(KvLm::kAll).getLayer();
-        QTreeWidgetItem* item =
-            F::createTreeItem(this, tree, parent, QStringLiteral("Layer"), isLayerDefault(), true);
+    // 4
+    static void transparency(Page& g) {
+        applyRow(g, QStringLiteral("Transparency"), numberText(g.e.getTransparency().getValue()),
+                 g.p.isTransparencyDefault(), SLOT(entityTransparency()),
+                 SLOT(showEntityTransparency()));
+    }
+    // 5
+    static void layer(Page& g) {
+        g.p.m_layerId = g.e.getLayer(KvLm::kAll).getLayer();
+        QTreeWidgetItem* item = F::createTreeItem(&g.p, g.tree, g.parent, QStringLiteral("Layer"),
+                                                  g.p.isLayerDefault(), true);
         QComboBox* combo =
-            F::createComboBox(this, QStringList(), E::layerName(m_layerId), false, 4);
-        QPushButton* dots = F::createPushButton(this, QStringLiteral("..."));
-        connect(combo, SIGNAL(activated(const QString&)), this, SLOT(entityLayer(const QString&)));
-        connect(dots, SIGNAL(clicked()), this, SLOT(showEntityLayers()));
-        F::createRowWidget(tree, item, F::createHBoxLayout(combo, dots, nullptr));
+            F::createComboBox(&g.p, QStringList(), E::layerName(g.p.m_layerId), false, 4);
+        QObject::connect(combo, SIGNAL(activated(const QString&)), &g.p,
+                         SLOT(entityLayer(const QString&)));
+        dotsRow(g, item, combo, SLOT(showEntityLayers()));
     }
-    // 6, 7 text style and material
-    addEntityStyleRows(tree, parent, e);
-    // 8 mapper
-    {
-        const KvLmMapperDef mapper = e.getMapper();
-        QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, QStringLiteral("Mapper"),
+    // 6, 7
+    static void textStyleAndMaterial(Page& g) { g.p.addEntityStyleRows(g.tree, g.parent, g.e); }
+    // 8
+    static void mapper(Page& g) {
+        const KvLmMapperDef mapper = g.e.getMapper();
+        QTreeWidgetItem* item = F::createTreeItem(&g.p, g.tree, g.parent, QStringLiteral("Mapper"),
                                                   mapper.getType() == 0, mapper.getType() != 0);
-        addMapperSection(tree, item, mapper);
+        g.p.addMapperSection(g.tree, item, mapper);
     }
-    // 9 visual style (always read-only)
-    {
+    // 9, always read-only
+    static void visualStyle(Page& g) {
         QString name;
-        const KvLmVisualStyleId vs = e.getVisualStyle();
+        const KvLmVisualStyleId vs = g.e.getVisualStyle();
         if (!vs.isNull())
             if (KvLmVisualStylePtr s = vs.openObject(0))
                 name = toQString(s->getName());
-        F::addComboBoxRow(this, tree, parent, tr("Visual style:"), F::visualStyleNames(this), name,
-                          true, name.isEmpty(), 0);
+        F::addComboBoxRow(&g.p, g.tree, g.parent, Panel::tr("Visual style:"),
+                          F::visualStyleNames(&g.p), name, true, name.isEmpty(), 0);
     }
-    // 10 visibility
-    {
-        const KvLmVisibilityDef v = e.getVisibility(KvLm::kAll);
-        QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, QStringLiteral("Visibility"),
-                                                  v.getType() == KvLmVisibilityDef::kDefault, true);
-        QCheckBox* box = F::createCheckBox(this, v.getType() == 1 || v.getType() == 2, false);
-        QPushButton* dots = F::createPushButton(this, QStringLiteral("..."));
-        connect(box, SIGNAL(stateChanged(int)), this, SLOT(entityVisibility(int)));
-        connect(dots, SIGNAL(clicked()), this, SLOT(showEntityVisibilities()));
-        F::createRowWidget(tree, item, F::createHBoxLayout(box, dots, nullptr));
-    }
-    // 11 modeling matrix
-    {
-        const KvGeMatrix3d m = e.getModelingMatrix();
+    // 10
+    static void visibility(Page& g) {
+        const KvLmVisibilityDef v = g.e.getVisibility(KvLm::kAll);
         QTreeWidgetItem* item =
-            F::createTreeItem(this, tree, parent, QStringLiteral("Modeling matrix"),
+            F::createTreeItem(&g.p, g.tree, g.parent, QStringLiteral("Visibility"),
+                              v.getType() == KvLmVisibilityDef::kDefault, true);
+        QCheckBox* box = F::createCheckBox(&g.p, v.getType() == 1 || v.getType() == 2, false);
+        QObject::connect(box, SIGNAL(stateChanged(int)), &g.p, SLOT(entityVisibility(int)));
+        dotsRow(g, item, box, SLOT(showEntityVisibilities()));
+    }
+    // 11
+    static void modelingMatrix(Page& g) {
+        const KvGeMatrix3d m = g.e.getModelingMatrix();
+        QTreeWidgetItem* item =
+            F::createTreeItem(&g.p, g.tree, g.parent, QStringLiteral("Modeling matrix"),
                               m == KvGeMatrix3d::kIdentity, true);
-        addModelingMatrixSection(tree, item, m, kObjectMatrix);
+        g.p.addModelingMatrixSection(g.tree, item, m, kObjectMatrix);
     }
-    // 12 target display mode
-    {
-        QTreeWidgetItem* item =
-            F::createTreeItem(this, tree, parent, tr("Target display mode:"), false, true);
+    // 12
+    static void targetDisplayMode(Page& g) {
+        QTreeWidgetItem* item = F::createTreeItem(&g.p, g.tree, g.parent,
+                                                  Panel::tr("Target display mode:"), false, true);
         QComboBox* combo =
-            F::createIndexComboBox(this, E::displayModes(), e.getTargetDisplayMode(), false, 0);
-        connect(combo, SIGNAL(activated(int)), this, SLOT(entityDispMode(int)));
-        tree->setItemWidget(item, 1, combo);
+            F::createIndexComboBox(&g.p, E::displayModes(), g.e.getTargetDisplayMode(), false, 0);
+        QObject::connect(combo, SIGNAL(activated(int)), &g.p, SLOT(entityDispMode(int)));
+        g.tree->setItemWidget(item, 1, combo);
     }
-    // 13 linetype scale
-    applyRow(QStringLiteral("Linetype scale"), numberText(e.getLinetypeScale(KvLm::kAll)), false,
-             SLOT(entityLinetypeScale()), SLOT(showEntityLinetypeScale()));
-    // 14 auto regen
-    {
+    // 13
+    static void linetypeScale(Page& g) {
+        applyRow(g, QStringLiteral("Linetype scale"), numberText(g.e.getLinetypeScale(KvLm::kAll)),
+                 false, SLOT(entityLinetypeScale()), SLOT(showEntityLinetypeScale()));
+    }
+    // 14
+    static void autoRegen(Page& g) {
         QTreeWidgetItem* item =
-            F::createTreeItem(this, tree, parent, tr("Auto regen:"), false, true);
-        QCheckBox* box = F::createCheckBox(this, e.getAutoRegen(), false);
-        connect(box, SIGNAL(stateChanged(int)), this, SLOT(entityAutoRegen(int)));
-        tree->setItemWidget(item, 1, box);
+            F::createTreeItem(&g.p, g.tree, g.parent, Panel::tr("Auto regen:"), false, true);
+        QCheckBox* box = F::createCheckBox(&g.p, g.e.getAutoRegen(), false);
+        QObject::connect(box, SIGNAL(stateChanged(int)), &g.p, SLOT(entityAutoRegen(int)));
+        g.tree->setItemWidget(item, 1, box);
     }
-    // 15 selectability
-    {
-        const KvLmSelectabilityDef s = e.getSelectability();
-        QComboBox* combo =
-            F::addComboBoxRow(this, tree, parent, tr("Selectability:"), F::selectabilityTexts(),
-                              E::selectabilityText(s), false, s.getDefault(), 0);
-        connect(combo, SIGNAL(activated(const QString&)), this,
-                SLOT(entitySelectabilitySl(const QString&)));
+    // 15
+    static void selectability(Page& g) {
+        const KvLmSelectabilityDef s = g.e.getSelectability();
+        QComboBox* combo = F::addComboBoxRow(&g.p, g.tree, g.parent, Panel::tr("Selectability:"),
+                                             F::selectabilityTexts(), E::selectabilityText(s),
+                                             false, s.getDefault(), 0);
+        QObject::connect(combo, SIGNAL(activated(const QString&)), &g.p,
+                         SLOT(entitySelectabilitySl(const QString&)));
     }
-    // 16 sectionable
-    if (!subEntity) {
-        QCheckBox* box = F::addCheckBoxRow(this, tree, parent, tr("Sectionable:"),
-                                           e.getSectionable(), false, false);
-        connect(box, SIGNAL(stateChanged(int)), this, SLOT(entitySectionable(int)));
+    // 16, not on a sub-entity
+    static void sectionable(Page& g) {
+        if (g.subEntity)
+            return;
+        QCheckBox* box = F::addCheckBoxRow(&g.p, g.tree, g.parent, Panel::tr("Sectionable:"),
+                                           g.e.getSectionable(), false, false);
+        QObject::connect(box, SIGNAL(stateChanged(int)), &g.p, SLOT(entitySectionable(int)));
     }
-    // 17-19 counts
-    {
-        QTreeWidgetItem* misc = F::createMiscItem(this, tree, parent);
+    // 17-19
+    static void counts(Page& g) {
+        QTreeWidgetItem* misc = F::createMiscItem(&g.p, g.tree, g.parent);
         uint32_t geometries = 0, subEntities = 0;
-        for (KvLmGeometryIterator it = e.getGeometriesIterator(); !it.done(); it.step())
+        for (KvLmGeometryIterator it = g.e.getGeometriesIterator(); !it.done(); it.step())
             if (it.current().getType() == KvLmGeometryType::kSubEntity)
                 ++subEntities;
             else
                 ++geometries;
-        E::fixedRow(this, tree, misc, tr("Num of geometries:"),
+        E::fixedRow(&g.p, g.tree, misc, Panel::tr("Num of geometries:"),
                     QStringLiteral("%1").arg(geometries));
-        E::fixedRow(this, tree, misc, tr("Num of subentities:"),
+        E::fixedRow(&g.p, g.tree, misc, Panel::tr("Num of subentities:"),
                     QStringLiteral("%1").arg(subEntities));
     }
-    // 20-23 shell normals
-    shellDisplaySection(this, tree,
-                        {QStringLiteral("Shell normals visibility"), tr("Show shell normals:"),
-                         e.getShowNormals(), SLOT(entityShellShowNormals(int)),
-                         tr("Shell normals length:"), numberText(m_entityNormalsLength),
-                         SLOT(entityShellNormalsLength()), tr("Shell normals color:"),
-                         m_entityNormalsColor, "1entityShellNormalsColor(const KvLmRGBColorDef&)"});
-    // 24-27 sharp edges
-    shellDisplaySection(this, tree,
-                        {QStringLiteral("Shell sharp edges visibility"),
-                         tr("Show shell sharp edges:"), e.getShowSharpEdges(),
-                         SLOT(entityShellShowSharpEdges(int)), tr("Shell sharp edges lineweight:"),
-                         QStringLiteral("%1").arg(m_entitySharpEdgesLineweight),
-                         SLOT(entityShellSharpEdgesLineweight()), tr("Shell sharp edges color:"),
-                         m_entitySharpEdgesColor,
-                         "1entityShellSharpEdgesColor(const KvLmRGBColorDef&)"});
-    // 28-30 shadows
-    {
-        QTreeWidgetItem* section =
-            F::createTopLevelItem(this, tree, QStringLiteral("Shadows behavior"));
-        bool cast = true, receive = true;
-        e.getShadows(cast, receive);
-        QCheckBox* c =
-            F::addCheckBoxRow(this, tree, section, tr("Cast shadows:"), cast, false, false);
-        connect(c, "2stateChanged( int )", this, "1entityShadowCast( int )");
-        QCheckBox* r =
-            F::addCheckBoxRow(this, tree, section, tr("Receive shadows:"), receive, false, false);
-        connect(r, "2stateChanged( int )", this, "1entityShadowReceive( int )");
+    // 20-23
+    static void shellNormals(Page& g) {
+        shellDisplaySection(
+            &g.p, g.tree,
+            {QStringLiteral("Shell normals visibility"), Panel::tr("Show shell normals:"),
+             g.e.getShowNormals(), SLOT(entityShellShowNormals(int)),
+             Panel::tr("Shell normals length:"), numberText(g.p.m_entityNormalsLength),
+             SLOT(entityShellNormalsLength()), Panel::tr("Shell normals color:"),
+             g.p.m_entityNormalsColor, "1entityShellNormalsColor(const KvLmRGBColorDef&)"});
     }
+    // 24-27
+    static void sharpEdges(Page& g) {
+        shellDisplaySection(
+            &g.p, g.tree,
+            {QStringLiteral("Shell sharp edges visibility"), Panel::tr("Show shell sharp edges:"),
+             g.e.getShowSharpEdges(), SLOT(entityShellShowSharpEdges(int)),
+             Panel::tr("Shell sharp edges lineweight:"),
+             QStringLiteral("%1").arg(g.p.m_entitySharpEdgesLineweight),
+             SLOT(entityShellSharpEdgesLineweight()), Panel::tr("Shell sharp edges color:"),
+             g.p.m_entitySharpEdgesColor, "1entityShellSharpEdgesColor(const KvLmRGBColorDef&)"});
+    }
+    // 28-30
+    static void shadows(Page& g) {
+        QTreeWidgetItem* section =
+            F::createTopLevelItem(&g.p, g.tree, QStringLiteral("Shadows behavior"));
+        bool cast = true, receive = true;
+        g.e.getShadows(cast, receive);
+        QCheckBox* c = F::addCheckBoxRow(&g.p, g.tree, section, Panel::tr("Cast shadows:"), cast,
+                                         false, false);
+        QObject::connect(c, "2stateChanged( int )", &g.p, "1entityShadowCast( int )");
+        QCheckBox* r = F::addCheckBoxRow(&g.p, g.tree, section, Panel::tr("Receive shadows:"),
+                                         receive, false, false);
+        QObject::connect(r, "2stateChanged( int )", &g.p, "1entityShadowReceive( int )");
+    }
+
+    static constexpr void (*steps[])(Page&) = {
+        colour,
+        lineweight,
+        linetype,
+        transparency,
+        layer,
+        textStyleAndMaterial,
+        mapper,
+        visualStyle,
+        visibility,
+        modelingMatrix,
+        targetDisplayMode,
+        linetypeScale,
+        autoRegen,
+        selectability,
+        sectionable,
+        counts,
+        shellNormals,
+        sharpEdges,
+        shadows,
+    };
+};
+
+void KvLmUIOrreryObjectProperties::fillPlainEntityRows(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                                       KvLmEntityPtr& entity, bool subEntity) {
+    EntityRows::Page page{*this, tree, parent, *entity.checked(), subEntity};
+    for (auto step : EntityRows::steps)
+        step(page);
     entity.release();
 }
 
@@ -441,16 +497,22 @@ bool KvLmUIOrreryObjectProperties::isTransparencyDefault() const {
 
 // ---- direct edits ------------------------------------------------------------------------------
 
-void KvLmUIOrreryObjectProperties::entityColor(const KvLmColorDef& color) {
+template <class Edit>
+void KvLmUIOrreryObjectProperties::editCurrentEntity(Edit edit) {
     guarded([&] {
         // Through the shown object: an entity, or the sub-entity of a geometry page.
         KvLmEntityPtr e = openCurrentEntity(1);
-        if (!e)
-            return;
-        if (e->getColor(KvLm::kAll) == color)
-            return;
-        e->setColor(color, KvLm::kAll);
-        emit updateViewer();
+        if (e && edit(*e))
+            emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::entityColor(const KvLmColorDef& color) {
+    editCurrentEntity([&](KvLmEntity& e) {
+        if (e.getColor(KvLm::kAll) == color)
+            return false;
+        e.setColor(color, KvLm::kAll);
+        return true;
     });
 }
 
@@ -464,74 +526,51 @@ void KvLmUIOrreryObjectProperties::entityLineweight() {
 void KvLmUIOrreryObjectProperties::entityTransparency() {
     guarded([&] {
         KvLmEntityPtr e = openCurrentEntity(1);
-        const KvLmQPushButton* b = E::applyButton(sender());
-        if (!e || !b)
-            return;
-        const std::optional<double> v = E::appliedReal(b);
-        if (!v)
-            return;
-        E::markShown(b);
-        if (!E::differs(e->getTransparency(KvLm::kAll).getValue(), *v))
-            return;
-        e->setTransparency(KvLmTransparencyDef(*v), KvLm::kAll);
-        emit updateViewer();
+        E::applyReal(
+            *this, sender(), e.get(),
+            [](KvLmEntity* x) { return x->getTransparency(KvLm::kAll).getValue(); },
+            [](KvLmEntity* x, double v) {
+                x->setTransparency(KvLmTransparencyDef(v), KvLm::kAll);
+            });
     });
 }
 
 void KvLmUIOrreryObjectProperties::entityLinetypeScale() {
     guarded([&] {
         KvLmEntityPtr e = openCurrentEntity(1);
-        const KvLmQPushButton* b = E::applyButton(sender());
-        if (!e || !b)
-            return;
-        const std::optional<double> v = E::appliedReal(b);
-        if (!v)
-            return;
-        E::markShown(b);
-        if (!E::differs(e->getLinetypeScale(KvLm::kAll), *v))
-            return;
-        e->setLinetypeScale(*v, KvLm::kAll);
-        emit updateViewer();
+        E::applyReal(
+            *this, sender(), e.get(), [](KvLmEntity* x) { return x->getLinetypeScale(KvLm::kAll); },
+            [](KvLmEntity* x, double v) { x->setLinetypeScale(v, KvLm::kAll); });
     });
 }
 
 void KvLmUIOrreryObjectProperties::entityVisibility(int state) {
-    guarded([&] {
-        KvLmEntityPtr e = openCurrentEntity(1);
-        if (!e)
-            return;
-        e->setVisibility(KvLmVisibilityDef(state == Qt::Checked), KvLm::kAll);
-        emit updateViewer();
+    editCurrentEntity([&](KvLmEntity& e) {
+        e.setVisibility(KvLmVisibilityDef(state == Qt::Checked), KvLm::kAll);
+        return true;
     });
 }
 
 void KvLmUIOrreryObjectProperties::entityAutoRegen(int state) {
-    guarded([&] {
-        KvLmEntityPtr e = openCurrentEntity(1);
-        if (!e)
-            return;
-        e->setAutoRegen(state == Qt::Checked);
-        emit updateViewer();
+    editCurrentEntity([&](KvLmEntity& e) {
+        e.setAutoRegen(state == Qt::Checked);
+        return true;
     });
 }
 
 void KvLmUIOrreryObjectProperties::entityDispMode(int index) {
-    guarded([&] {
-        KvLmEntityPtr e = openCurrentEntity(1);
-        if (!e || index < 0 || index > 2)
-            return;
-        e->setTargetDisplayMode(index);
-        emit updateViewer();
+    editCurrentEntity([&](KvLmEntity& e) {
+        if (index < 0 || index > 2)
+            return false;
+        e.setTargetDisplayMode(index);
+        return true;
     });
 }
 
 void KvLmUIOrreryObjectProperties::entitySectionable(int state) {
-    guarded([&] {
-        KvLmEntityPtr e = openCurrentEntity(1);
-        if (!e)
-            return;
-        e->setSectionable(state == Qt::Checked);
-        emit updateViewer();
+    editCurrentEntity([&](KvLmEntity& e) {
+        e.setSectionable(state == Qt::Checked);
+        return true;
     });
 }
 
@@ -549,68 +588,53 @@ bool changeMapper(KvLmEntity& e, int32_t value, int32_t (KvLmMapperDef::*get)() 
 } // namespace
 
 void KvLmUIOrreryObjectProperties::entityMapperAutoTr(const QString& text) {
-    guarded([&] {
-        KvLmEntityPtr e = openCurrentEntity(1);
-        if (!e)
-            return;
+    editCurrentEntity([&](KvLmEntity& e) {
         const int i = autoTransforms().indexOf(text);
         if (i < 0)
-            return;
+            return false;
         const int32_t value = i == 0 ? 1 : i == 1 ? 2 : 4;
-        if (changeMapper(*e, value, &KvLmMapperDef::autoTransform,
-                         &KvLmMapperDef::setAutoTransform))
-            emit updateViewer();
+        return changeMapper(e, value, &KvLmMapperDef::autoTransform,
+                            &KvLmMapperDef::setAutoTransform);
     });
 }
 
 void KvLmUIOrreryObjectProperties::entityMapperProjection(const QString& text) {
-    guarded([&] {
-        KvLmEntityPtr e = openCurrentEntity(1);
-        if (!e)
-            return;
+    editCurrentEntity([&](KvLmEntity& e) {
         const int value = projections().indexOf(text);
-        if (value < 0)
-            return;
-        if (changeMapper(*e, value, &KvLmMapperDef::projection, &KvLmMapperDef::setProjection))
-            emit updateViewer();
+        return value >= 0 &&
+               changeMapper(e, value, &KvLmMapperDef::projection, &KvLmMapperDef::setProjection);
     });
 }
 
 void KvLmUIOrreryObjectProperties::entityMaterial(const QString& text) {
-    guarded([&] {
-        KvLmEntityPtr e = openCurrentEntity(1);
-        if (!e)
-            return;
+    editCurrentEntity([&](KvLmEntity& e) {
         if (text.isEmpty()) {
-            e->setMaterial(KvLmMaterialDef());
+            e.setMaterial(KvLmMaterialDef());
         } else if (text == QLatin1String("ByBlock")) {
-            e->setMaterial(KvLmMaterialDef::inherited(1));
+            e.setMaterial(KvLmMaterialDef::inherited(1));
         } else if (text == QLatin1String("ByLayer")) {
-            e->setMaterial(KvLmMaterialDef::inherited(0));
+            e.setMaterial(KvLmMaterialDef::inherited(0));
         } else if (KvLmDatabasePtr db = m_databaseId.openObject(0)) {
             for (KvLmMaterialIterator it = db->getMaterialsIterator(); !it.done(); it.step()) {
                 KvLmMaterialPtr m = it.current().openObject(0);
                 if (m && toQString(m->getName()) == text) {
-                    e->setMaterial(KvLmMaterialDef(it.current()));
+                    e.setMaterial(KvLmMaterialDef(it.current()));
                     break;
                 }
             }
         }
-        emit updateViewer();
+        return true;
     });
 }
 
 void KvLmUIOrreryObjectProperties::entityTxtStyle(const QString& text) {
-    guarded([&] {
-        KvLmEntityPtr e = openCurrentEntity(1);
-        if (!e)
-            return;
+    editCurrentEntity([&](KvLmEntity& e) {
         if (text.isEmpty())
-            e->setTextStyle(KvLmTextStyleDef());
+            e.setTextStyle(KvLmTextStyleDef());
         else if (const std::optional<KvLmTextStyleId> style =
                      E::textStyleByName(m_databaseId, text))
-            e->setTextStyle(KvLmTextStyleDef(*style));
-        emit updateViewer();
+            e.setTextStyle(KvLmTextStyleDef(*style));
+        return true;
     });
 }
 
@@ -755,17 +779,28 @@ KV_SHELL_DISPLAY_SLOTS(entityShellShowSharpEdges, entityShellSharpEdgesLineweigh
                        E::appliedLineweight(*this, b))
 #undef KV_SHELL_DISPLAY_SLOTS
 
+namespace {
+// One of the entity's two shadow flags, written with the other when it changes.
+void setShadowFlag(KvLmEntity& e, bool cast, bool on, bool& changed) {
+    bool casts = true, receives = true;
+    e.getShadows(casts, receives);
+    bool& flag = cast ? casts : receives;
+    changed = flag != on;
+    flag = on;
+    if (changed)
+        e.setShadows(casts, receives);
+}
+} // namespace
+
 void KvLmUIOrreryObjectProperties::entityShadowCast(int state) {
     guarded([&] {
         if (m_entityId.isNull() && m_geometryId.isNull())
             return;
         KvLmEntityPtr e = openEntityOrSubEntity();
-        bool cast = true, receive = true;
-        e->getShadows(cast, receive);
-        if (cast == (state == Qt::Checked))
-            return;
-        e->setShadows(state == Qt::Checked, receive);
-        emit updateViewer();
+        bool changed = false;
+        setShadowFlag(*e, true, state == Qt::Checked, changed);
+        if (changed)
+            emit updateViewer();
     });
 }
 
@@ -774,12 +809,10 @@ void KvLmUIOrreryObjectProperties::entityShadowReceive(int state) {
         if (m_entityId.isNull() && m_geometryId.isNull())
             return;
         KvLmEntityPtr e = openEntityOrSubEntity();
-        bool cast = true, receive = true;
-        e->getShadows(cast, receive);
-        if (receive == (state == Qt::Checked))
-            return;
-        e->setShadows(cast, state == Qt::Checked);
-        emit updateViewer();
+        bool changed = false;
+        setShadowFlag(*e, false, state == Qt::Checked, changed);
+        if (changed)
+            emit updateViewer();
     });
 }
 

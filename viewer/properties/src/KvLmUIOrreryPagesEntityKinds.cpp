@@ -26,7 +26,6 @@ namespace E = KvLmUIPageEdits;
 using KvLmUIPropertyRows::numberText;
 
 namespace {
-
 const QStringList& lightKinds() {
     static const QStringList l = {QStringLiteral("DistantLight"), QStringLiteral("PointLight"),
                                   QStringLiteral("SpotLight")};
@@ -195,76 +194,95 @@ void KvLmUIOrreryObjectProperties::fillInsertProperties(QTreeWidget* tree,
     insert.release();
 }
 
-#define KV_INSERT_SLOT(Signature, ...)                                                             \
-    KV_OPEN_SLOT(Signature, m_entityId, openObjectAsInsert(1), __VA_ARGS__)
+void KvLmUIOrreryObjectProperties::insertNormal() {
+    editInsert([&](KvLmInsert* d) {
+        E::applyVector(*this, sender(), d, &KvLmInsert::getNormal, &KvLmInsert::setNormal);
+    });
+}
 
-KV_INSERT_SLOT(insertNormal(), {
-    E::applyVector(*this, sender(), d, &KvLmInsert::getNormal, &KvLmInsert::setNormal);
-})
-KV_INSERT_SLOT(insertPosition(), {
-    E::applyPoint(*this, sender(), d, &KvLmInsert::getPosition, &KvLmInsert::setPosition);
-})
-KV_INSERT_SLOT(insertRotation(), {
-    E::applyReal(*this, sender(), d, &KvLmInsert::getRotation, &KvLmInsert::setRotation);
-})
+void KvLmUIOrreryObjectProperties::insertPosition() {
+    editInsert([&](KvLmInsert* d) {
+        E::applyPoint(*this, sender(), d, &KvLmInsert::getPosition, &KvLmInsert::setPosition);
+    });
+}
 
-KV_INSERT_SLOT(insertScaleFact(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<KvGePoint3d> v = E::appliedPoint(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    const KvGeScale3d scale(v->x, v->y, v->z);
-    if (!(d->getScaleFactors() != scale))
-        return;
-    d->setScaleFactors(scale);
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::insertRotation() {
+    editInsert([&](KvLmInsert* d) {
+        E::applyReal(*this, sender(), d, &KvLmInsert::getRotation, &KvLmInsert::setRotation);
+    });
+}
 
-KV_INSERT_SLOT(insertLineweight(), { E::applyLineweight(*this, sender(), d); })
-
-KV_INSERT_SLOT(insertColor(const KvLmColorDef& color), {
-    if (!(d->getColor(KvLm::kAll) != color))
-        return;
-    d->setColor(color, KvLm::kAll);
-    emit updateViewer();
-})
-
-KV_INSERT_SLOT(insertVisibility(int state), {
-    d->setVisibility(KvLmVisibilityDef(state == Qt::Checked), KvLm::kAll);
-    emit updateViewer();
-})
-
-KV_INSERT_SLOT(insertContentsSelectable(int state), {
-    d->setContentsSelectable(state == Qt::Checked);
-    emit updateViewer();
-})
-
-KV_INSERT_SLOT(insertLayer(const QString& text), {
-    const KvLmLayerDef cur = d->getLayer(KvLm::kAll);
-    if (cur.getType() == KvLmLayerDef::kLayerId && !cur.getLayer().isNull()) {
-        KvLmLayerPtr layer = cur.getLayer().openObject(0);
-        if (layer && toQString(layer->getName()) == text)
+void KvLmUIOrreryObjectProperties::insertScaleFact() {
+    editInsert([&](KvLmInsert* d) {
+        const KvLmQPushButton* b = E::applyButton(sender());
+        const std::optional<KvGePoint3d> v = E::appliedPoint(b);
+        if (!v)
             return;
-    }
-    if (text.isEmpty())
-        d->setLayer(KvLmLayerDef(), KvLm::kAll);
-    else if (const std::optional<KvLmLayerId> layer = E::layerByName(m_databaseId, text))
-        d->setLayer(KvLmLayerDef(*layer), KvLm::kAll);
-    emit updateViewer();
-})
-
-KV_INSERT_SLOT(insertLinetype(const QString& text), {
-    const KvLmLinetypeDef cur = d->getLinetype(KvLm::kAll);
-    if (cur.getType() == KvLmLinetypeDef::kId && !cur.getLinetype().isNull()) {
-        KvLmLinetypePtr lt = cur.getLinetype().openObject(0);
-        if (lt && toQString(lt->getName()) == text)
+        E::markShown(b);
+        const KvGeScale3d scale(v->x, v->y, v->z);
+        if (!(d->getScaleFactors() != scale))
             return;
-    }
-    if (const std::optional<KvLmLinetypeDef> lt = E::linetypeByName(m_databaseId, text))
-        d->setLinetype(*lt, KvLm::kAll);
-    emit updateViewer();
-})
+        d->setScaleFactors(scale);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::insertLineweight() {
+    editInsert([&](KvLmInsert* d) { E::applyLineweight(*this, sender(), d); });
+}
+
+void KvLmUIOrreryObjectProperties::insertColor(const KvLmColorDef& color) {
+    editInsert([&](KvLmInsert* d) {
+        if (!(d->getColor(KvLm::kAll) != color))
+            return;
+        d->setColor(color, KvLm::kAll);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::insertVisibility(int state) {
+    editInsert([&](KvLmInsert* d) {
+        d->setVisibility(KvLmVisibilityDef(state == Qt::Checked), KvLm::kAll);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::insertContentsSelectable(int state) {
+    editInsert([&](KvLmInsert* d) {
+        d->setContentsSelectable(state == Qt::Checked);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::insertLayer(const QString& text) {
+    editInsert([&](KvLmInsert* d) {
+        const KvLmLayerDef cur = d->getLayer(KvLm::kAll);
+        if (cur.getType() == KvLmLayerDef::kLayerId && !cur.getLayer().isNull()) {
+            KvLmLayerPtr layer = cur.getLayer().openObject(0);
+            if (layer && toQString(layer->getName()) == text)
+                return;
+        }
+        if (text.isEmpty())
+            d->setLayer(KvLmLayerDef(), KvLm::kAll);
+        else if (const std::optional<KvLmLayerId> layer = E::layerByName(m_databaseId, text))
+            d->setLayer(KvLmLayerDef(*layer), KvLm::kAll);
+        emit updateViewer();
+    });
+}
+
+void KvLmUIOrreryObjectProperties::insertLinetype(const QString& text) {
+    editInsert([&](KvLmInsert* d) {
+        const KvLmLinetypeDef cur = d->getLinetype(KvLm::kAll);
+        if (cur.getType() == KvLmLinetypeDef::kId && !cur.getLinetype().isNull()) {
+            KvLmLinetypePtr lt = cur.getLinetype().openObject(0);
+            if (lt && toQString(lt->getName()) == text)
+                return;
+        }
+        if (const std::optional<KvLmLinetypeDef> lt = E::linetypeByName(m_databaseId, text))
+            d->setLinetype(*lt, KvLm::kAll);
+        emit updateViewer();
+    });
+}
 
 // ---- light -------------------------------------------------------------------------------------
 
@@ -341,112 +359,125 @@ void KvLmUIOrreryObjectProperties::fillLightProperties(QTreeWidget* tree, QTreeW
     light.release();
 }
 
-#define KV_LIGHT_SLOT(Signature, ...)                                                              \
-    KV_OPEN_SLOT(Signature, m_entityId, openObjectAsLight(1), __VA_ARGS__)
+void KvLmUIOrreryObjectProperties::lightColor(const KvLmColorDef& color) {
+    editLight([&](KvLmLight* d) {
+        if (!(d->getLightColor() != color))
+            return;
+        d->setLightColor(color);
+        emit updateViewer();
+    });
+}
 
-KV_LIGHT_SLOT(lightColor(const KvLmColorDef& color), {
-    if (!(d->getLightColor() != color))
-        return;
-    d->setLightColor(color);
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::lightType(const QString& text) {
+    editLight([&](KvLmLight* d) {
+        d->setLightType(text == QLatin1String("DistantLight") ? 1
+                        : text == QLatin1String("PointLight") ? 2
+                                                              : 3);
+        emit updateViewer();
+    });
+}
 
-KV_LIGHT_SLOT(lightType(const QString& text), {
-    d->setLightType(text == QLatin1String("DistantLight") ? 1
-                    : text == QLatin1String("PointLight") ? 2
-                                                          : 3);
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::lightFallAng() {
+    editLight([&](KvLmLight* d) {
+        E::applyReal(
+            *this, sender(), d, &KvLmLight::getFalloff,
+            [](KvLmLight* l, double v) { l->setHotspotAndFalloff(l->getHotspot(), v); });
+    });
+}
 
-KV_LIGHT_SLOT(lightFallAng(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<double> v = E::appliedReal(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    if (!E::differs(d->getFalloff(), *v))
-        return;
-    d->setHotspotAndFalloff(d->getHotspot(), *v);
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::lightHotspotAng() {
+    editLight([&](KvLmLight* d) {
+        E::applyReal(
+            *this, sender(), d, &KvLmLight::getHotspot,
+            [](KvLmLight* l, double v) { l->setHotspotAndFalloff(v, l->getFalloff()); });
+    });
+}
 
-KV_LIGHT_SLOT(lightHotspotAng(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<double> v = E::appliedReal(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    if (!E::differs(d->getHotspot(), *v))
-        return;
-    d->setHotspotAndFalloff(*v, d->getFalloff());
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::lightIntens() {
+    editLight([&](KvLmLight* d) {
+        E::applyReal(*this, sender(), d, &KvLmLight::getIntensity, &KvLmLight::setIntensity);
+    });
+}
 
-KV_LIGHT_SLOT(lightIntens(), {
-    E::applyReal(*this, sender(), d, &KvLmLight::getIntensity, &KvLmLight::setIntensity);
-})
+void KvLmUIOrreryObjectProperties::lightStartLim() {
+    editLight([&](KvLmLight* d) {
+        E::applyRealField(*this, sender(), d, &KvLmLight::getAttenuation,
+                          &KvLmLight::setAttenuation, &KvLmLightAttenuation::m_startLimit);
+    });
+}
 
-KV_LIGHT_SLOT(lightStartLim(), {
-    E::applyRealField(*this, sender(), d, &KvLmLight::getAttenuation, &KvLmLight::setAttenuation,
-                      &KvLmLightAttenuation::m_startLimit);
-})
+void KvLmUIOrreryObjectProperties::lightEndLim() {
+    editLight([&](KvLmLight* d) {
+        E::applyRealField(*this, sender(), d, &KvLmLight::getAttenuation,
+                          &KvLmLight::setAttenuation, &KvLmLightAttenuation::m_endLimit);
+    });
+}
 
-KV_LIGHT_SLOT(lightEndLim(), {
-    E::applyRealField(*this, sender(), d, &KvLmLight::getAttenuation, &KvLmLight::setAttenuation,
-                      &KvLmLightAttenuation::m_endLimit);
-})
+void KvLmUIOrreryObjectProperties::lightDirection() {
+    editLight([&](KvLmLight* d) {
+        E::applyVector(*this, sender(), d, &KvLmLight::getDirection, &KvLmLight::setDirection);
+    });
+}
 
-KV_LIGHT_SLOT(lightDirection(), {
-    E::applyVector(*this, sender(), d, &KvLmLight::getDirection, &KvLmLight::setDirection);
-})
-KV_LIGHT_SLOT(lightPosition(), {
-    E::applyPoint(*this, sender(), d, &KvLmLight::getPosition, &KvLmLight::setPosition);
-})
-KV_LIGHT_SLOT(lightLocation(), {
-    E::applyPoint(*this, sender(), d, &KvLmLight::getTargetLocation, &KvLmLight::setTargetLocation);
-})
+void KvLmUIOrreryObjectProperties::lightPosition() {
+    editLight([&](KvLmLight* d) {
+        E::applyPoint(*this, sender(), d, &KvLmLight::getPosition, &KvLmLight::setPosition);
+    });
+}
 
-KV_LIGHT_SLOT(lightAtType(int index), {
-    if (index < 0 || index > 2)
-        return;
-    KvLmLightAttenuation a = d->getAttenuation();
-    a.m_type = index;
-    d->setAttenuation(a);
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::lightLocation() {
+    editLight([&](KvLmLight* d) {
+        E::applyPoint(*this, sender(), d, &KvLmLight::getTargetLocation,
+                      &KvLmLight::setTargetLocation);
+    });
+}
 
-KV_LIGHT_SLOT(lightUseLim(int state), {
-    KvLmLightAttenuation a = d->getAttenuation();
-    a.m_useLimits = state == Qt::Checked;
-    d->setAttenuation(a);
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::lightAtType(int index) {
+    editLightRecord(
+        &KvLmLight::getAttenuation, &KvLmLight::setAttenuation,
+        [&](KvLmLightAttenuation& a) {
+            a.m_type = index;
+            return index >= 0 && index <= 2;
+        });
+}
 
-KV_LIGHT_SLOT(lightShadowOn(int state), {
-    KvLmShadowParameters s = d->getShadowParameters();
-    s.m_shadowsOn = state == Qt::Checked;
-    d->setShadowParameters(s);
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::lightUseLim(int state) {
+    editLightRecord(
+        &KvLmLight::getAttenuation, &KvLmLight::setAttenuation,
+        [&](KvLmLightAttenuation& a) {
+            a.m_useLimits = state == Qt::Checked;
+            return true;
+        });
+}
 
-KV_LIGHT_SLOT(lightShadowMapSize(int index), {
-    KvLmShadowParameters s = d->getShadowParameters();
-    const uint16_t size = E::shadowMapSizeOfIndex(index);
-    if (s.m_mapSize == size)
-        return;
-    s.m_mapSize = size;
-    d->setShadowParameters(s);
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::lightShadowOn(int state) {
+    editLightRecord(
+        &KvLmLight::getShadowParameters, &KvLmLight::setShadowParameters,
+        [&](KvLmShadowParameters& s) {
+            s.m_shadowsOn = state == Qt::Checked;
+            return true;
+        });
+}
 
-KV_LIGHT_SLOT(lightShadowMapSoft(int index), {
-    if (index < 0 || index > 3)
-        return;
-    KvLmShadowParameters s = d->getShadowParameters();
-    s.m_softness = uint8_t(index);
-    d->setShadowParameters(s);
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::lightShadowMapSize(int index) {
+    editLightRecord(
+        &KvLmLight::getShadowParameters, &KvLmLight::setShadowParameters,
+        [&](KvLmShadowParameters& s) {
+            const uint16_t size = E::shadowMapSizeOfIndex(index);
+            const bool changed = s.m_mapSize != size;
+            s.m_mapSize = size;
+            return changed;
+        });
+}
+
+void KvLmUIOrreryObjectProperties::lightShadowMapSoft(int index) {
+    editLightRecord(
+        &KvLmLight::getShadowParameters, &KvLmLight::setShadowParameters,
+        [&](KvLmShadowParameters& s) {
+            s.m_softness = uint8_t(index);
+            return index >= 0 && index <= 3;
+        });
+}
 
 // ---- camera ------------------------------------------------------------------------------------
 
@@ -502,120 +533,110 @@ void KvLmUIOrreryObjectProperties::fillCameraProperties(QTreeWidget* tree,
     camera.release();
 }
 
-#define KV_CAMERA_SLOT(Signature, ...)                                                             \
-    KV_OPEN_SLOT(Signature, m_entityId, openObjectAsCamera(1), __VA_ARGS__)
+// The view keeps its direction: the target moves with the position.
+void KvLmUIOrreryObjectProperties::cameraPosition() {
+    editCamera([&](KvLmCamera* d) {
+        E::applyPoint(
+            *this, sender(), d, &KvLmCamera::getPosition,
+            [](KvLmCamera* c, const KvGePoint3d& p) {
+                c->setView(p, p + c->getDirection(), c->getUpVector());
+            });
+    });
+}
 
-KV_CAMERA_SLOT(cameraPosition(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<KvGePoint3d> v = E::appliedPoint(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    if (!E::pointsDiffer(d->getPosition(), *v))
-        return;
-    // The view keeps its direction: the target moves with the position.
-    d->setView(*v, *v + d->getDirection(), d->getUpVector());
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::cameraDirection() {
+    editCamera([&](KvLmCamera* d) {
+        E::applyVector(
+            *this, sender(), d, &KvLmCamera::getDirection,
+            [](KvLmCamera* c, const KvGeVector3d& direction) {
+                const KvGePoint3d position = c->getPosition();
+                c->setView(position, position + direction, c->getUpVector());
+            });
+    });
+}
 
-KV_CAMERA_SLOT(cameraDirection(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<KvGePoint3d> v = E::appliedPoint(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    const KvGeVector3d direction = E::asVector(*v);
-    if (!(d->getDirection() != direction))
-        return;
-    const KvGePoint3d position = d->getPosition();
-    d->setView(position, position + direction, d->getUpVector());
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::cameraUpVector() {
+    editCamera([&](KvLmCamera* d) {
+        E::applyVector(
+            *this, sender(), d, &KvLmCamera::getUpVector,
+            [](KvLmCamera* c, const KvGeVector3d& up) {
+                c->setView(c->getPosition(), c->getTarget(), up);
+            });
+    });
+}
 
-KV_CAMERA_SLOT(cameraUpVector(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<KvGePoint3d> v = E::appliedPoint(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    const KvGeVector3d up = E::asVector(*v);
-    if (!(d->getUpVector() != up))
-        return;
-    d->setView(d->getPosition(), d->getTarget(), up);
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::cameraFWidth() {
+    editCamera([&](KvLmCamera* d) {
+        E::applyReal(
+            *this, sender(), d, &KvLmCamera::getFieldWidth,
+            [](KvLmCamera* c, double w) {
+                c->setField(w, c->getFieldHeight(), c->isPerspective());
+            });
+    });
+}
 
-KV_CAMERA_SLOT(cameraFWidth(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<double> v = E::appliedReal(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    if (!E::differs(d->getFieldWidth(), *v))
-        return;
-    d->setField(*v, d->getFieldHeight(), d->isPerspective());
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::cameraFHeight() {
+    editCamera([&](KvLmCamera* d) {
+        E::applyReal(
+            *this, sender(), d, &KvLmCamera::getFieldHeight,
+            [](KvLmCamera* c, double h) {
+                c->setField(c->getFieldWidth(), h, c->isPerspective());
+            });
+    });
+}
 
-KV_CAMERA_SLOT(cameraFHeight(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<double> v = E::appliedReal(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    if (!E::differs(d->getFieldHeight(), *v))
-        return;
-    d->setField(d->getFieldWidth(), *v, d->isPerspective());
-    emit updateViewer();
-})
+// Truncated toward zero (12.9 gives 12); a negative size is refused, not wrapped.
+void KvLmUIOrreryObjectProperties::cameraGlyphSize() {
+    editCamera([&](KvLmCamera* d) {
+        E::applyParsed(
+            *this, sender(), d, [](KvLmCamera* c) { return int64_t(c->getGlyphSize()); },
+            [](KvLmCamera* c, int64_t size) { c->setGlyphSize(uint32_t(size)); },
+            [this](const KvLmQPushButton* b) {
+                return E::appliedTruncated(*this, b, 0, std::numeric_limits<uint32_t>::max(),
+                                           tr("The glyph size"));
+            },
+            [](int64_t a, int64_t b) { return a != b; });
+    });
+}
 
-KV_CAMERA_SLOT(cameraGlyphSize(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    if (!b)
-        return;
-    // Truncated toward zero (12.9 gives 12); a negative size is refused, not wrapped.
-    const std::optional<int64_t> v = E::appliedTruncated(
-        *this, b, 0, std::numeric_limits<uint32_t>::max(), tr("The glyph size"));
-    if (!v)
-        return;
-    E::markShown(b);
-    if (int64_t(d->getGlyphSize()) == *v)
-        return;
-    d->setGlyphSize(uint32_t(*v));
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::cameraPerspective(int state) {
+    editCamera([&](KvLmCamera* d) {
+        d->setField(d->getFieldWidth(), d->getFieldHeight(), state == Qt::Checked);
+        emit updateViewer();
+    });
+}
 
-KV_CAMERA_SLOT(cameraPerspective(int state), {
-    d->setField(d->getFieldWidth(), d->getFieldHeight(), state == Qt::Checked);
-    emit updateViewer();
-})
+void KvLmUIOrreryObjectProperties::cameraGlyphOn(int state) {
+    editCamera([&](KvLmCamera* d) {
+        d->setGlyphShown(state == Qt::Checked);
+        emit updateViewer();
+    });
+}
 
-KV_CAMERA_SLOT(cameraGlyphOn(int state), {
-    d->setGlyphShown(state == Qt::Checked);
-    emit updateViewer();
-})
-
-KV_CAMERA_SLOT(cameraAssignView(), {
-    const KvLmGsViewId viewId = getActiveView() ? getActiveView()->activeViewId() : KvLmGsViewId();
-    if (viewId.isNull())
-        return;
-    // The view records its camera; the camera records its view.
-    KvLmGsViewPtr view = viewId.openObject(1);
-    KvLmGsView* v = view.checked();
-    const KvLmEntityId assigned = v->getAssignedCamera();
-    if (assigned == m_entityId) {
-        v->setAssignedCamera(KvLmEntityId());
-        d->setAssignedView(KvLmGsViewId());
-    } else {
-        if (!assigned.isNull()) {
-            if (KvLmCameraPtr other = assigned.openObjectAsCamera(1))
-                other->setAssignedView(KvLmGsViewId());
+void KvLmUIOrreryObjectProperties::cameraAssignView() {
+    editCamera([&](KvLmCamera* d) {
+        const KvLmGsViewId viewId =
+            getActiveView() ? getActiveView()->activeViewId() : KvLmGsViewId();
+        if (viewId.isNull())
+            return;
+        // The view records its camera; the camera records its view.
+        KvLmGsViewPtr view = viewId.openObject(1);
+        KvLmGsView* v = view.checked();
+        const KvLmEntityId assigned = v->getAssignedCamera();
+        if (assigned == m_entityId) {
+            v->setAssignedCamera(KvLmEntityId());
+            d->setAssignedView(KvLmGsViewId());
+        } else {
+            if (!assigned.isNull()) {
+                if (KvLmCameraPtr other = assigned.openObjectAsCamera(1))
+                    other->setAssignedView(KvLmGsViewId());
+            }
+            v->setAssignedCamera(m_entityId);
+            d->setAssignedView(viewId);
         }
-        v->setAssignedCamera(m_entityId);
-        d->setAssignedView(viewId);
-    }
-    // The button says what its next click does.
-    if (m_cameraAssignButton)
-        m_cameraAssignButton->setText(cameraAssignmentText());
-    emit updateViewer();
-})
+        // The button says what its next click does.
+        if (m_cameraAssignButton)
+            m_cameraAssignButton->setText(cameraAssignmentText());
+        emit updateViewer();
+    });
+}

@@ -74,6 +74,26 @@ void addByteSizeRow(KvLmUIOrreryObjectProperties* p, QGridLayout* grid, uint64_t
     grid->addWidget(F::createLineEdit(p, F::byteSizeText(size), true, nullptr), row, 1);
 }
 
+// The "Show statistic" row of a model or block: a "..." button that runs `show`.
+void statisticRow(KvLmUIOrreryObjectProperties* p, QTreeWidget* tree, QTreeWidgetItem* parent,
+                  void (KvLmUIOrreryObjectProperties::*show)()) {
+    QTreeWidgetItem* stat = F::createTreeItem(
+        p, tree, parent, KvLmUIOrreryObjectProperties::tr("Show statistic"), false, false);
+    QPushButton* button = F::createPushButton(p, QStringLiteral("..."));
+    tree->setItemWidget(stat, 1, button);
+    QObject::connect(button, &QPushButton::clicked, p, show);
+}
+
+// The "Selectability:" row of a model or block, its choices going to `slot`.
+void selectabilityRow(KvLmUIOrreryObjectProperties* p, QTreeWidget* tree, QTreeWidgetItem* parent,
+                      const KvLmSelectabilityDef& sel,
+                      void (KvLmUIOrreryObjectProperties::*slot)(const QString&)) {
+    QComboBox* combo = F::addComboBoxRow(
+        p, tree, parent, KvLmUIOrreryObjectProperties::tr("Selectability:"),
+        F::selectabilityTexts(), selectabilityText(sel), false, sel.getDefault(), 0);
+    QObject::connect(combo, &QComboBox::textActivated, p, slot);
+}
+
 void informationBox(const QString& title, const QString& text) {
     KvLmUIPrompts::Message m;
     m.icon = QMessageBox::Information;
@@ -168,6 +188,27 @@ void KvLmUIOrreryObjectProperties::runStatisticDialog(QList<QWidget*> groups,
     connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    layout->addWidget(box);
+    dialog->setWindowTitle(title);
+    runDialog(dialog);
+}
+
+void KvLmUIOrreryObjectProperties::runPaletteDialog(QLayout* content,
+                                                    QDialogButtonBox::StandardButtons buttons,
+                                                    const QString& title) {
+    auto* dialog = new QDialog(this);
+    dialog->setGeometry(500, 400, 280, 300);
+    auto* area = new QScrollArea(dialog);
+    area->setWidgetResizable(true);
+    area->setGeometry(10, 10, 200, 200);
+    auto* inner = new QWidget();
+    inner->setLayout(content);
+    area->setWidget(inner);
+    auto* box = new QDialogButtonBox(buttons, dialog);
+    connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(area);
     layout->addWidget(box);
     dialog->setWindowTitle(title);
@@ -450,22 +491,8 @@ void KvLmUIOrreryObjectProperties::showPaletteIndexes() {
         row->addWidget(button);
         row->addWidget(F::createLabel(this, QString::number(i), nullptr));
     }
-    auto* dialog = new QDialog(this);
-    dialog->setGeometry(500, 400, 280, 300);
-    auto* area = new QScrollArea(dialog);
-    area->setWidgetResizable(true);
-    area->setGeometry(10, 10, 200, 200);
-    auto* inner = new QWidget();
-    inner->setLayout(content);
-    area->setWidget(inner);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(area);
-    layout->addWidget(box);
-    dialog->setWindowTitle(QStringLiteral("Indexes palette"));
-    runDialog(dialog);
+    runPaletteDialog(content, QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
+                     QStringLiteral("Indexes palette"));
 }
 
 void KvLmUIOrreryObjectProperties::deviceChangePalette() {
@@ -515,22 +542,14 @@ void KvLmUIOrreryObjectProperties::fillModelProperties(QTreeWidget* tree, QTreeW
     QTreeWidgetItem* save =
         F::createTreeItem(this, tree, parent, tr("Need save in file"), false, true);
     tree->setItemWidget(save, 1, F::createCheckBox(this, model->getNeedSaveInFile(), true));
-    QTreeWidgetItem* stat =
-        F::createTreeItem(this, tree, parent, tr("Show statistic"), false, false);
-    QPushButton* button = F::createPushButton(this, QStringLiteral("..."));
-    tree->setItemWidget(stat, 1, button);
-    connect(button, &QPushButton::clicked, this, &KvLmUIOrreryObjectProperties::modelShowStatistic);
+    statisticRow(this, tree, parent, &KvLmUIOrreryObjectProperties::modelShowStatistic);
     const KvGeMatrix3d matrix = model->getModelingMatrix();
     QTreeWidgetItem* section =
         F::createTreeItem(this, tree, parent, QStringLiteral("Modeling matrix"),
                           matrix == KvGeMatrix3d::kIdentity, true);
     addModelingMatrixSection(tree, section, matrix, kObjectMatrix);
-    const KvLmSelectabilityDef sel = model->getSelectability();
-    QComboBox* combo =
-        F::addComboBoxRow(this, tree, parent, tr("Selectability:"), F::selectabilityTexts(),
-                          selectabilityText(sel), false, sel.getDefault(), 0);
-    connect(combo, &QComboBox::textActivated, this,
-            &KvLmUIOrreryObjectProperties::modelSelectabilitySl);
+    selectabilityRow(this, tree, parent, model->getSelectability(),
+                     &KvLmUIOrreryObjectProperties::modelSelectabilitySl);
     QTreeWidgetItem* sect = F::createTreeItem(this, tree, parent, tr("Sectionable"), false, true);
     QCheckBox* box = F::createCheckBox(this, model->getSectionable(), false);
     tree->setItemWidget(sect, 1, box);
@@ -592,38 +611,51 @@ void KvLmUIOrreryObjectProperties::showGeometryStatistic(
     runStatisticDialog(groups, title);
 }
 
-void KvLmUIOrreryObjectProperties::modelShowStatistic() {
+// The geometry statistic of a model or block, titled by its kind ("Model statistic").
+template <class Id>
+void KvLmUIOrreryObjectProperties::showStatisticOf(const Id& id, const QString& kind) {
     try {
-        if (m_modelId.isNull())
+        if (id.isNull())
             return;
         KvLmGeometryStatistic st;
         {
-            KvLmModelPtr model = m_modelId.openObject(0);
-            if (!model)
+            auto object = id.openObject(0);
+            if (!object)
                 return;
-            st = model->getGeometryStatistic();
+            st = object->getGeometryStatistic();
         }
-        showGeometryStatistic(st, QStringLiteral("Model statistic"),
-                              QStringLiteral("Model is empty!"), QStringLiteral("Model size"),
-                              QStringLiteral("Model size:"), QStringLiteral("Model statistic"));
+        const QString title = kind + QStringLiteral(" statistic");
+        showGeometryStatistic(st, title, kind + QStringLiteral(" is empty!"),
+                              kind + QStringLiteral(" size"), kind + QStringLiteral(" size:"),
+                              title);
     } catch (const KvLmError&) {
     }
 }
 
-void KvLmUIOrreryObjectProperties::modelSelectabilitySl(const QString& txt) {
+// A model's or block's selectability from its list text, written when it changes.
+template <class Id>
+void KvLmUIOrreryObjectProperties::setSelectabilityOf(const Id& id, const QString& txt) {
     try {
-        if (m_modelId.isNull() || !F::selectabilityTexts().contains(txt))
+        if (id.isNull() || !F::selectabilityTexts().contains(txt))
             return;
-        KvLmModelPtr model = m_modelId.openObject(1);
-        if (!model)
+        auto object = id.openObject(1);
+        if (!object)
             return;
         const KvLmSelectabilityDef def = selectabilityOf(txt);
-        if (model->getSelectability() == def)
+        if (object->getSelectability() == def)
             return;
-        if (KvLmUIPageEdits::accepted(*this, model->setSelectability(def, true)))
+        if (KvLmUIPageEdits::accepted(*this, object->setSelectability(def, true)))
             emit updateViewer();
     } catch (const KvLmError&) {
     }
+}
+
+void KvLmUIOrreryObjectProperties::modelShowStatistic() {
+    showStatisticOf(m_modelId, QStringLiteral("Model"));
+}
+
+void KvLmUIOrreryObjectProperties::modelSelectabilitySl(const QString& txt) {
+    setSelectabilityOf(m_modelId, txt);
 }
 
 void KvLmUIOrreryObjectProperties::sectionableSl(int state) {
@@ -652,51 +684,17 @@ void KvLmUIOrreryObjectProperties::fillBlockProperties(QTreeWidget* tree, QTreeW
         ++count;
     textRow(this, tree, parent, tr("Name:"), toQString(block->getName()));
     textRow(this, tree, parent, tr("Number of objects:"), num(count));
-    const KvLmSelectabilityDef sel = block->getSelectability();
-    QComboBox* combo =
-        F::addComboBoxRow(this, tree, parent, tr("Selectability:"), F::selectabilityTexts(),
-                          selectabilityText(sel), false, sel.getDefault(), 0);
-    connect(combo, &QComboBox::textActivated, this,
-            &KvLmUIOrreryObjectProperties::blockSelectabilitySl);
-    QTreeWidgetItem* stat =
-        F::createTreeItem(this, tree, parent, tr("Show statistic"), false, false);
-    QPushButton* button = F::createPushButton(this, QStringLiteral("..."));
-    tree->setItemWidget(stat, 1, button);
-    connect(button, &QPushButton::clicked, this, &KvLmUIOrreryObjectProperties::blockShowStatistic);
+    selectabilityRow(this, tree, parent, block->getSelectability(),
+                     &KvLmUIOrreryObjectProperties::blockSelectabilitySl);
+    statisticRow(this, tree, parent, &KvLmUIOrreryObjectProperties::blockShowStatistic);
 }
 
 void KvLmUIOrreryObjectProperties::blockSelectabilitySl(const QString& txt) {
-    try {
-        if (m_blockId.isNull() || !F::selectabilityTexts().contains(txt))
-            return;
-        KvLmBlockPtr block = m_blockId.openObject(1);
-        if (!block)
-            return;
-        const KvLmSelectabilityDef def = selectabilityOf(txt);
-        if (block->getSelectability() == def)
-            return;
-        if (KvLmUIPageEdits::accepted(*this, block->setSelectability(def, true)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    setSelectabilityOf(m_blockId, txt);
 }
 
 void KvLmUIOrreryObjectProperties::blockShowStatistic() {
-    try {
-        if (m_blockId.isNull())
-            return;
-        KvLmGeometryStatistic st;
-        {
-            KvLmBlockPtr block = m_blockId.openObject(0);
-            if (!block)
-                return;
-            st = block->getGeometryStatistic();
-        }
-        showGeometryStatistic(st, QStringLiteral("Block statistic"),
-                              QStringLiteral("Block is empty!"), QStringLiteral("Block size"),
-                              QStringLiteral("Block size:"), QStringLiteral("Block statistic"));
-    } catch (const KvLmError&) {
-    }
+    showStatisticOf(m_blockId, QStringLiteral("Block"));
 }
 
 // ---- matrix section ----------------------------------------------------------------------------

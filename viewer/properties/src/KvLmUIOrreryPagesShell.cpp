@@ -241,6 +241,25 @@ void rgbRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const QString&
     tree->setItemWidget(item, 1, combo);
     QObject::connect(combo, SIGNAL(colorChanged(const KvLmRGBColorDef&)), p, slot);
 }
+
+// A top-level display section: whether it shows, a size and a colour.
+struct DisplaySection {
+    QString title;
+    QString showCaption;
+    bool shown;
+    const char* showSlot;
+    QString sizeCaption, sizeText;
+    const char* sizeSlot;
+    QString colourCaption;
+    KvLmRGBColorDef colour;
+    const char* colourSlot;
+};
+void displaySection(Panel* p, QTreeWidget* tree, const DisplaySection& d) {
+    QTreeWidgetItem* section = F::createTopLevelItem(p, tree, d.title);
+    checkRow(p, tree, section, d.showCaption, d.shown, d.showSlot);
+    valueRow(p, tree, section, d.sizeCaption, d.sizeText, d.sizeSlot);
+    rgbRow(p, tree, section, d.colourCaption, d.colour, d.colourSlot);
+}
 } // namespace
 
 void KvLmUIOrreryObjectProperties::fillShellProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
@@ -274,32 +293,23 @@ void KvLmUIOrreryObjectProperties::fillShellProperties(QTreeWidget* tree, QTreeW
     QTreeWidgetItem* vertices =
         F::createTopLevelItem(this, tree, QStringLiteral("Vertices visibility"));
     vertexDisplayRows(this, tree, vertices, d, true);
-    {
-        QTreeWidgetItem* normals =
-            F::createTopLevelItem(this, tree, QStringLiteral("Normals visibility"));
-        bool show = false;
-        double length = 0.0;
-        KvLmRGBColorDef color;
-        d.getShowNormals(show, length, color);
-        checkRow(this, tree, normals, tr("Show normals:"), show, SLOT(shellShowNormals(int)));
-        valueRow(this, tree, normals, tr("Normals length:"), numberText(length),
-                 SLOT(shellNormalsLength()));
-        rgbRow(this, tree, normals, tr("Normals color:"), color,
-               SLOT(shellNormalsColor(const KvLmRGBColorDef&)));
-    }
-    {
-        QTreeWidgetItem* sharp =
-            F::createTopLevelItem(this, tree, QStringLiteral("Sharp edges visibility"));
-        bool show = false;
-        uint8_t weight = 0;
-        KvLmRGBColorDef color;
-        d.getShowSharpEdges(show, weight, color);
-        checkRow(this, tree, sharp, tr("Show sharp edges:"), show, SLOT(shellShowSharpEdges(int)));
-        valueRow(this, tree, sharp, tr("Sharp edges lineweight:"), QString::number(weight),
-                 SLOT(shellSharpEdgesLineweight()));
-        rgbRow(this, tree, sharp, tr("Sharp edges color:"), color,
-               SLOT(shellSharpEdgesColor(const KvLmRGBColorDef&)));
-    }
+    bool show = false;
+    double length = 0.0;
+    uint8_t weight = 0;
+    KvLmRGBColorDef normalsColour, sharpColour;
+    d.getShowNormals(show, length, normalsColour);
+    displaySection(this, tree,
+                   {QStringLiteral("Normals visibility"), tr("Show normals:"), show,
+                    SLOT(shellShowNormals(int)), tr("Normals length:"), numberText(length),
+                    SLOT(shellNormalsLength()), tr("Normals color:"), normalsColour,
+                    SLOT(shellNormalsColor(const KvLmRGBColorDef&))});
+    d.getShowSharpEdges(show, weight, sharpColour);
+    displaySection(this, tree,
+                   {QStringLiteral("Sharp edges visibility"), tr("Show sharp edges:"), show,
+                    SLOT(shellShowSharpEdges(int)), tr("Sharp edges lineweight:"),
+                    QString::number(weight), SLOT(shellSharpEdgesLineweight()),
+                    tr("Sharp edges color:"), sharpColour,
+                    SLOT(shellSharpEdgesColor(const KvLmRGBColorDef&))});
     data.release();
 }
 
@@ -881,17 +891,18 @@ void point2dRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const QStr
 
 } // namespace
 
-void KvLmUIOrreryObjectProperties::fillSubGeometryInfo(QTreeWidgetItem* item) {
-    QTreeWidget* tree = item ? item->treeWidget() : nullptr;
-    if (!tree || m_geometryId.isNull() || !m_selectedSubIndex)
-        return;
-    // The selection keeps its index: a second rebuild shows the same rows.
-    const int32_t index = int32_t(*m_selectedSubIndex);
-    if (index < 0)
-        return;
-    const int32_t kind = m_geometryId.getType();
-    using namespace KvLmGeometryType;
-    if (m_itemType == KvBrowserItem::kFace) {
+// The rows of a face, an edge or a vertex under the geometry's item; every row is read-only.
+struct KvLmUIOrreryObjectProperties::SubGeometryInfo {
+    using Panel = KvLmUIOrreryObjectProperties;
+    struct Page {
+        Panel& p;
+        QTreeWidget* tree;
+        QTreeWidgetItem* item;
+        int32_t index;
+        int32_t kind;
+    };
+    // What a face shows.
+    struct Face {
         KvGeVector3d normal;
         KvLmColorDef color;
         KvGeVector2d fillDirection;
@@ -902,7 +913,8 @@ void KvLmUIOrreryObjectProperties::fillSubGeometryInfo(QTreeWidgetItem* item) {
         KvLmTransparencyDef transparency;
         KvLmVisibilityDef visibility;
         std::vector<KvGePoint3d> points;
-        auto readFace = [&](const KvLmFacetedData& d) {
+
+        void readAttributes(const KvLmFacetedData& d, int32_t index) {
             normal = firstOr(d.getFaceNormals(index, 1));
             color = firstOr(d.getFaceColors(index, 1));
             layer = firstOr(d.getFaceLayers(index, 1));
@@ -910,159 +922,218 @@ void KvLmUIOrreryObjectProperties::fillSubGeometryInfo(QTreeWidgetItem* item) {
             material = firstOr(d.getFaceMaterials(index, 1));
             transparency = firstOr(d.getFaceTransparencies(index, 1));
             visibility = firstOr(d.getFaceVisibilities(index, 1));
-        };
-        if (kind == kShell) {
-            KvLmShellDataPtr data = m_geometryId.openAsShell();
-            KvLmShellData* d = data.checked();
-            const std::vector<KvGePoint3d> vertices = d->getVertices();
-            const std::vector<int32_t> list = d->getFaceList();
-            bool found = false;
-            // Bounds-checked: a run that does not fit, or an index past the last run, shows
-            // the title only.
-            const bool ok = walkFaceList(
-                list, int64_t(vertices.size()), [&](int64_t run, size_t begin, int32_t count) {
-                    if (run != index)
-                        return true;
-                    for (int32_t k = 0; k < count; ++k)
-                        points.push_back(vertices[size_t(list[begin + size_t(k)])]);
-                    found = true;
-                    return false;
-                });
-            if (!ok || !found)
-                return;
-            readFace(*d);
-            const KvGePoint3d origin = firstOr(d->getFaceFillOrigins(index, 1));
-            const KvGeVector3d direction = firstOr(d->getFaceFillDirections(index, 1));
-            fillOrigin = KvGePoint2d(origin.x, origin.y);
-            fillDirection = KvGeVector2d(direction.x, direction.y);
-        } else if (kind == kMesh) {
-            KvLmMeshDataPtr data = m_geometryId.openAsMesh();
-            KvLmMeshData* d = data.checked();
-            const int64_t rows = d->numRows(), columns = d->numColumns();
-            // A mesh with fewer than two rows or columns has no cells.
-            if (rows < 2 || columns < 2 || int64_t(index) >= (rows - 1) * (columns - 1))
-                return;
-            const std::vector<KvGePoint3d> vertices = d->getVertices();
-            const int64_t r = index / (columns - 1), c = index % (columns - 1);
-            const int64_t k = r * columns + c;
-            const int64_t corners[4] = {k, k + 1, k + columns, k + columns + 1};
-            for (int64_t v : corners) {
-                if (v >= int64_t(vertices.size()))
-                    return;
-                points.push_back(vertices[size_t(v)]);
-            }
-            readFace(*d);
         }
-        m_lists.points.insert(m_lists.points.end(), points.begin(), points.end());
-        fixedRow(this, tree, item, QStringLiteral("Index:"), QString::number(index));
-        fixedRow(this, tree, item, QStringLiteral("Number of vertices:"),
-                 QString::number(qulonglong(points.size())));
-        {
-            QTreeWidgetItem* row =
-                F::createTreeItem(this, tree, item, QStringLiteral("Vertices"), false, true);
-            QPushButton* b = F::createPushButton(this, QStringLiteral("..."));
-            b->setProperty("readonly", true);
-            tree->setItemWidget(row, 1, b);
-            connect(b, SIGNAL(clicked()), this, SLOT(showPoints()));
-        }
-        F::addPoint3dRow(this, tree, item, QStringLiteral("Normal"), E::asPoint(normal), true,
-                         true);
-        if (kind == kShell) {
-            point2dRow(this, tree, item, QStringLiteral("Fill direction"), fillDirection.x,
-                       fillDirection.y);
-            point2dRow(this, tree, item, QStringLiteral("Fill origin"), fillOrigin.x, fillOrigin.y);
-        }
-        colorRow(this, tree, item, color);
-        layerRow(this, tree, item, layer);
-        m_layerId = layer.getLayer();
-        {
-            QTreeWidgetItem* row = F::createTreeItem(this, tree, item, QStringLiteral("Mapper"),
-                                                     mapper.getType() == 0, false);
-            // Every row of this page is read only, the mapper's too.
-            const E::ScopedFlag readOnly(m_readOnly, true);
-            addMapperSection(tree, row, mapper);
-        }
-        m_materialId = material.getMaterial();
-        if (!(material.getType() == KvLmMaterialDef::kId && m_materialId.isNull()))
-            F::addComboBoxRow(this, tree, item, QStringLiteral("Material:"), QStringList(),
-                              material.getType() == KvLmMaterialDef::kDefault
-                                  ? QString()
-                                  : materialText(material),
-                              true, material.getType() == KvLmMaterialDef::kDefault, 0);
-        F::addLineEditRow(this, tree, item, tr("Transparency:"),
-                          numberText(transparency.getValue()), true,
-                          transparency.getType() == KvLmTransparencyDef::kDefault, true);
-        visibilityRow(this, tree, item, visibility);
-        return;
+    };
+
+    // A shell's face: its run of the face list; false when the run does not fit or the index
+    // is past the last run (the title only is shown).
+    static bool readShellFace(const Page& g, Face& f) {
+        KvLmShellDataPtr data = g.p.m_geometryId.openAsShell();
+        KvLmShellData* d = data.checked();
+        const std::vector<KvGePoint3d> vertices = d->getVertices();
+        const std::vector<int32_t> list = d->getFaceList();
+        bool found = false;
+        const bool ok = walkFaceList(
+            list, int64_t(vertices.size()), [&](int64_t run, size_t begin, int32_t count) {
+                if (run != g.index)
+                    return true;
+                for (int32_t k = 0; k < count; ++k)
+                    f.points.push_back(vertices[size_t(list[begin + size_t(k)])]);
+                found = true;
+                return false;
+            });
+        if (!ok || !found)
+            return false;
+        f.readAttributes(*d, g.index);
+        const KvGePoint3d origin = firstOr(d->getFaceFillOrigins(g.index, 1));
+        const KvGeVector3d direction = firstOr(d->getFaceFillDirections(g.index, 1));
+        f.fillOrigin = KvGePoint2d(origin.x, origin.y);
+        f.fillDirection = KvGeVector2d(direction.x, direction.y);
+        return true;
     }
-    if (m_itemType == KvBrowserItem::kEdge) {
+
+    // A mesh's cell: its four corners; a mesh with fewer than two rows or columns has none.
+    static bool readMeshCell(const Page& g, Face& f) {
+        KvLmMeshDataPtr data = g.p.m_geometryId.openAsMesh();
+        KvLmMeshData* d = data.checked();
+        const int64_t rows = d->numRows(), columns = d->numColumns();
+        if (rows < 2 || columns < 2 || int64_t(g.index) >= (rows - 1) * (columns - 1))
+            return false;
+        const std::vector<KvGePoint3d> vertices = d->getVertices();
+        const int64_t r = g.index / (columns - 1), c = g.index % (columns - 1);
+        const int64_t k = r * columns + c;
+        const int64_t corners[4] = {k, k + 1, k + columns, k + columns + 1};
+        for (int64_t v : corners) {
+            if (v >= int64_t(vertices.size()))
+                return false;
+            f.points.push_back(vertices[size_t(v)]);
+        }
+        f.readAttributes(*d, g.index);
+        return true;
+    }
+
+    static void face(Page& g) {
+        using namespace KvLmGeometryType;
+        Face f;
+        if (g.kind == kShell && !readShellFace(g, f))
+            return;
+        if (g.kind == kMesh && !readMeshCell(g, f))
+            return;
+        Panel& p = g.p;
+        p.m_lists.points.insert(p.m_lists.points.end(), f.points.begin(), f.points.end());
+        fixedRow(&p, g.tree, g.item, QStringLiteral("Index:"), QString::number(g.index));
+        fixedRow(&p, g.tree, g.item, QStringLiteral("Number of vertices:"),
+                 QString::number(qulonglong(f.points.size())));
+        QTreeWidgetItem* vertices =
+            F::createTreeItem(&p, g.tree, g.item, QStringLiteral("Vertices"), false, true);
+        QPushButton* b = F::createPushButton(&p, QStringLiteral("..."));
+        b->setProperty("readonly", true);
+        g.tree->setItemWidget(vertices, 1, b);
+        QObject::connect(b, SIGNAL(clicked()), &p, SLOT(showPoints()));
+        F::addPoint3dRow(&p, g.tree, g.item, QStringLiteral("Normal"), E::asPoint(f.normal), true,
+                         true);
+        if (g.kind == kShell) {
+            point2dRow(&p, g.tree, g.item, QStringLiteral("Fill direction"), f.fillDirection.x,
+                       f.fillDirection.y);
+            point2dRow(&p, g.tree, g.item, QStringLiteral("Fill origin"), f.fillOrigin.x,
+                       f.fillOrigin.y);
+        }
+        colorRow(&p, g.tree, g.item, f.color);
+        layerRow(&p, g.tree, g.item, f.layer);
+        p.m_layerId = f.layer.getLayer();
+        faceStyleRows(g, f);
+        visibilityRow(&p, g.tree, g.item, f.visibility);
+    }
+
+    // The face's mapper, material and transparency.
+    static void faceStyleRows(Page& g, const Face& f) {
+        Panel& p = g.p;
+        {
+            QTreeWidgetItem* row = F::createTreeItem(&p, g.tree, g.item, QStringLiteral("Mapper"),
+                                                     f.mapper.getType() == 0, false);
+            // Every row of this page is read only, the mapper's too.
+            const E::ScopedFlag readOnly(p.m_readOnly, true);
+            p.addMapperSection(g.tree, row, f.mapper);
+        }
+        p.m_materialId = f.material.getMaterial();
+        const bool noMaterial = f.material.getType() == KvLmMaterialDef::kDefault;
+        if (!(f.material.getType() == KvLmMaterialDef::kId && p.m_materialId.isNull()))
+            F::addComboBoxRow(&p, g.tree, g.item, QStringLiteral("Material:"), QStringList(),
+                              noMaterial ? QString() : materialText(f.material), true, noMaterial,
+                              0);
+        F::addLineEditRow(&p, g.tree, g.item, Panel::tr("Transparency:"),
+                          numberText(f.transparency.getValue()), true,
+                          f.transparency.getType() == KvLmTransparencyDef::kDefault, true);
+    }
+
+    static void edge(Page& g) {
+        using namespace KvLmGeometryType;
+        Panel& p = g.p;
         KvLmColorDef color;
         KvLmLayerDef layer;
         KvLmLinetypeDef linetype;
         KvLmVisibilityDef visibility;
-        if (kind == kShell || kind == kMesh) {
-            KvLmGeometryDataPtr g = m_geometryId.openObject(nullptr);
-            KvLmFacetedData* d = facetedData(g);
-            if (index >= d->numEdges())
+        if (g.kind == kShell || g.kind == kMesh) {
+            KvLmGeometryDataPtr geometry = p.m_geometryId.openObject(nullptr);
+            KvLmFacetedData* d = facetedData(geometry);
+            if (g.index >= d->numEdges())
                 return;
-            color = firstOr(d->getEdgeColors(index, 1));
-            layer = firstOr(d->getEdgeLayers(index, 1));
-            linetype = firstOr(d->getEdgeLinetypes(index, 1));
-            visibility = firstOr(d->getEdgeVisibilities(index, 1));
+            color = firstOr(d->getEdgeColors(g.index, 1));
+            layer = firstOr(d->getEdgeLayers(g.index, 1));
+            linetype = firstOr(d->getEdgeLinetypes(g.index, 1));
+            visibility = firstOr(d->getEdgeVisibilities(g.index, 1));
         }
-        colorRow(this, tree, item, color);
-        layerRow(this, tree, item, layer);
-        m_layerId = layer.getLayer();
-        m_linetypeId = linetype.getLinetype();
-        F::addComboBoxRow(this, tree, item, QStringLiteral("Linetype:"), QStringList(),
-                          m_linetypeId.isNull() ? QString() : E::linetypeName(m_linetypeId), true,
-                          m_linetypeId.isNull(), 0);
-        visibilityRow(this, tree, item, visibility);
-        return;
+        colorRow(&p, g.tree, g.item, color);
+        layerRow(&p, g.tree, g.item, layer);
+        p.m_layerId = layer.getLayer();
+        p.m_linetypeId = linetype.getLinetype();
+        F::addComboBoxRow(&p, g.tree, g.item, QStringLiteral("Linetype:"), QStringList(),
+                          p.m_linetypeId.isNull() ? QString() : E::linetypeName(p.m_linetypeId),
+                          true, p.m_linetypeId.isNull(), 0);
+        visibilityRow(&p, g.tree, g.item, visibility);
     }
-    if (m_itemType != KvBrowserItem::kVertex)
-        return;
-    KvGeVector3d normal;
-    KvGePoint3d mapping, position;
-    KvLmRGBColorDef color;
-    bool hasColor = false;
-    if (kind == kShell || kind == kMesh) {
-        KvLmGeometryDataPtr g = m_geometryId.openObject(nullptr);
-        KvLmFacetedData* d = facetedData(g);
-        if (index >= d->numVertices())
-            return;
-        normal = firstOr(d->getVertexNormals(index, 1));
-        mapping = firstOr(d->getVertexMappingCoords(index, 1));
-        // A stored list gives every vertex an entry: an unset one is no colour.
-        hasColor = d->getVertexColor(index, color) == KvLmResult::kOk && !color.isDefault();
-    } else if (kind == kPointCloud || kind == kRcsPointCloud) {
-        KvLmPointCloudDataPtr data = m_geometryId.openAsPointCloud();
-        KvLmPointCloudData* d = data.checked();
-        if (index >= d->numPoints())
-            return;
-        position = firstOr(d->getPoints(index, 1));
-        normal = d->hasNormals() ? firstOr(d->getNormals(index, 1)) : KvGeVector3d();
-        uint32_t c = 0;
-        hasColor = d->getPointColor(index, c) == KvLmResult::kOk;
-        color = KvLmRGBColorDef(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
+
+    // What a vertex or a cloud's point shows.
+    struct Vertex {
+        KvGeVector3d normal;
+        KvGePoint3d mapping, position;
+        KvLmRGBColorDef color;
+        bool hasColor = false;
+    };
+
+    // False when the index is past the geometry's vertices or points.
+    static bool readVertex(const Page& g, Vertex& v) {
+        using namespace KvLmGeometryType;
+        if (g.kind == kShell || g.kind == kMesh) {
+            KvLmGeometryDataPtr geometry = g.p.m_geometryId.openObject(nullptr);
+            KvLmFacetedData* d = facetedData(geometry);
+            if (g.index >= d->numVertices())
+                return false;
+            v.normal = firstOr(d->getVertexNormals(g.index, 1));
+            v.mapping = firstOr(d->getVertexMappingCoords(g.index, 1));
+            // A stored list gives every vertex an entry: an unset one is no colour.
+            v.hasColor =
+                d->getVertexColor(g.index, v.color) == KvLmResult::kOk && !v.color.isDefault();
+        } else if (g.kind == kPointCloud || g.kind == kRcsPointCloud) {
+            KvLmPointCloudDataPtr data = g.p.m_geometryId.openAsPointCloud();
+            KvLmPointCloudData* d = data.checked();
+            if (g.index >= d->numPoints())
+                return false;
+            v.position = firstOr(d->getPoints(g.index, 1));
+            v.normal = d->hasNormals() ? firstOr(d->getNormals(g.index, 1)) : KvGeVector3d();
+            uint32_t c = 0;
+            v.hasColor = d->getPointColor(g.index, c) == KvLmResult::kOk;
+            v.color = KvLmRGBColorDef(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
+        }
+        return true;
     }
-    const bool zeroNormal = normal.x == 0.0 && normal.y == 0.0 && normal.z == 0.0;
-    F::addLineEditRow(this, tree, item, QStringLiteral("Index:"), QString::number(index), true,
-                      false, true);
-    if (kind == kPointCloud || kind == kRcsPointCloud) {
-        F::addPoint3dRow(this, tree, item, QStringLiteral("Position:"), position, true, true);
-        if (hasColor)
-            F::addColorButtonRow(this, tree, item, QStringLiteral("Color:"), QString(), color,
-                                 false);
-        if (!zeroNormal)
-            F::addPoint3dRow(this, tree, item, QStringLiteral("Normal"), E::asPoint(normal), true,
+
+    static void vertex(Page& g) {
+        using namespace KvLmGeometryType;
+        Vertex v;
+        if (!readVertex(g, v))
+            return;
+        Panel& p = g.p;
+        const bool zeroNormal = v.normal.x == 0.0 && v.normal.y == 0.0 && v.normal.z == 0.0;
+        F::addLineEditRow(&p, g.tree, g.item, QStringLiteral("Index:"), QString::number(g.index),
+                          true, false, true);
+        const auto normalRow = [&] {
+            if (!zeroNormal)
+                F::addPoint3dRow(&p, g.tree, g.item, QStringLiteral("Normal"), E::asPoint(v.normal),
+                                 true, true);
+        };
+        const auto colourRow = [&] {
+            if (v.hasColor)
+                F::addColorButtonRow(&p, g.tree, g.item, QStringLiteral("Color:"), QString(),
+                                     v.color, false);
+        };
+        if (g.kind == kPointCloud || g.kind == kRcsPointCloud) {
+            F::addPoint3dRow(&p, g.tree, g.item, QStringLiteral("Position:"), v.position, true,
                              true);
-        return;
+            colourRow();
+            normalRow();
+            return;
+        }
+        normalRow();
+        colourRow();
+        point2dRow(&p, g.tree, g.item, QStringLiteral("Mapping coordinates"), v.mapping.x,
+                   v.mapping.y);
     }
-    if (!zeroNormal)
-        F::addPoint3dRow(this, tree, item, QStringLiteral("Normal"), E::asPoint(normal), true,
-                         true);
-    if (hasColor)
-        F::addColorButtonRow(this, tree, item, QStringLiteral("Color:"), QString(), color, false);
-    point2dRow(this, tree, item, QStringLiteral("Mapping coordinates"), mapping.x, mapping.y);
+};
+
+void KvLmUIOrreryObjectProperties::fillSubGeometryInfo(QTreeWidgetItem* item) {
+    QTreeWidget* tree = item ? item->treeWidget() : nullptr;
+    if (!tree || m_geometryId.isNull() || !m_selectedSubIndex)
+        return;
+    // The selection keeps its index: a second rebuild shows the same rows.
+    const int32_t index = int32_t(*m_selectedSubIndex);
+    if (index < 0)
+        return;
+    SubGeometryInfo::Page page{*this, tree, item, index, m_geometryId.getType()};
+    if (m_itemType == KvBrowserItem::kFace)
+        SubGeometryInfo::face(page);
+    else if (m_itemType == KvBrowserItem::kEdge)
+        SubGeometryInfo::edge(page);
+    else if (m_itemType == KvBrowserItem::kVertex)
+        SubGeometryInfo::vertex(page);
 }

@@ -799,21 +799,7 @@ void KvLmUIOrreryObjectProperties::showImagePalette() {
             row->addWidget(swatch);
             row->addWidget(F::createLabel(this, QString::number(i), nullptr));
         }
-        auto* dialog = new QDialog(this);
-        dialog->setGeometry(500, 400, 280, 300);
-        auto* area = new QScrollArea(dialog);
-        area->setWidgetResizable(true);
-        area->setGeometry(10, 10, 200, 200);
-        auto* inner = new QWidget();
-        inner->setLayout(content);
-        area->setWidget(inner);
-        auto* box = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-        connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-        auto* layout = new QVBoxLayout(dialog);
-        layout->addWidget(area);
-        layout->addWidget(box);
-        dialog->setWindowTitle(QStringLiteral("Raster image palette"));
-        runDialog(dialog);
+        runPaletteDialog(content, QDialogButtonBox::Close, QStringLiteral("Raster image palette"));
     } catch (const KvLmError&) {
     }
 }

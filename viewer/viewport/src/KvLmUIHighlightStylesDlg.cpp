@@ -65,7 +65,39 @@ KvLmUIHighlightStylesDlg::KvLmUIHighlightStylesDlg(const KvLmHighlightStyleId& i
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(0, 1);
 
-    // Left: the preview, the mode switch, the list, Reset / Add / Remove.
+    grid->addLayout(buildListColumn(is3D), 0, 0);
+    const int initialRow = fillStyleList();
+    int chosenRow = initialRow;
+    if (initialRow >= 0) {
+        QListWidgetItem* item = m_styleList->item(initialRow);
+        QFont font = item->font();
+        font.setWeight(75);
+        item->setFont(font);
+    } else if (m_styleList->count() > 0) {
+        chosenRow = 0;
+    }
+    m_styleList->setFocus(Qt::OtherFocusReason);
+    grid->addLayout(buildPagesColumn(), 0, 1);
+
+    setWindowTitle(tr("Highlight styles"));
+    setMinimumSize(850, 600);
+    m_currentStyle = m_initialStyle;
+
+    connectButtons();
+
+    // The preview builds its scene now, then takes the start mode.
+    QPaintEvent paint(rect());
+    QCoreApplication::sendEvent(m_preview, &paint);
+    m_preview->setPreviewMode(!is3D);
+
+    if (chosenRow >= 0) {
+        m_styleList->setCurrentRow(chosenRow);
+        m_styleList->item(chosenRow)->setSelected(true);
+    }
+}
+
+// Left: the preview, the mode switch, the list, Reset / Add / Remove.
+QVBoxLayout* KvLmUIHighlightStylesDlg::buildListColumn(bool is3D) {
     auto* left = new QVBoxLayout;
     auto* top = new QVBoxLayout;
     auto* previewRow = new QHBoxLayout;
@@ -88,9 +120,12 @@ KvLmUIHighlightStylesDlg::KvLmUIHighlightStylesDlg(const KvLmHighlightStyleId& i
     buttons->addWidget(m_addButton);
     buttons->addWidget(m_removeButton);
     left->addLayout(buttons);
-    grid->addLayout(left, 0, 0);
+    return left;
+}
 
-    // The rows: the view database's named styles, each with its working copy refreshed.
+// The rows: the view database's named styles, each with its working copy in the preview's
+// database refreshed; the row of the initial style, or -1.
+int KvLmUIHighlightStylesDlg::fillStyleList() {
     int initialRow = -1;
     runGuarded(this, [&] {
         KvLmDatabasePtr db =
@@ -123,18 +158,11 @@ KvLmUIHighlightStylesDlg::KvLmUIHighlightStylesDlg(const KvLmHighlightStyleId& i
                 m_preview->setCurrentStyle(copy);
         }
     });
-    int chosenRow = initialRow;
-    if (initialRow >= 0) {
-        QListWidgetItem* item = m_styleList->item(initialRow);
-        QFont font = item->font();
-        font.setWeight(75);
-        item->setFont(font);
-    } else if (m_styleList->count() > 0) {
-        chosenRow = 0;
-    }
-    m_styleList->setFocus(Qt::OtherFocusReason);
+    return initialRow;
+}
 
-    // Right: the pages in a scroll area, Ok and Cancel.
+// Right: the pages in a scroll area, Ok and Cancel.
+QVBoxLayout* KvLmUIHighlightStylesDlg::buildPagesColumn() {
     auto* right = new QVBoxLayout;
     auto* scroll = new QScrollArea(this);
     auto* pages = new QWidget;
@@ -149,12 +177,10 @@ KvLmUIHighlightStylesDlg::KvLmUIHighlightStylesDlg(const KvLmHighlightStyleId& i
     okRow->addWidget(m_okButton);
     okRow->addWidget(m_cancelButton);
     right->addLayout(okRow);
-    grid->addLayout(right, 0, 1);
+    return right;
+}
 
-    setWindowTitle(tr("Highlight styles"));
-    setMinimumSize(850, 600);
-    m_currentStyle = m_initialStyle;
-
+void KvLmUIHighlightStylesDlg::connectButtons() {
     connect(m_resetButton, &QPushButton::clicked, this,
             &KvLmUIHighlightStylesDlg::resetHighlightStyle);
     connect(m_switchButton, &QPushButton::clicked, this,
@@ -168,16 +194,6 @@ KvLmUIHighlightStylesDlg::KvLmUIHighlightStylesDlg(const KvLmHighlightStyleId& i
             &KvLmUIHighlightStylesDlg::removeHighlightStyle);
     connect(m_okButton, &QPushButton::clicked, this, &KvLmUIHighlightStylesDlg::okBtnClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-
-    // The preview builds its scene now, then takes the start mode.
-    QPaintEvent paint(rect());
-    QCoreApplication::sendEvent(m_preview, &paint);
-    m_preview->setPreviewMode(!is3D);
-
-    if (chosenRow >= 0) {
-        m_styleList->setCurrentRow(chosenRow);
-        m_styleList->item(chosenRow)->setSelected(true);
-    }
 }
 
 KvLmUIHighlightStylesDlg::~KvLmUIHighlightStylesDlg() {

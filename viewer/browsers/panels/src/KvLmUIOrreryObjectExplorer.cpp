@@ -296,83 +296,24 @@ void KvLmUIOrreryObjectExplorer::expandItem(QTreeWidgetItem* item) {
     case kDatabase:
         addFolders(item);
         break;
-    case kDevicesFolder: {
-        Namer name;
-        for (KvLmGsDeviceIterator it = db->getDevicesIterator(); !it.done(); it.step()) {
-            KvLmGsDevicePtr dev = it.current().openObject(0);
-            if (!dev)
-                continue;
-            QTreeWidgetItem* c = createDeviceItem(item, it.current(), kDevice,
-                                                  caption("Device", name(dev->getName())));
-            c->setIcon(0, m_icons[Ico::Device]);
-            if (dev->numViews() > 0)
-                c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        }
+    case kDevicesFolder:
+        expandDevicesFolder(item, db);
         break;
-    }
-    case kDevice: {
-        KvLmGsDevicePtr dev = d->deviceId.openObject(0);
-        if (!dev) {
-            removeStaleItem(item);
-            return;
-        }
-        for (int32_t i = 0; i < dev->numViews(); ++i) {
-            const KvLmGsViewId v = dev->viewAt(i);
-            KvLmGsViewPtr view = v.isNull() ? KvLmGsViewPtr() : v.openObject(0);
-            if (!view || dollar(view->getName()))
-                continue;
-            const QString name =
-                view->getName().isEmpty() ? QStringLiteral("%1").arg(i) : toQ(view->getName());
-            createViewItem(item, v, kView, caption("View", name))->setIcon(0, m_icons[Ico::View]);
-        }
+    case kDevice:
+        expandDevice(item, d);
         break;
-    }
     case kModelsFolder:
-        for (KvLmModelIterator it = db->getModelsIterator(); !it.done(); it.step()) {
-            KvLmModelPtr m = it.current().openObject(0);
-            if (!m || m->getName() == KvString(u"Draggers") || m->getName().find(u'$') >= 0)
-                continue;
-            QTreeWidgetItem* c =
-                createModelItem(item, it.current(), kModel, caption("Model", toQ(m->getName())), 0);
-            c->setIcon(0, m_icons[Ico::Model]);
-            if (!m->getEntitiesIterator().done())
-                c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-            d->links().modelItems[it.current()] = c;
-        }
+        expandModelsFolder(item, d, db);
         break;
-    case kModel: {
-        KvLmModelPtr m = d->modelId.openObject(0);
-        if (!m) {
-            removeStaleItem(item);
-            return;
-        }
-        addEntityItems(item, d, m->getEntitiesIterator());
+    case kModel:
+        expandModel(item, d);
         break;
-    }
-    case kBlocksFolder: {
-        Namer name;
-        for (KvLmBlockIterator it = db->getBlocksIterator(); !it.done(); it.step()) {
-            KvLmBlockPtr b = it.current().openObject(0);
-            if (!b)
-                continue;
-            QTreeWidgetItem* c = createBlockItem(item, it.current(), kBlock,
-                                                 caption("Block", name(b->getName())), 0);
-            c->setIcon(0, m_icons[Ico::Block]);
-            if (!b->getEntitiesIterator().done())
-                c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-            d->links().blockItems[it.current()] = c;
-        }
+    case kBlocksFolder:
+        expandBlocksFolder(item, d, db);
         break;
-    }
-    case kBlock: {
-        KvLmBlockPtr b = d->blockId.openObject(0);
-        if (!b) {
-            removeStaleItem(item);
-            return;
-        }
-        addEntityItems(item, d, b->getEntitiesIterator());
+    case kBlock:
+        expandBlock(item, d);
         break;
-    }
     case kLinetypesFolder:
         addFolderItems(this, item, db->getLinetypesIterator(), kLinetype, "Linetype",
                        m_icons[Ico::Linetype], true, nameOfObject<KvLmLinetypePtr>,
@@ -405,39 +346,136 @@ void KvLmUIOrreryObjectExplorer::expandItem(QTreeWidgetItem* item) {
                        m_icons[Ico::Background], false, nameOfObject<KvLmGsViewBackgroundPtr>,
                        &KvLmUIBaseObjectExplorer::createBackgroundItem);
         break;
-    case kEntity: {
-        const int type = d->entityId.getType();
-        if (type == KvLmEntityId::kLight || type == KvLmEntityId::kCamera)
-            break; // lights and cameras hold nothing to list
-        if (type == KvLmEntityId::kInsert) {
-            KvLmInsertPtr insert = d->entityId.openObjectAsInsert(0);
-            if (!insert) {
-                removeStaleItem(item);
-                return;
-            }
-            addEntityItems(item, d, insert->getSubEntitiesIterator());
-            break;
-        }
-        KvLmEntityPtr e = d->entityId.openObject(0);
-        if (!e) {
-            removeStaleItem(item);
-            return;
-        }
-        addGeometryItems(item, d, e->getGeometriesIterator());
+    case kEntity:
+        expandEntity(item, d);
         break;
-    }
     case kGeometry:
-        if (!d->subEntityId.isNull()) {
-            KvLmEntityPtr sub = d->subEntityId.openAsSubEntity(0);
-            if (!sub) {
-                removeStaleItem(item);
-                return;
-            }
-            addGeometryItems(item, d, sub->getGeometriesIterator());
-        }
+        expandGeometry(item, d);
         break;
     default:
         break;
+    }
+}
+
+// The devices of the database, each with a child indicator when it has views.
+void KvLmUIOrreryObjectExplorer::expandDevicesFolder(QTreeWidgetItem* item,
+                                                     const KvLmDatabasePtr& db) {
+    using namespace KvBrowserItem;
+    Namer name;
+    for (KvLmGsDeviceIterator it = db->getDevicesIterator(); !it.done(); it.step()) {
+        KvLmGsDevicePtr dev = it.current().openObject(0);
+        if (!dev)
+            continue;
+        QTreeWidgetItem* c =
+            createDeviceItem(item, it.current(), kDevice, caption("Device", name(dev->getName())));
+        c->setIcon(0, m_icons[Ico::Device]);
+        if (dev->numViews() > 0)
+            c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+}
+
+// A device's views, but those named with a "$".
+void KvLmUIOrreryObjectExplorer::expandDevice(QTreeWidgetItem* item, BrowserItemData* d) {
+    using namespace KvBrowserItem;
+    KvLmGsDevicePtr dev = d->deviceId.openObject(0);
+    if (!dev) {
+        removeStaleItem(item);
+        return;
+    }
+    for (int32_t i = 0; i < dev->numViews(); ++i) {
+        const KvLmGsViewId v = dev->viewAt(i);
+        KvLmGsViewPtr view = v.isNull() ? KvLmGsViewPtr() : v.openObject(0);
+        if (!view || dollar(view->getName()))
+            continue;
+        const QString name =
+            view->getName().isEmpty() ? QStringLiteral("%1").arg(i) : toQ(view->getName());
+        createViewItem(item, v, kView, caption("View", name))->setIcon(0, m_icons[Ico::View]);
+    }
+}
+
+// The models, but the draggers' and those named with a "$".
+void KvLmUIOrreryObjectExplorer::expandModelsFolder(QTreeWidgetItem* item, BrowserItemData* d,
+                                                    const KvLmDatabasePtr& db) {
+    using namespace KvBrowserItem;
+    for (KvLmModelIterator it = db->getModelsIterator(); !it.done(); it.step()) {
+        KvLmModelPtr m = it.current().openObject(0);
+        if (!m || m->getName() == KvString(u"Draggers") || m->getName().find(u'$') >= 0)
+            continue;
+        QTreeWidgetItem* c =
+            createModelItem(item, it.current(), kModel, caption("Model", toQ(m->getName())), 0);
+        c->setIcon(0, m_icons[Ico::Model]);
+        if (!m->getEntitiesIterator().done())
+            c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        d->links().modelItems[it.current()] = c;
+    }
+}
+
+void KvLmUIOrreryObjectExplorer::expandModel(QTreeWidgetItem* item, BrowserItemData* d) {
+    KvLmModelPtr m = d->modelId.openObject(0);
+    if (!m) {
+        removeStaleItem(item);
+        return;
+    }
+    addEntityItems(item, d, m->getEntitiesIterator());
+}
+
+void KvLmUIOrreryObjectExplorer::expandBlocksFolder(QTreeWidgetItem* item, BrowserItemData* d,
+                                                    const KvLmDatabasePtr& db) {
+    using namespace KvBrowserItem;
+    Namer name;
+    for (KvLmBlockIterator it = db->getBlocksIterator(); !it.done(); it.step()) {
+        KvLmBlockPtr b = it.current().openObject(0);
+        if (!b)
+            continue;
+        QTreeWidgetItem* c =
+            createBlockItem(item, it.current(), kBlock, caption("Block", name(b->getName())), 0);
+        c->setIcon(0, m_icons[Ico::Block]);
+        if (!b->getEntitiesIterator().done())
+            c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        d->links().blockItems[it.current()] = c;
+    }
+}
+
+void KvLmUIOrreryObjectExplorer::expandBlock(QTreeWidgetItem* item, BrowserItemData* d) {
+    KvLmBlockPtr b = d->blockId.openObject(0);
+    if (!b) {
+        removeStaleItem(item);
+        return;
+    }
+    addEntityItems(item, d, b->getEntitiesIterator());
+}
+
+// An insert's sub-entities or an entity's geometries.
+void KvLmUIOrreryObjectExplorer::expandEntity(QTreeWidgetItem* item, BrowserItemData* d) {
+    const int type = d->entityId.getType();
+    if (type == KvLmEntityId::kLight || type == KvLmEntityId::kCamera)
+        return; // lights and cameras hold nothing to list
+    if (type == KvLmEntityId::kInsert) {
+        KvLmInsertPtr insert = d->entityId.openObjectAsInsert(0);
+        if (!insert) {
+            removeStaleItem(item);
+            return;
+        }
+        addEntityItems(item, d, insert->getSubEntitiesIterator());
+        return;
+    }
+    KvLmEntityPtr e = d->entityId.openObject(0);
+    if (!e) {
+        removeStaleItem(item);
+        return;
+    }
+    addGeometryItems(item, d, e->getGeometriesIterator());
+}
+
+// A sub-entity's geometries.
+void KvLmUIOrreryObjectExplorer::expandGeometry(QTreeWidgetItem* item, BrowserItemData* d) {
+    if (!d->subEntityId.isNull()) {
+        KvLmEntityPtr sub = d->subEntityId.openAsSubEntity(0);
+        if (!sub) {
+            removeStaleItem(item);
+            return;
+        }
+        addGeometryItems(item, d, sub->getGeometriesIterator());
     }
 }
 

@@ -246,7 +246,29 @@ void KvLmUICollisionDetectionResults::buildUi() {
         return;
     std::vector<KvLmModelId> models;
     guarded([&] { models = viewModels(); });
+    QGroupBox* general = buildGeneralGroup();
+    QGroupBox* all = buildAllWithAllGroup(models);
+    QGroupBox* selection = buildSelectionGroup();
+    buildResultsGroup();
+    m_splitter->addWidget(selection);
+    m_splitter->addWidget(m_resultsGroup);
+    m_splitter->setCollapsible(0, false);
+    m_splitter->setCollapsible(1, false);
+    m_mainLayout->addWidget(general);
+    m_mainLayout->addWidget(all);
+    m_mainLayout->addWidget(m_splitter);
+    auto* remove = new QPushButton(tr("Remove selected collisions"), this);
+    connect(remove, &QPushButton::clicked, this,
+            &KvLmUICollisionDetectionResults::removeSelectedCollisionsSl);
+    m_mainLayout->addWidget(remove);
+    auto* close = new QPushButton(tr("Close"), this);
+    connect(close, &QPushButton::clicked, this,
+            &KvLmUICollisionDetectionResults::closeCollisionResultsSl);
+    m_mainLayout->addWidget(close);
+}
 
+// The "General" group: collision type, level, tolerance and distance, from the stored options.
+QGroupBox* KvLmUICollisionDetectionResults::buildGeneralGroup() {
     QGroupBox* general = group(tr("General"), this);
     m_options.type =
         optionCombo({QStringLiteral("Intersection"), QStringLiteral("Clearance")}, general);
@@ -274,6 +296,12 @@ void KvLmUICollisionDetectionResults::buildUi() {
         }
     });
 
+    return general;
+}
+
+// The "All with all" group: the model to collide within and its button.
+QGroupBox*
+KvLmUICollisionDetectionResults::buildAllWithAllGroup(const std::vector<KvLmModelId>& models) {
     QGroupBox* all = group(tr("All with all"), this);
     m_modelCombo = optionCombo({}, all);
     guarded([&] {
@@ -289,6 +317,11 @@ void KvLmUICollisionDetectionResults::buildUi() {
             &KvLmUICollisionDetectionResults::collideAllSg);
     all->layout()->addWidget(collideAll);
 
+    return all;
+}
+
+// The "Selection" group: its button over the trees of side A and side B.
+QGroupBox* KvLmUICollisionDetectionResults::buildSelectionGroup() {
     QGroupBox* selection = group(tr("Selection"), this);
     m_collideSelectionButton = new QPushButton(tr("Collide selection"), selection);
     connect(m_collideSelectionButton, &QPushButton::clicked, this,
@@ -312,6 +345,12 @@ void KvLmUICollisionDetectionResults::buildUi() {
     });
     static_cast<QVBoxLayout*>(selection->layout())->addLayout(sides);
 
+    return selection;
+}
+
+// The "Results" group, hidden until a run: the return button, the table of pairs and the
+// opacity of each side.
+void KvLmUICollisionDetectionResults::buildResultsGroup() {
     m_resultsGroup = group(QStringLiteral("Results"), this);
     m_returnButton = new QPushButton(tr("Return to normal view"), m_resultsGroup);
     connect(m_returnButton, &QPushButton::clicked, this,
@@ -354,22 +393,6 @@ void KvLmUICollisionDetectionResults::buildUi() {
     resultsLayout->addWidget(m_resultsTable);
     resultsLayout->addLayout(sliders);
     m_resultsGroup->hide();
-
-    m_splitter->addWidget(selection);
-    m_splitter->addWidget(m_resultsGroup);
-    m_splitter->setCollapsible(0, false);
-    m_splitter->setCollapsible(1, false);
-    m_mainLayout->addWidget(general);
-    m_mainLayout->addWidget(all);
-    m_mainLayout->addWidget(m_splitter);
-    auto* remove = new QPushButton(tr("Remove selected collisions"), this);
-    connect(remove, &QPushButton::clicked, this,
-            &KvLmUICollisionDetectionResults::removeSelectedCollisionsSl);
-    m_mainLayout->addWidget(remove);
-    auto* close = new QPushButton(tr("Close"), this);
-    connect(close, &QPushButton::clicked, this,
-            &KvLmUICollisionDetectionResults::closeCollisionResultsSl);
-    m_mainLayout->addWidget(close);
 }
 
 void KvLmUICollisionDetectionResults::collisionLevelChanged(int) {

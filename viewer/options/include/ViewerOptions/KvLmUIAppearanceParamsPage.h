@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+class QVBoxLayout;
 
 /// Edits a working copy of the Appearance record and the active view's highlight style. okSl()
 /// applies a newly chosen style to the view and emits okSg() when the record changed.
@@ -66,6 +67,12 @@ public slots:
     void wrAmbientOcclusionBlurRadiusSl();
 
 private:
+    void buildBackgroundRow(QVBoxLayout* layout);
+    void buildHighlightRow(QVBoxLayout* layout);
+    void buildAntiAliasingRow(QVBoxLayout* layout);
+    void buildShadowGroup(QVBoxLayout* layout);
+    void buildAmbientOcclusionGroup(QVBoxLayout* layout);
+    void connectControls();
     void updateControls();
     void fillHighlightStyles();
     void chooseHighlightStyle(const QString& name);

@@ -7,11 +7,16 @@
 
 #include <QWidget>
 
+#include <span>
+
 class KvLmUIAppearanceParamsPage;
 class KvLmUIPerformanceParamsPage;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
+class QGroupBox;
 class QPushButton;
 struct ImportParamsSet;
 
@@ -63,6 +68,25 @@ public slots:
     void checkPropertiesTypeOptions(int index);
 
 private:
+    /// A check box of the page: its caption, the box, the field it edits and the slot that
+    /// writes it.
+    struct Box {
+        const char* caption;
+        QCheckBox* KvLmUIGeneralParamsPage::*box;
+        bool GeneralParams::*field;
+        void (KvLmUIGeneralParamsPage::*slot)();
+        /// Left out while the import forms carry the option.
+        bool perFormatHides = false;
+    };
+    /// The boxes group by group, in the order they stand.
+    struct Rows;
+    QGroupBox* addGroup(QGridLayout* grid, const QString& title, int row, int column);
+    void addBoxes(std::span<const Box> rows, QWidget* group, QBoxLayout* layout);
+    void buildDisplayGroup(QGroupBox* display);
+    void buildCommonGroup(QGroupBox* common);
+    void buildNavigationGroup(QGroupBox* navigation);
+    void buildRenderGroup(QGroupBox* render);
+    void buildPropertiesGroup(QGroupBox* properties);
     void fillRows();
 
     GeneralParams m_committed;

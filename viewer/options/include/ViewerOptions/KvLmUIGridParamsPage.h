@@ -13,6 +13,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QVBoxLayout;
 
 /// Edits a working copy of the Grid record; okSl() checks the input and, when it passes and a
 /// field changed, commits and emits okBtnSg().
@@ -54,6 +55,13 @@ public slots:
     void wrMinorYDiv(int value);
 
 private:
+    void buildCommonGroup(QVBoxLayout* layout);
+    void buildTypeAndStyleGroups(QVBoxLayout* layout);
+    void buildStepGroup(QVBoxLayout* layout);
+    void buildCountGroup(QVBoxLayout* layout);
+    void buildMinorGroup(QVBoxLayout* layout);
+    void buildColourGroup(QVBoxLayout* layout);
+    void connectControls();
     void updateControls();
     void autoRegenRule();
 

@@ -33,18 +33,21 @@ class VIEWEROPTIONS_EXPORT KvLmUIStlImportParameters : public KvLmUIImportParame
 public:
     KvLmUIStlImportParameters(KvLmStlImportParams& params, bool modelHubOptions, bool hideExtraRows,
                               QWidget* parent);
+    QVector<KvLmUIFormOption> options() const override;
+
 public slots:
     void applyParams();
     void updateParams();
     void resetImportParams();
 
 private:
+    /// The form's option table.
+    struct Rows;
     QCheckBox* m_fixNormals;
     QCheckBox* m_unifyVertices;
     QCheckBox* m_normalsAtVertices;
     KvLmStlImportParams& m_params;
     QVBoxLayout* m_rows;
-    uint8_t m_flag = 0;
 };
 
 class VIEWEROPTIONS_EXPORT KvLmUIObjImportParameters : public KvLmUIImportParameters {
@@ -52,24 +55,29 @@ class VIEWEROPTIONS_EXPORT KvLmUIObjImportParameters : public KvLmUIImportParame
 public:
     KvLmUIObjImportParameters(KvLmObjImportParams& params, bool modelHubOptions, bool hideExtraRows,
                               QWidget* parent);
+    QVector<KvLmUIFormOption> options() const override;
+
 public slots:
     void applyParams();
     void updateParams();
     void resetImportParams();
 
 private:
+    /// The form's option table.
+    struct Rows;
     KvLmObjImportParams& m_params;
     QCheckBox* m_flipUv;
     QCheckBox* m_brepAsBrep;
     QCheckBox* m_normals;
     QVBoxLayout* m_rows;
-    uint8_t m_flag = 0;
 };
 
 class VIEWEROPTIONS_EXPORT KvLmUIDwgImportParameters : public KvLmUIImportParameters {
     Q_OBJECT
 public:
     KvLmUIDwgImportParameters(KvLmDwgImportParams& params, bool modelHubOptions, QWidget* parent);
+    QVector<KvLmUIFormOption> options() const override;
+
 public slots:
     void applyParams();
     void updateParams();
@@ -80,8 +88,13 @@ public slots:
     void showAdvDlg() override;
 
 private:
+    /// The remembered tessellation choice takes a loaded value, which enables the facet row.
+    void tessLoaded(int state);
+    /// The advanced tessellation the form applies.
+    bool tessShown() const;
+    /// The form's option table.
+    struct Rows;
     KvLmDwgImportParams& m_params;
-    uint16_t m_flag = 0;
     bool m_tessState = false;
     QCheckBox* m_objectNaming;
     QCheckBox* m_storeSource = nullptr;
@@ -101,6 +114,8 @@ class VIEWEROPTIONS_EXPORT KvLmUIDwfImportParameters : public KvLmUIImportParame
     Q_OBJECT
 public:
     KvLmUIDwfImportParameters(KvLmDwfImportParams& params, bool modelHubOptions, QWidget* parent);
+    QVector<KvLmUIFormOption> options() const override;
+
 public slots:
     void applyParams();
     void updateParams();
@@ -108,8 +123,9 @@ public slots:
     void showAdvDlg() override;
 
 private:
+    /// The form's option table.
+    struct Rows;
     KvLmDwfImportParams& m_params;
-    uint16_t m_flag = 0;
     QCheckBox* m_objectNaming;
     QCheckBox* m_storeSource;
     QCheckBox* m_clearEmpty;
@@ -132,14 +148,17 @@ class VIEWEROPTIONS_EXPORT KvLmUIDgnImportParameters : public KvLmUIImportParame
     Q_OBJECT
 public:
     KvLmUIDgnImportParameters(KvLmDgnImportParams& params, bool modelHubOptions, QWidget* parent);
+    QVector<KvLmUIFormOption> options() const override;
+
 public slots:
     void applyParams();
     void updateParams();
     void resetImportParams();
 
 private:
+    /// The form's option table.
+    struct Rows;
     KvLmDgnImportParams& m_params;
-    uint8_t m_flag = 0;
     KvLmUIDcRectRows m_rect;
     QCheckBox* m_objectNaming;
     QCheckBox* m_mhbCache = nullptr;
@@ -152,6 +171,8 @@ class VIEWEROPTIONS_EXPORT KvLmUIBimImportParameters : public KvLmUIImportParame
     Q_OBJECT
 public:
     KvLmUIBimImportParameters(KvLmBimImportParams& params, bool modelHubOptions, QWidget* parent);
+    QVector<KvLmUIFormOption> options() const override;
+
 public slots:
     void applyParams();
     void updateParams();
@@ -159,9 +180,9 @@ public slots:
     void multhrChanged(int state);
 
 private:
+    /// The form's option table.
+    struct Rows;
     KvLmBimImportParams& m_params;
-    uint8_t m_flag = 0;
-    bool m_viewsMt = false;
     KvLmUIDcRectRows m_rect;
     QCheckBox* m_objectNaming;
     QCheckBox* m_mhbCache = nullptr;
@@ -180,6 +201,8 @@ class VIEWEROPTIONS_EXPORT KvLmUINwImportParameters : public KvLmUIImportParamet
 public:
     KvLmUINwImportParameters(KvLmNwImportParams& params, bool modelHubOptions, QWidget* parent);
     bool isNwf() const { return m_nwf; }
+    QVector<KvLmUIFormOption> options() const override;
+
 public slots:
     void chooseDefaultNwColor();
     void applyParams();
@@ -188,9 +211,10 @@ public slots:
     void showAdvDlg() override;
 
 private:
-    void paintNwColour();
+    /// The form's option table.
+    struct Rows;
+    void setNwColour(uint32_t value);
     KvLmNwImportParams& m_params;
-    uint16_t m_flag = 0;
     uint32_t m_nwColour = 0;
     bool m_nwf = false;
     QCheckBox* m_cuttingPlanes;
@@ -204,6 +228,8 @@ class VIEWEROPTIONS_EXPORT KvLmUIPrcImportParameters : public KvLmUIImportParame
     Q_OBJECT
 public:
     KvLmUIPrcImportParameters(KvLmPrcImportParams& params, bool hideDontShow, QWidget* parent);
+    QVector<KvLmUIFormOption> options() const override;
+
 public slots:
     void applyParams();
     void updateParams();
@@ -211,6 +237,8 @@ public slots:
     void brepAsBrepChanged(int state);
 
 private:
+    /// The form's option table.
+    struct Rows;
     KvLmUIDcRectRows m_rect;
     QCheckBox* m_objectNaming;
     QCheckBox* m_storeSource;
@@ -219,7 +247,6 @@ private:
     QLabel* m_facetLabel;
     QLineEdit* m_facetRes;
     QCheckBox* m_brepAsBrep;
-    uint8_t m_flag = 0;
     KvLmPrcImportParams& m_params;
 };
 
@@ -228,6 +255,8 @@ class VIEWEROPTIONS_EXPORT KvLmUIDatakitImportParameters : public KvLmUIImportPa
 public:
     KvLmUIDatakitImportParameters(KvLmDatakitImportParams& params, bool modelHubOptions,
                                   bool hideDontShow, QWidget* parent);
+    QVector<KvLmUIFormOption> options() const override;
+
 public slots:
     void applyParams();
     void updateParams();
@@ -235,11 +264,12 @@ public slots:
     void brepAsBrepChanged(int state);
 
 private:
+    /// The form's option table.
+    struct Rows;
     KvLmUIDcRectRows m_rect;
     QLabel* m_facetLabel;
     QLineEdit* m_facetRes;
     QCheckBox* m_brepAsBrep;
-    uint8_t m_flag = 0;
     KvLmDatakitImportParams& m_params;
     QCheckBox* m_mhbCache = nullptr;
 };
@@ -278,6 +308,8 @@ class VIEWEROPTIONS_EXPORT KvLmUIIfcImportParameters : public KvLmUIImportParame
 public:
     KvLmUIIfcImportParameters(KvLmIfcImportParams& params, bool modelHubOptions, bool hideExtraRows,
                               QWidget* parent);
+    QVector<KvLmUIFormOption> options() const override;
+
 public slots:
     void applyParams();
     void updateParams();
@@ -297,8 +329,11 @@ private slots:
     void enableLogging();
 
 private:
+    /// The form's option table.
+    struct Rows;
     void customBackground(bool on);
     void paintBackground(const QColor& c);
+    void setBackgroundColour(uint32_t value);
     void showPage(int page, uint8_t type);
     KvLmIfcImportParams& m_params;
     QFrame* m_topSeparator;
@@ -323,6 +358,8 @@ class VIEWEROPTIONS_EXPORT KvLmUIRcsImportParameters : public KvLmUIImportParame
     Q_OBJECT
 public:
     KvLmUIRcsImportParameters(KvLmRcsImportParams& params, bool hide, QWidget* parent);
+    QVector<KvLmUIFormOption> options() const override;
+
 public slots:
     void applyParams();
     void updateParams();
@@ -330,12 +367,16 @@ public slots:
     void onImportAsRcsPointCloudChanged(int state);
 
 protected:
+    /// The form's option table.
+    struct Rows;
     /// Shared by the point-cloud form: `pointCloud` picks the upc group and its defaults.
     KvLmUIRcsImportParameters(KvLmRcsImportParams& params, bool pointCloud, bool hide,
                               QWidget* parent);
     void buildRows();
     QString shortName() const;
     QString generalName() const;
+    /// What the spatial-tree option gets for the box's state.
+    bool spatialTreeGiven(bool shown) const;
 
     KvLmRcsImportParams& m_params;
     bool m_pointCloud;
@@ -344,7 +385,6 @@ protected:
     QComboBox* m_pointSize = nullptr;
     QCheckBox* m_asRcs = nullptr;
     QCheckBox* m_spatialTree = nullptr;
-    uint8_t m_flag = 0;
 };
 
 /// One scan of an XYZ file's first lines: the fields of the shown lines and the column marks.

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QMetaType>
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 
@@ -70,6 +71,16 @@ Q_DECLARE_METATYPE(DcRect)
 VIEWEROPTIONS_EXPORT QDataStream& operator<<(QDataStream& out, const DcRect& rect);
 VIEWEROPTIONS_EXPORT QDataStream& operator>>(QDataStream& in, DcRect& rect);
 
+/// One stored option of an import form as the form's table gives it: the caption of its widget
+/// (or of the choice or group it follows), its bit of the family's "flag" key (-1 for none) and
+/// its own key (empty for none).
+struct VIEWEROPTIONS_EXPORT KvLmUIFormOption {
+    QString caption;
+    int bit = -1;
+    QString key;
+    friend bool operator==(const KvLmUIFormOption&, const KvLmUIFormOption&) = default;
+};
+
 /// The base dialog of the import options forms: the shared rows, the Deviation group, the
 /// Vectorization page, the transform and the removal of a family's stored group. A concrete
 /// form builds its rows, runs its update step, then calls addCommonRows.
@@ -96,6 +107,8 @@ public:
 
     /// Texts a number edit shows: the general format with the shortest exact precision.
     static QString numberText(double value);
+    /// The stored options of the form, in the order its update step loads them.
+    virtual QVector<KvLmUIFormOption> options() const;
 
 signals:
     void needUpdateDialog();
@@ -111,6 +124,7 @@ public slots:
     void deviationType();
 
 protected:
+    friend struct KvLmUIFormTable;
     void addCommonRows(QBoxLayout* layout, bool noColourRow, bool noDontShow, bool advancedRow);
     void createDeviationGroup();
     KvLmDCRect loadDcRect(const QString& key, const KvLmDCRect& application, bool custom);
@@ -145,6 +159,8 @@ protected:
     int m_spacing = 12;
     bool m_constructed = false;
     bool m_modelHubOptions = false;
+    /// The family's "flag" word as last read or written (forms that keep one).
+    uint32_t m_flag = 0;
 
     QCheckBox* m_useSceneGraph = nullptr;
     QCheckBox* m_blockCache = nullptr;

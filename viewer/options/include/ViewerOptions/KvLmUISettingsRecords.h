@@ -94,6 +94,9 @@ VIEWEROPTIONS_EXPORT void initGeneralParams(GeneralParams& params);
 VIEWEROPTIONS_EXPORT void copyGeneralParams(GeneralParams& target, const GeneralParams& source);
 /// The name of a device code: 0 "OpenGLES2", 3 "DirectX", 4 "GDI", any other "OpenGL".
 VIEWEROPTIONS_EXPORT QString generalDeviceName(int32_t device);
+/// The code of a device name ("OpenGLES2" 0, "OpenGL" 1, "DirectX" 3, "GDI" 4), `otherwise` for
+/// any other text.
+VIEWEROPTIONS_EXPORT int32_t generalDeviceCode(const QString& name, int32_t otherwise);
 /// True when the two records differ in a stored field.
 VIEWEROPTIONS_EXPORT bool generalStoredFieldsDiffer(const GeneralParams& a, const GeneralParams& b);
 

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <vector>
 
+class KvLmGeometryData;
 class KvLmUIBaseView;
 class KvLmUICollisionDetectionResults;
 class QLayout;
@@ -121,6 +122,8 @@ public slots:
     virtual void onSetEmpty();
 
 protected:
+    /// The "Orrery properties" rows of a geometry summary.
+    void addOrreryAttributeRows(QTreeWidget* tree, KvLmGeometryData& geometry);
     /// Runs endUpdate when it goes, so a toolkit error inside a rebuild never leaves the panel
     /// hidden.
     class UpdateScope {

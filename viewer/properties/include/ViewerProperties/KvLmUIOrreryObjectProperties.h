@@ -49,6 +49,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QDialogButtonBox>
 #include <QIcon>
 #include <QLineEdit>
 #include <QList>
@@ -226,6 +227,9 @@ public:
     std::optional<uint32_t> selectedSubIndex() const { return m_selectedSubIndex; }
     /// The entity or sub-entity of the selection, opened in the mode (null for other kinds).
     KvLmEntityPtr openCurrentEntity(int32_t mode) const;
+    /// Opens the shown entity for write and runs `edit` on it; a repaint when it says so.
+    template <class Edit>
+    void editCurrentEntity(Edit edit);
     /// The panel's shell display settings shared by every entity it shows.
     double entityNormalsLength() const { return m_entityNormalsLength; }
     const KvLmRGBColorDef& entityNormalsColor() const { return m_entityNormalsColor; }
@@ -249,6 +253,45 @@ public:
     void reportProblem(const QString& text);
     /// Runs a slot's body: a toolkit, platform or memory error ends it and is shown once.
     void guarded(const std::function<void()>& body);
+    /// Runs `body` on the object `open` opens for write from `id`, unless `id` is null (an
+    /// object that does not open raises the toolkit's error); errors end up in guarded().
+    template <class Id, class Open, class Body>
+    void withOpened(const Id& id, Open open, Body body) {
+        guarded([&] {
+            if (id.isNull())
+                return;
+            auto data = open(id);
+            body(data.checked());
+        });
+    }
+    /// The edit slots of the insert, light and camera pages: `body` on the shown entity.
+    template <class Body>
+    void editInsert(Body body) {
+        withOpened(
+            m_entityId, [](const KvLmEntityId& id) { return id.openObjectAsInsert(1); }, body);
+    }
+    template <class Body>
+    void editLight(Body body) {
+        withOpened(
+            m_entityId, [](const KvLmEntityId& id) { return id.openObjectAsLight(1); }, body);
+    }
+    /// A light's record property (attenuation, shadow parameters): read, changed by `change`,
+    /// written back and a repaint, unless `change` refuses it (false).
+    template <class Get, class Set, class Change>
+    void editLightRecord(Get get, Set set, Change change) {
+        editLight([&](auto* d) {
+            auto r = (d->*get)();
+            if (!change(r))
+                return;
+            (d->*set)(r);
+            emit updateViewer();
+        });
+    }
+    template <class Body>
+    void editCamera(Body body) {
+        withOpened(
+            m_entityId, [](const KvLmEntityId& id) { return id.openObjectAsCamera(1); }, body);
+    }
 
     /// The option and dump rows of the shell toolkit dialog (`useRay`: the shell has neither
     /// sharp nor singular edges, so its orientation is judged and repaired by rays).
@@ -724,6 +767,14 @@ private:
     void forgetSelection();
     void emitNativeHandle(const KvLmObject* object);
     void runStatisticDialog(QList<QWidget*> groups, const QString& title);
+    /// A palette's swatches (`content`) in a scrolled dialog with `buttons`.
+    void runPaletteDialog(QLayout* content, QDialogButtonBox::StandardButtons buttons,
+                          const QString& title);
+    /// The statistic dialog and the selectability edit of a model or block.
+    template <class Id>
+    void showStatisticOf(const Id& id, const QString& kind);
+    template <class Id>
+    void setSelectabilityOf(const Id& id, const QString& txt);
     void showGeometryStatistic(const KvLmGeometryStatistic& st, const QString& emptyTitle,
                                const QString& emptyText, const QString& sizeCaption,
                                const QString& sizeRowCaption, const QString& title);
@@ -736,6 +787,8 @@ private:
     void buildPage(QTreeWidget* tree);
     void buildNodePage(QTreeWidget* tree);
     /// The entity page's own rows (kind 1 entities and sub-entities).
+    struct EntityRows;
+    struct SubGeometryInfo;
     void fillPlainEntityRows(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmEntityPtr& entity,
                              bool subEntity);
     /// The entity page's text style and material rows.

@@ -78,6 +78,10 @@ public slots:
     void changeHighlightStyle(QListWidgetItem* current, QListWidgetItem* previous);
 
 private:
+    QVBoxLayout* buildListColumn(bool is3D);
+    int fillStyleList();
+    QVBoxLayout* buildPagesColumn();
+    void connectButtons();
     QGroupBox* createFacesGroup(const KvLmSmartPtr<KvLmHighlightStyle>& style, int entry);
     QGroupBox* createEdgesGroup(const KvLmSmartPtr<KvLmHighlightStyle>& style, int entry);
     /// The Color/Stipple radios and the colour and transparency rows of one faces or edges group.

@@ -70,6 +70,15 @@ private:
     /// Drops the cached extents and asks the device to update.
     void refreshAfterVisibility();
     void expandItem(QTreeWidgetItem* item);
+    void expandDevicesFolder(QTreeWidgetItem* item, const KvLmDatabasePtr& db);
+    void expandDevice(QTreeWidgetItem* item, BrowserItemData* d);
+    void expandModelsFolder(QTreeWidgetItem* item, BrowserItemData* d, const KvLmDatabasePtr& db);
+    void expandModel(QTreeWidgetItem* item, BrowserItemData* d);
+    void expandBlocksFolder(QTreeWidgetItem* item, BrowserItemData* d, const KvLmDatabasePtr& db);
+    void expandBlock(QTreeWidgetItem* item, BrowserItemData* d);
+    void expandEntity(QTreeWidgetItem* item, BrowserItemData* d);
+    void expandGeometry(QTreeWidgetItem* item, BrowserItemData* d);
+
     void addFolders(QTreeWidgetItem* root);
     void addEntityItems(QTreeWidgetItem* parent, BrowserItemData* record, KvLmEntityIterator it);
     void addGeometryItems(QTreeWidgetItem* parent, BrowserItemData* record,

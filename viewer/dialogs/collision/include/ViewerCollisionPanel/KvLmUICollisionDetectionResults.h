@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 class KvLmUIBaseView;
 class KvLmUISelectionTree;
@@ -137,6 +138,10 @@ private slots:
     void onOpacityChanged(int val);
 
 private:
+    QGroupBox* buildGeneralGroup();
+    QGroupBox* buildAllWithAllGroup(const std::vector<KvLmModelId>& models);
+    QGroupBox* buildSelectionGroup();
+    void buildResultsGroup();
     struct SavedCamera {
         KvGePoint3d position{0, 0, 1};
         KvGePoint3d target{0, 0, 0};

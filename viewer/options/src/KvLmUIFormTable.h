@@ -1,0 +1,610 @@
+// The option tables of the import forms: each row ties one stored option of a form to its
+// widget, its bit of the family's "flag" key or its own key, the parameter object's getter and
+// setter, its default and its conversion. A form's update step loads its rows, its apply step
+// stores them; both set an option only where the parameter object reports another value.
+#pragma once
+
+#include <ViewerOptions/KvLmUIImportForms.h>
+#include <ViewerOptions/KvLmUIImportParameters.h>
+#include <ViewerShellBase/KvViewerSettings.h>
+
+#include <LM_Orrery/KvLmImportParams.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVector>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <variant>
+#include <vector>
+
+/// What a flag row does with the model hub option flag (the form's MHB options).
+enum class KvLmUIHub : uint8_t {
+    /// An ordinary option.
+    kAny,
+    /// Store source: with the flag the option is always on, its box absent, its bit never
+    /// written; the default bit is set.
+    kWithout,
+    /// The MHB property cache: only with the flag, which also asks for the MHB tree; without
+    /// it the tree and the cache are off.
+    kWith,
+};
+
+/// What a flag row adds to the plain case, when it does.
+template <class Form>
+struct KvLmUIFlagExtras {
+    KvLmUIHub hub = KvLmUIHub::kAny;
+    /// Whether the default flag word takes the bit from a fresh parameter object.
+    bool defaulted = true;
+    const char* tooltip = nullptr;
+    /// Runs after the box shows a loaded value, with the box's state.
+    void (Form::*follow)(int state) = nullptr;
+    /// The value applied instead of the box's state.
+    bool (Form::*shown)() const = nullptr;
+    /// What the setter is given for the applied value (the bit keeps the applied value).
+    bool (Form::*given)(bool shown) const = nullptr;
+    /// Its own key, for a row without a bit, or a key written along with the flag.
+    const char* key = nullptr;
+};
+
+/// One boolean option of a form kept as a bit of the family's "flag" key (or, with a key of its
+/// own, under that key, written along with the flag): the bit, the caption of its check box, the
+/// box, the parameter object's getter and setter. A row without a getter is a mark: its bit only
+/// follows the widget (the don't-show box, the Deviation group's "Custom").
+template <class Form, class P>
+struct KvLmUIFlagRow {
+    /// -1 for an option under its own key.
+    int bit;
+    const char* caption;
+    /// Null where the row follows another choice (see `shown`).
+    QCheckBox* Form::*box;
+    bool (P::*get)() const = nullptr;
+    void (P::*set)(bool) = nullptr;
+    KvLmUIFlagExtras<Form> more = {};
+};
+
+/// A thread count under its own key: a spin box of 0 to 99 and a 16-bit option.
+template <class Form, class P>
+struct KvLmUIThreadsRow {
+    const char* key;
+    const char* caption;
+    QSpinBox* Form::*spin;
+    uint16_t (P::*get)() const;
+    void (P::*set)(uint16_t);
+};
+
+/// A facet resolution under its own key: a line edit and a double option, compared within
+/// 1e-6; the edit shows the value in the general format with `precision` digits.
+template <class Form, class P>
+struct KvLmUIFacetRow {
+    const char* key;
+    const char* caption;
+    QLineEdit* Form::*edit;
+    double (P::*get)() const;
+    void (P::*set)(double);
+    int precision;
+};
+
+/// A colour under its own key (unsigned 64-bit, its low 32 bits used): the form keeps it in
+/// `held` and shows it with `show`.
+template <class Form, class P>
+struct KvLmUIColourRow {
+    const char* key;
+    const char* caption;
+    uint32_t Form::*held;
+    void (Form::*show)(uint32_t value);
+    uint32_t (P::*get)() const;
+    void (P::*set)(uint32_t);
+    /// A new colour rewrites the flag word too.
+    bool rewritesFlag = false;
+};
+
+/// The device rectangle under its own key (a DcRect): either the Deviation group, whose
+/// "Custom" choice is flag bit `customBit`, or the four "DCRect" rows, set on the parameter
+/// object whenever the form loads.
+template <class Form>
+struct KvLmUIRectRow {
+    const char* key;
+    const char* caption;
+    /// The "DCRect" rows; null for the Deviation group.
+    KvLmUIDcRectRows Form::*rows;
+    int customBit = -1;
+    /// The family whose group holds the key, when it is another ("prc" for the exchange form).
+    const char* group = nullptr;
+};
+
+/// A boolean under its own key whose stored value, not the parameter object, is what the form
+/// compares with: its check box, and the slot that hands a loaded value on. A row without a
+/// slot is only stored, compared with `absent` when the key is missing.
+template <class Form>
+struct KvLmUISwitchRow {
+    const char* key;
+    const char* caption;
+    QCheckBox* Form::*box;
+    void (Form::*follow)() = nullptr;
+    bool absent = false;
+};
+
+/// The flag rows of a form as one step of its walks, applied in the order of the row indexes
+/// `order` when it is given.
+template <class Form, class P>
+struct KvLmUIFlags {
+    std::span<const KvLmUIFlagRow<Form, P>> rows;
+    std::span<const int> order = {};
+};
+
+/// A step of a form without model hub options: the MHB tree and the cache are switched off.
+struct KvLmUINoModelHub {};
+
+/// How a form's update and apply steps walk its rows: the family's short name (the group
+/// "settings/import_params/<family>/"), the width of its flag word, the rows in the order the
+/// update step loads them and in the order the apply step stores them, and what follows.
+template <class Form, class P>
+struct KvLmUIFormSteps {
+    using Step = std::variant<KvLmUIFlags<Form, P>, const KvLmUIThreadsRow<Form, P>*,
+                              const KvLmUIFacetRow<Form, P>*, const KvLmUIColourRow<Form, P>*,
+                              const KvLmUIRectRow<Form>*, KvLmUINoModelHub>;
+    const char* family;
+    uint32_t flagMask;
+    std::vector<Step> load;
+    std::vector<Step> store;
+    /// The format suffix of the Vectorization page, for the forms that have it.
+    const char* vectorization = nullptr;
+    /// Whether apply ends with the frame's applyTransform.
+    bool transform = true;
+    /// Whether apply sets the model hub rows' fixed values again.
+    bool reassertHub = false;
+    /// The flag defaults to 0 rather than to a fresh object's options, and apply reads it
+    /// afresh, keeping the bits the form does not own.
+    bool plainFlag = false;
+};
+
+/// The names a form's table uses: the form D, its parameter class P and the row types over them.
+template <class Form, class Params>
+struct KvLmUIRowTypes {
+    using D = Form;
+    using P = Params;
+    using More = KvLmUIFlagExtras<Form>;
+    using Flag = KvLmUIFlagRow<Form, Params>;
+    using Flags = KvLmUIFlags<Form, Params>;
+    using Threads = KvLmUIThreadsRow<Form, Params>;
+    using Facet = KvLmUIFacetRow<Form, Params>;
+    using Colour = KvLmUIColourRow<Form, Params>;
+    using Rect = KvLmUIRectRow<Form>;
+    using Steps = KvLmUIFormSteps<Form, Params>;
+};
+
+/// The walks over the rows; a friend of the form frame.
+struct KvLmUIFormTable {
+    static bool bitOf(uint32_t flag, int bit) { return bit >= 0 && ((flag >> bit) & 1u); }
+    static uint32_t withBit(uint32_t flag, int bit, bool on) {
+        return on ? flag | (1u << bit) : flag & ~(1u << bit);
+    }
+
+    /// The bit of a row in the flag word of a fresh parameter object.
+    template <class Form, class P>
+    static uint32_t defaultFlag(const KvLmUIFlagRow<Form, P>& r, const P& fresh, bool hub) {
+        if (r.bit < 0 || !r.get || !r.more.defaulted)
+            return 0;
+        const bool on = r.more.hub == KvLmUIHub::kWithout ? hub || (fresh.*r.get)()
+                        : r.more.hub == KvLmUIHub::kWith  ? hub && (fresh.*r.get)()
+                                                          : (fresh.*r.get)();
+        return on ? 1u << r.bit : 0u;
+    }
+    /// The flag word of a fresh parameter object.
+    template <class Form, class P, size_t N>
+    static uint32_t defaultFlag(const KvLmUIFlagRow<Form, P> (&rows)[N], const P& fresh, bool hub) {
+        uint32_t flag = 0;
+        for (const auto& r : rows)
+            flag |= defaultFlag(r, fresh, hub);
+        return flag;
+    }
+
+    /// The stored flag word in `mask` (8 or 16 bits).
+    static uint32_t readFlag(const QString& key, uint32_t def, uint32_t mask) {
+        return openViewerSettings()->value(key, def).toUInt() & mask;
+    }
+
+    /// Shows the flag word and hands each option to the parameter object, in table order.
+    template <class Form, class P, size_t N>
+    static void loadFlags(Form& form, P& params, const KvLmUIFlagRow<Form, P> (&rows)[N],
+                          uint32_t flag, const QString& group) {
+        for (const auto& r : rows)
+            loadFlag(form, params, r, flag, group);
+    }
+
+    /// Hands each widget that differs from the parameter object to it and to the flag word, in
+    /// table order; true when the flag word changed. With `reassertHub` the model hub rows set
+    /// their fixed values again.
+    template <class Form, class P, size_t N>
+    static bool storeFlags(Form& form, P& params, const KvLmUIFlagRow<Form, P> (&rows)[N],
+                           uint32_t& flag, bool reassertHub) {
+        bool changed = false;
+        for (const auto& r : rows)
+            changed = storeFlag(form, params, r, flag, reassertHub) || changed;
+        return changed;
+    }
+    /// Writes the flag word and the keys written along with it.
+    template <class Form, class P>
+    static void writeFlag(Form& form, std::span<const KvLmUIFlagRow<Form, P>> rows, uint32_t flag,
+                          QSettings& settings, const QString& group) {
+        settings.setValue(group + QStringLiteral("flag"), int(flag));
+        writeKeysWithFlag(form, rows, settings, group);
+    }
+
+    /// The last step of building a form: its update, apply and reset slots are connected and
+    /// the frame marked as built.
+    template <class Form>
+    static void finish(Form& form) {
+        QObject::connect(&form, &KvLmUIImportParameters::needUpdateDialog, &form,
+                         &Form::updateParams);
+        QObject::connect(&form, &QDialog::accepted, &form, &Form::applyParams);
+        QObject::connect(form.m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked,
+                         &form, &Form::resetImportParams);
+        form.m_constructed = true;
+    }
+
+    /// Creates the check box of the row whose box is `box`, with its caption and tooltip.
+    template <class Form, class P, size_t N>
+    static QCheckBox* makeBox(Form& form, const KvLmUIFlagRow<Form, P> (&rows)[N],
+                              QCheckBox* Form::*box) {
+        for (const auto& r : rows)
+            if (r.box == box) {
+                auto* b = new QCheckBox(QString::fromUtf8(r.caption), &form);
+                if (r.more.tooltip)
+                    b->setToolTip(QString::fromUtf8(r.more.tooltip));
+                form.*box = b;
+                return b;
+            }
+        return nullptr;
+    }
+
+    /// With the model hub option flag the MHB cache box of `mhbRows`, which warns when checked
+    /// once the form is built; without it the store source box of `storeRows`, if any.
+    template <class Form, class P, size_t N, size_t M>
+    static QCheckBox* makeHubBox(Form& form, const KvLmUIFlagRow<Form, P> (&mhbRows)[N],
+                                 const KvLmUIFlagRow<Form, P> (&storeRows)[M],
+                                 QCheckBox* Form::*mhb, QCheckBox* Form::*store) {
+        if (!form.m_modelHubOptions)
+            return store ? makeBox(form, storeRows, store) : nullptr;
+        QCheckBox* box = makeBox(form, mhbRows, mhb);
+        QObject::connect(box, &QCheckBox::stateChanged, &form,
+                         &KvLmUIImportParameters::enableMhbCacheProperties);
+        return box;
+    }
+
+    template <class Form, class P, size_t N>
+    static QCheckBox* makeHubBox(Form& form, const KvLmUIFlagRow<Form, P> (&rows)[N],
+                                 QCheckBox* Form::*mhb, QCheckBox* Form::*store) {
+        return makeHubBox(form, rows, rows, mhb, store);
+    }
+
+    // ---- keys of their own ----
+
+    template <class Form, class P>
+    static void load(Form& form, P& params, const KvLmUIThreadsRow<Form, P>& r, const P& fresh,
+                     const QString& group) {
+        const qlonglong v = openViewerSettings()
+                                ->value(group + QLatin1String(r.key), int((fresh.*r.get)()))
+                                .toLongLong();
+        const uint16_t threads = uint16_t(std::clamp<qlonglong>(v, 0, 99));
+        if ((params.*r.get)() != threads)
+            (params.*r.set)(threads);
+        (form.*r.spin)->setValue(threads);
+    }
+    template <class Form, class P>
+    static void store(Form& form, P& params, const KvLmUIThreadsRow<Form, P>& r,
+                      QSettings& settings, const QString& group) {
+        const uint16_t threads = uint16_t((form.*r.spin)->value());
+        if (threads == (params.*r.get)())
+            return;
+        (params.*r.set)(threads);
+        settings.setValue(group + QLatin1String(r.key), int((params.*r.get)()));
+    }
+
+    template <class Form, class P>
+    static void load(Form& form, P& params, const KvLmUIFacetRow<Form, P>& r, const P& fresh,
+                     const QString& group) {
+        bool ok = false;
+        double facet = openViewerSettings()
+                           ->value(group + QLatin1String(r.key), (fresh.*r.get)())
+                           .toDouble(&ok);
+        if (!ok)
+            facet = 0;
+        if (std::fabs(facet - (params.*r.get)()) > 1e-6)
+            (params.*r.set)(facet);
+        (form.*r.edit)->setText(QString::number(facet, 'g', r.precision));
+    }
+    template <class Form, class P>
+    static void store(Form& form, P& params, const KvLmUIFacetRow<Form, P>& r, QSettings& settings,
+                      const QString& group) {
+        double facet = 0;
+        if (!kvAcceptedNumber(form.*r.edit, facet) || std::fabs(facet - (params.*r.get)()) <= 1e-6)
+            return;
+        (params.*r.set)(facet);
+        settings.setValue(group + QLatin1String(r.key), (params.*r.get)());
+    }
+
+    /// `defaults` gives the value read when the key is absent.
+    template <class Form, class P>
+    static void load(Form& form, P& params, const KvLmUIColourRow<Form, P>& r, const P& defaults,
+                     const QString& group) {
+        const uint32_t colour =
+            KvLmUIImportParameters::readColour(group + QLatin1String(r.key), (defaults.*r.get)());
+        if (colour != (params.*r.get)())
+            (params.*r.set)(colour);
+        (form.*r.show)(colour);
+    }
+    /// True when the colour was set and written.
+    template <class Form, class P>
+    static bool store(Form& form, P& params, const KvLmUIColourRow<Form, P>& r, QSettings& settings,
+                      const QString& group) {
+        if (form.*r.held == (params.*r.get)())
+            return false;
+        (params.*r.set)(form.*r.held);
+        settings.setValue(group + QLatin1String(r.key), qulonglong((params.*r.get)()));
+        return true;
+    }
+
+    template <class Form, class P>
+    static void load(Form& form, P& params, const KvLmUIRectRow<Form>& r, uint32_t flag,
+                     const QString& group) {
+        const QString key = keyOf(r, group);
+        if (!r.rows) {
+            const bool custom = bitOf(flag, r.customBit);
+            const KvLmDCRect rect = form.loadDcRect(key, params.getDCRect(), custom);
+            if (custom)
+                params.setDCRect(rect);
+            return;
+        }
+        const QVariant def = QVariant::fromValue(DcRect(params.getDCRect()));
+        const KvLmDCRect rect =
+            DcRect::fromVariant(openViewerSettings()->value(key, def)).toKvLmDCRect();
+        params.setDCRect(rect);
+        (form.*r.rows).show(rect);
+    }
+    template <class Form, class P>
+    static void store(Form& form, P& params, const KvLmUIRectRow<Form>& r, QSettings& settings,
+                      const QString& group) {
+        const KvLmDCRect rect = r.rows ? (form.*r.rows).read() : form.deviationRect();
+        if (DcRect(rect) == DcRect(params.getDCRect()))
+            return;
+        params.setDCRect(rect);
+        settings.setValue(keyOf(r, group), QVariant::fromValue(DcRect(rect)));
+    }
+
+    template <class Form, size_t N>
+    static void load(Form& form, const KvLmUISwitchRow<Form> (&rows)[N], const QString& group) {
+        for (const auto& r : rows) {
+            if (!r.follow)
+                continue;
+            (form.*r.box)
+                ->setChecked(
+                    openViewerSettings()->value(group + QLatin1String(r.key), false).toBool());
+            (form.*r.follow)();
+        }
+    }
+    template <class Form, size_t N>
+    static void store(Form& form, const KvLmUISwitchRow<Form> (&rows)[N], QSettings& settings,
+                      const QString& group) {
+        for (const auto& r : rows) {
+            const bool on = (form.*r.box)->isChecked();
+            if (settings.value(group + QLatin1String(r.key), r.absent).toBool() != on)
+                settings.setValue(group + QLatin1String(r.key), on);
+        }
+    }
+
+    // ---- whole forms ----
+
+    /// The update step: reads the flag word and loads every row in load order.
+    template <class Form, class P>
+    static void update(Form& form, P& params, const KvLmUIFormSteps<Form, P>& steps) {
+        const P fresh;
+        const QString group = KvLmUIImportParameters::groupOf(QLatin1String(steps.family));
+        uint32_t def = 0;
+        if (!steps.plainFlag)
+            for (const auto& step : steps.load)
+                if (const auto* flags = std::get_if<KvLmUIFlags<Form, P>>(&step))
+                    for (const auto& r : flags->rows)
+                        def |= defaultFlag(r, fresh, form.m_modelHubOptions);
+        form.m_flag = readFlag(group + QStringLiteral("flag"), def, steps.flagMask);
+        for (const auto& step : steps.load)
+            std::visit(
+                [&](const auto& s) {
+                    using S = std::decay_t<decltype(s)>;
+                    if constexpr (std::is_same_v<S, KvLmUIFlags<Form, P>>) {
+                        for (const auto& r : s.rows)
+                            loadFlag(form, params, r, form.m_flag, group);
+                    } else if constexpr (std::is_same_v<S, KvLmUINoModelHub>) {
+                        params.setNeedMHBTree(false);
+                        params.setNeedCollectPropertiesInMHB(false);
+                    } else if constexpr (std::is_same_v<S, const KvLmUIRectRow<Form>*>) {
+                        load(form, params, *s, form.m_flag, group);
+                    } else {
+                        load(form, params, *s, fresh, group);
+                    }
+                },
+                step);
+        if (steps.vectorization)
+            form.loadVectorizationSettings(QLatin1String(steps.vectorization));
+    }
+
+    /// The apply step: stores every row in store order, then the flag word when a bit of it
+    /// changed.
+    template <class Form, class P>
+    static void apply(Form& form, P& params, const KvLmUIFormSteps<Form, P>& steps) {
+        const QString group = KvLmUIImportParameters::groupOf(QLatin1String(steps.family));
+        const auto settings = openViewerSettings();
+        uint32_t flag = steps.plainFlag
+                            ? readFlag(group + QStringLiteral("flag"), 0, steps.flagMask)
+                            : form.m_flag;
+        bool changed = false;
+        for (const auto& step : steps.store)
+            std::visit(
+                [&](const auto& s) {
+                    using S = std::decay_t<decltype(s)>;
+                    if constexpr (std::is_same_v<S, KvLmUIFlags<Form, P>>) {
+                        for (size_t i = 0; i < s.rows.size(); ++i) {
+                            const auto& r = s.rows[s.order.empty() ? i : size_t(s.order[i])];
+                            changed =
+                                storeFlag(form, params, r, flag, steps.reassertHub) || changed;
+                        }
+                    } else if constexpr (std::is_same_v<S, const KvLmUIColourRow<Form, P>*>) {
+                        const bool wrote = store(form, params, *s, *settings, group);
+                        changed = changed || (wrote && s->rewritesFlag);
+                    } else if constexpr (!std::is_same_v<S, KvLmUINoModelHub>) {
+                        store(form, params, *s, *settings, group);
+                    }
+                },
+                step);
+        if (changed) {
+            settings->setValue(group + QStringLiteral("flag"), int(flag));
+            for (const auto& step : steps.store)
+                if (const auto* flags = std::get_if<KvLmUIFlags<Form, P>>(&step))
+                    writeKeysWithFlag(form, flags->rows, *settings, group);
+        }
+        form.m_flag = flag;
+        if (steps.transform)
+            form.applyTransform(params);
+        if (steps.vectorization)
+            form.saveVectorizationSettings(QLatin1String(steps.vectorization));
+    }
+
+    /// What the form's rows say of themselves, in load order.
+    template <class Form, class P>
+    static QVector<KvLmUIFormOption> options(const KvLmUIFormSteps<Form, P>& steps) {
+        QVector<KvLmUIFormOption> out;
+        for (const auto& step : steps.load)
+            std::visit(
+                [&](const auto& s) {
+                    using S = std::decay_t<decltype(s)>;
+                    if constexpr (std::is_same_v<S, KvLmUIFlags<Form, P>>)
+                        for (const auto& r : s.rows)
+                            out.push_back(
+                                {QString::fromUtf8(r.caption), r.bit,
+                                 r.more.key ? QString::fromLatin1(r.more.key) : QString()});
+                    else if constexpr (!std::is_same_v<S, KvLmUINoModelHub>)
+                        out.push_back(
+                            {QString::fromUtf8(s->caption), -1, QString::fromLatin1(s->key)});
+                },
+                step);
+        return out;
+    }
+
+    // ---- what the tests compare with the forms' lists ----
+
+    template <class Form, class P, size_t N>
+    static void describe(QVector<KvLmUIFormOption>& out, const KvLmUIFlagRow<Form, P> (&rows)[N]) {
+        for (const auto& r : rows)
+            out.push_back({QString::fromUtf8(r.caption), r.bit,
+                           r.more.key ? QString::fromLatin1(r.more.key) : QString()});
+    }
+    template <class Form, size_t N>
+    static void describe(QVector<KvLmUIFormOption>& out, const KvLmUISwitchRow<Form> (&rows)[N]) {
+        for (const auto& r : rows)
+            out.push_back({QString::fromUtf8(r.caption), -1, QString::fromLatin1(r.key)});
+    }
+    template <class Row>
+    static void describe(QVector<KvLmUIFormOption>& out, const Row& r) {
+        out.push_back({QString::fromUtf8(r.caption), -1, QString::fromLatin1(r.key)});
+    }
+    template <class... Rows>
+    static QVector<KvLmUIFormOption> options(const Rows&... rows) {
+        QVector<KvLmUIFormOption> out;
+        (describe(out, rows), ...);
+        return out;
+    }
+
+private:
+    template <class Form, class P>
+    static void writeKeysWithFlag(Form& form, std::span<const KvLmUIFlagRow<Form, P>> rows,
+                                  QSettings& settings, const QString& group) {
+        for (const auto& r : rows)
+            if (r.more.key)
+                settings.setValue(group + QLatin1String(r.more.key), (form.*r.box)->isChecked());
+    }
+
+    template <class Form, class P>
+    static void loadFlag(Form& form, P& params, const KvLmUIFlagRow<Form, P>& r, uint32_t flag,
+                         const QString& group) {
+        bool on = bitOf(flag, r.bit);
+        if (r.bit < 0 && r.more.key)
+            on = openViewerSettings()->value(group + QLatin1String(r.more.key), false).toBool();
+        if (r.get && r.more.hub == KvLmUIHub::kWithout && form.m_modelHubOptions) {
+            (params.*r.set)(true);
+            return;
+        }
+        if (r.get && r.more.hub == KvLmUIHub::kWith) {
+            params.setNeedMHBTree(form.m_modelHubOptions);
+            if (!form.m_modelHubOptions) {
+                (params.*r.set)(false);
+                return;
+            }
+        }
+        if (r.get && (params.*r.get)() != on)
+            (params.*r.set)(on);
+        if (QCheckBox* box = r.box ? form.*r.box : nullptr)
+            box->setChecked(on);
+        if (r.more.follow)
+            (form.*r.more.follow)(on ? Qt::Checked : Qt::Unchecked);
+    }
+
+    template <class Form, class P>
+    static bool storeFlag(Form& form, P& params, const KvLmUIFlagRow<Form, P>& r, uint32_t& flag,
+                          bool reassertHub) {
+        const bool hub = form.m_modelHubOptions;
+        if (reassertHub && r.more.hub == KvLmUIHub::kWithout && hub)
+            (params.*r.set)(true);
+        if (reassertHub && r.more.hub == KvLmUIHub::kWith) {
+            params.setNeedMHBTree(hub);
+            if (!hub)
+                (params.*r.set)(false);
+        }
+        QCheckBox* box = r.box ? form.*r.box : nullptr;
+        if (!box && !r.more.shown)
+            return false;
+        const bool value = r.more.shown ? (form.*r.more.shown)() : box->isChecked();
+        if (!r.get) {
+            if (value == bitOf(flag, r.bit))
+                return false;
+        } else {
+            if (value == (params.*r.get)())
+                return false;
+            (params.*r.set)(r.more.given ? (form.*r.more.given)(value) : value);
+        }
+        if (r.bit >= 0)
+            flag = withBit(flag, r.bit, value);
+        return true;
+    }
+
+    template <class Form>
+    static QString keyOf(const KvLmUIRectRow<Form>& r, const QString& group) {
+        const QString name = QLatin1String(r.key);
+        return r.group ? KvLmUIImportParameters::groupOf(QLatin1String(r.group)) + name
+                       : group + name;
+    }
+};
+
+/// Defines a form's options(), updateParams(), applyParams() and resetImportParams() as the walks
+/// over its Rows::steps.
+#define KVLMUI_FORM_STEPS(Form)                                                                    \
+    QVector<KvLmUIFormOption> Form::options() const {                                              \
+        return KvLmUIFormTable::options(Rows::steps);                                              \
+    }                                                                                              \
+    void Form::updateParams() {                                                                    \
+        KvLmUIFormTable::update(*this, m_params, Rows::steps);                                     \
+    }                                                                                              \
+    void Form::applyParams() {                                                                     \
+        KvLmUIFormTable::apply(*this, m_params, Rows::steps);                                      \
+    }                                                                                              \
+    void Form::resetImportParams() {                                                               \
+        removeImportSettings(QLatin1String(Rows::steps.family));                                   \
+    }
