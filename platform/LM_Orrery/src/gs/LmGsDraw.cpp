@@ -245,26 +245,16 @@ struct PartHighlight {
 // grown by the margins (clip units); a box reaching behind the eye always can.
 bool boxReachesClip(const KvGeMatrix3d& full, const PrimTree::Node& nd, double mx, double my) {
     double x0, x1, y0, y1;
-    if (!clipRangeOf(full, nd, x0, x1, y0, y1))
-        return true;
-    return x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my;
+    return !clipRangeOf(full, nd, x0, x1, y0, y1) ||
+           (x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my);
 }
 
 // The same for a box given by its corners in double precision.
 bool boxReachesClip(const KvGeMatrix3d& full, const double lo[3], const double hi[3], double mx,
                     double my) {
-    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-    for (int c = 0; c < 8; ++c) {
-        const double p[3] = {(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1],
-                             (c & 4) ? hi[2] : lo[2]};
-        double q[4];
-        applyHomogeneous(full, p, q);
-        if (!(q[3] > 0))
-            return true;
-        x0 = std::min(x0, q[0] / q[3]), x1 = std::max(x1, q[0] / q[3]);
-        y0 = std::min(y0, q[1] / q[3]), y1 = std::max(y1, q[1] / q[3]);
-    }
-    return x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my;
+    double x0, x1, y0, y1;
+    return !clipRangeOf(full, lo, hi, 0.0, x0, x1, y0, y1) ||
+           (x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my);
 }
 
 // A mesh's triangles as the rasteriser takes them, without colours.
