@@ -348,10 +348,8 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
         std::snprintf(buf, sizeof buf, "%.1f fps (%.1f ms)", shownMs > 0 ? 1000.0 / shownMs : 0.0,
                       shownMs);
         std::u16string label(buf, buf + std::char_traits<char>::length(buf));
-        uint32_t bg = dev->getBackgroundColor();
-        uint32_t lum = (bg & 0xFF) * 3 + ((bg >> 8) & 0xFF) * 6 + ((bg >> 16) & 0xFF);
         drawLabel(frame.bits(), frame.width(), frame.height(), 6, 4, label,
-                  lum > 1280 ? 0xFF000000u : 0xFFFFFFFFu);
+                  isLightBackground(dev->getBackgroundColor()) ? 0xFF000000u : 0xFFFFFFFFu);
     }
     bool presented = presentToX11Window(dev->getNativeWindow(), frame);
     std::lock_guard<std::mutex> lock(st.mutex());

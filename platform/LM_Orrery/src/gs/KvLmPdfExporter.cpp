@@ -280,10 +280,7 @@ bool drawViewOnPage(QPainter& painter, const KvLmGsViewPtr& view, const QRectF& 
     walk.view = view;
     walk.viewId = view->getId();
     walk.sceneSize = sceneSizeOf(view);
-    walk.defaultColor = ((background & 0xFF) * 3 + ((background >> 8) & 0xFF) * 6 +
-                         ((background >> 16) & 0xFF)) > 1280
-                            ? 0xFF404040u
-                            : 0xFFC8C8C8u;
+    walk.defaultColor = defaultColorOver(background);
     walkView(walk, sink);
     std::stable_sort(sink.prims.begin(), sink.prims.end(),
                      [](const Prim& a, const Prim& b) { return a.depth > b.depth; });

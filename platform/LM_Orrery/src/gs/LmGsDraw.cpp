@@ -1121,13 +1121,13 @@ Camera cameraOf(const KvLmGsViewPtr& view, int width, int height) {
     return cam;
 }
 
-void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
-    const KvLmGsViewPtr& view = req.view;
-    if (view.isNull() || req.width <= 0 || req.height <= 0)
-        return;
-    Camera cam = cameraOf(view, req.width, req.height);
+namespace {
+
+// The view's camera at the request's size; with a region, the region mapped onto the whole clip
+// square (a pick matrix).
+Camera requestCamera(const DrawRequest& req) {
+    Camera cam = cameraOf(req.view, req.width, req.height);
     if (req.regionWidth > 0 && req.regionHeight > 0) {
-        // Map the region onto the whole clip square (a pick matrix).
         const double W = req.width, H = req.height;
         const double ax = W / req.regionWidth, ay = H / req.regionHeight;
         KvGeMatrix3d pm;
@@ -1137,15 +1137,16 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
         pm.entry[1][3] = 1.0 - ay * (1.0 - 2.0 * req.regionY / H);
         cam.worldToClip = pm * cam.worldToClip;
     }
-    // One rasteriser per thread keeps its buffers from frame to frame.
-    static thread_local KvLmRasterizer r;
-    r.begin(frame);
-    // Light: the view's default light by its type, in eye space. 0 OneLight: a head light from
-    // the upper left; 1 TwoLights: that light with a fill light, which lifts the faces turned
-    // away (more ambient, less direct); 2 BackLight: a light at the viewer's back, along the view;
-    // 3 UserDefined: the view's direction. The intensity scales the direct part; off leaves
-    // the ambient part alone. The light colour tints the direct part, the ambient colour the
-    // ambient part relative to its default (25, 25, 25).
+    return cam;
+}
+
+// The view's default light by its type, in eye space. 0 OneLight: a head light from the upper
+// left; 1 TwoLights: that light with a fill light, which lifts the faces turned away (more
+// ambient, less direct); 2 BackLight: a light at the viewer's back, along the view; 3
+// UserDefined: the view's direction. The intensity scales the direct part; off leaves the
+// ambient part alone. The light colour tints the direct part, the ambient colour the ambient
+// part relative to its default (25, 25, 25).
+void setViewLight(KvLmRasterizer& r, const KvLmGsViewPtr& view, const Camera& cam) {
     KvLmDefaultLighting light = view->getDefaultLighting();
     double dir[3] = {-0.3, 0.45, 0.84};
     float ambient = 0.3f, direct = 0.7f;
@@ -1162,18 +1163,19 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     }
     float intensity = float(std::clamp(light.m_intensity, 0.0, 2.0));
     r.setLight(dir, ambient, light.m_on ? direct * intensity : 0.0f);
-    {
-        float ambientTint[3] = {1, 1, 1}, directTint[3] = {1, 1, 1};
-        uint8_t c[3];
-        if (light.m_color.getColor(c[0], c[1], c[2]))
-            for (int k = 0; k < 3; ++k)
-                directTint[k] = float(c[k]) / 255.0f;
-        if (light.m_ambient.getColor(c[0], c[1], c[2]))
-            for (int k = 0; k < 3; ++k)
-                ambientTint[k] = float(c[k]) / kDefaultAmbientLevel;
-        r.setLightColors(ambientTint, directTint);
-    }
-    r.setCamera(rowMajor(cam.worldToClip), rowMajor(cam.worldToEye));
+    float ambientTint[3] = {1, 1, 1}, directTint[3] = {1, 1, 1};
+    uint8_t c[3];
+    if (light.m_color.getColor(c[0], c[1], c[2]))
+        for (int k = 0; k < 3; ++k)
+            directTint[k] = float(c[k]) / 255.0f;
+    if (light.m_ambient.getColor(c[0], c[1], c[2]))
+        for (int k = 0; k < 3; ++k)
+            ambientTint[k] = float(c[k]) / kDefaultAmbientLevel;
+    r.setLightColors(ambientTint, directTint);
+}
+
+// The view's valid cutting planes, four coefficients each.
+std::vector<double> cuttingPlanesOf(const KvLmGsViewPtr& view) {
     std::vector<double> planes;
     for (int32_t i = 0; i < view->numCuttingPlanes(); ++i) {
         KvGePlane p;
@@ -1183,33 +1185,29 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
             planes.insert(planes.end(), {a, b, c, d});
         }
     }
-    r.setClipPlanes(planes.data(), int(planes.size() / 4));
+    return planes;
+}
 
+// The walk of a request: its models and entities, records and highlights.
+Walk walkOf(const DrawRequest& req) {
     Walk walk;
-    walk.view = view;
-    walk.viewId = view->getId();
-    walk.sceneSize = sceneSizeOf(view);
+    walk.view = req.view;
+    walk.viewId = req.view->getId();
+    walk.sceneSize = sceneSizeOf(req.view);
     walk.onlyModel = req.onlyModel;
     walk.picks = req.picks;
     walk.simplify = req.simplify && !req.pick;
     walk.entityFilter = req.entityFilter;
     if (!req.pick)
         walk.highlights = highlightsOf(walk.viewId);
-    uint32_t bg = req.device.isNull() ? 0 : req.device->getBackgroundColor();
-    // Geometry without a colour contrasts with the background.
-    uint32_t lum = (bg & 0xFF) * 3 + ((bg >> 8) & 0xFF) * 6 + ((bg >> 16) & 0xFF);
-    walk.defaultColor = lum > 1280 ? 0xFF404040u : 0xFFC8C8C8u;
+    walk.defaultColor =
+        defaultColorOver(req.device.isNull() ? 0 : req.device->getBackgroundColor());
+    return walk;
+}
 
-    const int mode = drawingMode(view);
-    RasterSink sink(r, mode, req.pick);
-    const int scale = std::max(req.pixelScale, 1);
-    sink.pixelScale = float(scale);
-    sink.worldToClip = cam.worldToClip;
-    if (req.pick) {
-        sink.pickWidth = frame.width();
-        sink.pickHeight = frame.height();
-        sink.pickRecords = req.picks;
-    }
+// The sink's looks and options from the device and the view: the highlight styles, back faces
+// culled, sub-item highlights, the section fill (with `planes`) and the fixed frame rate.
+void setUpSink(RasterSink& sink, const DrawRequest& req, const Walk& walk, int mode, bool planes) {
     if (!req.device.isNull() && !walk.highlights.empty()) {
         const bool twoD = mode <= 1;
         sink.look = lookOf(req.device->getHighlightStyle(), twoD);
@@ -1222,61 +1220,96 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     }
     bool fillOn = false;
     uint32_t fill = 0;
-    view->getSectionFill(fillOn, fill);
-    sink.sectionFill = fillOn && !planes.empty() && !req.pick;
+    req.view->getSectionFill(fillOn, fill);
+    sink.sectionFill = fillOn && planes && !req.pick;
     sink.fillColor = fill | 0xFF000000u;
     bool hatchOn = false;
     int32_t hatch = -1;
     uint32_t hatchColor = 0;
-    view->getSectionFillPattern(hatchOn, hatch, hatchColor);
+    req.view->getSectionFillPattern(hatchOn, hatch, hatchColor);
     sink.fillHatch = hatchOn ? hatch : -1;
     sink.fillHatchColor = hatchColor | 0xFF000000u;
-    {
-        State& st = State::instance();
-        std::lock_guard<std::mutex> lock(st.mutex());
-        ViewState* vs = st.findView(walk.viewId.serial());
-        sink.fixedRate = !req.pick && vs && vs->fixedFrameRate;
-    }
+    const bool fixedRate = withViewState(
+        walk.viewId.serial(), [](const ViewState* vs) { return vs && vs->fixedFrameRate; });
+    sink.fixedRate = !req.pick && fixedRate;
+}
+
+// The passes of a frame: the opaque one, then for the screen the transparent one and the one
+// of highlights on top of depth.
+void walkPasses(Walk& walk, RasterSink& sink, bool pick) {
     sink.transparentPass = false;
     walkView(walk, sink);
-    if (!req.pick) {
-        sink.transparentPass = true;
+    if (pick)
+        return;
+    sink.transparentPass = true;
+    walkView(walk, sink);
+    if (!walk.highlights.empty() && sink.anyOnTop()) {
+        sink.topPass = true;
         walkView(walk, sink);
-        if (!walk.highlights.empty() && sink.anyOnTop()) {
-            sink.topPass = true;
-            walkView(walk, sink);
-        }
     }
-    if (!req.pick) {
-        bool axes = false, cube = false;
-        {
-            State& st = State::instance();
-            std::lock_guard<std::mutex> lock(st.mutex());
-            if (ViewState* vs = st.findView(walk.viewId.serial())) {
-                axes = vs->axes;
-                cube = vs->viewCube;
-            }
-        }
-        if ((axes || cube) && req.regionWidth == 0)
-            drawDecorations(r, cam, req.width, req.height, scale, axes, cube);
-        if (view->getBorderVisible() && req.regionWidth == 0) {
-            // The border runs along the outermost screen pixels of the view.
-            const double* id = rowMajor(KvGeMatrix3d::kIdentity);
-            r.setCamera(id, id);
-            r.setModelTransform(id);
-            r.setClipPlanes(nullptr, 0);
-            const float ex = 1.0f - float(scale) / float(req.width);
-            const float ey = 1.0f - float(scale) / float(req.height);
-            const float box[12] = {-ex, -ey, -1, ex, -ey, -1, ex, ey, -1, -ex, ey, -1};
-            KvLmRasterStyle bs;
-            uint8_t cr = 0, cg = 0, cb = 0;
-            view->getBorderColor().getColor(cr, cg, cb);
-            bs.color = kvLmRasterRgba(cr, cg, cb);
-            bs.lineWidth = float(std::clamp(view->getBorderWidth(), 1, 16) * scale);
-            bs.depthTest = false;
-            r.drawPolyline(bs, box, 4, true);
-        }
+}
+
+// The border along the outermost screen pixels of the view.
+void drawBorder(KvLmRasterizer& r, const KvLmGsViewPtr& view, int width, int height, int scale) {
+    const double* id = rowMajor(KvGeMatrix3d::kIdentity);
+    r.setCamera(id, id);
+    r.setModelTransform(id);
+    r.setClipPlanes(nullptr, 0);
+    const float ex = 1.0f - float(scale) / float(width);
+    const float ey = 1.0f - float(scale) / float(height);
+    const float box[12] = {-ex, -ey, -1, ex, -ey, -1, ex, ey, -1, -ex, ey, -1};
+    KvLmRasterStyle bs;
+    uint8_t cr = 0, cg = 0, cb = 0;
+    view->getBorderColor().getColor(cr, cg, cb);
+    bs.color = kvLmRasterRgba(cr, cg, cb);
+    bs.lineWidth = float(std::clamp(view->getBorderWidth(), 1, 16) * scale);
+    bs.depthTest = false;
+    r.drawPolyline(bs, box, 4, true);
+}
+
+// What a screen frame draws over the scene: the axes and the view cube, and the border; none of
+// them in a frame of a region.
+void drawOverlays(KvLmRasterizer& r, const DrawRequest& req, const Camera& cam, int scale,
+                  uint64_t viewSerial) {
+    const auto [axes, cube] = withViewState(viewSerial, [](const ViewState* vs) {
+        return vs ? std::pair(vs->axes, vs->viewCube) : std::pair(false, false);
+    });
+    if ((axes || cube) && req.regionWidth == 0)
+        drawDecorations(r, cam, req.width, req.height, scale, axes, cube);
+    if (req.view->getBorderVisible() && req.regionWidth == 0)
+        drawBorder(r, req.view, req.width, req.height, scale);
+}
+
+} // namespace
+
+void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
+    const KvLmGsViewPtr& view = req.view;
+    if (view.isNull() || req.width <= 0 || req.height <= 0)
+        return;
+    const Camera cam = requestCamera(req);
+    // One rasteriser per thread keeps its buffers from frame to frame.
+    static thread_local KvLmRasterizer r;
+    r.begin(frame);
+    setViewLight(r, view, cam);
+    r.setCamera(rowMajor(cam.worldToClip), rowMajor(cam.worldToEye));
+    const std::vector<double> planes = cuttingPlanesOf(view);
+    r.setClipPlanes(planes.data(), int(planes.size() / 4));
+
+    Walk walk = walkOf(req);
+    const int mode = drawingMode(view);
+    RasterSink sink(r, mode, req.pick);
+    const int scale = std::max(req.pixelScale, 1);
+    sink.pixelScale = float(scale);
+    sink.worldToClip = cam.worldToClip;
+    if (req.pick) {
+        sink.pickWidth = frame.width();
+        sink.pickHeight = frame.height();
+        sink.pickRecords = req.picks;
     }
+    setUpSink(sink, req, walk, mode, !planes.empty());
+    walkPasses(walk, sink, req.pick);
+    if (!req.pick)
+        drawOverlays(r, req, cam, scale, walk.viewId.serial());
     r.finish();
 }
 

@@ -230,6 +230,18 @@ int drawingMode(const KvLmGsViewPtr& view);
 /// The view's highlighted items (a snapshot) and the highlight state store.
 std::vector<HighlightRecord> highlightsOf(const KvLmGsViewId& view);
 
+/// Whether a background colour (R in the low byte) is light: what is drawn over it in a colour
+/// of its own is dark.
+inline bool isLightBackground(uint32_t background) {
+    return (background & 0xFF) * 3 + ((background >> 8) & 0xFF) * 6 + ((background >> 16) & 0xFF) >
+           1280;
+}
+
+/// The colour of geometry without one over a background: it contrasts with it.
+inline uint32_t defaultColorOver(uint32_t background) {
+    return isLightBackground(background) ? 0xFF404040u : 0xFFC8C8C8u;
+}
+
 /// RGBA (R low byte) of a 0x00BBGGRR colour.
 inline uint32_t rgbaOf(uint32_t bgr) {
     return (bgr & 0x00FFFFFFu) | 0xFF000000u;
