@@ -527,19 +527,12 @@ public:
                     float(run.origin[j] + run.xDir[j] * c[k][0] + run.yDir[j] * c[k][1]);
             }
         }
-        const uint32_t idx[8] = {0, 1, 1, 2, 2, 3, 3, 0};
-        lines(a, m, box, 4, idx, 4);
+        lines(a, m, box, 4, kQuadOutline, 4);
     }
     void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override {
         float quad[12];
-        for (int k = 0; k < 3; ++k) {
-            quad[k] = float(q.origin[k]);
-            quad[3 + k] = float(q.origin[k] + q.u[k]);
-            quad[6 + k] = float(q.origin[k] + q.u[k] + q.v[k]);
-            quad[9 + k] = float(q.origin[k] + q.v[k]);
-        }
-        const uint32_t idx[8] = {0, 1, 1, 2, 2, 3, 3, 0};
-        lines(a, m, quad, 4, idx, 4);
+        q.corners(quad);
+        lines(a, m, quad, 4, kQuadOutline, 4);
     }
 
     /// Per pick record (1-based): all of it inside, some of it touching, some of it projected.
@@ -650,11 +643,7 @@ void pickAtPoint(const KvLmSelectionSetPtr& set, const KvLmGsViewPtr& view,
     std::vector<PickRecord> records;
     const int box = std::max(1, options.getPickBoxSize());
     int x0 = int(std::floor(px)) - box / 2, y0 = int(std::floor(py)) - box / 2;
-    DrawRequest req;
-    req.view = view;
-    req.device = device;
-    req.width = vw;
-    req.height = vh;
+    DrawRequest req(view, device, vw, vh);
     req.pick = true;
     req.onlyModel = model;
     req.picks = &records;
@@ -906,46 +895,49 @@ int32_t KvLmGsHighlighter::highlight(const KvLmGsViewId& view, const KvLmEntityI
         return KvLmResult::kNullInterface;
     if (entity.isNull())
         return KvLmResult::kInvalidInput;
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    ViewState& vs = st.view(view.serial());
     auto same = [&](const HighlightRecord& h) { return h.entity == entity && h.path == path; };
-    if (on) {
-        auto it = std::find_if(vs.highlights.begin(), vs.highlights.end(), same);
-        if (it == vs.highlights.end())
-            vs.highlights.push_back(HighlightRecord{entity, path, styleIndex});
-        else
-            it->styleIndex = styleIndex;
-    } else if (path.isEmpty()) {
-        std::erase_if(
-            vs.highlights, [&](const HighlightRecord& h) { return h.entity == entity; });
-    } else {
-        std::erase_if(vs.highlights, same);
-    }
+    withState([&](State& st) {
+        ViewState& vs = st.view(view.serial());
+        if (on) {
+            auto it = std::find_if(vs.highlights.begin(), vs.highlights.end(), same);
+            if (it == vs.highlights.end())
+                vs.highlights.push_back(HighlightRecord{entity, path, styleIndex});
+            else
+                it->styleIndex = styleIndex;
+        } else if (path.isEmpty()) {
+            std::erase_if(vs.highlights,
+                          [&](const HighlightRecord& h) { return h.entity == entity; });
+        } else {
+            std::erase_if(vs.highlights, same);
+        }
+    });
     return KvLmResult::kOk;
 }
 
 bool KvLmGsHighlighter::isHighlighted(const KvLmGsViewId& view, const KvLmEntityId& entity,
                                       const KvLmSubItemPath& path) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    ViewState* vs = st.findView(view.serial());
-    return vs &&
-           std::any_of(vs->highlights.begin(), vs->highlights.end(), [&](const HighlightRecord& h) {
-               return h.entity == entity && h.path == path;
-           });
+    return withViewState(
+        view.serial(),
+        [&](const ViewState* vs) {
+            return vs && std::any_of(
+                             vs->highlights.begin(), vs->highlights.end(),
+                             [&](const HighlightRecord& h) {
+                                 return h.entity == entity && h.path == path;
+                             });
+        });
 }
 
 uint32_t KvLmGsHighlighter::numHighlighted(const KvLmGsViewId& view) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    ViewState* vs = st.findView(view.serial());
-    return vs ? uint32_t(vs->highlights.size()) : 0;
+    return withViewState(
+        view.serial(),
+        [](const ViewState* vs) { return vs ? uint32_t(vs->highlights.size()) : 0; });
 }
 
 void KvLmGsHighlighter::clear(const KvLmGsViewId& view) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    if (ViewState* vs = st.findView(view.serial()))
-        vs->highlights.clear();
+    withViewState(
+        view.serial(),
+        [](ViewState* vs) {
+            if (vs)
+                vs->highlights.clear();
+        });
 }

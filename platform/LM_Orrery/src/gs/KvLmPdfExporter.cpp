@@ -142,14 +142,8 @@ public:
     }
     void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override {
         float quad[12];
-        for (int k = 0; k < 3; ++k) {
-            quad[k] = float(q.origin[k]);
-            quad[3 + k] = float(q.origin[k] + q.u[k]);
-            quad[6 + k] = float(q.origin[k] + q.u[k] + q.v[k]);
-            quad[9 + k] = float(q.origin[k] + q.v[k]);
-        }
-        const uint32_t idx[8] = {0, 1, 1, 2, 2, 3, 3, 0};
-        lines(a, m, quad, 4, idx, 4);
+        q.corners(quad);
+        lines(a, m, quad, 4, kQuadOutline, 4);
     }
 
     uint32_t m_background = 0xFFFFFFFFu;

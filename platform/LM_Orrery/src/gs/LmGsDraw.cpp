@@ -268,6 +268,20 @@ KvLmRasterMesh rasterMeshOf(const MeshView& v) {
     return rm;
 }
 
+// Two triangles over four corners (xyz each) in the order ImageQuad::corners gives them, with
+// the uv that lays a picture, row 0 at the top, over them.
+KvLmRasterMesh quadMesh(const float quad[12]) {
+    static constexpr float kUv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+    static constexpr uint32_t kTriangles[6] = {0, 1, 2, 0, 2, 3};
+    KvLmRasterMesh rm;
+    rm.positions = quad;
+    rm.vertexCount = 4;
+    rm.indices = kTriangles;
+    rm.triangleCount = 2;
+    rm.uvs = kUv;
+    return rm;
+}
+
 // The part of a big mesh whose tree leaves reach the frame, on vertices of its own; triangles
 // keep their face index (or their own index as the face), so picks name the same parts; edges
 // are named through `keptEdges` (their index in the mesh's list), in the mesh's order.
@@ -909,14 +923,7 @@ public:
         at(w, -d, quad + 3);
         at(w, top, quad + 6);
         at(0, top, quad + 9);
-        const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
-        const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
-        KvLmRasterMesh rm;
-        rm.positions = quad;
-        rm.vertexCount = 4;
-        rm.indices = idx;
-        rm.triangleCount = 2;
-        rm.uvs = uv;
+        KvLmRasterMesh rm = quadMesh(quad);
         KvLmRasterStyle s = base(a);
         s.textureIsMask = true;
         s.depthWrite = false;
@@ -937,12 +944,7 @@ public:
         const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         float quad[12];
-        for (int k = 0; k < 3; ++k) {
-            quad[k] = float(q.origin[k]);
-            quad[3 + k] = float(q.origin[k] + q.u[k]);
-            quad[6 + k] = float(q.origin[k] + q.u[k] + q.v[k]);
-            quad[9 + k] = float(q.origin[k] + q.v[k]);
-        }
+        q.corners(quad);
         KvLmRasterStyle s = base(a);
         const bool whole = highlightedWhole(a);
         hiddenOnly(s);
@@ -958,14 +960,7 @@ public:
         tex->width = q.width;
         tex->height = q.height;
         tex->rgba = *q.pixels;
-        const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
-        const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
-        KvLmRasterMesh rm;
-        rm.positions = quad;
-        rm.vertexCount = 4;
-        rm.indices = idx;
-        rm.triangleCount = 2;
-        rm.uvs = uv;
+        KvLmRasterMesh rm = quadMesh(quad);
         m_r.drawTexturedTriangles(s, rm, tex);
         if (!whole || !look.faces || m_pick)
             return;

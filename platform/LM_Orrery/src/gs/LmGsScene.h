@@ -119,7 +119,20 @@ struct ImageQuad {
     double origin[3], u[3], v[3];
     int width = 0, height = 0;
     std::shared_ptr<std::vector<uint32_t>> pixels;
+    /// Its corners as floats, xyz each: the origin, then along u, then along u and v, then
+    /// along v.
+    void corners(float out[12]) const {
+        for (int k = 0; k < 3; ++k) {
+            out[k] = float(origin[k]);
+            out[3 + k] = float(origin[k] + u[k]);
+            out[6 + k] = float(origin[k] + u[k] + v[k]);
+            out[9 + k] = float(origin[k] + v[k]);
+        }
+    }
 };
+
+/// The outline of four corners as segments (pairs of corner indices) for Sink::lines.
+inline constexpr uint32_t kQuadOutline[8] = {0, 1, 1, 2, 2, 3, 3, 0};
 
 class Sink {
 public:
