@@ -344,8 +344,9 @@ struct MeshPart {
         for (uint32_t s : keptEdges)
             for (int k = 0; k < 2; ++k)
                 edges.push_back(local(v.edges[2 * size_t(s) + k]));
-        out = v;
-        out.triTree = out.edgeTree = nullptr;
+        // What the part holds of the mesh: no trees, isolines or triangle sides of its own.
+        out = MeshView();
+        out.closedSolid = v.closedSolid;
         out.pos = pos.data();
         out.vertexCount = uint32_t(used.size());
         out.normals = v.normals ? normals.data() : nullptr;
@@ -356,13 +357,6 @@ struct MeshPart {
         out.triColors = v.triColors ? triColors.data() : nullptr;
         out.edges = v.edges ? edges.data() : nullptr;
         out.edgeCount = uint32_t(keptEdges.size());
-        out.isolines = nullptr;
-        out.isolineCount = 0;
-        out.sideTris = nullptr;
-        out.sideTriCount = 0;
-        out.ownedSides = nullptr;
-        out.looseEdges = nullptr;
-        out.looseEdgeCount = 0;
         return true;
     }
 };
