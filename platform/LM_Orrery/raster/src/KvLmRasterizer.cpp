@@ -663,6 +663,24 @@ struct KvLmRasterizer::Impl {
         }
         return b;
     }
+    /// A new batch of `kind` drawn in `style` (lines and points unlit), the draw prepared for it.
+    std::unique_ptr<Batch> startBatch(Kind kind, const KvLmRasterStyle& style) {
+        std::unique_ptr<Batch> b = newBatch();
+        b->kind = kind;
+        b->style = style;
+        if (kind != Kind::kTriangles)
+            b->style.shading = KvLmRasterShading::kUnlit;
+        prepareDraw(b->style);
+        return b;
+    }
+    /// work(c) for the chunks c of 0 .. chunks - 1, on the pool when there are several.
+    template <class Work>
+    void forChunks(uint32_t chunks, Work&& work) {
+        if (chunks > 1)
+            pool->parallelFor(chunks, work);
+        else if (chunks == 1)
+            work(0);
+    }
     CVert makeCVert(uint32_t i) const;
     /// Queues a batch with something to draw; an empty one goes back to the spares.
     void keep(std::unique_ptr<Batch> b) {
@@ -733,6 +751,11 @@ struct KvLmRasterizer::Impl {
     [[gnu::always_inline]] bool bandRange(float ymin, float ymax, uint32_t& b0, uint32_t& b1) const;
 
     // The raster functions take a primitive's bin entry.
+    /// Snaps the triangle of entry q for the rows y0 .. y1 - 1 (gridTriangle).
+    [[gnu::always_inline]] bool snapInRows(const Batch& b, const uint32_t* q, int y0, int y1,
+                                           GridTriangle& t) const {
+        return gridTriangle(b.verts()[q[0]], b.verts()[q[1]], b.verts()[q[2]], width, y0, y1, t);
+    }
     /// The triangle's pixels in the rows y0 .. y1 - 1 (snapped here, or given snapped to them).
     void rasterTriangle(const Batch& b, const uint32_t* q, int y0, int y1);
     void rasterTriangle(const Batch& b, const uint32_t* q, const GridTriangle& t);
@@ -792,6 +815,26 @@ struct KvLmRasterizer::Impl {
     [[gnu::always_inline]] inline bool pointsBehind(const SVert* const* v, int n, float bias,
                                                     const float* farthest) const;
     static constexpr int kDepthTile = 8;
+    /// Draws every batch's primitives of a band, in the order they were given.
+    void rasterBand(uint32_t band);
+    /// A points batch's runs of a band (its points sorted by band within each chunk).
+    void rasterPointRuns(const Batch& b, uint32_t band, int y0, int y1);
+    /// A batch's bin entries of a band, chunk by chunk, then its triangles' own sides.
+    void rasterEntries(const Batch& b, uint32_t band, int y0, int y1);
+    /// The entries from .. to - 1 of one chunk's bin of a band, whose rows are y0 .. y1 - 1.
+    struct EntryRun {
+        const uint32_t* e;
+        uint32_t from, to;
+        int y0, y1;
+    };
+    /// Triangles of a run, plain ones without plot; `handOn`: sides to the side pass.
+    void rasterFaces(const Batch& b, EntryRun r, bool plain, bool handOn, Scratch& sc);
+    /// Back faces of a run of Batch::backChunk on, passed over where they lie behind
+    /// `farthest` (when taken).
+    void rasterBackFaces(const Batch& b, EntryRun r, const float* farthest, bool handOn,
+                         Scratch& sc);
+    /// Lines of a run, plain ones without plot and passed over behind `farthest` (when taken).
+    void rasterLines(const Batch& b, EntryRun r, bool plain, const float* farthest);
     void rasterPoint(const Batch& b, uint32_t prim, int y0, int y1);
     void rasterPointAt(const Batch& b, const SVert& v, uint32_t prim, int y0, int y1);
     void rasterPixelRun(const Batch& b, uint32_t from, uint32_t to);
@@ -1097,10 +1140,7 @@ void KvLmRasterizer::Impl::vertexStage(const KvLmRasterStyle& style, const float
             }
         }
     };
-    if (chunks > 1)
-        pool->parallelFor(chunks, work);
-    else if (chunks == 1)
-        work(0);
+    forChunks(chunks, work);
 }
 
 bool Batch::hasEntries() const {
@@ -1201,170 +1241,207 @@ struct SideRequest {
 
 } // namespace
 
-// drawTriangles, and the sides `sides` asks for when given (style then is the faces' style, or
-// the sides' own when there are no faces).
-static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
-                          const KvLmRasterMesh& mesh, SideRequest* sides) {
-    if (!d.frame || d.bands == 0 || !mesh.positions || !mesh.indices || mesh.triangleCount == 0 ||
-        mesh.vertexCount == 0 || style.opacity <= 0.0f || mesh.triangleCount > kMaxBatchPrims / 3)
-        return;
-    auto batch = d.newBatch();
-    Batch& b = *batch;
-    b.kind = Kind::kTriangles;
-    b.style = style;
-    if (sides) {
-        b.sides = true;
-        b.fillFaces = sides->faces != nullptr;
-        b.sideStyle = sides->edges;
-    }
-    d.prepareDraw(style);
+namespace {
 
-    // Gouraud without normals: average the face normals at the vertices.
-    std::vector<float> ownNormals;
-    const float* normals = mesh.normals;
+// The normal of triangle i0, i1, i2 of `positions`, not normalised.
+inline void faceNormal(const float* positions, uint32_t i0, uint32_t i1, uint32_t i2, float n[3]) {
+    const float* p0 = positions + 3 * i0;
+    const float* p1 = positions + 3 * i1;
+    const float* p2 = positions + 3 * i2;
+    const float ux = p1[0] - p0[0], uy = p1[1] - p0[1], uz = p1[2] - p0[2];
+    const float vx = p2[0] - p0[0], vy = p2[1] - p0[1], vz = p2[2] - p0[2];
+    n[0] = uy * vz - uz * vy;
+    n[1] = uz * vx - ux * vz;
+    n[2] = ux * vy - uy * vx;
+}
+
+// Gouraud without normals: the face normals summed at the vertices, in `own`.
+const float* averagedNormals(const KvLmRasterMesh& mesh, std::vector<float>& own) {
     const uint32_t nv = mesh.vertexCount;
-    const uint32_t nt = mesh.triangleCount;
-    if (style.shading == KvLmRasterShading::kGouraud && !normals) {
-        ownNormals.assign(size_t(nv) * 3, 0.0f);
-        for (uint32_t t = 0; t < nt; ++t) {
-            uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
-                     i2 = mesh.indices[3 * t + 2];
-            if (i0 >= nv || i1 >= nv || i2 >= nv)
-                continue;
-            const float* p0 = mesh.positions + 3 * i0;
-            const float* p1 = mesh.positions + 3 * i1;
-            const float* p2 = mesh.positions + 3 * i2;
-            float ux = p1[0] - p0[0], uy = p1[1] - p0[1], uz = p1[2] - p0[2];
-            float vx = p2[0] - p0[0], vy = p2[1] - p0[1], vz = p2[2] - p0[2];
-            float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-            for (uint32_t i : {i0, i1, i2}) {
-                ownNormals[3 * i] += nx;
-                ownNormals[3 * i + 1] += ny;
-                ownNormals[3 * i + 2] += nz;
-            }
-        }
-        normals = ownNormals.data();
+    own.assign(size_t(nv) * 3, 0.0f);
+    for (uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        const uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
+                       i2 = mesh.indices[3 * t + 2];
+        if (i0 >= nv || i1 >= nv || i2 >= nv)
+            continue;
+        float n[3];
+        faceNormal(mesh.positions, i0, i1, i2, n);
+        for (uint32_t i : {i0, i1, i2})
+            for (int k = 0; k < 3; ++k)
+                own[3 * i + k] += n[k];
     }
-    d.vertexStage(style, mesh.positions, nv, normals, mesh.vertexColors, mesh.uvs, b);
+    return own.data();
+}
 
-    const bool pick = d.frame->hasPick() && style.pickId != 0;
-    const bool flat = style.shading == KvLmRasterShading::kFlat ||
-                      (style.shading == KvLmRasterShading::kGouraud && !normals);
-    const bool perPrimColor = flat || mesh.triangleColors;
+// The binning of a batch of triangles whose vertex stage is done: the layout of its entries,
+// the triangles of each chunk of the input sorted into the chunk's bins, and those that cross a
+// plane clipped into pieces binned after them.
+class TriangleBins {
+public:
+    using Impl = KvLmRasterizer::Impl;
+    static constexpr uint32_t kChunk = 16384;
+
+    TriangleBins(Impl& d, Batch& b, const KvLmRasterStyle& style, const KvLmRasterMesh& mesh,
+                 const float* normals, SideRequest* sides);
+    /// Bins the triangles of input chunk ci, keeping those that cross a plane for clipAll.
+    void binChunk(uint32_t ci);
+    /// Clips the triangles that cross a plane (one thread) and bins their pieces in the chunk
+    /// after the others: primitives nt, nt + 1, ... (for the per-primitive colours and
+    /// sub-items).
+    void clipAll();
+    /// The sides of the triangles that cross a plane go to the request's lines.
+    void passLooseSides();
+
+    const uint32_t chunks;
+
+private:
+    // A binned triangle's entry (binned triangles have good indices).
+    void emit(uint32_t* q, const BinItem& it) const {
+        const uint32_t* v = m_mesh.indices + 3 * size_t(it.prim);
+        q[0] = v[0];
+        q[1] = v[1];
+        q[2] = v[2];
+        if (m_primWord)
+            q[3] = it.prim;
+        if (m_sides)
+            q[m_sideWord] = it.aux;
+    }
+    // The colour of triangle t when the batch has one per triangle.
+    uint32_t primColor(uint32_t t, uint32_t i0, uint32_t i1, uint32_t i2) const {
+        uint32_t base = m_mesh.triangleColors ? m_mesh.triangleColors[t] : m_style.color;
+        if (m_flat) {
+            float n[3];
+            faceNormal(m_mesh.positions, i0, i1, i2, n);
+            base = m_d.litColor(m_style, base, n);
+        }
+        return base;
+    }
+
+    Impl& m_d;
+    Batch& m_b;
+    const KvLmRasterStyle& m_style;
+    const KvLmRasterMesh& m_mesh;
+    SideRequest* const m_sides;
+    const uint32_t m_nv, m_nt;
+    const bool m_pick, m_flat, m_perPrimColor;
     // Entries: the three corners, the triangle's index when something is looked up by it, and
     // the word of sides.
-    const bool primWord = perPrimColor || pick;
-    b.entryWords = (primWord ? 4 : 3) + (sides ? 1 : 0);
-    const size_t sideWord = b.entryWords - 1;
-    if (perPrimColor)
-        b.primColor.resize(nt);
-    if (pick)
-        b.primSub.resize(nt);
-    const uint32_t chunk = 16384;
-    const uint32_t chunks = (nt + chunk - 1) / chunk;
+    const bool m_primWord;
+    size_t m_sideWord = 0;
     // Faces of depth alone, filled with one test: those facing away go last.
-    const bool backLast = b.fillFaces && !style.colorWrite && style.depthTest && style.depthWrite &&
-                          !style.depthHidden && style.opacity >= 1.0f && !style.stipple &&
-                          !style.fillBackFaces && !pick;
+    bool m_backLast = false;
+    std::vector<std::vector<uint32_t>> m_toClip;
+    // Sides of the triangles that cross a plane, per chunk: drawn as lines after the batch.
+    std::vector<std::vector<uint32_t>> m_looseSides;
+    float m_sideSlack = 0;
+};
+
+TriangleBins::TriangleBins(Impl& d, Batch& b, const KvLmRasterStyle& style,
+                           const KvLmRasterMesh& mesh, const float* normals, SideRequest* sides)
+    : chunks((mesh.triangleCount + kChunk - 1) / kChunk)
+    , m_d(d)
+    , m_b(b)
+    , m_style(style)
+    , m_mesh(mesh)
+    , m_sides(sides)
+    , m_nv(mesh.vertexCount)
+    , m_nt(mesh.triangleCount)
+    , m_pick(d.frame->hasPick() && style.pickId != 0)
+    , m_flat(style.shading == KvLmRasterShading::kFlat ||
+             (style.shading == KvLmRasterShading::kGouraud && !normals))
+    , m_perPrimColor(m_flat || mesh.triangleColors)
+    , m_primWord(m_perPrimColor || m_pick) {
+    b.entryWords = (m_primWord ? 4 : 3) + (sides ? 1 : 0);
+    m_sideWord = b.entryWords - 1;
+    if (m_perPrimColor)
+        b.primColor.resize(m_nt);
+    if (m_pick)
+        b.primSub.resize(m_nt);
+    m_backLast = b.fillFaces && !style.colorWrite && style.depthTest && style.depthWrite &&
+                 !style.depthHidden && style.opacity >= 1.0f && !style.stipple &&
+                 !style.fillBackFaces && !m_pick;
     // One more chunk for the pieces of the triangles that cross a plane, then the faces that
     // go last.
-    d.startBins(b, chunks + 1 + (backLast ? chunks : 0));
-    if (backLast)
+    d.startBins(b, chunks + 1 + (m_backLast ? chunks : 0));
+    if (m_backLast)
         b.backChunk = chunks + 1;
-    std::vector<std::vector<uint32_t>> toClip(chunks);
-    // Sides of the triangles that cross a plane, per chunk: drawn as lines after the batch.
-    std::vector<std::vector<uint32_t>> looseSides(sides ? chunks : 0);
-    const float sideSlack = 0x1p-20f * (0.5f * kGuard + 0.5f) * float(d.height);
-    auto work = [&](uint32_t ci) {
-        uint32_t e = std::min(nt, (ci + 1) * chunk);
-        Scratch& sc = scratch();
-        std::vector<BinItem>& items = sc.items;
-        std::vector<BinItem>& backItems = sc.backItems;
-        items.clear();
-        backItems.clear();
-        for (uint32_t t = ci * chunk; t < e; ++t) {
-            uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
-                     i2 = mesh.indices[3 * t + 2];
-            uint32_t own = sides ? sides->owned[t] & kSides : 0;
-            if (i0 >= nv || i1 >= nv || i2 >= nv) {
-                i0 = i1 = i2 = 0; // a bad index draws nothing
-                own = 0;
-            }
-            if (pick)
-                b.primSub[t] = mesh.triangleSub ? mesh.triangleSub[t] : t;
-            if (perPrimColor) {
-                uint32_t base = mesh.triangleColors ? mesh.triangleColors[t] : style.color;
-                if (flat) {
-                    const float* p0 = mesh.positions + 3 * i0;
-                    const float* p1 = mesh.positions + 3 * i1;
-                    const float* p2 = mesh.positions + 3 * i2;
-                    float ux = p1[0] - p0[0], uy = p1[1] - p0[1], uz = p1[2] - p0[2];
-                    float vx = p2[0] - p0[0], vy = p2[1] - p0[1], vz = p2[2] - p0[2];
-                    float n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
-                    base = d.litColor(style, base, n);
-                }
-                b.primColor[t] = base;
-            }
-            uint32_t o0 = d.outcodes[i0], o1 = d.outcodes[i1], o2 = d.outcodes[i2];
-            // (A plane that all corners lie beyond has both ends of every side beyond it.)
-            if (o0 & o1 & o2)
-                continue;
-            if (o0 | o1 | o2) {
-                if (b.fillFaces)
-                    toClip[ci].push_back(t);
-                const uint32_t v[3] = {i0, i1, i2};
-                for (int k = 0; k < 3; ++k)
-                    if (own & (1u << k))
-                        looseSides[ci].insert(looseSides[ci].end(), {v[k], v[(k + 1) % 3]});
-                continue;
-            }
-            const SVert& a = b.verts()[i0];
-            const SVert& bb = b.verts()[i1];
-            const SVert& c = b.verts()[i2];
-            uint32_t b0 = 0, b1 = 0;
-            GridTriangle g;
-            const bool fill = b.fillFaces && gridTriangle(a, bb, c, d.width, 0, d.height, g) &&
-                              !(style.cullBack && g.area > 0);
-            if (fill) {
-                b0 = uint32_t(g.minY / KvLmRasterizer::kBandHeight);
-                b1 = uint32_t(g.maxY / KvLmRasterizer::kBandHeight);
-            }
-            // The rows the sides draw in: those of their ends, give or take the rounding of the
-            // steps along them (a few units in the last place of the coordinate, which the
-            // guard band bounds). They hold the rows whose centres the face covers.
-            if (own && !d.bandRange(std::min({a.y, bb.y, c.y}) - sideSlack,
-                                    std::max({a.y, bb.y, c.y}) + sideSlack, b0, b1))
-                own = 0;
-            if (fill || own)
-                (backLast && fill && g.area > 0 ? backItems : items)
-                    .push_back(BinItem{t, b0, b1, own | (fill ? 0 : kNoFill)});
+    m_toClip.resize(chunks);
+    m_looseSides.resize(sides ? chunks : 0);
+    m_sideSlack = 0x1p-20f * (0.5f * kGuard + 0.5f) * float(d.height);
+}
+
+void TriangleBins::binChunk(uint32_t ci) {
+    Impl& d = m_d;
+    Batch& b = m_b;
+    const KvLmRasterStyle& style = m_style;
+    const KvLmRasterMesh& mesh = m_mesh;
+    const uint32_t nv = m_nv;
+    const uint32_t e = std::min(m_nt, (ci + 1) * kChunk);
+    Scratch& sc = scratch();
+    std::vector<BinItem>& items = sc.items;
+    std::vector<BinItem>& backItems = sc.backItems;
+    items.clear();
+    backItems.clear();
+    for (uint32_t t = ci * kChunk; t < e; ++t) {
+        uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
+                 i2 = mesh.indices[3 * t + 2];
+        uint32_t own = m_sides ? m_sides->owned[t] & kSides : 0;
+        if (i0 >= nv || i1 >= nv || i2 >= nv) {
+            i0 = i1 = i2 = 0; // a bad index draws nothing
+            own = 0;
         }
-        // Binned triangles have good indices.
-        auto emit = [&](uint32_t* q, const BinItem& it) {
-            const uint32_t* v = mesh.indices + 3 * size_t(it.prim);
-            q[0] = v[0];
-            q[1] = v[1];
-            q[2] = v[2];
-            if (primWord)
-                q[3] = it.prim;
-            if (sides)
-                q[sideWord] = it.aux;
-        };
-        d.placeChunk(b, ci, items.data(), items.size(), emit);
-        if (backLast)
-            d.placeChunk(b, b.backChunk + ci, backItems.data(), backItems.size(), emit);
-    };
-    if (chunks > 1)
-        d.pool->parallelFor(chunks, work);
-    else
-        work(0);
-    // Triangles that cross a plane: clipped here, one thread, drawn after the others. Their
-    // pieces are primitives nt, nt + 1, ... (for the per-primitive colours and sub-items).
+        if (m_pick)
+            b.primSub[t] = mesh.triangleSub ? mesh.triangleSub[t] : t;
+        if (m_perPrimColor)
+            b.primColor[t] = primColor(t, i0, i1, i2);
+        uint32_t o0 = d.outcodes[i0], o1 = d.outcodes[i1], o2 = d.outcodes[i2];
+        // (A plane that all corners lie beyond has both ends of every side beyond it.)
+        if (o0 & o1 & o2)
+            continue;
+        if (o0 | o1 | o2) {
+            if (b.fillFaces)
+                m_toClip[ci].push_back(t);
+            const uint32_t v[3] = {i0, i1, i2};
+            for (int k = 0; k < 3; ++k)
+                if (own & (1u << k))
+                    m_looseSides[ci].insert(m_looseSides[ci].end(), {v[k], v[(k + 1) % 3]});
+            continue;
+        }
+        const SVert& a = b.verts()[i0];
+        const SVert& bb = b.verts()[i1];
+        const SVert& c = b.verts()[i2];
+        uint32_t b0 = 0, b1 = 0;
+        GridTriangle g;
+        const bool fill = b.fillFaces && gridTriangle(a, bb, c, d.width, 0, d.height, g) &&
+                          !(style.cullBack && g.area > 0);
+        if (fill) {
+            b0 = uint32_t(g.minY / KvLmRasterizer::kBandHeight);
+            b1 = uint32_t(g.maxY / KvLmRasterizer::kBandHeight);
+        }
+        // The rows the sides draw in: those of their ends, give or take the rounding of the
+        // steps along them (a few units in the last place of the coordinate, which the guard
+        // band bounds). They hold the rows whose centres the face covers.
+        if (own && !d.bandRange(std::min({a.y, bb.y, c.y}) - m_sideSlack,
+                                std::max({a.y, bb.y, c.y}) + m_sideSlack, b0, b1))
+            own = 0;
+        if (fill || own)
+            (m_backLast && fill && g.area > 0 ? backItems : items)
+                .push_back(BinItem{t, b0, b1, own | (fill ? 0 : kNoFill)});
+    }
+    auto emitEntry = [this](uint32_t* q, const BinItem& it) { emit(q, it); };
+    d.placeChunk(b, ci, items.data(), items.size(), emitEntry);
+    if (m_backLast)
+        d.placeChunk(b, b.backChunk + ci, backItems.data(), backItems.size(), emitEntry);
+}
+
+void TriangleBins::clipAll() {
+    Impl& d = m_d;
+    Batch& b = m_b;
     std::vector<BinItem> extra;
     std::vector<uint32_t> pieces;
     for (uint32_t ci = 0; ci < chunks; ++ci) {
-        for (uint32_t t : toClip[ci]) {
-            const uint32_t* v = mesh.indices + 3 * size_t(t);
+        for (uint32_t t : m_toClip[ci]) {
+            const uint32_t* v = m_mesh.indices + 3 * size_t(t);
             CVert in[3] = {d.makeCVert(v[0]), d.makeCVert(v[1]), d.makeCVert(v[2])};
             CVert out[16];
             int n = d.clipPolygon(in, 3, out);
@@ -1379,33 +1456,63 @@ static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
                 }
             }
             for (int i = 1; i + 1 < n; ++i) {
-                const uint32_t prim = nt + uint32_t(pieces.size() / 3);
+                const uint32_t prim = m_nt + uint32_t(pieces.size() / 3);
                 pieces.insert(pieces.end(), {first, first + i, first + i + 1});
-                if (perPrimColor)
+                if (m_perPrimColor)
                     b.primColor.push_back(b.primColor[t]);
-                if (pick)
+                if (m_pick)
                     b.primSub.push_back(b.primSub[t]);
                 const SVert& a = b.verts()[first];
                 const SVert& bb = b.verts()[first + i];
                 const SVert& c = b.verts()[first + i + 1];
                 GridTriangle g;
                 if (gridTriangle(a, bb, c, d.width, 0, d.height, g) &&
-                    !(style.cullBack && g.area > 0))
+                    !(m_style.cullBack && g.area > 0))
                     extra.push_back(BinItem{prim, uint32_t(g.minY / KvLmRasterizer::kBandHeight),
                                             uint32_t(g.maxY / KvLmRasterizer::kBandHeight), 0});
             }
         }
     }
     d.placeChunk(b, chunks, extra.data(), extra.size(), [&](uint32_t* q, const BinItem& it) {
-        std::copy_n(&pieces[3 * size_t(it.prim - nt)], 3, q);
-        if (primWord)
+        std::copy_n(&pieces[3 * size_t(it.prim - m_nt)], 3, q);
+        if (m_primWord)
             q[3] = it.prim;
-        if (sides)
-            q[sideWord] = 0;
+        if (m_sides)
+            q[m_sideWord] = 0;
     });
+}
+
+void TriangleBins::passLooseSides() {
+    for (const std::vector<uint32_t>& l : m_looseSides)
+        m_sides->loose.insert(m_sides->loose.end(), l.begin(), l.end());
+}
+
+} // namespace
+
+// drawTriangles, and the sides `sides` asks for when given (style then is the faces' style, or
+// the sides' own when there are no faces).
+static void trianglesInto(KvLmRasterizer::Impl& d, const KvLmRasterStyle& style,
+                          const KvLmRasterMesh& mesh, SideRequest* sides) {
+    if (!d.frame || d.bands == 0 || !mesh.positions || !mesh.indices || mesh.triangleCount == 0 ||
+        mesh.vertexCount == 0 || style.opacity <= 0.0f || mesh.triangleCount > kMaxBatchPrims / 3)
+        return;
+    auto batch = d.startBatch(Kind::kTriangles, style);
+    Batch& b = *batch;
+    if (sides) {
+        b.sides = true;
+        b.fillFaces = sides->faces != nullptr;
+        b.sideStyle = sides->edges;
+    }
+    std::vector<float> ownNormals;
+    const float* normals = style.shading == KvLmRasterShading::kGouraud && !mesh.normals
+                               ? averagedNormals(mesh, ownNormals)
+                               : mesh.normals;
+    d.vertexStage(style, mesh.positions, mesh.vertexCount, normals, mesh.vertexColors, mesh.uvs, b);
+    TriangleBins bins(d, b, style, mesh, normals, sides);
+    d.forChunks(bins.chunks, [&](uint32_t ci) { bins.binChunk(ci); });
+    bins.clipAll();
     d.keep(std::move(batch));
-    for (const std::vector<uint32_t>& l : looseSides)
-        sides->loose.insert(sides->loose.end(), l.begin(), l.end());
+    bins.passLooseSides();
 }
 
 void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh) {
@@ -1478,12 +1585,8 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
     if (!d.frame || d.bands == 0 || !positions || !indices || segmentCount == 0 ||
         vertexCount == 0 || style.opacity <= 0.0f || segmentCount > kMaxBatchPrims / 2)
         return;
-    auto batch = d.newBatch();
+    auto batch = d.startBatch(Kind::kLines, style);
     Batch& b = *batch;
-    b.kind = Kind::kLines;
-    b.style = style;
-    b.style.shading = KvLmRasterShading::kUnlit;
-    d.prepareDraw(b.style);
     // The edges of the triangles just drawn (hidden-line frames): their screen vertices.
     if (Batch* from = d.batchWithVertices(positions, vertexCount, colors, style.color)) {
         b.vertsFrom = from;
@@ -1562,10 +1665,7 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
                 q[2] = it.prim;
         });
     };
-    if (chunks > 1)
-        d.pool->parallelFor(chunks, work);
-    else
-        work(0);
+    d.forChunks(chunks, work);
     for (uint32_t ci = 0; ci < chunks; ++ci) {
         const uint32_t first = uint32_t(b.verts().size());
         b.verts().append(clippedEnds[ci].data(), clippedEnds[ci].size());
@@ -1598,211 +1698,272 @@ void KvLmRasterizer::drawPolyline(const KvLmRasterStyle& style, const float* pos
     drawLines(style, positions, count, idx.data(), segs);
 }
 
+namespace {
+
+// Points larger than a band: binned as primitives of their own (their index the entry).
+void binLargePoints(KvLmRasterizer::Impl& d, Batch& b, const float* positions, uint32_t count,
+                    const uint32_t* colors, float half) {
+    d.vertexStage(b.style, positions, count, nullptr, colors, nullptr, b);
+    b.entryWords = 1;
+    d.startBins(b, 1);
+    std::vector<BinItem> items;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (d.outcodes[i])
+            continue;
+        const SVert& v = b.verts()[i];
+        uint32_t b0, b1;
+        if (d.bandRange(v.y - half, v.y + half, b0, b1))
+            items.push_back(BinItem{i, b0, b1, 0});
+    }
+    d.placeChunk(b, 0, items.data(), items.size(),
+                 [](uint32_t* q, const BinItem& it) { q[0] = it.prim; });
+}
+
+// Counts per band (bands of them) to starts within a chunk's slice, and the slice's end after
+// them; returns how many the slice holds.
+uint32_t countsToStarts(uint32_t* counts, int bands) {
+    uint32_t run = 0;
+    for (int bb = 0; bb <= bands; ++bb) {
+        uint32_t n = bb < bands ? counts[bb] : 0;
+        counts[bb] = run;
+        run += n;
+    }
+    return run;
+}
+
+// The binning of a batch of points no larger than a band. Each chunk transforms its points,
+// counts them per band and places them band by band into its own slice: the bands then read
+// their runs in order, without a global sort. A point whose square reaches into the next band is
+// kept once per band it touches, so a slice holds at most twice its points. Points of one pixel
+// touch one band and keep only their pixel and depth (and their colour when they have their own).
+class PointBins {
+public:
+    using Impl = KvLmRasterizer::Impl;
+    static constexpr uint32_t kChunk = 65536;
+
+    PointBins(Impl& d, Batch& b, const float* positions, uint32_t count, const uint32_t* colors,
+              float half);
+    /// Transforms and places the points of input chunk ci.
+    void binChunk(uint32_t ci) { m_onePixel ? onePixelChunk(ci) : squareChunk(ci); }
+    /// After all chunks: the run starts made absolute, and the points dropped when no chunk
+    /// kept any.
+    void finish();
+
+    const uint32_t chunks;
+
+private:
+    /// Transforms the points first .. e - 1 and hands each visible one to keep(i, sx, sy, z).
+    template <class Keep>
+    [[gnu::always_inline]] inline void transform(uint32_t first, uint32_t e, Keep&& keep) const;
+    void onePixelChunk(uint32_t ci);
+    void squareChunk(uint32_t ci);
+
+    Impl& m_d;
+    Batch& m_b;
+    const float* const m_positions;
+    const uint32_t m_count;
+    const uint32_t* const m_colors;
+    const uint32_t m_color;
+    const float m_half;
+    const bool m_pick;
+    const int m_bands;
+    const bool m_onePixel;
+    std::vector<uint32_t> m_sliceStart;
+    std::vector<uint32_t> m_used;
+};
+
+PointBins::PointBins(Impl& d, Batch& b, const float* positions, uint32_t count,
+                     const uint32_t* colors, float half)
+    : chunks((count + kChunk - 1) / kChunk)
+    , m_d(d)
+    , m_b(b)
+    , m_positions(positions)
+    , m_count(count)
+    , m_colors(colors)
+    , m_color(b.style.color)
+    , m_half(half)
+    , m_pick(d.frame->hasPick() && b.style.pickId != 0)
+    , m_bands(d.bands)
+    , m_onePixel(half <= 0.5f && d.width <= 65536 && d.height <= 65536)
+    , m_sliceStart(chunks + 1, 0)
+    , m_used(chunks, 0) {
+    const uint32_t perPoint = m_onePixel ? 1 : 2;
+    for (uint32_t c = 0; c < chunks; ++c) {
+        uint32_t n = std::min(count, (c + 1) * kChunk) - c * kChunk;
+        m_sliceStart[c + 1] = m_sliceStart[c] + n * perPoint;
+    }
+    if (m_onePixel) {
+        b.pix.resize(m_sliceStart[chunks]);
+        if (colors)
+            b.pixColor.resize(b.pix.size());
+    } else {
+        b.pts.resize(m_sliceStart[chunks]);
+    }
+    if (m_pick)
+        b.ptsIndex.resize(m_sliceStart[chunks]);
+    b.chunkBandStart.assign(size_t(chunks) * (m_bands + 1), 0);
+    b.pointChunks = chunks;
+}
+
+template <class Keep>
+inline void PointBins::transform(uint32_t first, uint32_t e, Keep&& keep) const {
+    // Locals: the loop's stores could otherwise alias the matrix and the frame size.
+    float m[16], planes[KvLmRasterizer::kMaxClipPlanes][4];
+    std::copy(m_d.objToClip, m_d.objToClip + 16, m);
+    const int planeCount = m_d.planeCount;
+    for (int k = 0; k < planeCount; ++k)
+        std::copy(m_d.objPlanes[k], m_d.objPlanes[k] + 4, planes[k]);
+    const float fw = float(m_d.width), fh = float(m_d.height), hs = m_half;
+    const float* positions = m_positions;
+    for (uint32_t i = first; i < e; ++i) {
+        const float x = positions[3 * i], y = positions[3 * i + 1], z = positions[3 * i + 2];
+        const float cw = m[12] * x + m[13] * y + m[14] * z + m[15];
+        const float cz = m[8] * x + m[9] * y + m[10] * z + m[11];
+        if (cz < -cw || cw <= 0)
+            continue;
+        bool clipped = false;
+        for (int k = 0; k < planeCount; ++k)
+            if (planes[k][0] * x + planes[k][1] * y + planes[k][2] * z + planes[k][3] < 0)
+                clipped = true;
+        if (clipped)
+            continue;
+        const float iw = 1.0f / cw;
+        const float sx = ((m[0] * x + m[1] * y + m[2] * z + m[3]) * iw * 0.5f + 0.5f) * fw;
+        const float sy = (0.5f - (m[4] * x + m[5] * y + m[6] * z + m[7]) * iw * 0.5f) * fh;
+        if (!(sx + hs >= 0 && sx - hs < fw && sy + hs >= 0 && sy - hs < fh))
+            continue;
+        keep(i, sx, sy, cz * iw * 0.5f + 0.5f);
+    }
+}
+
+void PointBins::onePixelChunk(uint32_t ci) {
+    const uint32_t first = ci * kChunk, e = std::min(m_count, first + kChunk);
+    const int bands = m_bands;
+    Batch& b = m_b;
+    // At most a chunk's points, written by index.
+    Scratch& sc = scratch();
+    if (sc.pixels.size() < kChunk) {
+        sc.pixels.resize(kChunk);
+        sc.pixelIndices.resize(kChunk);
+    }
+    PixelPoint* tmp = sc.pixels.data();
+    uint32_t* idx = sc.pixelIndices.data();
+    uint32_t kept = 0;
+    uint32_t* counts = &b.chunkBandStart[size_t(ci) * (bands + 1)];
+    // The pixel a one-pixel point covers (rasterPointAt's): the one its position truncates
+    // to, when that lies in the frame.
+    const int width = m_d.width, height = m_d.height;
+    auto keepPixel = [&](uint32_t i, int px, int py, float z) {
+        tmp[kept] = PixelPoint{uint32_t(px) | uint32_t(py) << 16, z};
+        idx[kept] = i;
+        ++kept;
+        ++counts[py / KvLmRasterizer::kBandHeight];
+    };
+    uint32_t rest = first;
+#if defined(__SSE2__)
+    if (m_d.planeCount == 0)
+        rest = pixelPointsByFour(m_positions, first, e, m_d.objToClip, float(width), float(height),
+                                 m_half, width, height, keepPixel);
+#endif
+    transform(rest, e, [&](uint32_t i, float sx, float sy, float z) {
+        const int px = int(sx), py = int(sy);
+        if (px < 0 || px >= width || py < 0 || py >= height)
+            return;
+        keepPixel(i, px, py, z);
+    });
+    m_used[ci] = countsToStarts(counts, bands);
+    std::vector<uint32_t>& at = sc.at;
+    at.assign(counts, counts + bands);
+    const uint32_t base = m_sliceStart[ci];
+    const uint32_t* colors = m_colors;
+    const bool pick = m_pick;
+    for (uint32_t k = 0; k < kept; ++k) {
+        const uint32_t pos = base + at[(tmp[k].xy >> 16) / KvLmRasterizer::kBandHeight]++;
+        b.pix[pos] = tmp[k];
+        if (colors)
+            b.pixColor[pos] = colors[idx[k]];
+        if (pick)
+            b.ptsIndex[pos] = idx[k];
+    }
+}
+
+void PointBins::squareChunk(uint32_t ci) {
+    const uint32_t first = ci * kChunk, e = std::min(m_count, first + kChunk);
+    const int bands = m_bands;
+    Batch& b = m_b;
+    Scratch& sc = scratch();
+    std::vector<SVert>& tmp = sc.verts;
+    std::vector<uint16_t>& band0 = sc.bands;
+    std::vector<uint32_t>& idx = sc.indices;
+    tmp.clear();
+    band0.clear();
+    idx.clear();
+    uint32_t* counts = &b.chunkBandStart[size_t(ci) * (bands + 1)];
+    const float half = m_half;
+    transform(first, e, [&](uint32_t i, float sx, float sy, float z) {
+        const uint32_t c = m_colors ? m_colors[i] : m_color;
+        int r0, r1;
+        if (half <= 0.5f) {
+            r0 = r1 = std::clamp(int(sy), 0, m_d.height - 1);
+        } else {
+            r0 = std::max(0, floorToInt(sy - half + 0.5f));
+            r1 = std::min(m_d.height - 1, floorToInt(sy + half - 0.5f));
+        }
+        if (r1 < r0)
+            return;
+        const int b0 = r0 / KvLmRasterizer::kBandHeight,
+                  b1 = std::min(bands - 1, r1 / KvLmRasterizer::kBandHeight);
+        for (int bb = b0; bb <= b1; ++bb) {
+            tmp.push_back(SVert{sx, sy, z, c});
+            band0.push_back(uint16_t(bb));
+            if (m_pick)
+                idx.push_back(i);
+            ++counts[bb];
+        }
+    });
+    m_used[ci] = countsToStarts(counts, bands);
+    std::vector<uint32_t> at(counts, counts + bands);
+    SVert* out = b.pts.data() + m_sliceStart[ci];
+    for (size_t k = 0; k < tmp.size(); ++k) {
+        uint32_t pos = at[band0[k]]++;
+        out[pos] = tmp[k];
+        if (m_pick)
+            b.ptsIndex[m_sliceStart[ci] + pos] = idx[k];
+    }
+}
+
+void PointBins::finish() {
+    // Slices are offsets into the points; make the run starts absolute.
+    for (uint32_t c = 0; c < chunks; ++c) {
+        uint32_t* cb = &m_b.chunkBandStart[size_t(c) * (m_bands + 1)];
+        for (int bb = 0; bb <= m_bands; ++bb)
+            cb[bb] += m_sliceStart[c];
+    }
+    bool any = false;
+    for (uint32_t u : m_used)
+        any = any || u;
+    if (!any) {
+        m_b.pts.clear();
+        m_b.pix.clear();
+    }
+}
+
+} // namespace
+
 void KvLmRasterizer::drawPoints(const KvLmRasterStyle& style, const float* positions,
                                 uint32_t count, const uint32_t* colors) {
     Impl& d = *m_impl;
     if (!d.frame || d.bands == 0 || !positions || count == 0 || style.opacity <= 0.0f ||
         count > kMaxBatchPrims)
         return;
-    auto batch = d.newBatch();
-    Batch& b = *batch;
-    b.kind = Kind::kPoints;
-    b.style = style;
-    b.style.shading = KvLmRasterShading::kUnlit;
-    d.prepareDraw(b.style);
-    const bool pick = d.frame->hasPick() && style.pickId != 0;
+    auto batch = d.startBatch(Kind::kPoints, style);
     const float half = std::max(style.pointSize, 1.0f) * 0.5f;
     if (half * 2 > float(kBandHeight)) {
-        // Very large points: draw them through the general primitive path.
-        d.vertexStage(b.style, positions, count, nullptr, colors, nullptr, b);
-        b.entryWords = 1;
-        d.startBins(b, 1);
-        std::vector<BinItem> items;
-        for (uint32_t i = 0; i < count; ++i) {
-            if (d.outcodes[i])
-                continue;
-            const SVert& v = b.verts()[i];
-            uint32_t b0, b1;
-            if (d.bandRange(v.y - half, v.y + half, b0, b1))
-                items.push_back(BinItem{i, b0, b1, 0});
-        }
-        d.placeChunk(b, 0, items.data(), items.size(),
-                     [](uint32_t* q, const BinItem& it) { q[0] = it.prim; });
-        d.keep(std::move(batch));
-        return;
-    }
-    const uint32_t chunk = 65536;
-    const uint32_t chunks = (count + chunk - 1) / chunk;
-    const int bands = d.bands;
-    // Each chunk transforms its points, counts them per band and places them band by band into
-    // its own slice: the bands then read their runs in order, without a global sort. A point
-    // whose square reaches into the next band is kept once per band it touches, so a slice
-    // holds at most twice its points. Points of one pixel touch one band and keep only their
-    // pixel and depth (and their colour when they have their own).
-    const bool onePixel = half <= 0.5f && d.width <= 65536 && d.height <= 65536;
-    const uint32_t perPoint = onePixel ? 1 : 2;
-    std::vector<uint32_t> sliceStart(chunks + 1, 0);
-    for (uint32_t c = 0; c < chunks; ++c) {
-        uint32_t n = std::min(count, (c + 1) * chunk) - c * chunk;
-        sliceStart[c + 1] = sliceStart[c] + n * perPoint;
-    }
-    if (onePixel) {
-        b.pix.resize(sliceStart[chunks]);
-        if (colors)
-            b.pixColor.resize(b.pix.size());
+        binLargePoints(d, *batch, positions, count, colors, half);
     } else {
-        b.pts.resize(sliceStart[chunks]);
-    }
-    if (pick)
-        b.ptsIndex.resize(sliceStart[chunks]);
-    b.chunkBandStart.assign(size_t(chunks) * (bands + 1), 0);
-    b.pointChunks = chunks;
-    std::vector<uint32_t> used(chunks, 0);
-    const float* M = d.objToClip;
-    const float w = float(d.width), h = float(d.height);
-    // Transforms the chunk's points and hands each visible one to keep(i, sx, sy, z).
-    auto transform = [&](uint32_t first, uint32_t e, auto&& keep) {
-        // Locals: the loop's stores could otherwise alias the matrix and the frame size.
-        float m[16], planes[kMaxClipPlanes][4];
-        std::copy(M, M + 16, m);
-        const int planeCount = d.planeCount;
-        for (int k = 0; k < planeCount; ++k)
-            std::copy(d.objPlanes[k], d.objPlanes[k] + 4, planes[k]);
-        const float fw = w, fh = h, hs = half;
-        for (uint32_t i = first; i < e; ++i) {
-            const float x = positions[3 * i], y = positions[3 * i + 1], z = positions[3 * i + 2];
-            const float cw = m[12] * x + m[13] * y + m[14] * z + m[15];
-            const float cz = m[8] * x + m[9] * y + m[10] * z + m[11];
-            if (cz < -cw || cw <= 0)
-                continue;
-            bool clipped = false;
-            for (int k = 0; k < planeCount; ++k)
-                if (planes[k][0] * x + planes[k][1] * y + planes[k][2] * z + planes[k][3] < 0)
-                    clipped = true;
-            if (clipped)
-                continue;
-            const float iw = 1.0f / cw;
-            const float sx = ((m[0] * x + m[1] * y + m[2] * z + m[3]) * iw * 0.5f + 0.5f) * fw;
-            const float sy = (0.5f - (m[4] * x + m[5] * y + m[6] * z + m[7]) * iw * 0.5f) * fh;
-            if (!(sx + hs >= 0 && sx - hs < fw && sy + hs >= 0 && sy - hs < fh))
-                continue;
-            keep(i, sx, sy, cz * iw * 0.5f + 0.5f);
-        }
-    };
-    // Counts to starts within the chunk's slice; returns how many the slice holds.
-    auto startsOf = [&](uint32_t* counts) {
-        uint32_t run = 0;
-        for (int bb = 0; bb <= bands; ++bb) {
-            uint32_t n = bb < bands ? counts[bb] : 0;
-            counts[bb] = run;
-            run += n;
-        }
-        return run;
-    };
-    auto onePixelWork = [&](uint32_t ci) {
-        const uint32_t first = ci * chunk, e = std::min(count, first + chunk);
-        // At most a chunk's points, written by index.
-        Scratch& sc = scratch();
-        if (sc.pixels.size() < chunk) {
-            sc.pixels.resize(chunk);
-            sc.pixelIndices.resize(chunk);
-        }
-        PixelPoint* tmp = sc.pixels.data();
-        uint32_t* idx = sc.pixelIndices.data();
-        uint32_t kept = 0;
-        uint32_t* counts = &b.chunkBandStart[size_t(ci) * (bands + 1)];
-        // The pixel a one-pixel point covers (rasterPointAt's): the one its position truncates
-        // to, when that lies in the frame.
-        const int width = d.width, height = d.height;
-        auto keepPixel = [&](uint32_t i, int px, int py, float z) {
-            tmp[kept] = PixelPoint{uint32_t(px) | uint32_t(py) << 16, z};
-            idx[kept] = i;
-            ++kept;
-            ++counts[py / kBandHeight];
-        };
-        uint32_t rest = first;
-#if defined(__SSE2__)
-        if (d.planeCount == 0)
-            rest = pixelPointsByFour(positions, first, e, M, w, h, half, width, height, keepPixel);
-#endif
-        transform(rest, e, [&](uint32_t i, float sx, float sy, float z) {
-            const int px = int(sx), py = int(sy);
-            if (px < 0 || px >= width || py < 0 || py >= height)
-                return;
-            keepPixel(i, px, py, z);
-        });
-        used[ci] = startsOf(counts);
-        std::vector<uint32_t>& at = sc.at;
-        at.assign(counts, counts + bands);
-        const uint32_t base = sliceStart[ci];
-        for (uint32_t k = 0; k < kept; ++k) {
-            const uint32_t pos = base + at[(tmp[k].xy >> 16) / kBandHeight]++;
-            b.pix[pos] = tmp[k];
-            if (colors)
-                b.pixColor[pos] = colors[idx[k]];
-            if (pick)
-                b.ptsIndex[pos] = idx[k];
-        }
-    };
-    auto squareWork = [&](uint32_t ci) {
-        const uint32_t first = ci * chunk, e = std::min(count, first + chunk);
-        Scratch& sc = scratch();
-        std::vector<SVert>& tmp = sc.verts;
-        std::vector<uint16_t>& band0 = sc.bands;
-        std::vector<uint32_t>& idx = sc.indices;
-        tmp.clear();
-        band0.clear();
-        idx.clear();
-        uint32_t* counts = &b.chunkBandStart[size_t(ci) * (bands + 1)];
-        transform(
-            first, e,
-            [&](uint32_t i, float sx, float sy, float z) {
-                const uint32_t c = colors ? colors[i] : style.color;
-                int r0, r1;
-                if (half <= 0.5f) {
-                    r0 = r1 = std::clamp(int(sy), 0, d.height - 1);
-                } else {
-                    r0 = std::max(0, floorToInt(sy - half + 0.5f));
-                    r1 = std::min(d.height - 1, floorToInt(sy + half - 0.5f));
-                }
-                if (r1 < r0)
-                    return;
-                const int b0 = r0 / kBandHeight, b1 = std::min(bands - 1, r1 / kBandHeight);
-                for (int bb = b0; bb <= b1; ++bb) {
-                    tmp.push_back(SVert{sx, sy, z, c});
-                    band0.push_back(uint16_t(bb));
-                    if (pick)
-                        idx.push_back(i);
-                    ++counts[bb];
-                }
-            });
-        used[ci] = startsOf(counts);
-        std::vector<uint32_t> at(counts, counts + bands);
-        SVert* out = b.pts.data() + sliceStart[ci];
-        for (size_t k = 0; k < tmp.size(); ++k) {
-            uint32_t pos = at[band0[k]]++;
-            out[pos] = tmp[k];
-            if (pick)
-                b.ptsIndex[sliceStart[ci] + pos] = idx[k];
-        }
-    };
-    auto work = [&](uint32_t ci) { onePixel ? onePixelWork(ci) : squareWork(ci); };
-    if (chunks > 1)
-        d.pool->parallelFor(chunks, work);
-    else
-        work(0);
-    // Slices are offsets into the points; make the run starts absolute.
-    for (uint32_t c = 0; c < chunks; ++c) {
-        uint32_t* cb = &b.chunkBandStart[size_t(c) * (bands + 1)];
-        for (int bb = 0; bb <= bands; ++bb)
-            cb[bb] += sliceStart[c];
-    }
-    bool any = false;
-    for (uint32_t u : used)
-        any = any || u;
-    if (!any) {
-        b.pts.clear();
-        b.pix.clear();
+        PointBins bins(d, *batch, positions, count, colors, half);
+        d.forChunks(bins.chunks, [&](uint32_t ci) { bins.binChunk(ci); });
+        bins.finish();
     }
     d.keep(std::move(batch));
 }
@@ -1851,6 +2012,32 @@ inline bool texelAt(const KvLmRasterTexture& t, const float* uv, const uint32_t*
     return alpha > 0.0f;
 }
 
+// The colour at t along a line from p (t 0) to q (t 1): p's unless `interpolate` (alpha 0).
+inline uint32_t lineColorAt(const SVert& p, const SVert& q, bool interpolate, float t) {
+    if (!interpolate)
+        return p.c & 0x00ffffffu;
+    auto ch = [&](int sh) {
+        float f = float((p.c >> sh) & 0xff) * (1 - t) + float((q.c >> sh) & 0xff) * t;
+        return uint32_t(f + 0.5f) << sh;
+    };
+    return ch(0) | ch(8) | ch(16);
+}
+
+// The steps of a line from a to c along its major axis over the pixel centres ms .. me of that
+// axis (am, cm the ends' coordinates along it, an, cn across it, az, cz their depths):
+// step(m, n, t, z) with t the share of the way (clamped to 0 .. 1), n the coordinate across it
+// floored and z the depth plus `bias`.
+template <class Step>
+[[gnu::always_inline]] inline void lineSteps(float am, float cm, float an, float cn, float az,
+                                             float cz, float bias, int ms, int me, Step&& step) {
+    for (int m = ms; m <= me; ++m) {
+        const float t = std::clamp((float(m) + 0.5f - am) / (cm - am), 0.0f, 1.0f);
+        const float n = an + (cn - an) * t;
+        const float z = az + (cz - az) * t + bias;
+        step(m, floorToInt(n), t, z);
+    }
+}
+
 // The colour of corner colours a, b and c at the weights w0, w1, w2 (alpha 0).
 inline uint32_t mixedColor(uint32_t a, uint32_t b, uint32_t c, float w0, float w1, float w2) {
     uint32_t out = 0;
@@ -1864,12 +2051,6 @@ inline uint32_t mixedColor(uint32_t a, uint32_t b, uint32_t c, float w0, float w
 }
 
 } // namespace
-
-void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q, int y0, int y1) {
-    GridTriangle t;
-    if (gridTriangle(b.verts()[q[0]], b.verts()[q[1]], b.verts()[q[2]], width, y0, y1, t))
-        rasterTriangle(b, q, t);
-}
 
 void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q,
                                           const GridTriangle& t) {
@@ -1923,12 +2104,6 @@ void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q,
     });
 }
 
-void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1) {
-    GridTriangle t;
-    if (gridTriangle(b.verts()[q[0]], b.verts()[q[1]], b.verts()[q[2]], width, y0, y1, t))
-        rasterPlainTriangle(b, q, t);
-}
-
 void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q,
                                                const GridTriangle& t) {
     const KvLmRasterStyle& s = b.style;
@@ -1965,6 +2140,16 @@ void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q
     });
 }
 
+void KvLmRasterizer::Impl::rasterTriangle(const Batch& b, const uint32_t* q, int y0, int y1) {
+    if (GridTriangle t; snapInRows(b, q, y0, y1, t))
+        rasterTriangle(b, q, t);
+}
+
+void KvLmRasterizer::Impl::rasterPlainTriangle(const Batch& b, const uint32_t* q, int y0, int y1) {
+    if (GridTriangle t; snapInRows(b, q, y0, y1, t))
+        rasterPlainTriangle(b, q, t);
+}
+
 void KvLmRasterizer::Impl::rasterLine(const Batch& b, const uint32_t* ends, int y0, int y1) {
     const KvLmRasterStyle& s = b.style;
     const SVert& p = b.verts()[ends[0]];
@@ -1975,15 +2160,7 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, const uint32_t* ends, int 
     const int hi = lo + wpx - 1;
     float dx = q.x - p.x, dy = q.y - p.y;
     const bool interpolate = p.c != q.c;
-    auto colorAt = [&](float t) {
-        if (!interpolate)
-            return p.c & 0x00ffffffu;
-        auto ch = [&](int sh) {
-            float f = float((p.c >> sh) & 0xff) * (1 - t) + float((q.c >> sh) & 0xff) * t;
-            return uint32_t(f + 0.5f) << sh;
-        };
-        return ch(0) | ch(8) | ch(16);
-    };
+    auto colorAt = [&](float t) { return lineColorAt(p, q, interpolate, t); };
     if (std::fabs(dx) >= std::fabs(dy)) {
         // x-major: one column per step, a vertical span of the line width.
         if (dx == 0) {
@@ -2010,31 +2187,25 @@ void KvLmRasterizer::Impl::rasterLine(const Batch& b, const uint32_t* ends, int 
             xs = std::max(xs, cmin);
             xe = std::min(xe, cmax);
         }
-        for (int x = xs; x <= xe; ++x) {
-            float t = std::clamp((float(x) + 0.5f - a.x) / (c.x - a.x), 0.0f, 1.0f);
-            float yf = a.y + (c.y - a.y) * t;
-            float z = a.z + (c.z - a.z) * t + s.depthBias;
-            int y = floorToInt(yf);
-            uint32_t col = colorAt(dx > 0 ? t : 1 - t);
-            for (int yy = std::max(y0, y + lo); yy <= std::min(y1 - 1, y + hi); ++yy)
-                if (!(s.stipple && stippleHides(s.stipple, x, yy)))
-                    plot(s, x, yy, z, col, s.opacity, sub);
-        }
+        lineSteps(a.x, c.x, a.y, c.y, a.z, c.z, s.depthBias, xs, xe,
+                  [&](int x, int y, float t, float z) {
+                      const uint32_t col = colorAt(dx > 0 ? t : 1 - t);
+                      for (int yy = std::max(y0, y + lo); yy <= std::min(y1 - 1, y + hi); ++yy)
+                          if (!(s.stipple && stippleHides(s.stipple, x, yy)))
+                              plot(s, x, yy, z, col, s.opacity, sub);
+                  });
     } else {
         const SVert& a = dy > 0 ? p : q;
         const SVert& c = dy > 0 ? q : p;
         int ys = std::max(y0, floorToInt(a.y));
         int ye = std::min(y1 - 1, floorToInt(c.y));
-        for (int y = ys; y <= ye; ++y) {
-            float t = std::clamp((float(y) + 0.5f - a.y) / (c.y - a.y), 0.0f, 1.0f);
-            float xf = a.x + (c.x - a.x) * t;
-            float z = a.z + (c.z - a.z) * t + s.depthBias;
-            int x = floorToInt(xf);
-            uint32_t col = colorAt(dy > 0 ? t : 1 - t);
-            for (int xx = std::max(0, x + lo); xx <= std::min(width - 1, x + hi); ++xx)
-                if (!(s.stipple && stippleHides(s.stipple, xx, y)))
-                    plot(s, xx, y, z, col, s.opacity, sub);
-        }
+        lineSteps(a.y, c.y, a.x, c.x, a.z, c.z, s.depthBias, ys, ye,
+                  [&](int y, int x, float t, float z) {
+                      const uint32_t col = colorAt(dy > 0 ? t : 1 - t);
+                      for (int xx = std::max(0, x + lo); xx <= std::min(width - 1, x + hi); ++xx)
+                          if (!(s.stipple && stippleHides(s.stipple, xx, y)))
+                              plot(s, xx, y, z, col, s.opacity, sub);
+                  });
     }
 }
 
@@ -2069,15 +2240,7 @@ void KvLmRasterizer::Impl::rasterPlainLine(const Batch& b, const uint32_t* ends,
     const SVert& p = b.verts()[ends[0]];
     const SVert& q = b.verts()[ends[1]];
     const bool interpolate = p.c != q.c;
-    plainLine(b.style, p, q, y0, y1, [&](float t) {
-        if (!interpolate)
-            return p.c & 0x00ffffffu;
-        auto ch = [&](int sh) {
-            float f = float((p.c >> sh) & 0xff) * (1 - t) + float((q.c >> sh) & 0xff) * t;
-            return uint32_t(f + 0.5f) << sh;
-        };
-        return ch(0) | ch(8) | ch(16);
-    });
+    plainLine(b.style, p, q, y0, y1, [&](float t) { return lineColorAt(p, q, interpolate, t); });
 }
 
 template <class ColorAt>
@@ -2564,125 +2727,158 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
     drawQueued(1);
 }
 
+void KvLmRasterizer::Impl::rasterBand(uint32_t band) {
+    const int y0 = int(band) * kBandHeight;
+    const int y1 = std::min(height, y0 + kBandHeight);
+    for (const auto& bp : batches) {
+        const Batch& b = *bp;
+        if (b.kind == Kind::kPoints && b.pointChunks)
+            rasterPointRuns(b, band, y0, y1);
+        else
+            rasterEntries(b, band, y0, y1);
+    }
+}
+
+void KvLmRasterizer::Impl::rasterPointRuns(const Batch& b, uint32_t band, int y0, int y1) {
+    const int stride = bands + 1;
+    for (uint32_t c = 0; c < b.pointChunks; ++c) {
+        const uint32_t* cb = &b.chunkBandStart[size_t(c) * stride];
+        if (!b.pix.empty()) {
+            rasterPixelRun(b, cb[band], cb[band + 1]);
+            continue;
+        }
+        for (uint32_t i = cb[band]; i < cb[band + 1]; ++i)
+            rasterPointAt(b, b.pts[i], b.ptsIndex.empty() ? 0 : b.ptsIndex[i], y0, y1);
+    }
+}
+
+void KvLmRasterizer::Impl::rasterEntries(const Batch& b, uint32_t band, int y0, int y1) {
+    const KvLmRasterStyle& s = b.style;
+    const bool plain = b.kind == Kind::kTriangles && !s.stipple && !b.texture &&
+                       s.opacity >= 1.0f && s.depthTest && !s.depthHidden && s.depthWrite &&
+                       !(s.pickId && frame->hasPick());
+    const bool plainLines = b.kind == Kind::kLines && !s.stipple && std::lround(s.lineWidth) <= 1 &&
+                            s.opacity >= 1.0f && s.depthTest && !s.depthHidden && s.colorWrite &&
+                            !(s.pickId && frame->hasPick());
+    // A band with many plain lines first takes the farthest depth of its columns: lines behind
+    // it (hidden lines) are passed over.
+    const float* farthest = plainLines ? farthestIfMany(b, band, y0, y1) : nullptr;
+    // Faces of depth alone hand their sides on to the side pass as they fill.
+    Scratch& sc = scratch();
+    const bool handOn = b.sides && b.backChunk;
+    if (handOn) {
+        sc.sideEnds.clear();
+        sc.sideEntries.clear();
+    }
+    const int stride = bands + 1;
+    for (uint32_t c = 0; c < b.entryChunks; ++c) {
+        const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
+        const EntryRun run{b.chunkEntries[c].data(), start[band], start[band + 1], y0, y1};
+        switch (b.kind) {
+        case Kind::kTriangles:
+            if (!b.fillFaces)
+                break;
+            if (b.backChunk && c >= b.backChunk) {
+                if (c == b.backChunk)
+                    farthest = farthestIfMany(b, band, y0, y1, b.backChunk);
+                rasterBackFaces(b, run, farthest, handOn, sc);
+            } else {
+                rasterFaces(b, run, plain, handOn, sc);
+            }
+            break;
+        case Kind::kLines:
+            rasterLines(b, run, plainLines, farthest);
+            break;
+        case Kind::kPoints:
+            for (uint32_t i = run.from; i < run.to; ++i)
+                rasterPoint(b, run.e[size_t(b.entryWords) * i], y0, y1);
+            break;
+        }
+    }
+    // The sides after all faces of the band, so that they are tested against them all.
+    if (b.sides) {
+        const SideList given{sc.sideEnds, sc.sideEntries};
+        rasterSides(b, band, y0, y1, b.backChunk ? farthest : nullptr, handOn ? &given : nullptr);
+    }
+}
+
+namespace {
+
+// The sides `own` of triangle entry q, handed on to the band's side pass.
+inline void handOnSides(Scratch& sc, const SVert* verts, const uint32_t* q, uint32_t own) {
+    forEachSide(
+        own,
+        [&](int k, int k1) {
+            sc.sideEnds.push_back(&verts[q[k]]);
+            sc.sideEnds.push_back(&verts[q[k1]]);
+        });
+}
+
+} // namespace
+
+void KvLmRasterizer::Impl::rasterFaces(const Batch& b, EntryRun r, bool plain, bool handOn,
+                                       Scratch& sc) {
+    const size_t words = b.entryWords;
+    const SVert* verts = b.verts().data();
+    const uint32_t* e = r.e;
+    for (uint32_t i = r.from; i < r.to; ++i) {
+        fetchAhead(verts, e, i, r.to, words, 3);
+        const uint32_t w = e[words * i + words - 1];
+        if (handOn && (w & kSides)) {
+            // Those that fill nothing may face away: asked in the side pass.
+            if (w & kNoFill)
+                sc.sideEntries.push_back(e + words * i);
+            else
+                handOnSides(sc, verts, e + words * i, w & kSides);
+        }
+        if (b.sides && (w & kNoFill))
+            continue;
+        if (plain)
+            rasterPlainTriangle(b, e + words * i, r.y0, r.y1);
+        else
+            rasterTriangle(b, e + words * i, r.y0, r.y1);
+    }
+}
+
+void KvLmRasterizer::Impl::rasterBackFaces(const Batch& b, EntryRun r, const float* farthest,
+                                           bool handOn, Scratch& sc) {
+    // (Every back-facing entry fills.)
+    const size_t words = b.entryWords;
+    const SVert* verts = b.verts().data();
+    const uint32_t* e = r.e;
+    for (uint32_t i = r.from; i < r.to; ++i) {
+        fetchAhead(verts, e, i, r.to, words, 3);
+        const uint32_t* q = e + words * i;
+        const SVert* v[3] = {&verts[q[0]], &verts[q[1]], &verts[q[2]]};
+        if (const uint32_t own = handOn ? q[words - 1] & kSides : 0) {
+            // (Asked as the side pass asks sides of faces facing away.)
+            if (!farthest)
+                sc.sideEntries.push_back(q);
+            else if (!pointsBehind(v, 3, b.sideStyle.depthBias, farthest))
+                handOnSides(sc, verts, q, own);
+        }
+        if (!farthest || !faceBehind(v, b.style.depthBias, farthest))
+            rasterPlainTriangle(b, q, r.y0, r.y1);
+    }
+}
+
+void KvLmRasterizer::Impl::rasterLines(const Batch& b, EntryRun r, bool plain,
+                                       const float* farthest) {
+    const size_t words = b.entryWords;
+    const SVert* verts = b.verts().data();
+    const uint32_t* e = r.e;
+    for (uint32_t i = r.from; i < r.to; ++i) {
+        fetchAhead(verts, e, i, r.to, words, 2);
+        if (!plain)
+            rasterLine(b, e + words * i, r.y0, r.y1);
+        else if (!farthest || !lineBehind(b, e + words * i, farthest))
+            rasterPlainLine(b, e + words * i, r.y0, r.y1);
+    }
+}
+
 void KvLmRasterizer::finish() {
     Impl& d = *m_impl;
-    if (!d.frame || d.bands == 0) {
-        d.recycle();
-        return;
-    }
-    d.pool->parallelFor(uint32_t(d.bands), [&](uint32_t band) {
-        const int y0 = int(band) * kBandHeight;
-        const int y1 = std::min(d.height, y0 + kBandHeight);
-        const int stride = d.bands + 1;
-        for (const auto& bp : d.batches) {
-            const Batch& b = *bp;
-            if (b.kind == Kind::kPoints && b.pointChunks) {
-                for (uint32_t c = 0; c < b.pointChunks; ++c) {
-                    const uint32_t* cb = &b.chunkBandStart[size_t(c) * stride];
-                    if (!b.pix.empty()) {
-                        d.rasterPixelRun(b, cb[band], cb[band + 1]);
-                        continue;
-                    }
-                    for (uint32_t i = cb[band]; i < cb[band + 1]; ++i)
-                        d.rasterPointAt(b, b.pts[i], b.ptsIndex.empty() ? 0 : b.ptsIndex[i], y0,
-                                        y1);
-                }
-                continue;
-            }
-            const KvLmRasterStyle& s = b.style;
-            const bool plain = b.kind == Kind::kTriangles && !s.stipple && !b.texture &&
-                               s.opacity >= 1.0f && s.depthTest && !s.depthHidden && s.depthWrite &&
-                               !(s.pickId && d.frame->hasPick());
-            const bool plainLines = b.kind == Kind::kLines && !s.stipple &&
-                                    std::lround(s.lineWidth) <= 1 && s.opacity >= 1.0f &&
-                                    s.depthTest && !s.depthHidden && s.colorWrite &&
-                                    !(s.pickId && d.frame->hasPick());
-            // A band with many plain lines first takes the farthest depth of its columns: lines
-            // behind it (hidden lines) are passed over.
-            const float* farthest = plainLines ? d.farthestIfMany(b, band, y0, y1) : nullptr;
-            // Faces of depth alone hand their sides on to the side pass as they fill.
-            Scratch& sc = scratch();
-            const bool handOn = b.sides && b.backChunk;
-            if (handOn) {
-                sc.sideEnds.clear();
-                sc.sideEntries.clear();
-            }
-            auto handOnSides = [&](const SVert* verts, const uint32_t* q, uint32_t own) {
-                forEachSide(own, [&](int k, int k1) {
-                    sc.sideEnds.push_back(&verts[q[k]]);
-                    sc.sideEnds.push_back(&verts[q[k1]]);
-                });
-            };
-            for (uint32_t c = 0; c < b.entryChunks; ++c) {
-                const uint32_t* start = &b.chunkEntryStart[size_t(c) * stride];
-                const uint32_t* e = b.chunkEntries[c].data();
-                const uint32_t from = start[band], to = start[band + 1];
-                const size_t words = b.entryWords;
-                const SVert* verts = b.verts().data();
-                switch (b.kind) {
-                case Kind::kTriangles:
-                    if (!b.fillFaces)
-                        break;
-                    if (b.backChunk && c >= b.backChunk) {
-                        // (Every back-facing entry fills.)
-                        if (c == b.backChunk)
-                            farthest = d.farthestIfMany(b, band, y0, y1, b.backChunk);
-                        for (uint32_t i = from; i < to; ++i) {
-                            fetchAhead(verts, e, i, to, words, 3);
-                            const uint32_t* q = e + words * i;
-                            const SVert* v[3] = {&verts[q[0]], &verts[q[1]], &verts[q[2]]};
-                            if (const uint32_t own = handOn ? q[words - 1] & kSides : 0) {
-                                // (Asked as the side pass asks sides of faces facing away.)
-                                if (!farthest)
-                                    sc.sideEntries.push_back(q);
-                                else if (!d.pointsBehind(v, 3, b.sideStyle.depthBias, farthest))
-                                    handOnSides(verts, q, own);
-                            }
-                            if (!farthest || !d.faceBehind(v, s.depthBias, farthest))
-                                d.rasterPlainTriangle(b, q, y0, y1);
-                        }
-                        break;
-                    }
-                    for (uint32_t i = from; i < to; ++i) {
-                        fetchAhead(verts, e, i, to, words, 3);
-                        const uint32_t w = e[words * i + words - 1];
-                        if (handOn && (w & kSides)) {
-                            // Those that fill nothing may face away: asked in the side pass.
-                            if (w & kNoFill)
-                                sc.sideEntries.push_back(e + words * i);
-                            else
-                                handOnSides(verts, e + words * i, w & kSides);
-                        }
-                        if (b.sides && (w & kNoFill))
-                            continue;
-                        if (plain)
-                            d.rasterPlainTriangle(b, e + words * i, y0, y1);
-                        else
-                            d.rasterTriangle(b, e + words * i, y0, y1);
-                    }
-                    break;
-                case Kind::kLines:
-                    for (uint32_t i = from; i < to; ++i) {
-                        fetchAhead(verts, e, i, to, words, 2);
-                        if (!plainLines)
-                            d.rasterLine(b, e + words * i, y0, y1);
-                        else if (!farthest || !d.lineBehind(b, e + words * i, farthest))
-                            d.rasterPlainLine(b, e + words * i, y0, y1);
-                    }
-                    break;
-                case Kind::kPoints:
-                    for (uint32_t i = from; i < to; ++i)
-                        d.rasterPoint(b, e[words * i], y0, y1);
-                    break;
-                }
-            }
-            // The sides after all faces of the band, so that they are tested against them all.
-            if (b.sides) {
-                const Impl::SideList given{sc.sideEnds, sc.sideEntries};
-                d.rasterSides(b, band, y0, y1, b.backChunk ? farthest : nullptr,
-                              handOn ? &given : nullptr);
-            }
-        }
-    });
+    if (d.frame && d.bands != 0)
+        d.pool->parallelFor(uint32_t(d.bands), [&](uint32_t band) { d.rasterBand(band); });
     d.recycle();
 }

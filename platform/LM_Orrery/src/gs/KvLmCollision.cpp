@@ -6,6 +6,7 @@
 #include "../LmStore.h"
 #include "LmGsDraw.h"
 #include "LmGsPrimTree.h"
+#include "LmGsTessellate.h"
 
 #include <LM_OrreryRaster/KvLmRasterThreadPool.h>
 
@@ -89,35 +90,18 @@ namespace {
 
 using namespace LmGs;
 
-struct P3 {
-    double x = 0, y = 0, z = 0;
-    P3 operator+(const P3& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    P3 operator-(const P3& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    P3 operator*(double s) const { return {x * s, y * s, z * s}; }
-    double dot(const P3& o) const { return x * o.x + y * o.y + z * o.z; }
-    P3 cross(const P3& o) const {
-        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
-    }
-};
-
-P3 apply(const KvGeMatrix3d& m, const float* p) {
+V3 apply(const KvGeMatrix3d& m, const float* p) {
     const auto& e = m.entry;
     const double x = p[0], y = p[1], z = p[2];
     return {e[0][0] * x + e[0][1] * y + e[0][2] * z + e[0][3],
             e[1][0] * x + e[1][1] * y + e[1][2] * z + e[1][3],
             e[2][0] * x + e[2][1] * y + e[2][2] * z + e[2][3]};
 }
-P3 apply(const KvGeMatrix3d& m, const P3& p) {
-    const auto& e = m.entry;
-    return {e[0][0] * p.x + e[0][1] * p.y + e[0][2] * p.z + e[0][3],
-            e[1][0] * p.x + e[1][1] * p.y + e[1][2] * p.z + e[1][3],
-            e[2][0] * p.x + e[2][1] * p.y + e[2][2] * p.z + e[2][3]};
-}
 
 struct Box {
     double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX};
     double hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
-    void add(const P3& p) {
+    void add(const V3& p) {
         const double v[3] = {p.x, p.y, p.z};
         for (int k = 0; k < 3; ++k)
             lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
@@ -139,20 +123,20 @@ struct Box {
 };
 
 // Squared distance from p to triangle abc (closest point by regions).
-double pointTriangle2(const P3& p, const P3& a, const P3& b, const P3& c) {
-    const P3 ab = b - a, ac = c - a, ap = p - a;
+double pointTriangle2(const V3& p, const V3& a, const V3& b, const V3& c) {
+    const V3 ab = b - a, ac = c - a, ap = p - a;
     const double d1 = ab.dot(ap), d2 = ac.dot(ap);
-    auto d2of = [&](const P3& q) { return (p - q).dot(p - q); };
+    auto d2of = [&](const V3& q) { return (p - q).dot(p - q); };
     if (d1 <= 0 && d2 <= 0)
         return d2of(a);
-    const P3 bp = p - b;
+    const V3 bp = p - b;
     const double d3 = ab.dot(bp), d4 = ac.dot(bp);
     if (d3 >= 0 && d4 <= d3)
         return d2of(b);
     const double vc = d1 * d4 - d3 * d2;
     if (vc <= 0 && d1 >= 0 && d3 <= 0)
         return d2of(a + ab * (d1 / (d1 - d3)));
-    const P3 cp = p - c;
+    const V3 cp = p - c;
     const double d5 = ab.dot(cp), d6 = ac.dot(cp);
     if (d6 >= 0 && d5 <= d6)
         return d2of(c);
@@ -169,8 +153,8 @@ double pointTriangle2(const P3& p, const P3& a, const P3& b, const P3& c) {
 }
 
 // Squared distance between segments p1q1 and p2q2.
-double segmentSegment2(const P3& p1, const P3& q1, const P3& p2, const P3& q2) {
-    const P3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+double segmentSegment2(const V3& p1, const V3& q1, const V3& p2, const V3& q2) {
+    const V3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
     const double a = d1.dot(d1), e = d2.dot(d2), f = d2.dot(r);
     double s = 0, t = 0;
     if (a <= 1e-300 && e <= 1e-300)
@@ -191,31 +175,31 @@ double segmentSegment2(const P3& p1, const P3& q1, const P3& p2, const P3& q2) {
                 t = 1, s = std::clamp((b - c) / a, 0.0, 1.0);
         }
     }
-    const P3 c1 = p1 + d1 * s, c2 = p2 + d2 * t, d = c1 - c2;
+    const V3 c1 = p1 + d1 * s, c2 = p2 + d2 * t, d = c1 - c2;
     return d.dot(d);
 }
 
 // Whether segment pq crosses triangle abc (closed) of normal n = (b - a) x (c - a), given the
 // plane sides dp = n . (p - a) and dq = n . (q - a).
-bool segmentCrosses(const P3& p, const P3& q, double dp, double dq, const P3& a, const P3& b,
-                    const P3& c, const P3& n) {
+bool segmentCrosses(const V3& p, const V3& q, double dp, double dq, const V3& a, const V3& b,
+                    const V3& c, const V3& n) {
     if ((dp > 0 && dq > 0) || (dp < 0 && dq < 0) || dp == dq)
         return false;
-    const P3 x = p + (q - p) * (dp / (dp - dq));
+    const V3 x = p + (q - p) * (dp / (dp - dq));
     const double s0 = n.dot((b - a).cross(x - a)), s1 = n.dot((c - b).cross(x - b)),
                  s2 = n.dot((a - c).cross(x - c));
     return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
 }
 
-bool segmentCrossesTriangle(const P3& p, const P3& q, const P3& a, const P3& b, const P3& c) {
-    const P3 n = (b - a).cross(c - a);
+bool segmentCrossesTriangle(const V3& p, const V3& q, const V3& a, const V3& b, const V3& c) {
+    const V3 n = (b - a).cross(c - a);
     return segmentCrosses(p, q, n.dot(p - a), n.dot(q - a), a, b, c, n);
 }
 
 // Whether an edge of t crosses triangle u: u's normal and the plane side of each vertex of t
 // are computed once for the three edges (none crosses when t lies on one side).
-bool edgesCross(const std::array<P3, 3>& t, const std::array<P3, 3>& u) {
-    const P3 n = (u[1] - u[0]).cross(u[2] - u[0]);
+bool edgesCross(const std::array<V3, 3>& t, const std::array<V3, 3>& u) {
+    const V3 n = (u[1] - u[0]).cross(u[2] - u[0]);
     const double d[3] = {n.dot(t[0] - u[0]), n.dot(t[1] - u[0]), n.dot(t[2] - u[0])};
     if ((d[0] > 0 && d[1] > 0 && d[2] > 0) || (d[0] < 0 && d[1] < 0 && d[2] < 0))
         return false;
@@ -226,7 +210,7 @@ bool edgesCross(const std::array<P3, 3>& t, const std::array<P3, 3>& u) {
 }
 
 // Whether two triangles lie within `tol` of each other.
-bool trianglesMeet(const std::array<P3, 3>& t, const std::array<P3, 3>& u, double tol) {
+bool trianglesMeet(const std::array<V3, 3>& t, const std::array<V3, 3>& u, double tol) {
     if (edgesCross(t, u) || edgesCross(u, t))
         return true;
     const double tol2 = tol * tol;
@@ -249,11 +233,11 @@ struct Mesh {
     bool closed = false;
     PrimTree tree;
 
-    P3 vertex(uint32_t i) const { return {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]}; }
+    V3 vertex(uint32_t i) const { return {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]}; }
     void build() {
         tree.build(pos.data(), uint32_t(pos.size() / 3), tris.data(), uint32_t(tris.size() / 3), 3);
     }
-    std::array<P3, 3> triangle(uint32_t t) const {
+    std::array<V3, 3> triangle(uint32_t t) const {
         return {vertex(tris[3 * t]), vertex(tris[3 * t + 1]), vertex(tris[3 * t + 2])};
     }
     // Whether the box of triangle t meets the box lo..hi (the test of the tree's nodes).
@@ -273,15 +257,15 @@ struct Mesh {
         return tree.visitBox(lo, hi, f);
     }
     // Whether p lies inside (crossings of a ray, counted through the tree).
-    bool contains(const P3& p) const {
-        const P3 d{0.5773502, 0.5773503, 0.5773504};
+    bool contains(const V3& p) const {
+        const V3 d{0.5773502, 0.5773503, 0.5773504};
         if (tree.empty())
             return false;
         const PrimTree::Node& root = tree.root();
         double far = 0;
         for (int k = 0; k < 3; ++k)
             far = std::max(far, double(root.hi[k] - root.lo[k]));
-        const P3 q = p + d * (4.0 * far + 1.0);
+        const V3 q = p + d * (4.0 * far + 1.0);
         double lo[3] = {std::min(p.x, q.x), std::min(p.y, q.y), std::min(p.z, q.z)};
         double hi[3] = {std::max(p.x, q.x), std::max(p.y, q.y), std::max(p.z, q.z)};
         // The ray's box is large: walk every node it touches, testing the segment exactly.
@@ -380,7 +364,7 @@ public:
             m_generation = 1;
         }
     }
-    P3 at(uint32_t v) {
+    V3 at(uint32_t v) {
         if (!m_kept)
             return apply(*m_matrix, m_mesh->vertex(v));
         if (m_stamp[v] != m_generation) {
@@ -396,7 +380,7 @@ private:
     bool m_kept = false;
     uint32_t m_generation = 0;
     std::vector<uint32_t> m_stamp;
-    std::vector<P3> m_points;
+    std::vector<V3> m_points;
 };
 
 // The pieces of an object in the order the walk met them; the first is kept in place (most
@@ -582,7 +566,7 @@ bool holds(const Piece& outer, const Piece& inner) {
     for (int k = 0; k < 3; ++k)
         if (inner.box.lo[k] < outer.box.lo[k] || inner.box.hi[k] > outer.box.hi[k])
             return false;
-    const P3 v = apply(outer.toLocal * inner.toWorld, inner.mesh->vertex(0));
+    const V3 v = apply(outer.toLocal * inner.toWorld, inner.mesh->vertex(0));
     return outer.mesh->contains(v);
 }
 
@@ -622,7 +606,7 @@ bool piecesMeet(const Piece& a, const Piece& b, double tol) {
     const uint32_t* bt = big.mesh->tris.data();
     const uint32_t n = uint32_t(small.mesh->tris.size() / 3);
     for (uint32_t i = 0; i < n; ++i) {
-        std::array<P3, 3> world, local;
+        std::array<V3, 3> world, local;
         Box wb;
         for (int k = 0; k < 3; ++k) {
             world[k] = smallWorld.at(st[3 * i + k]);
@@ -643,7 +627,7 @@ bool piecesMeet(const Piece& a, const Piece& b, double tol) {
             // leaf of one triangle would be.
             if (!big.mesh->triangleBoxMeets(j, lo, hi))
                 return false;
-            const std::array<P3, 3> uw = {bigWorld.at(bt[3 * j]), bigWorld.at(bt[3 * j + 1]),
+            const std::array<V3, 3> uw = {bigWorld.at(bt[3 * j]), bigWorld.at(bt[3 * j + 1]),
                                           bigWorld.at(bt[3 * j + 2])};
             return trianglesMeet(world, uw, t);
         });
@@ -668,7 +652,7 @@ bool objectsMeet(const Object& a, const Object& b, double tol) {
 
 // Squared distance between two triangles: 0 when they cross, else the least of the vertex to
 // triangle and edge to edge distances.
-double triangleTriangle2(const std::array<P3, 3>& t, const std::array<P3, 3>& u) {
+double triangleTriangle2(const std::array<V3, 3>& t, const std::array<V3, 3>& u) {
     if (edgesCross(t, u) || edgesCross(u, t))
         return 0.0;
     double best = DBL_MAX;
@@ -740,13 +724,13 @@ struct InFrame {
         for (int k = 0; k < 3; ++k)
             lo[k] = b.lo[k], hi[k] = b.hi[k];
     }
-    std::array<P3, 3> triangle(uint32_t t) const {
-        std::array<P3, 3> tr = mesh->triangle(t);
+    std::array<V3, 3> triangle(uint32_t t) const {
+        std::array<V3, 3> tr = mesh->triangle(t);
         if (kind == 1)
-            for (P3& p : tr)
-                p = P3{p.x + move[0], p.y + move[1], p.z + move[2]};
+            for (V3& p : tr)
+                p = V3{p.x + move[0], p.y + move[1], p.z + move[2]};
         else if (kind == 2)
-            for (P3& p : tr)
+            for (V3& p : tr)
                 p = apply(toFrame, p);
         return tr;
     }
@@ -799,7 +783,7 @@ double surfaceDistance(const Piece& a, const Piece& b, double bound, double enou
     fa.box(na[0], alo, ahi);
     fb.box(nb[0], blo, bhi);
     stack.push_back({0, 0, boxDistance2(alo, ahi, blo, bhi)});
-    std::array<std::array<P3, 3>, PrimTree::kLeafSize> leafA;
+    std::array<std::array<V3, 3>, PrimTree::kLeafSize> leafA;
     while (!stack.empty()) {
         const Task t = stack.back();
         stack.pop_back();
@@ -812,7 +796,7 @@ double surfaceDistance(const Piece& a, const Piece& b, double bound, double enou
             for (uint32_t i = 0; i < n; ++i)
                 leafA[i] = fa.triangle(oa[x.first + i]);
             for (uint32_t j = y.first; j < y.first + y.count; ++j) {
-                const std::array<P3, 3> tb = fb.triangle(ob[j]);
+                const std::array<V3, 3> tb = fb.triangle(ob[j]);
                 for (uint32_t i = 0; i < n; ++i)
                     best2 = std::min(best2, triangleTriangle2(leafA[i], tb));
             }
@@ -970,7 +954,7 @@ std::vector<uint64_t> entitiesNear(const KvLmModelId& model, const Box& box, dou
     Box local;
     const KvGeMatrix3d back = m.inverse();
     for (int c = 0; c < 8; ++c)
-        local.add(apply(back, P3{(c & 1) ? box.hi[0] + tol : box.lo[0] - tol,
+        local.add(apply(back, V3{(c & 1) ? box.hi[0] + tol : box.lo[0] - tol,
                                  (c & 2) ? box.hi[1] + tol : box.lo[1] - tol,
                                  (c & 4) ? box.hi[2] + tol : box.lo[2] - tol}));
     const double slack = 1e-9 * std::max(1.0, local.size());
@@ -989,7 +973,7 @@ std::vector<uint64_t> entitiesNear(const KvLmModelId& model, const Box& box, dou
             out.push_back(b.serial);
             continue;
         }
-        const P3 c = apply(m, P3{b.centre[0], b.centre[1], b.centre[2]});
+        const V3 c = apply(m, V3{b.centre[0], b.centre[1], b.centre[2]});
         const double r = b.radius * scale + tol;
         const double v[3] = {c.x, c.y, c.z};
         bool in = true;
@@ -1179,18 +1163,33 @@ struct Run {
     bool same = false;
 };
 
+Run failedRun(int32_t status) {
+    Run r;
+    r.status = status;
+    return r;
+}
+
+// The objects of the model's entities near the box (by the tolerance, and a little more for
+// rounding), as `level` names them; none when the box is empty.
+std::vector<Object> objectsNear(const KvLmGsViewPtr& view, const KvLmGsViewId& viewId,
+                                const KvLmModelId& model, const Box& all, double tol,
+                                int32_t level) {
+    if (!all.valid())
+        return {};
+    const std::vector<uint64_t> near = entitiesNear(model, all, tol + 1e-6 * all.size());
+    if (near.empty())
+        return {};
+    return objectsOf(view, viewId, model, &near, levelPaths(level));
+}
+
 Run runWithin(const KvLmGsViewId& viewId, const KvLmModelId& model,
               const KvLmCollisionOptions& options) {
-    Run r;
     KvLmGsViewPtr view = viewId.openObject();
-    if (view.isNull()) {
-        r.status = KvLmResult::kNullInterface;
-        return r;
-    }
-    if (model.isNull()) {
-        r.status = KvLmResult::kInvalidInput;
-        return r;
-    }
+    if (view.isNull())
+        return failedRun(KvLmResult::kNullInterface);
+    if (model.isNull())
+        return failedRun(KvLmResult::kInvalidInput);
+    Run r;
     r.a = objectsOf(view, viewId, model, nullptr, levelPaths(options.getLevel()));
     r.same = true;
     r.found = meetings(r.a, r.a, options, true);
@@ -1199,27 +1198,18 @@ Run runWithin(const KvLmGsViewId& viewId, const KvLmModelId& model,
 
 Run runSetWithModel(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& set,
                     const KvLmModelId& model, const KvLmCollisionOptions& options) {
-    Run r;
     KvLmGsViewPtr view = viewId.openObject();
-    if (view.isNull()) {
-        r.status = KvLmResult::kNullInterface;
-        return r;
-    }
-    if (!set || model.isNull()) {
-        r.status = KvLmResult::kInvalidInput;
-        return r;
-    }
+    if (view.isNull())
+        return failedRun(KvLmResult::kNullInterface);
+    if (!set || model.isNull())
+        return failedRun(KvLmResult::kInvalidInput);
+    Run r;
     const int32_t level = options.getLevel();
     r.a = objectsOfSet(view, viewId, *set, level);
     Box all;
     for (const Object& o : r.a)
         all.add(o.box);
-    if (all.valid()) {
-        const double tol = options.getTolerance();
-        const std::vector<uint64_t> near = entitiesNear(model, all, tol + 1e-6 * all.size());
-        if (!near.empty())
-            r.b = objectsOf(view, viewId, model, &near, levelPaths(level));
-    }
+    r.b = objectsNear(view, viewId, model, all, options.getTolerance(), level);
     // An object of the set that the model holds too pairs with another such object once, as
     // the set's earlier object.
     std::vector<int64_t> inSet(r.b.size(), -1);
@@ -1236,20 +1226,22 @@ Run runSetWithModel(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& set,
 
 Run runSets(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& first,
             const KvLmSelectionSetPtr& second, const KvLmCollisionOptions& options) {
-    Run r;
     KvLmGsViewPtr view = viewId.openObject();
-    if (view.isNull()) {
-        r.status = KvLmResult::kNullInterface;
-        return r;
-    }
-    if (!first || !second) {
-        r.status = KvLmResult::kInvalidInput;
-        return r;
-    }
+    if (view.isNull())
+        return failedRun(KvLmResult::kNullInterface);
+    if (!first || !second)
+        return failedRun(KvLmResult::kInvalidInput);
+    Run r;
     r.a = objectsOfSet(view, viewId, *first, options.getLevel());
     r.b = objectsOfSet(view, viewId, *second, options.getLevel());
     r.found = meetings(r.a, r.b, options, false);
     return r;
+}
+
+// The run's pairs appended to `pairs`; its status.
+int32_t appendRun(const Run& r, KvLmCollidedPairsArray& pairs) {
+    appendPairs(r.a, r.same ? r.a : r.b, r.found, pairs);
+    return r.status;
 }
 
 int32_t toResults(const Run& r, int32_t level, KvLmCollidedResultPtr& first,
@@ -1292,13 +1284,8 @@ KvLmCollidedResultPtr KvLmCollisionDetector::detect(const KvLmGsViewId& viewId,
     for (const Object& o : movers)
         if (o.box.valid())
             all.add(o.box);
-    std::vector<Object> scene;
-    if (all.valid()) {
-        const double tol = options.getTolerance();
-        const std::vector<uint64_t> near = entitiesNear(model, all, tol + 1e-6 * all.size());
-        if (!near.empty())
-            scene = objectsOf(view, viewId, model, &near, levelPaths(level));
-    }
+    const std::vector<Object> scene =
+        objectsNear(view, viewId, model, all, options.getTolerance(), level);
     // The moving objects are not tested against themselves.
     std::vector<char> moved(scene.size(), 0);
     for (size_t j = 0; j < scene.size(); ++j)
@@ -1320,26 +1307,20 @@ KvLmCollidedResultPtr KvLmCollisionDetector::detect(const KvLmGsViewId& viewId,
 int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmModelId& model,
                                        KvLmCollidedPairsArray& pairs,
                                        const KvLmCollisionOptions& options) {
-    const Run r = runWithin(view, model, options);
-    appendPairs(r.a, r.a, r.found, pairs);
-    return r.status;
+    return appendRun(runWithin(view, model, options), pairs);
 }
 
 int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& set,
                                        const KvLmModelId& model, KvLmCollidedPairsArray& pairs,
                                        const KvLmCollisionOptions& options) {
-    const Run r = runSetWithModel(view, set, model, options);
-    appendPairs(r.a, r.b, r.found, pairs);
-    return r.status;
+    return appendRun(runSetWithModel(view, set, model, options), pairs);
 }
 
 int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& first,
                                        const KvLmSelectionSetPtr& second,
                                        KvLmCollidedPairsArray& pairs,
                                        const KvLmCollisionOptions& options) {
-    const Run r = runSets(view, first, second, options);
-    appendPairs(r.a, r.b, r.found, pairs);
-    return r.status;
+    return appendRun(runSets(view, first, second, options), pairs);
 }
 
 int32_t KvLmCollisionDetector::collideAll(const KvLmGsViewId& view, const KvLmModelId& model,

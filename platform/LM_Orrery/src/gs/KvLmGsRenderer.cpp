@@ -177,11 +177,7 @@ constexpr int kQuickestLevel = 3;
 // `depthCleared`: nothing was drawn into the frame since it was cleared.
 void drawViewInto(const KvLmGsViewPtr& view, const KvLmGsDevicePtr& dev, KvLmRasterFrame& frame,
                   int x0, int y0, int w, int h, int scale, bool simplify, bool depthCleared) {
-    DrawRequest req;
-    req.view = view;
-    req.device = dev;
-    req.width = w;
-    req.height = h;
+    DrawRequest req(view, dev, w, h);
     req.pixelScale = scale;
     req.simplify = simplify;
     if (x0 == 0 && y0 == 0 && w == frame.width() && h == frame.height()) {
@@ -348,10 +344,8 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
         std::snprintf(buf, sizeof buf, "%.1f fps (%.1f ms)", shownMs > 0 ? 1000.0 / shownMs : 0.0,
                       shownMs);
         std::u16string label(buf, buf + std::char_traits<char>::length(buf));
-        uint32_t bg = dev->getBackgroundColor();
-        uint32_t lum = (bg & 0xFF) * 3 + ((bg >> 8) & 0xFF) * 6 + ((bg >> 16) & 0xFF);
         drawLabel(frame.bits(), frame.width(), frame.height(), 6, 4, label,
-                  lum > 1280 ? 0xFF000000u : 0xFFFFFFFFu);
+                  isLightBackground(dev->getBackgroundColor()) ? 0xFF000000u : 0xFFFFFFFFu);
     }
     bool presented = presentToX11Window(dev->getNativeWindow(), frame);
     std::lock_guard<std::mutex> lock(st.mutex());
@@ -369,75 +363,67 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
 }
 
 int32_t KvLmGsRenderer::getLastFrameQuality(const KvLmGsDeviceId& device) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    DeviceState* ds = st.findDevice(device.serial());
-    return ds ? ds->level : 0;
+    return withDeviceState(
+        device.serial(), [](const DeviceState* ds) { return ds ? ds->level : 0; });
 }
 
 void KvLmGsRenderer::invalidateDevice(const KvLmGsDeviceId& device) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    st.device(device.serial()).invalidated = true;
+    withState([&](State& st) { st.device(device.serial()).invalidated = true; });
 }
 
 bool KvLmGsRenderer::hasPendingFrame(const KvLmGsDeviceId& device) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    DeviceState* ds = st.findDevice(device.serial());
-    return !ds || !ds->hasFrame || ds->invalidated || ds->level > 0;
+    return withDeviceState(
+        device.serial(),
+        [](const DeviceState* ds) {
+            return !ds || !ds->hasFrame || ds->invalidated || ds->level > 0;
+        });
 }
 
 bool KvLmGsRenderer::getLastFrame(const KvLmGsDeviceId& device, KvLmGsImage& image) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    DeviceState* ds = st.findDevice(device.serial());
-    if (!ds || !ds->hasFrame)
-        return false;
-    image = ds->frame;
-    return true;
+    return withDeviceState(
+        device.serial(),
+        [&](const DeviceState* ds) {
+            if (!ds || !ds->hasFrame)
+                return false;
+            image = ds->frame;
+            return true;
+        });
 }
 
 double KvLmGsRenderer::getLastFrameTime(const KvLmGsDeviceId& device) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    DeviceState* ds = st.findDevice(device.serial());
-    return ds ? ds->frameMs : 0.0;
+    return withDeviceState(
+        device.serial(), [](const DeviceState* ds) { return ds ? ds->frameMs : 0.0; });
 }
 
 bool KvLmGsRenderer::wasPresented(const KvLmGsDeviceId& device) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    DeviceState* ds = st.findDevice(device.serial());
-    return ds && ds->presented;
+    return withDeviceState(
+        device.serial(), [](const DeviceState* ds) { return ds && ds->presented; });
 }
 
 void KvLmGsRenderer::releaseDevice(const KvLmGsDeviceId& device) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    st.dropDevice(device.serial());
+    withState([&](State& st) { st.dropDevice(device.serial()); });
 }
 
 void KvLmGsRenderer::beginFixedFrameRate(const KvLmGsViewId& view, double framesPerSecond) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    ViewState& vs = st.view(view.serial());
-    vs.fixedFrameRate = true;
-    vs.fps = framesPerSecond;
+    withState([&](State& st) {
+        ViewState& vs = st.view(view.serial());
+        vs.fixedFrameRate = true;
+        vs.fps = framesPerSecond;
+    });
 }
 
 void KvLmGsRenderer::endFixedFrameRate(const KvLmGsViewId& view) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    if (ViewState* vs = st.findView(view.serial()))
-        vs->fixedFrameRate = false;
+    withViewState(
+        view.serial(),
+        [](ViewState* vs) {
+            if (vs)
+                vs->fixedFrameRate = false;
+        });
 }
 
 bool KvLmGsRenderer::isFixedFrameRate(const KvLmGsViewId& view) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    ViewState* vs = st.findView(view.serial());
-    return vs && vs->fixedFrameRate;
+    return withViewState(
+        view.serial(), [](const ViewState* vs) { return vs && vs->fixedFrameRate; });
 }
 
 namespace {
@@ -485,19 +471,20 @@ bool KvLmGsRenderer::worldToDevice(const KvLmGsViewId& view, const KvGePoint3d& 
 }
 
 void KvLmGsRenderer::setViewDecorations(const KvLmGsViewId& view, bool axes, bool viewCube) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    ViewState& vs = st.view(view.serial());
-    vs.axes = axes;
-    vs.viewCube = viewCube;
+    withState([&](State& st) {
+        ViewState& vs = st.view(view.serial());
+        vs.axes = axes;
+        vs.viewCube = viewCube;
+    });
 }
 
 void KvLmGsRenderer::getViewDecorations(const KvLmGsViewId& view, bool& axes, bool& viewCube) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    ViewState* vs = st.findView(view.serial());
-    axes = vs && vs->axes;
-    viewCube = vs && vs->viewCube;
+    withViewState(
+        view.serial(),
+        [&](const ViewState* vs) {
+            axes = vs && vs->axes;
+            viewCube = vs && vs->viewCube;
+        });
 }
 
 int32_t KvLmGsRenderer::viewCubeFaceAt(const KvLmGsViewId& view, double x, double y) {

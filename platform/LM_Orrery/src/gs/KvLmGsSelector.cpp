@@ -150,6 +150,238 @@ bool boxInsideRect(const KvGeMatrix3d& m, const Camera& cam, const double* lo, c
     return true;
 }
 
+// A box of view pixels (y down).
+struct PixelBox {
+    double x0, x1, y0, y1;
+};
+
+// Which entities of one model can reach a rectangle of view pixels, from the model's bounds.
+class ModelReach {
+public:
+    // The rectangle x0, y0 .. x1, y1 (grown by kReachMargin); the model's coordinates to clip.
+    ModelReach(const LmStore::Node& model, const Camera& cam, double x0, double y0, double x1,
+               double y1)
+        : m_cam(cam)
+        , m_m(cam.worldToClip)
+        , m_x0(x0)
+        , m_y0(y0)
+        , m_x1(x1)
+        , m_y1(y1) {
+        if (model.props.find(LmStore::kModelingMatrix))
+            m_m = m_m * model.getMatrix(LmStore::kModelingMatrix);
+        // The rows' lengths bound how far a sphere of model units reaches, the model's scale
+        // included.
+        const auto& e = m_m.entry;
+        auto rowLength = [&](int r) { return std::hypot(e[r][0], e[r][1], e[r][2]); };
+        m_lx = rowLength(0), m_ly = rowLength(1), m_lw = rowLength(3);
+    }
+
+    /// Per entity of the bounds, from the tree's boxes: 0 out of reach, 1 to be tested, 2
+    /// reaching (unbounded ones always do).
+    std::vector<uint8_t> treeStates(const LmScene::ModelBounds& bounds) const {
+        std::vector<uint8_t> state(bounds.entities.size(), 0);
+        for (uint32_t i : bounds.unbounded)
+            state[i] = 2;
+        const std::vector<LmGs::PrimTree::Node>& nodes = bounds.tree.nodes();
+        const std::vector<uint32_t>& order = bounds.tree.order();
+        if (nodes.empty())
+            return state;
+        // Node and whether its box is known to lie inside.
+        std::pair<uint32_t, bool> stack[128];
+        int top = 0;
+        stack[top++] = {0, false};
+        while (top > 0) {
+            const auto [index, known] = stack[--top];
+            const LmGs::PrimTree::Node& nd = nodes[index];
+            const int r = known ? 2 : boxReach(nd);
+            if (r == 0)
+                continue;
+            if (nd.count > 0) {
+                for (uint32_t k = nd.first; k < nd.first + nd.count; ++k)
+                    state[bounds.bounded[order[k]]] = uint8_t(r);
+            } else if (top < 126) {
+                stack[top++] = {nd.first, r == 2};
+                stack[top++] = {nd.first + 1, r == 2};
+            }
+        }
+        return state;
+    }
+
+    /// Whether an entity to be tested may reach the rectangle: its sphere, then its extents.
+    bool reaches(const LmScene::EntityBound& b) const {
+        if (b.always)
+            return true;
+        const auto& e = m_m.entry;
+        const double* c = b.centre;
+        const double r = b.radius;
+        const double cx = e[0][0] * c[0] + e[0][1] * c[1] + e[0][2] * c[2] + e[0][3];
+        const double cy = e[1][0] * c[0] + e[1][1] * c[1] + e[1][2] * c[2] + e[1][3];
+        const double cw = e[3][0] * c[0] + e[3][1] * c[1] + e[3][2] * c[2] + e[3][3];
+        // Over the sphere x and w vary by at most r times their rows' lengths.
+        const double wmin = cw - r * m_lw;
+        if (!(wmin > 1e-12))
+            return true; // reaches the eye: no bound
+        const double wmax = cw + r * m_lw;
+        auto range = [&](double v, double l, double& lo, double& hi) {
+            const double a = v - r * l, z = v + r * l;
+            lo = std::min({a / wmin, a / wmax, z / wmin, z / wmax});
+            hi = std::max({a / wmin, a / wmax, z / wmin, z / wmax});
+        };
+        double nx0, nx1, ny0, ny1;
+        range(cx, m_lx, nx0, nx1);
+        range(cy, m_ly, ny0, ny1);
+        if (!meets(pixelsOf(nx0, nx1, ny0, ny1)))
+            return false;
+        // The sphere reaches the rectangle: the box it is about may not. (A corner behind the
+        // eye: no bound.)
+        return !clipRangeOf(m_m, b.lo, b.hi, 1e-12, nx0, nx1, ny0, ny1) ||
+               meets(pixelsOf(nx0, nx1, ny0, ny1));
+    }
+
+    const KvGeMatrix3d& toClip() const { return m_m; }
+
+private:
+    // A box of the tree: 0 when all its corners project outside the rectangle (it holds no
+    // entity that can reach it), 2 when they all project well inside it (it holds only entities
+    // that do: their spheres' boxes are in it, and their extents in those), else 1 (looked into).
+    int boxReach(const LmGs::PrimTree::Node& nd) const {
+        constexpr double kInside = 0.5;
+        double nx0, nx1, ny0, ny1;
+        if (!LmGs::clipRangeOf(m_m, nd, nx0, nx1, ny0, ny1))
+            return 1;
+        const PixelBox p = pixelsOf(nx0, nx1, ny0, ny1);
+        if (!meets(p))
+            return 0;
+        return p.x0 >= m_x0 + kInside && p.x1 <= m_x1 - kInside && p.y0 >= m_y0 + kInside &&
+                       p.y1 <= m_y1 - kInside
+                   ? 2
+                   : 1;
+    }
+    // A range of clip x and y (divided by w) in view pixels.
+    PixelBox pixelsOf(double nx0, double nx1, double ny0, double ny1) const {
+        return {(nx0 * 0.5 + 0.5) * m_cam.width, (nx1 * 0.5 + 0.5) * m_cam.width,
+                (0.5 - ny1 * 0.5) * m_cam.height, (0.5 - ny0 * 0.5) * m_cam.height};
+    }
+    bool meets(const PixelBox& p) const {
+        return p.x1 >= m_x0 && p.x0 <= m_x1 && p.y1 >= m_y0 && p.y0 <= m_y1;
+    }
+
+    const Camera& m_cam;
+    KvGeMatrix3d m_m;
+    double m_lx = 0, m_ly = 0, m_lw = 0;
+    double m_x0, m_y0, m_x1, m_y1;
+};
+
+// The tested entities of one model that reach the rectangle, kept in model order; with
+// `whole`, also which of them are plain and lie inside the rectangle itself, with the serials
+// of their geometries. Many are tested in chunks on the raster threads.
+class ReachTest {
+public:
+    static constexpr size_t kChunk = 4096;
+
+    // `state`: ModelReach::treeStates.
+    ReachTest(const ModelReach& reach, const LmStore::Node& model,
+              const LmScene::ModelBounds& bounds, std::vector<uint8_t> state, const Camera& cam,
+              const double* rect, bool whole)
+        : m_reach(reach)
+        , m_bounds(bounds)
+        , m_state(std::move(state))
+        , m_candidates(candidatesOf(m_state))
+        , m_cam(cam)
+        , m_rect(rect)
+        , m_whole(whole)
+        , m_chunks((m_candidates.size() + kChunk - 1) / kChunk)
+        , m_keep(m_candidates.size(), 0)
+        , m_inside(whole ? m_candidates.size() : 0, nullptr)
+        , m_chunkGeoms(whole ? m_chunks : 0)
+        , m_geomCount(whole ? m_candidates.size() : 0, 0) {
+        // The entity nodes in the order the bounds list them (made from the same children),
+        // when many are candidates; else each is looked up.
+        if (whole && m_candidates.size() > bounds.entities.size() / 8) {
+            m_nodesOf.reserve(bounds.entities.size());
+            for (const LmStore::NodePtr& c : model.children)
+                if (c->kind == LmStore::Kind::kEntity)
+                    m_nodesOf.push_back(c.get());
+        }
+    }
+
+    void run() {
+        auto test = [this](uint32_t chunk) { testChunk(chunk); };
+        if (m_chunks > 1)
+            KvLmRasterThreadPool::shared().parallelFor(uint32_t(m_chunks), test);
+        else if (m_chunks == 1)
+            test(0);
+    }
+
+    /// The serials of the entities kept, and (when asked) what `whole` holds of them.
+    void collect(std::vector<uint64_t>& kept, WholeModel* whole) const {
+        kept.reserve(m_candidates.size());
+        const uint64_t* geoms = nullptr;
+        for (size_t i = 0; i < m_candidates.size(); ++i) {
+            if (whole && i % kChunk == 0)
+                geoms = m_chunkGeoms[i / kChunk].data();
+            if (!m_keep[i])
+                continue;
+            kept.push_back(m_bounds.entities[m_candidates[i]].serial);
+            if (whole) {
+                whole->nodes.push_back(m_inside[i]);
+                whole->geoms.insert(whole->geoms.end(), geoms, geoms + m_geomCount[i]);
+                whole->first.push_back(whole->geoms.size());
+                geoms += m_geomCount[i];
+            }
+        }
+    }
+
+private:
+    static std::vector<uint32_t> candidatesOf(const std::vector<uint8_t>& state) {
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < state.size(); ++i)
+            if (state[i])
+                out.push_back(i);
+        return out;
+    }
+    void testChunk(uint32_t chunk) {
+        const size_t end = std::min(m_candidates.size(), (chunk + 1) * kChunk);
+        for (size_t i = chunk * kChunk; i < end; ++i) {
+            const uint32_t c = m_candidates[i];
+            const LmScene::EntityBound& b = m_bounds.entities[c];
+            m_keep[i] = m_state[c] == 2 || m_reach.reaches(b);
+            if (m_whole && m_keep[i] && !b.always &&
+                boxInsideRect(m_reach.toClip(), m_cam, b.lo, b.hi, m_rect[0], m_rect[1], m_rect[2],
+                              m_rect[3]))
+                if (const LmStore::Node* e = nodeAt(c); e && plainEntity(*e)) {
+                    m_inside[i] = e;
+                    for (const LmStore::NodePtr& g : e->children)
+                        if (g->kind == LmStore::Kind::kGeometry) {
+                            m_chunkGeoms[chunk].push_back(g->serial);
+                            ++m_geomCount[i];
+                        }
+                }
+        }
+    }
+    const LmStore::Node* nodeAt(uint32_t c) const {
+        const uint64_t serial = m_bounds.entities[c].serial;
+        if (c < m_nodesOf.size())
+            return m_nodesOf[c]->serial == serial ? m_nodesOf[c] : nullptr;
+        return LmStore::findNode(serial, LmStore::Kind::kEntity);
+    }
+
+    const ModelReach& m_reach;
+    const LmScene::ModelBounds& m_bounds;
+    const std::vector<uint8_t> m_state;
+    const std::vector<uint32_t> m_candidates;
+    const Camera& m_cam;
+    const double* m_rect;
+    const bool m_whole;
+    const size_t m_chunks;
+    std::vector<const LmStore::Node*> m_nodesOf;
+    std::vector<uint8_t> m_keep;
+    std::vector<const LmStore::Node*> m_inside;
+    // The geometries of the entities inside, per chunk in candidate order, and their counts.
+    std::vector<std::vector<uint64_t>> m_chunkGeoms;
+    std::vector<uint32_t> m_geomCount;
+};
+
 // Per model of the view (or the one model), the top-level entities whose bounding sphere may
 // project into the rectangle (view pixels), in model order; entities without a usable bound are
 // always taken. With `whole`, also which of them are plain and lie inside the rectangle.
@@ -167,173 +399,12 @@ entitiesNear(const KvLmGsViewPtr& view, const KvLmModelId& onlyModel, const Came
         if (!node)
             continue;
         const std::shared_ptr<const LmScene::ModelBounds> bounds = LmScene::modelBounds(node);
-        // Model coordinates to clip: the rows' lengths below bound how far a sphere of model
-        // units reaches, the model's scale included.
-        KvGeMatrix3d m = cam.worldToClip;
-        if (node->props.find(LmStore::kModelingMatrix))
-            m = m * node->getMatrix(LmStore::kModelingMatrix);
-        const auto& e = m.entry;
-        auto rowLength = [&](int r) { return std::hypot(e[r][0], e[r][1], e[r][2]); };
-        const double lx = rowLength(0), ly = rowLength(1), lw = rowLength(3);
+        const ModelReach reach(*node, cam, x0, y0, x1, y1);
         std::vector<uint64_t>& kept = out[mid.serial()];
-        // The tree's boxes first: a box whose corners all project outside the rectangle holds
-        // no entity that can reach it (0); one whose corners all project well inside it holds
-        // only entities that do (2: their spheres' boxes are in it, and their extents in
-        // those); any other is looked into (1).
-        constexpr double kInside = 0.5;
-        auto boxReaches = [&](const LmGs::PrimTree::Node& nd) {
-            double nx0, nx1, ny0, ny1;
-            if (!LmGs::clipRangeOf(m, nd, nx0, nx1, ny0, ny1))
-                return 1;
-            const double px0 = (nx0 * 0.5 + 0.5) * cam.width, px1 = (nx1 * 0.5 + 0.5) * cam.width;
-            const double py0 = (0.5 - ny1 * 0.5) * cam.height, py1 = (0.5 - ny0 * 0.5) * cam.height;
-            if (!(px1 >= x0 && px0 <= x1 && py1 >= y0 && py0 <= y1))
-                return 0;
-            return px0 >= x0 + kInside && px1 <= x1 - kInside && py0 >= y0 + kInside &&
-                           py1 <= y1 - kInside
-                       ? 2
-                       : 1;
-        };
-        // The extents' corners, projected (a corner behind the eye: no bound).
-        auto boxReachesRect = [&](const double* lo, const double* hi) {
-            double bx0 = 1e300, bx1 = -1e300, by0 = 1e300, by1 = -1e300;
-            for (int c = 0; c < 8; ++c) {
-                const double p[3] = {(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1],
-                                     (c & 4) ? hi[2] : lo[2]};
-                double q[4];
-                applyHomogeneous(m, p, q);
-                if (!(q[3] > 1e-12))
-                    return true;
-                const double px = (q[0] / q[3] * 0.5 + 0.5) * cam.width;
-                const double py = (0.5 - q[1] / q[3] * 0.5) * cam.height;
-                bx0 = std::min(bx0, px), bx1 = std::max(bx1, px);
-                by0 = std::min(by0, py), by1 = std::max(by1, py);
-            }
-            return bx1 >= x0 && bx0 <= x1 && by1 >= y0 && by0 <= y1;
-        };
-        // Whether the entity at a candidate index may reach the rectangle.
-        auto reaches = [&](uint32_t index) {
-            const LmScene::EntityBound& b = bounds->entities[index];
-            if (b.always)
-                return true;
-            const double* c = b.centre;
-            const double r = b.radius;
-            const double cx = e[0][0] * c[0] + e[0][1] * c[1] + e[0][2] * c[2] + e[0][3];
-            const double cy = e[1][0] * c[0] + e[1][1] * c[1] + e[1][2] * c[2] + e[1][3];
-            const double cw = e[3][0] * c[0] + e[3][1] * c[1] + e[3][2] * c[2] + e[3][3];
-            // Over the sphere x and w vary by at most r times their rows' lengths.
-            const double wmin = cw - r * lw;
-            if (!(wmin > 1e-12))
-                return true; // reaches the eye: no bound
-            const double wmax = cw + r * lw;
-            auto range = [&](double v, double l, double& lo, double& hi) {
-                const double a = v - r * l, z = v + r * l;
-                lo = std::min({a / wmin, a / wmax, z / wmin, z / wmax});
-                hi = std::max({a / wmin, a / wmax, z / wmin, z / wmax});
-            };
-            double nx0, nx1, ny0, ny1;
-            range(cx, lx, nx0, nx1);
-            range(cy, ly, ny0, ny1);
-            // Clip to view pixels (y down).
-            const double px0 = (nx0 * 0.5 + 0.5) * cam.width, px1 = (nx1 * 0.5 + 0.5) * cam.width;
-            const double py0 = (0.5 - ny1 * 0.5) * cam.height, py1 = (0.5 - ny0 * 0.5) * cam.height;
-            if (!(px1 >= x0 && px0 <= x1 && py1 >= y0 && py0 <= y1))
-                return false;
-            // The sphere reaches the rectangle: the box it is about may not.
-            return boxReachesRect(b.lo, b.hi);
-        };
-        // Per entity: 0 out of reach, 1 to be tested, 2 reaching (unbounded ones always do).
-        std::vector<uint8_t> state(bounds->entities.size(), 0);
-        for (uint32_t i : bounds->unbounded)
-            state[i] = 2;
-        const std::vector<LmGs::PrimTree::Node>& nodes = bounds->tree.nodes();
-        const std::vector<uint32_t>& order = bounds->tree.order();
-        if (!nodes.empty()) {
-            // Node and whether its box is known to lie inside.
-            std::pair<uint32_t, bool> stack[128];
-            int top = 0;
-            stack[top++] = {0, false};
-            while (top > 0) {
-                const auto [index, known] = stack[--top];
-                const LmGs::PrimTree::Node& nd = nodes[index];
-                const int r = known ? 2 : boxReaches(nd);
-                if (r == 0)
-                    continue;
-                if (nd.count > 0) {
-                    for (uint32_t k = nd.first; k < nd.first + nd.count; ++k)
-                        state[bounds->bounded[order[k]]] = uint8_t(r);
-                } else if (top < 126) {
-                    stack[top++] = {nd.first, r == 2};
-                    stack[top++] = {nd.first + 1, r == 2};
-                }
-            }
-        }
-        std::vector<uint32_t> candidates;
-        for (uint32_t i = 0; i < state.size(); ++i)
-            if (state[i])
-                candidates.push_back(i);
-        // The entity nodes in the order the bounds list them (made from the same children), when
-        // many are candidates; else each is looked up.
-        std::vector<const LmStore::Node*> nodesOf;
-        if (whole && candidates.size() > bounds->entities.size() / 8) {
-            nodesOf.reserve(bounds->entities.size());
-            for (const LmStore::NodePtr& c : node->children)
-                if (c->kind == LmStore::Kind::kEntity)
-                    nodesOf.push_back(c.get());
-        }
-        auto nodeAt = [&](uint32_t c) -> const LmStore::Node* {
-            const uint64_t serial = bounds->entities[c].serial;
-            if (c < nodesOf.size())
-                return nodesOf[c]->serial == serial ? nodesOf[c] : nullptr;
-            return LmStore::findNode(serial, LmStore::Kind::kEntity);
-        };
-        // Many candidates (a frame over a big model): tested in chunks on the raster threads,
-        // kept in model order.
-        constexpr size_t kChunk = 4096;
-        const size_t chunks = (candidates.size() + kChunk - 1) / kChunk;
-        std::vector<uint8_t> keep(candidates.size(), 0);
-        std::vector<const LmStore::Node*> inside(whole ? candidates.size() : 0, nullptr);
-        // The geometries of the entities inside, per chunk in candidate order, and their counts.
-        std::vector<std::vector<uint64_t>> chunkGeoms(whole ? chunks : 0);
-        std::vector<uint32_t> geomCount(whole ? candidates.size() : 0, 0);
-        auto test = [&](uint32_t chunk) {
-            const size_t end = std::min(candidates.size(), (chunk + 1) * kChunk);
-            for (size_t i = chunk * kChunk; i < end; ++i) {
-                const uint32_t c = candidates[i];
-                keep[i] = state[c] == 2 || reaches(c);
-                const LmScene::EntityBound& b = bounds->entities[c];
-                if (whole && keep[i] && !b.always &&
-                    boxInsideRect(m, cam, b.lo, b.hi, rect[0], rect[1], rect[2], rect[3]))
-                    if (const LmStore::Node* e = nodeAt(c); e && plainEntity(*e)) {
-                        inside[i] = e;
-                        for (const LmStore::NodePtr& g : e->children)
-                            if (g->kind == LmStore::Kind::kGeometry) {
-                                chunkGeoms[chunk].push_back(g->serial);
-                                ++geomCount[i];
-                            }
-                    }
-            }
-        };
-        if (chunks > 1)
-            KvLmRasterThreadPool::shared().parallelFor(uint32_t(chunks), test);
-        else if (chunks == 1)
-            test(0);
-        kept.reserve(candidates.size());
-        WholeModel* wholeKept = whole ? &(*whole)[mid.serial()] : nullptr;
-        const uint64_t* geoms = nullptr;
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            if (wholeKept && i % kChunk == 0)
-                geoms = chunkGeoms[i / kChunk].data();
-            if (!keep[i])
-                continue;
-            kept.push_back(bounds->entities[candidates[i]].serial);
-            if (wholeKept) {
-                wholeKept->nodes.push_back(inside[i]);
-                wholeKept->geoms.insert(wholeKept->geoms.end(), geoms, geoms + geomCount[i]);
-                wholeKept->first.push_back(wholeKept->geoms.size());
-                geoms += geomCount[i];
-            }
-        }
+        ReachTest test(reach, *node, *bounds, reach.treeStates(*bounds), cam, rect,
+                       whole != nullptr);
+        test.run();
+        test.collect(kept, whole ? &(*whole)[mid.serial()] : nullptr);
     }
     return out;
 }
@@ -456,19 +527,12 @@ public:
                     float(run.origin[j] + run.xDir[j] * c[k][0] + run.yDir[j] * c[k][1]);
             }
         }
-        const uint32_t idx[8] = {0, 1, 1, 2, 2, 3, 3, 0};
-        lines(a, m, box, 4, idx, 4);
+        lines(a, m, box, 4, kQuadOutline, 4);
     }
     void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override {
         float quad[12];
-        for (int k = 0; k < 3; ++k) {
-            quad[k] = float(q.origin[k]);
-            quad[3 + k] = float(q.origin[k] + q.u[k]);
-            quad[6 + k] = float(q.origin[k] + q.u[k] + q.v[k]);
-            quad[9 + k] = float(q.origin[k] + q.v[k]);
-        }
-        const uint32_t idx[8] = {0, 1, 1, 2, 2, 3, 3, 0};
-        lines(a, m, quad, 4, idx, 4);
+        q.corners(quad);
+        lines(a, m, quad, 4, kQuadOutline, 4);
     }
 
     /// Per pick record (1-based): all of it inside, some of it touching, some of it projected.
@@ -547,6 +611,249 @@ private:
     std::vector<uint8_t> m_ok;
 };
 
+// The front-most pixel of a pick frame of box x box pixels that names one of `records` pick
+// records, ties going to the one nearest the centre; -1 for none.
+int frontPixel(const KvLmRasterFrame& frame, int box, size_t records) {
+    int best = -1;
+    float bestZ = 2.0f;
+    double bestD = 1e30;
+    for (int y = 0; y < box; ++y) {
+        for (int x = 0; x < box; ++x) {
+            size_t i = size_t(y) * box + x;
+            uint32_t id = frame.pickId()[i];
+            if (id == 0 || id > records)
+                continue;
+            float z = frame.depth()[i];
+            double d = std::hypot(x + 0.5 - box / 2.0, y + 0.5 - box / 2.0);
+            if (z < bestZ - 1e-7f || (std::fabs(z - bestZ) <= 1e-7f && d < bestD)) {
+                best = int(i);
+                bestZ = z;
+                bestD = d;
+            }
+        }
+    }
+    return best;
+}
+
+// A point pick at (px, py), view pixels: the pick box around it drawn with pick ids (only the
+// entities whose bounds reach it), and the item of its front-most pixel appended to the set.
+void pickAtPoint(const KvLmSelectionSetPtr& set, const KvLmGsViewPtr& view,
+                 const KvLmGsDevicePtr& device, int vw, int vh, double px, double py,
+                 const KvLmSelectionOptions& options, const KvLmModelId& model) {
+    std::vector<PickRecord> records;
+    const int box = std::max(1, options.getPickBoxSize());
+    int x0 = int(std::floor(px)) - box / 2, y0 = int(std::floor(py)) - box / 2;
+    DrawRequest req(view, device, vw, vh);
+    req.pick = true;
+    req.onlyModel = model;
+    req.picks = &records;
+    req.regionX = x0;
+    req.regionY = y0;
+    req.regionWidth = box;
+    req.regionHeight = box;
+    const Camera cam = cameraOf(view, vw, vh);
+    const std::unordered_map<uint64_t, std::vector<uint64_t>> reach =
+        entitiesNear(view, model, cam, x0, y0, x0 + box, y0 + box);
+    req.entityFilter = &reach;
+    KvLmRasterFrame frame(box, box, true);
+    frame.clear(0);
+    drawView(req, frame);
+    const int best = frontPixel(frame, box, records.size());
+    if (best >= 0) {
+        const PickRecord& r = records[frame.pickId()[best] - 1];
+        const int32_t level = options.getLevel();
+        set->append(itemOf(r, level, frame.pickSub()[best], true).m_entity,
+                    itemOf(r, level, frame.pickSub()[best], true).m_path);
+    }
+}
+
+// What the walk of a frame selection found: its pick records and, per record (1-based),
+// whether all of it lies inside the frame, some of it touches it and some of it was projected.
+struct FrameHits {
+    std::vector<PickRecord> records;
+    std::vector<uint8_t> inside{1}, touched{0}, any{0};
+    /// The runs the walk took (FrameSink per run on the raster threads when more than one).
+    size_t runs = 1;
+    /// The records the sinks saw; those past them projected nothing: none of them is hit.
+    size_t seen() const { return std::min(records.size(), inside.empty() ? 0 : inside.size() - 1); }
+};
+
+// Walks the view's entities that `walk` filters into frame sinks, into `hits` (the walk's
+// records): many entities in runs on the raster threads, joined in walk order.
+void walkFrame(Walk& walk, const Camera& cam, const double* rect, FrameHits& hits) {
+    walk.picks = &hits.records;
+    const EntityList entities = entitiesOf(walk);
+    hits.runs = walkRunCount(entities.size());
+    if (hits.runs <= 1) {
+        FrameSink sink(cam, rect[0], rect[1], rect[2], rect[3]);
+        walkView(walk, sink);
+        hits.inside = std::move(sink.inside);
+        hits.touched = std::move(sink.touched);
+        hits.any = std::move(sink.any);
+        return;
+    }
+    std::vector<std::unique_ptr<FrameSink>> sinks;
+    for (size_t r = 0; r < hits.runs; ++r)
+        sinks.push_back(std::make_unique<FrameSink>(cam, rect[0], rect[1], rect[2], rect[3]));
+    std::vector<std::vector<PickRecord>> parts;
+    walkRuns(
+        walk, entities, hits.runs, [&](size_t r) -> Sink& { return *sinks[r]; }, parts);
+    size_t total = 0;
+    for (const std::vector<PickRecord>& part : parts)
+        total += part.size();
+    hits.records.reserve(total);
+    hits.inside.reserve(total + 1);
+    hits.touched.reserve(total + 1);
+    hits.any.reserve(total + 1);
+    for (size_t r = 0; r < hits.runs; ++r) {
+        const FrameSink& s = *sinks[r];
+        for (size_t i = 1; i <= parts[r].size(); ++i) {
+            // Records past the last one the sink saw projected nothing.
+            const bool seen = i < s.inside.size();
+            hits.inside.push_back(seen ? s.inside[i] : 1);
+            hits.touched.push_back(seen ? s.touched[i] : 0);
+            hits.any.push_back(seen ? s.any[i] : 0);
+        }
+        std::move(parts[r].begin(), parts[r].end(), std::back_inserter(hits.records));
+    }
+}
+
+// Takes what a frame selection hits into the set: a record's item when the record is hit
+// (crossing: some of it touches the frame; window: all of it is inside), at the entity level or
+// the geometry level at the most. A window at the entity levels takes an entity only when all
+// of it is inside.
+class FrameTake {
+public:
+    FrameTake(const KvLmSelectionSetPtr& set, const FrameHits& hits, bool crossing, int32_t level)
+        : m_set(set)
+        , m_hits(hits)
+        , m_crossing(crossing)
+        , m_level(std::min(level, 2))
+        , m_n(hits.seen()) {
+        if (crossing || level >= 2)
+            return;
+        for (size_t i = 0; i < m_n; ++i) {
+            const uint32_t rec = uint32_t(i + 1);
+            if (hits.any[rec] && !hits.inside[rec])
+                m_partly.insert(hits.records[i].entities.front().serial());
+        }
+    }
+
+    /// Every record, in walk order.
+    void records() {
+        for (size_t i = 0; i < m_n; ++i)
+            record(i);
+    }
+
+    /// In walk order: the records, with the entities taken whole where the walk would have met
+    /// them; each of their shells is one hit record.
+    void inWalkOrder(const KvLmGsViewPtr& view, const KvLmModelId& model,
+                     const std::unordered_map<uint64_t, std::vector<uint64_t>>& reach,
+                     const TakenWhole& taken, const WholeNodes& whole) {
+        const std::vector<PickRecord>& records = m_hits.records;
+        size_t next = 0;
+        PickRecord wholeRecord;
+        for (int32_t i = 0; i < view->numModels(); ++i) {
+            const KvLmModelId mid = view->modelAt(i);
+            if (!model.isNull() && mid != model)
+                continue;
+            auto t = taken.taken.find(mid.serial());
+            if (t == taken.taken.end()) {
+                while (next < records.size() && records[next].model == mid)
+                    record(next++);
+                continue;
+            }
+            KvLmModelPtr m = mid.openObject();
+            wholeRecord.model = mid;
+            wholeRecord.selectability = m.isNull() ? KvLmSelectabilityDef() : m->getSelectability();
+            const std::vector<uint64_t>& serials = reach.at(mid.serial());
+            for (size_t k = 0; k < serials.size(); ++k) {
+                if (!t->second[k]) {
+                    while (next < records.size() && records[next].model == mid &&
+                           !records[next].entities.empty() &&
+                           records[next].entities.front().serial() == serials[k])
+                        record(next++);
+                    continue;
+                }
+                if (!taken.drawn)
+                    continue;
+                const WholeModel& w = whole.at(mid.serial());
+                wholeRecord.entities.assign(1, KvLmEntityId::fromSerial(serials[k]));
+                for (size_t g = w.first[k]; g < w.first[k + 1]; ++g) {
+                    wholeRecord.geometries.assign(1, KvLmGeometryDataId::fromSerial(w.geoms[g]));
+                    item(itemOf(wholeRecord, m_level, 0, false));
+                }
+            }
+        }
+        while (next < records.size())
+            record(next++);
+    }
+
+private:
+    void record(size_t i) {
+        const uint32_t rec = uint32_t(i + 1);
+        if (i < m_n &&
+            (m_crossing ? (m_hits.touched[rec] != 0) : (m_hits.any[rec] && m_hits.inside[rec])))
+            item(itemOf(m_hits.records[i], m_level, 0, false));
+    }
+    // Records of one entity mostly give the same item one after another: the set holds it.
+    void item(const KvLmSelectionItem& item) {
+        if (!(item == m_last) && !m_partly.count(item.m_entity.serial())) {
+            m_set->append(item.m_entity, item.m_path);
+            m_last = item;
+        }
+    }
+
+    const KvLmSelectionSetPtr& m_set;
+    const FrameHits& m_hits;
+    const bool m_crossing;
+    const int32_t m_level;
+    const size_t m_n;
+    std::unordered_set<uint64_t> m_partly;
+    KvLmSelectionItem m_last;
+};
+
+// Many records made on the raster threads are freed there too, not one by one here.
+void freeOnRasterThreads(std::vector<PickRecord>& records) {
+    constexpr size_t kChunk = 4096;
+    KvLmRasterThreadPool::shared().parallelFor(
+        uint32_t((records.size() + kChunk - 1) / kChunk), [&](uint32_t c) {
+            const size_t end = std::min(records.size(), (c + 1) * kChunk);
+            for (size_t i = c * kChunk; i < end; ++i)
+                records[i] = PickRecord();
+        });
+}
+
+// A window or crossing selection of the rectangle x0, y0 .. x1, y1 (view pixels) into the set.
+void selectInFrame(const KvLmSelectionSetPtr& set, const KvLmGsViewPtr& view,
+                   const KvLmGsViewId& viewId, int vw, int vh, const double* rect,
+                   const KvLmSelectionOptions& options, const KvLmModelId& model) {
+    const bool crossing = options.getMode() == KvLmSelectionOptions::kCrossing;
+    Camera cam = cameraOf(view, vw, vh);
+    // Only entities whose bounds can reach the rectangle are walked, and of those not the plain
+    // ones that lie inside it.
+    const bool shortcut = s_wholeShortcut.load(std::memory_order_relaxed);
+    WholeNodes whole;
+    const std::unordered_map<uint64_t, std::vector<uint64_t>> reach = entitiesNear(
+        view, model, cam, rect[0], rect[1], rect[2], rect[3], shortcut ? &whole : nullptr);
+    const TakenWhole taken = shortcut ? takeWhole(view, model, reach, whole) : TakenWhole();
+    Walk walk;
+    walk.view = view;
+    walk.viewId = viewId;
+    walk.onlyModel = model;
+    walk.sceneSize = sceneSizeOf(view);
+    walk.entityFilter = taken.count ? &taken.rest : &reach;
+    FrameHits hits;
+    walkFrame(walk, cam, rect, hits);
+    FrameTake take(set, hits, crossing, options.getLevel());
+    if (!taken.count)
+        take.records();
+    else
+        take.inWalkOrder(view, model, reach, taken, whole);
+    if (hits.runs > 1)
+        freeOnRasterThreads(hits.records);
+}
+
 } // namespace
 
 void LmGs::setWholeEntityShortcut(bool on) {
@@ -570,195 +877,15 @@ KvLmSelectionSetPtr KvLmGsSelector::select(const KvLmGsViewId& viewId, int32_t n
     if (vw <= 0 || vh <= 0)
         return set;
     KvLmGsDevicePtr device = view->getDevice().openObject();
-    std::vector<PickRecord> records;
-    const int32_t level = options.getLevel();
     if (numPoints == 1) {
-        const int box = std::max(1, options.getPickBoxSize());
-        const double px = points[0].x - vx, py = points[0].y - vy;
-        int x0 = int(std::floor(px)) - box / 2, y0 = int(std::floor(py)) - box / 2;
-        DrawRequest req;
-        req.view = view;
-        req.device = device;
-        req.width = vw;
-        req.height = vh;
-        req.pick = true;
-        req.onlyModel = model;
-        req.picks = &records;
-        req.regionX = x0;
-        req.regionY = y0;
-        req.regionWidth = box;
-        req.regionHeight = box;
-        // Only entities whose bounds reach the pick box are drawn into it.
-        const Camera cam = cameraOf(view, vw, vh);
-        const std::unordered_map<uint64_t, std::vector<uint64_t>> reach =
-            entitiesNear(view, model, cam, x0, y0, x0 + box, y0 + box);
-        req.entityFilter = &reach;
-        KvLmRasterFrame frame(box, box, true);
-        frame.clear(0);
-        drawView(req, frame);
-        // The front-most pixel of the box, ties going to the one nearest the centre.
-        int best = -1;
-        float bestZ = 2.0f;
-        double bestD = 1e30;
-        for (int y = 0; y < box; ++y) {
-            for (int x = 0; x < box; ++x) {
-                size_t i = size_t(y) * box + x;
-                uint32_t id = frame.pickId()[i];
-                if (id == 0 || id > records.size())
-                    continue;
-                float z = frame.depth()[i];
-                double d = std::hypot(x + 0.5 - box / 2.0, y + 0.5 - box / 2.0);
-                if (z < bestZ - 1e-7f || (std::fabs(z - bestZ) <= 1e-7f && d < bestD)) {
-                    best = int(i);
-                    bestZ = z;
-                    bestD = d;
-                }
-            }
-        }
-        if (best >= 0) {
-            const PickRecord& r = records[frame.pickId()[best] - 1];
-            set->append(itemOf(r, level, frame.pickSub()[best], true).m_entity,
-                        itemOf(r, level, frame.pickSub()[best], true).m_path);
-        }
+        pickAtPoint(set, view, device, vw, vh, points[0].x - vx, points[0].y - vy, options, model);
         return set;
     }
     // Window or crossing.
-    double x0 = std::min(points[0].x, points[1].x) - vx,
-           x1 = std::max(points[0].x, points[1].x) - vx;
-    double y0 = std::min(points[0].y, points[1].y) - vy,
-           y1 = std::max(points[0].y, points[1].y) - vy;
-    const bool crossing = options.getMode() == KvLmSelectionOptions::kCrossing;
-    Camera cam = cameraOf(view, vw, vh);
-    // Only entities whose bounds can reach the rectangle are walked, and of those not the plain
-    // ones that lie inside it.
-    const bool shortcut = s_wholeShortcut.load(std::memory_order_relaxed);
-    WholeNodes whole;
-    const std::unordered_map<uint64_t, std::vector<uint64_t>> reach =
-        entitiesNear(view, model, cam, x0, y0, x1, y1, shortcut ? &whole : nullptr);
-    const TakenWhole taken = shortcut ? takeWhole(view, model, reach, whole) : TakenWhole();
-    Walk walk;
-    walk.view = view;
-    walk.viewId = viewId;
-    walk.onlyModel = model;
-    walk.sceneSize = sceneSizeOf(view);
-    walk.picks = &records;
-    walk.entityFilter = taken.count ? &taken.rest : &reach;
-    // Per record (1-based): all of it inside, some of it touching, some of it projected.
-    std::vector<uint8_t> inside(1, 1), touched(1, 0), any(1, 0);
-    const EntityList entities = entitiesOf(walk);
-    const size_t runs = walkRunCount(entities.size());
-    if (runs > 1) {
-        // Many entities: runs of them on the raster threads, joined in walk order.
-        std::vector<std::unique_ptr<FrameSink>> sinks;
-        for (size_t r = 0; r < runs; ++r)
-            sinks.push_back(std::make_unique<FrameSink>(cam, x0, y0, x1, y1));
-        std::vector<std::vector<PickRecord>> parts;
-        walkRuns(
-            walk, entities, runs, [&](size_t r) -> Sink& { return *sinks[r]; }, parts);
-        size_t total = 0;
-        for (const std::vector<PickRecord>& part : parts)
-            total += part.size();
-        records.reserve(total);
-        inside.reserve(total + 1);
-        touched.reserve(total + 1);
-        any.reserve(total + 1);
-        for (size_t r = 0; r < runs; ++r) {
-            const FrameSink& s = *sinks[r];
-            for (size_t i = 1; i <= parts[r].size(); ++i) {
-                // Records past the last one the sink saw projected nothing.
-                const bool seen = i < s.inside.size();
-                inside.push_back(seen ? s.inside[i] : 1);
-                touched.push_back(seen ? s.touched[i] : 0);
-                any.push_back(seen ? s.any[i] : 0);
-            }
-            std::move(parts[r].begin(), parts[r].end(), std::back_inserter(records));
-        }
-    } else {
-        FrameSink sink(cam, x0, y0, x1, y1);
-        walkView(walk, sink);
-        inside = std::move(sink.inside);
-        touched = std::move(sink.touched);
-        any = std::move(sink.any);
-    }
-    // Records past the last one the sink saw projected nothing: none of them is hit.
-    const size_t n = std::min(records.size(), inside.empty() ? 0 : inside.size() - 1);
-    const int32_t itemLevel = std::min(level, 2);
-    // A window at the entity levels takes an entity only when all of it is inside.
-    std::unordered_set<uint64_t> partly;
-    if (!crossing && level < 2) {
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t rec = uint32_t(i + 1);
-            if (any[rec] && !inside[rec])
-                partly.insert(records[i].entities.front().serial());
-        }
-    }
-    // Records of one entity mostly give the same item one after another: the set holds it.
-    KvLmSelectionItem last;
-    auto take = [&](const KvLmSelectionItem& item) {
-        if (!(item == last) && !partly.count(item.m_entity.serial())) {
-            set->append(item.m_entity, item.m_path);
-            last = item;
-        }
-    };
-    auto takeRecord = [&](size_t i) {
-        const uint32_t rec = uint32_t(i + 1);
-        if (i < n && (crossing ? (touched[rec] != 0) : (any[rec] && inside[rec])))
-            take(itemOf(records[i], itemLevel, 0, false));
-    };
-    if (!taken.count) {
-        for (size_t i = 0; i < n; ++i)
-            takeRecord(i);
-    } else {
-        // In walk order: the records, with the entities taken whole where the walk would have
-        // met them; each of their shells is one hit record.
-        size_t next = 0;
-        PickRecord wholeRecord;
-        for (int32_t i = 0; i < view->numModels(); ++i) {
-            const KvLmModelId mid = view->modelAt(i);
-            if (!model.isNull() && mid != model)
-                continue;
-            auto t = taken.taken.find(mid.serial());
-            if (t == taken.taken.end()) {
-                while (next < records.size() && records[next].model == mid)
-                    takeRecord(next++);
-                continue;
-            }
-            KvLmModelPtr m = mid.openObject();
-            wholeRecord.model = mid;
-            wholeRecord.selectability = m.isNull() ? KvLmSelectabilityDef() : m->getSelectability();
-            const std::vector<uint64_t>& serials = reach.at(mid.serial());
-            for (size_t k = 0; k < serials.size(); ++k) {
-                if (!t->second[k]) {
-                    while (next < records.size() && records[next].model == mid &&
-                           !records[next].entities.empty() &&
-                           records[next].entities.front().serial() == serials[k])
-                        takeRecord(next++);
-                    continue;
-                }
-                if (!taken.drawn)
-                    continue;
-                const WholeModel& w = whole.at(mid.serial());
-                wholeRecord.entities.assign(1, KvLmEntityId::fromSerial(serials[k]));
-                for (size_t g = w.first[k]; g < w.first[k + 1]; ++g) {
-                    wholeRecord.geometries.assign(1, KvLmGeometryDataId::fromSerial(w.geoms[g]));
-                    take(itemOf(wholeRecord, itemLevel, 0, false));
-                }
-            }
-        }
-        while (next < records.size())
-            takeRecord(next++);
-    }
-    // Many records were made on the raster threads: they are freed there too, not one by one
-    // here.
-    if (runs > 1) {
-        constexpr size_t kChunk = 4096;
-        KvLmRasterThreadPool::shared().parallelFor(
-            uint32_t((records.size() + kChunk - 1) / kChunk), [&](uint32_t c) {
-                const size_t end = std::min(records.size(), (c + 1) * kChunk);
-                for (size_t i = c * kChunk; i < end; ++i)
-                    records[i] = PickRecord();
-            });
-    }
+    const double frame[4] = {
+        std::min(points[0].x, points[1].x) - vx, std::min(points[0].y, points[1].y) - vy,
+        std::max(points[0].x, points[1].x) - vx, std::max(points[0].y, points[1].y) - vy};
+    selectInFrame(set, view, viewId, vw, vh, frame, options, model);
     return set;
 }
 
@@ -768,46 +895,49 @@ int32_t KvLmGsHighlighter::highlight(const KvLmGsViewId& view, const KvLmEntityI
         return KvLmResult::kNullInterface;
     if (entity.isNull())
         return KvLmResult::kInvalidInput;
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    ViewState& vs = st.view(view.serial());
     auto same = [&](const HighlightRecord& h) { return h.entity == entity && h.path == path; };
-    if (on) {
-        auto it = std::find_if(vs.highlights.begin(), vs.highlights.end(), same);
-        if (it == vs.highlights.end())
-            vs.highlights.push_back(HighlightRecord{entity, path, styleIndex});
-        else
-            it->styleIndex = styleIndex;
-    } else if (path.isEmpty()) {
-        std::erase_if(
-            vs.highlights, [&](const HighlightRecord& h) { return h.entity == entity; });
-    } else {
-        std::erase_if(vs.highlights, same);
-    }
+    withState([&](State& st) {
+        ViewState& vs = st.view(view.serial());
+        if (on) {
+            auto it = std::find_if(vs.highlights.begin(), vs.highlights.end(), same);
+            if (it == vs.highlights.end())
+                vs.highlights.push_back(HighlightRecord{entity, path, styleIndex});
+            else
+                it->styleIndex = styleIndex;
+        } else if (path.isEmpty()) {
+            std::erase_if(vs.highlights,
+                          [&](const HighlightRecord& h) { return h.entity == entity; });
+        } else {
+            std::erase_if(vs.highlights, same);
+        }
+    });
     return KvLmResult::kOk;
 }
 
 bool KvLmGsHighlighter::isHighlighted(const KvLmGsViewId& view, const KvLmEntityId& entity,
                                       const KvLmSubItemPath& path) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    ViewState* vs = st.findView(view.serial());
-    return vs &&
-           std::any_of(vs->highlights.begin(), vs->highlights.end(), [&](const HighlightRecord& h) {
-               return h.entity == entity && h.path == path;
-           });
+    return withViewState(
+        view.serial(),
+        [&](const ViewState* vs) {
+            return vs && std::any_of(
+                             vs->highlights.begin(), vs->highlights.end(),
+                             [&](const HighlightRecord& h) {
+                                 return h.entity == entity && h.path == path;
+                             });
+        });
 }
 
 uint32_t KvLmGsHighlighter::numHighlighted(const KvLmGsViewId& view) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    ViewState* vs = st.findView(view.serial());
-    return vs ? uint32_t(vs->highlights.size()) : 0;
+    return withViewState(
+        view.serial(),
+        [](const ViewState* vs) { return vs ? uint32_t(vs->highlights.size()) : 0; });
 }
 
 void KvLmGsHighlighter::clear(const KvLmGsViewId& view) {
-    State& st = State::instance();
-    std::lock_guard<std::mutex> lock(st.mutex());
-    if (ViewState* vs = st.findView(view.serial()))
-        vs->highlights.clear();
+    withViewState(
+        view.serial(),
+        [](ViewState* vs) {
+            if (vs)
+                vs->highlights.clear();
+        });
 }

@@ -142,14 +142,8 @@ public:
     }
     void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override {
         float quad[12];
-        for (int k = 0; k < 3; ++k) {
-            quad[k] = float(q.origin[k]);
-            quad[3 + k] = float(q.origin[k] + q.u[k]);
-            quad[6 + k] = float(q.origin[k] + q.u[k] + q.v[k]);
-            quad[9 + k] = float(q.origin[k] + q.v[k]);
-        }
-        const uint32_t idx[8] = {0, 1, 1, 2, 2, 3, 3, 0};
-        lines(a, m, quad, 4, idx, 4);
+        q.corners(quad);
+        lines(a, m, quad, 4, kQuadOutline, 4);
     }
 
     uint32_t m_background = 0xFFFFFFFFu;
@@ -280,10 +274,7 @@ bool drawViewOnPage(QPainter& painter, const KvLmGsViewPtr& view, const QRectF& 
     walk.view = view;
     walk.viewId = view->getId();
     walk.sceneSize = sceneSizeOf(view);
-    walk.defaultColor = ((background & 0xFF) * 3 + ((background >> 8) & 0xFF) * 6 +
-                         ((background >> 16) & 0xFF)) > 1280
-                            ? 0xFF404040u
-                            : 0xFFC8C8C8u;
+    walk.defaultColor = defaultColorOver(background);
     walkView(walk, sink);
     std::stable_sort(sink.prims.begin(), sink.prims.end(),
                      [](const Prim& a, const Prim& b) { return a.depth > b.depth; });
@@ -335,23 +326,10 @@ bool drawViewOnPage(QPainter& painter, const KvLmGsViewPtr& view, const QRectF& 
     return !sink.overflow;
 }
 
-} // namespace
-
-int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
-                                        const KvLmPdfExportParams& params) {
-    KvLmDatabasePtr db = database.openObject();
-    if (db.isNull())
-        return KvLmResult::kNullInterface;
-    const KvString& path = params.getFilePath();
-    if (path.isEmpty())
-        return KvLmResult::kInvalidInput;
-    const KvArray<double>& sizes = params.getPaperSizes();
-    for (int32_t i = 0; i < sizes.size(); ++i)
-        if (!(sizes[i] > 0) || !std::isfinite(sizes[i]) || sizes[i] > 100000)
-            return KvLmResult::kInvalidInput;
-    // The devices to export, in order.
-    std::vector<KvLmGsDeviceId> devices;
-    const KvArray<KvString>& names = params.getDeviceNames();
+// The devices to export, in order: those the parameters name, else the active one, else the
+// first; kNotFound when a named one is missing or there is none.
+int32_t devicesToExport(const KvLmDatabasePtr& db, const KvArray<KvString>& names,
+                        std::vector<KvLmGsDeviceId>& devices) {
     KvLmGsDeviceIterator it = db->getDevicesIterator();
     std::vector<KvLmGsDeviceId> all(it.ids().begin(), it.ids().end());
     for (int32_t i = 0; i < names.size(); ++i) {
@@ -378,8 +356,109 @@ int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
         if (devices.empty() && !all.empty())
             devices.push_back(all.front());
     }
-    if (devices.empty())
-        return KvLmResult::kNotFound;
+    return devices.empty() ? KvLmResult::kNotFound : KvLmResult::kOk;
+}
+
+// The page of device i: its paper size (millimetres, width and height per device), A4 portrait
+// for a device without one.
+QPageSize pageFor(const KvArray<double>& sizes, size_t i) {
+    double w = 210.0, h = 297.0;
+    if (sizes.size() >= int32_t(2 * i + 2)) {
+        w = sizes[int32_t(2 * i)];
+        h = sizes[int32_t(2 * i + 1)];
+    }
+    return QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+// Draws one device on its page: the background, and its views in the device's rectangle, which
+// keeps its aspect on the page.
+void drawDevicePage(QPainter& painter, const KvLmGsDevicePtr& dev, const QRectF& page,
+                    const KvLmPdfExportParams& params) {
+    uint32_t bg = params.getBackground();
+    painter.fillRect(page, colorOf(bg | 0xFF000000u));
+    QRectF area = page;
+    KvLmGsRect r;
+    if (dev->getDeviceRect(r)) {
+        double dw = std::abs(r.m_right - r.m_left), dh = std::abs(r.m_bottom - r.m_top);
+        if (dw > 0 && dh > 0) {
+            double s = std::min(page.width() / dw, page.height() / dh);
+            area = QRectF(0, 0, dw * s, dh * s);
+            area.moveCenter(page.center());
+        }
+    }
+    for (int32_t v = 0; v < dev->numViews(); ++v) {
+        KvLmGsViewPtr view = dev->viewAt(v).openObject();
+        if (view.isNull())
+            continue;
+        KvGePoint2d ll, ur;
+        view->getViewport(ll, ur);
+        QRectF va(area.left() + std::clamp(std::min(ll.x, ur.x), 0.0, 1.0) * area.width(),
+                  area.top() + (1.0 - std::clamp(std::max(ll.y, ur.y), 0.0, 1.0)) * area.height(),
+                  std::fabs(ur.x - ll.x) * area.width(), std::fabs(ur.y - ll.y) * area.height());
+        if (va.width() < 1 || va.height() < 1)
+            continue;
+        drawViewOnPage(painter, view, va, params.getZoomToExtents(), bg);
+    }
+}
+
+// Writes a page per device into the file; false when the painter fails.
+bool writePages(QFile& file, const std::vector<KvLmGsDeviceId>& devices,
+                const KvLmPdfExportParams& params) {
+    const KvArray<double>& sizes = params.getPaperSizes();
+    QPdfWriter writer(&file);
+    writer.setResolution(72);
+    writer.setCreator(QStringLiteral("Kestrel"));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(pageFor(sizes, 0));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (i > 0) {
+            writer.setPageSize(pageFor(sizes, i));
+            writer.newPage();
+        }
+        KvLmGsDevicePtr dev = devices[i].openObject();
+        if (dev.isNull())
+            continue;
+        drawDevicePage(painter, dev, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())),
+                       params);
+    }
+    return painter.end();
+}
+
+// Puts the written temporary file in the target's place; false (the temporary file removed)
+// when that fails.
+bool replaceTarget(const QString& temp, const QString& target) {
+    if (QFile::exists(target) && !QFile::remove(target)) {
+        QFile::remove(temp);
+        return false;
+    }
+    if (!QFile::rename(temp, target)) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
+                                        const KvLmPdfExportParams& params) {
+    KvLmDatabasePtr db = database.openObject();
+    if (db.isNull())
+        return KvLmResult::kNullInterface;
+    const KvString& path = params.getFilePath();
+    if (path.isEmpty())
+        return KvLmResult::kInvalidInput;
+    const KvArray<double>& sizes = params.getPaperSizes();
+    for (int32_t i = 0; i < sizes.size(); ++i)
+        if (!(sizes[i] > 0) || !std::isfinite(sizes[i]) || sizes[i] > 100000)
+            return KvLmResult::kInvalidInput;
+    std::vector<KvLmGsDeviceId> devices;
+    if (const int32_t found = devicesToExport(db, params.getDeviceNames(), devices);
+        found != KvLmResult::kOk)
+        return found;
 
     // Write to a temporary file next to the target and rename it at the end.
     const QString target = QString::fromUtf16(path.c_str(), int(path.length()));
@@ -387,77 +466,12 @@ int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
     QFile file(temp);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return KvLmResult::kCantOpenFile;
-    bool ok = true;
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(72);
-        writer.setCreator(QStringLiteral("Kestrel"));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        auto pageFor = [&](size_t i) {
-            double w = 210.0, h = 297.0;
-            if (sizes.size() >= int32_t(2 * i + 2)) {
-                w = sizes[int32_t(2 * i)];
-                h = sizes[int32_t(2 * i + 1)];
-            }
-            return QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-        };
-        writer.setPageSize(pageFor(0));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            ok = false;
-        for (size_t i = 0; ok && i < devices.size(); ++i) {
-            if (i > 0) {
-                writer.setPageSize(pageFor(i));
-                writer.newPage();
-            }
-            KvLmGsDevicePtr dev = devices[i].openObject();
-            if (dev.isNull())
-                continue;
-            const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
-            uint32_t bg = params.getBackground();
-            painter.fillRect(page, colorOf(bg | 0xFF000000u));
-            // The device's rectangle keeps its aspect on the page.
-            QRectF area = page;
-            KvLmGsRect r;
-            if (dev->getDeviceRect(r)) {
-                double dw = std::abs(r.m_right - r.m_left), dh = std::abs(r.m_bottom - r.m_top);
-                if (dw > 0 && dh > 0) {
-                    double s = std::min(page.width() / dw, page.height() / dh);
-                    area = QRectF(0, 0, dw * s, dh * s);
-                    area.moveCenter(page.center());
-                }
-            }
-            for (int32_t v = 0; v < dev->numViews(); ++v) {
-                KvLmGsViewPtr view = dev->viewAt(v).openObject();
-                if (view.isNull())
-                    continue;
-                KvGePoint2d ll, ur;
-                view->getViewport(ll, ur);
-                QRectF va(
-                    area.left() + std::clamp(std::min(ll.x, ur.x), 0.0, 1.0) * area.width(),
-                    area.top() + (1.0 - std::clamp(std::max(ll.y, ur.y), 0.0, 1.0)) * area.height(),
-                    std::fabs(ur.x - ll.x) * area.width(), std::fabs(ur.y - ll.y) * area.height());
-                if (va.width() < 1 || va.height() < 1)
-                    continue;
-                drawViewOnPage(painter, view, va, params.getZoomToExtents(), bg);
-            }
-        }
-        if (ok && !painter.end())
-            ok = false;
-    }
+    bool ok = writePages(file, devices, params);
     ok = ok && file.error() == QFileDevice::NoError && file.flush();
     file.close();
     if (!ok || file.size() == 0) {
         QFile::remove(temp);
         return KvLmResult::kWriteError;
     }
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        QFile::remove(temp);
-        return KvLmResult::kWriteError;
-    }
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
-        return KvLmResult::kWriteError;
-    }
-    return KvLmResult::kOk;
+    return replaceTarget(temp, target) ? KvLmResult::kOk : KvLmResult::kWriteError;
 }

@@ -245,26 +245,16 @@ struct PartHighlight {
 // grown by the margins (clip units); a box reaching behind the eye always can.
 bool boxReachesClip(const KvGeMatrix3d& full, const PrimTree::Node& nd, double mx, double my) {
     double x0, x1, y0, y1;
-    if (!clipRangeOf(full, nd, x0, x1, y0, y1))
-        return true;
-    return x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my;
+    return !clipRangeOf(full, nd, x0, x1, y0, y1) ||
+           (x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my);
 }
 
 // The same for a box given by its corners in double precision.
 bool boxReachesClip(const KvGeMatrix3d& full, const double lo[3], const double hi[3], double mx,
                     double my) {
-    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-    for (int c = 0; c < 8; ++c) {
-        const double p[3] = {(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1],
-                             (c & 4) ? hi[2] : lo[2]};
-        double q[4];
-        applyHomogeneous(full, p, q);
-        if (!(q[3] > 0))
-            return true;
-        x0 = std::min(x0, q[0] / q[3]), x1 = std::max(x1, q[0] / q[3]);
-        y0 = std::min(y0, q[1] / q[3]), y1 = std::max(y1, q[1] / q[3]);
-    }
-    return x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my;
+    double x0, x1, y0, y1;
+    return !clipRangeOf(full, lo, hi, 0.0, x0, x1, y0, y1) ||
+           (x1 >= -1.0 - mx && x0 <= 1.0 + mx && y1 >= -1.0 - my && y0 <= 1.0 + my);
 }
 
 // A mesh's triangles as the rasteriser takes them, without colours.
@@ -275,6 +265,20 @@ KvLmRasterMesh rasterMeshOf(const MeshView& v) {
     rm.indices = v.tris;
     rm.triangleCount = v.triangleCount;
     rm.normals = v.normals;
+    return rm;
+}
+
+// Two triangles over four corners (xyz each) in the order ImageQuad::corners gives them, with
+// the uv that lays a picture, row 0 at the top, over them.
+KvLmRasterMesh quadMesh(const float quad[12]) {
+    static constexpr float kUv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+    static constexpr uint32_t kTriangles[6] = {0, 1, 2, 0, 2, 3};
+    KvLmRasterMesh rm;
+    rm.positions = quad;
+    rm.vertexCount = 4;
+    rm.indices = kTriangles;
+    rm.triangleCount = 2;
+    rm.uvs = kUv;
     return rm;
 }
 
@@ -340,8 +344,9 @@ struct MeshPart {
         for (uint32_t s : keptEdges)
             for (int k = 0; k < 2; ++k)
                 edges.push_back(local(v.edges[2 * size_t(s) + k]));
-        out = v;
-        out.triTree = out.edgeTree = nullptr;
+        // What the part holds of the mesh: no trees, isolines or triangle sides of its own.
+        out = MeshView();
+        out.closedSolid = v.closedSolid;
         out.pos = pos.data();
         out.vertexCount = uint32_t(used.size());
         out.normals = v.normals ? normals.data() : nullptr;
@@ -352,13 +357,6 @@ struct MeshPart {
         out.triColors = v.triColors ? triColors.data() : nullptr;
         out.edges = v.edges ? edges.data() : nullptr;
         out.edgeCount = uint32_t(keptEdges.size());
-        out.isolines = nullptr;
-        out.isolineCount = 0;
-        out.sideTris = nullptr;
-        out.sideTriCount = 0;
-        out.ownedSides = nullptr;
-        out.looseEdges = nullptr;
-        out.looseEdgeCount = 0;
         return true;
     }
 };
@@ -919,14 +917,7 @@ public:
         at(w, -d, quad + 3);
         at(w, top, quad + 6);
         at(0, top, quad + 9);
-        const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
-        const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
-        KvLmRasterMesh rm;
-        rm.positions = quad;
-        rm.vertexCount = 4;
-        rm.indices = idx;
-        rm.triangleCount = 2;
-        rm.uvs = uv;
+        KvLmRasterMesh rm = quadMesh(quad);
         KvLmRasterStyle s = base(a);
         s.textureIsMask = true;
         s.depthWrite = false;
@@ -947,12 +938,7 @@ public:
         const Look& look = lookFor(a);
         m_r.setModelTransform(rowMajor(m));
         float quad[12];
-        for (int k = 0; k < 3; ++k) {
-            quad[k] = float(q.origin[k]);
-            quad[3 + k] = float(q.origin[k] + q.u[k]);
-            quad[6 + k] = float(q.origin[k] + q.u[k] + q.v[k]);
-            quad[9 + k] = float(q.origin[k] + q.v[k]);
-        }
+        q.corners(quad);
         KvLmRasterStyle s = base(a);
         const bool whole = highlightedWhole(a);
         hiddenOnly(s);
@@ -968,14 +954,7 @@ public:
         tex->width = q.width;
         tex->height = q.height;
         tex->rgba = *q.pixels;
-        const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
-        const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
-        KvLmRasterMesh rm;
-        rm.positions = quad;
-        rm.vertexCount = 4;
-        rm.indices = idx;
-        rm.triangleCount = 2;
-        rm.uvs = uv;
+        KvLmRasterMesh rm = quadMesh(quad);
         m_r.drawTexturedTriangles(s, rm, tex);
         if (!whole || !look.faces || m_pick)
             return;
@@ -1131,13 +1110,13 @@ Camera cameraOf(const KvLmGsViewPtr& view, int width, int height) {
     return cam;
 }
 
-void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
-    const KvLmGsViewPtr& view = req.view;
-    if (view.isNull() || req.width <= 0 || req.height <= 0)
-        return;
-    Camera cam = cameraOf(view, req.width, req.height);
+namespace {
+
+// The view's camera at the request's size; with a region, the region mapped onto the whole clip
+// square (a pick matrix).
+Camera requestCamera(const DrawRequest& req) {
+    Camera cam = cameraOf(req.view, req.width, req.height);
     if (req.regionWidth > 0 && req.regionHeight > 0) {
-        // Map the region onto the whole clip square (a pick matrix).
         const double W = req.width, H = req.height;
         const double ax = W / req.regionWidth, ay = H / req.regionHeight;
         KvGeMatrix3d pm;
@@ -1147,15 +1126,16 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
         pm.entry[1][3] = 1.0 - ay * (1.0 - 2.0 * req.regionY / H);
         cam.worldToClip = pm * cam.worldToClip;
     }
-    // One rasteriser per thread keeps its buffers from frame to frame.
-    static thread_local KvLmRasterizer r;
-    r.begin(frame);
-    // Light: the view's default light by its type, in eye space. 0 OneLight: a head light from
-    // the upper left; 1 TwoLights: that light with a fill light, which lifts the faces turned
-    // away (more ambient, less direct); 2 BackLight: a light at the viewer's back, along the view;
-    // 3 UserDefined: the view's direction. The intensity scales the direct part; off leaves
-    // the ambient part alone. The light colour tints the direct part, the ambient colour the
-    // ambient part relative to its default (25, 25, 25).
+    return cam;
+}
+
+// The view's default light by its type, in eye space. 0 OneLight: a head light from the upper
+// left; 1 TwoLights: that light with a fill light, which lifts the faces turned away (more
+// ambient, less direct); 2 BackLight: a light at the viewer's back, along the view; 3
+// UserDefined: the view's direction. The intensity scales the direct part; off leaves the
+// ambient part alone. The light colour tints the direct part, the ambient colour the ambient
+// part relative to its default (25, 25, 25).
+void setViewLight(KvLmRasterizer& r, const KvLmGsViewPtr& view, const Camera& cam) {
     KvLmDefaultLighting light = view->getDefaultLighting();
     double dir[3] = {-0.3, 0.45, 0.84};
     float ambient = 0.3f, direct = 0.7f;
@@ -1172,18 +1152,19 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     }
     float intensity = float(std::clamp(light.m_intensity, 0.0, 2.0));
     r.setLight(dir, ambient, light.m_on ? direct * intensity : 0.0f);
-    {
-        float ambientTint[3] = {1, 1, 1}, directTint[3] = {1, 1, 1};
-        uint8_t c[3];
-        if (light.m_color.getColor(c[0], c[1], c[2]))
-            for (int k = 0; k < 3; ++k)
-                directTint[k] = float(c[k]) / 255.0f;
-        if (light.m_ambient.getColor(c[0], c[1], c[2]))
-            for (int k = 0; k < 3; ++k)
-                ambientTint[k] = float(c[k]) / kDefaultAmbientLevel;
-        r.setLightColors(ambientTint, directTint);
-    }
-    r.setCamera(rowMajor(cam.worldToClip), rowMajor(cam.worldToEye));
+    float ambientTint[3] = {1, 1, 1}, directTint[3] = {1, 1, 1};
+    uint8_t c[3];
+    if (light.m_color.getColor(c[0], c[1], c[2]))
+        for (int k = 0; k < 3; ++k)
+            directTint[k] = float(c[k]) / 255.0f;
+    if (light.m_ambient.getColor(c[0], c[1], c[2]))
+        for (int k = 0; k < 3; ++k)
+            ambientTint[k] = float(c[k]) / kDefaultAmbientLevel;
+    r.setLightColors(ambientTint, directTint);
+}
+
+// The view's valid cutting planes, four coefficients each.
+std::vector<double> cuttingPlanesOf(const KvLmGsViewPtr& view) {
     std::vector<double> planes;
     for (int32_t i = 0; i < view->numCuttingPlanes(); ++i) {
         KvGePlane p;
@@ -1193,33 +1174,29 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
             planes.insert(planes.end(), {a, b, c, d});
         }
     }
-    r.setClipPlanes(planes.data(), int(planes.size() / 4));
+    return planes;
+}
 
+// The walk of a request: its models and entities, records and highlights.
+Walk walkOf(const DrawRequest& req) {
     Walk walk;
-    walk.view = view;
-    walk.viewId = view->getId();
-    walk.sceneSize = sceneSizeOf(view);
+    walk.view = req.view;
+    walk.viewId = req.view->getId();
+    walk.sceneSize = sceneSizeOf(req.view);
     walk.onlyModel = req.onlyModel;
     walk.picks = req.picks;
     walk.simplify = req.simplify && !req.pick;
     walk.entityFilter = req.entityFilter;
     if (!req.pick)
         walk.highlights = highlightsOf(walk.viewId);
-    uint32_t bg = req.device.isNull() ? 0 : req.device->getBackgroundColor();
-    // Geometry without a colour contrasts with the background.
-    uint32_t lum = (bg & 0xFF) * 3 + ((bg >> 8) & 0xFF) * 6 + ((bg >> 16) & 0xFF);
-    walk.defaultColor = lum > 1280 ? 0xFF404040u : 0xFFC8C8C8u;
+    walk.defaultColor =
+        defaultColorOver(req.device.isNull() ? 0 : req.device->getBackgroundColor());
+    return walk;
+}
 
-    const int mode = drawingMode(view);
-    RasterSink sink(r, mode, req.pick);
-    const int scale = std::max(req.pixelScale, 1);
-    sink.pixelScale = float(scale);
-    sink.worldToClip = cam.worldToClip;
-    if (req.pick) {
-        sink.pickWidth = frame.width();
-        sink.pickHeight = frame.height();
-        sink.pickRecords = req.picks;
-    }
+// The sink's looks and options from the device and the view: the highlight styles, back faces
+// culled, sub-item highlights, the section fill (with `planes`) and the fixed frame rate.
+void setUpSink(RasterSink& sink, const DrawRequest& req, const Walk& walk, int mode, bool planes) {
     if (!req.device.isNull() && !walk.highlights.empty()) {
         const bool twoD = mode <= 1;
         sink.look = lookOf(req.device->getHighlightStyle(), twoD);
@@ -1232,61 +1209,96 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     }
     bool fillOn = false;
     uint32_t fill = 0;
-    view->getSectionFill(fillOn, fill);
-    sink.sectionFill = fillOn && !planes.empty() && !req.pick;
+    req.view->getSectionFill(fillOn, fill);
+    sink.sectionFill = fillOn && planes && !req.pick;
     sink.fillColor = fill | 0xFF000000u;
     bool hatchOn = false;
     int32_t hatch = -1;
     uint32_t hatchColor = 0;
-    view->getSectionFillPattern(hatchOn, hatch, hatchColor);
+    req.view->getSectionFillPattern(hatchOn, hatch, hatchColor);
     sink.fillHatch = hatchOn ? hatch : -1;
     sink.fillHatchColor = hatchColor | 0xFF000000u;
-    {
-        State& st = State::instance();
-        std::lock_guard<std::mutex> lock(st.mutex());
-        ViewState* vs = st.findView(walk.viewId.serial());
-        sink.fixedRate = !req.pick && vs && vs->fixedFrameRate;
-    }
+    const bool fixedRate = withViewState(
+        walk.viewId.serial(), [](const ViewState* vs) { return vs && vs->fixedFrameRate; });
+    sink.fixedRate = !req.pick && fixedRate;
+}
+
+// The passes of a frame: the opaque one, then for the screen the transparent one and the one
+// of highlights on top of depth.
+void walkPasses(Walk& walk, RasterSink& sink, bool pick) {
     sink.transparentPass = false;
     walkView(walk, sink);
-    if (!req.pick) {
-        sink.transparentPass = true;
+    if (pick)
+        return;
+    sink.transparentPass = true;
+    walkView(walk, sink);
+    if (!walk.highlights.empty() && sink.anyOnTop()) {
+        sink.topPass = true;
         walkView(walk, sink);
-        if (!walk.highlights.empty() && sink.anyOnTop()) {
-            sink.topPass = true;
-            walkView(walk, sink);
-        }
     }
-    if (!req.pick) {
-        bool axes = false, cube = false;
-        {
-            State& st = State::instance();
-            std::lock_guard<std::mutex> lock(st.mutex());
-            if (ViewState* vs = st.findView(walk.viewId.serial())) {
-                axes = vs->axes;
-                cube = vs->viewCube;
-            }
-        }
-        if ((axes || cube) && req.regionWidth == 0)
-            drawDecorations(r, cam, req.width, req.height, scale, axes, cube);
-        if (view->getBorderVisible() && req.regionWidth == 0) {
-            // The border runs along the outermost screen pixels of the view.
-            const double* id = rowMajor(KvGeMatrix3d::kIdentity);
-            r.setCamera(id, id);
-            r.setModelTransform(id);
-            r.setClipPlanes(nullptr, 0);
-            const float ex = 1.0f - float(scale) / float(req.width);
-            const float ey = 1.0f - float(scale) / float(req.height);
-            const float box[12] = {-ex, -ey, -1, ex, -ey, -1, ex, ey, -1, -ex, ey, -1};
-            KvLmRasterStyle bs;
-            uint8_t cr = 0, cg = 0, cb = 0;
-            view->getBorderColor().getColor(cr, cg, cb);
-            bs.color = kvLmRasterRgba(cr, cg, cb);
-            bs.lineWidth = float(std::clamp(view->getBorderWidth(), 1, 16) * scale);
-            bs.depthTest = false;
-            r.drawPolyline(bs, box, 4, true);
-        }
+}
+
+// The border along the outermost screen pixels of the view.
+void drawBorder(KvLmRasterizer& r, const KvLmGsViewPtr& view, int width, int height, int scale) {
+    const double* id = rowMajor(KvGeMatrix3d::kIdentity);
+    r.setCamera(id, id);
+    r.setModelTransform(id);
+    r.setClipPlanes(nullptr, 0);
+    const float ex = 1.0f - float(scale) / float(width);
+    const float ey = 1.0f - float(scale) / float(height);
+    const float box[12] = {-ex, -ey, -1, ex, -ey, -1, ex, ey, -1, -ex, ey, -1};
+    KvLmRasterStyle bs;
+    uint8_t cr = 0, cg = 0, cb = 0;
+    view->getBorderColor().getColor(cr, cg, cb);
+    bs.color = kvLmRasterRgba(cr, cg, cb);
+    bs.lineWidth = float(std::clamp(view->getBorderWidth(), 1, 16) * scale);
+    bs.depthTest = false;
+    r.drawPolyline(bs, box, 4, true);
+}
+
+// What a screen frame draws over the scene: the axes and the view cube, and the border; none of
+// them in a frame of a region.
+void drawOverlays(KvLmRasterizer& r, const DrawRequest& req, const Camera& cam, int scale,
+                  uint64_t viewSerial) {
+    const auto [axes, cube] = withViewState(viewSerial, [](const ViewState* vs) {
+        return vs ? std::pair(vs->axes, vs->viewCube) : std::pair(false, false);
+    });
+    if ((axes || cube) && req.regionWidth == 0)
+        drawDecorations(r, cam, req.width, req.height, scale, axes, cube);
+    if (req.view->getBorderVisible() && req.regionWidth == 0)
+        drawBorder(r, req.view, req.width, req.height, scale);
+}
+
+} // namespace
+
+void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
+    const KvLmGsViewPtr& view = req.view;
+    if (view.isNull() || req.width <= 0 || req.height <= 0)
+        return;
+    const Camera cam = requestCamera(req);
+    // One rasteriser per thread keeps its buffers from frame to frame.
+    static thread_local KvLmRasterizer r;
+    r.begin(frame);
+    setViewLight(r, view, cam);
+    r.setCamera(rowMajor(cam.worldToClip), rowMajor(cam.worldToEye));
+    const std::vector<double> planes = cuttingPlanesOf(view);
+    r.setClipPlanes(planes.data(), int(planes.size() / 4));
+
+    Walk walk = walkOf(req);
+    const int mode = drawingMode(view);
+    RasterSink sink(r, mode, req.pick);
+    const int scale = std::max(req.pixelScale, 1);
+    sink.pixelScale = float(scale);
+    sink.worldToClip = cam.worldToClip;
+    if (req.pick) {
+        sink.pickWidth = frame.width();
+        sink.pickHeight = frame.height();
+        sink.pickRecords = req.picks;
     }
+    setUpSink(sink, req, walk, mode, !planes.empty());
+    walkPasses(walk, sink, req.pick);
+    if (!req.pick)
+        drawOverlays(r, req, cam, scale, walk.viewId.serial());
     r.finish();
 }
 

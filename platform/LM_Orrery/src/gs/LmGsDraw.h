@@ -15,6 +15,13 @@ namespace LmGs {
 
 /// What a view frame is drawn for.
 struct DrawRequest {
+    /// View v of device d (may be null), drawn w x h pixels.
+    DrawRequest(const KvLmGsViewPtr& v, const KvLmGsDevicePtr& d, int w, int h)
+        : view(v)
+        , device(d)
+        , width(w)
+        , height(h) {}
+
     KvLmGsViewPtr view;
     KvLmGsDevicePtr device;    ///< may be null (options then take their defaults)
     int width = 0, height = 0; ///< the view's pixel size

@@ -107,13 +107,19 @@ void PrimTree::buildOverBoxes(const std::vector<double>& boxes) {
 
 bool clipRangeOf(const KvGeMatrix3d& m, const PrimTree::Node& nd, double& x0, double& x1,
                  double& y0, double& y1) {
+    const double lo[3] = {nd.lo[0], nd.lo[1], nd.lo[2]}, hi[3] = {nd.hi[0], nd.hi[1], nd.hi[2]};
+    return clipRangeOf(m, lo, hi, 1e-12, x0, x1, y0, y1);
+}
+
+bool clipRangeOf(const KvGeMatrix3d& m, const double lo[3], const double hi[3], double minW,
+                 double& x0, double& x1, double& y0, double& y1) {
     const auto& e = m.entry;
     x0 = y0 = 1e300, x1 = y1 = -1e300;
     for (int c = 0; c < 8; ++c) {
-        const double p[3] = {(c & 1) ? nd.hi[0] : nd.lo[0], (c & 2) ? nd.hi[1] : nd.lo[1],
-                             (c & 4) ? nd.hi[2] : nd.lo[2]};
+        const double p[3] = {(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1],
+                             (c & 4) ? hi[2] : lo[2]};
         const double w = e[3][0] * p[0] + e[3][1] * p[1] + e[3][2] * p[2] + e[3][3];
-        if (!(w > 1e-12))
+        if (!(w > minW))
             return false;
         const double x = (e[0][0] * p[0] + e[0][1] * p[1] + e[0][2] * p[2] + e[0][3]) / w;
         const double y = (e[1][0] * p[0] + e[1][1] * p[1] + e[1][2] * p[2] + e[1][3]) / w;

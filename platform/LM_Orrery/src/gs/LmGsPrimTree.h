@@ -82,5 +82,8 @@ private:
 /// coordinates to clip); false when a corner lies behind the eye (w not positive).
 bool clipRangeOf(const KvGeMatrix3d& m, const PrimTree::Node& nd, double& x0, double& x1,
                  double& y0, double& y1);
+/// The same over the corners of the box lo .. hi; false when a corner has w <= minW.
+bool clipRangeOf(const KvGeMatrix3d& m, const double lo[3], const double hi[3], double minW,
+                 double& x0, double& x1, double& y0, double& y1);
 
 } // namespace LmGs

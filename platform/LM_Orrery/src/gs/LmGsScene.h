@@ -119,7 +119,20 @@ struct ImageQuad {
     double origin[3], u[3], v[3];
     int width = 0, height = 0;
     std::shared_ptr<std::vector<uint32_t>> pixels;
+    /// Its corners as floats, xyz each: the origin, then along u, then along u and v, then
+    /// along v.
+    void corners(float out[12]) const {
+        for (int k = 0; k < 3; ++k) {
+            out[k] = float(origin[k]);
+            out[3 + k] = float(origin[k] + u[k]);
+            out[6 + k] = float(origin[k] + u[k] + v[k]);
+            out[9 + k] = float(origin[k] + v[k]);
+        }
+    }
 };
+
+/// The outline of four corners as segments (pairs of corner indices) for Sink::lines.
+inline constexpr uint32_t kQuadOutline[8] = {0, 1, 1, 2, 2, 3, 3, 0};
 
 class Sink {
 public:
@@ -229,6 +242,18 @@ int drawingMode(const KvLmGsViewPtr& view);
 
 /// The view's highlighted items (a snapshot) and the highlight state store.
 std::vector<HighlightRecord> highlightsOf(const KvLmGsViewId& view);
+
+/// Whether a background colour (R in the low byte) is light: what is drawn over it in a colour
+/// of its own is dark.
+inline bool isLightBackground(uint32_t background) {
+    return (background & 0xFF) * 3 + ((background >> 8) & 0xFF) * 6 + ((background >> 16) & 0xFF) >
+           1280;
+}
+
+/// The colour of geometry without one over a background: it contrasts with it.
+inline uint32_t defaultColorOver(uint32_t background) {
+    return isLightBackground(background) ? 0xFF404040u : 0xFFC8C8C8u;
+}
 
 /// RGBA (R low byte) of a 0x00BBGGRR colour.
 inline uint32_t rgbaOf(uint32_t bgr) {

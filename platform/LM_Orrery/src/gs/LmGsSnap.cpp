@@ -26,45 +26,6 @@ constexpr uint32_t bit(int m) {
     return 1u << m;
 }
 
-uint32_t modesOf(int32_t kind) {
-    switch (kind) {
-    case kPolyline:
-        return bit(0) | bit(1) | bit(2) | bit(4);
-    case kCircle:
-    case kEllipse:
-        return bit(1) | bit(2) | bit(3);
-    case kCircleWedge:
-    case kCircularArc:
-    case kEllipticArc:
-        return bit(0) | bit(2) | bit(3);
-    case kPolygon:
-    case kBox:
-        return bit(0) | bit(2) | bit(3) | bit(4);
-    case kShell:
-    case kMesh:
-    case kColoredShape:
-        return bit(0) | bit(2) | bit(4);
-    case kSphere:
-    case kCylinder:
-        return bit(2) | bit(3);
-    case kNurbs:
-    case kInfiniteLine:
-        return bit(0) | bit(2);
-    case kPointCloud:
-    case kRcsPointCloud:
-        return bit(0);
-    default:
-        return 0;
-    }
-}
-
-V3 apply(const KvGeMatrix3d& m, const V3& p) {
-    const auto& e = m.entry;
-    return {e[0][0] * p.x + e[0][1] * p.y + e[0][2] * p.z + e[0][3],
-            e[1][0] * p.x + e[1][1] * p.y + e[1][2] * p.z + e[1][3],
-            e[2][0] * p.x + e[2][1] * p.y + e[2][2] * p.z + e[2][3]};
-}
-
 /// The stored points of a key, as floats about a base point or as doubles.
 struct Points {
     const K::Float3* f = nullptr;
@@ -537,7 +498,7 @@ void sortIntoCells(CloudCells& c, const K::Float3& f) {
     c.start.push_back(uint32_t(n));
 }
 
-void pointCloud(Nearest& best, const K::Node& g) {
+void pointCloud(Nearest& best, const K::Node& g, int32_t) {
     const Points pts(g, K::kPoints);
     if (!pts.f || pts.size() < CloudCells::kFrom) {
         for (size_t i = 0; i < pts.size(); ++i)
@@ -625,6 +586,67 @@ void infiniteLine(Nearest& best, const K::Node& g, int32_t mode) {
     best.offerLine(a, b - a, ea, eb - ea, ray);
 }
 
+void circle(Nearest& best, const K::Node& g, int32_t mode) {
+    V3 u, v;
+    basis(V3(g.getVector(K::kNormal, {0, 0, 1})), u, v);
+    const double r = g.getDouble(K::kRadius);
+    conic(best, V3(g.getPoint(K::kCenter)), u * r, v * r, 0, 2 * kPi, true, mode);
+}
+
+void ellipse(Nearest& best, const K::Node& g, int32_t mode) {
+    const V3 c(g.getPoint(K::kCenter));
+    double a0 = 0, a1 = 2 * kPi;
+    if (g.subKind == kEllipticArc) {
+        a0 = g.getDouble(K::kStartParam, 0.0);
+        a1 = g.getDouble(K::kEndParam, 2 * kPi);
+        if (a1 < a0)
+            a1 += 2 * kPi;
+    }
+    conic(best, c, V3(g.getPoint(K::kMajor)) - c, V3(g.getPoint(K::kMinor)) - c, a0, a1,
+          g.subKind == kEllipse, mode);
+}
+
+void shell(Nearest& best, const K::Node& g, int32_t mode) {
+    if (!treeFaceList(best, g, mode))
+        faceList(best, g, mode);
+}
+
+// The kinds snapPoint snaps to: the modes each supports (bit m for mode m) and the search of
+// its points.
+struct SnapKind {
+    int32_t kind;
+    uint32_t modes;
+    void (*snap)(Nearest& best, const K::Node& g, int32_t mode);
+};
+
+constexpr SnapKind kSnapKinds[] = {
+    {kPolyline, bit(0) | bit(1) | bit(2) | bit(4), polyline},
+    {kCircle, bit(1) | bit(2) | bit(3), circle},
+    {kEllipse, bit(1) | bit(2) | bit(3), ellipse},
+    {kCircleWedge, bit(0) | bit(2) | bit(3), arc},
+    {kCircularArc, bit(0) | bit(2) | bit(3), arc},
+    {kEllipticArc, bit(0) | bit(2) | bit(3), ellipse},
+    {kPolygon, bit(0) | bit(2) | bit(3) | bit(4), polygon},
+    {kBox, bit(0) | bit(2) | bit(3) | bit(4), solid},
+    {kShell, bit(0) | bit(2) | bit(4), shell},
+    {kMesh, bit(0) | bit(2) | bit(4), mesh},
+    {kColoredShape, bit(0) | bit(2) | bit(4), faceList},
+    {kSphere, bit(2) | bit(3), solid},
+    {kCylinder, bit(2) | bit(3), solid},
+    {kNurbs, bit(0) | bit(2), nurbs},
+    {kInfiniteLine, bit(0) | bit(2), infiniteLine},
+    {kPointCloud, bit(0), pointCloud},
+    {kRcsPointCloud, bit(0), pointCloud},
+};
+
+// The row of a kind, null for a kind snapPoint does not snap to.
+const SnapKind* snapKindOf(int32_t kind) {
+    for (const SnapKind& k : kSnapKinds)
+        if (k.kind == kind)
+            return &k;
+    return nullptr;
+}
+
 } // namespace
 
 std::shared_ptr<const CloudCells> cloudCells(const K::Node& g, const K::Float3& f) {
@@ -652,7 +674,8 @@ std::shared_ptr<const CloudCells> cloudCells(const K::Node& g, const K::Float3& 
 }
 
 bool snapSupports(int32_t kind, int32_t mode) {
-    return mode >= 0 && mode <= 4 && (modesOf(kind) & bit(mode)) != 0;
+    const SnapKind* k = snapKindOf(kind);
+    return mode >= 0 && mode <= 4 && k && (k->modes & bit(mode)) != 0;
 }
 
 bool snapPoint(const LmStore::Node& g, int32_t mode, const KvGePoint3d& pick,
@@ -665,66 +688,7 @@ bool snapPoint(const LmStore::Node& g, int32_t mode, const KvGePoint3d& pick,
     if (transform)
         toWorld = *transform * toWorld;
     Nearest best(toWorld, viewing * toWorld, apply(viewing, V3(pick)));
-    switch (g.subKind) {
-    case kPolyline:
-        polyline(best, g, mode);
-        break;
-    case kPolygon:
-        polygon(best, g, mode);
-        break;
-    case kCircle: {
-        V3 u, v;
-        basis(V3(g.getVector(K::kNormal, {0, 0, 1})), u, v);
-        const double r = g.getDouble(K::kRadius);
-        conic(best, V3(g.getPoint(K::kCenter)), u * r, v * r, 0, 2 * kPi, true, mode);
-        break;
-    }
-    case kCircleWedge:
-    case kCircularArc:
-        arc(best, g, mode);
-        break;
-    case kEllipse:
-    case kEllipticArc: {
-        const V3 c(g.getPoint(K::kCenter));
-        double a0 = 0, a1 = 2 * kPi;
-        if (g.subKind == kEllipticArc) {
-            a0 = g.getDouble(K::kStartParam, 0.0);
-            a1 = g.getDouble(K::kEndParam, 2 * kPi);
-            if (a1 < a0)
-                a1 += 2 * kPi;
-        }
-        conic(best, c, V3(g.getPoint(K::kMajor)) - c, V3(g.getPoint(K::kMinor)) - c, a0, a1,
-              g.subKind == kEllipse, mode);
-        break;
-    }
-    case kShell:
-        if (!treeFaceList(best, g, mode))
-            faceList(best, g, mode);
-        break;
-    case kColoredShape:
-        faceList(best, g, mode);
-        break;
-    case kMesh:
-        mesh(best, g, mode);
-        break;
-    case kSphere:
-    case kCylinder:
-    case kBox:
-        solid(best, g, mode);
-        break;
-    case kNurbs:
-        nurbs(best, g, mode);
-        break;
-    case kInfiniteLine:
-        infiniteLine(best, g, mode);
-        break;
-    case kPointCloud:
-    case kRcsPointCloud:
-        pointCloud(best, g);
-        break;
-    default:
-        break;
-    }
+    snapKindOf(g.subKind)->snap(best, g, mode);
     return best.emit(out);
 }
 

@@ -59,6 +59,27 @@ private:
     std::unordered_map<uint64_t, ViewState> m_views;
 };
 
+/// f(store) under the store's lock; returns what f returns.
+template <class F>
+auto withState(F&& f) {
+    State& st = State::instance();
+    std::lock_guard<std::mutex> lock(st.mutex());
+    return f(st);
+}
+
+/// f(state) with the state of view `serial` (null when it has none), under the store's lock;
+/// returns what f returns.
+template <class F>
+auto withViewState(uint64_t serial, F&& f) {
+    return withState([&](State& st) { return f(st.findView(serial)); });
+}
+
+/// The same for the state of device `serial`.
+template <class F>
+auto withDeviceState(uint64_t serial, F&& f) {
+    return withState([&](State& st) { return f(st.findDevice(serial)); });
+}
+
 /// Puts an RGBA frame into an X11 window (the native handle a device was set up on). False when
 /// no X display is reachable or the window is not an X window.
 bool presentToX11Window(int64_t window, const KvLmGsImage& frame);

@@ -78,6 +78,14 @@ struct V3 {
     bool finite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 };
 
+/// The point p under m (its affine part).
+inline V3 apply(const KvGeMatrix3d& m, const V3& p) {
+    const auto& e = m.entry;
+    return {e[0][0] * p.x + e[0][1] * p.y + e[0][2] * p.z + e[0][3],
+            e[1][0] * p.x + e[1][1] * p.y + e[1][2] * p.z + e[1][3],
+            e[2][0] * p.x + e[2][1] * p.y + e[2][2] * p.z + e[2][3]};
+}
+
 /// Two unit vectors perpendicular to n (and to each other).
 void basis(const V3& n, V3& u, V3& v);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace LmGs {
 
@@ -176,102 +177,125 @@ void walkSubInsert(Walker& walker, Item& it) {
         walker.entity(iter.current(), inner);
 }
 
-void drawPolyline(Walker& walker, Item& it) {
-    Tess t;
-    KvLmPolylineDataPtr d = it.gid.openAsPolyline();
+// How what a kind tessellated goes to the sink.
+enum class Drawn {
+    kNothing,     ///< the kind drew what it draws itself, or there is nothing to draw
+    kLines,       ///< its edges as lines
+    kFaces,       ///< as faces
+    kAsSinkDraws, ///< as faces when the sink draws faces, else its edges as lines
+};
+
+using Id = KvLmGeometryDataId;
+
+// The item's data opened by `Open`: an opener of the geometry's id, or a function of the item.
+template <auto Open>
+auto openData(const Item& it) {
+    if constexpr (std::is_member_function_pointer_v<decltype(Open)>)
+        return (it.gid.*Open)(nullptr);
+    else
+        return Open(it);
+}
+
+// The handler of a kind drawn from its data: opens it with `Open` and, when it is there, has
+// `Draw` draw it or tessellate it into t, which goes to the sink as Draw says.
+template <auto Open, auto Draw>
+void drawKind(Walker& walker, Item& it) {
+    const auto d = openData<Open>(it);
     if (d.isNull())
         return;
-    std::vector<V3> pts;
-    for (const auto& q : d->getPoints())
-        pts.push_back(V3(q));
+    Tess t;
+    const Drawn drawn = Draw(walker, it, d, t);
+    if (drawn != Drawn::kNothing)
+        walker.emit(it, t, drawn == Drawn::kLines || (drawn == Drawn::kAsSinkDraws && !it.faces));
+}
+
+// A geometry's points as tessellation points.
+std::vector<V3> pointsOf(const std::vector<KvGePoint3d>& points) {
+    std::vector<V3> out;
+    for (const auto& q : points)
+        out.push_back(V3(q));
+    return out;
+}
+
+// The closed outline of the points, filled from the point c when the geometry is filled.
+Drawn closedOutline(const Item& it, Tess& t, const std::vector<V3>& pts, const V3& c) {
+    polylineInto(t, pts, true);
+    if (!it.g->getFilled())
+        return Drawn::kLines;
+    fillFromCentre(t, c, uint32_t(pts.size()));
+    return Drawn::kFaces;
+}
+
+Drawn drawPolyline(Walker& walker, const Item& it, const KvLmPolylineDataPtr& d, Tess& t) {
+    const std::vector<V3> pts = pointsOf(d->getPoints());
     if (pts.size() == 1) {
         float p[3] = {0, 0, 0};
         KvGeMatrix3d mm = translatedBy(it.matrix, pts[0].x, pts[0].y, pts[0].z);
         walker.sink().points(it.attr, mm, p, 1, nullptr, std::max(it.attr.lineWidth, 3.0f));
-        return;
+        return Drawn::kNothing;
     }
     polylineInto(t, pts, false);
-    walker.emit(it, t, true);
+    return Drawn::kLines;
 }
 
-void drawPolygon(Walker& walker, Item& it) {
-    Tess t;
-    KvLmPolygonDataPtr d = it.gid.openAsPolygon();
-    if (d.isNull())
-        return;
-    std::vector<V3> pts;
-    for (const auto& q : d->getPoints())
-        pts.push_back(V3(q));
+Drawn drawPolygon(Walker&, const Item& it, const KvLmPolygonDataPtr& d, Tess& t) {
+    const std::vector<V3> pts = pointsOf(d->getPoints());
     polylineInto(t, pts, true);
-    if (it.g->getFilled() && pts.size() >= 3) {
-        fanInto(t, 0, uint32_t(pts.size()), 0);
-        t.lit = false;
-        walker.emit(it, t, false);
-    } else {
-        walker.emit(it, t, true);
-    }
+    if (!it.g->getFilled() || pts.size() < 3)
+        return Drawn::kLines;
+    fanInto(t, 0, uint32_t(pts.size()), 0);
+    t.lit = false;
+    return Drawn::kFaces;
 }
 
-void drawCircle(Walker& walker, Item& it) {
-    Tess t;
-    KvLmCircleDataPtr d = it.gid.openAsCircle();
-    if (d.isNull())
-        return;
+Drawn drawCircle(Walker&, const Item& it, const KvLmCircleDataPtr& d, Tess& t) {
     V3 u, v;
     basis(V3(d->getNormal()), u, v);
     double r = d->getRadius();
     V3 c0(d->getCenter());
     std::vector<V3> pts = arcPoints(c0, u * r, v * r, 0, 2 * kPi);
     pts.pop_back();
-    polylineInto(t, pts, true);
-    if (it.g->getFilled()) {
-        fillFromCentre(t, c0, uint32_t(pts.size()));
-        walker.emit(it, t, false);
-    } else {
-        walker.emit(it, t, true);
-    }
+    return closedOutline(it, t, pts, c0);
 }
 
-void drawCircleArc(Walker& walker, Item& it) {
-    Tess t;
-    KvLmCircleArcDataPtr d = it.kind == KvLmGeometryType::kCircularArc
-                                 ? it.gid.openAsCircleArc()
-                                 : KvLmCircleArcDataPtr(it.gid.openAsCircleWedge());
-    if (d.isNull())
-        return;
+// Arcs and wedges of circles, read through the arc's interface.
+KvLmCircleArcDataPtr openCircleArc(const Item& it) {
+    return it.kind == KvLmGeometryType::kCircularArc
+               ? it.gid.openAsCircleArc()
+               : KvLmCircleArcDataPtr(it.gid.openAsCircleWedge());
+}
+
+Drawn drawCircleArc(Walker&, const Item& it, const KvLmCircleArcDataPtr& d, Tess& t) {
     V3 c0, u, v;
     double r, sweep;
     V3 s(d->getStart()), mid(d->getMiddle()), en(d->getEnd());
     if (!circleThrough(s, mid, en, c0, u, v, r, sweep)) {
         polylineInto(t, {s, mid, en}, false);
-        walker.emit(it, t, true);
-        return;
+        return Drawn::kLines;
     }
     std::vector<V3> pts = arcPoints(c0, u * r, v * r, 0, sweep);
-    if (it.kind == KvLmGeometryType::kCircleWedge) {
-        pts.push_back(c0);
-        polylineInto(t, pts, true);
-        if (it.g->getFilled()) {
-            const uint32_t centre = uint32_t(pts.size() - 1);
-            for (uint32_t i = 0; i + 1 < centre; ++i)
-                t.tri(centre, i, i + 1, 0);
-            t.lit = false;
-            walker.emit(it, t, false);
-            return;
-        }
-    } else {
+    if (it.kind != KvLmGeometryType::kCircleWedge) {
         polylineInto(t, pts, false);
+        return Drawn::kLines;
     }
-    walker.emit(it, t, true);
+    pts.push_back(c0);
+    polylineInto(t, pts, true);
+    if (!it.g->getFilled())
+        return Drawn::kLines;
+    const uint32_t centre = uint32_t(pts.size() - 1);
+    for (uint32_t i = 0; i + 1 < centre; ++i)
+        t.tri(centre, i, i + 1, 0);
+    t.lit = false;
+    return Drawn::kFaces;
 }
 
-void drawEllipse(Walker& walker, Item& it) {
-    Tess t;
-    KvLmEllipseDataPtr d = it.kind == KvLmGeometryType::kEllipse
-                               ? it.gid.openAsEllipse()
-                               : KvLmEllipseDataPtr(it.gid.openAsEllipticArc());
-    if (d.isNull())
-        return;
+// Ellipses and elliptic arcs, read through the ellipse's interface.
+KvLmEllipseDataPtr openEllipse(const Item& it) {
+    return it.kind == KvLmGeometryType::kEllipse ? it.gid.openAsEllipse()
+                                                 : KvLmEllipseDataPtr(it.gid.openAsEllipticArc());
+}
+
+Drawn drawEllipse(Walker&, const Item& it, const KvLmEllipseDataPtr& d, Tess& t) {
     V3 c0(d->getCenter());
     V3 u = V3(d->getMajorPoint()) - c0, v = V3(d->getMinorPoint()) - c0;
     double a0 = 0, a1 = 2 * kPi;
@@ -283,16 +307,12 @@ void drawEllipse(Walker& walker, Item& it) {
             a1 += 2 * kPi;
     }
     std::vector<V3> pts = arcPoints(c0, u, v, a0, a1);
-    bool closed = it.kind == KvLmGeometryType::kEllipse;
-    if (closed)
+    if (it.kind == KvLmGeometryType::kEllipse) {
         pts.pop_back();
-    polylineInto(t, pts, closed);
-    if (closed && it.g->getFilled()) {
-        fillFromCentre(t, c0, uint32_t(pts.size()));
-        walker.emit(it, t, false);
-        return;
+        return closedOutline(it, t, pts, c0);
     }
-    walker.emit(it, t, true);
+    polylineInto(t, pts, false);
+    return Drawn::kLines;
 }
 
 // A text that does not rotate with the scene: its baseline and up direction are the screen's,
@@ -359,10 +379,7 @@ void faceTheScreen(TextRun& run, const KvGeMatrix3d& eyeToWorld, const KvGeMatri
     run.yDir[0] = y.x, run.yDir[1] = y.y, run.yDir[2] = y.z;
 }
 
-void drawText(Walker& walker, Item& it) {
-    KvLmTextDataPtr d = it.gid.openAsText();
-    if (d.isNull())
-        return;
+Drawn drawText(Walker& walker, const Item& it, const KvLmTextDataPtr& d, Tess&) {
     TextRun run;
     const KvString s = d->getString();
     run.text.assign(s.c_str(), s.length());
@@ -402,15 +419,12 @@ void drawText(Walker& walker, Item& it) {
     if (d->getNonRotatable() && walker.walk().view)
         faceTheScreen(run, walker.walk().view->eyeToWorldMatrix(), it.matrix, alignment);
     walker.sink().text(it.attr, it.matrix, run);
+    return Drawn::kNothing;
 }
 
-void drawShell(Walker& walker, Item& it) {
-    Tess t;
-    KvLmShellDataPtr d = it.gid.openAsShell();
-    if (d.isNull())
-        return;
+Drawn drawShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d, Tess& t) {
     if (fastShell(walker, it, d))
-        return;
+        return Drawn::kNothing;
     std::vector<KvGePoint3d> verts = d->getVertices();
     std::vector<int32_t> fl = d->getFaceList();
     std::vector<KvLmVisibilityDef> fv;
@@ -444,20 +458,16 @@ void drawShell(Walker& walker, Item& it) {
     if (onlyVertices || showVerts) {
         pointsInto(walker, it, verts, nullptr, float(std::max(vsize, 3)));
         if (onlyVertices)
-            return;
+            return Drawn::kNothing;
     }
-    walker.emit(it, t, !it.faces);
+    return Drawn::kAsSinkDraws;
 }
 
-void drawMesh(Walker& walker, Item& it) {
-    Tess t;
-    KvLmMeshDataPtr d = it.gid.openAsMesh();
-    if (d.isNull())
-        return;
+Drawn drawMesh(Walker&, const Item& it, const KvLmMeshDataPtr& d, Tess& t) {
     int32_t rows = d->numRows(), cols = d->numColumns();
     std::vector<KvGePoint3d> verts = d->getVertices();
     if (rows < 1 || cols < 1 || size_t(rows) * size_t(cols) != verts.size())
-        return;
+        return Drawn::kNothing;
     for (const auto& q : verts)
         t.add(q);
     uint32_t face = 0;
@@ -482,87 +492,58 @@ void drawMesh(Walker& walker, Item& it) {
         }
     }
     t.lit = !d->getDisableLighting();
-    walker.emit(it, t, !it.faces);
+    return Drawn::kAsSinkDraws;
 }
 
-void drawColoredShape(Walker& walker, Item& it) {
-    Tess t;
-    KvLmColoredShapeDataPtr d = it.gid.openAsColoredShape();
-    if (d.isNull())
-        return;
+Drawn drawColoredShape(Walker&, const Item& it, const KvLmColoredShapeDataPtr& d, Tess& t) {
     std::vector<KvGePoint3d> verts = d->getVertices();
     faceListInto(t, verts, d->getFaceList(), it.faces, it.edges, nullptr);
     std::vector<KvLmRGBColorDef> vc = d->getVertexColors();
     if (vc.size() == verts.size())
         vertexColorsInto(t, vc, it.attr.color);
     t.lit = false;
-    walker.emit(it, t, !it.faces);
+    return Drawn::kAsSinkDraws;
 }
 
-void drawSphere(Walker& walker, Item& it) {
-    Tess t;
-    KvLmSphereDataPtr d = it.gid.openAsSphere();
-    if (d.isNull())
-        return;
+Drawn drawSphere(Walker&, const Item&, const KvLmSphereDataPtr& d, Tess& t) {
     KvGeVector3d axis, meridian;
     d->getBasis(axis, meridian);
     sphereInto(t, V3(d->getCenter()), d->getRadius(), V3(axis), V3(meridian), 0);
-    walker.emit(it, t, !it.faces);
+    return Drawn::kAsSinkDraws;
 }
 
-void drawCylinder(Walker& walker, Item& it) {
-    Tess t;
-    KvLmCylinderDataPtr d = it.gid.openAsCylinder();
-    if (d.isNull())
-        return;
-    std::vector<V3> pts;
-    for (const auto& q : d->getPoints())
-        pts.push_back(V3(q));
-    revolutionInto(t, pts, d->getRadii(), d->getCaps(), 0);
-    walker.emit(it, t, !it.faces);
+Drawn drawCylinder(Walker&, const Item&, const KvLmCylinderDataPtr& d, Tess& t) {
+    revolutionInto(t, pointsOf(d->getPoints()), d->getRadii(), d->getCaps(), 0);
+    return Drawn::kAsSinkDraws;
 }
 
-void drawBox(Walker& walker, Item& it) {
-    Tess t;
-    KvLmBoxDataPtr d = it.gid.openAsBox();
-    if (d.isNull())
-        return;
+Drawn drawBox(Walker&, const Item&, const KvLmBoxDataPtr& d, Tess& t) {
     boxInto(t, V3(d->getCenter()), d->getLength(), d->getWidth(), d->getHeight(),
             V3(d->getBaseNormal()), V3(d->getLengthDirection()));
-    walker.emit(it, t, !it.faces);
+    return Drawn::kAsSinkDraws;
 }
 
-void drawNurbs(Walker& walker, Item& it) {
-    Tess t;
-    KvLmNurbsDataPtr d = it.gid.openAsNurbs();
-    if (d.isNull())
-        return;
+Drawn drawNurbs(Walker&, const Item&, const KvLmNurbsDataPtr& d, Tess& t) {
     polylineInto(t,
                  nurbsPoints(d->getDegree(), d->getControlPoints(), d->getWeights(), d->getKnots(),
                              d->getStartParam(), d->getEndParam()),
                  false);
-    walker.emit(it, t, true);
+    return Drawn::kLines;
 }
 
-void drawInfiniteLine(Walker& walker, Item& it) {
-    Tess t;
-    KvLmInfiniteLineDataPtr d = it.gid.openAsInfiniteLine();
-    if (d.isNull())
-        return;
+Drawn drawInfiniteLine(Walker& walker, const Item&, const KvLmInfiniteLineDataPtr& d, Tess& t) {
     V3 p0(d->getFirstPoint()), p1(d->getSecondPoint());
     V3 dir = (p1 - p0).unit();
     if (dir.len() == 0)
-        return;
+        return Drawn::kNothing;
     double far = walker.walk().sceneSize * 100.0;
     V3 s = d->getLineType() == 1 ? p0 - dir * far : p0;
     polylineInto(t, {s, p0 + dir * far}, false);
-    walker.emit(it, t, true);
+    return Drawn::kLines;
 }
 
-void drawGrid(Walker& walker, Item& it) {
-    KvLmGridDataPtr d = it.gid.openAsGrid();
-    if (d.isNull())
-        return;
+// A grid's major lines into `major`; its minor lines go to the sink first, in their colour.
+Drawn drawGrid(Walker& walker, const Item& it, const KvLmGridDataPtr& d, Tess& major) {
     GridShape g;
     g.origin = V3(d->getOrigin());
     // With an axis point at the origin the grid draws with the step it chose.
@@ -602,7 +583,7 @@ void drawGrid(Walker& walker, Item& it) {
         if (std::isfinite(pixel) && pixel > 0.0)
             g.minSpacing = pixel * side;
     }
-    Tess major, minor;
+    Tess minor;
     gridInto(g, major, minor);
     uint8_t r = 0, gr = 0, b = 0;
     if (!minor.edges.empty() && minorColor.getColor(r, gr, b)) {
@@ -610,33 +591,42 @@ void drawGrid(Walker& walker, Item& it) {
         minorItem.attr.color = 0xFF000000u | r | uint32_t(gr) << 8 | uint32_t(b) << 16;
         walker.emit(minorItem, minor, true);
     }
-    walker.emit(it, major, true);
+    return Drawn::kLines;
 }
 
-void drawPointCloud(Walker& walker, Item& it) {
+// Clouds of both kinds, read through the cloud's interface.
+KvLmPointCloudDataPtr openPointCloud(const Item& it) {
     KvLmPointCloudDataPtr d = it.gid.openAsPointCloud();
     if (d.isNull())
         d = KvLmPointCloudDataPtr(it.gid.openAsRcsPointCloud());
-    if (d.isNull())
+    return d;
+}
+
+// A stored cloud's floats, drawn as they are relative to their base point (with its cells for a
+// sink that cuts big clouds to what it needs).
+void drawStoredCloud(Walker& walker, const Item& it, const LmStore::Node& n,
+                     const KvLmPointCloudDataPtr& d) {
+    const LmStore::Float3* f = n.get<LmStore::Float3>(LmStore::kPoints);
+    if (!f || f->count() == 0 || f->count() > 0x3FFFFFFFu)
         return;
+    const std::vector<int32_t>* c = n.get<std::vector<int32_t>>(LmStore::kPointColors);
+    const bool colors = c && c->size() == f->count();
+    const KvGeMatrix3d m = translatedBy(it.matrix, f->base[0], f->base[1], f->base[2]);
+    const uint32_t* rgba = colors ? reinterpret_cast<const uint32_t*>(c->data()) : nullptr;
+    const float size = float(std::max(d->getPointSize(), 1));
+    if (walker.sink().wantsTrees() && f->count() >= CloudCells::kFrom) {
+        const std::shared_ptr<const CloudCells> cells = cloudCells(n, *f);
+        walker.sink().cloud(it.attr, m, it.matrix, f->xyz.data(), uint32_t(f->count()), rgba, size,
+                            *cells);
+    } else {
+        walker.sink().points(it.attr, m, f->xyz.data(), uint32_t(f->count()), rgba, size);
+    }
+}
+
+Drawn drawPointCloud(Walker& walker, const Item& it, const KvLmPointCloudDataPtr& d, Tess&) {
     if (const LmStore::Node* n = LmStore::findNode(it.gid.serial(), LmStore::Kind::kGeometry)) {
-        // The stored floats are drawn as they are, relative to their base point.
-        const LmStore::Float3* f = n->get<LmStore::Float3>(LmStore::kPoints);
-        if (f && f->count() > 0 && f->count() <= 0x3FFFFFFFu) {
-            const std::vector<int32_t>* c = n->get<std::vector<int32_t>>(LmStore::kPointColors);
-            const bool colors = c && c->size() == f->count();
-            const KvGeMatrix3d m = translatedBy(it.matrix, f->base[0], f->base[1], f->base[2]);
-            const uint32_t* rgba = colors ? reinterpret_cast<const uint32_t*>(c->data()) : nullptr;
-            const float size = float(std::max(d->getPointSize(), 1));
-            if (walker.sink().wantsTrees() && f->count() >= CloudCells::kFrom) {
-                const std::shared_ptr<const CloudCells> cells = cloudCells(*n, *f);
-                walker.sink().cloud(it.attr, m, it.matrix, f->xyz.data(), uint32_t(f->count()),
-                                    rgba, size, *cells);
-            } else {
-                walker.sink().points(it.attr, m, f->xyz.data(), uint32_t(f->count()), rgba, size);
-            }
-        }
-        return;
+        drawStoredCloud(walker, it, *n, d);
+        return Drawn::kNothing;
     }
     std::vector<KvGePoint3d> pts = d->getPoints();
     std::vector<uint32_t> colors;
@@ -647,12 +637,41 @@ void drawPointCloud(Walker& walker, Item& it) {
     }
     pointsInto(walker, it, pts, colors.size() == pts.size() ? colors.data() : nullptr,
                float(std::max(d->getPointSize(), 1)));
+    return Drawn::kNothing;
 }
 
-void drawRasterImage(Walker& walker, Item& it) {
-    KvLmRasterImageDataPtr d = it.gid.openAsRasterImage();
-    if (d.isNull())
+// The picture of a raster image as RGBA rows from the top, into the quad; none for a format or
+// size it does not take.
+void picturePixels(const KvLmRasterImagePtr& img, ImageQuad& q) {
+    KvGeVector2d size = img->getSize();
+    int w = int(size.x), h = int(size.y);
+    std::vector<uint8_t> px = img->getPixelData();
+    int fmt = img->getPixelFormat();
+    int bpp = (fmt == 1 || fmt == 3) ? 4 : (fmt == 4 ? 2 : 3);
+    size_t stride = (size_t(w) * bpp + 3) & ~size_t(3);
+    if (!(w > 0 && h > 0 && w <= 16384 && h <= 16384 && fmt != 4 &&
+          px.size() >= stride * size_t(h)))
         return;
+    q.width = w;
+    q.height = h;
+    q.pixels = std::make_shared<std::vector<uint32_t>>(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        // Rows are stored bottom-up unless inverted.
+        int src = img->isInverted() ? y : h - 1 - y;
+        const uint8_t* row = px.data() + stride * size_t(src);
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = row + size_t(x) * bpp;
+            uint8_t r = p[0], gg = p[1], b = p[2];
+            if (fmt == 2 || fmt == 3)
+                std::swap(r, b);
+            uint8_t al = bpp == 4 ? p[3] : 255;
+            (*q.pixels)[size_t(y) * w + x] =
+                r | uint32_t(gg) << 8 | uint32_t(b) << 16 | uint32_t(al) << 24;
+        }
+    }
+}
+
+Drawn drawRasterImage(Walker& walker, const Item& it, const KvLmRasterImageDataPtr& d, Tess&) {
     ImageQuad q;
     KvGePoint3d o;
     KvGeVector3d u, v;
@@ -660,36 +679,10 @@ void drawRasterImage(Walker& walker, Item& it) {
     q.origin[0] = o.x, q.origin[1] = o.y, q.origin[2] = o.z;
     q.u[0] = u.x, q.u[1] = u.y, q.u[2] = u.z;
     q.v[0] = v.x, q.v[1] = v.y, q.v[2] = v.z;
-    KvLmRasterImagePtr img = d->getImage().openObject();
-    if (!img.isNull()) {
-        KvGeVector2d size = img->getSize();
-        int w = int(size.x), h = int(size.y);
-        std::vector<uint8_t> px = img->getPixelData();
-        int fmt = img->getPixelFormat();
-        int bpp = (fmt == 1 || fmt == 3) ? 4 : (fmt == 4 ? 2 : 3);
-        size_t stride = (size_t(w) * bpp + 3) & ~size_t(3);
-        if (w > 0 && h > 0 && w <= 16384 && h <= 16384 && fmt != 4 &&
-            px.size() >= stride * size_t(h)) {
-            q.width = w;
-            q.height = h;
-            q.pixels = std::make_shared<std::vector<uint32_t>>(size_t(w) * h);
-            for (int y = 0; y < h; ++y) {
-                // Rows are stored bottom-up unless inverted.
-                int src = img->isInverted() ? y : h - 1 - y;
-                const uint8_t* row = px.data() + stride * size_t(src);
-                for (int x = 0; x < w; ++x) {
-                    const uint8_t* p = row + size_t(x) * bpp;
-                    uint8_t r = p[0], gg = p[1], b = p[2];
-                    if (fmt == 2 || fmt == 3)
-                        std::swap(r, b);
-                    uint8_t al = bpp == 4 ? p[3] : 255;
-                    (*q.pixels)[size_t(y) * w + x] =
-                        r | uint32_t(gg) << 8 | uint32_t(b) << 16 | uint32_t(al) << 24;
-                }
-            }
-        }
-    }
+    if (KvLmRasterImagePtr img = d->getImage().openObject(); !img.isNull())
+        picturePixels(img, q);
     walker.sink().image(it.attr, it.matrix, q);
+    return Drawn::kNothing;
 }
 
 void shellSelectable(const KvLmGeometryDataId& gid, bool& faces, bool& edges) {
@@ -720,29 +713,29 @@ struct KindRow {
 // One row per geometry kind, in kind order. Breps and progressive meshes draw nothing yet.
 constexpr KindRow kKinds[] = {
     {T::kUndefinied, {}},
-    {T::kPolyline, {drawPolyline, KvLm::kPolylines}},
-    {T::kCircle, {drawCircle, KvLm::kPolylines}},
-    {T::kCircleWedge, {drawCircleArc, KvLm::kPolylines}},
-    {T::kCircularArc, {drawCircleArc, KvLm::kPolylines}},
-    {T::kEllipse, {drawEllipse, KvLm::kPolylines}},
-    {T::kEllipticArc, {drawEllipse, KvLm::kPolylines}},
-    {T::kPolygon, {drawPolygon, KvLm::kPolylines}},
-    {T::kText, {drawText, KvLm::kText}},
-    {T::kShell, {drawShell, KvLm::kFaces, false, shellSelectable}},
-    {T::kSphere, {drawSphere, KvLm::kFaces}},
-    {T::kCylinder, {drawCylinder, KvLm::kFaces}},
+    {T::kPolyline, {drawKind<&Id::openAsPolyline, drawPolyline>, KvLm::kPolylines}},
+    {T::kCircle, {drawKind<&Id::openAsCircle, drawCircle>, KvLm::kPolylines}},
+    {T::kCircleWedge, {drawKind<openCircleArc, drawCircleArc>, KvLm::kPolylines}},
+    {T::kCircularArc, {drawKind<openCircleArc, drawCircleArc>, KvLm::kPolylines}},
+    {T::kEllipse, {drawKind<openEllipse, drawEllipse>, KvLm::kPolylines}},
+    {T::kEllipticArc, {drawKind<openEllipse, drawEllipse>, KvLm::kPolylines}},
+    {T::kPolygon, {drawKind<&Id::openAsPolygon, drawPolygon>, KvLm::kPolylines}},
+    {T::kText, {drawKind<&Id::openAsText, drawText>, KvLm::kText}},
+    {T::kShell, {drawKind<&Id::openAsShell, drawShell>, KvLm::kFaces, false, shellSelectable}},
+    {T::kSphere, {drawKind<&Id::openAsSphere, drawSphere>, KvLm::kFaces}},
+    {T::kCylinder, {drawKind<&Id::openAsCylinder, drawCylinder>, KvLm::kFaces}},
     {T::kSubInsert, {walkSubInsert, KvLm::kPolylines, true}},
     {T::kSubEntity, {walkSubEntity, KvLm::kPolylines, true}},
-    {T::kNurbs, {drawNurbs, KvLm::kPolylines}},
-    {T::kRasterImage, {drawRasterImage, KvLm::kPolylines}},
-    {T::kInfiniteLine, {drawInfiniteLine, KvLm::kPolylines}},
-    {T::kMesh, {drawMesh, KvLm::kFaces, false, meshSelectable}},
-    {T::kPointCloud, {drawPointCloud, KvLm::kVertices}},
-    {T::kGrid, {drawGrid, KvLm::kPolylines}},
-    {T::kColoredShape, {drawColoredShape, KvLm::kFaces}},
-    {T::kBox, {drawBox, KvLm::kFaces}},
+    {T::kNurbs, {drawKind<&Id::openAsNurbs, drawNurbs>, KvLm::kPolylines}},
+    {T::kRasterImage, {drawKind<&Id::openAsRasterImage, drawRasterImage>, KvLm::kPolylines}},
+    {T::kInfiniteLine, {drawKind<&Id::openAsInfiniteLine, drawInfiniteLine>, KvLm::kPolylines}},
+    {T::kMesh, {drawKind<&Id::openAsMesh, drawMesh>, KvLm::kFaces, false, meshSelectable}},
+    {T::kPointCloud, {drawKind<openPointCloud, drawPointCloud>, KvLm::kVertices}},
+    {T::kGrid, {drawKind<&Id::openAsGrid, drawGrid>, KvLm::kPolylines}},
+    {T::kColoredShape, {drawKind<&Id::openAsColoredShape, drawColoredShape>, KvLm::kFaces}},
+    {T::kBox, {drawKind<&Id::openAsBox, drawBox>, KvLm::kFaces}},
     {T::kBrep, {nullptr, KvLm::kPolylines}},
-    {T::kRcsPointCloud, {drawPointCloud, KvLm::kVertices}},
+    {T::kRcsPointCloud, {drawKind<openPointCloud, drawPointCloud>, KvLm::kVertices}},
     {T::kProgressiveMesh, {nullptr, KvLm::kPolylines}},
 };
 

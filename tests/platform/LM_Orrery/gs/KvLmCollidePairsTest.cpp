@@ -47,17 +47,19 @@ KvLmBlockId newBlock(const KvLmDatabasePtr& d) {
     return d->createBlock(KvString::fromUtf8("Block" + std::to_string(++count)));
 }
 
-// A plain entity named `name` holding one unit box at x.
+// The objects of top-level entities p and q (also the sets' entities), named at level 2 by p2
+// and q2.
+Objects objectsOf(const KvLmEntityId& p, const KvLmEntityId& q, const KvLmSubItemPath& p2,
+                  const KvLmSubItemPath& q2) {
+    return {KvLmSubItemPath({p}, {}), KvLmSubItemPath({q}, {}), p2, q2, p, q};
+}
+
+// P, a unit box at the origin, and Q, one at (xq, yq, zq).
 Objects twoBoxes(const KvLmModelPtr& m, double xq, double yq = 0, double zq = 0) {
     KvLmEntityId p = m->appendEntity(u"P"), q = m->appendEntity(u"Q");
     const KvLmGeometryDataId gp = unitBox(p.openObject(1), 0);
     const KvLmGeometryDataId gq = unitBox(q.openObject(1), xq, yq, zq);
-    return {KvLmSubItemPath({p}, {}),
-            KvLmSubItemPath({q}, {}),
-            KvLmSubItemPath({p}, {gp}),
-            KvLmSubItemPath({q}, {gq}),
-            p,
-            q};
+    return objectsOf(p, q, KvLmSubItemPath({p}, {gp}), KvLmSubItemPath({q}, {gq}));
 }
 
 // P, a unit box at x = 1.3, and Q, a unit box at the origin placed by a scaling of 10 along y.
@@ -68,12 +70,95 @@ Objects stretchedApart(const KvLmModelPtr& m) {
     KvGeMatrix3d stretch;
     stretch.entry[1][1] = 10;
     q.openObject(1)->setModelingMatrix(stretch);
-    return {KvLmSubItemPath({p}, {}),
-            KvLmSubItemPath({q}, {}),
-            KvLmSubItemPath({p}, {gp}),
-            KvLmSubItemPath({q}, {gq}),
-            p,
-            q};
+    return objectsOf(p, q, KvLmSubItemPath({p}, {gp}), KvLmSubItemPath({q}, {gq}));
+}
+
+// P, a unit box at the origin, and a reference to a block of one unit box about its own
+// centre's x and y, placed at (x, 0.5, 0) and turned by 45 degrees about z.
+Objects turnedInsertBeside(const KvLmDatabasePtr& d, const KvLmModelPtr& m, double x) {
+    KvLmBlockId block = newBlock(d);
+    KvLmEntityId inner = block.openObject(1)->appendEntity(u"Cell");
+    const auto gi = unitBox(inner.openObject(1), -0.5, -0.5, 0);
+    KvLmEntityId p = m->appendEntity(u"P");
+    const auto gp = unitBox(p.openObject(1), 0);
+    KvLmEntityId ref = m->appendInsert(u"Ref", block);
+    KvLmInsertPtr ins = ref.openObjectAsInsert(1);
+    ins->setPosition(KvGePoint3d(x, 0.5, 0));
+    ins->setRotation(M_PI / 4);
+    return objectsOf(p, ref, KvLmSubItemPath({p}, {gp}), KvLmSubItemPath({ref, inner}, {gi}));
+}
+
+// A fixture case of BoxAndMeshFixturesAtBothLevelsWithAndWithoutDistances: the objects it
+// builds, the collision type and tolerance it is run with, whether they meet, and their minimum
+// distance.
+struct FixtureCase {
+    const char* name;
+    Build build;
+    int32_t type;
+    double tolerance;
+    bool meet;
+    double distance;
+};
+
+std::vector<FixtureCase> fixtureCases() {
+    return {
+        {"touching", [](auto&, auto& m) { return twoBoxes(m, 1); }, 0, 0, true, 0},
+        {"touching at a corner", [](auto&, auto& m) { return twoBoxes(m, 1, 1, 1); }, 0, 0, true,
+         0},
+        {"overlapping", [](auto&, auto& m) { return twoBoxes(m, 0.5, 0.25, 0.1); }, 0, 0, true, 0},
+        {"apart by 0.5", [](auto&, auto& m) { return twoBoxes(m, 1.5); }, 0, 0, false, 0.5},
+        {"apart by 0.5, clearance 0.4", [](auto&, auto& m) { return twoBoxes(m, 1.5); }, 1, 0.4,
+         false, 0.5},
+        {"apart by 0.5, clearance 0.6", [](auto&, auto& m) { return twoBoxes(m, 1.5); }, 1, 0.6,
+         true, 0.5},
+        {"apart diagonally, clearance 1", [](auto&, auto& m) { return twoBoxes(m, 1.5, 1.5, 0); },
+         1, 1, true, std::sqrt(0.5)},
+        {"one box inside another",
+         [](auto&, auto& m) {
+             KvLmEntityId p = m->appendEntity(u"Outer"), q = m->appendEntity(u"Inner");
+             const auto gp = boxShell(p.openObject(1), -5, -5, -5, 10, 10, 10);
+             const auto gq = unitBox(q.openObject(1), 1, 1, 1);
+             return objectsOf(p, q, KvLmSubItemPath({p}, {gp}), KvLmSubItemPath({q}, {gq}));
+         },
+         0, 0, true, 0},
+        // A unit box turned by 45 degrees about z: its corner reaches 1.5 - sqrt(0.5) along x
+        // from its centre at x = 1.5 + 0.5, so it overlaps the box at 0..1.
+        {"a rotated insert reaching the box",
+         [](auto& d, auto& m) { return turnedInsertBeside(d, m, 1.6); }, 1, 0, true, 0},
+        {"a rotated insert just apart",
+         [](auto& d, auto& m) { return turnedInsertBeside(d, m, 1.0 + std::sqrt(0.5) + 0.25); }, 1,
+         0.3, true, 0.25},
+        {"nested block references",
+         [](auto& d, auto& m) {
+             KvLmBlockId leaf = newBlock(d);
+             KvLmEntityId cell = leaf.openObject(1)->appendEntity(u"Cell");
+             const auto gc = unitBox(cell.openObject(1), 0);
+             KvLmBlockId outer = newBlock(d);
+             KvLmEntityId mid = outer.openObject(1)->appendInsert(u"Mid", leaf);
+             mid.openObjectAsInsert(1)->setPosition(KvGePoint3d(0.5, 0, 0));
+             KvLmEntityId ref = m->appendInsert(u"Ref", outer);
+             ref.openObjectAsInsert(1)->setPosition(KvGePoint3d(0.25, 0, 0));
+             KvLmEntityId p = m->appendEntity(u"P");
+             const auto gp = unitBox(p.openObject(1), 0);
+             // The cell stands at 0.75..1.75 and overlaps P.
+             return objectsOf(ref, p, KvLmSubItemPath({ref, mid, cell}, {gc}),
+                              KvLmSubItemPath({p}, {gp}));
+         },
+         0, 0, true, 0},
+        // Q is a unit box stretched ten times along y: 0.3 from P along x, where Q's own
+        // coordinates are not stretched.
+        {"apart by 0.3 from a stretched box, clearance 0.4",
+         [](auto&, auto& m) { return stretchedApart(m); }, 1, 0.4, true, 0.3},
+        {"apart by 0.3 from a stretched box, clearance 0.2",
+         [](auto&, auto& m) { return stretchedApart(m); }, 1, 0.2, false, 0.3},
+        {"a shell shown only as vertices",
+         [](auto&, auto& m) {
+             Objects o = twoBoxes(m, 0.5);
+             o.q2.geometries().front().openAsShell()->setShowOnlyVertices(true);
+             return o;
+         },
+         0, 0, false, 0},
+    };
 }
 
 class CollidePairsTest : public GsFixture {
@@ -111,115 +196,7 @@ protected:
 } // namespace
 
 TEST_F(CollidePairsTest, BoxAndMeshFixturesAtBothLevelsWithAndWithoutDistances) {
-    struct Case {
-        const char* name;
-        Build build;
-        int32_t type;
-        double tolerance;
-        bool meet;
-        double distance; // the minimum distance of the two objects
-    };
-    const std::vector<Case> cases = {
-        {"touching", [](auto&, auto& m) { return twoBoxes(m, 1); }, 0, 0, true, 0},
-        {"touching at a corner", [](auto&, auto& m) { return twoBoxes(m, 1, 1, 1); }, 0, 0, true,
-         0},
-        {"overlapping", [](auto&, auto& m) { return twoBoxes(m, 0.5, 0.25, 0.1); }, 0, 0, true, 0},
-        {"apart by 0.5", [](auto&, auto& m) { return twoBoxes(m, 1.5); }, 0, 0, false, 0.5},
-        {"apart by 0.5, clearance 0.4", [](auto&, auto& m) { return twoBoxes(m, 1.5); }, 1, 0.4,
-         false, 0.5},
-        {"apart by 0.5, clearance 0.6", [](auto&, auto& m) { return twoBoxes(m, 1.5); }, 1, 0.6,
-         true, 0.5},
-        {"apart diagonally, clearance 1", [](auto&, auto& m) { return twoBoxes(m, 1.5, 1.5, 0); },
-         1, 1, true, std::sqrt(0.5)},
-        {"one box inside another",
-         [](auto&, auto& m) {
-             KvLmEntityId p = m->appendEntity(u"Outer"), q = m->appendEntity(u"Inner");
-             const auto gp = boxShell(p.openObject(1), -5, -5, -5, 10, 10, 10);
-             const auto gq = unitBox(q.openObject(1), 1, 1, 1);
-             return Objects{KvLmSubItemPath({p}, {}),
-                            KvLmSubItemPath({q}, {}),
-                            KvLmSubItemPath({p}, {gp}),
-                            KvLmSubItemPath({q}, {gq}),
-                            p,
-                            q};
-         },
-         0, 0, true, 0},
-        {"a rotated insert reaching the box",
-         [](auto& d, auto& m) {
-             // A unit box turned by 45 degrees about z: its corner reaches 1.5 - sqrt(0.5)
-             // along x from its centre at x = 1.5 + 0.5, so it overlaps the box at 0..1.
-             KvLmBlockId block = newBlock(d);
-             KvLmEntityId inner = block.openObject(1)->appendEntity(u"Cell");
-             const auto gi = unitBox(inner.openObject(1), -0.5, -0.5, 0);
-             KvLmEntityId p = m->appendEntity(u"P");
-             const auto gp = unitBox(p.openObject(1), 0);
-             KvLmEntityId ref = m->appendInsert(u"Ref", block);
-             KvLmInsertPtr ins = ref.openObjectAsInsert(1);
-             ins->setPosition(KvGePoint3d(1.6, 0.5, 0));
-             ins->setRotation(M_PI / 4);
-             return Objects{KvLmSubItemPath({p}, {}),
-                            KvLmSubItemPath({ref}, {}),
-                            KvLmSubItemPath({p}, {gp}),
-                            KvLmSubItemPath({ref, inner}, {gi}),
-                            p,
-                            ref};
-         },
-         1, 0, true, 0},
-        {"a rotated insert just apart",
-         [](auto& d, auto& m) {
-             KvLmBlockId block = newBlock(d);
-             KvLmEntityId inner = block.openObject(1)->appendEntity(u"Cell");
-             const auto gi = unitBox(inner.openObject(1), -0.5, -0.5, 0);
-             KvLmEntityId p = m->appendEntity(u"P");
-             const auto gp = unitBox(p.openObject(1), 0);
-             KvLmEntityId ref = m->appendInsert(u"Ref", block);
-             KvLmInsertPtr ins = ref.openObjectAsInsert(1);
-             ins->setPosition(KvGePoint3d(1.0 + std::sqrt(0.5) + 0.25, 0.5, 0));
-             ins->setRotation(M_PI / 4);
-             return Objects{KvLmSubItemPath({p}, {}),
-                            KvLmSubItemPath({ref}, {}),
-                            KvLmSubItemPath({p}, {gp}),
-                            KvLmSubItemPath({ref, inner}, {gi}),
-                            p,
-                            ref};
-         },
-         1, 0.3, true, 0.25},
-        {"nested block references",
-         [](auto& d, auto& m) {
-             KvLmBlockId leaf = newBlock(d);
-             KvLmEntityId cell = leaf.openObject(1)->appendEntity(u"Cell");
-             const auto gc = unitBox(cell.openObject(1), 0);
-             KvLmBlockId outer = newBlock(d);
-             KvLmEntityId mid = outer.openObject(1)->appendInsert(u"Mid", leaf);
-             mid.openObjectAsInsert(1)->setPosition(KvGePoint3d(0.5, 0, 0));
-             KvLmEntityId ref = m->appendInsert(u"Ref", outer);
-             ref.openObjectAsInsert(1)->setPosition(KvGePoint3d(0.25, 0, 0));
-             KvLmEntityId p = m->appendEntity(u"P");
-             const auto gp = unitBox(p.openObject(1), 0);
-             // The cell stands at 0.75..1.75 and overlaps P.
-             return Objects{KvLmSubItemPath({ref}, {}),
-                            KvLmSubItemPath({p}, {}),
-                            KvLmSubItemPath({ref, mid, cell}, {gc}),
-                            KvLmSubItemPath({p}, {gp}),
-                            ref,
-                            p};
-         },
-         0, 0, true, 0},
-        // Q is a unit box stretched ten times along y: 0.3 from P along x, where Q's own
-        // coordinates are not stretched.
-        {"apart by 0.3 from a stretched box, clearance 0.4",
-         [](auto&, auto& m) { return stretchedApart(m); }, 1, 0.4, true, 0.3},
-        {"apart by 0.3 from a stretched box, clearance 0.2",
-         [](auto&, auto& m) { return stretchedApart(m); }, 1, 0.2, false, 0.3},
-        {"a shell shown only as vertices",
-         [](auto&, auto& m) {
-             Objects o = twoBoxes(m, 0.5);
-             o.q2.geometries().front().openAsShell()->setShowOnlyVertices(true);
-             return o;
-         },
-         0, 0, false, 0},
-    };
-    for (const Case& c : cases) {
+    for (const FixtureCase& c : fixtureCases()) {
         for (int32_t level : {0, 2}) {
             for (bool distance : {false, true}) {
                 for (int op = 0; op < 3; ++op) {

@@ -482,6 +482,129 @@ std::vector<std::string> written(const KvLmSelectionSetPtr& s) {
     return out;
 }
 
+// What the states of FramesTakingEntitiesWholeGiveWhatTheWalkGives change in its scene.
+struct WholeScene {
+    std::vector<KvLmEntityId> cells;
+    KvLmEntityId two, insert;
+    KvLmVisualStyleId clear;
+    KvLmModelId turned;
+};
+
+// Cubes of 0.15 at a pitch of 0.38 over the view, shells turned and scaled, a sub-entity with a
+// shell beside a shell of its own, an insert of a block that inserts another (each with
+// transforms), a line, an arc bulging far beyond its three points and a text.
+void addWholeSceneShapes(const KvLmDatabasePtr& d, const KvLmModelId& model, WholeScene& w) {
+    for (int j = 0; j < 10; ++j)
+        for (int i = 0; i < 10; ++i)
+            w.cells.push_back(addCube(model, -1.9 + 0.38 * i, -1.9 + 0.38 * j, -0.5, 0.15));
+    w.two = addCube(model, 0.2, 0.2, 0.5, 0.3);
+    appendCube(w.two.openObject(1), 0.6, 0.1, 0.5, 0.2);
+    w.two.openObject(1)->setModelingMatrix(KvGeMatrix3d::rotation(0.5, KvGeVector3d(0, 0, 1)) *
+                                           KvGeMatrix3d::scaling(0.8, KvGePoint3d(0.4, 0.3, 0)));
+    KvLmEntityId holder = addCube(model, -0.7, 0.9, 0.4, 0.2);
+    appendCube(holder.openObject(1)->appendSubEntity(u"Part").openAsSubEntity(1), -0.4, 0.9, 0.4,
+               0.2);
+    KvLmBlockId inner = d->createBlock(u"Inner");
+    addCube(inner, 0, 0, 0, 0.25);
+    KvLmBlockId outer = d->createBlock(u"Outer");
+    KvLmEntityId nested = outer.openObject(1)->appendInsert(u"Nested", inner);
+    nested.openObjectAsInsert(1)->setPosition(KvGePoint3d(0.4, 0, 0));
+    addCube(outer, 0, 0.4, 0, 0.2);
+    w.insert = model.openObject(1)->appendInsert(u"Insert", outer);
+    KvLmInsertPtr ins = w.insert.openObjectAsInsert(1);
+    ins->setPosition(KvGePoint3d(0.9, -1.2, 0.6));
+    ins->setBlockTransform(KvGeMatrix3d::rotation(0.3, KvGeVector3d(0, 0, 1)));
+    const KvGePoint3d line[2] = {{-1.2, -0.3, 0.7}, {-0.6, -0.1, 0.7}};
+    model.openObject(1)->appendEntity(u"Line").openObject(1)->appendPolyline(2, line);
+    model.openObject(1)->appendEntity(u"Arc").openObject(1)->appendCircularArc(
+        KvGePoint3d(0.5, 1.2, 0.7), KvGePoint3d(0.35, 1.56, 0.7), KvGePoint3d(0.14, 1.05, 0.7));
+    model.openObject(1)->appendEntity(u"Text").openObject(1)->appendText(
+        KvGePoint3d(-1.7, 1.3, 0.7), u"label", 0.15, KvLmTextStyleId());
+}
+
+// Cells on layers (one the view hides, one switched off, one shown; one on a shell only);
+// invisible, explicitly visible, with an invisible shell, transparent, half transparent, bound
+// to another view or to this one, with a style that draws no faces, hidden; shells drawn
+// another way (with face colours, with vertices shown, without faces); and a second model,
+// turned and moved.
+void addWholeSceneLooks(const KvLmDatabasePtr& d, const KvLmGsViewPtr& v, const KvLmModelId& model,
+                        const KvLmGsDeviceId& device, const KvLmGsViewId& view, WholeScene& w) {
+    const std::vector<KvLmEntityId>& cells = w.cells;
+    KvLmLayerId hiddenLayer = d->createLayer(u"Hidden"), offLayer = d->createLayer(u"Off"),
+                shownLayer = d->createLayer(u"Shown");
+    v->hideLayer(hiddenLayer);
+    offLayer.openObject(1)->setVisible(false);
+    cells[11].openObject(1)->setLayer(KvLmLayerDef(hiddenLayer));
+    cells[12].openObject(1)->setLayer(KvLmLayerDef(offLayer));
+    cells[13].openObject(1)->setLayer(KvLmLayerDef(shownLayer));
+    cells[14].openObject()->getGeometriesIterator().current().openObject(nullptr)->setLayer(
+        KvLmLayerDef(hiddenLayer));
+    cells[21].openObject(1)->setVisibility(KvLmVisibilityDef(false));
+    cells[22].openObject(1)->setVisibility(KvLmVisibilityDef(true));
+    cells[23].openObject()->getGeometriesIterator().current().openObject(nullptr)->setVisibility(
+        KvLmVisibilityDef(false));
+    cells[24].openObject(1)->setTransparency(KvLmTransparencyDef(1.0));
+    cells[25].openObject(1)->setTransparency(KvLmTransparencyDef(0.5));
+    KvLmGsViewId otherView = device.openObject(1)->createView(u"Other");
+    cells[26].openObject(1)->setViews({otherView});
+    cells[27].openObject(1)->setViews({view});
+    w.clear = d->createVisualStyle(u"Clear", KvString());
+    w.clear.openObject(1)->setOption(KvLmVisualStyleOption::kFaceOpacity, 0.0);
+    cells[28].openObject(1)->setVisualStyle(w.clear);
+    model.openObject(1)->hide({cells[31]}, false);
+    {
+        KvLmShellDataPtr sh =
+            cells[32].openObject()->getGeometriesIterator().current().openAsShell();
+        sh->setFaceColors({0}, {KvLmColorDef(1, 2, 3)});
+        cells[33].openObject()->getGeometriesIterator().current().openAsShell()->setShowVertices(
+            true, 4);
+        const KvGePoint3d pts[3] = {{1.0, -0.4, 0.2}, {1.2, -0.3, 0.2}, {1.1, -0.2, 0.2}};
+        model.openObject(1)->appendEntity(u"Points").openObject(1)->appendShell(3, pts, 0, nullptr);
+    }
+    w.turned = d->createModel(u"Turned");
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            addCube(w.turned, 0.3 * i, 0.3 * j, 0, 0.2);
+    w.turned.openObject(1)->setModelingMatrix(
+        KvGeMatrix3d::translation(KvGeVector3d(-1.5, -1.6, 1.5)) *
+        KvGeMatrix3d::rotation(0.35, KvGeVector3d(1, 0.2, 0)));
+    v->addModel(w.turned);
+}
+
+// A frame of a window or crossing pick, corner to corner (view pixels).
+struct PickFrame {
+    KvGePoint2d p0, p1;
+};
+
+// The frames' picks at modes 0, 1 and 5 and levels 0 to 3 (and of the model `turned` alone at
+// level 2), with the shortcut and without: the same items; `compared` counts the picks and
+// `found` the items.
+void compareWithTheWalk(const KvLmGsViewId& view, const KvLmModelId& turned, const char* state,
+                        const std::vector<PickFrame>& frames, size_t& compared, size_t& found) {
+    for (const PickFrame& f : frames)
+        for (int32_t mode : {0, 1, 5})
+            for (int32_t level = 0; level <= 3; ++level)
+                for (const KvLmModelId& only : {KvLmModelId(), turned}) {
+                    if (!only.isNull() && level != 2)
+                        continue;
+                    SCOPED_TRACE(testing::Message()
+                                 << state << ": frame " << f.p0.x << "," << f.p0.y << " " << f.p1.x
+                                 << "," << f.p1.y << " mode " << mode << " level " << level
+                                 << (only.isNull() ? "" : " one model"));
+                    KvLmSelectionOptions o;
+                    o.setMode(mode);
+                    o.setLevel(level);
+                    const KvGePoint2d pts[2] = {f.p0, f.p1};
+                    LmGs::setWholeEntityShortcut(false);
+                    const std::vector<std::string> walked =
+                        written(KvLmGsSelector::select(view, 2, pts, o, only));
+                    LmGs::setWholeEntityShortcut(true);
+                    EXPECT_EQ(written(KvLmGsSelector::select(view, 2, pts, o, only)), walked);
+                    ++compared;
+                    found += walked.size();
+                }
+}
+
 } // namespace
 
 // Window and crossing picks take plain entities lying inside the frame without walking them:
@@ -493,115 +616,15 @@ std::vector<std::string> written(const KvLmSelectionSetPtr& s) {
 TEST_F(KvLmGsSelectorTest, FramesTakingEntitiesWholeGiveWhatTheWalkGives) {
     KvLmDatabasePtr d = db.openObject(1);
     KvLmGsViewPtr v = view.openObject(1);
-    // Cubes of 0.15 at a pitch of 0.38 over the view.
-    std::vector<KvLmEntityId> cells;
-    for (int j = 0; j < 10; ++j)
-        for (int i = 0; i < 10; ++i)
-            cells.push_back(addCube(model, -1.9 + 0.38 * i, -1.9 + 0.38 * j, -0.5, 0.15));
-    // Two shells, turned and scaled; a sub-entity with a shell beside a shell of its own.
-    KvLmEntityId two = addCube(model, 0.2, 0.2, 0.5, 0.3);
-    appendCube(two.openObject(1), 0.6, 0.1, 0.5, 0.2);
-    two.openObject(1)->setModelingMatrix(KvGeMatrix3d::rotation(0.5, KvGeVector3d(0, 0, 1)) *
-                                         KvGeMatrix3d::scaling(0.8, KvGePoint3d(0.4, 0.3, 0)));
-    KvLmEntityId holder = addCube(model, -0.7, 0.9, 0.4, 0.2);
-    appendCube(holder.openObject(1)->appendSubEntity(u"Part").openAsSubEntity(1), -0.4, 0.9, 0.4,
-               0.2);
-    // An insert of a block that inserts another, each with transforms.
-    KvLmBlockId inner = d->createBlock(u"Inner");
-    addCube(inner, 0, 0, 0, 0.25);
-    KvLmBlockId outer = d->createBlock(u"Outer");
-    KvLmEntityId nested = outer.openObject(1)->appendInsert(u"Nested", inner);
-    nested.openObjectAsInsert(1)->setPosition(KvGePoint3d(0.4, 0, 0));
-    addCube(outer, 0, 0.4, 0, 0.2);
-    KvLmEntityId insert = model.openObject(1)->appendInsert(u"Insert", outer);
-    KvLmInsertPtr ins = insert.openObjectAsInsert(1);
-    ins->setPosition(KvGePoint3d(0.9, -1.2, 0.6));
-    ins->setBlockTransform(KvGeMatrix3d::rotation(0.3, KvGeVector3d(0, 0, 1)));
-    // A line, an arc bulging far beyond its three points, a text.
-    const KvGePoint3d line[2] = {{-1.2, -0.3, 0.7}, {-0.6, -0.1, 0.7}};
-    model.openObject(1)->appendEntity(u"Line").openObject(1)->appendPolyline(2, line);
-    model.openObject(1)->appendEntity(u"Arc").openObject(1)->appendCircularArc(
-        KvGePoint3d(0.5, 1.2, 0.7), KvGePoint3d(0.35, 1.56, 0.7), KvGePoint3d(0.14, 1.05, 0.7));
-    model.openObject(1)->appendEntity(u"Text").openObject(1)->appendText(
-        KvGePoint3d(-1.7, 1.3, 0.7), u"label", 0.15, KvLmTextStyleId());
-    // Layers: one the view hides, one switched off, one shown; one on a shell only.
-    KvLmLayerId hiddenLayer = d->createLayer(u"Hidden"), offLayer = d->createLayer(u"Off"),
-                shownLayer = d->createLayer(u"Shown");
-    v->hideLayer(hiddenLayer);
-    offLayer.openObject(1)->setVisible(false);
-    cells[11].openObject(1)->setLayer(KvLmLayerDef(hiddenLayer));
-    cells[12].openObject(1)->setLayer(KvLmLayerDef(offLayer));
-    cells[13].openObject(1)->setLayer(KvLmLayerDef(shownLayer));
-    cells[14].openObject()->getGeometriesIterator().current().openObject(nullptr)->setLayer(
-        KvLmLayerDef(hiddenLayer));
-    // Invisible, explicitly visible, with an invisible shell, transparent, half transparent,
-    // bound to another view or to this one, with a style that draws no faces, hidden.
-    cells[21].openObject(1)->setVisibility(KvLmVisibilityDef(false));
-    cells[22].openObject(1)->setVisibility(KvLmVisibilityDef(true));
-    cells[23].openObject()->getGeometriesIterator().current().openObject(nullptr)->setVisibility(
-        KvLmVisibilityDef(false));
-    cells[24].openObject(1)->setTransparency(KvLmTransparencyDef(1.0));
-    cells[25].openObject(1)->setTransparency(KvLmTransparencyDef(0.5));
-    KvLmGsViewId otherView = device.openObject(1)->createView(u"Other");
-    cells[26].openObject(1)->setViews({otherView});
-    cells[27].openObject(1)->setViews({view});
-    KvLmVisualStyleId clear = d->createVisualStyle(u"Clear", KvString());
-    clear.openObject(1)->setOption(KvLmVisualStyleOption::kFaceOpacity, 0.0);
-    cells[28].openObject(1)->setVisualStyle(clear);
-    model.openObject(1)->hide({cells[31]}, false);
-    // Shells drawn another way: with face colours, with vertices shown, without faces.
-    {
-        KvLmShellDataPtr sh =
-            cells[32].openObject()->getGeometriesIterator().current().openAsShell();
-        sh->setFaceColors({0}, {KvLmColorDef(1, 2, 3)});
-        cells[33].openObject()->getGeometriesIterator().current().openAsShell()->setShowVertices(
-            true, 4);
-        const KvGePoint3d pts[3] = {{1.0, -0.4, 0.2}, {1.2, -0.3, 0.2}, {1.1, -0.2, 0.2}};
-        model.openObject(1)->appendEntity(u"Points").openObject(1)->appendShell(3, pts, 0, nullptr);
-    }
-    // A second model turned and moved.
-    KvLmModelId turned = d->createModel(u"Turned");
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-            addCube(turned, 0.3 * i, 0.3 * j, 0, 0.2);
-    turned.openObject(1)->setModelingMatrix(
-        KvGeMatrix3d::translation(KvGeVector3d(-1.5, -1.6, 1.5)) *
-        KvGeMatrix3d::rotation(0.35, KvGeVector3d(1, 0.2, 0)));
-    v->addModel(turned);
-
-    struct Frame {
-        KvGePoint2d p0, p1;
-    };
-    const std::vector<Frame> frames = {
+    WholeScene w;
+    addWholeSceneShapes(d, model, w);
+    addWholeSceneLooks(d, v, model, device, view, w);
+    const std::vector<PickFrame> frames = {
         {{1, 1}, {99, 99}},           {{-60, -40}, {170, 150}}, {{80, 75}, {20, 22}},
         {{23.3, 17.7}, {71.9, 83.1}}, {{10, 49.5}, {90, 50.5}}, {{30, 10}, {30, 90}},
         {{50, 50}, {50, 50}},         {{2, 96}, {6, 99}},       {{120, 10}, {160, 40}},
     };
     size_t compared = 0, found = 0;
-    auto compare = [&](const char* state, const std::vector<Frame>& which) {
-        for (const Frame& f : which)
-            for (int32_t mode : {0, 1, 5})
-                for (int32_t level = 0; level <= 3; ++level)
-                    for (const KvLmModelId& only : {KvLmModelId(), turned}) {
-                        if (!only.isNull() && level != 2)
-                            continue;
-                        SCOPED_TRACE(testing::Message()
-                                     << state << ": frame " << f.p0.x << "," << f.p0.y << " "
-                                     << f.p1.x << "," << f.p1.y << " mode " << mode << " level "
-                                     << level << (only.isNull() ? "" : " one model"));
-                        KvLmSelectionOptions o;
-                        o.setMode(mode);
-                        o.setLevel(level);
-                        const KvGePoint2d pts[2] = {f.p0, f.p1};
-                        LmGs::setWholeEntityShortcut(false);
-                        const std::vector<std::string> walked =
-                            written(KvLmGsSelector::select(view, 2, pts, o, only));
-                        LmGs::setWholeEntityShortcut(true);
-                        EXPECT_EQ(written(KvLmGsSelector::select(view, 2, pts, o, only)), walked);
-                        ++compared;
-                        found += walked.size();
-                    }
-    };
     struct State {
         const char* name;
         std::function<void()> apply;
@@ -612,14 +635,14 @@ TEST_F(KvLmGsSelectorTest, FramesTakingEntitiesWholeGiveWhatTheWalkGives) {
         {"as built", [] {}},
         {"isolated",
          [&] {
-             model.openObject(1)->isolate({cells[40], cells[41], insert, two, a}, false);
+             model.openObject(1)->isolate({w.cells[40], w.cells[41], w.insert, w.two, a}, false);
          }},
         {"unisolated, view style at half opacity",
          [&] {
              model.openObject(1)->unisolate(false);
              v->setVisualStyle(half);
          }},
-        {"view style drawing no faces", [&] { v->setVisualStyle(clear); }},
+        {"view style drawing no faces", [&] { v->setVisualStyle(w.clear); }},
         {"geometries not selectable",
          [&] {
              v->setVisualStyle(KvLmVisualStyleId());
@@ -642,7 +665,7 @@ TEST_F(KvLmGsSelectorTest, FramesTakingEntitiesWholeGiveWhatTheWalkGives) {
     };
     for (const State& st : states) {
         st.apply();
-        compare(st.name, frames);
+        compareWithTheWalk(view, w.turned, st.name, frames, compared, found);
     }
     // Thousands of entities: tested and walked in chunks on several threads.
     v->removeModel(model);
@@ -651,6 +674,7 @@ TEST_F(KvLmGsSelectorTest, FramesTakingEntitiesWholeGiveWhatTheWalkGives) {
         for (int i = 0; i < 72; ++i)
             addCube(dense, -1.95 + 0.054 * i, -1.95 + 0.054 * j, 0, 0.02);
     v->addModel(dense);
-    compare("thousands of entities", {frames[0], frames[3], frames[4]});
+    compareWithTheWalk(view, w.turned, "thousands of entities", {frames[0], frames[3], frames[4]},
+                       compared, found);
     EXPECT_GT(found, compared) << "the frames find things";
 }

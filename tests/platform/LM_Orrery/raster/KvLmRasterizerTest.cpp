@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -57,6 +58,25 @@ int countColor(const KvLmRasterFrame& f, uint32_t color) {
             n += (f.pixel(x, y) & 0xffffff) == (color & 0xffffff);
     return n;
 }
+
+// A rasteriser drawing into a white frame of w x h pixels (with pick buffers when `pick`),
+// begun with the camera clip, eye when given; on a pool of `threads` threads of its own, or on
+// the shared pool (0).
+struct Drawing {
+    Drawing(int w, int h, bool pick = false, unsigned threads = 0, const double* clip = nullptr,
+            const double* eye = nullptr)
+        : pool(threads ? std::make_unique<KvLmRasterThreadPool>(threads) : nullptr)
+        , raster(pool.get())
+        , frame(w, h, pick) {
+        frame.clear(kWhite);
+        raster.begin(frame);
+        if (clip)
+            raster.setCamera(clip, eye);
+    }
+    std::unique_ptr<KvLmRasterThreadPool> pool;
+    KvLmRasterizer raster;
+    KvLmRasterFrame frame;
+};
 
 class RasterFixture : public ::testing::Test {
 protected:
@@ -202,6 +222,9 @@ TEST_F(RasterFixture, BackFacesGetTheSectionColourAndCullingDropsThem) {
 
 namespace {
 
+// A clip plane through the sphere grid below.
+const double kGridCut[4] = {0, 1, 0.3, 0.2};
+
 // A sphere-like grid of many small triangles about (0, 0, -1), radius 2, and the perspective
 // camera of the tests that use it: down -z from z = 1.5 (the grid reaches behind the eye),
 // near 0.5, far 10, 90 degrees.
@@ -248,9 +271,11 @@ struct SphereGrid {
                     clip[r * 4 + c] += proj[r * 4 + k] * eye[k * 4 + c];
         }
     }
-    KvLmRasterMesh mesh(const float* positions) const {
+    /// Its triangles on `positions` (its own or a copy), with the vertex colours when given.
+    KvLmRasterMesh mesh(const float* positions, const uint32_t* vertexColors = nullptr) const {
         KvLmRasterMesh m;
         m.positions = positions;
+        m.vertexColors = vertexColors;
         m.vertexCount = uint32_t(pos.size() / 3);
         m.indices = idx.data();
         m.triangleCount = uint32_t(idx.size() / 3);
@@ -266,25 +291,19 @@ TEST(KvLmRasterizerTest, SameFrameOnOneAndManyThreadsWithPerspectiveAndNearClipp
     const double* clip = g.clip;
     const double* eye = g.eye;
     auto render = [&](unsigned threads) {
-        KvLmRasterThreadPool pool(threads);
-        KvLmRasterizer raster(&pool);
-        KvLmRasterFrame frame(257, 173, true);
-        frame.clear(kWhite);
-        raster.begin(frame);
-        raster.setCamera(clip, eye);
-        const double plane[4] = {0, 1, 0.3, 0.2};
-        raster.setClipPlanes(plane, 1);
+        Drawing d(257, 173, true, threads, clip, eye);
+        d.raster.setClipPlanes(kGridCut, 1);
         KvLmRasterMesh m = g.mesh(pos.data());
         KvLmRasterStyle s = solid(kRed);
         s.shading = KvLmRasterShading::kGouraud;
         s.pickId = 1;
         s.fillBackFaces = true;
-        raster.drawTriangles(s, m);
+        d.raster.drawTriangles(s, m);
         KvLmRasterStyle l = solid(kBlue);
         l.lineWidth = 2;
-        raster.drawPolyline(l, pos.data(), m.vertexCount, false);
-        raster.finish();
-        return std::vector<uint32_t>(frame.color(), frame.color() + 257 * 173);
+        d.raster.drawPolyline(l, pos.data(), m.vertexCount, false);
+        d.raster.finish();
+        return std::vector<uint32_t>(d.frame.color(), d.frame.color() + 257 * 173);
     };
     std::vector<uint32_t> one = render(1);
     std::vector<uint32_t> many = render(8);
@@ -331,16 +350,10 @@ TEST(KvLmRasterizerTest, EdgesDrawnOverTheirTrianglesAsOverACopyOfTheirVertices)
     const std::vector<float> copy = g.pos;
     for (const Case& c : cases) {
         auto render = [&](const float* edgePositions) {
-            KvLmRasterizer raster;
-            KvLmRasterFrame frame(203, 151);
-            frame.clear(kWhite);
-            raster.begin(frame);
-            raster.setCamera(g.clip, g.eye);
-            const double plane[4] = {0, 1, 0.3, 0.2};
-            raster.setClipPlanes(plane, 1);
-            KvLmRasterMesh m = g.mesh(g.pos.data());
-            if (c.vertexColors)
-                m.vertexColors = vertexColors.data();
+            Drawing d(203, 151, false, 0, g.clip, g.eye);
+            d.raster.setClipPlanes(kGridCut, 1);
+            const KvLmRasterMesh m =
+                g.mesh(g.pos.data(), c.vertexColors ? vertexColors.data() : nullptr);
             KvLmRasterStyle f = solid(kRed);
             f.shading = c.shading;
             f.colorWrite = c.faceColors;
@@ -354,19 +367,19 @@ TEST(KvLmRasterizerTest, EdgesDrawnOverTheirTrianglesAsOverACopyOfTheirVertices)
                 front.indices = g.idx.data();
                 KvLmRasterMesh back = m;
                 back.indices = reversed.data();
-                raster.drawTriangles(f, front);
-                raster.drawTriangles(f, back);
+                d.raster.drawTriangles(f, front);
+                d.raster.drawTriangles(f, back);
             } else {
-                raster.drawTriangles(f, m);
+                d.raster.drawTriangles(f, m);
             }
             if (c.moveEdges)
-                raster.setModelTransform(moved);
+                d.raster.setModelTransform(moved);
             KvLmRasterStyle e = solid(c.edgeColor);
             e.depthBias = -1e-4f;
-            raster.drawLines(e, edgePositions, nv, edges.data(), uint32_t(edges.size() / 2),
-                             c.vertexColors ? vertexColors.data() : nullptr);
-            raster.finish();
-            return colorsAndDepths(frame);
+            d.raster.drawLines(e, edgePositions, nv, edges.data(), uint32_t(edges.size() / 2),
+                               c.vertexColors ? vertexColors.data() : nullptr);
+            d.raster.finish();
+            return colorsAndDepths(d.frame);
         };
         const std::vector<uint32_t> shared = render(g.pos.data());
         EXPECT_EQ(shared, render(copy.data())) << c.name;
@@ -438,21 +451,14 @@ TEST(KvLmRasterizerTest, PlainFacesFillAsTheGeneralFill) {
         if (c.faceColors)
             m.triangleColors = colors.data();
         auto render = [&](bool pick) {
-            KvLmRasterizer raster;
-            KvLmRasterFrame frame(c.width, c.height, true);
-            frame.clear(kWhite);
-            raster.begin(frame);
+            Drawing d(c.width, c.height, true);
             KvLmRasterStyle s = solid(kRed);
             s.colorWrite = c.colorWrite;
             s.depthSlopeBias = c.slopeBias;
             s.pickId = pick ? 1 : 0;
-            raster.drawTriangles(s, m);
-            raster.finish();
-            const size_t n = size_t(c.width) * c.height;
-            std::vector<uint32_t> out(frame.color(), frame.color() + n);
-            out.resize(2 * n);
-            std::memcpy(out.data() + n, frame.depth(), 4 * n);
-            return out;
+            d.raster.drawTriangles(s, m);
+            d.raster.finish();
+            return colorsAndDepths(d.frame);
         };
         const std::vector<uint32_t> plain = render(false), general = render(true);
         EXPECT_EQ(plain, general);
@@ -502,13 +508,9 @@ TEST(KvLmRasterizerTest, VerticesTransformedFourAtATimeAsOneByOne) {
     };
     for (const Case& c : cases) {
         auto render = [&](bool plane) {
-            KvLmRasterizer raster;
-            KvLmRasterFrame frame(211, 149);
-            frame.clear(kWhite);
-            raster.begin(frame);
-            raster.setCamera(g.clip, g.eye);
+            Drawing d(211, 149, false, 0, g.clip, g.eye);
             const double keepAll[4] = {0, 0, 0, 1};
-            raster.setClipPlanes(keepAll, plane ? 1 : 0);
+            d.raster.setClipPlanes(keepAll, plane ? 1 : 0);
             KvLmRasterMesh m;
             m.positions = c.positions->data();
             m.vertexCount = nv;
@@ -518,9 +520,9 @@ TEST(KvLmRasterizerTest, VerticesTransformedFourAtATimeAsOneByOne) {
             m.vertexColors = c.vertexColors ? colors.data() : nullptr;
             KvLmRasterStyle s = solid(kvLmRasterRgba(200, 60, 40));
             s.shading = c.shading;
-            raster.drawTriangles(s, m);
-            raster.finish();
-            return std::vector<uint32_t>(frame.color(), frame.color() + 211 * 149);
+            d.raster.drawTriangles(s, m);
+            d.raster.finish();
+            return std::vector<uint32_t>(d.frame.color(), d.frame.color() + 211 * 149);
         };
         const std::vector<uint32_t> fours = render(false);
         EXPECT_EQ(fours, render(true)) << c.name;
@@ -559,10 +561,7 @@ TEST(KvLmRasterizerTest, ManyLinesInABandDrawAsInSmallBatches) {
         const std::vector<uint32_t> quadIdx = {0, 1, 2, 0, 2, 3};
         for (float bias : biases) {
             auto render = [&](uint32_t perBatch) {
-                KvLmRasterizer raster;
-                KvLmRasterFrame frame(160, 64);
-                frame.clear(kWhite);
-                raster.begin(frame);
+                Drawing d(160, 64);
                 KvLmRasterMesh m;
                 m.positions = quad.data();
                 m.vertexCount = 4;
@@ -570,15 +569,15 @@ TEST(KvLmRasterizerTest, ManyLinesInABandDrawAsInSmallBatches) {
                 m.triangleCount = 2;
                 KvLmRasterStyle f = solid(kRed);
                 f.colorWrite = false;
-                raster.drawTriangles(f, m);
+                d.raster.drawTriangles(f, m);
                 KvLmRasterStyle l = solid(kBlue);
                 l.depthBias = bias;
                 const uint32_t n = uint32_t(idx.size() / 2);
                 for (uint32_t s = 0; s < n; s += perBatch)
-                    raster.drawLines(l, pos.data(), uint32_t(pos.size() / 3), idx.data() + 2 * s,
-                                     std::min(perBatch, n - s));
-                raster.finish();
-                return colorsAndDepths(frame);
+                    d.raster.drawLines(l, pos.data(), uint32_t(pos.size() / 3), idx.data() + 2 * s,
+                                       std::min(perBatch, n - s));
+                d.raster.finish();
+                return colorsAndDepths(d.frame);
             };
             const std::vector<uint32_t> one = render(6000);
             EXPECT_EQ(one, render(40)) << slant << " " << bias;
@@ -646,17 +645,10 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
     };
     for (const Case& c : cases) {
         auto render = [&](bool fromBins, unsigned threads) {
-            KvLmRasterThreadPool pool(threads);
-            KvLmRasterizer raster(&pool);
-            KvLmRasterFrame frame(187, 131);
-            frame.clear(kWhite);
-            raster.begin(frame);
-            raster.setCamera(g.clip, g.eye);
-            const double plane[4] = {0, 1, 0.3, 0.2};
-            raster.setClipPlanes(plane, c.planes);
-            KvLmRasterMesh m = g.mesh(g.pos.data());
-            if (c.vertexColors)
-                m.vertexColors = vertexColors.data();
+            Drawing d(187, 131, false, threads, g.clip, g.eye);
+            d.raster.setClipPlanes(kGridCut, c.planes);
+            const KvLmRasterMesh m =
+                g.mesh(g.pos.data(), c.vertexColors ? vertexColors.data() : nullptr);
             KvLmRasterStyle f = solid(kRed);
             f.colorWrite = c.faceColors;
             f.cullBack = c.cullBack;
@@ -669,16 +661,17 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
             e.stipple = c.stipple;
             e.depthWrite = c.depthWrite;
             if (fromBins) {
-                raster.drawTriangleSides(c.faces ? &f : nullptr, m, e,
-                                         c.noSides ? nullptr : owned.data());
+                d.raster.drawTriangleSides(c.faces ? &f : nullptr, m, e,
+                                           c.noSides ? nullptr : owned.data());
             } else {
                 if (c.faces)
-                    raster.drawTriangles(f, m);
+                    d.raster.drawTriangles(f, m);
                 if (!c.noSides)
-                    raster.drawLines(e, g.pos.data(), nv, sides.data(), uint32_t(sides.size() / 2));
+                    d.raster.drawLines(e, g.pos.data(), nv, sides.data(),
+                                       uint32_t(sides.size() / 2));
             }
-            raster.finish();
-            return colorsAndDepths(frame);
+            d.raster.finish();
+            return colorsAndDepths(d.frame);
         };
         const std::vector<uint32_t> lines = render(false, 4);
         EXPECT_EQ(lines, render(true, 4)) << c.name;
@@ -690,6 +683,110 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
             EXPECT_GT(blue, 1000) << c.name;
     }
 }
+
+namespace {
+
+// Triangles of a few pixels (the sides the bins draw a few at a time) strewn over the rows where
+// bands meet and over the edges of a frame of width x height pixels, with sides along the axes,
+// at 45 degrees, of one point, through pixel corners and centres, and every longEvery
+// triangles one of up to 40 pixels (0: none); each owns some of its sides.
+struct StrewnTriangles {
+    std::vector<float> pos; // clip coordinates of the identity camera
+    std::vector<uint32_t> idx;
+    std::vector<uint8_t> owned;
+    std::vector<uint32_t> sides; // the owned sides, as vertex index pairs
+    KvLmRasterMesh mesh() const {
+        KvLmRasterMesh m;
+        m.positions = pos.data();
+        m.vertexCount = uint32_t(pos.size() / 3);
+        m.indices = idx.data();
+        m.triangleCount = uint32_t(idx.size() / 3);
+        return m;
+    }
+};
+
+StrewnTriangles strewnSmallTriangles(int width, int height, int longEvery) {
+    const float w = float(width), h = float(height);
+    uint32_t seed = 7;
+    auto uniform = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1 << 24);
+    };
+    auto pick = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    StrewnTriangles out;
+    std::vector<float>& pos = out.pos;
+    std::vector<uint32_t>& idx = out.idx;
+    std::vector<uint8_t>& owned = out.owned;
+    const int count = 4000;
+    for (int t = 0; t < count; ++t) {
+        // The centre: where bands meet, by an edge of the frame, or anywhere.
+        float cx = uniform(-4, w + 4), cy = uniform(-4, h + 4);
+        switch (pick(5)) {
+        case 0:
+            cy = float(16 * int(pick(uint32_t(h) / 16 + 1))) + uniform(-3, 3);
+            break;
+        case 1:
+            cx = pick(2) ? uniform(-4, 4) : w + uniform(-4, 4);
+            break;
+        case 2:
+            cy = pick(2) ? uniform(-4, 4) : h + uniform(-4, 4);
+            break;
+        case 3: // on pixel corners and centres
+            cx = float(int(cx)) + 0.5f * float(pick(2));
+            cy = float(int(cy)) + 0.5f * float(pick(2));
+            break;
+        default:
+            break;
+        }
+        if (width > 32767 && pick(2))
+            cx = w - uniform(0, 300);
+        const float size = longEvery && t % longEvery == 0 ? uniform(5, 40) : uniform(0, 5);
+        float corner[3][2];
+        for (auto& k : corner) {
+            k[0] = cx + uniform(-size, size);
+            k[1] = cy + uniform(-size, size);
+        }
+        switch (pick(6)) {
+        case 0:
+            corner[1][1] = corner[0][1];
+            break; // along x
+        case 1:
+            corner[1][0] = corner[0][0];
+            break; // along y
+        case 2:    // at 45 degrees
+            corner[1][0] = corner[0][0] + 2.5f;
+            corner[1][1] = corner[0][1] - 2.5f;
+            break;
+        case 3: // one point
+            corner[1][0] = corner[0][0];
+            corner[1][1] = corner[0][1];
+            break;
+        case 4: // whole pixels
+            for (auto& k : corner)
+                k[0] = std::floor(k[0]), k[1] = std::floor(k[1]);
+            break;
+        default:
+            break;
+        }
+        const uint32_t first = uint32_t(pos.size() / 3);
+        for (int k = 0; k < 3; ++k) {
+            pos.insert(pos.end(),
+                       {2 * corner[k][0] / w - 1, 1 - 2 * corner[k][1] / h, uniform(-0.6f, 0.6f)});
+        }
+        idx.insert(idx.end(), {first, first + 1, first + 2});
+        owned.push_back(uint8_t(1 + pick(7)));
+    }
+    for (uint32_t t = 0; t < uint32_t(owned.size()); ++t)
+        for (uint32_t k = 0; k < 3; ++k)
+            if (owned[t] & (1 << k))
+                out.sides.insert(out.sides.end(), {idx[3 * t + k], idx[3 * t + (k + 1) % 3]});
+    return out;
+}
+
+} // namespace
 
 TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
     // Triangles of a few pixels (the sides the bins draw a few at a time) strewn over the rows
@@ -713,94 +810,10 @@ TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const float w = float(c.width), h = float(c.height);
-        uint32_t seed = 7;
-        auto uniform = [&seed](float lo, float hi) {
-            seed = seed * 1664525u + 1013904223u;
-            return lo + (hi - lo) * float(seed >> 8) / float(1 << 24);
-        };
-        auto pick = [&seed](uint32_t n) {
-            seed = seed * 1664525u + 1013904223u;
-            return (seed >> 8) % n;
-        };
-        std::vector<float> pos; // clip coordinates of the identity camera
-        std::vector<uint32_t> idx;
-        std::vector<uint8_t> owned;
-        const int count = 4000;
-        for (int t = 0; t < count; ++t) {
-            // The centre: where bands meet, by an edge of the frame, or anywhere.
-            float cx = uniform(-4, w + 4), cy = uniform(-4, h + 4);
-            switch (pick(5)) {
-            case 0:
-                cy = float(16 * int(pick(uint32_t(h) / 16 + 1))) + uniform(-3, 3);
-                break;
-            case 1:
-                cx = pick(2) ? uniform(-4, 4) : w + uniform(-4, 4);
-                break;
-            case 2:
-                cy = pick(2) ? uniform(-4, 4) : h + uniform(-4, 4);
-                break;
-            case 3: // on pixel corners and centres
-                cx = float(int(cx)) + 0.5f * float(pick(2));
-                cy = float(int(cy)) + 0.5f * float(pick(2));
-                break;
-            default:
-                break;
-            }
-            if (c.width > 32767 && pick(2))
-                cx = w - uniform(0, 300);
-            const float size = c.longEvery && t % c.longEvery == 0 ? uniform(5, 40) : uniform(0, 5);
-            float corner[3][2];
-            for (auto& k : corner) {
-                k[0] = cx + uniform(-size, size);
-                k[1] = cy + uniform(-size, size);
-            }
-            switch (pick(6)) {
-            case 0:
-                corner[1][1] = corner[0][1];
-                break; // along x
-            case 1:
-                corner[1][0] = corner[0][0];
-                break; // along y
-            case 2:    // at 45 degrees
-                corner[1][0] = corner[0][0] + 2.5f;
-                corner[1][1] = corner[0][1] - 2.5f;
-                break;
-            case 3: // one point
-                corner[1][0] = corner[0][0];
-                corner[1][1] = corner[0][1];
-                break;
-            case 4: // whole pixels
-                for (auto& k : corner)
-                    k[0] = std::floor(k[0]), k[1] = std::floor(k[1]);
-                break;
-            default:
-                break;
-            }
-            const uint32_t first = uint32_t(pos.size() / 3);
-            for (int k = 0; k < 3; ++k) {
-                pos.insert(pos.end(), {2 * corner[k][0] / w - 1, 1 - 2 * corner[k][1] / h,
-                                       uniform(-0.6f, 0.6f)});
-            }
-            idx.insert(idx.end(), {first, first + 1, first + 2});
-            owned.push_back(uint8_t(1 + pick(7)));
-        }
-        std::vector<uint32_t> sides;
-        for (uint32_t t = 0; t < uint32_t(owned.size()); ++t)
-            for (uint32_t k = 0; k < 3; ++k)
-                if (owned[t] & (1 << k))
-                    sides.insert(sides.end(), {idx[3 * t + k], idx[3 * t + (k + 1) % 3]});
-        KvLmRasterMesh m;
-        m.positions = pos.data();
-        m.vertexCount = uint32_t(pos.size() / 3);
-        m.indices = idx.data();
-        m.triangleCount = uint32_t(idx.size() / 3);
+        const StrewnTriangles st = strewnSmallTriangles(c.width, c.height, c.longEvery);
+        const KvLmRasterMesh m = st.mesh();
         auto render = [&](bool fromBins, unsigned threads) {
-            KvLmRasterThreadPool pool(threads);
-            KvLmRasterizer raster(&pool);
-            KvLmRasterFrame frame(c.width, c.height);
-            frame.clear(kWhite);
-            raster.begin(frame);
+            Drawing d(c.width, c.height, false, threads);
             KvLmRasterStyle f = solid(kRed);
             f.colorWrite = false;
             f.depthSlopeBias = 1.0f;
@@ -808,15 +821,15 @@ TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
             e.depthBias = -1e-3f;
             e.depthWrite = c.depthWrite;
             if (fromBins) {
-                raster.drawTriangleSides(c.faces ? &f : nullptr, m, e, owned.data());
+                d.raster.drawTriangleSides(c.faces ? &f : nullptr, m, e, st.owned.data());
             } else {
                 if (c.faces)
-                    raster.drawTriangles(f, m);
-                raster.drawLines(e, pos.data(), m.vertexCount, sides.data(),
-                                 uint32_t(sides.size() / 2));
+                    d.raster.drawTriangles(f, m);
+                d.raster.drawLines(e, st.pos.data(), m.vertexCount, st.sides.data(),
+                                   uint32_t(st.sides.size() / 2));
             }
-            raster.finish();
-            return colorsAndDepths(frame);
+            d.raster.finish();
+            return colorsAndDepths(d.frame);
         };
         const std::vector<uint32_t> lines = render(false, 4);
         EXPECT_EQ(lines, render(true, 1));
@@ -855,15 +868,12 @@ TEST(KvLmRasterizerTest, FacesOfADenseMeshFarFromTheOriginHideNoneOfItsOwnSides)
     KvLmRasterStyle e = solid(kBlue);
     e.depthBias = -1e-3f;
     auto render = [&](const KvLmRasterStyle* faces) {
-        KvLmRasterizer raster;
-        KvLmRasterFrame frame(width, height);
-        frame.clear(kWhite);
-        raster.begin(frame);
-        raster.drawTriangleSides(faces, m, e, owned.data());
-        raster.finish();
+        Drawing d(width, height);
+        d.raster.drawTriangleSides(faces, m, e, owned.data());
+        d.raster.finish();
         std::vector<uint8_t> blue(size_t(width) * height);
         for (size_t k = 0; k < blue.size(); ++k)
-            blue[k] = frame.color()[k] == kBlue;
+            blue[k] = d.frame.color()[k] == kBlue;
         return blue;
     };
     const std::vector<uint8_t> alone = render(nullptr);
@@ -904,19 +914,14 @@ TEST(KvLmRasterizerTest, FacesOfDepthAloneFacingAwayGiveTheDepthsOfTheGeneralFil
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
         auto render = [&](bool pick) {
-            KvLmRasterThreadPool pool(threads);
-            KvLmRasterizer raster(&pool);
-            KvLmRasterFrame frame(173, 149, true);
-            frame.clear(kWhite);
-            raster.begin(frame);
-            raster.setCamera(g.clip, g.eye);
+            Drawing d(173, 149, true, threads, g.clip, g.eye);
             KvLmRasterStyle s = solid(kRed);
             s.colorWrite = false;
             s.depthSlopeBias = 1.0f;
             s.pickId = pick ? 1 : 0;
-            raster.drawTriangles(s, g.mesh(g.pos.data()));
-            raster.finish();
-            return colorsAndDepths(frame);
+            d.raster.drawTriangles(s, g.mesh(g.pos.data()));
+            d.raster.finish();
+            return colorsAndDepths(d.frame);
         };
         EXPECT_EQ(render(false), render(true));
     }
