@@ -368,9 +368,10 @@ void countObjWarning(KvLmFilerFeedbackForWarning&) {
 TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
     const std::string good = objParts(11);
     ASSERT_GT(good.size(), size_t(5) << 20);
-    std::string bad = good;
+    std::string bad = good, badNormal = good;
     const size_t late = bad.find("\nf ", bad.size() - 200000);
     bad.replace(late + 1, 2, "f 0 ");
+    badNormal.replace(late + 1, 2, "f 1//99999999 ");
     struct Case {
         const char* name;
         const std::string& text;
@@ -379,7 +380,8 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
     const std::string single = objParts(12, true);
     const Case cases[] = {{"parts", good, true},
                           {"one part", single, true},
-                          {"a bad index late in the file", bad, false}};
+                          {"a bad index late in the file", bad, false},
+                          {"a bad normal index late in the file", badNormal, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = tempPath("threads.obj");
