@@ -1,6 +1,7 @@
-// Parallel welding in three steps: each chunk welds its own corners (a small table that stays in
-// cache); the distinct vertices of all chunks, split by hash into shards, are matched in chunk
-// order to find each one's first use; the first uses, counted in list order, give the indices.
+// Welding in chunks: each chunk welds its own corners on the thread that reads it (a small table
+// that stays in cache, its look-ups started ahead); then, chunk after chunk in list order, its
+// distinct vertices are looked up in the table of all vertices so far, the new ones numbered in
+// their order, and its faces get the numbers, by whichever thread finds the numbering free.
 #include "LmChunkWelder.h"
 
 #include "LmImportCommon.h"
@@ -13,58 +14,49 @@ namespace LmImport {
 
 namespace {
 
-constexpr unsigned kShardBits = 10;
-constexpr size_t kShards = size_t(1) << kShardBits;
-/// In Chunk::owner: the vertex is first used in this chunk. In a table slot: empty.
-constexpr uint32_t kFirst = UINT32_MAX;
+/// In a worker's table slot: empty.
+constexpr uint32_t kNone = UINT32_MAX;
+/// Corners whose table slots are fetched before they are looked up.
+constexpr size_t kAhead = 8;
 
-size_t tableSize(size_t items) {
-    size_t n = 64;
-    while (n < 2 * items)
-        n <<= 1;
-    return n;
-}
-
-uint32_t shardOf(uint64_t hash) {
-    return uint32_t(hash >> (64 - kShardBits));
+[[gnu::always_inline]] inline uint64_t hashOf(const float* p) {
+    return weldHash(weldBits(p[0]), weldBits(p[1]), weldBits(p[2]));
 }
 
 } // namespace
 
-/// What one thread reuses from chunk to chunk, and the arena its chunks' lists live in.
+/// A chunk's distinct vertices by first use (3 words each) and their hashes.
+struct ChunkWelder::Welded {
+    std::vector<uint32_t> keys;
+    std::vector<uint64_t> hashes;
+};
+
+/// The table one thread welds its chunks with, reused from chunk to chunk.
 struct ChunkWelder::Worker {
     struct Slot {
-        Key key;
-        uint32_t index; // kFirst: empty
+        uint32_t a, b, c;
+        uint32_t index; // kNone: empty
     };
-    explicit Worker(size_t arenaBytes)
-        : arena(arenaBytes) {}
-    Arena arena;
     std::vector<Slot> table;
-    std::vector<uint32_t> taken; // slots of `table` in use
-    std::vector<Key> keys;       // the chunk's distinct vertices by first use
-    std::vector<uint32_t> shards;
-    std::vector<uint32_t> cursor;
+    std::vector<uint32_t> taken; // slots in use
 
-    /// Doubles the table and puts the keys back.
-    void grow() {
-        table.assign(std::max<size_t>(table.size() * 2, 4096), Slot{Key{0, 0, 0}, kFirst});
+    /// Doubles the table and puts the chunk's vertices so far back.
+    void grow(const Welded& w) {
+        table.assign(std::max<size_t>(table.size() * 2, 4096), Slot{0, 0, 0, kNone});
         taken.clear();
         const size_t mask = table.size() - 1;
-        for (uint32_t i = 0; i < keys.size(); ++i) {
-            const Key& k = keys[i];
-            size_t j = size_t(weldHash(k.a, k.b, k.c)) & mask;
-            while (table[j].index != kFirst)
+        for (uint32_t i = 0; i < w.hashes.size(); ++i) {
+            size_t j = size_t(w.hashes[i]) & mask;
+            while (table[j].index != kNone)
                 j = (j + 1) & mask;
-            table[j] = Slot{k, i};
+            table[j] = Slot{w.keys[i * 3], w.keys[i * 3 + 1], w.keys[i * 3 + 2], i};
             taken.push_back(uint32_t(j));
         }
     }
 };
 
 ChunkWelder::ChunkWelder(std::vector<size_t> chunkTriangles, bool unify, unsigned workers)
-    : m_unify(unify)
-    , m_chunks(chunkTriangles.size()) {
+    : m_unify(unify) {
     m_first.assign(chunkTriangles.size() + 1, 0);
     for (size_t c = 0; c < chunkTriangles.size(); ++c)
         m_first[c + 1] = m_first[c] + chunkTriangles[c];
@@ -73,19 +65,59 @@ ChunkWelder::ChunkWelder(std::vector<size_t> chunkTriangles, bool unify, unsigne
         resizeLarge(m_xyz, triangles() * 9);
         return;
     }
-    // Room for the case that one worker gets every chunk and no two corners are alike.
-    const size_t arenaBytes =
-        triangles() * 3 * (sizeof(Key) + 8) + chunks() * ((kShards + 1) * 4 + 64);
     for (unsigned w = 0; w < std::max(1u, workers); ++w)
-        m_workers.push_back(std::make_unique<Worker>(arenaBytes));
+        m_workers.push_back(std::make_unique<Worker>());
+    m_ready = std::make_unique<std::atomic<Welded*>[]>(chunks());
+    for (size_t c = 0; c < chunks(); ++c)
+        m_ready[c].store(nullptr, std::memory_order_relaxed);
+    // A closed surface has about half as many vertices as triangles, a grid a few more; the
+    // first chunk tells when there are many more (number() then makes room).
+    const size_t expected = triangles() / 2 + 1024;
+    size_t slots = 4096;
+    while (slots * 3 < expected * 4)
+        slots <<= 1;
+    makeTable(slots);
+    m_xyz.reserve((expected + triangles() / 8) * 3);
+    makeResidentOnThreads(m_xyz.data(), expected * 12);
 }
 
 ChunkWelder::~ChunkWelder() = default;
 
-void ChunkWelder::addChunk(size_t chunk, const float* corners, unsigned worker) {
+void ChunkWelder::build(unsigned threads,
+                        const std::function<const float*(size_t, unsigned)>& corners) {
+    const unsigned n = std::max(1u, std::min<unsigned>(threads, unsigned(m_workers.size())));
+    runTasks(chunks(), m_unify ? n : threads, [&](size_t chunk, unsigned worker) {
+        try {
+            const float* c = corners(chunk, worker);
+            if (!c)
+                m_ended = true;
+            else if (!m_ended.load(std::memory_order_relaxed))
+                addChunk(chunk, c, m_unify ? m_workers[worker].get() : nullptr);
+        } catch (...) {
+            m_ended = true;
+            throw;
+        }
+    });
+    // What no thread numbered yet (it was welded while another numbered).
+    if (m_unify && !m_ended.load())
+        numberReady();
+}
+
+ChunkWelder::Welded* ChunkWelder::takeBuffer() {
+    const std::lock_guard<std::mutex> guard(m_buffersLock);
+    if (m_free.empty()) {
+        m_buffers.push_back(std::make_unique<Welded>());
+        return m_buffers.back().get();
+    }
+    Welded* w = m_free.back();
+    m_free.pop_back();
+    return w;
+}
+
+void ChunkWelder::addChunk(size_t chunk, const float* corners, Worker* w) {
     const size_t first = m_first[chunk], n = m_first[chunk + 1] - first;
-    int32_t* f = m_faces.data() + first * 4;
     if (!m_unify) {
+        int32_t* f = m_faces.data() + first * 4;
         std::memcpy(m_xyz.data() + first * 9, corners, n * 36);
         for (size_t i = 0; i < n; ++i) {
             const int32_t v = int32_t((first + i) * 3);
@@ -93,146 +125,154 @@ void ChunkWelder::addChunk(size_t chunk, const float* corners, unsigned worker) 
         }
         return;
     }
-    Worker& w = *m_workers[worker];
-    w.keys.clear();
-    w.shards.clear();
+    Welded* welded = takeBuffer();
+    weldLocally(chunk, corners, *w, *welded);
+    m_ready[chunk].store(welded);
+    numberReady();
+}
+
+// The chunk's corners welded among themselves: the faces get the corners' places in the list of
+// the chunk's distinct vertices.
+void ChunkWelder::weldLocally(size_t chunk, const float* corners, Worker& w, Welded& out) {
+    const size_t first = m_first[chunk], n = (m_first[chunk + 1] - first) * 3;
+    int32_t* f = m_faces.data() + first * 4;
+    out.keys.clear();
+    out.hashes.clear();
     if (w.table.empty())
-        w.grow();
+        w.grow(out);
     size_t mask = w.table.size() - 1;
+    uint64_t ahead[2 * kAhead];
+    for (size_t i = 0; i < std::min(n, kAhead); ++i)
+        ahead[i] = hashOf(corners + i * 3);
     for (size_t i = 0; i < n; ++i) {
-        f[i * 4] = 3;
-        for (int k = 0; k < 3; ++k) {
-            const float* p = corners + i * 9 + size_t(k) * 3;
-            const Key key{weldBits(p[0]), weldBits(p[1]), weldBits(p[2])};
-            const uint64_t h = weldHash(key.a, key.b, key.c);
-            size_t j = size_t(h) & mask;
-            while (w.table[j].index != kFirst && !(w.table[j].key == key))
-                j = (j + 1) & mask;
-            uint32_t index = w.table[j].index;
-            if (index == kFirst) {
-                index = uint32_t(w.keys.size());
-                w.table[j] = Worker::Slot{key, index};
-                w.taken.push_back(uint32_t(j));
-                w.keys.push_back(key);
-                w.shards.push_back(shardOf(h));
-                if (w.keys.size() * 2 > w.table.size()) {
-                    w.grow();
-                    mask = w.table.size() - 1;
-                }
-            }
-            f[i * 4 + 1 + size_t(k)] = int32_t(index);
+        if (i + kAhead < n) {
+            const uint64_t h = hashOf(corners + (i + kAhead) * 3);
+            ahead[(i + kAhead) % (2 * kAhead)] = h;
+            __builtin_prefetch(&w.table[size_t(h) & mask]);
         }
+        const uint64_t h = ahead[i % (2 * kAhead)];
+        const float* p = corners + i * 3;
+        const uint32_t a = weldBits(p[0]), b = weldBits(p[1]), c = weldBits(p[2]);
+        size_t j = size_t(h) & mask;
+        while (w.table[j].index != kNone &&
+               !(w.table[j].a == a && w.table[j].b == b && w.table[j].c == c))
+            j = (j + 1) & mask;
+        uint32_t index = w.table[j].index;
+        if (index == kNone) {
+            index = uint32_t(out.hashes.size());
+            w.table[j] = Worker::Slot{a, b, c, index};
+            w.taken.push_back(uint32_t(j));
+            out.keys.insert(out.keys.end(), {a, b, c});
+            out.hashes.push_back(h);
+            if (out.hashes.size() * 2 > w.table.size()) {
+                w.grow(out);
+                mask = w.table.size() - 1;
+            }
+        }
+        if (i % 3 == 0)
+            f[i / 3 * 4] = 3;
+        f[i / 3 * 4 + 1 + i % 3] = int32_t(index);
     }
     for (uint32_t j : w.taken)
-        w.table[j].index = kFirst;
+        w.table[j].index = kNone;
     w.taken.clear();
+}
 
-    // The distinct vertices grouped by shard, each shard's in first-use order.
-    Chunk& ch = m_chunks[chunk];
-    const uint32_t count = uint32_t(w.keys.size());
-    ch.count = count;
-    ch.shardStart = w.arena.make<uint32_t>(kShards + 1);
-    std::fill(ch.shardStart, ch.shardStart + kShards + 1, 0u);
-    for (uint32_t shard : w.shards)
-        ++ch.shardStart[shard + 1];
-    for (size_t k = 0; k < kShards; ++k)
-        ch.shardStart[k + 1] += ch.shardStart[k];
-    w.cursor.assign(ch.shardStart, ch.shardStart + kShards);
-    ch.keys = w.arena.make<Key>(count);
-    ch.position = w.arena.make<uint32_t>(count);
-    ch.owner = w.arena.make<uint32_t>(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t q = w.cursor[w.shards[i]]++;
-        ch.keys[q] = w.keys[i];
-        ch.position[i] = q;
+// Whoever finds the numbering free numbers the chunks that are welded, in order; the others go
+// on welding. (No thread waits for another: one that is held up holds up no one.)
+void ChunkWelder::numberReady() {
+    while (true) {
+        std::unique_lock<std::mutex> lock(m_numbering, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
+        size_t next = m_next.load();
+        for (Welded* w; next < chunks() && (w = m_ready[next].load()) != nullptr; ++next) {
+            if (!m_ended.load(std::memory_order_relaxed))
+                number(next, *w);
+            m_ready[next].store(nullptr);
+            const std::lock_guard<std::mutex> guard(m_buffersLock);
+            m_free.push_back(w);
+        }
+        m_next.store(next);
+        lock.unlock();
+        // A chunk welded while the lock was held, whose thread found it taken, is numbered by
+        // this one.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (next == chunks() || m_ready[next].load() == nullptr)
+            return;
     }
 }
 
-// Matches the shard's vertices of every chunk, chunk by chunk: the first chunk to hold a
-// vertex owns it, the later ones note where it was first used.
-void ChunkWelder::weldShard(size_t shard, Worker& w) {
-    size_t count = 0;
-    for (const Chunk& ch : m_chunks)
-        count += ch.shardStart[shard + 1] - ch.shardStart[shard];
-    w.table.assign(tableSize(count), Worker::Slot{Key{0, 0, 0}, kFirst});
-    const size_t mask = w.table.size() - 1;
-    for (Chunk& ch : m_chunks) {
-        for (uint32_t q = ch.shardStart[shard]; q < ch.shardStart[shard + 1]; ++q) {
-            const Key& key = ch.keys[q];
-            size_t j = size_t(weldHash(key.a, key.b, key.c)) & mask;
-            while (w.table[j].index != kFirst && !(w.table[j].key == key))
-                j = (j + 1) & mask;
-            if (w.table[j].index == kFirst) {
-                w.table[j] = Worker::Slot{key, uint32_t(ch.keyBase + q)};
-                ch.owner[q] = kFirst;
-            } else {
-                ch.owner[q] = w.table[j].index;
+// The chunk's distinct vertices looked up among all before them (the chunks before it are
+// numbered), the new ones numbered in their order; then its faces get the numbers.
+void ChunkWelder::number(size_t chunk, const Welded& welded) {
+    const size_t count = welded.hashes.size();
+    m_index.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(&m_table[size_t(welded.hashes[i + kAhead]) & m_mask]);
+        const uint64_t h = welded.hashes[i];
+        const uint32_t tag = uint32_t(h >> 32);
+        const uint32_t* key = &welded.keys[i * 3];
+        size_t j = size_t(h) & m_mask;
+        uint32_t index;
+        while (true) {
+            const Slot s = m_table[j];
+            if (s.index == 0) {
+                index = uint32_t(m_xyz.size() / 3);
+                float v[3];
+                std::memcpy(v, key, 12);
+                m_xyz.push_back(v[0]), m_xyz.push_back(v[1]), m_xyz.push_back(v[2]);
+                m_table[j] = Slot{tag, index + 1};
+                if ((size_t(index) + 1) * 4 > (m_mask + 1) * 3)
+                    grow();
+                break;
             }
+            if (s.tag == tag && std::memcmp(&m_xyz[size_t(s.index - 1) * 3], key, 12) == 0) {
+                index = s.index - 1;
+                break;
+            }
+            j = (j + 1) & m_mask;
         }
+        m_index[i] = index;
+    }
+    const size_t first = m_first[chunk], n = m_first[chunk + 1] - first;
+    if (chunk == 0 && n) {
+        // Room for as many vertices a triangle as the first chunk has.
+        const size_t guess = m_xyz.size() / 3 * triangles() / n + 1024;
+        if (guess * 3 > m_xyz.capacity())
+            m_xyz.reserve(guess * 3 + guess / 4 * 3);
+    }
+    int32_t* f = m_faces.data() + first * 4;
+    for (size_t t = 0; t < n; ++t)
+        for (size_t k = 1; k <= 3; ++k)
+            f[t * 4 + k] = int32_t(m_index[size_t(f[t * 4 + k])]);
+}
+
+// An empty table of all vertices: the fresh pages of an arena are zeros, an empty slot.
+void ChunkWelder::makeTable(size_t slots) {
+    m_tableArena = std::make_unique<Arena>(slots * sizeof(Slot));
+    m_table = m_tableArena->make<Slot>(slots);
+    makeResidentOnThreads(m_table, slots * sizeof(Slot));
+    m_mask = slots - 1;
+}
+
+// Doubles the table of all vertices and puts them back.
+void ChunkWelder::grow() {
+    makeTable((m_mask + 1) * 2);
+    for (size_t v = 0; v * 3 < m_xyz.size(); ++v) {
+        const uint64_t h = hashOf(&m_xyz[v * 3]);
+        size_t j = size_t(h) & m_mask;
+        while (m_table[j].index != 0)
+            j = (j + 1) & m_mask;
+        m_table[j] = Slot{uint32_t(h >> 32), uint32_t(v + 1)};
     }
 }
 
-void ChunkWelder::finish(unsigned threads, std::vector<float>& xyz, std::vector<int32_t>& faces) {
-    if (m_unify) {
-        size_t keys = 0;
-        for (Chunk& ch : m_chunks) {
-            ch.keyBase = keys;
-            keys += ch.count;
-        }
-        // Shard tables in the workers' reused tables; more workers than chunk workers need
-        // their own.
-        std::vector<std::unique_ptr<Worker>> extra;
-        std::vector<Worker*> tables;
-        for (auto& w : m_workers)
-            tables.push_back(w.get());
-        while (tables.size() < threads) {
-            extra.push_back(std::make_unique<Worker>(0));
-            tables.push_back(extra.back().get());
-        }
-        runTasks(kShards, threads,
-                 [&](size_t shard, unsigned worker) { weldShard(shard, *tables[worker]); });
-        extra.clear();
-        for (auto& w : m_workers)
-            w->table = std::vector<Worker::Slot>();
-        runTasks(chunks(), threads, [&](size_t c, unsigned) {
-            Chunk& ch = m_chunks[c];
-            ch.vertices = size_t(std::count(ch.owner, ch.owner + ch.count, kFirst));
-        });
-        size_t vertices = 0;
-        for (Chunk& ch : m_chunks) {
-            ch.vertexBase = vertices;
-            vertices += ch.vertices;
-        }
-        // The index of every distinct vertex of every chunk: first uses numbered in list
-        // order, then every other use takes the index of its first.
-        std::vector<uint32_t> index;
-        resizeLarge(index, keys);
-        resizeLarge(m_xyz, vertices * 3);
-        runTasks(chunks(), threads, [&](size_t c, unsigned) {
-            const Chunk& ch = m_chunks[c];
-            size_t v = ch.vertexBase;
-            for (uint32_t i = 0; i < ch.count; ++i) {
-                const uint32_t q = ch.position[i];
-                if (ch.owner[q] != kFirst)
-                    continue;
-                index[ch.keyBase + q] = uint32_t(v);
-                std::memcpy(m_xyz.data() + v * 3, &ch.keys[q], 12);
-                ++v;
-            }
-        });
-        runTasks(chunks(), threads, [&](size_t c, unsigned) {
-            const Chunk& ch = m_chunks[c];
-            uint32_t* local = index.data() + ch.keyBase;
-            for (uint32_t q = 0; q < ch.count; ++q)
-                if (ch.owner[q] != kFirst)
-                    local[q] = index[ch.owner[q]];
-            int32_t* f = m_faces.data() + m_first[c] * 4;
-            for (size_t t = m_first[c]; t < m_first[c + 1]; ++t, f += 4)
-                for (int k = 1; k <= 3; ++k)
-                    f[k] = int32_t(local[ch.position[f[k]]]);
-        });
-        m_workers.clear();
-    }
+void ChunkWelder::finish(std::vector<float>& xyz, std::vector<int32_t>& faces) {
+    m_workers.clear();
+    m_buffers.clear();
+    m_tableArena.reset();
     xyz = std::move(m_xyz);
     faces = std::move(m_faces);
 }

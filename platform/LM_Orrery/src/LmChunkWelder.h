@@ -3,9 +3,12 @@
 
 #include "LmArena.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace LmImport {
@@ -27,36 +30,49 @@ public:
     size_t triangles() const { return m_first.back(); }
     /// The first triangle of a chunk.
     size_t firstTriangle(size_t chunk) const { return m_first[chunk]; }
-    /// Adds chunk `chunk` (9 finite floats a triangle, corners in face order) on the thread
-    /// `worker` (one chunk per worker at a time).
-    void addChunk(size_t chunk, const float* corners, unsigned worker);
-    /// Once every chunk is in: numbers the vertices on up to `threads` threads and hands out
-    /// the vertices (x, y, z) and the face list (3, a, b, c per triangle).
-    void finish(unsigned threads, std::vector<float>& xyz, std::vector<int32_t>& faces);
+    /// Calls corners(chunk, worker) for every chunk on up to `threads` threads (at most the
+    /// workers), the chunks taken in rising order, and adds what it gives: 9 finite floats a
+    /// triangle, corners in face order, valid until it is called again on the same worker; or
+    /// null, which ends the build (a fault, a cancel: the lists are then incomplete and are
+    /// dropped). An exception of `corners` ends the build too and is thrown again.
+    void build(unsigned threads, const std::function<const float*(size_t, unsigned)>& corners);
+    /// After a build that was not ended: hands out the vertices (x, y, z) and the face list
+    /// (3, a, b, c per triangle).
+    void finish(std::vector<float>& xyz, std::vector<int32_t>& faces);
 
 private:
-    struct Key {
-        uint32_t a, b, c;
-        bool operator==(const Key& o) const { return a == o.a && b == o.b && c == o.c; }
-    };
-    /// A chunk's distinct vertices, grouped by shard; the lists live in a worker's arena.
-    struct Chunk {
-        Key* keys = nullptr;
-        uint32_t* owner = nullptr;      // where each was first used in the whole list
-        uint32_t* position = nullptr;   // by first use in the chunk: the place in `keys`
-        uint32_t* shardStart = nullptr; // where each shard's part of `keys` starts
-        uint32_t count = 0;
-        size_t keyBase = 0;    // keys of the chunks before
-        size_t vertexBase = 0; // vertices first used in the chunks before
-        size_t vertices = 0;   // vertices first used here
-    };
     struct Worker;
-    void weldShard(size_t shard, Worker& w);
+    struct Welded;
+    void addChunk(size_t chunk, const float* corners, Worker* w);
+    void weldLocally(size_t chunk, const float* corners, Worker& w, Welded& out);
+    void numberReady();
+    void number(size_t chunk, const Welded& welded);
+    void makeTable(size_t slots);
+    void grow();
+    Welded* takeBuffer();
 
     std::vector<size_t> m_first;
     bool m_unify;
-    std::vector<Chunk> m_chunks;
     std::vector<std::unique_ptr<Worker>> m_workers;
+    std::atomic<bool> m_ended{false};
+    /// A chunk's welded vertices from when they are welded until they are numbered (null:
+    /// not welded yet, or numbered), and the buffers that hold them.
+    std::unique_ptr<std::atomic<Welded*>[]> m_ready;
+    std::mutex m_buffersLock;
+    std::vector<std::unique_ptr<Welded>> m_buffers;
+    std::vector<Welded*> m_free;
+    /// Held by the thread that numbers; the chunk it numbers next.
+    std::mutex m_numbering;
+    std::atomic<size_t> m_next{0};
+    std::vector<uint32_t> m_index; // the numbers of a chunk's distinct vertices
+    /// Every distinct vertex so far: its hash's high half and its index plus one (0: empty).
+    struct Slot {
+        uint32_t tag;
+        uint32_t index;
+    };
+    std::unique_ptr<Arena> m_tableArena;
+    Slot* m_table = nullptr;
+    size_t m_mask = 0;
     std::vector<float> m_xyz;
     std::vector<int32_t> m_faces;
 };

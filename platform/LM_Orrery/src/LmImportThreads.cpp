@@ -10,12 +10,47 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace LmImport {
 
 namespace {
 
 std::atomic<unsigned> s_threadLimit{0};
 std::atomic<bool> s_serial{false};
+
+/// Where the threads of a loop start: one CPU each of those the caller may run on, the caller's
+/// own first.
+class Placement {
+public:
+    Placement() {
+        CPU_ZERO(&m_allowed);
+        if (::sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0)
+            return;
+        const int own = ::sched_getcpu();
+        for (int pass = 0; pass < 2; ++pass)
+            for (int cpu = pass ? 0 : std::max(own, 0); cpu < (pass ? own : CPU_SETSIZE); ++cpu)
+                if (CPU_ISSET(cpu, &m_allowed))
+                    m_cpus.push_back(cpu);
+    }
+    /// Moves the calling thread to its CPU, then lets it run on all of them again: a scheduler
+    /// may keep threads that start together on their parent's CPU for some milliseconds (some
+    /// virtual machines pack them so on purpose), which makes a loop of that length serial.
+    void place(unsigned worker) const {
+        if (m_cpus.size() < 2)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(m_cpus[worker % m_cpus.size()], &one);
+        ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
+        ::pthread_setaffinity_np(::pthread_self(), sizeof m_allowed, &m_allowed);
+    }
+
+private:
+    cpu_set_t m_allowed;
+    std::vector<int> m_cpus;
+};
 
 } // namespace
 
@@ -57,9 +92,13 @@ void runTasks(size_t tasks, unsigned threads, const std::function<void(size_t, u
     };
     std::vector<std::thread> pool;
     pool.reserve(n - 1);
+    const Placement placement;
     try {
         for (unsigned w = 1; w < n; ++w)
-            pool.emplace_back(work, w);
+            pool.emplace_back([&, w] {
+                placement.place(w);
+                work(w);
+            });
     } catch (...) {
         // No thread to be had: the ones started and the caller do the work.
     }

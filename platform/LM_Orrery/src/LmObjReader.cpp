@@ -414,15 +414,13 @@ public:
                    KvString& message);
     /// Counts the faces and corners of each part the chunks' faces go to.
     void sizeParts(const std::vector<ObjChunk>& parsed);
-    /// The chunks' lines replayed in file order into the parts (`code` and `message` say
-    /// when a material library aborted the read, or it was cancelled).
-    void replayInOrder(const std::vector<ObjChunk>& parsed, const std::vector<size_t>& vBase,
-                       const std::vector<size_t>& nBase, int32_t& code, KvString& message);
-    /// The replay of chunks whose faces all go to one part, on the threads; false (nothing
-    /// done) when it does not apply.
-    bool replayOnePart(const std::vector<ObjChunk>& parsed, const std::vector<size_t>& vBase,
-                       const std::vector<size_t>& nBase, unsigned threads, int32_t& code,
-                       KvString& message);
+    /// The chunks' faces added in file order into the parts, every index checked against what
+    /// came before its line as the serial reader checks it; the material libraries are read
+    /// after, in file order. False at the first index out of range (the caller then reads
+    /// serially for the exact message: nothing was read from a library yet); true otherwise,
+    /// with `code` and `message` saying when a library aborted the read or it was cancelled.
+    bool replay(const std::vector<ObjChunk>& parsed, const std::vector<size_t>& vBase,
+                const std::vector<size_t>& nBase, int32_t& code, KvString& message);
 
     // What the lines say, in file order (parseObjLines calls these).
     int32_t vertex(double x, double y, double z) {
@@ -523,6 +521,14 @@ private:
     }
 
     void addFace(const std::vector<int32_t>& corner, const std::vector<int32_t>& normal) {
+        Part& part = currentPart();
+        const int32_t partId = int32_t(&part - m_parts.data());
+        part.faces.push_back(int32_t(corner.size()));
+        for (size_t k = 0; k < corner.size(); ++k)
+            addCorner(part, partId, uint32_t(corner[k]), normal[k]);
+    }
+    /// The part the next face goes to (made when new).
+    Part& currentPart() {
         if (!m_part) {
             for (Part& p : m_parts)
                 if (p.group == m_group && p.material == m_material)
@@ -533,34 +539,36 @@ private:
                 reservePart(*m_part);
             }
         }
-        m_part->faces.push_back(int32_t(corner.size()));
-        const int32_t partId = int32_t(m_part - m_parts.data());
-        for (size_t k = 0; k < corner.size(); ++k) {
-            const uint32_t gv = uint32_t(corner[k]);
-            if (gv >= m_stamp.size())
-                m_stamp.resize(m_v.size() / 3 + 1, Stamp{-1, -1});
-            Stamp& stamp = m_stamp[gv];
-            int32_t local;
-            if (stamp.part == partId) {
-                local = stamp.local;
-            } else {
-                // A vertex no part has used yet is new here too; the look-up is for vertices
-                // of parts that alternate.
-                local =
-                    stamp.part < 0 && !m_localMaps.count(partId) ? -1 : lookupLocal(*m_part, gv);
-                if (local < 0) {
-                    local = int32_t(m_part->xyz.size() / 3);
-                    const float* p = &m_v[size_t(gv) * 3];
-                    m_part->xyz.insert(m_part->xyz.end(), p, p + 3);
-                    m_part->normalOf.push_back(-1);
-                    m_part->globalOf.push_back(gv);
-                }
-                stamp = Stamp{partId, local};
+        return *m_part;
+    }
+    /// Adds a corner of a face of `part` (number `partId`): vertex gv, normal (or -1).
+    void addCorner(Part& part, int32_t partId, uint32_t gv, int32_t normal) {
+        if (gv >= m_stamp.size())
+            m_stamp.resize(m_v.size() / 3 + 1, Stamp{-1, -1});
+        Stamp& stamp = m_stamp[gv];
+        int32_t local;
+        if (stamp.part == partId) {
+            local = stamp.local;
+        } else {
+            // A vertex no part has used yet is new here too; the look-up is for vertices of
+            // parts that alternate.
+            local = stamp.part < 0 && (m_localMaps.empty() || !m_localMaps.count(partId))
+                        ? -1
+                        : lookupLocal(part, gv);
+            if (local < 0) {
+                local = int32_t(part.xyz.size() / 3);
+                const float* p = &m_v[size_t(gv) * 3];
+                part.xyz.push_back(p[0]), part.xyz.push_back(p[1]), part.xyz.push_back(p[2]);
+                part.normalOf.push_back(-1);
+                // (Only look-ups need it: none when the file has one part.)
+                if (m_manyParts)
+                    part.globalOf.push_back(gv);
             }
-            if (normal[k] >= 0)
-                m_part->normalOf[size_t(local)] = normal[k];
-            m_part->faces.push_back(local);
+            stamp = Stamp{partId, local};
         }
+        if (normal >= 0)
+            part.normalOf[size_t(local)] = normal;
+        part.faces.push_back(local);
     }
     /// With the sizes a chunked read counted, a part's lists get their room at once.
     void reservePart(Part& part) {
@@ -571,7 +579,8 @@ private:
         part.faces.reserve(it->second.faces + it->second.corners);
         part.xyz.reserve(vertices * 3);
         part.normalOf.reserve(vertices);
-        part.globalOf.reserve(vertices);
+        if (m_manyParts)
+            part.globalOf.reserve(vertices);
     }
     /// A vertex a part already holds although the stamp belongs to another part (rare: parts
     /// that alternate).
@@ -636,6 +645,7 @@ private:
     std::vector<Part> m_parts;
     Part* m_part = nullptr;
     std::vector<Stamp> m_stamp;
+    bool m_manyParts = true; // false when the faces are known to go to one part
     std::unordered_map<int32_t, std::unordered_map<uint32_t, int32_t>> m_localMaps;
     std::unordered_map<std::string, Material> m_materials;
 };
@@ -698,8 +708,7 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
     for (Worker& w : workers)
         w.bytes = std::vector<char>(), w.lists = ObjRecorder();
 
-    // Every chunk's vertices and normals in one list each; then every index is checked against
-    // what came before its line, as the serial reader checks it.
+    // Every chunk's vertices and normals in one list each.
     std::vector<size_t> vBase(chunks + 1, 0), nBase(chunks + 1, 0);
     for (size_t k = 0; k < chunks; ++k) {
         vBase[k + 1] = vBase[k] + parsed[k].vertices;
@@ -713,25 +722,9 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
         const ObjChunk& c = parsed[k];
         std::copy(c.v, c.v + c.vertices * 3, m_v.begin() + ptrdiff_t(vBase[k] * 3));
         std::copy(c.vn, c.vn + c.normals * 3, m_vn.begin() + ptrdiff_t(nBase[k] * 3));
-        for (size_t f = 0, i = 0; f < c.faces && alone.load(); ++f) {
-            const int64_t nv = int64_t(vBase[k] + c.verticesBefore(f));
-            const int64_t nn = int64_t(nBase[k] + c.normalsBefore(f));
-            for (; i < c.end(f); ++i) {
-                const int64_t v = c.cv[i], n = c.normalIndex(i);
-                const int64_t vi = v < 0 ? nv + v : v - 1;
-                const int64_t ni = n < 0 ? nn + n : n - 1;
-                if (v == 0 || vi < 0 || vi >= nv || (n != 0 && (ni < 0 || ni >= nn)))
-                    alone = false;
-            }
-        }
     });
-    if (!alone.load())
-        return false;
-
     sizeParts(parsed);
-    if (!replayOnePart(parsed, vBase, nBase, threads, code, message))
-        replayInOrder(parsed, vBase, nBase, code, message);
-    return true;
+    return replay(parsed, vBase, nBase, code, message);
 }
 
 // Which part each face goes to follows from the lines before it: the parts' faces and corners
@@ -759,182 +752,57 @@ void ObjBuilder::sizeParts(const std::vector<ObjChunk>& parsed) {
     }
 }
 
-// The lines of the chunks replayed in file order, as the serial reader meets them.
-void ObjBuilder::replayInOrder(const std::vector<ObjChunk>& parsed,
-                               const std::vector<size_t>& vBase, const std::vector<size_t>& nBase,
-                               int32_t& code, KvString& message) {
-    const size_t chunks = parsed.size();
-    m_stamp.assign(vBase[chunks] + 1, Stamp{-1, -1});
-
-    code = KvLmResult::kOk;
-    for (size_t k = 0; k < chunks; ++k) {
+// One pass over the chunks' faces in file order, as addFace takes them from the serial reader:
+// the parts' lists were sized by sizeParts, and the events of each chunk are applied before the
+// faces that follow them.
+bool ObjBuilder::replay(const std::vector<ObjChunk>& parsed, const std::vector<size_t>& vBase,
+                        const std::vector<size_t>& nBase, int32_t& code, KvString& message) {
+    m_stamp.assign(vBase.back() + 1, Stamp{-1, -1});
+    m_manyParts = m_partSizes.size() > 1;
+    std::vector<const std::string*> libraries;
+    for (size_t k = 0; k < parsed.size(); ++k) {
         const ObjChunk& c = parsed[k];
-        size_t e = 0;
-        auto applyEvents = [&](size_t beforeFace) {
-            for (; e < c.events.size() && c.events[e].face <= beforeFace; ++e) {
+        size_t e = 0, i = 0;
+        for (size_t f = 0; f <= c.faces; ++f) {
+            for (; e < c.events.size() && c.events[e].face <= f; ++e) {
                 const ObjEvent& ev = c.events[e];
-                if (ev.kind == ObjEvent::kLibrary) {
-                    if (const int32_t r = library(ev.text)) {
-                        code = r;
-                        message = m_message;
-                        return false;
-                    }
-                } else if (ev.kind == ObjEvent::kMaterial) {
+                if (ev.kind == ObjEvent::kLibrary)
+                    libraries.push_back(&ev.text);
+                else if (ev.kind == ObjEvent::kMaterial)
                     material(ev.text);
-                } else {
+                else
                     group(ev.text, ev.kind == ObjEvent::kObject);
-                }
             }
-            return true;
-        };
-        for (size_t f = 0, i = 0; f < c.faces; ++f) {
-            if (!applyEvents(f))
-                return;
+            if (f == c.faces)
+                break;
             const int64_t nv = int64_t(vBase[k] + c.verticesBefore(f));
             const int64_t nn = int64_t(nBase[k] + c.normalsBefore(f));
-            m_corner.clear();
-            m_cornerNormal.clear();
-            for (; i < c.end(f); ++i) {
+            const size_t end = c.end(f);
+            Part& part = currentPart();
+            const int32_t partId = int32_t(&part - m_parts.data());
+            part.faces.push_back(int32_t(end - i));
+            for (; i < end; ++i) {
                 const int64_t v = c.cv[i], n = c.normalIndex(i);
-                m_corner.push_back(int32_t(v < 0 ? nv + v : v - 1));
-                m_cornerNormal.push_back(n == 0 ? -1 : int32_t(n < 0 ? nn + n : n - 1));
+                const int64_t vi = v < 0 ? nv + v : v - 1;
+                const int64_t ni = n < 0 ? nn + n : n - 1;
+                if (v == 0 || vi < 0 || vi >= nv || (n != 0 && (ni < 0 || ni >= nn)))
+                    return false;
+                addCorner(part, partId, uint32_t(vi), n == 0 ? -1 : int32_t(ni));
             }
-            addFace(m_corner, m_cornerNormal);
         }
-        if (!applyEvents(c.faces))
-            return;
         if (m_params.isCancelled()) {
             code = KvLmResult::kAborted;
             message = u"OBJ: cancelled";
-            return;
+            return true;
         }
     }
-}
-
-// With one part, addFace gives each vertex its place in the part by the rank of its first use
-// in file order and the normal of its last use that has one: both follow from the smallest and
-// largest corner positions of each vertex, found on the threads, and every chunk then writes
-// its own new vertices and faces. The events (names, materials, libraries) are applied first,
-// in order, as the serial replay applies them.
-bool ObjBuilder::replayOnePart(const std::vector<ObjChunk>& parsed,
-                               const std::vector<size_t>& vBase, const std::vector<size_t>& nBase,
-                               unsigned threads, int32_t& code, KvString& message) {
-    if (m_partSizes.size() != 1 || !m_parts.empty())
-        return false;
-    const size_t chunks = parsed.size();
-    std::vector<size_t> cornerBase(chunks + 1, 0), faceBase(chunks + 1, 0);
-    for (size_t k = 0; k < chunks; ++k) {
-        cornerBase[k + 1] = cornerBase[k] + parsed[k].corners();
-        faceBase[k + 1] = faceBase[k] + parsed[k].faces + parsed[k].corners();
-    }
-    constexpr uint32_t kNone = UINT32_MAX;
-    if (cornerBase[chunks] >= kNone - 1 || faceBase[chunks] >= size_t(INT32_MAX))
-        return false;
-
     code = KvLmResult::kOk;
-    for (const ObjChunk& c : parsed)
-        for (const ObjEvent& ev : c.events) {
-            if (ev.kind == ObjEvent::kLibrary) {
-                if (const int32_t r = library(ev.text)) {
-                    code = r;
-                    message = m_message;
-                    return true;
-                }
-            } else if (ev.kind == ObjEvent::kMaterial) {
-                material(ev.text);
-            } else {
-                group(ev.text, ev.kind == ObjEvent::kObject);
-            }
+    for (const std::string* lib : libraries)
+        if (const int32_t r = library(*lib)) {
+            code = r;
+            message = m_message;
+            break;
         }
-    const auto& key = m_partSizes.begin()->first;
-    m_parts.push_back(Part{key.first, key.second, {}, {}, {}, {}});
-    Part& part = m_parts.back();
-
-    // Calls fn(position, vertex, normal or -1) for every corner of chunk k in order, and
-    // face(corners) before the corners of each face.
-    auto eachCorner = [&](size_t k, auto&& face, auto&& fn) {
-        const ObjChunk& c = parsed[k];
-        uint32_t pos = uint32_t(cornerBase[k]);
-        for (size_t f = 0, i = 0; f < c.faces; ++f) {
-            const int64_t nv = int64_t(vBase[k] + c.verticesBefore(f));
-            const int64_t nn = int64_t(nBase[k] + c.normalsBefore(f));
-            face(c.end(f) - i);
-            for (; i < c.end(f); ++i, ++pos) {
-                const int64_t v = c.cv[i], n = c.normalIndex(i);
-                fn(pos, uint32_t(v < 0 ? nv + v : v - 1),
-                   n == 0 ? int32_t(-1) : int32_t(n < 0 ? nn + n : n - 1));
-            }
-        }
-    };
-    auto noFace = [](size_t) {};
-
-    // The first use of every vertex, and one past its last use with a normal (0: none).
-    const size_t vertices = vBase[chunks];
-    // Three lists of every vertex in one mapping.
-    Arena lists(vertices * 3 * sizeof(uint32_t) + 3 * 64);
-    uint32_t* const first = lists.make<uint32_t>(vertices);
-    uint32_t* const last = lists.make<uint32_t>(vertices);
-    int32_t* const localOf = lists.make<int32_t>(vertices);
-    std::fill_n(first, vertices, kNone);
-    std::fill_n(last, vertices, 0u);
-    runTasks(chunks, threads, [&](size_t k, unsigned) {
-        eachCorner(k, noFace, [&](uint32_t pos, uint32_t gv, int32_t ni) {
-            std::atomic_ref<uint32_t> f(first[gv]);
-            for (uint32_t cur = f.load(std::memory_order_relaxed);
-                 pos < cur && !f.compare_exchange_weak(cur, pos, std::memory_order_relaxed);)
-                ;
-            if (ni >= 0) {
-                std::atomic_ref<uint32_t> l(last[gv]);
-                for (uint32_t cur = l.load(std::memory_order_relaxed);
-                     pos + 1 > cur &&
-                     !l.compare_exchange_weak(cur, pos + 1, std::memory_order_relaxed);)
-                    ;
-            }
-        });
-    });
-    std::vector<size_t> fresh(chunks + 1, 0);
-    runTasks(chunks, threads, [&](size_t k, unsigned) {
-        size_t n = 0;
-        eachCorner(k, noFace, [&](uint32_t pos, uint32_t gv, int32_t) { n += first[gv] == pos; });
-        fresh[k + 1] = n;
-    });
-    for (size_t k = 0; k < chunks; ++k)
-        fresh[k + 1] += fresh[k];
-    const size_t used = fresh[chunks];
-    resizeLarge(part.xyz, used * 3);
-    resizeLarge(part.normalOf, used);
-    // (globalOf serves the look-ups of parts that alternate: none here.)
-    resizeLarge(part.faces, faceBase[chunks]);
-    runTasks(
-        chunks, threads,
-        [&](size_t k, unsigned) {
-            size_t local = fresh[k];
-            eachCorner(
-                k, noFace,
-                [&](uint32_t pos, uint32_t gv, int32_t) {
-                    if (first[gv] != pos)
-                        return;
-                    localOf[gv] = int32_t(local);
-                    std::memcpy(&part.xyz[local * 3], &m_v[size_t(gv) * 3], 3 * sizeof(float));
-                    part.normalOf[local] = -1;
-                    ++local;
-                });
-        });
-    runTasks(chunks, threads, [&](size_t k, unsigned) {
-        int32_t* out = part.faces.data() + faceBase[k];
-        eachCorner(
-            k, [&](size_t corners) { *out++ = int32_t(corners); },
-            [&](uint32_t pos, uint32_t gv, int32_t ni) {
-                *out++ = localOf[gv];
-                if (ni >= 0 && last[gv] == pos + 1)
-                    part.normalOf[size_t(localOf[gv])] = ni;
-            });
-    });
-    m_part = nullptr;
-    if (m_params.isCancelled()) {
-        code = KvLmResult::kAborted;
-        message = u"OBJ: cancelled";
-    }
     return true;
 }
 

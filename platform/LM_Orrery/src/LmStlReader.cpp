@@ -52,7 +52,8 @@ bool finite3(const float* p) {
 }
 
 /// True when the triangle's corners turn against its stored normal.
-bool windsAgainst(const float* normal, const float* v0, const float* v1, const float* v2) {
+[[gnu::always_inline]] inline bool windsAgainst(const float* normal, const float* v0,
+                                                const float* v1, const float* v2) {
     const float u[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
     const float w[3] = {v2[0] - v0[0], v2[1] - v0[1], v2[2] - v0[2]};
     const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
@@ -443,10 +444,8 @@ bool readAsciiChunks(const InputFile& file, const KvString& name, const KvLmStlI
         if (!solid.facets.empty()) {
             ChunkWelder welder(std::move(solid.facets), params.getUnifyDuplicatedVertices(),
                                threads);
-            runTasks(welder.chunks(), threads, [&](size_t piece, unsigned worker) {
-                welder.addChunk(piece, solid.corners[piece], worker);
-            });
-            welder.finish(threads, mesh.xyz, mesh.faces);
+            welder.build(threads, [&](size_t piece, unsigned) { return solid.corners[piece]; });
+            welder.finish(mesh.xyz, mesh.faces);
         }
         finishEntity(out.entities, model, mesh,
                      solid.name.empty() ? name : KvString::fromUtf8(solid.name), params);
@@ -477,15 +476,17 @@ int32_t readBinaryChunks(const InputFile& file, uint32_t count, const KvLmStlImp
     std::atomic<uint64_t> firstBad{UINT64_MAX};
     std::atomic<uint64_t> stoppedAt{UINT64_MAX};
     std::atomic<int32_t> stop{KvLmResult::kOk};
-    runTasks(welder.chunks(), threads, [&](size_t chunk, unsigned worker) {
+    // (A null ends the build: the read stops, or a triangle is not finite.)
+    welder.build(threads, [&](size_t chunk, unsigned worker) -> const float* {
         const uint64_t first = welder.firstTriangle(chunk);
         const size_t n = welder.firstTriangle(chunk + 1) - first;
         if (first > firstBad.load() || stop.load() != KvLmResult::kOk)
-            return;
+            return nullptr;
         const uint64_t at = 84 + first * 50;
-        auto stopWith = [&](int32_t code) {
+        auto stopWith = [&](int32_t code) -> const float* {
             stoppedAt = at;
             stop = code;
+            return nullptr;
         };
         if (params.isCancelled())
             return stopWith(KvLmResult::kAborted);
@@ -502,7 +503,7 @@ int32_t readBinaryChunks(const InputFile& file, uint32_t count, const KvLmStlImp
                 for (uint64_t seen = firstBad.load();
                      first + i < seen && !firstBad.compare_exchange_weak(seen, first + i);)
                     ;
-                return;
+                return nullptr;
             }
             float* c = b.corners.data() + i * 9;
             const bool swap = fix && finite3(t) && windsAgainst(t, t + 3, t + 6, t + 9);
@@ -510,7 +511,7 @@ int32_t readBinaryChunks(const InputFile& file, uint32_t count, const KvLmStlImp
             std::memcpy(c + 3, swap ? t + 9 : t + 6, 12);
             std::memcpy(c + 6, swap ? t + 6 : t + 9, 12);
         }
-        welder.addChunk(chunk, b.corners.data(), worker);
+        return b.corners.data();
     });
     if (firstBad.load() != UINT64_MAX) {
         message = nonFiniteAt(firstBad.load());
@@ -527,7 +528,7 @@ int32_t readBinaryChunks(const InputFile& file, uint32_t count, const KvLmStlImp
         return stop.load();
     }
     buffers.clear();
-    welder.finish(threads, mesh.xyz, mesh.faces);
+    welder.finish(mesh.xyz, mesh.faces);
     return KvLmResult::kOk;
 }
 

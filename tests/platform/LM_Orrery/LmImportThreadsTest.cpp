@@ -99,25 +99,50 @@ std::vector<uint8_t> sharedCornerStl(uint32_t triangles, uint32_t seed) {
     return out;
 }
 
+/// A binary STL whose first `strip` triangles are a strip (each shares two corners with the one
+/// before) and whose others have three corners of their own: from few vertices a triangle to
+/// three.
+std::vector<uint8_t> stripThenSoupStl(uint32_t triangles, uint32_t strip) {
+    std::vector<uint8_t> out(84 + size_t(triangles) * 50, 0);
+    std::memcpy(out.data() + 80, &triangles, 4);
+    for (uint32_t t = 0; t < triangles; ++t) {
+        float rec[12] = {0, 0, 1};
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t v = t < strip ? t + k : strip + 3 * (t - strip) + k;
+            rec[3 + k * 3] = float(v % 2048), rec[4 + k * 3] = float(v / 2048);
+            rec[5 + k * 3] = float(v % 7) * 0.5f;
+        }
+        std::memcpy(out.data() + 84 + size_t(t) * 50, rec, 48);
+    }
+    return out;
+}
+
 TEST_F(LmImportThreadsTest, ABinaryStlReadOnManyThreadsEqualsTheSerialRead) {
-    const std::string path = tempPath("threads.stl");
-    writeFile(path, sharedCornerStl(150000, 7));
+    const std::string shared = tempPath("threads.stl"), soup = tempPath("threads-soup.stl");
+    writeFile(shared, sharedCornerStl(150000, 7));
+    // The first chunks have few vertices, the rest three a triangle: the lists of all vertices
+    // outgrow the room the first chunk asks for.
+    writeFile(soup, stripThenSoupStl(120000, 40000));
     struct Case {
         const char* name;
+        const std::string& path;
         bool unify, fix;
     };
-    const Case cases[] = {{"welded, normals fixed", true, true},
-                          {"welded, as stored", true, false},
-                          {"not welded", false, true}};
+    const Case cases[] = {{"welded, normals fixed", shared, true, true},
+                          {"welded, as stored", shared, true, false},
+                          {"not welded", shared, false, true},
+                          {"a strip, then corners of their own, welded", soup, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string& path = c.path;
+        const uint32_t count = path == soup ? 120000u : 150000u;
         KvLmStlImportParams params;
         params.setUnifyDuplicatedVertices(c.unify);
         params.setFixNormals(c.fix);
         const Shell serial = importShell(path, params, kSerial);
-        ASSERT_EQ(serial.faces.size(), 150000u * 4);
+        ASSERT_EQ(serial.faces.size(), count * 4);
         if (c.unify)
-            EXPECT_LT(serial.vertices.size(), 150000u * 3);
+            EXPECT_LT(serial.vertices.size(), count * 3);
         for (unsigned threads : {1u, 2u, 3u, 8u}) {
             SCOPED_TRACE(threads);
             const Shell parallel = importShell(path, params, threads);
@@ -130,7 +155,8 @@ TEST_F(LmImportThreadsTest, ABinaryStlReadOnManyThreadsEqualsTheSerialRead) {
             ASSERT_EQ(parallel.faces, serial.faces);
         }
     }
-    std::remove(path.c_str());
+    std::remove(shared.c_str());
+    std::remove(soup.c_str());
 }
 
 TEST_F(LmImportThreadsTest, TheExtentsOfALargeShellHoldEveryVertex) {
@@ -368,9 +394,10 @@ void countObjWarning(KvLmFilerFeedbackForWarning&) {
 TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
     const std::string good = objParts(11);
     ASSERT_GT(good.size(), size_t(5) << 20);
-    std::string bad = good;
+    std::string bad = good, badNormal = good;
     const size_t late = bad.find("\nf ", bad.size() - 200000);
     bad.replace(late + 1, 2, "f 0 ");
+    badNormal.replace(late + 1, 2, "f 1//99999999 ");
     struct Case {
         const char* name;
         const std::string& text;
@@ -379,7 +406,8 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
     const std::string single = objParts(12, true);
     const Case cases[] = {{"parts", good, true},
                           {"one part", single, true},
-                          {"a bad index late in the file", bad, false}};
+                          {"a bad index late in the file", bad, false},
+                          {"a bad normal index late in the file", badNormal, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = tempPath("threads.obj");
