@@ -59,6 +59,15 @@ QLabel* rightLabel(const QString& text, QWidget* owner) {
     return l;
 }
 
+// The "Import Brep as Brep" box with its facet row beside it, the first row of a grid.
+QGridLayout* brepGrid(QCheckBox* brepAsBrep, QLabel* facetLabel, QLineEdit* facetRes) {
+    auto* grid = new QGridLayout();
+    grid->addWidget(brepAsBrep, 0, 0);
+    grid->addWidget(facetLabel, 0, 1);
+    grid->addWidget(facetRes, 0, 2);
+    return grid;
+}
+
 // Shows an advanced dialog around widgets of the form; they stay with it afterwards.
 void runAdvancedDialog(KvLmUIImportParameters* form, QLayout* top, QGroupBox* deviation,
                        QWidget* extra) {
@@ -112,12 +121,9 @@ using Table = KvLmUIFormTable;
 struct KvLmUIDwgImportParameters::Rows
     : KvLmUIRowTypes<KvLmUIDwgImportParameters, KvLmDwgImportParams> {
     static inline const Flag flags[] = {
-        {0, "Object naming", &D::m_objectNaming, &P::getObjectNaming, &P::setObjectNaming,
-         More{.tooltip = kObjectNamingTip}},
-        {1, "Store source", &D::m_storeSource, &P::getStoreSourceObjects, &P::setStoreSourceObjects,
-         More{.hub = KvLmUIHub::kWithout}},
-        {3, "Clear empty objects", &D::m_clearEmpty, &P::getClearEmptyObjects,
-         &P::setClearEmptyObjects, More{.tooltip = kClearEmptyTip}},
+        objectNaming(0, {.tooltip = kObjectNamingTip}),
+        storeSource(1, {.hub = KvLmUIHub::kWithout}),
+        clearEmpty(3, {.tooltip = kClearEmptyTip}),
         {4, "Enable multithreading", &D::m_multithreading, &P::getMultithreading,
          &P::setMultithreading,
          More{.tooltip = "Enables (or disables) multi-threading mode.",
@@ -130,18 +136,15 @@ struct KvLmUIDwgImportParameters::Rows
          &P::setImportBrepAsBrep, More{.tooltip = "Import B-Reps as KvLmBrepData."}},
         {7, "Indexed to RGB", &D::m_indexedToRgb, &P::getConvertIndexedToRGB,
          &P::setConvertIndexedToRGB, More{.tooltip = kIndexedTip}},
-        {10, "MHB: cache properties", &D::m_mhbCache, &P::getNeedCollectPropertiesInMHB,
-         &P::setNeedCollectPropertiesInMHB, More{.hub = KvLmUIHub::kWith, .tooltip = kMhbCacheTip}},
-        {2, "Don't show this dialog again", &D::m_dontShow},
-        {8, "Custom", nullptr, nullptr, nullptr, More{.shown = &D::deviationCustom}},
+        mhbCache(10, {.tooltip = kMhbCacheTip}),
+        dontShow(2),
+        custom(8),
     };
     static inline const Threads threads{"threads", "Max. Threads:", &D::m_threads,
                                         &P::getCountOfThreads, &P::setCountOfThreads};
     static inline const Facet facet{"facetres",      "Facet res:",    &D::m_facetRes,
                                     &P::getFacetRes, &P::setFacetRes, 6};
-    static inline const Colour background{
-        "bg_color",         "Background color:", &D::m_colourValue,
-        &D::setColourValue, &P::getBackground,   &P::setBackground};
+    static inline const Colour background = backgroundColour();
     static inline const Rect rect{"dcrect", "Deviation", nullptr, 8};
     static inline const Steps steps{
         .family = "dwg",
@@ -154,15 +157,11 @@ struct KvLmUIDwgImportParameters::Rows
 
 KvLmUIDwgImportParameters::KvLmUIDwgImportParameters(KvLmDwgImportParams& params,
                                                      bool modelHubOptions, QWidget* parent)
-    : KvLmUIImportParameters(parent)
-    , m_params(params) {
+    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
     using D = KvLmUIDwgImportParameters;
-    m_object = &params;
-    DcRect::metaTypeId();
-    m_modelHubOptions = modelHubOptions;
     m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     Table::makeBox(*this, Rows::flags, &D::m_objectNaming)->hide();
-    Table::makeHubBox(*this, Rows::flags, &D::m_mhbCache, &D::m_storeSource);
+    Table::makeHubBox(*this, Rows::flags);
     Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
     connect(Table::makeBox(*this, Rows::flags, &D::m_brepAsBrep), &QCheckBox::stateChanged, this,
             &KvLmUIDwgImportParameters::brepAsBrepChanged);
@@ -211,24 +210,15 @@ KvLmUIDwgImportParameters::KvLmUIDwgImportParameters(KvLmDwgImportParams& params
     solidsRow->addSpacing(15);
     solidsRow->addLayout(facetGrid);
     main->addWidget(solids);
-    addVectorizationPage(main, 4, true);
-    createDeviationGroup();
-    m_deviationGroup->hide();
-    updateParams();
-    auto* outer = new QVBoxLayout(this);
-    outer->setSpacing(m_spacing);
-    outer->addLayout(main);
-    addCommonRows(outer, false, false, true);
+    endWithAdvancedDeviation(main, 4);
     setWindowTitle(QStringLiteral("Dwg/Dxf import parameters"));
     m_threads->setToolTip(QStringLiteral("Quantity of threads for multi-threading mode."));
     m_threadsLabel->setToolTip(m_threads->toolTip());
     m_facetRes->setToolTip(
         QStringLiteral("Value of the facet resolution using during triangulation."));
     m_facetLabel->setToolTip(m_facetRes->toolTip());
-    KvLmUIFormTable::finish(*this);
+    Table::finish(*this);
 }
-
-KVLMUI_FORM_STEPS(KvLmUIDwgImportParameters)
 
 void KvLmUIDwgImportParameters::tessLoaded(int state) {
     m_tessState = state == Qt::Checked;
@@ -278,20 +268,15 @@ void KvLmUIDwgImportParameters::showAdvDlg() {
 struct KvLmUIDwfImportParameters::Rows
     : KvLmUIRowTypes<KvLmUIDwfImportParameters, KvLmDwfImportParams> {
     static inline const Flag flags[] = {
-        {0, "Object naming", &D::m_objectNaming, &P::getObjectNaming, &P::setObjectNaming,
-         More{.tooltip = kObjectNamingTip}},
-        {1, "Store source", &D::m_storeSource, &P::getStoreSourceObjects,
-         &P::setStoreSourceObjects},
-        {3, "Clear empty objects", &D::m_clearEmpty, &P::getClearEmptyObjects,
-         &P::setClearEmptyObjects, More{.tooltip = kClearEmptyTip}},
+        objectNaming(0, {.tooltip = kObjectNamingTip}),
+        storeSource(1),
+        clearEmpty(3, {.tooltip = kClearEmptyTip}),
         {5, "Indexed to RGB", &D::m_indexedToRgb, &P::getConvertIndexedToRGB,
          &P::setConvertIndexedToRGB, More{.tooltip = kIndexedTip}},
-        {2, "Don't show this dialog again", &D::m_dontShow},
-        {6, "Custom", nullptr, nullptr, nullptr, More{.shown = &D::deviationCustom}},
+        dontShow(2),
+        custom(6),
     };
-    static inline const Colour background{
-        "bg_color",         "Background color:", &D::m_colourValue,
-        &D::setColourValue, &P::getBackground,   &P::setBackground};
+    static inline const Colour background = backgroundColour();
     static inline const Rect rect{"dcrect", "Deviation", nullptr, 6};
     static inline const Steps steps{
         .family = "dwf",
@@ -304,12 +289,8 @@ struct KvLmUIDwfImportParameters::Rows
 
 KvLmUIDwfImportParameters::KvLmUIDwfImportParameters(KvLmDwfImportParams& params,
                                                      bool modelHubOptions, QWidget* parent)
-    : KvLmUIImportParameters(parent)
-    , m_params(params) {
+    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
     using D = KvLmUIDwfImportParameters;
-    m_object = &params;
-    DcRect::metaTypeId();
-    m_modelHubOptions = modelHubOptions;
     m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     Table::makeBox(*this, Rows::flags, &D::m_objectNaming)->hide();
     Table::makeBox(*this, Rows::flags, &D::m_storeSource);
@@ -326,19 +307,10 @@ KvLmUIDwfImportParameters::KvLmUIDwfImportParameters(KvLmDwfImportParams& params
         right->addStretch();
     row->addLayout(right);
     main->addWidget(common);
-    addVectorizationPage(main, 11, true);
-    createDeviationGroup();
-    m_deviationGroup->hide();
-    updateParams();
-    auto* outer = new QVBoxLayout(this);
-    outer->setSpacing(m_spacing);
-    outer->addLayout(main);
-    addCommonRows(outer, false, false, true);
+    endWithAdvancedDeviation(main, 11);
     setWindowTitle(QStringLiteral("Dwf/Dwfx import parameters"));
-    KvLmUIFormTable::finish(*this);
+    Table::finish(*this);
 }
-
-KVLMUI_FORM_STEPS(KvLmUIDwfImportParameters)
 
 void KvLmUIDwfImportParameters::showAdvDlg() {
     createDeviationGroup();
@@ -389,21 +361,16 @@ KvLmDCRect KvLmUIDcRectRows::read() const {
 
 // ---- DGN ----
 
-// ---- DGN ----
-
 struct KvLmUIDgnImportParameters::Rows
     : KvLmUIRowTypes<KvLmUIDgnImportParameters, KvLmDgnImportParams> {
     static inline const Flag flags[] = {
-        {0, "Object naming", &D::m_objectNaming, &P::getObjectNaming, &P::setObjectNaming},
-        {1, "Store source", &D::m_storeSource, &P::getStoreSourceObjects, &P::setStoreSourceObjects,
-         More{.hub = KvLmUIHub::kWithout}},
-        {3, "Clear empty objects", &D::m_clearEmpty, &P::getClearEmptyObjects,
-         &P::setClearEmptyObjects},
+        objectNaming(0),
+        storeSource(1, {.hub = KvLmUIHub::kWithout}),
+        clearEmpty(3),
         {4, "Use isolines for 3D objects", &D::m_isolines, &P::getUseIsolinesFor3DObjects,
          &P::setUseIsolinesFor3DObjects},
-        {5, "MHB: cache properties", &D::m_mhbCache, &P::getNeedCollectPropertiesInMHB,
-         &P::setNeedCollectPropertiesInMHB, More{.hub = KvLmUIHub::kWith}},
-        {2, "Don't show this dialog again", &D::m_dontShow},
+        mhbCache(5),
+        dontShow(2),
     };
     static inline const Rect rect{"dcrect", "DCRect", &D::m_rect};
     static inline const Steps steps{
@@ -417,15 +384,11 @@ struct KvLmUIDgnImportParameters::Rows
 
 KvLmUIDgnImportParameters::KvLmUIDgnImportParameters(KvLmDgnImportParams& params,
                                                      bool modelHubOptions, QWidget* parent)
-    : KvLmUIImportParameters(parent)
-    , m_params(params) {
+    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
     using D = KvLmUIDgnImportParameters;
-    m_object = &params;
-    DcRect::metaTypeId();
-    m_modelHubOptions = modelHubOptions;
     m_rect.build(this);
     Table::makeBox(*this, Rows::flags, &D::m_objectNaming);
-    Table::makeHubBox(*this, Rows::flags, &D::m_mhbCache, &D::m_storeSource);
+    Table::makeHubBox(*this, Rows::flags);
     Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
     Table::makeBox(*this, Rows::flags, &D::m_isolines);
     auto* outer = new QVBoxLayout(this);
@@ -438,22 +401,18 @@ KvLmUIDgnImportParameters::KvLmUIDgnImportParameters(KvLmDgnImportParams& params
     addCommonRows(outer, true, false, false);
     updateParams();
     setWindowTitle(QStringLiteral("Dgn import parameters"));
-    KvLmUIFormTable::finish(*this);
+    Table::finish(*this);
 }
-
-KVLMUI_FORM_STEPS(KvLmUIDgnImportParameters)
 
 // ---- BIM ----
 
 struct KvLmUIBimImportParameters::Rows
     : KvLmUIRowTypes<KvLmUIBimImportParameters, KvLmBimImportParams> {
     static inline const Flag flags[] = {
-        {0, "Object naming", &D::m_objectNaming, &P::getObjectNaming, &P::setObjectNaming},
-        {1, "Store source", &D::m_storeSource, &P::getStoreSourceObjects, &P::setStoreSourceObjects,
-         More{.hub = KvLmUIHub::kWithout}},
+        objectNaming(0),
+        storeSource(1, {.hub = KvLmUIHub::kWithout}),
         {3, "Use thin lines", &D::m_thinLines, &P::getThinLines, &P::setThinLines},
-        {4, "Clear empty objects", &D::m_clearEmpty, &P::getClearEmptyObjects,
-         &P::setClearEmptyObjects},
+        clearEmpty(4),
         {6, "Ignore edge's colors", &D::m_ignoreEdgeColours, &P::getIgnoreEdgesColors,
          &P::setIgnoreEdgesColors},
         {7, "Use silhouettes", &D::m_silhouettes, &P::getUseSilhouettes, &P::setUseSilhouettes},
@@ -463,15 +422,12 @@ struct KvLmUIBimImportParameters::Rows
     };
     // Apart from `flags` because the thread count is applied between the two.
     static inline const Flag hubFlags[] = {
-        {5, "MHB: cache properties", &D::m_mhbCache, &P::getNeedCollectPropertiesInMHB,
-         &P::setNeedCollectPropertiesInMHB, More{.hub = KvLmUIHub::kWith}},
-        {2, "Don't show this dialog again", &D::m_dontShow},
+        mhbCache(5),
+        dontShow(2),
     };
     static inline const Threads threads{"threads", "Max. Threads:", &D::m_threads,
                                         &P::getViewsImportThreads, &P::setViewsImportThreads};
-    static inline const Colour background{
-        "bg_color",         "Background color:", &D::m_colourValue,
-        &D::setColourValue, &P::getBackground,   &P::setBackground};
+    static inline const Colour background = backgroundColour();
     static inline const Rect rect{"dcrect", "DCRect", &D::m_rect};
     static inline const Steps steps{
         .family = "bim",
@@ -484,16 +440,12 @@ struct KvLmUIBimImportParameters::Rows
 
 KvLmUIBimImportParameters::KvLmUIBimImportParameters(KvLmBimImportParams& params,
                                                      bool modelHubOptions, QWidget* parent)
-    : KvLmUIImportParameters(parent)
-    , m_params(params) {
+    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
     using D = KvLmUIBimImportParameters;
-    m_object = &params;
-    DcRect::metaTypeId();
-    m_modelHubOptions = modelHubOptions;
     m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     m_rect.build(this);
     Table::makeBox(*this, Rows::flags, &D::m_objectNaming);
-    Table::makeHubBox(*this, Rows::hubFlags, Rows::flags, &D::m_mhbCache, &D::m_storeSource);
+    Table::makeHubBox(*this, Rows::hubFlags, Rows::flags);
     Table::makeBox(*this, Rows::flags, &D::m_thinLines);
     Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
     Table::makeBox(*this, Rows::flags, &D::m_ignoreEdgeColours);
@@ -527,10 +479,8 @@ KvLmUIBimImportParameters::KvLmUIBimImportParameters(KvLmBimImportParams& params
     addCommonRows(outer, false, false, false);
     updateParams();
     setWindowTitle(QStringLiteral("Bim import parameters"));
-    KvLmUIFormTable::finish(*this);
+    Table::finish(*this);
 }
-
-KVLMUI_FORM_STEPS(KvLmUIBimImportParameters)
 
 void KvLmUIBimImportParameters::multhrChanged(int state) {
     enableRow(m_threadsLabel, m_threads, state);
@@ -541,22 +491,17 @@ void KvLmUIBimImportParameters::multhrChanged(int state) {
 struct KvLmUINwImportParameters::Rows
     : KvLmUIRowTypes<KvLmUINwImportParameters, KvLmNwImportParams> {
     static inline const Flag flags[] = {
-        {0, "MHB: cache properties", &D::m_mhbCache, &P::getNeedCollectPropertiesInMHB,
-         &P::setNeedCollectPropertiesInMHB, More{.hub = KvLmUIHub::kWith}},
-        {2, "Store source", &D::m_storeSource, &P::getStoreSourceObjects, &P::setStoreSourceObjects,
-         More{.hub = KvLmUIHub::kWithout}},
+        mhbCache(0),
+        storeSource(2, {.hub = KvLmUIHub::kWithout}),
         // The bit reaches every NW file; only NWF files show the box.
         {1, "Replace by Nwc", &D::m_replaceByNwc, &P::getReplaceByNwc, &P::setReplaceByNwc},
         {3, "Import cutting planes", &D::m_cuttingPlanes, &P::getImportCuttingPlanes,
          &P::setImportCuttingPlanes},
         // The main window reads "dontshow".
-        {5, "Don't show this dialog again", &D::m_dontShow, nullptr, nullptr,
-         More{.key = "dontshow"}},
-        {4, "Custom", nullptr, nullptr, nullptr, More{.shown = &D::deviationCustom}},
+        dontShow(5, {.key = "dontshow"}),
+        custom(4),
     };
-    static inline const Colour background{
-        "bg_color",         "Background color:", &D::m_colourValue,
-        &D::setColourValue, &P::getBackground,   &P::setBackground};
+    static inline const Colour background = backgroundColour();
     static inline const Colour nwColour{
         "default_nw_color", "Default color:",    &D::m_nwColour,
         &D::setNwColour,    &P::getDefaultColor, &P::setDefaultColor};
@@ -574,18 +519,14 @@ struct KvLmUINwImportParameters::Rows
 
 KvLmUINwImportParameters::KvLmUINwImportParameters(KvLmNwImportParams& params, bool modelHubOptions,
                                                    QWidget* parent)
-    : KvLmUIImportParameters(parent)
-    , m_params(params) {
+    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
     using D = KvLmUINwImportParameters;
-    m_object = &params;
-    DcRect::metaTypeId();
     const QString path = QString::fromStdU16String(std::u16string(params.getFilePath().c_str()));
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     m_nwf = dot >= 0 && path.mid(dot + 1).toUpper() == QLatin1String("NWF");
-    m_modelHubOptions = modelHubOptions;
     m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     Table::makeBox(*this, Rows::flags, &D::m_cuttingPlanes);
-    Table::makeHubBox(*this, Rows::flags, &D::m_mhbCache, &D::m_storeSource);
+    Table::makeHubBox(*this, Rows::flags);
     if (m_nwf)
         Table::makeBox(*this, Rows::flags, &D::m_replaceByNwc);
     m_nwColourButton = new QPushButton(QString(), this);
@@ -624,11 +565,7 @@ KvLmUINwImportParameters::KvLmUINwImportParameters(KvLmNwImportParams& params, b
     m_colourButton->show();
     setWindowTitle(m_nwf ? QStringLiteral("Nwf import parameters")
                          : QStringLiteral("Nwd import parameters"));
-    KvLmUIFormTable::finish(*this);
-}
-
-QVector<KvLmUIFormOption> KvLmUINwImportParameters::options() const {
-    return Table::options(Rows::steps);
+    Table::finish(*this);
 }
 
 void KvLmUINwImportParameters::setNwColour(uint32_t value) {
@@ -646,18 +583,6 @@ void KvLmUINwImportParameters::chooseDefaultNwColor() {
     setNwColour(uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16);
 }
 
-void KvLmUINwImportParameters::updateParams() {
-    Table::update(*this, m_params, Rows::steps);
-}
-
-void KvLmUINwImportParameters::applyParams() {
-    Table::apply(*this, m_params, Rows::steps);
-}
-
-void KvLmUINwImportParameters::resetImportParams() {
-    removeImportSettings(QLatin1String(Rows::steps.family));
-}
-
 void KvLmUINwImportParameters::showAdvDlg() {
     createDeviationGroup();
     m_deviationGroup->show();
@@ -669,15 +594,13 @@ void KvLmUINwImportParameters::showAdvDlg() {
 struct KvLmUIPrcImportParameters::Rows
     : KvLmUIRowTypes<KvLmUIPrcImportParameters, KvLmPrcImportParams> {
     static inline const Flag flags[] = {
-        {0, "Object naming", &D::m_objectNaming, &P::getObjectNaming, &P::setObjectNaming},
-        {1, "Store source", &D::m_storeSource, &P::getStoreSourceObjects,
-         &P::setStoreSourceObjects},
-        {3, "Clear empty objects", &D::m_clearEmpty, &P::getClearEmptyObjects,
-         &P::setClearEmptyObjects},
+        objectNaming(0),
+        storeSource(1),
+        clearEmpty(3),
         {4, "Rearrange objects", &D::m_rearrange, &P::getRearrangeObjects, &P::setRearrangeObjects},
         {5, "Import Brep as Brep", &D::m_brepAsBrep, &P::getImportBrepAsBrep,
          &P::setImportBrepAsBrep, More{.follow = &D::brepAsBrepChanged}},
-        {2, "Don't show this dialog again", &D::m_dontShow},
+        dontShow(2),
     };
     static inline const Facet facet{"brepfacetres",      "Facet res:",        &D::m_facetRes,
                                     &P::getBrepFacetRes, &P::setBrepFacetRes, kShortest};
@@ -692,11 +615,8 @@ struct KvLmUIPrcImportParameters::Rows
 
 KvLmUIPrcImportParameters::KvLmUIPrcImportParameters(KvLmPrcImportParams& params, bool hideDontShow,
                                                      QWidget* parent)
-    : KvLmUIImportParameters(parent)
-    , m_params(params) {
+    : KvLmUIImportParameters(params, false, Table::walks(Rows::steps), parent) {
     using D = KvLmUIPrcImportParameters;
-    m_object = &params;
-    DcRect::metaTypeId();
     m_rect.build(this);
     Table::makeBox(*this, Rows::flags, &D::m_objectNaming);
     Table::makeBox(*this, Rows::flags, &D::m_storeSource);
@@ -707,10 +627,7 @@ KvLmUIPrcImportParameters::KvLmUIPrcImportParameters(KvLmPrcImportParams& params
     m_facetLabel = rightLabel(QString::fromUtf8(Rows::facet.caption), this);
     m_facetRes = facetEdit(this);
     updateParams();
-    auto* grid = new QGridLayout();
-    grid->addWidget(m_brepAsBrep, 0, 0);
-    grid->addWidget(m_facetLabel, 0, 1);
-    grid->addWidget(m_facetRes, 0, 2);
+    QGridLayout* grid = brepGrid(m_brepAsBrep, m_facetLabel, m_facetRes);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(m_objectNaming);
     outer->addWidget(m_storeSource);
@@ -720,10 +637,8 @@ KvLmUIPrcImportParameters::KvLmUIPrcImportParameters(KvLmPrcImportParams& params
     outer->addWidget(m_rect.group);
     addCommonRows(outer, true, hideDontShow, false);
     setWindowTitle(QStringLiteral("Prc import parameters"));
-    KvLmUIFormTable::finish(*this);
+    Table::finish(*this);
 }
-
-KVLMUI_FORM_STEPS(KvLmUIPrcImportParameters)
 
 void KvLmUIPrcImportParameters::brepAsBrepChanged(int state) {
     enableRow(m_facetLabel, m_facetRes, state);
@@ -734,9 +649,8 @@ struct KvLmUIDatakitImportParameters::Rows
     static inline const Flag flags[] = {
         {5, "Import Brep as Brep", &D::m_brepAsBrep, &P::getImportBrepAsBrep,
          &P::setImportBrepAsBrep, More{.follow = &D::brepAsBrepChanged}},
-        {6, "MHB: cache properties", &D::m_mhbCache, &P::getNeedCollectPropertiesInMHB,
-         &P::setNeedCollectPropertiesInMHB, More{.hub = KvLmUIHub::kWith, .defaulted = false}},
-        {2, "Don't show this dialog again", &D::m_dontShow},
+        mhbCache(6, {.defaulted = false}),
+        dontShow(2),
     };
     static inline const Facet facet{"brepfacetres",      "Facet res:",        &D::m_facetRes,
                                     &P::getBrepFacetRes, &P::setBrepFacetRes, kShortest};
@@ -754,23 +668,16 @@ struct KvLmUIDatakitImportParameters::Rows
 KvLmUIDatakitImportParameters::KvLmUIDatakitImportParameters(KvLmDatakitImportParams& params,
                                                              bool modelHubOptions,
                                                              bool hideDontShow, QWidget* parent)
-    : KvLmUIImportParameters(parent)
-    , m_params(params) {
+    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
     using D = KvLmUIDatakitImportParameters;
-    m_object = &params;
-    DcRect::metaTypeId();
-    m_modelHubOptions = modelHubOptions;
-    Table::makeHubBox(*this, Rows::flags, &D::m_mhbCache, static_cast<QCheckBox * D::*>(nullptr));
+    Table::makeHubBox(*this, Rows::flags);
     m_rect.build(this);
     connect(Table::makeBox(*this, Rows::flags, &D::m_brepAsBrep), &QCheckBox::stateChanged, this,
             &KvLmUIDatakitImportParameters::brepAsBrepChanged);
     m_facetLabel = rightLabel(QString::fromUtf8(Rows::facet.caption), this);
     m_facetRes = facetEdit(this);
     updateParams();
-    auto* grid = new QGridLayout();
-    grid->addWidget(m_brepAsBrep, 0, 0);
-    grid->addWidget(m_facetLabel, 0, 1);
-    grid->addWidget(m_facetRes, 0, 2);
+    QGridLayout* grid = brepGrid(m_brepAsBrep, m_facetLabel, m_facetRes);
     if (m_mhbCache)
         grid->addWidget(m_mhbCache, 1, 0);
     auto* outer = new QVBoxLayout(this);
@@ -778,10 +685,8 @@ KvLmUIDatakitImportParameters::KvLmUIDatakitImportParameters(KvLmDatakitImportPa
     outer->addWidget(m_rect.group);
     addCommonRows(outer, true, hideDontShow, false);
     setWindowTitle(QStringLiteral("Import parameters"));
-    KvLmUIFormTable::finish(*this);
+    Table::finish(*this);
 }
-
-KVLMUI_FORM_STEPS(KvLmUIDatakitImportParameters)
 
 void KvLmUIDatakitImportParameters::brepAsBrepChanged(int state) {
     enableRow(m_facetLabel, m_facetRes, state);

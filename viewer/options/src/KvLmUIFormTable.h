@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -167,11 +168,13 @@ struct KvLmUIFormSteps {
     bool plainFlag = false;
 };
 
-/// The names a form's table uses: the form D, its parameter class P and the row types over them.
+/// The names a form's table uses: the form D, its parameter class P, the row types over them and
+/// the rows several forms share (a friend of the form frame, whose boxes they name).
 template <class Form, class Params>
 struct KvLmUIRowTypes {
     using D = Form;
     using P = Params;
+    using F = KvLmUIImportParameters;
     using More = KvLmUIFlagExtras<Form>;
     using Flag = KvLmUIFlagRow<Form, Params>;
     using Flags = KvLmUIFlags<Form, Params>;
@@ -180,6 +183,50 @@ struct KvLmUIRowTypes {
     using Colour = KvLmUIColourRow<Form, Params>;
     using Rect = KvLmUIRectRow<Form>;
     using Steps = KvLmUIFormSteps<Form, Params>;
+
+    static constexpr Flag objectNaming(int bit, More more = {}) {
+        return {bit, "Object naming", &F::m_objectNaming, &P::getObjectNaming, &P::setObjectNaming,
+                more};
+    }
+    static constexpr Flag storeSource(int bit, More more = {}) {
+        return {bit,
+                "Store source",
+                &F::m_storeSource,
+                &P::getStoreSourceObjects,
+                &P::setStoreSourceObjects,
+                more};
+    }
+    static constexpr Flag clearEmpty(int bit, More more = {}) {
+        return {bit,
+                "Clear empty objects",
+                &F::m_clearEmpty,
+                &P::getClearEmptyObjects,
+                &P::setClearEmptyObjects,
+                more};
+    }
+    /// The MHB property cache, shown only with the model hub option flag.
+    static constexpr Flag mhbCache(int bit, More more = {}) {
+        more.hub = KvLmUIHub::kWith;
+        return {bit,
+                "MHB: cache properties",
+                &F::m_mhbCache,
+                &P::getNeedCollectPropertiesInMHB,
+                &P::setNeedCollectPropertiesInMHB,
+                more};
+    }
+    /// The frame's don't-show box, a mark of the flag word.
+    static constexpr Flag dontShow(int bit, More more = {}) {
+        return {bit, "Don't show this dialog again", &F::m_dontShow, nullptr, nullptr, more};
+    }
+    /// The Deviation group's "Custom" choice, a mark of the flag word.
+    static constexpr Flag custom(int bit) {
+        return {bit, "Custom", nullptr, nullptr, nullptr, More{.shown = &F::deviationCustom}};
+    }
+    /// The frame's colour row as the background colour.
+    static constexpr Colour backgroundColour() {
+        return {"bg_color",         "Background color:", &F::m_colourValue,
+                &F::setColourValue, &P::getBackground,   &P::setBackground};
+    }
 };
 
 /// The walks over the rows; a friend of the form frame.
@@ -242,20 +289,23 @@ struct KvLmUIFormTable {
 
     /// The last step of building a form: its update, apply and reset slots are connected and
     /// the frame marked as built.
-    template <class Form>
-    static void finish(Form& form) {
-        QObject::connect(&form, &KvLmUIImportParameters::needUpdateDialog, &form,
-                         &Form::updateParams);
-        QObject::connect(&form, &QDialog::accepted, &form, &Form::applyParams);
+    static void finish(KvLmUIImportParameters& form) {
+        using F = KvLmUIImportParameters;
+        QObject::connect(&form, &F::needUpdateDialog, &form, &F::updateParams);
+        QObject::connect(&form, &QDialog::accepted, &form, &F::applyParams);
         QObject::connect(form.m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked,
-                         &form, &Form::resetImportParams);
+                         &form, &F::resetImportParams);
         form.m_constructed = true;
     }
+
+    /// The walks over `steps` that the frame runs for the form.
+    template <class Form, class P>
+    static const KvLmUIFormWalks* walks(const KvLmUIFormSteps<Form, P>& steps);
 
     /// Creates the check box of the row whose box is `box`, with its caption and tooltip.
     template <class Form, class P, size_t N>
     static QCheckBox* makeBox(Form& form, const KvLmUIFlagRow<Form, P> (&rows)[N],
-                              QCheckBox* Form::*box) {
+                              std::type_identity_t<QCheckBox * Form::*> box) {
         for (const auto& r : rows)
             if (r.box == box) {
                 auto* b = new QCheckBox(QString::fromUtf8(r.caption), &form);
@@ -268,23 +318,20 @@ struct KvLmUIFormTable {
     }
 
     /// With the model hub option flag the MHB cache box of `mhbRows`, which warns when checked
-    /// once the form is built; without it the store source box of `storeRows`, if any.
+    /// once the form is built; without it the store source box of `storeRows`, if they have one.
     template <class Form, class P, size_t N, size_t M>
     static QCheckBox* makeHubBox(Form& form, const KvLmUIFlagRow<Form, P> (&mhbRows)[N],
-                                 const KvLmUIFlagRow<Form, P> (&storeRows)[M],
-                                 QCheckBox* Form::*mhb, QCheckBox* Form::*store) {
+                                 const KvLmUIFlagRow<Form, P> (&storeRows)[M]) {
         if (!form.m_modelHubOptions)
-            return store ? makeBox(form, storeRows, store) : nullptr;
-        QCheckBox* box = makeBox(form, mhbRows, mhb);
+            return makeBox(form, storeRows, &KvLmUIImportParameters::m_storeSource);
+        QCheckBox* box = makeBox(form, mhbRows, &KvLmUIImportParameters::m_mhbCache);
         QObject::connect(box, &QCheckBox::stateChanged, &form,
                          &KvLmUIImportParameters::enableMhbCacheProperties);
         return box;
     }
-
     template <class Form, class P, size_t N>
-    static QCheckBox* makeHubBox(Form& form, const KvLmUIFlagRow<Form, P> (&rows)[N],
-                                 QCheckBox* Form::*mhb, QCheckBox* Form::*store) {
-        return makeHubBox(form, rows, rows, mhb, store);
+    static QCheckBox* makeHubBox(Form& form, const KvLmUIFlagRow<Form, P> (&rows)[N]) {
+        return makeHubBox(form, rows, rows);
     }
 
     // ---- keys of their own ----
@@ -406,7 +453,8 @@ struct KvLmUIFormTable {
 
     /// The update step: reads the flag word and loads every row in load order.
     template <class Form, class P>
-    static void update(Form& form, P& params, const KvLmUIFormSteps<Form, P>& steps) {
+    static void update(Form& form, const KvLmUIFormSteps<Form, P>& steps) {
+        P& params = static_cast<P&>(*form.m_object);
         const P fresh;
         const QString group = KvLmUIImportParameters::groupOf(QLatin1String(steps.family));
         uint32_t def = 0;
@@ -440,7 +488,8 @@ struct KvLmUIFormTable {
     /// The apply step: stores every row in store order, then the flag word when a bit of it
     /// changed.
     template <class Form, class P>
-    static void apply(Form& form, P& params, const KvLmUIFormSteps<Form, P>& steps) {
+    static void apply(Form& form, const KvLmUIFormSteps<Form, P>& steps) {
+        P& params = static_cast<P&>(*form.m_object);
         const QString group = KvLmUIImportParameters::groupOf(QLatin1String(steps.family));
         const auto settings = openViewerSettings();
         uint32_t flag = steps.plainFlag
@@ -593,18 +642,35 @@ private:
     }
 };
 
-/// Defines a form's options(), updateParams(), applyParams() and resetImportParams() as the walks
-/// over its Rows::steps.
-#define KVLMUI_FORM_STEPS(Form)                                                                    \
-    QVector<KvLmUIFormOption> Form::options() const {                                              \
-        return KvLmUIFormTable::options(Rows::steps);                                              \
-    }                                                                                              \
-    void Form::updateParams() {                                                                    \
-        KvLmUIFormTable::update(*this, m_params, Rows::steps);                                     \
-    }                                                                                              \
-    void Form::applyParams() {                                                                     \
-        KvLmUIFormTable::apply(*this, m_params, Rows::steps);                                      \
-    }                                                                                              \
-    void Form::resetImportParams() {                                                               \
-        removeImportSettings(QLatin1String(Rows::steps.family));                                   \
+/// The walks of a form's option table, for its frame.
+struct KvLmUIFormWalks {
+    virtual void update(KvLmUIImportParameters& form) const = 0;
+    virtual void apply(KvLmUIImportParameters& form) const = 0;
+    virtual QVector<KvLmUIFormOption> options() const = 0;
+    /// The family's short name, of the group its options are stored in.
+    virtual const char* family() const = 0;
+
+protected:
+    ~KvLmUIFormWalks() = default;
+};
+
+template <class Form, class P>
+struct KvLmUIStepsWalks final : KvLmUIFormWalks {
+    explicit KvLmUIStepsWalks(const KvLmUIFormSteps<Form, P>& s)
+        : steps(s) {}
+    void update(KvLmUIImportParameters& form) const override {
+        KvLmUIFormTable::update(static_cast<Form&>(form), steps);
     }
+    void apply(KvLmUIImportParameters& form) const override {
+        KvLmUIFormTable::apply(static_cast<Form&>(form), steps);
+    }
+    QVector<KvLmUIFormOption> options() const override { return KvLmUIFormTable::options(steps); }
+    const char* family() const override { return steps.family; }
+    const KvLmUIFormSteps<Form, P>& steps;
+};
+
+template <class Form, class P>
+const KvLmUIFormWalks* KvLmUIFormTable::walks(const KvLmUIFormSteps<Form, P>& steps) {
+    static const KvLmUIStepsWalks<Form, P> w(steps);
+    return &w;
+}

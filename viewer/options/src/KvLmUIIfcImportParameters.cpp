@@ -155,10 +155,8 @@ struct KvLmUIIfcImportParameters::Rows
 KvLmUIIfcImportParameters::KvLmUIIfcImportParameters(KvLmIfcImportParams& params,
                                                      bool modelHubOptions, bool hideExtraRows,
                                                      QWidget* parent)
-    : KvLmUIImportParameters(parent)
+    : KvLmUIImportParameters(params, modelHubOptions, nullptr, parent)
     , m_params(params) {
-    m_object = &params;
-    m_modelHubOptions = modelHubOptions;
     m_topSeparator = new QFrame(this);
     m_topSeparator->setObjectName(QStringLiteral("IfcImportParamsSeparator"));
     m_topSeparator->setFrameShape(QFrame::HLine);

@@ -1,6 +1,8 @@
 // The import options form frame, its Deviation group, the Transform dialog and DcRect.
 #include <ViewerOptions/KvLmUIImportParameters.h>
 
+#include "KvLmUIFormTable.h"
+
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerShellBase/KvViewerSettings.h>
@@ -117,7 +119,31 @@ KvLmUIImportParameters::KvLmUIImportParameters(QWidget* parent)
     connect(m_colourButton, &QPushButton::clicked, this, &KvLmUIImportParameters::chooseColor);
 }
 
+KvLmUIImportParameters::KvLmUIImportParameters(KvLmBaseImportParams& object, bool modelHubOptions,
+                                               const KvLmUIFormWalks* walks, QWidget* parent)
+    : KvLmUIImportParameters(parent) {
+    m_object = &object;
+    m_modelHubOptions = modelHubOptions;
+    m_walks = walks;
+    DcRect::metaTypeId();
+}
+
 KvLmUIImportParameters::~KvLmUIImportParameters() = default;
+
+void KvLmUIImportParameters::updateParams() {
+    if (m_walks)
+        m_walks->update(*this);
+}
+
+void KvLmUIImportParameters::applyParams() {
+    if (m_walks)
+        m_walks->apply(*this);
+}
+
+void KvLmUIImportParameters::resetImportParams() {
+    if (m_walks)
+        removeImportSettings(QLatin1String(m_walks->family()));
+}
 
 QString KvLmUIImportParameters::groupOf(const QString& shortName) {
     return QStringLiteral("settings/import_params/") + shortName + QLatin1Char('/');
@@ -128,7 +154,7 @@ QString KvLmUIImportParameters::numberText(double value) {
 }
 
 QVector<KvLmUIFormOption> KvLmUIImportParameters::options() const {
-    return {};
+    return m_walks ? m_walks->options() : QVector<KvLmUIFormOption>();
 }
 
 uint32_t KvLmUIImportParameters::readColour(const QString& key, uint32_t def) {
@@ -268,6 +294,17 @@ void KvLmUIImportParameters::deviationType() {
     m_widthEdit->setEnabled(custom);
     m_heightLabel->setEnabled(custom);
     m_heightEdit->setEnabled(custom);
+}
+
+void KvLmUIImportParameters::endWithAdvancedDeviation(QBoxLayout* main, int pageCode) {
+    addVectorizationPage(main, pageCode, true);
+    createDeviationGroup();
+    m_deviationGroup->hide();
+    updateParams();
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(m_spacing);
+    outer->addLayout(main);
+    addCommonRows(outer, false, false, true);
 }
 
 void KvLmUIImportParameters::createDeviationGroup() {

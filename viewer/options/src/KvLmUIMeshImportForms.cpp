@@ -33,7 +33,7 @@ struct KvLmUIStlImportParameters::Rows
          &P::setUnifyDuplicatedVertices},
         {2, "Calculate normals at vertices", &D::m_normalsAtVertices, &P::getCalcNormalsAtVertices,
          &P::setCalcNormalsAtVertices},
-        {3, "Don't show this dialog again", &D::m_dontShow},
+        dontShow(3),
     };
     static inline const Colour colour{"default_color",    "Default color:",    &D::m_colourValue,
                                       &D::setColourValue, &P::getDefaultColor, &P::setDefaultColor};
@@ -55,7 +55,7 @@ struct KvLmUIObjImportParameters::Rows
          &P::setImportBrepAsBrep},
         {3, "Calculate normals at vertices", &D::m_normals, &P::getCalculateNormals,
          &P::setCalculateNormals},
-        {0, "Don't show this dialog again", &D::m_dontShow},
+        dontShow(0),
     };
     // Applied in the order the rows stand on the form.
     static constexpr int storeOrder[] = {2, 0, 1, 3};
@@ -79,15 +79,12 @@ struct KvLmUIObjImportParameters::Rows
 KvLmUIStlImportParameters::KvLmUIStlImportParameters(KvLmStlImportParams& params,
                                                      bool modelHubOptions, bool hideExtraRows,
                                                      QWidget* parent)
-    : KvLmUIImportParameters(parent)
-    , m_params(params)
+    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent)
     , m_rows(new QVBoxLayout()) {
     using D = KvLmUIStlImportParameters;
     Table::makeBox(*this, Rows::flags, &D::m_fixNormals);
     Table::makeBox(*this, Rows::flags, &D::m_unifyVertices);
     Table::makeBox(*this, Rows::flags, &D::m_normalsAtVertices);
-    m_object = &params;
-    m_modelHubOptions = modelHubOptions;
     m_rows->addWidget(m_fixNormals);
     m_rows->addWidget(m_unifyVertices);
     m_rows->addWidget(m_normalsAtVertices);
@@ -99,23 +96,18 @@ KvLmUIStlImportParameters::KvLmUIStlImportParameters(KvLmStlImportParams& params
     outer->addStretch();
     addCommonRows(outer, false, hideExtraRows, false);
     setWindowTitle(QStringLiteral("Stl import parameters"));
-    KvLmUIFormTable::finish(*this);
+    Table::finish(*this);
 }
-
-KVLMUI_FORM_STEPS(KvLmUIStlImportParameters)
 
 KvLmUIObjImportParameters::KvLmUIObjImportParameters(KvLmObjImportParams& params,
                                                      bool modelHubOptions, bool hideExtraRows,
                                                      QWidget* parent)
-    : KvLmUIImportParameters(parent)
-    , m_params(params)
+    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent)
     , m_rows(new QVBoxLayout()) {
     using D = KvLmUIObjImportParameters;
     Table::makeBox(*this, Rows::flags, &D::m_flipUv);
     Table::makeBox(*this, Rows::flags, &D::m_brepAsBrep);
     Table::makeBox(*this, Rows::flags, &D::m_normals);
-    m_object = &params;
-    m_modelHubOptions = modelHubOptions;
     m_rows->addWidget(new QLabel(QStringLiteral("Normals:"), this));
     m_rows->addWidget(m_normals);
     m_rows->addWidget(line(this));
@@ -131,7 +123,5 @@ KvLmUIObjImportParameters::KvLmUIObjImportParameters(KvLmObjImportParams& params
     outer->addStretch();
     addCommonRows(outer, false, hideExtraRows, false);
     setWindowTitle(QStringLiteral("Obj import parameters"));
-    KvLmUIFormTable::finish(*this);
+    Table::finish(*this);
 }
-
-KVLMUI_FORM_STEPS(KvLmUIObjImportParameters)

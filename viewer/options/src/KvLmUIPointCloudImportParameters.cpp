@@ -245,7 +245,7 @@ struct KvLmUIRcsImportParameters::Rows
          &P::setImportAsRcsPointCloud, More{.follow = &D::onImportAsRcsPointCloudChanged}},
         {2, "Use spatial tree for selection", &D::m_spatialTree, &P::getUseSpatialTreeForSelection,
          &P::setUseSpatialTreeForSelection, More{.given = &D::spatialTreeGiven}},
-        {0, "Don't show this dialog again", &D::m_dontShow},
+        dontShow(0),
     };
     static inline const Colour colour{"default_color",    "Default color:",    &D::m_colourValue,
                                       &D::setColourValue, &P::getDefaultColor, &P::setDefaultColor};
@@ -260,16 +260,15 @@ KvLmUIRcsImportParameters::KvLmUIRcsImportParameters(KvLmRcsImportParams& params
     outer->addStretch();
     addCommonRows(outer, false, hide, false);
     setWindowTitle(QStringLiteral("Rcs import parameters"));
-    KvLmUIFormTable::finish(*this);
+    Table::finish(*this);
 }
 
 KvLmUIRcsImportParameters::KvLmUIRcsImportParameters(KvLmRcsImportParams& params, bool pointCloud,
                                                      bool hide, QWidget* parent)
-    : KvLmUIImportParameters(parent)
+    : KvLmUIImportParameters(params, false, nullptr, parent)
     , m_params(params)
     , m_pointCloud(pointCloud)
     , m_hide(hide) {
-    m_object = &params;
     buildRows();
 }
 
@@ -439,7 +438,7 @@ KvLmUIPointCloudImportParameters::KvLmUIPointCloudImportParameters(
         setWindowTitle(QStringLiteral("XYZ import parameters") + m_approx);
     else
         setWindowTitle(QStringLiteral("PTS import parameters"));
-    KvLmUIFormTable::finish(*this);
+    Table::finish(*this);
 }
 
 void KvLmUIPointCloudImportParameters::buildPreview() {

@@ -1,4 +1,5 @@
-// The import options forms of the file families, on the frame KvLmUIImportParameters.
+// The import options forms of the file families, on the frame KvLmUIImportParameters. Each form's
+// stored options are its nested table `Rows` (see KvLmUIFormTable.h).
 #pragma once
 
 #include <ViewerOptions/KvLmUIImportParameters.h>
@@ -33,20 +34,12 @@ class VIEWEROPTIONS_EXPORT KvLmUIStlImportParameters : public KvLmUIImportParame
 public:
     KvLmUIStlImportParameters(KvLmStlImportParams& params, bool modelHubOptions, bool hideExtraRows,
                               QWidget* parent);
-    QVector<KvLmUIFormOption> options() const override;
-
-public slots:
-    void applyParams();
-    void updateParams();
-    void resetImportParams();
 
 private:
-    /// The form's option table.
     struct Rows;
     QCheckBox* m_fixNormals;
     QCheckBox* m_unifyVertices;
     QCheckBox* m_normalsAtVertices;
-    KvLmStlImportParams& m_params;
     QVBoxLayout* m_rows;
 };
 
@@ -55,17 +48,9 @@ class VIEWEROPTIONS_EXPORT KvLmUIObjImportParameters : public KvLmUIImportParame
 public:
     KvLmUIObjImportParameters(KvLmObjImportParams& params, bool modelHubOptions, bool hideExtraRows,
                               QWidget* parent);
-    QVector<KvLmUIFormOption> options() const override;
-
-public slots:
-    void applyParams();
-    void updateParams();
-    void resetImportParams();
 
 private:
-    /// The form's option table.
     struct Rows;
-    KvLmObjImportParams& m_params;
     QCheckBox* m_flipUv;
     QCheckBox* m_brepAsBrep;
     QCheckBox* m_normals;
@@ -76,12 +61,8 @@ class VIEWEROPTIONS_EXPORT KvLmUIDwgImportParameters : public KvLmUIImportParame
     Q_OBJECT
 public:
     KvLmUIDwgImportParameters(KvLmDwgImportParams& params, bool modelHubOptions, QWidget* parent);
-    QVector<KvLmUIFormOption> options() const override;
 
 public slots:
-    void applyParams();
-    void updateParams();
-    void resetImportParams();
     void multhrChanged(int state);
     void facetResChanged(int state);
     void brepAsBrepChanged(int state);
@@ -92,14 +73,8 @@ private:
     void tessLoaded(int state);
     /// The advanced tessellation the form applies.
     bool tessShown() const;
-    /// The form's option table.
     struct Rows;
-    KvLmDwgImportParams& m_params;
     bool m_tessState = false;
-    QCheckBox* m_objectNaming;
-    QCheckBox* m_storeSource = nullptr;
-    QCheckBox* m_mhbCache = nullptr;
-    QCheckBox* m_clearEmpty;
     QCheckBox* m_multithreading;
     QLabel* m_threadsLabel;
     QSpinBox* m_threads;
@@ -114,21 +89,12 @@ class VIEWEROPTIONS_EXPORT KvLmUIDwfImportParameters : public KvLmUIImportParame
     Q_OBJECT
 public:
     KvLmUIDwfImportParameters(KvLmDwfImportParams& params, bool modelHubOptions, QWidget* parent);
-    QVector<KvLmUIFormOption> options() const override;
 
 public slots:
-    void applyParams();
-    void updateParams();
-    void resetImportParams();
     void showAdvDlg() override;
 
 private:
-    /// The form's option table.
     struct Rows;
-    KvLmDwfImportParams& m_params;
-    QCheckBox* m_objectNaming;
-    QCheckBox* m_storeSource;
-    QCheckBox* m_clearEmpty;
     QCheckBox* m_indexedToRgb;
 };
 
@@ -148,22 +114,10 @@ class VIEWEROPTIONS_EXPORT KvLmUIDgnImportParameters : public KvLmUIImportParame
     Q_OBJECT
 public:
     KvLmUIDgnImportParameters(KvLmDgnImportParams& params, bool modelHubOptions, QWidget* parent);
-    QVector<KvLmUIFormOption> options() const override;
-
-public slots:
-    void applyParams();
-    void updateParams();
-    void resetImportParams();
 
 private:
-    /// The form's option table.
     struct Rows;
-    KvLmDgnImportParams& m_params;
     KvLmUIDcRectRows m_rect;
-    QCheckBox* m_objectNaming;
-    QCheckBox* m_mhbCache = nullptr;
-    QCheckBox* m_storeSource = nullptr;
-    QCheckBox* m_clearEmpty;
     QCheckBox* m_isolines;
 };
 
@@ -171,24 +125,14 @@ class VIEWEROPTIONS_EXPORT KvLmUIBimImportParameters : public KvLmUIImportParame
     Q_OBJECT
 public:
     KvLmUIBimImportParameters(KvLmBimImportParams& params, bool modelHubOptions, QWidget* parent);
-    QVector<KvLmUIFormOption> options() const override;
 
 public slots:
-    void applyParams();
-    void updateParams();
-    void resetImportParams();
     void multhrChanged(int state);
 
 private:
-    /// The form's option table.
     struct Rows;
-    KvLmBimImportParams& m_params;
     KvLmUIDcRectRows m_rect;
-    QCheckBox* m_objectNaming;
-    QCheckBox* m_mhbCache = nullptr;
-    QCheckBox* m_storeSource = nullptr;
     QCheckBox* m_thinLines;
-    QCheckBox* m_clearEmpty;
     QCheckBox* m_ignoreEdgeColours;
     QCheckBox* m_silhouettes;
     QCheckBox* m_viewsMtBox;
@@ -201,25 +145,17 @@ class VIEWEROPTIONS_EXPORT KvLmUINwImportParameters : public KvLmUIImportParamet
 public:
     KvLmUINwImportParameters(KvLmNwImportParams& params, bool modelHubOptions, QWidget* parent);
     bool isNwf() const { return m_nwf; }
-    QVector<KvLmUIFormOption> options() const override;
 
 public slots:
     void chooseDefaultNwColor();
-    void applyParams();
-    void updateParams();
-    void resetImportParams();
     void showAdvDlg() override;
 
 private:
-    /// The form's option table.
     struct Rows;
     void setNwColour(uint32_t value);
-    KvLmNwImportParams& m_params;
     uint32_t m_nwColour = 0;
     bool m_nwf = false;
     QCheckBox* m_cuttingPlanes;
-    QCheckBox* m_mhbCache = nullptr;
-    QCheckBox* m_storeSource = nullptr;
     QCheckBox* m_replaceByNwc = nullptr;
     QPushButton* m_nwColourButton;
 };
@@ -228,26 +164,17 @@ class VIEWEROPTIONS_EXPORT KvLmUIPrcImportParameters : public KvLmUIImportParame
     Q_OBJECT
 public:
     KvLmUIPrcImportParameters(KvLmPrcImportParams& params, bool hideDontShow, QWidget* parent);
-    QVector<KvLmUIFormOption> options() const override;
 
 public slots:
-    void applyParams();
-    void updateParams();
-    void resetImportParams();
     void brepAsBrepChanged(int state);
 
 private:
-    /// The form's option table.
     struct Rows;
     KvLmUIDcRectRows m_rect;
-    QCheckBox* m_objectNaming;
-    QCheckBox* m_storeSource;
-    QCheckBox* m_clearEmpty;
     QCheckBox* m_rearrange;
     QLabel* m_facetLabel;
     QLineEdit* m_facetRes;
     QCheckBox* m_brepAsBrep;
-    KvLmPrcImportParams& m_params;
 };
 
 class VIEWEROPTIONS_EXPORT KvLmUIDatakitImportParameters : public KvLmUIImportParameters {
@@ -255,23 +182,16 @@ class VIEWEROPTIONS_EXPORT KvLmUIDatakitImportParameters : public KvLmUIImportPa
 public:
     KvLmUIDatakitImportParameters(KvLmDatakitImportParams& params, bool modelHubOptions,
                                   bool hideDontShow, QWidget* parent);
-    QVector<KvLmUIFormOption> options() const override;
 
 public slots:
-    void applyParams();
-    void updateParams();
-    void resetImportParams();
     void brepAsBrepChanged(int state);
 
 private:
-    /// The form's option table.
     struct Rows;
     KvLmUIDcRectRows m_rect;
     QLabel* m_facetLabel;
     QLineEdit* m_facetRes;
     QCheckBox* m_brepAsBrep;
-    KvLmDatakitImportParams& m_params;
-    QCheckBox* m_mhbCache = nullptr;
 };
 
 /// A page of the IFC form's modeler choice.
@@ -311,9 +231,9 @@ public:
     QVector<KvLmUIFormOption> options() const override;
 
 public slots:
-    void applyParams();
-    void updateParams();
-    void resetImportParams();
+    void applyParams() override;
+    void updateParams() override;
+    void resetImportParams() override;
 
 private slots:
     void changeColor();
@@ -329,7 +249,6 @@ private slots:
     void enableLogging();
 
 private:
-    /// The form's option table.
     struct Rows;
     void customBackground(bool on);
     void paintBackground(const QColor& c);
@@ -350,7 +269,6 @@ private:
     QRadioButton* m_spatial;
     QRadioButton* m_brep;
     uint32_t m_bgColour = 0;
-    QCheckBox* m_mhbCache = nullptr;
     uint8_t m_modelerType = 0;
 };
 
@@ -361,13 +279,12 @@ public:
     QVector<KvLmUIFormOption> options() const override;
 
 public slots:
-    void applyParams();
-    void updateParams();
-    void resetImportParams();
+    void applyParams() override;
+    void updateParams() override;
+    void resetImportParams() override;
     void onImportAsRcsPointCloudChanged(int state);
 
 protected:
-    /// The form's option table.
     struct Rows;
     /// Shared by the point-cloud form: `pointCloud` picks the upc group and its defaults.
     KvLmUIRcsImportParameters(KvLmRcsImportParams& params, bool pointCloud, bool hide,
@@ -437,7 +354,7 @@ public:
     const QString& approxText() const { return m_approx; }
 
 public slots:
-    void applyParams();
+    void applyParams() override;
     void findBestSeparator();
     void fillTable();
     void columnTypeChanged(int index);

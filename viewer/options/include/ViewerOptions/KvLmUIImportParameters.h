@@ -81,9 +81,13 @@ struct VIEWEROPTIONS_EXPORT KvLmUIFormOption {
     friend bool operator==(const KvLmUIFormOption&, const KvLmUIFormOption&) = default;
 };
 
+/// The walks over a form's option table: its update, apply and reset steps.
+struct KvLmUIFormWalks;
+
 /// The base dialog of the import options forms: the shared rows, the Deviation group, the
 /// Vectorization page, the transform and the removal of a family's stored group. A concrete
-/// form builds its rows, runs its update step, then calls addCommonRows.
+/// form builds its rows, runs its update step, then calls addCommonRows. A form given the walks
+/// of its option table has its update, apply and reset steps and its options() from them.
 class VIEWEROPTIONS_EXPORT KvLmUIImportParameters : public QDialog {
     Q_OBJECT
 public:
@@ -114,6 +118,12 @@ signals:
     void needUpdateDialog();
 
 public slots:
+    /// Shows the stored options and hands each to the parameter object.
+    virtual void updateParams();
+    /// Hands each option that differs from the parameter object to it and stores it.
+    virtual void applyParams();
+    /// Removes the family's stored group.
+    virtual void resetImportParams();
     void chooseColor();
     void showTransform();
     virtual void showAdvDlg();
@@ -125,8 +135,17 @@ public slots:
 
 protected:
     friend struct KvLmUIFormTable;
+    template <class Form, class Params>
+    friend struct KvLmUIRowTypes;
+    /// A form over `object` (not owned); `walks` (static, may be null) are its table's.
+    KvLmUIImportParameters(KvLmBaseImportParams& object, bool modelHubOptions,
+                           const KvLmUIFormWalks* walks, QWidget* parent);
     void addCommonRows(QBoxLayout* layout, bool noColourRow, bool noDontShow, bool advancedRow);
     void createDeviationGroup();
+    /// The end of a form whose advanced dialog holds the Deviation group: the Vectorization page
+    /// (`pageCode`) below `main`, the group made and hidden, the update step, then `main` and the
+    /// common rows with the Advanced button.
+    void endWithAdvancedDeviation(QBoxLayout* main, int pageCode);
     KvLmDCRect loadDcRect(const QString& key, const KvLmDCRect& application, bool custom);
     /// The Deviation group's rectangle (0, width, height, 0); texts that are no number give 0.
     KvLmDCRect deviationRect() const;
@@ -147,6 +166,7 @@ protected:
     static uint32_t readColour(const QString& key, uint32_t def);
 
     KvLmBaseImportParams* m_object = nullptr;
+    const KvLmUIFormWalks* m_walks = nullptr;
     QDialogButtonBox* m_buttonBox;
     QCheckBox* m_dontShow;
     QFrame* m_separator;
@@ -161,6 +181,12 @@ protected:
     bool m_modelHubOptions = false;
     /// The family's "flag" word as last read or written (forms that keep one).
     uint32_t m_flag = 0;
+
+    /// Rows that several forms have, null on a form without them.
+    QCheckBox* m_objectNaming = nullptr;
+    QCheckBox* m_storeSource = nullptr;
+    QCheckBox* m_mhbCache = nullptr;
+    QCheckBox* m_clearEmpty = nullptr;
 
     QCheckBox* m_useSceneGraph = nullptr;
     QCheckBox* m_blockCache = nullptr;
