@@ -37,26 +37,40 @@ constexpr const char* kMhbCacheTip =
     "Sets whether it is need to store native properties to MHB (Model Hub) nodes during import "
     "process. It will significantly increase a memory usage.";
 
-QLineEdit* facetEdit(QWidget* owner) {
-    auto* edit = new QLineEdit(owner);
-    edit->setFixedWidth(70);
-    auto* validator = new QDoubleValidator(0.01, 10.0, 1000, edit);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale::c());
-    edit->setValidator(validator);
-    return edit;
-}
-
 // A label and its field, enabled exactly when a check box state is Checked.
 void enableRow(QWidget* label, QWidget* field, int state) {
     label->setEnabled(state == Qt::Checked);
     field->setEnabled(state == Qt::Checked);
 }
 
-QLabel* rightLabel(const QString& text, QWidget* owner) {
-    auto* l = new QLabel(text, owner);
+QLabel* rightLabel(const char* caption, QWidget* owner) {
+    auto* l = new QLabel(QString::fromUtf8(caption), owner);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
+}
+
+// The facet resolution's label and its edit, which takes 0.01 to 10 in the C locale.
+void makeFacetRow(QWidget* owner, const char* caption, QLabel*& label, QLineEdit*& edit) {
+    label = rightLabel(caption, owner);
+    edit = new QLineEdit(owner);
+    edit->setFixedWidth(70);
+    auto* validator = new QDoubleValidator(0.01, 10.0, 1000, edit);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale::c());
+    edit->setValidator(validator);
+}
+
+// The thread count's label and its spin box of 0 to 99, side by side in the row returned.
+QHBoxLayout* makeThreadsRow(QWidget* owner, const char* caption, int width, QLabel*& label,
+                            QSpinBox*& spin) {
+    label = rightLabel(caption, owner);
+    spin = new QSpinBox(owner);
+    spin->setRange(0, 99);
+    spin->setFixedWidth(width);
+    auto* row = new QHBoxLayout();
+    row->addWidget(label);
+    row->addWidget(spin, 1);
+    return row;
 }
 
 // The "Import Brep as Brep" box with its facet row beside it, the first row of a grid.
@@ -127,13 +141,16 @@ struct KvLmUIDwgImportParameters::Rows
         {4, "Enable multithreading", &D::m_multithreading, &P::getMultithreading,
          &P::setMultithreading,
          More{.tooltip = "Enables (or disables) multi-threading mode.",
-              .follow = &D::multhrChanged}},
+              .follow = &D::multhrChanged,
+              .changed = &D::multhrChanged}},
         {5, "Use advanced tess", &D::m_advancedTess, &P::getUseAdvancedTess, &P::setUseAdvancedTess,
          More{.tooltip = "Uses facet tessellation.",
               .follow = &D::tessLoaded,
+              .changed = &D::facetResChanged,
               .shown = &D::tessShown}},
         {6, "Import Brep as Brep", &D::m_brepAsBrep, &P::getImportBrepAsBrep,
-         &P::setImportBrepAsBrep, More{.tooltip = "Import B-Reps as KvLmBrepData."}},
+         &P::setImportBrepAsBrep,
+         More{.tooltip = "Import B-Reps as KvLmBrepData.", .changed = &D::brepAsBrepChanged}},
         {7, "Indexed to RGB", &D::m_indexedToRgb, &P::getConvertIndexedToRGB,
          &P::setConvertIndexedToRGB, More{.tooltip = kIndexedTip}},
         mhbCache(10, {.tooltip = kMhbCacheTip}),
@@ -160,22 +177,15 @@ KvLmUIDwgImportParameters::KvLmUIDwgImportParameters(KvLmDwgImportParams& params
     : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
     using D = KvLmUIDwgImportParameters;
     m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
-    Table::makeBox(*this, Rows::flags, &D::m_objectNaming)->hide();
-    Table::makeHubBox(*this, Rows::flags);
-    Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
-    connect(Table::makeBox(*this, Rows::flags, &D::m_brepAsBrep), &QCheckBox::stateChanged, this,
-            &KvLmUIDwgImportParameters::brepAsBrepChanged);
-    Table::makeBox(*this, Rows::flags, &D::m_indexedToRgb)->hide();
-    connect(Table::makeBox(*this, Rows::flags, &D::m_advancedTess), &QCheckBox::stateChanged, this,
-            &KvLmUIDwgImportParameters::facetResChanged);
-    m_facetLabel = rightLabel(QString::fromUtf8(Rows::facet.caption), this);
-    m_facetRes = facetEdit(this);
-    connect(Table::makeBox(*this, Rows::flags, &D::m_multithreading), &QCheckBox::stateChanged,
-            this, &KvLmUIDwgImportParameters::multhrChanged);
-    m_threadsLabel = rightLabel(QString::fromUtf8(Rows::threads.caption), this);
-    m_threads = new QSpinBox(this);
-    m_threads->setRange(0, 99);
-    m_threads->setFixedWidth(m_spinBoxWidth);
+    Table::makeBoxes(*this, Rows::flags,
+                     {&D::m_objectNaming, &D::m_mhbCache, &D::m_storeSource, &D::m_clearEmpty,
+                      &D::m_brepAsBrep, &D::m_indexedToRgb, &D::m_advancedTess});
+    m_objectNaming->hide();
+    m_indexedToRgb->hide();
+    makeFacetRow(this, Rows::facet.caption, m_facetLabel, m_facetRes);
+    Table::makeBoxes(*this, Rows::flags, {&D::m_multithreading});
+    QHBoxLayout* threadsRow =
+        makeThreadsRow(this, Rows::threads.caption, m_spinBoxWidth, m_threadsLabel, m_threads);
 
     auto* main = new QVBoxLayout();
     auto* common = new QGroupBox(QStringLiteral("Common"), this);
@@ -188,9 +198,6 @@ KvLmUIDwgImportParameters::KvLmUIDwgImportParameters(KvLmDwgImportParams& params
     right->addWidget(m_clearEmpty);
     if (modelHubOptions)
         right->addStretch();
-    auto* threadsRow = new QHBoxLayout();
-    threadsRow->addWidget(m_threadsLabel);
-    threadsRow->addWidget(m_threads, 1);
     right->addLayout(threadsRow);
     commonRow->addLayout(left);
     commonRow->addSpacing(15);
@@ -292,10 +299,10 @@ KvLmUIDwfImportParameters::KvLmUIDwfImportParameters(KvLmDwfImportParams& params
     : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
     using D = KvLmUIDwfImportParameters;
     m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
-    Table::makeBox(*this, Rows::flags, &D::m_objectNaming)->hide();
-    Table::makeBox(*this, Rows::flags, &D::m_storeSource);
-    Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
-    Table::makeBox(*this, Rows::flags, &D::m_indexedToRgb)->hide();
+    Table::makeBoxes(*this, Rows::flags,
+                     {&D::m_objectNaming, &D::m_storeSource, &D::m_clearEmpty, &D::m_indexedToRgb});
+    m_objectNaming->hide();
+    m_indexedToRgb->hide();
     auto* main = new QVBoxLayout();
     auto* common = new QGroupBox(QStringLiteral("Common"), this);
     auto* row = new QHBoxLayout(common);
@@ -387,10 +394,9 @@ KvLmUIDgnImportParameters::KvLmUIDgnImportParameters(KvLmDgnImportParams& params
     : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
     using D = KvLmUIDgnImportParameters;
     m_rect.build(this);
-    Table::makeBox(*this, Rows::flags, &D::m_objectNaming);
-    Table::makeHubBox(*this, Rows::flags);
-    Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
-    Table::makeBox(*this, Rows::flags, &D::m_isolines);
+    Table::makeBoxes(
+        *this, Rows::flags,
+        {&D::m_objectNaming, &D::m_mhbCache, &D::m_storeSource, &D::m_clearEmpty, &D::m_isolines});
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(m_objectNaming);
     outer->addWidget(m_mhbCache ? m_mhbCache : m_storeSource);
@@ -418,7 +424,9 @@ struct KvLmUIBimImportParameters::Rows
         {7, "Use silhouettes", &D::m_silhouettes, &P::getUseSilhouettes, &P::setUseSilhouettes},
         {-1, "Use MT for views import", &D::m_viewsMtBox, &P::getUseMTforViewsImport,
          &P::setUseMTforViewsImport,
-         More{.follow = &D::multhrChanged, .key = "usemtforviewsimport"}},
+         More{.follow = &D::multhrChanged,
+              .changed = &D::multhrChanged,
+              .key = "usemtforviewsimport"}},
     };
     // Apart from `flags` because the thread count is applied between the two.
     static inline const Flag hubFlags[] = {
@@ -444,18 +452,12 @@ KvLmUIBimImportParameters::KvLmUIBimImportParameters(KvLmBimImportParams& params
     using D = KvLmUIBimImportParameters;
     m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     m_rect.build(this);
-    Table::makeBox(*this, Rows::flags, &D::m_objectNaming);
-    Table::makeHubBox(*this, Rows::hubFlags, Rows::flags);
-    Table::makeBox(*this, Rows::flags, &D::m_thinLines);
-    Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
-    Table::makeBox(*this, Rows::flags, &D::m_ignoreEdgeColours);
-    Table::makeBox(*this, Rows::flags, &D::m_silhouettes);
-    connect(Table::makeBox(*this, Rows::flags, &D::m_viewsMtBox), &QCheckBox::stateChanged, this,
-            &KvLmUIBimImportParameters::multhrChanged);
-    m_threadsLabel = rightLabel(QString::fromUtf8(Rows::threads.caption), this);
-    m_threads = new QSpinBox(this);
-    m_threads->setRange(0, 99);
-    m_threads->setFixedWidth(m_spinBoxWidth);
+    Table::makeBoxes(*this, Rows::steps,
+                     {&D::m_objectNaming, &D::m_mhbCache, &D::m_storeSource, &D::m_thinLines,
+                      &D::m_clearEmpty, &D::m_ignoreEdgeColours, &D::m_silhouettes,
+                      &D::m_viewsMtBox});
+    QHBoxLayout* threads =
+        makeThreadsRow(this, Rows::threads.caption, m_spinBoxWidth, m_threadsLabel, m_threads);
     auto* outer = new QVBoxLayout(this);
     auto* columns = new QHBoxLayout();
     auto* left = new QVBoxLayout();
@@ -467,9 +469,6 @@ KvLmUIBimImportParameters::KvLmUIBimImportParameters(KvLmBimImportParams& params
     right->addWidget(m_thinLines);
     right->addWidget(m_ignoreEdgeColours);
     right->addWidget(m_silhouettes);
-    auto* threads = new QHBoxLayout();
-    threads->addWidget(m_threadsLabel);
-    threads->addWidget(m_threads, 1);
     right->addLayout(threads);
     columns->addLayout(left);
     columns->addLayout(right);
@@ -525,10 +524,9 @@ KvLmUINwImportParameters::KvLmUINwImportParameters(KvLmNwImportParams& params, b
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     m_nwf = dot >= 0 && path.mid(dot + 1).toUpper() == QLatin1String("NWF");
     m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
-    Table::makeBox(*this, Rows::flags, &D::m_cuttingPlanes);
-    Table::makeHubBox(*this, Rows::flags);
+    Table::makeBoxes(*this, Rows::flags, {&D::m_cuttingPlanes, &D::m_mhbCache, &D::m_storeSource});
     if (m_nwf)
-        Table::makeBox(*this, Rows::flags, &D::m_replaceByNwc);
+        Table::makeBoxes(*this, Rows::flags, {&D::m_replaceByNwc});
     m_nwColourButton = new QPushButton(QString(), this);
     m_nwColourButton->setFixedWidth(m_buttonWidth);
     connect(m_nwColourButton, &QPushButton::clicked, this,
@@ -599,7 +597,8 @@ struct KvLmUIPrcImportParameters::Rows
         clearEmpty(3),
         {4, "Rearrange objects", &D::m_rearrange, &P::getRearrangeObjects, &P::setRearrangeObjects},
         {5, "Import Brep as Brep", &D::m_brepAsBrep, &P::getImportBrepAsBrep,
-         &P::setImportBrepAsBrep, More{.follow = &D::brepAsBrepChanged}},
+         &P::setImportBrepAsBrep,
+         More{.follow = &D::brepAsBrepChanged, .changed = &D::brepAsBrepChanged}},
         dontShow(2),
     };
     static inline const Facet facet{"brepfacetres",      "Facet res:",        &D::m_facetRes,
@@ -618,14 +617,10 @@ KvLmUIPrcImportParameters::KvLmUIPrcImportParameters(KvLmPrcImportParams& params
     : KvLmUIImportParameters(params, false, Table::walks(Rows::steps), parent) {
     using D = KvLmUIPrcImportParameters;
     m_rect.build(this);
-    Table::makeBox(*this, Rows::flags, &D::m_objectNaming);
-    Table::makeBox(*this, Rows::flags, &D::m_storeSource);
-    Table::makeBox(*this, Rows::flags, &D::m_clearEmpty);
-    Table::makeBox(*this, Rows::flags, &D::m_rearrange);
-    connect(Table::makeBox(*this, Rows::flags, &D::m_brepAsBrep), &QCheckBox::stateChanged, this,
-            &KvLmUIPrcImportParameters::brepAsBrepChanged);
-    m_facetLabel = rightLabel(QString::fromUtf8(Rows::facet.caption), this);
-    m_facetRes = facetEdit(this);
+    Table::makeBoxes(*this, Rows::flags,
+                     {&D::m_objectNaming, &D::m_storeSource, &D::m_clearEmpty, &D::m_rearrange,
+                      &D::m_brepAsBrep});
+    makeFacetRow(this, Rows::facet.caption, m_facetLabel, m_facetRes);
     updateParams();
     QGridLayout* grid = brepGrid(m_brepAsBrep, m_facetLabel, m_facetRes);
     auto* outer = new QVBoxLayout(this);
@@ -648,7 +643,8 @@ struct KvLmUIDatakitImportParameters::Rows
     : KvLmUIRowTypes<KvLmUIDatakitImportParameters, KvLmDatakitImportParams> {
     static inline const Flag flags[] = {
         {5, "Import Brep as Brep", &D::m_brepAsBrep, &P::getImportBrepAsBrep,
-         &P::setImportBrepAsBrep, More{.follow = &D::brepAsBrepChanged}},
+         &P::setImportBrepAsBrep,
+         More{.follow = &D::brepAsBrepChanged, .changed = &D::brepAsBrepChanged}},
         mhbCache(6, {.defaulted = false}),
         dontShow(2),
     };
@@ -670,12 +666,10 @@ KvLmUIDatakitImportParameters::KvLmUIDatakitImportParameters(KvLmDatakitImportPa
                                                              bool hideDontShow, QWidget* parent)
     : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
     using D = KvLmUIDatakitImportParameters;
-    Table::makeHubBox(*this, Rows::flags);
+    Table::makeBoxes(*this, Rows::flags, {&D::m_mhbCache});
     m_rect.build(this);
-    connect(Table::makeBox(*this, Rows::flags, &D::m_brepAsBrep), &QCheckBox::stateChanged, this,
-            &KvLmUIDatakitImportParameters::brepAsBrepChanged);
-    m_facetLabel = rightLabel(QString::fromUtf8(Rows::facet.caption), this);
-    m_facetRes = facetEdit(this);
+    Table::makeBoxes(*this, Rows::flags, {&D::m_brepAsBrep});
+    makeFacetRow(this, Rows::facet.caption, m_facetLabel, m_facetRes);
     updateParams();
     QGridLayout* grid = brepGrid(m_brepAsBrep, m_facetLabel, m_facetRes);
     if (m_mhbCache)

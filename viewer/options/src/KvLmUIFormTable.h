@@ -19,9 +19,11 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <type_traits>
 #include <variant>
@@ -48,6 +50,8 @@ struct KvLmUIFlagExtras {
     const char* tooltip = nullptr;
     /// Runs after the box shows a loaded value, with the box's state.
     void (Form::*follow)(int state) = nullptr;
+    /// Connected to the box's stateChanged when the box is made.
+    void (Form::*changed)(int state) = nullptr;
     /// The value applied instead of the box's state.
     bool (Form::*shown)() const = nullptr;
     /// What the setter is given for the applied value (the bit keeps the applied value).
@@ -222,6 +226,11 @@ struct KvLmUIRowTypes {
     static constexpr Flag custom(int bit) {
         return {bit, "Custom", nullptr, nullptr, nullptr, More{.shown = &F::deviationCustom}};
     }
+    /// The frame's colour row as the default colour; `rewritesFlag` as the row's.
+    static constexpr Colour defaultColour(bool rewritesFlag = false) {
+        return {"default_color",     "Default color:",    &F::m_colourValue, &F::setColourValue,
+                &P::getDefaultColor, &P::setDefaultColor, rewritesFlag};
+    }
     /// The frame's colour row as the background colour.
     static constexpr Colour backgroundColour() {
         return {"bg_color",         "Background color:", &F::m_colourValue,
@@ -302,36 +311,42 @@ struct KvLmUIFormTable {
     template <class Form, class P>
     static const KvLmUIFormWalks* walks(const KvLmUIFormSteps<Form, P>& steps);
 
-    /// Creates the check box of the row whose box is `box`, with its caption and tooltip.
-    template <class Form, class P, size_t N>
-    static QCheckBox* makeBox(Form& form, const KvLmUIFlagRow<Form, P> (&rows)[N],
-                              std::type_identity_t<QCheckBox * Form::*> box) {
-        for (const auto& r : rows)
-            if (r.box == box) {
-                auto* b = new QCheckBox(QString::fromUtf8(r.caption), &form);
-                if (r.more.tooltip)
-                    b->setToolTip(QString::fromUtf8(r.more.tooltip));
-                form.*box = b;
-                return b;
-            }
-        return nullptr;
-    }
-
-    /// With the model hub option flag the MHB cache box of `mhbRows`, which warns when checked
-    /// once the form is built; without it the store source box of `storeRows`, if they have one.
-    template <class Form, class P, size_t N, size_t M>
-    static QCheckBox* makeHubBox(Form& form, const KvLmUIFlagRow<Form, P> (&mhbRows)[N],
-                                 const KvLmUIFlagRow<Form, P> (&storeRows)[M]) {
-        if (!form.m_modelHubOptions)
-            return makeBox(form, storeRows, &KvLmUIImportParameters::m_storeSource);
-        QCheckBox* box = makeBox(form, mhbRows, &KvLmUIImportParameters::m_mhbCache);
-        QObject::connect(box, &QCheckBox::stateChanged, &form,
-                         &KvLmUIImportParameters::enableMhbCacheProperties);
+    /// Creates the check box of `r` with its caption and tooltip, connected to its `changed`
+    /// slot; none where the model hub option flag rules the row out (the store source box with
+    /// the flag, the MHB cache box without it). The MHB cache box warns when checked once the
+    /// form is built.
+    template <class Form, class P>
+    static QCheckBox* makeBox(Form& form, const KvLmUIFlagRow<Form, P>& r) {
+        const bool hub = form.m_modelHubOptions;
+        if ((r.more.hub == KvLmUIHub::kWithout && hub) || (r.more.hub == KvLmUIHub::kWith && !hub))
+            return nullptr;
+        auto* box = new QCheckBox(QString::fromUtf8(r.caption), &form);
+        if (r.more.tooltip)
+            box->setToolTip(QString::fromUtf8(r.more.tooltip));
+        form.*r.box = box;
+        if (r.more.hub == KvLmUIHub::kWith)
+            QObject::connect(box, &QCheckBox::stateChanged, &form,
+                             &KvLmUIImportParameters::enableMhbCacheProperties);
+        if (r.more.changed)
+            QObject::connect(box, &QCheckBox::stateChanged, &form, r.more.changed);
         return box;
     }
+
+    /// Creates the check boxes `boxes`, in that order, from the rows that name them.
     template <class Form, class P, size_t N>
-    static QCheckBox* makeHubBox(Form& form, const KvLmUIFlagRow<Form, P> (&rows)[N]) {
-        return makeHubBox(form, rows, rows);
+    static void makeBoxes(Form& form, const KvLmUIFlagRow<Form, P> (&rows)[N],
+                          std::initializer_list<std::type_identity_t<QCheckBox * Form::*>> boxes) {
+        makeBoxesOf(form, std::span<const KvLmUIFlagRow<Form, P>>(rows), boxes);
+    }
+    /// The same over the flag rows of every step of `steps`.
+    template <class Form, class P>
+    static void makeBoxes(Form& form, const KvLmUIFormSteps<Form, P>& steps,
+                          std::initializer_list<std::type_identity_t<QCheckBox * Form::*>> boxes) {
+        std::vector<KvLmUIFlagRow<Form, P>> rows;
+        for (const auto& step : steps.load)
+            if (const auto* flags = std::get_if<KvLmUIFlags<Form, P>>(&step))
+                rows.insert(rows.end(), flags->rows.begin(), flags->rows.end());
+        makeBoxesOf(form, std::span<const KvLmUIFlagRow<Form, P>>(rows), boxes);
     }
 
     // ---- keys of their own ----
@@ -573,6 +588,17 @@ struct KvLmUIFormTable {
     }
 
 private:
+    template <class Form, class P>
+    static void makeBoxesOf(Form& form, std::span<const KvLmUIFlagRow<Form, P>> rows,
+                            std::initializer_list<QCheckBox * Form::*> boxes) {
+        for (QCheckBox* Form::*box : boxes) {
+            const auto r = std::find_if(rows.begin(), rows.end(),
+                                        [box](const auto& row) { return row.box == box; });
+            assert(r != rows.end() && "a form's box missing from its table");
+            makeBox(form, *r);
+        }
+    }
+
     template <class Form, class P>
     static void writeKeysWithFlag(Form& form, std::span<const KvLmUIFlagRow<Form, P>> rows,
                                   QSettings& settings, const QString& group) {

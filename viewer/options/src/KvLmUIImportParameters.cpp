@@ -31,6 +31,16 @@
 #include <cmath>
 
 namespace {
+// A warning over `parent` that the user only acknowledges.
+void warn(QWidget* parent, const QString& title, const QString& text) {
+    KvLmUIPrompts::Message m;
+    m.icon = QMessageBox::Warning;
+    m.parent = parent;
+    m.title = title;
+    m.text = text;
+    KvLmUIPrompts::message(m);
+}
+
 bool sameEntries(const KvGeMatrix3d& a, const KvGeMatrix3d& b) {
     for (unsigned r = 0; r < 4; ++r)
         for (unsigned c = 0; c < 4; ++c)
@@ -265,23 +275,15 @@ void KvLmUIImportParameters::sgOptionChanged(int) {
 void KvLmUIImportParameters::selectabilityChanged(int index) {
     if (index != 0)
         return;
-    KvLmUIPrompts::Message m;
-    m.icon = QMessageBox::Warning;
-    m.parent = this;
-    m.title = tr("Entities selectability");
-    m.text = tr("In this mode it will be impossible to select a separate geometries.");
-    KvLmUIPrompts::message(m);
+    warn(this, tr("Entities selectability"),
+         tr("In this mode it will be impossible to select a separate geometries."));
 }
 
 void KvLmUIImportParameters::enableMhbCacheProperties(int state) {
     if (state != Qt::Checked || !m_constructed)
         return;
-    KvLmUIPrompts::Message m;
-    m.icon = QMessageBox::Warning;
-    m.parent = this;
-    m.title = tr("MHB cache properties");
-    m.text = tr("If this option is enabled, the import time and memory resources may increase.");
-    KvLmUIPrompts::message(m);
+    warn(this, tr("MHB cache properties"),
+         tr("If this option is enabled, the import time and memory resources may increase."));
 }
 
 void KvLmUIImportParameters::deviationType() {
@@ -305,6 +307,14 @@ void KvLmUIImportParameters::endWithAdvancedDeviation(QBoxLayout* main, int page
     outer->setSpacing(m_spacing);
     outer->addLayout(main);
     addCommonRows(outer, false, false, true);
+}
+
+void KvLmUIImportParameters::endWithRows(QBoxLayout* rows, bool hide) {
+    updateParams();
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(rows);
+    outer->addStretch();
+    addCommonRows(outer, false, hide, false);
 }
 
 void KvLmUIImportParameters::createDeviationGroup() {

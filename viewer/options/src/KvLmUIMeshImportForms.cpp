@@ -35,8 +35,7 @@ struct KvLmUIStlImportParameters::Rows
          &P::setCalcNormalsAtVertices},
         dontShow(3),
     };
-    static inline const Colour colour{"default_color",    "Default color:",    &D::m_colourValue,
-                                      &D::setColourValue, &P::getDefaultColor, &P::setDefaultColor};
+    static inline const Colour colour = defaultColour();
     static inline const Steps steps{
         .family = "stl",
         .flagMask = 0xFF,
@@ -59,13 +58,7 @@ struct KvLmUIObjImportParameters::Rows
     };
     // Applied in the order the rows stand on the form.
     static constexpr int storeOrder[] = {2, 0, 1, 3};
-    static inline const Colour colour{"default_color",
-                                      "Default color:",
-                                      &D::m_colourValue,
-                                      &D::setColourValue,
-                                      &P::getDefaultColor,
-                                      &P::setDefaultColor,
-                                      true};
+    static inline const Colour colour = defaultColour(true);
     static inline const Steps steps{
         .family = "obj",
         .flagMask = 0xFF,
@@ -82,19 +75,14 @@ KvLmUIStlImportParameters::KvLmUIStlImportParameters(KvLmStlImportParams& params
     : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent)
     , m_rows(new QVBoxLayout()) {
     using D = KvLmUIStlImportParameters;
-    Table::makeBox(*this, Rows::flags, &D::m_fixNormals);
-    Table::makeBox(*this, Rows::flags, &D::m_unifyVertices);
-    Table::makeBox(*this, Rows::flags, &D::m_normalsAtVertices);
+    Table::makeBoxes(*this, Rows::flags,
+                     {&D::m_fixNormals, &D::m_unifyVertices, &D::m_normalsAtVertices});
     m_rows->addWidget(m_fixNormals);
     m_rows->addWidget(m_unifyVertices);
     m_rows->addWidget(m_normalsAtVertices);
     if (!hideExtraRows)
         addVectorizationPage(m_rows, 1, true);
-    updateParams();
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(m_rows);
-    outer->addStretch();
-    addCommonRows(outer, false, hideExtraRows, false);
+    endWithRows(m_rows, hideExtraRows);
     setWindowTitle(QStringLiteral("Stl import parameters"));
     Table::finish(*this);
 }
@@ -105,9 +93,7 @@ KvLmUIObjImportParameters::KvLmUIObjImportParameters(KvLmObjImportParams& params
     : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent)
     , m_rows(new QVBoxLayout()) {
     using D = KvLmUIObjImportParameters;
-    Table::makeBox(*this, Rows::flags, &D::m_flipUv);
-    Table::makeBox(*this, Rows::flags, &D::m_brepAsBrep);
-    Table::makeBox(*this, Rows::flags, &D::m_normals);
+    Table::makeBoxes(*this, Rows::flags, {&D::m_flipUv, &D::m_brepAsBrep, &D::m_normals});
     m_rows->addWidget(new QLabel(QStringLiteral("Normals:"), this));
     m_rows->addWidget(m_normals);
     m_rows->addWidget(line(this));
@@ -117,11 +103,7 @@ KvLmUIObjImportParameters::KvLmUIObjImportParameters(KvLmObjImportParams& params
     m_rows->addWidget(line(this));
     if (!hideExtraRows)
         addVectorizationPage(m_rows, 2, true);
-    updateParams();
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(m_rows);
-    outer->addStretch();
-    addCommonRows(outer, false, hideExtraRows, false);
+    endWithRows(m_rows, hideExtraRows);
     setWindowTitle(QStringLiteral("Obj import parameters"));
     Table::finish(*this);
 }

@@ -242,23 +242,20 @@ struct KvLmUIRcsImportParameters::Rows
     : KvLmUIRowTypes<KvLmUIRcsImportParameters, KvLmRcsImportParams> {
     static inline const Flag flags[] = {
         {1, "Import as RCS point cloud", &D::m_asRcs, &P::getImportAsRcsPointCloud,
-         &P::setImportAsRcsPointCloud, More{.follow = &D::onImportAsRcsPointCloudChanged}},
+         &P::setImportAsRcsPointCloud,
+         More{.follow = &D::onImportAsRcsPointCloudChanged,
+              .changed = &D::onImportAsRcsPointCloudChanged}},
         {2, "Use spatial tree for selection", &D::m_spatialTree, &P::getUseSpatialTreeForSelection,
          &P::setUseSpatialTreeForSelection, More{.given = &D::spatialTreeGiven}},
         dontShow(0),
     };
-    static inline const Colour colour{"default_color",    "Default color:",    &D::m_colourValue,
-                                      &D::setColourValue, &P::getDefaultColor, &P::setDefaultColor};
+    static inline const Colour colour = defaultColour();
 };
 
 KvLmUIRcsImportParameters::KvLmUIRcsImportParameters(KvLmRcsImportParams& params, bool hide,
                                                      QWidget* parent)
     : KvLmUIRcsImportParameters(params, false, hide, parent) {
-    updateParams();
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(m_rows);
-    outer->addStretch();
-    addCommonRows(outer, false, hide, false);
+    endWithRows(m_rows, hide);
     setWindowTitle(QStringLiteral("Rcs import parameters"));
     Table::finish(*this);
 }
@@ -283,14 +280,13 @@ QString KvLmUIRcsImportParameters::generalName() const {
 void KvLmUIRcsImportParameters::buildRows() {
     m_pointSize = new QComboBox(this);
     m_pointSize->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    Table::makeBox(*this, Rows::flags, &KvLmUIRcsImportParameters::m_asRcs);
-    Table::makeBox(*this, Rows::flags, &KvLmUIRcsImportParameters::m_spatialTree);
+    Table::makeBoxes(
+        *this, Rows::flags,
+        {&KvLmUIRcsImportParameters::m_asRcs, &KvLmUIRcsImportParameters::m_spatialTree});
     m_selectabilityLabel = new QLabel(QStringLiteral("Selectability:"), this);
     m_selectability = new QComboBox(this);
     m_selectability->addItems(
         {QStringLiteral("Entity"), QStringLiteral("Geometries"), QStringLiteral("Points")});
-    connect(m_asRcs, &QCheckBox::stateChanged, this,
-            &KvLmUIRcsImportParameters::onImportAsRcsPointCloudChanged);
     m_rows = new QVBoxLayout();
     auto* size = new QHBoxLayout();
     size->addWidget(new QLabel(QStringLiteral("Point size:"), this));

@@ -146,6 +146,9 @@ protected:
     /// (`pageCode`) below `main`, the group made and hidden, the update step, then `main` and the
     /// common rows with the Advanced button.
     void endWithAdvancedDeviation(QBoxLayout* main, int pageCode);
+    /// The end of a form of plain rows: the update step, then `rows` above a stretch and the
+    /// common rows (without the don't-show box when `hide`).
+    void endWithRows(QBoxLayout* rows, bool hide);
     KvLmDCRect loadDcRect(const QString& key, const KvLmDCRect& application, bool custom);
     /// The Deviation group's rectangle (0, width, height, 0); texts that are no number give 0.
     KvLmDCRect deviationRect() const;
