@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDataStream>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -82,6 +83,52 @@ const FormCase kFormCases[] = {
 };
 
 } // namespace
+
+namespace {
+// The signals and slots a meta-object declares itself, in declaration order.
+QStringList ownMethods(const QMetaObject& meta) {
+    QStringList out;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        out << QString::fromLatin1(meta.method(i).methodSignature());
+    return out;
+}
+} // namespace
+
+TEST_F(ImportFormsTest, TheFrameAndEachFormDeclareTheirOwnSlotsInOrder) {
+    EXPECT_EQ(ownMethods(KvLmUIImportParameters::staticMetaObject),
+              (QStringList{"needUpdateDialog()", "chooseColor()", "showTransform()", "showAdvDlg()",
+                           "enableVectMTChanged(int)", "sgOptionChanged(int)",
+                           "selectabilityChanged(int)", "enableMhbCacheProperties(int)",
+                           "deviationType()"}));
+    const QStringList steps{"applyParams()", "updateParams()", "resetImportParams()"};
+    struct Case {
+        const char* family;
+        QStringList more;
+    };
+    const Case cases[] = {
+        {"STL", steps},
+        {"OBJ", steps},
+        {"DWG", steps + QStringList{"multhrChanged(int)", "facetResChanged(int)",
+                                    "brepAsBrepChanged(int)", "showAdvDlg()"}},
+        {"DWF", steps + QStringList{"showAdvDlg()"}},
+        {"DGN", steps},
+        {"BIM", steps + QStringList{"multhrChanged(int)"}},
+        {"NW", QStringList{"chooseDefaultNwColor()"} + steps + QStringList{"showAdvDlg()"}},
+        {"PRC", steps + QStringList{"brepAsBrepChanged(int)"}},
+        {"DTK", steps + QStringList{"brepAsBrepChanged(int)"}},
+        {"RCS", steps + QStringList{"onImportAsRcsPointCloudChanged(int)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        ImportParamsSet params;
+        std::unique_ptr<KvLmUIImportParameters> form;
+        for (const FormCase& f : kFormCases)
+            if (qstrcmp(f.family, c.family) == 0)
+                form = f.make(params, false);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(ownMethods(*form->metaObject()), c.more);
+    }
+}
 
 TEST_F(ImportFormsTest, UntouchedFormsWriteOnlyWhatTheyMust) {
     // OK on a form built over an empty store writes no key of its group, except the IFC

@@ -174,8 +174,9 @@ struct KvLmUIDwgImportParameters::Rows
 
 KvLmUIDwgImportParameters::KvLmUIDwgImportParameters(KvLmDwgImportParams& params,
                                                      bool modelHubOptions, QWidget* parent)
-    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
+    : KvLmUIImportParameters(parent) {
     using D = KvLmUIDwgImportParameters;
+    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
     m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     Table::makeBoxes(*this, Rows::flags,
                      {&D::m_objectNaming, &D::m_mhbCache, &D::m_storeSource, &D::m_clearEmpty,
@@ -296,8 +297,9 @@ struct KvLmUIDwfImportParameters::Rows
 
 KvLmUIDwfImportParameters::KvLmUIDwfImportParameters(KvLmDwfImportParams& params,
                                                      bool modelHubOptions, QWidget* parent)
-    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
+    : KvLmUIImportParameters(parent) {
     using D = KvLmUIDwfImportParameters;
+    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
     m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     Table::makeBoxes(*this, Rows::flags,
                      {&D::m_objectNaming, &D::m_storeSource, &D::m_clearEmpty, &D::m_indexedToRgb});
@@ -391,8 +393,9 @@ struct KvLmUIDgnImportParameters::Rows
 
 KvLmUIDgnImportParameters::KvLmUIDgnImportParameters(KvLmDgnImportParams& params,
                                                      bool modelHubOptions, QWidget* parent)
-    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
+    : KvLmUIImportParameters(parent) {
     using D = KvLmUIDgnImportParameters;
+    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
     m_rect.build(this);
     Table::makeBoxes(
         *this, Rows::flags,
@@ -448,8 +451,9 @@ struct KvLmUIBimImportParameters::Rows
 
 KvLmUIBimImportParameters::KvLmUIBimImportParameters(KvLmBimImportParams& params,
                                                      bool modelHubOptions, QWidget* parent)
-    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
+    : KvLmUIImportParameters(parent) {
     using D = KvLmUIBimImportParameters;
+    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
     m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     m_rect.build(this);
     Table::makeBoxes(*this, Rows::steps,
@@ -518,8 +522,9 @@ struct KvLmUINwImportParameters::Rows
 
 KvLmUINwImportParameters::KvLmUINwImportParameters(KvLmNwImportParams& params, bool modelHubOptions,
                                                    QWidget* parent)
-    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
+    : KvLmUIImportParameters(parent) {
     using D = KvLmUINwImportParameters;
+    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
     const QString path = QString::fromStdU16String(std::u16string(params.getFilePath().c_str()));
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     m_nwf = dot >= 0 && path.mid(dot + 1).toUpper() == QLatin1String("NWF");
@@ -614,8 +619,9 @@ struct KvLmUIPrcImportParameters::Rows
 
 KvLmUIPrcImportParameters::KvLmUIPrcImportParameters(KvLmPrcImportParams& params, bool hideDontShow,
                                                      QWidget* parent)
-    : KvLmUIImportParameters(params, false, Table::walks(Rows::steps), parent) {
+    : KvLmUIImportParameters(parent) {
     using D = KvLmUIPrcImportParameters;
+    keepParams(params, false, Table::walks(Rows::steps));
     m_rect.build(this);
     Table::makeBoxes(*this, Rows::flags,
                      {&D::m_objectNaming, &D::m_storeSource, &D::m_clearEmpty, &D::m_rearrange,
@@ -664,8 +670,9 @@ struct KvLmUIDatakitImportParameters::Rows
 KvLmUIDatakitImportParameters::KvLmUIDatakitImportParameters(KvLmDatakitImportParams& params,
                                                              bool modelHubOptions,
                                                              bool hideDontShow, QWidget* parent)
-    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent) {
+    : KvLmUIImportParameters(parent) {
     using D = KvLmUIDatakitImportParameters;
+    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
     Table::makeBoxes(*this, Rows::flags, {&D::m_mhbCache});
     m_rect.build(this);
     Table::makeBoxes(*this, Rows::flags, {&D::m_brepAsBrep});

@@ -298,12 +298,13 @@ struct KvLmUIFormTable {
 
     /// The last step of building a form: its update, apply and reset slots are connected and
     /// the frame marked as built.
-    static void finish(KvLmUIImportParameters& form) {
-        using F = KvLmUIImportParameters;
-        QObject::connect(&form, &F::needUpdateDialog, &form, &F::updateParams);
-        QObject::connect(&form, &QDialog::accepted, &form, &F::applyParams);
+    template <class Form>
+    static void finish(Form& form) {
+        QObject::connect(&form, &KvLmUIImportParameters::needUpdateDialog, &form,
+                         &Form::updateParams);
+        QObject::connect(&form, &QDialog::accepted, &form, &Form::applyParams);
         QObject::connect(form.m_buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked,
-                         &form, &F::resetImportParams);
+                         &form, &Form::resetImportParams);
         form.m_constructed = true;
     }
 

@@ -155,8 +155,9 @@ struct KvLmUIIfcImportParameters::Rows
 KvLmUIIfcImportParameters::KvLmUIIfcImportParameters(KvLmIfcImportParams& params,
                                                      bool modelHubOptions, bool hideExtraRows,
                                                      QWidget* parent)
-    : KvLmUIImportParameters(params, modelHubOptions, nullptr, parent)
+    : KvLmUIImportParameters(parent)
     , m_params(params) {
+    keepParams(params, modelHubOptions, nullptr);
     m_topSeparator = new QFrame(this);
     m_topSeparator->setObjectName(QStringLiteral("IfcImportParamsSeparator"));
     m_topSeparator->setFrameShape(QFrame::HLine);

@@ -129,9 +129,8 @@ KvLmUIImportParameters::KvLmUIImportParameters(QWidget* parent)
     connect(m_colourButton, &QPushButton::clicked, this, &KvLmUIImportParameters::chooseColor);
 }
 
-KvLmUIImportParameters::KvLmUIImportParameters(KvLmBaseImportParams& object, bool modelHubOptions,
-                                               const KvLmUIFormWalks* walks, QWidget* parent)
-    : KvLmUIImportParameters(parent) {
+void KvLmUIImportParameters::keepParams(KvLmBaseImportParams& object, bool modelHubOptions,
+                                        const KvLmUIFormWalks* walks) {
     m_object = &object;
     m_modelHubOptions = modelHubOptions;
     m_walks = walks;
@@ -140,17 +139,17 @@ KvLmUIImportParameters::KvLmUIImportParameters(KvLmBaseImportParams& object, boo
 
 KvLmUIImportParameters::~KvLmUIImportParameters() = default;
 
-void KvLmUIImportParameters::updateParams() {
+void KvLmUIImportParameters::runTableUpdate() {
     if (m_walks)
         m_walks->update(*this);
 }
 
-void KvLmUIImportParameters::applyParams() {
+void KvLmUIImportParameters::runTableApply() {
     if (m_walks)
         m_walks->apply(*this);
 }
 
-void KvLmUIImportParameters::resetImportParams() {
+void KvLmUIImportParameters::runTableReset() {
     if (m_walks)
         removeImportSettings(QLatin1String(m_walks->family()));
 }
@@ -302,7 +301,7 @@ void KvLmUIImportParameters::endWithAdvancedDeviation(QBoxLayout* main, int page
     addVectorizationPage(main, pageCode, true);
     createDeviationGroup();
     m_deviationGroup->hide();
-    updateParams();
+    runTableUpdate();
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(m_spacing);
     outer->addLayout(main);
@@ -310,7 +309,6 @@ void KvLmUIImportParameters::endWithAdvancedDeviation(QBoxLayout* main, int page
 }
 
 void KvLmUIImportParameters::endWithRows(QBoxLayout* rows, bool hide) {
-    updateParams();
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(rows);
     outer->addStretch();

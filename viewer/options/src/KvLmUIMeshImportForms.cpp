@@ -72,9 +72,10 @@ struct KvLmUIObjImportParameters::Rows
 KvLmUIStlImportParameters::KvLmUIStlImportParameters(KvLmStlImportParams& params,
                                                      bool modelHubOptions, bool hideExtraRows,
                                                      QWidget* parent)
-    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent)
+    : KvLmUIImportParameters(parent)
     , m_rows(new QVBoxLayout()) {
     using D = KvLmUIStlImportParameters;
+    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
     Table::makeBoxes(*this, Rows::flags,
                      {&D::m_fixNormals, &D::m_unifyVertices, &D::m_normalsAtVertices});
     m_rows->addWidget(m_fixNormals);
@@ -82,6 +83,7 @@ KvLmUIStlImportParameters::KvLmUIStlImportParameters(KvLmStlImportParams& params
     m_rows->addWidget(m_normalsAtVertices);
     if (!hideExtraRows)
         addVectorizationPage(m_rows, 1, true);
+    updateParams();
     endWithRows(m_rows, hideExtraRows);
     setWindowTitle(QStringLiteral("Stl import parameters"));
     Table::finish(*this);
@@ -90,9 +92,10 @@ KvLmUIStlImportParameters::KvLmUIStlImportParameters(KvLmStlImportParams& params
 KvLmUIObjImportParameters::KvLmUIObjImportParameters(KvLmObjImportParams& params,
                                                      bool modelHubOptions, bool hideExtraRows,
                                                      QWidget* parent)
-    : KvLmUIImportParameters(params, modelHubOptions, Table::walks(Rows::steps), parent)
+    : KvLmUIImportParameters(parent)
     , m_rows(new QVBoxLayout()) {
     using D = KvLmUIObjImportParameters;
+    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
     Table::makeBoxes(*this, Rows::flags, {&D::m_flipUv, &D::m_brepAsBrep, &D::m_normals});
     m_rows->addWidget(new QLabel(QStringLiteral("Normals:"), this));
     m_rows->addWidget(m_normals);
@@ -103,6 +106,7 @@ KvLmUIObjImportParameters::KvLmUIObjImportParameters(KvLmObjImportParams& params
     m_rows->addWidget(line(this));
     if (!hideExtraRows)
         addVectorizationPage(m_rows, 2, true);
+    updateParams();
     endWithRows(m_rows, hideExtraRows);
     setWindowTitle(QStringLiteral("Obj import parameters"));
     Table::finish(*this);

@@ -255,6 +255,7 @@ struct KvLmUIRcsImportParameters::Rows
 KvLmUIRcsImportParameters::KvLmUIRcsImportParameters(KvLmRcsImportParams& params, bool hide,
                                                      QWidget* parent)
     : KvLmUIRcsImportParameters(params, false, hide, parent) {
+    updateParams();
     endWithRows(m_rows, hide);
     setWindowTitle(QStringLiteral("Rcs import parameters"));
     Table::finish(*this);
@@ -262,10 +263,11 @@ KvLmUIRcsImportParameters::KvLmUIRcsImportParameters(KvLmRcsImportParams& params
 
 KvLmUIRcsImportParameters::KvLmUIRcsImportParameters(KvLmRcsImportParams& params, bool pointCloud,
                                                      bool hide, QWidget* parent)
-    : KvLmUIImportParameters(params, false, nullptr, parent)
+    : KvLmUIImportParameters(parent)
     , m_params(params)
     , m_pointCloud(pointCloud)
     , m_hide(hide) {
+    keepParams(params, false, nullptr);
     buildRows();
 }
 

@@ -35,6 +35,11 @@ public:
     KvLmUIStlImportParameters(KvLmStlImportParams& params, bool modelHubOptions, bool hideExtraRows,
                               QWidget* parent);
 
+public slots:
+    void applyParams() { runTableApply(); }
+    void updateParams() { runTableUpdate(); }
+    void resetImportParams() { runTableReset(); }
+
 private:
     struct Rows;
     QCheckBox* m_fixNormals;
@@ -48,6 +53,11 @@ class VIEWEROPTIONS_EXPORT KvLmUIObjImportParameters : public KvLmUIImportParame
 public:
     KvLmUIObjImportParameters(KvLmObjImportParams& params, bool modelHubOptions, bool hideExtraRows,
                               QWidget* parent);
+
+public slots:
+    void applyParams() { runTableApply(); }
+    void updateParams() { runTableUpdate(); }
+    void resetImportParams() { runTableReset(); }
 
 private:
     struct Rows;
@@ -63,6 +73,9 @@ public:
     KvLmUIDwgImportParameters(KvLmDwgImportParams& params, bool modelHubOptions, QWidget* parent);
 
 public slots:
+    void applyParams() { runTableApply(); }
+    void updateParams() { runTableUpdate(); }
+    void resetImportParams() { runTableReset(); }
     void multhrChanged(int state);
     void facetResChanged(int state);
     void brepAsBrepChanged(int state);
@@ -91,6 +104,9 @@ public:
     KvLmUIDwfImportParameters(KvLmDwfImportParams& params, bool modelHubOptions, QWidget* parent);
 
 public slots:
+    void applyParams() { runTableApply(); }
+    void updateParams() { runTableUpdate(); }
+    void resetImportParams() { runTableReset(); }
     void showAdvDlg() override;
 
 private:
@@ -115,6 +131,11 @@ class VIEWEROPTIONS_EXPORT KvLmUIDgnImportParameters : public KvLmUIImportParame
 public:
     KvLmUIDgnImportParameters(KvLmDgnImportParams& params, bool modelHubOptions, QWidget* parent);
 
+public slots:
+    void applyParams() { runTableApply(); }
+    void updateParams() { runTableUpdate(); }
+    void resetImportParams() { runTableReset(); }
+
 private:
     struct Rows;
     KvLmUIDcRectRows m_rect;
@@ -127,6 +148,9 @@ public:
     KvLmUIBimImportParameters(KvLmBimImportParams& params, bool modelHubOptions, QWidget* parent);
 
 public slots:
+    void applyParams() { runTableApply(); }
+    void updateParams() { runTableUpdate(); }
+    void resetImportParams() { runTableReset(); }
     void multhrChanged(int state);
 
 private:
@@ -148,6 +172,9 @@ public:
 
 public slots:
     void chooseDefaultNwColor();
+    void applyParams() { runTableApply(); }
+    void updateParams() { runTableUpdate(); }
+    void resetImportParams() { runTableReset(); }
     void showAdvDlg() override;
 
 private:
@@ -166,6 +193,9 @@ public:
     KvLmUIPrcImportParameters(KvLmPrcImportParams& params, bool hideDontShow, QWidget* parent);
 
 public slots:
+    void applyParams() { runTableApply(); }
+    void updateParams() { runTableUpdate(); }
+    void resetImportParams() { runTableReset(); }
     void brepAsBrepChanged(int state);
 
 private:
@@ -184,6 +214,9 @@ public:
                                   bool hideDontShow, QWidget* parent);
 
 public slots:
+    void applyParams() { runTableApply(); }
+    void updateParams() { runTableUpdate(); }
+    void resetImportParams() { runTableReset(); }
     void brepAsBrepChanged(int state);
 
 private:
@@ -231,9 +264,9 @@ public:
     QVector<KvLmUIFormOption> options() const override;
 
 public slots:
-    void applyParams() override;
-    void updateParams() override;
-    void resetImportParams() override;
+    void applyParams();
+    void updateParams();
+    void resetImportParams();
 
 private slots:
     void changeColor();
@@ -279,9 +312,9 @@ public:
     QVector<KvLmUIFormOption> options() const override;
 
 public slots:
-    void applyParams() override;
-    void updateParams() override;
-    void resetImportParams() override;
+    void applyParams();
+    void updateParams();
+    void resetImportParams();
     void onImportAsRcsPointCloudChanged(int state);
 
 protected:
@@ -354,7 +387,7 @@ public:
     const QString& approxText() const { return m_approx; }
 
 public slots:
-    void applyParams() override;
+    void applyParams();
     void findBestSeparator();
     void fillTable();
     void columnTypeChanged(int index);

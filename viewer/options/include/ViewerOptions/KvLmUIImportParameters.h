@@ -118,12 +118,6 @@ signals:
     void needUpdateDialog();
 
 public slots:
-    /// Shows the stored options and hands each to the parameter object.
-    virtual void updateParams();
-    /// Hands each option that differs from the parameter object to it and stores it.
-    virtual void applyParams();
-    /// Removes the family's stored group.
-    virtual void resetImportParams();
     void chooseColor();
     void showTransform();
     virtual void showAdvDlg();
@@ -137,17 +131,26 @@ protected:
     friend struct KvLmUIFormTable;
     template <class Form, class Params>
     friend struct KvLmUIRowTypes;
-    /// A form over `object` (not owned); `walks` (static, may be null) are its table's.
-    KvLmUIImportParameters(KvLmBaseImportParams& object, bool modelHubOptions,
-                           const KvLmUIFormWalks* walks, QWidget* parent);
+    /// Keeps the parameter object (not owned) and the model hub option flag and registers
+    /// DcRect; `walks` (static, may be null) are the form's option table's.
+    void keepParams(KvLmBaseImportParams& object, bool modelHubOptions,
+                    const KvLmUIFormWalks* walks);
+    /// The update step of the form's option table: shows the stored options and hands each to
+    /// the parameter object.
+    void runTableUpdate();
+    /// The apply step of the table: hands each option that differs from the parameter object
+    /// to it and stores it.
+    void runTableApply();
+    /// The reset step of the table: removes the family's stored group.
+    void runTableReset();
     void addCommonRows(QBoxLayout* layout, bool noColourRow, bool noDontShow, bool advancedRow);
     void createDeviationGroup();
-    /// The end of a form whose advanced dialog holds the Deviation group: the Vectorization page
-    /// (`pageCode`) below `main`, the group made and hidden, the update step, then `main` and the
-    /// common rows with the Advanced button.
+    /// The end of a table form whose advanced dialog holds the Deviation group: the
+    /// Vectorization page (`pageCode`) below `main`, the group made and hidden, the table's
+    /// update step, then `main` and the common rows with the Advanced button.
     void endWithAdvancedDeviation(QBoxLayout* main, int pageCode);
-    /// The end of a form of plain rows: the update step, then `rows` above a stretch and the
-    /// common rows (without the don't-show box when `hide`).
+    /// The end of a form of plain rows: `rows` above a stretch and the common rows (without the
+    /// don't-show box when `hide`).
     void endWithRows(QBoxLayout* rows, bool hide);
     KvLmDCRect loadDcRect(const QString& key, const KvLmDCRect& application, bool custom);
     /// The Deviation group's rectangle (0, width, height, 0); texts that are no number give 0.
