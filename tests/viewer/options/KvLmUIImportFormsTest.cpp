@@ -85,6 +85,14 @@ const FormCase kFormCases[] = {
 } // namespace
 
 namespace {
+// The form of `family` in kFormCases without the model hub option flag; null for none.
+std::unique_ptr<KvLmUIImportParameters> makeForm(const char* family, ImportParamsSet& params) {
+    for (const FormCase& f : kFormCases)
+        if (qstrcmp(f.family, family) == 0)
+            return f.make(params, false);
+    return nullptr;
+}
+
 // The signals and slots a meta-object declares itself, in declaration order.
 QStringList ownMethods(const QMetaObject& meta) {
     QStringList out;
@@ -121,12 +129,33 @@ TEST_F(ImportFormsTest, TheFrameAndEachFormDeclareTheirOwnSlotsInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.family);
         ImportParamsSet params;
-        std::unique_ptr<KvLmUIImportParameters> form;
-        for (const FormCase& f : kFormCases)
-            if (qstrcmp(f.family, c.family) == 0)
-                form = f.make(params, false);
+        const auto form = makeForm(c.family, params);
         ASSERT_TRUE(form);
         EXPECT_EQ(ownMethods(*form->metaObject()), c.more);
+    }
+}
+
+TEST_F(ImportFormsTest, TheColourRowTakesTheCaptionOfItsOption) {
+    struct Case {
+        const char* family;
+        const char* shown;
+        const char* absent;
+    };
+    const Case cases[] = {
+        {"STL", "Default color:", "Background color:"},
+        {"OBJ", "Default color:", "Background color:"},
+        {"DWG", "Background color:", "Default color:"},
+        {"DWF", "Background color:", "Default color:"},
+        {"BIM", "Background color:", "Default color:"},
+        {"RCS", "Default color:", "Background color:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        ImportParamsSet params;
+        const auto form = makeForm(c.family, params);
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(byText<QLabel>(form.get(), QString::fromUtf8(c.shown)));
+        EXPECT_FALSE(byText<QLabel>(form.get(), QString::fromUtf8(c.absent)));
     }
 }
 

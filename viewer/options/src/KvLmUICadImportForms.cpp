@@ -177,7 +177,6 @@ KvLmUIDwgImportParameters::KvLmUIDwgImportParameters(KvLmDwgImportParams& params
     : KvLmUIImportParameters(parent) {
     using D = KvLmUIDwgImportParameters;
     keepParams(params, modelHubOptions, Table::walks(Rows::steps));
-    m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     Table::makeBoxes(*this, Rows::flags,
                      {&D::m_objectNaming, &D::m_mhbCache, &D::m_storeSource, &D::m_clearEmpty,
                       &D::m_brepAsBrep, &D::m_indexedToRgb, &D::m_advancedTess});
@@ -300,7 +299,6 @@ KvLmUIDwfImportParameters::KvLmUIDwfImportParameters(KvLmDwfImportParams& params
     : KvLmUIImportParameters(parent) {
     using D = KvLmUIDwfImportParameters;
     keepParams(params, modelHubOptions, Table::walks(Rows::steps));
-    m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     Table::makeBoxes(*this, Rows::flags,
                      {&D::m_objectNaming, &D::m_storeSource, &D::m_clearEmpty, &D::m_indexedToRgb});
     m_objectNaming->hide();
@@ -454,7 +452,6 @@ KvLmUIBimImportParameters::KvLmUIBimImportParameters(KvLmBimImportParams& params
     : KvLmUIImportParameters(parent) {
     using D = KvLmUIBimImportParameters;
     keepParams(params, modelHubOptions, Table::walks(Rows::steps));
-    m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     m_rect.build(this);
     Table::makeBoxes(*this, Rows::steps,
                      {&D::m_objectNaming, &D::m_mhbCache, &D::m_storeSource, &D::m_thinLines,
@@ -528,7 +525,6 @@ KvLmUINwImportParameters::KvLmUINwImportParameters(KvLmNwImportParams& params, b
     const QString path = QString::fromStdU16String(std::u16string(params.getFilePath().c_str()));
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     m_nwf = dot >= 0 && path.mid(dot + 1).toUpper() == QLatin1String("NWF");
-    m_colourLabel->setText(QString::fromUtf8(Rows::background.caption));
     Table::makeBoxes(*this, Rows::flags, {&D::m_cuttingPlanes, &D::m_mhbCache, &D::m_storeSource});
     if (m_nwf)
         Table::makeBoxes(*this, Rows::flags, {&D::m_replaceByNwc});

@@ -543,6 +543,16 @@ struct KvLmUIFormTable {
             form.saveVectorizationSettings(QLatin1String(steps.vectorization));
     }
 
+    /// The caption of the colour row of `steps` kept in the frame's colour value, if any.
+    template <class Form, class P>
+    static const char* colourCaption(const KvLmUIFormSteps<Form, P>& steps) {
+        for (const auto& step : steps.load)
+            if (const auto* row = std::get_if<const KvLmUIColourRow<Form, P>*>(&step))
+                if ((*row)->held == &KvLmUIImportParameters::m_colourValue)
+                    return (*row)->caption;
+        return nullptr;
+    }
+
     /// What the form's rows say of themselves, in load order.
     template <class Form, class P>
     static QVector<KvLmUIFormOption> options(const KvLmUIFormSteps<Form, P>& steps) {
@@ -676,6 +686,8 @@ struct KvLmUIFormWalks {
     virtual QVector<KvLmUIFormOption> options() const = 0;
     /// The family's short name, of the group its options are stored in.
     virtual const char* family() const = 0;
+    /// The caption of the row kept in the frame's colour value, null without one.
+    virtual const char* colourCaption() const = 0;
 
 protected:
     ~KvLmUIFormWalks() = default;
@@ -693,6 +705,7 @@ struct KvLmUIStepsWalks final : KvLmUIFormWalks {
     }
     QVector<KvLmUIFormOption> options() const override { return KvLmUIFormTable::options(steps); }
     const char* family() const override { return steps.family; }
+    const char* colourCaption() const override { return KvLmUIFormTable::colourCaption(steps); }
     const KvLmUIFormSteps<Form, P>& steps;
 };
 

@@ -41,6 +41,19 @@ void warn(QWidget* parent, const QString& title, const QString& text) {
     KvLmUIPrompts::message(m);
 }
 
+// Takes the state of `box`, when there is one, into `field`; true when that changed the field.
+bool take(const QCheckBox* box, bool& field) {
+    if (!box || box->isChecked() == field)
+        return false;
+    field = box->isChecked();
+    return true;
+}
+
+// The box while it is enabled, else null.
+const QCheckBox* enabledBox(const QCheckBox* box) {
+    return box && box->isEnabled() ? box : nullptr;
+}
+
 bool sameEntries(const KvGeMatrix3d& a, const KvGeMatrix3d& b) {
     for (unsigned r = 0; r < 4; ++r)
         for (unsigned c = 0; c < 4; ++c)
@@ -134,6 +147,8 @@ void KvLmUIImportParameters::keepParams(KvLmBaseImportParams& object, bool model
     m_object = &object;
     m_modelHubOptions = modelHubOptions;
     m_walks = walks;
+    if (const char* caption = walks ? walks->colourCaption() : nullptr)
+        m_colourLabel->setText(QString::fromUtf8(caption));
     DcRect::metaTypeId();
 }
 
@@ -570,43 +585,21 @@ void KvLmUIImportParameters::saveVectorizationSettings(const QString& suffix) {
     GeneralParams general;
     initGeneralParams(general);
     readGeneralSettings(general, suffix, false);
-    bool changed = false;
-    if (m_useSceneGraph && m_useSceneGraph->isChecked() != general.useSceneGraph) {
-        general.useSceneGraph = m_useSceneGraph->isChecked();
-        changed = true;
-    }
+    bool changed = take(m_useSceneGraph, general.useSceneGraph);
     if (m_selectability && m_selectability->currentText() != general.selectability) {
         general.selectability = m_selectability->currentText();
         changed = true;
     }
-    if (m_blockCacheInSg && m_blockCacheInSg->isEnabled() &&
-        m_blockCacheInSg->isChecked() != general.blockCacheInSceneGraph) {
-        general.blockCacheInSceneGraph = m_blockCacheInSg->isChecked();
-        changed = true;
-    }
-    if (m_ttfCacheInSg && m_ttfCacheInSg->isEnabled() &&
-        m_ttfCacheInSg->isChecked() != general.ttfCacheInSceneGraph) {
-        general.ttfCacheInSceneGraph = m_ttfCacheInSg->isChecked();
-        changed = true;
-    }
+    changed |= take(enabledBox(m_blockCacheInSg), general.blockCacheInSceneGraph);
+    changed |= take(enabledBox(m_ttfCacheInSg), general.ttfCacheInSceneGraph);
     if (changed)
         writeGeneralSettings(general, suffix);
     PerformanceParams performance;
     initPerformanceParams(performance);
     readPerformanceSettings(performance, suffix);
-    changed = false;
-    if (m_blockCache && m_blockCache->isChecked() != performance.blocksCache) {
-        performance.blocksCache = m_blockCache->isChecked();
-        changed = true;
-    }
-    if (m_useTtfCache && m_useTtfCache->isChecked() != performance.useTTFCache) {
-        performance.useTTFCache = m_useTtfCache->isChecked();
-        changed = true;
-    }
-    if (m_vectMultithread && m_vectMultithread->isChecked() != performance.enableMultithread) {
-        performance.enableMultithread = m_vectMultithread->isChecked();
-        changed = true;
-    }
+    changed = take(m_blockCache, performance.blocksCache);
+    changed |= take(m_useTtfCache, performance.useTTFCache);
+    changed |= take(m_vectMultithread, performance.enableMultithread);
     if (m_vectMultithread && m_vectMultithread->isChecked() && m_maxThreads &&
         m_maxThreads->value() != performance.maxRegenThreads) {
         performance.maxRegenThreads = int16_t(m_maxThreads->value());

@@ -132,7 +132,8 @@ protected:
     template <class Form, class Params>
     friend struct KvLmUIRowTypes;
     /// Keeps the parameter object (not owned) and the model hub option flag and registers
-    /// DcRect; `walks` (static, may be null) are the form's option table's.
+    /// DcRect; `walks` (static, may be null) are the form's option table's, whose row of the
+    /// frame's colour names the colour row.
     void keepParams(KvLmBaseImportParams& object, bool modelHubOptions,
                     const KvLmUIFormWalks* walks);
     /// The update step of the form's option table: shows the stored options and hands each to
