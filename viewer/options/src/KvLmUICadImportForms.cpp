@@ -176,10 +176,9 @@ KvLmUIDwgImportParameters::KvLmUIDwgImportParameters(KvLmDwgImportParams& params
                                                      bool modelHubOptions, QWidget* parent)
     : KvLmUIImportParameters(parent) {
     using D = KvLmUIDwgImportParameters;
-    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
-    Table::makeBoxes(*this, Rows::flags,
-                     {&D::m_objectNaming, &D::m_mhbCache, &D::m_storeSource, &D::m_clearEmpty,
-                      &D::m_brepAsBrep, &D::m_indexedToRgb, &D::m_advancedTess});
+    Table::start(*this, params, modelHubOptions, Rows::steps,
+                 {&D::m_objectNaming, &D::m_mhbCache, &D::m_storeSource, &D::m_clearEmpty,
+                  &D::m_brepAsBrep, &D::m_indexedToRgb, &D::m_advancedTess});
     m_objectNaming->hide();
     m_indexedToRgb->hide();
     makeFacetRow(this, Rows::facet.caption, m_facetLabel, m_facetRes);
@@ -298,9 +297,8 @@ KvLmUIDwfImportParameters::KvLmUIDwfImportParameters(KvLmDwfImportParams& params
                                                      bool modelHubOptions, QWidget* parent)
     : KvLmUIImportParameters(parent) {
     using D = KvLmUIDwfImportParameters;
-    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
-    Table::makeBoxes(*this, Rows::flags,
-                     {&D::m_objectNaming, &D::m_storeSource, &D::m_clearEmpty, &D::m_indexedToRgb});
+    Table::start(*this, params, modelHubOptions, Rows::steps,
+                 {&D::m_objectNaming, &D::m_storeSource, &D::m_clearEmpty, &D::m_indexedToRgb});
     m_objectNaming->hide();
     m_indexedToRgb->hide();
     auto* main = new QVBoxLayout();
@@ -393,10 +391,9 @@ KvLmUIDgnImportParameters::KvLmUIDgnImportParameters(KvLmDgnImportParams& params
                                                      bool modelHubOptions, QWidget* parent)
     : KvLmUIImportParameters(parent) {
     using D = KvLmUIDgnImportParameters;
-    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
     m_rect.build(this);
-    Table::makeBoxes(
-        *this, Rows::flags,
+    Table::start(
+        *this, params, modelHubOptions, Rows::steps,
         {&D::m_objectNaming, &D::m_mhbCache, &D::m_storeSource, &D::m_clearEmpty, &D::m_isolines});
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(m_objectNaming);
@@ -451,12 +448,10 @@ KvLmUIBimImportParameters::KvLmUIBimImportParameters(KvLmBimImportParams& params
                                                      bool modelHubOptions, QWidget* parent)
     : KvLmUIImportParameters(parent) {
     using D = KvLmUIBimImportParameters;
-    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
     m_rect.build(this);
-    Table::makeBoxes(*this, Rows::steps,
-                     {&D::m_objectNaming, &D::m_mhbCache, &D::m_storeSource, &D::m_thinLines,
-                      &D::m_clearEmpty, &D::m_ignoreEdgeColours, &D::m_silhouettes,
-                      &D::m_viewsMtBox});
+    Table::start(*this, params, modelHubOptions, Rows::steps,
+                 {&D::m_objectNaming, &D::m_mhbCache, &D::m_storeSource, &D::m_thinLines,
+                  &D::m_clearEmpty, &D::m_ignoreEdgeColours, &D::m_silhouettes, &D::m_viewsMtBox});
     QHBoxLayout* threads =
         makeThreadsRow(this, Rows::threads.caption, m_spinBoxWidth, m_threadsLabel, m_threads);
     auto* outer = new QVBoxLayout(this);
@@ -521,11 +516,11 @@ KvLmUINwImportParameters::KvLmUINwImportParameters(KvLmNwImportParams& params, b
                                                    QWidget* parent)
     : KvLmUIImportParameters(parent) {
     using D = KvLmUINwImportParameters;
-    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
     const QString path = QString::fromStdU16String(std::u16string(params.getFilePath().c_str()));
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     m_nwf = dot >= 0 && path.mid(dot + 1).toUpper() == QLatin1String("NWF");
-    Table::makeBoxes(*this, Rows::flags, {&D::m_cuttingPlanes, &D::m_mhbCache, &D::m_storeSource});
+    Table::start(*this, params, modelHubOptions, Rows::steps,
+                 {&D::m_cuttingPlanes, &D::m_mhbCache, &D::m_storeSource});
     if (m_nwf)
         Table::makeBoxes(*this, Rows::flags, {&D::m_replaceByNwc});
     m_nwColourButton = new QPushButton(QString(), this);
@@ -617,11 +612,10 @@ KvLmUIPrcImportParameters::KvLmUIPrcImportParameters(KvLmPrcImportParams& params
                                                      QWidget* parent)
     : KvLmUIImportParameters(parent) {
     using D = KvLmUIPrcImportParameters;
-    keepParams(params, false, Table::walks(Rows::steps));
     m_rect.build(this);
-    Table::makeBoxes(*this, Rows::flags,
-                     {&D::m_objectNaming, &D::m_storeSource, &D::m_clearEmpty, &D::m_rearrange,
-                      &D::m_brepAsBrep});
+    Table::start(*this, params, false, Rows::steps,
+                 {&D::m_objectNaming, &D::m_storeSource, &D::m_clearEmpty, &D::m_rearrange,
+                  &D::m_brepAsBrep});
     makeFacetRow(this, Rows::facet.caption, m_facetLabel, m_facetRes);
     updateParams();
     QGridLayout* grid = brepGrid(m_brepAsBrep, m_facetLabel, m_facetRes);
@@ -668,8 +662,7 @@ KvLmUIDatakitImportParameters::KvLmUIDatakitImportParameters(KvLmDatakitImportPa
                                                              bool hideDontShow, QWidget* parent)
     : KvLmUIImportParameters(parent) {
     using D = KvLmUIDatakitImportParameters;
-    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
-    Table::makeBoxes(*this, Rows::flags, {&D::m_mhbCache});
+    Table::start(*this, params, modelHubOptions, Rows::steps, {&D::m_mhbCache});
     m_rect.build(this);
     Table::makeBoxes(*this, Rows::flags, {&D::m_brepAsBrep});
     makeFacetRow(this, Rows::facet.caption, m_facetLabel, m_facetRes);

@@ -333,6 +333,16 @@ struct KvLmUIFormTable {
         return box;
     }
 
+    /// The first step of building a table form: the frame keeps `params` (not owned), the model
+    /// hub option flag and the walks of `steps`; then the check boxes `boxes` are made as
+    /// makeBoxes makes them.
+    template <class Form, class P>
+    static void start(Form& form, P& params, bool hub, const KvLmUIFormSteps<Form, P>& steps,
+                      std::initializer_list<std::type_identity_t<QCheckBox * Form::*>> boxes) {
+        form.keepParams(params, hub, walks(steps));
+        makeBoxes(form, steps, boxes);
+    }
+
     /// Creates the check boxes `boxes`, in that order, from the rows that name them.
     template <class Form, class P, size_t N>
     static void makeBoxes(Form& form, const KvLmUIFlagRow<Form, P> (&rows)[N],

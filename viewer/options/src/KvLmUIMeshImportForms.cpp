@@ -75,9 +75,8 @@ KvLmUIStlImportParameters::KvLmUIStlImportParameters(KvLmStlImportParams& params
     : KvLmUIImportParameters(parent)
     , m_rows(new QVBoxLayout()) {
     using D = KvLmUIStlImportParameters;
-    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
-    Table::makeBoxes(*this, Rows::flags,
-                     {&D::m_fixNormals, &D::m_unifyVertices, &D::m_normalsAtVertices});
+    Table::start(*this, params, modelHubOptions, Rows::steps,
+                 {&D::m_fixNormals, &D::m_unifyVertices, &D::m_normalsAtVertices});
     m_rows->addWidget(m_fixNormals);
     m_rows->addWidget(m_unifyVertices);
     m_rows->addWidget(m_normalsAtVertices);
@@ -95,8 +94,8 @@ KvLmUIObjImportParameters::KvLmUIObjImportParameters(KvLmObjImportParams& params
     : KvLmUIImportParameters(parent)
     , m_rows(new QVBoxLayout()) {
     using D = KvLmUIObjImportParameters;
-    keepParams(params, modelHubOptions, Table::walks(Rows::steps));
-    Table::makeBoxes(*this, Rows::flags, {&D::m_flipUv, &D::m_brepAsBrep, &D::m_normals});
+    Table::start(*this, params, modelHubOptions, Rows::steps,
+                 {&D::m_flipUv, &D::m_brepAsBrep, &D::m_normals});
     m_rows->addWidget(new QLabel(QStringLiteral("Normals:"), this));
     m_rows->addWidget(m_normals);
     m_rows->addWidget(line(this));
