@@ -9,6 +9,7 @@
 
 #include <LM_Orrery/KvLmImportParams.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 constexpr int kShownLines = 20;
@@ -417,14 +419,11 @@ KvLmUIPointCloudImportParameters::KvLmUIPointCloudImportParameters(
         if (!hide)
             outer->addWidget(m_dontShow);
         outer->addWidget(m_buttonBox);
-        connect(m_whitespace, &QRadioButton::clicked, this,
-                &KvLmUIPointCloudImportParameters::separatorChanged);
-        connect(m_comma, &QRadioButton::clicked, this,
-                &KvLmUIPointCloudImportParameters::separatorChanged);
-        connect(m_semicolon, &QRadioButton::clicked, this,
-                &KvLmUIPointCloudImportParameters::separatorChanged);
-        connect(m_decimalComma, &QCheckBox::clicked, this,
-                &KvLmUIPointCloudImportParameters::separatorChanged);
+        const std::initializer_list<QAbstractButton*> choices = {m_whitespace, m_comma, m_semicolon,
+                                                                 m_decimalComma};
+        for (QAbstractButton* b : choices)
+            connect(b, &QAbstractButton::clicked, this,
+                    &KvLmUIPointCloudImportParameters::separatorChanged);
         connect(m_skipLines, QOverload<int>::of(&QSpinBox::valueChanged), this,
                 &KvLmUIPointCloudImportParameters::skipLinesChanged);
         findBestSeparator();
