@@ -31,16 +31,6 @@
 #include <cmath>
 
 namespace {
-// A warning over `parent` that the user only acknowledges.
-void warn(QWidget* parent, const QString& title, const QString& text) {
-    KvLmUIPrompts::Message m;
-    m.icon = QMessageBox::Warning;
-    m.parent = parent;
-    m.title = title;
-    m.text = text;
-    KvLmUIPrompts::message(m);
-}
-
 // Takes the state of `box`, when there is one, into `field`; true when that changed the field.
 bool take(const QCheckBox* box, bool& field) {
     if (!box || box->isChecked() == field)
@@ -289,15 +279,16 @@ void KvLmUIImportParameters::sgOptionChanged(int) {
 void KvLmUIImportParameters::selectabilityChanged(int index) {
     if (index != 0)
         return;
-    warn(this, tr("Entities selectability"),
-         tr("In this mode it will be impossible to select a separate geometries."));
+    kvPromptWarning(this, tr("Entities selectability"),
+                    tr("In this mode it will be impossible to select a separate geometries."));
 }
 
 void KvLmUIImportParameters::enableMhbCacheProperties(int state) {
     if (state != Qt::Checked || !m_constructed)
         return;
-    warn(this, tr("MHB cache properties"),
-         tr("If this option is enabled, the import time and memory resources may increase."));
+    kvPromptWarning(
+        this, tr("MHB cache properties"),
+        tr("If this option is enabled, the import time and memory resources may increase."));
 }
 
 void KvLmUIImportParameters::deviationType() {
