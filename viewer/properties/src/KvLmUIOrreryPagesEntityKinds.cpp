@@ -214,16 +214,13 @@ void KvLmUIOrreryObjectProperties::insertRotation() {
 
 void KvLmUIOrreryObjectProperties::insertScaleFact() {
     editInsert([&](KvLmInsert* d) {
-        const KvLmQPushButton* b = E::applyButton(sender());
-        const std::optional<KvGePoint3d> v = E::appliedPoint(b);
-        if (!v)
-            return;
-        E::markShown(b);
-        const KvGeScale3d scale(v->x, v->y, v->z);
-        if (!(d->getScaleFactors() != scale))
-            return;
-        d->setScaleFactors(scale);
-        emit updateViewer();
+        E::applyParsed(
+            *this, sender(), d, &KvLmInsert::getScaleFactors, &KvLmInsert::setScaleFactors,
+            [](const KvLmQPushButton* b) {
+                const std::optional<KvGePoint3d> p = E::appliedPoint(b);
+                return p ? std::optional<KvGeScale3d>(KvGeScale3d(p->x, p->y, p->z)) : std::nullopt;
+            },
+            [](const KvGeScale3d& a, const KvGeScale3d& b) { return a != b; });
     });
 }
 

@@ -203,27 +203,15 @@ KV_GEOMETRY_SLOT(geomColor(const KvLmColorDef& color), openObject(nullptr), {
 KV_GEOMETRY_SLOT(geomLineweight(), openObject(nullptr), { E::applyLineweight(*this, sender(), d); })
 
 KV_GEOMETRY_SLOT(geomTransparency(), openObject(nullptr), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<double> v = E::appliedReal(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    if (!E::differs(d->getTransparency(KvLm::kAll).getValue(), *v))
-        return;
-    d->setTransparency(KvLmTransparencyDef(*v), KvLm::kAll);
-    emit updateViewer();
+    E::applyReal(
+        *this, sender(), d, [](auto* g) { return g->getTransparency(KvLm::kAll).getValue(); },
+        [](auto* g, double v) { g->setTransparency(KvLmTransparencyDef(v), KvLm::kAll); });
 })
 
 KV_GEOMETRY_SLOT(geomLinetypeScale(), openObject(nullptr), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<double> v = E::appliedReal(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    if (!E::differs(d->getLinetypeScale(KvLm::kAll), *v))
-        return;
-    d->setLinetypeScale(*v, KvLm::kAll);
-    emit updateViewer();
+    E::applyReal(
+        *this, sender(), d, [](auto* g) { return g->getLinetypeScale(KvLm::kAll); },
+        [](auto* g, double v) { g->setLinetypeScale(v, KvLm::kAll); });
 })
 
 KV_GEOMETRY_SLOT(geomVisibility(int state), openObject(nullptr), {
@@ -457,27 +445,13 @@ KV_GEOMETRY_SLOT(nurbsFilled(int state), openAsNurbs(), {
 })
 
 KV_GEOMETRY_SLOT(nurbsStart(), openAsNurbs(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<double> v = E::appliedReal(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    if (!E::differs(d->getStartParam(), *v))
-        return;
-    d->setInterval(*v, d->getEndParam());
-    emit updateViewer();
+    E::applyReal(*this, sender(), d, &KvLmNurbsData::getStartParam,
+                 [](KvLmNurbsData* n, double v) { n->setInterval(v, n->getEndParam()); });
 })
 
 KV_GEOMETRY_SLOT(nurbsEnd(), openAsNurbs(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<double> v = E::appliedReal(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    if (!E::differs(d->getEndParam(), *v))
-        return;
-    d->setInterval(d->getStartParam(), *v);
-    emit updateViewer();
+    E::applyReal(*this, sender(), d, &KvLmNurbsData::getEndParam,
+                 [](KvLmNurbsData* n, double v) { n->setInterval(n->getStartParam(), v); });
 })
 
 KV_GEOMETRY_SLOT(nurbsDegree(), openAsNurbs(), {

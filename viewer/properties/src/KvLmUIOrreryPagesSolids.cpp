@@ -189,16 +189,10 @@ void KvLmUIOrreryObjectProperties::fillBrepProperties(QTreeWidget* tree, QTreeWi
 }
 
 KV_GEOMETRY_SLOT(brepFacetRes(), openAsBrep(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<double> v = E::appliedReal(b);
-    if (!v)
-        return;
-    E::markShown(b);
-    const double delta = d->getFacetResolution() - *v;
-    if (!(delta > 1e-10 || delta < -1e-10))
-        return;
-    d->setFacetResolution(*v);
-    emit updateViewer();
+    E::applyParsed(
+        *this, sender(), d, &KvLmBrepData::getFacetResolution, &KvLmBrepData::setFacetResolution,
+        [](const KvLmQPushButton* b) { return E::appliedReal(b); },
+        [](double stored, double v) { return stored - v > 1e-10 || stored - v < -1e-10; });
 })
 
 void KvLmUIOrreryObjectProperties::brepCachingEnabled(int state) {
@@ -325,29 +319,18 @@ KV_REAL_SLOT(gridMinArea, openAsGrid, KvLmGridData, MinCellArea)
 
 #define KV_COUNT_SLOT(Slot, Name, What)                                                            \
     KV_GEOMETRY_SLOT(Slot(), openAsGrid(), {                                                       \
-        const KvLmQPushButton* b = E::applyButton(sender());                                       \
-        const std::optional<int64_t> v = E::appliedInteger(*this, b, kInt32Min, kInt32Max, What);  \
-        if (!v)                                                                                    \
-            return;                                                                                \
-        E::markShown(b);                                                                           \
-        if (d->get##Name() == *v)                                                                  \
-            return;                                                                                \
-        d->set##Name(int32_t(*v));                                                                 \
-        emit updateViewer();                                                                       \
+        E::applyInt32(*this, sender(), d, &KvLmGridData::get##Name, &KvLmGridData::set##Name,      \
+                      What);                                                                       \
     })
 KV_COUNT_SLOT(gridFirstCount, FirstCount, tr("The first count"))
 KV_COUNT_SLOT(gridSecondCount, SecondCount, tr("The second count"))
 
 KV_GEOMETRY_SLOT(gridCrossSize(), openAsGrid(), {
-    const KvLmQPushButton* b = E::applyButton(sender());
-    const std::optional<int64_t> v = E::appliedInteger(*this, b, -128, 127, tr("The crosses size"));
-    if (!v)
-        return;
-    E::markShown(b);
-    if (int64_t(int8_t(d->getCrossSize())) == *v)
-        return;
-    d->setCrossSize(uint8_t(int8_t(*v)));
-    emit updateViewer();
+    // The byte holds a signed size.
+    E::applyInteger(
+        *this, sender(), d, [](KvLmGridData* g) { return int8_t(g->getCrossSize()); },
+        [](KvLmGridData* g, int64_t v) { g->setCrossSize(uint8_t(int8_t(v))); }, -128, 127,
+        tr("The crosses size"));
 })
 
 namespace {
@@ -587,15 +570,9 @@ KV_ORIENTATION_SLOT(rImgHeight, {
 
 #define KV_BYTE_SLOT(Slot, Name, What)                                                             \
     KV_GEOMETRY_SLOT(Slot(), openAsRasterImage(), {                                                \
-        const KvLmQPushButton* b = E::applyButton(sender());                                       \
-        const std::optional<int64_t> v = E::appliedInteger(*this, b, 0, 255, What);                \
-        if (!v)                                                                                    \
-            return;                                                                                \
-        E::markShown(b);                                                                           \
-        if (int64_t(d->get##Name()) == *v)                                                         \
-            return;                                                                                \
-        d->set##Name(uint8_t(*v));                                                                 \
-        emit updateViewer();                                                                       \
+        E::applyInteger(                                                                           \
+            *this, sender(), d, &KvLmRasterImageData::get##Name,                                   \
+            [](KvLmRasterImageData* r, int64_t v) { r->set##Name(uint8_t(v)); }, 0, 255, What);    \
     })
 KV_BYTE_SLOT(rImgBrightness, Brightness, tr("The brightness"))
 KV_BYTE_SLOT(rImgContrast, Contrast, tr("The contrast"))

@@ -190,16 +190,23 @@ void applyRealField(Panel& panel, QObject* sender, T* data, Get get, Set set,
         });
 }
 
+/// A whole number row from `lo` to `hi` (`what` names it in the range message): `get` gives
+/// the stored value as a whole number, `set` takes the new one.
+template <class T, class Get, class Set>
+void applyInteger(Panel& panel, QObject* sender, T* data, Get get, Set set, int64_t lo, int64_t hi,
+                  const QString& what) {
+    applyParsed(
+        panel, sender, data, [=](T* t) { return int64_t(std::invoke(get, t)); }, set,
+        [&](const KvLmQPushButton* b) { return appliedInteger(panel, b, lo, hi, what); },
+        [](int64_t a, int64_t b) { return a != b; });
+}
+
 /// A whole number row of a 32-bit value (`what` names it in the range message).
 template <class T, class Get, class Set>
 void applyInt32(Panel& panel, QObject* sender, T* data, Get get, Set set, const QString& what) {
-    applyParsed(
+    applyInteger(
         panel, sender, data, get, [=](T* t, int64_t v) { std::invoke(set, t, int32_t(v)); },
-        [&](const KvLmQPushButton* b) {
-            return appliedInteger(panel, b, std::numeric_limits<int32_t>::min(),
-                                  std::numeric_limits<int32_t>::max(), what);
-        },
-        [](int64_t a, int64_t b) { return a != b; });
+        std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), what);
 }
 
 /// A point row: writes a point that differs beyond the global tolerance and repaints.
