@@ -400,10 +400,7 @@ KvLmUIDgnImportParameters::KvLmUIDgnImportParameters(KvLmDgnImportParams& params
     outer->addWidget(m_mhbCache ? m_mhbCache : m_storeSource);
     outer->addWidget(m_clearEmpty);
     outer->addWidget(m_isolines);
-    outer->addWidget(m_rect.group);
-    addVectorizationPage(outer, 5, true);
-    addCommonRows(outer, true, false, false);
-    updateParams();
+    endWithRectAndPage(outer, m_rect.group, 5, true);
     setWindowTitle(QStringLiteral("Dgn import parameters"));
     Table::finish(*this);
 }
@@ -469,10 +466,7 @@ KvLmUIBimImportParameters::KvLmUIBimImportParameters(KvLmBimImportParams& params
     columns->addLayout(left);
     columns->addLayout(right);
     outer->addLayout(columns);
-    outer->addWidget(m_rect.group);
-    addVectorizationPage(outer, 7, true);
-    addCommonRows(outer, false, false, false);
-    updateParams();
+    endWithRectAndPage(outer, m_rect.group, 7, false);
     setWindowTitle(QStringLiteral("Bim import parameters"));
     Table::finish(*this);
 }

@@ -314,6 +314,14 @@ void KvLmUIImportParameters::endWithAdvancedDeviation(QBoxLayout* main, int page
     addCommonRows(outer, false, false, true);
 }
 
+void KvLmUIImportParameters::endWithRectAndPage(QBoxLayout* outer, QGroupBox* rect, int pageCode,
+                                                bool noColourRow) {
+    outer->addWidget(rect);
+    addVectorizationPage(outer, pageCode, true);
+    addCommonRows(outer, noColourRow, false, false);
+    runTableUpdate();
+}
+
 void KvLmUIImportParameters::endWithRows(QBoxLayout* rows, bool hide) {
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(rows);

@@ -150,6 +150,10 @@ protected:
     /// Vectorization page (`pageCode`) below `main`, the group made and hidden, the table's
     /// update step, then `main` and the common rows with the Advanced button.
     void endWithAdvancedDeviation(QBoxLayout* main, int pageCode);
+    /// The end of a table form with the "DCRect" rows and the Vectorization page: the rows'
+    /// group `rect` and the page (`pageCode`) below `outer`'s rows, the common rows without the
+    /// "Advanced:" row (and without the colour row when `noColourRow`), the table's update step.
+    void endWithRectAndPage(QBoxLayout* outer, QGroupBox* rect, int pageCode, bool noColourRow);
     /// The end of a form of plain rows: `rows` above a stretch and the common rows (without the
     /// don't-show box when `hide`).
     void endWithRows(QBoxLayout* rows, bool hide);
