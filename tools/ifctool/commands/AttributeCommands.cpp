@@ -77,77 +77,30 @@ bool parseValue(const std::string& text, const KvRxValue& like, bool binary, con
             value = KvRxValue(KvAnsiString(digits.c_str()));
             return true;
         }
-        std::string decoded, warning;
-        if (text.size() < 2 || text.front() != '\'' || text.back() != '\'' ||
-            !KvSpfText::decodeString(std::string_view(text).substr(1, text.size() - 2), decoded,
-                                     message, warning)) {
-            message = message.empty() ? "a text is written 'text'" : message;
+        std::string decoded;
+        if (!parseText(text, decoded, message))
             return false;
-        }
         value = KvRxValue(KvAnsiString(decoded.c_str(), decoded.size()));
         return true;
     }
-    if (is<double>(like)) {
-        double real = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
-        if (!unset && (ec != std::errc() || end != text.data() + text.size() || text.empty())) {
-            message = "not a REAL: " + text;
-            return false;
-        }
-        value = KvRxValue(unset ? std::nan("") : real);
-        return true;
-    }
-    if (is<int32_t>(like)) {
-        int32_t integer = INT_MAX;
-        if (!unset && !parseId(text, integer)) {
-            message = "not an INTEGER: " + text;
-            return false;
-        }
-        value = KvRxValue(integer);
-        return true;
-    }
-    const bool dotted = text.size() > 2 && text.front() == '.' && text.back() == '.';
-    const std::string inner = dotted ? text.substr(1, text.size() - 2) : std::string();
-    if (is<Boolean>(like) || is<Logical>(like)) {
-        const bool logical = is<Logical>(like);
-        int32_t state = unset ? (logical ? Logical::kUnset : Boolean::kUnset) : -1;
-        if (inner == "F")
-            state = 0;
-        else if (inner == "T")
-            state = 1;
-        else if (inner == "U" && logical)
-            state = 2;
-        if (state < 0) {
-            message = std::string("not a ") + (logical ? "LOGICAL: " : "BOOLEAN: ") + text;
-            return false;
-        }
-        value = logical ? KvRxValue(Logical(state)) : KvRxValue(Boolean(state));
-        return true;
-    }
-    if (is<KvDAIObjectId>(like)) {
-        if (unset) {
-            value = KvRxValue(KvDAIObjectId());
-            return true;
-        }
-        const ApplicationInstance* target =
-            text.starts_with("#") && text.size() > 1 ? instanceNumbered(model, text) : nullptr;
-        if (!target) {
-            message = "no instance " + text;
-            return false;
-        }
-        value = KvRxValue(target->ownObjectId());
-        return true;
-    }
+    if (is<double>(like))
+        return parseReal(text, value, message);
+    if (is<int32_t>(like))
+        return parseInteger(text, value, message);
+    if (is<Boolean>(like) || is<Logical>(like))
+        return parseTruth(text, is<Logical>(like), value, message);
+    if (is<KvDAIObjectId>(like))
+        return parseReference(text, model, value, message);
     if (like.type().enumeration()) {
         if (unset) {
             value = KvRxValue(int32_t(like.type().enumeration()->count()));
             return true;
         }
-        if (!dotted) {
+        if (text.size() <= 2 || text.front() != '.' || text.back() != '.') {
             message = "an enumeration item is written .ITEM.";
             return false;
         }
-        value = KvRxValue(KvAnsiString(inner.c_str()));
+        value = KvRxValue(KvAnsiString(text.substr(1, text.size() - 2).c_str()));
         return true;
     }
     message = "values of type " + like.type().name().toUtf8() + " cannot be given here";

@@ -1,5 +1,5 @@
 // What the attribute subcommands share: an instance of a file by its number, attribute ids, the
-// --id option and the writing of the changed model.
+// --id option, the simple parameters a value is given in and the writing of the changed model.
 #pragma once
 
 #include "IfcToolCommand.h"
@@ -10,10 +10,14 @@
 #include <sdai/KvSpfFilers.h>
 #include <sdai/KvSpfReader.h>
 #include <sdai/Model.h>
+#include <sdai/ValueTypes.h>
 
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace IfcTool {
@@ -59,6 +63,85 @@ inline int writeModel(const KvDAI::Model& model, const std::string& out) {
 inline bool parseId(const std::string& text, int32_t& id) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
     return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// The parameters of the simple kinds, "$" for unset: each gives its value, or false with a
+// message when the text is no parameter of that kind.
+
+// A text 'text' decoded into its bytes ("\xFF" when unset).
+inline bool parseText(const std::string& text, std::string& decoded, std::string& message) {
+    decoded = "\xFF";
+    if (text == "$")
+        return true;
+    std::string warning;
+    if (text.size() < 2 || text.front() != '\'' || text.back() != '\'' ||
+        !KvDAI::KvSpfText::decodeString(std::string_view(text).substr(1, text.size() - 2), decoded,
+                                        message, warning)) {
+        message = message.empty() ? "a text is written 'text'" : message;
+        return false;
+    }
+    return true;
+}
+
+// A REAL (NaN when unset).
+inline bool parseReal(const std::string& text, KvRxValue& value, std::string& message) {
+    const bool unset = text == "$";
+    double real = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
+    if (!unset && (ec != std::errc() || end != text.data() + text.size() || text.empty())) {
+        message = "not a REAL: " + text;
+        return false;
+    }
+    value = KvRxValue(unset ? std::nan("") : real);
+    return true;
+}
+
+// An INTEGER (INT_MAX when unset).
+inline bool parseInteger(const std::string& text, KvRxValue& value, std::string& message) {
+    int32_t integer = INT_MAX;
+    if (text != "$" && !parseId(text, integer)) {
+        message = "not an INTEGER: " + text;
+        return false;
+    }
+    value = KvRxValue(integer);
+    return true;
+}
+
+// A LOGICAL (.F., .T. or .U.) when `logical`, else a BOOLEAN (.F. or .T.).
+inline bool parseTruth(const std::string& text, bool logical, KvRxValue& value,
+                       std::string& message) {
+    using KvDAI::Boolean;
+    using KvDAI::Logical;
+    int32_t state = text == "$" ? (logical ? Logical::kUnset : Boolean::kUnset) : -1;
+    if (text == ".F.")
+        state = 0;
+    else if (text == ".T.")
+        state = 1;
+    else if (text == ".U." && logical)
+        state = 2;
+    if (state < 0) {
+        message = std::string("not a ") + (logical ? "LOGICAL: " : "BOOLEAN: ") + text;
+        return false;
+    }
+    value = logical ? KvRxValue(Logical(state)) : KvRxValue(Boolean(state));
+    return true;
+}
+
+// A reference #N to an instance of `model` (the null id when unset).
+inline bool parseReference(const std::string& text, const KvDAI::Model& model, KvRxValue& value,
+                           std::string& message) {
+    if (text == "$") {
+        value = KvRxValue(KvDAIObjectId());
+        return true;
+    }
+    const KvDAI::ApplicationInstance* target =
+        text.starts_with("#") && text.size() > 1 ? instanceNumbered(model, text) : nullptr;
+    if (!target) {
+        message = "no instance " + text;
+        return false;
+    }
+    value = KvRxValue(target->ownObjectId());
+    return true;
 }
 
 struct Arguments {

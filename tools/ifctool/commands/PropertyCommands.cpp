@@ -149,67 +149,26 @@ bool runtimePropertiesOn() {
 /// message when it is none.
 bool parseValue(const std::string& text, const KvRxValueType& type, const Model& model,
                 KvRxValue& value, std::string& message) {
-    const bool unset = text == "$";
     auto is = [&](const KvRxValueType& t) { return &type == &t; };
     if (is(KvRxValueType::Desc<KvString>::value()) || is(KvRxValueType::Desc<KvIfcGUID>::value())) {
-        std::string decoded = "\xFF", warning;
-        if (!unset && (text.size() < 2 || text.front() != '\'' || text.back() != '\'' ||
-                       !KvSpfText::decodeString(std::string_view(text).substr(1, text.size() - 2),
-                                                decoded, message, warning))) {
-            message = message.empty() ? "a text is written 'text'" : message;
+        std::string decoded;
+        if (!parseText(text, decoded, message))
             return false;
-        }
         if (is(KvRxValueType::Desc<KvIfcGUID>::value()))
             value = KvRxValue(KvIfcGUID(KvAnsiString(decoded.c_str(), decoded.size())));
         else
             value = KvRxValue(KvString(decoded.c_str(), decoded.size(), CP_UTF8_45));
         return true;
     }
-    if (is(KvRxValueType::Desc<double>::value())) {
-        double real = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
-        if (!unset && (ec != std::errc() || end != text.data() + text.size() || text.empty())) {
-            message = "not a REAL: " + text;
-            return false;
-        }
-        value = KvRxValue(unset ? std::nan("") : real);
-        return true;
-    }
-    if (is(KvRxValueType::Desc<int32_t>::value())) {
-        int32_t integer = INT_MAX;
-        if (!unset && !parseId(text, integer)) {
-            message = "not an INTEGER: " + text;
-            return false;
-        }
-        value = KvRxValue(integer);
-        return true;
-    }
+    if (is(KvRxValueType::Desc<double>::value()))
+        return parseReal(text, value, message);
+    if (is(KvRxValueType::Desc<int32_t>::value()))
+        return parseInteger(text, value, message);
     const bool logical = is(KvRxValueType::Desc<Logical>::value());
-    if (logical || is(KvRxValueType::Desc<Boolean>::value())) {
-        int32_t state = unset ? (logical ? Logical::kUnset : Boolean::kUnset) : -1;
-        if (text == ".F.")
-            state = 0;
-        else if (text == ".T.")
-            state = 1;
-        else if (text == ".U." && logical)
-            state = 2;
-        if (state < 0) {
-            message = std::string("not a ") + (logical ? "LOGICAL: " : "BOOLEAN: ") + text;
-            return false;
-        }
-        value = logical ? KvRxValue(Logical(state)) : KvRxValue(Boolean(state));
-        return true;
-    }
-    if (is(KvRxValueType::Desc<KvDAIObjectId>::value())) {
-        const ApplicationInstance* target =
-            text.starts_with("#") && text.size() > 1 ? instanceNumbered(model, text) : nullptr;
-        if (!unset && !target) {
-            message = "no instance " + text;
-            return false;
-        }
-        value = KvRxValue(unset ? KvDAIObjectId() : target->ownObjectId());
-        return true;
-    }
+    if (logical || is(KvRxValueType::Desc<Boolean>::value()))
+        return parseTruth(text, logical, value, message);
+    if (is(KvRxValueType::Desc<KvDAIObjectId>::value()))
+        return parseReference(text, model, value, message);
     message = "values of type " + type.name().toUtf8() + " cannot be given here";
     return false;
 }
