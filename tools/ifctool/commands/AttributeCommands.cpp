@@ -110,12 +110,9 @@ bool parseValue(const std::string& text, const KvRxValue& like, bool binary, con
 } // namespace
 
 int ifctoolGet(const std::vector<std::string>& arguments, Session& session) {
-    bool unknown = false;
-    const Arguments a = split(arguments, unknown);
-    if (unknown || a.words.size() < 3) {
-        Session::error("usage: ifctool get FILE N ATTR... [--id]");
+    Arguments a;
+    if (!split(arguments, 3, kAnyNumber, "get FILE N ATTR... [--id]", a))
         return kUsage;
-    }
     KvSmartPtr<Model> model;
     ApplicationInstance* instance = readInstance(session, a.words[0], a.words[1], model);
     if (!instance)
@@ -154,12 +151,9 @@ int ifctoolGet(const std::vector<std::string>& arguments, Session& session) {
 }
 
 int ifctoolPut(const std::vector<std::string>& arguments, Session& session) {
-    bool unknown = false;
-    const Arguments a = split(arguments, unknown);
-    if (unknown || a.words.size() != 5) {
-        Session::error("usage: ifctool put IN OUT N ATTR VALUE [--id]");
+    Arguments a;
+    if (!split(arguments, 5, 5, "put IN OUT N ATTR VALUE [--id]", a))
         return kUsage;
-    }
     const std::string &in = a.words[0], &out = a.words[1], &attribute = a.words[3];
     KvSmartPtr<Model> model;
     ApplicationInstance* instance = readInstance(session, in, a.words[2], model);

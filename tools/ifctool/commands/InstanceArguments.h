@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,9 +149,14 @@ struct Arguments {
     std::vector<std::string> words;
     bool byId = false;
 };
-inline Arguments split(const std::vector<std::string>& arguments, bool& unknownOption) {
-    Arguments out;
-    unknownOption = false;
+// A command line that takes any number of words from some count on.
+inline constexpr size_t kAnyNumber = std::numeric_limits<size_t>::max();
+
+// The words and --id option of a command line; false (the usage reported) for an unknown option
+// or fewer than `fewest` or more than `most` words.
+inline bool split(const std::vector<std::string>& arguments, size_t fewest, size_t most,
+                  const char* usage, Arguments& out) {
+    bool unknownOption = false;
     for (const std::string& a : arguments)
         if (a == "--id")
             out.byId = true;
@@ -158,7 +164,10 @@ inline Arguments split(const std::vector<std::string>& arguments, bool& unknownO
             unknownOption = true;
         else
             out.words.push_back(a);
-    return out;
+    if (!unknownOption && out.words.size() >= fewest && out.words.size() <= most)
+        return true;
+    Session::error(std::string("usage: ifctool ") + usage);
+    return false;
 }
 
 } // namespace IfcTool

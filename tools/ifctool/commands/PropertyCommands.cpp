@@ -79,6 +79,13 @@ void appendArray(std::string& out, const KvArray<T>& values) {
     out += ')';
 }
 
+/// An aggregate of one of the forms `Forms` in parameter form; false for a value of none of them.
+template <class... Forms>
+bool appendAggregate(std::string& out, const KvRxValue& value) {
+    auto append = [&](const auto* v) { return v && (appendArray(out, *v), true); };
+    return (append(value.getPtr<Forms>()) || ...);
+}
+
 /// The attribute of the instance's entity behind a member, or null.
 const Attribute* attributeOf(const ApplicationInstance& instance, const KvString& name) {
     const Entity* entity = instance.getInstanceType();
@@ -99,34 +106,10 @@ bool appendValue(std::string& out, const KvRxValue& value, const ApplicationInst
         appendText(out, guid->c_str());
         return true;
     }
-    if (const auto* v = value.getPtr<KvArray<KvDAIObjectId>>()) {
-        appendArray(out, *v);
+    if (appendAggregate<KvArray<KvDAIObjectId>, KvArray<KvArray<KvDAIObjectId>>, KvArray<double>,
+                        KvArray<int>, KvArray<KvAnsiString>, KvArray<KvArray<double>>,
+                        KvArray<KvArray<int>>>(out, value))
         return true;
-    }
-    if (const auto* v = value.getPtr<KvArray<KvArray<KvDAIObjectId>>>()) {
-        appendArray(out, *v);
-        return true;
-    }
-    if (const auto* v = value.getPtr<KvArray<double>>()) {
-        appendArray(out, *v);
-        return true;
-    }
-    if (const auto* v = value.getPtr<KvArray<int>>()) {
-        appendArray(out, *v);
-        return true;
-    }
-    if (const auto* v = value.getPtr<KvArray<KvAnsiString>>()) {
-        appendArray(out, *v);
-        return true;
-    }
-    if (const auto* v = value.getPtr<KvArray<KvArray<double>>>()) {
-        appendArray(out, *v);
-        return true;
-    }
-    if (const auto* v = value.getPtr<KvArray<KvArray<int>>>()) {
-        appendArray(out, *v);
-        return true;
-    }
     // Aggregates of selects: their members as get gives them, read late-bound by name.
     if (value.type().name().toUtf8().starts_with("KvArray<KvIfc4x2::")) {
         std::string key;
@@ -143,6 +126,17 @@ bool runtimePropertiesOn() {
     auto* hostModule = dynamic_cast<KvIfc::KvIfcHostModule*>(host.get());
     return hostModule && hostModule->runtimePropertiesRequested() &&
            kvrxDynamicLinker()->getModule(KvString(u"Quillon"));
+}
+
+/// The instance numbered `number` of `file`, read for a command that works through the runtime
+/// properties; null (reported) when they are off or the file has no such instance.
+ApplicationInstance* propertyInstance(Session& session, const std::string& file,
+                                      const std::string& number, KvSmartPtr<Model>& model) {
+    if (!runtimePropertiesOn()) {
+        Session::error("runtime properties are off");
+        return nullptr;
+    }
+    return readInstance(session, file, number, model);
 }
 
 /// The value of `text` (a parameter of a simple kind) as a value of `type`; false with a
@@ -180,12 +174,8 @@ int ifctoolProps(const std::vector<std::string>& arguments, Session& session) {
         Session::error("usage: ifctool props FILE N");
         return kUsage;
     }
-    if (!runtimePropertiesOn()) {
-        Session::error("runtime properties are off");
-        return kFailure;
-    }
     KvSmartPtr<Model> model;
-    ApplicationInstance* instance = readInstance(session, arguments[0], arguments[1], model);
+    ApplicationInstance* instance = propertyInstance(session, arguments[0], arguments[1], model);
     if (!instance)
         return kFailure;
     model->setMode(kSdaiReadOnly);
@@ -227,12 +217,8 @@ int ifctoolSetProp(const std::vector<std::string>& arguments, Session& session) 
         Session::error("usage: ifctool setprop IN OUT N NAME VALUE");
         return kUsage;
     }
-    if (!runtimePropertiesOn()) {
-        Session::error("runtime properties are off");
-        return kFailure;
-    }
     KvSmartPtr<Model> model;
-    ApplicationInstance* instance = readInstance(session, arguments[0], arguments[2], model);
+    ApplicationInstance* instance = propertyInstance(session, arguments[0], arguments[2], model);
     if (!instance)
         return kFailure;
     const std::string& name = arguments[3];

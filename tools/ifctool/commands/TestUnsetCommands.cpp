@@ -18,46 +18,38 @@ namespace {
 
 using namespace KvDAI;
 
-// The ids of `words` from `first` on, when they are given by id; false with a message for a word
-// that is no id.
-bool idsOf(const Arguments& a, size_t first, std::vector<int32_t>& ids) {
+// The instance of `file` (read into `model`) that `a.words[first - 1]` numbers, and the attributes
+// from `first` on: their ids when given by id, else the module's keys of their names (any letter
+// case); null (reported) for a word that is no id, a missing instance or an unknown name.
+KvIfc::KvIfcEntity* attributesOf(Session& session, const Arguments& a, const std::string& file,
+                                 size_t first, KvSmartPtr<Model>& model, std::vector<int32_t>& ids,
+                                 std::vector<std::string>& keys) {
     ids.assign(a.words.size(), 0);
     for (size_t i = first; a.byId && i < a.words.size(); ++i)
         if (!parseId(a.words[i], ids[i])) {
             Session::error("not an attribute id: " + a.words[i]);
-            return false;
+            return nullptr;
         }
-    return true;
-}
-
-// The module's keys of the names from `first` on (any letter case; ids stay as they are);
-// false (reported) when the instance's entity lacks one.
-bool keysOf(const KvDAI::ApplicationInstance& instance, const Arguments& a, size_t first,
-            std::vector<std::string>& keys) {
+    auto* instance =
+        dynamic_cast<KvIfc::KvIfcEntity*>(readInstance(session, file, a.words[first - 1], model));
     keys = a.words;
-    for (size_t i = first; !a.byId && i < a.words.size(); ++i)
-        if (!attributeNamed(instance, a.words[i], keys[i]))
-            return false;
-    return true;
+    for (size_t i = first; instance && !a.byId && i < a.words.size(); ++i)
+        if (!attributeNamed(*instance, a.words[i], keys[i]))
+            return nullptr;
+    return instance;
 }
 
 } // namespace
 
 int ifctoolTest(const std::vector<std::string>& arguments, Session& session) {
-    bool unknown = false;
-    const Arguments a = split(arguments, unknown);
-    if (unknown || a.words.size() < 3) {
-        Session::error("usage: ifctool test FILE N ATTR... [--id]");
+    Arguments a;
+    if (!split(arguments, 3, kAnyNumber, "test FILE N ATTR... [--id]", a))
         return kUsage;
-    }
-    std::vector<int32_t> ids;
-    if (!idsOf(a, 2, ids))
-        return kFailure;
     KvSmartPtr<Model> model;
-    auto* instance =
-        dynamic_cast<KvIfc::KvIfcEntity*>(readInstance(session, a.words[0], a.words[1], model));
+    std::vector<int32_t> ids;
     std::vector<std::string> keys;
-    if (!instance || !keysOf(*instance, a, 2, keys))
+    KvIfc::KvIfcEntity* instance = attributesOf(session, a, a.words[0], 2, model, ids, keys);
+    if (!instance)
         return kFailure;
     model->setMode(kSdaiReadOnly);
     try {
@@ -74,21 +66,15 @@ int ifctoolTest(const std::vector<std::string>& arguments, Session& session) {
 }
 
 int ifctoolUnset(const std::vector<std::string>& arguments, Session& session) {
-    bool unknown = false;
-    const Arguments a = split(arguments, unknown);
-    if (unknown || a.words.size() < 4) {
-        Session::error("usage: ifctool unset IN OUT N ATTR... [--id]");
+    Arguments a;
+    if (!split(arguments, 4, kAnyNumber, "unset IN OUT N ATTR... [--id]", a))
         return kUsage;
-    }
     const std::string &in = a.words[0], &out = a.words[1];
-    std::vector<int32_t> ids;
-    if (!idsOf(a, 3, ids))
-        return kFailure;
     KvSmartPtr<Model> model;
-    auto* instance =
-        dynamic_cast<KvIfc::KvIfcEntity*>(readInstance(session, in, a.words[2], model));
+    std::vector<int32_t> ids;
     std::vector<std::string> keys;
-    if (!instance || !keysOf(*instance, a, 3, keys))
+    KvIfc::KvIfcEntity* instance = attributesOf(session, a, in, 3, model, ids, keys);
+    if (!instance)
         return kFailure;
     try {
         for (size_t i = 3; i < a.words.size(); ++i)
