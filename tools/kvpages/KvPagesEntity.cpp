@@ -66,23 +66,20 @@ KvLmEntityId findEntity(const KvLmDatabaseId& dbId, const std::string& selector)
         KvLmEntityPtr e = id.openObject(0);
         return e && (byHandle ? e->getHandle() == handle : toQString(e->getName()) == name);
     };
-    for (; !models.done(); models.step()) {
-        KvLmModelPtr model = models.current().openObject(0);
-        if (!model)
-            continue;
-        for (KvLmEntityIterator it = model->getEntitiesIterator(); !it.done(); it.step())
-            if (matches(it.current()))
-                return it.current();
-    }
-    for (KvLmBlockIterator b = db->getBlocksIterator(); !b.done(); b.step()) {
-        KvLmBlockPtr block = b.current().openObject(0);
-        if (!block)
-            continue;
-        for (KvLmEntityIterator it = block->getEntitiesIterator(); !it.done(); it.step())
-            if (matches(it.current()))
-                return it.current();
-    }
-    return KvLmEntityId();
+    // The first match among the entities of the owners (models, then blocks) an iterator walks.
+    auto firstIn = [&](auto owners) {
+        for (; !owners.done(); owners.step()) {
+            auto owner = owners.current().openObject(0);
+            if (!owner)
+                continue;
+            for (KvLmEntityIterator it = owner->getEntitiesIterator(); !it.done(); it.step())
+                if (matches(it.current()))
+                    return it.current();
+        }
+        return KvLmEntityId();
+    };
+    const KvLmEntityId inModels = firstIn(models);
+    return inModels.isNull() ? firstIn(db->getBlocksIterator()) : inModels;
 }
 
 KvLmGeometryDataId nthGeometry(const KvLmEntityId& entity, int n) {
@@ -121,18 +118,26 @@ int takeOption(const std::vector<std::string>& args, size_t i, Options& options,
     return 2;
 }
 
+KvLmEntityId selectedEntity(const KvLmDatabaseId& db, const std::string& selector, QString& name,
+                            std::FILE* err) {
+    const KvLmEntityId entity = findEntity(db, selector);
+    if (entity.isNull()) {
+        std::fprintf(err, "kvpages: no entity %s\n",
+                     selector.empty() ? "in the first model" : selector.c_str());
+        return entity;
+    }
+    if (KvLmEntityPtr e = entity.openObject(0))
+        name = toQString(e->getName());
+    return entity;
+}
+
 int print(KvLmUIOrreryObjectProperties& panel, const KvLmDatabaseId& db, const std::string& kind,
           const Options& options, std::FILE* out, std::FILE* err) {
     using namespace KvBrowserItem;
-    const KvLmEntityId entity = findEntity(db, options.entity);
-    if (entity.isNull()) {
-        std::fprintf(err, "kvpages: no entity %s\n",
-                     options.entity.empty() ? "in the first model" : options.entity.c_str());
-        return 1;
-    }
     QString name;
-    if (KvLmEntityPtr e = entity.openObject(0))
-        name = toQString(e->getName());
+    const KvLmEntityId entity = selectedEntity(db, options.entity, name, err);
+    if (entity.isNull())
+        return 1;
     if (kind == "entity") {
         panel.setKvLmObject(entity, kEntity);
     } else {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class KvLmUIOrreryObjectProperties;
+class QString;
 
 namespace KvPagesEntity {
 
@@ -34,6 +35,10 @@ struct Options {
 /// entity, from 1 (null when it has fewer).
 KvLmEntityId findEntity(const KvLmDatabaseId& db, const std::string& selector);
 KvLmGeometryDataId nthGeometry(const KvLmEntityId& entity, int n);
+
+/// The entity `selector` names and its name in `name`; null, with a message on `err`, when none.
+KvLmEntityId selectedEntity(const KvLmDatabaseId& db, const std::string& selector, QString& name,
+                            std::FILE* err);
 
 /// Takes the option at args[i] (and its value); the number of arguments used, 0 when args[i]
 /// is not one of these options, -1 for a missing or bad value (a message on `err`).

@@ -199,15 +199,10 @@ private:
 int run(Panel& panel, const KvLmDatabaseId& db, const KvPagesEntity::Options& selection,
         const Options& options, std::FILE* out, std::FILE* err) {
     using namespace KvBrowserItem;
-    const KvLmEntityId entity = KvPagesEntity::findEntity(db, selection.entity);
-    if (entity.isNull()) {
-        std::fprintf(err, "kvpages: no entity %s\n",
-                     selection.entity.empty() ? "in the first model" : selection.entity.c_str());
-        return 1;
-    }
     QString name;
-    if (KvLmEntityPtr e = entity.openObject(0))
-        name = toQString(e->getName());
+    const KvLmEntityId entity = KvPagesEntity::selectedEntity(db, selection.entity, name, err);
+    if (entity.isNull())
+        return 1;
     const char* slot = "showShellToolkitEntity";
     if (selection.geometry > 0) {
         const KvLmGeometryDataId geometry = KvPagesEntity::nthGeometry(entity, selection.geometry);
