@@ -111,6 +111,31 @@ int countOf(It it) {
     return n;
 }
 
+// The pages of every object of one of the database's lists.
+template <auto Iterator>
+void eachOf(const KvLmDatabase& db, Panel& panel, int itemKind, const std::string& kind,
+            std::FILE* out) {
+    eachObject((db.*Iterator)(), panel, itemKind, kind, out);
+}
+
+// The kinds that are a page per object of a list, with the item kind of their pages.
+struct List {
+    const char* kind;
+    int itemKind;
+    void (*pages)(const KvLmDatabase&, Panel&, int, const std::string&, std::FILE*);
+};
+const List kLists[] = {
+    {"device", KvBrowserItem::kDevice, &eachOf<&KvLmDatabase::getDevicesIterator>},
+    {"model", KvBrowserItem::kModel, &eachOf<&KvLmDatabase::getModelsIterator>},
+    {"block", KvBrowserItem::kBlock, &eachOf<&KvLmDatabase::getBlocksIterator>},
+    {"layer", KvBrowserItem::kLayer, &eachOf<&KvLmDatabase::getLayersIterator>},
+    {"linetype", KvBrowserItem::kLinetype, &eachOf<&KvLmDatabase::getLinetypesIterator>},
+    {"textstyle", KvBrowserItem::kTextStyle, &eachOf<&KvLmDatabase::getTextStylesIterator>},
+    {"background", KvBrowserItem::kBackground, &eachOf<&KvLmDatabase::getBackgroundsIterator>},
+    {"raster", KvBrowserItem::kRasterImage, &eachOf<&KvLmDatabase::getRasterImagesIterator>},
+    {"material", KvBrowserItem::kMaterial, &eachOf<&KvLmDatabase::getMaterialsIterator>},
+};
+
 void printKind(Panel& panel, const KvLmDatabaseId& dbId, const std::string& kind, std::FILE* out) {
     KvLmDatabasePtr db = dbId.openObject(0);
     if (!db)
@@ -119,8 +144,10 @@ void printKind(Panel& panel, const KvLmDatabaseId& dbId, const std::string& kind
     if (kind == "database") {
         panel.setKvLmObject(dbId, kDatabase);
         printPage(panel, kind, nameOf(db->getName(), dbId), out);
-    } else if (kind == "device") {
-        eachObject(db->getDevicesIterator(), panel, kDevice, kind, out);
+    } else if (const auto* list = std::find_if(std::begin(kLists), std::end(kLists),
+                                               [&](const List& l) { return kind == l.kind; });
+               list != std::end(kLists)) {
+        list->pages(*db, panel, list->itemKind, kind, out);
     } else if (kind == "view") {
         for (KvLmGsDeviceIterator d = db->getDevicesIterator(); !d.done(); d.step()) {
             KvLmGsDevicePtr dev = d.current().openObject(0);
@@ -135,22 +162,6 @@ void printKind(Panel& panel, const KvLmDatabaseId& dbId, const std::string& kind
                           out);
             }
         }
-    } else if (kind == "model") {
-        eachObject(db->getModelsIterator(), panel, kModel, kind, out);
-    } else if (kind == "block") {
-        eachObject(db->getBlocksIterator(), panel, kBlock, kind, out);
-    } else if (kind == "layer") {
-        eachObject(db->getLayersIterator(), panel, kLayer, kind, out);
-    } else if (kind == "linetype") {
-        eachObject(db->getLinetypesIterator(), panel, kLinetype, kind, out);
-    } else if (kind == "textstyle") {
-        eachObject(db->getTextStylesIterator(), panel, kTextStyle, kind, out);
-    } else if (kind == "background") {
-        eachObject(db->getBackgroundsIterator(), panel, kBackground, kind, out);
-    } else if (kind == "raster") {
-        eachObject(db->getRasterImagesIterator(), panel, kRasterImage, kind, out);
-    } else if (kind == "material") {
-        eachObject(db->getMaterialsIterator(), panel, kMaterial, kind, out);
     } else if (kind == "folder") {
         const struct {
             int kind;
