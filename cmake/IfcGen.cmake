@@ -163,3 +163,14 @@ function(kestrel_ifcgen_take_plain_objects plain)
   list(LENGTH objects count)
   message(STATUS "Generated units: ${count} objects taken from ${plain}")
 endfunction()
+
+# kestrel_ifcgen_parts(<var> <prefix> <last>)
+# Sets <var> in the caller's scope to <prefix>0.cpp ... <prefix><last>.cpp: the units of a family
+# that writes its code one unit per range of classes.
+function(kestrel_ifcgen_parts var prefix last)
+  set(files "")
+  foreach(part RANGE ${last})
+    list(APPEND files "${prefix}${part}.cpp")
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
