@@ -3,6 +3,7 @@
 
 #include "HostileSuite.h"
 #include "LmStore.h"
+#include "LmTestUtil.h"
 
 #include <LM_Orrery/LM_Orrery.h>
 
@@ -78,19 +79,8 @@ void writeFanOutScene(const std::string& path, int levels, int fanOut) {
     KvLmDatabaseId id = sceneWithView();
     {
         KvLmDatabasePtr db = id.openObject(1);
-        KvLmBlockId next;
-        for (int i = levels - 1; i >= 0; --i) {
-            KvLmBlockId b = db->createBlock(KvString::format(u"B%d", i));
-            if (next.isNull()) {
-                const KvGePoint3d pts[] = {{0, 0, 0}, {1, 1, 0}};
-                b.openObject(1)->appendEntity(u"e").openObject(1)->appendPolyline(2, pts);
-            } else {
-                for (int k = 0; k < fanOut; ++k)
-                    b.openObject(1)->appendInsert(KvString::format(u"i%d", k), next);
-            }
-            next = b;
-        }
-        db->getModelsIterator().current().openObject(1)->appendInsert(u"top", next);
+        const KvLmBlockId top = LmTest::appendFanOutBlocks(*db, levels, fanOut);
+        db->getModelsIterator().current().openObject(1)->appendInsert(u"top", top);
     }
     writeAndDrop(id, path);
     kvLmUninitialize();

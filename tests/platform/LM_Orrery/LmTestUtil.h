@@ -112,6 +112,24 @@ public:
     long m_failAt;
 };
 
+/// Blocks B0 ... B<levels - 1> of `db`, each inserting the next `fanOut` times (inserts i0, i1,
+/// ...), the last holding a line: B0, whose every insert reaches fanOut^(levels - 1) lines.
+inline KvLmBlockId appendFanOutBlocks(KvLmDatabase& db, int levels, int fanOut) {
+    KvLmBlockId next;
+    for (int i = levels - 1; i >= 0; --i) {
+        KvLmBlockId b = db.createBlock(KvString::format(u"B%d", i));
+        if (next.isNull()) {
+            const KvGePoint3d pts[] = {{0, 0, 0}, {1, 1, 0}};
+            b.openObject(1)->appendEntity(u"e").openObject(1)->appendPolyline(2, pts);
+        } else {
+            for (int k = 0; k < fanOut; ++k)
+                b.openObject(1)->appendInsert(KvString::format(u"i%d", k), next);
+        }
+        next = b;
+    }
+    return next;
+}
+
 inline size_t databaseCount() {
     return kvLmGetFactory().getDatabasesIterator().count();
 }

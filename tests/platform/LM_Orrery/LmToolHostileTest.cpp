@@ -100,19 +100,8 @@ TEST(LmToolHostileTest, EveryHostileFileEndsWithOneLineAndExitCodeOne) {
     auto writeFanOut = [](const std::string& path, int levels) {
         KvLmDatabaseId id = kvLmGetFactory().createDatabase();
         KvLmDatabasePtr db = id.openObject(1);
-        KvLmBlockId next;
-        for (int i = levels - 1; i >= 0; --i) {
-            KvLmBlockId b = db->createBlock(KvString::format(u"B%d", i));
-            if (next.isNull()) {
-                const KvGePoint3d pts[] = {{0, 0, 0}, {1, 1, 0}};
-                b.openObject(1)->appendEntity(u"e").openObject(1)->appendPolyline(2, pts);
-            } else {
-                b.openObject(1)->appendInsert(u"a", next);
-                b.openObject(1)->appendInsert(u"b", next);
-            }
-            next = b;
-        }
-        db->createModel(u"Model", 0, true).openObject(1)->appendInsert(u"top", next);
+        const KvLmBlockId top = appendFanOutBlocks(*db, levels, 2);
+        db->createModel(u"Model", 0, true).openObject(1)->appendInsert(u"top", top);
         ASSERT_EQ(db->writeFile(KvString::fromUtf8(path)), 0);
         db = nullptr;
         kvLmGetFactory().removeDatabase(id);
