@@ -2,6 +2,7 @@
 // the fixture of a file written into a temporary folder.
 #pragma once
 
+#include "../../support/CapturedStream.h"
 #include "../../viewer/support/ViewerTestApp.h"
 
 #include "KvPages.h"
@@ -15,16 +16,6 @@
 #include <string>
 #include <vector>
 
-/// Everything a file of the stream holds, from its start.
-inline std::string readAll(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        s += char(c);
-    return s;
-}
-
 struct PagesRun {
     int rc = 0;
     std::string out, err;
@@ -32,14 +23,11 @@ struct PagesRun {
 
 /// kvpages with the arguments (no program name), its output streams caught in temporary files.
 inline PagesRun kvpages(const std::vector<std::string>& args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    CapturedStream out, err;
     PagesRun r;
-    r.rc = KvPages::run(args, out, err);
-    r.out = readAll(out);
-    r.err = readAll(err);
-    std::fclose(out);
-    std::fclose(err);
+    r.rc = KvPages::run(args, out.file(), err.file());
+    r.out = out.text();
+    r.err = err.text();
     return r;
 }
 

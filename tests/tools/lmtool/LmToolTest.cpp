@@ -1,5 +1,6 @@
 // lmtool's commands: info and convert agree, the demonstration scene renders and exports, bad
 // command lines answer 2 with the usage, failures answer 1 naming the file.
+#include "../../support/CapturedStream.h"
 #include "LmTestUtil.h"
 
 #include "LmToolCommands.h"
@@ -14,34 +15,12 @@ namespace {
 
 using namespace LmTest;
 
-// A temporary stream standing for stdout or stderr; text() reads what was written.
-class Captured {
-public:
-    Captured()
-        : m_file(std::tmpfile()) {}
-    ~Captured() { std::fclose(m_file); }
-    Captured(const Captured&) = delete;
-    Captured& operator=(const Captured&) = delete;
-    std::FILE* file() const { return m_file; }
-    std::string text() const {
-        std::fflush(m_file);
-        std::rewind(m_file);
-        std::string s;
-        for (int c; (c = std::fgetc(m_file)) != EOF;)
-            s += char(c);
-        return s;
-    }
-
-private:
-    std::FILE* m_file;
-};
-
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
 std::string infoText(const std::string& path) {
-    Captured out;
+    CapturedStream out;
     const int rc = LmTool::info(path, out.file());
     return rc == 0 ? out.text() : std::string("failed");
 }
@@ -74,7 +53,7 @@ TEST(LmToolTest, InfoOfAFileAndOfItsConversionAgree) {
 TEST(LmToolTest, TheDemonstrationSceneRendersToPngAndExportsToPdf) {
     const std::string lsf = tempPath("demo.lsf"), png = tempPath("demo.png"),
                       pdf = tempPath("demo.pdf");
-    Captured out, err;
+    CapturedStream out, err;
     ASSERT_EQ(LmTool::run({"demo", lsf}, out.file(), err.file()), 0) << err.text();
     ASSERT_EQ(LmTool::run({"info", lsf}, out.file(), err.file()), 0) << err.text();
     const std::string info = out.text();
@@ -125,7 +104,7 @@ TEST(LmToolTest, BadCommandLinesAnswer2AndSayWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Captured out, err;
+        CapturedStream out, err;
         EXPECT_EQ(LmTool::run(c.args, out.file(), err.file()), 2);
         EXPECT_TRUE(contains(err.text(), c.says)) << err.text();
         EXPECT_TRUE(out.text().empty());
@@ -150,7 +129,7 @@ TEST(LmToolTest, FailuresAnswer1NamingTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Captured out, err;
+        CapturedStream out, err;
         EXPECT_EQ(LmTool::run(c.args, out.file(), err.file()), 1);
         EXPECT_TRUE(contains(err.text(), "lmtool: " + c.names)) << err.text();
     }
@@ -192,7 +171,7 @@ TEST(LmToolTest, WarningsOfAnImportArePrintedAndAFileWithoutAPointFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Captured out, err;
+        CapturedStream out, err;
         EXPECT_EQ(LmTool::run({"info", c.path}, out.file(), err.file()), c.code);
         EXPECT_EQ(err.text(), c.err);
         EXPECT_TRUE(contains(out.text(), c.out)) << out.text();
@@ -210,14 +189,14 @@ TEST(LmToolTest, TreePrintsTheImportTreeAndItsSceneStream) {
     const std::vector<uint8_t> golden = readFile(dataPath("pass-groups.tree.txt"));
     const std::string expected(golden.begin(), golden.end());
     ASSERT_FALSE(expected.empty());
-    Captured out;
+    CapturedStream out;
     ASSERT_EQ(LmTool::tree(dataPath("pass-groups.obj"), out.file(), stderr), 0);
     EXPECT_EQ(out.text(), expected);
 
     // Without --tree a conversion holds none; a point-free scene stream says so.
     const std::string lsf = tempPath("no-tree.lsf");
     ASSERT_EQ(LmTool::convert(dataPath("pass-groups.obj"), lsf, stderr), 0);
-    Captured none;
+    CapturedStream none;
     EXPECT_EQ(LmTool::tree(lsf, none.file(), stderr), 0);
     EXPECT_EQ(none.text(), "no tree\n");
     std::remove(lsf.c_str());
@@ -225,12 +204,12 @@ TEST(LmToolTest, TreePrintsTheImportTreeAndItsSceneStream) {
     // With --tree the scene stream keeps the tree: the same lines come back from it.
     const std::string withTree = tempPath("tree.lsf");
     ASSERT_EQ(LmTool::convert(dataPath("pass-groups.obj"), withTree, stderr, true), 0);
-    Captured again;
+    CapturedStream again;
     EXPECT_EQ(LmTool::tree(withTree, again.file(), stderr), 0);
     EXPECT_EQ(again.text(), expected);
     std::remove(withTree.c_str());
 
-    Captured err, nothing;
+    CapturedStream err, nothing;
     EXPECT_EQ(LmTool::tree(dataPath("fail-nan.obj"), nothing.file(), err.file()), 1);
     EXPECT_TRUE(contains(err.text(), "fail-nan.obj")) << err.text();
     kvLmUninitialize();
@@ -268,7 +247,7 @@ std::string boxRow(int n) {
 
 // The pair lines of a run (the time line checked and left out).
 std::string pairLines(const std::vector<std::string>& args, int* rc = nullptr) {
-    Captured out, err;
+    CapturedStream out, err;
     const int r = LmTool::run(args, out.file(), err.file());
     if (rc)
         *rc = r;
