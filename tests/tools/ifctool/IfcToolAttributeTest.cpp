@@ -12,11 +12,7 @@ namespace {
 using namespace IfcToolTest;
 
 TEST(IfcToolAttributes, GetPrintsNameTypeAndParameterText) {
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string out;
-    };
-    const Case cases[] = {
+    const std::vector<OutputCase> cases = {
         {{"42", "name", "globalid", "predefinedtype", "ownerhistory", "description"},
          "name\tconst char*\t'Wall ''A'''\nglobalid\tconst char*\t'2O2Fr$t4X7Zf8NOew3FLOH'\n"
          "predefinedtype\tKvIfc4x2::IfcWallTypeEnum\t.NOTDEFINED.\n"
@@ -36,18 +32,8 @@ TEST(IfcToolAttributes, GetPrintsNameTypeAndParameterText) {
         {{"20", "nominalvalue", "name"},
          "nominalvalue\tKvIfc4x2::IfcValue*\tIFCLABEL('x')\nname\tconst char*\t'Mark'\n"},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments{"get", kAttributesFile};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const Result r = run(arguments);
-        EXPECT_EQ(r.out, c.out) << c.arguments[1];
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.code, 0);
-    }
-    const Result missing = run({"get", kAttributesFile, "43", "name"});
-    EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.out, "");
-    EXPECT_NE(missing.err.find("no instance 43"), std::string::npos);
+    expectOutputs({"get", kAttributesFile}, cases);
+    expectNoInstance43("get", kAttributesFile);
     EXPECT_EQ(run({"get", kAttributesFile, "42"}).code, 2);
 }
 
@@ -136,11 +122,7 @@ TEST(IfcToolAttributes, BinaryReadsAndWritesInItsFileForm) {
 
 // test answers "unset" exactly where the file has $, by name and by id alike.
 TEST(IfcToolTestUnset, TestAnswersUnsetWhereTheFileHasADollar) {
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string out;
-    };
-    const Case cases[] = {
+    const std::vector<OutputCase> cases = {
         {{"42", "globalid", "ownerhistory", "name", "description", "objecttype", "objectplacement",
           "representation", "tag", "predefinedtype"},
          "globalid set\nownerhistory unset\nname set\ndescription unset\nobjecttype unset\n"
@@ -154,18 +136,8 @@ TEST(IfcToolTestUnset, TestAnswersUnsetWhereTheFileHasADollar) {
         {{"12", "radius", "position"}, "radius set\nposition set\n"},
         {{"10", "dimensions", "prefix", "name"}, "dimensions unset\nprefix set\nname set\n"},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments{"test", kAttributesFile};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const Result r = run(arguments);
-        EXPECT_EQ(r.out, c.out) << c.arguments[1];
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.code, 0);
-    }
-    const Result missing = run({"test", kAttributesFile, "43", "name"});
-    EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.out, "");
-    EXPECT_NE(missing.err.find("no instance 43"), std::string::npos);
+    expectOutputs({"test", kAttributesFile}, cases);
+    expectNoInstance43("test", kAttributesFile);
     EXPECT_EQ(run({"test", kAttributesFile, "42", "name", "x", "--id"}).code, 1);
     EXPECT_EQ(run({"test", kAttributesFile, "42"}).code, 2);
 }

@@ -20,11 +20,7 @@ TEST(IfcToolInverse, TypePrintsClassIdDefinitionAndKinds) {
 }
 
 TEST(IfcToolInverse, InverseByNamePrintsTheHeldIds) {
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string out;
-    };
-    const Case cases[] = {
+    const std::vector<OutputCase> cases = {
         {{"10", "hasopenings"}, "#12\n"},
         {{"11", "voidselements"}, "#12\n"},
         {{"11", "containedinstructure"}, "#14\n"},
@@ -33,14 +29,7 @@ TEST(IfcToolInverse, InverseByNamePrintsTheHeldIds) {
         {{"1", "styledbyitem"}, ""},
         {{"10", "fillsvoids"}, ""},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments{"inverse", kInverseFile};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const Result r = run(arguments);
-        EXPECT_EQ(r.out, c.out) << c.arguments[0] << " " << c.arguments[1];
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.code, 0);
-    }
+    expectOutputs({"inverse", kInverseFile}, cases);
 }
 
 TEST(IfcToolInverse, InverseWithoutANameListsTheChainSupertypesFirst) {

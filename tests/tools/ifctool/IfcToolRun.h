@@ -109,6 +109,38 @@ inline Result run(const std::vector<std::string>& arguments) {
     return result;
 }
 
+/// A command line (after the words all cases of a table share) and the output it prints.
+struct OutputCase {
+    std::vector<std::string> arguments;
+    std::string out;
+};
+
+/// Runs `shared... arguments...` of each case: exactly its output, no message and exit code 0.
+inline void expectOutputs(const std::vector<std::string>& shared,
+                          const std::vector<OutputCase>& cases) {
+    for (const OutputCase& c : cases) {
+        std::vector<std::string> arguments = shared;
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::string line;
+        for (const std::string& a : arguments)
+            line += " " + a;
+        SCOPED_TRACE("ifctool" + line);
+        const Result r = run(arguments);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.code, 0);
+    }
+}
+
+/// `command FILE 43 name` on a file without an instance 43: exit code 1, nothing printed and a
+/// message naming the instance.
+inline void expectNoInstance43(const std::string& command, const std::string& file) {
+    const Result missing = run({command, file, "43", "name"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("no instance 43"), std::string::npos);
+}
+
 inline std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;

@@ -20,11 +20,7 @@ namespace {
 using namespace IfcToolTest;
 
 TEST(IfcTool, DictPrintsEachKindOfDefinition) {
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string out;
-    };
-    const Case cases[] = {
+    const std::vector<OutputCase> cases = {
         {{"dict", "--summary"}, "entities 816\nnamed 407\nanonymous 250\n"},
         {{"dict", "IfcBoxAlignment", "ifclabel", "IFCPOSITIVELENGTHMEASURE", "IfcTimeStamp"},
          "type IfcBoxAlignment simple IfcLabel\ntype IfcLabel simple STRING(255)\n"
@@ -69,12 +65,7 @@ TEST(IfcTool, DictPrintsEachKindOfDefinition) {
          "explicit EdgeElement mandatory ifcedge\nexplicit Orientation mandatory ifcboolean\n"
          "derived EdgeStart ifcvertex IfcEdge\nderived EdgeEnd ifcvertex IfcEdge\n"},
     };
-    for (const Case& c : cases) {
-        const Result r = run(c.arguments);
-        EXPECT_EQ(r.out, c.out) << c.arguments[1];
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.code, 0);
-    }
+    expectOutputs({}, cases);
 }
 
 TEST(IfcTool, DictWallChainAndTheLongLists) {
