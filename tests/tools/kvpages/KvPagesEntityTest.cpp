@@ -22,14 +22,15 @@ int count(const std::string& text, const std::string& part) {
     return n;
 }
 
-class KvPagesEntityTest : public KvPagesFileTest {
-protected:
-    void SetUp() override {
-        writeFile("model.obj",
-                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-                  "g Floor\nf 1 2 3\nf 1 3 4\ng Roof\nf 5 6 7\nf 5 7 8\nf 4 3 7 8\n");
+// Two groups: Floor (two triangles), Roof (two triangles and a quad).
+struct TwoGroupObj {
+    static constexpr const char* kName = "model.obj";
+    static std::string text() {
+        return kUnitCubeVertices +
+               "g Floor\nf 1 2 3\nf 1 3 4\ng Roof\nf 5 6 7\nf 5 7 8\nf 4 3 7 8\n";
     }
 };
+using KvPagesEntityTest = KvPagesWithFile<TwoGroupObj>;
 
 TEST_F(KvPagesEntityTest, TheEntityPageOfAGroupAndTheShellPageOfItsShell) {
     const PagesRun entity = kvpages({m_file, "entity", "--entity", "Roof"});

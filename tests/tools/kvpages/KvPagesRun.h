@@ -46,3 +46,15 @@ protected:
     ScopedSettingsDir m_settings;
     std::string m_file;
 };
+
+/// The eight corners of the unit cube as OBJ vertices 1 to 8: the bottom face counter-clockwise
+/// from the origin, then the top face.
+inline const std::string kUnitCubeVertices =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n";
+
+/// The fixture whose file, `File::kName` with the text `File::text()`, is written before each test.
+template <class File>
+class KvPagesWithFile : public KvPagesFileTest {
+protected:
+    void SetUp() override { writeFile(File::kName, File::text().c_str()); }
+};

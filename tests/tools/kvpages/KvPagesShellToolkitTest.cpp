@@ -19,14 +19,15 @@ bool hasLine(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
 
-class KvPagesShellToolkitTest : public KvPagesFileTest {
-protected:
-    void SetUp() override {
-        writeFile("cube.obj",
-                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-                  "g Cube\nf 1 4 3 2\nf 1 2 6 5\nf 3 4 8 7\nf 1 5 8 4\nf 2 3 7 6\nf 5 8 7 6\n");
+// The cube with its top face flipped.
+struct FlippedCubeObj {
+    static constexpr const char* kName = "cube.obj";
+    static std::string text() {
+        return kUnitCubeVertices +
+               "g Cube\nf 1 4 3 2\nf 1 2 6 5\nf 3 4 8 7\nf 1 5 8 4\nf 2 3 7 6\nf 5 8 7 6\n";
     }
 };
+using KvPagesShellToolkitTest = KvPagesWithFile<FlippedCubeObj>;
 
 TEST_F(KvPagesShellToolkitTest, RowsOfBothFormsAndARepairSaved) {
     const PagesRun entity = kvpages({m_file, "shelltoolkit", "--entity", "Cube"});
