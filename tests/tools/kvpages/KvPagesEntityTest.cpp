@@ -33,19 +33,14 @@ struct TwoGroupObj {
 using KvPagesEntityTest = KvPagesWithFile<TwoGroupObj>;
 
 TEST_F(KvPagesEntityTest, TheEntityPageOfAGroupAndTheShellPageOfItsShell) {
-    const PagesRun entity = kvpages({m_file, "entity", "--entity", "Roof"});
-    ASSERT_EQ(entity.rc, 0) << entity.err;
-    EXPECT_EQ(entity.out.rfind("page\tentity\tRoof\n", 0), 0u) << entity.out;
+    const PagesRun entity = kvpagesPage({m_file, "entity", "--entity", "Roof"}, "entity\tRoof");
     EXPECT_EQ(count(entity.out, "page\t"), 1);
     EXPECT_GT(count(entity.out, "\n"), 5) << entity.out;
-    const PagesRun shell = kvpages({m_file, "geometry", "--entity", "Roof", "--geometry", "1"});
-    ASSERT_EQ(shell.rc, 0) << shell.err;
-    EXPECT_EQ(shell.out.rfind("page\tgeometry\tRoof:1\n", 0), 0u) << shell.out;
+    const PagesRun shell = kvpagesPage({m_file, "geometry", "--entity", "Roof", "--geometry", "1"},
+                                       "geometry\tRoof:1");
     EXPECT_EQ(count(shell.out, "Number of faces:\tedit\t3\tro\t-\n"), 1) << shell.out;
     EXPECT_EQ(count(shell.out, "Number of vertices:\tedit\t6\tro\t-\n"), 1) << shell.out;
-    const PagesRun first = kvpages({m_file, "entity", "--entity", "@1"});
-    ASSERT_EQ(first.rc, 0) << first.err;
-    EXPECT_EQ(first.out.rfind("page\tentity\tFloor\n", 0), 0u) << first.out;
+    const PagesRun first = kvpagesPage({m_file, "entity", "--entity", "@1"}, "entity\tFloor");
 }
 
 TEST_F(KvPagesEntityTest, FacesEdgesAndVerticesAndRepeatedRebuilds) {

@@ -31,6 +31,15 @@ inline PagesRun kvpages(const std::vector<std::string>& args) {
     return r;
 }
 
+/// kvpages with the arguments, expected to succeed with the page whose header line is
+/// "page\t`header`" first.
+inline PagesRun kvpagesPage(const std::vector<std::string>& args, const std::string& header) {
+    PagesRun r = kvpages(args);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("page\t" + header + "\n", 0), 0u) << r.out;
+    return r;
+}
+
 /// A temporary folder and settings store; the file the test reads is written into the folder.
 class KvPagesFileTest : public ::testing::Test {
 protected:

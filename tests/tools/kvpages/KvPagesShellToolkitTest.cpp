@@ -30,9 +30,8 @@ struct FlippedCubeObj {
 using KvPagesShellToolkitTest = KvPagesWithFile<FlippedCubeObj>;
 
 TEST_F(KvPagesShellToolkitTest, RowsOfBothFormsAndARepairSaved) {
-    const PagesRun entity = kvpages({m_file, "shelltoolkit", "--entity", "Cube"});
-    ASSERT_EQ(entity.rc, 0) << entity.err;
-    EXPECT_EQ(entity.out.rfind("page\tshelltoolkit\tCube\n", 0), 0u) << entity.out;
+    const PagesRun entity =
+        kvpagesPage({m_file, "shelltoolkit", "--entity", "Cube"}, "shelltoolkit\tCube");
     for (const char* line : {"Sharp edges: 0\tnone\t\tro\t-", "Singular edges: 0\tnone\t\tro\t-",
                              "Faces orientation:\tedit\tIncorrect\tro\t-",
                              "Fix faces orientation:\tbutton\tRepair\trw\t-\tdisabled",
