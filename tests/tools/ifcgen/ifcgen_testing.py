@@ -3,6 +3,7 @@
 import os
 import sys
 import tempfile
+import unittest
 
 IFCGEN_DIR = os.environ.get("IFCGEN_DIR") or os.path.normpath(
     os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "ifcgen"))
@@ -54,3 +55,23 @@ def schema_from_express(text, **facts):
 
 def express(body):
     return "SCHEMA TEST;\n" + body + "\nEND_SCHEMA;\n"
+
+
+def golden_fields(name):
+    """The tab-separated fields of each line of the golden table `name` beside the tests, comment
+    lines (starting with #) left out."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), name)) as f:
+        return [line.rstrip("\n").split("\t") for line in f if not line.startswith("#")]
+
+
+class ModelSchemaTest(unittest.TestCase):
+    """Tests of the committed schema model: its Schema loaded once per class into `schema` and,
+    for a class that names an `emitter` module, the files it emits into `files`."""
+
+    emitter = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.schema = Schema.load(MODEL_PATH, SCHEMA_DIR)
+        if cls.emitter is not None:
+            cls.files = cls.emitter.emit(cls.schema)

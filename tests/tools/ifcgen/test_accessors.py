@@ -3,11 +3,10 @@
 import re
 import unittest
 
-from ifcgen_testing import MODEL_PATH, SCHEMA_DIR, express, schema_from_express
+from ifcgen_testing import ModelSchemaTest, express, schema_from_express
 
 from ifcgenlib import accessors as A
 from ifcgenlib.emitters import joinery, joinery_access
-from ifcgenlib.schema import Schema
 
 SMALL = express("""
 TYPE Label = STRING; END_TYPE;
@@ -76,11 +75,8 @@ ENTITY Other SUBTYPE OF (Item); END_ENTITY;
         self.assertEqual(sorted(rows), [("Item", "Styled"), ("Point", "Styled")])
 
 
-class JoineryAccessFamilyTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.schema = Schema.load(MODEL_PATH, SCHEMA_DIR)
-        cls.files = joinery_access.emit(cls.schema)
+class JoineryAccessFamilyTest(ModelSchemaTest):
+    emitter = joinery_access
 
     def test_every_body_is_one_line_without_logic(self):
         self.assertEqual(sorted(self.files), sorted(joinery_access.OUTPUTS))

@@ -2,29 +2,21 @@
 against the hand-kept link table of every overriding class, the generator's refusals and the form
 of the generated units."""
 
-import os
 import re
 import unittest
 
-from ifcgen_testing import MODEL_PATH, SCHEMA_DIR, schema_from_express
+from ifcgen_testing import MODEL_PATH, SCHEMA_DIR, ModelSchemaTest, golden_fields, schema_from_express
 
 from ifcgenlib.emitters import joinery_inverse as J
 from ifcgenlib.errors import GenError
 from ifcgenlib.schema import Schema
 from ifcgenlib.typeids import assigned_ids
 
-ROWS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "inverse_links.txt")
-
 
 def golden_rows():
-    rows = []
-    with open(ROWS) as f:
-        for line in f:
-            if line.startswith("#"):
-                continue
-            cls, parent, pos, attribute, walk, put, alternatives = line.rstrip("\n").split("\t")
-            rows.append((cls, parent, int(pos), attribute, walk, put, alternatives.split()))
-    return rows
+    return [(cls, parent, int(pos), attribute, walk, put, alternatives.split())
+            for cls, parent, pos, attribute, walk, put, alternatives
+            in golden_fields("inverse_links.txt")]
 
 
 def derived_rows(schema):
@@ -37,10 +29,7 @@ def derived_rows(schema):
     return rows
 
 
-class InverseLinksTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.schema = Schema.load(MODEL_PATH, SCHEMA_DIR)
+class InverseLinksTest(ModelSchemaTest):
 
     def test_every_link_row_matches_the_table(self):
         golden = golden_rows()

@@ -2,35 +2,24 @@
 the write by id (every class with explicit attributes: own names with ids, and where any other id
 goes), the figures of the chains and the form of the generated units."""
 
-import os
 import re
 import unittest
 from collections import Counter
 
-from ifcgen_testing import MODEL_PATH, SCHEMA_DIR
+from ifcgen_testing import ModelSchemaTest, golden_fields
 
 from ifcgenlib.emitters import joinery_latebound as L
-from ifcgenlib.schema import Schema
-
-ROWS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "latebound_write_by_id_rows.txt")
 
 
 def golden_rows():
     rows = {}
-    with open(ROWS) as f:
-        for line in f:
-            if line.startswith("#"):
-                continue
-            name, attributes, target = line.rstrip("\n").split("\t")
-            pairs = [tuple(p.split("=")) for p in attributes.split()]
-            rows[name] = (sorted((n, int(i)) for n, i in pairs), target)
+    for name, attributes, target in golden_fields("latebound_write_by_id_rows.txt"):
+        pairs = [tuple(p.split("=")) for p in attributes.split()]
+        rows[name] = (sorted((n, int(i)) for n, i in pairs), target)
     return rows
 
 
-class LateBoundTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.schema = Schema.load(MODEL_PATH, SCHEMA_DIR)
+class LateBoundTest(ModelSchemaTest):
 
     def test_write_by_id_rows_of_every_class_with_explicit_attributes(self):
         golden = golden_rows()

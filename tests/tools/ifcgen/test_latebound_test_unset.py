@@ -3,34 +3,27 @@ hand-kept rows of the four families (the classes that carry operations, the clas
 ancestor's, the own attributes and the chain targets of the telling classes), the figures of the
 families and the one-line bodies of the generated units."""
 
-import os
 import re
 import unittest
 from collections import Counter, defaultdict
 
-from ifcgen_testing import MODEL_PATH, SCHEMA_DIR
+from ifcgen_testing import ModelSchemaTest, golden_fields
 
 from ifcgenlib.emitters import joinery_latebound as L
 from ifcgenlib.emitters import latebound_test_unset as TU
-from ifcgenlib.schema import Schema
 
-ROWS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "latebound_test_unset_rows.txt")
 FAMILIES = ("test-name", "test-id", "unset-name", "unset-id")
 
 
 def golden():
     carriers, uses, rows = defaultdict(list), defaultdict(dict), defaultdict(list)
-    with open(ROWS) as f:
-        for line in f:
-            if line.startswith("#"):
-                continue
-            kind, family, *rest = line.rstrip("\n").split("\t")
-            if kind == "carriers":
-                carriers[family].append(rest[0].split())
-            elif kind == "uses":
-                uses[family][rest[0]] = rest[1]
-            else:
-                rows[family].append((rest[0], rest[1].split(), rest[2]))
+    for kind, family, *rest in golden_fields("latebound_test_unset_rows.txt"):
+        if kind == "carriers":
+            carriers[family].append(rest[0].split())
+        elif kind == "uses":
+            uses[family][rest[0]] = rest[1]
+        else:
+            rows[family].append((rest[0], rest[1].split(), rest[2]))
     return carriers, uses, rows
 
 
@@ -42,10 +35,10 @@ def passed_on(schema, e):
     return end
 
 
-class LateBoundTestUnsetTest(unittest.TestCase):
+class LateBoundTestUnsetTest(ModelSchemaTest):
     @classmethod
     def setUpClass(cls):
-        cls.schema = Schema.load(MODEL_PATH, SCHEMA_DIR)
+        super().setUpClass()
         cls.carriers, cls.uses, cls.rows = golden()
         cls.text = "".join(L.emit(cls.schema).values())
 

@@ -3,11 +3,10 @@ refusals, the name collision check and the shape of the generated units."""
 
 import unittest
 
-from ifcgen_testing import MODEL_PATH, SCHEMA_DIR, express, schema_from_express
+from ifcgen_testing import ModelSchemaTest, express, schema_from_express
 
 from ifcgenlib.emitters import joinery_properties as P
 from ifcgenlib.errors import GenError
-from ifcgenlib.schema import Schema
 
 BASE = """
 TYPE IfcLabel = STRING; END_TYPE;
@@ -47,11 +46,8 @@ ENTITY IfcAB; C : IfcReal; END_ENTITY;
             P.all_properties(s)
 
 
-class GeneratedUnits(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.schema = Schema.load(MODEL_PATH, SCHEMA_DIR)
-        cls.files = P.emit(cls.schema)
+class GeneratedUnits(ModelSchemaTest):
+    emitter = P
 
     def test_every_body_is_one_line(self):
         for name, text in self.files.items():
