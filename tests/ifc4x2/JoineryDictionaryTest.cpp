@@ -1,8 +1,8 @@
 // The schema dictionary after the first schema request: every definition and every resolved
 // reference, telling definitions, agreement with the entity classes, and the fill's failures.
+#include "JoineryFillSupport.h"
 #include "JoineryTestSupport.h"
 #include "KvIfc4x2DictionaryGoldens.h"
-#include "KvIfc4x2SchemaFiller.h"
 #include "KvIfc4x2SchemaIndex.h"
 
 #include <BK_Root/KvError.h>
@@ -438,12 +438,6 @@ TEST_F(JoineryDictionary, AgreesWithTheEntityClasses) {
                       KvIfc4x2::IfcConstructionMaterialResourceTypeEnum_(i))));
 }
 
-/// Restarts the module, so no schema is cached and every class static is null.
-void restartModule() {
-    joineryModule()->uninitApp();
-    joineryModule()->initApp();
-}
-
 class JoineryDictionaryFill : public Loaded {
 protected:
     void TearDown() override {
@@ -454,13 +448,7 @@ protected:
 };
 
 TEST_F(JoineryDictionaryFill, AFailureInTheLastStepCachesNothingAndTheNextRequestSucceeds) {
-    restartModule();
-    KvIfc4x2::SchemaFillerTest::setStepObserver([](const char* step) {
-        if (std::string(step) == "fillAggregationTypes")
-            throw KvError(eOutOfMemory);
-    });
-    EXPECT_THROW(joineryModule()->getSchemaDef(), KvError);
-    KvIfc4x2::SchemaFillerTest::setStepObserver(nullptr);
+    failTheLastFillStep();
     for (const SI::EntityRow& row : SI::kEntityRows) {
         KvRxObjectPtr made =
             kvrxFindClass(KvString((std::string("KvIfc4x2::") + row.name).c_str(), CP_UTF8_46))

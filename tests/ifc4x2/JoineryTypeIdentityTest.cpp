@@ -1,7 +1,7 @@
 // Type identity of every entity class: its id, its kind set against the schema dictionary's
 // supertype chain and its dictionary definition over the module's lifetime.
 #include "JoineryAccessTestSupport.h"
-#include "KvIfc4x2SchemaFiller.h"
+#include "JoineryFillSupport.h"
 
 #include <BK_Root/KvError.h>
 #include <BK_Root/KvRxClass.h>
@@ -157,11 +157,6 @@ TEST_F(JoineryTypeIdentity, KindSetIsTheDictionarysSupertypeChain) {
         EXPECT_EQ(kinds(*make(name)), expected) << name;
 }
 
-void restartModule() {
-    joineryModule()->uninitApp();
-    joineryModule()->initApp();
-}
-
 TEST_F(JoineryTypeIdentity, DefinitionFollowsTheSchemaRequestAndUnregistration) {
     restartModule();
     KvSmartPtr<KvIfc::KvIfcEntity> wall = make("IfcWall");
@@ -177,13 +172,7 @@ TEST_F(JoineryTypeIdentity, DefinitionFollowsTheSchemaRequestAndUnregistration) 
 }
 
 TEST_F(JoineryTypeIdentity, AFailedDictionaryFillLeavesNoDefinitionBehind) {
-    restartModule();
-    KvIfc4x2::SchemaFillerTest::setStepObserver([](const char* step) {
-        if (std::string(step) == "fillAggregationTypes")
-            throw KvError(eOutOfMemory);
-    });
-    EXPECT_THROW(joineryModule()->getSchemaDef(), KvError);
-    KvIfc4x2::SchemaFillerTest::setStepObserver(nullptr);
+    failTheLastFillStep();
     for (const char* name : {"IfcWall", "IfcCartesianPoint", "IfcRoot"})
         EXPECT_EQ(make(name)->getInstanceType(), nullptr) << name;
     modelIn();
