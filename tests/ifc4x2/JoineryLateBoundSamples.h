@@ -43,6 +43,26 @@ inline int declaringEntity(int attribute) {
     return -1;
 }
 
+/// Calls `check(attribute, holder)` for every explicit attribute of the schema with its holder
+/// (holderOf the entity that declares it), under a trace "Holder.attribute"; the number of
+/// attributes checked. An attribute no class holds is a failure that ends the walk.
+template <class Check>
+int forEachHeldAttribute(const Check& check) {
+    int checked = 0;
+    for (int k = 0; k < SI::kAttributeCount; ++k) {
+        const SI::AttributeRow& attribute = SI::kAttributeRows[k];
+        const int holder = holderOf(declaringEntity(k));
+        if (holder < 0) {
+            ADD_FAILURE() << "no instantiable class holds " << attribute.name;
+            break;
+        }
+        SCOPED_TRACE(std::string(SI::kEntityRows[holder].name) + "." + attribute.name);
+        check(attribute, holder);
+        ++checked;
+    }
+    return checked;
+}
+
 inline const KvDAI::Aggr* aggregateOf(const KvRxValue& v) {
     return *static_cast<const KvDAI::Aggr* const*>(v.valuePtr());
 }

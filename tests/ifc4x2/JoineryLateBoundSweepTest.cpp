@@ -58,12 +58,7 @@ class JoineryLateBoundSweep : public Loaded {};
 TEST_F(JoineryLateBoundSweep, EveryExplicitAttributeRoundTripsByNameAndById) {
     KvSmartPtr<KvDAI::Model> model = modelIn();
     const KvDAIObjectId other = idOf(appendTo(model.get(), createAt(entityIndex("IfcWall"))).get());
-    int checked = 0;
-    for (int k = 0; k < SI::kAttributeCount; ++k) {
-        const SI::AttributeRow& attribute = SI::kAttributeRows[k];
-        const int holder = holderOf(declaringEntity(k));
-        ASSERT_GE(holder, 0) << attribute.name;
-        SCOPED_TRACE(std::string(SI::kEntityRows[holder].name) + "." + attribute.name);
+    const int checked = forEachHeldAttribute([&](const SI::AttributeRow& attribute, int holder) {
         KvRxObjectPtr object = appendTo(model.get(), createAt(holder));
         KvSmartPtr<KvIfc::KvIfcEntity> instance(object.get());
         const auto id = KvIfc::KvIfcAttribute(attribute.attributeId);
@@ -84,8 +79,7 @@ TEST_F(JoineryLateBoundSweep, EveryExplicitAttributeRoundTripsByNameAndById) {
             EXPECT_EQ(&byName.type(), &unset.type()) << "the form follows the kind";
             expectHolds(byName, sample, size);
         }
-        ++checked;
-    }
+    });
     EXPECT_EQ(checked, 1554);
 }
 

@@ -207,12 +207,7 @@ void expectUnsetRead(const KvRxValue& got, const KvRxValue& fresh) {
 TEST_F(JoineryLateBoundTestUnset, EveryExplicitAttributeIsSetAndUnsetByNameAndById) {
     KvSmartPtr<KvDAI::Model> model = modelIn();
     const KvDAIObjectId other = idOf(make("IfcWall", model.get()).get());
-    int checked = 0;
-    for (int k = 0; k < SI::kAttributeCount; ++k) {
-        const SI::AttributeRow& attribute = SI::kAttributeRows[k];
-        const int holder = holderOf(declaringEntity(k));
-        ASSERT_GE(holder, 0) << attribute.name;
-        SCOPED_TRACE(std::string(SI::kEntityRows[holder].name) + "." + attribute.name);
+    const int checked = forEachHeldAttribute([&](const SI::AttributeRow& attribute, int holder) {
         KvSmartPtr<Entity> e = make(SI::kEntityRows[holder].name, model.get());
         const auto id = KvIfc::KvIfcAttribute(attribute.attributeId);
         KvSmartPtr<Entity> pristine = make(SI::kEntityRows[holder].name);
@@ -241,8 +236,7 @@ TEST_F(JoineryLateBoundTestUnset, EveryExplicitAttributeIsSetAndUnsetByNameAndBy
         expectTest(*e, attribute.key, id, false);
         expectUnsetRead(e->getAttr(id), fresh);
         expectUnsetRead(byName, e->getAttr(id)); // both unsets leave the same state
-        ++checked;
-    }
+    });
     EXPECT_EQ(checked, 1554);
 }
 
