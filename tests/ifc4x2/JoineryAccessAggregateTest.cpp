@@ -11,10 +11,7 @@ using namespace KvIfc4x2;
 
 using Ids = KvArray<KvDAIObjectId>;
 
-class JoineryAccessAggregates : public Loaded {
-protected:
-    KvSmartPtr<KvDAI::Model> model = modelIn();
-};
+class JoineryAccessAggregates : public InModel {};
 
 TEST_F(JoineryAccessAggregates, ListsKeepOrderAndRepeatsSetsSortAndDropThem) {
     auto organization = IfcOrganization::createObject(model.get());

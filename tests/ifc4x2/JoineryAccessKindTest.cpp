@@ -14,10 +14,7 @@ namespace {
 using namespace JoineryTest;
 using namespace KvIfc4x2;
 
-class JoineryAccessKinds : public Loaded {
-protected:
-    KvSmartPtr<KvDAI::Model> model = modelIn();
-};
+class JoineryAccessKinds : public InModel {};
 
 TEST_F(JoineryAccessKinds, RealsKeepEveryBit) {
     struct Case {

@@ -35,6 +35,17 @@ inline KvSmartPtr<KvDAI::Model> modelIn(KvDAI::SdaiAccessMode mode = KvDAI::kSda
     return KvDAI::Model::createObject(KvDAI::Schema::cast(schema.get()), mode);
 }
 
+/// A suite with the module loaded and a new read-write model for each test.
+class InModel : public Loaded {
+protected:
+    /// A new instance of T created in the model.
+    template <class T>
+    KvSmartPtr<T> add() {
+        return T::createObject(model.get());
+    }
+    KvSmartPtr<KvDAI::Model> model = modelIn();
+};
+
 /// The id of an entity instance.
 inline KvDAIObjectId idOf(const KvRxObject* object) {
     KvSmartPtr<KvDAI::ApplicationInstance> instance(object);

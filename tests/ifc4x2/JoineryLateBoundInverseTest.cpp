@@ -20,14 +20,7 @@ IdSet* setOf(const KvRxValue& v) {
     return p ? *p : nullptr;
 }
 
-class JoineryLateBoundInverses : public Loaded {
-protected:
-    template <class T>
-    KvSmartPtr<T> add() {
-        return T::createObject(model.get());
-    }
-    KvSmartPtr<KvDAI::Model> model = modelIn();
-};
+class JoineryLateBoundInverses : public InModel {};
 
 TEST_F(JoineryLateBoundInverses, SetReadsPointAtTheLiveSlot) {
     auto wall = add<IfcWall>();

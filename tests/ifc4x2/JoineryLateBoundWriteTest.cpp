@@ -15,14 +15,7 @@ namespace {
 using namespace JoineryTest;
 using namespace KvIfc4x2;
 
-class JoineryLateBoundWrite : public Loaded {
-protected:
-    template <class T>
-    KvSmartPtr<T> add() {
-        return T::createObject(model.get());
-    }
-    KvSmartPtr<KvDAI::Model> model = modelIn();
-};
+class JoineryLateBoundWrite : public InModel {};
 
 TEST_F(JoineryLateBoundWrite, SimpleKindsTakeTheirTypeAndWhatConvertsToIt) {
     auto circle = add<IfcCircleProfileDef>();
