@@ -26,6 +26,15 @@ std::string physicalFile(const std::string& path, const std::string& records) {
     return path;
 }
 
+// A point, its vertex, and a style of the point: every reference names a subtype of what the
+// attribute wants.
+const std::string kStyledPoint = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n"
+                                 "#2=IFCVERTEXPOINT(#1);\n"
+                                 "#3=IFCSURFACESTYLE($,.BOTH.,(#4));\n"
+                                 "#4=IFCSURFACESTYLESHADING(#5,$);\n"
+                                 "#5=IFCCOLOURRGB($,1.,0.,0.);\n"
+                                 "#6=IFCSTYLEDITEM(#1,(#3),$);\n";
+
 // A refusal costs a program start and one block of the file.
 const Bounds kAtOnce{3, 256};
 
@@ -127,15 +136,10 @@ HOSTILE_CASES(ifcFiles)
      [](const std::string& dir) {
          // VertexGeometry wants an IfcPoint, Item an IfcRepresentationItem: an IfcCartesianPoint
          // is one of them by one and three steps up; an IfcDirection is no IfcPoint.
-         return physicalFile(dir + "/supertypes.ifc", "#1=IFCCARTESIANPOINT((0.,0.,0.));\n"
-                                                      "#2=IFCVERTEXPOINT(#1);\n"
-                                                      "#3=IFCSURFACESTYLE($,.BOTH.,(#4));\n"
-                                                      "#4=IFCSURFACESTYLESHADING(#5,$);\n"
-                                                      "#5=IFCCOLOURRGB($,1.,0.,0.);\n"
-                                                      "#6=IFCSTYLEDITEM(#1,(#3),$);\n"
-                                                      "#7=IFCDIRECTION((0.,0.,1.));\n"
-                                                      "#8=IFCVERTEXPOINT(#7);\n"
-                                                      "#9=IFCSTYLEDITEM(#3,(#3),$);\n");
+         return physicalFile(dir + "/supertypes.ifc", kStyledPoint +
+                                                          "#7=IFCDIRECTION((0.,0.,1.));\n"
+                                                          "#8=IFCVERTEXPOINT(#7);\n"
+                                                          "#9=IFCSTYLEDITEM(#3,(#3),$);\n");
      },
      {
          {"ifctool",
@@ -151,14 +155,7 @@ HOSTILE_CASES(ifcFiles)
           {"warning #2 ", "warning #6 "}},
      }},
     {"ifctool reads references to subtypes clean",
-     [](const std::string& dir) {
-         return physicalFile(dir + "/clean.ifc", "#1=IFCCARTESIANPOINT((0.,0.,0.));\n"
-                                                 "#2=IFCVERTEXPOINT(#1);\n"
-                                                 "#3=IFCSURFACESTYLE($,.BOTH.,(#4));\n"
-                                                 "#4=IFCSURFACESTYLESHADING(#5,$);\n"
-                                                 "#5=IFCCOLOURRGB($,1.,0.,0.);\n"
-                                                 "#6=IFCSTYLEDITEM(#1,(#3),$);\n");
-     },
+     [](const std::string& dir) { return physicalFile(dir + "/clean.ifc", kStyledPoint); },
      {
          {"ifctool",
           {"check", "{file}"},

@@ -65,10 +65,7 @@ std::vector<std::string> temporaries(const std::string& dir) {
 HOSTILE_CASES(scenes)
 ({
     {"a view lists its model 100000 times",
-     [](const std::string& dir) {
-         writeRepeatedModelScene(dir + "/views.lsf", 100000);
-         return dir + "/views.lsf";
-     },
+     [](const std::string& dir) { return writeRepeatedModelScene(dir + "/views.lsf", 100000); },
      {
          {"lmtool",
           {"info", "{file}"},
@@ -84,10 +81,7 @@ HOSTILE_CASES(scenes)
            "tab: views.lsf"}},
      }},
     {"a hierarchy chain 60000 deep",
-     [](const std::string& dir) {
-         writeHierarchyChain(dir + "/chain.lsf", 60000);
-         return dir + "/chain.lsf";
-     },
+     [](const std::string& dir) { return writeHierarchyChain(dir + "/chain.lsf", 60000); },
      {
          {"lmtool", {"info", "{file}"}, 0, {"models: 1"}},
          {"lmtool", {"tree", "{file}"}, 0, {"storage\tChain", "not printed"}},
@@ -95,29 +89,20 @@ HOSTILE_CASES(scenes)
          {"kvload", {"{file}"}, 0, {"tab: chain.lsf"}, {"message:"}},
      }},
     {"a hierarchy of shared nodes with 2^40 paths",
-     [](const std::string& dir) {
-         writeHierarchyLadder(dir + "/ladder.lsf", 40);
-         return dir + "/ladder.lsf";
-     },
+     [](const std::string& dir) { return writeHierarchyLadder(dir + "/ladder.lsf", 40); },
      {
          {"lmtool", {"info", "{file}"}, 0, {"models: 1"}},
          {"lmtool", {"tree", "{file}"}, 0, {"storage\tLadder", "nodes below several parents"}},
          {"kvload", {"{file}"}, 0, {"tab: ladder.lsf"}, {"message:"}},
      }},
     {"a hierarchy node names a view as its model",
-     [](const std::string& dir) {
-         writeHierarchyWrongKind(dir + "/kind.lsf");
-         return dir + "/kind.lsf";
-     },
+     [](const std::string& dir) { return writeHierarchyWrongKind(dir + "/kind.lsf"); },
      {
          {"lmtool", {"info", "{file}"}, 1, {"as its model, but it is a view"}},
          {"kvload", {"{file}"}, 0, {"message: Error: ", "as its model, but it is a view"}},
      }},
     {"inserts doubling over 24 levels",
-     [](const std::string& dir) {
-         writeFanOutScene(dir + "/fanout.lsf", 25, 2);
-         return dir + "/fanout.lsf";
-     },
+     [](const std::string& dir) { return writeFanOutScene(dir + "/fanout.lsf", 25, 2); },
      {
          {"lmtool", {"info", "{file}"}, 1, {"expand to 67108862 objects", "a file of"}},
          {"lmtool", {"render", "{file}", "{dir}/out.png"}, 1, {"expand to"}},
@@ -125,10 +110,7 @@ HOSTILE_CASES(scenes)
          {"kvload", {"{file}"}, 0, {"message: Error: ", "expand to 67108862 objects"}},
      }},
     {"inserts a legitimate file repeats",
-     [](const std::string& dir) {
-         writeFanOutScene(dir + "/bolts.lsf", 4, 30);
-         return dir + "/bolts.lsf";
-     },
+     [](const std::string& dir) { return writeFanOutScene(dir + "/bolts.lsf", 4, 30); },
      {
          {"lmtool", {"render", "{file}", "{dir}/out.png"}, 0},
          {"kvload", {"{file}"}, 0, {"tab: bolts.lsf"}, {"message:"}},

@@ -41,12 +41,29 @@ KvLmDatabaseId sceneWithView(KvLmGsViewId* viewOut = nullptr) {
     return id;
 }
 
+// Writes to `path` the scene sceneWithView makes, once `build` (if any) has added to it; the
+// toolkit is initialised for the while.
+void writeBuiltScene(const std::string& path,
+                     const std::function<void(KvLmDatabaseId id, KvLmGsViewId view)>& build) {
+    kvLmInitialize();
+    KvLmGsViewId view;
+    const KvLmDatabaseId id = sceneWithView(&view);
+    if (build)
+        build(id, view);
+    writeAndDrop(id, path);
+    kvLmUninitialize();
+}
+
+// Stores the hierarchy tree below `top` in a new storage `name` of the scene.
+void storeTree(KvLmDatabaseId id, const char16_t* name, const KvLmMHBTreeNodePtr& top) {
+    const KvLmMHBTreeStorageId storage = KvLmMHBTreeBuilder::createStorage(id, name);
+    ASSERT_TRUE(KvLmMHBTreeBuilder::setTree(storage, KvRxModelTreeBaseNodePtr(top.get())));
+}
+
 } // namespace
 
 void writeScene(const std::string& path, const std::function<void(C::Node& root)>& patch) {
-    kvLmInitialize();
-    writeAndDrop(sceneWithView(), path);
-    kvLmUninitialize();
+    writeBuiltScene(path, nullptr);
     if (!patch)
         return;
     std::optional<C::Stream> s = C::decode(readBytes(path));
@@ -62,34 +79,28 @@ void writeScene(const std::string& path, const std::function<void(C::Node& root)
     writeBytes(path, C::encode(*s));
 }
 
-void writeRepeatedModelScene(const std::string& path, int times) {
-    writeScene(
-        path,
-        [&](C::Node& root) {
-            C::Node* model = root.find(uint8_t(K::Kind::kModel));
-            C::Node* view = root.find(uint8_t(K::Kind::kView));
-            ASSERT_TRUE(model && view && view->prop(K::kModels));
-            view->prop(K::kModels)->value =
-                C::list(std::vector<uint64_t>(size_t(times), model->serial));
-        });
+std::string writeRepeatedModelScene(const std::string& path, int times) {
+    writeScene(path, [&](C::Node& root) {
+        C::Node* model = root.find(uint8_t(K::Kind::kModel));
+        C::Node* view = root.find(uint8_t(K::Kind::kView));
+        ASSERT_TRUE(model && view && view->prop(K::kModels));
+        view->prop(K::kModels)->value =
+            C::list(std::vector<uint64_t>(size_t(times), model->serial));
+    });
+    return path;
 }
 
-void writeFanOutScene(const std::string& path, int levels, int fanOut) {
-    kvLmInitialize();
-    KvLmDatabaseId id = sceneWithView();
-    {
+std::string writeFanOutScene(const std::string& path, int levels, int fanOut) {
+    writeBuiltScene(path, [&](KvLmDatabaseId id, KvLmGsViewId) {
         KvLmDatabasePtr db = id.openObject(1);
         const KvLmBlockId top = LmTest::appendFanOutBlocks(*db, levels, fanOut);
         db->getModelsIterator().current().openObject(1)->appendInsert(u"top", top);
-    }
-    writeAndDrop(id, path);
-    kvLmUninitialize();
+    });
+    return path;
 }
 
-void writeHierarchyChain(const std::string& path, int depth) {
-    kvLmInitialize();
-    KvLmDatabaseId id = sceneWithView();
-    {
+std::string writeHierarchyChain(const std::string& path, int depth) {
+    writeBuiltScene(path, [&](KvLmDatabaseId id, KvLmGsViewId) {
         // Deepest first: each link then walks the ancestors of a node that has none yet.
         KvLmMHBTreeNodePtr below;
         for (int i = depth - 1; i >= 0; --i) {
@@ -100,18 +111,13 @@ void writeHierarchyChain(const std::string& path, int depth) {
                 KvLmMHBTreeBuilder::addParent(below.get(), n.get());
             below = n;
         }
-        const KvLmMHBTreeStorageId storage = KvLmMHBTreeBuilder::createStorage(id, u"Chain");
-        ASSERT_TRUE(KvLmMHBTreeBuilder::setTree(storage, KvRxModelTreeBaseNodePtr(below.get())));
-    }
-    writeAndDrop(id, path);
-    kvLmUninitialize();
+        storeTree(id, u"Chain", below);
+    });
+    return path;
 }
 
-void writeHierarchyLadder(const std::string& path, int levels) {
-    kvLmInitialize();
-    KvLmGsViewId view;
-    KvLmDatabaseId id = sceneWithView(&view);
-    {
+std::string writeHierarchyLadder(const std::string& path, int levels) {
+    writeBuiltScene(path, [&](KvLmDatabaseId id, KvLmGsViewId) {
         const KvLmEntityId entity = id.openObject()
                                         ->getModelsIterator()
                                         .current()
@@ -134,32 +140,23 @@ void writeHierarchyLadder(const std::string& path, int levels) {
             }
             above = std::move(here);
         }
-        const KvLmMHBTreeStorageId storage = KvLmMHBTreeBuilder::createStorage(id, u"Ladder");
-        ASSERT_TRUE(KvLmMHBTreeBuilder::setTree(storage, KvRxModelTreeBaseNodePtr(top.get())));
-    }
-    writeAndDrop(id, path);
-    kvLmUninitialize();
+        storeTree(id, u"Ladder", top);
+    });
+    return path;
 }
 
-void writeHierarchyWrongKind(const std::string& path) {
-    kvLmInitialize();
-    KvLmGsViewId view;
-    KvLmDatabaseId id = sceneWithView(&view);
-    {
+std::string writeHierarchyWrongKind(const std::string& path) {
+    writeBuiltScene(path, [&](KvLmDatabaseId id, KvLmGsViewId view) {
         KvLmMHBTreeNodePtr top = KvLmMHBTreeBuilder::createNode(0, u"top");
         KvLmMHBTreeNodePtr node = KvLmMHBTreeBuilder::createNode(1, u"wrong", {top.get()});
         node->setModelId(KvLmModelId::fromSerial(view.serial()));
-        const KvLmMHBTreeStorageId storage = KvLmMHBTreeBuilder::createStorage(id, u"Tree");
-        ASSERT_TRUE(KvLmMHBTreeBuilder::setTree(storage, KvRxModelTreeBaseNodePtr(top.get())));
-    }
-    writeAndDrop(id, path);
-    kvLmUninitialize();
+        storeTree(id, u"Tree", top);
+    });
+    return path;
 }
 
-void writeLargeScene(const std::string& path, int triangles) {
-    kvLmInitialize();
-    KvLmDatabaseId id = sceneWithView();
-    {
+std::string writeLargeScene(const std::string& path, int triangles) {
+    writeBuiltScene(path, [&](KvLmDatabaseId id, KvLmGsViewId) {
         KvLmModelPtr model = id.openObject()->getModelsIterator().current().openObject(1);
         constexpr int kPerShell = 10000;
         for (int first = 0; first < triangles; first += kPerShell) {
@@ -176,9 +173,8 @@ void writeLargeScene(const std::string& path, int triangles) {
                 ->appendShell(int32_t(points.size()), points.data(), int32_t(faces.size()),
                               faces.data());
         }
-    }
-    writeAndDrop(id, path);
-    kvLmUninitialize();
+    });
+    return path;
 }
 
 } // namespace Hostile

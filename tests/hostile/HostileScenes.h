@@ -10,22 +10,23 @@
 namespace Hostile {
 
 /// Writes a scene with a model "Model" holding a triangle, one device and its view showing the
-/// model, then lets `patch` change the object tree (null: no change).
+/// model, then lets `patch` change the object tree (null: no change). The writers below write
+/// that scene with more in it and return the path they wrote.
 void writeScene(const std::string& path,
                 const std::function<void(LmStreamCodec::Node& root)>& patch = nullptr);
 /// The model shows `times` times in its view's model list.
-void writeRepeatedModelScene(const std::string& path, int times);
+std::string writeRepeatedModelScene(const std::string& path, int times);
 /// Blocks each inserting the next `fanOut` times over `levels` levels, the last holding a
 /// line, and the model inserting the first.
-void writeFanOutScene(const std::string& path, int levels, int fanOut);
+std::string writeFanOutScene(const std::string& path, int levels, int fanOut);
 /// A hierarchy tree whose nodes form one chain `depth` deep.
-void writeHierarchyChain(const std::string& path, int depth);
+std::string writeHierarchyChain(const std::string& path, int depth);
 /// A hierarchy tree of `levels` levels of two nodes, each below both nodes of the level above:
 /// 2 * levels nodes, 2^levels paths to the last level.
-void writeHierarchyLadder(const std::string& path, int levels);
+std::string writeHierarchyLadder(const std::string& path, int levels);
 /// A hierarchy tree of two nodes whose second names the scene's view as its model.
-void writeHierarchyWrongKind(const std::string& path);
+std::string writeHierarchyWrongKind(const std::string& path);
 /// A model of `triangles` triangles in rows of one shell per entity (a few MB).
-void writeLargeScene(const std::string& path, int triangles);
+std::string writeLargeScene(const std::string& path, int triangles);
 
 } // namespace Hostile
