@@ -25,17 +25,22 @@ _WORDS = {
 _SINGLE_STRING = "KvString"
 
 
-def _first_range(path):
-    """Lines like: - `IfcX` (factory; placement "IfcX", weight 1): `A` `T`; `B` `T`."""
+def _rows(path, pattern, members_of):
+    """(entity, form, members) of each line of `path` that `pattern` matches: its groups are the
+    entity, the form and the text `members_of` turns into the (name, type) pairs."""
     rows = []
     for line in open(path, encoding="utf-8"):
-        m = re.match(r"- `(Ifc\w+)` \((inline|factory)[^)]*\): (.*)\.$", line.rstrip())
-        if not m:
-            continue
-        entity, form, body = m.groups()
-        members = [re.match(r"`(\w+)` `([^`]+)`", p.strip()).groups() for p in body.split(";")]
-        rows.append((entity, form, members))
+        m = re.match(pattern, line.rstrip())
+        if m:
+            entity, form, body = m.groups()
+            rows.append((entity, form, members_of(body)))
     return rows
+
+
+def _first_range(path):
+    """Lines like: - `IfcX` (factory; placement "IfcX", weight 1): `A` `T`; `B` `T`."""
+    return _rows(path, r"- `(Ifc\w+)` \((inline|factory)[^)]*\): (.*)\.$",
+                 lambda body: [re.match(r"`(\w+)` `([^`]+)`", p.strip()).groups() for p in body.split(";")])
 
 
 def _word_type(text):
@@ -51,18 +56,12 @@ def _word_type(text):
 
 def _second_range(path):
     """Table rows: | `IfcX` | factories | `A`: word; `B` (inverse): word |."""
-    rows = []
-    for line in open(path, encoding="utf-8"):
-        m = re.match(r"\| `(Ifc\w+)` \| (inline|factories) \| (.*) \|$", line.rstrip())
-        if not m:
-            continue
-        entity, form, body = m.groups()
-        members = []
-        for p in body.split("; "):
-            name, word = p.split(":", 1)
-            members.append((name.split("`")[1], _word_type(word)))
-        rows.append((entity, "factory" if form == "factories" else "inline", members))
-    return rows
+    def members_of(body):
+        return [(name.split("`")[1], _word_type(word))
+                for name, word in (p.split(":", 1) for p in body.split("; "))]
+
+    rows = _rows(path, r"\| `(Ifc\w+)` \| (inline|factories) \| (.*) \|$", members_of)
+    return [(entity, "factory" if form == "factories" else "inline", members) for entity, form, members in rows]
 
 
 def _one_type(text):
@@ -73,15 +72,8 @@ def _one_type(text):
 
 def _third_range(path):
     """Table rows: | `IfcX` | factory | `A` (T), `B` (T) |."""
-    rows = []
-    for line in open(path, encoding="utf-8"):
-        m = re.match(r"\| `(Ifc\w+)` \| (inline|factory) \| (.*) \|$", line.rstrip())
-        if not m:
-            continue
-        entity, form, body = m.groups()
-        members = re.findall(r"`(\w+)` \(([^)]*)\)", body)
-        rows.append((entity, form, [(n, _one_type(t)) for n, t in members]))
-    return rows
+    return _rows(path, r"\| `(Ifc\w+)` \| (inline|factory) \| (.*) \|$",
+                 lambda body: [(n, _one_type(t)) for n, t in re.findall(r"`(\w+)` \(([^)]*)\)", body)])
 
 
 def _setters(paths):
