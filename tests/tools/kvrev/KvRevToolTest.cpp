@@ -39,13 +39,7 @@ class KvRevConvertTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_file = m_dir.file("plan.psf");
-        KvLmDbDrawing first = psfLineDrawing({{0x10, 1}, {0x11, 2}});
-        psfAddPaperLayout(first, u"Sheet1", 2, 0x1F0, 1);
-        KvLmDbDrawing second = psfLineDrawing({{0x10, 5}, {0x12, 2}, {0x13, 3}});
-        psfAddPaperLayout(second, u"Sheet1", 2, 0x1F0, 1);
-        m_digests =
-            writePsfHistory(m_file, {{"a", "master", {}, "ann", "first", "2024-01-01", first},
-                                     {"b", "master", {}, "ann", "second", "2024-01-02", second}});
+        m_digests = writeTwoSheetRevisions(m_file);
         m_hash = psfFileHash(m_file);
     }
     // The device names of a scene stream and the entities of its model named "Model".

@@ -38,6 +38,15 @@ std::map<std::string, KvLmVhDigest> writePsfHistory(const std::string& path,
     return digests;
 }
 
+std::map<std::string, KvLmVhDigest> writeTwoSheetRevisions(const std::string& path) {
+    KvLmDbDrawing first = psfLineDrawing({{0x10, 1}, {0x11, 2}});
+    psfAddPaperLayout(first, u"Sheet1", 2, 0x1F0, 1);
+    KvLmDbDrawing second = psfLineDrawing({{0x10, 5}, {0x12, 2}, {0x13, 3}});
+    psfAddPaperLayout(second, u"Sheet1", 2, 0x1F0, 1);
+    return writePsfHistory(path, {{"a", "master", {}, "ann", "first", "2024-01-01", first},
+                                  {"b", "master", {}, "ann", "second", "2024-01-02", second}});
+}
+
 KvLmDbDrawing psfLineDrawing(const std::map<uint64_t, double>& lines) {
     KvLmDbDrawing d;
     KvLmDbObjectData model;

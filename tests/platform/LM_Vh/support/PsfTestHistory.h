@@ -40,6 +40,11 @@ void psfAddPaperLayout(KvLmDbDrawing& drawing, const std::u16string& name, uint6
 /// and 0x1F1.
 KvLmDbDrawing psfSheetDrawing();
 
+/// Writes a storage of two commits on "master" by "ann", "a" ("first", 2024-01-01: lines 0x10
+/// and 0x11) and "b" ("second", 2024-01-02: lines 0x10 changed, 0x12 and 0x13), each drawing with
+/// a paper layout "Sheet1" (handle 2, one viewport 0x1F0, tab 1); the digests by commit name.
+std::map<std::string, KvLmVhDigest> writeTwoSheetRevisions(const std::string& path);
+
 /// SHA-1 of the file's bytes as hex, and the sorted names in its folder.
 std::string psfFileHash(const std::string& path);
 std::vector<std::string> psfFolderListing(const std::string& folder);
