@@ -76,21 +76,25 @@ void printCounts(const KvSpfReadResult& result, const Model& model) {
     std::_Exit(code);
 }
 
-bool oneFile(const std::vector<std::string>& arguments, const char* command) {
-    if (arguments.size() == 1 && !arguments[0].empty() && arguments[0][0] != '-')
-        return true;
-    Session::error(std::string("usage: ifctool ") + command + " FILE");
-    return false;
+// Reads the one file a command line of `command` names; false (the usage reported) for any
+// other command line.
+bool readOneFile(const std::vector<std::string>& arguments, const char* command, Session& session,
+                 KvSmartPtr<Model>& model, KvSpfReadResult& result) {
+    if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-') {
+        Session::error(std::string("usage: ifctool ") + command + " FILE");
+        return false;
+    }
+    session.readFile(arguments[0], model, result);
+    return true;
 }
 
 } // namespace
 
 int ifctoolStats(const std::vector<std::string>& arguments, Session& session) {
-    if (!oneFile(arguments, "stats"))
-        return kUsage;
     KvSmartPtr<Model> model;
     KvSpfReadResult result;
-    session.readFile(arguments[0], model, result);
+    if (!readOneFile(arguments, "stats", session, model, result))
+        return kUsage;
     printCounts(result, *model);
     for (const KvSpfProblem& p : result.problems) {
         if (p.error) { // the first error tells why; check lists them all
@@ -102,11 +106,10 @@ int ifctoolStats(const std::vector<std::string>& arguments, Session& session) {
 }
 
 int ifctoolCheck(const std::vector<std::string>& arguments, Session& session) {
-    if (!oneFile(arguments, "check"))
-        return kUsage;
     KvSmartPtr<Model> model;
     KvSpfReadResult result;
-    session.readFile(arguments[0], model, result);
+    if (!readOneFile(arguments, "check", session, model, result))
+        return kUsage;
     for (const KvSpfProblem& p : result.problems)
         std::printf("%s\n", Session::problemText(p).c_str());
     printCounts(result, *model);

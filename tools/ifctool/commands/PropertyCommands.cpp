@@ -128,15 +128,23 @@ bool runtimePropertiesOn() {
            kvrxDynamicLinker()->getModule(KvString(u"Quillon"));
 }
 
-/// The instance numbered `number` of `file`, read for a command that works through the runtime
-/// properties; null (reported) when they are off or the file has no such instance.
-ApplicationInstance* propertyInstance(Session& session, const std::string& file,
-                                      const std::string& number, KvSmartPtr<Model>& model) {
+/// The instance a command line of `count` words names, read for a command that works through the
+/// runtime properties: the file is its first word, the instance number its word `number`.
+/// kSuccess; kUsage (reported) for another count of words; kFailure (reported) when the
+/// properties are off or the file has no such instance.
+int propertyInstance(const std::vector<std::string>& arguments, size_t count, const char* usage,
+                     size_t number, Session& session, KvSmartPtr<Model>& model,
+                     ApplicationInstance*& instance) {
+    if (arguments.size() != count) {
+        Session::error(std::string("usage: ifctool ") + usage);
+        return kUsage;
+    }
     if (!runtimePropertiesOn()) {
         Session::error("runtime properties are off");
-        return nullptr;
+        return kFailure;
     }
-    return readInstance(session, file, number, model);
+    instance = readInstance(session, arguments[0], arguments[number], model);
+    return instance ? kSuccess : kFailure;
 }
 
 /// The value of `text` (a parameter of a simple kind) as a value of `type`; false with a
@@ -170,14 +178,12 @@ bool parseValue(const std::string& text, const KvRxValueType& type, const Model&
 } // namespace
 
 int ifctoolProps(const std::vector<std::string>& arguments, Session& session) {
-    if (arguments.size() != 2) {
-        Session::error("usage: ifctool props FILE N");
-        return kUsage;
-    }
     KvSmartPtr<Model> model;
-    ApplicationInstance* instance = propertyInstance(session, arguments[0], arguments[1], model);
-    if (!instance)
-        return kFailure;
+    ApplicationInstance* instance = nullptr;
+    if (const int code =
+            propertyInstance(arguments, 2, "props FILE N", 1, session, model, instance);
+        code != kSuccess)
+        return code;
     model->setMode(kSdaiReadOnly);
     int code = kSuccess;
     for (const KvSmartPtr<KvRxMember>& member : kvrxMembers(instance->isA())) {
@@ -213,14 +219,12 @@ int ifctoolProps(const std::vector<std::string>& arguments, Session& session) {
 }
 
 int ifctoolSetProp(const std::vector<std::string>& arguments, Session& session) {
-    if (arguments.size() != 5) {
-        Session::error("usage: ifctool setprop IN OUT N NAME VALUE");
-        return kUsage;
-    }
     KvSmartPtr<Model> model;
-    ApplicationInstance* instance = propertyInstance(session, arguments[0], arguments[2], model);
-    if (!instance)
-        return kFailure;
+    ApplicationInstance* instance = nullptr;
+    if (const int code = propertyInstance(arguments, 5, "setprop IN OUT N NAME VALUE", 2, session,
+                                          model, instance);
+        code != kSuccess)
+        return code;
     const std::string& name = arguments[3];
     const KvString wanted(name.c_str(), CP_UTF8_46);
     const KvRxProperty* property = nullptr;
