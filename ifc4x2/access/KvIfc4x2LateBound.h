@@ -194,23 +194,8 @@ bool writeEnum(const KvRxValue& value, void* member) {
 }
 /// A select: a value of its own type is copied; else whatever converts into its type.
 template <class S>
-bool extractSelect(const KvRxValue& value, S& member) {
-    if (const S* own = value.getPtr<S>()) {
-        member = *own;
-        return true;
-    }
-    KvRxValue converted;
-    if (!value.convertTo(KvRxValueType::Desc<S>::value(), converted))
-        return false;
-    const S* got = converted.getPtr<S>();
-    if (!got)
-        return false;
-    member = *got;
-    return true;
-}
-template <class S>
 bool writeSelect(const KvRxValue& value, void* member) {
-    return extractSelect(value, *static_cast<S*>(member));
+    return extractValue(value, *static_cast<S*>(member));
 }
 
 /// Select elements from a KvArray of ids, int, double or KvAnsiString, each through the setter
@@ -257,12 +242,7 @@ bool elementsFromValue(const KvRxValue& value, const KvRxValueType& pointerType,
         KvArray<E> converted(values->size());
         for (const KvRxValue& v : *values) {
             E element{};
-            bool ok;
-            if constexpr (std::is_base_of_v<KvDAI::Select, E>)
-                ok = extractSelect(v, element);
-            else
-                ok = extractValue(v, element);
-            if (!ok)
+            if (!extractValue(v, element))
                 return false;
             converted.append(element);
         }

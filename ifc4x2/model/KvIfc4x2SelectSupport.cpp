@@ -6,6 +6,7 @@
 #include <sdai/KvSpfAggregates.h>
 
 #include <string_view>
+#include <type_traits>
 
 namespace KvIfc4x2 {
 
@@ -67,35 +68,36 @@ void writeMembers(const KvDAI::Aggr& aggr, KvDAI::KvSpfFilerBase* filer) {
     }
 }
 
-} // namespace
-
-void readSelectAggregate(KvDAI::Aggr& aggr, std::int32_t element, KvDAI::KvSpfFilerBase* filer) {
+// Calls `walk` with a null pointer of the member type an aggregate leaf's element code names: 1
+// INTEGER, 2 REAL, anything else references.
+template <class Walk>
+void byElementType(std::int32_t element, Walk walk) {
     switch (element) {
     case 1:
-        readMembers<int>(aggr, filer);
+        walk(static_cast<int*>(nullptr));
         break;
     case 2:
-        readMembers<double>(aggr, filer);
+        walk(static_cast<double*>(nullptr));
         break;
     default:
-        readMembers<KvDAIObjectId>(aggr, filer);
+        walk(static_cast<KvDAIObjectId*>(nullptr));
         break;
     }
 }
 
+} // namespace
+
+void readSelectAggregate(KvDAI::Aggr& aggr, std::int32_t element, KvDAI::KvSpfFilerBase* filer) {
+    byElementType(
+        element,
+        [&](auto* type) { readMembers<std::remove_pointer_t<decltype(type)>>(aggr, filer); });
+}
+
 void writeSelectAggregate(const KvDAI::Aggr& aggr, std::int32_t element,
                           KvDAI::KvSpfFilerBase* filer) {
-    switch (element) {
-    case 1:
-        writeMembers<int>(aggr, filer);
-        break;
-    case 2:
-        writeMembers<double>(aggr, filer);
-        break;
-    default:
-        writeMembers<KvDAIObjectId>(aggr, filer);
-        break;
-    }
+    byElementType(
+        element,
+        [&](auto* type) { writeMembers<std::remove_pointer_t<decltype(type)>>(aggr, filer); });
 }
 
 } // namespace KvIfc4x2
