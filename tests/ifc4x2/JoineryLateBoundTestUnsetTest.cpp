@@ -43,6 +43,16 @@ void expectTest(const Entity& e, const char* name, KvIfc::KvIfcAttribute id, boo
     EXPECT_EQ(e.testAttr(id), set) << "by id " << int(id);
 }
 
+template <class Member, class Class>
+Class declaringClassOf(Member Class::*);
+
+// The direct store of `v` into the member `Member`, for an instance of the class that declares it.
+template <auto Member, class V>
+std::function<void(Entity&)> storing(V v) {
+    using Class = decltype(declaringClassOf(Member));
+    return [v](Entity& e) { static_cast<Class&>(e).*Member = v; };
+}
+
 class JoineryLateBoundTestUnset : public Loaded {};
 
 // One table over every kind: the member is written directly, then tested by name and by id.
@@ -61,31 +71,15 @@ TEST_F(JoineryLateBoundTestUnset, EveryKindAtItsBoundaries) {
         std::function<void(Entity&)> store;
         bool set;
     };
-    auto circle = [](double v) {
-        return [v](Entity& e) { static_cast<IfcCircle&>(e).m_Radius = v; };
-    };
-    auto degree = [](int v) {
-        return [v](Entity& e) { static_cast<IfcBSplineCurve&>(e).m_Degree = v; };
-    };
-    auto precedence = [](int v) {
-        return [v](Entity& e) { static_cast<IfcWindowStyle&>(e).m_ParameterTakesPrecedence = v; };
-    };
-    auto closed = [](int v) {
-        return [v](Entity& e) { static_cast<IfcBSplineCurve&>(e).m_ClosedCurve = v; };
-    };
-    auto request = [](IfcActionRequestTypeEnum_ v) {
-        return [v](Entity& e) { static_cast<IfcActionRequest&>(e).m_PredefinedType = v; };
-    };
-    auto owner = [](KvDAIObjectId v) {
-        return [v](Entity& e) { static_cast<IfcRoot&>(e).m_OwnerHistory = v; };
-    };
+    const auto circle = &storing<&IfcCircle::m_Radius, double>;
+    const auto degree = &storing<&IfcBSplineCurve::m_Degree, int>;
+    const auto precedence = &storing<&IfcWindowStyle::m_ParameterTakesPrecedence, int>;
+    const auto closed = &storing<&IfcBSplineCurve::m_ClosedCurve, int>;
+    const auto request = &storing<&IfcActionRequest::m_PredefinedType, IfcActionRequestTypeEnum_>;
+    const auto owner = &storing<&IfcRoot::m_OwnerHistory, KvDAIObjectId>;
+    const auto guid = &storing<&IfcRoot::m_GlobalId, const char*>;
     auto status = [](std::string v) {
-        return [v](Entity& e) {
-            static_cast<IfcActionRequest&>(e).m_Status = KvAnsiString(v.data(), v.size());
-        };
-    };
-    auto guid = [](const char* v) {
-        return [v](Entity& e) { static_cast<IfcRoot&>(e).m_GlobalId = v; };
+        return storing<&IfcActionRequest::m_Status>(KvAnsiString(v.data(), v.size()));
     };
     const Case cases[] = {
         {"REAL quiet NaN", "IfcCircle", "radius", KvIfc::kRadius, circle(bits(0x7FF8000000000000)),
