@@ -23,14 +23,9 @@ int count(const std::string& text, const std::string& part) {
 }
 
 // Two groups: Floor (two triangles), Roof (two triangles and a quad).
-struct TwoGroupObj {
-    static constexpr const char* kName = "model.obj";
-    static std::string text() {
-        return kUnitCubeVertices +
-               "g Floor\nf 1 2 3\nf 1 3 4\ng Roof\nf 5 6 7\nf 5 7 8\nf 4 3 7 8\n";
-    }
-};
-using KvPagesEntityTest = KvPagesWithFile<TwoGroupObj>;
+constexpr CubeObj kTwoGroups{"model.obj",
+                             "g Floor\nf 1 2 3\nf 1 3 4\ng Roof\nf 5 6 7\nf 5 7 8\nf 4 3 7 8\n"};
+using KvPagesEntityTest = KvPagesWithFile<kTwoGroups>;
 
 TEST_F(KvPagesEntityTest, TheEntityPageOfAGroupAndTheShellPageOfItsShell) {
     const PagesRun entity = kvpagesPage({m_file, "entity", "--entity", "Roof"}, "entity\tRoof");

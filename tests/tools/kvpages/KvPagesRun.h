@@ -58,12 +58,21 @@ protected:
 
 /// The eight corners of the unit cube as OBJ vertices 1 to 8: the bottom face counter-clockwise
 /// from the origin, then the top face.
-inline const std::string kUnitCubeVertices =
+inline constexpr const char* kCubeVertices =
     "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n";
 
-/// The fixture whose file, `File::kName` with the text `File::text()`, is written before each test.
-template <class File>
+/// An OBJ file over the cube's vertices: its name and what follows the vertices.
+struct CubeObj {
+    const char* name;
+    const char* faces;
+};
+
+/// The fixture whose file `File` is written before each test.
+template <const CubeObj& File>
 class KvPagesWithFile : public KvPagesFileTest {
 protected:
-    void SetUp() override { writeFile(File::kName, File::text().c_str()); }
+    void SetUp() override {
+        const std::string text = std::string(kCubeVertices) + File.faces;
+        writeFile(File.name, text.c_str());
+    }
 };

@@ -20,14 +20,9 @@ bool hasLine(const std::string& text, const std::string& line) {
 }
 
 // The cube with its top face flipped.
-struct FlippedCubeObj {
-    static constexpr const char* kName = "cube.obj";
-    static std::string text() {
-        return kUnitCubeVertices +
-               "g Cube\nf 1 4 3 2\nf 1 2 6 5\nf 3 4 8 7\nf 1 5 8 4\nf 2 3 7 6\nf 5 8 7 6\n";
-    }
-};
-using KvPagesShellToolkitTest = KvPagesWithFile<FlippedCubeObj>;
+constexpr CubeObj kFlippedCube{
+    "cube.obj", "g Cube\nf 1 4 3 2\nf 1 2 6 5\nf 3 4 8 7\nf 1 5 8 4\nf 2 3 7 6\nf 5 8 7 6\n"};
+using KvPagesShellToolkitTest = KvPagesWithFile<kFlippedCube>;
 
 TEST_F(KvPagesShellToolkitTest, RowsOfBothFormsAndARepairSaved) {
     const PagesRun entity =
