@@ -55,30 +55,18 @@ TEST(IfcToolAttributes, PutWritesTheRecordOrNothing) {
         {{"42", "name", "$"}, "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,.NOTDEFINED.);"},
         {{"12", "radius", "7"}, "#12=IFCCIRCLE(#3,7.);"},
     };
-    for (const Case& c : cases) {
-        std::remove(out.c_str());
-        std::vector<std::string> arguments{"put", kAttributesFile, out};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const Result r = run(arguments);
-        EXPECT_EQ(r.code, 0) << c.arguments[1] << ": " << r.err;
-        const std::string written = slurp(out);
-        EXPECT_NE(written.find(c.record + "\n"), std::string::npos) << written;
-    }
+    for (const Case& c : cases)
+        expectWritten("put", kAttributesFile, out, c.arguments, c.record);
     // Refused writes: the reason, exit 1, and no OUT.
-    const std::vector<std::vector<std::string>> refused = {
-        {"42", "predefinedtype", ".LETTER."}, {"42", "globalid", "'0123456789012345678901234'"},
-        {"42", "nosuchname", "'x'"},          {"43", "name", "'x'"},
-        {"42", "ownerhistory", "#99"},        {"12", "radius", "'wide'"},
-    };
-    for (const auto& arguments : refused) {
-        std::remove(out.c_str());
-        std::vector<std::string> line{"put", kAttributesFile, out};
-        line.insert(line.end(), arguments.begin(), arguments.end());
-        const Result r = run(line);
-        EXPECT_EQ(r.code, 1) << arguments[1];
-        EXPECT_NE(r.err, "") << arguments[1];
-        EXPECT_TRUE(slurp(out).empty()) << arguments[1] << ": OUT written";
-    }
+    expectRefusedWrites("put", kAttributesFile, out,
+                        {
+                            {"42", "predefinedtype", ".LETTER."},
+                            {"42", "globalid", "'0123456789012345678901234'"},
+                            {"42", "nosuchname", "'x'"},
+                            {"43", "name", "'x'"},
+                            {"42", "ownerhistory", "#99"},
+                            {"12", "radius", "'wide'"},
+                        });
     std::remove(out.c_str());
 }
 
@@ -203,29 +191,12 @@ TEST(IfcToolTestUnset, UnsetWritesADollarThatTestThenReads) {
          "nominalvalue unset\n"},
     };
     for (const Case& c : cases) {
-        std::remove(out.c_str());
-        std::vector<std::string> arguments{"unset", kAttributesFile, out};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const Result r = run(arguments);
-        EXPECT_EQ(r.code, 0) << c.arguments[1] << ": " << r.err;
-        const std::string written = slurp(out);
-        EXPECT_NE(written.find(c.record + "\n"), std::string::npos) << written;
-        std::vector<std::string> test{"test", out};
-        test.insert(test.end(), c.test.begin(), c.test.end());
-        EXPECT_EQ(run(test).out, c.answer) << c.arguments[1];
+        expectWritten("unset", kAttributesFile, out, c.arguments, c.record);
+        EXPECT_EQ(run(joined({"test", out}, c.test)).out, c.answer) << c.arguments[1];
     }
     // Bad arguments: the reason, exit 1 (2 for the usage), and no OUT.
-    const std::vector<std::vector<std::string>> refused = {
-        {"43", "name"}, {"42", "name", "--id"}, {"42", "859", "12x", "--id"}};
-    for (const auto& arguments : refused) {
-        std::remove(out.c_str());
-        std::vector<std::string> line{"unset", kAttributesFile, out};
-        line.insert(line.end(), arguments.begin(), arguments.end());
-        const Result r = run(line);
-        EXPECT_EQ(r.code, 1) << arguments[1];
-        EXPECT_NE(r.err, "") << arguments[1];
-        EXPECT_TRUE(slurp(out).empty()) << arguments[1] << ": OUT written";
-    }
+    expectRefusedWrites("unset", kAttributesFile, out,
+                        {{"43", "name"}, {"42", "name", "--id"}, {"42", "859", "12x", "--id"}});
     EXPECT_EQ(run({"unset", kAttributesFile, out, "42"}).code, 2);
     std::remove(out.c_str());
 }

@@ -109,6 +109,38 @@ inline Result run(const std::vector<std::string>& arguments) {
     return result;
 }
 
+/// The words `first` followed by `more`.
+inline std::vector<std::string> joined(std::vector<std::string> first,
+                                       const std::vector<std::string>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
+/// `command IN OUT arguments...` of a command that writes OUT (removed first): exit code 0 and
+/// the record `record` as a line of OUT.
+inline void expectWritten(const std::string& command, const std::string& in, const std::string& out,
+                          const std::vector<std::string>& arguments, const std::string& record) {
+    std::remove(out.c_str());
+    const Result r = run(joined({command, in, out}, arguments));
+    EXPECT_EQ(r.code, 0) << arguments[1] << ": " << r.err;
+    const std::string written = slurp(out);
+    EXPECT_NE(written.find(record + "\n"), std::string::npos) << written;
+}
+
+/// `command IN OUT arguments...` for each of the `refused` argument lists: exit code 1, a
+/// message, and OUT (removed first) not written.
+inline void expectRefusedWrites(const std::string& command, const std::string& in,
+                                const std::string& out,
+                                const std::vector<std::vector<std::string>>& refused) {
+    for (const auto& arguments : refused) {
+        std::remove(out.c_str());
+        const Result r = run(joined({command, in, out}, arguments));
+        EXPECT_EQ(r.code, 1) << arguments[1];
+        EXPECT_NE(r.err, "") << arguments[1];
+        EXPECT_TRUE(slurp(out).empty()) << arguments[1] << ": OUT written";
+    }
+}
+
 /// A command line (after the words all cases of a table share) and the output it prints.
 struct OutputCase {
     std::vector<std::string> arguments;
@@ -119,8 +151,7 @@ struct OutputCase {
 inline void expectOutputs(const std::vector<std::string>& shared,
                           const std::vector<OutputCase>& cases) {
     for (const OutputCase& c : cases) {
-        std::vector<std::string> arguments = shared;
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const std::vector<std::string> arguments = joined(shared, c.arguments);
         std::string line;
         for (const std::string& a : arguments)
             line += " " + a;
