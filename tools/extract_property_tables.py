@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Extracts the member and setter tables of the attribute properties from the design documents
+"""Extracts the member and setter tables of the attribute properties from the documents that list them
 into tests/data/ifc4x2/properties (run once; its output is committed).
 
-usage: extract_property_tables.py DOCS_DIR OUT_DIR
+usage: extract_property_tables.py FIRST SECOND THIRD OUT_DIR
+
+FIRST, SECOND and THIRD are the documents of the three class ranges, in that order; the setter
+table comes from FIRST.
 
 members.tsv: range, entity, form (inline or factory), index, attribute, declared type,
 placement category (empty for the inline form and the collections). The declared types of
@@ -94,12 +97,11 @@ def _setters(paths):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) != 5:
         print(__doc__, file=sys.stderr)
         return 2
-    docs, out = argv[1], argv[2]
-    pieces = [os.path.join(docs, f"piece-{n}.md") for n in (21, 22, 23)]
-    ranges = [(1, _first_range(pieces[0])), (2, _second_range(pieces[1])), (3, _third_range(pieces[2]))]
+    documents, out = argv[1:4], argv[4]
+    ranges = [(1, _first_range(documents[0])), (2, _second_range(documents[1])), (3, _third_range(documents[2]))]
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "members.tsv"), "w", encoding="utf-8") as f:
         for number, rows in ranges:
@@ -113,7 +115,7 @@ def main(argv):
                         category = ""
                     f.write(f"{number}\t{entity}\t{form}\t{index}\t{name}\t{declared}\t{category}\n")
     with open(os.path.join(out, "setters.tsv"), "w", encoding="utf-8") as f:
-        setter_paths = [pieces[0]]
+        setter_paths = [documents[0]]
         for entity, name, variant, element in _setters(setter_paths):
             f.write(f"{entity}\t{name}\t{variant}\t{element}\n")
     return 0
