@@ -1381,6 +1381,164 @@ int32_t writeFile(const Node& db, const KvString& path) {
 
 namespace {
 
+KvString at(uint64_t offset, const char16_t* what) {
+    return KvString::format(u"at byte %llu: %s", (unsigned long long)offset, what);
+}
+
+/// A stream being read: its sections so far and what they hold.
+struct StreamIn {
+    StreamIn(KvStreamBuf* s, int f, uint64_t bytes)
+        : stream(s)
+        , fd(f)
+        , available(bytes) {}
+    KvStreamBuf* stream;
+    int fd;
+    /// Bytes from the stream's start on, UINT64_MAX when its length is unknown.
+    uint64_t available;
+    uint64_t offset = 24;
+    uint32_t sections = 0;
+    bool sawEnd = false;
+    bool sawHierarchy = false;
+    LmStore::NodePtr db;
+    ReadState state;
+    std::vector<HierarchyIn> hierarchies;
+};
+
+/// The header: its magic, checksum and version; sets `sectionCount` to the sections it announces.
+LmStreamCheck::Fault readHeader(const StreamIn& in, uint32_t& sectionCount) {
+    if (in.available < 24)
+        return {in.available == 0 ? KvLmResult::kTruncated : KvLmResult::kBadStream,
+                u"not a scene stream (too short)"};
+    uint8_t header[24];
+    in.stream->getBytes(header, 24);
+    if (std::memcmp(header, kMagic, 8) != 0)
+        return {KvLmResult::kBadStream, u"not a scene stream"};
+    uint32_t version, crc;
+    std::memcpy(&version, header + 8, 4);
+    std::memcpy(&sectionCount, header + 16, 4);
+    std::memcpy(&crc, header + 20, 4);
+    if (crc != LmCrc::update(0, header, 20))
+        return {KvLmResult::kChecksumMismatch, at(20, u"header checksum mismatch")};
+    if (version != kVersion)
+        return {KvLmResult::kUnsupportedVersion, at(8, u"unsupported scene stream version")};
+    return {};
+}
+
+/// The end of a section whose payload `src` read (`read` when all of it, exactly): what is left
+/// drained, the checksum after it compared, and the first fault of the payload reported. `name`
+/// names the section in the messages.
+LmStreamCheck::Fault finishSection(KvStreamBuf* stream, Source& src, bool read, uint64_t crcAt,
+                                   const char16_t* name) {
+    const uint64_t stop = src.offset(), leftOver = src.left();
+    if (!read && src.error() != KvLmResult::kAborted)
+        src.drain();
+    uint32_t sectionCrc = 0;
+    if (src.error() != KvLmResult::kAborted)
+        stream->getBytes(&sectionCrc, 4);
+    if (src.error() != KvLmResult::kAborted && sectionCrc != src.crc())
+        return {KvLmResult::kChecksumMismatch,
+                KvString::format(u"at byte %llu: %s section checksum mismatch",
+                                 (unsigned long long)crcAt, name)};
+    if (!src.ok())
+        return {src.error(), src.what()};
+    if (!read)
+        return {KvLmResult::kStreamBadCount,
+                KvString::format(u"at byte %llu: %llu bytes of the %s section are left over",
+                                 (unsigned long long)stop, (unsigned long long)leftOver, name)};
+    return {};
+}
+
+LmStreamCheck::Fault readSceneSection(StreamIn& in, uint64_t length, uint64_t payload) {
+    if (in.db)
+        return {KvLmResult::kStreamBadSections, at(in.offset, u"a second scene section")};
+    Source src(in.stream, length, payload, in.fd);
+    in.db = getNode(src, K::Kind::kDatabase, 0, in.state);
+    const bool read = src.ok() && src.finished();
+    return finishSection(in.stream, src, read, payload + length, u"scene");
+}
+
+LmStreamCheck::Fault readHierarchySection(StreamIn& in, uint64_t length, uint64_t payload) {
+    if (!in.db || !in.hierarchies.empty() || in.sawHierarchy)
+        return {KvLmResult::kStreamBadSections,
+                at(in.offset, in.db ? u"a second hierarchy section"
+                                    : u"the hierarchy section before the scene")};
+    in.sawHierarchy = true;
+    Source src(in.stream, length, payload);
+    const bool read = getHierarchies(src, in.state, in.hierarchies) && src.finished();
+    return finishSection(in.stream, src, read, payload + length, u"hierarchy");
+}
+
+LmStreamCheck::Fault readEndSection(StreamIn& in, uint64_t length, uint64_t payload) {
+    uint32_t endCrc;
+    in.stream->getBytes(&endCrc, 4);
+    if (length != 0)
+        return {KvLmResult::kStreamBadSections, at(in.offset, u"the END section is not empty")};
+    if (endCrc != LmCrc::update(0, nullptr, 0))
+        return {KvLmResult::kChecksumMismatch, at(payload, u"END section checksum mismatch")};
+    in.sawEnd = true;
+    return {};
+}
+
+/// The sections up to END: one TREE, at most one HTRE after it, then END with nothing in it.
+LmStreamCheck::Fault readSections(StreamIn& in) {
+    while (!in.sawEnd && in.available - in.offset > 0) {
+        if (in.available - in.offset < 16)
+            return {KvLmResult::kTruncated, at(in.offset, u"the file is truncated")};
+        uint32_t tag[2];
+        uint64_t length;
+        in.stream->getBytes(tag, 8);
+        in.stream->getBytes(&length, 8);
+        const uint64_t payload = in.offset + 16;
+        if (length > in.available - payload || in.available - payload - length < 4)
+            return {KvLmResult::kTruncated, at(in.offset, u"the section is longer than the file")};
+        ++in.sections;
+        LmStreamCheck::Fault f;
+        if (tag[0] == kTagTree)
+            f = readSceneSection(in, length, payload);
+        else if (tag[0] == kTagHierarchy)
+            f = readHierarchySection(in, length, payload);
+        else if (tag[0] == kTagEnd)
+            f = readEndSection(in, length, payload);
+        else
+            f = {KvLmResult::kBadStream, at(in.offset, u"unknown section")};
+        if (f)
+            return f;
+        in.offset = payload + length + 4;
+    }
+    return {};
+}
+
+/// What the sections read must come to: a scene, an END, as many sections as the header
+/// announced and, where the stream's length is known, nothing after the END.
+LmStreamCheck::Fault checkSections(const StreamIn& in, uint32_t sectionCount, bool known) {
+    if (!in.db)
+        return {KvLmResult::kBadStream, at(in.offset, u"scene section missing")};
+    if (!in.sawEnd)
+        return {KvLmResult::kStreamBadSections, at(in.offset, u"the END section is missing")};
+    if (in.sections != sectionCount)
+        return {KvLmResult::kStreamBadSections,
+                KvString::format(u"at byte 16: the header announces %u sections, the file holds %u",
+                                 sectionCount, in.sections)};
+    if (known && in.available > in.offset)
+        return {KvLmResult::kStreamBadSections,
+                KvString::format(u"at byte %llu: %llu bytes after the END section",
+                                 (unsigned long long)in.offset,
+                                 (unsigned long long)(in.available - in.offset))};
+    return {};
+}
+
+/// The scene's references made pointers, its repeated models dropped, its links checked and its
+/// hierarchy trees given to their storages.
+LmStreamCheck::Fault linkScene(StreamIn& in) {
+    size_t preorder = 0;
+    if (LmStreamCheck::Fault f = remap(*in.db, in.state, preorder))
+        return f;
+    dropRepeatedModels(*in.db, in.state);
+    if (LmStreamCheck::Fault f = LmStreamCheck::checkLinks(*in.db, in.state.offsets, in.offset))
+        return f;
+    return placeHierarchies(*in.db, in.state, in.hierarchies);
+}
+
 LmStore::NodePtr readFrom(KvStreamBuf* stream, int fd, int32_t* result, KvString* message,
                           std::vector<KvString>* warnings) {
     auto failWith = [&](int32_t code, const KvString& text) -> LmStore::NodePtr {
@@ -1390,145 +1548,27 @@ LmStore::NodePtr readFrom(KvStreamBuf* stream, int fd, int32_t* result, KvString
             *message = text;
         return nullptr;
     };
-    auto at = [](uint64_t offset, const char16_t* what) {
-        return KvString::format(u"at byte %llu: %s", (unsigned long long)offset, what);
-    };
     try {
         const int64_t total = stream->totalLength();
         const int64_t start = stream->currentPosition();
         const bool known = total >= 0 && start >= 0;
-        const uint64_t available =
-            known ? uint64_t(std::max<int64_t>(total - start, 0)) : UINT64_MAX;
-        if (available < 24)
-            return failWith(available == 0 ? KvLmResult::kTruncated : KvLmResult::kBadStream,
-                            u"not a scene stream (too short)");
-        uint8_t header[24];
-        stream->getBytes(header, 24);
-        if (std::memcmp(header, kMagic, 8) != 0)
-            return failWith(KvLmResult::kBadStream, u"not a scene stream");
-        uint32_t version, sectionCount, crc;
-        std::memcpy(&version, header + 8, 4);
-        std::memcpy(&sectionCount, header + 16, 4);
-        std::memcpy(&crc, header + 20, 4);
-        if (crc != LmCrc::update(0, header, 20))
-            return failWith(KvLmResult::kChecksumMismatch, at(20, u"header checksum mismatch"));
-        if (version != kVersion)
-            return failWith(KvLmResult::kUnsupportedVersion,
-                            at(8, u"unsupported scene stream version"));
-
-        // Sections up to END: one TREE, at most one HTRE after it, then END with nothing in it, and
-        // nothing after it.
-        uint64_t offset = 24;
-        uint32_t sections = 0;
-        bool sawEnd = false;
-        LmStore::NodePtr db;
-        ReadState state;
-        std::vector<HierarchyIn> hierarchies;
-        bool sawHierarchy = false;
-        while (!sawEnd && available - offset > 0) {
-            if (available - offset < 16)
-                return failWith(KvLmResult::kTruncated, at(offset, u"the file is truncated"));
-            uint32_t tag[2];
-            uint64_t length;
-            stream->getBytes(tag, 8);
-            stream->getBytes(&length, 8);
-            const uint64_t payload = offset + 16;
-            if (length > available - payload || available - payload - length < 4)
-                return failWith(KvLmResult::kTruncated,
-                                at(offset, u"the section is longer than the file"));
-            ++sections;
-            if (tag[0] == kTagTree) {
-                if (db)
-                    return failWith(KvLmResult::kStreamBadSections,
-                                    at(offset, u"a second scene section"));
-                Source src(stream, length, payload, fd);
-                db = getNode(src, K::Kind::kDatabase, 0, state);
-                const bool read = src.ok() && src.finished();
-                const uint64_t stop = src.offset(), leftOver = src.left();
-                if (!read && src.error() != KvLmResult::kAborted)
-                    src.drain();
-                uint32_t sectionCrc = 0;
-                if (src.error() != KvLmResult::kAborted)
-                    stream->getBytes(&sectionCrc, 4);
-                if (src.error() != KvLmResult::kAborted && sectionCrc != src.crc())
-                    return failWith(KvLmResult::kChecksumMismatch,
-                                    at(payload + length, u"scene section checksum mismatch"));
-                if (!src.ok())
-                    return failWith(src.error(), src.what());
-                if (!read)
-                    return failWith(KvLmResult::kStreamBadCount,
-                                    KvString::format(u"at byte %llu: %llu bytes of the scene "
-                                                     u"section are left over",
-                                                     (unsigned long long)stop,
-                                                     (unsigned long long)leftOver));
-            } else if (tag[0] == kTagHierarchy) {
-                if (!db || !hierarchies.empty() || sawHierarchy)
-                    return failWith(KvLmResult::kStreamBadSections,
-                                    at(offset, db ? u"a second hierarchy section"
-                                                  : u"the hierarchy section before the scene"));
-                sawHierarchy = true;
-                Source src(stream, length, payload);
-                const bool read = getHierarchies(src, state, hierarchies) && src.finished();
-                const uint64_t stop = src.offset(), leftOver = src.left();
-                if (!read && src.error() != KvLmResult::kAborted)
-                    src.drain();
-                uint32_t sectionCrc = 0;
-                if (src.error() != KvLmResult::kAborted)
-                    stream->getBytes(&sectionCrc, 4);
-                if (src.error() != KvLmResult::kAborted && sectionCrc != src.crc())
-                    return failWith(KvLmResult::kChecksumMismatch,
-                                    at(payload + length, u"hierarchy section checksum mismatch"));
-                if (!src.ok())
-                    return failWith(src.error(), src.what());
-                if (!read)
-                    return failWith(KvLmResult::kStreamBadCount,
-                                    KvString::format(u"at byte %llu: %llu bytes of the hierarchy "
-                                                     u"section are left over",
-                                                     (unsigned long long)stop,
-                                                     (unsigned long long)leftOver));
-            } else if (tag[0] == kTagEnd) {
-                uint32_t endCrc;
-                stream->getBytes(&endCrc, 4);
-                if (length != 0)
-                    return failWith(KvLmResult::kStreamBadSections,
-                                    at(offset, u"the END section is not empty"));
-                if (endCrc != LmCrc::update(0, nullptr, 0))
-                    return failWith(KvLmResult::kChecksumMismatch,
-                                    at(payload, u"END section checksum mismatch"));
-                sawEnd = true;
-            } else {
-                return failWith(KvLmResult::kBadStream, at(offset, u"unknown section"));
-            }
-            offset = payload + length + 4;
-        }
-        if (!db)
-            return failWith(KvLmResult::kBadStream, at(offset, u"scene section missing"));
-        if (!sawEnd)
-            return failWith(KvLmResult::kStreamBadSections,
-                            at(offset, u"the END section is missing"));
-        if (sections != sectionCount)
-            return failWith(KvLmResult::kStreamBadSections,
-                            KvString::format(u"at byte 16: the header announces %u sections, "
-                                             u"the file holds %u",
-                                             sectionCount, sections));
-        if (known && available > offset)
-            return failWith(KvLmResult::kStreamBadSections,
-                            KvString::format(u"at byte %llu: %llu bytes after the END section",
-                                             (unsigned long long)offset,
-                                             (unsigned long long)(available - offset)));
-        size_t preorder = 0;
-        if (LmStreamCheck::Fault f = remap(*db, state, preorder))
-            return failWith(f.code, f.what);
-        dropRepeatedModels(*db, state);
-        if (LmStreamCheck::Fault f = LmStreamCheck::checkLinks(*db, state.offsets, offset))
-            return failWith(f.code, f.what);
-        if (LmStreamCheck::Fault f = placeHierarchies(*db, state, hierarchies))
+        StreamIn in{stream, fd, known ? uint64_t(std::max<int64_t>(total - start, 0)) : UINT64_MAX};
+        uint32_t sectionCount = 0;
+        LmStreamCheck::Fault f = readHeader(in, sectionCount);
+        if (!f)
+            f = readSections(in);
+        if (!f)
+            f = checkSections(in, sectionCount, known);
+        if (!f)
+            f = linkScene(in);
+        if (f)
             return failWith(f.code, f.what);
         if (warnings)
-            warnings->insert(warnings->end(), state.warnings.begin(), state.warnings.end());
+            warnings->insert(warnings->end(), in.state.warnings.begin(), in.state.warnings.end());
         if (result)
-            *result = state.warnings.empty() ? KvLmResult::kOk : KvLmResult::kSuccessWithWarnings;
-        return db;
+            *result =
+                in.state.warnings.empty() ? KvLmResult::kOk : KvLmResult::kSuccessWithWarnings;
+        return std::move(in.db);
     } catch (const KvError& e) {
         return failWith(e.code() == eUnexpectedEof ? KvLmResult::kTruncated
                                                    : KvLmResult::kBadStream,
