@@ -19,16 +19,6 @@ namespace K = LmStore;
 namespace {
 
 template <class IdT>
-KvLmIdIterator<IdT> childIds(const Node* n, Kind kind) {
-    std::vector<IdT> ids;
-    if (n)
-        for (const LmStore::NodePtr& c : n->children)
-            if (c->kind == kind)
-                ids.push_back(IdT::fromSerial(c->serial));
-    return KvLmIdIterator<IdT>(std::move(ids));
-}
-
-template <class IdT>
 IdT findId(const Node* n, Kind kind, const KvString& name) {
     const Node* c = LmScene::findChild(n, kind, name);
     return IdT::fromSerial(c ? c->serial : 0);

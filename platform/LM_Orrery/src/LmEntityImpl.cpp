@@ -37,14 +37,9 @@ bool finite(const KvGePoint3d& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-template <class IdT>
-KvLmIdIterator<IdT> childIds(const Node* n, Kind kind) {
-    std::vector<IdT> ids;
-    if (n)
-        for (const LmStore::NodePtr& c : n->children)
-            if (c->kind == kind)
-                ids.push_back(IdT::fromSerial(c->serial));
-    return KvLmIdIterator<IdT>(std::move(ids));
+auto shadows() {
+    return std::tuple{PropField<bool>{K::kCastShadows, true},
+                      PropField<bool>{K::kReceiveShadows, true}};
 }
 
 /// Models and blocks.
@@ -86,17 +81,9 @@ public:
         return add(KvLmEntityId::kCamera, name);
     }
     int32_t removeEntity(const KvLmEntityId& id) override {
-        Node* n = node();
-        if (!n)
-            return KvLmResult::kNullInterface;
-        return LmStore::removeChild(n, id.serial()) ? KvLmResult::kOk : KvLmResult::kNotFound;
+        return this->removeChildNode(id.serial());
     }
-    void removeAllEntities() override {
-        Node* n = node();
-        if (!n)
-            return;
-        LmStore::removeChildren(n, Kind::kEntity);
-    }
+    void removeAllEntities() override { this->removeChildNodes(Kind::kEntity); }
     int32_t getExtents(KvGeExtents3d& extents) const override {
         Node* n = node();
         if (!n)
@@ -257,28 +244,19 @@ public:
     LM_PROP(std::vector<KvLmGsViewId>, getViews, setViews, K::kViews, std::vector<KvLmGsViewId>())
     bool getShowNormals() const override { return this->template prop<bool>(K::kShowNormals); }
     void setShowNormals(bool show, double length, const KvLmRGBColorDef& color) override {
-        KvLmWriteCounters::note(this->serial(), "setShowNormals");
-        this->template setProp<bool>(K::kShowNormals, show);
-        this->template setProp<double>(K::kNormalsLength, length);
-        this->template setProp<KvLmRGBColorDef>(K::kNormalsColor, color);
+        this->setProps("setShowNormals", shownNormals(), show, length, color);
     }
     bool getShowSharpEdges() const override {
         return this->template prop<bool>(K::kShowSharpEdges);
     }
     void setShowSharpEdges(bool show, uint8_t weight, const KvLmRGBColorDef& color) override {
-        KvLmWriteCounters::note(this->serial(), "setShowSharpEdges");
-        this->template setProp<bool>(K::kShowSharpEdges, show);
-        this->template setProp<uint8_t>(K::kSharpEdgesWeight, weight);
-        this->template setProp<KvLmRGBColorDef>(K::kSharpEdgesColor, color);
+        this->setProps("setShowSharpEdges", shownSharpEdges(), show, weight, color);
     }
     void getShadows(bool& cast, bool& receive) const override {
-        cast = this->template prop<bool>(K::kCastShadows, true);
-        receive = this->template prop<bool>(K::kReceiveShadows, true);
+        this->getProps(shadows(), cast, receive);
     }
     void setShadows(bool cast, bool receive) override {
-        KvLmWriteCounters::note(this->serial(), "setShadows");
-        this->template setProp<bool>(K::kCastShadows, cast);
-        this->template setProp<bool>(K::kReceiveShadows, receive);
+        this->setProps("setShadows", shadows(), cast, receive);
     }
 
     KvLmGeometryIterator getGeometriesIterator() const override {
@@ -289,17 +267,9 @@ public:
         return n ? count(n, nested, visibleOnly) : 0;
     }
     int32_t removeGeometry(const KvLmGeometryDataId& id) override {
-        Node* n = node();
-        if (!n)
-            return KvLmResult::kNullInterface;
-        return LmStore::removeChild(n, id.serial()) ? KvLmResult::kOk : KvLmResult::kNotFound;
+        return this->removeChildNode(id.serial());
     }
-    void removeAllGeometries() override {
-        Node* n = node();
-        if (!n)
-            return;
-        LmStore::removeChildren(n, Kind::kGeometry);
-    }
+    void removeAllGeometries() override { this->removeChildNodes(Kind::kGeometry); }
     int32_t getExtents(KvGeExtents3d& ext, int32_t) const override {
         Node* n = node();
         if (!n)
@@ -322,17 +292,7 @@ public:
     }
     KvLmGeometryDataId appendShell(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                    const int32_t* f) override {
-        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !LmStore::finitePoints(v, nv) ||
-            !LmStore::validFaceList(nv, f, fl))
-            return KvLmGeometryDataId();
-        Node* g = geom(kShell);
-        if (!g)
-            return KvLmGeometryDataId();
-        K::Float3 pts;
-        pts.assign(v, size_t(nv));
-        g->props.set(K::kPoints, std::move(pts));
-        g->props.set(K::kFaces, std::vector<int32_t>(f, f + fl));
-        return id(g);
+        return id(faced(kShell, nv, v, fl, f));
     }
     KvLmGeometryDataId appendMesh(int32_t rows, int32_t cols, const KvGePoint3d* v) override {
         if (rows < 1 || cols < 1 || !v || int64_t(rows) * cols > INT32_MAX ||
@@ -350,17 +310,8 @@ public:
     }
     KvLmGeometryDataId appendColoredShape(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                           const int32_t* f, const KvLmRGBColorDef* c) override {
-        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !LmStore::finitePoints(v, nv) ||
-            !LmStore::validFaceList(nv, f, fl))
-            return KvLmGeometryDataId();
-        Node* g = geom(kColoredShape);
-        if (!g)
-            return KvLmGeometryDataId();
-        K::Float3 pts;
-        pts.assign(v, size_t(nv));
-        g->props.set(K::kPoints, std::move(pts));
-        g->props.set(K::kFaces, std::vector<int32_t>(f, f + fl));
-        if (c) {
+        Node* g = faced(kColoredShape, nv, v, fl, f);
+        if (g && c) {
             std::vector<int32_t> colors(static_cast<size_t>(nv));
             for (int32_t i = 0; i < nv; ++i)
                 colors[size_t(i)] = int32_t(c[i].packed());
@@ -532,16 +483,9 @@ public:
     }
     KvLmGeometryDataId appendProgressiveMesh(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                              const int32_t* f, uint32_t lods) override {
-        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !LmStore::finitePoints(v, nv) ||
-            !LmStore::validFaceList(nv, f, fl))
-            return KvLmGeometryDataId();
-        Node* g = geom(kProgressiveMesh);
+        Node* g = faced(kProgressiveMesh, nv, v, fl, f);
         if (!g)
             return KvLmGeometryDataId();
-        K::Float3 pts;
-        pts.assign(v, size_t(nv));
-        g->props.set(K::kPoints, std::move(pts));
-        g->props.set(K::kFaces, std::vector<int32_t>(f, f + fl));
         g->setInt(K::kNumLODs, int64_t(lods));
         g->setInt(K::kLOD, int64_t(lods));
         return id(g);
@@ -621,6 +565,21 @@ protected:
             return KvLmGeometryDataId();
         LmConv::setPoints(*g, K::kPoints, p, size_t(n));
         return id(g);
+    }
+    /// A new geometry of `nv` vertices and the face list `f` of `fl` items; null, with nothing
+    /// added, when the vertices are not finite or the face list names others.
+    Node* faced(int32_t kind, int32_t nv, const KvGePoint3d* v, int32_t fl, const int32_t* f) {
+        if (nv < 0 || fl < 0 || (nv && !v) || (fl && !f) || !LmStore::finitePoints(v, nv) ||
+            !LmStore::validFaceList(nv, f, fl))
+            return nullptr;
+        Node* g = geom(kind);
+        if (!g)
+            return nullptr;
+        K::Float3 pts;
+        pts.assign(v, size_t(nv));
+        g->props.set(K::kPoints, std::move(pts));
+        g->props.set(K::kFaces, std::vector<int32_t>(f, f + fl));
+        return g;
     }
     KvLmGeometryDataId threePoints(int32_t kind, const KvGePoint3d& s, const KvGePoint3d& m,
                                    const KvGePoint3d& e) {
@@ -927,16 +886,6 @@ public:
     LM_PROP(bool, getGlyphShown, setGlyphShown, K::kGlyphShown, true)
     LM_PROP(uint32_t, getGlyphSize, setGlyphSize, K::kGlyphSize, 32)
     LM_PROP(KvLmGsViewId, getAssignedView, setAssignedView, K::kAssignedView, KvLmGsViewId())
-
-private:
-    void clip(uint16_t key, bool& on, double& d) const {
-        auto v = prop<std::vector<double>>(key);
-        on = v.size() == 2 && v[0] != 0.0;
-        d = v.size() == 2 ? v[1] : 0.0;
-    }
-    int32_t setClip(uint16_t key, bool on, double d) {
-        return setProp<std::vector<double>>(key, {on ? 1.0 : 0.0, d});
-    }
 };
 
 } // namespace

@@ -254,16 +254,6 @@ auto vertexColorOverride() {
     return std::tuple{PropField<bool>{K::kVertexColorOverride, false},
                       PropField<KvLmRGBColorDef>{K::kVertexOverrideColor}};
 }
-auto shownNormals() {
-    return std::tuple{PropField<bool>{K::kShowNormals, false},
-                      PropField<double>{K::kNormalsLength, 1.0},
-                      PropField<KvLmRGBColorDef>{K::kNormalsColor}};
-}
-auto shownSharpEdges() {
-    return std::tuple{PropField<bool>{K::kShowSharpEdges, false},
-                      PropField<uint8_t>{K::kSharpEdgesWeight, 1},
-                      PropField<KvLmRGBColorDef>{K::kSharpEdgesColor}};
-}
 
 auto sphereBasis() {
     return std::tuple{PropField<KvGeVector3d>{K::kAxis, KvGeVector3d(0, 0, 1)},

@@ -503,14 +503,6 @@ private:
         const KvGeVector3d& n = pl.normal();
         p.insert(p.end(), {o.x, o.y, o.z, n.x, n.y, n.z});
     }
-    void clip(uint16_t key, bool& on, double& d) const {
-        auto v = prop<std::vector<double>>(key);
-        on = v.size() == 2 && v[0] != 0.0;
-        d = v.size() == 2 ? v[1] : 0.0;
-    }
-    int32_t setClip(uint16_t key, bool on, double d) {
-        return setProp<std::vector<double>>(key, {on ? 1.0 : 0.0, d});
-    }
 };
 
 class DeviceImpl : public ObjectImpl<KvLmGsDevice> {

@@ -30,6 +30,29 @@ struct PropField {
     T def = T();
 };
 
+/// The ids of the children of `n` of one kind, in their order; none for a null node.
+template <class IdT>
+KvLmIdIterator<IdT> childIds(const Node* n, Kind kind) {
+    std::vector<IdT> ids;
+    if (n)
+        for (const LmStore::NodePtr& c : n->children)
+            if (c->kind == kind)
+                ids.push_back(IdT::fromSerial(c->serial));
+    return KvLmIdIterator<IdT>(std::move(ids));
+}
+
+// Groups of display properties that one getter reads and one setter writes.
+inline auto shownNormals() {
+    return std::tuple{PropField<bool>{LmStore::kShowNormals, false},
+                      PropField<double>{LmStore::kNormalsLength, 1.0},
+                      PropField<KvLmRGBColorDef>{LmStore::kNormalsColor}};
+}
+inline auto shownSharpEdges() {
+    return std::tuple{PropField<bool>{LmStore::kShowSharpEdges, false},
+                      PropField<uint8_t>{LmStore::kSharpEdgesWeight, 1},
+                      PropField<KvLmRGBColorDef>{LmStore::kSharpEdgesColor}};
+}
+
 /// Every interface implementation: holds the serial; node() is null once the object is gone.
 template <class I>
 class ObjectImpl : public I {
@@ -105,6 +128,28 @@ public:
     }
 
 protected:
+    /// Removes the child `serial`: kOk, kNullInterface when the object is gone, kNotFound when it
+    /// has no such child.
+    int32_t removeChildNode(uint64_t serial) {
+        Node* n = node();
+        if (!n)
+            return KvLmResult::kNullInterface;
+        return LmStore::removeChild(n, serial) ? KvLmResult::kOk : KvLmResult::kNotFound;
+    }
+    /// Removes every child of one kind; nothing when the object is gone.
+    void removeChildNodes(Kind kind) {
+        if (Node* n = node())
+            LmStore::removeChildren(n, kind);
+    }
+    /// A clipping distance stored as {on, distance}: off at 0 while unset.
+    void clip(uint16_t key, bool& on, double& d) const {
+        auto v = prop<std::vector<double>>(key);
+        on = v.size() == 2 && v[0] != 0.0;
+        d = v.size() == 2 ? v[1] : 0.0;
+    }
+    int32_t setClip(uint16_t key, bool on, double d) {
+        return setProp<std::vector<double>>(key, {on ? 1.0 : 0.0, d});
+    }
     template <class T>
     T prop(uint16_t key, const T& def = T()) const {
         Node* n = node();
@@ -160,6 +205,16 @@ public:
 /// Index of a part bit (polylines, edges, faces, vertices, text), -1 for none.
 int partIndex(int32_t parts);
 
+/// Getter and setter of one per-part attribute.
+#define LM_PART_PROP(Type, Getter, Setter, Key, Def)                                               \
+    Type Getter(int32_t parts) const override {                                                    \
+        return this->template partGet<Type>(Key, parts, Def);                                      \
+    }                                                                                              \
+    void Setter(const Type& v, int32_t parts) override {                                           \
+        KvLmWriteCounters::note(this->serial(), #Setter);                                          \
+        this->partSet(Key, parts, v);                                                              \
+    }
+
 /// Per-part attributes over keys base + part index.
 template <class I>
 class AttributedImpl : public ObjectImpl<I> {
@@ -197,27 +252,10 @@ public:
                 LmConv::Conv<T>::set(*n, uint16_t(base + i), v);
     }
 
-    KvLmColorDef getColor(int32_t parts) const override {
-        return partGet<KvLmColorDef>(LmStore::kColor, parts, KvLmColorDef());
-    }
-    void setColor(const KvLmColorDef& v, int32_t parts) override {
-        KvLmWriteCounters::note(this->serial(), "setColor");
-        partSet(LmStore::kColor, parts, v);
-    }
-    KvLmLineWeightDef getLineWeight(int32_t parts) const override {
-        return partGet<KvLmLineWeightDef>(LmStore::kLineWeight, parts, KvLmLineWeightDef());
-    }
-    void setLineWeight(const KvLmLineWeightDef& v, int32_t parts) override {
-        KvLmWriteCounters::note(this->serial(), "setLineWeight");
-        partSet(LmStore::kLineWeight, parts, v);
-    }
-    KvLmLinetypeDef getLinetype(int32_t parts) const override {
-        return partGet<KvLmLinetypeDef>(LmStore::kLinetype, parts, KvLmLinetypeDef());
-    }
-    void setLinetype(const KvLmLinetypeDef& v, int32_t parts) override {
-        KvLmWriteCounters::note(this->serial(), "setLinetype");
-        partSet(LmStore::kLinetype, parts, v);
-    }
+    LM_PART_PROP(KvLmColorDef, getColor, setColor, LmStore::kColor, KvLmColorDef())
+    LM_PART_PROP(KvLmLineWeightDef, getLineWeight, setLineWeight, LmStore::kLineWeight,
+                 KvLmLineWeightDef())
+    LM_PART_PROP(KvLmLinetypeDef, getLinetype, setLinetype, LmStore::kLinetype, KvLmLinetypeDef())
     double getLinetypeScale(int32_t parts) const override {
         return partGet<double>(LmStore::kLinetypeScale, parts, 1.0);
     }
@@ -225,27 +263,11 @@ public:
         KvLmWriteCounters::note(this->serial(), "setLinetypeScale");
         partSet(LmStore::kLinetypeScale, parts, v);
     }
-    KvLmTransparencyDef getTransparency(int32_t parts) const override {
-        return partGet<KvLmTransparencyDef>(LmStore::kTransparency, parts, KvLmTransparencyDef());
-    }
-    void setTransparency(const KvLmTransparencyDef& v, int32_t parts) override {
-        KvLmWriteCounters::note(this->serial(), "setTransparency");
-        partSet(LmStore::kTransparency, parts, v);
-    }
-    KvLmLayerDef getLayer(int32_t parts) const override {
-        return partGet<KvLmLayerDef>(LmStore::kLayer, parts, KvLmLayerDef());
-    }
-    void setLayer(const KvLmLayerDef& v, int32_t parts) override {
-        KvLmWriteCounters::note(this->serial(), "setLayer");
-        partSet(LmStore::kLayer, parts, v);
-    }
-    KvLmVisibilityDef getVisibility(int32_t parts) const override {
-        return partGet<KvLmVisibilityDef>(LmStore::kVisibility, parts, KvLmVisibilityDef());
-    }
-    void setVisibility(const KvLmVisibilityDef& v, int32_t parts) override {
-        KvLmWriteCounters::note(this->serial(), "setVisibility");
-        partSet(LmStore::kVisibility, parts, v);
-    }
+    LM_PART_PROP(KvLmTransparencyDef, getTransparency, setTransparency, LmStore::kTransparency,
+                 KvLmTransparencyDef())
+    LM_PART_PROP(KvLmLayerDef, getLayer, setLayer, LmStore::kLayer, KvLmLayerDef())
+    LM_PART_PROP(KvLmVisibilityDef, getVisibility, setVisibility, LmStore::kVisibility,
+                 KvLmVisibilityDef())
     LM_PROP(KvLmMaterialDef, getMaterial, setMaterial, LmStore::kMaterial, KvLmMaterialDef())
     LM_PROP(KvLmMapperDef, getMapper, setMapper, LmStore::kMapper, KvLmMapperDef())
     LM_PROP(int32_t, getTargetDisplayMode, setTargetDisplayMode, LmStore::kTargetDisplayMode, 0)
