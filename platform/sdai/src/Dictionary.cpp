@@ -169,54 +169,53 @@ KvSharedPtr<KvTypeCode> AggregationType::typeCode() const {
     return code;
 }
 
-ListType::~ListType() = default;
-KvSmartPtr<ListType> ListType::createObject(const BaseType* element, const KvSmartPtr<Bound>& lower,
-                                            const KvSmartPtr<Bound>& upper, bool unique) {
-    KvSmartPtr<ListType> type = KvRxObjectImpl<ListType>::createObject();
+template <class T>
+KvSmartPtr<T> AggregationType::createWith(const BaseType* element, const KvSmartPtr<Bound>& lower,
+                                          const KvSmartPtr<Bound>& upper) {
+    KvSmartPtr<T> type = KvRxObjectImpl<T>::createObject();
     type->m_element = element;
     type->m_lower = lower;
     type->m_upper = upper;
+    return type;
+}
+
+ListType::~ListType() = default;
+KvSmartPtr<ListType> ListType::createObject(const BaseType* element, const KvSmartPtr<Bound>& lower,
+                                            const KvSmartPtr<Bound>& upper, bool unique) {
+    KvSmartPtr<ListType> type = createWith<ListType>(element, lower, upper);
     type->m_unique = unique;
     return type;
 }
 SetType::~SetType() = default;
 KvSmartPtr<SetType> SetType::createObject(const BaseType* element, const KvSmartPtr<Bound>& lower,
                                           const KvSmartPtr<Bound>& upper) {
-    KvSmartPtr<SetType> type = KvRxObjectImpl<SetType>::createObject();
-    type->m_element = element;
-    type->m_lower = lower;
-    type->m_upper = upper;
-    return type;
+    return createWith<SetType>(element, lower, upper);
 }
 ArrayType::~ArrayType() = default;
 KvSmartPtr<ArrayType> ArrayType::createObject(const BaseType* element,
                                               const KvSmartPtr<Bound>& lower,
                                               const KvSmartPtr<Bound>& upper, bool optional,
                                               bool unique) {
-    KvSmartPtr<ArrayType> type = KvRxObjectImpl<ArrayType>::createObject();
-    type->m_element = element;
-    type->m_lower = lower;
-    type->m_upper = upper;
+    KvSmartPtr<ArrayType> type = createWith<ArrayType>(element, lower, upper);
     type->m_optional = optional;
     type->m_unique = unique;
     return type;
 }
 
 UnderlyingType::~UnderlyingType() = default;
-KvSmartPtr<UnderlyingType> UnderlyingType::createObject(const KvSimpleType* simple) {
+KvSmartPtr<UnderlyingType> UnderlyingType::wrap(const DictionaryInstance* wrapped) {
     KvSmartPtr<UnderlyingType> type = KvRxObjectImpl<UnderlyingType>::createObject();
-    type->m_type = simple;
+    type->m_type = wrapped;
     return type;
+}
+KvSmartPtr<UnderlyingType> UnderlyingType::createObject(const KvSimpleType* simple) {
+    return wrap(simple);
 }
 KvSmartPtr<UnderlyingType> UnderlyingType::createObject(const ConstructedType* constructed) {
-    KvSmartPtr<UnderlyingType> type = KvRxObjectImpl<UnderlyingType>::createObject();
-    type->m_type = constructed;
-    return type;
+    return wrap(constructed);
 }
 KvSmartPtr<UnderlyingType> UnderlyingType::createObject(const AggregationType* aggregation) {
-    KvSmartPtr<UnderlyingType> type = KvRxObjectImpl<UnderlyingType>::createObject();
-    type->m_type = aggregation;
-    return type;
+    return wrap(aggregation);
 }
 
 DefinedType::~DefinedType() = default;

@@ -687,45 +687,33 @@ KvResult KvSpfReadFiler::rdInt(int& value, bool, bool notFirst) {
     return eOk;
 }
 
-KvResult KvSpfReadFiler::rdBoolean(Boolean& value, bool, bool notFirst) {
+// The item of a BOOLEAN, or of a LOGICAL where `unknown`: 'T', 'F', 'U', or '$' when unset.
+char KvSpfReadFiler::truthItem(bool notFirst, bool unknown) {
     separator(notFirst);
-    if (dollar()) {
-        value = Boolean(Boolean::kUnset);
-        return eOk;
-    }
+    if (dollar())
+        return '$';
     const char* start = m_p;
     KvAnsiString item;
     enumToken(item);
-    if (item == "T")
-        value = Boolean(Boolean::kTrue);
-    else if (item == "F")
-        value = Boolean(Boolean::kFalse);
-    else {
-        m_p = start;
-        fail("expected .T. or .F., found ." + item.str() + ".");
-    }
+    if (item == "T" || item == "F" || (unknown && item == "U"))
+        return item.c_str()[0];
+    m_p = start;
+    fail((unknown ? "expected .T., .F. or .U., found ." : "expected .T. or .F., found .") +
+         item.str() + ".");
+}
+
+KvResult KvSpfReadFiler::rdBoolean(Boolean& value, bool, bool notFirst) {
+    const char t = truthItem(notFirst, false);
+    value = Boolean(t == 'T' ? Boolean::kTrue : t == 'F' ? Boolean::kFalse : Boolean::kUnset);
     return eOk;
 }
 
 KvResult KvSpfReadFiler::rdLogical(Logical& value, bool, bool notFirst) {
-    separator(notFirst);
-    if (dollar()) {
-        value = Logical(Logical::kUnset);
-        return eOk;
-    }
-    const char* start = m_p;
-    KvAnsiString item;
-    enumToken(item);
-    if (item == "T")
-        value = Logical(Logical::kTrue);
-    else if (item == "F")
-        value = Logical(Logical::kFalse);
-    else if (item == "U")
-        value = Logical(Logical::kUnknown);
-    else {
-        m_p = start;
-        fail("expected .T., .F. or .U., found ." + item.str() + ".");
-    }
+    const char t = truthItem(notFirst, true);
+    value = Logical(t == 'T'   ? Logical::kTrue
+                    : t == 'F' ? Logical::kFalse
+                    : t == 'U' ? Logical::kUnknown
+                               : Logical::kUnset);
     return eOk;
 }
 

@@ -84,45 +84,33 @@ void KvSpfWriteFiler::wrInt(int value, bool, bool notFirst) {
         appendNumber(m_out, value);
 }
 
+// A BOOLEAN, or a LOGICAL where `logical`: .F., .T., .U. (a LOGICAL's), $ for unset and, with a
+// warning, for any other value.
+void KvSpfWriteFiler::writeTruth(int32_t value, bool logical) {
+    if (value == Logical::kFalse) {
+        m_out += ".F.";
+    } else if (value == Logical::kTrue) {
+        m_out += ".T.";
+    } else if (logical && value == Logical::kUnknown) {
+        m_out += ".U.";
+    } else {
+        if (value != (logical ? Logical::kUnset : Boolean::kUnset))
+            warn((logical ? "LOGICAL value " : "BOOLEAN value ") + std::to_string(value) +
+                 " written as $");
+        m_out += '$';
+    }
+}
+
 void KvSpfWriteFiler::wrBoolean(const Boolean& value, bool, bool notFirst) {
     if (notFirst)
         m_out += ',';
-    switch (value.value()) {
-    case Boolean::kFalse:
-        m_out += ".F.";
-        break;
-    case Boolean::kTrue:
-        m_out += ".T.";
-        break;
-    case Boolean::kUnset:
-        m_out += '$';
-        break;
-    default:
-        warn("BOOLEAN value " + std::to_string(value.value()) + " written as $");
-        m_out += '$';
-    }
+    writeTruth(value.value(), false);
 }
 
 void KvSpfWriteFiler::wrLogical(Logical& value, bool, bool notFirst) {
     if (notFirst)
         m_out += ',';
-    switch (value.value()) {
-    case Logical::kFalse:
-        m_out += ".F.";
-        break;
-    case Logical::kTrue:
-        m_out += ".T.";
-        break;
-    case Logical::kUnknown:
-        m_out += ".U.";
-        break;
-    case Logical::kUnset:
-        m_out += '$';
-        break;
-    default:
-        warn("LOGICAL value " + std::to_string(value.value()) + " written as $");
-        m_out += '$';
-    }
+    writeTruth(value.value(), true);
 }
 
 void KvSpfWriteFiler::wrSelect(const Select& value, bool, bool notFirst) {

@@ -176,6 +176,11 @@ public:
     const KvSmartPtr<Bound>& upperBound() const { return m_upper; }
 
 protected:
+    /// A new aggregation type of class T holding its element type and bounds.
+    template <class T>
+    static KvSmartPtr<T> createWith(const BaseType* element, const KvSmartPtr<Bound>& lower,
+                                    const KvSmartPtr<Bound>& upper);
+
     const DictionaryInstance* m_element = nullptr;
     KvSmartPtr<Bound> m_lower;
     KvSmartPtr<Bound> m_upper;
@@ -233,6 +238,8 @@ public:
     const DictionaryInstance* type() const { return m_type.get(); }
 
 private:
+    static KvSmartPtr<UnderlyingType> wrap(const DictionaryInstance* wrapped);
+
     KvSmartPtr<DictionaryInstance> m_type;
 };
 

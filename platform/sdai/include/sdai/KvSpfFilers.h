@@ -149,6 +149,7 @@ private:
     void stringToken(KvAnsiString& text);
     void binaryToken(KvAnsiString& text);
     void enumToken(KvAnsiString& text);
+    char truthItem(bool notFirst, bool unknown);
     void referenceToken(KvDAIObjectId& id);
     void selectValue(Select& value);
     std::string describeNext() const;
@@ -207,6 +208,7 @@ public:
     void warn(const std::string& message);
 
 private:
+    void writeTruth(int32_t value, bool logical);
     template <class T>
     void writePlainList(const T* values, int32_t count);
 
