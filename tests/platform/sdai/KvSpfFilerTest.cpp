@@ -737,6 +737,73 @@ TEST(KvSpfWriteFiler, UnsetValuesAndValuesWithoutAForm) {
     EXPECT_EQ(sink.messages.size(), 3u) << "infinity, BOOLEAN 5 and LOGICAL 7";
 }
 
+// Every stored BOOLEAN and LOGICAL value: its text, whether writing it warns, and the value the
+// text reads back as; a BOOLEAN has no unknown, so LOGICAL's codes 2 and 3 mean other things.
+TEST_F(KvSpfReadFilerTest, TruthValuesWrittenAndReadBack) {
+    struct Case {
+        const char* name;
+        bool logical;
+        int32_t value;
+        const char* text;
+        bool warns;
+        int32_t readBack;
+    };
+    const Case cases[] = {
+        {"BOOLEAN false", false, Boolean::kFalse, ".F.", false, Boolean::kFalse},
+        {"BOOLEAN true", false, Boolean::kTrue, ".T.", false, Boolean::kTrue},
+        {"BOOLEAN unset", false, Boolean::kUnset, "$", false, Boolean::kUnset},
+        {"BOOLEAN 3", false, 3, "$", true, Boolean::kUnset},
+        {"LOGICAL false", true, Logical::kFalse, ".F.", false, Logical::kFalse},
+        {"LOGICAL true", true, Logical::kTrue, ".T.", false, Logical::kTrue},
+        {"LOGICAL unknown", true, Logical::kUnknown, ".U.", false, Logical::kUnknown},
+        {"LOGICAL unset", true, Logical::kUnset, "$", false, Logical::kUnset},
+        {"LOGICAL -1", true, -1, "$", true, Logical::kUnset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        WriteSink written;
+        KvSpfWriteFiler w(out, &written);
+        Logical logical(c.value);
+        int32_t read = -100;
+        if (c.logical)
+            w.wrLogical(logical, false, false);
+        else
+            w.wrBoolean(Boolean(c.value), false, false);
+        EXPECT_EQ(out, c.text);
+        ASSERT_EQ(written.messages.size(), c.warns ? 1u : 0u);
+        if (c.warns)
+            EXPECT_EQ(written.messages[0], std::string(c.logical ? "LOGICAL" : "BOOLEAN") +
+                                               " value " + std::to_string(c.value) +
+                                               " written as $");
+        EXPECT_EQ(run("1," + out,
+                      [&](KvSpfReadFiler& f) {
+                          int first = 0;
+                          f.rdInt(first, false, false);
+                          if (c.logical) {
+                              Logical l;
+                              f.rdLogical(l, false, true);
+                              read = l.value();
+                          } else {
+                              Boolean b;
+                              f.rdBoolean(b, false, true);
+                              read = b.value();
+                          }
+                      }),
+                  "");
+        EXPECT_EQ(read, c.readBack);
+    }
+    Boolean b(Boolean::kTrue);
+    Logical l(Logical::kTrue);
+    EXPECT_EQ(run(
+                  ".U.", [&](KvSpfReadFiler& f) { f.rdBoolean(b, false, false); }),
+              "expected .T. or .F., found .U. @0");
+    EXPECT_EQ(run(" .X.", [&](KvSpfReadFiler& f) { f.rdLogical(l, false, false); }),
+              "expected .T., .F. or .U., found .X. @1");
+    EXPECT_EQ(b.value(), Boolean::kTrue) << "a refused item changes nothing";
+    EXPECT_EQ(l.value(), Logical::kTrue);
+}
+
 TEST(KvSpfWriteFiler, AggregatesNilAlwaysDollar) {
     std::string out;
     WriteSink sink;
