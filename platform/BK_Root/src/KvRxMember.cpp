@@ -299,6 +299,23 @@ struct Building {
     ~Building() { flag = false; }
     bool& flag;
 };
+
+// The members a cache holds, built by `build` on the first query.
+template <class Build>
+KvRxMemberArray cached(KvRxMemberArray& cache, bool& built, bool& building, Build build) {
+    if (!built) {
+        if (building)
+            return KvRxMemberArray();
+        KvRxMemberArray made;
+        {
+            Building scope(building);
+            made = build();
+        }
+        cache = std::move(made);
+        built = true;
+    }
+    return cache;
+}
 } // namespace
 
 KvRxMemberArray kvrxOwnMembers(const KvRxClass* pClass) {
@@ -306,18 +323,8 @@ KvRxMemberArray kvrxOwnMembers(const KvRxClass* pClass) {
         return KvRxMemberArray();
     std::lock_guard guard(memberLock());
     KvRxClass::Impl* impl = KvRxClassAccess::impl(pClass);
-    if (!impl->ownMembersBuilt) {
-        if (impl->ownMembersBuilding)
-            return KvRxMemberArray();
-        KvRxMemberArray built;
-        {
-            Building building(impl->ownMembersBuilding);
-            built = runConstructor(pClass);
-        }
-        impl->ownMembers = std::move(built);
-        impl->ownMembersBuilt = true;
-    }
-    return impl->ownMembers;
+    return cached(impl->ownMembers, impl->ownMembersBuilt, impl->ownMembersBuilding,
+                  [&] { return runConstructor(pClass); });
 }
 
 KvRxMemberArray kvrxMembers(const KvRxClass* pClass) {
@@ -325,23 +332,15 @@ KvRxMemberArray kvrxMembers(const KvRxClass* pClass) {
         return KvRxMemberArray();
     std::lock_guard guard(memberLock());
     KvRxClass::Impl* impl = KvRxClassAccess::impl(pClass);
-    if (!impl->allMembersBuilt) {
-        if (impl->allMembersBuilding)
-            return KvRxMemberArray();
-        KvRxMemberArray all;
-        {
-            Building building(impl->allMembersBuilding);
-            all = kvrxMembers(pClass->myParent());
-            const KvRxMemberArray own = kvrxOwnMembers(pClass);
-            if (all.isEmpty())
-                all = own;
-            else
-                all.append(own);
-        }
-        impl->allMembers = std::move(all);
-        impl->allMembersBuilt = true;
-    }
-    return impl->allMembers;
+    return cached(impl->allMembers, impl->allMembersBuilt, impl->allMembersBuilding, [&] {
+        KvRxMemberArray all = kvrxMembers(pClass->myParent());
+        const KvRxMemberArray own = kvrxOwnMembers(pClass);
+        if (all.isEmpty())
+            all = own;
+        else
+            all.append(own);
+        return all;
+    });
 }
 
 void KvRxMember::deleteMember(const KvRxMember* member) {

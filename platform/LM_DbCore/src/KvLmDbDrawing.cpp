@@ -35,6 +35,11 @@ public:
         f64(p.y);
         f64(p.z);
     }
+    void points(const std::vector<KvLmDbPoint>& list) {
+        u32(uint32_t(list.size()));
+        for (const auto& p : list)
+            point(p);
+    }
     void text(const std::u16string& s) {
         u32(uint32_t(s.size()));
         for (char16_t c : s) {
@@ -99,6 +104,12 @@ public:
             fail(u"a count runs past the record");
         return n;
     }
+    std::vector<KvLmDbPoint> points() {
+        std::vector<KvLmDbPoint> list(count(24));
+        for (auto& p : list)
+            p = point();
+        return list;
+    }
     std::u16string text() {
         uint32_t n = count(2);
         std::u16string s(n, u'\0');
@@ -143,9 +154,7 @@ std::string kvLmDbEncodeObject(const KvLmDbObjectData& o) {
     switch (o.kind) {
     case KvLmDbObjectKind::kLine:
     case KvLmDbObjectKind::kPolyline:
-        w.u32(uint32_t(o.points.size()));
-        for (const auto& p : o.points)
-            w.point(p);
+        w.points(o.points);
         w.u8(o.closed ? 1 : 0);
         break;
     case KvLmDbObjectKind::kCircle:
@@ -161,9 +170,7 @@ std::string kvLmDbEncodeObject(const KvLmDbObjectData& o) {
         w.text(o.text);
         break;
     case KvLmDbObjectKind::kMesh:
-        w.u32(uint32_t(o.points.size()));
-        for (const auto& p : o.points)
-            w.point(p);
+        w.points(o.points);
         w.u32(uint32_t(o.faces.size()));
         for (const auto& f : o.faces) {
             w.u32(uint32_t(f.size()));
@@ -205,14 +212,10 @@ KvLmDbObjectData kvLmDbDecodeObject(std::string_view record) {
         o.blue = r.u8();
         switch (o.kind) {
         case KvLmDbObjectKind::kLine:
-        case KvLmDbObjectKind::kPolyline: {
-            uint32_t n = r.count(24);
-            o.points.resize(n);
-            for (auto& p : o.points)
-                p = r.point();
+        case KvLmDbObjectKind::kPolyline:
+            o.points = r.points();
             o.closed = r.flag();
             break;
-        }
         case KvLmDbObjectKind::kCircle:
         case KvLmDbObjectKind::kArc:
             o.center = r.point();
@@ -226,10 +229,7 @@ KvLmDbObjectData kvLmDbDecodeObject(std::string_view record) {
             o.text = r.text();
             break;
         case KvLmDbObjectKind::kMesh: {
-            uint32_t n = r.count(24);
-            o.points.resize(n);
-            for (auto& p : o.points)
-                p = r.point();
+            o.points = r.points();
             uint32_t nf = r.count(4);
             o.faces.resize(nf);
             for (auto& f : o.faces) {
