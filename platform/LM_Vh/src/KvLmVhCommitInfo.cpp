@@ -73,29 +73,51 @@ std::vector<KvLmVhDigest> kvLmVhDecodeParents(std::string_view blob) {
     return parents;
 }
 
-std::string kvLmVhEncodeTree(const KvLmVhTree& tree) {
-    std::string out(kTreeMagic, 4);
-    out.reserve(8 + tree.size() * 28);
-    putU32(out, uint32_t(tree.size()));
-    for (const auto& [handle, hash] : tree) {
+namespace {
+// A list of (handle, value) pairs after its magic and count: each handle in 8 bytes, then its
+// value in `valueSize` bytes written by `putValue`.
+template <class List, class Put>
+std::string encodeByHandle(const char* magic, const List& list, size_t valueSize, Put putValue) {
+    std::string out(magic, 4);
+    out.reserve(8 + list.size() * (8 + valueSize));
+    putU32(out, uint32_t(list.size()));
+    for (const auto& [handle, value] : list) {
         putU64(out, handle.value());
-        out.append(hash.view());
+        putValue(out, value);
     }
     return out;
 }
 
-KvLmVhTree kvLmVhDecodeTree(std::string_view blob) {
-    const uint32_t n = checkedCount(blob, kTreeMagic, 28, u"handle map");
-    KvLmVhTree tree;
-    tree.reserve(n);
+// The list encodeByHandle wrote, each value read by `getValue`; KvError naming `what` when the
+// blob is damaged or its handles are not in ascending order.
+template <class List, class Get>
+List decodeByHandle(std::string_view blob, const char* magic, size_t valueSize,
+                    const char16_t* what, Get getValue) {
+    const uint32_t n = checkedCount(blob, magic, 8 + valueSize, what);
+    List list;
+    list.reserve(n);
     const char* p = blob.data() + 8;
-    for (uint32_t i = 0; i < n; ++i, p += 28) {
+    for (uint32_t i = 0; i < n; ++i, p += 8 + valueSize) {
         KvDbHandle h(getU64(p));
-        if (!tree.empty() && !(tree.back().first < h))
-            throw KvError(u"the handle map's handles are not in ascending order");
-        tree.emplace_back(h, *KvLmVhDigest::fromBytes(std::string_view(p + 8, 20)));
+        const auto value = getValue(p + 8);
+        if (!list.empty() && !(list.back().first < h))
+            throw KvError(KvString(u"the ") + what + u"'s handles are not in ascending order");
+        list.emplace_back(h, value);
     }
-    return tree;
+    return list;
+}
+} // namespace
+
+std::string kvLmVhEncodeTree(const KvLmVhTree& tree) {
+    return encodeByHandle(
+        kTreeMagic, tree, 20,
+        [](std::string& out, const KvLmVhDigest& hash) { out.append(hash.view()); });
+}
+
+KvLmVhTree kvLmVhDecodeTree(std::string_view blob) {
+    return decodeByHandle<KvLmVhTree>(
+        blob, kTreeMagic, 20, u"handle map",
+        [](const char* p) { return *KvLmVhDigest::fromBytes(std::string_view(p, 20)); });
 }
 
 KvLmVhChangeList kvLmVhTreeChanges(const KvLmVhTree& next, const KvLmVhTree& base) {
@@ -119,29 +141,19 @@ KvLmVhChangeList kvLmVhTreeChanges(const KvLmVhTree& next, const KvLmVhTree& bas
 }
 
 std::string kvLmVhEncodeChanges(const KvLmVhChangeList& changes) {
-    std::string out(kChangesMagic, 4);
-    out.reserve(8 + changes.size() * 9);
-    putU32(out, uint32_t(changes.size()));
-    for (const auto& [handle, kind] : changes) {
-        putU64(out, handle.value());
-        out.push_back(char(kind));
-    }
-    return out;
+    return encodeByHandle(
+        kChangesMagic, changes, 1,
+        [](std::string& out, uint8_t kind) { out.push_back(char(kind)); });
 }
 
 KvLmVhChangeList kvLmVhDecodeChanges(std::string_view blob) {
-    const uint32_t n = checkedCount(blob, kChangesMagic, 9, u"change list");
-    KvLmVhChangeList changes;
-    changes.reserve(n);
-    const char* p = blob.data() + 8;
-    for (uint32_t i = 0; i < n; ++i, p += 9) {
-        KvDbHandle h(getU64(p));
-        const uint8_t kind = uint8_t(p[8]);
-        if (kind < 1 || kind > 3)
-            throw KvError(u"the change list holds an unknown kind of change");
-        if (!changes.empty() && !(changes.back().first < h))
-            throw KvError(u"the change list's handles are not in ascending order");
-        changes.emplace_back(h, kind);
-    }
-    return changes;
+    return decodeByHandle<KvLmVhChangeList>(
+        blob, kChangesMagic, 1, u"change list",
+        [](const char* p) {
+            const uint8_t kind = uint8_t(*p);
+            if (kind < 1 || kind > 3)
+                throw KvError(u"the change list holds an "
+                              u"unknown kind of change");
+            return kind;
+        });
 }

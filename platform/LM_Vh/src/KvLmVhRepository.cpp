@@ -69,11 +69,7 @@ std::optional<KvLmVhCommitInfo> commitInfo(const KvLmVhSql::Connection& db,
 
 std::optional<KvLmVhCommitInfo> commitInfo(Statement& st, const KvLmVhSql::Connection& db,
                                            const KvLmVhDigest& digest) {
-    // A statement left on a row would hold the file's read lock.
-    struct Reset {
-        Statement& st;
-        ~Reset() { st.reset(); }
-    } reset{st};
+    KvLmVhSql::ResetOnExit reset{st};
     st.bind(1, digest.view());
     if (!st.step())
         return std::nullopt;
@@ -216,14 +212,9 @@ struct KvLmVhRepository::Impl {
     std::optional<KvLmVhChangeList> storedChanges(const KvLmVhDigest& revision, int64_t position) {
         if (!hasChanges)
             return std::nullopt;
-        if (!selectChanges)
-            selectChanges = std::make_unique<KvLmVhSql::Statement>(
-                db, "SELECT hash, list FROM changes WHERE digest = ?1 AND parent = ?2");
-        KvLmVhSql::Statement& st = *selectChanges;
-        struct Reset {
-            KvLmVhSql::Statement& st;
-            ~Reset() { st.reset(); }
-        } reset{st};
+        KvLmVhSql::Statement& st = KvLmVhSql::prepared(
+            selectChanges, db, "SELECT hash, list FROM changes WHERE digest = ?1 AND parent = ?2");
+        KvLmVhSql::ResetOnExit reset{st};
         st.bind(1, revision.view());
         st.bind(2, position);
         if (!st.step())
@@ -246,14 +237,9 @@ struct KvLmVhRepository::Impl {
 
     /// The number of entries of a stored handle map, from its length alone; -1 when missing.
     int64_t treeEntries(const KvLmVhDigest& hash) {
-        if (!selectTreeLength)
-            selectTreeLength = std::make_unique<KvLmVhSql::Statement>(
-                db, "SELECT length(map) FROM trees WHERE hash = ?1");
-        KvLmVhSql::Statement& st = *selectTreeLength;
-        struct Reset {
-            KvLmVhSql::Statement& st;
-            ~Reset() { st.reset(); }
-        } reset{st};
+        KvLmVhSql::Statement& st = KvLmVhSql::prepared(
+            selectTreeLength, db, "SELECT length(map) FROM trees WHERE hash = ?1");
+        KvLmVhSql::ResetOnExit reset{st};
         st.bind(1, hash.view());
         return st.step() ? (st.integer(0) - 8) / 28 : -1;
     }
@@ -289,9 +275,8 @@ struct KvLmVhRepository::Impl {
         auto it = commits.find(digest);
         if (it != commits.end())
             return it->second;
-        if (!selectCommit)
-            selectCommit = std::make_unique<KvLmVhSql::Statement>(db, KvLmVhStore::kSelectCommit);
-        auto info = KvLmVhStore::commitInfo(*selectCommit, db, digest);
+        auto info = KvLmVhStore::commitInfo(
+            KvLmVhSql::prepared(selectCommit, db, KvLmVhStore::kSelectCommit), db, digest);
         if (!info)
             throw KvLmVhSql::storageError(
                 db.name(), KvString::fromUtf8("revision " + digest.hex() + " is missing"));

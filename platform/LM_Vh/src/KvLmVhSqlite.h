@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -65,5 +66,20 @@ private:
     const Connection& m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };
+
+/// Resets a statement when the scope ends: a statement left on a row would hold the file's read
+/// lock.
+struct ResetOnExit {
+    Statement& st;
+    ~ResetOnExit() { st.reset(); }
+};
+
+/// The statement in `slot`, prepared from `sql` on its first use.
+inline Statement& prepared(std::unique_ptr<Statement>& slot, const Connection& db,
+                           const char* sql) {
+    if (!slot)
+        slot = std::make_unique<Statement>(db, sql);
+    return *slot;
+}
 
 } // namespace KvLmVhSql

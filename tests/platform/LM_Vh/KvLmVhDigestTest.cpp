@@ -58,3 +58,49 @@ TEST(KvLmVhDigestTest, HandleMapsDecodeOnlyWhenWellFormed) {
     EXPECT_THROW(kvLmVhDecodeParents(std::string(21, 'x')), KvError);
     EXPECT_EQ(kvLmVhDecodeParents(std::string(40, 'x')).size(), 2u);
 }
+
+TEST(KvLmVhDigestTest, ChangeListsAreTheirBytesAndDecodeOnlyWhenWellFormed) {
+    const KvLmVhChangeList changes = {{KvDbHandle(0x102), uint8_t(1)},
+                                      {KvDbHandle(0x2A00000000), uint8_t(3)}};
+    // "KVD1", the count, then each handle in 8 bytes and its kind in one, low bytes first.
+    const std::string bytes("KVD1\x02\0\0\0"
+                            "\x02\x01\0\0\0\0\0\0\x01"
+                            "\0\0\0\0\x2A\0\0\0\x03",
+                            26);
+    EXPECT_EQ(kvLmVhEncodeChanges(changes), bytes);
+    EXPECT_EQ(kvLmVhDecodeChanges(bytes), changes);
+    EXPECT_EQ(kvLmVhEncodeChanges({}), std::string("KVD1\0\0\0\0", 8));
+    EXPECT_TRUE(kvLmVhDecodeChanges(std::string("KVD1\0\0\0\0", 8)).empty());
+
+    std::string unknownKind = bytes, unordered = bytes, twice = bytes;
+    unknownKind[25] = '\x04';
+    unordered[12] = '\x30';            // the first handle 0x30_0000_0102, after the second
+    twice.replace(17, 8, bytes, 8, 8); // the second handle equal to the first
+    struct Case {
+        const char* name;
+        std::string blob;
+        const char* message;
+    } cases[] = {
+        {"bad magic", "KVT1" + bytes.substr(4), "the change list has no valid header"},
+        {"cut short", bytes.substr(0, 25), "the change list's length does not match its count"},
+        {"unknown kind", unknownKind, "the change list holds an unknown kind of change"},
+        {"unordered", unordered, "the change list's handles are not in ascending order"},
+        {"a handle twice", twice, "the change list's handles are not in ascending order"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            kvLmVhDecodeChanges(c.blob);
+            ADD_FAILURE() << "decoded";
+        } catch (const KvError& e) {
+            EXPECT_EQ(e.description().toUtf8(), c.message);
+        }
+    }
+    KvLmVhTree tree = {{KvDbHandle(7), kvLmVhSha1("a")}, {KvDbHandle(7), kvLmVhSha1("b")}};
+    try {
+        kvLmVhDecodeTree(kvLmVhEncodeTree(tree));
+        ADD_FAILURE() << "decoded";
+    } catch (const KvError& e) {
+        EXPECT_EQ(e.description().toUtf8(), "the handle map's handles are not in ascending order");
+    }
+}
