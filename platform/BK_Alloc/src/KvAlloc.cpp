@@ -120,20 +120,30 @@ uintptr_t mapAligned(size_t size) {
     return aligned;
 }
 
+// An aligned mapping of `size` bytes and the slot that will mark it (`slot`); 0 when either
+// cannot be had, with nothing left mapped.
+uintptr_t mapMarked(size_t size, std::atomic<uint8_t>*& slot) {
+    const uintptr_t base = mapAligned(size);
+    if (!base)
+        return 0;
+    slot = slotOf(base, true);
+    if (!slot) {
+        ::munmap(reinterpret_cast<void*>(base), size);
+        return 0;
+    }
+    return base;
+}
+
 Area* mapArea() {
     if (Area* a = keptArea()) {
         a->live.store(kHold, std::memory_order_relaxed);
         s_areas.fetch_add(1, std::memory_order_relaxed);
         return a;
     }
-    const uintptr_t area = mapAligned(kAreaSize);
+    std::atomic<uint8_t>* slot = nullptr;
+    const uintptr_t area = mapMarked(kAreaSize, slot);
     if (!area)
         return nullptr;
-    std::atomic<uint8_t>* slot = slotOf(area, true);
-    if (!slot) {
-        ::munmap(reinterpret_cast<void*>(area), kAreaSize);
-        return nullptr;
-    }
     Area* a = ::new (reinterpret_cast<void*>(area)) Area;
     a->live.store(kHold, std::memory_order_relaxed);
     slot->store(kBulkSlot, std::memory_order_release);
@@ -170,14 +180,10 @@ constexpr size_t kLargeHeader = 64;
     if (size > (size_t(1) << 46))
         return nullptr;
     const size_t total = (size + kLargeHeader + kAreaSize - 1) & ~(kAreaSize - 1);
-    const uintptr_t base = mapAligned(total);
+    std::atomic<uint8_t>* slot = nullptr;
+    const uintptr_t base = mapMarked(total, slot);
     if (!base)
         return nullptr;
-    std::atomic<uint8_t>* slot = slotOf(base, true);
-    if (!slot) {
-        ::munmap(reinterpret_cast<void*>(base), total);
-        return nullptr;
-    }
     *reinterpret_cast<size_t*>(base) = total;
     slot->store(kLargeSlot, std::memory_order_release);
     return reinterpret_cast<void*>(base + kLargeHeader);

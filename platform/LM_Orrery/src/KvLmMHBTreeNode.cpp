@@ -136,26 +136,28 @@ std::map<KvLmModelId, std::vector<KvLmEntityId>> byModel(const KvLmSelectionSetP
     }
     return result;
 }
-} // namespace
 
-int32_t KvLmMHBTreeNode::isolate(const KvLmGsViewId& view, bool perSession) const {
-    for (const auto& [model, entities] : byModel(getSelectionSet(view))) {
+// Applies `apply` to each model of the set with the set's entities that the model owns: 0, or
+// kNullInterface at the first model that does not open.
+int32_t eachModel(const KvLmSelectionSetPtr& set,
+                  void (KvLmModel::*apply)(const std::vector<KvLmEntityId>&, bool),
+                  bool perSession) {
+    for (const auto& [model, entities] : byModel(set)) {
         KvLmModelPtr m = model.openObject(0);
         if (!m)
             return KvLmResult::kNullInterface;
-        m->isolate(entities, perSession);
+        (m.get()->*apply)(entities, perSession);
     }
     return 0;
 }
+} // namespace
+
+int32_t KvLmMHBTreeNode::isolate(const KvLmGsViewId& view, bool perSession) const {
+    return eachModel(getSelectionSet(view), &KvLmModel::isolate, perSession);
+}
 
 int32_t KvLmMHBTreeNode::hide(const KvLmGsViewId& view, bool perSession) const {
-    for (const auto& [model, entities] : byModel(getSelectionSet(view))) {
-        KvLmModelPtr m = model.openObject(0);
-        if (!m)
-            return KvLmResult::kNullInterface;
-        m->hide(entities, perSession);
-    }
-    return 0;
+    return eachModel(getSelectionSet(view), &KvLmModel::hide, perSession);
 }
 
 KvLmMHBTreeStorageId KvLmMHBTreeBuilder::createStorage(const KvLmDatabaseId& db,

@@ -639,6 +639,13 @@ bool getString(Source& s, std::u16string& str) {
     return s.get(str.data(), size_t(n) * 2);
 }
 
+template <class T>
+std::vector<T> vectorValue(Source& s) {
+    std::vector<T> d;
+    getVector(s, d);
+    return d;
+}
+
 bool getValue(Source& s, K::Value& v) {
     const uint8_t type = s.get<uint8_t>();
     switch (ValueType(type)) {
@@ -678,18 +685,12 @@ bool getValue(Source& s, K::Value& v) {
         v = std::move(r);
         break;
     }
-    case ValueType::kDoubles: {
-        std::vector<double> d;
-        getVector(s, d);
-        v = std::move(d);
+    case ValueType::kDoubles:
+        v = vectorValue<double>(s);
         break;
-    }
-    case ValueType::kInts: {
-        std::vector<int32_t> d;
-        getVector(s, d);
-        v = std::move(d);
+    case ValueType::kInts:
+        v = vectorValue<int32_t>(s);
         break;
-    }
     case ValueType::kFloat3: {
         K::Float3 f;
         s.get(f.base, 24);
@@ -699,18 +700,12 @@ bool getValue(Source& s, K::Value& v) {
         v = std::move(f);
         break;
     }
-    case ValueType::kBytes: {
-        std::vector<uint8_t> d;
-        getVector(s, d);
-        v = std::move(d);
+    case ValueType::kBytes:
+        v = vectorValue<uint8_t>(s);
         break;
-    }
-    case ValueType::kInt64s: {
-        std::vector<int64_t> d;
-        getVector(s, d);
-        v = std::move(d);
+    case ValueType::kInt64s:
+        v = vectorValue<int64_t>(s);
         break;
-    }
     default:
         s.fail(KvLmResult::kBadStream, KvString::format(u"unknown value type %u", type));
         return false;
