@@ -1,4 +1,6 @@
 // Databases, ids, opening, user data and the scene objects of the toolkit.
+#include "LmTestUtil.h"
+
 #include <LM_Orrery/KvLmWriteCounters.h>
 #include <LM_Orrery/LM_Orrery.h>
 
@@ -350,34 +352,6 @@ TEST_F(LmDatabaseTest, UserDataIsKeptPerRegisteredApplication) {
               KvLmResult::kInvalidInput);
 }
 
-class VectorSource : public KvPointCloudDataSource {
-public:
-    explicit VectorSource(std::vector<KvSourcePoint> pts, bool failAt = false)
-        : m_points(std::move(pts))
-        , m_fail(failAt) {}
-    uint64_t pointCount() const override { return m_points.size(); }
-    int32_t constructionValue() const override { return 2; }
-    KvSourcePointIteratorPtr createPointIterator() override {
-        struct It : KvSourcePointIterator {
-            const VectorSource* src;
-            size_t i = 0;
-            void rewindPoints() override { i = 0; }
-            bool isExhausted() const override { return i >= src->m_points.size(); }
-            bool readNextPoint(KvSourcePoint& p) override {
-                if (src->m_fail && i == 1)
-                    throw KvError_InvalidIndex();
-                p = src->m_points[i++];
-                return true;
-            }
-        };
-        auto* it = new It();
-        it->src = this;
-        return KvSourcePointIteratorPtr(it);
-    }
-    std::vector<KvSourcePoint> m_points;
-    bool m_fail;
-};
-
 TEST_F(LmDatabaseTest, PointCloudAppendReadsTheSourceAndKeepsColors) {
     KvLmDatabasePtr db = m_db.openObject(1);
     KvLmEntityPtr ent = db->createModel(u"scan").openObject(1)->appendEntity(u"").openObject(1);
@@ -386,7 +360,7 @@ TEST_F(LmDatabaseTest, PointCloudAppendReadsTheSourceAndKeepsColors) {
                                       {1e6 + 1.25, 2e6 + 1, 4.5, 0xFF00FF00u, 0.0f}};
     int32_t result = -1;
     KvLmGeometryDataId g =
-        ent->appendPointCloud(KvPointCloudDataSourcePtr(new VectorSource(pts)), &result);
+        ent->appendPointCloud(KvPointCloudDataSourcePtr(new LmTest::ListSource(pts)), &result);
     ASSERT_EQ(result, 0);
     EXPECT_EQ(g.getType(), KvLmGeometryType::kPointCloud);
     KvLmPointCloudDataPtr pc = g.openAsPointCloud();
@@ -404,7 +378,7 @@ TEST_F(LmDatabaseTest, PointCloudAppendReadsTheSourceAndKeepsColors) {
 
     // A source that fails part way leaves no geometry behind and its error passes through.
     EXPECT_THROW(
-        ent->appendPointCloud(KvPointCloudDataSourcePtr(new VectorSource(pts, true)), &result),
+        ent->appendPointCloud(KvPointCloudDataSourcePtr(new LmTest::ListSource(pts, 1)), &result),
         KvError_InvalidIndex);
     EXPECT_EQ(ent->numGeometries(), 1u);
     EXPECT_EQ(ent->getColor(KvLm::kAll), KvLmColorDef(191, 191, 191));

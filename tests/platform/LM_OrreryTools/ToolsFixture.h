@@ -1,6 +1,8 @@
 // A database with a model of two boxes, a 200 x 100 device and one parallel view from above.
 #pragma once
 
+#include "../LM_Orrery/LmTopView.h"
+
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmFactory.h>
@@ -24,13 +26,7 @@ protected:
         device = d->createDevice(u"Window_1");
         KvLmGsDevicePtr dev = device.openObject(1);
         dev->setupWindow(0, KvLmGsRect{0, 200, 100, 0}, 0);
-        view = dev->createView(u"View_1");
-        dev->addView(view);
-        dev->setActiveView(view);
-        KvLmGsViewPtr v = view.openObject(1);
-        v->addModel(model);
-        v->setView(KvGePoint3d(0, 0, 10), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 1, 0), 4, 2, 0);
-        v->setRenderMode(4);
+        view = LmTest::addTopView(dev, model, 4, 2);
     }
     void TearDown() override {
         factory.removeDatabase(db);

@@ -394,6 +394,19 @@ std::string readRows(const std::string& text, const KvSpfIdIndex& ids) {
         });
 }
 
+template <class T>
+void expectListAsMemberByMember(const std::string& text, const KvSpfIdIndex& ids) {
+    EXPECT_EQ((readList<T, KvSpfReadFiler>(text, ids)),
+              (readList<T, MemberByMemberFiler>(text, ids)))
+        << text;
+}
+template <class T>
+void expectRowsAsMemberByMember(const std::string& text, const KvSpfIdIndex& ids) {
+    EXPECT_EQ((readRows<T, KvSpfReadFiler>(text, ids)),
+              (readRows<T, MemberByMemberFiler>(text, ids)))
+        << text;
+}
+
 // Plain lists take a fast path; whatever they hold, they read as member by member: the same
 // members, errors, warnings and position.
 TEST_F(KvSpfReadFilerTest, PlainAggregatesReadAsMemberByMember) {
@@ -427,32 +440,18 @@ TEST_F(KvSpfReadFilerTest, PlainAggregatesReadAsMemberByMember) {
         "((1,/**/2))",       "((2147483648))",
     };
     for (const char* text : numbers) {
-        EXPECT_EQ((readList<int, KvSpfReadFiler>(text, ids)),
-                  (readList<int, MemberByMemberFiler>(text, ids)))
-            << text;
-        EXPECT_EQ((readRows<int, KvSpfReadFiler>(std::string("(") + text + ")", ids)),
-                  (readRows<int, MemberByMemberFiler>(std::string("(") + text + ")", ids)))
-            << text;
+        expectListAsMemberByMember<int>(text, ids);
+        expectRowsAsMemberByMember<int>(std::string("(") + text + ")", ids);
     }
     for (const char* text : reals) {
-        EXPECT_EQ((readList<double, KvSpfReadFiler>(text, ids)),
-                  (readList<double, MemberByMemberFiler>(text, ids)))
-            << text;
-        EXPECT_EQ((readRows<double, KvSpfReadFiler>(std::string("(") + text + ")", ids)),
-                  (readRows<double, MemberByMemberFiler>(std::string("(") + text + ")", ids)))
-            << text;
+        expectListAsMemberByMember<double>(text, ids);
+        expectRowsAsMemberByMember<double>(std::string("(") + text + ")", ids);
     }
     for (const char* text : refs)
-        EXPECT_EQ((readList<KvDAIObjectId, KvSpfReadFiler>(text, ids)),
-                  (readList<KvDAIObjectId, MemberByMemberFiler>(text, ids)))
-            << text;
+        expectListAsMemberByMember<KvDAIObjectId>(text, ids);
     for (const char* text : rows) {
-        EXPECT_EQ((readRows<int, KvSpfReadFiler>(text, ids)),
-                  (readRows<int, MemberByMemberFiler>(text, ids)))
-            << text;
-        EXPECT_EQ((readRows<double, KvSpfReadFiler>(text, ids)),
-                  (readRows<double, MemberByMemberFiler>(text, ids)))
-            << text;
+        expectRowsAsMemberByMember<int>(text, ids);
+        expectRowsAsMemberByMember<double>(text, ids);
     }
     EXPECT_EQ((readRows<int, KvSpfReadFiler>("((1,2),(),(3))", ids)),
               "((1 2 )()(3 )) at 14 attribute 1");

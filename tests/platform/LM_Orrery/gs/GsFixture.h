@@ -1,6 +1,8 @@
 // A small scene for the rendering, picking and export tests: boxes seen from above.
 #pragma once
 
+#include "../LmTopView.h"
+
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmFactory.h>
@@ -80,13 +82,7 @@ protected:
         ASSERT_FALSE(dev.isNull());
         ASSERT_EQ(dev->setupWindow(0, KvLmGsRect{0, kSize, kSize, 0}, 0), 0);
         dev->setBackgroundColor(0x00FFFFFF);
-        view = dev->createView(u"View_1");
-        dev->addView(view);
-        dev->setActiveView(view);
-        KvLmGsViewPtr v = view.openObject(1);
-        v->addModel(model);
-        v->setView(KvGePoint3d(0, 0, 10), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 1, 0), 4.0, 4.0, 0);
-        v->setRenderMode(4);
+        view = LmTest::addTopView(dev, model, 4.0, 4.0);
     }
     void TearDown() override {
         factory.removeDatabase(db);

@@ -60,6 +60,35 @@ protected:
         KvLmGsHighlighter::clear(view);
         KvLmGsHighlighter::highlight(view, e, KvLmSubItemPath(), true);
     }
+    /// Under a style drawn on top whose top entry's faces are green and whose hidden entry's are
+    /// blue: `hidden` highlighted shows more than `leastHidden` blue pixels and no green ones,
+    /// `open` more than `leastOpen` green and no blue; without on top the hidden highlight
+    /// leaves the picture `plain` was. Returns the picture of the hidden highlight.
+    KvLmGsImage expectOnTopLooks(const KvLmEntityId& hidden, const KvLmEntityId& open,
+                                 const KvLmGsImage& plain, int leastHidden, int leastOpen) {
+        auto faces = [](int32_t kind, KvLmHighlightEntry& e) {
+            if (kind == 4)
+                e.m_facesColor.setColor(0, 255, 0);
+            if (kind == 8)
+                e.m_facesColor.setColor(0, 0, 255);
+        };
+        useStyle(true, faces);
+        highlightOnly(hidden);
+        const KvLmGsImage top = render();
+        EXPECT_GT(count(top, isBlue), leastHidden)
+            << "the hidden item shows through in the top look";
+        EXPECT_EQ(count(top, isGreen), 0);
+
+        highlightOnly(open);
+        const KvLmGsImage front = render();
+        EXPECT_GT(count(front, isGreen), leastOpen) << "an item in the open keeps its own look";
+        EXPECT_EQ(count(front, isBlue), 0);
+
+        useStyle(false, faces);
+        highlightOnly(hidden);
+        EXPECT_TRUE(samePixels(render(), plain)) << "without on-top a hidden item stays hidden";
+        return top;
+    }
 
 private:
     int m_styles = 0;
@@ -71,27 +100,8 @@ TEST_F(HighlightLookTest, OnTopDrawsHiddenPartsInTheTopEntryAndTheRestInItsOwn) 
     KvLmEntityId hidden = addBox(0, 0, 0, 1, 1, 1, 128, 128, 128);
     KvLmEntityId open = addBox(1.6, 1.6, 0, 0.6, 0.6, 0.6, 128, 128, 128);
     const KvLmGsImage plain = render();
-    auto faces = [](int32_t kind, KvLmHighlightEntry& e) {
-        if (kind == 4)
-            e.m_facesColor.setColor(0, 255, 0);
-        if (kind == 8)
-            e.m_facesColor.setColor(0, 0, 255);
-    };
-    useStyle(true, faces);
-    highlightOnly(hidden);
-    const KvLmGsImage top = render();
-    EXPECT_GT(count(top, isBlue), 400) << "the hidden box shows through in the top look";
-    EXPECT_EQ(count(top, isGreen), 0);
+    const KvLmGsImage top = expectOnTopLooks(hidden, open, plain, 400, 100);
     EXPECT_TRUE(isBlue(top.pixel(kSize / 2, kSize / 2)));
-
-    highlightOnly(open);
-    const KvLmGsImage front = render();
-    EXPECT_GT(count(front, isGreen), 100) << "an item in the open keeps its own look";
-    EXPECT_EQ(count(front, isBlue), 0);
-
-    useStyle(false, faces);
-    highlightOnly(hidden);
-    EXPECT_TRUE(samePixels(render(), plain)) << "without on-top a hidden item stays hidden";
 }
 
 TEST_F(HighlightLookTest, OnTopShowsHiddenPointsTextAndImagesInTheTopEntry) {
@@ -131,12 +141,6 @@ TEST_F(HighlightLookTest, OnTopShowsHiddenPointsTextAndImagesInTheTopEntry) {
                                   KvGeVector3d(0, 0.6, 0));
          }},
     };
-    auto faces = [](int32_t kind, KvLmHighlightEntry& e) {
-        if (kind == 4)
-            e.m_facesColor.setColor(0, 255, 0);
-        if (kind == 8)
-            e.m_facesColor.setColor(0, 0, 255);
-    };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
         KvLmModelPtr m = model.openObject(1);
@@ -147,20 +151,7 @@ TEST_F(HighlightLookTest, OnTopShowsHiddenPointsTextAndImagesInTheTopEntry) {
         KvLmGsHighlighter::clear(view);
         const KvLmGsImage plain = render();
 
-        useStyle(true, faces);
-        highlightOnly(hidden);
-        const KvLmGsImage top = render();
-        EXPECT_GT(count(top, isBlue), 20) << "the hidden item shows through in the top look";
-        EXPECT_EQ(count(top, isGreen), 0);
-
-        highlightOnly(open);
-        const KvLmGsImage front = render();
-        EXPECT_GT(count(front, isGreen), 20) << "an item in the open keeps its own look";
-        EXPECT_EQ(count(front, isBlue), 0);
-
-        useStyle(false, faces);
-        highlightOnly(hidden);
-        EXPECT_TRUE(samePixels(render(), plain)) << "without on-top a hidden item stays hidden";
+        expectOnTopLooks(hidden, open, plain, 20, 20);
         m->removeEntity(hidden);
         m->removeEntity(open);
     }
