@@ -171,6 +171,14 @@ std::string recordText(const KvLmModelTreePropertyRecord& r) {
     return out;
 }
 
+// Calls `visit` for `n` and each node below it, depth first, with its depth counted from `depth`.
+void eachNode(const KvRxModelTreeBaseNode* n, int depth,
+              const std::function<void(const KvRxModelTreeBaseNode*, int)>& visit) {
+    visit(n, depth);
+    for (int32_t i = 0; i < n->numChildren(); ++i)
+        eachNode(n->childAt(i), depth + 1, visit);
+}
+
 // Every storage and every node field, ids by the names of their objects.
 std::string dumpTrees(const KvLmDatabaseId& db) {
     std::string out;
@@ -178,35 +186,31 @@ std::string dumpTrees(const KvLmDatabaseId& db) {
     for (KvLmMHBTreeStorageIterator it = d->getMHBTreeStoragesIterator(); !it.done(); it.step()) {
         KvLmMHBTreeStoragePtr s = it.current().openObject();
         out += "storage '" + s->getName().toUtf8() + "'\n";
-        std::function<void(const KvRxModelTreeBaseNode*, int)> walk =
-            [&](const KvRxModelTreeBaseNode* n, int depth) {
-                out += std::string(size_t(depth) * 2, ' ') + n->getName().toUtf8() + " parents " +
-                       std::to_string(n->numParents());
-                if (KvLmMHBTreeNodePtr t = KvLmMHBTreeNode::fromBase(n)) {
-                    out += " kind " + std::to_string(t->getKindCode()) + " flags " +
-                           std::to_string(t->getFlags()) + " native " +
-                           std::to_string(t->getNativeHandle()) + " model " +
-                           nameOf(t->getModelId(), db) + " view " + nameOf(t->getViewId(), db);
-                    for (const KvLmEntityId& e : t->getEntities())
-                        out += " e:" + nameOf(e, db);
-                    for (const auto& [v, e] : t->getViewEntities())
-                        out += " v:" + nameOf(v, db) + "=" + nameOf(e, db);
-                    out += " linked " +
-                           (t->getLinkedNode() ? t->getLinkedNode()->getName().toUtf8() : "-");
-                    out +=
-                        " reference " +
-                        (t->getReferenceNode() ? t->getReferenceNode()->getName().toUtf8() : "-");
-                } else {
-                    out += " plain";
-                }
-                for (const KvLmModelTreePropertyRecord& r : n->getProperties())
-                    out += "\n" + std::string(size_t(depth) * 2 + 1, ' ') + recordText(r);
-                out += "\n";
-                for (int32_t i = 0; i < n->numChildren(); ++i)
-                    walk(n->childAt(i), depth + 1);
-            };
+        auto line = [&](const KvRxModelTreeBaseNode* n, int depth) {
+            out += std::string(size_t(depth) * 2, ' ') + n->getName().toUtf8() + " parents " +
+                   std::to_string(n->numParents());
+            if (KvLmMHBTreeNodePtr t = KvLmMHBTreeNode::fromBase(n)) {
+                out += " kind " + std::to_string(t->getKindCode()) + " flags " +
+                       std::to_string(t->getFlags()) + " native " +
+                       std::to_string(t->getNativeHandle()) + " model " +
+                       nameOf(t->getModelId(), db) + " view " + nameOf(t->getViewId(), db);
+                for (const KvLmEntityId& e : t->getEntities())
+                    out += " e:" + nameOf(e, db);
+                for (const auto& [v, e] : t->getViewEntities())
+                    out += " v:" + nameOf(v, db) + "=" + nameOf(e, db);
+                out += " linked " +
+                       (t->getLinkedNode() ? t->getLinkedNode()->getName().toUtf8() : "-");
+                out += " reference " +
+                       (t->getReferenceNode() ? t->getReferenceNode()->getName().toUtf8() : "-");
+            } else {
+                out += " plain";
+            }
+            for (const KvLmModelTreePropertyRecord& r : n->getProperties())
+                out += "\n" + std::string(size_t(depth) * 2 + 1, ' ') + recordText(r);
+            out += "\n";
+        };
         if (KvRxModelTreeBaseNodePtr root = s->getTree())
-            walk(root.get(), 1);
+            eachNode(root.get(), 1, line);
         else
             out += "  no tree\n";
     }
@@ -371,20 +375,17 @@ std::string describe(const KvLmDatabaseId& db) {
     for (KvLmMHBTreeStorageIterator it = d->getMHBTreeStoragesIterator(); !it.done(); it.step()) {
         KvLmMHBTreeStoragePtr s = it.current().openObject();
         out += "storage " + s->getName().toUtf8() + "\n";
-        std::function<void(const KvRxModelTreeBaseNode*, int)> walk =
-            [&](const KvRxModelTreeBaseNode* n, int depth) {
-                KvLmMHBTreeNodePtr t = KvLmMHBTreeNode::fromBase(n);
-                out += std::string(size_t(depth) * 2, ' ') + std::to_string(t->getKindCode()) +
-                       " " + n->getName().toUtf8() + " " + std::to_string(t->getEntities().size());
-                for (const KvLmModelTreePropertyRecord& r : n->getProperties())
-                    out += " " + r.name.toUtf8() + "[" + r.uiPlacement.toUtf8() +
-                           "]=" + r.value.getString().toUtf8() +
-                           (r.value.type() == 5 ? std::to_string(r.value.getInt32()) : "");
-                out += "\n";
-                for (int32_t i = 0; i < n->numChildren(); ++i)
-                    walk(n->childAt(i), depth + 1);
-            };
-        walk(s->getTree().get(), 0);
+        auto line = [&](const KvRxModelTreeBaseNode* n, int depth) {
+            KvLmMHBTreeNodePtr t = KvLmMHBTreeNode::fromBase(n);
+            out += std::string(size_t(depth) * 2, ' ') + std::to_string(t->getKindCode()) + " " +
+                   n->getName().toUtf8() + " " + std::to_string(t->getEntities().size());
+            for (const KvLmModelTreePropertyRecord& r : n->getProperties())
+                out += " " + r.name.toUtf8() + "[" + r.uiPlacement.toUtf8() +
+                       "]=" + r.value.getString().toUtf8() +
+                       (r.value.type() == 5 ? std::to_string(r.value.getInt32()) : "");
+            out += "\n";
+        };
+        eachNode(s->getTree().get(), 0, line);
     }
     return out;
 }

@@ -125,6 +125,17 @@ protected:
             kvLmGetFactory().removeDatabase(it.current());
         kvLmUninitialize();
     }
+    /// The database written to a stream, decoded: its sections and its scene section's tree.
+    void decodeWritten(std::optional<LmStreamCodec::Stream>& stream,
+                       std::optional<LmStreamCodec::Node>& tree) {
+        KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
+        ASSERT_EQ(m_db.openObject()->writeStream(mem.get()), 0);
+        stream = LmStreamCodec::decode(mem->bytes());
+        ASSERT_TRUE(stream);
+        ASSERT_FALSE(stream->sections.empty());
+        tree = LmStreamCodec::decodeTree(stream->sections[0].payload);
+        ASSERT_TRUE(tree);
+    }
     /// One database with every object kind and one entity holding every geometry kind.
     void build() {
         KvLmDatabasePtr db = m_db.openObject(1);
@@ -376,13 +387,10 @@ C::Node insertOf(uint64_t serial, uint64_t block) {
 }
 
 TEST_F(LmStreamTest, StreamsWhoseContentMakesNoSenseAreRefused) {
-    KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
-    ASSERT_EQ(m_db.openObject()->writeStream(mem.get()), 0);
-    const std::optional<C::Stream> good = C::decode(mem->bytes());
-    ASSERT_TRUE(good);
+    std::optional<C::Stream> good;
+    std::optional<C::Node> tree;
+    ASSERT_NO_FATAL_FAILURE(decodeWritten(good, tree));
     ASSERT_EQ(good->sections.size(), 2u);
-    const std::optional<C::Node> tree = C::decodeTree(good->sections[0].payload);
-    ASSERT_TRUE(tree);
     constexpr uint64_t kFreeSerial = uint64_t(1) << 50;
 
     using TreePatch = std::function<void(C::Node&)>;
@@ -817,12 +825,9 @@ constexpr uint32_t kHierarchyTag = 0x45525448; // "HTRE"
 
 TEST_F(LmStreamTest, HierarchyTablesAreCheckedOnceForMissingRepeatedCyclicAndMisnamedLinks) {
     KvLmMHBTreeBuilder::createStorage(m_db, u"Tree");
-    KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
-    ASSERT_EQ(m_db.openObject()->writeStream(mem.get()), 0);
-    std::optional<C::Stream> good = C::decode(mem->bytes());
-    ASSERT_TRUE(good);
-    std::optional<C::Node> tree = C::decodeTree(good->sections[0].payload);
-    ASSERT_TRUE(tree);
+    std::optional<C::Stream> good;
+    std::optional<C::Node> tree;
+    ASSERT_NO_FATAL_FAILURE(decodeWritten(good, tree));
     const uint64_t storage = tree->find(uint8_t(K::Kind::kMHBTreeStorage))->serial;
     const uint64_t model = tree->find(kModelKind)->serial, view = tree->find(kViewKind)->serial;
     const uint64_t entity = tree->find(kModelKind)->find(kEntityKind)->serial;
@@ -896,12 +901,9 @@ TEST_F(LmStreamTest, HierarchyTablesAreCheckedOnceForMissingRepeatedCyclicAndMis
 }
 
 TEST_F(LmStreamTest, AViewListingAModelManyTimesKeepsItOnceAndSaysSo) {
-    KvSmartPtr<KvMemoryStream> mem = KvMemoryStream::createNew();
-    ASSERT_EQ(m_db.openObject()->writeStream(mem.get()), 0);
-    std::optional<C::Stream> s = C::decode(mem->bytes());
-    ASSERT_TRUE(s);
-    std::optional<C::Node> tree = C::decodeTree(s->sections[0].payload);
-    ASSERT_TRUE(tree);
+    std::optional<C::Stream> s;
+    std::optional<C::Node> tree;
+    ASSERT_NO_FATAL_FAILURE(decodeWritten(s, tree));
     const uint64_t model = tree->find(kModelKind)->serial;
     C::Node* view = tree->find(kViewKind);
     setProp(*view, K::kModels, uint8_t(K::ValueType::kRefs),
