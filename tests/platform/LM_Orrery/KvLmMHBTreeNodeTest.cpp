@@ -171,6 +171,15 @@ std::string recordText(const KvLmModelTreePropertyRecord& r) {
     return out;
 }
 
+// The tree storages of a database, in its order.
+std::vector<KvLmMHBTreeStoragePtr> storagesOf(const KvLmDatabaseId& db) {
+    std::vector<KvLmMHBTreeStoragePtr> out;
+    KvLmDatabasePtr d = db.openObject();
+    for (KvLmMHBTreeStorageIterator it = d->getMHBTreeStoragesIterator(); !it.done(); it.step())
+        out.push_back(it.current().openObject());
+    return out;
+}
+
 // Calls `visit` for `n` and each node below it, depth first, with its depth counted from `depth`.
 void eachNode(const KvRxModelTreeBaseNode* n, int depth,
               const std::function<void(const KvRxModelTreeBaseNode*, int)>& visit) {
@@ -182,9 +191,7 @@ void eachNode(const KvRxModelTreeBaseNode* n, int depth,
 // Every storage and every node field, ids by the names of their objects.
 std::string dumpTrees(const KvLmDatabaseId& db) {
     std::string out;
-    KvLmDatabasePtr d = db.openObject();
-    for (KvLmMHBTreeStorageIterator it = d->getMHBTreeStoragesIterator(); !it.done(); it.step()) {
-        KvLmMHBTreeStoragePtr s = it.current().openObject();
+    for (const KvLmMHBTreeStoragePtr& s : storagesOf(db)) {
         out += "storage '" + s->getName().toUtf8() + "'\n";
         auto line = [&](const KvRxModelTreeBaseNode* n, int depth) {
             out += std::string(size_t(depth) * 2, ' ') + n->getName().toUtf8() + " parents " +
@@ -371,9 +378,7 @@ TEST_F(KvLmMHBTreeNodeTest, TreeSectionsThatMakeNoSenseAreRefused) {
 // The importers' trees, printed as lmtool prints them.
 std::string describe(const KvLmDatabaseId& db) {
     std::string out;
-    KvLmDatabasePtr d = db.openObject();
-    for (KvLmMHBTreeStorageIterator it = d->getMHBTreeStoragesIterator(); !it.done(); it.step()) {
-        KvLmMHBTreeStoragePtr s = it.current().openObject();
+    for (const KvLmMHBTreeStoragePtr& s : storagesOf(db)) {
         out += "storage " + s->getName().toUtf8() + "\n";
         auto line = [&](const KvRxModelTreeBaseNode* n, int depth) {
             KvLmMHBTreeNodePtr t = KvLmMHBTreeNode::fromBase(n);
