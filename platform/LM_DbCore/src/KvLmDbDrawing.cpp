@@ -40,6 +40,15 @@ public:
         for (const auto& p : list)
             point(p);
     }
+    void faces(const std::vector<std::vector<int32_t>>& list) {
+        u32(uint32_t(list.size()));
+        for (const auto& f : list) {
+            u32(uint32_t(f.size()));
+            for (int32_t i : f)
+                i32(i);
+        }
+    }
+    void flag(bool v) { u8(v ? 1 : 0); }
     void text(const std::u16string& s) {
         u32(uint32_t(s.size()));
         for (char16_t c : s) {
@@ -104,12 +113,26 @@ public:
             fail(u"a count runs past the record");
         return n;
     }
-    std::vector<KvLmDbPoint> points() {
-        std::vector<KvLmDbPoint> list(count(24));
+    void points(std::vector<KvLmDbPoint>& list) {
+        list.resize(count(24));
         for (auto& p : list)
             p = point();
-        return list;
     }
+    void faces(std::vector<std::vector<int32_t>>& list) {
+        list.resize(count(4));
+        for (auto& f : list) {
+            f.resize(count(4));
+            for (auto& i : f)
+                i = i32();
+        }
+    }
+    // The fields of a record, read into their places.
+    void u8(uint8_t& v) { v = u8(); }
+    void i32(int32_t& v) { v = i32(); }
+    void f64(double& v) { v = f64(); }
+    void flag(bool& v) { v = flag(); }
+    void point(KvLmDbPoint& p) { p = point(); }
+    void text(std::u16string& s) { s = text(); }
     std::u16string text() {
         uint32_t n = count(2);
         std::u16string s(n, u'\0');
@@ -135,58 +158,62 @@ bool finite(const KvLmDbPoint& p) {
 }
 } // namespace
 
+namespace {
+// The fields of a record after its kind and handle, in their order: a Writer writes them from
+// a const object, a Reader reads them into one.
+template <class Io, class Object>
+void recordFields(Io& io, Object& o) {
+    if (o.kind == KvLmDbObjectKind::kLayout) {
+        io.text(o.name);
+        io.flag(o.model);
+        io.i32(o.tabOrder);
+        return;
+    }
+    io.text(o.layout);
+    io.text(o.layer);
+    io.u8(o.red);
+    io.u8(o.green);
+    io.u8(o.blue);
+    switch (o.kind) {
+    case KvLmDbObjectKind::kLine:
+    case KvLmDbObjectKind::kPolyline:
+        io.points(o.points);
+        io.flag(o.closed);
+        break;
+    case KvLmDbObjectKind::kCircle:
+    case KvLmDbObjectKind::kArc:
+        io.point(o.center);
+        io.f64(o.radius);
+        io.f64(o.startAngle);
+        io.f64(o.endAngle);
+        break;
+    case KvLmDbObjectKind::kText:
+        io.point(o.center);
+        io.f64(o.height);
+        io.text(o.text);
+        break;
+    case KvLmDbObjectKind::kMesh:
+        io.points(o.points);
+        io.faces(o.faces);
+        break;
+    case KvLmDbObjectKind::kViewport:
+        io.point(o.center);
+        io.point(o.size);
+        io.point(o.viewCenter);
+        io.f64(o.viewHeight);
+        break;
+    case KvLmDbObjectKind::kLayout:
+        break;
+    }
+}
+} // namespace
+
 std::string kvLmDbEncodeObject(const KvLmDbObjectData& o) {
     Writer w;
     w.u8(kRecordVersion);
     w.u8(uint8_t(o.kind));
     w.u64(o.handle.value());
-    if (o.kind == KvLmDbObjectKind::kLayout) {
-        w.text(o.name);
-        w.u8(o.model ? 1 : 0);
-        w.i32(o.tabOrder);
-        return w.take();
-    }
-    w.text(o.layout);
-    w.text(o.layer);
-    w.u8(o.red);
-    w.u8(o.green);
-    w.u8(o.blue);
-    switch (o.kind) {
-    case KvLmDbObjectKind::kLine:
-    case KvLmDbObjectKind::kPolyline:
-        w.points(o.points);
-        w.u8(o.closed ? 1 : 0);
-        break;
-    case KvLmDbObjectKind::kCircle:
-    case KvLmDbObjectKind::kArc:
-        w.point(o.center);
-        w.f64(o.radius);
-        w.f64(o.startAngle);
-        w.f64(o.endAngle);
-        break;
-    case KvLmDbObjectKind::kText:
-        w.point(o.center);
-        w.f64(o.height);
-        w.text(o.text);
-        break;
-    case KvLmDbObjectKind::kMesh:
-        w.points(o.points);
-        w.u32(uint32_t(o.faces.size()));
-        for (const auto& f : o.faces) {
-            w.u32(uint32_t(f.size()));
-            for (int32_t i : f)
-                w.i32(i);
-        }
-        break;
-    case KvLmDbObjectKind::kViewport:
-        w.point(o.center);
-        w.point(o.size);
-        w.point(o.viewCenter);
-        w.f64(o.viewHeight);
-        break;
-    case KvLmDbObjectKind::kLayout:
-        break;
-    }
+    recordFields(w, o);
     return w.take();
 }
 
@@ -200,56 +227,7 @@ KvLmDbObjectData kvLmDbDecodeObject(std::string_view record) {
         r.fail(u"unknown object kind");
     o.kind = KvLmDbObjectKind(kind);
     o.handle = KvDbHandle(r.u64());
-    if (o.kind == KvLmDbObjectKind::kLayout) {
-        o.name = r.text();
-        o.model = r.flag();
-        o.tabOrder = r.i32();
-    } else {
-        o.layout = r.text();
-        o.layer = r.text();
-        o.red = r.u8();
-        o.green = r.u8();
-        o.blue = r.u8();
-        switch (o.kind) {
-        case KvLmDbObjectKind::kLine:
-        case KvLmDbObjectKind::kPolyline:
-            o.points = r.points();
-            o.closed = r.flag();
-            break;
-        case KvLmDbObjectKind::kCircle:
-        case KvLmDbObjectKind::kArc:
-            o.center = r.point();
-            o.radius = r.f64();
-            o.startAngle = r.f64();
-            o.endAngle = r.f64();
-            break;
-        case KvLmDbObjectKind::kText:
-            o.center = r.point();
-            o.height = r.f64();
-            o.text = r.text();
-            break;
-        case KvLmDbObjectKind::kMesh: {
-            o.points = r.points();
-            uint32_t nf = r.count(4);
-            o.faces.resize(nf);
-            for (auto& f : o.faces) {
-                uint32_t nv = r.count(4);
-                f.resize(nv);
-                for (auto& i : f)
-                    i = r.i32();
-            }
-            break;
-        }
-        case KvLmDbObjectKind::kViewport:
-            o.center = r.point();
-            o.size = r.point();
-            o.viewCenter = r.point();
-            o.viewHeight = r.f64();
-            break;
-        case KvLmDbObjectKind::kLayout:
-            break;
-        }
-    }
+    recordFields(r, o);
     if (!r.atEnd())
         r.fail(u"bytes after the end of the record");
     return o;

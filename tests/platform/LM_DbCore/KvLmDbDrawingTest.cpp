@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace {
 KvLmDbObjectData layout(uint64_t h, const char16_t* name, bool model, int32_t tab) {
@@ -83,6 +86,94 @@ TEST(KvLmDbDrawingTest, EveryKindSurvivesItsRecord) {
         SCOPED_TRACE(int(o.kind));
         EXPECT_EQ(kvLmDbDecodeObject(kvLmDbEncodeObject(o)), o);
     }
+}
+
+// Little-endian fields as a record lays them out, for the expected bytes.
+struct Bytes {
+    std::string out;
+    Bytes& u8(uint8_t v) {
+        out.push_back(char(v));
+        return *this;
+    }
+    Bytes& u32(uint32_t v) {
+        for (int i = 0; i < 32; i += 8)
+            u8(uint8_t(v >> i));
+        return *this;
+    }
+    Bytes& u64(uint64_t v) {
+        for (int i = 0; i < 64; i += 8)
+            u8(uint8_t(v >> i));
+        return *this;
+    }
+    Bytes& f64(double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        return u64(bits);
+    }
+    Bytes& point(double x, double y, double z) { return f64(x).f64(y).f64(z); }
+    Bytes& text(std::u16string_view s) {
+        u32(uint32_t(s.size()));
+        for (char16_t c : s)
+            u8(uint8_t(c)).u8(uint8_t(c >> 8));
+        return *this;
+    }
+};
+
+// The bytes of each kind's record: version 1, kind, handle, then the kind's fields.
+TEST(KvLmDbDrawingTest, RecordsKeepTheirLayout) {
+    auto head = [](uint8_t kind, uint64_t handle) { return Bytes().u8(1).u8(kind).u64(handle); };
+    auto drawn = [&](uint8_t kind, uint64_t handle) {
+        return head(kind, handle).text(u"Model").text(u"Walls").u8(10).u8(20).u8(30);
+    };
+    struct Case {
+        const char* name;
+        KvLmDbObjectData object;
+        std::string bytes;
+    } cases[] = {
+        {"layout", layout(2, u"Sheet", false, 1), head(1, 2).text(u"Sheet").u8(0).u32(1).out},
+        {"line", entity(0x102, KvLmDbObjectKind::kLine),
+         drawn(2, 0x102).u32(2).point(0, 0, 0).point(1, 2, 3).u8(0).out},
+        {"polyline", entity(0x103, KvLmDbObjectKind::kPolyline),
+         drawn(3, 0x103).u32(3).point(0, 0, 0).point(1, 0, 0).point(1, 1, 0).u8(1).out},
+        {"arc", entity(0x105, KvLmDbObjectKind::kArc),
+         drawn(5, 0x105).point(1, 1, 0).f64(2).f64(10).f64(200).out},
+        {"text", entity(0x106, KvLmDbObjectKind::kText),
+         drawn(6, 0x106).point(3, 4, 0).f64(2.5).text(u"Grüße \u00e9").out},
+        {"mesh", entity(0x107, KvLmDbObjectKind::kMesh),
+         drawn(7, 0x107)
+             .u32(4)
+             .point(0, 0, 0)
+             .point(1, 0, 0)
+             .point(0, 1, 0)
+             .point(0, 0, 1)
+             .u32(2)
+             .u32(3)
+             .u32(0)
+             .u32(1)
+             .u32(2)
+             .u32(3)
+             .u32(0)
+             .u32(1)
+             .u32(3)
+             .out},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kvLmDbEncodeObject(c.object), c.bytes);
+        EXPECT_EQ(kvLmDbDecodeObject(c.bytes), c.object);
+    }
+    KvLmDbObjectData viewport = entity(0x108, KvLmDbObjectKind::kViewport);
+    EXPECT_EQ(kvLmDbEncodeObject(viewport), head(8, 0x108)
+                                                .text(u"Sheet")
+                                                .text(u"Walls")
+                                                .u8(10)
+                                                .u8(20)
+                                                .u8(30)
+                                                .point(5, 5, 0)
+                                                .point(8, 6, 0)
+                                                .point(1, 1, 0)
+                                                .f64(12)
+                                                .out);
 }
 
 TEST(KvLmDbDrawingTest, DamagedRecordsAreRefusedNotMisread) {
