@@ -398,6 +398,11 @@ bool KvSpfReadFiler::dollar() {
     return false;
 }
 
+bool KvSpfReadFiler::unsetParameter(bool notFirst) {
+    separator(notFirst);
+    return dollar();
+}
+
 void KvSpfReadFiler::open() {
     blanks();
     if (m_p >= m_end || *m_p != '(')
@@ -637,60 +642,50 @@ void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
 }
 
 KvResult KvSpfReadFiler::rdReference(KvDAIObjectId& id, bool notFirst) {
-    separator(notFirst);
-    if (dollar()) {
+    if (unsetParameter(notFirst))
         id = KvDAIObjectId::kNull;
-        return eOk;
-    }
-    referenceToken(id);
+    else
+        referenceToken(id);
     return eOk;
 }
 
 KvResult KvSpfReadFiler::rdKvAnsiString(KvAnsiString& text, bool, bool notFirst) {
-    separator(notFirst);
-    if (dollar()) {
+    if (unsetParameter(notFirst))
         text = KvAnsiString("\xFF");
-        return eOk;
-    }
-    stringToken(text);
+    else
+        stringToken(text);
     return eOk;
 }
 
 KvResult KvSpfReadFiler::rdBinary(KvAnsiString& text, bool, bool notFirst) {
-    separator(notFirst);
-    if (dollar()) {
+    if (unsetParameter(notFirst))
         text = KvAnsiString("\xFF");
-        return eOk;
-    }
-    binaryToken(text);
+    else
+        binaryToken(text);
     return eOk;
 }
 
 KvResult KvSpfReadFiler::rdDouble(double& value, bool, bool notFirst) {
-    separator(notFirst);
-    if (dollar()) {
+    if (unsetParameter(notFirst)) {
         uint64_t bits = 0x7FF0000000000001ull;
         std::memcpy(&value, &bits, sizeof value);
-        return eOk;
+    } else {
+        value = realValue();
     }
-    value = realValue();
     return eOk;
 }
 
 KvResult KvSpfReadFiler::rdInt(int& value, bool, bool notFirst) {
-    separator(notFirst);
-    if (dollar()) {
+    if (unsetParameter(notFirst))
         value = 2147483647;
-        return eOk;
-    }
-    value = integerValue();
+    else
+        value = integerValue();
     return eOk;
 }
 
 // The item of a BOOLEAN, or of a LOGICAL where `unknown`: 'T', 'F', 'U', or '$' when unset.
 char KvSpfReadFiler::truthItem(bool notFirst, bool unknown) {
-    separator(notFirst);
-    if (dollar())
+    if (unsetParameter(notFirst))
         return '$';
     const char* start = m_p;
     KvAnsiString item;
@@ -718,8 +713,7 @@ KvResult KvSpfReadFiler::rdLogical(Logical& value, bool, bool notFirst) {
 }
 
 KvAnsiString KvSpfReadFiler::rdEnumerationToStr(bool, bool notFirst) {
-    separator(notFirst);
-    if (dollar())
+    if (unsetParameter(notFirst))
         return KvAnsiString();
     KvAnsiString item;
     enumToken(item);
@@ -727,8 +721,7 @@ KvAnsiString KvSpfReadFiler::rdEnumerationToStr(bool, bool notFirst) {
 }
 
 KvResult KvSpfReadFiler::rdLimitedString(char* buffer, int width, bool, bool notFirst) {
-    separator(notFirst);
-    if (dollar()) {
+    if (unsetParameter(notFirst)) {
         buffer[0] = '\xFF';
         buffer[1] = '\0';
         return eOk;

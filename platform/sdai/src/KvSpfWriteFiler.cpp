@@ -40,21 +40,23 @@ void KvSpfWriteFiler::diagnostic(const char* message) {
     warn(message);
 }
 
-void KvSpfWriteFiler::wrReference(const KvDAIObjectId& id, bool notFirst) {
+void KvSpfWriteFiler::separator(bool notFirst) {
     if (notFirst)
         m_out += ',';
+}
+
+void KvSpfWriteFiler::wrReference(const KvDAIObjectId& id, bool notFirst) {
+    separator(notFirst);
     wrPrimitive(id);
 }
 
 void KvSpfWriteFiler::wrKvAnsiString(const KvAnsiString& text, bool, bool notFirst) {
-    if (notFirst)
-        m_out += ',';
+    separator(notFirst);
     wrPrimitive(text);
 }
 
 void KvSpfWriteFiler::wrBinary(const KvAnsiString& text, bool, bool notFirst) {
-    if (notFirst)
-        m_out += ',';
+    separator(notFirst);
     if (isUnsetText(text)) {
         m_out += '$';
         return;
@@ -70,14 +72,12 @@ void KvSpfWriteFiler::wrBinary(const KvAnsiString& text, bool, bool notFirst) {
 }
 
 void KvSpfWriteFiler::wrDouble(double value, bool, bool notFirst) {
-    if (notFirst)
-        m_out += ',';
+    separator(notFirst);
     wrPrimitive(value);
 }
 
 void KvSpfWriteFiler::wrInt(int value, bool, bool notFirst) {
-    if (notFirst)
-        m_out += ',';
+    separator(notFirst);
     if (value == 2147483647)
         m_out += '$';
     else
@@ -102,26 +102,22 @@ void KvSpfWriteFiler::writeTruth(int32_t value, bool logical) {
 }
 
 void KvSpfWriteFiler::wrBoolean(const Boolean& value, bool, bool notFirst) {
-    if (notFirst)
-        m_out += ',';
+    separator(notFirst);
     writeTruth(value.value(), false);
 }
 
 void KvSpfWriteFiler::wrLogical(Logical& value, bool, bool notFirst) {
-    if (notFirst)
-        m_out += ',';
+    separator(notFirst);
     writeTruth(value.value(), true);
 }
 
 void KvSpfWriteFiler::wrSelect(const Select& value, bool, bool notFirst) {
-    if (notFirst)
-        m_out += ',';
+    separator(notFirst);
     wrPrimitive(value);
 }
 
 void KvSpfWriteFiler::wrEnumerationStr(const KvAnsiString& text, bool, bool notFirst) {
-    if (notFirst)
-        m_out += ',';
+    separator(notFirst);
     if (text.isEmpty()) {
         m_out += '$';
         return;
@@ -132,8 +128,7 @@ void KvSpfWriteFiler::wrEnumerationStr(const KvAnsiString& text, bool, bool notF
 }
 
 void KvSpfWriteFiler::wrLimitedString(const char* buffer, int width, bool, bool notFirst) {
-    if (notFirst)
-        m_out += ',';
+    separator(notFirst);
     const size_t n = buffer ? ::strnlen(buffer, size_t(width)) : 0;
     if (!buffer || (n == 1 && buffer[0] == '\xFF')) {
         m_out += '$';
@@ -143,8 +138,7 @@ void KvSpfWriteFiler::wrLimitedString(const char* buffer, int width, bool, bool 
 }
 
 void KvSpfWriteFiler::wrDerive(bool notFirst) {
-    if (notFirst)
-        m_out += ',';
+    separator(notFirst);
     m_out += '*';
 }
 

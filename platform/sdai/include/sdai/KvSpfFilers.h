@@ -134,6 +134,8 @@ private:
     void passBlanks();
     void separator(bool notFirst);
     bool dollar();
+    // Passes the separator before a parameter (`notFirst`) and, when the parameter is $, it.
+    bool unsetParameter(bool notFirst);
     void open();
     void close();
     struct NumberToken {
@@ -208,6 +210,8 @@ public:
     void warn(const std::string& message);
 
 private:
+    // The comma before a parameter that is not the first.
+    void separator(bool notFirst);
     void writeTruth(int32_t value, bool logical);
     template <class T>
     void writePlainList(const T* values, int32_t count);
