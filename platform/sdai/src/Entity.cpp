@@ -22,29 +22,32 @@ ExplicitAttribute::~ExplicitAttribute() = default;
 DerivedAttribute::~DerivedAttribute() = default;
 InverseAttribute::~InverseAttribute() = default;
 
+template <class T>
+KvSmartPtr<T> Attribute::createIn(const char* name, Entity* entity,
+                                  std::vector<KvSmartPtr<T>> Entity::*list) {
+    KvSmartPtr<T> attr = KvRxObjectImpl<T>::createObject();
+    attr->m_name = KvAnsiString(name);
+    attr->m_entity = entity;
+    if (entity)
+        (entity->*list).push_back(attr);
+    return attr;
+}
+
 KvSmartPtr<ExplicitAttribute> ExplicitAttribute::createObject(const char* name, Entity* entity,
                                                               DictionaryInstance* domain,
                                                               bool optional) {
-    KvSmartPtr<ExplicitAttribute> attr = KvRxObjectImpl<ExplicitAttribute>::createObject();
-    attr->m_name = KvAnsiString(name);
-    attr->m_entity = entity;
+    KvSmartPtr<ExplicitAttribute> attr = createIn(name, entity, &Entity::m_explicit);
     attr->m_domain = domain;
     attr->m_optional = optional;
-    if (entity)
-        entity->m_explicit.push_back(attr);
     return attr;
 }
 
 KvSmartPtr<DerivedAttribute> DerivedAttribute::createObject(const char* name, Entity* entity,
                                                             DictionaryInstance* domain,
                                                             ExplicitOrDerived* redeclaring) {
-    KvSmartPtr<DerivedAttribute> attr = KvRxObjectImpl<DerivedAttribute>::createObject();
-    attr->m_name = KvAnsiString(name);
-    attr->m_entity = entity;
+    KvSmartPtr<DerivedAttribute> attr = createIn(name, entity, &Entity::m_derived);
     attr->m_domain = domain;
     attr->m_redeclaring = redeclaring;
-    if (entity)
-        entity->m_derived.push_back(attr);
     return attr;
 }
 
@@ -52,16 +55,12 @@ KvSmartPtr<InverseAttribute> InverseAttribute::createObject(const char* name, En
                                                             const Entity* domain,
                                                             const ExplicitAttribute* inverted,
                                                             int min, int max, bool duplicates) {
-    KvSmartPtr<InverseAttribute> attr = KvRxObjectImpl<InverseAttribute>::createObject();
-    attr->m_name = KvAnsiString(name);
-    attr->m_entity = entity;
+    KvSmartPtr<InverseAttribute> attr = createIn(name, entity, &Entity::m_inverse);
     attr->setDomainEntity(domain);
     attr->m_inverted = inverted;
     attr->m_min = min;
     attr->m_max = max;
     attr->m_duplicates = duplicates;
-    if (entity)
-        entity->m_inverse.push_back(attr);
     return attr;
 }
 

@@ -28,6 +28,11 @@ public:
     void setDomain(const DictionaryInstance* domain) { m_domain = domain; }
 
 protected:
+    /// A new attribute of class T named `name`, owned by `entity` and attached to its `list`.
+    template <class T>
+    static KvSmartPtr<T> createIn(const char* name, Entity* entity,
+                                  std::vector<KvSmartPtr<T>> Entity::*list);
+
     Entity* m_entity = nullptr;
     const DictionaryInstance* m_domain = nullptr;
 };
