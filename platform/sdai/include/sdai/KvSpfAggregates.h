@@ -348,6 +348,17 @@ void writeMembers(KvSpfFilerBase* filer, const Aggr::AggrInstanceCommon<T>* type
         writeThrough(filer, values.begin(), values.size());
 }
 
+// The comma before a parameter that is not the first, then "$" for a nil aggregate: true when
+// that was all there is to write.
+inline bool writeNil(KvSpfFilerBase* filer, const Aggr& member, bool notFirst) {
+    if (notFirst)
+        filer->wrChar(',');
+    if (!member.isNil())
+        return false;
+    filer->wrChar('$');
+    return true;
+}
+
 } // namespace spf_detail
 
 /// LIST or ARRAY: "$" leaves the member as it is; "(" makes it empty, then every member is stored
@@ -446,12 +457,8 @@ KvResult rdAggrList2d(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bo
 /// LIST: "$" for nil, else "(a,b,...)"; null and erased references are left out.
 template <class T>
 void wrAggrList(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bool notFirst) {
-    if (notFirst)
-        filer->wrChar(',');
-    if (member.isNil()) {
-        filer->wrChar('$');
+    if (spf_detail::writeNil(filer, member, notFirst))
         return;
-    }
     const Aggr::AggrInstanceCommon<T>* typed = member.tryInstance<T>();
     spf_detail::writeMembers(filer, typed);
 }
@@ -460,12 +467,8 @@ void wrAggrList(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bo
 /// in the file) is left out with a diagnostic.
 template <class T>
 void wrAggrArray(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bool notFirst) {
-    if (notFirst)
-        filer->wrChar(',');
-    if (member.isNil()) {
-        filer->wrChar('$');
+    if (spf_detail::writeNil(filer, member, notFirst))
         return;
-    }
     filer->wrChar('(');
     const Aggr::AggrInstanceCommon<T>* typed = member.tryInstance<T>();
     if (typed) {
@@ -493,12 +496,8 @@ void wrAggrArray(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, b
 /// of another type are left out with a diagnostic.
 template <class T>
 void wrAggrUnordered(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bool notFirst) {
-    if (notFirst)
-        filer->wrChar(',');
-    if (member.isNil()) {
-        filer->wrChar('$');
+    if (spf_detail::writeNil(filer, member, notFirst))
         return;
-    }
     const Aggr::AggrInstanceCommon<T>* typed = member.tryInstance<T>();
     if (!typed && member.getMemberCount() > 0) {
         filer->wrChar('(');
@@ -512,12 +511,8 @@ void wrAggrUnordered(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*
 /// LIST OF LIST: "$" for nil (optional or not), else "(" rows ")" with each row a flat LIST.
 template <class T>
 void wrAggrList2d(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, bool notFirst) {
-    if (notFirst)
-        filer->wrChar(',');
-    if (member.isNil()) {
-        filer->wrChar('$');
+    if (spf_detail::writeNil(filer, member, notFirst))
         return;
-    }
     filer->wrChar('(');
     const Aggr::AggrInstanceCommon<Aggr*>* rows = member.tryInstance<Aggr*>();
     if (rows) {
