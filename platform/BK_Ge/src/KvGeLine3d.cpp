@@ -1,6 +1,8 @@
 // KvGeLine3d: nearest points, plane intersection and transformation of lines.
 #include <BK_Ge/KvGeLine3d.h>
 
+#include "GeLinear.h"
+
 #include <BK_Ge/KvGeMatrix3d.h>
 #include <BK_Ge/KvGePlane.h>
 
@@ -19,10 +21,8 @@ bool KvGeLine3d::isValid(const KvGeTol& tol) const {
 }
 
 KvGePoint3d KvGeLine3d::closestPointTo(const KvGePoint3d& p) const {
-    const double lenSq = m_direction.lengthSqrd();
-    if (lenSq == 0.0)
-        return m_point;
-    return evalPoint(m_direction.dotProduct(p - m_point) / lenSq);
+    double t = 0.0;
+    return GeLinear::nearestParameter(m_point, m_direction, p, t) ? evalPoint(t) : m_point;
 }
 
 double KvGeLine3d::distanceTo(const KvGePoint3d& p) const {
@@ -35,9 +35,6 @@ bool KvGeLine3d::intersectWith(const KvGePlane& plane, KvGePoint3d& point,
 }
 
 KvGeLine3d& KvGeLine3d::transformBy(const KvGeMatrix3d& m) {
-    KvGePoint3d ahead = m_point + m_direction;
-    m_point.transformBy(m);
-    ahead.transformBy(m);
-    m_direction = ahead - m_point;
+    GeLinear::transform(m_point, m_direction, m);
     return *this;
 }

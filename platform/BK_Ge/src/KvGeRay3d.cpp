@@ -1,6 +1,8 @@
 // KvGeRay3d: nearest points, plane intersection and transformation of rays.
 #include <BK_Ge/KvGeRay3d.h>
 
+#include "GeLinear.h"
+
 #include <BK_Ge/KvGeMatrix3d.h>
 #include <BK_Ge/KvGePlane.h>
 
@@ -19,10 +21,9 @@ bool KvGeRay3d::isValid(const KvGeTol& tol) const {
 }
 
 KvGePoint3d KvGeRay3d::closestPointTo(const KvGePoint3d& p) const {
-    const double lenSq = m_direction.lengthSqrd();
-    if (lenSq == 0.0)
+    double t = 0.0;
+    if (!GeLinear::nearestParameter(m_origin, m_direction, p, t))
         return m_origin;
-    const double t = m_direction.dotProduct(p - m_origin) / lenSq;
     return t <= 0.0 ? m_origin : evalPoint(t);
 }
 
@@ -36,9 +37,6 @@ bool KvGeRay3d::intersectWith(const KvGePlane& plane, KvGePoint3d& point,
 }
 
 KvGeRay3d& KvGeRay3d::transformBy(const KvGeMatrix3d& m) {
-    KvGePoint3d ahead = m_origin + m_direction;
-    m_origin.transformBy(m);
-    ahead.transformBy(m);
-    m_direction = ahead - m_origin;
+    GeLinear::transform(m_origin, m_direction, m);
     return *this;
 }
