@@ -132,33 +132,26 @@ void Select::nullify() {
     unset();
 }
 
-bool Select::setInt32(int value) {
+template <class T>
+bool Select::store(int32_t kind, T SelectValue::*field, std::type_identity_t<T> value) {
     releaseValue();
-    m_valueKind = kSelectInt32;
-    m_value.i = value;
+    m_valueKind = kind;
+    m_value.*field = value;
     m_seenBits = m_value.bits;
     return true;
+}
+
+bool Select::setInt32(int value) {
+    return store(kSelectInt32, &SelectValue::i, value);
 }
 bool Select::setDouble(double value) {
-    releaseValue();
-    m_valueKind = kSelectDouble;
-    m_value.d = value;
-    m_seenBits = m_value.bits;
-    return true;
+    return store(kSelectDouble, &SelectValue::d, value);
 }
 bool Select::setBoolean(const Boolean& value) {
-    releaseValue();
-    m_valueKind = kSelectBoolean;
-    m_value.b = value.m_value;
-    m_seenBits = m_value.bits;
-    return true;
+    return store(kSelectBoolean, &SelectValue::b, value.m_value);
 }
 bool Select::setLogical(const Logical& value) {
-    releaseValue();
-    m_valueKind = kSelectLogical;
-    m_value.l = value.m_value;
-    m_seenBits = m_value.bits;
-    return true;
+    return store(kSelectLogical, &SelectValue::l, value.m_value);
 }
 bool Select::setString(const KvAnsiString& value) {
     auto* text = new KvAnsiString(value); // before releasing: value may be our own string
@@ -171,11 +164,7 @@ bool Select::setString(const KvAnsiString& value) {
     return true;
 }
 bool Select::setEnum(unsigned long value) {
-    releaseValue();
-    m_valueKind = kSelectEnum;
-    m_value.e = uint32_t(value);
-    m_seenBits = m_value.bits;
-    return true;
+    return store(kSelectEnum, &SelectValue::e, uint32_t(value));
 }
 
 Aggr* Select::slotAggrOr(Aggr::AggrInstance* nilInstance) {

@@ -10,6 +10,7 @@
 #include <sdai/sdaiExport.h>
 
 #include <cstdint>
+#include <type_traits>
 
 namespace KvDAI {
 
@@ -155,6 +156,10 @@ protected:
     SelectValue m_value;
 
 private:
+    // Replaces the value by `value` of kind `kind` in the slot's `field`.
+    template <class T>
+    bool store(int32_t kind, T SelectValue::*field, std::type_identity_t<T> value);
+
     mutable void* m_owned;       // the string or aggregate the select frees
     mutable int32_t m_ownedKind; // kSelectString or kSelectAggr while m_owned is set
     // The slot as the base last left it: a slot that differs holds an aggregate written by the
