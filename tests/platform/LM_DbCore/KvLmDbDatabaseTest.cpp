@@ -1,3 +1,5 @@
+#include "DbTestObjects.h"
+
 #include <LM_DbCore/KvLmDbDatabase.h>
 #include <LM_DbCore/KvLmDbHostAppServices.h>
 
@@ -9,25 +11,10 @@
 namespace {
 KvLmDbDrawing drawing(bool withSheet) {
     KvLmDbDrawing d;
-    KvLmDbObjectData model;
-    model.handle = KvDbHandle(1);
-    model.kind = KvLmDbObjectKind::kLayout;
-    model.name = u"Model";
-    model.model = true;
-    d.objects.push_back(model);
-    KvLmDbObjectData line;
-    line.handle = KvDbHandle(0x2A);
-    line.kind = KvLmDbObjectKind::kLine;
-    line.layout = u"Model";
-    line.points = {{0, 0, 0}, {1, 1, 0}};
-    d.objects.push_back(line);
+    d.objects.push_back(LmDbTest::layout(1, u"Model", true, 0));
+    d.objects.push_back(LmDbTest::modelLine(0x2A, {1, 1, 0}));
     if (withSheet) {
-        KvLmDbObjectData sheet = model;
-        sheet.handle = KvDbHandle(2);
-        sheet.name = u"Sheet1";
-        sheet.model = false;
-        sheet.tabOrder = 1;
-        d.objects.push_back(sheet);
+        d.objects.push_back(LmDbTest::layout(2, u"Sheet1", false, 1));
         KvLmDbObjectData vp;
         vp.handle = KvDbHandle(0x1F0);
         vp.kind = KvLmDbObjectKind::kViewport;

@@ -1,3 +1,5 @@
+#include "DbTestObjects.h"
+
 #include <LM_DbCore/KvLmDbDrawing.h>
 
 #include <BK_Root/KvError.h>
@@ -11,15 +13,7 @@
 #include <string_view>
 
 namespace {
-KvLmDbObjectData layout(uint64_t h, const char16_t* name, bool model, int32_t tab) {
-    KvLmDbObjectData o;
-    o.handle = KvDbHandle(h);
-    o.kind = KvLmDbObjectKind::kLayout;
-    o.name = name;
-    o.model = model;
-    o.tabOrder = tab;
-    return o;
-}
+using LmDbTest::layout;
 
 KvLmDbObjectData entity(uint64_t h, KvLmDbObjectKind kind) {
     KvLmDbObjectData o;

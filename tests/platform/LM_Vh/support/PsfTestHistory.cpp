@@ -1,5 +1,7 @@
 #include "PsfTestHistory.h"
 
+#include "../../LM_DbCore/DbTestObjects.h"
+
 #include <LM_Vh/KvLmVhRepository.h>
 
 #include <algorithm>
@@ -49,31 +51,15 @@ std::map<std::string, KvLmVhDigest> writeTwoSheetRevisions(const std::string& pa
 
 KvLmDbDrawing psfLineDrawing(const std::map<uint64_t, double>& lines) {
     KvLmDbDrawing d;
-    KvLmDbObjectData model;
-    model.handle = KvDbHandle(1);
-    model.kind = KvLmDbObjectKind::kLayout;
-    model.name = u"Model";
-    model.model = true;
-    d.objects.push_back(model);
-    for (const auto& [handle, value] : lines) {
-        KvLmDbObjectData line;
-        line.handle = KvDbHandle(handle);
-        line.kind = KvLmDbObjectKind::kLine;
-        line.layout = u"Model";
-        line.points = {{0, 0, 0}, {value, 1, 0}};
-        d.objects.push_back(line);
-    }
+    d.objects.push_back(LmDbTest::layout(1, u"Model", true, 0));
+    for (const auto& [handle, value] : lines)
+        d.objects.push_back(LmDbTest::modelLine(handle, {value, 1, 0}));
     return d;
 }
 
 void psfAddPaperLayout(KvLmDbDrawing& drawing, const std::u16string& name, uint64_t layoutHandle,
                        uint64_t viewportHandle, int32_t tab) {
-    KvLmDbObjectData layout;
-    layout.handle = KvDbHandle(layoutHandle);
-    layout.kind = KvLmDbObjectKind::kLayout;
-    layout.name = name;
-    layout.tabOrder = tab;
-    drawing.objects.push_back(layout);
+    drawing.objects.push_back(LmDbTest::layout(layoutHandle, name, false, tab));
     KvLmDbObjectData vp;
     vp.handle = KvDbHandle(viewportHandle);
     vp.kind = KvLmDbObjectKind::kViewport;
