@@ -270,21 +270,71 @@ struct RunList {
     }
 };
 
-/// The sink parseObjLines fills for a chunk: a worker's lists, reused from chunk to chunk.
+/// A worker's list of one kind for all its chunks, one after another in one reserved range,
+/// each chunk's part written in place (never copied; pages become resident as they are
+/// written). The list of the current chunk is what push_back, size and data see.
+template <class T>
+class Tail {
+public:
+    /// Room for `items` in all (address space only).
+    void reserve(size_t items) {
+        m_arena = std::make_unique<Arena>(std::max<size_t>(items, 1) * sizeof(T));
+        m_base = m_arena->make<T>(std::max<size_t>(items, 1));
+        m_capacity = items;
+        m_used = m_from = 0;
+    }
+    /// A new chunk's list begins (empty) after the last one's.
+    void startChunk() { m_from = m_used; }
+    void push_back(T x) {
+        if (m_used == m_capacity)
+            throw std::bad_alloc(); // the room is an upper bound for any text
+        m_base[m_used++] = x;
+    }
+    size_t size() const { return m_used - m_from; }
+    const T* data() const { return m_base + m_from; }
+    const T* begin() const { return data(); }
+    const T* end() const { return m_base + m_used; }
+    /// The start of the first chunk's list.
+    const T* base() const { return m_base; }
+    void release() {
+        m_arena.reset();
+        m_base = nullptr;
+        m_capacity = m_used = m_from = 0;
+    }
+
+private:
+    std::unique_ptr<Arena> m_arena;
+    T* m_base = nullptr;
+    size_t m_capacity = 0, m_used = 0, m_from = 0;
+};
+
+/// The sink parseObjLines fills for a chunk: a worker's lists, the small ones reused from chunk
+/// to chunk, the vertices, normals and corner indices kept where they are written.
 struct ObjRecorder {
-    std::vector<float> v, vn;
+    Tail<float> v, vn;
     RunList faceV, faceN;
     RunList faceCorners; // the corners of each face
-    std::vector<int32_t> cv, cn;
+    Tail<int32_t> cv;
+    std::vector<int32_t> cn;
     bool cnAsCv = true; // every normal index equals its vertex index so far: cn is not filled
     size_t faces = 0;
     std::vector<ObjEvent> events;
+    /// Room for the lists of chunks of `bytes` in all: a vertex or normal line takes 7 bytes
+    /// or more, a corner 2 ("v 0 0 0", " 1").
+    void reserve(size_t bytes) {
+        v.reserve(bytes / 2 + 16), vn.reserve(bytes / 2 + 16), cv.reserve(bytes / 2 + 16);
+    }
     void clear() {
-        v.clear(), vn.clear(), faceV.clear(), faceN.clear(), faceCorners.clear(), cv.clear(),
-            cn.clear(), events.clear();
+        v.startChunk(), vn.startChunk(), cv.startChunk();
+        faceV.clear(), faceN.clear(), faceCorners.clear(), cn.clear(), events.clear();
         cnAsCv = true;
         faces = 0;
         m_cornersBefore = 0;
+    }
+    /// Frees the lists that are copied when kept.
+    void releaseScratch() {
+        faceV = RunList(), faceN = RunList(), faceCorners = RunList();
+        cn = std::vector<int32_t>(), events = std::vector<ObjEvent>();
     }
     int32_t vertex(double x, double y, double z) {
         v.push_back(float(x)), v.push_back(float(y)), v.push_back(float(z));
@@ -365,8 +415,8 @@ const uint32_t* keepRun(Arena& arena, const RunList& list, bool& same) {
 
 /// What a worker's lists hold for a chunk, kept in its arena.
 void keepChunk(Arena& arena, const ObjRecorder& l, ObjChunk& c) {
-    c.v = keep(arena, l.v), c.vertices = l.v.size() / 3;
-    c.vn = keep(arena, l.vn), c.normals = l.vn.size() / 3;
+    c.v = l.v.data(), c.vertices = l.v.size() / 3;
+    c.vn = l.vn.data(), c.normals = l.vn.size() / 3;
     c.faces = l.faces;
     if (l.faceCorners.same()) {
         c.cornersPerFace = l.faceCorners.first;
@@ -376,7 +426,7 @@ void keepChunk(Arena& arena, const ObjRecorder& l, ObjChunk& c) {
             ends[f] = uint32_t(sum += l.faceCorners.items[f]);
         c.faceEnd = ends;
     }
-    c.cv = keep(arena, l.cv);
+    c.cv = l.cv.data();
     c.cn = l.cnAsCv ? nullptr : keep(arena, l.cn);
     c.faceV = keepRun(arena, l.faceV, c.sameV);
     c.faceN = keepRun(arena, l.faceN, c.sameN);
@@ -479,7 +529,7 @@ public:
                     for (size_t i = s * kSlice; i < std::min(count, (s + 1) * kSlice); ++i) {
                         const int32_t n = part.normalOf[i];
                         for (size_t d = 0; d < 3; ++d)
-                            normals[i * 3 + d] = n >= 0 ? double(m_vn[size_t(n) * 3 + d]) : 0.0;
+                            normals[i * 3 + d] = n >= 0 ? double(normalAt(size_t(n))[d]) : 0.0;
                     }
                 });
             }
@@ -500,6 +550,18 @@ public:
     }
 
 private:
+    /// A chunked read's thread: its buffer and lists.
+    struct ChunkWorker {
+        std::vector<char> bytes;
+        ObjRecorder lists;
+        std::unique_ptr<Arena> arena;
+    };
+    /// The vertices and normals read so far: m_v and m_vn, or the lists of a chunked read's
+    /// one thread where its chunks left them in file order.
+    const float* vertexAt(size_t i) const { return (m_vKept ? m_vKept : m_v.data()) + i * 3; }
+    size_t vertexCount() const { return m_vKept ? m_vKeptCount : m_v.size() / 3; }
+    const float* normalAt(size_t i) const { return (m_vnKept ? m_vnKept : m_vn.data()) + i * 3; }
+
     /// Turns one corner's raw indices into list positions (appended to the corner lists).
     int32_t resolve(int64_t v, int64_t n, int64_t nv, int64_t nn, const char*& what) {
         const int64_t vi = v < 0 ? nv + v : v - 1;
@@ -544,7 +606,7 @@ private:
     /// Adds a corner of a face of `part` (number `partId`): vertex gv, normal (or -1).
     void addCorner(Part& part, int32_t partId, uint32_t gv, int32_t normal) {
         if (gv >= m_stamp.size())
-            m_stamp.resize(m_v.size() / 3 + 1, Stamp{-1, -1});
+            m_stamp.resize(vertexCount() + 1, Stamp{-1, -1});
         Stamp& stamp = m_stamp[gv];
         int32_t local;
         if (stamp.part == partId) {
@@ -557,7 +619,7 @@ private:
                         : lookupLocal(part, gv);
             if (local < 0) {
                 local = int32_t(part.xyz.size() / 3);
-                const float* p = &m_v[size_t(gv) * 3];
+                const float* p = vertexAt(gv);
                 part.xyz.push_back(p[0]), part.xyz.push_back(p[1]), part.xyz.push_back(p[2]);
                 part.normalOf.push_back(-1);
                 // (Only look-ups need it: none when the file has one part.)
@@ -575,7 +637,7 @@ private:
         auto it = m_partSizes.find({part.group, part.material});
         if (it == m_partSizes.end())
             return;
-        const size_t vertices = std::min<size_t>(it->second.corners, m_v.size() / 3);
+        const size_t vertices = std::min<size_t>(it->second.corners, vertexCount());
         part.faces.reserve(it->second.faces + it->second.corners);
         part.xyz.reserve(vertices * 3);
         part.normalOf.reserve(vertices);
@@ -636,6 +698,10 @@ private:
     KvString m_message;
     std::vector<float> m_v;
     std::vector<float> m_vn;
+    std::vector<ChunkWorker> m_workers;
+    const float* m_vKept = nullptr;
+    size_t m_vKeptCount = 0;
+    const float* m_vnKept = nullptr;
     std::vector<int32_t> m_corner;
     std::vector<int32_t> m_cornerNormal;
     std::map<std::pair<std::string, std::string>, PartSize> m_partSizes;
@@ -661,22 +727,19 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
                     [&](uint64_t from, uint64_t to) { return lineStartIn(file, from, to); });
     const size_t chunks = start.size() - 1;
 
-    struct Worker {
-        std::vector<char> bytes;
-        ObjRecorder lists;
-        std::unique_ptr<Arena> arena;
-    };
-    std::vector<Worker> workers(threads);
+    m_workers.resize(threads);
     // Room for a worker that gets every chunk of the densest text ("f 1 2 3" lines).
-    for (Worker& w : workers)
+    for (ChunkWorker& w : m_workers) {
         w.arena = std::make_unique<Arena>(size * 5 + (size_t(1) << 20));
+        w.lists.reserve(size_t(size));
+    }
     std::vector<ObjChunk> parsed(chunks);
     std::atomic<int32_t> stop{KvLmResult::kOk};
     std::atomic<bool> alone{true};
     runTasks(chunks, threads, [&](size_t k, unsigned worker) {
         if (stop.load() != KvLmResult::kOk || !alone.load())
             return;
-        Worker& w = workers[worker];
+        ChunkWorker& w = m_workers[worker];
         w.bytes.resize(size_t(start[k + 1] - start[k]));
         if (!file.read(start[k], w.bytes.data(), w.bytes.size())) {
             stop = KvLmResult::kTruncated;
@@ -705,8 +768,8 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
     }
     if (!alone.load())
         return false;
-    for (Worker& w : workers)
-        w.bytes = std::vector<char>(), w.lists = ObjRecorder();
+    for (ChunkWorker& w : m_workers)
+        w.bytes = std::vector<char>(), w.lists.releaseScratch();
 
     // Every chunk's vertices and normals in one list each.
     std::vector<size_t> vBase(chunks + 1, 0), nBase(chunks + 1, 0);
@@ -716,15 +779,33 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
     }
     if (vBase[chunks] >= size_t(INT32_MAX) || nBase[chunks] >= size_t(INT32_MAX))
         return false;
-    resizeLarge(m_v, vBase[chunks] * 3);
-    resizeLarge(m_vn, nBase[chunks] * 3);
-    runTasks(chunks, threads, [&](size_t k, unsigned) {
-        const ObjChunk& c = parsed[k];
-        std::copy(c.v, c.v + c.vertices * 3, m_v.begin() + ptrdiff_t(vBase[k] * 3));
-        std::copy(c.vn, c.vn + c.normals * 3, m_vn.begin() + ptrdiff_t(nBase[k] * 3));
-    });
+    // Where one thread read the chunks in order, its lists are the file's; otherwise the
+    // chunks' lists are copied into one.
+    const ObjRecorder& first = m_workers[0].lists;
+    bool inOrder = true;
+    for (size_t k = 0; k < chunks && inOrder; ++k)
+        inOrder = parsed[k].v == first.v.base() + vBase[k] * 3 &&
+                  parsed[k].vn == first.vn.base() + nBase[k] * 3;
+    if (inOrder) {
+        m_vKept = first.v.base(), m_vKeptCount = vBase[chunks];
+        m_vnKept = first.vn.base();
+    } else {
+        resizeLarge(m_v, vBase[chunks] * 3);
+        resizeLarge(m_vn, nBase[chunks] * 3);
+        runTasks(chunks, threads, [&](size_t k, unsigned) {
+            const ObjChunk& c = parsed[k];
+            std::copy(c.v, c.v + c.vertices * 3, m_v.begin() + ptrdiff_t(vBase[k] * 3));
+            std::copy(c.vn, c.vn + c.normals * 3, m_vn.begin() + ptrdiff_t(nBase[k] * 3));
+        });
+        for (ChunkWorker& w : m_workers)
+            w.lists.v.release(), w.lists.vn.release();
+    }
     sizeParts(parsed);
-    return replay(parsed, vBase, nBase, code, message);
+    const bool read = replay(parsed, vBase, nBase, code, message);
+    // What only the faces needed.
+    for (ChunkWorker& w : m_workers)
+        w.lists.cv.release(), w.arena.reset();
+    return read;
 }
 
 // Which part each face goes to follows from the lines before it: the parts' faces and corners
