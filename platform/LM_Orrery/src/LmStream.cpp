@@ -499,6 +499,10 @@ public:
         m_pos += n;
         return true;
     }
+    /// Whether a read of n bytes goes to several threads.
+    bool readsOnThreads(size_t n) const {
+        return m_fd >= 0 && n >= 2 * kThreadSlice && std::min(4u, LmImport::importThreads()) >= 2;
+    }
     template <class T>
     T get() {
         T v{};
@@ -528,9 +532,9 @@ private:
     // false (nothing consumed) when it cannot be done so, and for a short read, which the
     // stream then meets itself.
     bool readOnThreads(uint8_t* out, size_t n) {
-        constexpr size_t kSlice = size_t(4) << 20;
+        constexpr size_t kSlice = kThreadSlice;
         const unsigned threads = std::min(4u, LmImport::importThreads());
-        if (m_fd < 0 || n < 2 * kSlice || threads < 2)
+        if (!readsOnThreads(n))
             return false;
         const int64_t at = m_stream->currentPosition();
         if (at < 0)
@@ -589,6 +593,7 @@ private:
         return true;
     }
     static constexpr size_t kBuffer = 1 << 20;
+    static constexpr size_t kThreadSlice = size_t(4) << 20;
     KvStreamBuf* m_stream;
     uint64_t m_length;
     uint64_t m_left;
@@ -622,13 +627,29 @@ bool getVector(Source& s, std::vector<T>& v) {
     const uint64_t n = s.get<uint64_t>();
     if (!fits(s, n, sizeof(T), u"list values"))
         return false;
+    const size_t bytes = size_t(n) * sizeof(T);
+    if (bytes < (size_t(1) << 20)) {
+        v.resize(size_t(n));
+        return s.get(v.data(), bytes);
+    }
     // Large lists made resident on several threads: fresh pages, one fault each, cost more than
     // reading into them.
-    if (n * sizeof(T) >= (size_t(1) << 20))
+    if (s.readsOnThreads(bytes)) {
         LmImport::resizeLarge(v, size_t(n));
-    else
-        v.resize(size_t(n));
-    return s.get(v.data(), size_t(n) * sizeof(T));
+        return s.get(v.data(), bytes);
+    }
+    // On one thread, in slices that stay in cache: a slice's zeroing by resize and the read over
+    // it meet in cache instead of writing the whole list to memory twice.
+    v.reserve(size_t(n));
+    LmImport::makeResidentOnThreads(v.data(), bytes);
+    constexpr size_t kSlice = (size_t(256) << 10) / sizeof(T);
+    for (size_t at = 0; at < n; at += kSlice) {
+        const size_t k = std::min<size_t>(kSlice, size_t(n) - at);
+        v.resize(at + k);
+        if (!s.get(v.data() + at, k * sizeof(T)))
+            return false;
+    }
+    return true;
 }
 
 bool getString(Source& s, std::u16string& str) {
