@@ -68,21 +68,32 @@ const std::string& stlFile(int n) {
     return path;
 }
 
-const std::string& objFile(int n) {
-    static std::string path;
+/// A grid of n x n cells in four groups: quads without normals, or (`normals`) triangles in one
+/// group whose corners name a normal of the same index ("f 1//1 2//2 3//3").
+const std::string& objFile(int n, bool normals = false) {
+    static std::string paths[2];
+    std::string& path = paths[normals];
     if (!path.empty())
         return path;
-    path = temp("grid.obj");
+    path = temp(normals ? "grid-normals.obj" : "grid.obj");
     FILE* f = std::fopen(path.c_str(), "wb");
     for (int i = 0; i <= n; ++i)
         for (int j = 0; j <= n; ++j)
             std::fprintf(f, "v %.6f %.6f %.6f\n", i * 0.5, j * 0.5, std::sin(i * 0.01) * 3.0);
-    for (int g = 0; g < 4; ++g) {
+    if (normals)
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j)
+                std::fprintf(f, "vn %.6f 0 1\n", std::cos(i * 0.01) * 0.03);
+    for (int g = 0; g < (normals ? 1 : 4); ++g) {
         std::fprintf(f, "g part%d\n", g);
-        for (int i = g * n / 4; i < (g + 1) * n / 4; ++i)
+        for (int i = g * n / 4; i < (normals ? n : (g + 1) * n / 4); ++i)
             for (int j = 0; j < n; ++j) {
                 const int a = i * (n + 1) + j + 1, b = a + n + 1;
-                std::fprintf(f, "f %d %d %d %d\n", a, b, b + 1, a + 1);
+                if (normals)
+                    std::fprintf(f, "f %d//%d %d//%d %d//%d\nf %d//%d %d//%d %d//%d\n", a, a, b, b,
+                                 b + 1, b + 1, a, a, b + 1, b + 1, a + 1, a + 1);
+                else
+                    std::fprintf(f, "f %d %d %d %d\n", a, b, b + 1, a + 1);
             }
     }
     std::fclose(f);
@@ -148,8 +159,9 @@ BENCHMARK(BM_BinaryStl)
 
 void BM_ObjText(benchmark::State& state) {
     kvLmInitialize();
-    const std::string& path = objFile(int(state.range(0)));
+    const std::string& path = objFile(int(state.range(0)), state.range(1) != 0);
     KvLmObjImportParams params;
+    LmImport::setImportThreadLimit(unsigned(state.range(2)));
     for (auto _ : state) {
         KvLmDatabaseId db = importPath(path, params);
         state.PauseTiming();
@@ -157,9 +169,16 @@ void BM_ObjText(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
+    LmImport::setImportThreadLimit(0);
     kvLmUninitialize();
 }
-BENCHMARK(BM_ObjText)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Grid size, normals, threads (0: the CPUs the process may run on).
+BENCHMARK(BM_ObjText)
+    ->Args({1000, 0, 0})
+    ->Args({700, 1, 1})
+    ->Args({700, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LsfWrite(benchmark::State& state) {
     kvLmInitialize();

@@ -49,6 +49,28 @@ std::from_chars_result faceIndex(const char* p, const char* end, int64_t& out) {
     return {q, std::errc()};
 }
 
+/// Whether the text at p is "//" and then [first, p) again, followed by a byte that is no
+/// digit (so that reading it would end where [first, p) ended).
+inline bool sameAfterSlashes(const char* first, const char* p, const char* end) {
+    const size_t n = size_t(p - first);
+    if (end - p <= ptrdiff_t(n + 2) || p[0] != '/' || p[1] != '/')
+        return false;
+    if (n <= 8 && end - p >= 10) {
+        // Eight bytes of each at once, the n of the index compared.
+        uint64_t a, b;
+        std::memcpy(&a, first, 8);
+        std::memcpy(&b, p + 2, 8);
+        const uint64_t mask = n == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
+        if ((a ^ b) & mask)
+            return false;
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            if (p[2 + i] != first[i])
+                return false;
+    }
+    return unsigned(p[2 + n] - '0') >= 10u;
+}
+
 struct Cursor {
     const char* p;
     const char* end;
@@ -165,7 +187,14 @@ template <class Sink>
                 if (c.p >= c.end || *c.p == '\r' || *c.p == '\n' || *c.p == '#')
                     break;
                 int64_t idx[3] = {0, 0, 0};
+                const char* const first = c.p;
                 for (int k = 0; k < 3; ++k) {
+                    if (k == 1 && sameAfterSlashes(first, c.p, c.end)) {
+                        // "v//v": the normal's index is the vertex's text again.
+                        idx[2] = idx[0];
+                        c.p += 2 + (c.p - first);
+                        break;
+                    }
                     if (k > 0) {
                         if (c.p >= c.end || *c.p != '/')
                             break;

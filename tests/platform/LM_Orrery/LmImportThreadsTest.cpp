@@ -440,6 +440,65 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
     }
 }
 
+TEST_F(LmImportThreadsTest, ObjNormalIndicesWrittenAsTheVertexIndexReadAsWritten) {
+    // Twelve vertices "v i 0 0" and normals "vn i 1 0", then one face: each corner's vertex
+    // gets the normal its text names, however much of the two indices' text is alike.
+    struct Case {
+        const char* name;
+        const char* face;
+        std::vector<std::pair<int, int>> corners; // vertex and normal, 1-based; empty: fails
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"the same text", "f 1//1 2//2 3//3\n", {{1, 1}, {2, 2}, {3, 3}}, ""},
+        {"a longer normal index", "f 1//12 2//2 3//3\n", {{1, 12}, {2, 2}, {3, 3}}, ""},
+        {"a shorter normal index", "f 12//1 2//2 3//3\n", {{12, 1}, {2, 2}, {3, 3}}, ""},
+        {"the vertex index and a digit", "f 1//11 2//2 3//3\n", {{1, 11}, {2, 2}, {3, 3}}, ""},
+        {"negative indices", "f -1//-1 -2//-3 -3//-3\n", {{12, 12}, {11, 10}, {10, 10}}, ""},
+        {"leading zeros", "f 01//1 2//02 003//003\n", {{1, 1}, {2, 2}, {3, 3}}, ""},
+        {"eight digits",
+         "f 00000001//00000001 00000002//00000012 3//3\n",
+         {{1, 1}, {2, 12}, {3, 3}},
+         ""},
+        {"nine digits",
+         "f 000000001//000000001 000000002//000000003 3//3\n",
+         {{1, 1}, {2, 3}, {3, 3}},
+         ""},
+        {"texture indices", "f 1/5/1 2/2/2 3//3 4//4\n", {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, ""},
+        {"tabs and CR LF", "f 1//1\t2//2 3//3\r\n", {{1, 1}, {2, 2}, {3, 3}}, ""},
+        {"the end of the file", "f 1//1 2//2 3//3", {{1, 1}, {2, 2}, {3, 3}}, ""},
+        {"a letter after", "f 1//1x 2//2 3//3\n", {}, "OBJ: bad face index at line 25"},
+        {"a slash after", "f 1//1/ 2//2 3//3\n", {}, "OBJ: bad face index at line 25"},
+        {"out of range", "f 2//2 13//13 3//3\n", {}, "OBJ: face index out of range at line 25"},
+    };
+    std::string head;
+    for (int i = 1; i <= 12; ++i)
+        head += "v " + std::to_string(i) + " 0 0\nvn " + std::to_string(i) + " 1 0\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = head + c.face;
+        const std::string path = tempPath("normal-indices.obj");
+        writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+        std::string detail;
+        const auto read = importAll(path, KvLmObjImportParams(), kSerial, &detail);
+        std::remove(path.c_str());
+        if (c.corners.empty()) {
+            EXPECT_TRUE(read.empty());
+            EXPECT_EQ(detail, c.detail);
+            continue;
+        }
+        ASSERT_EQ(read.size(), 1u) << detail;
+        const Shell& shell = read[0].second;
+        ASSERT_EQ(shell.vertices.size(), c.corners.size());
+        ASSERT_EQ(shell.normals.size(), c.corners.size());
+        for (size_t k = 0; k < c.corners.size(); ++k) {
+            EXPECT_EQ(shell.faces[k + 1], int32_t(k));
+            EXPECT_EQ(shell.vertices[k], KvGePoint3d(c.corners[k].first, 0, 0));
+            EXPECT_EQ(shell.normals[k], KvGeVector3d(c.corners[k].second, 1, 0));
+        }
+    }
+}
+
 TEST_F(LmImportThreadsTest, ObjCoordinatesReadAsFromCharsReadsThem) {
     // Vertex coordinates of every length of digits, around the limits of the short exact way
     // (19 digits, 2^53, 22 decimals) and beyond, with signs, exponents, a point without digits
