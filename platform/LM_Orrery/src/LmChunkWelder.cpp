@@ -60,9 +60,10 @@ ChunkWelder::ChunkWelder(std::vector<size_t> chunkTriangles, bool unify, unsigne
     m_first.assign(chunkTriangles.size() + 1, 0);
     for (size_t c = 0; c < chunkTriangles.size(); ++c)
         m_first[c + 1] = m_first[c] + chunkTriangles[c];
-    resizeLarge(m_faces, triangles() * 4);
+    // (Sized by build: at once, or chunk by chunk on one thread.)
+    reserveLarge(m_faces, triangles() * 4);
     if (!unify) {
-        resizeLarge(m_xyz, triangles() * 9);
+        reserveLarge(m_xyz, triangles() * 9);
         return;
     }
     for (unsigned w = 0; w < std::max(1u, workers); ++w)
@@ -86,6 +87,14 @@ ChunkWelder::~ChunkWelder() = default;
 void ChunkWelder::build(unsigned threads,
                         const std::function<const float*(size_t, unsigned)>& corners) {
     const unsigned n = std::max(1u, std::min<unsigned>(threads, unsigned(m_workers.size())));
+    // On one thread the chunks come in order: each one's part of the lists is sized as it
+    // comes, where zeroing and filling meet in cache; on several they are sized at once.
+    m_inOrder = (m_unify ? n : threads) <= 1;
+    if (!m_inOrder) {
+        m_faces.resize(triangles() * 4);
+        if (!m_unify)
+            m_xyz.resize(triangles() * 9);
+    }
     runTasks(chunks(), m_unify ? n : threads, [&](size_t chunk, unsigned worker) {
         try {
             const float* c = corners(chunk, worker);
@@ -116,6 +125,11 @@ ChunkWelder::Welded* ChunkWelder::takeBuffer() {
 
 void ChunkWelder::addChunk(size_t chunk, const float* corners, Worker* w) {
     const size_t first = m_first[chunk], n = m_first[chunk + 1] - first;
+    if (m_inOrder) {
+        m_faces.resize((first + n) * 4);
+        if (!m_unify)
+            m_xyz.resize((first + n) * 9);
+    }
     if (!m_unify) {
         int32_t* f = m_faces.data() + first * 4;
         std::memcpy(m_xyz.data() + first * 9, corners, n * 36);

@@ -53,6 +53,7 @@ private:
 
     std::vector<size_t> m_first;
     bool m_unify;
+    bool m_inOrder = false; // one thread adds the chunks, in order
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::atomic<bool> m_ended{false};
     /// A chunk's welded vertices from when they are welded until they are numbered (null:

@@ -91,12 +91,17 @@ void trimLarge(std::vector<T>& v) {
         releasePages(v.data() + v.size(), v.data() + v.capacity());
 }
 
-/// Resizes an empty list to n items, for a large list about to be filled: its pages are made
-/// resident on the importers' threads first.
+/// Room for n items in an empty list, for a large list about to be filled: its pages are made
+/// resident on the importers' threads.
 template <class T>
-void resizeLarge(std::vector<T>& v, size_t n) {
+void reserveLarge(std::vector<T>& v, size_t n) {
     v.reserve(n);
     makeResidentOnThreads(v.data(), n * sizeof(T));
+}
+/// Resizes an empty list to n items, its pages made resident first (reserveLarge).
+template <class T>
+void resizeLarge(std::vector<T>& v, size_t n) {
+    reserveLarge(v, n);
     v.resize(n);
 }
 

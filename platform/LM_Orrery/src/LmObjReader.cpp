@@ -550,17 +550,29 @@ public:
             const bool anyNormal = std::any_of(part.normalOf.begin(), part.normalOf.end(),
                                                [](int32_t n) { return n >= 0; });
             if (anyNormal) {
-                // Into pages made resident at once, in slices on the threads.
+                // Into pages made resident at once, in slices on the threads; on one thread
+                // each slice sized just before it is filled, so the two meet in cache.
                 const size_t count = part.normalOf.size();
-                resizeLarge(normals, count * 3);
-                constexpr size_t kSlice = size_t(1) << 16;
-                runTasks((count + kSlice - 1) / kSlice, importThreads(), [&](size_t s, unsigned) {
+                constexpr size_t kSlice = size_t(1) << 14;
+                const size_t slices = (count + kSlice - 1) / kSlice;
+                auto fill = [&](size_t s, unsigned) {
                     for (size_t i = s * kSlice; i < std::min(count, (s + 1) * kSlice); ++i) {
                         const int32_t n = part.normalOf[i];
                         for (size_t d = 0; d < 3; ++d)
                             normals[i * 3 + d] = n >= 0 ? double(normalAt(size_t(n))[d]) : 0.0;
                     }
-                });
+                };
+                if (importThreads() > 1) {
+                    resizeLarge(normals, count * 3);
+                    runTasks(slices, importThreads(), fill);
+                } else {
+                    normals.reserve(count * 3);
+                    makeResidentOnThreads(normals.data(), count * 3 * sizeof(double));
+                    for (size_t s = 0; s < slices; ++s) {
+                        normals.resize(std::min(count, (s + 1) * kSlice) * 3);
+                        fill(s, 0);
+                    }
+                }
             }
             placeByTransform(part.xyz, anyNormal ? &normals : nullptr,
                              m_params.getAppendTransform());
