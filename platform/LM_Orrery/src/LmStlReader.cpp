@@ -7,6 +7,7 @@
 #include "LmImportThreads.h"
 #include "LmScene.h"
 
+#include <BK_Root/KvPlainDecimal.h>
 #include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmGeometry.h>
 
@@ -121,6 +122,26 @@ private:
     bool m_fix;
 };
 
+/// Whether a double (of a float's range) lies halfway between two floats.
+inline bool halfwayBetweenFloats(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return (b & ((uint64_t(1) << 29) - 1)) == (uint64_t(1) << 28);
+}
+
+/// A number as std::from_chars reads it into a float. A plain decimal's double from
+/// kvPlainDecimal is the exact value rounded once; rounding it to a float gives the float of the
+/// exact value unless the double is halfway between two floats (the exact value may then lie on
+/// either side): those, and all other forms, go to std::from_chars.
+inline std::from_chars_result floatFromChars(const char* p, const char* end, float& out) {
+    double d;
+    if (const char* q = kvPlainDecimal(p, end, false, d); q && !halfwayBetweenFloats(d)) {
+        out = float(d);
+        return {q, std::errc()};
+    }
+    return std::from_chars(p, end, out);
+}
+
 /// ASCII tokens: words separated by white space.
 class Tokens {
 public:
@@ -155,7 +176,7 @@ public:
     bool number(float& out) {
         skipSpace();
         const char* s = m_p < m_end && *m_p == '+' ? m_p + 1 : m_p;
-        const auto r = std::from_chars(s, m_end, out);
+        const auto r = floatFromChars(s, m_end, out);
         const bool whole = r.ec == std::errc() && (r.ptr == m_end || space(*r.ptr));
         if (whole)
             m_p = r.ptr;

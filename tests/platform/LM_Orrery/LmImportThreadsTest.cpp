@@ -440,6 +440,76 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
     }
 }
 
+TEST_F(LmImportThreadsTest, AsciiStlCoordinatesReadAsStrtofReadsThem) {
+    // Coordinates of every length of digits, with signs, exponents and a point without digits
+    // after it; decimals exactly halfway between two floats (ties go to the even one) and a
+    // hair off it, where a number rounded to a double first could round the float the wrong
+    // way: each the float strtof makes. Not welded: every corner is a vertex, in file order.
+    std::mt19937_64 rng(21);
+    const char* tails[] = {"", "", "e3", "E-2", "e+1"};
+    std::vector<std::string> texts;
+    std::string stl = "solid numbers\n";
+    const int facets = 50000;
+    for (int i = 0; i < facets * 9; ++i) {
+        std::string t = rng() % 3 ? "" : rng() % 2 ? "-" : "+";
+        const int whole = 1 + int(rng() % 18), decimals = int(rng() % 24) - 3;
+        for (int k = 0; k < whole; ++k)
+            t += char('0' + rng() % 10);
+        if (decimals >= 0) {
+            t += '.';
+            for (int k = 0; k < decimals; ++k)
+                t += char('0' + rng() % 10);
+        }
+        if (i % 7 == 0)
+            t += tails[rng() % 5];
+        char text[48];
+        if (i % 5 == 1) {
+            // Exactly halfway: a float of [2^23, 2^24) and a half, or of [2^20, 2^21) and an
+            // odd sixteenth.
+            const uint32_t n = uint32_t(rng() % (1u << 20));
+            if (rng() % 2)
+                std::snprintf(text, sizeof text, "%u.5", (1u << 23) + n);
+            else
+                std::snprintf(text, sizeof text, "%.4f",
+                              (1u << 20) + n + (2 * (rng() % 8) + 1) / 16.0);
+            t = text;
+        } else if (i % 5 == 3) {
+            // Next to the midpoint of two floats.
+            const float f = float(int(rng() % 2000000) - 1000000) / 997.0f;
+            const double mid = (double(f) + double(std::nextafter(f, 1e9f))) / 2;
+            std::snprintf(text, sizeof text, "%.16g", mid);
+            t = text;
+        }
+        if (i == 0)
+            t = "16777217"; // 2^24 + 1
+        if (i == 1)
+            t = "-0";
+        texts.push_back(t);
+        if (i % 9 == 0)
+            stl += "facet normal 0 0 1\n outer loop\n";
+        stl += (i % 3 == 0 ? "  vertex " : " ") + t + (i % 3 == 2 ? "\n" : "");
+        if (i % 9 == 8)
+            stl += " endloop\nendfacet\n";
+    }
+    stl += "endsolid numbers\n";
+    const std::string path = tempPath("numbers.stl");
+    writeFile(path, std::vector<uint8_t>(stl.begin(), stl.end()));
+    KvLmStlImportParams params;
+    params.setUnifyDuplicatedVertices(false);
+    params.setFixNormals(false);
+    for (unsigned threads : {kSerial, 1u, 4u}) {
+        SCOPED_TRACE(threads);
+        const Shell shell = importShell(path, params, threads);
+        ASSERT_EQ(shell.vertices.size(), size_t(facets) * 3);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const KvGePoint3d& p = shell.vertices[i / 3];
+            const double got = i % 3 == 0 ? p.x : i % 3 == 1 ? p.y : p.z;
+            ASSERT_EQ(got, double(std::strtof(texts[i].c_str(), nullptr))) << texts[i];
+        }
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(LmImportThreadsTest, ObjNormalIndicesWrittenAsTheVertexIndexReadAsWritten) {
     // Twelve vertices "v i 0 0" and normals "vn i 1 0", then one face: each corner's vertex
     // gets the normal its text names, however much of the two indices' text is alike.
