@@ -440,6 +440,32 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
     }
 }
 
+/// A number of random digits: a sign or none, 1 to `maxWhole` digits, and mostly a point with
+/// up to `decimalsRange` - 4 digits after it.
+std::string randomDecimal(std::mt19937_64& rng, int maxWhole, int decimalsRange) {
+    std::string t = rng() % 3 ? "" : rng() % 2 ? "-" : "+";
+    const int whole = 1 + int(rng() % unsigned(maxWhole));
+    const int decimals = int(rng() % unsigned(decimalsRange)) - 3;
+    for (int k = 0; k < whole; ++k)
+        t += char('0' + rng() % 10);
+    if (decimals >= 0) {
+        t += '.';
+        for (int k = 0; k < decimals; ++k)
+            t += char('0' + rng() % 10);
+    }
+    return t;
+}
+
+/// A number next to the midpoint of two floats, where a double one step off rounds the float
+/// the other way.
+std::string nearFloatMidpoint(std::mt19937_64& rng) {
+    const float f = float(int(rng() % 2000000) - 1000000) / 997.0f;
+    const double mid = (double(f) + double(std::nextafter(f, 1e9f))) / 2;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.16g", mid);
+    return text;
+}
+
 TEST_F(LmImportThreadsTest, AsciiStlCoordinatesReadAsStrtofReadsThem) {
     // Coordinates of every length of digits, with signs, exponents and a point without digits
     // after it; decimals exactly halfway between two floats (ties go to the even one) and a
@@ -451,15 +477,7 @@ TEST_F(LmImportThreadsTest, AsciiStlCoordinatesReadAsStrtofReadsThem) {
     std::string stl = "solid numbers\n";
     const int facets = 50000;
     for (int i = 0; i < facets * 9; ++i) {
-        std::string t = rng() % 3 ? "" : rng() % 2 ? "-" : "+";
-        const int whole = 1 + int(rng() % 18), decimals = int(rng() % 24) - 3;
-        for (int k = 0; k < whole; ++k)
-            t += char('0' + rng() % 10);
-        if (decimals >= 0) {
-            t += '.';
-            for (int k = 0; k < decimals; ++k)
-                t += char('0' + rng() % 10);
-        }
+        std::string t = randomDecimal(rng, 18, 24);
         if (i % 7 == 0)
             t += tails[rng() % 5];
         char text[48];
@@ -474,11 +492,7 @@ TEST_F(LmImportThreadsTest, AsciiStlCoordinatesReadAsStrtofReadsThem) {
                               (1u << 20) + n + (2 * (rng() % 8) + 1) / 16.0);
             t = text;
         } else if (i % 5 == 3) {
-            // Next to the midpoint of two floats.
-            const float f = float(int(rng() % 2000000) - 1000000) / 997.0f;
-            const double mid = (double(f) + double(std::nextafter(f, 1e9f))) / 2;
-            std::snprintf(text, sizeof text, "%.16g", mid);
-            t = text;
+            t = nearFloatMidpoint(rng);
         }
         if (i == 0)
             t = "16777217"; // 2^24 + 1
@@ -579,26 +593,11 @@ TEST_F(LmImportThreadsTest, ObjCoordinatesReadAsFromCharsReadsThem) {
     std::string obj;
     const int count = 150000;
     for (int i = 0; i < count * 3; ++i) {
-        std::string t = rng() % 3 ? "" : rng() % 2 ? "-" : "+";
-        const int whole = 1 + int(rng() % 20), decimals = int(rng() % 26) - 3;
-        for (int k = 0; k < whole; ++k)
-            t += char('0' + rng() % 10);
-        if (decimals >= 0) {
-            t += '.';
-            for (int k = 0; k < decimals; ++k)
-                t += char('0' + rng() % 10);
-        }
+        std::string t = randomDecimal(rng, 20, 26);
         if (i % 7 == 0)
             t += tails[rng() % 6];
-        if (i % 5 == 1) {
-            // Next to the midpoint of two floats, where a double one step off rounds the
-            // float the other way.
-            const float f = float(int(rng() % 2000000) - 1000000) / 997.0f;
-            const double mid = (double(f) + double(std::nextafter(f, 1e9f))) / 2;
-            char text[40];
-            std::snprintf(text, sizeof text, "%.16g", mid);
-            t = text;
-        }
+        if (i % 5 == 1)
+            t = nearFloatMidpoint(rng);
         if (i == 0)
             t = "9007199254740993"; // 2^53 + 1
         texts.push_back(t);
