@@ -58,67 +58,23 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
     }
     KvLmDatabasePtr db = databaseId.openObject(0);
     KvLmGsDeviceIterator devices = db ? db->getDevicesIterator() : KvLmGsDeviceIterator();
-    auto dropDatabase = [&] {
-        // A database the viewer cannot show is not kept.
-        m_reader.removeDatabase(databaseId);
-        m_reader.factory().removeDatabase(databaseId);
-        reportOpenFailure();
-    };
     if (devices.done()) {
         db = nullptr;
-        dropDatabase();
+        forgetDatabase(databaseId);
+        reportOpenFailure();
         return;
     }
     m_loadStatistics.setFileName(m_reader.filePath());
-    const QString fileName = QFileInfo(toQString(m_reader.filePath())).fileName();
-    const int fileIndex = addDeviceTabBar(m_fileTabs, fileName);
+    const int fileIndex = addReaderFileTab();
     KvLmUIDeviceTabBar* deviceTabs = deviceTabBarAt(m_fileTabs, fileIndex);
-    if (!m_fileTabSignalConnected) {
-        connect(m_fileTabs, &KvLmUIFileTabBar::fileTabChangedSg, this,
-                &KestrelViewerMainWindow::fileTabChangedSl);
-        m_fileTabSignalConnected = true;
-    }
-    int created = 0;
     int activeIndex = 0;
-    for (; !devices.done(); devices.step()) {
-        const KvLmGsDeviceId deviceId = devices.current();
-        KvLmGsDevicePtr device = deviceId.openObject(0);
-        if (!device)
-            continue;
-        if (device->isActive())
-            activeIndex = created;
-        const KvLmGsViewId activeViewId = device->getActiveView();
-        if (activeViewId.isNull())
-            continue;
-        KvLmGsViewPtr activeView = activeViewId.openObject(0);
-        const KvLmModelId model =
-            activeView && activeView->numModels() > 0 ? activeView->modelAt(0) : KvLmModelId();
-        auto* view = new KvLmUIBaseView(m_loadStatistics, model, deviceId, m_performanceParams,
-                                        m_gridParams, m_appearanceParams, m_generalParams,
-                                        KvString(u"Kestrel Viewer"), this);
-        m_activeView = view;
-        attachView(view);
-        if (view->fileKind() == 8) {
-            readGeneralSettings(m_generalParams, QStringLiteral("Bim"), false);
-            if (!m_generalParams.useSceneGraph) {
-                m_performanceParams.fixedFrameRate = true;
-                m_performanceParams.fps = 45.0;
-                view->setPerformanceParams(m_performanceParams);
-            }
-        }
-        deviceTabs->blockSignals(true);
-        deviceTabs->addTab(view, toQString(device->getName()));
-        deviceTabs->blockSignals(false);
-        view->setWindowFlags(Qt::FramelessWindowHint);
-        view->showMaximized();
-        ++created;
-    }
+    const int created = addDeviceViews(*db, deviceTabs, true, activeIndex);
     db = nullptr;
     if (created == 0) {
         // No device had a view to show: the empty tab goes and the file counts as failed.
-        m_fileTabs->removeTab(m_fileTabs->indexOf(deviceTabs));
-        deviceTabs->deleteLater();
-        dropDatabase();
+        removeFileTab(deviceTabs);
+        forgetDatabase(databaseId);
+        reportOpenFailure();
         return;
     }
     connect(deviceTabs, &KvLmUIDeviceTabBar::deviceTabChangeSg, this,
@@ -135,22 +91,8 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
     }
 
     if (!more) {
-        m_fileTabs->resize(m_centralStack->size());
-        m_centralStack->setCurrentWidget(m_fileTabs);
-        if (m_fileTabs->currentIndex() == fileIndex)
-            m_fileTabs->tabSelected(fileIndex);
-        else
-            m_fileTabs->setCurrentIndex(fileIndex);
-        if (deviceTabs->currentIndex() == activeIndex)
-            deviceTabs->tabSelected(activeIndex);
-        else
-            deviceTabs->setCurrentIndex(activeIndex);
-        m_activeView = qobject_cast<KvLmUIBaseView*>(deviceTabs->currentWidget());
-        if (KvLmUIBaseView* view = activeView()) {
-            m_appearanceParams = view->appearanceParams();
-            m_gridParams = view->gridParams();
-            m_performanceParams = view->performanceParams();
-        }
+        if (KvLmUIBaseView* view = selectFileTab(fileIndex, deviceTabs, activeIndex))
+            takeViewParams(*view);
         updateUiState();
         bindActiveViewPanels();
         setCursor(Qt::ArrowCursor);
@@ -202,70 +144,25 @@ void KestrelViewerMainWindow::showRevisionScene(const KvLmDatabaseId& databaseId
         showIdlePage();
         return;
     }
-    const QString fileName = QFileInfo(toQString(m_reader.filePath())).fileName();
-    const int fileIndex = addDeviceTabBar(m_fileTabs, fileName);
+    const int fileIndex = addReaderFileTab();
     KvLmUIDeviceTabBar* deviceTabs = deviceTabBarAt(m_fileTabs, fileIndex);
-    if (!m_fileTabSignalConnected) {
-        connect(m_fileTabs, &KvLmUIFileTabBar::fileTabChangedSg, this,
-                &KestrelViewerMainWindow::fileTabChangedSl);
-        m_fileTabSignalConnected = true;
-    }
     // The views know their storage (its kind keeps the layouts' own backgrounds).
     m_loadStatistics.setFileName(m_reader.filePath());
-    int created = 0;
     int activeIndex = 0;
-    for (KvLmGsDeviceIterator devices = db->getDevicesIterator(); !devices.done(); devices.step()) {
-        const KvLmGsDeviceId deviceId = devices.current();
-        KvLmGsDevicePtr device = deviceId.openObject(0);
-        if (!device)
-            continue;
-        if (device->isActive())
-            activeIndex = created;
-        if (device->getActiveView().isNull())
-            continue;
-        KvLmGsViewPtr activeView = device->getActiveView().openObject(0);
-        const KvLmModelId model =
-            activeView && activeView->numModels() > 0 ? activeView->modelAt(0) : KvLmModelId();
-        auto* view = new KvLmUIBaseView(m_loadStatistics, model, deviceId, m_performanceParams,
-                                        m_gridParams, m_appearanceParams, m_generalParams,
-                                        KvString(u"Kestrel Viewer"), this);
-        m_activeView = view;
-        attachView(view);
-        deviceTabs->blockSignals(true);
-        deviceTabs->addTab(view, toQString(device->getName()));
-        deviceTabs->blockSignals(false);
-        view->setWindowFlags(Qt::FramelessWindowHint);
-        view->showMaximized();
-        ++created;
-    }
+    const int created = addDeviceViews(*db, deviceTabs, false, activeIndex);
     db = nullptr;
     if (created == 0) {
-        m_fileTabs->removeTab(m_fileTabs->indexOf(deviceTabs));
-        deviceTabs->deleteLater();
-        m_reader.removeDatabase(databaseId);
-        m_reader.factory().removeDatabase(databaseId);
+        removeFileTab(deviceTabs);
+        forgetDatabase(databaseId);
         showIdlePage();
         return;
     }
     connect(deviceTabs, &KvLmUIDeviceTabBar::deviceTabChangeSg, this,
             &KestrelViewerMainWindow::tabChangedSl);
     refreshRecentAndMenu(toQString(m_reader.filePath()));
-    m_fileTabs->resize(m_centralStack->size());
-    m_centralStack->setCurrentWidget(m_fileTabs);
-    if (m_fileTabs->currentIndex() == fileIndex)
-        m_fileTabs->tabSelected(fileIndex);
-    else
-        m_fileTabs->setCurrentIndex(fileIndex);
-    if (deviceTabs->currentIndex() == activeIndex)
-        deviceTabs->tabSelected(activeIndex);
-    else
-        deviceTabs->setCurrentIndex(activeIndex);
-    m_activeView = qobject_cast<KvLmUIBaseView*>(deviceTabs->currentWidget());
-    if (KvLmUIBaseView* view = activeView()) {
+    if (KvLmUIBaseView* view = selectFileTab(fileIndex, deviceTabs, activeIndex)) {
         view->resizeDevice(view->size());
-        m_appearanceParams = view->appearanceParams();
-        m_gridParams = view->gridParams();
-        m_performanceParams = view->performanceParams();
+        takeViewParams(*view);
         m_generalParams = view->generalParams();
     }
     updateUiState();
@@ -277,21 +174,108 @@ KvLmUIBaseView* KestrelViewerMainWindow::addRevisionView(KvLmUIDeviceTabBar* tab
                                                          const KvLmUIDatabaseInfo& info,
                                                          int index) {
     KvLmGsDevicePtr device = deviceId.isNull() ? KvLmGsDevicePtr() : deviceId.openObject(0);
-    if (!device || device->getActiveView().isNull())
+    KvLmUIBaseView* view = device ? newDeviceView(info, deviceId, *device) : nullptr;
+    if (view)
+        showInDeviceTab(tabs, index, view, device->getName());
+    return view;
+}
+
+int KestrelViewerMainWindow::addReaderFileTab() {
+    const QString fileName = QFileInfo(toQString(m_reader.filePath())).fileName();
+    const int fileIndex = addDeviceTabBar(m_fileTabs, fileName);
+    if (!m_fileTabSignalConnected) {
+        connect(m_fileTabs, &KvLmUIFileTabBar::fileTabChangedSg, this,
+                &KestrelViewerMainWindow::fileTabChangedSl);
+        m_fileTabSignalConnected = true;
+    }
+    return fileIndex;
+}
+
+void KestrelViewerMainWindow::removeFileTab(KvLmUIDeviceTabBar* deviceTabs) {
+    m_fileTabs->removeTab(m_fileTabs->indexOf(deviceTabs));
+    deviceTabs->deleteLater();
+}
+
+void KestrelViewerMainWindow::forgetDatabase(const KvLmDatabaseId& databaseId) {
+    // A database the viewer cannot show is not kept.
+    m_reader.removeDatabase(databaseId);
+    m_reader.factory().removeDatabase(databaseId);
+}
+
+int KestrelViewerMainWindow::addDeviceViews(const KvLmDatabase& db, KvLmUIDeviceTabBar* tabs,
+                                            bool tuneBimViews, int& activeIndex) {
+    int created = 0;
+    for (KvLmGsDeviceIterator devices = db.getDevicesIterator(); !devices.done(); devices.step()) {
+        const KvLmGsDeviceId deviceId = devices.current();
+        KvLmGsDevicePtr device = deviceId.openObject(0);
+        if (!device)
+            continue;
+        if (device->isActive())
+            activeIndex = created;
+        KvLmUIBaseView* view = newDeviceView(m_loadStatistics, deviceId, *device);
+        if (!view)
+            continue;
+        m_activeView = view;
+        if (tuneBimViews && view->fileKind() == 8) {
+            readGeneralSettings(m_generalParams, QStringLiteral("Bim"), false);
+            if (!m_generalParams.useSceneGraph) {
+                m_performanceParams.fixedFrameRate = true;
+                m_performanceParams.fps = 45.0;
+                view->setPerformanceParams(m_performanceParams);
+            }
+        }
+        showInDeviceTab(tabs, -1, view, device->getName());
+        ++created;
+    }
+    return created;
+}
+
+KvLmUIBaseView* KestrelViewerMainWindow::newDeviceView(const KvLmUIDatabaseInfo& info,
+                                                       const KvLmGsDeviceId& deviceId,
+                                                       KvLmGsDevice& device) {
+    const KvLmGsViewId activeViewId = device.getActiveView();
+    if (activeViewId.isNull())
         return nullptr;
-    KvLmGsViewPtr activeView = device->getActiveView().openObject(0);
+    KvLmGsViewPtr activeView = activeViewId.openObject(0);
     const KvLmModelId model =
         activeView && activeView->numModels() > 0 ? activeView->modelAt(0) : KvLmModelId();
     auto* view =
         new KvLmUIBaseView(info, model, deviceId, m_performanceParams, m_gridParams,
                            m_appearanceParams, m_generalParams, KvString(u"Kestrel Viewer"), this);
     attachView(view);
+    return view;
+}
+
+void KestrelViewerMainWindow::showInDeviceTab(KvLmUIDeviceTabBar* tabs, int index,
+                                              KvLmUIBaseView* view, const KvString& name) {
     tabs->blockSignals(true);
-    tabs->insertTab(index, view, toQString(device->getName()));
+    tabs->insertTab(index, view, toQString(name));
     tabs->blockSignals(false);
     view->setWindowFlags(Qt::FramelessWindowHint);
     view->showMaximized();
-    return view;
+}
+
+KvLmUIBaseView* KestrelViewerMainWindow::selectFileTab(int fileIndex,
+                                                       KvLmUIDeviceTabBar* deviceTabs,
+                                                       int activeIndex) {
+    m_fileTabs->resize(m_centralStack->size());
+    m_centralStack->setCurrentWidget(m_fileTabs);
+    if (m_fileTabs->currentIndex() == fileIndex)
+        m_fileTabs->tabSelected(fileIndex);
+    else
+        m_fileTabs->setCurrentIndex(fileIndex);
+    if (deviceTabs->currentIndex() == activeIndex)
+        deviceTabs->tabSelected(activeIndex);
+    else
+        deviceTabs->setCurrentIndex(activeIndex);
+    m_activeView = qobject_cast<KvLmUIBaseView*>(deviceTabs->currentWidget());
+    return activeView();
+}
+
+void KestrelViewerMainWindow::takeViewParams(KvLmUIBaseView& view) {
+    m_appearanceParams = view.appearanceParams();
+    m_gridParams = view.gridParams();
+    m_performanceParams = view.performanceParams();
 }
 
 void KestrelViewerMainWindow::followRevisionLayouts() {

@@ -251,6 +251,29 @@ private:
     /// A view of a device of a revision's scene, shown as tab `index` of the device tabs.
     KvLmUIBaseView* addRevisionView(KvLmUIDeviceTabBar* tabs, const KvLmGsDeviceId& device,
                                     const KvLmUIDatabaseInfo& info, int index);
+    /// Adds a file tab named after the reader's file (connecting the file tabs' signal once);
+    /// its index.
+    int addReaderFileTab();
+    /// Removes the file tab that holds the device tabs (deleting it later).
+    void removeFileTab(KvLmUIDeviceTabBar* deviceTabs);
+    /// Drops a database the viewer cannot show from the reader and its factory.
+    void forgetDatabase(const KvLmDatabaseId& databaseId);
+    /// A view and a device tab for each device of the database that has an active view;
+    /// `activeIndex` becomes the tab of the active device. `tuneBimViews` gives BIM views
+    /// the fixed frame rate when the scene graph is off. Returns how many views it made.
+    int addDeviceViews(const KvLmDatabase& db, KvLmUIDeviceTabBar* tabs, bool tuneBimViews,
+                       int& activeIndex);
+    /// A view of the device's active view, attached to the window; null without one.
+    KvLmUIBaseView* newDeviceView(const KvLmUIDatabaseInfo& info, const KvLmGsDeviceId& deviceId,
+                                  KvLmGsDevice& device);
+    /// Shows the view as tab `index` of the device tabs (-1 appends) without tab signals.
+    void showInDeviceTab(KvLmUIDeviceTabBar* tabs, int index, KvLmUIBaseView* view,
+                         const KvString& name);
+    /// Makes the file tab and its device tab `activeIndex` current; the view shown there
+    /// becomes the active view, which it returns.
+    KvLmUIBaseView* selectFileTab(int fileIndex, KvLmUIDeviceTabBar* deviceTabs, int activeIndex);
+    /// The appearance, grid and performance records take the view's.
+    void takeViewParams(KvLmUIBaseView& view);
     /// Stops the running task and drops the waiting ones. A task that has not stopped after
     /// kStopWaitMs ends the program with kExitTaskNotStopped (Exit never waits on a load).
     void stopAllWork();
