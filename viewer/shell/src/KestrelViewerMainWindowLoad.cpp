@@ -64,22 +64,12 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
         reportOpenFailure();
         return;
     }
-    m_loadStatistics.setFileName(m_reader.filePath());
-    const int fileIndex = addReaderFileTab();
-    KvLmUIDeviceTabBar* deviceTabs = deviceTabBarAt(m_fileTabs, fileIndex);
-    int activeIndex = 0;
-    const int created = addDeviceViews(*db, deviceTabs, true, activeIndex);
-    db = nullptr;
-    if (created == 0) {
-        // No device had a view to show: the empty tab goes and the file counts as failed.
-        removeFileTab(deviceTabs);
-        forgetDatabase(databaseId);
+    const DeviceTabs shown = addDatabaseFileTab(db, databaseId, true);
+    if (!shown.tabs) {
+        // No device had a view to show: the file counts as failed.
         reportOpenFailure();
         return;
     }
-    connect(deviceTabs, &KvLmUIDeviceTabBar::deviceTabChangeSg, this,
-            &KestrelViewerMainWindow::tabChangedSl);
-    refreshRecentAndMenu(toQString(m_reader.filePath()));
     if (!task->warnings().empty()) {
         // What an import that asked nobody lost (a material library, ...) is still told.
         QStringList lines;
@@ -91,7 +81,7 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
     }
 
     if (!more) {
-        if (KvLmUIBaseView* view = selectFileTab(fileIndex, deviceTabs, activeIndex))
+        if (KvLmUIBaseView* view = selectFileTab(shown))
             takeViewParams(*view);
         updateUiState();
         bindActiveViewPanels();
@@ -144,23 +134,13 @@ void KestrelViewerMainWindow::showRevisionScene(const KvLmDatabaseId& databaseId
         showIdlePage();
         return;
     }
-    const int fileIndex = addReaderFileTab();
-    KvLmUIDeviceTabBar* deviceTabs = deviceTabBarAt(m_fileTabs, fileIndex);
     // The views know their storage (its kind keeps the layouts' own backgrounds).
-    m_loadStatistics.setFileName(m_reader.filePath());
-    int activeIndex = 0;
-    const int created = addDeviceViews(*db, deviceTabs, false, activeIndex);
-    db = nullptr;
-    if (created == 0) {
-        removeFileTab(deviceTabs);
-        forgetDatabase(databaseId);
+    const DeviceTabs shown = addDatabaseFileTab(db, databaseId, false);
+    if (!shown.tabs) {
         showIdlePage();
         return;
     }
-    connect(deviceTabs, &KvLmUIDeviceTabBar::deviceTabChangeSg, this,
-            &KestrelViewerMainWindow::tabChangedSl);
-    refreshRecentAndMenu(toQString(m_reader.filePath()));
-    if (KvLmUIBaseView* view = selectFileTab(fileIndex, deviceTabs, activeIndex)) {
+    if (KvLmUIBaseView* view = selectFileTab(shown)) {
         view->resizeDevice(view->size());
         takeViewParams(*view);
         m_generalParams = view->generalParams();
@@ -180,20 +160,33 @@ KvLmUIBaseView* KestrelViewerMainWindow::addRevisionView(KvLmUIDeviceTabBar* tab
     return view;
 }
 
-int KestrelViewerMainWindow::addReaderFileTab() {
+KestrelViewerMainWindow::DeviceTabs
+KestrelViewerMainWindow::addDatabaseFileTab(KvLmDatabasePtr& db, const KvLmDatabaseId& databaseId,
+                                            bool tuneBimViews) {
+    m_loadStatistics.setFileName(m_reader.filePath());
     const QString fileName = QFileInfo(toQString(m_reader.filePath())).fileName();
-    const int fileIndex = addDeviceTabBar(m_fileTabs, fileName);
+    DeviceTabs shown;
+    shown.fileIndex = addDeviceTabBar(m_fileTabs, fileName);
+    KvLmUIDeviceTabBar* deviceTabs = deviceTabBarAt(m_fileTabs, shown.fileIndex);
     if (!m_fileTabSignalConnected) {
         connect(m_fileTabs, &KvLmUIFileTabBar::fileTabChangedSg, this,
                 &KestrelViewerMainWindow::fileTabChangedSl);
         m_fileTabSignalConnected = true;
     }
-    return fileIndex;
-}
-
-void KestrelViewerMainWindow::removeFileTab(KvLmUIDeviceTabBar* deviceTabs) {
-    m_fileTabs->removeTab(m_fileTabs->indexOf(deviceTabs));
-    deviceTabs->deleteLater();
+    const int created = addDeviceViews(*db, deviceTabs, tuneBimViews, shown.activeIndex);
+    db = nullptr;
+    if (created == 0) {
+        // The empty tab goes.
+        m_fileTabs->removeTab(m_fileTabs->indexOf(deviceTabs));
+        deviceTabs->deleteLater();
+        forgetDatabase(databaseId);
+        return {};
+    }
+    connect(deviceTabs, &KvLmUIDeviceTabBar::deviceTabChangeSg, this,
+            &KestrelViewerMainWindow::tabChangedSl);
+    refreshRecentAndMenu(toQString(m_reader.filePath()));
+    shown.tabs = deviceTabs;
+    return shown;
 }
 
 void KestrelViewerMainWindow::forgetDatabase(const KvLmDatabaseId& databaseId) {
@@ -255,20 +248,18 @@ void KestrelViewerMainWindow::showInDeviceTab(KvLmUIDeviceTabBar* tabs, int inde
     view->showMaximized();
 }
 
-KvLmUIBaseView* KestrelViewerMainWindow::selectFileTab(int fileIndex,
-                                                       KvLmUIDeviceTabBar* deviceTabs,
-                                                       int activeIndex) {
+KvLmUIBaseView* KestrelViewerMainWindow::selectFileTab(const DeviceTabs& shown) {
     m_fileTabs->resize(m_centralStack->size());
     m_centralStack->setCurrentWidget(m_fileTabs);
-    if (m_fileTabs->currentIndex() == fileIndex)
-        m_fileTabs->tabSelected(fileIndex);
+    if (m_fileTabs->currentIndex() == shown.fileIndex)
+        m_fileTabs->tabSelected(shown.fileIndex);
     else
-        m_fileTabs->setCurrentIndex(fileIndex);
-    if (deviceTabs->currentIndex() == activeIndex)
-        deviceTabs->tabSelected(activeIndex);
+        m_fileTabs->setCurrentIndex(shown.fileIndex);
+    if (shown.tabs->currentIndex() == shown.activeIndex)
+        shown.tabs->tabSelected(shown.activeIndex);
     else
-        deviceTabs->setCurrentIndex(activeIndex);
-    m_activeView = qobject_cast<KvLmUIBaseView*>(deviceTabs->currentWidget());
+        shown.tabs->setCurrentIndex(shown.activeIndex);
+    m_activeView = qobject_cast<KvLmUIBaseView*>(shown.tabs->currentWidget());
     return activeView();
 }
 

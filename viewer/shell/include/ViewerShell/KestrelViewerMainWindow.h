@@ -251,11 +251,17 @@ private:
     /// A view of a device of a revision's scene, shown as tab `index` of the device tabs.
     KvLmUIBaseView* addRevisionView(KvLmUIDeviceTabBar* tabs, const KvLmGsDeviceId& device,
                                     const KvLmUIDatabaseInfo& info, int index);
-    /// Adds a file tab named after the reader's file (connecting the file tabs' signal once);
-    /// its index.
-    int addReaderFileTab();
-    /// Removes the file tab that holds the device tabs (deleting it later).
-    void removeFileTab(KvLmUIDeviceTabBar* deviceTabs);
+    /// The device tabs of a file tab, the file tab's index and the tab of the active device.
+    struct DeviceTabs {
+        KvLmUIDeviceTabBar* tabs = nullptr;
+        int fileIndex = 0;
+        int activeIndex = 0;
+    };
+    /// A file tab named after the reader's file, with a view for each device of the database
+    /// that has one (addDeviceViews), then releases `db`. Without any view the tab goes again,
+    /// the database leaves the reader and the result has no tabs.
+    DeviceTabs addDatabaseFileTab(KvLmDatabasePtr& db, const KvLmDatabaseId& databaseId,
+                                  bool tuneBimViews);
     /// Drops a database the viewer cannot show from the reader and its factory.
     void forgetDatabase(const KvLmDatabaseId& databaseId);
     /// A view and a device tab for each device of the database that has an active view;
@@ -269,9 +275,9 @@ private:
     /// Shows the view as tab `index` of the device tabs (-1 appends) without tab signals.
     void showInDeviceTab(KvLmUIDeviceTabBar* tabs, int index, KvLmUIBaseView* view,
                          const KvString& name);
-    /// Makes the file tab and its device tab `activeIndex` current; the view shown there
-    /// becomes the active view, which it returns.
-    KvLmUIBaseView* selectFileTab(int fileIndex, KvLmUIDeviceTabBar* deviceTabs, int activeIndex);
+    /// Makes the file tab and its active device's tab current; the view shown there becomes
+    /// the active view, which it returns.
+    KvLmUIBaseView* selectFileTab(const DeviceTabs& shown);
     /// The appearance, grid and performance records take the view's.
     void takeViewParams(KvLmUIBaseView& view);
     /// Stops the running task and drops the waiting ones. A task that has not stopped after
