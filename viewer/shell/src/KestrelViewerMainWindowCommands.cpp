@@ -119,39 +119,30 @@ KvGeVector3d KestrelViewerMainWindow::cuttingPlaneNormal(const KvGePoint3d& posi
 }
 
 void KestrelViewerMainWindow::onRegen() {
-    if (KvLmUIBaseView* view = activeView())
-        runGuarded(
-            this, [&] { view->regen(0); });
+    onActiveView([](KvLmUIBaseView* view) { view->regen(0); });
 }
 
 void KestrelViewerMainWindow::onSetRegen(const QString& text) {
-    if (KvLmUIBaseView* view = activeView())
-        runGuarded(
-            this, [&] { view->regen(regenKindOfWord(text)); });
+    onActiveView([&](KvLmUIBaseView* view) { view->regen(regenKindOfWord(text)); });
 }
 
 void KestrelViewerMainWindow::setRenderMode(const QString& text) {
-    KvLmUIBaseView* view = activeView();
     const int mode = renderModeOfWord(text);
-    if (view && mode >= 0)
-        runGuarded(this, [&] { view->setRenderMode(mode); });
+    if (mode >= 0)
+        onActiveView([&](KvLmUIBaseView* view) { view->setRenderMode(mode); });
 }
 
 void KestrelViewerMainWindow::onChangeView(const QString& posName) {
-    KvLmUIBaseView* view = activeView();
     const int index = standardViewOfWord(posName);
-    if (view && index >= 0)
-        runGuarded(this, [&] { view->setStandardView(index, true); });
+    if (index >= 0)
+        onActiveView([&](KvLmUIBaseView* view) { view->setStandardView(index, true); });
 }
 
 void KestrelViewerMainWindow::onChangeAction(const QString& name) {
-    KvLmUIBaseView* view = activeView();
-    if (!view)
-        return;
     for (const auto& a : kActions) {
         if (name != QLatin1String(a.word))
             continue;
-        runGuarded(this, [&] {
+        onActiveView([&](KvLmUIBaseView* view) {
             switch (a.kind) {
             case kNavigation:
                 view->runNavigationAction(unsigned(a.value));
@@ -192,13 +183,10 @@ void KestrelViewerMainWindow::onChangeAction(const QString& name) {
 }
 
 void KestrelViewerMainWindow::onChangeAppearanceSl(const QString& text) {
-    KvLmUIBaseView* view = activeView();
-    if (!view)
-        return;
     // A toggle inverts what the active view shows and changes nothing else of it: the view's
     // own record goes back with the one field changed, which the window's record takes too
     // (another tab's toggles may have left the two apart).
-    runGuarded(this, [&] {
+    onActiveView([&](KvLmUIBaseView* view) {
         GeneralParams general = view->generalParams();
         AppearanceParams appearance = view->appearanceParams();
         auto toggle = [&](bool GeneralParams::*field) {
@@ -236,11 +224,10 @@ void KestrelViewerMainWindow::onChangeAppearanceSl(const QString& text) {
 }
 
 void KestrelViewerMainWindow::onChangeVisualStyleSl(const QString& text) {
-    KvLmUIBaseView* view = activeView();
     const QString name = visualStyleOfWord(text);
-    if (!view || name.isEmpty())
+    if (name.isEmpty())
         return;
-    runGuarded(this, [&] {
+    onActiveView([&](KvLmUIBaseView* view) {
         KvLmDatabasePtr db = view->databaseId().openObject(0);
         if (!db)
             return;
@@ -252,10 +239,7 @@ void KestrelViewerMainWindow::onChangeVisualStyleSl(const QString& text) {
 }
 
 void KestrelViewerMainWindow::onSetProjection(const QString& projectionStr) {
-    KvLmUIBaseView* view = activeView();
-    if (!view)
-        return;
-    runGuarded(this, [&] {
+    onActiveView([&](KvLmUIBaseView* view) {
         KvLmGsViewPtr scene = view->openActiveView();
         if (!scene)
             return;
@@ -269,10 +253,7 @@ void KestrelViewerMainWindow::onSetProjection(const QString& projectionStr) {
 }
 
 void KestrelViewerMainWindow::onSectioningChangeSl(const QString& text) {
-    KvLmUIBaseView* view = activeView();
-    if (!view)
-        return;
-    runGuarded(this, [&] {
+    onActiveView([&](KvLmUIBaseView* view) {
         KvLmGsViewPtr scene = view->openActiveView();
         if (!scene)
             return;
@@ -323,8 +304,13 @@ void KestrelViewerMainWindow::showLightSettingsDialog() {
 void KestrelViewerMainWindow::saveActiveView(bool askName) {
     if (m_sliderMenu && m_sliderMenu->isOpened())
         m_sliderMenu->hideMenu();
+    onActiveView([&](KvLmUIBaseView* view) { askName ? view->saveAs() : view->save(); });
+}
+
+void KestrelViewerMainWindow::onActiveView(const std::function<void(KvLmUIBaseView*)>& body) {
     if (KvLmUIBaseView* view = activeView())
-        runGuarded(this, [&] { askName ? view->saveAs() : view->save(); });
+        runGuarded(
+            this, [&] { body(view); });
 }
 
 void KestrelViewerMainWindow::onSave() {

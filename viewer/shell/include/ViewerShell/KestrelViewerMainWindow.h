@@ -22,6 +22,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class ExportPdfTaskImpl;
@@ -306,6 +307,8 @@ private:
     void restoreSplitterSizes();
     void storeSplitterSizes();
     void saveActiveView(bool askName);
+    /// Runs `body` on the active view under runGuarded; nothing without an active view.
+    void onActiveView(const std::function<void(KvLmUIBaseView*)>& body);
 
     QString m_styleText;
     FileLoadTaskImpl* m_loadTask = nullptr;
