@@ -56,6 +56,13 @@ QToolButton* KvLmUINavigationHandler::pressed() const {
     return qobject_cast<QToolButton*>(sender());
 }
 
+QToolButton* KvLmUINavigationHandler::markPressed() {
+    QToolButton* b = pressed();
+    if (b)
+        b->setStyleSheet(kActive);
+    return b;
+}
+
 void KvLmUINavigationHandler::resetGroup(const char* const* names, int count,
                                          const QString& style) {
     if (!m_panel)
@@ -217,11 +224,8 @@ void KvLmUINavigationHandler::onCollideChoose() {
 }
 
 void KvLmUINavigationHandler::onMeasureClick() {
-    QToolButton* b = pressed();
-    if (!b)
-        return;
-    b->setStyleSheet(kActive);
-    emit onChangeAction(QStringLiteral("Measure"));
+    if (markPressed())
+        emit onChangeAction(QStringLiteral("Measure"));
 }
 
 // Regeneration.
@@ -266,18 +270,24 @@ KV_SECTION_SLOT(onRemoveCuttingPlane, "RemoveCuttingPlane")
 // window puts the marks right after it has applied the toggle.
 #define KV_APPEARANCE_SLOT(slot, word)                                                             \
     void KvLmUINavigationHandler::slot() {                                                         \
-        QToolButton* b = pressed();                                                                \
-        if (!b)                                                                                    \
-            return;                                                                                \
-        b->setStyleSheet(kActive);                                                                 \
-        emit onAppearanceChange(word);                                                             \
+        if (markPressed())                                                                         \
+            emit onAppearanceChange(QStringLiteral(word));                                         \
     }
-KV_APPEARANCE_SLOT(onWcsChoose, QStringLiteral("WCS"))
-KV_APPEARANCE_SLOT(onFpsChoose, QStringLiteral("FPS"))
-KV_APPEARANCE_SLOT(onGridChoose, QStringLiteral("Grid"))
-KV_APPEARANCE_SLOT(onFxaaChoose, b->toolTip())
-KV_APPEARANCE_SLOT(onGroundShadowChoose, b->toolTip())
+KV_APPEARANCE_SLOT(onWcsChoose, "WCS")
+KV_APPEARANCE_SLOT(onFpsChoose, "FPS")
+KV_APPEARANCE_SLOT(onGridChoose, "Grid")
 #undef KV_APPEARANCE_SLOT
+
+// These buttons send their tooltip ("Anti-aliasing", "Ground Shadow").
+void KvLmUINavigationHandler::onFxaaChoose() {
+    if (QToolButton* b = markPressed())
+        emit onAppearanceChange(b->toolTip());
+}
+
+void KvLmUINavigationHandler::onGroundShadowChoose() {
+    if (QToolButton* b = markPressed())
+        emit onAppearanceChange(b->toolTip());
+}
 
 void KvLmUINavigationHandler::onBgColorChoose() {
     if (pressed())
@@ -287,11 +297,8 @@ void KvLmUINavigationHandler::onBgColorChoose() {
 // Panels.
 #define KV_PANEL_SLOT(slot, signal)                                                                \
     void KvLmUINavigationHandler::slot() {                                                         \
-        QToolButton* b = pressed();                                                                \
-        if (!b)                                                                                    \
-            return;                                                                                \
-        b->setStyleSheet(kActive);                                                                 \
-        emit signal();                                                                             \
+        if (markPressed())                                                                         \
+            emit signal();                                                                         \
     }
 KV_PANEL_SLOT(changeVisibleObjectPanel, onChangeVisibleObjectPanel)
 KV_PANEL_SLOT(changeVisiblePropertiesPanel, onChangeVisiblePropertiesPanel)

@@ -131,6 +131,8 @@ public slots:
 
 private:
     QToolButton* pressed() const;
+    /// The sender button marked active; null when the sender is no tool button.
+    QToolButton* markPressed();
     void resetGroup(const char* const* names, int count, const QString& style);
     /// Group reset, sender active, then the signal (the order the marks rely on).
     template <class Reset, class Emit>
