@@ -1,6 +1,8 @@
 // KvLmUIMHBNodesProperties: node records by category, scene properties and file timings.
 #include <ViewerBrowserPanels/KvLmUIMHBNodesProperties.h>
 
+#include "KvLmUIPropertyTreeSteps.h"
+
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 #include <ViewerPropertyEditors/KvLmUIEntityAttributeControls.h>
 #include <ViewerPropertyEditors/KvLmUIMaterialControls.h>
@@ -73,20 +75,12 @@ KvLmUIMHBNodesProperties::fileRows(const KvLmUIDatabaseInfo& info, bool ifc) {
 }
 
 void KvLmUIMHBNodesProperties::deleteControls() {
-    for (QWidget* w : m_propertyControls)
-        delete w;
-    m_propertyControls.clear();
-    m_categoryItems.clear();
+    KvLmUIPropertyTreeSteps::deleteControls(m_propertyControls, m_categoryItems);
 }
 
 bool KvLmUIMHBNodesProperties::beginUpdate(QSize& size) {
     deleteControls();
-    delete m_panelLayout;
-    m_panelLayout = nullptr;
-    delete m_propertyTree;
-    size = this->size();
-    resize(1, 1);
-    hide();
+    size = KvLmUIPropertyTreeSteps::takeDown(this, m_panelLayout, m_propertyTree);
     m_propertyTree = new QTreeWidget(this);
     m_propertyTree->setObjectName(QStringLiteral("PropertiesTree"));
     initTreeWidget(m_propertyTree);
@@ -95,14 +89,7 @@ bool KvLmUIMHBNodesProperties::beginUpdate(QSize& size) {
 }
 
 void KvLmUIMHBNodesProperties::endUpdate(const QSize& size) {
-    auto* layout = new QVBoxLayout();
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (m_propertyTree)
-        layout->addWidget(m_propertyTree);
-    setLayout(layout);
-    m_panelLayout = layout;
-    resize(size);
-    show();
+    m_panelLayout = KvLmUIPropertyTreeSteps::putUp(this, m_propertyTree, size);
 }
 
 void KvLmUIMHBNodesProperties::setKvLmObject(KvRxModelTreeBaseNodePtr node, BrowserItemType) {
@@ -141,14 +128,7 @@ void KvLmUIMHBNodesProperties::showMatrix() {
 }
 
 QTreeWidgetItem* KvLmUIMHBNodesProperties::categoryItem(const QString& category) {
-    auto it = m_categoryItems.find(category);
-    if (it != m_categoryItems.end())
-        return it.value();
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, category);
-    KvLmUIPropertyRows::setItemBold(item);
-    m_categoryItems.insert(category, item);
-    return item;
+    return KvLmUIPropertyTreeSteps::categoryItem(m_categoryItems, category);
 }
 
 void KvLmUIMHBNodesProperties::fillNodeProperties(const KvRxModelTreeBaseNodePtr& node) {
@@ -181,21 +161,12 @@ void KvLmUIMHBNodesProperties::fillNodeProperties(const KvRxModelTreeBaseNodePtr
         this);
     if (mhb && mhb->getKindCode() == 0)
         showFileInformation();
-    QList<QString> order = m_categoryItems.keys();
-    order.removeAll(QStringLiteral("General"));
-    std::sort(order.begin(), order.end());
-    if (m_categoryItems.contains(QStringLiteral("General")))
-        order.prepend(QStringLiteral("General"));
-    // Category items go into the tree before their rows: a row widget needs its item there.
-    for (const QString& c : order)
-        m_propertyTree->addTopLevelItem(m_categoryItems.value(c));
+    const QStringList order =
+        KvLmUIPropertyTreeSteps::addCategoryItems(m_propertyTree, m_categoryItems);
     for (const KvLmUIPropertyRowEntry& r : rows)
         KvLmUIPropertyControlRows::addControlRow(m_propertyTree, m_categoryItems.value(r.category),
                                                  r.control, true, &m_propertyControls);
-    for (const QString& c : order) {
-        m_propertyTree->setUniformRowHeights(false);
-        m_categoryItems.value(c)->setExpanded(true);
-    }
+    KvLmUIPropertyTreeSteps::expandCategories(m_propertyTree, m_categoryItems, order);
 }
 
 void KvLmUIMHBNodesProperties::fillSceneProperties(const KvLmMHBTreeNodePtr& node) {

@@ -2,6 +2,8 @@
 // the member rows of a native object, the tab state and the "File" page.
 #include <ViewerBrowserPanels/KvLmUIObjectNativeProperties.h>
 
+#include "KvLmUIPropertyTreeSteps.h"
+
 #include <ViewerBrowserPanels/KvLmUIMHBNodesProperties.h>
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 #include <ViewerPropertyEditors/KvLmUINonCOMPropertyFactory.h>
@@ -372,29 +374,14 @@ void KvLmUIObjectNativeProperties::collectRows(const KvRxMemberIteratorPtr& it, 
 
 void KvLmUIObjectNativeProperties::placeRows() {
     sortPropertyRows(m_rows.begin(), m_rows.end());
-    for (const KvLmUIPropertyRowEntry& row : m_rows) {
-        QTreeWidgetItem*& item = m_categoryItems[row.category];
-        if (!item) {
-            item = new QTreeWidgetItem();
-            item->setText(0, row.category);
-            KvLmUIPropertyRows::setItemBold(item);
-        }
-    }
-    // Category items go into the tree first: a row widget needs its item in the tree.
-    QStringList order = m_categoryItems.keys();
-    order.removeAll(QStringLiteral("General"));
-    std::sort(order.begin(), order.end());
-    if (m_categoryItems.contains(QStringLiteral("General")))
-        order.prepend(QStringLiteral("General"));
-    for (const QString& c : order)
-        m_propertyTree->addTopLevelItem(m_categoryItems.value(c));
+    for (const KvLmUIPropertyRowEntry& row : m_rows)
+        KvLmUIPropertyTreeSteps::categoryItem(m_categoryItems, row.category);
+    const QStringList order =
+        KvLmUIPropertyTreeSteps::addCategoryItems(m_propertyTree, m_categoryItems);
     for (const KvLmUIPropertyRowEntry& row : m_rows)
         addNativeControlRow(m_categoryItems.value(row.category), row.control);
     m_rows.clear();
-    for (const QString& c : order) {
-        m_propertyTree->setUniformRowHeights(false);
-        m_categoryItems.value(c)->setExpanded(true);
-    }
+    KvLmUIPropertyTreeSteps::expandCategories(m_propertyTree, m_categoryItems, order);
 }
 
 void KvLmUIObjectNativeProperties::addNativeControlRow(QTreeWidgetItem* parent,
@@ -421,36 +408,20 @@ void KvLmUIObjectNativeProperties::addNativeControlRow(QTreeWidgetItem* parent,
 }
 
 void KvLmUIObjectNativeProperties::deleteControls() {
-    for (QWidget* w : m_propertyControls)
-        delete w;
-    m_propertyControls.clear();
-    m_categoryItems.clear();
+    KvLmUIPropertyTreeSteps::deleteControls(m_propertyControls, m_categoryItems);
 }
 
 bool KvLmUIObjectNativeProperties::beginUpdate(QSize& size) {
     if (!m_service)
         return false;
     deleteControls();
-    delete m_panelLayout;
-    m_panelLayout = nullptr;
-    delete m_propertyTree;
-    m_propertyTree = nullptr;
-    size = this->size();
-    resize(1, 1);
-    hide();
+    size = KvLmUIPropertyTreeSteps::takeDown(this, m_panelLayout, m_propertyTree);
     createPropertiesTree();
     return true;
 }
 
 void KvLmUIObjectNativeProperties::endUpdate(const QSize& size) {
-    auto* layout = new QVBoxLayout();
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (m_propertyTree)
-        layout->addWidget(m_propertyTree);
-    setLayout(layout);
-    m_panelLayout = layout;
-    resize(size);
-    show();
+    m_panelLayout = KvLmUIPropertyTreeSteps::putUp(this, m_propertyTree, size);
 }
 
 // ---- the "File" page --------------------------------------------------------------------------
