@@ -266,21 +266,27 @@ QTreeWidgetItem* KvLmUIBaseObjectExplorer::detachedItem(BrowserItemData* data,
     return item;
 }
 
+namespace {
+// A new record of the kind holding the one id.
+template <class Id>
+BrowserItemData* newRecord(BrowserItemType kind, Id BrowserItemData::*field, const Id& id) {
+    auto* d = new BrowserItemData;
+    d->kind = kind;
+    d->*field = id;
+    return d;
+}
+} // namespace
+
 #define KV_EXPLORER_CREATOR(Name, IdType, field)                                                   \
     QTreeWidgetItem* KvLmUIBaseObjectExplorer::Name(QTreeWidgetItem* parent, const IdType& id,     \
                                                     BrowserItemType kind, const QString& text) {   \
-        auto* d = new BrowserItemData;                                                             \
-        d->kind = kind;                                                                            \
-        d->field = id;                                                                             \
-        return createTreeItem(parent, d, text);                                                    \
+        return createTreeItem(parent, newRecord(kind, &BrowserItemData::field, id), text);         \
     }
 #define KV_EXPLORER_COUNTED_CREATOR(Name, IdType, field)                                           \
     QTreeWidgetItem* KvLmUIBaseObjectExplorer::Name(QTreeWidgetItem* parent, const IdType& id,     \
                                                     BrowserItemType kind, const QString& text,     \
                                                     int count) {                                   \
-        auto* d = new BrowserItemData;                                                             \
-        d->kind = kind;                                                                            \
-        d->field = id;                                                                             \
+        BrowserItemData* d = newRecord(kind, &BrowserItemData::field, id);                         \
         d->childCount = count;                                                                     \
         return createTreeItem(parent, d, text);                                                    \
     }
@@ -304,12 +310,8 @@ QTreeWidgetItem* KvLmUIBaseObjectExplorer::createGeometryItem(QTreeWidgetItem* p
                                                               const KvLmGeometryDataId& id,
                                                               BrowserItemType kind,
                                                               const QString& text, bool subEntity) {
-    auto* d = new BrowserItemData;
-    d->kind = kind;
-    if (subEntity)
-        d->subEntityId = id;
-    else
-        d->geometryId = id;
+    BrowserItemData* d = newRecord(
+        kind, subEntity ? &BrowserItemData::subEntityId : &BrowserItemData::geometryId, id);
     QTreeWidgetItem* item = createTreeItem(parent, d, text);
     item->setIcon(0, m_icons[subEntity ? 0 : 2]);
     return item;

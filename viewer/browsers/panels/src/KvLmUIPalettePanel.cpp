@@ -421,20 +421,20 @@ void KvLmUIPalettePanel::setWidthLimits(int width) {
 
 KvLmUIMHBObjectTreeExplorer* KvLmUIPalettePanel::createMHBExplorer(const QString& name) {
     auto* e = new KvLmUIMHBObjectTreeExplorer(widget());
-    registerButton(name, e);
-    e->setHeaderHidden(true);
-    e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setCurrentExplorer(e);
-    connectExplorer(e);
+    installExplorer(name, e);
     return e;
 }
 
 KvLmUIOrreryObjectExplorer* KvLmUIPalettePanel::createOrreryExplorer(const QString& name) {
     auto* e = new KvLmUIOrreryObjectExplorer(widget());
-    registerButton(name, e);
-    e->setHeaderHidden(true);
-    e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setCurrentExplorer(e);
-    connectExplorer(e);
+    installExplorer(name, e);
     return e;
+}
+
+void KvLmUIPalettePanel::installExplorer(const QString& name, KvLmUIBaseObjectExplorer* explorer) {
+    registerButton(name, explorer);
+    explorer->setHeaderHidden(true);
+    explorer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setCurrentExplorer(explorer);
+    connectExplorer(explorer);
 }

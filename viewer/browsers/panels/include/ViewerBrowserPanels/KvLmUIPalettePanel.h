@@ -129,6 +129,9 @@ public:
     KvLmUIOrreryObjectExplorer* createOrreryExplorer(const QString& name);
 
 private:
+    /// Registers the new explorer under the name, sets it up and makes it the current one.
+    void installExplorer(const QString& name, KvLmUIBaseObjectExplorer* explorer);
+
     bool m_hierarchySupport;
     KvLmUIBaseObjectExplorer* m_currentExplorer = nullptr;
     KvLmUIOrreryObjectProperties* m_objectProperties = nullptr;
