@@ -10,45 +10,45 @@ const char* const kPattern = "settings/cuttingplane/fillingpatternenabled";
 const char* const kPatternStyle = "settings/cuttingplane/fillingpatternstyle";
 const char* const kPatternColor = "settings/cuttingplane/fillingpatternrgbacolor";
 
-void store(bool persistent, const char* key, const QVariant& value) {
+QVariant stored(bool value) {
+    return value;
+}
+QVariant stored(int32_t value) {
+    return value;
+}
+QVariant stored(uint32_t value) {
+    return qulonglong(value);
+}
+
+// Gives the field the value; a change is written under the key while `persistent` is set.
+template <class T>
+void change(bool persistent, T& field, T value, const char* key) {
+    if (value == field)
+        return;
+    field = value;
     if (persistent)
-        openViewerSettings()->setValue(QString::fromLatin1(key), value);
+        openViewerSettings()->setValue(QString::fromLatin1(key), stored(value));
 }
 } // namespace
 
 void CuttingPlaneFillParams::setFillingEnabled(bool on) {
-    if (on == m_fillingEnabled)
-        return;
-    m_fillingEnabled = on;
-    store(m_persistent, kFilling, on);
+    change(m_persistent, m_fillingEnabled, on, kFilling);
 }
 
 void CuttingPlaneFillParams::setFillingColor(uint32_t color) {
-    if (color == m_fillingColor)
-        return;
-    m_fillingColor = color;
-    store(m_persistent, kFillingColor, qulonglong(color));
+    change(m_persistent, m_fillingColor, color, kFillingColor);
 }
 
 void CuttingPlaneFillParams::setFillingPatternEnabled(bool on) {
-    if (on == m_fillingPatternEnabled)
-        return;
-    m_fillingPatternEnabled = on;
-    store(m_persistent, kPattern, on);
+    change(m_persistent, m_fillingPatternEnabled, on, kPattern);
 }
 
 void CuttingPlaneFillParams::setFillingPatternStyle(int32_t style) {
-    if (style == m_fillingPatternStyle)
-        return;
-    m_fillingPatternStyle = style;
-    store(m_persistent, kPatternStyle, style);
+    change(m_persistent, m_fillingPatternStyle, style, kPatternStyle);
 }
 
 void CuttingPlaneFillParams::setFillingPatternColor(uint32_t color) {
-    if (color == m_fillingPatternColor)
-        return;
-    m_fillingPatternColor = color;
-    store(m_persistent, kPatternColor, qulonglong(color));
+    change(m_persistent, m_fillingPatternColor, color, kPatternColor);
 }
 
 void readCuttingPlaneFillParams(CuttingPlaneFillParams& p) {
