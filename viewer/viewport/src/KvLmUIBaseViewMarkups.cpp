@@ -124,17 +124,24 @@ void KvLmUIBaseView::showMarkupWarning(bool modelEmpty) {
                                : tr("No one markups in active view! \nPlease create markup."));
 }
 
-void KvLmUIBaseView::saveMarkupView() {
+KvLmModelPtr KvLmUIBaseView::openStoredMarkups(bool loading) {
     if (m_markupsModelId.isNull()) {
-        showMarkupWarning(false);
-        return;
+        showMarkupWarning(loading);
+        return KvLmModelPtr();
     }
     completeMarkupDragger();
     KvLmModelPtr markups = m_markupsModelId.openObject(1);
     if (!markups || markups->numEntities() == 0) {
-        showMarkupWarning(false);
-        return;
+        showMarkupWarning(loading);
+        return KvLmModelPtr();
     }
+    return markups;
+}
+
+void KvLmUIBaseView::saveMarkupView() {
+    KvLmModelPtr markups = openStoredMarkups(false);
+    if (!markups)
+        return;
     KvLmEntityId candidate;
     for (KvLmEntityIterator it = markups->getEntitiesIterator(); !it.done(); it.step()) {
         KvLmEntityPtr e = it.current().openObject(0);
@@ -182,16 +189,9 @@ void KvLmUIBaseView::saveMarkupView() {
 }
 
 void KvLmUIBaseView::loadMarkupView() {
-    if (m_markupsModelId.isNull()) {
-        showMarkupWarning(true);
+    KvLmModelPtr markups = openStoredMarkups(true);
+    if (!markups)
         return;
-    }
-    completeMarkupDragger();
-    KvLmModelPtr markups = m_markupsModelId.openObject(1);
-    if (!markups || markups->numEntities() == 0) {
-        showMarkupWarning(true);
-        return;
-    }
     KvLmEntityId chosen;
     {
         KvLmUILoadMarkupDlg dialog(m_markupsModelId, this);

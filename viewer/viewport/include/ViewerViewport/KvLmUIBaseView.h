@@ -331,6 +331,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// The markups model, write-open, for a save or a load (the markup being drawn completed
+    /// first); null, after the warning of the save or the load, without any markup.
+    KvLmModelPtr openStoredMarkups(bool loading);
     void attachSectioningView(const KvLmGsViewPtr& view);
     void detachSectioningView(const KvLmGsViewPtr& view);
     void initializeOnFirstPaint();
