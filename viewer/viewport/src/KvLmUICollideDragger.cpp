@@ -37,6 +37,20 @@ bool isShellKind(int32_t kind) {
     return kind == KvLmGeometryType::kShell || kind == KvLmGeometryType::kBrep;
 }
 
+// Calls `f` with the entity, or for an insert with each plain entity below it.
+template <class F>
+void forEachPlainEntity(const KvLmEntityId& entity, const F& f) {
+    const int32_t type = entity.getType();
+    if (type == KvLmEntityId::kEntity) {
+        f(entity);
+    } else if (type == KvLmEntityId::kInsert) {
+        KvLmInsertPtr insert = entity.openObjectAsInsert(0);
+        if (!insert)
+            return;
+        for (KvLmEntityIterator it = insert->getSubEntitiesIterator(); !it.done(); it.step())
+            forEachPlainEntity(it.current(), f);
+    }
+}
 } // namespace
 
 KvLmUICollideDragger::KvLmUICollideDragger(const KvLmGsDeviceId& device, const KvLmModelId& model,
@@ -171,38 +185,29 @@ void KvLmUICollideDragger::applySelection(KvLmSelectionSetPtr set) {
 // ---- copies ---------------------------------------------------------------------------------
 
 void KvLmUICollideDragger::applyXRayStyle(const KvLmEntityId& entity) {
-    const int32_t type = entity.getType();
-    if (type == KvLmEntityId::kEntity) {
-        KvLmEntityPtr e = entity.openObject(1);
-        if (!e)
-            return;
-        const bool known = std::any_of(m_savedStyles.begin(), m_savedStyles.end(),
-                                       [&](const auto& s) { return s.first == entity; });
-        if (!known)
-            m_savedStyles.emplace_back(entity, e->getVisualStyle());
-        e->setVisualStyle(m_xrayStyleId);
-    } else if (type == KvLmEntityId::kInsert) {
-        KvLmInsertPtr insert = entity.openObjectAsInsert(0);
-        if (!insert)
-            return;
-        for (KvLmEntityIterator it = insert->getSubEntitiesIterator(); !it.done(); it.step())
-            applyXRayStyle(it.current());
-    }
+    forEachPlainEntity(
+        entity,
+        [this](const KvLmEntityId& id) {
+            KvLmEntityPtr e = id.openObject(1);
+            if (!e)
+                return;
+            const bool known = std::any_of(
+                m_savedStyles.begin(), m_savedStyles.end(),
+                [&](const auto& s) { return s.first == id; });
+            if (!known)
+                m_savedStyles.emplace_back(id, e->getVisualStyle());
+            e->setVisualStyle(m_xrayStyleId);
+        });
 }
 
 void KvLmUICollideDragger::restoreVisualStyle(const KvLmEntityId& entity,
                                               const KvLmVisualStyleId& previous) {
-    const int32_t type = entity.getType();
-    if (type == KvLmEntityId::kEntity) {
-        if (KvLmEntityPtr e = entity.openObject(1))
-            e->setVisualStyle(previous);
-    } else if (type == KvLmEntityId::kInsert) {
-        KvLmInsertPtr insert = entity.openObjectAsInsert(0);
-        if (!insert)
-            return;
-        for (KvLmEntityIterator it = insert->getSubEntitiesIterator(); !it.done(); it.step())
-            restoreVisualStyle(it.current(), previous);
-    }
+    forEachPlainEntity(
+        entity,
+        [&previous](const KvLmEntityId& id) {
+            if (KvLmEntityPtr e = id.openObject(1))
+                e->setVisualStyle(previous);
+        });
 }
 
 DraggerResult KvLmUICollideDragger::processEnter() {
