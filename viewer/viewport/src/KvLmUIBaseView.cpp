@@ -321,13 +321,7 @@ void KvLmUIBaseView::repaintNow() {
 }
 
 KvLmGsRect KvLmUIBaseView::deviceRect() const {
-    const qreal ratio = devicePixelRatioF();
-    KvLmGsRect r;
-    r.m_left = 0;
-    r.m_right = int32_t(std::lround(width() * ratio));
-    r.m_bottom = int32_t(std::lround(height() * ratio));
-    r.m_top = 0;
-    return r;
+    return devicePixelRect(*this, size());
 }
 
 void KvLmUIBaseView::initializeOnFirstPaint() {

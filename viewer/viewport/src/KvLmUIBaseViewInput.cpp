@@ -7,6 +7,7 @@
 #include <ViewerViewport/KvLmUIOrbitDragger.h>
 #include <ViewerViewport/KvLmUIPanDragger.h>
 #include <ViewerViewport/KvLmUISelectDragger.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
@@ -59,11 +60,7 @@ void KvLmUIBaseView::resizeDevice(const QSize& size) {
     KvLmGsDevicePtr device = m_deviceId.openObject(1);
     if (!device || size.isEmpty())
         return;
-    const qreal ratio = devicePixelRatioF();
-    KvLmGsRect r;
-    r.m_right = int32_t(std::lround(size.width() * ratio));
-    r.m_bottom = int32_t(std::lround(size.height() * ratio));
-    device->resize(r);
+    device->resize(devicePixelRect(*this, size));
     if (KvLmExtendedView* ev = activeExtendedView())
         ev->viewResized();
     if (m_activeDragger)

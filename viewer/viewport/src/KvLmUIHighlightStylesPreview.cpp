@@ -3,6 +3,7 @@
 
 #include <ViewerShellBase/KvLmUIGuard.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
@@ -81,14 +82,9 @@ void KvLmUIHighlightStylesPreview::initScene() {
         matrix.setTranslation(KvGeVector3d(-0.1, 0, 0));
         e->setModelingMatrix(matrix);
     }
-    const qreal r = devicePixelRatioF();
-    KvLmGsRect rect;
-    rect.m_left = 0;
-    rect.m_right = int32_t(std::lround(width() * r));
-    rect.m_bottom = int32_t(std::lround(height() * r));
-    rect.m_top = 0;
     int32_t result = 0;
-    gsDevice = db->createDevice(u"Device", int64_t(winId()), rect, 0, &result);
+    gsDevice =
+        db->createDevice(u"Device", int64_t(winId()), devicePixelRect(*this, size()), 0, &result);
     if (gsDevice.isNull())
         return;
     KvLmGsDevicePtr device = gsDevice.openObject(1);

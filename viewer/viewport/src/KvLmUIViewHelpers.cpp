@@ -7,6 +7,19 @@
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
 
+#include <QSize>
+#include <QWidget>
+
+#include <cmath>
+
+KvLmGsRect devicePixelRect(const QWidget& widget, const QSize& size) {
+    const qreal ratio = widget.devicePixelRatioF();
+    KvLmGsRect r;
+    r.m_right = int32_t(std::lround(size.width() * ratio));
+    r.m_bottom = int32_t(std::lround(size.height() * ratio));
+    return r;
+}
+
 KvGePoint3d screenToWorld(int x, int y, const KvLmGsViewId& viewId) {
     return KvLmUIScreenToWorld(viewId)(x, y);
 }

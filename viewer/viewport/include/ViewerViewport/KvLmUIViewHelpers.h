@@ -10,12 +10,18 @@
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/KvLmValueDefs.h>
 
+class QSize;
 class QString;
 class QWidget;
+struct KvLmGsRect;
 
 /// The world point under device pixel (x, y) of the view, on its eye plane. A view that does
 /// not open raises the toolkit's null-interface error (12).
 VIEWERVIEWPORT_EXPORT KvGePoint3d screenToWorld(int x, int y, const KvLmGsViewId& view);
+
+/// The device rectangle of a widget area of `size` logical pixels: left and top 0, right and
+/// bottom the size times the widget's device pixel ratio, rounded.
+VIEWERVIEWPORT_EXPORT KvLmGsRect devicePixelRect(const QWidget& widget, const QSize& size);
 
 /// screenToWorld for many pixels of one view, its matrices read once; and the view's
 /// world-to-device matrix. A view that does not open raises the toolkit's error (12).
