@@ -33,24 +33,11 @@ using namespace KvLmDraggerResult;
 
 namespace {
 // Program-wide counters of the service objects' names.
-int& windowCounter() {
-    static int s_count = 0;
-    return s_count;
-}
-int& viewCounter() {
-    static int s_count = 0;
-    return s_count;
-}
-int& sectioningViewCounter() {
-    static int s_count = 0;
-    return s_count;
-}
-int& sectioningModelCounter() {
-    static int s_count = 0;
-    return s_count;
-}
-KvString numbered(const char16_t* pattern, int n) {
-    return KvString::format(pattern, n);
+enum NameCounter { kWindows, kViews, kSectioningViews, kSectioningModels };
+// The pattern with the next number of its counter.
+KvString nextName(NameCounter counter, const char16_t* pattern) {
+    static int s_counts[4] = {};
+    return KvString::format(pattern, ++s_counts[counter]);
 }
 bool isDeviceSuccess(int32_t code) {
     return code == 0 || code == 121;
@@ -122,7 +109,7 @@ KvLmUIBaseView::KvLmUIBaseView(const KvLmUIDatabaseInfo& info, const KvLmModelId
         if (db) {
             m_markupsModelId = db->findModel(u"$KESTREL_LMVIEWER_MARKUPS");
             m_sectioningModelId = db->createModel(
-                numbered(u"$KESTREL_LMVIEWER_SECTIONING_MODEL_%d", ++sectioningModelCounter()), 0);
+                nextName(kSectioningModels, u"$KESTREL_LMVIEWER_SECTIONING_MODEL_%d"), 0);
             if (KvLmModelPtr m = m_sectioningModelId.openObject(1))
                 m->setSectionable(false);
             m_appRegAppId = db->registerApp(appName);
@@ -396,7 +383,7 @@ int KvLmUIBaseView::setupOrCreateDevice(const KvLmGsRect& rect, int kind, bool& 
     }
     KvLmDatabasePtr db = m_databaseId.openObject(1);
     db.checked();
-    m_deviceId = db->createDevice(numbered(u"Window_%d", ++windowCounter()));
+    m_deviceId = db->createDevice(nextName(kWindows, u"Window_%d"));
     created = true;
     KvLmGsDevicePtr d = m_deviceId.openObject(1);
     d.checked();
@@ -464,7 +451,7 @@ bool KvLmUIBaseView::setupDevice(const KvLmGsRect& rect, bool keepSectioning) {
     if (created) {
         applyGeneralToDevice(m_generalParams, device);
         applyPerformanceToDevice(m_performanceParams, device);
-        const KvLmGsViewId viewId = device->createView(numbered(u"View_%d", ++viewCounter()), true);
+        const KvLmGsViewId viewId = device->createView(nextName(kViews, u"View_%d"), true);
         device->addView(viewId);
         KvLmGsViewPtr view = viewId.openObject(1);
         view.checked();
@@ -487,7 +474,7 @@ bool KvLmUIBaseView::setupDevice(const KvLmGsRect& rect, bool keepSectioning) {
 
     if (!keepSectioning) {
         m_sectioningViewId = device->createView(
-            numbered(u"$KESTREL_LMVIEWER_SECTIONING_VIEW_%d", ++sectioningViewCounter()), false);
+            nextName(kSectioningViews, u"$KESTREL_LMVIEWER_SECTIONING_VIEW_%d"), false);
         if (KvLmGsViewPtr s = m_sectioningViewId.openObject(1)) {
             if (!m_sectioningModelId.isNull())
                 s->addModel(m_sectioningModelId);
