@@ -1,19 +1,11 @@
 // The sample database of the browser tests and a painted view of it.
 #pragma once
 
-#include "../support/ViewerTestApp.h"
-
-#include <ViewerViewport/KvLmUIBaseView.h>
-
-#include <ViewerOptions/KvLmUISettingsRecords.h>
-#include <ViewerShellBase/AppearanceParams.h>
+#include "../viewport/ViewportFixture.h"
 
 #include <LM_Orrery/LM_Orrery.h>
 
-#include <gtest/gtest.h>
-
 #include <array>
-#include <memory>
 
 /// Two devices ("Main" with views "Plan" and a nameless one, "Second"), models "Building",
 /// "Draggers" and "$Service", a block "Door block" with an entity holding a sub-entity, text
@@ -24,16 +16,12 @@
 /// "Project": top > "Storey" (group when several) > 12 walls, 2 doors, 1 window, a
 /// "BlockReference" node without entities, a node with two entities, a node with two
 /// parents and two nodes that carry a view id ("Plan view" of "Plan", "Other view" of "Other").
-class BrowserFixture : public ::testing::Test {
+class BrowserFixture : public ViewDatabaseFixture {
 protected:
     void SetUp() override {
-        initPerformanceParams(m_performance);
-        initGridParams(m_grid);
-        initAppearanceParams(m_appearance);
-        initGeneralParams(m_general);
-        m_db = kvLmGetFactory().createDatabase();
+        ViewDatabaseFixture::SetUp();
         KvLmDatabasePtr db = m_db.openObject(1);
-        m_model = db->createModel(u"Building");
+        m_model.openObject(1)->setName(u"Building");
         db->createModel(u"Draggers");
         db->createModel(u"$Service");
         m_block = db->createBlock(u"Door block");
@@ -122,11 +110,6 @@ protected:
         m_storage = B::createStorage(m_db, u"Project");
         B::setTree(m_storage, m_top);
     }
-    void TearDown() override {
-        m_view.reset();
-        kvLmGetFactory().removeDatabase(m_db);
-    }
-
     void addPolyline(const KvLmEntityId& id) {
         const KvGePoint3d pts[2] = {KvGePoint3d(0, 0, 0), KvGePoint3d(1, 1, 0)};
         id.openObject(1)->appendPolyline(2, pts);
@@ -137,23 +120,9 @@ protected:
         KvLmUIDatabaseInfo info;
         info.setFileName(file);
         info.setSourceKind(4);
-        m_view = std::make_unique<KvLmUIBaseView>(info, m_model, m_device, m_performance, m_grid,
-                                                  m_appearance, m_general,
-                                                  KvString(u"Kestrel Viewer"), nullptr);
-        m_view->resize(320, 240);
-        m_view->setPaintBlocked(false);
-        m_view->repaintNow();
-        return *m_view;
+        return paintView(info, m_device, 320, 240);
     }
 
-    ScopedSettingsDir m_settings;
-    RecordingPrompts m_prompts;
-    PerformanceParams m_performance;
-    GridParams m_grid;
-    AppearanceParams m_appearance;
-    GeneralParams m_general;
-    KvLmDatabaseId m_db;
-    KvLmModelId m_model;
     KvLmBlockId m_block;
     KvLmEntityId m_blockEntity, m_twin, m_insert, m_light, m_camera;
     std::vector<KvLmEntityId> m_walls;
@@ -162,5 +131,4 @@ protected:
     KvLmMHBTreeStorageId m_storage;
     KvLmMHBTreeNodePtr m_top, m_storey, m_reference, m_twinNode, m_planNode, m_otherNode;
     std::vector<KvLmMHBTreeNodePtr> m_leaves;
-    std::unique_ptr<KvLmUIBaseView> m_view;
 };

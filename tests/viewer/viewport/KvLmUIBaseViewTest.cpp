@@ -44,9 +44,7 @@ protected:
     std::unique_ptr<KvLmUIBaseView> makeView(const KvLmGsDeviceId& device = KvLmGsDeviceId()) {
         KvLmUIDatabaseInfo info;
         info.setFileName(u"/models/part.stl");
-        auto view = std::make_unique<KvLmUIBaseView>(info, m_model, device, m_performance, m_grid,
-                                                     m_appearance, m_general,
-                                                     KvString(u"Kestrel Viewer"), nullptr);
+        auto view = newView(info, device);
         view->resize(320, 240);
         return view;
     }

@@ -47,10 +47,6 @@ protected:
         m_openShell =
             appendBoxShell(m_open.openObject(1), KvGePoint3d(0, 3, 0), KvGePoint3d(5, 4, 1), true);
     }
-    void TearDown() override {
-        m_view.reset();
-        ViewDatabaseFixture::TearDown();
-    }
 
     /// A painted top view of the box lo..hi (the scene's by default).
     KvLmUIBaseView& makeView(int width = 500, int height = 400,
@@ -58,12 +54,7 @@ protected:
                              const KvGePoint3d& hi = KvGePoint3d(7, 6, 1)) {
         KvLmUIDatabaseInfo info;
         info.setFileName(u"/models/boxes.obj");
-        m_view = std::make_unique<KvLmUIBaseView>(info, m_model, KvLmGsDeviceId(), m_performance,
-                                                  m_grid, m_appearance, m_general,
-                                                  KvString(u"Kestrel Viewer"), nullptr);
-        m_view->resize(width, height);
-        m_view->setPaintBlocked(false);
-        m_view->repaintNow();
+        paintView(info, KvLmGsDeviceId(), width, height);
         m_view->setStandardView(0, false);
         m_view->zoomExtents(lo, hi);
         m_view->repaintNow();
@@ -132,5 +123,4 @@ protected:
     KvLmEntityId m_inner;
     KvLmEntityId m_open;
     KvLmGeometryDataId m_openShell;
-    std::unique_ptr<KvLmUIBaseView> m_view;
 };

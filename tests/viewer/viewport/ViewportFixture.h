@@ -39,7 +39,27 @@ protected:
         m_db = kvLmGetFactory().createDatabase();
         m_model = m_db.openObject(1)->createModel(u"Model", 0);
     }
-    void TearDown() override { kvLmGetFactory().removeDatabase(m_db); }
+    void TearDown() override {
+        m_view.reset();
+        kvLmGetFactory().removeDatabase(m_db);
+    }
+
+    /// A new view widget of the model on the device (a new one when null), not painted yet.
+    std::unique_ptr<KvLmUIBaseView> newView(const KvLmUIDatabaseInfo& info,
+                                            const KvLmGsDeviceId& device = KvLmGsDeviceId()) {
+        return std::make_unique<KvLmUIBaseView>(info, m_model, device, m_performance, m_grid,
+                                                m_appearance, m_general,
+                                                KvString(u"Kestrel Viewer"), nullptr);
+    }
+    /// m_view: a new view of `width` x `height` device-independent pixels, painted once.
+    KvLmUIBaseView& paintView(const KvLmUIDatabaseInfo& info, const KvLmGsDeviceId& device,
+                              int width, int height) {
+        m_view = newView(info, device);
+        m_view->resize(width, height);
+        m_view->setPaintBlocked(false);
+        m_view->repaintNow();
+        return *m_view;
+    }
 
     ScopedSettingsDir m_settings;
     RecordingPrompts m_prompts;
@@ -49,6 +69,7 @@ protected:
     GeneralParams m_general;
     KvLmDatabaseId m_db;
     KvLmModelId m_model;
+    std::unique_ptr<KvLmUIBaseView> m_view;
 };
 
 class ViewportFixture : public ViewDatabaseFixture {
@@ -63,10 +84,6 @@ protected:
                          KvGeVector3d::kZAxis, KvGeVector3d::kXAxis);
         }
     }
-    void TearDown() override {
-        m_view.reset();
-        ViewDatabaseFixture::TearDown();
-    }
 
     /// A view of the database, painted once (device, first view, select dragger).
     KvLmUIBaseView& makeView(int width = 400, int height = 300,
@@ -74,13 +91,7 @@ protected:
                              const KvString& file = KvString(u"/models/cubes.stl")) {
         KvLmUIDatabaseInfo info;
         info.setFileName(file);
-        m_view = std::make_unique<KvLmUIBaseView>(info, m_model, device, m_performance, m_grid,
-                                                  m_appearance, m_general,
-                                                  KvString(u"Kestrel Viewer"), nullptr);
-        m_view->resize(width, height);
-        m_view->setPaintBlocked(false);
-        m_view->repaintNow();
-        return *m_view;
+        return paintView(info, device, width, height);
     }
     /// A device of the database with one view of the model, its background colour set.
     KvLmGsDeviceId oneViewDevice(const KvString& name, uint32_t background) {
@@ -201,8 +212,6 @@ protected:
     uint32_t draggerEntities() const {
         return m_view->draggersModelId().openObject(0)->numEntities();
     }
-
-    std::unique_ptr<KvLmUIBaseView> m_view;
 };
 
 /// Cameras equal within `tol` in every part.

@@ -39,7 +39,6 @@ protected:
     }
     void TearDown() override {
         m_panel.reset();
-        m_view.reset();
         KvLmUICollisionDetectionResults::setClock(nullptr);
         ViewDatabaseFixture::TearDown();
     }
@@ -62,12 +61,7 @@ protected:
     KvLmUICollisionDetectionResults& makePanel() {
         KvLmUIDatabaseInfo info;
         info.setFileName(KvString(u"/models/walls.lsf"));
-        m_view = std::make_unique<KvLmUIBaseView>(info, m_model, KvLmGsDeviceId(), m_performance,
-                                                  m_grid, m_appearance, m_general,
-                                                  KvString(u"Kestrel Viewer"), nullptr);
-        m_view->resize(400, 300);
-        m_view->setPaintBlocked(false);
-        m_view->repaintNow();
+        paintView(info, KvLmGsDeviceId(), 400, 300);
         m_view->openActiveView()->addModel(m_pipes);
         m_panel = std::make_unique<KvLmUICollisionDetectionResults>(m_view.get(), nullptr);
         m_panel->buildUi();
@@ -115,6 +109,5 @@ protected:
     KvLmEntityId m_wall0, m_wall1, m_wall2, m_leaf, m_insert, m_pipe0, m_pipe1;
     KvLmBlockId m_door;
     KvLmModelId m_pipes;
-    std::unique_ptr<KvLmUIBaseView> m_view;
     std::unique_ptr<KvLmUICollisionDetectionResults> m_panel;
 };
