@@ -1,21 +1,12 @@
 #!/usr/bin/env python3
 """Draws the model browsers' 20 x 20 icons (plain shapes) into this folder as PNG files."""
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from png_file import write_png  # noqa: E402
 
 N = 20
-
-
-def png(path, pixels):
-    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in pixels)
-
-    def chunk(tag, data):
-        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", N, N, 8, 6, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def canvas():
@@ -187,4 +178,4 @@ ICONS = {
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     for name, draw in ICONS.items():
-        png(os.path.join(here, name + ".png"), draw())
+        write_png(os.path.join(here, name + ".png"), N, draw())

@@ -2,22 +2,13 @@
 """Draws the revision tab's gear icon (24 x 24, grey on white) into this folder as gear.png."""
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+from png_file import write_png  # noqa: E402
 
 N = 24
 TEETH = 8
-
-
-def png(path, pixels):
-    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in pixels)
-
-    def chunk(tag, data):
-        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", N, N, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def inside(x, y):
@@ -37,7 +28,7 @@ def main():
         for x in range(N):
             row.append((80, 80, 80) if inside(x + 0.5, y + 0.5) else (255, 255, 255))
         pixels.append(row)
-    png(os.path.join(os.path.dirname(os.path.abspath(__file__)), "gear.png"), pixels)
+    write_png(os.path.join(os.path.dirname(os.path.abspath(__file__)), "gear.png"), N, pixels)
 
 
 if __name__ == "__main__":
