@@ -72,18 +72,27 @@ const KvLmColorDef& orbitGuideRed() {
     return s_red;
 }
 
-void clearEntityVisualStyle(const KvLmEntityId& entity) {
+void forEachBlockEntity(const KvLmEntityId& entity, int32_t insertMode,
+                        const std::function<void(const KvLmEntityId&)>& visit) {
     const int32_t kind = entity.getType();
     if (kind == KvLmEntityId::kEntity) {
-        if (KvLmEntityPtr e = entity.openObject(1))
-            e->setVisualStyle(KvLmVisualStyleId());
+        visit(entity);
     } else if (kind == KvLmEntityId::kInsert) {
-        KvLmInsertPtr insert = entity.openObjectAsInsert(1);
+        KvLmInsertPtr insert = entity.openObjectAsInsert(insertMode);
         KvLmBlockPtr block = insert ? insert->getBlock().openObject(0) : KvLmBlockPtr();
         if (block)
             for (KvLmEntityIterator it = block->getEntitiesIterator(); !it.done(); it.step())
-                clearEntityVisualStyle(it.current());
+                forEachBlockEntity(it.current(), insertMode, visit);
     }
+}
+
+void clearEntityVisualStyle(const KvLmEntityId& entity) {
+    forEachBlockEntity(
+        entity, 1,
+        [](const KvLmEntityId& id) {
+            if (KvLmEntityPtr e = id.openObject(1))
+                e->setVisualStyle(KvLmVisualStyleId());
+        });
 }
 
 void showViewWarning(QWidget* parent, const QString& title, const QString& text) {

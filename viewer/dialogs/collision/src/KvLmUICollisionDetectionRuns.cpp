@@ -4,6 +4,7 @@
 #include <ViewerCollisionPanel/KvLmUISelectionTree.h>
 
 #include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGeometry.h>
@@ -60,17 +61,12 @@ bool KvLmUICollisionDetectionResults::hasCollidableGeometry(const KvLmEntityPtr&
 
 void KvLmUICollisionDetectionResults::appendCollidableEntities(const KvLmEntityId& id,
                                                                const KvLmSelectionSetPtr& set) {
-    const int32_t kind = id.getType();
-    if (kind == KvLmEntityId::kEntity) {
-        if (hasCollidableGeometry(id.openObject(0)))
-            set->append(id);
-    } else if (kind == KvLmEntityId::kInsert) {
-        KvLmInsertPtr insert = id.openObjectAsInsert(0);
-        KvLmBlockPtr block = insert ? insert->getBlock().openObject(0) : KvLmBlockPtr();
-        if (block)
-            for (KvLmEntityIterator it = block->getEntitiesIterator(); !it.done(); it.step())
-                appendCollidableEntities(it.current(), set);
-    }
+    forEachBlockEntity(
+        id, 0,
+        [&set](const KvLmEntityId& entity) {
+            if (hasCollidableGeometry(entity.openObject(0)))
+                set->append(entity);
+        });
 }
 
 KvLmSelectionSetPtr

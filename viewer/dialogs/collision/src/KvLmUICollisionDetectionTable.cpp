@@ -219,18 +219,13 @@ void KvLmUICollisionDetectionResults::removeSelectedCollisionsSl() {
 }
 
 void KvLmUICollisionDetectionResults::recordEntityVisualStyle(const KvLmEntityId& id) {
-    const int32_t kind = id.getType();
-    if (kind == KvLmEntityId::kEntity) {
-        KvLmEntityPtr e = id.openObject(0);
-        if (e && !e->getVisualStyle().isNull())
-            m_entityVisualStyles[id] = e->getVisualStyle();
-    } else if (kind == KvLmEntityId::kInsert) {
-        KvLmInsertPtr insert = id.openObjectAsInsert(1);
-        KvLmBlockPtr block = insert ? insert->getBlock().openObject(0) : KvLmBlockPtr();
-        if (block)
-            for (KvLmEntityIterator it = block->getEntitiesIterator(); !it.done(); it.step())
-                recordEntityVisualStyle(it.current());
-    }
+    forEachBlockEntity(
+        id, 1,
+        [this](const KvLmEntityId& entity) {
+            KvLmEntityPtr e = entity.openObject(0);
+            if (e && !e->getVisualStyle().isNull())
+                m_entityVisualStyles[entity] = e->getVisualStyle();
+        });
 }
 
 void KvLmUICollisionDetectionResults::recordEntityVisualStyles(const KvLmDatabaseId& dbId) {
@@ -255,17 +250,12 @@ void KvLmUICollisionDetectionResults::giveBackEntityStyles() {
 
 void KvLmUICollisionDetectionResults::applyEntityVisualStyle(const KvLmEntityId& id,
                                                              const KvLmVisualStyleId& style) {
-    const int32_t kind = id.getType();
-    if (kind == KvLmEntityId::kEntity) {
-        if (KvLmEntityPtr e = id.openObject(1))
-            e->setVisualStyle(style);
-    } else if (kind == KvLmEntityId::kInsert) {
-        KvLmInsertPtr insert = id.openObjectAsInsert(1);
-        KvLmBlockPtr block = insert ? insert->getBlock().openObject(0) : KvLmBlockPtr();
-        if (block)
-            for (KvLmEntityIterator it = block->getEntitiesIterator(); !it.done(); it.step())
-                applyEntityVisualStyle(it.current(), style);
-    }
+    forEachBlockEntity(
+        id, 1,
+        [&style](const KvLmEntityId& entity) {
+            if (KvLmEntityPtr e = entity.openObject(1))
+                e->setVisualStyle(style);
+        });
 }
 
 bool KvLmUICollisionDetectionResults::entityExtents(const KvLmEntityId& id, KvGePoint3d& minPoint,

@@ -10,6 +10,8 @@
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/KvLmValueDefs.h>
 
+#include <functional>
+
 class QSize;
 class QString;
 class QWidget;
@@ -40,6 +42,13 @@ private:
 /// service models (names beginning with "$": grid, draggers, markups, shadows). False when
 /// there is nothing with extents.
 VIEWERVIEWPORT_EXPORT bool sceneExtentsOf(const KvLmGsViewPtr& view, KvGeExtents3d& extents);
+
+/// Calls `visit` with an entity; a block reference (opened with `insertMode`) passes every
+/// entity of its block to the same routine (nested references followed); other kinds and null
+/// ids are left alone.
+VIEWERVIEWPORT_EXPORT void
+forEachBlockEntity(const KvLmEntityId& entity, int32_t insertMode,
+                   const std::function<void(const KvLmEntityId&)>& visit);
 
 /// Clears an entity's own visual style: an entity gets the null style; a block reference passes
 /// every entity of its block to the same routine (nested references followed); other kinds and
