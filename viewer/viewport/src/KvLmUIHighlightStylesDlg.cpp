@@ -260,11 +260,8 @@ void KvLmUIHighlightStylesDlg::addHighlightStyle() {
                     created = KvLmHighlightStyleId();
             }
             if (created.isNull()) {
-                KvLmUIPrompts::Message m;
-                m.icon = QMessageBox::Warning;
-                m.parent = this; // says, over the dialog, why the name is asked again
-                m.text = tr("Incorrect highlight style name");
-                KvLmUIPrompts::message(m);
+                // Says, over the dialog, why the name is asked again.
+                kvPromptWarning(this, QString(), tr("Incorrect highlight style name"));
                 continue;
             }
             m_styleList->addItem(name);

@@ -96,10 +96,5 @@ void clearEntityVisualStyle(const KvLmEntityId& entity) {
 }
 
 void showViewWarning(QWidget* parent, const QString& title, const QString& text) {
-    KvLmUIPrompts::Message m;
-    m.icon = QMessageBox::Warning;
-    m.parent = parent;
-    m.title = title;
-    m.text = text;
-    KvLmUIPrompts::message(m);
+    kvPromptWarning(parent, title, text);
 }

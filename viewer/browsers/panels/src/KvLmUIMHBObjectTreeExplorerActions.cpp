@@ -542,12 +542,7 @@ void KvLmUIMHBObjectTreeExplorer::showGeomInfoAction() {
     if (failed)
         return;
     if (groups.empty()) {
-        KvLmUIPrompts::Message m;
-        m.icon = QMessageBox::Warning;
-        m.parent = this;
-        m.title = tr("Geometry statistic");
-        m.text = tr("Geometry is empty!");
-        KvLmUIPrompts::message(m);
+        kvPromptWarning(this, tr("Geometry statistic"), tr("Geometry is empty!"));
         return;
     }
     QDialog* dialog = createGeometryStatisticDialog(groups);

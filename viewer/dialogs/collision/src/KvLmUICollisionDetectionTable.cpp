@@ -202,13 +202,7 @@ void KvLmUICollisionDetectionResults::removeSelectedCollisionsSl() {
         return;
     const QList<QTableWidgetItem*> selected = m_resultsTable->selectedItems();
     if (selected.isEmpty()) {
-        KvLmUIPrompts::Message m;
-        m.icon = QMessageBox::Warning;
-        m.parent = this;
-        m.title = tr("Remove collisions");
-        m.text = tr("No one item selected.");
-        m.buttons = QMessageBox::Ok;
-        KvLmUIPrompts::message(m);
+        kvPromptWarning(this, tr("Remove collisions"), tr("No one item selected."));
         return;
     }
     std::set<int, std::greater<int>> rows;
