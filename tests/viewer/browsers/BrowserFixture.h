@@ -132,3 +132,23 @@ protected:
     KvLmMHBTreeNodePtr m_top, m_storey, m_reference, m_twinNode, m_planNode, m_otherNode;
     std::vector<KvLmMHBTreeNodePtr> m_leaves;
 };
+
+/// The painted view and an explorer of the kind on it.
+template <class Explorer>
+class ExplorerFixture : public BrowserFixture {
+protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        makeView();
+        m_host = std::make_unique<QWidget>();
+        m_explorer = new Explorer(m_host.get());
+        m_explorer->setView(m_view.get());
+    }
+    void TearDown() override {
+        m_host.reset();
+        BrowserFixture::TearDown();
+    }
+
+    std::unique_ptr<QWidget> m_host; // the explorer's parent, as the dock panel's widget
+    Explorer* m_explorer = nullptr;
+};

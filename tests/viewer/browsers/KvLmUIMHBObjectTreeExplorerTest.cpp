@@ -22,19 +22,8 @@
 
 namespace {
 
-class HierarchyExplorerTest : public BrowserFixture {
+class HierarchyExplorerTest : public ExplorerFixture<KvLmUIMHBObjectTreeExplorer> {
 protected:
-    void SetUp() override {
-        BrowserFixture::SetUp();
-        makeView();
-        m_host = std::make_unique<QWidget>();
-        m_explorer = new KvLmUIMHBObjectTreeExplorer(m_host.get());
-        m_explorer->setView(m_view.get());
-    }
-    void TearDown() override {
-        m_host.reset();
-        BrowserFixture::TearDown();
-    }
     QTreeWidgetItem* top() const { return m_explorer->topLevelItem(0); }
     /// The child of an item with that text (expanding the item first).
     QTreeWidgetItem* child(QTreeWidgetItem* item, const QString& text) const {
@@ -51,8 +40,6 @@ protected:
             out << item->child(i)->text(0);
         return out;
     }
-    std::unique_ptr<QWidget> m_host; // the explorer's parent, as the dock panel's widget
-    KvLmUIMHBObjectTreeExplorer* m_explorer = nullptr;
 };
 
 TEST_F(HierarchyExplorerTest, FillingTwiceGivesFalseAndTheCaptionsOfTheTree) {

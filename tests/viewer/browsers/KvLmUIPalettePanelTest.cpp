@@ -144,22 +144,7 @@ TEST_F(DockTest, EveryFolderSignalReachesTheCurrentPanelUnchanged) {
     EXPECT_EQ(panel.calls.size(), 4);
 }
 
-class SceneExplorerTest : public BrowserFixture {
-protected:
-    void SetUp() override {
-        BrowserFixture::SetUp();
-        makeView();
-        m_host = std::make_unique<QWidget>();
-        m_explorer = new KvLmUIOrreryObjectExplorer(m_host.get());
-        m_explorer->setView(m_view.get());
-    }
-    void TearDown() override {
-        m_host.reset();
-        BrowserFixture::TearDown();
-    }
-    std::unique_ptr<QWidget> m_host;
-    KvLmUIOrreryObjectExplorer* m_explorer = nullptr;
-};
+class SceneExplorerTest : public ExplorerFixture<KvLmUIOrreryObjectExplorer> {};
 
 TEST_F(SceneExplorerTest, CaptionsOfTheExpandedTree) {
     ASSERT_TRUE(m_explorer->fillFromDatabase(m_db));
