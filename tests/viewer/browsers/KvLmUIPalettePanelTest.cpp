@@ -432,15 +432,30 @@ TEST_F(SceneExplorerTest, NativeHandlesNeedEightBytes) {
     EXPECT_EQ(KvLmUIOrreryObjectExplorer::nativeHandleOf(nullptr, m_db), -1);
 }
 
-class PanelTest : public BrowserFixture {};
+class PanelTest : public BrowserFixture {
+protected:
+    void TearDown() override {
+        m_dock.reset();
+        m_host.reset();
+        BrowserFixture::TearDown();
+    }
+    /// A painted view and the dock panel in a host widget, its scene-object panel on the view.
+    KvLmUIOrreryObjectProperties* makeDock() {
+        makeView();
+        m_host = std::make_unique<QWidget>();
+        m_dock = std::make_unique<KvLmUIPalettePanel>(m_host.get(), false);
+        KvLmUIOrreryObjectProperties* panel = m_dock->objectProperties();
+        panel->setActiveView(m_view.get());
+        return panel;
+    }
+
+    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<KvLmUIPalettePanel> m_dock;
+};
 
 TEST_F(PanelTest, CollisionResultsSwapTwiceAndRestoreTheFirstTabStates) {
-    makeView();
-    QWidget host;
-    KvLmUIPalettePanel dock(&host, false);
-    KvLmUIOrreryObjectProperties* panel = dock.objectProperties();
-    panel->setActiveView(m_view.get());
-    QTabWidget* tabs = dock.tabWidget();
+    KvLmUIOrreryObjectProperties* panel = makeDock();
+    QTabWidget* tabs = m_dock->tabWidget();
     tabs->setTabEnabled(1, false);
     QSignalSpy titles(panel, &KvLmUIBaseObjectProperties::externalFrameChangeSg);
     panel->showCollisionResults(true);
@@ -503,11 +518,7 @@ TEST_F(PanelTest, TheSettersForgetTheOtherKindsAndTheFirstTreeGoes) {
 }
 
 TEST_F(PanelTest, HierarchyNodeKindsZeroToThreeHandTheNativePanelOn) {
-    makeView();
-    QWidget host;
-    KvLmUIPalettePanel dock(&host, false);
-    KvLmUIOrreryObjectProperties* panel = dock.objectProperties();
-    panel->setActiveView(m_view.get());
+    KvLmUIOrreryObjectProperties* panel = makeDock();
     QSignalSpy native(panel, &KvLmUIOrreryObjectProperties::setNativePropertiesActiveSg);
     for (int code = 0; code <= 4; ++code) {
         SCOPED_TRACE(code);
@@ -515,7 +526,7 @@ TEST_F(PanelTest, HierarchyNodeKindsZeroToThreeHandTheNativePanelOn) {
         node->addEntity(m_walls[5]);
         panel->setKvLmObject(KvRxModelTreeBaseNodePtr(node.get()), 27);
         EXPECT_EQ(native.count(), code < 4 ? code + 1 : 4);
-        EXPECT_EQ(dock.tabWidget()->isTabEnabled(0), code == 4);
+        EXPECT_EQ(m_dock->tabWidget()->isTabEnabled(0), code == 4);
         EXPECT_EQ(panel->entityId() == m_walls[5], code == 4);
     }
 }
