@@ -183,7 +183,7 @@ TEST_F(ShellFixture, ClosingDuringASlowImportStopsIt) {
     ASSERT_NE(window().loadTask(), nullptr);
     window().close();
     EXPECT_FALSE(window().worker()->isRunning());
-    EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(noMessages());
     EXPECT_EQ(window().fileTabs()->count(), 0);
 }
 

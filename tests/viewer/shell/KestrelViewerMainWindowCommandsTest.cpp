@@ -120,7 +120,7 @@ TEST_F(ShellFixture, WithoutAnActiveViewCommandsChangeNothing) {
     w.onSave();
     w.onSaveAs();
     w.showLightSettingsDialog();
-    EXPECT_TRUE(m_prompts->messages.empty());
+    EXPECT_TRUE(noMessages());
     EXPECT_EQ(m_prompts->dialogCount, 0);
     EXPECT_TRUE(m_prompts->colorInitials.empty());
     EXPECT_EQ(w.generalParams().enableWcs, general.enableWcs);
@@ -364,7 +364,7 @@ TEST_F(ShellFixture, AppearanceTogglesActOnTheirOwnObject) {
     const KvLmGsDeviceCounters end = counters(view);
     EXPECT_EQ(end.m_setups, start.m_setups);
     EXPECT_EQ(end.m_regenAll, start.m_regenAll);
-    EXPECT_TRUE(m_prompts->messages.empty());
+    EXPECT_TRUE(noMessages());
 }
 
 TEST_F(ShellFixture, ProjectionChangesOnlyWhenItDiffers) {

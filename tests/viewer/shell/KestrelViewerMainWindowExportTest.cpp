@@ -83,7 +83,7 @@ TEST_F(ExportTest, AnExportWritesThePdfShowsItsStatisticsAndGivesTheNavigationBa
         << "no export is offered while a task runs";
     EXPECT_EQ(window().cursor().shape(), Qt::WaitCursor);
     ASSERT_TRUE(waitIdle());
-    EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(noMessages());
     ASSERT_EQ(m_statistics.size(), 1);
     EXPECT_TRUE(m_statistics[0].startsWith(QStringLiteral("Time: ")));
     EXPECT_TRUE(
@@ -341,7 +341,7 @@ TEST_F(ExportTest, TheViewKeepsPaintingAndChangingWhileItsDatabaseIsExported) {
         ++rounds;
     }
     ASSERT_TRUE(waitIdle());
-    EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(noMessages());
     EXPECT_EQ(m_statistics.size(), 1);
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part"))) << "no partial file is left";

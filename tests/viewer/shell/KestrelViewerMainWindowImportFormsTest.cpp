@@ -142,7 +142,7 @@ TEST_F(ShellFixture, XyzFormLoadsTheCloudWithItsChoices) {
     EXPECT_TRUE(title.startsWith(QStringLiteral("XYZ import parameters (approx. number of "
                                                 "points = ")));
     ASSERT_TRUE(waitIdle());
-    ASSERT_TRUE(m_prompts->messages.empty()) << m_prompts->messages[0].text.toStdString();
+    ASSERT_TRUE(noMessages());
     KvLmUIBaseView* view = window().activeView();
     ASSERT_NE(view, nullptr);
     KvLmDatabasePtr db = view->databaseId().openObject(0);

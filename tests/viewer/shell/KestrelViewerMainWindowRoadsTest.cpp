@@ -395,7 +395,7 @@ TEST_F(RoadsFixture, CollisionDetectionBesideTheNativeTabBringsTheOrreryPanelFor
     EXPECT_EQ(tabs->currentWidget(), dock().objectProperties());
     ASSERT_NE(dock().objectProperties()->resultsWidget(), nullptr);
     EXPECT_TRUE(dock().objectProperties()->resultsWidget()->isVisibleTo(&window()));
-    EXPECT_TRUE(m_prompts->messages.empty());
+    EXPECT_TRUE(noMessages());
 }
 
 TEST_F(RoadsFixture, DroppedFilesTheTablesRouteReachTheImport) {
@@ -446,7 +446,7 @@ TEST_F(RoadsFixture, ModeOneKeepsTheSceneExplorerForEveryFile) {
     ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
     EXPECT_EQ(window().shownExplorer(), window().objectExplorer());
     EXPECT_GT(window().objectExplorer()->topLevelItemCount(), 0);
-    EXPECT_TRUE(m_prompts->messages.empty());
+    EXPECT_TRUE(noMessages());
 }
 
 // ---- settings kept between runs ---------------------------------------------------------------

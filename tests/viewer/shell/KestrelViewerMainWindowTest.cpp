@@ -61,7 +61,7 @@ TEST_F(ShellFixture, OpensFilesFromTheCommandLineRoadIntoTabs) {
     EXPECT_EQ(window().waitingTaskCount(), 1) << "the second file waits for the first";
     EXPECT_EQ(window().centralStack()->currentWidget(), window().loadingPage());
     ASSERT_TRUE(waitIdle());
-    EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(noMessages());
 
     KvLmUIFileTabBar* tabs = window().fileTabs();
     EXPECT_EQ(tabTexts(tabs), QStringList({"pass-tetra.stl", "pass-quad.obj"}));
@@ -199,7 +199,7 @@ TEST_F(ShellFixture, ClosingDuringALoadWaitsAndKeepsNothing) {
     m_window.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(databaseCount(), before);
-    EXPECT_TRUE(m_prompts->messages.empty());
+    EXPECT_TRUE(noMessages());
 }
 
 TEST_F(ShellFixture, CancelledOptionsFormKeepsTheLoadingPageOfARunningLoad) {
@@ -301,7 +301,7 @@ TEST_F(ShellFixture, PointCloudOpensThroughItsModuleAndIsDrawn) {
     window().openFilePath(data("pass-tetra.stl"));
     window().openFilePath(data("pass-cloud.xyz"));
     ASSERT_TRUE(waitIdle());
-    ASSERT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
+    ASSERT_TRUE(noMessages());
     EXPECT_EQ(tabTexts(window().fileTabs()), QStringList({"pass-tetra.stl", "pass-cloud.xyz"}));
     EXPECT_EQ(window().fileTabs()->currentIndex(), 1);
 
@@ -473,7 +473,7 @@ TEST_F(ShellFixture, SceneStreamsOpenThroughTheReader) {
 
     window().openFilePath(scene);
     ASSERT_TRUE(waitIdle());
-    EXPECT_TRUE(m_prompts->messages.empty()) << messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(noMessages());
     ASSERT_EQ(window().fileTabs()->count(), 1);
     EXPECT_EQ(window().loadStatistics().sourceKind(), 2);
     ASSERT_NE(window().activeView(), nullptr);

@@ -87,6 +87,12 @@ QStringList ShellFixture::messageTexts() const {
     return texts;
 }
 
+::testing::AssertionResult ShellFixture::noMessages() const {
+    if (m_prompts->messages.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << messageTexts().join(QLatin1Char('\n')).toStdString();
+}
+
 QString ShellFixture::writeLargeStl(int triangles) {
     const QString path = m_tmp.path() + QStringLiteral("/large.stl");
     QFile file(path);

@@ -33,6 +33,8 @@ protected:
     static size_t databaseCount();
     /// The texts of all message boxes shown so far.
     QStringList messageTexts() const;
+    /// Success when no message box has been shown; else a failure listing their texts.
+    ::testing::AssertionResult noMessages() const;
     QString data(const char* name) const { return viewerTestData(QString::fromLatin1(name)); }
     /// A binary STL with `triangles` triangles in the temporary folder.
     QString writeLargeStl(int triangles);
