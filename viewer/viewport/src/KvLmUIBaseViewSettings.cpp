@@ -100,22 +100,21 @@ void KvLmUIBaseView::setAppearanceParams(const AppearanceParams& params, bool ke
 
 void KvLmUIBaseView::setGeneralParams(const GeneralParams& params) {
     KvLmExtendedView* extended = activeExtendedView();
-    if (params.enableWcs != m_generalParams.enableWcs) {
-        m_generalParams.enableWcs = !m_generalParams.enableWcs;
+    // A view overlay switched on or off: the extended view shows the new state.
+    auto toggleOverlay = [&](bool GeneralParams::*flag, void (KvLmExtendedView::*show)(bool)) {
+        if (params.*flag == m_generalParams.*flag)
+            return;
+        m_generalParams.*flag = !(m_generalParams.*flag);
         if (extended)
-            extended->showWcs(m_generalParams.enableWcs);
+            (extended->*show)(m_generalParams.*flag);
         update();
-    }
+    };
+    toggleOverlay(&GeneralParams::enableWcs, &KvLmExtendedView::showWcs);
     if (params.enableGrid != m_generalParams.enableGrid) {
         m_generalParams.enableGrid = !m_generalParams.enableGrid;
         rebuildGrid();
     }
-    if (params.enableViewCube != m_generalParams.enableViewCube) {
-        m_generalParams.enableViewCube = !m_generalParams.enableViewCube;
-        if (extended)
-            extended->showViewCube(m_generalParams.enableViewCube);
-        update();
-    }
+    toggleOverlay(&GeneralParams::enableViewCube, &KvLmExtendedView::showViewCube);
     if (params.enableFps != m_generalParams.enableFps) {
         if (KvLmGsDevicePtr d = m_deviceId.openObject(1))
             d->setShowFrameRate(params.enableFps);
