@@ -101,11 +101,10 @@ void KvLmUIBaseMeasureObject::create(const KvLmModelId&, const KvLmGsViewId* vie
 
 void KvLmUIBaseMeasureObject::update(const KvGePoint3d*, const KvGePoint3d*) {}
 
-KvLmEntityPtr KvLmUIBaseMeasureObject::createHiddenEntity(const KvLmModelId& model,
-                                                          const KvLmGsViewId* view,
-                                                          SnapOptions* options,
-                                                          const char16_t* nameFormat,
-                                                          std::atomic<int>& counter) {
+KvLmEntityPtr
+KvLmUIBaseMeasureObject::createHiddenEntity(const KvLmModelId& model, const KvLmGsViewId* view,
+                                            SnapOptions* options, const char16_t* nameFormat,
+                                            std::atomic<int>& counter, uint8_t lineWeight) {
     if (model.isNull())
         return KvLmEntityPtr();
     KvLmUIBaseMeasureObject::create(model, view, options);
@@ -118,6 +117,7 @@ KvLmEntityPtr KvLmUIBaseMeasureObject::createHiddenEntity(const KvLmModelId& mod
     e->setVisibility(KvLmVisibilityDef(false));
     if (options)
         e->setColor(rgbOf(options->color));
+    e->setLineWeight(KvLmLineWeightDef(lineWeight));
     return e;
 }
 
@@ -130,10 +130,10 @@ KvLmUIMeasureLine::~KvLmUIMeasureLine() = default;
 
 void KvLmUIMeasureLine::create(const KvLmModelId& model, const KvLmGsViewId* view,
                                SnapOptions* options) {
-    KvLmEntityPtr e = createHiddenEntity(model, view, options, u"LineEntity_%d", g_lineCount);
+    KvLmEntityPtr e = createHiddenEntity(model, view, options, u"LineEntity_%d", g_lineCount,
+                                         uint8_t(pixelRatio() + 3));
     if (!e)
         return;
-    e->setLineWeight(KvLmLineWeightDef(uint8_t(pixelRatio() + 3)));
     e->setTransparency(KvLmTransparencyDef(0.35));
     const KvGePoint3d ends[2];
     m_geometry = e->appendPolyline(2, ends);
@@ -149,10 +149,10 @@ KvLmUISnapPoint::~KvLmUISnapPoint() = default;
 
 void KvLmUISnapPoint::create(const KvLmModelId& model, const KvLmGsViewId* view,
                              SnapOptions* options) {
-    KvLmEntityPtr e = createHiddenEntity(model, view, options, u"Snap_Entity_%d", g_snapCount);
+    KvLmEntityPtr e = createHiddenEntity(model, view, options, u"Snap_Entity_%d", g_snapCount,
+                                         uint8_t(pixelRatio() + 1));
     if (!e)
         return;
-    e->setLineWeight(KvLmLineWeightDef(uint8_t(pixelRatio() + 1)));
     m_circle = e->appendCircle(KvGePoint3d(), 0.001, KvGeVector3d(0, 0, 1));
     showGeometry(m_circle, false);
     m_circle.openObject(nullptr)->setFilled(true);

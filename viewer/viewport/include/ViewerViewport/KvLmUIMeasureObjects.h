@@ -54,11 +54,12 @@ protected:
     /// Makes the next refresh redo its work.
     void forgetLastRefresh() { m_refreshed = false; }
     /// The create of the classes: nothing for a null model; else the base's, then a new hidden
-    /// entity of the model in the options' colour, named by the format with the counter's next
-    /// number, as m_entity, open for writing (null when the model refuses it).
+    /// entity of the model in the options' colour and the line weight, named by the format with
+    /// the counter's next number, as m_entity, open for writing (null when the model refuses
+    /// it).
     KvLmEntityPtr createHiddenEntity(const KvLmModelId& model, const KvLmGsViewId* view,
                                      SnapOptions* options, const char16_t* nameFormat,
-                                     std::atomic<int>& counter);
+                                     std::atomic<int>& counter, uint8_t lineWeight);
 
     int32_t m_viewIndex = 0;
     KvLmEntityId m_entity;
