@@ -520,10 +520,7 @@ void KestrelViewerMainWindow::onExitMenuClick() {
 }
 
 void KestrelViewerMainWindow::onZoomExtents() {
-    KvLmUIBaseView* view = activeView();
-    if (!view)
-        return;
-    runGuarded(this, [&] { view->runNavigationAction(6); });
+    onActiveView([](KvLmUIBaseView* view) { view->runNavigationAction(6); });
 }
 
 void KestrelViewerMainWindow::onUpdateViewer() {

@@ -598,12 +598,10 @@ void KestrelViewerMainWindow::setAppearance() {
         return;
     m_appearanceParams = page->params();
     writeAppearanceSettings(m_appearanceParams);
-    if (KvLmUIBaseView* view = activeView())
-        runGuarded(this, [&] {
-            view->setAppearanceParams(m_appearanceParams,
-                                      m_appearanceParams.backgroundColor ==
-                                          view->appearanceParams().backgroundColor);
-        });
+    onActiveView([this](KvLmUIBaseView* view) {
+        view->setAppearanceParams(m_appearanceParams, m_appearanceParams.backgroundColor ==
+                                                          view->appearanceParams().backgroundColor);
+    });
     updateToggleButtons();
 }
 
@@ -616,10 +614,7 @@ void KestrelViewerMainWindow::setGeneral() {
     if (KvLmUIBaseObjectExplorer* e = shownExplorer())
         if (e->isolateHidePerSession() != m_generalParams.isolateHidePerSession)
             e->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
-    KvLmUIBaseView* view = activeView();
-    if (!view)
-        return;
-    runGuarded(this, [&] {
+    onActiveView([this](KvLmUIBaseView* view) {
         view->setGeneralParams(m_generalParams);
         updateToggleButtons();
         if (KvLmUISelectDragger* select = view->selectDragger()) {
@@ -638,8 +633,7 @@ void KestrelViewerMainWindow::setGrid() {
         return;
     m_gridParams = page->params();
     writeGridSettings(m_gridParams);
-    if (KvLmUIBaseView* view = activeView())
-        runGuarded(this, [&] { view->setGridParams(m_gridParams); });
+    onActiveView([this](KvLmUIBaseView* view) { view->setGridParams(m_gridParams); });
 }
 
 void KestrelViewerMainWindow::setPerformance() {
@@ -648,8 +642,7 @@ void KestrelViewerMainWindow::setPerformance() {
         return;
     m_performanceParams = page->params();
     writePerformanceSettings(m_performanceParams, QString());
-    if (KvLmUIBaseView* view = activeView())
-        runGuarded(this, [&] { view->setPerformanceParams(m_performanceParams); });
+    onActiveView([this](KvLmUIBaseView* view) { view->setPerformanceParams(m_performanceParams); });
 }
 
 void KestrelViewerMainWindow::onRevisionChanged() {
