@@ -43,6 +43,20 @@
 #include <QTimer>
 #include <QToolButton>
 
+namespace {
+// The record the sending settings page holds, taken and written; false when the sender is no
+// such page.
+template <class Page, class Params, class Write>
+bool takePageParams(QObject* sender, Params& record, Write write) {
+    auto* page = qobject_cast<Page*>(sender);
+    if (!page)
+        return false;
+    record = page->params();
+    write(record);
+    return true;
+}
+} // namespace
+
 using namespace KvLmUIButtonStyle;
 
 void KestrelViewerMainWindow::buildPanelsAndMenus() {
@@ -593,11 +607,9 @@ void KestrelViewerMainWindow::onPreferenceMenuClick() {
 // ---- settings apply slots ---------------------------------------------------------------------
 
 void KestrelViewerMainWindow::setAppearance() {
-    auto* page = qobject_cast<KvLmUIAppearanceParamsPage*>(sender());
-    if (!page)
+    if (!takePageParams<KvLmUIAppearanceParamsPage>(sender(), m_appearanceParams,
+                                                    writeAppearanceSettings))
         return;
-    m_appearanceParams = page->params();
-    writeAppearanceSettings(m_appearanceParams);
     onActiveView([this](KvLmUIBaseView* view) {
         view->setAppearanceParams(m_appearanceParams, m_appearanceParams.backgroundColor ==
                                                           view->appearanceParams().backgroundColor);
@@ -606,11 +618,10 @@ void KestrelViewerMainWindow::setAppearance() {
 }
 
 void KestrelViewerMainWindow::setGeneral() {
-    auto* page = qobject_cast<KvLmUIGeneralParamsPage*>(sender());
-    if (!page)
+    if (!takePageParams<KvLmUIGeneralParamsPage>(
+            sender(), m_generalParams,
+            [](const GeneralParams& p) { writeGeneralSettings(p, QString()); }))
         return;
-    m_generalParams = page->params();
-    writeGeneralSettings(m_generalParams, QString());
     if (KvLmUIBaseObjectExplorer* e = shownExplorer())
         if (e->isolateHidePerSession() != m_generalParams.isolateHidePerSession)
             e->setIsolateHidePerSession(m_generalParams.isolateHidePerSession);
@@ -628,20 +639,16 @@ void KestrelViewerMainWindow::setGeneral() {
 }
 
 void KestrelViewerMainWindow::setGrid() {
-    auto* page = qobject_cast<KvLmUIGridParamsPage*>(sender());
-    if (!page)
+    if (!takePageParams<KvLmUIGridParamsPage>(sender(), m_gridParams, writeGridSettings))
         return;
-    m_gridParams = page->params();
-    writeGridSettings(m_gridParams);
     onActiveView([this](KvLmUIBaseView* view) { view->setGridParams(m_gridParams); });
 }
 
 void KestrelViewerMainWindow::setPerformance() {
-    auto* page = qobject_cast<KvLmUIPerformanceParamsPage*>(sender());
-    if (!page)
+    if (!takePageParams<KvLmUIPerformanceParamsPage>(
+            sender(), m_performanceParams,
+            [](const PerformanceParams& p) { writePerformanceSettings(p, QString()); }))
         return;
-    m_performanceParams = page->params();
-    writePerformanceSettings(m_performanceParams, QString());
     onActiveView([this](KvLmUIBaseView* view) { view->setPerformanceParams(m_performanceParams); });
 }
 
