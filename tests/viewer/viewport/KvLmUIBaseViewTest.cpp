@@ -217,6 +217,50 @@ TEST_F(ViewFixture, ScreenToWorldOfTheCentreIsTheTarget) {
     EXPECT_THROW(screenToWorld(0, 0, KvLmGsViewId()), KvLmError);
 }
 
+// An entity is visited itself, a block reference visits its block's entities (nested references
+// followed); other kinds and null ids visit nothing. Both open modes walk alike.
+TEST_F(ViewFixture, TheBlockWalkVisitsTheEntitiesBehindReferences) {
+    KvLmDatabasePtr db = m_db.openObject(1);
+    const KvLmBlockId inner = db->createBlock(u"Inner");
+    const KvLmEntityId deep = inner.openObject(1)->appendEntity(u"deep");
+    const KvLmBlockId outer = db->createBlock(u"Outer");
+    KvLmEntityId first, last;
+    {
+        KvLmBlockPtr block = outer.openObject(1);
+        first = block->appendEntity(u"first");
+        block->appendInsert(u"innerRef", inner);
+        last = block->appendEntity(u"last");
+    }
+    KvLmModelPtr model = m_model.openObject(1);
+    const KvLmEntityId plain = model->appendEntity(u"plain");
+    const KvLmEntityId reference = model->appendInsert(u"outerRef", outer);
+    const KvLmEntityId lamp = model->appendLight(u"lamp");
+    model = nullptr;
+    db = nullptr;
+    struct Case {
+        const char* name;
+        KvLmEntityId start;
+        std::vector<KvLmEntityId> visited;
+    };
+    const Case cases[] = {
+        {"a plain entity", plain, {plain}},
+        {"a reference: its block's entities in order, the nested one followed",
+         reference,
+         {first, deep, last}},
+        {"a light", lamp, {}},
+        {"a null id", KvLmEntityId(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int32_t mode : {0, 1}) {
+            std::vector<KvLmEntityId> seen;
+            forEachBlockEntity(c.start, mode,
+                               [&seen](const KvLmEntityId& id) { seen.push_back(id); });
+            EXPECT_EQ(seen, c.visited) << "open mode " << mode;
+        }
+    }
+}
+
 TEST(ViewHelpers, OrbitColours) {
     uint8_t r = 0, g = 0, b = 0;
     ASSERT_TRUE(orbitGuideColors()[0].getColor(r, g, b));
