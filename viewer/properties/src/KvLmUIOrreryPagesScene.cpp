@@ -35,6 +35,7 @@
 #include <climits>
 
 namespace F = KvLmUIPropertyFactory;
+using KvLmUIPageEdits::fixedRow;
 using KvLmUIPageEdits::selectabilityOf;
 using KvLmUIPageEdits::selectabilityText;
 using KvLmUIPropertyRows::numberText;
@@ -43,15 +44,6 @@ namespace {
 
 QString num(uint64_t v) {
     return QStringLiteral("%1").arg(v);
-}
-
-// A caption item with a read-only line edit in column 1.
-QLineEdit* textRow(KvLmUIOrreryObjectProperties* p, QTreeWidget* tree, QTreeWidgetItem* parent,
-                   const QString& caption, const QString& text, bool expanded = true) {
-    QTreeWidgetItem* item = F::createTreeItem(p, tree, parent, caption, false, expanded);
-    QLineEdit* edit = F::createLineEdit(p, text, true, nullptr);
-    tree->setItemWidget(item, 1, edit);
-    return edit;
 }
 
 QGridLayout* groupGrid(QGroupBox* group, bool noSpacing) {
@@ -156,9 +148,9 @@ void KvLmUIOrreryObjectProperties::fillDatabaseProperties(QTreeWidget* tree, QTr
     const QString type = kind == 1                ? QStringLiteral("Built-in model")
                          : kind == 2 || kind == 4 ? QStringLiteral("Model file")
                                                   : QStringLiteral("Custom model");
-    textRow(this, tree, source, tr("Type:"), type);
+    fixedRow(this, tree, source, tr("Type:"), type);
     if (kind == 2 || kind == 4)
-        textRow(this, tree, source, tr("Filename:"), toQString(info.fileName()));
+        fixedRow(this, tree, source, tr("Filename:"), toQString(info.fileName()));
     QTreeWidgetItem* stat =
         F::createTreeItem(this, tree, source, tr("Show statistic"), false, true);
     QPushButton* button = F::createPushButton(this, QStringLiteral("..."));
@@ -296,7 +288,7 @@ void KvLmUIOrreryObjectProperties::fillFolderProperties(QTreeWidget* tree, QTree
     default:
         return;
     }
-    textRow(this, tree, nullptr, QLatin1String(caption), num(uint32_t(m_itemCount)));
+    fixedRow(this, tree, nullptr, QLatin1String(caption), num(uint32_t(m_itemCount)));
 }
 
 void KvLmUIOrreryObjectProperties::fillSelectionSetProperties(QTreeWidget* tree,
@@ -327,7 +319,7 @@ void KvLmUIOrreryObjectProperties::fillSelectionSetProperties(QTreeWidget* tree,
         "Number of entities:", "Number of geometries:", "Number of faces:", "Number of edges:",
         "Number of vertices:"};
     for (int i = 0; i < 5; ++i)
-        textRow(this, tree, misc, tr(captions[i]), num(counts[i]));
+        fixedRow(this, tree, misc, tr(captions[i]), num(counts[i]));
 }
 
 // ---- device ------------------------------------------------------------------------------------
@@ -340,18 +332,18 @@ void KvLmUIOrreryObjectProperties::fillDeviceProperties(QTreeWidget* tree,
     emitNativeHandle(dev.get());
     QTreeWidgetItem* active = F::createTreeItem(this, tree, parent, tr("Active:"), false, true);
     tree->setItemWidget(active, 1, F::createCheckBox(this, dev->isActive(), true));
-    textRow(this, tree, parent, tr("Name:"), F::listText(F::deviceNames(), dev->getDeviceKind()));
-    textRow(this, tree, parent, tr("Number of views:"), QString::number(dev->numViews()));
+    fixedRow(this, tree, parent, tr("Name:"), F::listText(F::deviceNames(), dev->getDeviceKind()));
+    fixedRow(this, tree, parent, tr("Number of views:"), QString::number(dev->numViews()));
     QTreeWidgetItem* size =
         F::createTreeItem(this, tree, parent, QStringLiteral("Size"), false, true);
     KvLmGsRect rect;
     rect.m_left = INT32_MAX, rect.m_right = INT32_MIN;
     rect.m_bottom = INT32_MAX, rect.m_top = INT32_MIN;
     dev->getDeviceRect(rect);
-    textRow(this, tree, size, tr("xMin:"), QString::number(rect.m_left));
-    textRow(this, tree, size, tr("xMax:"), QString::number(rect.m_right));
-    textRow(this, tree, size, tr("yMin:"), QString::number(rect.m_bottom));
-    textRow(this, tree, size, tr("yMax:"), QString::number(rect.m_top));
+    fixedRow(this, tree, size, tr("xMin:"), QString::number(rect.m_left));
+    fixedRow(this, tree, size, tr("xMax:"), QString::number(rect.m_right));
+    fixedRow(this, tree, size, tr("yMin:"), QString::number(rect.m_bottom));
+    fixedRow(this, tree, size, tr("yMax:"), QString::number(rect.m_top));
     const uint32_t bg = dev->getBackgroundColor();
     QTreeWidgetItem* bgItem =
         F::createTreeItem(this, tree, parent, QStringLiteral("Background color:"), false, true);
@@ -366,8 +358,8 @@ void KvLmUIOrreryObjectProperties::fillDeviceProperties(QTreeWidget* tree,
     // A copy the panel owns, of the count the device reported.
     m_devicePalette = dev->getLogicalPalette();
     m_itemCount = int(m_devicePalette.size());
-    textRow(this, tree, pal, QStringLiteral("Number of indexes:"),
-            QString::number(m_devicePalette.size()));
+    fixedRow(this, tree, pal, QStringLiteral("Number of indexes:"),
+             QString::number(m_devicePalette.size()));
     QTreeWidgetItem* palButton =
         F::createTreeItem(this, tree, pal, QStringLiteral("Logical palette:"), false, false);
     QPushButton* dots = F::createPushButton(this, QStringLiteral("..."));
@@ -419,56 +411,37 @@ void KvLmUIOrreryObjectProperties::deviceBgColor(KvLmColorDef color) {
     }
 }
 
-void KvLmUIOrreryObjectProperties::devicePointLineWeightConfiguration(int val) {
+namespace {
+// Line weight setting `index` of the device written when it changes, then a regeneration.
+void writeLineWeightConfig(KvLmUIOrreryObjectProperties& panel, const KvLmGsDeviceId& id, int index,
+                           int value) {
     try {
-        if (m_deviceId.isNull())
+        if (id.isNull() || value < 0)
             return;
-        KvLmGsDevicePtr dev = m_deviceId.openObject(1);
-        if (!dev)
+        KvLmGsDevicePtr dev = id.openObject(1);
+        if (!dev || dev->getLineWeightConfig(index) == value)
             return;
-        const uint8_t next = val > 0 ? 1 : 0;
-        if (dev->getLineWeightConfig(0) == next)
+        if (!KvLmUIPageEdits::accepted(panel, dev->setLineWeightConfig(index, uint8_t(value))))
             return;
-        if (!KvLmUIPageEdits::accepted(*this, dev->setLineWeightConfig(0, next)))
-            return;
-        emit regenViewer();
-        emit updateViewer();
+        emit panel.regenViewer();
+        emit panel.updateViewer();
     } catch (const KvLmError&) {
     }
+}
+} // namespace
+
+void KvLmUIOrreryObjectProperties::devicePointLineWeightConfiguration(int val) {
+    writeLineWeightConfig(*this, m_deviceId, 0, val > 0 ? 1 : 0);
 }
 
 void KvLmUIOrreryObjectProperties::deviceLineCapStyleLineWeightConfiguration(const QString& text) {
-    try {
-        const int v = F::capStyles().indexOf(text);
-        if (m_deviceId.isNull() || v < 0)
-            return;
-        KvLmGsDevicePtr dev = m_deviceId.openObject(1);
-        if (!dev || dev->getLineWeightConfig(1) == v)
-            return;
-        if (!KvLmUIPageEdits::accepted(*this, dev->setLineWeightConfig(1, uint8_t(v))))
-            return;
-        emit regenViewer();
-        emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    writeLineWeightConfig(*this, m_deviceId, 1, F::capStyles().indexOf(text));
 }
 
 void KvLmUIOrreryObjectProperties::deviceLineJoinStyleLineWeightConfiguration(const QString& text) {
-    try {
-        int v = F::joinStyles().indexOf(text);
-        if (m_deviceId.isNull() || v < 0)
-            return;
-        if (v == 4)
-            v = 5;
-        KvLmGsDevicePtr dev = m_deviceId.openObject(1);
-        if (!dev || dev->getLineWeightConfig(2) == v)
-            return;
-        if (!KvLmUIPageEdits::accepted(*this, dev->setLineWeightConfig(2, uint8_t(v))))
-            return;
-        emit regenViewer();
-        emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    // Join style 5 ("Use object join style") sits at list position 4.
+    const int v = F::joinStyles().indexOf(text);
+    writeLineWeightConfig(*this, m_deviceId, 2, v == 4 ? 5 : v);
 }
 
 void KvLmUIOrreryObjectProperties::showPaletteIndexes() {
@@ -538,7 +511,7 @@ void KvLmUIOrreryObjectProperties::fillModelProperties(QTreeWidget* tree, QTreeW
     if (!model)
         return;
     emitNativeHandle(model.get());
-    textRow(this, tree, parent, tr("Name:"), toQString(model->getName()));
+    fixedRow(this, tree, parent, tr("Name:"), toQString(model->getName()));
     QTreeWidgetItem* save =
         F::createTreeItem(this, tree, parent, tr("Need save in file"), false, true);
     tree->setItemWidget(save, 1, F::createCheckBox(this, model->getNeedSaveInFile(), true));
@@ -682,8 +655,8 @@ void KvLmUIOrreryObjectProperties::fillBlockProperties(QTreeWidget* tree, QTreeW
     uint32_t count = 0;
     for (KvLmEntityIterator it = block->getEntitiesIterator(); !it.done(); it.step())
         ++count;
-    textRow(this, tree, parent, tr("Name:"), toQString(block->getName()));
-    textRow(this, tree, parent, tr("Number of objects:"), num(count));
+    fixedRow(this, tree, parent, tr("Name:"), toQString(block->getName()));
+    fixedRow(this, tree, parent, tr("Number of objects:"), num(count));
     selectabilityRow(this, tree, parent, block->getSelectability(),
                      &KvLmUIOrreryObjectProperties::blockSelectabilitySl);
     statisticRow(this, tree, parent, &KvLmUIOrreryObjectProperties::blockShowStatistic);

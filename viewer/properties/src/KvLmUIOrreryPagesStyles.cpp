@@ -29,19 +29,13 @@
 #include <cmath>
 
 namespace F = KvLmUIPropertyFactory;
+using KvLmUIPageEdits::differs;
+using KvLmUIPageEdits::fixedRow;
 using KvLmUIPropertyRows::numberText;
 
 namespace {
 
 using Panel = KvLmUIOrreryObjectProperties;
-
-QLineEdit* textRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
-                   const QString& text) {
-    QTreeWidgetItem* item = F::createTreeItem(p, tree, parent, caption, false, true);
-    QLineEdit* edit = F::createLineEdit(p, text, true, nullptr);
-    tree->setItemWidget(item, 1, edit);
-    return edit;
-}
 
 QCheckBox* checkRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
                     bool value, bool readOnly = false) {
@@ -53,11 +47,6 @@ KvLmUIColorComboBox* colorRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* pare
                               bool hideInherited) {
     QTreeWidgetItem* item = F::createTreeItem(p, tree, parent, caption, color.getType() == 0, true);
     return F::setRowColorCombo(p, tree, item, color, hideInherited, false);
-}
-
-// Doubles differ exactly, a NaN on either side counting as different.
-bool differs(double a, double b) {
-    return !(a == b);
 }
 
 // The number of an apply button's line edit; a text that is not a finite number shows the
@@ -82,8 +71,8 @@ void KvLmUIOrreryObjectProperties::fillLayerProperties(QTreeWidget* tree, QTreeW
     if (!layer)
         return;
     emitNativeHandle(layer.get());
-    textRow(this, tree, parent, tr("Name:"), qs(layer->getName()));
-    textRow(this, tree, parent, tr("Decription:"), qs(layer->getDescription()));
+    fixedRow(this, tree, parent, tr("Name:"), qs(layer->getName()));
+    fixedRow(this, tree, parent, tr("Decription:"), qs(layer->getDescription()));
     KvLmUIColorComboBox* color = colorRow(this, tree, parent, tr("Color"), layer->getColor(), true);
     connect(color, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
             &KvLmUIOrreryObjectProperties::layerColor);
@@ -238,8 +227,8 @@ void KvLmUIOrreryObjectProperties::fillLinetypeProperties(QTreeWidget* tree,
     if (!lt)
         return;
     emitNativeHandle(lt.get());
-    textRow(this, tree, parent, tr("Name:"), qs(lt->getName()));
-    textRow(this, tree, parent, tr("Decription:"), qs(lt->getDescription()));
+    fixedRow(this, tree, parent, tr("Name:"), qs(lt->getName()));
+    fixedRow(this, tree, parent, tr("Decription:"), qs(lt->getDescription()));
     QCheckBox* fit = F::createCheckBox(this, lt->getScaledToFit(), false);
     tree->setItemWidget(F::createTreeItem(this, tree, parent, tr("Scaled to fit:"), false, true), 1,
                         fit);
@@ -261,7 +250,7 @@ void KvLmUIOrreryObjectProperties::fillLinetypeElementProperties(QTreeWidget* tr
     if (m_linetypeId.isNull())
         return;
     const QVariant idx = QVariant::fromValue<qulonglong>(qulonglong(index));
-    textRow(this, tree, item, tr("Type:"), F::listText(F::elementTypes(), el.getType()));
+    fixedRow(this, tree, item, tr("Type:"), F::listText(F::elementTypes(), el.getType()));
     auto apply = [&](const QString& caption, const QString& text, const char* slot) {
         if (QObject* b = F::addLineEditRow(this, tree, item, caption, text, false, false, false)) {
             b->setProperty("index", idx);
@@ -276,7 +265,7 @@ void KvLmUIOrreryObjectProperties::fillLinetypeElementProperties(QTreeWidget* tr
     if (type != KvLmLinetypeElementType::kShape && type != KvLmLinetypeElementType::kText)
         return;
     if (type == KvLmLinetypeElementType::kShape)
-        textRow(this, tree, item, tr("Source number:"), QString::number(el.m_shapeNumber));
+        fixedRow(this, tree, item, tr("Source number:"), QString::number(el.m_shapeNumber));
     else
         apply(tr("Text:"), qs(el.m_text), SLOT(linetypeElText()));
     apply(tr("Size:"), numberText(el.m_size), SLOT(linetypeElSize()));
@@ -486,8 +475,8 @@ void KvLmUIOrreryObjectProperties::fillTextStyleProperties(QTreeWidget* tree,
     if (!ts)
         return;
     emitNativeHandle(ts.get());
-    textRow(this, tree, parent, tr("Filename:"), qs(ts->getFontFileName()));
-    textRow(this, tree, parent, tr("Big font filename:"), qs(ts->getBigFontFileName()));
+    fixedRow(this, tree, parent, tr("Filename:"), qs(ts->getFontFileName()));
+    fixedRow(this, tree, parent, tr("Big font filename:"), qs(ts->getBigFontFileName()));
     QComboBox* align =
         F::addIndexComboBoxRow(this, tree, parent, tr("Alignment mode:"), F::alignmentModes(),
                                ts->getAlignmentMode(), false, false, 0);
@@ -506,11 +495,11 @@ void KvLmUIOrreryObjectProperties::fillTextStyleProperties(QTreeWidget* tree,
     check(parent, tr("Backwards:"), ts->isBackwards(), &Panel::txtStyleBackwards);
     QTreeWidgetItem* font = F::createTreeItem(this, tree, parent, tr("Font"), false, true);
     const KvLmTextFont f = ts->getFont();
-    textRow(this, tree, font, tr("Typeface:"), qs(f.m_typeface));
+    fixedRow(this, tree, font, tr("Typeface:"), qs(f.m_typeface));
     check(font, tr("Bold:"), f.m_bold, &Panel::txtStyleFontBold);
     check(font, tr("Italic:"), f.m_italic, &Panel::txtStyleFontItalic);
-    textRow(this, tree, font, tr("Charset:"), QString::number(f.m_charset));
-    textRow(this, tree, font, tr("PitchAndFamily:"), QString::number(f.m_pitchAndFamily));
+    fixedRow(this, tree, font, tr("Charset:"), QString::number(f.m_charset));
+    fixedRow(this, tree, font, tr("PitchAndFamily:"), QString::number(f.m_pitchAndFamily));
     apply(tr("Obliquing angle:"), ts->getObliquingAngle(), SLOT(txtStyleObAngle()));
     check(parent, tr("Shape status:"), ts->isShape(), &Panel::txtStyleShapeStatus);
     check(parent, tr("Upside down:"), ts->isUpsideDown(), &Panel::txtStyleUpsideDown);
@@ -623,12 +612,12 @@ void KvLmUIOrreryObjectProperties::fillBackgroundProperties(QTreeWidget* tree,
         QCheckBox* box = checkRow(this, tree, parent, caption, v);
         connect(box, &QCheckBox::stateChanged, this, slot);
     };
-    textRow(this, tree, parent, tr("Name:"), qs(bg->getName()));
+    fixedRow(this, tree, parent, tr("Name:"), qs(bg->getName()));
     if (type == 0) {
-        textRow(this, tree, parent, tr("Type:"), tr("Solid background"));
+        fixedRow(this, tree, parent, tr("Type:"), tr("Solid background"));
         color(tr("Solid color"), bg->getColor(), &Panel::bgSolidColor);
     } else if (type == 1) {
-        textRow(this, tree, parent, tr("Type:"), tr("Gradient background"));
+        fixedRow(this, tree, parent, tr("Type:"), tr("Gradient background"));
         color(tr("Top color:"), bg->getColorTop(), &Panel::bgTopColor);
         color(tr("Middle color:"), bg->getColorMiddle(), &Panel::bgMiddleColor);
         color(tr("Bottom color:"), bg->getColorBottom(), &Panel::bgBottomColor);
@@ -636,8 +625,8 @@ void KvLmUIOrreryObjectProperties::fillBackgroundProperties(QTreeWidget* tree,
         number(tr("Horizon:"), bg->getHorizon(), SLOT(bgHorizon()));
         number(tr("Rotation:"), bg->getRotation(), SLOT(bgRotation()));
     } else {
-        textRow(this, tree, parent, tr("Type:"), tr("Background image"));
-        textRow(this, tree, parent, tr("Source filename:"), qs(bg->getImageFileName()));
+        fixedRow(this, tree, parent, tr("Type:"), tr("Background image"));
+        fixedRow(this, tree, parent, tr("Source filename:"), qs(bg->getImageFileName()));
         flag(tr("Fit to screen:"), bg->getFitToScreen(), &Panel::bgFitToScreen);
         flag(tr("Maintain aspect ratio:"), bg->getMaintainAspectRatio(),
              &Panel::bgMaintainAspectRatio);
@@ -742,25 +731,25 @@ void KvLmUIOrreryObjectProperties::fillRasterImageProperties(QTreeWidget* tree,
         return;
     emitNativeHandle(image.get());
     const int32_t type = image->getStorageType();
-    textRow(this, tree, parent, tr("Type:"), F::listText(F::storageTypes(), type));
+    fixedRow(this, tree, parent, tr("Type:"), F::listText(F::storageTypes(), type));
     if (type == KvLmRasterStorage::kFile) {
-        textRow(this, tree, parent, tr("Filepath:"), qs(image->getSourcePath()));
+        fixedRow(this, tree, parent, tr("Filepath:"), qs(image->getSourcePath()));
         checkRow(this, tree, parent, tr("Loaded:"), image->isLoaded(), true);
     }
     const int32_t format = image->getPixelFormat();
     if (type == KvLmRasterStorage::kBinary || type == KvLmRasterStorage::kPaletteBased)
-        textRow(this, tree, parent, tr("Format:"), F::listText(F::pixelFormats(), format));
+        fixedRow(this, tree, parent, tr("Format:"), F::listText(F::pixelFormats(), format));
     const KvGeVector2d size = image->getSize();
-    textRow(this, tree, parent, tr("Width:"), numberText(size.x));
-    textRow(this, tree, parent, tr("Height:"), numberText(size.y));
+    fixedRow(this, tree, parent, tr("Width:"), numberText(size.x));
+    fixedRow(this, tree, parent, tr("Height:"), numberText(size.y));
     if (type == KvLmRasterStorage::kMonochrome)
         checkRow(this, tree, parent, tr("Inverted:"), image->isInverted(), true);
     if (type == KvLmRasterStorage::kPaletteBased) {
         // The toolkit keeps one index byte per pixel.
-        textRow(this, tree, parent, tr("Bit per index:"), QString::number(8));
+        fixedRow(this, tree, parent, tr("Bit per index:"), QString::number(8));
         const size_t entries =
             image->getPaletteData().size() / size_t(KvLmUIRasterDecode::paletteEntryBytes(format));
-        textRow(this, tree, parent, tr("Palette size:"), QString::number(entries));
+        fixedRow(this, tree, parent, tr("Palette size:"), QString::number(entries));
         QTreeWidgetItem* pal = F::createTreeItem(this, tree, parent, tr("Palette:"), false, false);
         QPushButton* b = F::createPushButton(this, QStringLiteral("..."));
         tree->setItemWidget(pal, 1, b);
@@ -834,8 +823,8 @@ void KvLmUIOrreryObjectProperties::fillMaterialProperties(QTreeWidget* tree,
                 colorSlot);
         factor(under, tr("Factor:"), c.getFactor(), factorSlot);
     };
-    textRow(this, tree, parent, tr("Name:"), qs(mat->getName()));
-    textRow(this, tree, parent, tr("Description:"), qs(mat->getDescription()));
+    fixedRow(this, tree, parent, tr("Name:"), qs(mat->getName()));
+    fixedRow(this, tree, parent, tr("Description:"), qs(mat->getDescription()));
     const KvLmMaterialColor ambient = mat->getAmbient();
     component(section(tr("Ambient"), false), ambient, tr("Color"), &Panel::materialAmbientMethod,
               &Panel::materialColorAmbient, SLOT(materialAmbientFactor()));
@@ -889,17 +878,17 @@ void KvLmUIOrreryObjectProperties::addMaterialMapSection(QTreeWidget* tree, QTre
                             F::createCheckBox(this, true, true));
         return;
     }
-    textRow(this, tree, item, tr("Type:"),
-            source == 0   ? QStringLiteral("File")
-            : source == 1 ? QStringLiteral("Raster")
-                          : QString());
+    fixedRow(this, tree, item, tr("Type:"),
+             source == 0   ? QStringLiteral("File")
+             : source == 1 ? QStringLiteral("Raster")
+                           : QString());
     if (source == 0)
-        textRow(this, tree, item, tr("Source filename:"), qs(map.getSourceFileName()));
+        fixedRow(this, tree, item, tr("Source filename:"), qs(map.getSourceFileName()));
     if (source == 1) {
         QTreeWidgetItem* image = F::createTreeItem(this, tree, item, tr("Image"), false, true);
         if (KvLmRasterImagePtr r = map.getSourceRasterImage().openObject(0)) {
-            textRow(this, tree, item, tr("Width:"), numberText(r->getSize().x));
-            textRow(this, tree, item, tr("Height:"), numberText(r->getSize().y));
+            fixedRow(this, tree, item, tr("Width:"), numberText(r->getSize().x));
+            fixedRow(this, tree, item, tr("Height:"), numberText(r->getSize().y));
         }
         F::addRasterImagePreview(this, map.getSourceRasterImage(), tree, image);
     }

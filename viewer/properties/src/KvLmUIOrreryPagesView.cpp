@@ -23,38 +23,9 @@
 #include <climits>
 
 namespace F = KvLmUIPropertyFactory;
+using KvLmUIPageEdits::differs;
+using KvLmUIPageEdits::fixedRow;
 using KvLmUIPropertyRows::numberText;
-
-namespace {
-
-using Panel = KvLmUIOrreryObjectProperties;
-
-QLineEdit* textRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
-                   const QString& text) {
-    QTreeWidgetItem* item = F::createTreeItem(p, tree, parent, caption, false, true);
-    QLineEdit* edit = F::createLineEdit(p, text, true, nullptr);
-    tree->setItemWidget(item, 1, edit);
-    return edit;
-}
-
-QString viewName(const KvLmGsViewId& id) {
-    if (id.isNull())
-        return QString();
-    KvLmGsViewPtr v = id.openObject(0);
-    return v ? toQString(v->getName()) : QString();
-}
-
-bool differs(double a, double b) {
-    return !(a == b);
-}
-
-// Rows the view page shows read-only: the viewports, the need-save flag (no slot writes them).
-QLineEdit* displayRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
-                      const QString& text) {
-    return textRow(p, tree, parent, caption, text);
-}
-
-} // namespace
 
 void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWidgetItem* parent) {
     KvLmGsViewPtr view = m_viewId.openObject(0);
@@ -69,8 +40,8 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
     F::addPoint3dRow(this, tree, parent, tr("Target:"), cam.m_target, true, true);
     F::addPoint3dRow(this, tree, parent, tr("Up vector:"),
                      KvGePoint3d(cam.m_up.x, cam.m_up.y, cam.m_up.z), true, true);
-    textRow(this, tree, parent, tr("Field width:"), numberText(cam.m_fieldWidth));
-    textRow(this, tree, parent, tr("Field height:"), numberText(cam.m_fieldHeight));
+    fixedRow(this, tree, parent, tr("Field width:"), numberText(cam.m_fieldWidth));
+    fixedRow(this, tree, parent, tr("Field height:"), numberText(cam.m_fieldHeight));
     {
         KvLmGsDevicePtr dev = view->getDevice().openObject(0);
         if (!dev)
@@ -122,18 +93,18 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
     view->getPixelViewport(px);
     QTreeWidgetItem* pixel =
         F::createTreeItem(this, tree, parent, tr("Viewport(Pixel)"), false, false);
-    displayRow(this, tree, pixel, tr("xMin:"), QString::number(px.m_left));
-    displayRow(this, tree, pixel, tr("xMax:"), QString::number(px.m_right));
-    displayRow(this, tree, pixel, tr("yMin:"), QString::number(px.m_bottom));
-    displayRow(this, tree, pixel, tr("yMax:"), QString::number(px.m_top));
+    fixedRow(this, tree, pixel, tr("xMin:"), QString::number(px.m_left));
+    fixedRow(this, tree, pixel, tr("xMax:"), QString::number(px.m_right));
+    fixedRow(this, tree, pixel, tr("yMin:"), QString::number(px.m_bottom));
+    fixedRow(this, tree, pixel, tr("yMax:"), QString::number(px.m_top));
     KvGePoint2d ll(0, 0), ur(0, 0);
     view->getViewport(ll, ur);
     QTreeWidgetItem* rel =
         F::createTreeItem(this, tree, parent, tr("Viewport(Relative)"), false, false);
-    displayRow(this, tree, rel, tr("xMin:"), numberText(ll.x));
-    displayRow(this, tree, rel, tr("xMax:"), numberText(ur.x));
-    displayRow(this, tree, rel, tr("yMin:"), numberText(ll.y));
-    displayRow(this, tree, rel, tr("yMax:"), numberText(ur.y));
+    fixedRow(this, tree, rel, tr("xMin:"), numberText(ll.x));
+    fixedRow(this, tree, rel, tr("xMax:"), numberText(ur.x));
+    fixedRow(this, tree, rel, tr("yMin:"), numberText(ll.y));
+    fixedRow(this, tree, rel, tr("yMax:"), numberText(ur.y));
     const int32_t models = view->numModels();
     if (models == 1) {
         KvLmModelPtr m = view->modelAt(0).openObject(0);
@@ -141,7 +112,7 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
             KvLmBaseIObjectPtr::kvLmThrow();
         const QString name = toQString(m->getName());
         if (!name.startsWith(QLatin1Char('$')))
-            textRow(this, tree, parent, tr("Model:"), name)->setToolTip(name);
+            fixedRow(this, tree, parent, tr("Model:"), name)->setToolTip(name);
     } else {
         QTreeWidgetItem* list = F::createTreeItem(this, tree, parent, tr("Models"), false, false);
         for (int32_t i = 0; i < models; ++i) {
@@ -151,12 +122,13 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
             const QString name = toQString(m->getName());
             if (name.startsWith(QLatin1Char('$')))
                 continue;
-            textRow(this, tree, list, QStringLiteral("Model_%1").arg(i), name)->setToolTip(name);
+            fixedRow(this, tree, list, QStringLiteral("Model_%1").arg(i), name)->setToolTip(name);
         }
     }
-    textRow(this, tree, parent, tr("Owner (sibling):"), viewName(view->getSiblingOwner()));
+    fixedRow(this, tree, parent, tr("Owner (sibling):"),
+             KvLmUIPageEdits::nameOf(view->getSiblingOwner()));
     // The toolkit keeps no viewport-object owner: the row shows none.
-    textRow(this, tree, parent, tr("Owner (viewport object): "), QString());
+    fixedRow(this, tree, parent, tr("Owner (viewport object): "), QString());
     QComboBox* bg =
         F::addComboBoxRow(this, tree, parent, tr("Background:"), F::backgroundNames(this),
                           F::backgroundName(view->getBackground()), false, false, 0);

@@ -234,14 +234,6 @@ std::optional<Id> findByName(It it, const QString& name) {
     }
     return std::nullopt;
 }
-
-template <class Id>
-QString nameOf(const Id& id) {
-    if (id.isNull())
-        return QString();
-    auto object = id.openObject(0);
-    return object ? toQString(object->getName()) : QString();
-}
 } // namespace
 
 std::optional<KvLmLayerId> layerByName(const KvLmDatabaseId& db, const QString& name) {

@@ -5,6 +5,7 @@
 
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,6 +147,14 @@ int64_t faceListRuns(const std::vector<int32_t>& list, int64_t numVertices);
 /// any other text the empty definition) and the text of a definition.
 KvLmSelectabilityDef selectabilityOf(const QString& text);
 QString selectabilityText(const KvLmSelectabilityDef& d);
+/// The name of the object an id names (empty for a null id or one that does not open).
+template <class Id>
+QString nameOf(const Id& id) {
+    if (id.isNull())
+        return QString();
+    auto object = id.openObject(0);
+    return object ? toQString(object->getName()) : QString();
+}
 /// The name of a layer, linetype or text style id (empty for a null id).
 QString layerName(const KvLmLayerId& id);
 QString linetypeName(const KvLmLinetypeId& id);
