@@ -2,6 +2,8 @@
 // clean-up when a dialog ends, and the write of pending pairs bounded by the items there are.
 #pragma once
 
+#include "KvLmUIPageEdits.h"
+
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
 #include <QBrush>
@@ -48,6 +50,22 @@ void recordPending(std::vector<uint32_t>& indices, std::vector<T>& values, uint3
     }
     indices.push_back(index);
     values.push_back(value);
+}
+
+/// A pending-list row's apply: the value `parse(button)` reads from a changed row (none: nothing)
+/// is recorded at the row's index, the row's texts then shown.
+template <class T, class Parse>
+void recordApplied(QObject* sender, std::vector<uint32_t>& indices, std::vector<T>& values,
+                   Parse parse) {
+    const KvLmQPushButton* b = KvLmUIPageEdits::applyButton(sender);
+    const std::optional<uint32_t> i = rowIndex(b);
+    if (!b || !i)
+        return;
+    const auto v = parse(b);
+    if (!v)
+        return;
+    KvLmUIPageEdits::markShown(b);
+    recordPending(indices, values, *i, T(*v));
 }
 
 /// The pending pairs whose index names one of `count` items, as the toolkit takes them; the

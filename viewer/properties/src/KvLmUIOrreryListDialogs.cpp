@@ -595,16 +595,10 @@ void KvLmUIOrreryObjectProperties::showFacesTransparencies() {
 
 void KvLmUIOrreryObjectProperties::writeDefTransparency() {
     guarded([&] {
-        const KvLmQPushButton* b = E::applyButton(sender());
-        const std::optional<uint32_t> i = L::rowIndex(b);
-        if (!b || !i)
-            return;
         // An untouched row records nothing: its text is the value rounded to six digits.
-        const std::optional<double> v = E::appliedReal(b);
-        if (!v)
-            return;
-        E::markShown(b);
-        L::recordPending(m_subGeometryIndices, m_lists.transparencies, *i, KvLmTransparencyDef(*v));
+        L::recordApplied(
+            sender(), m_subGeometryIndices, m_lists.transparencies,
+            [](const KvLmQPushButton* b) { return E::appliedReal(b); });
     });
 }
 

@@ -228,15 +228,12 @@ void KvLmUIOrreryObjectProperties::writeVectorToArr() {
     guarded([&] {
         if (m_geometryId.isNull())
             return;
-        const KvLmQPushButton* b = E::applyButton(sender());
-        const std::optional<uint32_t> i = L::rowIndex(b);
-        if (!b || !i)
-            return;
-        const std::optional<KvGePoint3d> p = E::appliedPoint(b);
-        if (!p)
-            return;
-        E::markShown(b);
-        L::recordPending(m_subGeometryIndices, m_lists.vectors, *i, E::asVector(*p));
+        L::recordApplied(
+            sender(), m_subGeometryIndices, m_lists.vectors,
+            [](const KvLmQPushButton* b) {
+                const std::optional<KvGePoint3d> p = E::appliedPoint(b);
+                return p ? std::optional(E::asVector(*p)) : std::nullopt;
+            });
     });
 }
 
