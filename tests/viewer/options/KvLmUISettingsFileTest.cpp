@@ -234,22 +234,24 @@ TEST_F(SettingsFileTest, FormsWriteWhatTheyAlwaysWrote) {
         ScopedSettingsDir dir;
         RecordingPrompts prompts;
         QString out;
+        // A form built, run through the user's script of pass `pass` and confirmed.
+        const auto scriptedForm = [&](ImportParamsSet& params, const char* built, int pass,
+                                      const char* confirmed) {
+            auto form = c.make(params);
+            out += titled(built, optionsText(c.object(params)));
+            runUserScript(form.get(), prompts, pass);
+            pressOk(*form);
+            out += titled(confirmed, optionsText(c.object(params)));
+            return form;
+        };
         {
             ImportParamsSet params;
-            auto form = c.make(params);
-            out += titled("built on an empty store", optionsText(c.object(params)));
-            runUserScript(form.get(), prompts, 1);
-            pressOk(*form);
-            out += titled("after the first OK", optionsText(c.object(params)));
+            scriptedForm(params, "built on an empty store", 1, "after the first OK");
         }
         out += titled("settings file", storeFileText(dir));
         {
             ImportParamsSet params;
-            auto form = c.make(params);
-            out += titled("a second form built", optionsText(c.object(params)));
-            runUserScript(form.get(), prompts, 2);
-            pressOk(*form);
-            out += titled("after its OK", optionsText(c.object(params)));
+            auto form = scriptedForm(params, "a second form built", 2, "after its OK");
             out += titled("settings file", storeFileText(dir));
             pressReset(*form);
             out += titled("after Reset", optionsText(c.object(params)));

@@ -3,21 +3,22 @@
 
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 
-inline GeneralParams general() {
-    GeneralParams p;
-    initGeneralParams(p);
+// A record as its init function sets it up.
+template <class P, class Init>
+P initialised(Init init) {
+    P p;
+    init(p);
     return p;
+}
+inline GeneralParams general() {
+    return initialised<GeneralParams>(initGeneralParams);
 }
 inline PerformanceParams performance() {
-    PerformanceParams p;
-    return initPerformanceParams(p);
+    return initialised<PerformanceParams>(initPerformanceParams);
 }
 inline AppearanceParams appearance() {
-    AppearanceParams p;
-    initAppearanceParams(p);
-    return p;
+    return initialised<AppearanceParams>(initAppearanceParams);
 }
 inline GridParams grid() {
-    GridParams p;
-    return initGridParams(p);
+    return initialised<GridParams>(initGridParams);
 }
