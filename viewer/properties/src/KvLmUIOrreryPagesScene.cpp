@@ -389,44 +389,33 @@ void KvLmUIOrreryObjectProperties::fillDeviceProperties(QTreeWidget* tree,
 }
 
 void KvLmUIOrreryObjectProperties::deviceBgColor(KvLmColorDef color) {
-    try {
-        if (m_deviceId.isNull())
-            return;
-        KvLmGsDevicePtr dev = m_deviceId.openObject(1);
-        if (!dev)
-            return;
-        const uint32_t cur = dev->getBackgroundColor();
-        uint32_t next = 0xFFFFFF;
-        if (color.getType() != 0) {
-            uint8_t r = 0, g = 0, b = 0;
-            if (!color.getColor(r, g, b))
-                return; // an index or inherited colour is no background
-            next = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
-        }
-        if ((cur & 0xFFFFFF) == next)
-            return;
-        if (KvLmUIPageEdits::accepted(*this, dev->setBackgroundColor(next)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    KvLmUIPageEdits::editObject(
+        *this, m_deviceId,
+        [&](KvLmGsDevice* dev) -> KvLmUIPageEdits::Written {
+            const uint32_t cur = dev->getBackgroundColor();
+            uint32_t next = 0xFFFFFF;
+            if (color.getType() != 0) {
+                uint8_t r = 0, g = 0, b = 0;
+                if (!color.getColor(r, g, b))
+                    return std::nullopt; // an index or inherited colour is no background
+                next = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
+            }
+            if ((cur & 0xFFFFFF) == next)
+                return std::nullopt;
+            return dev->setBackgroundColor(next);
+        });
 }
 
 namespace {
 // Line weight setting `index` of the device written when it changes, then a regeneration.
 void writeLineWeightConfig(KvLmUIOrreryObjectProperties& panel, const KvLmGsDeviceId& id, int index,
                            int value) {
-    try {
-        if (id.isNull() || value < 0)
-            return;
-        KvLmGsDevicePtr dev = id.openObject(1);
-        if (!dev || dev->getLineWeightConfig(index) == value)
-            return;
-        if (!KvLmUIPageEdits::accepted(panel, dev->setLineWeightConfig(index, uint8_t(value))))
-            return;
-        emit panel.regenViewer();
-        emit panel.updateViewer();
-    } catch (const KvLmError&) {
-    }
+    if (value < 0)
+        return;
+    KvLmUIPageEdits::writeChanged(
+        panel, id, value, [&](KvLmGsDevice* dev) { return int(dev->getLineWeightConfig(index)); },
+        [&](KvLmGsDevice* dev, int v) { return dev->setLineWeightConfig(index, uint8_t(v)); },
+        true);
 }
 } // namespace
 
@@ -608,19 +597,13 @@ void KvLmUIOrreryObjectProperties::showStatisticOf(const Id& id, const QString& 
 // A model's or block's selectability from its list text, written when it changes.
 template <class Id>
 void KvLmUIOrreryObjectProperties::setSelectabilityOf(const Id& id, const QString& txt) {
-    try {
-        if (id.isNull() || !F::selectabilityTexts().contains(txt))
-            return;
-        auto object = id.openObject(1);
-        if (!object)
-            return;
-        const KvLmSelectabilityDef def = selectabilityOf(txt);
-        if (object->getSelectability() == def)
-            return;
-        if (KvLmUIPageEdits::accepted(*this, object->setSelectability(def, true)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    if (!F::selectabilityTexts().contains(txt))
+        return;
+    KvLmUIPageEdits::writeChanged(
+        *this, id, selectabilityOf(txt), [](auto* object) { return object->getSelectability(); },
+        [](auto* object, const KvLmSelectabilityDef& def) {
+            return object->setSelectability(def, true);
+        });
 }
 
 void KvLmUIOrreryObjectProperties::modelShowStatistic() {
@@ -632,19 +615,8 @@ void KvLmUIOrreryObjectProperties::modelSelectabilitySl(const QString& txt) {
 }
 
 void KvLmUIOrreryObjectProperties::sectionableSl(int state) {
-    try {
-        if (m_modelId.isNull())
-            return;
-        KvLmModelPtr model = m_modelId.openObject(1);
-        if (!model)
-            return;
-        const bool on = state == Qt::Checked;
-        if (model->getSectionable() == on)
-            return;
-        if (KvLmUIPageEdits::accepted(*this, model->setSectionable(on)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    KvLmUIPageEdits::writeChanged(*this, m_modelId, state == Qt::Checked,
+                                  &KvLmModel::getSectionable, &KvLmModel::setSectionable);
 }
 
 void KvLmUIOrreryObjectProperties::fillBlockProperties(QTreeWidget* tree, QTreeWidgetItem* parent) {

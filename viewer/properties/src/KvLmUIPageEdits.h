@@ -17,6 +17,7 @@
 #include <BK_Ge/KvGePoint3d.h>
 #include <BK_Ge/KvGeVector3d.h>
 
+#include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmIds.h>
 #include <LM_Orrery/KvLmValueDefs.h>
 
@@ -84,6 +85,46 @@ private:
 /// A scene-object setter's answer: true when the toolkit took the value; a refusal (a non-zero
 /// code) is reported and answers false, nothing having been written.
 bool accepted(Panel& panel, int32_t result);
+
+/// What a scene object's edit did: the toolkit's answer to its write, none when nothing was
+/// to be written.
+using Written = std::optional<int32_t>;
+
+/// Edits the object `id` names, opened for writing: `edit(object)` writes what it has to; an
+/// accepted write regenerates (when `regen`) and repaints, a refusal is reported. Nothing for a
+/// null id or an object that does not open; a toolkit error ends the edit.
+template <class Id, class Edit>
+void editObject(Panel& panel, const Id& id, Edit edit, bool regen = false) {
+    try {
+        if (id.isNull())
+            return;
+        auto object = id.openObject(1);
+        if (!object)
+            return;
+        const Written result = edit(object.get());
+        if (!result || !accepted(panel, *result))
+            return;
+        if (regen)
+            emit panel.regenViewer();
+        emit panel.updateViewer();
+    } catch (const KvLmError&) {
+    }
+}
+
+/// A setting of the object `id` names written through `set` when `get` answers another value;
+/// as editObject.
+template <class Id, class T, class Get, class Set>
+void writeChanged(Panel& panel, const Id& id, const T& value, Get get, Set set,
+                  bool regen = false) {
+    editObject(
+        panel, id,
+        [&](auto* object) -> Written {
+            if (std::invoke(get, object) == value)
+                return std::nullopt;
+            return std::invoke(set, object, value);
+        },
+        regen);
+}
 
 /// Reals differ exactly; a NaN on either side differs.
 inline bool differs(double a, double b) {
