@@ -135,88 +135,76 @@ void KvLmUIOrreryObjectProperties::fillLayerProperties(QTreeWidget* tree, QTreeW
     if (!name)                                                                                     \
         return;
 
+using KvLmUIPageEdits::editObject;
+using KvLmUIPageEdits::Written;
+
 void KvLmUIOrreryObjectProperties::layerColor(KvLmColorDef color) {
-    try {
-        KV_OPEN_FOR_WRITE(m_layerId, KvLmLayerPtr, layer)
-        if (layer->getColor() == color)
-            return;
-        if (KvLmUIPageEdits::accepted(*this, layer->setColor(color)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    KvLmUIPageEdits::writeChanged(*this, m_layerId, color, &KvLmLayer::getColor,
+                                  &KvLmLayer::setColor);
 }
 
 void KvLmUIOrreryObjectProperties::layerLineWeight() {
-    try {
-        KV_OPEN_FOR_WRITE(m_layerId, KvLmLayerPtr, layer)
-        const uint8_t cur = layer->getLineWeight().getValue();
-        const std::optional<int> v = F::lineEditIntValue(sender());
-        if (!v || *v < 0 || *v > 255) { // lineweights are 0 to 255
-            F::restoreText(sender(), 0, QString::number(cur));
-            return;
-        }
-        if (*v == cur)
-            return;
-        if (KvLmUIPageEdits::accepted(*this, layer->setLineWeight(KvLmLineWeightDef(uint8_t(*v)))))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    editObject(
+        *this, m_layerId,
+        [&](KvLmLayer* layer) -> Written {
+            const uint8_t cur = layer->getLineWeight().getValue();
+            const std::optional<int> v = F::lineEditIntValue(sender());
+            if (!v || *v < 0 || *v > 255) { // lineweights are 0 to 255
+                F::restoreText(sender(), 0, QString::number(cur));
+                return std::nullopt;
+            }
+            if (*v == cur)
+                return std::nullopt;
+            return layer->setLineWeight(KvLmLineWeightDef(uint8_t(*v)));
+        });
 }
 
 void KvLmUIOrreryObjectProperties::layerTransparency() {
-    try {
-        KV_OPEN_FOR_WRITE(m_layerId, KvLmLayerPtr, layer)
-        const double cur = layer->getTransparency().getValue();
-        const std::optional<double> v = appliedNumber(sender(), 0, cur);
-        if (!v || !differs(*v, cur))
-            return;
-        if (KvLmUIPageEdits::accepted(*this, layer->setTransparency(KvLmTransparencyDef(*v))))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    editObject(
+        *this, m_layerId,
+        [&](KvLmLayer* layer) -> Written {
+            const double cur = layer->getTransparency().getValue();
+            const std::optional<double> v = appliedNumber(sender(), 0, cur);
+            if (!v || !differs(*v, cur))
+                return std::nullopt;
+            return layer->setTransparency(KvLmTransparencyDef(*v));
+        });
 }
 
 void KvLmUIOrreryObjectProperties::layerVisibility(int state) {
-    try {
-        KV_OPEN_FOR_WRITE(m_layerId, KvLmLayerPtr, layer)
-        if (KvLmUIPageEdits::accepted(*this, layer->setVisible(state == Qt::Checked)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    editObject(
+        *this, m_layerId,
+        [&](KvLmLayer* layer) -> Written { return layer->setVisible(state == Qt::Checked); });
 }
 
 void KvLmUIOrreryObjectProperties::layerIsByBlock(int state) {
-    try {
-        KV_OPEN_FOR_WRITE(m_layerId, KvLmLayerPtr, layer)
-        if (KvLmUIPageEdits::accepted(*this, layer->setByBlock(state == Qt::Checked)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    editObject(
+        *this, m_layerId,
+        [&](KvLmLayer* layer) -> Written { return layer->setByBlock(state == Qt::Checked); });
 }
 
 void KvLmUIOrreryObjectProperties::layerMaterial(const QString& text) {
-    try {
-        KV_OPEN_FOR_WRITE(m_layerId, KvLmLayerPtr, layer)
-        int32_t result = KvLmResult::kOk;
-        if (text.isEmpty()) {
-            result = layer->setMaterial(KvLmMaterialDef());
-        } else if (text == QLatin1String("ByBlock")) {
-            result = layer->setMaterial(KvLmMaterialDef::inherited(1));
-        } else if (text == QLatin1String("ByLayer")) {
-            result = layer->setMaterial(KvLmMaterialDef::inherited(0));
-        } else if (KvLmDatabasePtr db = m_databaseId.openObject(0)) {
-            for (KvLmMaterialIterator it = db->getMaterialsIterator(); !it.done(); it.step()) {
-                KvLmMaterialPtr m = it.current().openObject(0);
-                if (m && qs(m->getName()) == text) {
-                    result = layer->setMaterial(KvLmMaterialDef(it.current()));
-                    break;
+    editObject(
+        *this, m_layerId,
+        [&](KvLmLayer* layer) -> Written {
+            int32_t result = KvLmResult::kOk;
+            if (text.isEmpty()) {
+                result = layer->setMaterial(KvLmMaterialDef());
+            } else if (text == QLatin1String("ByBlock")) {
+                result = layer->setMaterial(KvLmMaterialDef::inherited(1));
+            } else if (text == QLatin1String("ByLayer")) {
+                result = layer->setMaterial(KvLmMaterialDef::inherited(0));
+            } else if (KvLmDatabasePtr db = m_databaseId.openObject(0)) {
+                for (KvLmMaterialIterator it = db->getMaterialsIterator(); !it.done(); it.step()) {
+                    KvLmMaterialPtr m = it.current().openObject(0);
+                    if (m && qs(m->getName()) == text) {
+                        result = layer->setMaterial(KvLmMaterialDef(it.current()));
+                        break;
+                    }
                 }
             }
-        }
-        if (KvLmUIPageEdits::accepted(*this, result))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+            return result;
+        });
 }
 
 // ---- linetype ----------------------------------------------------------------------------------
@@ -324,12 +312,9 @@ bool shapeOrText(const KvLmLinetypeElement& el) {
 } // namespace
 
 void KvLmUIOrreryObjectProperties::linetypeScaledToFit(int state) {
-    try {
-        KV_OPEN_FOR_WRITE(m_linetypeId, KvLmLinetypePtr, lt)
-        if (KvLmUIPageEdits::accepted(*this, lt->setScaledToFit(state == Qt::Checked)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    editObject(
+        *this, m_linetypeId,
+        [&](KvLmLinetype* lt) -> Written { return lt->setScaledToFit(state == Qt::Checked); });
 }
 
 void KvLmUIOrreryObjectProperties::linetypeElSize() {
@@ -512,27 +497,19 @@ void KvLmUIOrreryObjectProperties::fillTextStyleProperties(QTreeWidget* tree,
 }
 
 void KvLmUIOrreryObjectProperties::txtStyleAlign(int index) {
-    try {
-        if (index < 0 || index >= F::alignmentModes().size())
-            return;
-        KV_OPEN_FOR_WRITE(m_textStyleId, KvLmTextStylePtr, ts)
-        if (KvLmUIPageEdits::accepted(*this, ts->setAlignmentMode(index)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    if (index < 0 || index >= F::alignmentModes().size())
+        return;
+    editObject(
+        *this, m_textStyleId,
+        [&](KvLmTextStyle* ts) -> Written { return ts->setAlignmentMode(index); });
 }
 
 #define KV_STYLE_FLAG_SLOT(Slot, Setter, Regen)                                                    \
     void KvLmUIOrreryObjectProperties::Slot(int state) {                                           \
-        try {                                                                                      \
-            KV_OPEN_FOR_WRITE(m_textStyleId, KvLmTextStylePtr, ts)                                 \
-            if (!KvLmUIPageEdits::accepted(*this, ts->Setter(state == Qt::Checked)))               \
-                return;                                                                            \
-            if (Regen)                                                                             \
-                emit regenViewer();                                                                \
-            emit updateViewer();                                                                   \
-        } catch (const KvLmError&) {                                                               \
-        }                                                                                          \
+        editObject(                                                                                \
+            *this, m_textStyleId,                                                                  \
+            [&](KvLmTextStyle* ts) -> Written { return ts->Setter(state == Qt::Checked); },        \
+            Regen);                                                                                \
     }
 KV_STYLE_FLAG_SLOT(txtStyleBackwards, setBackwards, false)
 KV_STYLE_FLAG_SLOT(txtStyleShapeStatus, setShape, false)
@@ -543,26 +520,25 @@ KV_STYLE_FLAG_SLOT(txtStyleOverlined, setOverlined, true)
 KV_STYLE_FLAG_SLOT(txtStyleStriked, setStriked, true)
 #undef KV_STYLE_FLAG_SLOT
 
+namespace {
+// A style flag of the text style's font set as the check box is.
+void writeFontFlag(Panel& panel, const KvLmTextStyleId& id, bool KvLmTextFont::*flag, int state) {
+    editObject(
+        panel, id,
+        [&](KvLmTextStyle* ts) -> Written {
+            KvLmTextFont f = ts->getFont();
+            f.*flag = state == Qt::Checked;
+            return ts->setFont(f);
+        });
+}
+} // namespace
+
 void KvLmUIOrreryObjectProperties::txtStyleFontBold(int state) {
-    try {
-        KV_OPEN_FOR_WRITE(m_textStyleId, KvLmTextStylePtr, ts)
-        KvLmTextFont f = ts->getFont();
-        f.m_bold = state == Qt::Checked;
-        if (KvLmUIPageEdits::accepted(*this, ts->setFont(f)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    writeFontFlag(*this, m_textStyleId, &KvLmTextFont::m_bold, state);
 }
 
 void KvLmUIOrreryObjectProperties::txtStyleFontItalic(int state) {
-    try {
-        KV_OPEN_FOR_WRITE(m_textStyleId, KvLmTextStylePtr, ts)
-        KvLmTextFont f = ts->getFont();
-        f.m_italic = state == Qt::Checked;
-        if (KvLmUIPageEdits::accepted(*this, ts->setFont(f)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    writeFontFlag(*this, m_textStyleId, &KvLmTextFont::m_italic, state);
 }
 
 #define KV_NUMBER_SLOT(Class, Slot, IdField, PtrType, Getter, Setter)                              \
