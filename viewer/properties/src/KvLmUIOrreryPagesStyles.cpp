@@ -29,6 +29,7 @@
 #include <cmath>
 
 namespace F = KvLmUIPropertyFactory;
+using KvLmUIPageEdits::appliedNumber;
 using KvLmUIPageEdits::differs;
 using KvLmUIPageEdits::fixedRow;
 using KvLmUIPropertyRows::numberText;
@@ -47,15 +48,6 @@ KvLmUIColorComboBox* colorRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* pare
                               bool hideInherited) {
     QTreeWidgetItem* item = F::createTreeItem(p, tree, parent, caption, color.getType() == 0, true);
     return F::setRowColorCombo(p, tree, item, color, hideInherited, false);
-}
-
-// The number of an apply button's line edit; a text that is not a finite number shows the
-// stored value again and gives none.
-std::optional<double> appliedNumber(QObject* button, int index, double stored) {
-    const std::optional<double> v = F::rowValue(button, index);
-    if (!v)
-        F::restoreText(button, index, numberText(stored));
-    return v;
 }
 
 QString qs(const KvString& s) {

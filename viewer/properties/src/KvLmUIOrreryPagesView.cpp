@@ -22,6 +22,7 @@
 
 #include <climits>
 
+namespace E = KvLmUIPageEdits;
 namespace F = KvLmUIPropertyFactory;
 using KvLmUIPageEdits::differs;
 using KvLmUIPageEdits::fixedRow;
@@ -148,6 +149,32 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
     }
 }
 
+namespace {
+// Sets `field` to `value`; true when that changed it.
+template <class T, class V>
+bool assignChanged(T& field, const V& value) {
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+// The view's default lighting written when `change` answers that it changed it.
+template <class Change>
+void writeLighting(KvLmUIOrreryObjectProperties& panel, const KvLmGsViewId& id, Change change,
+                   bool regen = false) {
+    E::editObject(
+        panel, id,
+        [&](KvLmGsView* view) -> E::Written {
+            KvLmDefaultLighting l = view->getDefaultLighting();
+            if (!change(l))
+                return std::nullopt;
+            return view->setDefaultLighting(l);
+        },
+        regen);
+}
+} // namespace
+
 #define KV_VIEW_FOR_WRITE(name)                                                                    \
     if (m_viewId.isNull())                                                                         \
         return;                                                                                    \
@@ -156,17 +183,10 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
         return;
 
 void KvLmUIOrreryObjectProperties::viewMode(const QString& text) {
-    try {
-        const int mode = F::renderModes().indexOf(text);
-        if (mode < 0)
-            return;
-        KV_VIEW_FOR_WRITE(view)
-        if (view->getRenderMode() == mode)
-            return;
-        if (KvLmUIPageEdits::accepted(*this, view->setRenderMode(mode)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    const int mode = F::renderModes().indexOf(text);
+    if (mode >= 0)
+        E::writeChanged(*this, m_viewId, mode, &KvLmGsView::getRenderMode,
+                        &KvLmGsView::setRenderMode);
 }
 
 void KvLmUIOrreryObjectProperties::visualStyle(const QString& text) {
@@ -187,198 +207,146 @@ void KvLmUIOrreryObjectProperties::visualStyle(const QString& text) {
 }
 
 void KvLmUIOrreryObjectProperties::viewIsPersp(int state) {
-    try {
-        KV_VIEW_FOR_WRITE(view)
-        const KvLmViewCamera c = view->getCamera();
-        view->setView(c.m_position, c.m_target, c.m_up, c.m_fieldWidth, c.m_fieldHeight,
-                      state == Qt::Checked ? 1 : 0);
-        emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    E::editObject(
+        *this, m_viewId,
+        [&](KvLmGsView* view) -> E::Written {
+            const KvLmViewCamera c = view->getCamera();
+            view->setView(c.m_position, c.m_target, c.m_up, c.m_fieldWidth, c.m_fieldHeight,
+                          state == Qt::Checked ? 1 : 0);
+            return KvLmResult::kOk;
+        });
 }
 
 void KvLmUIOrreryObjectProperties::viewLensLenght() {
-    try {
-        KV_VIEW_FOR_WRITE(view)
-        KvLmViewCamera c = view->getCamera();
-        const std::optional<double> v = F::rowValue(sender(), 0);
-        if (!v) {
-            F::restoreText(sender(), 0, numberText(c.m_lensLength));
-            return;
-        }
-        if (!differs(*v, c.m_lensLength))
-            return;
-        c.m_lensLength = *v;
-        if (KvLmUIPageEdits::accepted(*this, view->setCamera(c)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    E::editObject(
+        *this, m_viewId,
+        [&](KvLmGsView* view) -> E::Written {
+            KvLmViewCamera c = view->getCamera();
+            const std::optional<double> v = E::appliedNumber(sender(), 0, c.m_lensLength);
+            if (!v || !differs(*v, c.m_lensLength))
+                return std::nullopt;
+            c.m_lensLength = *v;
+            return view->setCamera(c);
+        });
 }
 
 void KvLmUIOrreryObjectProperties::viewLineweightMode(const QString& text) {
-    try {
-        const int mode = F::lineweightModes().indexOf(text);
-        if (mode < 0)
-            return;
-        KV_VIEW_FOR_WRITE(view)
-        if (view->getLineWeightMode() == mode)
-            return;
-        if (KvLmUIPageEdits::accepted(*this, view->setLineWeightMode(mode)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    const int mode = F::lineweightModes().indexOf(text);
+    if (mode >= 0)
+        E::writeChanged(*this, m_viewId, mode, &KvLmGsView::getLineWeightMode,
+                        &KvLmGsView::setLineWeightMode);
 }
 
 void KvLmUIOrreryObjectProperties::viewLineweightScale() {
-    try {
-        KV_VIEW_FOR_WRITE(view)
-        const double cur = view->getLineWeightScale();
-        const std::optional<double> v = F::rowValue(sender(), 0);
-        if (!v) {
-            F::restoreText(sender(), 0, numberText(cur));
-            return;
-        }
-        if (!differs(*v, cur))
-            return;
-        if (KvLmUIPageEdits::accepted(*this, view->setLineWeightScale(*v)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    E::editObject(
+        *this, m_viewId,
+        [&](KvLmGsView* view) -> E::Written {
+            const double cur = view->getLineWeightScale();
+            const std::optional<double> v = E::appliedNumber(sender(), 0, cur);
+            if (!v || !differs(*v, cur))
+                return std::nullopt;
+            return view->setLineWeightScale(*v);
+        });
 }
 
 void KvLmUIOrreryObjectProperties::viewSetViewport() {
-    try {
-        KV_VIEW_FOR_WRITE(view)
-        int v[4] = {};
-        for (int i = 0; i < 4; ++i) {
-            bool ok = false;
-            v[i] = F::lineEditText(sender(), i).trimmed().toInt(&ok);
-            if (!ok)
-                return;
-        }
-        KvLmGsRect cur;
-        cur.m_left = INT32_MAX, cur.m_right = INT32_MIN, cur.m_bottom = INT32_MAX,
-        cur.m_top = INT32_MIN;
-        view->getPixelViewport(cur);
-        KvLmGsRect next;
-        next.m_left = v[0], next.m_right = v[1], next.m_bottom = v[2], next.m_top = v[3];
-        if (next == cur)
-            return;
-        if (KvLmUIPageEdits::accepted(*this, view->setPixelViewport(next)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    E::editObject(
+        *this, m_viewId,
+        [&](KvLmGsView* view) -> E::Written {
+            int v[4] = {};
+            for (int i = 0; i < 4; ++i) {
+                bool ok = false;
+                v[i] = F::lineEditText(sender(), i).trimmed().toInt(&ok);
+                if (!ok)
+                    return std::nullopt;
+            }
+            KvLmGsRect cur;
+            cur.m_left = INT32_MAX, cur.m_right = INT32_MIN, cur.m_bottom = INT32_MAX,
+            cur.m_top = INT32_MIN;
+            view->getPixelViewport(cur);
+            KvLmGsRect next;
+            next.m_left = v[0], next.m_right = v[1], next.m_bottom = v[2], next.m_top = v[3];
+            if (next == cur)
+                return std::nullopt;
+            return view->setPixelViewport(next);
+        });
 }
 
 void KvLmUIOrreryObjectProperties::viewSetViewportRelative() {
-    try {
-        KV_VIEW_FOR_WRITE(view)
-        double v[4] = {};
-        for (int i = 0; i < 4; ++i) {
-            const std::optional<double> x = F::rowValue(sender(), i);
-            if (!x)
-                return;
-            v[i] = *x;
-        }
-        KvGePoint2d ll, ur;
-        view->getViewport(ll, ur);
-        if (!differs(v[0], ll.x) && !differs(v[1], ur.x) && !differs(v[2], ll.y) &&
-            !differs(v[3], ur.y))
-            return;
-        if (KvLmUIPageEdits::accepted(
-                *this, view->setViewport(KvGePoint2d(v[0], v[2]), KvGePoint2d(v[1], v[3]))))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    E::editObject(
+        *this, m_viewId,
+        [&](KvLmGsView* view) -> E::Written {
+            double v[4] = {};
+            for (int i = 0; i < 4; ++i) {
+                const std::optional<double> x = F::rowValue(sender(), i);
+                if (!x)
+                    return std::nullopt;
+                v[i] = *x;
+            }
+            KvGePoint2d ll, ur;
+            view->getViewport(ll, ur);
+            if (!differs(v[0], ll.x) && !differs(v[1], ur.x) && !differs(v[2], ll.y) &&
+                !differs(v[3], ur.y))
+                return std::nullopt;
+            return view->setViewport(KvGePoint2d(v[0], v[2]), KvGePoint2d(v[1], v[3]));
+        });
 }
 
 void KvLmUIOrreryObjectProperties::viewDefaultLight(int state) {
-    try {
-        KV_VIEW_FOR_WRITE(view)
-        KvLmDefaultLighting l = view->getDefaultLighting();
-        l.m_on = state == Qt::Checked;
-        if (KvLmUIPageEdits::accepted(*this, view->setDefaultLighting(l)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    writeLighting(
+        *this, m_viewId,
+        [&](KvLmDefaultLighting& l) {
+            l.m_on = state == Qt::Checked;
+            return true;
+        });
 }
 
 void KvLmUIOrreryObjectProperties::viewDefLightType(const QString& text) {
-    try {
-        const int type = F::lightTypes().indexOf(text);
-        if (type < 0)
-            return;
-        KV_VIEW_FOR_WRITE(view)
-        KvLmDefaultLighting l = view->getDefaultLighting();
-        if (l.m_type == type)
-            return;
-        l.m_type = type;
-        if (KvLmUIPageEdits::accepted(*this, view->setDefaultLighting(l)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    const int type = F::lightTypes().indexOf(text);
+    if (type < 0)
+        return;
+    writeLighting(*this, m_viewId,
+                  [&](KvLmDefaultLighting& l) { return assignChanged(l.m_type, type); });
 }
 
 void KvLmUIOrreryObjectProperties::viewAmbLightColor(KvLmColorDef color) {
-    try {
-        KV_VIEW_FOR_WRITE(view)
-        KvLmDefaultLighting l = view->getDefaultLighting();
-        if (l.m_ambient == color)
-            return;
-        l.m_ambient = color;
-        if (!KvLmUIPageEdits::accepted(*this, view->setDefaultLighting(l)))
-            return;
-        emit regenViewer();
-        emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    writeLighting(
+        *this, m_viewId, [&](KvLmDefaultLighting& l) { return assignChanged(l.m_ambient, color); },
+        true);
 }
 
 void KvLmUIOrreryObjectProperties::userDefLightDirection() {
-    try {
-        KV_VIEW_FOR_WRITE(view)
-        const std::optional<double> x = F::rowValue(sender(), 0), y = F::rowValue(sender(), 1),
-                                    z = F::rowValue(sender(), 2);
-        if (!x || !y || !z)
-            return;
-        KvLmDefaultLighting l = view->getDefaultLighting();
-        const KvGeVector3d d(*x, *y, *z);
-        if (!(l.m_direction != d))
-            return;
-        l.m_direction = d;
-        if (KvLmUIPageEdits::accepted(*this, view->setDefaultLighting(l)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    writeLighting(
+        *this, m_viewId,
+        [&](KvLmDefaultLighting& l) {
+            const std::optional<double> x = F::rowValue(sender(), 0), y = F::rowValue(sender(), 1),
+                                        z = F::rowValue(sender(), 2);
+            if (!x || !y || !z)
+                return false;
+            const KvGeVector3d d(*x, *y, *z);
+            if (!(l.m_direction != d))
+                return false;
+            l.m_direction = d;
+            return true;
+        });
 }
 
 void KvLmUIOrreryObjectProperties::defLightInt() {
-    try {
-        KV_VIEW_FOR_WRITE(view)
-        const std::optional<double> v = F::rowValue(sender(), 0);
-        KvLmDefaultLighting l = view->getDefaultLighting();
-        if (!v || !differs(*v, l.m_intensity))
-            return;
-        l.m_intensity = *v;
-        if (KvLmUIPageEdits::accepted(*this, view->setDefaultLighting(l)))
-            emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    writeLighting(
+        *this, m_viewId,
+        [&](KvLmDefaultLighting& l) {
+            const std::optional<double> v = F::rowValue(sender(), 0);
+            if (!v || !differs(*v, l.m_intensity))
+                return false;
+            l.m_intensity = *v;
+            return true;
+        });
 }
 
 void KvLmUIOrreryObjectProperties::defLightColor(KvLmColorDef color) {
-    try {
-        KV_VIEW_FOR_WRITE(view)
-        KvLmDefaultLighting l = view->getDefaultLighting();
-        if (l.m_color == color)
-            return;
-        l.m_color = color;
-        if (!KvLmUIPageEdits::accepted(*this, view->setDefaultLighting(l)))
-            return;
-        emit regenViewer();
-        emit updateViewer();
-    } catch (const KvLmError&) {
-    }
+    writeLighting(
+        *this, m_viewId, [&](KvLmDefaultLighting& l) { return assignChanged(l.m_color, color); },
+        true);
 }
 
 void KvLmUIOrreryObjectProperties::viewBackground(const QString& text) {

@@ -156,6 +156,13 @@ std::optional<double> appliedDialogValue(const KvLmQPushButton* button,
     return v;
 }
 
+std::optional<double> appliedNumber(QObject* button, int index, double stored) {
+    const std::optional<double> v = KvLmUIPropertyFactory::rowValue(button, index);
+    if (!v)
+        KvLmUIPropertyFactory::restoreText(button, index, KvLmUIPropertyRows::numberText(stored));
+    return v;
+}
+
 // ---- row shapes --------------------------------------------------------------------------------
 
 namespace F = KvLmUIPropertyFactory;

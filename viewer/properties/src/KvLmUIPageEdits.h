@@ -57,6 +57,10 @@ std::optional<int64_t> appliedTruncated(Panel& panel, const KvLmQPushButton* but
 /// A lineweight 0 to 255.
 std::optional<uint8_t> appliedLineweight(Panel& panel, const KvLmQPushButton* button);
 
+/// The number in line edit `index` of an apply button's row (any text, changed or not); a text
+/// that is not a finite number shows the stored value again and gives none.
+std::optional<double> appliedNumber(QObject* button, int index, double stored);
+
 /// Keeps a dialog row's value as loaded with its apply button (none for a read-only row).
 void setLoadedValue(QObject* button, double value);
 /// What a dialog row's apply stores: none when the row still shows what was stored last; the
