@@ -515,12 +515,11 @@ KV_STYLE_FLAG_SLOT(txtStyleStriked, setStriked, true)
 namespace {
 // A style flag of the text style's font set as the check box is.
 void writeFontFlag(Panel& panel, const KvLmTextStyleId& id, bool KvLmTextFont::*flag, int state) {
-    editObject(
-        panel, id,
-        [&](KvLmTextStyle* ts) -> Written {
-            KvLmTextFont f = ts->getFont();
+    KvLmUIPageEdits::editRecord(
+        panel, id, &KvLmTextStyle::getFont, &KvLmTextStyle::setFont,
+        [&](KvLmTextFont& f) {
             f.*flag = state == Qt::Checked;
-            return ts->setFont(f);
+            return true;
         });
 }
 } // namespace

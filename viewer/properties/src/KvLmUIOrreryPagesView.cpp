@@ -163,15 +163,8 @@ bool assignChanged(T& field, const V& value) {
 template <class Change>
 void writeLighting(KvLmUIOrreryObjectProperties& panel, const KvLmGsViewId& id, Change change,
                    bool regen = false) {
-    E::editObject(
-        panel, id,
-        [&](KvLmGsView* view) -> E::Written {
-            KvLmDefaultLighting l = view->getDefaultLighting();
-            if (!change(l))
-                return std::nullopt;
-            return view->setDefaultLighting(l);
-        },
-        regen);
+    E::editRecord(panel, id, &KvLmGsView::getDefaultLighting, &KvLmGsView::setDefaultLighting,
+                  change, regen);
 }
 } // namespace
 
@@ -218,15 +211,11 @@ void KvLmUIOrreryObjectProperties::viewIsPersp(int state) {
 }
 
 void KvLmUIOrreryObjectProperties::viewLensLenght() {
-    E::editObject(
-        *this, m_viewId,
-        [&](KvLmGsView* view) -> E::Written {
-            KvLmViewCamera c = view->getCamera();
+    E::editRecord(
+        *this, m_viewId, &KvLmGsView::getCamera, &KvLmGsView::setCamera,
+        [&](KvLmViewCamera& c) {
             const std::optional<double> v = E::appliedNumber(sender(), 0, c.m_lensLength);
-            if (!v || !differs(*v, c.m_lensLength))
-                return std::nullopt;
-            c.m_lensLength = *v;
-            return view->setCamera(c);
+            return v && assignChanged(c.m_lensLength, *v);
         });
 }
 
@@ -336,10 +325,7 @@ void KvLmUIOrreryObjectProperties::defLightInt() {
         *this, m_viewId,
         [&](KvLmDefaultLighting& l) {
             const std::optional<double> v = F::rowValue(sender(), 0);
-            if (!v || !differs(*v, l.m_intensity))
-                return false;
-            l.m_intensity = *v;
-            return true;
+            return v && assignChanged(l.m_intensity, *v);
         });
 }
 

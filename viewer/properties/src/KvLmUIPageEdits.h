@@ -130,6 +130,21 @@ void writeChanged(Panel& panel, const Id& id, const T& value, Get get, Set set,
         regen);
 }
 
+/// A record setting of the object `id` names (`get` gives it, `set` writes it) written when
+/// `change(record)` answers that it changed it; as editObject.
+template <class Id, class Get, class Set, class Change>
+void editRecord(Panel& panel, const Id& id, Get get, Set set, Change change, bool regen = false) {
+    editObject(
+        panel, id,
+        [&](auto* object) -> Written {
+            auto record = std::invoke(get, object);
+            if (!change(record))
+                return std::nullopt;
+            return std::invoke(set, object, record);
+        },
+        regen);
+}
+
 /// Reals differ exactly; a NaN on either side differs.
 inline bool differs(double a, double b) {
     return !(a == b);
