@@ -45,32 +45,6 @@ int autoTransformIndex(int32_t value) {
     return value == 2 ? 1 : value == 4 ? 2 : 0;
 }
 
-// The rows of the entity's shell normals or sharp edges section.
-struct ShellDisplayRows {
-    QString title, showCaption;
-    bool shown;
-    const char* showSlot;
-    QString sizeCaption, sizeText;
-    const char* sizeSlot;
-    QString colorCaption;
-    KvLmRGBColorDef color;
-    const char* colorSlot; // takes colorChanged(const KvLmRGBColorDef&)
-};
-
-void shellDisplaySection(KvLmUIOrreryObjectProperties* panel, QTreeWidget* tree,
-                         const ShellDisplayRows& r) {
-    QTreeWidgetItem* section = F::createTopLevelItem(panel, tree, r.title);
-    QCheckBox* box = F::addCheckBoxRow(panel, tree, section, r.showCaption, r.shown, false, false);
-    QObject::connect(box, SIGNAL(stateChanged(int)), panel, r.showSlot);
-    if (QObject* b =
-            F::addLineEditRow(panel, tree, section, r.sizeCaption, r.sizeText, false, false, false))
-        QObject::connect(b, SIGNAL(clicked()), panel, r.sizeSlot);
-    QTreeWidgetItem* item = F::createTreeItem(panel, tree, section, r.colorCaption, false, true);
-    KvLmUIColorComboBox* combo = F::createRgbColorComboBox(panel, r.color, true);
-    QObject::connect(combo, "2colorChanged(const KvLmRGBColorDef&)", panel, r.colorSlot);
-    tree->setItemWidget(item, 1, combo);
-}
-
 } // namespace
 
 // ---- page ------------------------------------------------------------------------------------
@@ -293,24 +267,25 @@ struct KvLmUIOrreryObjectProperties::EntityRows {
     }
     // 20-23
     static void shellNormals(Page& g) {
-        shellDisplaySection(
-            &g.p, g.tree,
-            {QStringLiteral("Shell normals visibility"), Panel::tr("Show shell normals:"),
-             g.e.getShowNormals(), SLOT(entityShellShowNormals(int)),
-             Panel::tr("Shell normals length:"), numberText(g.p.m_entityNormalsLength),
-             SLOT(entityShellNormalsLength()), Panel::tr("Shell normals color:"),
-             g.p.m_entityNormalsColor, "1entityShellNormalsColor(const KvLmRGBColorDef&)"});
+        E::displaySection(&g.p, g.tree,
+                          {QStringLiteral("Shell normals visibility"),
+                           Panel::tr("Show shell normals:"), g.e.getShowNormals(),
+                           SLOT(entityShellShowNormals(int)), Panel::tr("Shell normals length:"),
+                           numberText(g.p.m_entityNormalsLength), SLOT(entityShellNormalsLength()),
+                           Panel::tr("Shell normals color:"), g.p.m_entityNormalsColor,
+                           SLOT(entityShellNormalsColor(const KvLmRGBColorDef&)), true});
     }
     // 24-27
     static void sharpEdges(Page& g) {
-        shellDisplaySection(
-            &g.p, g.tree,
-            {QStringLiteral("Shell sharp edges visibility"), Panel::tr("Show shell sharp edges:"),
-             g.e.getShowSharpEdges(), SLOT(entityShellShowSharpEdges(int)),
-             Panel::tr("Shell sharp edges lineweight:"),
-             QStringLiteral("%1").arg(g.p.m_entitySharpEdgesLineweight),
-             SLOT(entityShellSharpEdgesLineweight()), Panel::tr("Shell sharp edges color:"),
-             g.p.m_entitySharpEdgesColor, "1entityShellSharpEdgesColor(const KvLmRGBColorDef&)"});
+        E::displaySection(&g.p, g.tree,
+                          {QStringLiteral("Shell sharp edges visibility"),
+                           Panel::tr("Show shell sharp edges:"), g.e.getShowSharpEdges(),
+                           SLOT(entityShellShowSharpEdges(int)),
+                           Panel::tr("Shell sharp edges lineweight:"),
+                           QStringLiteral("%1").arg(g.p.m_entitySharpEdgesLineweight),
+                           SLOT(entityShellSharpEdgesLineweight()),
+                           Panel::tr("Shell sharp edges color:"), g.p.m_entitySharpEdgesColor,
+                           SLOT(entityShellSharpEdgesColor(const KvLmRGBColorDef&)), true});
     }
     // 28-30
     static void shadows(Page& g) {

@@ -234,32 +234,6 @@ void vertexDisplayRows(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, KvL
                            : SLOT(meshOverrideVerticesColor(const KvLmRGBColorDef&)));
 }
 
-void rgbRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
-            const KvLmRGBColorDef& color, const char* slot) {
-    QTreeWidgetItem* item = F::createTreeItem(p, tree, parent, caption, false, true);
-    KvLmUIColorComboBox* combo = F::createRgbColorComboBox(p, color, false);
-    tree->setItemWidget(item, 1, combo);
-    QObject::connect(combo, SIGNAL(colorChanged(const KvLmRGBColorDef&)), p, slot);
-}
-
-// A top-level display section: whether it shows, a size and a colour.
-struct DisplaySection {
-    QString title;
-    QString showCaption;
-    bool shown;
-    const char* showSlot;
-    QString sizeCaption, sizeText;
-    const char* sizeSlot;
-    QString colourCaption;
-    KvLmRGBColorDef colour;
-    const char* colourSlot;
-};
-void displaySection(Panel* p, QTreeWidget* tree, const DisplaySection& d) {
-    QTreeWidgetItem* section = F::createTopLevelItem(p, tree, d.title);
-    checkRow(p, tree, section, d.showCaption, d.shown, d.showSlot);
-    valueRow(p, tree, section, d.sizeCaption, d.sizeText, d.sizeSlot);
-    rgbRow(p, tree, section, d.colourCaption, d.colour, d.colourSlot);
-}
 } // namespace
 
 void KvLmUIOrreryObjectProperties::fillShellProperties(QTreeWidget* tree, QTreeWidgetItem* parent,
@@ -298,18 +272,18 @@ void KvLmUIOrreryObjectProperties::fillShellProperties(QTreeWidget* tree, QTreeW
     uint8_t weight = 0;
     KvLmRGBColorDef normalsColour, sharpColour;
     d.getShowNormals(show, length, normalsColour);
-    displaySection(this, tree,
-                   {QStringLiteral("Normals visibility"), tr("Show normals:"), show,
-                    SLOT(shellShowNormals(int)), tr("Normals length:"), numberText(length),
-                    SLOT(shellNormalsLength()), tr("Normals color:"), normalsColour,
-                    SLOT(shellNormalsColor(const KvLmRGBColorDef&))});
+    E::displaySection(this, tree,
+                      {QStringLiteral("Normals visibility"), tr("Show normals:"), show,
+                       SLOT(shellShowNormals(int)), tr("Normals length:"), numberText(length),
+                       SLOT(shellNormalsLength()), tr("Normals color:"), normalsColour,
+                       SLOT(shellNormalsColor(const KvLmRGBColorDef&))});
     d.getShowSharpEdges(show, weight, sharpColour);
-    displaySection(this, tree,
-                   {QStringLiteral("Sharp edges visibility"), tr("Show sharp edges:"), show,
-                    SLOT(shellShowSharpEdges(int)), tr("Sharp edges lineweight:"),
-                    QString::number(weight), SLOT(shellSharpEdgesLineweight()),
-                    tr("Sharp edges color:"), sharpColour,
-                    SLOT(shellSharpEdgesColor(const KvLmRGBColorDef&))});
+    E::displaySection(this, tree,
+                      {QStringLiteral("Sharp edges visibility"), tr("Show sharp edges:"), show,
+                       SLOT(shellShowSharpEdges(int)), tr("Sharp edges lineweight:"),
+                       QString::number(weight), SLOT(shellSharpEdgesLineweight()),
+                       tr("Sharp edges color:"), sharpColour,
+                       SLOT(shellSharpEdgesColor(const KvLmRGBColorDef&))});
     data.release();
 }
 

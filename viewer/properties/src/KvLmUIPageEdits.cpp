@@ -5,6 +5,8 @@
 
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 
+#include <ViewerBrowsers/KvLmUIColorComboBox.h>
+
 #include <ViewerShellBase/KvLmUIHelpers.h>
 
 #include <LM_Orrery/LM_Orrery.h>
@@ -212,6 +214,23 @@ QCheckBox* checkRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
     tree->setItemWidget(item, 1, box);
     QObject::connect(box, SIGNAL(stateChanged(int)), panel, slot);
     return box;
+}
+
+KvLmUIColorComboBox* rgbRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
+                            const QString& caption, const KvLmRGBColorDef& colour, const char* slot,
+                            bool hideInherited) {
+    QTreeWidgetItem* item = F::createTreeItem(panel, tree, parent, caption, false, true);
+    KvLmUIColorComboBox* combo = F::createRgbColorComboBox(panel, colour, hideInherited);
+    tree->setItemWidget(item, 1, combo);
+    QObject::connect(combo, SIGNAL(colorChanged(const KvLmRGBColorDef&)), panel, slot);
+    return combo;
+}
+
+void displaySection(Panel* panel, QTreeWidget* tree, const DisplaySection& d) {
+    QTreeWidgetItem* section = F::createTopLevelItem(panel, tree, d.title);
+    checkRow(panel, tree, section, d.showCaption, d.shown, d.showSlot);
+    valueRow(panel, tree, section, d.sizeCaption, d.sizeText, d.sizeSlot);
+    rgbRow(panel, tree, section, d.colourCaption, d.colour, d.colourSlot, d.hideInherited);
 }
 
 QComboBox* indexRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,

@@ -186,6 +186,26 @@ QCheckBox* checkRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
 QComboBox* indexRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                     const QString& caption, const QStringList& items, int code, const char* slot);
 
+/// An RGB colour row whose colorChanged(const KvLmRGBColorDef&) goes to `slot`; `hideInherited`
+/// leaves the inherited entries out of its list.
+KvLmUIColorComboBox* rgbRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
+                            const QString& caption, const KvLmRGBColorDef& colour, const char* slot,
+                            bool hideInherited = false);
+/// A top-level display section of a shell, mesh or entity: whether it shows, a size and a
+/// colour, each row going to its slot.
+struct DisplaySection {
+    QString title, showCaption;
+    bool shown;
+    const char* showSlot;
+    QString sizeCaption, sizeText;
+    const char* sizeSlot;
+    QString colourCaption;
+    KvLmRGBColorDef colour;
+    const char* colourSlot;
+    bool hideInherited = false;
+};
+void displaySection(Panel* panel, QTreeWidget* tree, const DisplaySection& d);
+
 // Fixed lists and lookups by name shared by the pages.
 const QStringList& displayModes();
 /// The layer of the database named `name` (case-sensitive, iterator order); none when no layer
