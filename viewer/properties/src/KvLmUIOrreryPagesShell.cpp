@@ -207,6 +207,24 @@ void KvLmUIOrreryObjectProperties::addFacetedListRows(QTreeWidget* tree, QTreeWi
 }
 
 namespace {
+/// The counts of a shell or mesh: "Number of edges:", "Number of faces:", "Number of vertices:".
+void facetCountRows(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent,
+                    const KvLmFacetedData& d) {
+    fixedRow(p, tree, parent, Panel::tr("Number of edges:"),
+             QString::number(std::max(0, d.numEdges())));
+    fixedRow(p, tree, parent, Panel::tr("Number of faces:"),
+             QString::number(std::max(0, d.numFaces())));
+    fixedRow(p, tree, parent, Panel::tr("Number of vertices:"),
+             QString::number(std::max(0, d.numVertices())));
+}
+
+/// The "Faces selectable:" and "Edges selectable:" rows of a shell or mesh.
+void selectableRows(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const KvLmFacetedData& d,
+                    const char* facesSlot, const char* edgesSlot) {
+    checkRow(p, tree, parent, Panel::tr("Faces selectable:"), d.getFacesSelectable(), facesSlot);
+    checkRow(p, tree, parent, Panel::tr("Edges selectable:"), d.getEdgesSelectable(), edgesSlot);
+}
+
 /// The vertex display rows of a shell or mesh (section rows 29 to 33).
 void vertexDisplayRows(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, KvLmFacetedData& d,
                        bool shell) {
@@ -241,12 +259,7 @@ void KvLmUIOrreryObjectProperties::fillShellProperties(QTreeWidget* tree, QTreeW
     if (!data)
         return;
     KvLmShellData& d = *data.checked();
-    fixedRow(this, tree, parent, tr("Number of edges:"),
-             QString::number(std::max(0, d.numEdges())));
-    fixedRow(this, tree, parent, tr("Number of faces:"),
-             QString::number(std::max(0, d.numFaces())));
-    fixedRow(this, tree, parent, tr("Number of vertices:"),
-             QString::number(std::max(0, d.numVertices())));
+    facetCountRows(this, tree, parent, d);
     checkRow(this, tree, parent, tr("Disable lighting:"), d.getDisableLighting(),
              SLOT(shellDisableLight(int)));
     E::indexRow(this, tree, parent, QStringLiteral("Back faces culling:"), cullingModes(),
@@ -258,10 +271,8 @@ void KvLmUIOrreryObjectProperties::fillShellProperties(QTreeWidget* tree, QTreeW
         b = E::listRow(this, tree, parent, QStringLiteral("Faces"), SLOT(getShellFaces()));
         connect(b, SIGNAL(clicked()), this, SLOT(showFaces()));
     }
-    checkRow(this, tree, parent, tr("Faces selectable:"), d.getFacesSelectable(),
-             SLOT(shellFacesSelectable(int)));
-    checkRow(this, tree, parent, tr("Edges selectable:"), d.getEdgesSelectable(),
-             SLOT(shellEdgesSelectable(int)));
+    selectableRows(this, tree, parent, d, SLOT(shellFacesSelectable(int)),
+                   SLOT(shellEdgesSelectable(int)));
     addFacetedListRows(tree, parent, d, true);
 
     QTreeWidgetItem* vertices =
@@ -299,17 +310,10 @@ void KvLmUIOrreryObjectProperties::fillMeshProperties(QTreeWidget* tree, QTreeWi
              QString::number(std::max(0, d.numColumns())));
     // The mesh points are the page's: the "Mesh points" dialog lists them.
     m_lists.points = d.getVertices();
-    fixedRow(this, tree, parent, tr("Number of edges:"),
-             QString::number(std::max(0, d.numEdges())));
-    fixedRow(this, tree, parent, tr("Number of faces:"),
-             QString::number(std::max(0, d.numFaces())));
-    fixedRow(this, tree, parent, tr("Number of vertices:"),
-             QString::number(std::max(0, d.numVertices())));
+    facetCountRows(this, tree, parent, d);
     E::listRow(this, tree, parent, QStringLiteral("Mesh points"), SLOT(showPoints()));
-    checkRow(this, tree, parent, tr("Faces selectable:"), d.getFacesSelectable(),
-             SLOT(meshFacesSelectable(int)));
-    checkRow(this, tree, parent, tr("Edges selectable:"), d.getEdgesSelectable(),
-             SLOT(meshEdgesSelectable(int)));
+    selectableRows(this, tree, parent, d, SLOT(meshFacesSelectable(int)),
+                   SLOT(meshEdgesSelectable(int)));
     addFacetedListRows(tree, parent, d, false);
     vertexDisplayRows(this, tree, parent, d, false);
     data.release();
