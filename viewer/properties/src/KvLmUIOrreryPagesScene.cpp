@@ -209,15 +209,11 @@ void KvLmUIOrreryObjectProperties::runPaletteDialog(QLayout* content,
 
 void KvLmUIOrreryObjectProperties::databaseShowStatistic() {
     try {
-        if (m_databaseId.isNull())
+        const std::optional<KvLmDatabaseStatistic> read = KvLmUIPageEdits::readObject(
+            m_databaseId, [](KvLmDatabase* db) { return db->getStatistic(); });
+        if (!read)
             return;
-        KvLmDatabaseStatistic st;
-        {
-            KvLmDatabasePtr db = m_databaseId.openObject(0);
-            if (!db)
-                return;
-            st = db->getStatistic();
-        }
+        const KvLmDatabaseStatistic& st = *read;
         uint64_t sum = 0;
         for (int i = 0; i < 10; ++i)
             sum += st.getCount(i);
@@ -577,17 +573,12 @@ void KvLmUIOrreryObjectProperties::showGeometryStatistic(
 template <class Id>
 void KvLmUIOrreryObjectProperties::showStatisticOf(const Id& id, const QString& kind) {
     try {
-        if (id.isNull())
+        const std::optional<KvLmGeometryStatistic> st = KvLmUIPageEdits::readObject(
+            id, [](auto* object) { return object->getGeometryStatistic(); });
+        if (!st)
             return;
-        KvLmGeometryStatistic st;
-        {
-            auto object = id.openObject(0);
-            if (!object)
-                return;
-            st = object->getGeometryStatistic();
-        }
         const QString title = kind + QStringLiteral(" statistic");
-        showGeometryStatistic(st, title, kind + QStringLiteral(" is empty!"),
+        showGeometryStatistic(*st, title, kind + QStringLiteral(" is empty!"),
                               kind + QStringLiteral(" size"), kind + QStringLiteral(" size:"),
                               title);
     } catch (const KvLmError&) {

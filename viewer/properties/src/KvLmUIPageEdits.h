@@ -227,13 +227,23 @@ int64_t faceListRuns(const std::vector<int32_t>& list, int64_t numVertices);
 /// any other text the empty definition) and the text of a definition.
 KvLmSelectabilityDef selectabilityOf(const QString& text);
 QString selectabilityText(const KvLmSelectabilityDef& d);
+/// What `read(object)` answers of the object `id` names, opened for reading (and closed again
+/// at once); none for a null id or one that does not open.
+template <class Id, class Read>
+auto readObject(const Id& id, Read read) -> std::optional<decltype(read(id.openObject(0).get()))> {
+    if (id.isNull())
+        return std::nullopt;
+    auto object = id.openObject(0);
+    if (!object)
+        return std::nullopt;
+    return read(object.get());
+}
 /// The name of the object an id names (empty for a null id or one that does not open).
 template <class Id>
 QString nameOf(const Id& id) {
-    if (id.isNull())
-        return QString();
-    auto object = id.openObject(0);
-    return object ? toQString(object->getName()) : QString();
+    return readObject(
+               id, [](auto* object) { return toQString(object->getName()); })
+        .value_or(QString());
 }
 /// The name of a layer, linetype or text style id (empty for a null id).
 QString layerName(const KvLmLayerId& id);
