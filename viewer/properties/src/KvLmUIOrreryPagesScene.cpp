@@ -86,6 +86,17 @@ void selectabilityRow(KvLmUIOrreryObjectProperties* p, QTreeWidget* tree, QTreeW
     QObject::connect(combo, &QComboBox::textActivated, p, slot);
 }
 
+// A resizable scroll area of the dialog (at 10, 10, 200 by 200) showing `content`.
+QScrollArea* scrollArea(QDialog* dialog, QLayout* content) {
+    auto* area = new QScrollArea(dialog);
+    area->setWidgetResizable(true);
+    area->setGeometry(10, 10, 200, 200);
+    auto* inner = new QWidget();
+    inner->setLayout(content);
+    area->setWidget(inner);
+    return area;
+}
+
 void informationBox(const QString& title, const QString& text) {
     KvLmUIPrompts::Message m;
     m.icon = QMessageBox::Information;
@@ -169,12 +180,7 @@ void KvLmUIOrreryObjectProperties::runStatisticDialog(QList<QWidget*> groups,
     auto* dialog = new QDialog(this);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     dialog->setMinimumSize(300, 300);
-    auto* area = new QScrollArea(dialog);
-    area->setWidgetResizable(true);
-    area->setGeometry(10, 10, 200, 200);
-    auto* inner = new QWidget();
-    inner->setLayout(content);
-    area->setWidget(inner);
+    QScrollArea* area = scrollArea(dialog, content);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
     box->setContentsMargins(5, 0, 5, 5);
     connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -191,12 +197,7 @@ void KvLmUIOrreryObjectProperties::runPaletteDialog(QLayout* content,
                                                     const QString& title) {
     auto* dialog = new QDialog(this);
     dialog->setGeometry(500, 400, 280, 300);
-    auto* area = new QScrollArea(dialog);
-    area->setWidgetResizable(true);
-    area->setGeometry(10, 10, 200, 200);
-    auto* inner = new QWidget();
-    inner->setLayout(content);
-    area->setWidget(inner);
+    QScrollArea* area = scrollArea(dialog, content);
     auto* box = new QDialogButtonBox(buttons, dialog);
     connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
