@@ -24,17 +24,12 @@ protected:
     void runDialogSlot(const char* slot, int answer, std::function<void(QTreeWidget&)> edit = {}) {
         m_title.clear();
         m_captions.clear();
-        m_prompts.dialogAnswers.push_back(answer);
-        m_prompts.onDialog = [this, edit](QDialog& d) {
-            m_title = d.windowTitle();
-            m_minimum = d.minimumSize();
-            QTreeWidget* t = d.findChild<QTreeWidget*>();
-            ASSERT_NE(t, nullptr);
-            for (int i = 0; i < t->topLevelItemCount(); ++i)
-                m_captions << t->topLevelItem(i)->text(0);
+        answerDialog(answer, [this, edit](QTreeWidget& t) {
+            for (int i = 0; i < t.topLevelItemCount(); ++i)
+                m_captions << t.topLevelItem(i)->text(0);
             if (edit)
-                edit(*t);
-        };
+                edit(t);
+        });
         resetSignals();
         ASSERT_TRUE(QMetaObject::invokeMethod(m_panel.get(), slot));
     }
@@ -55,9 +50,7 @@ protected:
         e->setLayer(KvLmLayerDef(edges), KvLm::kEdges);
     }
 
-    QString m_title;
     QStringList m_captions;
-    QSize m_minimum;
 };
 
 const KvLmUIItemLists& listsOf(const KvLmUIOrreryObjectProperties& p) {

@@ -31,27 +31,23 @@ protected:
     }
     /// Runs `edit` on the dialog's tree when the dialog runs, then answers it with `answer`.
     void onDialog(int answer, std::function<void(QTreeWidget&)> edit = {}) {
-        m_prompts.dialogAnswers.push_back(answer);
-        m_prompts.onDialog = [this, edit](QDialog& d) {
-            m_title = d.windowTitle();
-            m_size = d.minimumSize();
-            QTreeWidget* t = d.findChild<QTreeWidget*>();
-            ASSERT_NE(t, nullptr);
-            m_rows = t->topLevelItemCount();
-            if (!m_rows)
-                return;
-            m_firstCaption = t->topLevelItem(0)->text(0);
-            if (edit)
-                edit(*t);
-        };
+        answerDialog(
+            answer,
+            [this, edit](QTreeWidget& t) {
+                m_rows = t.topLevelItemCount();
+                if (!m_rows)
+                    return;
+                m_firstCaption = t.topLevelItem(0)->text(0);
+                if (edit)
+                    edit(t);
+            });
     }
     static void activate(QComboBox* combo, const QString& text) {
         ASSERT_NE(combo, nullptr);
         ASSERT_TRUE(QMetaObject::invokeMethod(combo, "activated", Q_ARG(QString, text)));
     }
 
-    QString m_title, m_firstCaption;
-    QSize m_size;
+    QString m_firstCaption;
     int m_rows = -1;
 };
 
@@ -86,7 +82,7 @@ TEST_F(ListDialogsTest, FrameAsksFromFiveHundredAndCancelShowsNothing) {
         EXPECT_EQ(m_title, c.title);
         EXPECT_EQ(m_rows, 499);
         EXPECT_EQ(m_firstCaption, c.caption);
-        EXPECT_EQ(m_size, QSize(c.width, 260));
+        EXPECT_EQ(m_minimum, QSize(c.width, 260));
         // Accepted untouched: nothing written, the lists empty.
         EXPECT_EQ(KvLmWriteCounters::total(), 0);
         EXPECT_EQ(m_updates->count(), 0);

@@ -135,18 +135,13 @@ protected:
     /// Runs the dialog slot answered with `answer`; `act` sees the dialog's tree first.
     void runToolkit(const char* slot, int answer, std::function<void(QTreeWidget&)> act = {}) {
         m_rows.clear();
-        m_prompts.dialogAnswers.push_back(answer);
-        m_prompts.onDialog = [this, act](QDialog& d) {
-            m_title = d.windowTitle();
-            m_minimum = d.minimumSize();
-            QTreeWidget* t = d.findChild<QTreeWidget*>();
-            ASSERT_NE(t, nullptr);
-            m_dialogTree = t;
-            for (int i = 0; i < t->topLevelItemCount(); ++i)
-                m_rows << KvLmUIPageText::rowText(m_panel.get(), t, t->topLevelItem(i));
+        answerDialog(answer, [this, act](QTreeWidget& t) {
+            m_dialogTree = &t;
+            for (int i = 0; i < t.topLevelItemCount(); ++i)
+                m_rows << KvLmUIPageText::rowText(m_panel.get(), &t, t.topLevelItem(i));
             if (act)
-                act(*t);
-        };
+                act(t);
+        });
         ASSERT_TRUE(QMetaObject::invokeMethod(m_panel.get(), slot));
         m_prompts.onDialog = nullptr;
         m_dialogTree = nullptr;
@@ -206,8 +201,6 @@ protected:
     KvLmEntityId m_solids, m_bare, m_twoShells;
     KvLmGeometryDataId m_cube, m_flippedCube, m_openBox, m_flippedBox, m_triangleCube, m_polyline;
     QStringList m_rows;
-    QString m_title;
-    QSize m_minimum;
     QTreeWidget* m_dialogTree = nullptr;
 };
 

@@ -14,10 +14,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 class PagesFixture : public BrowserFixture {
@@ -106,6 +108,22 @@ protected:
         KvLmWriteCounters::clear();
     }
 
+    /// Answers the next dialog with `answer`, keeping its title and minimum size; `look` sees
+    /// its tree first (a dialog without one fails the test).
+    void answerDialog(int answer, std::function<void(QTreeWidget&)> look) {
+        m_prompts.dialogAnswers.push_back(answer);
+        m_prompts.onDialog = [this, look](QDialog& d) {
+            m_title = d.windowTitle();
+            m_minimum = d.minimumSize();
+            QTreeWidget* t = d.findChild<QTreeWidget*>();
+            ASSERT_NE(t, nullptr);
+            look(*t);
+        };
+    }
+
     std::unique_ptr<KvLmUIOrreryObjectProperties> m_panel;
     std::unique_ptr<QSignalSpy> m_updates, m_regens;
+    /// The title and minimum size of the last dialog answered through answerDialog.
+    QString m_title;
+    QSize m_minimum;
 };
