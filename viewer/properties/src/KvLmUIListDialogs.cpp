@@ -227,6 +227,18 @@ std::function<void(QTreeWidget*, uint32_t)> lateRows(Panel& panel, size_t count,
     };
 }
 
+std::optional<uint32_t> listEntry(Panel& panel, const QObject* button, size_t size,
+                                  const QString& missing) {
+    const std::optional<uint32_t> i = rowIndex(button);
+    if (!button || !i)
+        return std::nullopt;
+    if (*i >= size) {
+        panel.reportProblem(missing.arg(*i));
+        return std::nullopt;
+    }
+    return i;
+}
+
 bool reportRefused(Panel& panel, int32_t result, const QString& what) {
     if (result == 0)
         return false;

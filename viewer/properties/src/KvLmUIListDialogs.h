@@ -29,6 +29,11 @@ using Panel = KvLmUIOrreryObjectProperties;
 /// The "index" a row editor carries; none when it carries none (or one that does not convert to
 /// an unsigned number).
 std::optional<uint32_t> rowIndex(const QObject* sender);
+/// The index a list dialog row's button carries when it names one of `size` entries; none for no
+/// button, a row without an index or an index past the list (reported as `missing`, %1 the
+/// index).
+std::optional<uint32_t> listEntry(Panel& panel, const QObject* button, size_t size,
+                                  const QString& missing);
 /// The "index" property value of a row.
 inline QVariant indexValue(uint32_t index) {
     return QVariant::fromValue<ulong>(ulong(index));

@@ -412,13 +412,12 @@ void KvLmUIOrreryObjectProperties::setFace() {
         if (m_geometryId.isNull())
             return;
         const KvLmQPushButton* b = E::applyButton(sender());
-        const std::optional<uint32_t> i = L::rowIndex(b);
-        if (!b || !i || E::untouched(b))
+        if (!b || E::untouched(b))
             return;
-        if (*i >= m_subGeometryIndices.size()) {
-            reportProblem(tr("The face list has no entry %1.").arg(*i));
+        const std::optional<uint32_t> i = L::listEntry(*this, b, m_subGeometryIndices.size(),
+                                                       tr("The face list has no entry %1."));
+        if (!i)
             return;
-        }
         bool ok = false;
         const qlonglong v = F::lineEditText(b).trimmed().toLongLong(&ok, 10);
         if (!ok || v < std::numeric_limits<int32_t>::min() ||
@@ -748,13 +747,10 @@ void KvLmUIOrreryObjectProperties::setDoubleValue() {
         if (m_geometryId.isNull())
             return;
         const KvLmQPushButton* b = E::applyButton(sender());
-        const std::optional<uint32_t> i = L::rowIndex(b);
-        if (!b || !i)
+        const std::optional<uint32_t> i =
+            L::listEntry(*this, b, m_lists.doubles.size(), tr("The list has no entry %1."));
+        if (!i)
             return;
-        if (*i >= m_lists.doubles.size()) {
-            reportProblem(tr("The list has no entry %1.").arg(*i));
-            return;
-        }
         // An untouched row writes nothing (its text is the value rounded); a text that is not a
         // number shows the value again.
         const std::optional<double> v = E::appliedReal(b);

@@ -201,15 +201,14 @@ void KvLmUIOrreryObjectProperties::writePointsToArr() {
         if (m_geometryId.isNull())
             return;
         const KvLmQPushButton* b = E::applyButton(sender());
-        const std::optional<uint32_t> i = L::rowIndex(b);
-        if (!b || !i)
+        if (!b)
             return;
         const bool twoD = b->widget(2) == nullptr;
-        const size_t size = twoD ? m_lists.points2d.size() : m_lists.points.size();
-        if (*i >= size) {
-            reportProblem(tr("The list has no point %1.").arg(*i));
+        const std::optional<uint32_t> i =
+            L::listEntry(*this, b, twoD ? m_lists.points2d.size() : m_lists.points.size(),
+                         tr("The list has no point %1."));
+        if (!i)
             return;
-        }
         const std::optional<KvGePoint3d> p = E::appliedPoint(b);
         if (!p)
             return;
