@@ -209,9 +209,7 @@ QObject* vectorRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent, con
 
 QCheckBox* checkRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                     const QString& caption, bool value, const char* slot, bool unset) {
-    QTreeWidgetItem* item = F::createTreeItem(panel, tree, parent, caption, unset, true);
-    QCheckBox* box = F::createCheckBox(panel, value, false);
-    tree->setItemWidget(item, 1, box);
+    QCheckBox* box = F::addCheckBoxRow(panel, tree, parent, caption, value, false, unset);
     QObject::connect(box, SIGNAL(stateChanged(int)), panel, slot);
     return box;
 }
@@ -235,9 +233,8 @@ void displaySection(Panel* panel, QTreeWidget* tree, const DisplaySection& d) {
 
 QComboBox* indexRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                     const QString& caption, const QStringList& items, int code, const char* slot) {
-    QTreeWidgetItem* item = F::createTreeItem(panel, tree, parent, caption, false, true);
-    QComboBox* combo = F::createIndexComboBox(panel, items, code, false, 0);
-    tree->setItemWidget(item, 1, combo);
+    QComboBox* combo =
+        F::addIndexComboBoxRow(panel, tree, parent, caption, items, code, false, false, 0);
     QObject::connect(combo, SIGNAL(activated(int)), panel, slot);
     return combo;
 }

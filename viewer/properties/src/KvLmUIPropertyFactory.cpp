@@ -340,30 +340,39 @@ QObject* addPoint3dChildren(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* it
     return button;
 }
 
+namespace {
+// An expanded row of `caption` whose column 1 is the widget `make()` builds once the row is made.
+template <class Make>
+auto addWidgetRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
+                  bool unset, Make make) {
+    QTreeWidgetItem* item = createTreeItem(panel, tree, parent, caption, unset, true);
+    auto* widget = make();
+    tree->setItemWidget(item, 1, widget);
+    return widget;
+}
+} // namespace
+
 QComboBox* addComboBoxRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                           const QString& caption, const QStringList& texts, const QString& current,
                           bool readOnly, bool unset, int dynamicKind) {
-    QTreeWidgetItem* item = createTreeItem(panel, tree, parent, caption, unset, true);
-    QComboBox* combo = createComboBox(panel, texts, current, readOnly, dynamicKind);
-    tree->setItemWidget(item, 1, combo);
-    return combo;
+    return addWidgetRow(
+        panel, tree, parent, caption, unset,
+        [&] { return createComboBox(panel, texts, current, readOnly, dynamicKind); });
 }
 
 QComboBox* addIndexComboBoxRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                                const QString& caption, const QStringList& texts, int index,
                                bool readOnly, bool unset, int dynamicKind) {
-    QTreeWidgetItem* item = createTreeItem(panel, tree, parent, caption, unset, true);
-    QComboBox* combo = createIndexComboBox(panel, texts, index, readOnly, dynamicKind);
-    tree->setItemWidget(item, 1, combo);
-    return combo;
+    return addWidgetRow(
+        panel, tree, parent, caption, unset,
+        [&] { return createIndexComboBox(panel, texts, index, readOnly, dynamicKind); });
 }
 
 QCheckBox* addCheckBoxRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                           const QString& caption, bool value, bool readOnly, bool unset) {
-    QTreeWidgetItem* item = createTreeItem(panel, tree, parent, caption, unset, true);
-    QCheckBox* box = createCheckBox(panel, value, readOnly);
-    tree->setItemWidget(item, 1, box);
-    return box;
+    return addWidgetRow(
+        panel, tree, parent, caption, unset,
+        [&] { return createCheckBox(panel, value, readOnly); });
 }
 
 QPushButton* addColorButtonRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
@@ -530,19 +539,30 @@ void walk(It it, F f) {
     for (; !it.done(); it.step())
         f(it.current());
 }
-} // namespace
-
-QStringList visualStyleNames(Panel* panel) {
+// The empty name, then what `add(db, out)` lists of the panel's database; none without one.
+template <class Add>
+QStringList namesAfterNone(Panel* panel, Add add) {
     QStringList out;
     KvLmDatabasePtr db = panel ? panel->databaseId().openObject(0) : KvLmDatabasePtr();
     if (!db)
         return out;
     out << QString();
-    walk(db->getVisualStylesIterator(), [&](const KvLmVisualStyleId& id) {
-        if (KvLmVisualStylePtr s = id.openObject(0))
-            out << qs(s->getName());
-    });
+    add(*db, out);
     return out;
+}
+} // namespace
+
+QStringList visualStyleNames(Panel* panel) {
+    return namesAfterNone(
+        panel,
+        [](KvLmDatabase& db, QStringList& out) {
+            walk(
+                db.getVisualStylesIterator(),
+                [&](const KvLmVisualStyleId& id) {
+                    if (KvLmVisualStylePtr s = id.openObject(0))
+                        out << qs(s->getName());
+                });
+        });
 }
 
 QString backgroundName(const KvLmGsViewBackgroundId& id) {
@@ -556,14 +576,13 @@ QString backgroundName(const KvLmGsViewBackgroundId& id) {
 }
 
 QStringList backgroundNames(Panel* panel) {
-    QStringList out;
-    KvLmDatabasePtr db = panel ? panel->databaseId().openObject(0) : KvLmDatabasePtr();
-    if (!db)
-        return out;
-    out << QString();
-    walk(db->getBackgroundsIterator(),
-         [&](const KvLmGsViewBackgroundId& id) { out << backgroundName(id); });
-    return out;
+    return namesAfterNone(
+        panel,
+        [](KvLmDatabase& db, QStringList& out) {
+            walk(
+                db.getBackgroundsIterator(),
+                [&](const KvLmGsViewBackgroundId& id) { out << backgroundName(id); });
+        });
 }
 
 QStringList dynamicNames(const KvLmDatabaseId& dbId, int kind) {
