@@ -30,6 +30,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 KvLmQPushButton::KvLmQPushButton(const QString& text, QWidget* first, QWidget* second,
                                  QWidget* third, QWidget* fourth, QWidget* parent)
@@ -539,30 +540,30 @@ void walk(It it, F f) {
     for (; !it.done(); it.step())
         f(it.current());
 }
-// The empty name, then what `add(db, out)` lists of the panel's database; none without one.
-template <class Add>
-QStringList namesAfterNone(Panel* panel, Add add) {
+// Adds the name of an object that opens.
+struct AddName {
+    template <class Id>
+    void operator()(QStringList& out, const Id& id) const {
+        if (auto o = id.openObject(0))
+            out << qs(o->getName());
+    }
+};
+// The empty name, then what `add(out, id)` lists of each object the panel's database walks
+// through its iterator `list`; none without a database.
+template <class List, class Add>
+QStringList namesAfterNone(Panel* panel, List list, Add add) {
     QStringList out;
     KvLmDatabasePtr db = panel ? panel->databaseId().openObject(0) : KvLmDatabasePtr();
     if (!db)
         return out;
     out << QString();
-    add(*db, out);
+    walk(std::invoke(list, db.get()), [&](const auto& id) { add(out, id); });
     return out;
 }
 } // namespace
 
 QStringList visualStyleNames(Panel* panel) {
-    return namesAfterNone(
-        panel,
-        [](KvLmDatabase& db, QStringList& out) {
-            walk(
-                db.getVisualStylesIterator(),
-                [&](const KvLmVisualStyleId& id) {
-                    if (KvLmVisualStylePtr s = id.openObject(0))
-                        out << qs(s->getName());
-                });
-        });
+    return namesAfterNone(panel, &KvLmDatabase::getVisualStylesIterator, AddName());
 }
 
 QString backgroundName(const KvLmGsViewBackgroundId& id) {
@@ -577,12 +578,8 @@ QString backgroundName(const KvLmGsViewBackgroundId& id) {
 
 QStringList backgroundNames(Panel* panel) {
     return namesAfterNone(
-        panel,
-        [](KvLmDatabase& db, QStringList& out) {
-            walk(
-                db.getBackgroundsIterator(),
-                [&](const KvLmGsViewBackgroundId& id) { out << backgroundName(id); });
-        });
+        panel, &KvLmDatabase::getBackgroundsIterator,
+        [](QStringList& out, const KvLmGsViewBackgroundId& id) { out << backgroundName(id); });
 }
 
 QStringList dynamicNames(const KvLmDatabaseId& dbId, int kind) {
@@ -591,10 +588,7 @@ QStringList dynamicNames(const KvLmDatabaseId& dbId, int kind) {
     if (!db)
         return out;
     out << QString();
-    auto add = [&](const auto& id) {
-        if (auto o = id.openObject(0))
-            out << qs(o->getName());
-    };
+    auto add = [&](const auto& id) { AddName()(out, id); };
     switch (kind) {
     case 1:
         walk(db->getMaterialsIterator(), add);
