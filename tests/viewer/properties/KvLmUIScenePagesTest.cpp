@@ -396,6 +396,38 @@ TEST_F(ScenePagesTest, ViewPageRowsAndTheLayerAndCameraButtons) {
     EXPECT_EQ(row("Hidden layers"), QStringLiteral("Hidden layers\tbutton\t...\trw\tdimmed"));
 }
 
+TEST_F(ScenePagesTest, ViewVisualStyleIsWrittenByNameWhenItDiffers) {
+    const KvLmVisualStyleId sketch = m_db.openObject(1)->createVisualStyle(KvString(u"Sketch"));
+    ASSERT_FALSE(sketch.isNull());
+    makeView();
+    m_panel->setActiveView(m_view.get());
+    editable();
+    m_panel->setKvLmObject(m_viewId, kView);
+    ASSERT_NE(widget<QComboBox>("Visual style:"), nullptr);
+    const KvLmVisualStyleId before = m_viewId.openObject(0)->getVisualStyle();
+    ASSERT_NE(before, sketch);
+    struct Case {
+        const char* name;
+        const char* text;
+        KvLmVisualStyleId expected;
+        int updates;
+    };
+    const Case cases[] = {
+        {"a style of the database", "Sketch", sketch, 1},
+        {"the style the view has", "Sketch", sketch, 0},
+        {"no style of that name", "No such style", sketch, 0},
+        {"the empty entry", "", sketch, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSignals();
+        choose("Visual style:", QString::fromUtf8(c.text));
+        EXPECT_EQ(m_viewId.openObject(0)->getVisualStyle(), c.expected);
+        EXPECT_EQ(m_updates->count(), c.updates);
+    }
+    EXPECT_TRUE(m_prompts.messages.empty());
+}
+
 TEST_F(ScenePagesTest, ViewOfADatabaseWithoutLayers) {
     const KvLmDatabaseId db = kvLmGetFactory().createDatabase();
     KvLmGsViewId view;

@@ -186,15 +186,11 @@ void KvLmUIOrreryObjectProperties::visualStyle(const QString& text) {
     try {
         if (m_viewId.isNull())
             return;
-        KvLmDatabasePtr db = m_databaseId.openObject(0);
-        if (!db)
-            return;
-        const KvLmVisualStyleId style = db->findVisualStyle(toKvString(text));
-        KV_VIEW_FOR_WRITE(view)
-        if (style.isNull() || view->getVisualStyle() == style)
-            return;
-        if (KvLmUIPageEdits::accepted(*this, view->setVisualStyle(style)))
-            emit updateViewer();
+        const std::optional<KvLmVisualStyleId> style = E::readObject(
+            m_databaseId, [&](KvLmDatabase* db) { return db->findVisualStyle(toKvString(text)); });
+        if (style && !style->isNull())
+            E::writeChanged(*this, m_viewId, *style, &KvLmGsView::getVisualStyle,
+                            &KvLmGsView::setVisualStyle);
     } catch (const KvLmError&) {
     }
 }
