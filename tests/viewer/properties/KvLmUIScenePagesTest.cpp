@@ -396,6 +396,59 @@ TEST_F(ScenePagesTest, ViewPageRowsAndTheLayerAndCameraButtons) {
     EXPECT_EQ(row("Hidden layers"), QStringLiteral("Hidden layers\tbutton\t...\trw\tdimmed"));
 }
 
+TEST_F(ScenePagesTest, ViewEditsWriteOnlyChangedValues) {
+    editable();
+    m_panel->setKvLmObject(m_viewId, kView);
+    const auto view = [&] { return m_viewId.openObject(0); };
+    const double lens = view()->getCamera().m_lensLength;
+    const QString lensText = QString::number(lens + 7.5);
+    const QString renderMode = KvLmUIPropertyFactory::renderModes().value(2);
+    const QString lineweightMode = KvLmUIPropertyFactory::lineweightModes().value(1);
+    ASSERT_NE(view()->getRenderMode(), 2);
+    ASSERT_NE(view()->getLineWeightMode(), 1);
+    ASSERT_EQ(view()->getCamera().m_projection, 0);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> holds;
+        int updates;
+    };
+    const Case cases[] = {
+        {"lens length not a number", [&] { apply("Lens length:", "abc"); },
+         [&] { return view()->getCamera().m_lensLength == lens; }, 0},
+        {"lens length", [&] { apply("Lens length:", lensText); },
+         [&] { return view()->getCamera().m_lensLength == lens + 7.5; }, 1},
+        {"the same lens length", [&] { apply("Lens length:", lensText); },
+         [&] { return view()->getCamera().m_lensLength == lens + 7.5; }, 0},
+        {"lineweight scale", [&] { apply("Lineweight scale:", "2.5"); },
+         [&] { return view()->getLineWeightScale() == 2.5; }, 1},
+        {"the same lineweight scale", [&] { apply("Lineweight scale:", "2.5"); },
+         [&] { return view()->getLineWeightScale() == 2.5; }, 0},
+        {"lineweight mode", [&] { choose("Lineweight mode:", lineweightMode); },
+         [&] { return view()->getLineWeightMode() == 1; }, 1},
+        {"the same lineweight mode", [&] { choose("Lineweight mode:", lineweightMode); },
+         [&] { return view()->getLineWeightMode() == 1; }, 0},
+        {"no lineweight mode", [&] { choose("Lineweight mode:", "No such mode"); },
+         [&] { return view()->getLineWeightMode() == 1; }, 0},
+        {"render mode", [&] { choose("Mode:", renderMode); },
+         [&] { return view()->getRenderMode() == 2; }, 1},
+        {"the same render mode", [&] { choose("Mode:", renderMode); },
+         [&] { return view()->getRenderMode() == 2; }, 0},
+        {"perspective", [&] { tick("Is perspective:", true); },
+         [&] { return view()->getCamera().m_projection == 1; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSignals();
+        c.act();
+        EXPECT_TRUE(c.holds());
+        EXPECT_EQ(m_updates->count(), c.updates);
+    }
+    EXPECT_EQ(widget<KvLmQPushButton>("Lens length:")->widget(0)->property("text").toString(),
+              lensText);
+    EXPECT_TRUE(m_prompts.messages.empty());
+}
+
 TEST_F(ScenePagesTest, ViewVisualStyleIsWrittenByNameWhenItDiffers) {
     const KvLmVisualStyleId sketch = m_db.openObject(1)->createVisualStyle(KvString(u"Sketch"));
     ASSERT_FALSE(sketch.isNull());
