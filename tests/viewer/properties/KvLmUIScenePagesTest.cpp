@@ -341,6 +341,59 @@ TEST_F(ScenePagesTest, LayerEditsTakeOnlyValidValues) {
     EXPECT_EQ(m_updates->count(), 1);
 }
 
+TEST_F(ScenePagesTest, LayerAndTextStyleRowsWriteOnceAndOnlyChanges) {
+    const KvLmLayerId layer = m_db.openObject(0)->findLayer(u"0");
+    const KvLmTextStyleId ts = m_db.openObject(1)->createTextStyle(u"Mono");
+    ASSERT_FALSE(layer.openObject(0)->getByBlock());
+    ASSERT_FALSE(ts.openObject(0)->getFont().m_italic);
+    ASSERT_FALSE(ts.openObject(0)->getFont().m_bold);
+    editable();
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        KvLmLinkId object;
+        const char* setter;
+        int writes, regens;
+    };
+    const auto showLayer = [&] { m_panel->setKvLmObject(layer, kLayer); };
+    const auto showStyle = [&] { m_panel->setKvLmObject(ts, kTextStyle); };
+    const Case cases[] = {
+        {"layer colour",
+         [&] {
+             showLayer();
+             pickColor("Color", KvLmColorDef(10, 20, 30));
+         },
+         layer, "setColor", 1, 0},
+        {"the same layer colour", [&] { pickColor("Color", KvLmColorDef(10, 20, 30)); }, layer,
+         "setColor", 0, 0},
+        {"by block", [&] { tick("By Block:", true); }, layer, "setByBlock", 1, 0},
+        {"material by block", [&] { choose("Material:", "ByBlock"); }, layer, "setMaterial", 1, 0},
+        {"italic",
+         [&] {
+             showStyle();
+             tick("Font/Italic:", true);
+         },
+         ts, "setFont", 1, 0},
+        {"upside down", [&] { tick("Upside down:", true); }, ts, "setUpsideDown", 1, 0},
+        {"striked", [&] { tick("Striked:", true); }, ts, "setStriked", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSignals();
+        c.act();
+        EXPECT_EQ(W::count(c.object, c.setter), c.writes);
+        EXPECT_EQ(m_updates->count(), c.writes);
+        EXPECT_EQ(m_regens->count(), c.regens);
+    }
+    EXPECT_EQ(layer.openObject(0)->getColor(), KvLmColorDef(10, 20, 30));
+    EXPECT_TRUE(layer.openObject(0)->getByBlock());
+    EXPECT_TRUE(ts.openObject(0)->getFont().m_italic);
+    EXPECT_FALSE(ts.openObject(0)->getFont().m_bold);
+    EXPECT_TRUE(ts.openObject(0)->isUpsideDown());
+    EXPECT_TRUE(ts.openObject(0)->isStriked());
+    EXPECT_TRUE(m_prompts.messages.empty());
+}
+
 TEST_F(ScenePagesTest, TextStyleFlagsRepaintAndBadNumbersWriteNothing) {
     const KvLmTextStyleId ts = m_db.openObject(1)->createTextStyle(u"Mono");
     ts.openObject(1)->setTextSize(2.5);
