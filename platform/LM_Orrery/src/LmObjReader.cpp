@@ -5,6 +5,7 @@
 #include "LmImportThreads.h"
 #include "LmScene.h"
 
+#include <BK_Root/KvNumberText.h>
 #include <BK_Root/KvPlainDecimal.h>
 #include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmGeometry.h>
@@ -103,7 +104,7 @@ struct Cursor {
         if (const char* q = kvPlainDecimal(s, end, false, out)) {
             p = q;
         } else {
-            const auto r = std::from_chars(s, end, out);
+            const auto r = kvNumberFromChars(s, end, out);
             if (r.ec != std::errc())
                 return false;
             p = r.ptr;
@@ -170,8 +171,10 @@ template <class Sink>
             double x, y, z;
             if (!c.number(x) || !c.number(y) || !c.number(z))
                 return bad(KvLmResult::kBadGeometry, "bad vertex");
-            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-                return bad(KvLmResult::kBadGeometry, "vertex coordinate is not finite");
+            // Kept as floats: a coordinate beyond a float's range would be infinite.
+            if (!std::isfinite(float(x)) || !std::isfinite(float(y)) || !std::isfinite(float(z)))
+                return bad(KvLmResult::kBadGeometry,
+                           "vertex coordinate is not finite or lies outside the float range");
             if (const int32_t code = sink.vertex(x, y, z))
                 return bad(code, "too many vertices");
         } else if (key == "vn") {

@@ -7,6 +7,7 @@
 #include "LmImportThreads.h"
 #include "LmScene.h"
 
+#include <BK_Root/KvNumberText.h>
 #include <BK_Root/KvPlainDecimal.h>
 #include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmGeometry.h>
@@ -132,14 +133,14 @@ inline bool halfwayBetweenFloats(double d) {
 /// A number as std::from_chars reads it into a float. A plain decimal's double from
 /// kvPlainDecimal is the exact value rounded once; rounding it to a float gives the float of the
 /// exact value unless the double is halfway between two floats (the exact value may then lie on
-/// either side): those, and all other forms, go to std::from_chars.
+/// either side): those, and all other forms, go to kvNumberFromChars.
 inline std::from_chars_result floatFromChars(const char* p, const char* end, float& out) {
     double d;
     if (const char* q = kvPlainDecimal(p, end, false, d); q && !halfwayBetweenFloats(d)) {
         out = float(d);
         return {q, std::errc()};
     }
-    return std::from_chars(p, end, out);
+    return kvNumberFromChars(p, end, out);
 }
 
 /// ASCII tokens: words separated by white space.

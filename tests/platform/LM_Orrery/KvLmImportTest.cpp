@@ -221,6 +221,54 @@ TEST_F(LmImportTest, MalformedFilesGiveTheirErrorAndLeaveNothing) {
         std::remove(tempPath(n).c_str());
 }
 
+TEST_F(LmImportTest, CoordinatesTooSmallForTheirTypeReadAsZeroTooLargeOnesAreRefused) {
+    // The third corner's z in an ASCII STL and an OBJ.
+    const std::string stlPath = tempPath("tiny.stl");
+    const std::string objPath = tempPath("tiny.obj");
+    const std::string manyZeros = "0." + std::string(400, '0') + "1";
+    struct Case {
+        const char* name;
+        std::string z;
+        bool stlReads, objReads;
+    };
+    const Case cases[] = {
+        {"below a float's denormals", "1e-46", true, true},
+        {"negative, below a float's", "-1e-50", true, true},
+        {"below a double's", "1e-400", true, true},
+        {"400 zeros after the point", manyZeros, true, true},
+        {"an exponent of twenty digits", "1e-99999999999999999999", true, true},
+        {"above a float's range", "1e39", false, false},
+        {"above a double's range", "1e400", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stl = "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
+                                "vertex 1 0 0\nvertex 0 1 " +
+                                c.z + "\nendloop\nendfacet\nendsolid t\n";
+        const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 " + c.z + "\nf 1 2 3\n";
+        writeFile(stlPath, std::vector<uint8_t>(stl.begin(), stl.end()));
+        writeFile(objPath, std::vector<uint8_t>(obj.begin(), obj.end()));
+        for (const auto& [path, reads] : {std::pair{stlPath, c.stlReads}, {objPath, c.objReads}}) {
+            SCOPED_TRACE(path);
+            int32_t result = -1;
+            KvLmBaseImportParams params;
+            KvLmDatabaseId db = import(path, params, &result);
+            if (!reads) {
+                EXPECT_TRUE(db.isNull());
+                EXPECT_EQ(result, KvLmResult::kBadGeometry);
+                continue;
+            }
+            ASSERT_EQ(result, 0);
+            const std::vector<KvGePoint3d> v = onlyShell(db)->getVertices();
+            ASSERT_EQ(v.size(), 3u);
+            const double z = std::strtod(c.z.c_str(), nullptr);
+            EXPECT_EQ(v[2].z, double(float(z))) << "both keep floats";
+        }
+    }
+    std::remove(stlPath.c_str());
+    std::remove(objPath.c_str());
+}
+
 std::vector<std::string> s_warningTexts;
 bool s_abortOnWarning = false;
 void keepWarning(KvLmFilerFeedbackForWarning& w) {
