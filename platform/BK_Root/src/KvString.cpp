@@ -260,7 +260,7 @@ namespace {
 struct Directive {
     /// "%", the flags, the width and the precision as snprintf reads them (a `*` replaced by its
     /// argument); the length modifier is left out, the argument's own type decides.
-    std::string spec = "%";
+    std::string prefix = "%";
     /// The conversion character, 0 when the format ends first.
     char16_t conv = 0;
     /// Where the conversion character stands in the format.
@@ -276,19 +276,19 @@ bool isLengthModifier(char16_t c) {
 Directive readDirective(const char16_t* q, const KvFormatArg* args, size_t count, size_t& next) {
     Directive d;
     while (*q && std::u16string_view(u"-+ #0").find(*q) != std::u16string_view::npos)
-        d.spec += char(*q++);
+        d.prefix += char(*q++);
     auto takeNumber = [&]() {
         if (*q == u'*') {
-            d.spec += std::to_string(next < count ? args[next++].asSigned() : 0);
+            d.prefix += std::to_string(next < count ? args[next++].asSigned() : 0);
             ++q;
             return;
         }
         while (*q >= u'0' && *q <= u'9')
-            d.spec += char(*q++);
+            d.prefix += char(*q++);
     };
     takeNumber();
     if (*q == u'.') {
-        d.spec += '.';
+        d.prefix += '.';
         ++q;
         takeNumber();
     }
@@ -309,17 +309,17 @@ void appendPrinted(std::u16string& out, const std::string& conversion, T value) 
     out += KvUtf::utf8ToUtf16(buf);
 }
 
-/// Appends text under the width and precision of a directive's spec, both counted in
+/// Appends text under the width and precision of a directive's prefix, both counted in
 /// characters; a '-' flag or a negative width aligns it left.
-void appendText(std::u16string& out, const std::string& spec, std::u16string text) {
+void appendText(std::u16string& out, const std::string& prefix, std::u16string text) {
     int width = 0, precision = -1;
-    bool leftAlign = spec.find('-') != std::string::npos;
-    std::sscanf(spec.c_str() + 1, "%*[-+ #0]%d", &width);
+    bool leftAlign = prefix.find('-') != std::string::npos;
+    std::sscanf(prefix.c_str() + 1, "%*[-+ #0]%d", &width);
     if (width == 0)
-        std::sscanf(spec.c_str() + 1, "%d", &width);
-    const size_t dot = spec.find('.');
+        std::sscanf(prefix.c_str() + 1, "%d", &width);
+    const size_t dot = prefix.find('.');
     if (dot != std::string::npos)
-        precision = std::atoi(spec.c_str() + dot + 1);
+        precision = std::atoi(prefix.c_str() + dot + 1);
     if (precision >= 0 && text.size() > size_t(precision))
         text.resize(size_t(precision));
     if (width < 0)
@@ -338,13 +338,13 @@ bool appendArgument(std::u16string& out, const Directive& d, const KvFormatArg& 
     switch (d.conv) {
     case u'd':
     case u'i':
-        appendPrinted(out, d.spec + "lld", arg.asSigned());
+        appendPrinted(out, d.prefix + "lld", arg.asSigned());
         return true;
     case u'u':
     case u'x':
     case u'X':
     case u'o':
-        appendPrinted(out, d.spec + "ll" + char(d.conv), arg.asUnsigned());
+        appendPrinted(out, d.prefix + "ll" + char(d.conv), arg.asUnsigned());
         return true;
     case u'f':
     case u'F':
@@ -354,7 +354,7 @@ bool appendArgument(std::u16string& out, const Directive& d, const KvFormatArg& 
     case u'E':
     case u'a':
     case u'A':
-        appendPrinted(out, d.spec + char(d.conv), arg.asDouble());
+        appendPrinted(out, d.prefix + char(d.conv), arg.asDouble());
         return true;
     case u'c':
         out += static_cast<char16_t>(arg.asUnsigned());
@@ -364,7 +364,7 @@ bool appendArgument(std::u16string& out, const Directive& d, const KvFormatArg& 
         return true;
     case u's':
     case u'S':
-        appendText(out, d.spec, arg.asText());
+        appendText(out, d.prefix, arg.asText());
         return true;
     default:
         return false;
