@@ -51,9 +51,14 @@ protected:
         const ThreadLimit limit(threads);
         int32_t result = -1;
         const KvLmDatabaseId db = import(path, params, &result);
-        Shell out;
         if (detail)
             *detail = kvLmGetLastResultDetail().toUtf8();
+        return takeShell(db);
+    }
+
+    /// The shell of the first geometry of db's first model (none for a null db); removes db.
+    static Shell takeShell(const KvLmDatabaseId& db) {
+        Shell out;
         if (db.isNull())
             return out;
         KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
@@ -679,16 +684,7 @@ TEST_F(LmImportThreadsTest, AStreamReadOnManyThreadsEqualsTheSerialRead) {
         const KvLmDatabaseId db =
             kvLmGetFactory().readFile(KvString::fromUtf8(file), true, false, &result);
         detail = kvLmGetLastResultDetail().toUtf8();
-        Shell out;
-        if (db.isNull())
-            return out;
-        KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
-        KvLmShellDataPtr shell =
-            model->getFirstEntity().openObject()->getGeometriesIterator().current().openAsShell();
-        out.vertices = shell->getVertices();
-        out.faces = shell->getFaceList();
-        kvLmGetFactory().removeDatabase(db);
-        return out;
+        return takeShell(db);
     };
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
