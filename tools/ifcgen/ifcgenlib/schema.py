@@ -57,6 +57,15 @@ def listing_key(name):
     return name + ":"
 
 
+def _chain(first, link):
+    """`first` and the objects its `link` attribute leads to in turn, up to None."""
+    out = []
+    while first is not None:
+        out.append(first)
+        first = getattr(first, link)
+    return out
+
+
 class Resolved:
     """An attribute type with every defined type replaced by what it stands for.
 
@@ -184,22 +193,12 @@ class Entity:
     @property
     def ancestors(self):
         """EXPRESS supertypes, nearest first."""
-        out = []
-        e = self.supertype
-        while e is not None:
-            out.append(e)
-            e = e.supertype
-        return out
+        return _chain(self.supertype, "supertype")
 
     @property
     def class_ancestors(self):
         """Classes above this class in the class tree, nearest first (host base not included)."""
-        out = []
-        e = self.class_parent
-        while e is not None:
-            out.append(e)
-            e = e.class_parent
-        return out
+        return _chain(self.class_parent, "class_parent")
 
     @property
     def kind_set(self):
