@@ -6,6 +6,7 @@
 // CPU set): "-c" reads the file only, "-e -d" also matches its edges exactly and checks the
 // facets' directions.
 #include "../BenchTempDir.h"
+#include "GiShellLists.h"
 
 #include <BK_Gi/KvGiShellToolkit.h>
 
@@ -23,9 +24,7 @@
 
 namespace {
 
-struct Shell {
-    std::vector<KvGePoint3d> vertices;
-    std::vector<int32_t> faces;
+struct Shell : GiShellLists {
     size_t triangles = 0;
 };
 
@@ -136,15 +135,6 @@ const std::string& stlFile() {
         return p;
     }();
     return path;
-}
-
-KvGiShellToolkitPtr load(const Shell& s) {
-    KvGiShellToolkitPtr t = KvGiShellToolkit::create();
-    t->tolerance().equalPoint = 1e-6;
-    t->tolerance().equalVector = 1e-6;
-    t->setShellData(int32_t(s.vertices.size()), s.vertices.data(), int32_t(s.faces.size()),
-                    s.faces.data());
-    return t;
 }
 
 // Each benchmark first checks that the toolkit finds the torus closed and oriented outward.

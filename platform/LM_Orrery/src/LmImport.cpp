@@ -113,6 +113,11 @@ bool InputFile::read(uint64_t offset, void* out, size_t n) const {
     return true;
 }
 
+bool InputFile::readRange(uint64_t from, uint64_t to, std::vector<char>& out) const {
+    out.resize(size_t(to - from));
+    return read(from, out.data(), out.size());
+}
+
 bool InputFile::readAll(std::vector<uint8_t>& out) const {
     out.clear();
     resizeLarge(out, size_t(m_size));

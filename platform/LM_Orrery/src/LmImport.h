@@ -63,6 +63,8 @@ public:
     /// Reads the n bytes at `offset` into `out`; false when they cannot all be read (a read
     /// error, or a file that has shrunk). Safe on several threads at once.
     bool read(uint64_t offset, void* out, size_t n) const;
+    /// The bytes [from, to) in `out`, sized to them; false when they cannot all be read.
+    bool readRange(uint64_t from, uint64_t to, std::vector<char>& out) const;
     /// The whole file; false when it cannot all be read.
     bool readAll(std::vector<uint8_t>& out) const;
 

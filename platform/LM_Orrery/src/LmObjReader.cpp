@@ -784,8 +784,7 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
         if (stop.load() != KvLmResult::kOk || !alone.load())
             return;
         ChunkWorker& w = m_workers[worker];
-        w.bytes.resize(size_t(start[k + 1] - start[k]));
-        if (!file.read(start[k], w.bytes.data(), w.bytes.size())) {
+        if (!file.readRange(start[k], start[k + 1], w.bytes)) {
             stop = KvLmResult::kTruncated;
             return;
         }

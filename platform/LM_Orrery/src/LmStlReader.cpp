@@ -415,8 +415,7 @@ bool readAsciiChunks(const InputFile& file, const KvString& name, const KvLmStlI
             return;
         }
         Worker& w = workers[worker];
-        w.bytes.resize(size_t(start[k + 1] - start[k]));
-        if (!file.read(start[k], w.bytes.data(), w.bytes.size())) {
+        if (!file.readRange(start[k], start[k + 1], w.bytes)) {
             stop = KvLmResult::kTruncated;
             return;
         }

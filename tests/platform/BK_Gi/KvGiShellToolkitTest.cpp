@@ -1,5 +1,7 @@
 // The shell toolkit on small shells: a closed cube and its faults, an open box, cubes that share
 // an edge, a nested cavity, an unwelded soup, concave faces and bad input.
+#include "GiShellLists.h"
+
 #include <BK_Gi/KvGiShellToolkit.h>
 
 #include <gtest/gtest.h>
@@ -16,10 +18,7 @@
 
 namespace {
 
-struct Shell {
-    std::vector<KvGePoint3d> vertices;
-    std::vector<int32_t> faces;
-};
+using Shell = GiShellLists;
 
 using Quad = std::array<int32_t, 4>;
 
@@ -65,15 +64,6 @@ Shell soup() {
             }
         }
     return s;
-}
-
-KvGiShellToolkitPtr load(const Shell& s) {
-    KvGiShellToolkitPtr t = KvGiShellToolkit::create();
-    t->tolerance().equalPoint = 1e-6;
-    t->tolerance().equalVector = 1e-6;
-    t->setShellData(int32_t(s.vertices.size()), s.vertices.data(), int32_t(s.faces.size()),
-                    s.faces.data());
-    return t;
 }
 
 std::vector<int32_t> faceListOf(const KvGiShellToolkit& t) {

@@ -51,9 +51,14 @@ protected:
         const ThreadLimit limit(threads);
         int32_t result = -1;
         const KvLmDatabaseId db = import(path, params, &result);
-        Shell out;
         if (detail)
             *detail = kvLmGetLastResultDetail().toUtf8();
+        return takeShell(db);
+    }
+
+    /// The shell of the first geometry of db's first model (none for a null db); removes db.
+    static Shell takeShell(const KvLmDatabaseId& db) {
+        Shell out;
         if (db.isNull())
             return out;
         KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
@@ -242,6 +247,19 @@ std::vector<std::pair<std::string, Shell>> importAll(const std::string& path,
     return out;
 }
 
+/// Checks that two imports gave the same entities: names, vertices, faces and normals.
+void expectSameEntities(const std::vector<std::pair<std::string, Shell>>& got,
+                        const std::vector<std::pair<std::string, Shell>>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t e = 0; e < want.size(); ++e) {
+        SCOPED_TRACE(e);
+        EXPECT_EQ(got[e].first, want[e].first);
+        EXPECT_EQ(got[e].second.vertices, want[e].second.vertices);
+        EXPECT_EQ(got[e].second.faces, want[e].second.faces);
+        EXPECT_EQ(got[e].second.normals, want[e].second.normals);
+    }
+}
+
 /// An ASCII STL of several solids over more than four chunks of a parallel read: corners
 /// shared along the file, a solid without facets, one without a name, tabs, CR LF, '+' and -0;
 /// with `trap` the second solid's name holds the words of a facet right where a chunk would
@@ -306,13 +324,7 @@ TEST_F(LmImportThreadsTest, AnAsciiStlReadOnManyThreadsEqualsTheSerialRead) {
             std::string detail;
             const auto parallel = importAll(path, KvLmStlImportParams(), threads, &detail);
             EXPECT_EQ(detail, serialDetail);
-            ASSERT_EQ(parallel.size(), serial.size());
-            for (size_t e = 0; e < serial.size(); ++e) {
-                EXPECT_EQ(parallel[e].first, serial[e].first);
-                EXPECT_EQ(parallel[e].second.vertices, serial[e].second.vertices);
-                EXPECT_EQ(parallel[e].second.faces, serial[e].second.faces);
-                EXPECT_EQ(parallel[e].second.normals, serial[e].second.normals);
-            }
+            expectSameEntities(parallel, serial);
         }
         if (c.ok) {
             EXPECT_EQ(serial[1].first.substr(0, 16), "trapxxxxxxxxxxxx");
@@ -428,13 +440,7 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
             const auto parallel = importAll(path, params, threads, &detail);
             EXPECT_EQ(s_objWarnings, 1);
             EXPECT_EQ(detail, serialDetail);
-            ASSERT_EQ(parallel.size(), serial.size());
-            for (size_t e = 0; e < serial.size(); ++e) {
-                EXPECT_EQ(parallel[e].first, serial[e].first);
-                EXPECT_EQ(parallel[e].second.vertices, serial[e].second.vertices);
-                EXPECT_EQ(parallel[e].second.faces, serial[e].second.faces);
-                EXPECT_EQ(parallel[e].second.normals, serial[e].second.normals);
-            }
+            expectSameEntities(parallel, serial);
         }
         std::remove(path.c_str());
     }
@@ -679,16 +685,7 @@ TEST_F(LmImportThreadsTest, AStreamReadOnManyThreadsEqualsTheSerialRead) {
         const KvLmDatabaseId db =
             kvLmGetFactory().readFile(KvString::fromUtf8(file), true, false, &result);
         detail = kvLmGetLastResultDetail().toUtf8();
-        Shell out;
-        if (db.isNull())
-            return out;
-        KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
-        KvLmShellDataPtr shell =
-            model->getFirstEntity().openObject()->getGeometriesIterator().current().openAsShell();
-        out.vertices = shell->getVertices();
-        out.faces = shell->getFaceList();
-        kvLmGetFactory().removeDatabase(db);
-        return out;
+        return takeShell(db);
     };
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);

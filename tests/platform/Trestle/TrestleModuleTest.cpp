@@ -30,6 +30,15 @@ public:
     KvRxObjectPtr getInstanceFactory() override { return KvRxObjectPtr(); }
 };
 
+// Loads the module by name, checks that it came and unloads it again.
+void expectLoadsByName(const char16_t* name) {
+    KvRxDynamicLinker* linker = kvrxDynamicLinker();
+    KvRxModulePtr module = linker->loadModule(KvString(name));
+    EXPECT_TRUE(module) << linker->lastError().toUtf8();
+    module.release();
+    linker->unloadModule(KvString(name));
+}
+
 TEST(TrestleModuleTest, LoadsByBothNamesAsOneHostModule) {
     KvRxDynamicLinker* linker = kvrxDynamicLinker();
     KvRxModulePtr byDll = linker->loadModule(KvString(u"Trestle.dll"));
@@ -58,21 +67,14 @@ TEST(TrestleModuleTest, LoadsByBothNamesAsOneHostModule) {
 }
 
 TEST(TrestleModuleTest, QuillonLoadsAndAMissingModuleGivesNothing) {
+    expectLoadsByName(u"Quillon");
     KvRxDynamicLinker* linker = kvrxDynamicLinker();
-    KvRxModulePtr quillon = linker->loadModule(KvString(u"Quillon"));
-    EXPECT_TRUE(quillon) << linker->lastError().toUtf8();
-    quillon.release();
-    linker->unloadModule(KvString(u"Quillon"));
     EXPECT_FALSE(linker->loadModule(KvString(u"QuillonMissing")));
     EXPECT_FALSE(linker->lastError().isEmpty());
 }
 
 TEST(TrestleModuleTest, SdaiLoadsByName) {
-    KvRxDynamicLinker* linker = kvrxDynamicLinker();
-    KvRxModulePtr sdai = linker->loadModule(KvString(u"sdai"));
-    EXPECT_TRUE(sdai) << linker->lastError().toUtf8();
-    sdai.release();
-    linker->unloadModule(KvString(u"sdai"));
+    expectLoadsByName(u"sdai");
 }
 
 } // namespace

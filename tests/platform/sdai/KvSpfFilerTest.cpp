@@ -58,6 +58,20 @@ protected:
         }
         return "";
     }
+
+    /// Runs op on text and checks the error against `error` (the start of the message; null:
+    /// none). True when the read succeeded as expected, for the caller to check the value.
+    bool readsAsExpected(const char* text, const char* error,
+                         const std::function<void(KvSpfReadFiler&)>& op) {
+        const std::string got = run(text, op);
+        if (error) {
+            EXPECT_EQ(got.rfind(error, 0), 0u) << text << " gave " << got;
+            return false;
+        }
+        EXPECT_EQ(got, "") << text;
+        return got.empty();
+    }
+
     KvSmartPtr<Model> model;
     KvDAIObjectId one, two;
     KvSpfIdIndex ids;
@@ -95,14 +109,9 @@ TEST_F(KvSpfReadFilerTest, IntegersTheirFormsAndRefusals) {
     };
     for (const IntCase& c : cases) {
         int value = 0;
-        const std::string error =
-            run(c.text, [&](KvSpfReadFiler& f) { f.rdInt(value, false, c.notFirst); });
-        if (c.error) {
-            EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave " << error;
-        } else {
-            EXPECT_EQ(error, "") << c.text;
+        if (readsAsExpected(c.text, c.error,
+                            [&](KvSpfReadFiler& f) { f.rdInt(value, false, c.notFirst); }))
             EXPECT_EQ(value, c.value) << c.text;
-        }
     }
 }
 
@@ -126,12 +135,8 @@ TEST_F(KvSpfReadFilerTest, RealsTheirFormsAndRefusals) {
     };
     for (const Case& c : cases) {
         double value = 0;
-        const std::string error =
-            run(c.text, [&](KvSpfReadFiler& f) { f.rdDouble(value, false, false); });
-        if (c.error) {
-            EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave " << error;
-        } else {
-            EXPECT_EQ(error, "") << c.text;
+        if (readsAsExpected(c.text, c.error,
+                            [&](KvSpfReadFiler& f) { f.rdDouble(value, false, false); })) {
             EXPECT_EQ(value, c.value) << c.text;
             EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
         }
@@ -171,14 +176,9 @@ TEST_F(KvSpfReadFilerTest, StringsAndTheirEscapes) {
     };
     for (const Case& c : cases) {
         KvAnsiString value;
-        const std::string error =
-            run(c.text, [&](KvSpfReadFiler& f) { f.rdKvAnsiString(value, true, false); });
-        if (c.error) {
-            EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave " << error;
-        } else {
-            EXPECT_EQ(error, "") << c.text;
+        if (readsAsExpected(c.text, c.error,
+                            [&](KvSpfReadFiler& f) { f.rdKvAnsiString(value, true, false); }))
             EXPECT_EQ(value.str(), c.value) << c.text;
-        }
     }
     KvAnsiString value;
     EXPECT_EQ(run("'\\PB\\x'", [&](KvSpfReadFiler& f) { f.rdKvAnsiString(value, true, false); }),

@@ -57,6 +57,15 @@ def listing_key(name):
     return name + ":"
 
 
+def _chain(first, link):
+    """`first` and the objects its `link` attribute leads to in turn, up to None."""
+    out = []
+    while first is not None:
+        out.append(first)
+        first = getattr(first, link)
+    return out
+
+
 class Resolved:
     """An attribute type with every defined type replaced by what it stands for.
 
@@ -92,14 +101,26 @@ class Resolved:
         return f"{self.aggregate} of {inner}" if inner else self.aggregate
 
 
-class Attribute:
+class _OwnedAttribute:
+    """What every attribute of an entity has: its owner, name, lower-case key and assigned id."""
+
+    def __init__(self, owner, raw):
+        self.owner = owner
+        self.name = raw["name"]
+        self.key = self.name.lower()
+        self.attribute_id = None
+
+    @property
+    def property_class(self):
+        return f"{self.owner.name}{self.name}Property"
+
+
+class Attribute(_OwnedAttribute):
     """An explicit attribute of one entity."""
 
     def __init__(self, owner, index, raw):
-        self.owner = owner
+        super().__init__(owner, raw)
         self.index = index
-        self.name = raw["name"]
-        self.key = self.name.lower()
         self.optional = bool(raw["optional"])
         self.type = raw["type"]
         self.resolved = None
@@ -107,11 +128,6 @@ class Attribute:
         self.member_type = None
         self.unset_value = None
         self.domain = None
-        self.attribute_id = None
-
-    @property
-    def property_class(self):
-        return f"{self.owner.name}{self.name}Property"
 
     @property
     def shape_text(self):
@@ -125,22 +141,17 @@ class Attribute:
         return f"{self.resolved.shape} of {r.kind}"
 
 
-class DerivedAttribute:
+class DerivedAttribute(_OwnedAttribute):
     def __init__(self, owner, raw):
-        self.owner = owner
-        self.name = raw["name"]
-        self.key = self.name.lower()
+        super().__init__(owner, raw)
         self.redeclares = raw["redeclares"]
         self.type = raw["type"]
         self.domain = None
-        self.attribute_id = None
 
 
-class InverseAttribute:
+class InverseAttribute(_OwnedAttribute):
     def __init__(self, owner, raw):
-        self.owner = owner
-        self.name = raw["name"]
-        self.key = self.name.lower()
+        super().__init__(owner, raw)
         self.aggregate = raw["aggregate"]
         if self.aggregate is None:
             self.lower = self.upper = INT_MAX
@@ -150,15 +161,10 @@ class InverseAttribute:
         self.raw_upper = raw["upper"]
         self.entity = raw["entity"]
         self.for_attribute = raw["for"]
-        self.attribute_id = None
 
     @property
     def single_valued(self):
         return self.aggregate is None
-
-    @property
-    def property_class(self):
-        return f"{self.owner.name}{self.name}Property"
 
 
 class Entity:
@@ -184,22 +190,12 @@ class Entity:
     @property
     def ancestors(self):
         """EXPRESS supertypes, nearest first."""
-        out = []
-        e = self.supertype
-        while e is not None:
-            out.append(e)
-            e = e.supertype
-        return out
+        return _chain(self.supertype, "supertype")
 
     @property
     def class_ancestors(self):
         """Classes above this class in the class tree, nearest first (host base not included)."""
-        out = []
-        e = self.class_parent
-        while e is not None:
-            out.append(e)
-            e = e.class_parent
-        return out
+        return _chain(self.class_parent, "class_parent")
 
     @property
     def kind_set(self):
