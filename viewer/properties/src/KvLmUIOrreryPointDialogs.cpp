@@ -156,43 +156,36 @@ void KvLmUIOrreryObjectProperties::showPoints2d() {
     });
 }
 
+void KvLmUIOrreryObjectProperties::runVectorDialog(const QString& title, const QString& prefix,
+                                                   const std::function<void()>& accepted) {
+    auto& list = m_lists.vectors;
+    if (list.empty())
+        list.resize(m_lists.itemCount);
+    std::vector<KvGePoint3d> entries;
+    entries.reserve(list.size());
+    for (const KvGeVector3d& v : list)
+        entries.push_back(E::asPoint(v));
+    const L::AtExit empty([&] {
+        KvLmUIItemLists::release(m_lists.vectors);
+        m_subGeometryIndices.clear();
+    });
+    if (runXyzDialog(title, prefix, entries, false, false, false, true) == QDialog::Accepted)
+        accepted();
+}
+
 void KvLmUIOrreryObjectProperties::showVectors() {
     guarded([&] {
-        auto& list = m_lists.vectors;
-        if (list.empty())
-            list.resize(m_lists.itemCount);
         const QString name = L::senderName(sender());
-        std::vector<KvGePoint3d> entries;
-        entries.reserve(list.size());
-        for (const KvGeVector3d& v : list)
-            entries.push_back(E::asPoint(v));
-        const L::AtExit empty([&] {
-            KvLmUIItemLists::release(m_lists.vectors);
-            m_subGeometryIndices.clear();
-        });
-        if (runXyzDialog(QStringLiteral("Normals"), name, entries, false, false, false, true) ==
-            QDialog::Accepted)
-            applyNormals(name);
+        runVectorDialog(
+            QStringLiteral("Normals"), name, [&] { applyNormals(name); });
     });
 }
 
 void KvLmUIOrreryObjectProperties::showVertexNormals() {
+    // Its edits are pending pairs like the face normals', and are written on acceptance.
     guarded([&] {
-        auto& list = m_lists.vectors;
-        if (list.empty())
-            list.resize(m_lists.itemCount);
-        std::vector<KvGePoint3d> entries;
-        entries.reserve(list.size());
-        for (const KvGeVector3d& v : list)
-            entries.push_back(E::asPoint(v));
-        // Its edits are pending pairs like the face normals', and are written on acceptance.
-        const L::AtExit empty([&] {
-            KvLmUIItemLists::release(m_lists.vectors);
-            m_subGeometryIndices.clear();
-        });
-        if (runXyzDialog(QStringLiteral("Vertices normals"), QStringLiteral("Normal"), entries,
-                         false, false, false, true) == QDialog::Accepted)
-            applyVertexNormals();
+        runVectorDialog(QStringLiteral("Vertices normals"), QStringLiteral("Normal"),
+                        [&] { applyVertexNormals(); });
     });
 }
 
