@@ -387,9 +387,8 @@ void KvLmUIOrreryObjectProperties::showVertexColors() {
         const auto& list = m_lists.vertexColors;
         // The colours as loaded: the list holds the pending values while the dialog runs.
         const auto loaded = std::make_shared<const std::vector<KvLmRGBColorDef>>(list);
-        QTreeWidget* tree = nullptr;
-        std::unique_ptr<QDialog> dialog(buildListDialog(
-            QStringLiteral("Vertices colors"), list.size(), 260, tree,
+        runPendingListDialog(
+            QStringLiteral("Vertices colors"), list.size(), 260,
             L::lateRows(
                 *this, list.size(), QStringLiteral("Vertex_"), QString(),
                 [&](uint32_t i) {
@@ -402,17 +401,8 @@ void KvLmUIOrreryObjectProperties::showVertexColors() {
                     QPushButton* button = F::addColorButtonEditor(t, item, QString(), (*loaded)[i]);
                     button->setProperty("index", L::indexValue(i));
                     connect(button, SIGNAL(clicked()), this, SLOT(setVColor()));
-                })));
-        if (!dialog)
-            return;
-        const L::AtExit empty([&] {
-            KvLmUIItemLists::release(m_lists.vertexColors);
-            m_subGeometryIndices.clear();
-        });
-        KvLmUIItemLists::release(m_lists.vertexColors);
-        m_subGeometryIndices.clear();
-        if (runDialog(dialog.release()) == QDialog::Accepted)
-            applyVertexColors();
+                }),
+            [&] { KvLmUIItemLists::release(m_lists.vertexColors); }, [&] { applyVertexColors(); });
     });
 }
 
