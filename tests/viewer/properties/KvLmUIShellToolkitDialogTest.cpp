@@ -365,7 +365,12 @@ TEST_F(ShellToolkitDialogTest, DumpPerOptionSet) {
         const char* angle;
         std::vector<DumpPart> parts;
     };
-    // The open box: four side faces with one sharp edge each, eight bends of 90 degrees.
+    // The open box: four side faces with one sharp edge each, eight bends of 90 degrees; its
+    // parts as every option finds them.
+    const DumpPart sharpEdges{"SharpEdges", 4, 0}, grayEdges{"GrayEdges", 12, 0},
+        sharpFaces{"SharpFaces", 0, 4}, incorrect{"IncorrectOrientedFaces", 0, 0},
+        correct{"CorrectOrientedFaces", 0, 5}, crease{"CreaseEdges", 8, 0},
+        grayCrease{"GrayCreaseEdges", 48, 0};
     const Case cases[] = {
         {"defaults",
          false,
@@ -374,11 +379,7 @@ TEST_F(ShellToolkitDialogTest, DumpPerOptionSet) {
          true,
          false,
          "89",
-         {{"SharpEdges", 4, 0},
-          {"GrayEdges", 12, 0},
-          {"SharpFaces", 0, 4},
-          {"IncorrectOrientedFaces", 0, 0},
-          {"CorrectOrientedFaces", 0, 5}}},
+         {sharpEdges, grayEdges, sharpFaces, incorrect, correct}},
         {"everything",
          false,
          true,
@@ -386,13 +387,8 @@ TEST_F(ShellToolkitDialogTest, DumpPerOptionSet) {
          true,
          true,
          "89",
-         {{"SharpEdges", 4, 0},
-          {"GrayEdges", 12, 0},
-          {"SharpFaces", 0, 4},
-          {"IncorrectOrientedFaces", 0, 0},
-          {"CorrectOrientedFaces", 0, 5},
-          {"CreaseEdges", 8, 0},
-          {"GrayCreaseEdges", 48, 0}}},
+         {sharpEdges, grayEdges, sharpFaces, incorrect, correct, crease, grayCrease}},
+        // Bad only: the gray parts are empty and the correct faces left out.
         {"bad only",
          true,
          true,
@@ -400,11 +396,11 @@ TEST_F(ShellToolkitDialogTest, DumpPerOptionSet) {
          true,
          true,
          "89",
-         {{"SharpEdges", 4, 0},
+         {sharpEdges,
           {"GrayEdges", 0, 0},
-          {"SharpFaces", 0, 4},
-          {"IncorrectOrientedFaces", 0, 0},
-          {"CreaseEdges", 8, 0},
+          sharpFaces,
+          incorrect,
+          crease,
           {"GrayCreaseEdges", 0, 0}}},
         // A real angle is read as one: 45.5 degrees still finds the bends.
         {"crease only, 45.5 degrees",
@@ -414,7 +410,7 @@ TEST_F(ShellToolkitDialogTest, DumpPerOptionSet) {
          false,
          true,
          " 45.5 ",
-         {{"CreaseEdges", 8, 0}, {"GrayCreaseEdges", 48, 0}}},
+         {crease, grayCrease}},
         {"crease above the bends",
          false,
          false,

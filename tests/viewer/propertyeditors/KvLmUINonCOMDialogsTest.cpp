@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -256,6 +257,16 @@ TEST_F(DialogsTest, TheMatrixDialogShowsTheSixteenEntriesAndTinyOnesAsZero) {
         title = d.windowTitle();
         auto* table = d.findChild<QTableWidget*>();
         ASSERT_NE(table, nullptr);
+        // The matrix table's look: bare 4 by 4 cells filling the dialog.
+        EXPECT_EQ(table->rowCount(), 4);
+        EXPECT_EQ(table->columnCount(), 4);
+        EXPECT_TRUE(table->horizontalHeader()->isHidden());
+        EXPECT_TRUE(table->verticalHeader()->isHidden());
+        EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+        EXPECT_EQ(table->verticalHeader()->sectionResizeMode(3), QHeaderView::Stretch);
+        EXPECT_EQ(table->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(table->sizeAdjustPolicy(), QAbstractScrollArea::AdjustToContents);
+        EXPECT_EQ(table->styleSheet(), QStringLiteral("background-color: white;"));
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j)
                 entries << table->item(i, j)->text();

@@ -70,6 +70,27 @@ L::Caption mutedIf(bool unset) {
     return unset ? L::Caption::Muted : L::Caption::Plain;
 }
 
+// The rows of a definition list dialog: row i is captioned `prefix` i `suffix` as `caption` tells
+// of its value, and the editor `editor` makes of its value stands in its second column, carrying
+// the row's index. Both read the values as loaded: the list holds the pending values while the
+// dialog runs.
+template <class T, class Caption, class Editor>
+std::function<void(QTreeWidget*, uint32_t)>
+definitionRows(Panel& panel, const std::vector<T>& list, const QString& prefix,
+               const QString& suffix, Caption caption, Editor editor) {
+    const auto loaded = std::make_shared<const std::vector<T>>(list);
+    return L::lateRows(
+        panel, list.size(), prefix, suffix,
+        [loaded, caption](uint32_t i) { return caption((*loaded)[i]); },
+        [loaded, editor](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
+            if (i >= loaded->size())
+                return;
+            QWidget* w = editor((*loaded)[i]);
+            w->setProperty("index", L::indexValue(i));
+            t->setItemWidget(item, 1, w);
+        });
+}
+
 } // namespace
 
 // ---- the four definition dialogs ---------------------------------------------------------------
@@ -155,25 +176,20 @@ void KvLmUIOrreryObjectProperties::showDefLayers() {
         if (list.empty())
             list.resize(m_lists.itemCount);
         const QString name = L::senderName(sender());
-        // The values as loaded: the list holds the pending values while the dialog runs.
-        const auto loaded = std::make_shared<const std::vector<KvLmLayerDef>>(list);
         runPendingListDialog(
             QStringLiteral("Layers"), list.size(), 260,
-            L::lateRows(
-                *this, list.size(), name + QLatin1Char('_'), QStringLiteral(":"),
-                [&](uint32_t i) { return mutedIf(list[i].getLayer().isNull()); },
-                [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
-                    if (i >= loaded->size())
-                        return;
-                    const KvLmLayerId layer = (*loaded)[i].getLayer();
+            definitionRows(
+                *this, list, name + QLatin1Char('_'), QStringLiteral(":"),
+                [](const KvLmLayerDef& v) { return mutedIf(v.getLayer().isNull()); },
+                [this](const KvLmLayerDef& v) {
+                    const KvLmLayerId layer = v.getLayer();
                     QComboBox* combo =
                         layer.isNull()
                             ? F::createIndexComboBox(this, QStringList(), 0, false, 4)
                             : F::createComboBox(this, QStringList(), E::layerName(layer), false, 4);
-                    combo->setProperty("index", L::indexValue(i));
                     connect(combo, SIGNAL(activated(const QString&)), this,
                             SLOT(writeDefLayer(const QString&)));
-                    t->setItemWidget(item, 1, combo);
+                    return combo;
                 }),
             [&] { KvLmUIItemLists::release(m_lists.layers); }, [&] { applyDefLayers(name); });
     });
@@ -210,21 +226,19 @@ void KvLmUIOrreryObjectProperties::showDefLinetypes() {
         auto& list = m_lists.linetypes;
         if (list.empty())
             list.resize(m_lists.itemCount);
-        const auto loaded = std::make_shared<const std::vector<KvLmLinetypeDef>>(list);
         runPendingListDialog(
             QStringLiteral("Linetypes"), list.size(), 260,
-            L::lateRows(
-                *this, list.size(), QStringLiteral("Edge_"), QStringLiteral(":"),
-                [&](uint32_t i) { return mutedIf(list[i].getType() == KvLmLinetypeDef::kDefault); },
-                [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
-                    if (i >= loaded->size())
-                        return;
-                    QComboBox* combo = F::createComboBox(
-                        this, QStringList(), F::linetypeDefName((*loaded)[i]), false, 2);
-                    combo->setProperty("index", L::indexValue(i));
+            definitionRows(
+                *this, list, QStringLiteral("Edge_"), QStringLiteral(":"),
+                [](const KvLmLinetypeDef& v) {
+                    return mutedIf(v.getType() == KvLmLinetypeDef::kDefault);
+                },
+                [this](const KvLmLinetypeDef& v) {
+                    QComboBox* combo =
+                        F::createComboBox(this, QStringList(), F::linetypeDefName(v), false, 2);
                     connect(combo, SIGNAL(activated(const QString&)), this,
                             SLOT(writeDefLinetype(const QString&)));
-                    t->setItemWidget(item, 1, combo);
+                    return combo;
                 }),
             [&] { KvLmUIItemLists::release(m_lists.linetypes); },
             [&] {
@@ -257,22 +271,18 @@ void KvLmUIOrreryObjectProperties::showDefVisibilities() {
         if (list.empty())
             list.resize(m_lists.itemCount);
         const QString name = L::senderName(sender());
-        const auto loaded = std::make_shared<const std::vector<KvLmVisibilityDef>>(list);
         runPendingListDialog(
             QStringLiteral("Visibilities"), list.size(), 260,
-            L::lateRows(
-                *this, list.size(), name + QLatin1Char('_'), QString(),
-                [&](uint32_t i) {
-                    return mutedIf(list[i].getType() == KvLmVisibilityDef::kDefault);
+            definitionRows(
+                *this, list, name + QLatin1Char('_'), QString(),
+                [](const KvLmVisibilityDef& v) {
+                    return mutedIf(v.getType() == KvLmVisibilityDef::kDefault);
                 },
-                [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
-                    if (i >= loaded->size())
-                        return;
-                    const int32_t type = (*loaded)[i].getType();
+                [this](const KvLmVisibilityDef& v) {
+                    const int32_t type = v.getType();
                     QCheckBox* box = F::createCheckBox(this, type == 1 || type == 2, false);
-                    box->setProperty("index", L::indexValue(i));
                     connect(box, SIGNAL(stateChanged(int)), this, SLOT(writeDefVisibility(int)));
-                    t->setItemWidget(item, 1, box);
+                    return box;
                 }),
             [&] { KvLmUIItemLists::release(m_lists.visibilities); },
             [&] { applyDefVisibilities(name); });
@@ -483,13 +493,11 @@ void KvLmUIOrreryObjectProperties::showFacesMaterials() {
         auto& list = m_lists.materials;
         if (list.empty())
             list.resize(m_lists.itemCount);
-        const auto loaded = std::make_shared<const std::vector<KvLmMaterialDef>>(list);
         runPendingListDialog(
             QStringLiteral("Faces materials"), list.size(), 260,
-            L::lateRows(
-                *this, list.size(), QStringLiteral("Material_"), QStringLiteral(":"),
-                [&](uint32_t i) {
-                    const KvLmMaterialDef& m = list[i];
+            definitionRows(
+                *this, list, QStringLiteral("Material_"), QStringLiteral(":"),
+                [](const KvLmMaterialDef& m) {
                     const int32_t type = m.getType();
                     // No row for a material that names none or another kind; the others keep
                     // their indices.
@@ -499,10 +507,7 @@ void KvLmUIOrreryObjectProperties::showFacesMaterials() {
                         return L::Caption::None;
                     return mutedIf(type == KvLmMaterialDef::kDefault);
                 },
-                [this, loaded](QTreeWidget* t, QTreeWidgetItem* item, uint32_t i) {
-                    if (i >= loaded->size())
-                        return;
-                    const KvLmMaterialDef& m = (*loaded)[i];
+                [this](const KvLmMaterialDef& m) {
                     QComboBox* combo = nullptr;
                     if (m.getType() == KvLmMaterialDef::kDefault) {
                         combo = F::createIndexComboBox(this, QStringList(), 0, false, 1);
@@ -517,10 +522,9 @@ void KvLmUIOrreryObjectProperties::showFacesMaterials() {
                             F::createComboBox(this, QStringList(),
                                               F::inheritedName(m.getInheritedMaterial()), false, 1);
                     }
-                    combo->setProperty("index", L::indexValue(i));
                     connect(combo, SIGNAL(activated(const QString&)), this,
                             SLOT(writeDefMaterial(const QString&)));
-                    t->setItemWidget(item, 1, combo);
+                    return combo;
                 }),
             [&] { KvLmUIItemLists::release(m_lists.materials); },
             [&] {

@@ -21,7 +21,6 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -693,14 +692,7 @@ void KvLmUIOrreryObjectProperties::showMatrix() {
     auto* dialog = new QDialog(this);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     dialog->setMinimumSize(300, 125);
-    auto* table = new QTableWidget(4, 4, dialog);
-    table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    table->horizontalHeader()->hide();
-    table->verticalHeader()->hide();
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setStyleSheet(QStringLiteral("background-color: white;"));
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    QTableWidget* table = F::createMatrixTable(dialog);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             auto* cell = new QTableWidgetItem(numberText(edited(i, j)));

@@ -156,43 +156,36 @@ void KvLmUIOrreryObjectProperties::showPoints2d() {
     });
 }
 
+void KvLmUIOrreryObjectProperties::runVectorDialog(const QString& title, const QString& prefix,
+                                                   const std::function<void()>& accepted) {
+    auto& list = m_lists.vectors;
+    if (list.empty())
+        list.resize(m_lists.itemCount);
+    std::vector<KvGePoint3d> entries;
+    entries.reserve(list.size());
+    for (const KvGeVector3d& v : list)
+        entries.push_back(E::asPoint(v));
+    const L::AtExit empty([&] {
+        KvLmUIItemLists::release(m_lists.vectors);
+        m_subGeometryIndices.clear();
+    });
+    if (runXyzDialog(title, prefix, entries, false, false, false, true) == QDialog::Accepted)
+        accepted();
+}
+
 void KvLmUIOrreryObjectProperties::showVectors() {
     guarded([&] {
-        auto& list = m_lists.vectors;
-        if (list.empty())
-            list.resize(m_lists.itemCount);
         const QString name = L::senderName(sender());
-        std::vector<KvGePoint3d> entries;
-        entries.reserve(list.size());
-        for (const KvGeVector3d& v : list)
-            entries.push_back(E::asPoint(v));
-        const L::AtExit empty([&] {
-            KvLmUIItemLists::release(m_lists.vectors);
-            m_subGeometryIndices.clear();
-        });
-        if (runXyzDialog(QStringLiteral("Normals"), name, entries, false, false, false, true) ==
-            QDialog::Accepted)
-            applyNormals(name);
+        runVectorDialog(
+            QStringLiteral("Normals"), name, [&] { applyNormals(name); });
     });
 }
 
 void KvLmUIOrreryObjectProperties::showVertexNormals() {
+    // Its edits are pending pairs like the face normals', and are written on acceptance.
     guarded([&] {
-        auto& list = m_lists.vectors;
-        if (list.empty())
-            list.resize(m_lists.itemCount);
-        std::vector<KvGePoint3d> entries;
-        entries.reserve(list.size());
-        for (const KvGeVector3d& v : list)
-            entries.push_back(E::asPoint(v));
-        // Its edits are pending pairs like the face normals', and are written on acceptance.
-        const L::AtExit empty([&] {
-            KvLmUIItemLists::release(m_lists.vectors);
-            m_subGeometryIndices.clear();
-        });
-        if (runXyzDialog(QStringLiteral("Vertices normals"), QStringLiteral("Normal"), entries,
-                         false, false, false, true) == QDialog::Accepted)
-            applyVertexNormals();
+        runVectorDialog(QStringLiteral("Vertices normals"), QStringLiteral("Normal"),
+                        [&] { applyVertexNormals(); });
     });
 }
 
@@ -394,9 +387,8 @@ void KvLmUIOrreryObjectProperties::showVertexColors() {
         const auto& list = m_lists.vertexColors;
         // The colours as loaded: the list holds the pending values while the dialog runs.
         const auto loaded = std::make_shared<const std::vector<KvLmRGBColorDef>>(list);
-        QTreeWidget* tree = nullptr;
-        std::unique_ptr<QDialog> dialog(buildListDialog(
-            QStringLiteral("Vertices colors"), list.size(), 260, tree,
+        runPendingListDialog(
+            QStringLiteral("Vertices colors"), list.size(), 260,
             L::lateRows(
                 *this, list.size(), QStringLiteral("Vertex_"), QString(),
                 [&](uint32_t i) {
@@ -409,17 +401,8 @@ void KvLmUIOrreryObjectProperties::showVertexColors() {
                     QPushButton* button = F::addColorButtonEditor(t, item, QString(), (*loaded)[i]);
                     button->setProperty("index", L::indexValue(i));
                     connect(button, SIGNAL(clicked()), this, SLOT(setVColor()));
-                })));
-        if (!dialog)
-            return;
-        const L::AtExit empty([&] {
-            KvLmUIItemLists::release(m_lists.vertexColors);
-            m_subGeometryIndices.clear();
-        });
-        KvLmUIItemLists::release(m_lists.vertexColors);
-        m_subGeometryIndices.clear();
-        if (runDialog(dialog.release()) == QDialog::Accepted)
-            applyVertexColors();
+                }),
+            [&] { KvLmUIItemLists::release(m_lists.vertexColors); }, [&] { applyVertexColors(); });
     });
 }
 

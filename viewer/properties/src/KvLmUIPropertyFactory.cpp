@@ -19,12 +19,14 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTableWidget>
 #include <QTransform>
 #include <QTreeWidget>
 
@@ -262,6 +264,18 @@ QDialog* createScrollDialog(Panel* panel, const QString& title, int minWidth, in
     layout->addWidget(area);
     dialog->setWindowTitle(title);
     return dialog;
+}
+
+QTableWidget* createMatrixTable(QWidget* parent) {
+    auto* table = new QTableWidget(4, 4, parent);
+    table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setStyleSheet(QStringLiteral("background-color: white;"));
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    return table;
 }
 
 void adjustComboPopupWidth(QComboBox* combo, int extra) {

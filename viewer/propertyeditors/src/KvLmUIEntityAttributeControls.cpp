@@ -60,13 +60,12 @@ QLineEdit* readOnlyValueEdit(QWidget* parent, const QString& text) {
     return edit;
 }
 
-/// The per-kind dialog of a plain entity: one row per kind with the widget `cell` makes for it.
-/// Nothing for any other id. Reads only; the dialog is deleted when it closes.
-void runKindDialog(KvLmUINonCOMPropertyControl* control, const QString& title,
-                   const std::vector<Kind>& kinds,
-                   const std::function<QWidget*(const KvLmEntity&, const Kind&, QTreeWidget*,
-                                                QTreeWidgetItem*)>& cell,
-                   bool sizeValueColumn = false) {
+// The per-kind dialog's steps; see runKindDialog.
+void runKindRows(KvLmUINonCOMPropertyControl* control, const QString& title,
+                 const std::vector<Kind>& kinds,
+                 const std::function<QWidget*(const KvLmEntity&, const Kind&, QTreeWidget*,
+                                              QTreeWidgetItem*)>& cell,
+                 bool sizeValueColumn) {
     const KvLmEntityId& id = control->ownerEntity();
     if (id.isNull() || id.getType() != KvLmEntityId::kEntity)
         return;
@@ -89,6 +88,18 @@ void runKindDialog(KvLmUINonCOMPropertyControl* control, const QString& title,
             tree->setItemWidget(item, 1, w);
     }
     KvLmUIPrompts::dialog(*dialog);
+}
+
+/// The per-kind dialog of a plain entity: one row per kind with the widget `cell` makes for it.
+/// Nothing for any other id. Reads only; the dialog is deleted when it closes; a failure is
+/// reported over the control.
+void runKindDialog(KvLmUINonCOMPropertyControl* control, const QString& title,
+                   const std::vector<Kind>& kinds,
+                   const std::function<QWidget*(const KvLmEntity&, const Kind&, QTreeWidget*,
+                                                QTreeWidgetItem*)>& cell,
+                   bool sizeValueColumn = false) {
+    KvLmUIPropertyEditorErrors::guard(
+        [&] { runKindRows(control, title, kinds, cell, sizeValueColumn); }, control);
 }
 
 } // namespace
@@ -136,15 +147,11 @@ KvLmUIPropertyLayerControl::KvLmUIPropertyLayerControl(const KvLmEntityId& entit
 }
 
 void KvLmUIPropertyLayerControl::showEntityLayer() {
-    KvLmUIPropertyEditorErrors::guard(
-        [&] {
-            runKindDialog(
-                this, QStringLiteral("Entity layers"), kSixKinds,
-                [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
-                    return readOnlyValueEdit(this, layerDefText(e.getLayer(k.value)));
-                });
-        },
-        this);
+    runKindDialog(
+        this, QStringLiteral("Entity layers"), kSixKinds,
+        [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
+            return readOnlyValueEdit(this, layerDefText(e.getLayer(k.value)));
+        });
 }
 
 // ---- lineweight --------------------------------------------------------------------------------
@@ -171,15 +178,11 @@ KvLmUIPropertyLineWeightControl::KvLmUIPropertyLineWeightControl(
 }
 
 void KvLmUIPropertyLineWeightControl::showEntityLineweights() {
-    KvLmUIPropertyEditorErrors::guard(
-        [&] {
-            runKindDialog(
-                this, QStringLiteral("Entity lineweight"), kLineKinds,
-                [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
-                    return readOnlyValueEdit(this, decimal(e.getLineWeight(k.value).getValue()));
-                });
-        },
-        this);
+    runKindDialog(
+        this, QStringLiteral("Entity lineweight"), kLineKinds,
+        [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
+            return readOnlyValueEdit(this, decimal(e.getLineWeight(k.value).getValue()));
+        });
 }
 
 // ---- linetype scale ----------------------------------------------------------------------------
@@ -195,15 +198,11 @@ KvLmUIPropertyLinetypeScaleControl::KvLmUIPropertyLinetypeScaleControl(
 }
 
 void KvLmUIPropertyLinetypeScaleControl::showEntityLinetypeScale() {
-    KvLmUIPropertyEditorErrors::guard(
-        [&] {
-            runKindDialog(
-                this, QStringLiteral("Entity linetype scale"), kLineKinds,
-                [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
-                    return readOnlyValueEdit(this, W::numberText(e.getLinetypeScale(k.value)));
-                });
-        },
-        this);
+    runKindDialog(
+        this, QStringLiteral("Entity linetype scale"), kLineKinds,
+        [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
+            return readOnlyValueEdit(this, W::numberText(e.getLinetypeScale(k.value)));
+        });
 }
 
 // ---- visibility --------------------------------------------------------------------------------
@@ -239,33 +238,24 @@ KvLmUIPropertyVisibilityControl::KvLmUIPropertyVisibilityControl(
 }
 
 void KvLmUIPropertyVisibilityControl::showEntityVisibility() {
-    KvLmUIPropertyEditorErrors::guard(
-        [&] {
-            runKindDialog(
-                this, QStringLiteral("Entity visibilities"), kSixKinds,
-                [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
-                    return createStateCheckBox(visibleType(e.getVisibility(k.value)), true);
-                },
-                true);
+    runKindDialog(
+        this, QStringLiteral("Entity visibilities"), kSixKinds,
+        [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
+            return createStateCheckBox(visibleType(e.getVisibility(k.value)), true);
         },
-        this);
+        true);
 }
 
 // ---- colour and transparency of an entity ------------------------------------------------------
 
 void KvLmUINonCOMPropertyCmEntityColorControl::showEntityColors() {
-    KvLmUIPropertyEditorErrors::guard(
-        [&] {
-            runKindDialog(
-                this, QStringLiteral("Entity color"), kSixKinds,
-                [&](const KvLmEntity& e, const Kind& k, QTreeWidget* tree,
-                    QTreeWidgetItem* item) -> QWidget* {
-                    createEntityColorCell(this, tree, item, e.getColor(k.value),
-                                          k.value != KvLm::kAll);
-                    return nullptr;
-                });
-        },
-        this);
+    runKindDialog(
+        this, QStringLiteral("Entity color"), kSixKinds,
+        [&](const KvLmEntity& e, const Kind& k, QTreeWidget* tree,
+            QTreeWidgetItem* item) -> QWidget* {
+            createEntityColorCell(this, tree, item, e.getColor(k.value), k.value != KvLm::kAll);
+            return nullptr;
+        });
 }
 
 KvLmUINonCOMPropertyKvCmTransparencyControl::KvLmUINonCOMPropertyKvCmTransparencyControl(
@@ -286,14 +276,9 @@ KvLmUINonCOMPropertyKvCmTransparencyControl::KvLmUINonCOMPropertyKvCmTransparenc
 }
 
 void KvLmUINonCOMPropertyKvCmTransparencyControl::showEntityTransparency() {
-    KvLmUIPropertyEditorErrors::guard(
-        [&] {
-            runKindDialog(
-                this, QStringLiteral("Entity transparency"), kTransparencyKinds,
-                [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
-                    return readOnlyValueEdit(this,
-                                             W::numberText(e.getTransparency(k.value).getValue()));
-                });
-        },
-        this);
+    runKindDialog(
+        this, QStringLiteral("Entity transparency"), kTransparencyKinds,
+        [&](const KvLmEntity& e, const Kind& k, QTreeWidget*, QTreeWidgetItem*) {
+            return readOnlyValueEdit(this, W::numberText(e.getTransparency(k.value).getValue()));
+        });
 }

@@ -5,6 +5,7 @@
 #include <ViewerPropertyEditors/KvLmUIPropertyEditorErrors.h>
 #include <ViewerPropertyEditors/KvLmUIPropertyEditorWidgets.h>
 
+#include <ViewerProperties/KvLmUIPropertyFactory.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 
@@ -169,14 +170,7 @@ void KvLmUINonCOMPropertyGeMatrix3dControl::runMatrixDialog(QWidget* parent,
     std::unique_ptr<QDialog> dialog(new QDialog(parent));
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     dialog->setMinimumSize(300, 125);
-    auto* table = new QTableWidget(4, 4, dialog.get());
-    table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    table->horizontalHeader()->hide();
-    table->verticalHeader()->hide();
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setStyleSheet(QStringLiteral("background-color: white;"));
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    QTableWidget* table = KvLmUIPropertyFactory::createMatrixTable(dialog.get());
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             const double v = entries[4 * i + j];

@@ -820,6 +820,10 @@ private:
     int runXyzDialog(const QString& title, const QString& prefix,
                      const std::vector<KvGePoint3d>& entries, bool readOnly, bool twoD,
                      bool isPoint, bool pending);
+    /// The normal dialogs: the vectors shown as pending rows `prefix`_i, `accepted` run on OK;
+    /// the list and its pending pairs are emptied however the dialog ends.
+    void runVectorDialog(const QString& title, const QString& prefix,
+                         const std::function<void()>& accepted);
     void applyDefColors(const QString& kind);
     void applyDefLayers(const QString& kind);
     void applyDefVisibilities(const QString& kind);

@@ -27,6 +27,7 @@ class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QLineEdit;
+class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -90,6 +91,9 @@ VIEWERPROPERTIES_EXPORT QLabel* createLabel(Panel* panel, const QString& text, Q
 VIEWERPROPERTIES_EXPORT QDialog* createScrollDialog(Panel* panel, const QString& title,
                                                     int minWidth, int minHeight, QLayout* content);
 VIEWERPROPERTIES_EXPORT void adjustComboPopupWidth(QComboBox* combo, int extra);
+/// The empty 4 by 4 table of a matrix dialog: no headers, no focus, white, sized to its contents
+/// with its rows and columns stretched.
+VIEWERPROPERTIES_EXPORT QTableWidget* createMatrixTable(QWidget* parent);
 
 // Row builders: a caption item and its widget in column 1.
 VIEWERPROPERTIES_EXPORT QPushButton* addButtonRow(Panel* panel, QTreeWidget* tree,
