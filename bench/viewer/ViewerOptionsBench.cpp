@@ -116,15 +116,12 @@ struct GridScene {
     GridScene() {
         KvLmDatabasePtr d = benchNewDatabase(db);
         model = d->createModel(u"$Grid");
-        device = d->createDevice(u"Window_1");
+        const KvLmGsViewId view = benchAddDeviceView(d, model, device, u"Window_1", u"View_1");
         KvLmGsDevicePtr dev = device.openObject(1);
         dev->setupWindow(0, KvLmGsRect{0, kWidth, kHeight, 0}, 0);
         dev->setBackgroundColor(0x00FFFFFF);
-        const KvLmGsViewId view = dev->createView(u"View_1");
-        dev->addView(view);
         dev->setActiveView(view);
         KvLmGsViewPtr v = view.openObject(1);
-        v->addModel(model);
         v->setView(KvGePoint3d(0, 0, 10), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 1, 0), 32.0, 20.0,
                    0);
         v->setRenderMode(0);
