@@ -70,11 +70,6 @@ QString KvLmUIColorComboBox::rgbText(int r, int g, int b) {
     return QStringLiteral("%1,%2,%3").arg(r).arg(g).arg(b);
 }
 
-QColor KvLmUIColorComboBox::colorOfText(const QString& text) {
-    const Entry e = entryOf(text);
-    return e.kind == Entry::Rgb ? QColor(e.red, e.green, e.blue, 255) : QColor();
-}
-
 KvLmUIColorComboBox::Entry KvLmUIColorComboBox::entryOf(const QString& text) {
     Entry e;
     std::array<uint8_t, 3> rgb{};
@@ -189,15 +184,11 @@ void KvLmUIColorComboBox::addStandardColorItems() {
             continue;
         addItem(QIcon(), entry);
         const int row = count() - 1;
-        const QColor c = colorOfText(entry);
-        if (c.isValid()) {
-            setSwatch(row, c);
-        } else if (!entry.isEmpty() && entry != kByBlock && entry != kByLayer &&
-                   entry != kSelectColor && !m_deviceId.isNull()) {
-            const uint32_t index = entry.toUInt();
-            if (index < palette.size())
-                setSwatch(findText(entry, kExact), paletteColor(palette[index]));
-        }
+        const Entry e = entryOf(entry);
+        if (e.kind == Entry::Rgb)
+            setSwatch(row, QColor(e.red, e.green, e.blue, 255));
+        else if (e.kind == Entry::Index && !m_deviceId.isNull() && e.index < palette.size())
+            setSwatch(findText(entry, kExact), paletteColor(palette[e.index]));
         ++i;
     }
 }

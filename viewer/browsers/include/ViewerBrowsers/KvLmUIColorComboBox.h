@@ -76,9 +76,6 @@ private:
     /// Runs the colour dialog; an invalid colour (cancelled) restores the former entry.
     QColor chooseColor(const QColor& start);
     void setSwatch(int index, const QColor& color);
-    /// The colour an entry's text names (named colour or "r,g,b"); invalid for the others.
-    static QColor colorOfText(const QString& text);
-
     /// What an entry's text stands for, in the order the three forms test it.
     struct Entry {
         enum Kind { None, Select, ByBlock, ByLayer, Rgb, Index };
