@@ -8,6 +8,7 @@
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmGs.h>
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,20 @@ public:
 inline KvLmDatabasePtr benchNewDatabase(KvLmDatabaseId& id) {
     id = kvLmGetFactory().createDatabase();
     return id.openObject(1);
+}
+
+/// A new device `deviceName` of the database (its id kept in `device`) holding one view
+/// `viewName` of `model`; the view's id.
+inline KvLmGsViewId benchAddDeviceView(const KvLmDatabasePtr& db, const KvLmModelId& model,
+                                       KvLmGsDeviceId& device,
+                                       const char16_t* deviceName = u"Device",
+                                       const char16_t* viewName = u"View") {
+    device = db->createDevice(deviceName);
+    KvLmGsDevicePtr dev = device.openObject(1);
+    const KvLmGsViewId view = dev->createView(viewName);
+    dev->addView(view);
+    view.openObject(1)->addModel(model);
+    return view;
 }
 
 /// What surrounds the benchmarks of one program.

@@ -57,11 +57,7 @@ Scene& scene() {
         KvLmModelPtr m = s.model.openObject(1);
         for (int i = 0; i < kEntities; ++i)
             s.entities.push_back(m->appendEntity(KvString::format(u"e%d", i)));
-        KvLmGsDevicePtr dev = db->createDevice(u"Device").openObject(1);
-        s.device = dev->getId();
-        const KvLmGsViewId v = dev->createView(u"View");
-        dev->addView(v);
-        v.openObject(1)->addModel(s.model);
+        benchAddDeviceView(db, s.model, s.device);
         using B = KvLmMHBTreeBuilder;
         KvLmMHBTreeNodePtr top = B::createNode(0, u"file");
         s.group = B::createNode(1, u"Model", {top.get()});

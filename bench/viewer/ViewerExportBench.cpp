@@ -121,11 +121,10 @@ struct Scene {
             const KvLmModelId modelId = db->createModel(u"Model", 0);
             KvLmEntityPtr e = modelId.openObject(1)->appendEntity(u"sphere").openObject(1);
             e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data());
-            KvLmGsDevicePtr device = db->createDevice(u"Device").openObject(1);
-            const KvLmGsViewId viewId = device->createView(u"View");
-            device->addView(viewId);
+            KvLmGsDeviceId deviceId;
+            const KvLmGsViewId viewId = benchAddDeviceView(db, modelId, deviceId);
+            KvLmGsDevicePtr device = deviceId.openObject(1);
             KvLmGsViewPtr view = viewId.openObject(1);
-            view->addModel(modelId);
             view->setRenderMode(4);
             view->setView(KvGePoint3d(3, -4, 5), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 0, 1), 3, 3,
                           0);

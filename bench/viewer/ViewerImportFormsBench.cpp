@@ -2,6 +2,7 @@
 // (with line ends and without any) and the form's three separator scans, beside `head -n 200`
 // of the same file; the memory the scan adds; building each form and the import options dialog
 // over an empty and over a full settings store.
+#include "../BenchProcessMemory.h"
 #include "ViewerBench.h"
 
 #include <ViewerOptions/ImportParamsSet.h>
@@ -51,28 +52,16 @@ const std::string& bigFile(bool lineEnds) {
     return path;
 }
 
-long residentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key)
-        if (key == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-    return 0;
-}
-
 void BM_PreviewScan(benchmark::State& state) {
     const std::string& path = bigFile(state.range(0) != 0);
     long grown = 0;
     for (auto _ : state) {
-        const long before = residentKb();
+        const long before = benchStatusKb("VmRSS:");
         QFile file(QString::fromStdString(path));
         file.open(QIODevice::ReadOnly);
         KvXyzPreviewScan scan = KvXyzPreviewScan::scan(file, QLatin1Char(' '), false, 1);
         benchmark::DoNotOptimize(scan.estimate());
-        grown = std::max(grown, residentKb() - before);
+        grown = std::max(grown, benchStatusKb("VmRSS:") - before);
     }
     state.counters["grown_kB"] = double(grown);
 }
@@ -85,9 +74,9 @@ void BM_FindBestSeparator(benchmark::State& state) {
     KvLmUIPointCloudImportParameters form(params.pointCloud, true, false, nullptr);
     long grown = 0;
     for (auto _ : state) {
-        const long before = residentKb();
+        const long before = benchStatusKb("VmRSS:");
         form.findBestSeparator();
-        grown = std::max(grown, residentKb() - before);
+        grown = std::max(grown, benchStatusKb("VmRSS:") - before);
     }
     state.counters["grown_kB"] = double(grown);
 }

@@ -2,6 +2,7 @@
 // records, the highlight style list of a database with 100 styles), "Apply" on an unchanged
 // dialog, and a grid at the page's extreme counts (999 x 999 cells, minor grid 10 x 10) drawn
 // at 1280 x 800 beside the same device drawing 2 x 999 plain polylines of the same extent.
+#include "../BenchProcessMemory.h"
 #include "ViewerBench.h"
 
 #include <ViewerOptions/KvLmUICommonParamsDlg.h>
@@ -23,7 +24,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,15 +108,6 @@ void BM_ApplyUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-long residentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
 // A device at 1280 x 800 showing a 20 x 20 field around the origin.
 struct GridScene {
     KvLmDatabaseId db;
@@ -125,15 +116,12 @@ struct GridScene {
     GridScene() {
         KvLmDatabasePtr d = benchNewDatabase(db);
         model = d->createModel(u"$Grid");
-        device = d->createDevice(u"Window_1");
+        const KvLmGsViewId view = benchAddDeviceView(d, model, device, u"Window_1", u"View_1");
         KvLmGsDevicePtr dev = device.openObject(1);
         dev->setupWindow(0, KvLmGsRect{0, kWidth, kHeight, 0}, 0);
         dev->setBackgroundColor(0x00FFFFFF);
-        const KvLmGsViewId view = dev->createView(u"View_1");
-        dev->addView(view);
         dev->setActiveView(view);
         KvLmGsViewPtr v = view.openObject(1);
-        v->addModel(model);
         v->setView(KvGePoint3d(0, 0, 10), KvGePoint3d(0, 0, 0), KvGeVector3d(0, 1, 0), 32.0, 20.0,
                    0);
         v->setRenderMode(0);
@@ -162,10 +150,10 @@ void BM_GridExtremeCounts(benchmark::State& state) {
                                                 KvGePoint3d(0, step, 0), count, count, 0);
     id.openAsGrid()->setMinor(true, KvLmColorDef(230, 230, 255), 10, 10);
     scene.frame();
-    const long before = residentKb();
+    const long before = benchStatusKb("VmRSS:");
     for (auto _ : state)
         scene.frame();
-    state.counters["rss_growth_kb"] = double(residentKb() - before);
+    state.counters["rss_growth_kb"] = double(benchStatusKb("VmRSS:") - before);
 }
 BENCHMARK(BM_GridExtremeCounts)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -39,13 +39,9 @@ Pages& pages() {
         p.material = db->createMaterial(u"Steel");
         for (int i = 0; i < 20; ++i)
             db->createLayer(KvString::format(u"L%d", i));
-        KvLmGsDevicePtr dev = db->createDevice(u"Device").openObject(1);
-        p.device = dev->getId();
+        p.view = benchAddDeviceView(db, p.model, p.device);
         std::vector<uint32_t> palette(256, 0x00336699);
-        dev->setLogicalPalette(palette.data(), 256);
-        p.view = dev->createView(u"View");
-        dev->addView(p.view);
-        p.view.openObject(1)->addModel(p.model);
+        p.device.openObject(1)->setLogicalPalette(palette.data(), 256);
         return p;
     }();
     return p;

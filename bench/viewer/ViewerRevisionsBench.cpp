@@ -1,6 +1,7 @@
 // Revision storages: listing a long history (beside git log on a repository of the same
 // shape), differences of big revisions, converting and refreshing a big drawing, and the
 // revision tab over the long history (beside a plain tree widget of the same rows).
+#include "../BenchProcessMemory.h"
 #include "ViewerBench.h"
 
 #include <ViewerShell/Viewer.h>
@@ -43,26 +44,20 @@ KvString k(const std::string& s) {
     return KvString::fromUtf8(s);
 }
 
-// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
+// A line of /proc/self/status in MB ("VmRSS:", "VmHWM:").
 double statusMb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
-    return 0;
+    return double(benchStatusKb(key)) / 1024.0;
 }
 
 // What a piece of work adds to the process's peak resident memory: the peak is reset to the
-// current size first (Linux: "5" into clear_refs).
+// current size first.
 class PeakScope {
 public:
     PeakScope() {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        m_base = statusMb("VmRSS");
+        benchResetPeak();
+        m_base = statusMb("VmRSS:");
     }
-    double addedMb() const { return statusMb("VmHWM") - m_base; }
+    double addedMb() const { return statusMb("VmHWM:") - m_base; }
 
 private:
     double m_base = 0;

@@ -191,6 +191,47 @@ TEST_F(ColorComboTest, ShowingAStoredValuePicksItsEntry) {
     EXPECT_FALSE(def.itemData(def.currentIndex(), Qt::UserRole).isValid()) << "no device";
 }
 
+TEST_F(ColorComboTest, IndexEntriesTakeTheirSwatchFromTheDevicePalette) {
+    const KvLmDatabaseId id = kvLmGetFactory().createDatabase();
+    KvLmGsDeviceId painted, bare;
+    {
+        KvLmDatabasePtr db = id.openObject(1);
+        painted = db->createDevice(u"Painted");
+        bare = db->createDevice(u"Bare");
+        std::vector<uint32_t> palette(256, 0x00FFFFFF);
+        palette[5] = 0x00302010; // red 0x10, green 0x20, blue 0x30
+        ASSERT_EQ(painted.openObject(1)->setLogicalPalette(palette.data(), 256), 0);
+    }
+    // A shown value adds its index entry to the shared list.
+    KvLmColorDef indexed;
+    indexed.setIndexedColor(5);
+    EXPECT_EQ(KvLmUIColorComboBox(painted, indexed, false, nullptr).currentText(),
+              QStringLiteral("5"));
+    const struct {
+        const char* name;
+        KvLmGsDeviceId device;
+        const char* entry;
+        QColor swatch; // invalid: none
+    } cases[] = {
+        {"an index of the palette", painted, "5", QColor(0x10, 0x20, 0x30)},
+        {"an index on a device without a palette", bare, "5", QColor()},
+        {"an index without a device", KvLmGsDeviceId(), "5", QColor()},
+        {"a named colour", painted, "Blue", QColor(0, 0, 255)},
+        {"an inherited entry", painted, "ByLayer", QColor()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmUIColorComboBox later(c.device, KvLmColorDef(), false, nullptr);
+        const int row = later.findText(QString::fromLatin1(c.entry));
+        ASSERT_GE(row, 0);
+        const QVariant swatch = later.itemData(row, Qt::UserRole);
+        EXPECT_EQ(swatch.isValid(), c.swatch.isValid());
+        if (c.swatch.isValid())
+            EXPECT_EQ(swatch.value<QColor>(), c.swatch);
+    }
+    kvLmGetFactory().removeDatabase(id);
+}
+
 TEST_F(ColorComboTest, ReadOnlyCombosIgnoreThePopupAndTheWheel) {
     KvLmUIColorComboBox combo(KvLmGsDeviceId(), KvLmColorDef(255, 0, 0), false, nullptr);
     combo.setReadOnly(true);

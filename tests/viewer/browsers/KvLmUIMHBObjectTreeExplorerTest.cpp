@@ -135,11 +135,7 @@ TEST_F(HierarchyExplorerTest, ASelectionInTheViewRevealsItsItem) {
 TEST_F(HierarchyExplorerTest, AClickOnAPartInTheViewRevealsAndAnnouncesItsItem) {
     // A box for the door group's second leaf (its item not made yet), alone in a plan view
     // drawn in 2D wireframe, the mode of the viewer's first view.
-    const KvGePoint3d corners[8] = {{5, 5, 0}, {6, 5, 0}, {6, 6, 0}, {5, 6, 0},
-                                    {5, 5, 1}, {6, 5, 1}, {6, 6, 1}, {5, 6, 1}};
-    const int32_t faces[] = {4, 0, 3, 2, 1, 4, 0, 1, 5, 4, 4, 1, 2, 6, 5,
-                             4, 2, 3, 7, 6, 4, 3, 0, 4, 7, 4, 4, 5, 6, 7};
-    m_walls[13].openObject(1)->appendShell(8, corners, 30, faces);
+    appendBoxShell(m_walls[13].openObject(1), KvGePoint3d(5, 5, 0), KvGePoint3d(6, 6, 1));
     m_explorer->fillFromDatabase(m_db);
     if (KvLmGsViewPtr plan = m_view->activeViewId().openObject(1)) {
         plan->setRenderMode(0);

@@ -13,18 +13,6 @@
 #include <array>
 #include <functional>
 
-/// A closed box shell of 8 vertices and 6 quads (`open`: without its top).
-inline KvLmGeometryDataId appendBoxShell(const KvLmEntityPtr& e, const KvGePoint3d& lo,
-                                         const KvGePoint3d& hi, bool open = false) {
-    const KvGePoint3d v[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z},
-                              {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z},
-                              {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
-    const int32_t faces[] = {4, 0, 3, 2, 1, 4, 0, 1, 5, 4, 4, 1, 2, 6, 5,
-                             4, 2, 3, 7, 6, 4, 3, 0, 4, 7, 4, 4, 5, 6, 7};
-    const int32_t length = open ? 25 : 30;
-    return e->appendShell(8, v, length, faces);
-}
-
 class SelectionFixture : public ViewDatabaseFixture {
 protected:
     void SetUp() override {

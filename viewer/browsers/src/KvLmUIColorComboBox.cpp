@@ -70,15 +70,38 @@ QString KvLmUIColorComboBox::rgbText(int r, int g, int b) {
     return QStringLiteral("%1,%2,%3").arg(r).arg(g).arg(b);
 }
 
-QColor KvLmUIColorComboBox::colorOfText(const QString& text) {
-    if (text.isEmpty() || text == kSelectColor || text == kByBlock || text == kByLayer)
-        return QColor();
-    if (QColor::isValidColor(text))
-        return QColor(text);
+KvLmUIColorComboBox::Entry KvLmUIColorComboBox::entryOf(const QString& text) {
+    Entry e;
     std::array<uint8_t, 3> rgb{};
-    if (!partsOf(text, rgb))
-        return QColor();
-    return QColor(rgb[0], rgb[1], rgb[2], 255);
+    if (text.isEmpty()) {
+        e.kind = Entry::None;
+    } else if (text == kSelectColor) {
+        e.kind = Entry::Select;
+    } else if (text == kByBlock) {
+        e.kind = Entry::ByBlock;
+    } else if (text == kByLayer) {
+        e.kind = Entry::ByLayer;
+    } else if (QColor::isValidColor(text)) {
+        const QColor c(text);
+        e = {Entry::Rgb, uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), 0};
+    } else if (partsOf(text, rgb)) {
+        e = {Entry::Rgb, rgb[0], rgb[1], rgb[2], 0};
+    } else {
+        e.kind = Entry::Index;
+        e.index = text.toUInt();
+    }
+    return e;
+}
+
+bool KvLmUIColorComboBox::activatedEntry(const QString& text, const QColor& start, Entry& entry) {
+    entry = entryOf(text);
+    if (entry.kind != Entry::Select)
+        return true;
+    const QColor c = chooseColor(start);
+    if (!c.isValid())
+        return false;
+    entry = {Entry::Rgb, uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), 0};
+    return true;
 }
 
 template <class Select>
@@ -161,15 +184,11 @@ void KvLmUIColorComboBox::addStandardColorItems() {
             continue;
         addItem(QIcon(), entry);
         const int row = count() - 1;
-        const QColor c = colorOfText(entry);
-        if (c.isValid()) {
-            setSwatch(row, c);
-        } else if (!entry.isEmpty() && entry != kByBlock && entry != kByLayer &&
-                   entry != kSelectColor && !m_deviceId.isNull()) {
-            const uint32_t index = entry.toUInt();
-            if (index < palette.size())
-                setSwatch(findText(entry, kExact), paletteColor(palette[index]));
-        }
+        const Entry e = entryOf(entry);
+        if (e.kind == Entry::Rgb)
+            setSwatch(row, QColor(e.red, e.green, e.blue, 255));
+        else if (e.kind == Entry::Index && !m_deviceId.isNull() && e.index < palette.size())
+            setSwatch(findText(entry, kExact), paletteColor(palette[e.index]));
         ++i;
     }
 }
@@ -269,73 +288,52 @@ QColor KvLmUIColorComboBox::chooseColor(const QColor& start) {
 }
 
 void KvLmUIColorComboBox::colorChangedSl(const QString& text) {
-    std::array<uint8_t, 3> rgb{};
-    if (text.isEmpty()) {
+    uint8_t r = 255, g = 255, b = 255;
+    m_colorDef.getColor(r, g, b);
+    Entry e;
+    if (!activatedEntry(text, QColor(r, g, b), e))
+        return;
+    if (e.kind == Entry::None)
         m_colorDef.setDefault();
-    } else if (text == kSelectColor) {
-        uint8_t r = 255, g = 255, b = 255;
-        m_colorDef.getColor(r, g, b);
-        const QColor c = chooseColor(QColor(r, g, b));
-        if (!c.isValid())
-            return;
-        m_colorDef.setColor(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
-    } else if (text == kByBlock) {
+    else if (e.kind == Entry::ByBlock)
         m_colorDef.setInheritedColor(KvLm::kByBlock);
-    } else if (text == kByLayer) {
+    else if (e.kind == Entry::ByLayer)
         m_colorDef.setInheritedColor(KvLm::kByLayer);
-    } else if (QColor::isValidColor(text)) {
-        const QColor c(text);
-        m_colorDef.setColor(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
-    } else if (partsOf(text, rgb)) {
-        m_colorDef.setColor(rgb[0], rgb[1], rgb[2]);
-    } else {
-        m_colorDef.setIndexedColor(int32_t(text.toUInt() & 0xFF));
-    }
+    else if (e.kind == Entry::Rgb)
+        m_colorDef.setColor(e.red, e.green, e.blue);
+    else if (e.kind == Entry::Index)
+        m_colorDef.setIndexedColor(int32_t(e.index & 0xFF));
     m_lastIndex = currentIndex();
     emit colorChanged(m_colorDef);
 }
 
 void KvLmUIColorComboBox::rgbColorChangedSl(const QString& text) {
-    std::array<uint8_t, 3> rgb{};
-    if (text.isEmpty()) {
+    Entry e;
+    if (!activatedEntry(text, Qt::white, e))
+        return;
+    if (e.kind == Entry::None)
         m_rgbColorDef.setDefault();
-    } else if (text == kSelectColor) {
-        const QColor c = chooseColor(Qt::white);
-        if (!c.isValid())
-            return;
-        m_rgbColorDef.setColor(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
-    } else if (QColor::isValidColor(text)) {
-        const QColor c(text);
-        m_rgbColorDef.setColor(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
-    } else if (partsOf(text, rgb)) {
-        m_rgbColorDef.setColor(rgb[0], rgb[1], rgb[2]);
-    }
+    else if (e.kind == Entry::Rgb)
+        m_rgbColorDef.setColor(e.red, e.green, e.blue);
     // "ByBlock", "ByLayer" and index numbers leave an RGB value as it was.
     m_lastIndex = currentIndex();
     emit colorChanged(m_rgbColorDef);
 }
 
 void KvLmUIColorComboBox::cmColorChangedSl(const QString& text) {
-    std::array<uint8_t, 3> rgb{};
-    if (text.isEmpty()) {
+    Entry e;
+    if (!activatedEntry(text, Qt::white, e))
+        return;
+    if (e.kind == Entry::None)
         m_entityColor.setRGB(0, 0, 0);
-    } else if (text == kSelectColor) {
-        const QColor c = chooseColor(Qt::white);
-        if (!c.isValid())
-            return;
-        m_entityColor.setRGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
-    } else if (text == kByBlock) {
+    else if (e.kind == Entry::ByBlock)
         m_entityColor.setColorMethod(KvCmEntityColor::kByBlock);
-    } else if (text == kByLayer) {
+    else if (e.kind == Entry::ByLayer)
         m_entityColor.setColorMethod(KvCmEntityColor::kByLayer);
-    } else if (QColor::isValidColor(text)) {
-        const QColor c(text);
-        m_entityColor.setRGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
-    } else if (partsOf(text, rgb)) {
-        m_entityColor.setRGB(rgb[0], rgb[1], rgb[2]);
-    } else {
-        m_entityColor.setColorIndex(uint16_t(text.toUInt() & 0xFFFF));
-    }
+    else if (e.kind == Entry::Rgb)
+        m_entityColor.setRGB(e.red, e.green, e.blue);
+    else if (e.kind == Entry::Index)
+        m_entityColor.setColorIndex(uint16_t(e.index & 0xFFFF));
     m_lastIndex = currentIndex();
     emit colorChanged(m_entityColor);
 }

@@ -46,15 +46,9 @@ protected:
     template <class Container>
     static KvLmEntityId box(const Container& in, const char16_t* name, double cx, double cy,
                             double cz) {
-        const double x = cx - 0.5, y = cy - 0.5, z = cz - 0.5;
         KvLmEntityId e = in->appendEntity(name);
-        const KvGePoint3d v[8] = {
-            {x, y, z},     {x + 1, y, z},     {x + 1, y + 1, z},     {x, y + 1, z},
-            {x, y, z + 1}, {x + 1, y, z + 1}, {x + 1, y + 1, z + 1}, {x, y + 1, z + 1}};
-        const int32_t faces[] = {3, 0, 2, 1, 3, 0, 3, 2, 3, 4, 5, 6, 3, 4, 6, 7,
-                                 3, 0, 1, 5, 3, 0, 5, 4, 3, 1, 2, 6, 3, 1, 6, 5,
-                                 3, 2, 3, 7, 3, 2, 7, 6, 3, 3, 0, 4, 3, 3, 4, 7};
-        e.openObject(1)->appendShell(8, v, 48, faces);
+        appendBoxShell(e.openObject(1), KvGePoint3d(cx - 0.5, cy - 0.5, cz - 0.5),
+                       KvGePoint3d(cx + 0.5, cy + 0.5, cz + 0.5));
         return e;
     }
     /// A painted view of both models and a panel on it with its controls built.

@@ -76,8 +76,17 @@ private:
     /// Runs the colour dialog; an invalid colour (cancelled) restores the former entry.
     QColor chooseColor(const QColor& start);
     void setSwatch(int index, const QColor& color);
-    /// The colour an entry's text names (named colour or "r,g,b"); invalid for the others.
-    static QColor colorOfText(const QString& text);
+    /// What an entry's text stands for, in the order the three forms test it.
+    struct Entry {
+        enum Kind { None, Select, ByBlock, ByLayer, Rgb, Index };
+        Kind kind = None;
+        uint8_t red = 0, green = 0, blue = 0;
+        uint32_t index = 0;
+    };
+    static Entry entryOf(const QString& text);
+    /// The entry of an activated text; "Select color..." runs the dialog from `start` and gives
+    /// its colour as `Rgb`. False when the dialog was cancelled (the former entry is back).
+    bool activatedEntry(const QString& text, const QColor& start, Entry& entry);
 
     bool m_hideInherited;
     KvLmGsDeviceId m_deviceId;
