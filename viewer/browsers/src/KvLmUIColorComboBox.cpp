@@ -368,18 +368,7 @@ QStringList fixedEntries(int kind) {
     case 1:
         return {QString(), kByBlock, kByLayer};
     case 2:
-        return {QString(),
-                kByBlock,
-                kByLayer,
-                QStringLiteral("Solid"),
-                QStringLiteral("DashDot"),
-                QStringLiteral("Dashed"),
-                QStringLiteral("Dotted"),
-                QStringLiteral("Dash2Dot"),
-                QStringLiteral("Dash3Dot"),
-                QStringLiteral("LongDash"),
-                QStringLiteral("LongDashShortDash"),
-                QStringLiteral("LongDash2ShortDash")};
+        return QStringList{QString(), kByBlock, kByLayer} + kvLmPredefinedLinetypeNames();
     case 3:
     case 4:
         return {QString()};
@@ -456,4 +445,17 @@ void KvLmUIDynamicComboBox::showPopup() {
     }
     m_replaced = true;
     QComboBox::showPopup();
+}
+
+const QStringList& kvLmPredefinedLinetypeNames() {
+    static const QStringList l = {QStringLiteral("Solid"),
+                                  QStringLiteral("DashDot"),
+                                  QStringLiteral("Dashed"),
+                                  QStringLiteral("Dotted"),
+                                  QStringLiteral("Dash2Dot"),
+                                  QStringLiteral("Dash3Dot"),
+                                  QStringLiteral("LongDash"),
+                                  QStringLiteral("LongDashShortDash"),
+                                  QStringLiteral("LongDash2ShortDash")};
+    return l;
 }

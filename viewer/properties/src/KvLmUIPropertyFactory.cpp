@@ -510,16 +510,7 @@ QString inheritedName(int32_t value) {
 }
 
 const QStringList& predefinedLinetypeNames() {
-    static const QStringList l = {QStringLiteral("Solid"),
-                                  QStringLiteral("DashDot"),
-                                  QStringLiteral("Dashed"),
-                                  QStringLiteral("Dotted"),
-                                  QStringLiteral("Dash2Dot"),
-                                  QStringLiteral("Dash3Dot"),
-                                  QStringLiteral("LongDash"),
-                                  QStringLiteral("LongDashShortDash"),
-                                  QStringLiteral("LongDash2ShortDash")};
-    return l;
+    return kvLmPredefinedLinetypeNames();
 }
 
 QString linetypeDefName(const KvLmLinetypeDef& def) {

@@ -116,6 +116,9 @@ private:
     bool m_replaced = false;
 };
 
+/// The predefined linetypes' names by code (0 Solid to 8 LongDash2ShortDash).
+VIEWERBROWSERS_EXPORT const QStringList& kvLmPredefinedLinetypeNames();
+
 Q_DECLARE_METATYPE(KvLmColorDef)
 Q_DECLARE_METATYPE(KvLmRGBColorDef)
 Q_DECLARE_METATYPE(KvCmEntityColor)
