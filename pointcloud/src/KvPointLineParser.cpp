@@ -1,12 +1,12 @@
 // Line rules of .pts and .xyz files over std::from_chars, without allocation per line.
 #include "KvPointLineParser.h"
 
+#include <BK_Root/KvNumberText.h>
 #include <BK_Root/KvPlainDecimal.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -28,18 +28,15 @@ KvRefusal toDouble(const char* p, const char* end, double& value) {
     if (p < end && *p == '+')
         ++p;
     double v = 0.0;
-    const auto r = std::from_chars(p, end, v);
+    // Too small reads as 0; too large is refused.
+    const auto r = kvNumberFromChars(p, end, v);
     if (r.ec == std::errc::invalid_argument || r.ptr == p)
         return KvRefusal::kNotANumber;
     for (const char* q = r.ptr; q < end; ++q)
         if (!kvIsBlank(*q))
             return KvRefusal::kNotANumber;
-    if (r.ec == std::errc::result_out_of_range) {
-        // Too large is refused; too small is as good as 0.
-        const std::string text(p, r.ptr);
-        return std::isinf(std::strtod(text.c_str(), nullptr)) ? KvRefusal::kOutOfRange
-                                                              : KvRefusal::kNone;
-    }
+    if (r.ec == std::errc::result_out_of_range)
+        return KvRefusal::kOutOfRange;
     if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
         return KvRefusal::kOutOfRange;
     value = v;
