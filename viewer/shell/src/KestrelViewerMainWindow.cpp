@@ -271,15 +271,30 @@ bool KestrelViewerMainWindow::isBusy() const {
 }
 
 void KestrelViewerMainWindow::startTask(ThreadTask* task) {
-    if (auto* load = qobject_cast<FileLoadTaskImpl*>(task))
+    if (auto* load = qobject_cast<FileLoadTaskImpl*>(task)) {
         m_loadTask = load;
-    else if (auto* revision = qobject_cast<RevisionImportTaskImpl*>(task))
+    } else if (auto* revision = qobject_cast<RevisionImportTaskImpl*>(task)) {
         m_revisionTask = revision;
-    else if (auto* pdf = qobject_cast<ExportPdfTaskImpl*>(task))
+        holdScenes(true);
+    } else if (auto* pdf = qobject_cast<ExportPdfTaskImpl*>(task)) {
         m_exportTask = pdf;
+    }
     m_worker->setTask(task);
     m_worker->start(QThread::InheritPriority);
     updateExportRow();
+}
+
+void KestrelViewerMainWindow::holdScenes(bool held) {
+    // A revision task brings the shown scene up to date on the worker: until it ends no view
+    // draws or takes input and no panel walks or edits the scene.
+    if (held && m_centralStack && m_loadingLabel)
+        m_centralStack->setCurrentWidget(m_loadingLabel);
+    if (m_fileTabs)
+        m_fileTabs->setEnabled(!held);
+    if (m_dockPanel) {
+        m_dockPanel->explorerItem()->widget()->setEnabled(!held);
+        m_dockPanel->propertiesItem()->widget()->setEnabled(!held);
+    }
 }
 
 void KestrelViewerMainWindow::updateExportRow() {
@@ -320,6 +335,8 @@ void KestrelViewerMainWindow::clearAllTask() {
     m_loadTask = nullptr;
     delete m_exportTask;
     m_exportTask = nullptr;
+    if (m_revisionTask)
+        holdScenes(false);
     delete m_revisionTask;
     m_revisionTask = nullptr;
     removePendingDatabases();

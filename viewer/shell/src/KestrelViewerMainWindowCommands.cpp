@@ -308,9 +308,11 @@ void KestrelViewerMainWindow::saveActiveView(bool askName) {
 }
 
 void KestrelViewerMainWindow::onActiveView(const std::function<void(KvLmUIBaseView*)>& body) {
+    // The scene is the worker's while a revision task runs (the loading page says so).
+    if (m_revisionTask)
+        return;
     if (KvLmUIBaseView* view = activeView())
-        runGuarded(
-            this, [&] { body(view); });
+        runGuarded(this, [&] { body(view); });
 }
 
 void KestrelViewerMainWindow::onSave() {

@@ -267,6 +267,7 @@ void KestrelViewerMainWindow::openFile(FileOpenRequest& request) {
         if (m_revisionTask) {
             // A revision import gives way to a file; a load is never stopped for another.
             if (m_worker->terminateTask(5000)) {
+                holdScenes(false);
                 delete m_revisionTask;
                 m_revisionTask = nullptr;
                 m_worker->setTask(nullptr);

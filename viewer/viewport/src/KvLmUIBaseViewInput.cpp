@@ -129,7 +129,8 @@ void KvLmUIBaseView::finishActiveDragger() {
 }
 
 void KvLmUIBaseView::drawInvalidateDragger() {
-    if (m_activeDragger)
+    // A disabled view's scene may be another thread's (a revision refresh).
+    if (m_activeDragger && isEnabled())
         m_activeDragger->drawInvalidate();
 }
 
@@ -313,6 +314,10 @@ void KvLmUIBaseView::paintEvent(QPaintEvent*) {
 
 void KvLmUIBaseView::autoUpdateTimeout() {
     m_autoUpdateTimer.stop();
+    if (!isEnabled()) {
+        m_autoUpdateTimer.start(1000);
+        return;
+    }
     KvLmGsDevicePtr device = m_deviceId.openObject(1);
     if (!device)
         return;

@@ -288,6 +288,9 @@ private:
     void removeClosedDatabase(const KvLmDatabaseId& database);
     void removePendingDatabases();
     void updateExportRow();
+    /// While a revision task runs the views and the explorer and properties panels are
+    /// disabled and the loading page is shown.
+    void holdScenes(bool held);
     void refreshRecentAndMenu(const QString& path);
     void connectSliderMenuButtons();
     /// Save and Save As need an active view, Export to PDF also an idle worker.
