@@ -8,9 +8,8 @@ KvDbHostAppServicesViewer::~KvDbHostAppServicesViewer() = default;
 KvLmDbDatabasePtr KvDbHostAppServicesViewer::readFile(const KvString& fileName, bool allowCp,
                                                       bool partial, uint32_t shareMode,
                                                       const KvString& password) {
-    KvStreamBufPtr stream = kvLmSystemServices()->createFile(fileName, KvFile::kFileRead, shareMode,
-                                                             KvFile::kOpenExisting);
-    return readFile(stream.get(), allowCp, partial, password);
+    // The drawing library's own opening by name: a read stream through the system services.
+    return KvLmDbHostAppServices::readFile(fileName, allowCp, partial, shareMode, password);
 }
 
 void KvDbHostAppServicesViewer::warning(const KvString& group, const KvError& error) {
