@@ -65,11 +65,7 @@ KvLmDCRect DcRect::toKvLmDCRect() const {
 }
 
 int DcRect::metaTypeId() {
-    static const int id = [] {
-        const int t = qRegisterMetaType<DcRect>("DcRect");
-        qRegisterMetaTypeStreamOperators<DcRect>("DcRect");
-        return t;
-    }();
+    static const int id = registerStoredType<DcRect>("DcRect");
     return id;
 }
 

@@ -51,10 +51,8 @@ QDataStream& operator>>(QDataStream& in, RotationSettings& r) {
 
 void registerViewRecordTypes() {
     static const bool s_done = [] {
-        qRegisterMetaType<HighlightStyleParams>("HighlightStyleParams");
-        qRegisterMetaTypeStreamOperators<HighlightStyleParams>("HighlightStyleParams");
-        qRegisterMetaType<RotationSettings>("RotationSettings");
-        qRegisterMetaTypeStreamOperators<RotationSettings>("RotationSettings");
+        registerStoredType<HighlightStyleParams>("HighlightStyleParams");
+        registerStoredType<RotationSettings>("RotationSettings");
         return true;
     }();
     (void)s_done;

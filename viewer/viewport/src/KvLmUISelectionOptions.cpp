@@ -38,11 +38,7 @@ KvLmUISelectionOptions KvLmUISelectionOptions::fromSelectionOptions(const KvLmSe
 }
 
 int KvLmUISelectionOptions::registerType() {
-    static const int id = [] {
-        const int t = qRegisterMetaType<KvLmUISelectionOptions>("KvLmUISelectionOptions");
-        qRegisterMetaTypeStreamOperators<KvLmUISelectionOptions>("KvLmUISelectionOptions");
-        return t;
-    }();
+    static const int id = registerStoredType<KvLmUISelectionOptions>("KvLmUISelectionOptions");
     return id;
 }
 

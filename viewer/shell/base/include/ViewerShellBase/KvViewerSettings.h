@@ -3,6 +3,7 @@
 
 #include <ViewerShellBase/ViewerShellBaseExport.h>
 
+#include <QMetaType>
 #include <QSettings>
 
 #include <memory>
@@ -10,3 +11,12 @@
 /// A fresh handle on the settings store; every read or write opens one. The stored user types
 /// of the store's own (QList<int>) are registered before the first one opens.
 VIEWERSHELLBASE_EXPORT std::unique_ptr<QSettings> openViewerSettings();
+
+/// Registers `T` under `name` as a meta type with its stream operators, so that the store can
+/// write and read it; the meta type id. Each call registers again: callers keep the id.
+template <class T>
+int registerStoredType(const char* name) {
+    const int id = qRegisterMetaType<T>(name);
+    qRegisterMetaTypeStreamOperators<T>(name);
+    return id;
+}
