@@ -56,23 +56,26 @@ namespace {
 KestrelViewerMainWindow* s_mainWindow = nullptr;
 } // namespace
 
-void chooseObjectsCallback(KvLmFilerFeedbackForChooseObject& feedback) {
+namespace {
+// Emits the main window's `signal` with the feedback on the window's thread and waits for the
+// answer. True when the load was stopped before the window answered; without a window nothing
+// is asked.
+template <class Feedback>
+bool stoppedBeforeAnswer(void (KestrelViewerMainWindow::*signal)(Feedback*), Feedback& feedback) {
     KestrelViewerMainWindow* window = s_mainWindow;
     if (!window)
-        return;
-    const bool answered =
-        KvImportHandOff::instance().askAndWait([&] { emit window->createDialogSg(&feedback); });
-    if (!answered) // the load is being stopped: choose nothing
-        feedback.getFilerFeedbackItemForChooseArrayPtr()->clear();
+        return false;
+    return !KvImportHandOff::instance().askAndWait([&] { emit(window->*signal)(&feedback); });
+}
+} // namespace
+
+void chooseObjectsCallback(KvLmFilerFeedbackForChooseObject& feedback) {
+    if (stoppedBeforeAnswer(&KestrelViewerMainWindow::createDialogSg, feedback))
+        feedback.getFilerFeedbackItemForChooseArrayPtr()->clear(); // choose nothing
 }
 
 void warningCallback(KvLmFilerFeedbackForWarning& feedback) {
-    KestrelViewerMainWindow* window = s_mainWindow;
-    if (!window)
-        return;
-    const bool answered =
-        KvImportHandOff::instance().askAndWait([&] { emit window->showWarningSg(&feedback); });
-    if (!answered)
+    if (stoppedBeforeAnswer(&KestrelViewerMainWindow::showWarningSg, feedback))
         feedback.setAbort(true);
 }
 
