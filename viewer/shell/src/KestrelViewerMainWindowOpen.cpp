@@ -58,9 +58,27 @@ Callback callbackFor(KvViewerCallback when, bool interactive, Callback callback)
 using FormMaker = std::unique_ptr<KvLmUIImportParameters> (*)(ImportParamsSet& p, bool hub,
                                                               bool preview, QWidget* parent);
 
-template <class Form, class... Args>
-std::unique_ptr<KvLmUIImportParameters> make(Args&&... args) {
-    return std::make_unique<Form>(std::forward<Args>(args)...);
+// How a form's constructor takes its arguments after the parameter object: the model hub flag,
+// the hub flag and a flag of its own, or only a flag of its own. The form's own flags (the
+// hidden rows) are false on the open road.
+enum class FormArgs { kHub, kHubAndFlag, kFlag };
+
+// The form `Form` on the set's parameter object `member`.
+template <class Form, auto member, FormArgs args>
+std::unique_ptr<KvLmUIImportParameters> makeForm(ImportParamsSet& p, bool hub, bool,
+                                                 QWidget* parent) {
+    if constexpr (args == FormArgs::kHub)
+        return std::make_unique<Form>(p.*member, hub, parent);
+    else if constexpr (args == FormArgs::kHubAndFlag)
+        return std::make_unique<Form>(p.*member, hub, false, parent);
+    else
+        return std::make_unique<Form>(p.*member, false, parent);
+}
+
+// The point-cloud form shows its preview for XYZ files.
+std::unique_ptr<KvLmUIImportParameters> makePointCloudForm(ImportParamsSet& p, bool, bool preview,
+                                                           QWidget* parent) {
+    return std::make_unique<KvLmUIPointCloudImportParameters>(p.pointCloud, preview, false, parent);
 }
 
 // The options form class of each family, with its extra arguments.
@@ -68,55 +86,22 @@ struct FormRow {
     int32_t format;
     FormMaker make;
 };
+using S = ImportParamsSet;
+using A = FormArgs;
 constexpr FormRow kForms[] = {
-    {KvLmImportFormat::kStl,
-     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
-         return make<KvLmUIStlImportParameters>(p.stl, hub, false, parent);
-     }},
-    {KvLmImportFormat::kRcs,
-     [](ImportParamsSet& p, bool, bool, QWidget* parent) {
-         return make<KvLmUIRcsImportParameters>(p.rcs, false, parent);
-     }},
-    {KvLmImportFormat::kPointCloud,
-     [](ImportParamsSet& p, bool, bool preview, QWidget* parent) {
-         return make<KvLmUIPointCloudImportParameters>(p.pointCloud, preview, false, parent);
-     }},
-    {KvLmImportFormat::kObj,
-     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
-         return make<KvLmUIObjImportParameters>(p.obj, hub, false, parent);
-     }},
-    {KvLmImportFormat::kDwg,
-     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
-         return make<KvLmUIDwgImportParameters>(p.dwg, hub, parent);
-     }},
-    {KvLmImportFormat::kDgn,
-     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
-         return make<KvLmUIDgnImportParameters>(p.dgn, hub, parent);
-     }},
-    {KvLmImportFormat::kPrc,
-     [](ImportParamsSet& p, bool, bool, QWidget* parent) {
-         return make<KvLmUIPrcImportParameters>(p.prc, false, parent);
-     }},
-    {KvLmImportFormat::kBim,
-     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
-         return make<KvLmUIBimImportParameters>(p.bim, hub, parent);
-     }},
-    {KvLmImportFormat::kNw,
-     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
-         return make<KvLmUINwImportParameters>(p.nw, hub, parent);
-     }},
-    {KvLmImportFormat::kIfc,
-     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
-         return make<KvLmUIIfcImportParameters>(p.ifc, hub, false, parent);
-     }},
-    {KvLmImportFormat::kDwf,
-     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
-         return make<KvLmUIDwfImportParameters>(p.dwf, hub, parent);
-     }},
+    {KvLmImportFormat::kStl, makeForm<KvLmUIStlImportParameters, &S::stl, A::kHubAndFlag>},
+    {KvLmImportFormat::kRcs, makeForm<KvLmUIRcsImportParameters, &S::rcs, A::kFlag>},
+    {KvLmImportFormat::kPointCloud, makePointCloudForm},
+    {KvLmImportFormat::kObj, makeForm<KvLmUIObjImportParameters, &S::obj, A::kHubAndFlag>},
+    {KvLmImportFormat::kDwg, makeForm<KvLmUIDwgImportParameters, &S::dwg, A::kHub>},
+    {KvLmImportFormat::kDgn, makeForm<KvLmUIDgnImportParameters, &S::dgn, A::kHub>},
+    {KvLmImportFormat::kPrc, makeForm<KvLmUIPrcImportParameters, &S::prc, A::kFlag>},
+    {KvLmImportFormat::kBim, makeForm<KvLmUIBimImportParameters, &S::bim, A::kHub>},
+    {KvLmImportFormat::kNw, makeForm<KvLmUINwImportParameters, &S::nw, A::kHub>},
+    {KvLmImportFormat::kIfc, makeForm<KvLmUIIfcImportParameters, &S::ifc, A::kHubAndFlag>},
+    {KvLmImportFormat::kDwf, makeForm<KvLmUIDwfImportParameters, &S::dwf, A::kHub>},
     {KvLmImportFormat::kDatakit,
-     [](ImportParamsSet& p, bool hub, bool, QWidget* parent) {
-         return make<KvLmUIDatakitImportParameters>(p.datakit, hub, false, parent);
-     }},
+     makeForm<KvLmUIDatakitImportParameters, &S::datakit, A::kHubAndFlag>},
 };
 
 const FormRow* formRowOf(int32_t format) {
