@@ -62,6 +62,23 @@ bool holdsNestedEntity(const KvLmSelectionSet& set, const KvLmEntityId& entity) 
     });
 }
 
+// The frame's look: a crossing frame (given the selector's `dashes`) is green with the dashed
+// outline at `dashScale`, a window frame blue; `solidWindow` gives a window frame's outline the
+// plain linetype back.
+void setFrameLook(KvLmEntity& e, const KvLmGeometryDataPtr& outline, const KvLmLinetypeId* dashes,
+                  double dashScale, bool solidWindow) {
+    if (dashes) {
+        e.setColor(KvLmColorDef(0, 255, 0));
+        e.setLinetypeScale(dashScale);
+        if (outline)
+            outline->setLinetype(KvLmLinetypeDef(*dashes));
+    } else {
+        e.setColor(KvLmColorDef(0, 0, 255));
+        if (outline && solidWindow)
+            outline->setLinetype(KvLmLinetypeDef());
+    }
+}
+
 } // namespace
 
 KvLmUISelectDragger::KvLmUISelectDragger(const KvLmGsDeviceId& device, const KvLmModelId& model,
@@ -315,14 +332,7 @@ void KvLmUISelectDragger::updateSelectionFrame(bool create, int x, int y) {
         KvLmGeometryDataPtr outline = m_frameOutlineId.openObject();
         if (outline)
             outline->setColor(m_color);
-        if (crossing) {
-            e->setColor(KvLmColorDef(0, 255, 0));
-            e->setLinetypeScale(0.02);
-            if (outline)
-                outline->setLinetype(KvLmLinetypeDef(m_selectorLinetypeId));
-        } else {
-            e->setColor(KvLmColorDef(0, 0, 255));
-        }
+        setFrameLook(*e, outline, crossing ? &m_selectorLinetypeId : nullptr, 0.02, false);
         return;
     }
     KvLmEntityPtr e = m_frameEntityId.openObject(1);
@@ -333,16 +343,7 @@ void KvLmUISelectDragger::updateSelectionFrame(bool create, int x, int y) {
     KvLmGeometryDataPtr outline = m_frameOutlineId.openObject();
     if (KvLmPolylineDataPtr line = m_frameOutlineId.openAsPolyline())
         line->setPoints(std::vector<KvGePoint3d>(p, p + 5));
-    if (crossing) {
-        e->setColor(KvLmColorDef(0, 255, 0));
-        e->setLinetypeScale(0.03);
-        if (outline)
-            outline->setLinetype(KvLmLinetypeDef(m_selectorLinetypeId));
-    } else {
-        e->setColor(KvLmColorDef(0, 0, 255));
-        if (outline)
-            outline->setLinetype(KvLmLinetypeDef());
-    }
+    setFrameLook(*e, outline, crossing ? &m_selectorLinetypeId : nullptr, 0.03, true);
 }
 
 void KvLmUISelectDragger::removeSelectionFrame() {
