@@ -196,24 +196,11 @@ bool KvLmUIAxisControl::highlightAt(int x, int y) {
     options.setMode(KvLmSelectionOptions::kPoint);
     const KvGePoint2d point(x, y);
     KvLmSelectionSetPtr set = view->select(1, &point, options, m_model);
-    auto invalidate = [&] {
-        if (KvLmGsDevicePtr d = view->getDevice().openObject(1))
-            d->invalidate();
-    };
-    if (set && set->numItems() == 1) {
-        const KvLmEntityId hit = set->items().front().m_entity;
-        if (hit == m_highlighted)
-            return false;
-        setHighlighted(m_highlighted, false);
-        setHighlighted(hit, true);
-        m_highlighted = hit;
-        invalidate();
-        return true;
-    }
-    if (m_highlighted.isNull())
+    if (!moveHoverMark(m_highlighted, set.get(),
+                       [this](const KvLmEntityId& e, bool on) { setHighlighted(e, on); }))
         return false;
-    clearHighlight();
-    invalidate();
+    if (KvLmGsDevicePtr d = view->getDevice().openObject(1))
+        d->invalidate();
     return true;
 }
 

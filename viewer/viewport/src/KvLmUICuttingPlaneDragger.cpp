@@ -2,6 +2,7 @@
 #include <ViewerViewport/KvLmUICuttingPlaneDragger.h>
 
 #include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGs.h>
@@ -183,22 +184,10 @@ DraggerResult KvLmUICuttingPlaneDragger::processMouseMove(int x, int y) {
     case 0: {
         if (m_sectioningViewId.isNull() || !m_sectioningViewId.openObject(0))
             return kNothing;
-        KvLmSelectionSetPtr set = pick(x, y);
-        if (set && set->numItems() == 1) {
-            const KvLmEntityId e = set->items().front().m_entity;
-            if (e == m_hoverEntity)
-                return kNothing;
-            setPlaneEntityHighlight(m_hoverEntity, false);
-            setPlaneEntityHighlight(e, true);
-            m_hoverEntity = e;
-            return kRedraw;
-        }
-        if (!m_hoverEntity.isNull()) {
-            setPlaneEntityHighlight(m_hoverEntity, false);
-            m_hoverEntity = KvLmEntityId();
-            return kRedraw;
-        }
-        return kNothing;
+        const auto mark = [this](const KvLmEntityId& e, bool on) {
+            setPlaneEntityHighlight(e, on);
+        };
+        return moveHoverMark(m_hoverEntity, pick(x, y).get(), mark) ? kRedraw : kNothing;
     }
     case 1:
         return m_axisControl.created() && m_axisControl.highlightAt(x, y) ? kRedraw : kNothing;

@@ -6,6 +6,7 @@
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
+#include <LM_Orrery/KvLmSelectionSet.h>
 
 #include <QSize>
 #include <QWidget>
@@ -97,4 +98,22 @@ void clearEntityVisualStyle(const KvLmEntityId& entity) {
 
 void showViewWarning(QWidget* parent, const QString& title, const QString& text) {
     kvPromptWarning(parent, title, text);
+}
+
+bool moveHoverMark(KvLmEntityId& marked, const KvLmSelectionSet* picked,
+                   const std::function<void(const KvLmEntityId&, bool)>& mark) {
+    if (picked && picked->numItems() == 1) {
+        const KvLmEntityId hit = picked->items().front().m_entity;
+        if (hit == marked)
+            return false;
+        mark(marked, false);
+        mark(hit, true);
+        marked = hit;
+        return true;
+    }
+    if (marked.isNull())
+        return false;
+    mark(marked, false);
+    marked = KvLmEntityId();
+    return true;
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class KvLmSelectionSet;
 class QSize;
 class QString;
 class QWidget;
@@ -37,6 +38,13 @@ private:
     KvGeMatrix3d m_deviceToEye, m_eyeToWorld, m_worldToDevice;
     double m_depth = 0.0;
 };
+
+/// Moves a hover mark to the single entity a pick gave (`picked`, may be null): `mark` takes it
+/// off the entity `marked` held and puts it on the hit, which `marked` then holds. Without a
+/// single hit the mark is dropped. False when nothing changed.
+VIEWERVIEWPORT_EXPORT bool
+moveHoverMark(KvLmEntityId& marked, const KvLmSelectionSet* picked,
+              const std::function<void(const KvLmEntityId&, bool)>& mark);
 
 /// The world extents of what a view shows of the scene: its models except the viewer's hidden
 /// service models (names beginning with "$": grid, draggers, markups, shadows). False when
