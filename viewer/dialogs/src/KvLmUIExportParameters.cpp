@@ -22,7 +22,6 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,12 +161,9 @@ void KvLmUIPdfExportParameters::buildDeviceTree() {
     m_deviceTree = new QTreeWidget(this);
     m_deviceTree->setColumnCount(2);
     m_deviceTree->setHeaderHidden(true);
-    m_deviceTree->setUniformRowHeights(true);
+    fitTwoColumnTree(m_deviceTree, false);
     m_deviceTree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_deviceTree->setFocusPolicy(Qt::NoFocus);
-    m_deviceTree->header()->setStretchLastSection(false);
-    m_deviceTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_deviceTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     connect(m_deviceTree, &QTreeWidget::currentItemChanged, this,
             &KvLmUIPdfExportParameters::browserItemChanged);
     runGuarded(this, [&] {

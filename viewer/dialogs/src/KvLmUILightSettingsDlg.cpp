@@ -3,6 +3,7 @@
 
 #include <ViewerBrowsers/KvLmUIColorComboBox.h>
 #include <ViewerShellBase/KvLmUIGuard.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
 
 #include <LM_Orrery/KvLmGs.h>
 
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -80,10 +80,7 @@ KvLmUILightSettingsDlg::KvLmUILightSettingsDlg(const KvLmGsViewId& view, QWidget
     m_tree = new QTreeWidget(this);
     m_tree->setColumnCount(2);
     m_tree->setHeaderHidden(true);
-    m_tree->setUniformRowHeights(true);
-    m_tree->header()->setStretchLastSection(true);
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    fitTwoColumnTree(m_tree, true);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);
     m_tree->setFocusPolicy(Qt::NoFocus);
     auto row = [&](QTreeWidgetItem* parentItem, const QString& caption, QWidget* control,

@@ -26,12 +26,9 @@ KvLmUIViewsChooseDialog::KvLmUIViewsChooseDialog(KvLmFilerFeedbackForChooseObjec
     auto* layout = new QVBoxLayout(this);
     m_tree = fillViewsTree(this, *m_items);
     m_tree->header()->hide();
-    m_tree->setUniformRowHeights(true);
+    fitTwoColumnTree(m_tree, false);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);
     m_tree->setFocusPolicy(Qt::NoFocus);
-    m_tree->header()->setStretchLastSection(false);
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     layout->addWidget(m_tree);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QHeaderView>
 #include <QObject>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cmath>
@@ -181,6 +183,13 @@ void setScaledFixedHeight(QWidget* widget, int n) {
 void setScaledFixedWidth(QWidget* widget, int n) {
     if (widget)
         widget->setFixedWidth(scaledLength(n));
+}
+
+void fitTwoColumnTree(QTreeWidget* tree, bool stretchLast) {
+    tree->setUniformRowHeights(true);
+    tree->header()->setStretchLastSection(stretchLast);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
 }
 
 QString scaledStyleSheet() {

@@ -12,6 +12,7 @@
 #include <map>
 
 class QBoxLayout;
+class QTreeWidget;
 class QWidget;
 
 /// True when start-up found both physical DPIs above 110 and switched on Qt's high-DPI scaling.
@@ -38,6 +39,9 @@ VIEWERSHELLBASE_EXPORT void addScaledSpacing(QBoxLayout* layout, int n);
 /// Fixes the height or width to the scaled size; a null widget is ignored.
 VIEWERSHELLBASE_EXPORT void setScaledFixedHeight(QWidget* widget, int n);
 VIEWERSHELLBASE_EXPORT void setScaledFixedWidth(QWidget* widget, int n);
+/// Rows of one height and the two columns as wide as their contents, the last one stretched
+/// to the tree's width only when `stretchLast`.
+VIEWERSHELLBASE_EXPORT void fitTwoColumnTree(QTreeWidget* tree, bool stretchLast);
 /// The application style sheet with the scaled font sizes filled in.
 VIEWERSHELLBASE_EXPORT QString scaledStyleSheet();
 /// Sets scaledStyleSheet() as the application's style sheet.
