@@ -3,6 +3,7 @@
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUICuttingPlaneDragger.h>
 #include <ViewerViewport/KvLmUIMovableTitle.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerShellBase/KvViewerSettings.h>
@@ -405,25 +406,20 @@ void KvLmUIBaseView::removeCuttingPlaneEntity(const KvLmEntityId& entity) {
 }
 
 void KvLmUIBaseView::renumberCuttingPlaneEntities(int32_t removed) {
-    KvLmModelPtr model =
-        m_sectioningModelId.isNull() ? KvLmModelPtr() : m_sectioningModelId.openObject(1);
-    if (!model)
-        return;
-    for (KvLmEntityIterator it = model->getEntitiesIterator(); !it.done(); it.step()) {
-        KvLmEntityPtr e = it.current().openObject(1);
-        if (!e)
-            continue;
-        const KvLmUserDataPtr data = e->getUserData(m_appRegAppId);
-        const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
-        if (!bytes || bytes->length() < sizeof(int32_t))
-            continue;
-        int32_t index = 0;
-        std::memcpy(&index, bytes->data(), sizeof(index));
-        if (index <= removed)
-            continue;
-        --index;
-        e->removeUserData(m_appRegAppId);
-        e->appendUserData(KvLmByteUserData(&index, sizeof(index)), m_appRegAppId);
-        e->setName(planeEntityName(index));
-    }
+    forEachOpenEntity(
+        m_sectioningModelId, 1,
+        [&](const KvLmEntityId&, const KvLmEntityPtr& e) {
+            const KvLmUserDataPtr data = e->getUserData(m_appRegAppId);
+            const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
+            if (!bytes || bytes->length() < sizeof(int32_t))
+                return;
+            int32_t index = 0;
+            std::memcpy(&index, bytes->data(), sizeof(index));
+            if (index <= removed)
+                return;
+            --index;
+            e->removeUserData(m_appRegAppId);
+            e->appendUserData(KvLmByteUserData(&index, sizeof(index)), m_appRegAppId);
+            e->setName(planeEntityName(index));
+        });
 }

@@ -4,6 +4,7 @@
 #include <ViewerViewport/KvLmUIBaseView.h>
 
 #include <ViewerViewport/KvLmUISelectDragger.h>
+#include <ViewerViewport/KvLmUIViewHelpers.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
@@ -12,20 +13,6 @@
 #include <LM_OrreryTools/KvLmExtendedView.h>
 
 #include <BK_Ge/KvGeContext.h>
-
-namespace {
-// The markups' entities, and the geometries of their sub-entities.
-template <class F>
-void forEachMarkupEntity(const KvLmModelId& markups, F f) {
-    KvLmModelPtr model = markups.openObject(1);
-    if (!model)
-        return;
-    for (KvLmEntityIterator it = model->getEntitiesIterator(); !it.done(); it.step())
-        if (KvLmEntityPtr e = it.current().openObject(1))
-            f(*e);
-}
-
-} // namespace
 
 KvLmSelectabilityDef KvLmUIBaseView::selectabilityOfName(const QString& name, bool acceptPoints) {
     KvLmSelectabilityDef value;
@@ -63,14 +50,14 @@ void KvLmUIBaseView::setAppearanceParams(const AppearanceParams& params, bool ke
     }
     if (params.markupColor != m_appearanceParams.markupColor && !m_markupsModelId.isNull()) {
         const uint32_t c = params.markupColor;
-        forEachMarkupEntity(m_markupsModelId, [&](KvLmEntity& e) {
-            e.setColor(KvLmColorDef(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)));
+        forEachOpenEntity(m_markupsModelId, 1, [&](const KvLmEntityId&, const KvLmEntityPtr& e) {
+            e->setColor(KvLmColorDef(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)));
         });
     }
     if (params.markupWeight != m_appearanceParams.markupWeight && !m_markupsModelId.isNull()) {
         const KvLmLineWeightDef weight(params.markupWeight);
-        forEachMarkupEntity(m_markupsModelId, [&](KvLmEntity& e) {
-            for (KvLmGeometryIterator g = e.getGeometriesIterator(); !g.done(); g.step()) {
+        forEachOpenEntity(m_markupsModelId, 1, [&](const KvLmEntityId&, const KvLmEntityPtr& e) {
+            for (KvLmGeometryIterator g = e->getGeometriesIterator(); !g.done(); g.step()) {
                 KvLmEntityPtr sub = g.current().openAsSubEntity(1);
                 if (!sub)
                     continue;

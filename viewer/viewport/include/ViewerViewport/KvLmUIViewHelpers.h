@@ -51,6 +51,13 @@ moveHoverMark(KvLmEntityId& marked, const KvLmSelectionSet* picked,
 /// there is nothing with extents.
 VIEWERVIEWPORT_EXPORT bool sceneExtentsOf(const KvLmGsViewPtr& view, KvGeExtents3d& extents);
 
+/// Calls `visit` with each entity of `model` (id and the entity opened in `mode`), the model
+/// opened in `mode`; entities that do not open are passed over. Nothing for a null model id or
+/// a model that does not open.
+VIEWERVIEWPORT_EXPORT void
+forEachOpenEntity(const KvLmModelId& model, int32_t mode,
+                  const std::function<void(const KvLmEntityId&, const KvLmEntityPtr&)>& visit);
+
 /// Calls `visit` with an entity; a block reference (opened with `insertMode`) passes every
 /// entity of its block to the same routine (nested references followed); other kinds and null
 /// ids are left alone.
