@@ -70,13 +70,7 @@ int DcRect::metaTypeId() {
 }
 
 DcRect DcRect::fromVariant(const QVariant& value) {
-    const int id = metaTypeId();
-    if (value.userType() == id)
-        return value.value<DcRect>();
-    QVariant copy = value;
-    if (copy.isValid() && copy.convert(id))
-        return copy.value<DcRect>();
-    return DcRect();
+    return storedValueAs<DcRect>(value, metaTypeId()).value_or(DcRect());
 }
 
 QDataStream& operator<<(QDataStream& out, const DcRect& rect) {

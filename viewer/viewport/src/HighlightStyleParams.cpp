@@ -71,10 +71,9 @@ bool isUsableRotationAxis(double x, double y, double z) {
 
 RotationSettings readRotationSettings() {
     registerViewRecordTypes();
-    const QVariant v = openViewerSettings()->value(kRotationKey);
-    RotationSettings r;
-    if (v.canConvert<RotationSettings>())
-        r = v.value<RotationSettings>();
+    RotationSettings r = storedValueAs<RotationSettings>(openViewerSettings()->value(kRotationKey),
+                                                         qMetaTypeId<RotationSettings>())
+                             .value_or(RotationSettings());
     if (!isUsableRotationAxis(r.x, r.y, r.z)) {
         const RotationSettings fallback;
         r.x = fallback.x;

@@ -512,12 +512,8 @@ void KvLmUIBaseView::readHighlightStyleParams(HighlightStyleParams& params) cons
     const auto s = openViewerSettings();
     const QVariant v = s->value(QStringLiteral("settings/highlight/parameters"),
                                 QVariant::fromValue(HighlightStyleParams()));
-    if (v.userType() == qMetaTypeId<HighlightStyleParams>())
-        params = v.value<HighlightStyleParams>();
-    else if (v.canConvert<HighlightStyleParams>())
-        params = v.value<HighlightStyleParams>();
-    else
-        params = HighlightStyleParams();
+    params = storedValueAs<HighlightStyleParams>(v, qMetaTypeId<HighlightStyleParams>())
+                 .value_or(HighlightStyleParams());
 }
 
 void KvLmUIBaseView::fillHighlightStyleParams(HighlightStyleParams& params,

@@ -44,12 +44,9 @@ int KvLmUISelectionOptions::registerType() {
 
 KvLmUISelectionOptions KvLmUISelectionOptions::read(const QString& key) {
     const int type = registerType();
-    QVariant v = openViewerSettings()->value(key, QVariant::fromValue(KvLmUISelectionOptions()));
-    if (v.userType() == type)
-        return v.value<KvLmUISelectionOptions>().sanitized();
-    if (v.convert(type))
-        return v.value<KvLmUISelectionOptions>().sanitized();
-    return KvLmUISelectionOptions();
+    const auto stored = storedValueAs<KvLmUISelectionOptions>(
+        openViewerSettings()->value(key, QVariant::fromValue(KvLmUISelectionOptions())), type);
+    return stored ? stored->sanitized() : KvLmUISelectionOptions();
 }
 
 void KvLmUISelectionOptions::write(const QString& key, const KvLmUISelectionOptions& record) {

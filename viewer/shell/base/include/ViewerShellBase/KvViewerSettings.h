@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include <memory>
+#include <optional>
 
 /// A fresh handle on the settings store; every read or write opens one. The stored user types
 /// of the store's own (QList<int>) are registered before the first one opens.
@@ -19,4 +20,13 @@ int registerStoredType(const char* name) {
     const int id = qRegisterMetaType<T>(name);
     qRegisterMetaTypeStreamOperators<T>(name);
     return id;
+}
+
+/// A stored value as `T`, registered as the meta type `id`: the value itself or its conversion;
+/// nothing when it is neither.
+template <class T>
+std::optional<T> storedValueAs(QVariant value, int id) {
+    if (value.userType() == id || (value.isValid() && value.convert(id)))
+        return value.value<T>();
+    return std::nullopt;
 }
