@@ -200,37 +200,33 @@ void KvLmUIBaseView::loadMarkupView() {
     }
     if (chosen.isNull())
         return;
-    markups = m_markupsModelId.openObject(1);
-    if (!markups)
-        return;
-    for (KvLmEntityIterator it = markups->getEntitiesIterator(); !it.done(); it.step()) {
-        KvLmEntityPtr e = it.current().openObject(1);
-        if (!e)
-            continue;
-        if (!(it.current() == chosen)) {
+    const auto show = [&](const KvLmEntityId& id, const KvLmEntityPtr& e) {
+        if (!(id == chosen)) {
             e->setVisibility(KvLmVisibilityDef(false));
-            continue;
+            return;
         }
         // The camera bytes come from files: a record that does not check out is no camera.
         const KvLmUserDataPtr data = e->getUserData(m_appRegAppId);
         const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
         if (!bytes || bytes->length() == 0)
-            continue;
+            return;
         KvSmartPtr<KvMemoryStream> stream = KvMemoryStream::createNew(2048);
         stream->putBytes(bytes->data(), bytes->length());
         stream->rewind();
         KvLmSaveViewParams params;
         if (!params.read(stream.get()))
-            continue;
+            return;
         KvLmExtendedView* ev = activeViewId().isNull() ? nullptr : activeExtendedView();
         KvLmModelPtr main = m_modelId.isNull() ? KvLmModelPtr() : m_modelId.openObject(0);
         if (!ev || !main || int64_t(main->getIdentityValue()) != params.m_model)
-            continue;
+            return;
         ev->setCamera(params.m_position, params.m_target, params.m_up, params.m_fieldWidth,
                       params.m_fieldHeight, params.m_perspective != 0);
         startAnimation(ev->getAnimation());
         e->setVisibility(KvLmVisibilityDef(true));
-    }
+    };
+    if (!forEachOpenEntity(m_markupsModelId, 1, show))
+        return;
     KvLmMarkupDragger::showMarkupsOver(activeViewId(), m_markupsModelId);
     update();
 }

@@ -118,13 +118,14 @@ bool moveHoverMark(KvLmEntityId& marked, const KvLmSelectionSet* picked,
     return true;
 }
 
-void forEachOpenEntity(
+bool forEachOpenEntity(
     const KvLmModelId& model, int32_t mode,
     const std::function<void(const KvLmEntityId&, const KvLmEntityPtr&)>& visit) {
     KvLmModelPtr opened = model.isNull() ? KvLmModelPtr() : model.openObject(mode);
     if (!opened)
-        return;
+        return false;
     for (KvLmEntityIterator it = opened->getEntitiesIterator(); !it.done(); it.step())
         if (KvLmEntityPtr e = it.current().openObject(mode))
             visit(it.current(), e);
+    return true;
 }

@@ -52,9 +52,9 @@ moveHoverMark(KvLmEntityId& marked, const KvLmSelectionSet* picked,
 VIEWERVIEWPORT_EXPORT bool sceneExtentsOf(const KvLmGsViewPtr& view, KvGeExtents3d& extents);
 
 /// Calls `visit` with each entity of `model` (id and the entity opened in `mode`), the model
-/// opened in `mode`; entities that do not open are passed over. Nothing for a null model id or
-/// a model that does not open.
-VIEWERVIEWPORT_EXPORT void
+/// opened in `mode`; entities that do not open are passed over. False, with nothing visited,
+/// for a null model id or a model that does not open.
+VIEWERVIEWPORT_EXPORT bool
 forEachOpenEntity(const KvLmModelId& model, int32_t mode,
                   const std::function<void(const KvLmEntityId&, const KvLmEntityPtr&)>& visit);
 
