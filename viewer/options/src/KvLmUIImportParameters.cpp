@@ -319,6 +319,13 @@ void KvLmUIImportParameters::endWithRows(QBoxLayout* rows, bool hide) {
     addCommonRows(outer, false, hide, false);
 }
 
+void KvLmUIImportParameters::endWithPageAndRows(QBoxLayout* rows, int pageCode, bool hide) {
+    if (!hide)
+        addVectorizationPage(rows, pageCode, true);
+    runTableUpdate();
+    endWithRows(rows, hide);
+}
+
 void KvLmUIImportParameters::createDeviationGroup() {
     if (m_deviationGroup)
         return;

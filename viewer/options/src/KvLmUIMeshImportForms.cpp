@@ -80,10 +80,7 @@ KvLmUIStlImportParameters::KvLmUIStlImportParameters(KvLmStlImportParams& params
     m_rows->addWidget(m_fixNormals);
     m_rows->addWidget(m_unifyVertices);
     m_rows->addWidget(m_normalsAtVertices);
-    if (!hideExtraRows)
-        addVectorizationPage(m_rows, 1, true);
-    updateParams();
-    endWithRows(m_rows, hideExtraRows);
+    endWithPageAndRows(m_rows, 1, hideExtraRows);
     setWindowTitle(QStringLiteral("Stl import parameters"));
     Table::finish(*this);
 }
@@ -103,10 +100,7 @@ KvLmUIObjImportParameters::KvLmUIObjImportParameters(KvLmObjImportParams& params
     m_rows->addWidget(m_flipUv);
     m_rows->addWidget(m_brepAsBrep);
     m_rows->addWidget(line(this));
-    if (!hideExtraRows)
-        addVectorizationPage(m_rows, 2, true);
-    updateParams();
-    endWithRows(m_rows, hideExtraRows);
+    endWithPageAndRows(m_rows, 2, hideExtraRows);
     setWindowTitle(QStringLiteral("Obj import parameters"));
     Table::finish(*this);
 }

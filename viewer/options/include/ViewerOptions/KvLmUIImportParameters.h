@@ -157,6 +157,9 @@ protected:
     /// The end of a form of plain rows: `rows` above a stretch and the common rows (without the
     /// don't-show box when `hide`).
     void endWithRows(QBoxLayout* rows, bool hide);
+    /// The end of a table form of plain rows with the Vectorization page: the page (`pageCode`)
+    /// below `rows` unless `hide`, the table's update step, then endWithRows.
+    void endWithPageAndRows(QBoxLayout* rows, int pageCode, bool hide);
     KvLmDCRect loadDcRect(const QString& key, const KvLmDCRect& application, bool custom);
     /// The Deviation group's rectangle (0, width, height, 0); texts that are no number give 0.
     KvLmDCRect deviationRect() const;
