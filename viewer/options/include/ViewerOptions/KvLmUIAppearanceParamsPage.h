@@ -3,6 +3,7 @@
 
 #include <ViewerOptions/ViewerOptionsExport.h>
 
+#include <ViewerOptions/KvLmUIRecordCopies.h>
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 
 #include <LM_Orrery/KvLmIds.h>
@@ -23,16 +24,15 @@ class QVBoxLayout;
 
 /// Edits a working copy of the Appearance record and the active view's highlight style. okSl()
 /// applies a newly chosen style to the view and emits okSg() when the record changed.
-class VIEWEROPTIONS_EXPORT KvLmUIAppearanceParamsPage : public QWidget {
+class VIEWEROPTIONS_EXPORT KvLmUIAppearanceParamsPage
+    : public QWidget,
+      public KvLmUIRecordCopies<AppearanceParams> {
     Q_OBJECT
 public:
     KvLmUIAppearanceParamsPage(const AppearanceParams& params, KvLmUIOptionsView* view,
                                QWidget* parent);
     ~KvLmUIAppearanceParamsPage() override;
 
-    /// The working record (what the controls show); equal to the committed one after okSg().
-    AppearanceParams& params() { return m_working; }
-    const AppearanceParams& committed() const { return m_committed; }
     /// The style okSl() gives the view (null when none).
     const KvLmHighlightStyleId& chosenHighlightStyle() const { return m_chosenStyle; }
     /// The blending row is usable with "OpenGLES2" only; the record's mode never changes here.
@@ -82,8 +82,6 @@ private:
     void enableAntiAliasing2dRows(bool on);
     void enableAmbientOcclusionRows(bool on);
 
-    AppearanceParams m_committed;
-    AppearanceParams m_working;
     KvLmUIOptionsView* m_view;
     KvLmHighlightStyleId m_chosenStyle;
     bool m_ready = false;

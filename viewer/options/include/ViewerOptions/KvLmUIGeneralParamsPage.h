@@ -3,6 +3,7 @@
 
 #include <ViewerOptions/ViewerOptionsExport.h>
 
+#include <ViewerOptions/KvLmUIRecordCopies.h>
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 
 #include <QWidget>
@@ -23,16 +24,14 @@ struct ImportParamsSet;
 /// Edits a working copy of the General record; okSl() commits it and emits okBtnSg() when a
 /// stored field changed. The chosen device decides which device rows of this page and of the
 /// linked Performance and Appearance pages can be used.
-class VIEWEROPTIONS_EXPORT KvLmUIGeneralParamsPage : public QWidget {
+class VIEWEROPTIONS_EXPORT KvLmUIGeneralParamsPage : public QWidget,
+                                                     public KvLmUIRecordCopies<GeneralParams> {
     Q_OBJECT
 public:
     KvLmUIGeneralParamsPage(const GeneralParams& params, ImportParamsSet* importParams,
                             QWidget* parent);
     ~KvLmUIGeneralParamsPage() override;
 
-    /// The working record (what the rows show); equal to the committed one after okBtnSg().
-    GeneralParams& params() { return m_working; }
-    const GeneralParams& committed() const { return m_committed; }
     /// The pages whose device rows follow the device combo (not owned).
     void setLinkedPages(KvLmUIPerformanceParamsPage* performance,
                         KvLmUIAppearanceParamsPage* appearance);
@@ -89,8 +88,6 @@ private:
     void buildPropertiesGroup(QGroupBox* properties);
     void fillRows();
 
-    GeneralParams m_committed;
-    GeneralParams m_working;
     ImportParamsSet* m_importParams;
     KvLmUIPerformanceParamsPage* m_performancePage = nullptr;
     KvLmUIAppearanceParamsPage* m_appearancePage = nullptr;

@@ -3,6 +3,7 @@
 
 #include <ViewerOptions/ViewerOptionsExport.h>
 
+#include <ViewerOptions/KvLmUIRecordCopies.h>
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 
 #include <QWidget>
@@ -17,15 +18,13 @@ class QVBoxLayout;
 
 /// Edits a working copy of the Grid record; okSl() checks the input and, when it passes and a
 /// field changed, commits and emits okBtnSg().
-class VIEWEROPTIONS_EXPORT KvLmUIGridParamsPage : public QWidget {
+class VIEWEROPTIONS_EXPORT KvLmUIGridParamsPage : public QWidget,
+                                                  public KvLmUIRecordCopies<GridParams> {
     Q_OBJECT
 public:
     KvLmUIGridParamsPage(const GridParams& params, QWidget* parent);
     ~KvLmUIGridParamsPage() override;
 
-    /// The working record (what the controls show); equal to the committed one after okBtnSg().
-    GridParams& params() { return m_working; }
-    const GridParams& committed() const { return m_committed; }
     /// Checks the controls; shows the first failing rule's message and returns false.
     bool validateInput();
     /// False when the last okSl() stopped at the input check.
@@ -65,8 +64,6 @@ private:
     void updateControls();
     void autoRegenRule();
 
-    GridParams m_committed;
-    GridParams m_working;
     bool m_lastCheckPassed = true;
 
     QCheckBox* m_autoRegen;

@@ -3,6 +3,7 @@
 
 #include <ViewerOptions/ViewerOptionsExport.h>
 
+#include <ViewerOptions/KvLmUIRecordCopies.h>
 #include <ViewerOptions/KvLmUISettingsRecords.h>
 
 #include <QWidget>
@@ -15,15 +16,14 @@ class QSpinBox;
 
 /// Edits a working copy of the Performance record; okSl() commits it and emits okBtnDownSg()
 /// when a stored field changed.
-class VIEWEROPTIONS_EXPORT KvLmUIPerformanceParamsPage : public QWidget {
+class VIEWEROPTIONS_EXPORT KvLmUIPerformanceParamsPage
+    : public QWidget,
+      public KvLmUIRecordCopies<PerformanceParams> {
     Q_OBJECT
 public:
     KvLmUIPerformanceParamsPage(const PerformanceParams& params, QWidget* parent);
     ~KvLmUIPerformanceParamsPage() override;
 
-    /// The working record (what the rows show); equal to the committed one after okBtnDownSg().
-    PerformanceParams& params() { return m_working; }
-    const PerformanceParams& committed() const { return m_committed; }
     /// Enables and checks the rows the device supports; the fields keep their values.
     void applyDeviceRules(const QString& name);
 
@@ -48,8 +48,6 @@ private:
     void updateThreadsRow();
     void enableFpsRow(bool on);
 
-    PerformanceParams m_committed;
-    PerformanceParams m_working;
     bool m_perFormatVectorization;
     bool m_ready = false;
 
