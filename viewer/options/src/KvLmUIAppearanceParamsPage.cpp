@@ -45,17 +45,10 @@ void showColor(QPushButton* button, uint32_t packed) {
         button->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
 }
 
+// The transparency modes' names by mode; every other mode reads as the last.
 QString blendingName(int32_t mode) {
-    switch (mode) {
-    case 0:
-        return QStringLiteral("None");
-    case 1:
-        return QStringLiteral("Sorted");
-    case 2:
-        return QStringLiteral("Multi-pass OIT");
-    default:
-        return QStringLiteral("Single-pass OIT");
-    }
+    static const char* const names[] = {"None", "Sorted", "Multi-pass OIT", "Single-pass OIT"};
+    return QString::fromLatin1(names[mode >= 0 && mode < 3 ? mode : 3]);
 }
 
 int mapSizeIndex(uint16_t size) {
