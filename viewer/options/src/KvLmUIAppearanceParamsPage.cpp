@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 const uint16_t kMapSizes[] = {64, 128, 256, 512, 1024, 2048, 4096};
@@ -308,26 +309,33 @@ void KvLmUIAppearanceParamsPage::connectControls() {
     connect(m_markupWeight, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &Page::wrMarkupWeight);
     connect(m_markupColor, &QPushButton::clicked, this, &Page::wrMarkupColor);
-    connect(m_subEntities, &QCheckBox::stateChanged, this, &Page::wrUseDynamicSubEntHlt);
     connect(m_blending, &QComboBox::textActivated, this, &Page::wrBlendingMode);
-    connect(m_aa3dFor2d, &QCheckBox::stateChanged, this, &Page::wrEnableAntiAliasing3DFor2DSl);
-    connect(m_aa2d, &QCheckBox::stateChanged, this, &Page::wrEnableAntiAliasing2dSl);
-    connect(m_aa2dLevel, &QDoubleSpinBox::editingFinished, this, &Page::wrAntiAliasing2dLevelSl);
-    connect(m_aa2dLevelExt, &QDoubleSpinBox::editingFinished, this,
-            &Page::wrAntiAliasing2dLevelExtSl);
-    connect(m_aa3d, &QCheckBox::stateChanged, this, &Page::wrEnableAntiAliasingSl);
     connect(m_quality, &QSlider::valueChanged, this, &Page::wrAntiAliasingQualitySl);
-    for (QCheckBox* box : m_shadowBoxes)
-        connect(box, &QCheckBox::stateChanged, this, &Page::wrShadowOptions);
-    connect(m_shadowVsm, &QDoubleSpinBox::editingFinished, this, &Page::wrShadowVSM);
     connect(m_softness, QOverload<int>::of(&QComboBox::activated), this, &Page::wrShadowSoftOver);
     connect(m_mapSize, QOverload<int>::of(&QComboBox::activated), this, &Page::wrShadowSizeOver);
-    connect(m_ssao, &QCheckBox::stateChanged, this, &Page::wrEnableAmbientOcclusionSl);
-    connect(m_ssaoRadius, &QDoubleSpinBox::editingFinished, this,
-            &Page::wrAmbientOcclusionRadiusSl);
-    connect(m_ssaoLoops, &QSpinBox::editingFinished, this, &Page::wrAmbientOcclusionLoopsSl);
-    connect(m_ssaoPower, &QDoubleSpinBox::editingFinished, this, &Page::wrAmbientOcclusionPowerSl);
-    connect(m_ssaoBlur, &QSpinBox::editingFinished, this, &Page::wrAmbientOcclusionBlurRadiusSl);
+    // The check boxes write when their state changes, the number boxes when editing ends.
+    const std::pair<QCheckBox*, void (Page::*)()> boxes[] = {
+        {m_subEntities, &Page::wrUseDynamicSubEntHlt},
+        {m_aa3dFor2d, &Page::wrEnableAntiAliasing3DFor2DSl},
+        {m_aa2d, &Page::wrEnableAntiAliasing2dSl},
+        {m_aa3d, &Page::wrEnableAntiAliasingSl},
+        {m_ssao, &Page::wrEnableAmbientOcclusionSl},
+    };
+    for (const auto& [box, slot] : boxes)
+        connect(box, &QCheckBox::stateChanged, this, slot);
+    for (QCheckBox* box : m_shadowBoxes)
+        connect(box, &QCheckBox::stateChanged, this, &Page::wrShadowOptions);
+    const std::pair<QAbstractSpinBox*, void (Page::*)()> numbers[] = {
+        {m_aa2dLevel, &Page::wrAntiAliasing2dLevelSl},
+        {m_aa2dLevelExt, &Page::wrAntiAliasing2dLevelExtSl},
+        {m_shadowVsm, &Page::wrShadowVSM},
+        {m_ssaoRadius, &Page::wrAmbientOcclusionRadiusSl},
+        {m_ssaoLoops, &Page::wrAmbientOcclusionLoopsSl},
+        {m_ssaoPower, &Page::wrAmbientOcclusionPowerSl},
+        {m_ssaoBlur, &Page::wrAmbientOcclusionBlurRadiusSl},
+    };
+    for (const auto& [number, slot] : numbers)
+        connect(number, &QAbstractSpinBox::editingFinished, this, slot);
 }
 
 void KvLmUIAppearanceParamsPage::enableAntiAliasingRows(bool on) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 bool checked(const QCheckBox* box) {
@@ -88,22 +89,18 @@ KvLmUIPerformanceParamsPage::KvLmUIPerformanceParamsPage(const PerformanceParams
     fillRows();
     updateThreadsRow();
 
-    if (m_blocksCache) {
-        connect(m_blocksCache, &QCheckBox::stateChanged, this,
-                &KvLmUIPerformanceParamsPage::wrBlocksCache);
-        connect(m_ttfCache, &QCheckBox::stateChanged, this,
-                &KvLmUIPerformanceParamsPage::wrUseTTFCache);
-    }
-    connect(m_metafiles, &QCheckBox::stateChanged, this,
-            &KvLmUIPerformanceParamsPage::wrUseCompositeMetafiles);
-    connect(m_multithread, &QCheckBox::stateChanged, this,
-            &KvLmUIPerformanceParamsPage::wrEnableMultithread);
-    connect(m_backFaces, &QCheckBox::stateChanged, this,
-            &KvLmUIPerformanceParamsPage::wrDiscardBackFaces);
-    connect(m_shaders, &QCheckBox::stateChanged, this,
-            &KvLmUIPerformanceParamsPage::wrGeometryShaderUsage);
-    connect(m_fixedFrameRate, &QCheckBox::stateChanged, this,
-            &KvLmUIPerformanceParamsPage::wrFixedFrameRate);
+    // Each box writes its field through its own slot; the two cache boxes exist only without
+    // the per-format vectorization rows.
+    using P = KvLmUIPerformanceParamsPage;
+    const std::pair<QCheckBox*, void (P::*)()> boxes[] = {
+        {m_blocksCache, &P::wrBlocksCache},         {m_ttfCache, &P::wrUseTTFCache},
+        {m_metafiles, &P::wrUseCompositeMetafiles}, {m_multithread, &P::wrEnableMultithread},
+        {m_backFaces, &P::wrDiscardBackFaces},      {m_shaders, &P::wrGeometryShaderUsage},
+        {m_fixedFrameRate, &P::wrFixedFrameRate},
+    };
+    for (const auto& [box, slot] : boxes)
+        if (box)
+            connect(box, &QCheckBox::stateChanged, this, slot);
     connect(m_threads, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &KvLmUIPerformanceParamsPage::wrMaxRegenThreads);
     connect(m_fpsSlider, &QSlider::valueChanged, this,

@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 KvLmHighlightStyleId findIn(const KvLmDatabaseId& database, const QString& name) {
@@ -181,19 +183,16 @@ QVBoxLayout* KvLmUIHighlightStylesDlg::buildPagesColumn() {
 }
 
 void KvLmUIHighlightStylesDlg::connectButtons() {
-    connect(m_resetButton, &QPushButton::clicked, this,
-            &KvLmUIHighlightStylesDlg::resetHighlightStyle);
-    connect(m_switchButton, &QPushButton::clicked, this,
-            &KvLmUIHighlightStylesDlg::switchPreviewMode);
-    connect(m_styleList, &QListWidget::currentItemChanged, this,
-            &KvLmUIHighlightStylesDlg::changeHighlightStyle);
-    connect(m_styleList, &QListWidget::itemDoubleClicked, this,
-            &KvLmUIHighlightStylesDlg::okBtnClicked);
-    connect(m_addButton, &QPushButton::clicked, this, &KvLmUIHighlightStylesDlg::addHighlightStyle);
-    connect(m_removeButton, &QPushButton::clicked, this,
-            &KvLmUIHighlightStylesDlg::removeHighlightStyle);
-    connect(m_okButton, &QPushButton::clicked, this, &KvLmUIHighlightStylesDlg::okBtnClicked);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    using D = KvLmUIHighlightStylesDlg;
+    const std::pair<QPushButton*, void (D::*)()> buttons[] = {
+        {m_resetButton, &D::resetHighlightStyle}, {m_switchButton, &D::switchPreviewMode},
+        {m_addButton, &D::addHighlightStyle},     {m_removeButton, &D::removeHighlightStyle},
+        {m_okButton, &D::okBtnClicked},           {m_cancelButton, &D::reject},
+    };
+    for (const auto& [button, slot] : buttons)
+        connect(button, &QPushButton::clicked, this, slot);
+    connect(m_styleList, &QListWidget::currentItemChanged, this, &D::changeHighlightStyle);
+    connect(m_styleList, &QListWidget::itemDoubleClicked, this, &D::okBtnClicked);
 }
 
 KvLmUIHighlightStylesDlg::~KvLmUIHighlightStylesDlg() {
