@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
@@ -369,22 +370,12 @@ struct InsertGraph {
 } // namespace
 
 const char16_t* kindName(Kind k) {
-    switch (k) {
-    case Kind::kModel:
-        return u"model";
-    case Kind::kBlock:
-        return u"block";
-    case Kind::kEntity:
-        return u"entity";
-    case Kind::kGeometry:
-        return u"geometry";
-    case Kind::kDevice:
-        return u"device";
-    case Kind::kView:
-        return u"view";
-    default:
-        return u"object";
-    }
+    // By kind code: the kinds that messages name, "object" for the others.
+    static constexpr const char16_t* kNames[] = {u"object", u"object",   u"model",  u"block",
+                                                 u"entity", u"geometry", u"device", u"view"};
+    static_assert(size_t(Kind::kModel) == 2 && size_t(Kind::kView) == 7);
+    const size_t code = size_t(k);
+    return code < std::size(kNames) ? kNames[code] : u"object";
 }
 
 std::vector<uint32_t> findCycle(const std::vector<std::vector<uint32_t>>& edges,
