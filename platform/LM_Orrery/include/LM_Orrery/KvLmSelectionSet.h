@@ -3,6 +3,7 @@
 
 #include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmIds.h>
+#include <LM_Orrery/KvLmIterator.h>
 #include <LM_Orrery/LM_OrreryExport.h>
 
 #include <BK_Root/KvRxClass.h>
@@ -110,17 +111,9 @@ class KvLmSelectionSet;
 using KvLmSelectionSetPtr = KvLmSmartPtr<KvLmSelectionSet>;
 
 /// Walks the members of a selection set (a snapshot taken when the iterator was made).
-class LM_ORRERY_EXPORT KvLmSelectionSetIterator {
+class LM_ORRERY_EXPORT KvLmSelectionSetIterator : public KvLmSnapshotIterator<KvLmSelectionItem> {
 public:
-    KvLmSelectionSetIterator() = default;
-    explicit KvLmSelectionSetIterator(std::vector<KvLmSelectionItem> items)
-        : m_items(std::move(items)) {}
-    bool done() const { return m_index >= m_items.size(); }
-    void step() {
-        if (m_index < m_items.size())
-            ++m_index;
-    }
-    void start() { m_index = 0; }
+    using KvLmSnapshotIterator::KvLmSnapshotIterator;
     /// The current member (an empty one when done).
     const KvLmSelectionItem& item() const;
     KvLmEntityId getEntity() const { return item().m_entity; }
@@ -128,10 +121,6 @@ public:
     KvLmGeometryDataId getGeometry() const { return item().geometry(); }
     KvLmLinkId getLinkId() const { return item().linkId(); }
     std::vector<int32_t> getIndices(int32_t kind) const { return item().indices(kind); }
-
-private:
-    std::vector<KvLmSelectionItem> m_items;
-    size_t m_index = 0;
 };
 
 /// A reference-counted set of selected items with the options it was made with. Items keep

@@ -9,7 +9,7 @@ KV_RX_DEFINE_MEMBERS(KvLmSelectionSet, KvRxObject, u"KvLmSelectionSet")
 
 const KvLmSelectionItem& KvLmSelectionSetIterator::item() const {
     static const KvLmSelectionItem s_empty;
-    return done() ? s_empty : m_items[m_index];
+    return currentOr(s_empty);
 }
 
 KvLmSelectionSetPtr KvLmSelectionSet::createObject(const KvLmSelectionOptions& options) {
