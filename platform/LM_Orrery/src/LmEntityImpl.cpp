@@ -298,15 +298,13 @@ public:
         if (rows < 1 || cols < 1 || !v || int64_t(rows) * cols > INT32_MAX ||
             !LmStore::finitePoints(v, rows * cols))
             return KvLmGeometryDataId();
-        Node* g = geom(kMesh);
-        if (!g)
-            return KvLmGeometryDataId();
-        K::Float3 pts;
-        pts.assign(v, size_t(rows) * cols);
-        g->props.set(K::kPoints, std::move(pts));
-        g->setInt(K::kRows, rows);
-        g->setInt(K::kColumns, cols);
-        return id(g);
+        return made(kMesh, [&](Node& g) {
+            K::Float3 pts;
+            pts.assign(v, size_t(rows) * cols);
+            g.props.set(K::kPoints, std::move(pts));
+            g.setInt(K::kRows, rows);
+            g.setInt(K::kColumns, cols);
+        });
     }
     KvLmGeometryDataId appendColoredShape(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                           const int32_t* f, const KvLmRGBColorDef* c) override {
@@ -323,13 +321,11 @@ public:
                                     const KvGeVector3d& normal) override {
         if (!finite(c) || !std::isfinite(r))
             return KvLmGeometryDataId();
-        Node* g = geom(kCircle);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setPoint(K::kCenter, c);
-        g->setDouble(K::kRadius, r);
-        g->setVector(K::kNormal, normal);
-        return id(g);
+        return made(kCircle, [&](Node& g) {
+            g.setPoint(K::kCenter, c);
+            g.setDouble(K::kRadius, r);
+            g.setVector(K::kNormal, normal);
+        });
     }
     KvLmGeometryDataId appendCircleWedge(const KvGePoint3d& s, const KvGePoint3d& m,
                                          const KvGePoint3d& e) override {
@@ -341,55 +337,53 @@ public:
     }
     KvLmGeometryDataId appendEllipse(const KvGePoint3d& c, const KvGePoint3d& a,
                                      const KvGePoint3d& b) override {
-        Node* g = geom(kEllipse);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setPoint(K::kCenter, c), g->setPoint(K::kMajor, a), g->setPoint(K::kMinor, b);
-        return id(g);
+        return made(
+            kEllipse,
+            [&](Node& g) {
+                g.setPoint(K::kCenter, c), g.setPoint(K::kMajor, a), g.setPoint(K::kMinor, b);
+            });
     }
     KvLmGeometryDataId appendEllipticArc(const KvGePoint3d& c, const KvGePoint3d& a,
                                          const KvGePoint3d& b, double s, double e) override {
-        Node* g = geom(kEllipticArc);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setPoint(K::kCenter, c), g->setPoint(K::kMajor, a), g->setPoint(K::kMinor, b);
-        g->setDouble(K::kStartParam, s), g->setDouble(K::kEndParam, e);
-        return id(g);
+        return made(
+            kEllipticArc,
+            [&](Node& g) {
+                g.setPoint(K::kCenter, c), g.setPoint(K::kMajor, a), g.setPoint(K::kMinor, b);
+                g.setDouble(K::kStartParam, s), g.setDouble(K::kEndParam, e);
+            });
     }
     KvLmGeometryDataId appendText(const KvGePoint3d& pos, const KvString& text, double size,
                                   const KvLmTextStyleId& style, bool nonRotatable) override {
-        Node* g = geom(kText);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setPoint(K::kPosition, pos);
-        g->setString(K::kText, text);
-        g->setDouble(K::kSize, size);
-        if (!style.isNull())
-            g->setInt(K::kTextStyle, int64_t(KvLmTextStyleDef(style).packed()));
-        g->setBool(K::kNonRotatable, nonRotatable);
-        return id(g);
+        return made(
+            kText,
+            [&](Node& g) {
+                g.setPoint(K::kPosition, pos);
+                g.setString(K::kText, text);
+                g.setDouble(K::kSize, size);
+                if (!style.isNull())
+                    g.setInt(K::kTextStyle, int64_t(KvLmTextStyleDef(style).packed()));
+                g.setBool(K::kNonRotatable, nonRotatable);
+            });
     }
     KvLmGeometryDataId appendSphere(const KvGePoint3d& c, double r, const KvGeVector3d& axis,
                                     const KvGeVector3d& meridian, int32_t div) override {
-        Node* g = geom(kSphere);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setPoint(K::kCenter, c), g->setDouble(K::kRadius, r);
-        g->setVector(K::kAxis, axis), g->setVector(K::kPrimeMeridian, meridian);
-        g->setInt(K::kDivisions, div);
-        return id(g);
+        return made(
+            kSphere,
+            [&](Node& g) {
+                g.setPoint(K::kCenter, c), g.setDouble(K::kRadius, r);
+                g.setVector(K::kAxis, axis), g.setVector(K::kPrimeMeridian, meridian);
+                g.setInt(K::kDivisions, div);
+            });
     }
     KvLmGeometryDataId appendCylinder(int32_t n, const KvGePoint3d* p, int32_t nr,
                                       const double* radii, int32_t caps, int32_t div) override {
         if (n < 0 || nr < 0 || (n && !p) || (nr && !radii))
             return KvLmGeometryDataId();
-        Node* g = geom(kCylinder);
-        if (!g)
-            return KvLmGeometryDataId();
-        LmConv::setPoints(*g, K::kPoints, p, size_t(n));
-        g->props.set(K::kRadii, std::vector<double>(radii, radii + nr));
-        g->setInt(K::kCaps, caps), g->setInt(K::kDivisions, div);
-        return id(g);
+        return made(kCylinder, [&](Node& g) {
+            LmConv::setPoints(g, K::kPoints, p, size_t(n));
+            g.props.set(K::kRadii, std::vector<double>(radii, radii + nr));
+            g.setInt(K::kCaps, caps), g.setInt(K::kDivisions, div);
+        });
     }
     KvLmGeometryDataId appendShellOfRevolution(int32_t n, const KvGePoint3d* p, int32_t nr,
                                                const double* radii, int32_t caps,
@@ -409,64 +403,60 @@ public:
     KvLmGeometryDataId appendBox(const KvGePoint3d& c, double l, double w, double h,
                                  const KvGeVector3d& base, const KvGeVector3d& dir,
                                  int32_t) override {
-        Node* g = geom(kBox);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setPoint(K::kCenter, c), g->setDouble(K::kLength, l), g->setDouble(K::kWidth, w);
-        g->setDouble(K::kHeight, h), g->setVector(K::kBaseNormal, base);
-        g->setVector(K::kLengthDirection, dir);
-        return id(g);
+        return made(
+            kBox,
+            [&](Node& g) {
+                g.setPoint(K::kCenter, c), g.setDouble(K::kLength, l), g.setDouble(K::kWidth, w);
+                g.setDouble(K::kHeight, h), g.setVector(K::kBaseNormal, base);
+                g.setVector(K::kLengthDirection, dir);
+            });
     }
     KvLmGeometryDataId appendInfiniteLine(const KvGePoint3d& a, const KvGePoint3d& b,
                                           int32_t type) override {
-        Node* g = geom(kInfiniteLine);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setPoint(K::kFirstPoint, a), g->setPoint(K::kSecondPoint, b);
-        g->setInt(K::kLineType, type);
-        return id(g);
+        return made(
+            kInfiniteLine,
+            [&](Node& g) {
+                g.setPoint(K::kFirstPoint, a), g.setPoint(K::kSecondPoint, b);
+                g.setInt(K::kLineType, type);
+            });
     }
     KvLmGeometryDataId appendGrid(const KvGePoint3d& o, const KvGePoint3d& a, const KvGePoint3d& b,
                                   int32_t na, int32_t nb, int32_t type) override {
-        Node* g = geom(kGrid);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setPoint(K::kOrigin, o), g->setPoint(K::kFirstPoint, a), g->setPoint(K::kSecondPoint, b);
-        g->setInt(K::kFirstCount, na), g->setInt(K::kSecondCount, nb),
-            g->setInt(K::kGridType, type);
-        return id(g);
+        return made(
+            kGrid,
+            [&](Node& g) {
+                g.setPoint(K::kOrigin, o), g.setPoint(K::kFirstPoint, a),
+                    g.setPoint(K::kSecondPoint, b);
+                g.setInt(K::kFirstCount, na), g.setInt(K::kSecondCount, nb),
+                    g.setInt(K::kGridType, type);
+            });
     }
     KvLmGeometryDataId appendNurbs(int32_t degree, int32_t n, const KvGePoint3d* p, const double* w,
                                    int32_t nk, const double* k) override {
         if (degree < 1 || n < 1 || !p || nk != n + degree + 1 || !k)
             return KvLmGeometryDataId();
-        Node* g = geom(kNurbs);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setInt(K::kDegree, degree);
-        LmConv::setPoints(*g, K::kPoints, p, size_t(n));
-        if (w)
-            g->props.set(K::kWeights, std::vector<double>(w, w + n));
-        g->props.set(K::kKnots, std::vector<double>(k, k + nk));
-        g->setDouble(K::kStartParam, k[degree]);
-        g->setDouble(K::kEndParam, k[n]);
-        return id(g);
+        return made(kNurbs, [&](Node& g) {
+            g.setInt(K::kDegree, degree);
+            LmConv::setPoints(g, K::kPoints, p, size_t(n));
+            if (w)
+                g.props.set(K::kWeights, std::vector<double>(w, w + n));
+            g.props.set(K::kKnots, std::vector<double>(k, k + nk));
+            g.setDouble(K::kStartParam, k[degree]);
+            g.setDouble(K::kEndParam, k[n]);
+        });
     }
     KvLmGeometryDataId appendRasterImage(const KvLmRasterImageId& image, const KvGePoint3d& o,
                                          const KvGeVector3d& u, const KvGeVector3d& v) override {
-        Node* g = geom(kRasterImage);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setRef(K::kImage, image.serial());
-        g->setPoint(K::kOrigin, o), g->setVector(K::kUVector, u), g->setVector(K::kVVector, v);
-        return id(g);
+        return made(
+            kRasterImage,
+            [&](Node& g) {
+                g.setRef(K::kImage, image.serial());
+                g.setPoint(K::kOrigin, o), g.setVector(K::kUVector, u), g.setVector(K::kVVector, v);
+            });
     }
     KvLmGeometryDataId appendInsertGeometry(const KvLmBlockId& block) override {
-        Node* g = geom(kSubInsert);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setRef(K::kInsertBlock, block.serial());
-        return id(g);
+        return made(
+            kSubInsert, [&](Node& g) { g.setRef(K::kInsertBlock, block.serial()); });
     }
     KvLmGeometryDataId appendSubEntity(const KvString& name) override {
         Node* n = node();
@@ -475,11 +465,8 @@ public:
         return id(LmScene::append(n, Kind::kGeometry, kSubEntity, name));
     }
     KvLmGeometryDataId appendBrep(double facetRes) override {
-        Node* g = geom(kBrep);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setDouble(K::kFacetResolution, facetRes);
-        return id(g);
+        return made(
+            kBrep, [&](Node& g) { g.setDouble(K::kFacetResolution, facetRes); });
     }
     KvLmGeometryDataId appendProgressiveMesh(int32_t nv, const KvGePoint3d* v, int32_t fl,
                                              const int32_t* f, uint32_t lods) override {
@@ -494,28 +481,26 @@ public:
                                         const KvGeVector3d* normals) override {
         if (n < 0 || (n && !p) || !LmStore::finitePoints(p, n))
             return KvLmGeometryDataId();
-        Node* g = geom(kPointCloud);
-        if (!g)
-            return KvLmGeometryDataId();
-        K::Float3 pts;
-        pts.assign(p, size_t(n));
-        g->props.set(K::kPoints, std::move(pts));
-        g->setInt(K::kPointSize, 1);
-        if (colors) {
-            std::vector<int32_t> c(static_cast<size_t>(n));
-            for (int32_t i = 0; i < n; ++i)
-                c[size_t(i)] = int32_t(colors[i] & 0xFFFFFF);
-            g->props.set(K::kPointColors, std::move(c));
-        }
-        if (normals) {
-            K::Float3 nn;
-            nn.xyz.resize(size_t(n) * 3);
-            for (int32_t i = 0; i < n; ++i)
-                for (int k = 0; k < 3; ++k)
-                    nn.xyz[size_t(i) * 3 + k] = float(normals[i][unsigned(k)]);
-            g->props.set(K::kPointNormals, std::move(nn));
-        }
-        return id(g);
+        return made(kPointCloud, [&](Node& g) {
+            K::Float3 pts;
+            pts.assign(p, size_t(n));
+            g.props.set(K::kPoints, std::move(pts));
+            g.setInt(K::kPointSize, 1);
+            if (colors) {
+                std::vector<int32_t> c(static_cast<size_t>(n));
+                for (int32_t i = 0; i < n; ++i)
+                    c[size_t(i)] = int32_t(colors[i] & 0xFFFFFF);
+                g.props.set(K::kPointColors, std::move(c));
+            }
+            if (normals) {
+                K::Float3 nn;
+                nn.xyz.resize(size_t(n) * 3);
+                for (int32_t i = 0; i < n; ++i)
+                    for (int k = 0; k < 3; ++k)
+                        nn.xyz[size_t(i) * 3 + k] = float(normals[i][unsigned(k)]);
+                g.props.set(K::kPointNormals, std::move(nn));
+            }
+        });
     }
     KvLmGeometryDataId appendPointCloud(const KvPointCloudDataSourcePtr& source,
                                         int32_t* result) override {
@@ -557,14 +542,20 @@ protected:
     static KvLmGeometryDataId id(const Node* g) {
         return KvLmGeometryDataId::fromSerial(g ? g->serial : 0);
     }
-    KvLmGeometryDataId points(int32_t kind, int32_t n, const KvGePoint3d* p, int32_t minimum) {
-        if (n < minimum || !p || !LmStore::finitePoints(p, n))
-            return KvLmGeometryDataId();
+    /// A new geometry of the kind, filled by `fill`; null, with nothing added, when the entity
+    /// is gone.
+    template <class Fill>
+    KvLmGeometryDataId made(int32_t kind, Fill fill) {
         Node* g = geom(kind);
         if (!g)
             return KvLmGeometryDataId();
-        LmConv::setPoints(*g, K::kPoints, p, size_t(n));
+        fill(*g);
         return id(g);
+    }
+    KvLmGeometryDataId points(int32_t kind, int32_t n, const KvGePoint3d* p, int32_t minimum) {
+        if (n < minimum || !p || !LmStore::finitePoints(p, n))
+            return KvLmGeometryDataId();
+        return made(kind, [&](Node& g) { LmConv::setPoints(g, K::kPoints, p, size_t(n)); });
     }
     /// A new geometry of `nv` vertices and the face list `f` of `fl` items; null, with nothing
     /// added, when the vertices are not finite or the face list names others.
@@ -583,11 +574,11 @@ protected:
     }
     KvLmGeometryDataId threePoints(int32_t kind, const KvGePoint3d& s, const KvGePoint3d& m,
                                    const KvGePoint3d& e) {
-        Node* g = geom(kind);
-        if (!g)
-            return KvLmGeometryDataId();
-        g->setPoint(K::kStart, s), g->setPoint(K::kMiddle, m), g->setPoint(K::kEnd, e);
-        return id(g);
+        return made(
+            kind,
+            [&](Node& g) {
+                g.setPoint(K::kStart, s), g.setPoint(K::kMiddle, m), g.setPoint(K::kEnd, e);
+            });
     }
     KvLmGeometryDataId fromSource(int32_t kind, const KvPointCloudDataSourcePtr& source,
                                   const KvString& rcs, int32_t* result) {
