@@ -23,6 +23,7 @@
 #include <BK_Root/KvRxSystemServices.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -35,6 +36,8 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <variant>
 
 #include <unistd.h>
 
@@ -42,7 +45,6 @@ namespace LmStream {
 
 namespace K = LmStore;
 using K::Node;
-using K::ValueType;
 
 namespace {
 
@@ -163,61 +165,58 @@ private:
     const Node& m_db;
 };
 
+// One stored value's bytes after its type code, an overload per alternative of K::Value.
+// References are written as the serials `written` maps them to.
+template <class S, class W>
+void putItem(S&, uint16_t, const std::monostate&, const W&) {}
+template <class S, class W>
+void putItem(S& s, uint16_t key, const int64_t& value, const W& written) {
+    int64_t i = value;
+    if (K::isPackedIdKey(key) && uint64_t(i) >> 56 == 1)
+        i = int64_t((uint64_t(1) << 56) | written.map(uint64_t(i) & K::kPackedIdMask));
+    put(s, i);
+}
+template <class S, class W>
+void putItem(S& s, uint16_t, const double& d, const W&) {
+    put(s, d);
+}
+template <class S, class W>
+void putItem(S& s, uint16_t, const K::Vec3& x, const W&) {
+    s.put(x.v, 24);
+}
+template <class S, class W>
+void putItem(S& s, uint16_t, const K::Matrix& m, const W&) {
+    s.put(m.m, 128);
+}
+template <class S, class W>
+void putItem(S& s, uint16_t, const std::u16string& str, const W&) {
+    putString(s, str);
+}
+template <class S, class W>
+void putItem(S& s, uint16_t, const K::Ref& r, const W& written) {
+    put(s, written.map(r.serial));
+}
+template <class S, class W>
+void putItem(S& s, uint16_t, const K::Refs& r, const W& written) {
+    put(s, uint64_t(r.serials.size()));
+    for (uint64_t serial : r.serials)
+        put(s, written.map(serial));
+}
+template <class S, class W, class T>
+void putItem(S& s, uint16_t, const std::vector<T>& v, const W&) {
+    putVector(s, v);
+}
+template <class S, class W>
+void putItem(S& s, uint16_t, const K::Float3& f, const W&) {
+    s.put(f.base, 24);
+    putVector(s, f.xyz);
+}
+
+// The type code is the alternative's index (K::ValueType).
 template <class S, class W>
 void putValue(S& s, uint16_t key, const K::Value& v, const W& written) {
-    const ValueType type = ValueType(v.index());
-    put(s, uint8_t(type));
-    switch (type) {
-    case ValueType::kNone:
-        break;
-    case ValueType::kInt: {
-        int64_t i = std::get<int64_t>(v);
-        if (K::isPackedIdKey(key) && uint64_t(i) >> 56 == 1)
-            i = int64_t((uint64_t(1) << 56) | written.map(uint64_t(i) & K::kPackedIdMask));
-        put(s, i);
-        break;
-    }
-    case ValueType::kDouble:
-        put(s, std::get<double>(v));
-        break;
-    case ValueType::kVec3:
-        s.put(std::get<K::Vec3>(v).v, 24);
-        break;
-    case ValueType::kMatrix:
-        s.put(std::get<K::Matrix>(v).m, 128);
-        break;
-    case ValueType::kString:
-        putString(s, std::get<std::u16string>(v));
-        break;
-    case ValueType::kRef:
-        put(s, written.map(std::get<K::Ref>(v).serial));
-        break;
-    case ValueType::kRefs: {
-        const std::vector<uint64_t>& refs = std::get<K::Refs>(v).serials;
-        put(s, uint64_t(refs.size()));
-        for (uint64_t r : refs)
-            put(s, written.map(r));
-        break;
-    }
-    case ValueType::kDoubles:
-        putVector(s, std::get<std::vector<double>>(v));
-        break;
-    case ValueType::kInts:
-        putVector(s, std::get<std::vector<int32_t>>(v));
-        break;
-    case ValueType::kFloat3: {
-        const K::Float3& f = std::get<K::Float3>(v);
-        s.put(f.base, 24);
-        putVector(s, f.xyz);
-        break;
-    }
-    case ValueType::kBytes:
-        putVector(s, std::get<std::vector<uint8_t>>(v));
-        break;
-    case ValueType::kInt64s:
-        putVector(s, std::get<std::vector<int64_t>>(v));
-        break;
-    }
+    put(s, uint8_t(v.index()));
+    std::visit([&](const auto& item) { putItem(s, key, item, written); }, v);
 }
 
 /// A node's own record: everything but its children's records.
@@ -660,77 +659,64 @@ bool getString(Source& s, std::u16string& str) {
     return s.get(str.data(), size_t(n) * 2);
 }
 
+// One stored value after its type code, an overload per alternative of K::Value.
+void getItem(Source&, std::monostate&) {}
+void getItem(Source& s, int64_t& i) {
+    i = s.get<int64_t>();
+}
+void getItem(Source& s, double& d) {
+    d = s.get<double>();
+}
+void getItem(Source& s, K::Vec3& x) {
+    s.get(x.v, 24);
+}
+void getItem(Source& s, K::Matrix& m) {
+    s.get(m.m, 128);
+}
+void getItem(Source& s, std::u16string& str) {
+    getString(s, str);
+}
+void getItem(Source& s, K::Ref& r) {
+    r.serial = s.get<uint64_t>();
+}
+void getItem(Source& s, K::Refs& r) {
+    getVector(s, r.serials);
+}
 template <class T>
-std::vector<T> vectorValue(Source& s) {
-    std::vector<T> d;
-    getVector(s, d);
-    return d;
+void getItem(Source& s, std::vector<T>& v) {
+    getVector(s, v);
+}
+void getItem(Source& s, K::Float3& f) {
+    s.get(f.base, 24);
+    getVector(s, f.xyz);
+    if (s.ok() && f.xyz.size() % 3)
+        s.fail(KvLmResult::kStreamBadCount, u"a point list of partial points");
 }
 
+/// Reads a value of the alternative `I` into `v`.
+template <size_t I>
+void getAlternative(Source& s, K::Value& v) {
+    getItem(s, v.emplace<I>());
+}
+
+template <size_t... I>
+constexpr auto alternativeReaders(std::index_sequence<I...>) {
+    return std::array<void (*)(Source&, K::Value&), sizeof...(I)>{&getAlternative<I>...};
+}
+
+// The type code is the alternative's index (K::ValueType).
+static_assert(std::variant_size_v<K::Value> == size_t(K::ValueType::kInt64s) + 1);
 bool getValue(Source& s, K::Value& v) {
+    static constexpr auto kReaders =
+        alternativeReaders(std::make_index_sequence<std::variant_size_v<K::Value>>());
     const uint8_t type = s.get<uint8_t>();
-    switch (ValueType(type)) {
-    case ValueType::kNone:
-        v = std::monostate();
-        break;
-    case ValueType::kInt:
-        v = s.get<int64_t>();
-        break;
-    case ValueType::kDouble:
-        v = s.get<double>();
-        break;
-    case ValueType::kVec3: {
-        K::Vec3 x;
-        s.get(x.v, 24);
-        v = x;
-        break;
-    }
-    case ValueType::kMatrix: {
-        K::Matrix m;
-        s.get(m.m, 128);
-        v = m;
-        break;
-    }
-    case ValueType::kString: {
-        std::u16string str;
-        getString(s, str);
-        v = std::move(str);
-        break;
-    }
-    case ValueType::kRef:
-        v = K::Ref{s.get<uint64_t>()};
-        break;
-    case ValueType::kRefs: {
-        K::Refs r;
-        getVector(s, r.serials);
-        v = std::move(r);
-        break;
-    }
-    case ValueType::kDoubles:
-        v = vectorValue<double>(s);
-        break;
-    case ValueType::kInts:
-        v = vectorValue<int32_t>(s);
-        break;
-    case ValueType::kFloat3: {
-        K::Float3 f;
-        s.get(f.base, 24);
-        getVector(s, f.xyz);
-        if (s.ok() && f.xyz.size() % 3)
-            s.fail(KvLmResult::kStreamBadCount, u"a point list of partial points");
-        v = std::move(f);
-        break;
-    }
-    case ValueType::kBytes:
-        v = vectorValue<uint8_t>(s);
-        break;
-    case ValueType::kInt64s:
-        v = vectorValue<int64_t>(s);
-        break;
-    default:
+    if (!s.ok())
+        return false;
+    if (type >= kReaders.size()) {
         s.fail(KvLmResult::kBadStream, KvString::format(u"unknown value type %u", type));
         return false;
     }
+    kReaders[type](s, v);
     return s.ok();
 }
 
