@@ -402,11 +402,23 @@ void putHierarchies(S& s, const std::vector<Hierarchy>& list, const Written& wri
     }
 }
 
+/// Writes one section: its tag and flags, the payload's length (a first pass of `payload`
+/// counts it), the payload and its CRC.
+template <class Payload>
+void putSection(KvStreamBuf* stream, StreamSink& sink, uint32_t tag, Payload payload) {
+    SizeSink size;
+    payload(size);
+    const uint32_t head[2] = {tag, 0};
+    stream->putBytes(head, 8);
+    stream->putBytes(&size.size, 8);
+    payload(sink);
+    const uint32_t crc = sink.takeCrc();
+    stream->putBytes(&crc, 4);
+}
+
 void writeAll(const Node& db, KvStreamBuf* stream) {
     const Written written(db);
     const std::vector<Hierarchy> hierarchies = hierarchiesOf(db);
-    SizeSink size;
-    putNode(size, db, written);
     uint8_t header[24];
     std::memcpy(header, kMagic, 8);
     const uint32_t fields[3] = {kVersion, 0, hierarchies.empty() ? 2u : 3u};
@@ -416,28 +428,11 @@ void writeAll(const Node& db, KvStreamBuf* stream) {
     stream->putBytes(header, 24);
 
     StreamSink sink(stream);
-    const uint32_t tree[2] = {kTagTree, 0};
-    stream->putBytes(tree, 8);
-    stream->putBytes(&size.size, 8);
-    putNode(sink, db, written);
-    const uint32_t crc = sink.takeCrc();
-    stream->putBytes(&crc, 4);
-    if (!hierarchies.empty()) {
-        SizeSink hsize;
-        putHierarchies(hsize, hierarchies, written);
-        const uint32_t tag[2] = {kTagHierarchy, 0};
-        stream->putBytes(tag, 8);
-        stream->putBytes(&hsize.size, 8);
-        putHierarchies(sink, hierarchies, written);
-        const uint32_t hcrc2 = sink.takeCrc();
-        stream->putBytes(&hcrc2, 4);
-    }
-    const uint32_t end[2] = {kTagEnd, 0};
-    const uint64_t zero = 0;
-    const uint32_t emptyCrc = LmCrc::update(0, nullptr, 0);
-    stream->putBytes(end, 8);
-    stream->putBytes(&zero, 8);
-    stream->putBytes(&emptyCrc, 4);
+    putSection(stream, sink, kTagTree, [&](auto& s) { putNode(s, db, written); });
+    if (!hierarchies.empty())
+        putSection(stream, sink, kTagHierarchy,
+                   [&](auto& s) { putHierarchies(s, hierarchies, written); });
+    putSection(stream, sink, kTagEnd, [](auto&) {});
 }
 
 /// Reads a section payload from a stream: bounded by the section length, checksummed. The
