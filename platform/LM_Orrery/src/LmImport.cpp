@@ -2,9 +2,13 @@
 #include "LmImport.h"
 
 #include "LmImportCommon.h"
+#include "LmImportThreads.h"
+
+#include <LM_Orrery/KvLmError.h>
 
 #include <BK_Root/KvRxSystemServices.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -122,6 +126,33 @@ bool InputFile::readAll(std::vector<uint8_t>& out) const {
     out.clear();
     resizeLarge(out, size_t(m_size));
     return read(0, out.data(), out.size());
+}
+
+ChunkRun
+parseChunks(const InputFile& file, const std::vector<uint64_t>& start, unsigned threads,
+            const KvLmBaseImportParams& params,
+            const std::function<int32_t(size_t, unsigned, const std::vector<char>&)>& parse) {
+    std::vector<std::vector<char>> bytes(threads);
+    std::atomic<int32_t> stop{KvLmResult::kOk};
+    std::atomic<bool> alone{true};
+    runTasks(start.size() - 1, threads, [&](size_t k, unsigned worker) {
+        if (stop.load() != KvLmResult::kOk || !alone.load())
+            return;
+        if (params.isCancelled()) {
+            stop = KvLmResult::kAborted;
+            return;
+        }
+        if (!file.readRange(start[k], start[k + 1], bytes[worker])) {
+            stop = KvLmResult::kTruncated;
+            return;
+        }
+        const int32_t r = parse(k, worker, bytes[worker]);
+        if (r == KvLmResult::kAborted)
+            stop = r;
+        else if (r != KvLmResult::kOk)
+            alone = false;
+    });
+    return ChunkRun{stop.load(), alone.load()};
 }
 
 } // namespace LmImport

@@ -3,10 +3,12 @@
 
 #include "LmStore.h"
 
+#include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmImportParams.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace LmImport {
@@ -72,6 +74,23 @@ private:
     int m_fd = -1;
     uint64_t m_size = 0;
 };
+
+/// How a parallel read of a file's chunks ended.
+struct ChunkRun {
+    /// kOk, or what stopped the read: kTruncated (a chunk could not be read) or kAborted.
+    int32_t stop = KvLmResult::kOk;
+    /// False when a chunk did not stand alone (the caller reads the file serially instead).
+    bool alone = true;
+};
+
+/// Reads the chunks [start[k], start[k + 1]) of the file on up to `threads` threads and hands
+/// each to parse(chunk, worker, bytes), which answers kOk, kAborted to stop the read, or
+/// anything else when the chunk does not stand alone. No chunk starts once the read has
+/// stopped, a chunk did not stand alone or the import is cancelled (kAborted).
+ChunkRun
+parseChunks(const InputFile& file, const std::vector<uint64_t>& start, unsigned threads,
+            const KvLmBaseImportParams& params,
+            const std::function<int32_t(size_t, unsigned, const std::vector<char>&)>& parse);
 
 /// The whole of a regular file in memory, sized from the file before reading; false when it is
 /// not a regular file or cannot be read (`why` says why).

@@ -596,7 +596,6 @@ public:
 private:
     /// A chunked read's thread: its buffer and lists.
     struct ChunkWorker {
-        std::vector<char> bytes;
         ObjRecorder lists;
         std::unique_ptr<Arena> arena;
     };
@@ -778,41 +777,29 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
         w.lists.reserve(size_t(size));
     }
     std::vector<ObjChunk> parsed(chunks);
-    std::atomic<int32_t> stop{KvLmResult::kOk};
-    std::atomic<bool> alone{true};
-    runTasks(chunks, threads, [&](size_t k, unsigned worker) {
-        if (stop.load() != KvLmResult::kOk || !alone.load())
-            return;
-        ChunkWorker& w = m_workers[worker];
-        if (!file.readRange(start[k], start[k + 1], w.bytes)) {
-            stop = KvLmResult::kTruncated;
-            return;
-        }
-        w.lists.clear();
-        uint64_t line = 0;
-        const char* what = nullptr;
-        const int32_t r = parseObjLines(w.bytes.data(), w.bytes.data() + w.bytes.size(), w.lists,
-                                        m_params, line, what);
-        if (r == KvLmResult::kAborted) {
-            stop = r;
-            return;
-        }
-        if (r != KvLmResult::kOk) {
-            alone = false;
-            return;
-        }
-        keepChunk(*w.arena, w.lists, parsed[k]);
-    });
-    if (stop.load() != KvLmResult::kOk) {
-        code = stop.load();
+    const ChunkRun run =
+        parseChunks(file, start, threads, m_params,
+                    [&](size_t k, unsigned worker, const std::vector<char>& bytes) {
+                        ChunkWorker& w = m_workers[worker];
+                        w.lists.clear();
+                        uint64_t line = 0;
+                        const char* what = nullptr;
+                        const int32_t r = parseObjLines(bytes.data(), bytes.data() + bytes.size(),
+                                                        w.lists, m_params, line, what);
+                        if (r == KvLmResult::kOk)
+                            keepChunk(*w.arena, w.lists, parsed[k]);
+                        return r;
+                    });
+    if (run.stop != KvLmResult::kOk) {
+        code = run.stop;
         message = code == KvLmResult::kAborted ? KvString(u"OBJ: cancelled")
                                                : KvString(u"OBJ: the file could not be read");
         return true;
     }
-    if (!alone.load())
+    if (!run.alone)
         return false;
     for (ChunkWorker& w : m_workers)
-        w.bytes = std::vector<char>(), w.lists.releaseScratch();
+        w.lists.releaseScratch();
 
     // Every chunk's vertices and normals in one list each.
     std::vector<size_t> vBase(chunks + 1, 0), nBase(chunks + 1, 0);

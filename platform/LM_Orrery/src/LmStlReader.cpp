@@ -397,7 +397,6 @@ bool readAsciiChunks(const InputFile& file, const KvString& name, const KvLmStlI
 
     const bool fix = params.getFixNormals();
     struct Worker {
-        std::vector<char> bytes;
         std::vector<float> corners;
         std::unique_ptr<Arena> arena;
     };
@@ -405,42 +404,32 @@ bool readAsciiChunks(const InputFile& file, const KvString& name, const KvLmStlI
     for (Worker& w : workers)
         w.arena = std::make_unique<Arena>(size / 2 + (size_t(1) << 20));
     std::vector<AsciiChunk> parsed(chunks);
-    std::atomic<int32_t> stop{KvLmResult::kOk};
-    std::atomic<bool> alone{true};
-    runTasks(chunks, threads, [&](size_t k, unsigned worker) {
-        if (stop.load() != KvLmResult::kOk || !alone.load())
-            return;
-        if (params.isCancelled()) {
-            stop = KvLmResult::kAborted;
-            return;
-        }
-        Worker& w = workers[worker];
-        if (!file.readRange(start[k], start[k + 1], w.bytes)) {
-            stop = KvLmResult::kTruncated;
-            return;
-        }
-        w.corners.clear();
-        AsciiChunk& c = parsed[k];
-        if (!parseAsciiChunk(w.bytes.data(), w.bytes.data() + w.bytes.size(), k == 0,
-                             k + 1 == chunks, fix, w.corners, c.segments)) {
-            alone = false;
-            return;
-        }
-        // (A chunk inside one long word holds no corners: its list may never have had any.)
-        float* kept = w.arena->make<float>(w.corners.size());
-        std::copy(w.corners.begin(), w.corners.end(), kept);
-        c.corners = kept;
-    });
-    if (stop.load() != KvLmResult::kOk) {
-        out = fail(stop.load(), stop.load() == KvLmResult::kAborted
-                                    ? KvString(u"STL: cancelled")
-                                    : KvString(u"STL: the file could not be read"));
+    const ChunkRun run =
+        parseChunks(file, start, threads, params,
+                    [&](size_t k, unsigned worker, const std::vector<char>& bytes) {
+                        Worker& w = workers[worker];
+                        w.corners.clear();
+                        AsciiChunk& c = parsed[k];
+                        if (!parseAsciiChunk(bytes.data(), bytes.data() + bytes.size(), k == 0,
+                                             k + 1 == chunks, fix, w.corners, c.segments))
+                            return KvLmResult::kInvalidInput;
+                        // (A chunk inside one long word holds no corners: its list may never have
+                        // had any.)
+                        float* kept = w.arena->make<float>(w.corners.size());
+                        std::copy(w.corners.begin(), w.corners.end(), kept);
+                        c.corners = kept;
+                        return KvLmResult::kOk;
+                    });
+    if (run.stop != KvLmResult::kOk) {
+        out = fail(run.stop, run.stop == KvLmResult::kAborted
+                                 ? KvString(u"STL: cancelled")
+                                 : KvString(u"STL: the file could not be read"));
         return true;
     }
-    if (!alone.load())
+    if (!run.alone)
         return false;
     for (Worker& w : workers)
-        w.bytes = std::vector<char>(), w.corners = std::vector<float>();
+        w.corners = std::vector<float>();
 
     // The solids: runs of facets across chunks, each welded on its own.
     struct Solid {
