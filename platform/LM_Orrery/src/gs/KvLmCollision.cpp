@@ -1182,60 +1182,66 @@ std::vector<Object> objectsNear(const KvLmGsViewPtr& view, const KvLmGsViewId& v
     return objectsOf(view, viewId, model, &near, levelPaths(level));
 }
 
-Run runWithin(const KvLmGsViewId& viewId, const KvLmModelId& model,
-              const KvLmCollisionOptions& options) {
+// A run in the view: `body` fills it; kNullInterface when the view is gone, kInvalidInput when
+// the operands are not usable.
+template <class Body>
+Run runIn(const KvLmGsViewId& viewId, bool usable, Body body) {
     KvLmGsViewPtr view = viewId.openObject();
     if (view.isNull())
         return failedRun(KvLmResult::kNullInterface);
-    if (model.isNull())
+    if (!usable)
         return failedRun(KvLmResult::kInvalidInput);
     Run r;
-    r.a = objectsOf(view, viewId, model, nullptr, levelPaths(options.getLevel()));
-    r.same = true;
-    r.found = meetings(r.a, r.a, options, true);
+    body(view, r);
     return r;
+}
+
+Run runWithin(const KvLmGsViewId& viewId, const KvLmModelId& model,
+              const KvLmCollisionOptions& options) {
+    return runIn(
+        viewId, !model.isNull(),
+        [&](const KvLmGsViewPtr& view, Run& r) {
+            r.a = objectsOf(view, viewId, model, nullptr, levelPaths(options.getLevel()));
+            r.same = true;
+            r.found = meetings(r.a, r.a, options, true);
+        });
 }
 
 Run runSetWithModel(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& set,
                     const KvLmModelId& model, const KvLmCollisionOptions& options) {
-    KvLmGsViewPtr view = viewId.openObject();
-    if (view.isNull())
-        return failedRun(KvLmResult::kNullInterface);
-    if (!set || model.isNull())
-        return failedRun(KvLmResult::kInvalidInput);
-    Run r;
-    const int32_t level = options.getLevel();
-    r.a = objectsOfSet(view, viewId, *set, level);
-    Box all;
-    for (const Object& o : r.a)
-        all.add(o.box);
-    r.b = objectsNear(view, viewId, model, all, options.getTolerance(), level);
-    // An object of the set that the model holds too pairs with another such object once, as
-    // the set's earlier object.
-    std::vector<int64_t> inSet(r.b.size(), -1);
-    for (uint32_t j = 0; j < r.b.size(); ++j)
-        for (uint32_t i = 0; i < r.a.size(); ++i)
-            if (r.a[i].path == r.b[j].path) {
-                inSet[j] = i;
-                break;
-            }
-    r.found = meetings(r.a, r.b, options, false,
-                       [&](uint32_t i, uint32_t j) { return inSet[j] >= 0 && inSet[j] < i; });
-    return r;
+    return runIn(
+        viewId, set && !model.isNull(),
+        [&](const KvLmGsViewPtr& view, Run& r) {
+            const int32_t level = options.getLevel();
+            r.a = objectsOfSet(view, viewId, *set, level);
+            Box all;
+            for (const Object& o : r.a)
+                all.add(o.box);
+            r.b = objectsNear(view, viewId, model, all, options.getTolerance(), level);
+            // An object of the set that the model holds too pairs with another such object once,
+            // as the set's earlier object.
+            std::vector<int64_t> inSet(r.b.size(), -1);
+            for (uint32_t j = 0; j < r.b.size(); ++j)
+                for (uint32_t i = 0; i < r.a.size(); ++i)
+                    if (r.a[i].path == r.b[j].path) {
+                        inSet[j] = i;
+                        break;
+                    }
+            r.found = meetings(
+                r.a, r.b, options, false,
+                [&](uint32_t i, uint32_t j) { return inSet[j] >= 0 && inSet[j] < i; });
+        });
 }
 
 Run runSets(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& first,
             const KvLmSelectionSetPtr& second, const KvLmCollisionOptions& options) {
-    KvLmGsViewPtr view = viewId.openObject();
-    if (view.isNull())
-        return failedRun(KvLmResult::kNullInterface);
-    if (!first || !second)
-        return failedRun(KvLmResult::kInvalidInput);
-    Run r;
-    r.a = objectsOfSet(view, viewId, *first, options.getLevel());
-    r.b = objectsOfSet(view, viewId, *second, options.getLevel());
-    r.found = meetings(r.a, r.b, options, false);
-    return r;
+    return runIn(
+        viewId, first && second,
+        [&](const KvLmGsViewPtr& view, Run& r) {
+            r.a = objectsOfSet(view, viewId, *first, options.getLevel());
+            r.b = objectsOfSet(view, viewId, *second, options.getLevel());
+            r.found = meetings(r.a, r.b, options, false);
+        });
 }
 
 // The run's pairs appended to `pairs`; its status.
