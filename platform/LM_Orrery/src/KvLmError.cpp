@@ -3,6 +3,8 @@
 
 #include "LmDetail.h"
 
+#include <iterator>
+
 namespace {
 thread_local KvString t_detail;
 thread_local std::vector<KvString> t_warnings;
@@ -24,68 +26,62 @@ std::vector<KvString> kvLmGetLastResultWarnings() {
     return t_warnings;
 }
 
+namespace {
+struct ResultText {
+    int32_t code;
+    const char16_t* text;
+};
+
+using namespace KvLmResult;
+
+// The text of each result code.
+constexpr ResultText kResultTexts[] = {
+    {kOk, u"No errors"},
+    {kNotImplemented, u"Not implemented"},
+    {kNotApplicable, u"Not applicable"},
+    {kInvalidInput, u"Invalid input"},
+    {kNotFound, u"Object not found"},
+    {kNameRefused, u"The name is empty or already used"},
+    {kNullInterface, u"Null interface: the object does not exist or is of another kind"},
+    {kCantOpenFile, u"Can't open file"},
+    {kWriteError, u"File write error"},
+    {kNoImportModule, u"No import module for this format"},
+    {kBadStream, u"The file is not a scene stream or is corrupt"},
+    {kUnsupportedVersion, u"Unsupported scene stream version"},
+    {kChecksumMismatch, u"Scene stream checksum mismatch: the file is corrupt"},
+    {kTruncated, u"The file is truncated"},
+    {kBadGeometry, u"Invalid geometry data"},
+    {kIndexOutOfRange, u"Index out of range"},
+    {kAborted, u"The import was aborted"},
+    {kNotInitialized, u"The scene toolkit is not initialized"},
+    {kDeviceSetupFailed, u"The graphics device can't be set up on this system"},
+    {kNoCache, u"No cache"},
+    {kStreamBadCount, u"Scene stream count does not match the data that follows"},
+    {kStreamBadIndex, u"Scene stream index outside its array"},
+    {kStreamBadReference, u"Scene stream reference to an object that does not exist"},
+    {kStreamInsertCycle, u"Scene stream blocks insert themselves"},
+    {kStreamNotFinite, u"Scene stream value is not a finite number"},
+    {kStreamBadSections,
+     u"Scene stream sections are missing, miscounted or followed by other data"},
+    {kStreamInsertExpansion, u"Scene stream blocks insert each other too many times over"},
+    {kSuccessWithWarnings, u"Completed with warnings"},
+};
+
+constexpr bool codesDistinct() {
+    for (size_t i = 0; i < std::size(kResultTexts); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (kResultTexts[i].code == kResultTexts[j].code)
+                return false;
+    return true;
+}
+static_assert(codesDistinct(), "a result code with two texts");
+} // namespace
+
 KvString kvLmGetResultCodeDescription(int32_t result) {
-    using namespace KvLmResult;
-    switch (result) {
-    case kOk:
-        return u"No errors";
-    case kNotImplemented:
-        return u"Not implemented";
-    case kNotApplicable:
-        return u"Not applicable";
-    case kInvalidInput:
-        return u"Invalid input";
-    case kNotFound:
-        return u"Object not found";
-    case kNameRefused:
-        return u"The name is empty or already used";
-    case kNullInterface:
-        return u"Null interface: the object does not exist or is of another kind";
-    case kCantOpenFile:
-        return u"Can't open file";
-    case kWriteError:
-        return u"File write error";
-    case kNoImportModule:
-        return u"No import module for this format";
-    case kBadStream:
-        return u"The file is not a scene stream or is corrupt";
-    case kUnsupportedVersion:
-        return u"Unsupported scene stream version";
-    case kChecksumMismatch:
-        return u"Scene stream checksum mismatch: the file is corrupt";
-    case kTruncated:
-        return u"The file is truncated";
-    case kBadGeometry:
-        return u"Invalid geometry data";
-    case kIndexOutOfRange:
-        return u"Index out of range";
-    case kAborted:
-        return u"The import was aborted";
-    case kNotInitialized:
-        return u"The scene toolkit is not initialized";
-    case kDeviceSetupFailed:
-        return u"The graphics device can't be set up on this system";
-    case kNoCache:
-        return u"No cache";
-    case kStreamBadCount:
-        return u"Scene stream count does not match the data that follows";
-    case kStreamBadIndex:
-        return u"Scene stream index outside its array";
-    case kStreamBadReference:
-        return u"Scene stream reference to an object that does not exist";
-    case kStreamInsertCycle:
-        return u"Scene stream blocks insert themselves";
-    case kStreamNotFinite:
-        return u"Scene stream value is not a finite number";
-    case kStreamBadSections:
-        return u"Scene stream sections are missing, miscounted or followed by other data";
-    case kStreamInsertExpansion:
-        return u"Scene stream blocks insert each other too many times over";
-    case kSuccessWithWarnings:
-        return u"Completed with warnings";
-    default:
-        return KvString::format(u"Unknown error (%d)", result);
-    }
+    for (const ResultText& t : kResultTexts)
+        if (t.code == result)
+            return t.text;
+    return KvString::format(u"Unknown error (%d)", result);
 }
 
 KvLmError::KvLmError(int32_t code)
