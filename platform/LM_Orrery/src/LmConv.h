@@ -13,7 +13,9 @@
 #include <BK_Ge/KvGeScale3d.h>
 #include <BK_Ge/KvGeVector2d.h>
 
+#include <concepts>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace LmConv {
@@ -85,32 +87,17 @@ struct Conv<KvGeMatrix3d> {
     }
     static void set(Node& n, uint16_t k, const KvGeMatrix3d& v) { n.setMatrix(k, v); }
 };
-template <>
-struct Conv<KvLmColorDef> {
-    static KvLmColorDef get(const Node& n, uint16_t k, const KvLmColorDef& d) {
-        return n.props.find(k) ? KvLmColorDef::fromPacked(uint32_t(n.getInt(k))) : d;
-    }
-    static void set(Node& n, uint16_t k, const KvLmColorDef& v) { n.setInt(k, v.packed()); }
-};
-template <>
-struct Conv<KvLmRGBColorDef> {
-    static KvLmRGBColorDef get(const Node& n, uint16_t k, const KvLmRGBColorDef& d) {
-        return n.props.find(k) ? KvLmRGBColorDef::fromPacked(uint32_t(n.getInt(k))) : d;
-    }
-    static void set(Node& n, uint16_t k, const KvLmRGBColorDef& v) { n.setInt(k, v.packed()); }
-};
-template <>
-struct Conv<KvLmSelectabilityDef> {
-    static KvLmSelectabilityDef get(const Node& n, uint16_t k, const KvLmSelectabilityDef& d) {
-        return n.props.find(k) ? KvLmSelectabilityDef::fromPacked(uint8_t(n.getInt(k))) : d;
-    }
-    static void set(Node& n, uint16_t k, const KvLmSelectabilityDef& v) { n.setInt(k, v.packed()); }
-};
-/// The packed definitions (layer, linetype, visibility, material, transparency, ...).
+/// Values kept as their packed bits: colours, selectability and the packed definitions
+/// (layer, linetype, visibility, material, transparency, ...).
 template <class T>
-struct Conv<T, std::enable_if_t<std::is_base_of_v<KvLmPackedDef<T>, T>>> {
+concept Packed = requires(const T& v) {
+    { T::fromPacked(v.packed()) } -> std::same_as<T>;
+};
+template <class T>
+struct Conv<T, std::enable_if_t<Packed<T>>> {
+    using Bits = decltype(std::declval<const T&>().packed());
     static T get(const Node& n, uint16_t k, const T& d) {
-        return n.props.find(k) ? T::fromPacked(uint64_t(n.getInt(k))) : d;
+        return n.props.find(k) ? T::fromPacked(Bits(n.getInt(k))) : d;
     }
     static void set(Node& n, uint16_t k, const T& v) { n.setInt(k, int64_t(v.packed())); }
 };
@@ -137,21 +124,15 @@ struct Conv<std::vector<T>, std::enable_if_t<std::is_base_of_v<KvLmLinkId, T>>> 
         n.setRefs(k, std::move(s));
     }
 };
-template <>
-struct Conv<std::vector<double>> {
-    static std::vector<double> get(const Node& n, uint16_t k, const std::vector<double>&) {
-        auto v = n.get<std::vector<double>>(k);
-        return v ? *v : std::vector<double>();
+/// Lists stored as they are.
+template <class T>
+struct Conv<std::vector<T>,
+            std::enable_if_t<std::is_same_v<T, double> || std::is_same_v<T, uint8_t>>> {
+    static std::vector<T> get(const Node& n, uint16_t k, const std::vector<T>&) {
+        auto v = n.get<std::vector<T>>(k);
+        return v ? *v : std::vector<T>();
     }
-    static void set(Node& n, uint16_t k, const std::vector<double>& v) { n.props.set(k, v); }
-};
-template <>
-struct Conv<std::vector<uint8_t>> {
-    static std::vector<uint8_t> get(const Node& n, uint16_t k, const std::vector<uint8_t>&) {
-        auto v = n.get<std::vector<uint8_t>>(k);
-        return v ? *v : std::vector<uint8_t>();
-    }
-    static void set(Node& n, uint16_t k, const std::vector<uint8_t>& v) { n.props.set(k, v); }
+    static void set(Node& n, uint16_t k, const std::vector<T>& v) { n.props.set(k, v); }
 };
 /// Point lists: small ones as doubles, large ones (Float3) read the same way.
 std::vector<KvGePoint3d> getPoints(const Node& n, uint16_t k);
