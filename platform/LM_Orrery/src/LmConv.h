@@ -182,21 +182,112 @@ struct Conv<std::vector<KvLmRGBColorDef>> {
     }
 };
 
-/// Records stored as bytes: encode / decode per type.
+/// Writes a record's fields; FieldsIn reads them back. A record's `fields` walk names each
+/// field once, in its stored order, with its stored width.
+class FieldsOut {
+public:
+    explicit FieldsOut(LmBytes::Writer& w)
+        : m_w(w) {}
+    void u8(uint8_t v) { m_w.put(v); }
+    void u16(uint16_t v) { m_w.put(v); }
+    void i32(int32_t v) { m_w.put(v); }
+    void u64(uint64_t v) { m_w.put(v); }
+    void f64(double v) { m_w.put(v); }
+    void color(const KvLmColorDef& c) { m_w.put<uint32_t>(c.packed()); }
+    void text(const KvString& s) { m_w.putString(s); }
+    void matrix(const KvGeMatrix3d& m) {
+        for (int i = 0; i < 16; ++i)
+            m_w.put(m.entry[i / 4][i % 4]);
+    }
+
+private:
+    LmBytes::Writer& m_w;
+};
+
+/// Reads the fields FieldsOut wrote (zeros past the end of the bytes: the reader fails).
+class FieldsIn {
+public:
+    explicit FieldsIn(LmBytes::Reader& r)
+        : m_r(r) {}
+    template <class T>
+    void u8(T& v) {
+        v = T(m_r.get<uint8_t>());
+    }
+    void u16(uint16_t& v) { v = m_r.get<uint16_t>(); }
+    void i32(int32_t& v) { v = m_r.get<int32_t>(); }
+    void u64(uint64_t& v) { v = m_r.get<uint64_t>(); }
+    void f64(double& v) { v = m_r.get<double>(); }
+    void color(KvLmColorDef& c) { c = KvLmColorDef::fromPacked(m_r.get<uint32_t>()); }
+    void text(KvString& s) { s = KvString(m_r.getString()); }
+    void matrix(KvGeMatrix3d& m) {
+        for (int i = 0; i < 16; ++i)
+            m.entry[i / 4][i % 4] = m_r.get<double>();
+    }
+
+private:
+    LmBytes::Reader& m_r;
+};
+
+/// V is the record R, const when it is written.
+template <class V, class R>
+concept RecordOf = std::same_as<std::remove_const_t<V>, R>;
+
+template <class Io>
+void fields(Io& io, RecordOf<KvLmTextFont> auto& v) {
+    io.text(v.m_typeface), io.u8(v.m_bold), io.u8(v.m_italic);
+    io.i32(v.m_charset), io.i32(v.m_pitchAndFamily);
+}
+template <class Io>
+void fields(Io& io, RecordOf<KvLmMaterialColor> auto& v) {
+    io.i32(v.m_method), io.f64(v.m_factor), io.color(v.m_color);
+}
+template <class Io>
+void fields(Io& io, RecordOf<KvLmMaterialMap> auto& v) {
+    io.i32(v.m_sourceType), io.text(v.m_sourceFileName), io.u64(v.m_rasterImageSerial);
+    io.f64(v.m_blendFactor);
+    io.i32(v.m_mapper.m_uTiling), io.i32(v.m_mapper.m_vTiling), io.matrix(v.m_mapper.m_transform);
+}
+template <class Io>
+void fields(Io& io, RecordOf<KvLmLightAttenuation> auto& v) {
+    io.i32(v.m_type), io.u8(v.m_useLimits), io.f64(v.m_startLimit), io.f64(v.m_endLimit);
+}
+template <class Io>
+void fields(Io& io, RecordOf<KvLmShadowParameters> auto& v) {
+    io.u8(v.m_shadowsOn), io.u16(v.m_mapSize), io.u8(v.m_softness);
+}
+template <class Io>
+void fields(Io& io, RecordOf<KvLmDefaultLighting> auto& v) {
+    io.u8(v.m_on), io.i32(v.m_type);
+    io.f64(v.m_direction.x), io.f64(v.m_direction.y), io.f64(v.m_direction.z);
+    io.f64(v.m_intensity), io.color(v.m_color), io.color(v.m_ambient);
+}
+template <class Io>
+void fields(Io& io, RecordOf<KvLmLinetypeElement> auto& v) {
+    io.i32(v.m_type), io.f64(v.m_size), io.i32(v.m_shapeNumber);
+    io.f64(v.m_offset.x), io.f64(v.m_offset.y), io.f64(v.m_rotation), io.f64(v.m_scale);
+    io.text(v.m_text), io.u64(v.m_styleSerial), io.u8(v.m_ucsOriented), io.u8(v.m_upright);
+}
+
+/// Records stored as bytes: the records with a field walk, and those below with codes of
+/// their own.
+template <class T>
+requires requires(FieldsOut& out, const T& v) {
+    fields(out, v);
+}
+void encode(LmBytes::Writer& w, const T& v) {
+    FieldsOut out(w);
+    fields(out, v);
+}
+template <class T>
+requires requires(FieldsIn& in, T& v) {
+    fields(in, v);
+}
+void decode(LmBytes::Reader& r, T& v) {
+    FieldsIn in(r);
+    fields(in, v);
+}
 void encode(LmBytes::Writer& w, const KvLmMapperDef& v);
 void decode(LmBytes::Reader& r, KvLmMapperDef& v);
-void encode(LmBytes::Writer& w, const KvLmTextFont& v);
-void decode(LmBytes::Reader& r, KvLmTextFont& v);
-void encode(LmBytes::Writer& w, const KvLmMaterialColor& v);
-void decode(LmBytes::Reader& r, KvLmMaterialColor& v);
-void encode(LmBytes::Writer& w, const KvLmMaterialMap& v);
-void decode(LmBytes::Reader& r, KvLmMaterialMap& v);
-void encode(LmBytes::Writer& w, const KvLmLightAttenuation& v);
-void decode(LmBytes::Reader& r, KvLmLightAttenuation& v);
-void encode(LmBytes::Writer& w, const KvLmShadowParameters& v);
-void decode(LmBytes::Reader& r, KvLmShadowParameters& v);
-void encode(LmBytes::Writer& w, const KvLmDefaultLighting& v);
-void decode(LmBytes::Reader& r, KvLmDefaultLighting& v);
 void encode(LmBytes::Writer& w, const KvLmHatchPatternDef& v);
 void decode(LmBytes::Reader& r, KvLmHatchPatternDef& v);
 void encode(LmBytes::Writer& w, const std::vector<KvLmLinetypeElement>& v);
