@@ -164,20 +164,21 @@ struct Conv<std::vector<KvGePoint2d>> {
         n.props.set(k, std::move(d));
     }
 };
-template <>
-struct Conv<std::vector<KvLmRGBColorDef>> {
-    static std::vector<KvLmRGBColorDef> get(const Node& n, uint16_t k,
-                                            const std::vector<KvLmRGBColorDef>&) {
-        std::vector<KvLmRGBColorDef> out;
-        if (auto v = n.get<std::vector<int32_t>>(k))
-            for (int32_t c : *v)
-                out.push_back(KvLmRGBColorDef::fromPacked(uint32_t(c)));
+/// Lists of values kept as their packed bits: one signed scalar of the bits' width each.
+template <Packed T>
+struct Conv<std::vector<T>> {
+    using S = std::make_signed_t<typename Conv<T>::Bits>;
+    static std::vector<T> get(const Node& n, uint16_t k, const std::vector<T>&) {
+        std::vector<T> out;
+        if (auto v = n.get<std::vector<S>>(k))
+            for (S bits : *v)
+                out.push_back(T::fromPacked(typename Conv<T>::Bits(bits)));
         return out;
     }
-    static void set(Node& n, uint16_t k, const std::vector<KvLmRGBColorDef>& v) {
-        std::vector<int32_t> d;
-        for (const KvLmRGBColorDef& c : v)
-            d.push_back(int32_t(c.packed()));
+    static void set(Node& n, uint16_t k, const std::vector<T>& v) {
+        std::vector<S> d;
+        for (const T& item : v)
+            d.push_back(S(item.packed()));
         n.props.set(k, std::move(d));
     }
 };

@@ -21,27 +21,15 @@ namespace {
 // Per-item storage: each item type is kept as `n` scalars of type S.
 template <class T>
 struct Item;
-template <class D, class S_, class Bits>
-struct PackedItem {
-    using S = S_;
+/// Values kept as their packed bits: one signed scalar of the bits' width.
+template <LmConv::Packed D>
+struct Item<D> {
+    using Bits = typename LmConv::Conv<D>::Bits;
+    using S = std::make_signed_t<Bits>;
     static constexpr int n = 1;
     static void put(const D& v, S* s) { s[0] = S(v.packed()); }
     static D get(const S* s) { return D::fromPacked(Bits(s[0])); }
 };
-template <>
-struct Item<KvLmColorDef> : PackedItem<KvLmColorDef, int32_t, uint32_t> {};
-template <>
-struct Item<KvLmRGBColorDef> : PackedItem<KvLmRGBColorDef, int32_t, uint32_t> {};
-template <>
-struct Item<KvLmLayerDef> : PackedItem<KvLmLayerDef, int64_t, uint64_t> {};
-template <>
-struct Item<KvLmLinetypeDef> : PackedItem<KvLmLinetypeDef, int64_t, uint64_t> {};
-template <>
-struct Item<KvLmVisibilityDef> : PackedItem<KvLmVisibilityDef, int64_t, uint64_t> {};
-template <>
-struct Item<KvLmMaterialDef> : PackedItem<KvLmMaterialDef, int64_t, uint64_t> {};
-template <>
-struct Item<KvLmTransparencyDef> : PackedItem<KvLmTransparencyDef, int64_t, uint64_t> {};
 template <class P>
 struct XyzItem {
     using S = double;
