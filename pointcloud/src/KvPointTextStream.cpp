@@ -24,8 +24,11 @@ namespace {
 // The buffer of line mode, and the chunks of batch mode.
 constexpr size_t kBuffer = size_t(64) << 10;
 constexpr size_t kChunk = size_t(512) << 10;
-// Chunks parsed ahead of the reader, for each worker.
+// Chunks parsed ahead of the reader, for each worker, and for the reader's own parsing: a chunk
+// the reader parses while it waits holds a place of the window, which would otherwise leave a
+// worker waiting for the reader when there is but one.
 constexpr size_t kAheadPerWorker = 2;
+constexpr size_t kAheadForReader = 2;
 
 std::atomic<unsigned> s_maxThreads{0};
 
@@ -290,7 +293,7 @@ bool KvPointTextStream::nextBatch() {
 void KvPointTextStream::startWorkers(unsigned count) {
     m_stop = false;
     m_claimed = m_taken;
-    m_window = kAheadPerWorker * count;
+    m_window = kAheadPerWorker * count + kAheadForReader;
     m_lost = nullptr;
     m_ready.clear();
     m_ready.resize(m_window);

@@ -267,17 +267,22 @@ TEST_F(KvLmPointCloudDataSourceTest, ParallelParsingKeepsTheFileOrder) {
     KvPointTextStream::setMaxThreads(1);
     KvLmPointCloudDataSource serial = makeSource(path);
     const ReadResult a = readAll(serial);
-    KvPointTextStream::setMaxThreads(8);
-    KvLmPointCloudDataSource parallel = makeSource(path);
-    const ReadResult b = readAll(parallel);
     ASSERT_FALSE(a.threw) << a.error;
     ASSERT_EQ(a.points.size(), 300000u);
-    ASSERT_EQ(b.points.size(), a.points.size());
-    for (size_t i = 0; i < a.points.size(); ++i) {
-        ASSERT_EQ(a.points[i].x, b.points[i].x) << i;
-        ASSERT_EQ(a.points[i].y, b.points[i].y) << i;
-        ASSERT_EQ(a.points[i].color, b.points[i].color) << i;
-        ASSERT_EQ(std::floor(a.points[i].x), double(i)) << "out of order at " << i;
+    // One worker beside the reader (which then parses chunks of its own too), and many.
+    for (unsigned threads : {2u, 8u}) {
+        SCOPED_TRACE(threads);
+        KvPointTextStream::setMaxThreads(threads);
+        KvLmPointCloudDataSource parallel = makeSource(path);
+        const ReadResult b = readAll(parallel);
+        ASSERT_FALSE(b.threw) << b.error;
+        ASSERT_EQ(b.points.size(), a.points.size());
+        for (size_t i = 0; i < a.points.size(); ++i) {
+            ASSERT_EQ(a.points[i].x, b.points[i].x) << i;
+            ASSERT_EQ(a.points[i].y, b.points[i].y) << i;
+            ASSERT_EQ(a.points[i].color, b.points[i].color) << i;
+            ASSERT_EQ(std::floor(a.points[i].x), double(i)) << "out of order at " << i;
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // Welding in chunks: each chunk welds its own corners on the thread that reads it (a small table
 // that stays in cache, its look-ups started ahead); then, chunk after chunk in list order, its
-// distinct vertices are looked up in the table of all vertices so far, the new ones numbered in
-// their order, and its faces get the numbers, by whichever thread finds the numbering free.
+// distinct vertices are looked up in the table of all vertices so far and the new ones numbered
+// in their order, by whichever thread finds the numbering free; a numbered chunk's faces get the
+// numbers on whichever thread claims it next.
 #include "LmChunkWelder.h"
 
 #include "LmImportCommon.h"
@@ -25,10 +26,12 @@ constexpr size_t kAhead = 8;
 
 } // namespace
 
-/// A chunk's distinct vertices by first use (3 words each) and their hashes.
+/// A chunk's distinct vertices by first use (3 words each), their hashes and, once the chunk is
+/// numbered, their numbers.
 struct ChunkWelder::Welded {
     std::vector<uint32_t> keys;
     std::vector<uint64_t> hashes;
+    std::vector<uint32_t> index;
 };
 
 /// The table one thread welds its chunks with, reused from chunk to chunk.
@@ -107,9 +110,14 @@ void ChunkWelder::build(unsigned threads,
             throw;
         }
     });
-    // What no thread numbered yet (it was welded while another numbered).
-    if (m_unify && !m_ended.load())
+    // What no thread numbered yet (it was welded while another numbered), and the faces of the
+    // chunks numbered last, on the threads.
+    if (m_unify && !m_ended.load()) {
         numberReady();
+        const size_t from = m_remapped.load();
+        runTasks(chunks() - from, n, [&](size_t k, unsigned) { remap(from + k); });
+        m_remapped.store(chunks());
+    }
 }
 
 ChunkWelder::Welded* ChunkWelder::takeBuffer() {
@@ -143,6 +151,7 @@ void ChunkWelder::addChunk(size_t chunk, const float* corners, Worker* w) {
     weldLocally(chunk, corners, *w, *welded);
     m_ready[chunk].store(welded);
     numberReady();
+    remapNumbered();
 }
 
 // The chunk's corners welded among themselves: the faces get the corners' places in the list of
@@ -200,13 +209,9 @@ void ChunkWelder::numberReady() {
         if (!lock.owns_lock())
             return;
         size_t next = m_next.load();
-        for (Welded* w; next < chunks() && (w = m_ready[next].load()) != nullptr; ++next) {
+        for (Welded* w; next < chunks() && (w = m_ready[next].load()) != nullptr; ++next)
             if (!m_ended.load(std::memory_order_relaxed))
                 number(next, *w);
-            m_ready[next].store(nullptr);
-            const std::lock_guard<std::mutex> guard(m_buffersLock);
-            m_free.push_back(w);
-        }
         m_next.store(next);
         lock.unlock();
         // A chunk welded while the lock was held, whose thread found it taken, is numbered by
@@ -218,10 +223,10 @@ void ChunkWelder::numberReady() {
 }
 
 // The chunk's distinct vertices looked up among all before them (the chunks before it are
-// numbered), the new ones numbered in their order; then its faces get the numbers.
-void ChunkWelder::number(size_t chunk, const Welded& welded) {
+// numbered), the new ones numbered in their order.
+void ChunkWelder::number(size_t chunk, Welded& welded) {
     const size_t count = welded.hashes.size();
-    m_index.resize(count);
+    welded.index.resize(count);
     for (size_t i = 0; i < count; ++i) {
         if (i + kAhead < count)
             __builtin_prefetch(&m_table[size_t(welded.hashes[i + kAhead]) & m_mask]);
@@ -248,7 +253,7 @@ void ChunkWelder::number(size_t chunk, const Welded& welded) {
             }
             j = (j + 1) & m_mask;
         }
-        m_index[i] = index;
+        welded.index[i] = index;
     }
     const size_t first = m_first[chunk], n = m_first[chunk + 1] - first;
     if (chunk == 0 && n) {
@@ -257,10 +262,31 @@ void ChunkWelder::number(size_t chunk, const Welded& welded) {
         if (guess * 3 > m_xyz.capacity())
             m_xyz.reserve(guess * 3 + guess / 4 * 3);
     }
-    int32_t* f = m_faces.data() + first * 4;
-    for (size_t t = 0; t < n; ++t)
-        for (size_t k = 1; k <= 3; ++k)
-            f[t * 4 + k] = int32_t(m_index[size_t(f[t * 4 + k])]);
+}
+
+// Claims the numbered chunks whose faces still hold their places among the chunk's vertices, one
+// at a time, and gives the faces the numbers.
+void ChunkWelder::remapNumbered() {
+    for (size_t r = m_remapped.load(); r < m_next.load();)
+        if (m_remapped.compare_exchange_weak(r, r + 1))
+            remap(r++);
+}
+
+// A numbered chunk's faces get its vertices' numbers; its buffer is free again.
+void ChunkWelder::remap(size_t chunk) {
+    Welded* w = m_ready[chunk].exchange(nullptr);
+    if (!w)
+        return;
+    if (!m_ended.load(std::memory_order_relaxed)) {
+        const size_t first = m_first[chunk], n = m_first[chunk + 1] - first;
+        const uint32_t* index = w->index.data();
+        int32_t* f = m_faces.data() + first * 4;
+        for (size_t t = 0; t < n; ++t)
+            for (size_t k = 1; k <= 3; ++k)
+                f[t * 4 + k] = int32_t(index[size_t(f[t * 4 + k])]);
+    }
+    const std::lock_guard<std::mutex> guard(m_buffersLock);
+    m_free.push_back(w);
 }
 
 // An empty table of all vertices: the fresh pages of an arena are zeros, an empty slot.

@@ -46,7 +46,9 @@ private:
     void addChunk(size_t chunk, const float* corners, Worker* w);
     void weldLocally(size_t chunk, const float* corners, Worker& w, Welded& out);
     void numberReady();
-    void number(size_t chunk, const Welded& welded);
+    void number(size_t chunk, Welded& welded);
+    void remapNumbered();
+    void remap(size_t chunk);
     void makeTable(size_t slots);
     void grow();
     Welded* takeBuffer();
@@ -56,8 +58,8 @@ private:
     bool m_inOrder = false; // one thread adds the chunks, in order
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::atomic<bool> m_ended{false};
-    /// A chunk's welded vertices from when they are welded until they are numbered (null:
-    /// not welded yet, or numbered), and the buffers that hold them.
+    /// A chunk's welded vertices from when they are welded until its faces have the numbers
+    /// (null: not welded yet, or done), and the buffers that hold them.
     std::unique_ptr<std::atomic<Welded*>[]> m_ready;
     std::mutex m_buffersLock;
     std::vector<std::unique_ptr<Welded>> m_buffers;
@@ -65,7 +67,8 @@ private:
     /// Held by the thread that numbers; the chunk it numbers next.
     std::mutex m_numbering;
     std::atomic<size_t> m_next{0};
-    std::vector<uint32_t> m_index; // the numbers of a chunk's distinct vertices
+    /// The chunks before it have their faces numbered, or are being numbered.
+    std::atomic<size_t> m_remapped{0};
     /// Every distinct vertex so far: its hash's high half and its index plus one (0: empty).
     struct Slot {
         uint32_t tag;
