@@ -1,9 +1,13 @@
 #include <ViewerRevisions/KvRevisionController.h>
 
+#include <ViewerRevisions/KvDbHostAppServicesViewer.h>
+
 #include "PsfTestHistory.h"
 
 #include <BK_Root/KvCodePage.h>
 #include <BK_Root/KvError.h>
+#include <BK_Root/KvMemoryStream.h>
+#include <LM_DbCore/KvLmDbHostAppServices.h>
 #include <LM_Vh/KvLmVhRepository.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 
 #include <pthread.h>
 
+#include <fstream>
 #include <set>
 
 namespace {
@@ -390,4 +395,37 @@ TEST(KvRevisionControllerTest, ClassNamesLoseALeadingPrefixOnly) {
                  {u"KvLmDbLine", u"KvLmDbLine"}};
     for (const auto& c : cases)
         EXPECT_EQ(KvRevisionController::listedClassName(c.in), KvString(c.out));
+}
+
+TEST(KvDbHostAppServicesViewerTest, ADrawingReadByNameIsTheDrawingWrittenThere) {
+    PsfTempDir dir;
+    KvLmDbDrawing drawing = psfLineDrawing({{0x10, 1}, {0x11, 2}});
+    psfAddPaperLayout(drawing, u"Sheet1", 2, 0x1F0, 1);
+    auto stream = KvMemoryStream::createNew();
+    kvLmDbWriteDrawing(drawing, stream.get());
+    std::string bytes(size_t(stream->totalLength()), '\0');
+    stream->rewind();
+    stream->getBytes(bytes.data(), bytes.size());
+    const std::string path = dir.file("d.bin");
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    KvDbHostAppServicesViewer services;
+    KvLmDbDatabasePtr db = services.readFile(k(path));
+    ASSERT_TRUE(db);
+    KvLmDbDatabasePtr fromStream = services.readFile(stream.get());
+    ASSERT_TRUE(fromStream);
+    EXPECT_EQ(db->drawing().objects, fromStream->drawing().objects);
+    EXPECT_EQ(db->drawing().objects.size(), drawing.objects.size());
+
+    // A file that is not there, and one cut inside a record, are refused naming the file.
+    EXPECT_THROW(services.readFile(k(dir.file("missing.bin"))), KvError);
+    const std::string cut = dir.file("cut.bin");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 3);
+    try {
+        services.readFile(k(cut));
+        ADD_FAILURE() << "a cut drawing was read";
+    } catch (const KvError& e) {
+        EXPECT_NE(e.description().toUtf8().find(cut), std::string::npos)
+            << e.description().toUtf8();
+    }
 }
