@@ -1,4 +1,5 @@
 // The STL and OBJ importers: content, options and the table of malformed files.
+#include "../../support/KeptWarnings.h"
 #include "LmTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -147,25 +148,17 @@ TEST_F(LmImportTest, AsciiStlAndObjGroupsWithMaterials) {
     EXPECT_EQ(ext.maxPoint(), KvGePoint3d(1, 1, 1));
 }
 
-int s_warnings = 0;
-bool s_abort = false;
-void onWarning(KvLmFilerFeedbackForWarning& w) {
-    ++s_warnings;
-    EXPECT_NE(w.getDisplayString().find(u"does-not-exist.mtl"), -1);
-    w.setAbort(s_abort);
-}
-
 TEST_F(LmImportTest, MissingMaterialLibraryWarnsAndMayAbort) {
     for (bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "abort" : "ignore");
-        s_warnings = 0;
-        s_abort = abort;
+        KeptWarnings::start(abort);
         KvLmObjImportParams params;
-        params.setFeedbackForWarningCallback(onWarning);
+        params.setFeedbackForWarningCallback(KeptWarnings::keep);
         const size_t before = databaseCount();
         int32_t result = -1;
         KvLmDatabaseId db = import(dataPath("pass-missing-mtl.obj"), params, &result);
-        EXPECT_EQ(s_warnings, 1);
+        ASSERT_EQ(KeptWarnings::texts().size(), 1u);
+        EXPECT_NE(KeptWarnings::texts()[0].find("does-not-exist.mtl"), std::string::npos);
         if (abort) {
             EXPECT_TRUE(db.isNull());
             EXPECT_EQ(result, KvLmResult::kAborted);
@@ -175,6 +168,7 @@ TEST_F(LmImportTest, MissingMaterialLibraryWarnsAndMayAbort) {
             EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
         }
     }
+    KeptWarnings::stop();
 }
 
 TEST_F(LmImportTest, MalformedFilesGiveTheirErrorAndLeaveNothing) {
@@ -269,13 +263,6 @@ TEST_F(LmImportTest, CoordinatesTooSmallForTheirTypeReadAsZeroTooLargeOnesAreRef
     std::remove(objPath.c_str());
 }
 
-std::vector<std::string> s_warningTexts;
-bool s_abortOnWarning = false;
-void keepWarning(KvLmFilerFeedbackForWarning& w) {
-    s_warningTexts.push_back(w.getDisplayString().toUtf8());
-    w.setAbort(s_abortOnWarning);
-}
-
 TEST_F(LmImportTest, ABinaryStlWhoseCountDisagreesWithItsSizeIsReadAsItsSizeSaysWithAWarning) {
     // Eight unit cubes side by side along x: 96 triangles.
     std::vector<float> cubes;
@@ -325,16 +312,16 @@ TEST_F(LmImportTest, ABinaryStlWhoseCountDisagreesWithItsSizeIsReadAsItsSizeSays
         writeFile(path, c.bytes);
         for (bool abort : {false, true}) {
             SCOPED_TRACE(abort ? "abort" : "ignore");
-            s_warningTexts.clear();
-            s_abortOnWarning = abort;
+            KeptWarnings::start(abort);
             KvLmStlImportParams params;
-            params.setFeedbackForWarningCallback(keepWarning);
+            params.setFeedbackForWarningCallback(KeptWarnings::keep);
             const size_t before = databaseCount();
             int32_t result = -1;
             KvLmDatabaseId db = import(path, params, &result);
-            ASSERT_EQ(s_warningTexts.size(), 1u);
+            const std::vector<std::string>& warnings = KeptWarnings::texts();
+            ASSERT_EQ(warnings.size(), 1u);
             for (const char* piece : c.says)
-                EXPECT_NE(s_warningTexts[0].find(piece), std::string::npos) << s_warningTexts[0];
+                EXPECT_NE(warnings[0].find(piece), std::string::npos) << warnings[0];
             if (abort) {
                 EXPECT_TRUE(db.isNull());
                 EXPECT_EQ(result, KvLmResult::kAborted);
@@ -353,7 +340,7 @@ TEST_F(LmImportTest, ABinaryStlWhoseCountDisagreesWithItsSizeIsReadAsItsSizeSays
         }
         std::remove(path.c_str());
     }
-    s_abortOnWarning = false;
+    KeptWarnings::stop();
 }
 
 /// The bytes this process has read through system calls so far.
@@ -432,12 +419,6 @@ TEST_F(LmImportTest, FilesOfZerosAndBinaryTextAreRefusedAfterTheirFirstBlock) {
         std::remove(path.c_str());
 }
 
-std::string s_lastWarning;
-void recordWarning(KvLmFilerFeedbackForWarning& w) {
-    ++s_warnings;
-    s_lastWarning = w.getDisplayString().toUtf8();
-}
-
 TEST_F(LmImportTest, SpecialFilesAreRefusedBeforeAnyRead) {
     // A FIFO without a writer would block an open for ever; folders and devices are no files.
     const std::string dir = tempPath("special");
@@ -478,15 +459,16 @@ TEST_F(LmImportTest, AMaterialLibraryThatCannotBeReadIsAWarning) {
         const std::string text =
             std::string("mtllib ") + c.lib + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
         writeFile(obj, std::vector<uint8_t>(text.begin(), text.end()));
-        s_warnings = 0;
+        KeptWarnings::start(false);
         KvLmObjImportParams params;
-        params.setFeedbackForWarningCallback(recordWarning);
+        params.setFeedbackForWarningCallback(KeptWarnings::keep);
         int32_t result = -1;
         KvLmDatabaseId db = import(obj, params, &result);
         EXPECT_FALSE(db.isNull());
         EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
-        EXPECT_EQ(s_warnings, 1);
-        EXPECT_NE(s_lastWarning.find(c.says), std::string::npos) << s_lastWarning;
+        const std::vector<std::string>& warnings = KeptWarnings::texts();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
         kvLmGetFactory().removeDatabase(db);
     }
     std::filesystem::remove_all(dir);
