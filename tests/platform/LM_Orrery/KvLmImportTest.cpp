@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -148,27 +149,45 @@ TEST_F(LmImportTest, AsciiStlAndObjGroupsWithMaterials) {
     EXPECT_EQ(ext.maxPoint(), KvGePoint3d(1, 1, 1));
 }
 
-TEST_F(LmImportTest, MissingMaterialLibraryWarnsAndMayAbort) {
+// Imports `path` with its warnings ignored, then aborting on them: each time one warning that
+// holds every piece of `says`. The aborted import leaves no database; the other one's is handed
+// to `check` and removed after.
+void importWarnedBothWays(const std::string& path, KvLmBaseImportParams& params,
+                          const std::vector<const char*>& says,
+                          const std::function<void(const KvLmDatabaseId&)>& check) {
+    params.setFeedbackForWarningCallback(KeptWarnings::keep);
     for (bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "abort" : "ignore");
         KeptWarnings::start(abort);
-        KvLmObjImportParams params;
-        params.setFeedbackForWarningCallback(KeptWarnings::keep);
         const size_t before = databaseCount();
         int32_t result = -1;
-        KvLmDatabaseId db = import(dataPath("pass-missing-mtl.obj"), params, &result);
-        ASSERT_EQ(KeptWarnings::texts().size(), 1u);
-        EXPECT_NE(KeptWarnings::texts()[0].find("does-not-exist.mtl"), std::string::npos);
+        const KvLmDatabaseId db = import(path, params, &result);
+        const std::vector<std::string>& warnings = KeptWarnings::texts();
+        EXPECT_EQ(warnings.size(), 1u);
+        for (const char* piece : says)
+            EXPECT_NE(warnings.empty() ? std::string::npos : warnings[0].find(piece),
+                      std::string::npos)
+                << piece;
         if (abort) {
             EXPECT_TRUE(db.isNull());
             EXPECT_EQ(result, KvLmResult::kAborted);
             EXPECT_EQ(databaseCount(), before);
-        } else {
-            EXPECT_FALSE(db.isNull());
-            EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
+            continue;
         }
+        EXPECT_FALSE(db.isNull());
+        EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
+        if (db.isNull())
+            continue;
+        check(db);
+        kvLmGetFactory().removeDatabase(db);
     }
     KeptWarnings::stop();
+}
+
+TEST_F(LmImportTest, MissingMaterialLibraryWarnsAndMayAbort) {
+    KvLmObjImportParams params;
+    importWarnedBothWays(dataPath("pass-missing-mtl.obj"), params, {"does-not-exist.mtl"},
+                         [](const KvLmDatabaseId&) {});
 }
 
 TEST_F(LmImportTest, MalformedFilesGiveTheirErrorAndLeaveNothing) {
@@ -310,37 +329,17 @@ TEST_F(LmImportTest, ABinaryStlWhoseCountDisagreesWithItsSizeIsReadAsItsSizeSays
         SCOPED_TRACE(c.name);
         const std::string path = tempPath("miscounted.stl");
         writeFile(path, c.bytes);
-        for (bool abort : {false, true}) {
-            SCOPED_TRACE(abort ? "abort" : "ignore");
-            KeptWarnings::start(abort);
-            KvLmStlImportParams params;
-            params.setFeedbackForWarningCallback(KeptWarnings::keep);
-            const size_t before = databaseCount();
-            int32_t result = -1;
-            KvLmDatabaseId db = import(path, params, &result);
-            const std::vector<std::string>& warnings = KeptWarnings::texts();
-            ASSERT_EQ(warnings.size(), 1u);
-            for (const char* piece : c.says)
-                EXPECT_NE(warnings[0].find(piece), std::string::npos) << warnings[0];
-            if (abort) {
-                EXPECT_TRUE(db.isNull());
-                EXPECT_EQ(result, KvLmResult::kAborted);
-                EXPECT_EQ(databaseCount(), before);
-                continue;
-            }
-            ASSERT_FALSE(db.isNull());
-            EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
+        KvLmStlImportParams params;
+        importWarnedBothWays(path, params, c.says, [&](const KvLmDatabaseId& db) {
             EXPECT_EQ(onlyShell(db)->numTriangles(), c.triangles);
             KvGeExtents3d ext;
             ASSERT_EQ(db.openObject()->getModelsIterator().current().openObject()->getExtents(ext),
                       0);
             EXPECT_EQ(ext.minPoint(), KvGePoint3d(0, 0, 0));
             EXPECT_EQ(ext.maxPoint(), KvGePoint3d(c.maxX, 1, 1));
-            kvLmGetFactory().removeDatabase(db);
-        }
+        });
         std::remove(path.c_str());
     }
-    KeptWarnings::stop();
 }
 
 /// The bytes this process has read through system calls so far.
