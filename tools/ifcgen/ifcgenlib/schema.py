@@ -101,13 +101,20 @@ class Resolved:
         return f"{self.aggregate} of {inner}" if inner else self.aggregate
 
 
-class _OwnedAttribute:
+class _Named:
+    """What every named item of the schema has: its name and the lower-case key it is found by."""
+
+    def __init__(self, name):
+        self.name = name
+        self.key = name.lower()
+
+
+class _OwnedAttribute(_Named):
     """What every attribute of an entity has: its owner, name, lower-case key and assigned id."""
 
     def __init__(self, owner, raw):
+        super().__init__(raw["name"])
         self.owner = owner
-        self.name = raw["name"]
-        self.key = self.name.lower()
         self.attribute_id = None
 
     @property
@@ -167,10 +174,9 @@ class InverseAttribute(_OwnedAttribute):
         return self.aggregate is None
 
 
-class Entity:
+class Entity(_Named):
     def __init__(self, raw):
-        self.name = raw["name"]
-        self.key = self.name.lower()
+        super().__init__(raw["name"])
         self.abstract = bool(raw["abstract"])
         self.supertype_name = raw["supertype"]
         self.explicit = [Attribute(self, i, a) for i, a in enumerate(raw["explicit"])]
@@ -243,10 +249,9 @@ class Entity:
         return "+".join(parts) if parts else "none"
 
 
-class Select:
+class Select(_Named):
     def __init__(self, raw):
-        self.name = raw["name"]
-        self.key = self.name.lower()
+        super().__init__(raw["name"])
         self.members = list(raw["members"])
         self.leaves = None  # names in discriminator order
         self.entity_leaves = 0
@@ -263,10 +268,9 @@ class Select:
         return self.leaves.index(leaf)
 
 
-class Enumeration:
+class Enumeration(_Named):
     def __init__(self, raw):
-        self.name = raw["name"]
-        self.key = self.name.lower()
+        super().__init__(raw["name"])
         self.items = list(raw["items"])
 
     @property
@@ -279,28 +283,25 @@ class Enumeration:
         return f"KvIfc4x2::k{self.name}_{self.items[index]}"
 
 
-class DefinedType:
+class DefinedType(_Named):
     def __init__(self, raw):
-        self.name = raw["name"]
-        self.key = self.name.lower()
+        super().__init__(raw["name"])
         self.underlying = raw["underlying"]
         self.width = raw.get("width")
         self.fixed = raw.get("fixed", False)
 
 
-class NamedAggregationType:
+class NamedAggregationType(_Named):
     def __init__(self, raw):
-        self.name = raw["name"]
-        self.key = self.name.lower()
+        super().__init__(raw["name"])
         self.underlying = raw["underlying"]
 
 
-class AggregationType:
+class AggregationType(_Named):
     """One row of the dictionary's aggregation types (named or anonymous)."""
 
     def __init__(self, name, kind, lower, upper, element_key, element_category, named, first_use):
-        self.name = name
-        self.key = name.lower()
+        super().__init__(name)
         self.kind = kind
         self.lower = lower
         self.upper = upper
