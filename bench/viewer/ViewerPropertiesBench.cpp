@@ -3,8 +3,7 @@
 // process's memory after rebuilding the panel 10,000 times between two pages. Offscreen.
 #include "../BenchProcessMemory.h"
 #include "ViewerBench.h"
-
-#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+#include "ViewerBenchPanel.h"
 
 #include <LM_Orrery/LM_Orrery.h>
 
@@ -48,9 +47,7 @@ Pages& pages() {
 }
 
 std::unique_ptr<KvLmUIOrreryObjectProperties> panel() {
-    auto p = std::make_unique<KvLmUIOrreryObjectProperties>();
-    p->onDatabaseChanged(pages().db, KvString());
-    return p;
+    return benchPropertiesPanel(pages().db);
 }
 
 template <class Id>
