@@ -28,10 +28,7 @@ Pages& pages() {
     static Pages p = [] {
         Pages p;
         KvLmDatabasePtr db = benchNewDatabase(p.db);
-        p.model = db->createModel(u"Model");
-        KvLmModelPtr m = p.model.openObject(1);
-        for (int i = 0; i < 100; ++i)
-            m->appendEntity(KvString::format(u"e%d", i));
+        KvLmModelPtr m = benchAddNumberedModel(db, p.model, 100);
         KvGeMatrix3d t;
         t(0, 3) = 5.0;
         m->setModelingMatrix(t);
