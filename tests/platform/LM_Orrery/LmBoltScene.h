@@ -14,7 +14,7 @@ struct LmBoltScene {
 /// The triangle of the polyline and the shell.
 inline const KvGePoint3d kBoltTriangle[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
 
-/// Adds the block and the model (with its hierarchy) to the database.
+/// Adds the block and the (selectable) model to the database.
 inline LmBoltScene appendBoltScene(const KvLmDatabasePtr& db) {
     LmBoltScene s;
     s.block = db->createBlock(u"Bolt");
