@@ -14,6 +14,8 @@ order of the model file:
   capitals; the per-class ranges of the late-bound families follow it.
 """
 
+from dataclasses import dataclass
+
 from .errors import GenError
 from .facts import Facts
 from .modelio import load_model, validate_model
@@ -66,6 +68,7 @@ def _chain(first, link):
     return out
 
 
+@dataclass(slots=True, eq=False)
 class Resolved:
     """An attribute type with every defined type replaced by what it stands for.
 
@@ -75,17 +78,13 @@ class Resolved:
     `named` is the defined type the attribute names directly, if any.
     """
 
-    __slots__ = ("kind", "target", "aggregate", "lower", "upper", "element", "named")
-
-    def __init__(self, kind, target=None, aggregate=None, lower=None, upper=None, element=None,
-                 named=None):
-        self.kind = kind
-        self.target = target
-        self.aggregate = aggregate
-        self.lower = lower
-        self.upper = upper
-        self.element = element
-        self.named = named
+    kind: str
+    target: str | None = None
+    aggregate: str | None = None
+    lower: int | str | None = None
+    upper: int | str | None = None
+    element: "Resolved | None" = None
+    named: str | None = None
 
     @property
     def depth(self):
