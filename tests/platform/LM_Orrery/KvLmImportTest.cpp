@@ -438,7 +438,8 @@ TEST_F(LmImportTest, SpecialFilesAreRefusedBeforeAnyRead) {
 }
 
 TEST_F(LmImportTest, AMaterialLibraryThatCannotBeReadIsAWarning) {
-    // Names that are folders (its own, ".", "..", none) or a FIFO lose the colours only.
+    // Names that are folders (its own, ".", "..", none) or a FIFO lose the colours only, with one
+    // warning; answered with an abort, it leaves no database.
     const std::string dir = tempPath("mtl");
     std::filesystem::create_directories(dir + "/lib");
     ASSERT_EQ(::mkfifo((dir + "/pipe.mtl").c_str(), 0600), 0);
@@ -458,17 +459,8 @@ TEST_F(LmImportTest, AMaterialLibraryThatCannotBeReadIsAWarning) {
         const std::string text =
             std::string("mtllib ") + c.lib + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
         writeFile(obj, std::vector<uint8_t>(text.begin(), text.end()));
-        KeptWarnings::start(false);
         KvLmObjImportParams params;
-        params.setFeedbackForWarningCallback(KeptWarnings::keep);
-        int32_t result = -1;
-        KvLmDatabaseId db = import(obj, params, &result);
-        EXPECT_FALSE(db.isNull());
-        EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
-        const std::vector<std::string>& warnings = KeptWarnings::texts();
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
-        kvLmGetFactory().removeDatabase(db);
+        importWarnedBothWays(obj, params, {c.says}, [](const KvLmDatabaseId&) {});
     }
     std::filesystem::remove_all(dir);
 }
