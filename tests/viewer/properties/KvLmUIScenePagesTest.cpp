@@ -469,42 +469,39 @@ TEST_F(ScenePagesTest, ViewEditsWriteOnlyChangedValues) {
     ASSERT_NE(view()->getRenderMode(), 2);
     ASSERT_NE(view()->getLineWeightMode(), 1);
     ASSERT_EQ(view()->getCamera().m_projection, 0);
+    // A case with `again` is applied a second time: the same value changes nothing more.
     struct Case {
         const char* name;
         std::function<void()> act;
         std::function<bool()> holds;
         int updates;
+        bool again;
     };
     const Case cases[] = {
         {"lens length not a number", [&] { apply("Lens length:", "abc"); },
-         [&] { return view()->getCamera().m_lensLength == lens; }, 0},
+         [&] { return view()->getCamera().m_lensLength == lens; }, 0, false},
         {"lens length", [&] { apply("Lens length:", lensText); },
-         [&] { return view()->getCamera().m_lensLength == lens + 7.5; }, 1},
-        {"the same lens length", [&] { apply("Lens length:", lensText); },
-         [&] { return view()->getCamera().m_lensLength == lens + 7.5; }, 0},
+         [&] { return view()->getCamera().m_lensLength == lens + 7.5; }, 1, true},
         {"lineweight scale", [&] { apply("Lineweight scale:", "2.5"); },
-         [&] { return view()->getLineWeightScale() == 2.5; }, 1},
-        {"the same lineweight scale", [&] { apply("Lineweight scale:", "2.5"); },
-         [&] { return view()->getLineWeightScale() == 2.5; }, 0},
+         [&] { return view()->getLineWeightScale() == 2.5; }, 1, true},
         {"lineweight mode", [&] { choose("Lineweight mode:", lineweightMode); },
-         [&] { return view()->getLineWeightMode() == 1; }, 1},
-        {"the same lineweight mode", [&] { choose("Lineweight mode:", lineweightMode); },
-         [&] { return view()->getLineWeightMode() == 1; }, 0},
+         [&] { return view()->getLineWeightMode() == 1; }, 1, true},
         {"no lineweight mode", [&] { choose("Lineweight mode:", "No such mode"); },
-         [&] { return view()->getLineWeightMode() == 1; }, 0},
+         [&] { return view()->getLineWeightMode() == 1; }, 0, false},
         {"render mode", [&] { choose("Mode:", renderMode); },
-         [&] { return view()->getRenderMode() == 2; }, 1},
-        {"the same render mode", [&] { choose("Mode:", renderMode); },
-         [&] { return view()->getRenderMode() == 2; }, 0},
+         [&] { return view()->getRenderMode() == 2; }, 1, true},
         {"perspective", [&] { tick("Is perspective:", true); },
-         [&] { return view()->getCamera().m_projection == 1; }, 1},
+         [&] { return view()->getCamera().m_projection == 1; }, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetSignals();
-        c.act();
-        EXPECT_TRUE(c.holds());
-        EXPECT_EQ(m_updates->count(), c.updates);
+        for (int round = 0; round < (c.again ? 2 : 1); ++round) {
+            SCOPED_TRACE(round ? "the same again" : "first");
+            resetSignals();
+            c.act();
+            EXPECT_TRUE(c.holds());
+            EXPECT_EQ(m_updates->count(), round ? 0 : c.updates);
+        }
     }
     EXPECT_EQ(widget<KvLmQPushButton>("Lens length:")->widget(0)->property("text").toString(),
               lensText);
