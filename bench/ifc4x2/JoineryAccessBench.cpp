@@ -1,9 +1,9 @@
 // Speed of the early-bound accessors through their guards on an instance in a read-write model:
 // a REAL getter and setter, and a LIST getter whose cost does not depend on the member count.
-#include <BK_Root/KvRxDynamicLinker.h>
+#include "JoineryBenchModule.h"
+
 #include <KvIfc4x2/KvIfc4x2Entities.h>
 #include <KvIfc4x2/KvIfc4x2Module.h>
-#include <sdai/Model.h>
 
 #include <benchmark/benchmark.h>
 
@@ -11,16 +11,11 @@
 
 namespace {
 
-std::vector<KvSmartPtr<KvDAI::Model>> s_models;
-
-// A new instance of T in a new read-write model, which the instance keeps alive.
+// A new instance of T in a new read-write model.
 template <class T>
 KvSmartPtr<T> inReadWriteModel() {
-    static KvRxModulePtr module = kvrxDynamicLinker()->loadModule(KvString(u"Joinery"));
-    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
-    KvSmartPtr<T> instance = T::createObject(model.get());
-    s_models.push_back(model);
-    return instance;
+    return JoineryBench::inModel<T>(
+        KvDAI::kSdaiReadWrite, [](T&) {});
 }
 
 void BM_RealGetter(benchmark::State& state) {
@@ -33,12 +28,7 @@ BENCHMARK(BM_RealGetter);
 
 void BM_RealSetter(benchmark::State& state) {
     auto circle = inReadWriteModel<KvIfc4x2::IfcCircleProfileDef>();
-    double radius = 1.0;
-    for (auto _ : state) {
-        circle->setRadius(radius);
-        radius += 1.0;
-    }
-    benchmark::DoNotOptimize(circle->getRadius());
+    JoineryBench::timeSetRadius(state, *circle);
 }
 BENCHMARK(BM_RealSetter);
 

@@ -75,9 +75,24 @@ void BM_FirstSchemaRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstSchemaRequest)->Unit(benchmark::kMillisecond);
 
-void BM_Create100000ByName(benchmark::State& state) {
+// The module's instance factory.
+KvSmartPtr<KvIfc4x2InstanceFactory> instanceFactory() {
     KvRxObjectPtr object = loadedModule()->getInstanceFactory();
-    KvSmartPtr<KvIfc4x2InstanceFactory> factory = KvIfc4x2InstanceFactory::cast(object.get());
+    return KvIfc4x2InstanceFactory::cast(object.get());
+}
+
+// 100,000 creations by the names in turn, each instance released at once.
+void createAndRelease100000(benchmark::State& state, const std::vector<std::string>& names) {
+    KvSmartPtr<KvIfc4x2InstanceFactory> factory = instanceFactory();
+    for (auto _ : state) {
+        for (size_t i = 0; i < 100000; ++i)
+            benchmark::DoNotOptimize(
+                factory->createEntityInstance(names[i % names.size()].c_str()));
+    }
+}
+
+void BM_Create100000ByName(benchmark::State& state) {
+    KvSmartPtr<KvIfc4x2InstanceFactory> factory = instanceFactory();
     const std::vector<std::string> names = factoryNames();
     std::vector<KvSmartPtr<KvDAI::ApplicationInstance>> created(100000);
     for (auto _ : state) {
@@ -94,30 +109,17 @@ BENCHMARK(BM_Create100000ByName)->Unit(benchmark::kMillisecond);
 // The same creations, each instance released at once: the cost of creation by name alone, with
 // the allocator reusing the blocks.
 void BM_CreateAndRelease100000ByName(benchmark::State& state) {
-    KvRxObjectPtr object = loadedModule()->getInstanceFactory();
-    KvSmartPtr<KvIfc4x2InstanceFactory> factory = KvIfc4x2InstanceFactory::cast(object.get());
-    const std::vector<std::string> names = factoryNames();
-    for (auto _ : state) {
-        for (size_t i = 0; i < 100000; ++i)
-            benchmark::DoNotOptimize(
-                factory->createEntityInstance(names[i % names.size()].c_str()));
-    }
+    createAndRelease100000(state, factoryNames());
 }
 BENCHMARK(BM_CreateAndRelease100000ByName)->Unit(benchmark::kMillisecond);
 
 // 100,000 factory lookups of names that miss: each name of the table with its last letter in
 // capitals, so that every entry of its length is compared and nothing is created.
 void BM_FactoryMiss100000(benchmark::State& state) {
-    KvRxObjectPtr object = loadedModule()->getInstanceFactory();
-    KvSmartPtr<KvIfc4x2InstanceFactory> factory = KvIfc4x2InstanceFactory::cast(object.get());
     std::vector<std::string> names = factoryNames();
     for (std::string& name : names)
         name.back() = char(name.back() - 'a' + 'A');
-    for (auto _ : state) {
-        for (size_t i = 0; i < 100000; ++i)
-            benchmark::DoNotOptimize(
-                factory->createEntityInstance(names[i % names.size()].c_str()));
-    }
+    createAndRelease100000(state, names);
 }
 BENCHMARK(BM_FactoryMiss100000)->Unit(benchmark::kMillisecond);
 

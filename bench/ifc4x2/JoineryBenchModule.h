@@ -1,12 +1,17 @@
 // The schema module as the benchmarks use it: loaded by name once, its schema and instance
-// factory at hand.
+// factory at hand; single instances in models of their own.
 #pragma once
 
 #include <BK_Root/KvRxDynamicLinker.h>
 #include <BK_Root/KvSmartPtr.h>
 #include <sdai/InstanceFactory.h>
 #include <sdai/KvExpSchemaModule.h>
+#include <sdai/Model.h>
 #include <sdai/Schema.h>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace JoineryBench {
 
@@ -29,6 +34,36 @@ struct Joinery {
 inline Joinery& joinery() {
     static Joinery j;
     return j;
+}
+
+/// The models of inModel's instances, kept for the whole run.
+inline std::vector<KvSmartPtr<KvDAI::Model>>& keptModels() {
+    static std::vector<KvSmartPtr<KvDAI::Model>> s_models;
+    return s_models;
+}
+
+/// A new instance of T in a new model, set up by `prepare` while the model is writable and then
+/// left in `mode`.
+template <class T, class F>
+KvSmartPtr<T> inModel(KvDAI::SdaiAccessMode mode, F prepare) {
+    static KvRxModulePtr module = kvrxDynamicLinker()->loadModule(KvString(u"Joinery"));
+    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
+    KvSmartPtr<T> instance = T::createObject(model.get());
+    prepare(*instance);
+    model->setMode(mode);
+    keptModels().push_back(model);
+    return instance;
+}
+
+/// Times the early-bound REAL setter `setRadius` of `c`, a new radius each time.
+template <class C>
+void timeSetRadius(benchmark::State& state, C& c) {
+    double radius = 1.0;
+    for (auto _ : state) {
+        c.setRadius(radius);
+        radius += 1.0;
+    }
+    benchmark::DoNotOptimize(c.getRadius());
 }
 
 } // namespace JoineryBench

@@ -2,10 +2,10 @@
 // instance: "globalid" by name on an IfcWallStandardCase (the longest chain) and IfcCircle's
 // "radius" by name and by id, each in a read-only model; a REAL write by name in a read-write one.
 // The test of "globalid" by name and by id, and the unset of "radius" by name, the same way.
-#include <BK_Root/KvRxDynamicLinker.h>
+#include "JoineryBenchModule.h"
+
 #include <KvIfc4x2/KvIfc4x2Entities.h>
 #include <KvIfc4x2/KvIfc4x2Module.h>
-#include <sdai/Model.h>
 
 #include <benchmark/benchmark.h>
 
@@ -13,19 +13,7 @@
 
 namespace {
 
-std::vector<KvSmartPtr<KvDAI::Model>> s_models;
-
-// A new instance of T in a new model of `mode`, set up by `prepare` while the model is writable.
-template <class T, class F>
-KvSmartPtr<T> inModel(KvDAI::SdaiAccessMode mode, F prepare) {
-    static KvRxModulePtr module = kvrxDynamicLinker()->loadModule(KvString(u"Joinery"));
-    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
-    KvSmartPtr<T> instance = T::createObject(model.get());
-    prepare(*instance);
-    model->setMode(mode);
-    s_models.push_back(model);
-    return instance;
-}
+using JoineryBench::inModel;
 
 KvSmartPtr<KvIfc4x2::IfcWallStandardCase> wall() {
     return inModel<KvIfc4x2::IfcWallStandardCase>(
@@ -88,12 +76,7 @@ BENCHMARK(BM_LateGetRadiusById);
 
 void BM_EarlySetRadius(benchmark::State& state) {
     auto c = circle(KvDAI::kSdaiReadWrite);
-    double radius = 1.0;
-    for (auto _ : state) {
-        c->setRadius(radius);
-        radius += 1.0;
-    }
-    benchmark::DoNotOptimize(c->getRadius());
+    JoineryBench::timeSetRadius(state, *c);
 }
 BENCHMARK(BM_EarlySetRadius);
 

@@ -18,10 +18,9 @@
 #include <unistd.h>
 
 #ifdef KESTREL_BENCH_FCL
+#include "FclYardstick.h"
+
 #include <fcl/broadphase/broadphase_dynamic_AABB_tree.h>
-#include <fcl/geometry/bvh/BVH_model.h>
-#include <fcl/narrowphase/collision.h>
-#include <fcl/narrowphase/collision_object.h>
 #include <fcl/narrowphase/distance.h>
 #endif
 
@@ -200,21 +199,8 @@ void BM_KestrelShellDistance(benchmark::State& state) {
 }
 
 #ifdef KESTREL_BENCH_FCL
-using Bvh = fcl::BVHModel<fcl::OBBRSSd>;
-
-std::shared_ptr<Bvh> bvhOf(const Shell& s) {
-    auto m = std::make_shared<Bvh>();
-    std::vector<fcl::Vector3d> points;
-    points.reserve(s.points.size());
-    for (const KvGePoint3d& p : s.points)
-        points.emplace_back(p.x, p.y, p.z);
-    std::vector<fcl::Triangle> triangles;
-    for (size_t i = 0; i + 3 < s.list.size(); i += 4)
-        triangles.emplace_back(s.list[i + 1], s.list[i + 2], s.list[i + 3]);
-    m->beginModel();
-    m->addSubModel(points, triangles);
-    m->endModel();
-    return m;
+std::shared_ptr<FclModel> bvhOf(const Shell& s) {
+    return fclModelOf(s.points, s.list);
 }
 
 struct FclGrid {
@@ -236,21 +222,13 @@ struct PairCount {
     double tolerance = 0;
 };
 
-bool collideCallback(fcl::CollisionObjectd* o1, fcl::CollisionObjectd* o2, void* data) {
-    fcl::CollisionRequestd request;
-    fcl::CollisionResultd result;
-    fcl::collide(o1, o2, request, result);
-    static_cast<PairCount*>(data)->pairs += result.isCollision();
-    return false;
-}
-
 void BM_FclAllWithAll(benchmark::State& state) {
     Data& d = Data::get();
     static FclGrid grid(d.overlappedBoxes);
     PairCount count;
     for (auto _ : state) {
         count.pairs = 0;
-        grid.manager.collide(&count, collideCallback);
+        grid.manager.collide(&count.pairs, fclCountCollision);
     }
     state.counters["pairs"] = double(count.pairs);
     state.counters["expected"] = kExpectedPairs;

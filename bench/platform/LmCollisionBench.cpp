@@ -13,10 +13,9 @@
 #include <vector>
 
 #ifdef KESTREL_BENCH_FCL
+#include "FclYardstick.h"
+
 #include <fcl/broadphase/broadphase_dynamic_AABB_tree.h>
-#include <fcl/geometry/bvh/BVH_model.h>
-#include <fcl/narrowphase/collision.h>
-#include <fcl/narrowphase/collision_object.h>
 #endif
 
 namespace {
@@ -284,20 +283,8 @@ void BM_CollideGridWithItself(benchmark::State& state) {
 }
 
 #ifdef KESTREL_BENCH_FCL
-using Model = fcl::BVHModel<fcl::OBBRSSd>;
-
-std::shared_ptr<Model> fclModel(const Mesh& m) {
-    auto model = std::make_shared<Model>();
-    std::vector<fcl::Vector3d> pts;
-    for (const KvGePoint3d& p : m.v)
-        pts.emplace_back(p.x, p.y, p.z);
-    std::vector<fcl::Triangle> tris;
-    for (size_t i = 0; i + 3 < m.faces.size(); i += 4)
-        tris.emplace_back(m.faces[i + 1], m.faces[i + 2], m.faces[i + 3]);
-    model->beginModel();
-    model->addSubModel(pts, tris);
-    model->endModel();
-    return model;
+std::shared_ptr<FclModel> fclModel(const Mesh& m) {
+    return fclModelOf(m.v, m.faces);
 }
 
 struct FclScene {
@@ -323,29 +310,17 @@ struct FclScene {
     }
 };
 
-struct Collected {
-    size_t count = 0;
-};
-bool countCallback(fcl::CollisionObjectd* o1, fcl::CollisionObjectd* o2, void* data) {
-    fcl::CollisionRequestd request;
-    fcl::CollisionResultd result;
-    fcl::collide(o1, o2, request, result);
-    if (result.isCollision())
-        ++static_cast<Collected*>(data)->count;
-    return false;
-}
-
 void BM_FclMovingSphereWithGrid(benchmark::State& state) {
     FclScene& f = FclScene::get();
     int i = 0;
-    Collected c;
+    size_t met = 0;
     for (auto _ : state) {
         f.mover->setTranslation(fcl::Vector3d(0.01 * (i++ % 50), 0, 0));
         f.mover->computeAABB();
-        c.count = 0;
-        f.manager.collide(f.mover.get(), &c, countCallback);
+        met = 0;
+        f.manager.collide(f.mover.get(), &met, fclCountCollision);
     }
-    state.counters["met"] = double(c.count);
+    state.counters["met"] = double(met);
 }
 
 void BM_FclTwoSpheres(benchmark::State& state) {
@@ -362,12 +337,12 @@ void BM_FclTwoSpheres(benchmark::State& state) {
 
 void BM_FclGridWithItself(benchmark::State& state) {
     FclScene& f = FclScene::get();
-    Collected c;
+    size_t pairs = 0;
     for (auto _ : state) {
-        c.count = 0;
-        f.manager.collide(&c, countCallback);
+        pairs = 0;
+        f.manager.collide(&pairs, fclCountCollision);
     }
-    state.counters["pairs"] = double(c.count);
+    state.counters["pairs"] = double(pairs);
 }
 #endif
 

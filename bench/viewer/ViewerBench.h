@@ -9,6 +9,7 @@
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <functional>
+#include <vector>
 
 /// Modal runs return at once (after the hook, when one is set): benchmarks time building, not
 /// waiting. Every notice answers Ok.
@@ -36,6 +38,20 @@ public:
 inline KvLmDatabasePtr benchNewDatabase(KvLmDatabaseId& id) {
     id = kvLmGetFactory().createDatabase();
     return id.openObject(1);
+}
+
+/// A new model "Model" of the database (its id kept in `model`) holding `count` entities "e0",
+/// "e1", ... (their ids appended to `entities` when given); the model, open for writing.
+inline KvLmModelPtr benchAddNumberedModel(const KvLmDatabasePtr& db, KvLmModelId& model, int count,
+                                          std::vector<KvLmEntityId>* entities = nullptr) {
+    model = db->createModel(u"Model");
+    KvLmModelPtr m = model.openObject(1);
+    for (int i = 0; i < count; ++i) {
+        const KvLmEntityId e = m->appendEntity(KvString::format(u"e%d", i));
+        if (entities)
+            entities->push_back(e);
+    }
+    return m;
 }
 
 /// A new device `deviceName` of the database (its id kept in `device`) holding one view

@@ -53,10 +53,7 @@ Scene& scene() {
     static Scene s = [] {
         Scene s;
         KvLmDatabasePtr db = benchNewDatabase(s.db);
-        s.model = db->createModel(u"Model");
-        KvLmModelPtr m = s.model.openObject(1);
-        for (int i = 0; i < kEntities; ++i)
-            s.entities.push_back(m->appendEntity(KvString::format(u"e%d", i)));
+        benchAddNumberedModel(db, s.model, kEntities, &s.entities);
         benchAddDeviceView(db, s.model, s.device);
         using B = KvLmMHBTreeBuilder;
         KvLmMHBTreeNodePtr top = B::createNode(0, u"file");

@@ -4,8 +4,7 @@
 #include "../BenchProcessMemory.h"
 #include "../BigSnapGeometry.h"
 #include "ViewerBench.h"
-
-#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+#include "ViewerBenchPanel.h"
 
 #include <LM_Orrery/LM_Orrery.h>
 
@@ -70,9 +69,7 @@ Scene& scene() {
 }
 
 std::unique_ptr<KvLmUIOrreryObjectProperties> panel() {
-    auto p = std::make_unique<KvLmUIOrreryObjectProperties>();
-    p->onDatabaseChanged(scene().db, KvString());
-    return p;
+    return benchPropertiesPanel(scene().db);
 }
 
 void geometryPage(benchmark::State& state, const KvLmGeometryDataId& id) {

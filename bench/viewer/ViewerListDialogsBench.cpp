@@ -8,8 +8,7 @@
 #include "../BenchProcessMemory.h"
 #include "../BigSnapGeometry.h"
 #include "ViewerBench.h"
-
-#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+#include "ViewerBenchPanel.h"
 
 #include <LM_Orrery/LM_Orrery.h>
 
@@ -132,9 +131,7 @@ void settle() {
 // answered question to the rows built; the counters tell the close time, the heap the open
 // dialog holds, what is left after it closed, and the peak growth of a first and a second open.
 void listDialog(benchmark::State& state, const char* caption) {
-    auto panel = std::make_unique<KvLmUIOrreryObjectProperties>();
-    panel->setReadOnlyForTest(false);
-    panel->onDatabaseChanged(scene().db, KvString());
+    auto panel = benchPropertiesPanel(scene().db, true);
     auto click = [&](const KvLmGeometryDataId& id) {
         panel->setKvLmObject(id, KvBrowserItem::kGeometry);
         QPushButton* b = findButton(panel->propertyTree(), nullptr, QString::fromLatin1(caption));

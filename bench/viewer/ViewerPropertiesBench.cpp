@@ -3,8 +3,7 @@
 // process's memory after rebuilding the panel 10,000 times between two pages. Offscreen.
 #include "../BenchProcessMemory.h"
 #include "ViewerBench.h"
-
-#include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
+#include "ViewerBenchPanel.h"
 
 #include <LM_Orrery/LM_Orrery.h>
 
@@ -29,10 +28,7 @@ Pages& pages() {
     static Pages p = [] {
         Pages p;
         KvLmDatabasePtr db = benchNewDatabase(p.db);
-        p.model = db->createModel(u"Model");
-        KvLmModelPtr m = p.model.openObject(1);
-        for (int i = 0; i < 100; ++i)
-            m->appendEntity(KvString::format(u"e%d", i));
+        KvLmModelPtr m = benchAddNumberedModel(db, p.model, 100);
         KvGeMatrix3d t;
         t(0, 3) = 5.0;
         m->setModelingMatrix(t);
@@ -48,9 +44,7 @@ Pages& pages() {
 }
 
 std::unique_ptr<KvLmUIOrreryObjectProperties> panel() {
-    auto p = std::make_unique<KvLmUIOrreryObjectProperties>();
-    p->onDatabaseChanged(pages().db, KvString());
-    return p;
+    return benchPropertiesPanel(pages().db);
 }
 
 template <class Id>

@@ -116,21 +116,20 @@ struct SeparatorTraits {
         p.m_separator = src ? *src : KvString(u" ");
     }
 };
-struct XyzIndexesTraits {
-    static constexpr const char16_t* kName = u"XYZIndexes";
-    static KvVariant get(const Props& p) { return addressVariant(&p.m_xyzIndexes); }
+// A column index list: read as its address; a set without a list keeps the old one.
+template <KvArray<int32_t> Props::*kMember>
+struct IndexesTraits {
+    static KvVariant get(const Props& p) { return addressVariant(&(p.*kMember)); }
     static void set(Props& p, const KvVariant& v) {
         if (const KvArray<int32_t>* src = addressOf<KvArray<int32_t>>(v))
-            p.m_xyzIndexes = *src;
+            p.*kMember = *src;
     }
 };
-struct RgbIndexesTraits {
+struct XyzIndexesTraits : IndexesTraits<&Props::m_xyzIndexes> {
+    static constexpr const char16_t* kName = u"XYZIndexes";
+};
+struct RgbIndexesTraits : IndexesTraits<&Props::m_rgbIndexes> {
     static constexpr const char16_t* kName = u"RGBIndexes";
-    static KvVariant get(const Props& p) { return addressVariant(&p.m_rgbIndexes); }
-    static void set(Props& p, const KvVariant& v) {
-        if (const KvArray<int32_t>* src = addressOf<KvArray<int32_t>>(v))
-            p.m_rgbIndexes = *src;
-    }
 };
 struct SkipLinesTraits {
     static constexpr const char16_t* kName = u"SkipLinesCount";

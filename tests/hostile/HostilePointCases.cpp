@@ -4,6 +4,7 @@
 #include "HostileSuite.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,19 @@ std::vector<Run> noPointRuns(const std::string& why) {
     };
 }
 
-std::string pointFile(const std::string& dir, const std::string& name, const std::string& text) {
-    writeText(dir + "/" + name, text);
-    return dir + "/" + name;
+// A case's input: the file `name` holding `text`.
+std::function<std::string(const std::string& dir)> pointFile(const std::string& name,
+                                                             const std::string& text) {
+    return [name, text](const std::string& dir) {
+        writeText(dir + "/" + name, text);
+        return dir + "/" + name;
+    };
+}
+
+// A case of a point file read with one warning: the points left and their extents.
+Case warnedFile(const char* name, const std::string& file, const std::string& text,
+                const std::string& warning, int points, const std::string& extents) {
+    return {name, pointFile(file, text), warnedRuns({warning}, points, extents, file)};
 }
 
 std::vector<Case> pointCases() {
@@ -82,12 +93,10 @@ std::vector<Case> pointCases() {
             const std::string text =
                 std::string(pts ? "4\n" : "") + "1 2 3\n4 5 6\n" + bad.line + "\n9 9 9\n";
             const int line = pts ? 4 : 3;
-            cases.push_back(
-                {s_names.back().c_str(),
-                 [file, text](const std::string& dir) { return pointFile(dir, file, text); },
-                 warnedRuns({"line " + std::to_string(line) + " is not a point " + bad.why +
-                             " and was left out."},
-                            3, "(1, 2, 3) - (9, 9, 9)", file)});
+            cases.push_back(warnedFile(s_names.back().c_str(), file, text,
+                                       "line " + std::to_string(line) + " is not a point " +
+                                           bad.why + " and was left out.",
+                                       3, "(1, 2, 3) - (9, 9, 9)"));
         }
     }
     return cases;
@@ -99,50 +108,32 @@ HOSTILE_CASES(pointLines)(pointCases());
 
 HOSTILE_CASES(pointFiles)
 ({
-    {"an xyz file of four bad lines says how many and the first",
-     [](const std::string& dir) {
-         return pointFile(dir, "four.xyz",
-                          "1 2 3\n7 8 1e999\n7 nan 8\n\n0x10 7 8\nseven eight nine\n9 9 9\n");
-     },
-     warnedRuns({"4 lines are not points and were left out, the first line 2 " +
-                 std::string(kNotFinite) + "."},
-                2, "(1, 2, 3) - (9, 9, 9)", "four.xyz")},
-    {"a pts count promising more points than the file holds",
-     [](const std::string& dir) {
-         return pointFile(dir, "short.pts", "10\n1 2 3\n4 5 6\n7 8 9\n");
-     },
-     warnedRuns({"the point count at line 1 promises 10 points, the file ends after 3 lines."}, 3,
-                "(1, 2, 3) - (7, 8, 9)", "short.pts")},
-    {"a pts count of 4 billion points over one line",
-     [](const std::string& dir) { return pointFile(dir, "billions.pts", "4000000000\n1 2 3\n"); },
-     warnedRuns({"the point count at line 1 promises 4000000000 points, the file ends after 1 "
-                 "line."},
-                1, "(1, 2, 3) - (1, 2, 3)", "billions.pts")},
-    {"a pts second block short of its count",
-     [](const std::string& dir) {
-         return pointFile(dir, "blocks.pts", "2\n1 2 3\n4 5 6\n3\n7 8 9\n");
-     },
-     warnedRuns({"the point count at line 4 promises 3 points, the file ends after 1 line."}, 3,
-                "(1, 2, 3) - (7, 8, 9)", "blocks.pts")},
-    {"a pts with text where a count is due",
-     [](const std::string& dir) {
-         return pointFile(dir, "unread.pts", "2\n1 2 3\n4 5 6\nmore\n7 8 9\n1 1 1\n");
-     },
-     warnedRuns({"line 4 holds no point count where one was due: the reading ended there, 3 "
-                 "lines not read."},
-                2, "(1, 2, 3) - (4, 5, 6)", "unread.pts")},
-    {"an empty xyz file", [](const std::string& dir) { return pointFile(dir, "empty.xyz", ""); },
-     noPointRuns(".")},
-    {"an empty pts file", [](const std::string& dir) { return pointFile(dir, "empty.pts", ""); },
-     noPointRuns(".")},
-    {"an xyz file of blank lines",
-     [](const std::string& dir) { return pointFile(dir, "blank.xyz", "\n  \n\t\n\n"); },
-     noPointRuns(".")},
-    {"a pts file of blank lines",
-     [](const std::string& dir) { return pointFile(dir, "blank.pts", "\n \n\n"); },
-     noPointRuns(".")},
-    {"an xyz file whose every line is bad",
-     [](const std::string& dir) { return pointFile(dir, "bad.xyz", "\n1e999 1 1\nnan 2 2\n"); },
+    warnedFile("an xyz file of four bad lines says how many and the first", "four.xyz",
+               "1 2 3\n7 8 1e999\n7 nan 8\n\n0x10 7 8\nseven eight nine\n9 9 9\n",
+               "4 lines are not points and were left out, the first line 2 " +
+                   std::string(kNotFinite) + ".",
+               2, "(1, 2, 3) - (9, 9, 9)"),
+    warnedFile("a pts count promising more points than the file holds", "short.pts",
+               "10\n1 2 3\n4 5 6\n7 8 9\n",
+               "the point count at line 1 promises 10 points, the file ends after 3 lines.", 3,
+               "(1, 2, 3) - (7, 8, 9)"),
+    warnedFile("a pts count of 4 billion points over one line", "billions.pts",
+               "4000000000\n1 2 3\n",
+               "the point count at line 1 promises 4000000000 points, the file ends after 1 line.",
+               1, "(1, 2, 3) - (1, 2, 3)"),
+    warnedFile("a pts second block short of its count", "blocks.pts", "2\n1 2 3\n4 5 6\n3\n7 8 9\n",
+               "the point count at line 4 promises 3 points, the file ends after 1 line.", 3,
+               "(1, 2, 3) - (7, 8, 9)"),
+    warnedFile("a pts with text where a count is due", "unread.pts",
+               "2\n1 2 3\n4 5 6\nmore\n7 8 9\n1 1 1\n",
+               "line 4 holds no point count where one was due: the reading ended there, 3 lines "
+               "not read.",
+               2, "(1, 2, 3) - (4, 5, 6)"),
+    {"an empty xyz file", pointFile("empty.xyz", ""), noPointRuns(".")},
+    {"an empty pts file", pointFile("empty.pts", ""), noPointRuns(".")},
+    {"an xyz file of blank lines", pointFile("blank.xyz", "\n  \n\t\n\n"), noPointRuns(".")},
+    {"a pts file of blank lines", pointFile("blank.pts", "\n \n\n"), noPointRuns(".")},
+    {"an xyz file whose every line is bad", pointFile("bad.xyz", "\n1e999 1 1\nnan 2 2\n"),
      noPointRuns(": line 2 is not a point " + std::string(kNotFinite) + ".")},
 });
 

@@ -1,5 +1,6 @@
 // The schema dictionary after the first schema request: every definition and every resolved
 // reference, telling definitions, agreement with the entity classes, and the fill's failures.
+#include "../support/SchemaFillerClash.h"
 #include "JoineryFillSupport.h"
 #include "JoineryTestSupport.h"
 #include "KvIfc4x2DictionaryGoldens.h"
@@ -475,12 +476,8 @@ public:
     bool duplicateWall = false;
     void fillSchema() override {
         KvIfc4x2SchemaFiller::fillSchema();
-        if (duplicateWall) {
-            KvSmartPtr<DefinedType> clash = DefinedType::createObject(
-                m_schema.get(), KvAnsiString("IfcWall"), KvSharedPtr<KvTypeCode>(), nullptr);
-            m_namedTypeDictionary->putAt(key("ifcwall"), clash.get());
-            m_underlyingNames[clash.get()] = "real";
-        }
+        if (duplicateWall)
+            addClashingNamedType(*this, "IfcWall");
         if (extraText)
             m_explicitDomains.begin()->second = extraText;
     }

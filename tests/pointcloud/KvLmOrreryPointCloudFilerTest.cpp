@@ -1,5 +1,6 @@
 // The filer: its properties, names, and the scene objects of imports and appends.
 #include "KvLmOrreryPointCloudFiler.h"
+#include "../support/KeptWarnings.h"
 #include "KvPointCloudNames.h"
 #include "PointCloudTestSupport.h"
 
@@ -443,13 +444,6 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, FilesWithoutAnyPointFailNamingTheFirs
     }
 }
 
-std::vector<std::string> s_warnings;
-bool s_abortOnWarning = false;
-void keepWarning(KvLmFilerFeedbackForWarning& w) {
-    s_warnings.push_back(w.getDisplayString().toUtf8());
-    w.setAbort(s_abortOnWarning);
-}
-
 TEST_F(KvLmOrreryPointCloudFilerSceneTest, DroppedLinesAndShortCountsAreWarnedOf) {
     struct Case {
         const char* name;
@@ -507,8 +501,7 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, DroppedLinesAndShortCountsAreWarnedOf
         for (bool append : {false, true}) {
             for (bool abort : {false, true}) {
                 SCOPED_TRACE(std::string(append ? "append" : "import") + (abort ? ", abort" : ""));
-                s_warnings.clear();
-                s_abortOnWarning = abort;
+                KeptWarnings::start(abort);
                 const size_t before = kvLmGetFactory().getDatabasesIterator().count();
                 KvLmDatabaseId db;
                 std::vector<KvString> modelsBefore;
@@ -520,20 +513,21 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, DroppedLinesAndShortCountsAreWarnedOf
                     KvLmBaseAppendParams params;
                     params.setFilePath(KvString::fromUtf8(path));
                     params.setDatabase(db);
-                    params.setFeedbackForWarningCallback(keepWarning);
+                    params.setFeedbackForWarningCallback(KeptWarnings::keep);
                     model = kvLmGetFactory().appendFile(params, &result);
                 } else {
                     KvLmPointCloudImportParams params;
                     params.setFilePath(KvString::fromUtf8(path));
                     params.setImportAsRcsPointCloud(false);
-                    params.setFeedbackForWarningCallback(keepWarning);
+                    params.setFeedbackForWarningCallback(KeptWarnings::keep);
                     db = kvLmGetFactory().importFile(params, &result);
                     if (!db.isNull())
                         model = keep(db).openObject()->getModelsIterator().current();
                 }
-                ASSERT_EQ(s_warnings.size(), abort ? 1u : c.says.size());
-                for (size_t w = 0; w < s_warnings.size(); ++w)
-                    EXPECT_NE(s_warnings[w].find(c.says[w]), std::string::npos) << s_warnings[w];
+                const std::vector<std::string>& warnings = KeptWarnings::texts();
+                ASSERT_EQ(warnings.size(), abort ? 1u : c.says.size());
+                for (size_t w = 0; w < warnings.size(); ++w)
+                    EXPECT_NE(warnings[w].find(c.says[w]), std::string::npos) << warnings[w];
                 if (abort) {
                     EXPECT_EQ(result, KvLmResult::kAborted);
                     EXPECT_EQ(kvLmGetFactory().getDatabasesIterator().count(), before + append);
@@ -549,7 +543,7 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, DroppedLinesAndShortCountsAreWarnedOf
             }
         }
     }
-    s_abortOnWarning = false;
+    KeptWarnings::stop();
 }
 
 TEST_F(KvLmOrreryPointCloudFilerSceneTest, ACancelledImportLeavesNothing) {

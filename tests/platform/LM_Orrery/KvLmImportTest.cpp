@@ -1,4 +1,5 @@
 // The STL and OBJ importers: content, options and the table of malformed files.
+#include "../../support/KeptWarnings.h"
 #include "LmTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -147,34 +149,45 @@ TEST_F(LmImportTest, AsciiStlAndObjGroupsWithMaterials) {
     EXPECT_EQ(ext.maxPoint(), KvGePoint3d(1, 1, 1));
 }
 
-int s_warnings = 0;
-bool s_abort = false;
-void onWarning(KvLmFilerFeedbackForWarning& w) {
-    ++s_warnings;
-    EXPECT_NE(w.getDisplayString().find(u"does-not-exist.mtl"), -1);
-    w.setAbort(s_abort);
-}
-
-TEST_F(LmImportTest, MissingMaterialLibraryWarnsAndMayAbort) {
+// Imports `path` with its warnings ignored, then aborting on them: each time one warning that
+// holds every piece of `says`. The aborted import leaves no database; the other one's is handed
+// to `check` and removed after.
+void importWarnedBothWays(const std::string& path, KvLmBaseImportParams& params,
+                          const std::vector<const char*>& says,
+                          const std::function<void(const KvLmDatabaseId&)>& check) {
+    params.setFeedbackForWarningCallback(KeptWarnings::keep);
     for (bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "abort" : "ignore");
-        s_warnings = 0;
-        s_abort = abort;
-        KvLmObjImportParams params;
-        params.setFeedbackForWarningCallback(onWarning);
+        KeptWarnings::start(abort);
         const size_t before = databaseCount();
         int32_t result = -1;
-        KvLmDatabaseId db = import(dataPath("pass-missing-mtl.obj"), params, &result);
-        EXPECT_EQ(s_warnings, 1);
+        const KvLmDatabaseId db = import(path, params, &result);
+        const std::vector<std::string>& warnings = KeptWarnings::texts();
+        EXPECT_EQ(warnings.size(), 1u);
+        for (const char* piece : says)
+            EXPECT_NE(warnings.empty() ? std::string::npos : warnings[0].find(piece),
+                      std::string::npos)
+                << piece;
         if (abort) {
             EXPECT_TRUE(db.isNull());
             EXPECT_EQ(result, KvLmResult::kAborted);
             EXPECT_EQ(databaseCount(), before);
-        } else {
-            EXPECT_FALSE(db.isNull());
-            EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
+            continue;
         }
+        EXPECT_FALSE(db.isNull());
+        EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
+        if (db.isNull())
+            continue;
+        check(db);
+        kvLmGetFactory().removeDatabase(db);
     }
+    KeptWarnings::stop();
+}
+
+TEST_F(LmImportTest, MissingMaterialLibraryWarnsAndMayAbort) {
+    KvLmObjImportParams params;
+    importWarnedBothWays(dataPath("pass-missing-mtl.obj"), params, {"does-not-exist.mtl"},
+                         [](const KvLmDatabaseId&) {});
 }
 
 TEST_F(LmImportTest, MalformedFilesGiveTheirErrorAndLeaveNothing) {
@@ -269,13 +282,6 @@ TEST_F(LmImportTest, CoordinatesTooSmallForTheirTypeReadAsZeroTooLargeOnesAreRef
     std::remove(objPath.c_str());
 }
 
-std::vector<std::string> s_warningTexts;
-bool s_abortOnWarning = false;
-void keepWarning(KvLmFilerFeedbackForWarning& w) {
-    s_warningTexts.push_back(w.getDisplayString().toUtf8());
-    w.setAbort(s_abortOnWarning);
-}
-
 TEST_F(LmImportTest, ABinaryStlWhoseCountDisagreesWithItsSizeIsReadAsItsSizeSaysWithAWarning) {
     // Eight unit cubes side by side along x: 96 triangles.
     std::vector<float> cubes;
@@ -323,37 +329,17 @@ TEST_F(LmImportTest, ABinaryStlWhoseCountDisagreesWithItsSizeIsReadAsItsSizeSays
         SCOPED_TRACE(c.name);
         const std::string path = tempPath("miscounted.stl");
         writeFile(path, c.bytes);
-        for (bool abort : {false, true}) {
-            SCOPED_TRACE(abort ? "abort" : "ignore");
-            s_warningTexts.clear();
-            s_abortOnWarning = abort;
-            KvLmStlImportParams params;
-            params.setFeedbackForWarningCallback(keepWarning);
-            const size_t before = databaseCount();
-            int32_t result = -1;
-            KvLmDatabaseId db = import(path, params, &result);
-            ASSERT_EQ(s_warningTexts.size(), 1u);
-            for (const char* piece : c.says)
-                EXPECT_NE(s_warningTexts[0].find(piece), std::string::npos) << s_warningTexts[0];
-            if (abort) {
-                EXPECT_TRUE(db.isNull());
-                EXPECT_EQ(result, KvLmResult::kAborted);
-                EXPECT_EQ(databaseCount(), before);
-                continue;
-            }
-            ASSERT_FALSE(db.isNull());
-            EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
+        KvLmStlImportParams params;
+        importWarnedBothWays(path, params, c.says, [&](const KvLmDatabaseId& db) {
             EXPECT_EQ(onlyShell(db)->numTriangles(), c.triangles);
             KvGeExtents3d ext;
             ASSERT_EQ(db.openObject()->getModelsIterator().current().openObject()->getExtents(ext),
                       0);
             EXPECT_EQ(ext.minPoint(), KvGePoint3d(0, 0, 0));
             EXPECT_EQ(ext.maxPoint(), KvGePoint3d(c.maxX, 1, 1));
-            kvLmGetFactory().removeDatabase(db);
-        }
+        });
         std::remove(path.c_str());
     }
-    s_abortOnWarning = false;
 }
 
 /// The bytes this process has read through system calls so far.
@@ -432,12 +418,6 @@ TEST_F(LmImportTest, FilesOfZerosAndBinaryTextAreRefusedAfterTheirFirstBlock) {
         std::remove(path.c_str());
 }
 
-std::string s_lastWarning;
-void recordWarning(KvLmFilerFeedbackForWarning& w) {
-    ++s_warnings;
-    s_lastWarning = w.getDisplayString().toUtf8();
-}
-
 TEST_F(LmImportTest, SpecialFilesAreRefusedBeforeAnyRead) {
     // A FIFO without a writer would block an open for ever; folders and devices are no files.
     const std::string dir = tempPath("special");
@@ -458,7 +438,8 @@ TEST_F(LmImportTest, SpecialFilesAreRefusedBeforeAnyRead) {
 }
 
 TEST_F(LmImportTest, AMaterialLibraryThatCannotBeReadIsAWarning) {
-    // Names that are folders (its own, ".", "..", none) or a FIFO lose the colours only.
+    // Names that are folders (its own, ".", "..", none) or a FIFO lose the colours only, with one
+    // warning; answered with an abort, it leaves no database.
     const std::string dir = tempPath("mtl");
     std::filesystem::create_directories(dir + "/lib");
     ASSERT_EQ(::mkfifo((dir + "/pipe.mtl").c_str(), 0600), 0);
@@ -478,16 +459,8 @@ TEST_F(LmImportTest, AMaterialLibraryThatCannotBeReadIsAWarning) {
         const std::string text =
             std::string("mtllib ") + c.lib + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
         writeFile(obj, std::vector<uint8_t>(text.begin(), text.end()));
-        s_warnings = 0;
         KvLmObjImportParams params;
-        params.setFeedbackForWarningCallback(recordWarning);
-        int32_t result = -1;
-        KvLmDatabaseId db = import(obj, params, &result);
-        EXPECT_FALSE(db.isNull());
-        EXPECT_EQ(result, KvLmResult::kSuccessWithWarnings);
-        EXPECT_EQ(s_warnings, 1);
-        EXPECT_NE(s_lastWarning.find(c.says), std::string::npos) << s_lastWarning;
-        kvLmGetFactory().removeDatabase(db);
+        importWarnedBothWays(obj, params, {c.says}, [](const KvLmDatabaseId&) {});
     }
     std::filesystem::remove_all(dir);
 }

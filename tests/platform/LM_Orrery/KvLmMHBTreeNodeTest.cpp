@@ -4,6 +4,7 @@
 
 #include <LM_Orrery/LM_Orrery.h>
 
+#include "../../support/LmDatabaseFixture.h"
 #include "LmStreamCodec.h"
 #include "LmTestUtil.h"
 
@@ -16,12 +17,9 @@
 
 namespace {
 
-class KvLmMHBTreeNodeTest : public ::testing::Test {
+class KvLmMHBTreeNodeTest : public LmDatabaseFixture {
 protected:
-    void SetUp() override {
-        kvLmInitialize();
-        m_db = kvLmGetFactory().createDatabase();
-        KvLmDatabasePtr db = m_db.openObject(1);
+    void fill(const KvLmDatabasePtr& db) override {
         m_shown = db->createModel(u"Shown");
         m_other = db->createModel(u"Other");
         m_block = db->createBlock(u"Door block");
@@ -36,11 +34,6 @@ protected:
         dev->addView(m_view);
         m_view.openObject(1)->addModel(m_shown);
     }
-    void TearDown() override {
-        kvLmGetFactory().removeDatabase(m_db);
-        kvLmUninitialize();
-    }
-    KvLmDatabaseId m_db;
     KvLmModelId m_shown, m_other;
     KvLmBlockId m_block;
     KvLmEntityId m_a, m_b, m_insert, m_inBlock, m_elsewhere;

@@ -1,6 +1,7 @@
 // lmtool info and render of hostile files, run as the program: each ends with exit code 1 and
 // one line naming the file and the problem, never a signal; a material library that cannot be
 // read only warns.
+#include "LmBoltScene.h"
 #include "LmStreamCodec.h"
 #include "LmTestUtil.h"
 
@@ -54,14 +55,8 @@ void writeText(const std::string& path, const std::string& text) {
 void writePatchedScene(const std::string& path, const std::function<void(C::Node&)>& patch) {
     KvLmDatabaseId id = kvLmGetFactory().createDatabase();
     KvLmDatabasePtr db = id.openObject(1);
-    KvLmBlockId block = db->createBlock(u"Bolt");
-    const KvGePoint3d p3[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
-    block.openObject(1)->appendEntity(u"b").openObject(1)->appendPolyline(3, p3);
-    KvLmModelId model = db->createModel(u"Model", 0, true);
-    KvLmEntityPtr e = model.openObject(1)->appendEntity(u"e").openObject(1);
-    const int32_t faces[] = {3, 0, 1, 2};
-    e->appendShell(3, p3, 4, faces);
-    model.openObject(1)->appendInsert(u"bolt", block);
+    const LmBoltScene scene = appendBoltScene(db);
+    scene.model.openObject(1)->appendInsert(u"bolt", scene.block);
     const std::string plain = path + ".plain";
     ASSERT_EQ(db->writeFile(KvString::fromUtf8(plain)), 0);
     db = nullptr;

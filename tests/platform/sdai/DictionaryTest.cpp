@@ -3,6 +3,8 @@
 #include <sdai/Schema.h>
 #include <sdai/SchemaFiller.h>
 
+#include "../../support/SchemaFillerClash.h"
+
 #include <gtest/gtest.h>
 
 using namespace KvDAI;
@@ -105,13 +107,9 @@ public:
         m_elementNames[set.get()] = "ifcobject";
         m_aggregation = set.get();
         m_select = select.get();
-        if (addAmbiguous) {
-            // "ifcobject" is an entity key; as a named type too, a text naming it means two things.
-            KvSmartPtr<DefinedType> clash = DefinedType::createObject(
-                m_schema.get(), KvAnsiString("IfcObject"), KvSharedPtr<KvTypeCode>(), nullptr);
-            m_namedTypeDictionary->putAt(key("ifcobject"), clash.get());
-            m_underlyingNames[clash.get()] = "real";
-        }
+        // "ifcobject" is an entity key; as a named type too, a text naming it means two things.
+        if (addAmbiguous)
+            addClashingNamedType(*this, "IfcObject");
         if (addUnresolvable)
             m_explicitDomains[ExplicitAttribute::createObject("Broken", rel.get(), nullptr, false)
                                   .get()] = "ifcnosuchtype";

@@ -40,64 +40,36 @@ protected:
 TEST_F(KvPagesTest, RasterImagesAsDeclaredEvenWhenTheBytesDoNotFit) {
     const struct {
         const char* what;
-        std::vector<std::string> options;
-        const char* format;
-        const char* storage;
+        const char *size, *format, *storage, *bytes;
+        const char* palette; ///< nullptr: no --palette
+        const char* formatShown;
+        const char* storageShown;
         bool preview;
     } cases[] = {
-        {"fits",
-         {"--size", "2x2", "--format", "0", "--storage", "1", "--bytes", "16"},
-         "RGB",
-         "Binary",
-         true},
-        {"short",
-         {"--size", "2x2", "--format", "0", "--storage", "1", "--bytes", "15"},
-         "RGB",
-         "Binary",
-         false},
-        {"bgr16",
-         {"--size", "3x1", "--format", "4", "--storage", "1", "--bytes", "8"},
-         "BGR_16",
-         "Binary",
-         true},
-        {"unknown format",
-         {"--size", "2x2", "--format", "9", "--storage", "1", "--bytes", "64"},
-         "",
-         "Binary",
-         false},
-        {"unknown storage",
-         {"--size", "2x2", "--format", "0", "--storage", "7", "--bytes", "64"},
-         "",
-         "",
-         false},
-        {"palette of 257",
-         {"--size", "2x2", "--format", "0", "--storage", "2", "--bytes", "8", "--palette", "771"},
-         "RGB",
-         "PaletteBased",
-         true},
-        {"palette of none",
-         {"--size", "2x2", "--format", "0", "--storage", "2", "--bytes", "8", "--palette", "0"},
-         "RGB",
-         "PaletteBased",
-         true},
-        {"huge size",
-         {"--size", "100000x100000", "--format", "0", "--storage", "1", "--bytes", "4"},
-         "RGB",
-         "Binary",
-         false},
+        {"fits", "2x2", "0", "1", "16", nullptr, "RGB", "Binary", true},
+        {"short", "2x2", "0", "1", "15", nullptr, "RGB", "Binary", false},
+        {"bgr16", "3x1", "4", "1", "8", nullptr, "BGR_16", "Binary", true},
+        {"unknown format", "2x2", "9", "1", "64", nullptr, "", "Binary", false},
+        {"unknown storage", "2x2", "0", "7", "64", nullptr, "", "", false},
+        {"palette of 257", "2x2", "0", "2", "8", "771", "RGB", "PaletteBased", true},
+        {"palette of none", "2x2", "0", "2", "8", "0", "RGB", "PaletteBased", true},
+        {"huge size", "100000x100000", "0", "1", "4", nullptr, "RGB", "Binary", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = path("raster.lsf");
-        std::vector<std::string> args = {"raster", file};
-        args.insert(args.end(), c.options.begin(), c.options.end());
+        std::vector<std::string> args = {"raster", file,        "--size",  c.size,    "--format",
+                                         c.format, "--storage", c.storage, "--bytes", c.bytes};
+        if (c.palette)
+            args.insert(args.end(), {"--palette", c.palette});
         ASSERT_EQ(lmtool(args), 0);
         const PagesRun r = kvpages({file, "raster"});
         ASSERT_EQ(r.rc, 0) << r.err;
         EXPECT_TRUE(has(r.out, "page\traster\tRaster\n")) << r.out;
-        EXPECT_TRUE(has(r.out, std::string("Type:\tedit\t") + c.storage + "\tro\t-\n")) << r.out;
-        if (*c.format)
-            EXPECT_TRUE(has(r.out, std::string("Format:\tedit\t") + c.format + "\t")) << r.out;
+        EXPECT_TRUE(has(r.out, std::string("Type:\tedit\t") + c.storageShown + "\tro\t-\n"))
+            << r.out;
+        if (*c.formatShown)
+            EXPECT_TRUE(has(r.out, std::string("Format:\tedit\t") + c.formatShown + "\t")) << r.out;
         EXPECT_EQ(has(r.out, "\timage\t"), c.preview) << r.out;
     }
 }

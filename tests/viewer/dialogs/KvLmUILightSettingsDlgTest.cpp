@@ -1,5 +1,6 @@
 // The default lighting dialog: rows enabled and coloured by the check box, the direction rows
 // only for "UserDefined", OK writing only what differs from the view, a null view refused.
+#include "../../support/LmDatabaseFixture.h"
 #include "../support/ViewerTestApp.h"
 
 #include <ViewerBrowsers/KvLmUIColorComboBox.h>
@@ -23,21 +24,17 @@
 
 namespace {
 
-class LightDialogTest : public ::testing::Test {
+class LightDialogTest : public LmDatabaseFixture {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        kvLmInitialize();
-        m_db = kvLmGetFactory().createDatabase();
-        KvLmDatabasePtr db = m_db.openObject(1);
+        LmDatabaseFixture::SetUp();
+    }
+    void fill(const KvLmDatabasePtr& db) override {
         const KvLmGsDeviceId device = db->createDevice(u"Device");
         KvLmGsDevicePtr d = device.openObject(1);
         m_view = d->createView(u"View");
         d->addView(m_view);
-    }
-    void TearDown() override {
-        kvLmGetFactory().removeDatabase(m_db);
-        kvLmUninitialize();
     }
     KvLmDefaultLighting lighting() const { return m_view.openObject(0)->getDefaultLighting(); }
     void setLighting(const KvLmDefaultLighting& l) { m_view.openObject(1)->setDefaultLighting(l); }
@@ -50,7 +47,6 @@ protected:
     static void ok(KvLmUILightSettingsDlg& dialog) {
         dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     }
-    KvLmDatabaseId m_db;
     KvLmGsViewId m_view;
 };
 

@@ -1,5 +1,6 @@
 // The PDF export dialog's full page: Publish 3D, the option group, the device list with paper
 // sizes, Reset, and OK writing only the options that changed.
+#include "../../support/LmDatabaseFixture.h"
 #include "../support/ViewerTestApp.h"
 
 #include <ViewerDialogs/KvLmUIExportParameters.h>
@@ -25,20 +26,13 @@ namespace {
 
 const QString kGroup = QStringLiteral("settings/export_params/pdf/");
 
-class PdfDialogTest : public ::testing::Test {
+class PdfDialogTest : public LmDatabaseFixture {
 protected:
-    void SetUp() override {
-        kvLmInitialize();
-        m_db = kvLmGetFactory().createDatabase();
-        KvLmDatabasePtr db = m_db.openObject(1);
+    void fill(const KvLmDatabasePtr& db) override {
         m_first = db->createDevice(u"First");
         m_second = db->createDevice(u"Second");
         m_third = db->createDevice(u"Third");
         m_second.openObject(1)->setActive();
-    }
-    void TearDown() override {
-        kvLmGetFactory().removeDatabase(m_db);
-        kvLmUninitialize();
     }
     static QStringList keys() {
         auto s = openViewerSettings();
@@ -48,7 +42,6 @@ protected:
     }
     ScopedSettingsDir m_settings;
     RecordingPrompts m_prompts;
-    KvLmDatabaseId m_db;
     KvLmGsDeviceId m_first, m_second, m_third;
 };
 

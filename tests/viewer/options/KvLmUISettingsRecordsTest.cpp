@@ -1,5 +1,6 @@
 // Settings records: the stored keys and their absent values, and applying only what differs to
 // a device.
+#include "../../support/LmDatabaseFixture.h"
 #include "../support/ViewerTestApp.h"
 #include "OptionsTestRecords.h"
 
@@ -299,18 +300,14 @@ TEST(FixedFrameRate, RateIsClampedWhereItIsUsed) {
 
 namespace {
 // A device of a fresh database, its option set calls counted.
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public LmDatabaseFixture {
 protected:
-    void SetUp() override {
-        kvLmInitialize();
-        m_db = kvLmGetFactory().createDatabase();
-        KvLmDatabasePtr db = m_db.openObject(1);
+    void fill(const KvLmDatabasePtr& db) override {
         m_device = db->createDevice(u"D").openObject(1);
     }
     void TearDown() override {
         m_device = nullptr;
-        kvLmGetFactory().removeDatabase(m_db);
-        kvLmUninitialize();
+        LmDatabaseFixture::TearDown();
     }
     // The options set since `before`.
     std::set<int32_t> setSince(const std::vector<int64_t>& before) const {
@@ -327,7 +324,6 @@ protected:
         return v;
     }
 
-    KvLmDatabaseId m_db;
     KvLmGsDevicePtr m_device;
 };
 } // namespace

@@ -100,6 +100,14 @@ protected:
             return direct;
         return w ? w->findChild<W*>() : nullptr;
     }
+    /// The text of a dialog row: of line edit `edit` of its apply button, else of its plain line
+    /// edit (empty when it has neither).
+    static QString rowText(QTreeWidget& t, int row, int edit = 0) {
+        if (auto* b = rowWidget<KvLmQPushButton>(t, row))
+            return qobject_cast<QLineEdit*>(b->widget(edit))->text();
+        auto* e = rowWidget<QLineEdit>(t, row);
+        return e ? e->text() : QString();
+    }
     /// Types into a dialog row's line edit and applies it.
     static void applyText(QTreeWidget& t, int row, const QString& text) {
         auto* b = rowWidget<KvLmQPushButton>(t, row);

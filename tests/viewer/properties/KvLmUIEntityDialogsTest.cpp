@@ -209,8 +209,7 @@ TEST_F(EntityDialogsTest, NumberRowsKeepWhatTheyShowAndRefuseBadText) {
         applyText(t, 2, "0.5");
         applyText(t, 2, shown);
         applyText(t, 3, "half"); // not a number: nothing stored, the text shown again
-        EXPECT_EQ(qobject_cast<QLineEdit*>(rowWidget<KvLmQPushButton>(t, 3)->widget(0))->text(),
-                  "0");
+        EXPECT_EQ(rowText(t, 3), "0");
     });
     EXPECT_EQ(entityWrites("setTransparency"), 0);
     EXPECT_EQ(kinds()->getTransparency(KvLm::kFaces).getValue(), faces);

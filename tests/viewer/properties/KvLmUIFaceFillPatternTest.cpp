@@ -72,13 +72,6 @@ protected:
         qobject_cast<QLineEdit*>(b->widget(1))->setText(y);
         b->click();
     }
-    static QString rowText(QTreeWidget& t, int row, int edit = 0) {
-        auto* b = rowWidget<KvLmQPushButton>(t, row);
-        if (b)
-            return qobject_cast<QLineEdit*>(b->widget(edit))->text();
-        auto* e = rowWidget<QLineEdit>(t, row);
-        return e ? e->text() : QString();
-    }
     void press() { widget<QPushButton>("Face fill pattern")->click(); }
 
     KvLmHatchPatternDef m_pattern;

@@ -191,8 +191,7 @@ TEST_F(ListDialogsTest, TransparenciesAndMappers) {
     onDialog(QDialog::Accepted, [&](QTreeWidget& t) {
         applyText(t, 1, "0.25");
         applyText(t, 0, "abc");
-        EXPECT_EQ(qobject_cast<QLineEdit*>(rowWidget<KvLmQPushButton>(t, 0)->widget(0))->text(),
-                  "0");
+        EXPECT_EQ(rowText(t, 0), "0");
     });
     widget<QPushButton>("Faces transparencies")->click();
     EXPECT_EQ(writes(s, "setFaceTransparencies"), 0);
@@ -236,8 +235,7 @@ TEST_F(ListDialogsTest, FaceListEditsAreCheckedAndWritten) {
         applyText(t, 3, "6");
         applyText(t, 3, "-1");
         applyText(t, 3, "x");
-        EXPECT_EQ(qobject_cast<QLineEdit*>(rowWidget<KvLmQPushButton>(t, 3)->widget(0))->text(),
-                  "2");
+        EXPECT_EQ(rowText(t, 3), "2");
     });
     widget<QPushButton>("Faces")->click();
     EXPECT_EQ(writes(s, "setVerticesAndFaces"), 1);

@@ -48,7 +48,33 @@ QStringList statisticLines(QDialog& dialog) {
     return out;
 }
 
-class ScenePagesTest : public PagesFixture {};
+class ScenePagesTest : public PagesFixture {
+protected:
+    /// The lines of the statistics dialog that `button` opens; its title is checked.
+    QStringList statisticOf(const char* button, const char* title) {
+        QStringList lines;
+        m_prompts.onDialog = [&](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QString::fromLatin1(title));
+            lines = statisticLines(d);
+        };
+        widget<QPushButton>(button)->click();
+        m_prompts.onDialog = nullptr;
+        return lines;
+    }
+    /// The text of the one message that `button` shows for an empty object; its title, when
+    /// given, is checked.
+    QString emptyStatisticOf(const char* title = nullptr) {
+        m_prompts.messages.clear();
+        widget<QPushButton>("Show statistic")->click();
+        if (m_prompts.messages.size() != 1u) {
+            ADD_FAILURE() << m_prompts.messages.size() << " messages";
+            return QString();
+        }
+        if (title)
+            EXPECT_EQ(m_prompts.messages[0].title, QString::fromLatin1(title));
+        return m_prompts.messages[0].text;
+    }
+};
 
 TEST_F(ScenePagesTest, DevicePageRowsReadOnlyAndUnsetRectangle) {
     {
@@ -224,12 +250,7 @@ TEST_F(ScenePagesTest, DatabasePageWithAndWithoutAView) {
 
 TEST_F(ScenePagesTest, DatabaseStatisticAndTheEmptyDatabase) {
     m_panel->setKvLmObject(m_db, kDatabase);
-    QStringList lines;
-    m_prompts.onDialog = [&](QDialog& d) {
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("Database statistic"));
-        lines = statisticLines(d);
-    };
-    widget<QPushButton>("Source/Show statistic")->click();
+    const QStringList lines = statisticOf("Source/Show statistic", "Database statistic");
     EXPECT_TRUE(lines.contains("Database objects|Number of models:|3"))
         << lines.join(";").toStdString();
     EXPECT_TRUE(lines.contains("Database objects|Number of devices:|2"));
@@ -239,11 +260,7 @@ TEST_F(ScenePagesTest, DatabaseStatisticAndTheEmptyDatabase) {
     const KvLmBlockId emptyBlock = m_db.openObject(1)->createBlock(u"Empty block");
     m_panel->setKvLmObject(emptyBlock, kBlock);
     EXPECT_EQ(row("Number of objects:"), QStringLiteral("Number of objects:\tedit\t0\tro\t-"));
-    m_prompts.messages.clear();
-    widget<QPushButton>("Show statistic")->click();
-    ASSERT_EQ(m_prompts.messages.size(), 1u);
-    EXPECT_EQ(m_prompts.messages[0].title, QStringLiteral("Block statistic"));
-    EXPECT_EQ(m_prompts.messages[0].text, QStringLiteral("Block is empty!"));
+    EXPECT_EQ(emptyStatisticOf("Block statistic"), QStringLiteral("Block is empty!"));
     EXPECT_EQ(m_prompts.dialogCount, 1);
 }
 
@@ -261,12 +278,7 @@ TEST_F(ScenePagesTest, ModelPageRowsAndStatistic) {
               QStringLiteral("Modeling matrix\tedit\tIdentity\tro\tdimmed"));
     EXPECT_EQ(row("Selectability:"), QStringLiteral("Selectability:\tcombo\tDefault\trw\tdimmed"));
 
-    QStringList lines;
-    m_prompts.onDialog = [&](QDialog& d) {
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("Model statistic"));
-        lines = statisticLines(d);
-    };
-    widget<QPushButton>("Show statistic")->click();
+    const QStringList lines = statisticOf("Show statistic", "Model statistic");
     EXPECT_TRUE(lines.contains("Entity objects|Number of entities:|17"))
         << lines.join(";").toStdString();
     EXPECT_TRUE(lines.contains("Entity objects|Number of lights:|1"));
@@ -280,10 +292,7 @@ TEST_F(ScenePagesTest, ModelPageRowsAndStatistic) {
 
     const KvLmModelId empty = m_db.openObject(1)->createModel(u"Empty");
     m_panel->setKvLmObject(empty, kModel);
-    m_prompts.messages.clear();
-    widget<QPushButton>("Show statistic")->click();
-    ASSERT_EQ(m_prompts.messages.size(), 1u);
-    EXPECT_EQ(m_prompts.messages[0].text, QStringLiteral("Model is empty!"));
+    EXPECT_EQ(emptyStatisticOf(), QStringLiteral("Model is empty!"));
 }
 
 TEST_F(ScenePagesTest, ModelAndBlockEditsRepaint) {
@@ -460,42 +469,39 @@ TEST_F(ScenePagesTest, ViewEditsWriteOnlyChangedValues) {
     ASSERT_NE(view()->getRenderMode(), 2);
     ASSERT_NE(view()->getLineWeightMode(), 1);
     ASSERT_EQ(view()->getCamera().m_projection, 0);
+    // A case with `again` is applied a second time: the same value changes nothing more.
     struct Case {
         const char* name;
         std::function<void()> act;
         std::function<bool()> holds;
         int updates;
+        bool again;
     };
     const Case cases[] = {
         {"lens length not a number", [&] { apply("Lens length:", "abc"); },
-         [&] { return view()->getCamera().m_lensLength == lens; }, 0},
+         [&] { return view()->getCamera().m_lensLength == lens; }, 0, false},
         {"lens length", [&] { apply("Lens length:", lensText); },
-         [&] { return view()->getCamera().m_lensLength == lens + 7.5; }, 1},
-        {"the same lens length", [&] { apply("Lens length:", lensText); },
-         [&] { return view()->getCamera().m_lensLength == lens + 7.5; }, 0},
+         [&] { return view()->getCamera().m_lensLength == lens + 7.5; }, 1, true},
         {"lineweight scale", [&] { apply("Lineweight scale:", "2.5"); },
-         [&] { return view()->getLineWeightScale() == 2.5; }, 1},
-        {"the same lineweight scale", [&] { apply("Lineweight scale:", "2.5"); },
-         [&] { return view()->getLineWeightScale() == 2.5; }, 0},
+         [&] { return view()->getLineWeightScale() == 2.5; }, 1, true},
         {"lineweight mode", [&] { choose("Lineweight mode:", lineweightMode); },
-         [&] { return view()->getLineWeightMode() == 1; }, 1},
-        {"the same lineweight mode", [&] { choose("Lineweight mode:", lineweightMode); },
-         [&] { return view()->getLineWeightMode() == 1; }, 0},
+         [&] { return view()->getLineWeightMode() == 1; }, 1, true},
         {"no lineweight mode", [&] { choose("Lineweight mode:", "No such mode"); },
-         [&] { return view()->getLineWeightMode() == 1; }, 0},
+         [&] { return view()->getLineWeightMode() == 1; }, 0, false},
         {"render mode", [&] { choose("Mode:", renderMode); },
-         [&] { return view()->getRenderMode() == 2; }, 1},
-        {"the same render mode", [&] { choose("Mode:", renderMode); },
-         [&] { return view()->getRenderMode() == 2; }, 0},
+         [&] { return view()->getRenderMode() == 2; }, 1, true},
         {"perspective", [&] { tick("Is perspective:", true); },
-         [&] { return view()->getCamera().m_projection == 1; }, 1},
+         [&] { return view()->getCamera().m_projection == 1; }, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetSignals();
-        c.act();
-        EXPECT_TRUE(c.holds());
-        EXPECT_EQ(m_updates->count(), c.updates);
+        for (int round = 0; round < (c.again ? 2 : 1); ++round) {
+            SCOPED_TRACE(round ? "the same again" : "first");
+            resetSignals();
+            c.act();
+            EXPECT_TRUE(c.holds());
+            EXPECT_EQ(m_updates->count(), round ? 0 : c.updates);
+        }
     }
     EXPECT_EQ(widget<KvLmQPushButton>("Lens length:")->widget(0)->property("text").toString(),
               lensText);

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace KvPropsDemo;
 
 namespace {
@@ -92,6 +94,26 @@ protected:
             c->button()->click();
         m_prompts.onDialog = nullptr;
         return rows;
+    }
+
+    /// Presses `button`; the cells of the table of the dialog it ran, row by row. `title` gets
+    /// the dialog's title; `look`, when set, checks the table first.
+    QStringList openTable(QAbstractButton* button, QString& title,
+                          const std::function<void(const QTableWidget&)>& look = nullptr) {
+        QStringList cells;
+        m_prompts.onDialog = [&](QDialog& d) {
+            title = d.windowTitle();
+            auto* table = d.findChild<QTableWidget*>();
+            ASSERT_NE(table, nullptr);
+            if (look)
+                look(*table);
+            for (int i = 0; i < table->rowCount(); ++i)
+                for (int j = 0; j < table->columnCount(); ++j)
+                    cells << table->item(i, j)->text();
+        };
+        button->click();
+        m_prompts.onDialog = nullptr;
+        return cells;
     }
 };
 
@@ -251,27 +273,19 @@ TEST_F(DialogsTest, TheMatrixDialogShowsTheSixteenEntriesAndTinyOnesAsZero) {
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->identityField(), nullptr);
     ASSERT_NE(control->editor(), nullptr) << "every matrix has its button";
-    QStringList entries;
     QString title;
-    m_prompts.onDialog = [&](QDialog& d) {
-        title = d.windowTitle();
-        auto* table = d.findChild<QTableWidget*>();
-        ASSERT_NE(table, nullptr);
+    const QStringList entries = openTable(control->editor(), title, [](const QTableWidget& t) {
         // The matrix table's look: bare 4 by 4 cells filling the dialog.
-        EXPECT_EQ(table->rowCount(), 4);
-        EXPECT_EQ(table->columnCount(), 4);
-        EXPECT_TRUE(table->horizontalHeader()->isHidden());
-        EXPECT_TRUE(table->verticalHeader()->isHidden());
-        EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
-        EXPECT_EQ(table->verticalHeader()->sectionResizeMode(3), QHeaderView::Stretch);
-        EXPECT_EQ(table->focusPolicy(), Qt::NoFocus);
-        EXPECT_EQ(table->sizeAdjustPolicy(), QAbstractScrollArea::AdjustToContents);
-        EXPECT_EQ(table->styleSheet(), QStringLiteral("background-color: white;"));
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                entries << table->item(i, j)->text();
-    };
-    control->editor()->click();
+        EXPECT_EQ(t.rowCount(), 4);
+        EXPECT_EQ(t.columnCount(), 4);
+        EXPECT_TRUE(t.horizontalHeader()->isHidden());
+        EXPECT_TRUE(t.verticalHeader()->isHidden());
+        EXPECT_EQ(t.horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+        EXPECT_EQ(t.verticalHeader()->sectionResizeMode(3), QHeaderView::Stretch);
+        EXPECT_EQ(t.focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(t.sizeAdjustPolicy(), QAbstractScrollArea::AdjustToContents);
+        EXPECT_EQ(t.styleSheet(), QStringLiteral("background-color: white;"));
+    });
     EXPECT_EQ(title, QStringLiteral("Matrix"));
     EXPECT_EQ(entries, (QStringList{"1", "0", "2e-16", "0", "0", "1", "0", "12.5", "0", "0", "1",
                                     "0", "0", "0", "0", "1"}));
@@ -319,18 +333,8 @@ TEST_F(DialogsTest, ThePointTableListsEveryPoint) {
                                              KvString(u"Vertices"), nullptr);
     auto* button = b.control->findChild<QPushButton*>();
     ASSERT_NE(button, nullptr);
-    QStringList cells;
     QString title;
-    m_prompts.onDialog = [&](QDialog& d) {
-        title = d.windowTitle();
-        auto* table = d.findChild<QTableWidget*>();
-        ASSERT_NE(table, nullptr);
-        for (int i = 0; i < table->rowCount(); ++i)
-            for (int j = 0; j < table->columnCount(); ++j)
-                cells << table->item(i, j)->text();
-    };
-    button->click();
-    m_prompts.onDialog = nullptr;
+    const QStringList cells = openTable(button, title);
     EXPECT_EQ(title, QStringLiteral("Vertices"));
     EXPECT_EQ(cells, (QStringList{"", "X", "Y", "Z", "Point 0", "1", "2", "3", "Point 1", "0.5",
                                   "-1", "1e+07"}));

@@ -38,9 +38,22 @@ protected:
     /// An editable line-edit row of `type` holding `value`.
     BuiltControl lineEditRow(const char16_t* name, const KvRxValueType& type,
                              const KvRxValue& value) {
+        return valueRow(name, type, value, false);
+    }
+    /// A row "Transparency" holding `value`.
+    BuiltControl transparencyRow(const KvCmTransparency& value, bool readOnly) {
+        return valueRow(u"Transparency", KvRxValueType::Desc<KvCmTransparency>::value(),
+                        KvRxValue(value), readOnly);
+    }
+    /// The value the accessor holds for `name`.
+    KvRxValue& valueOf(const char16_t* name) { return m_accessor->values[KvString(name)]; }
+
+private:
+    BuiltControl valueRow(const char16_t* name, const KvRxValueType& type, const KvRxValue& value,
+                          bool readOnly) {
         KvSmartPtr<KvRxMember> m = property(name, &type, kGeneral);
         m_accessor->values[m->name()] = value;
-        return buildControl(m, m_accessor, false);
+        return buildControl(m, m_accessor, readOnly);
     }
 };
 
@@ -240,20 +253,14 @@ TEST_F(WriteBackTest, ReadOnlyBoxesOutsideTheirItemsShowTheEmptyText) {
     EXPECT_EQ(KvPropsText::controlKind(e.control), QStringLiteral("Enum"));
     EXPECT_EQ(KvPropsText::shownText(e.control), QString());
 
-    KvSmartPtr<KvRxMember> t =
-        property(u"Transparency", &KvRxValueType::Desc<KvCmTransparency>::value(), kGeneral);
-    m_accessor->values[t->name()] = KvRxValue(KvCmTransparency::ofMethod(4));
-    BuiltControl tr = buildControl(t, m_accessor, true);
+    BuiltControl tr = transparencyRow(KvCmTransparency::ofMethod(4), true);
     auto* control = dynamic_cast<KvLmUINonCOMPropertyKvCmTransparencyControl*>(tr.control);
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->editor()->currentText(), QString());
 }
 
 TEST_F(WriteBackTest, TheTransparencyMethodWritesAndErrorValueCannotBeChosen) {
-    KvSmartPtr<KvRxMember> t =
-        property(u"Transparency", &KvRxValueType::Desc<KvCmTransparency>::value(), kGeneral);
-    m_accessor->values[t->name()] = KvRxValue(KvCmTransparency::byAlpha(128));
-    BuiltControl b = buildControl(t, m_accessor, false);
+    BuiltControl b = transparencyRow(KvCmTransparency::byAlpha(128), false);
     auto* control = dynamic_cast<KvLmUINonCOMPropertyKvCmTransparencyControl*>(b.control);
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(KvPropsText::shownText(b.control), QStringLiteral("By alpha 0.501961"));
@@ -262,7 +269,7 @@ TEST_F(WriteBackTest, TheTransparencyMethodWritesAndErrorValueCannotBeChosen) {
     const std::vector<std::string> calls = callsSince(*m_accessor, from);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls[0].rfind("call\tsetValue\tTransparency\t", 0), 0u);
-    const KvCmTransparency* now = m_accessor->values[t->name()].getPtr<KvCmTransparency>();
+    const KvCmTransparency* now = valueOf(u"Transparency").getPtr<KvCmTransparency>();
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->method(), 0);
     auto* model = control->editor()->model();

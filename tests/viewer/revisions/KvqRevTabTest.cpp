@@ -1,5 +1,6 @@
 #include <ViewerRevisions/KvqRevTab.h>
 
+#include "../support/RevisionTreeClicks.h"
 #include "../support/ViewerTestApp.h"
 #include "PsfTestHistory.h"
 
@@ -157,18 +158,7 @@ protected:
         QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
                             QPoint(x, row.center().y()));
     }
-    void doubleClick(int revision) {
-        QTreeWidgetItem* item = tab.itemForRevision(revision);
-        ASSERT_NE(item, nullptr);
-        KvqBranchTree* tree = tab.tree();
-        tree->scrollToItem(item);
-        const QPoint at(tree->header()->sectionViewportPosition(1) + 5,
-                        tree->visualItemRect(item).center().y());
-        // A person's double-click: a click, the events it causes, then the second press.
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QCoreApplication::processEvents();
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    }
+    void doubleClick(int revision) { doubleClickRevision(tab, revision); }
     QStringList tableRows() const {
         QStringList out;
         QTableWidget* t = tab.changesTable();

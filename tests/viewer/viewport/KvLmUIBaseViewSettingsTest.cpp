@@ -1,5 +1,6 @@
 // Settings application against the device's counters: what rebuilds, what regenerates, what
 // acts on its own object; the grid; render modes and visual styles.
+#include "../../support/GsImagePixels.h"
 #include "ViewportFixture.h"
 
 #include <ViewerViewport/KvLmUIMovableTitle.h>
@@ -244,15 +245,6 @@ TEST_F(ViewSettingsTest, RenderModesAndVisualStylesDrawAsTheySay) {
         device()->renderToImage(400, 300, image);
         return image;
     };
-    auto sameFrame = [](const KvLmGsImage& a, const KvLmGsImage& b) {
-        if (a.width() != b.width() || a.height() != b.height())
-            return false;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                if (a.pixelRGB(x, y) != b.pixelRGB(x, y))
-                    return false;
-        return true;
-    };
     view.setRenderMode(1);
     EXPECT_EQ(changed.count(), 1);
     const KvLmGsImage wireframe = frame();
@@ -271,12 +263,12 @@ TEST_F(ViewSettingsTest, RenderModesAndVisualStylesDrawAsTheySay) {
     for (const Case c : {Case{"Sketchy", &wireframe}, Case{"Conceptual", &flatEdges}}) {
         SCOPED_TRACE(c.style);
         view.setVisualStyle(db->findVisualStyle(KvString::fromUtf8(c.style)));
-        EXPECT_TRUE(sameFrame(frame(), *c.looksLike));
+        EXPECT_TRUE(samePixels(frame(), *c.looksLike, true));
     }
     // X-Ray: translucent faces, the background shows through the cubes.
     view.setVisualStyle(db->findVisualStyle(u"X-Ray"));
     const KvLmGsImage xray = frame();
-    EXPECT_FALSE(sameFrame(xray, gouraud));
+    EXPECT_FALSE(samePixels(xray, gouraud, true));
     const uint32_t bg = device()->getBackgroundColor() & 0xffffffu;
     const QPointF centre = pixelOf(cube(4).center());
     auto distance = [&](uint32_t c) {
@@ -294,7 +286,7 @@ TEST_F(ViewSettingsTest, RenderModesAndVisualStylesDrawAsTheySay) {
     // A render mode replaces the style, also the mode the view already has.
     view.setRenderMode(4);
     EXPECT_TRUE(activeView()->getVisualStyle().isNull());
-    EXPECT_TRUE(sameFrame(frame(), gouraud));
+    EXPECT_TRUE(samePixels(frame(), gouraud, true));
 }
 
 TEST_F(ViewSettingsTest, AStyleWithoutAnActiveViewStillReportsTheChange) {

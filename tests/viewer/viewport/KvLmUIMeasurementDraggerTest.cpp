@@ -41,10 +41,8 @@ bool hasModelNamed(const KvLmDatabaseId& db, const KvString& name) {
 class MeasureToolTest : public SelectionFixture {
 protected:
     // A unit cube alone (no boxes of the selection scene), seen from above.
-    void SetUp() override {
-        ViewDatabaseFixture::SetUp();
-        m_general.renderMode = 4;
-        m_cube = m_model.openObject(1)->appendEntity(u"cube");
+    void buildScene(const KvLmDatabasePtr&, const KvLmModelPtr& model) override {
+        m_cube = model->appendEntity(u"cube");
         m_cubeShell =
             appendBoxShell(m_cube.openObject(1), KvGePoint3d(0, 0, 0), KvGePoint3d(1, 1, 1));
     }

@@ -13,13 +13,9 @@
 #include <array>
 #include <functional>
 
-class SelectionFixture : public ViewDatabaseFixture {
+class SelectionFixture : public ShadedSceneFixture {
 protected:
-    void SetUp() override {
-        ViewDatabaseFixture::SetUp();
-        m_general.renderMode = 4;
-        KvLmDatabasePtr db = m_db.openObject(1);
-        KvLmModelPtr model = m_model.openObject(1);
+    void buildScene(const KvLmDatabasePtr& db, const KvLmModelPtr& model) override {
         for (int i = 0; i < 2; ++i) {
             m_boxes[i] = model->appendEntity(KvString::format(u"box%d", i));
             m_shells[i] = appendBoxShell(m_boxes[i].openObject(1), KvGePoint3d(2.0 * i, 0, 0),

@@ -84,12 +84,21 @@ protected:
     std::unique_ptr<KvLmUIBaseView> m_view;
 };
 
-class ViewportFixture : public ViewDatabaseFixture {
+/// A ViewDatabaseFixture in render mode 4 whose scene `buildScene` fills in.
+class ShadedSceneFixture : public ViewDatabaseFixture {
 protected:
     void SetUp() override {
         ViewDatabaseFixture::SetUp();
         m_general.renderMode = 4;
-        KvLmModelPtr model = m_model.openObject(1);
+        buildScene(m_db.openObject(1), m_model.openObject(1));
+    }
+    /// Adds the fixture's entities to the database and its model "Model".
+    virtual void buildScene(const KvLmDatabasePtr& db, const KvLmModelPtr& model) = 0;
+};
+
+class ViewportFixture : public ShadedSceneFixture {
+protected:
+    void buildScene(const KvLmDatabasePtr&, const KvLmModelPtr& model) override {
         for (int i = 0; i < 9; ++i) {
             KvLmEntityPtr e = model->appendEntity(KvString::format(u"cube%d", i)).openObject(1);
             e->appendBox(KvGePoint3d(2.0 * (i % 3), 2.0 * (i / 3), 0.0), 1.0, 1.0, 1.0,

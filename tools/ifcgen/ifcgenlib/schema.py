@@ -14,6 +14,8 @@ order of the model file:
   capitals; the per-class ranges of the late-bound families follow it.
 """
 
+from dataclasses import dataclass
+
 from .errors import GenError
 from .facts import Facts
 from .modelio import load_model, validate_model
@@ -66,6 +68,7 @@ def _chain(first, link):
     return out
 
 
+@dataclass(slots=True, eq=False)
 class Resolved:
     """An attribute type with every defined type replaced by what it stands for.
 
@@ -75,17 +78,13 @@ class Resolved:
     `named` is the defined type the attribute names directly, if any.
     """
 
-    __slots__ = ("kind", "target", "aggregate", "lower", "upper", "element", "named")
-
-    def __init__(self, kind, target=None, aggregate=None, lower=None, upper=None, element=None,
-                 named=None):
-        self.kind = kind
-        self.target = target
-        self.aggregate = aggregate
-        self.lower = lower
-        self.upper = upper
-        self.element = element
-        self.named = named
+    kind: str
+    target: str | None = None
+    aggregate: str | None = None
+    lower: int | str | None = None
+    upper: int | str | None = None
+    element: "Resolved | None" = None
+    named: str | None = None
 
     @property
     def depth(self):
@@ -101,13 +100,20 @@ class Resolved:
         return f"{self.aggregate} of {inner}" if inner else self.aggregate
 
 
-class _OwnedAttribute:
+class _Named:
+    """What every named item of the schema has: its name and the lower-case key it is found by."""
+
+    def __init__(self, name):
+        self.name = name
+        self.key = name.lower()
+
+
+class _OwnedAttribute(_Named):
     """What every attribute of an entity has: its owner, name, lower-case key and assigned id."""
 
     def __init__(self, owner, raw):
+        super().__init__(raw["name"])
         self.owner = owner
-        self.name = raw["name"]
-        self.key = self.name.lower()
         self.attribute_id = None
 
     @property
@@ -167,10 +173,9 @@ class InverseAttribute(_OwnedAttribute):
         return self.aggregate is None
 
 
-class Entity:
+class Entity(_Named):
     def __init__(self, raw):
-        self.name = raw["name"]
-        self.key = self.name.lower()
+        super().__init__(raw["name"])
         self.abstract = bool(raw["abstract"])
         self.supertype_name = raw["supertype"]
         self.explicit = [Attribute(self, i, a) for i, a in enumerate(raw["explicit"])]
@@ -243,10 +248,9 @@ class Entity:
         return "+".join(parts) if parts else "none"
 
 
-class Select:
+class Select(_Named):
     def __init__(self, raw):
-        self.name = raw["name"]
-        self.key = self.name.lower()
+        super().__init__(raw["name"])
         self.members = list(raw["members"])
         self.leaves = None  # names in discriminator order
         self.entity_leaves = 0
@@ -263,10 +267,9 @@ class Select:
         return self.leaves.index(leaf)
 
 
-class Enumeration:
+class Enumeration(_Named):
     def __init__(self, raw):
-        self.name = raw["name"]
-        self.key = self.name.lower()
+        super().__init__(raw["name"])
         self.items = list(raw["items"])
 
     @property
@@ -279,28 +282,25 @@ class Enumeration:
         return f"KvIfc4x2::k{self.name}_{self.items[index]}"
 
 
-class DefinedType:
+class DefinedType(_Named):
     def __init__(self, raw):
-        self.name = raw["name"]
-        self.key = self.name.lower()
+        super().__init__(raw["name"])
         self.underlying = raw["underlying"]
         self.width = raw.get("width")
         self.fixed = raw.get("fixed", False)
 
 
-class NamedAggregationType:
+class NamedAggregationType(_Named):
     def __init__(self, raw):
-        self.name = raw["name"]
-        self.key = self.name.lower()
+        super().__init__(raw["name"])
         self.underlying = raw["underlying"]
 
 
-class AggregationType:
+class AggregationType(_Named):
     """One row of the dictionary's aggregation types (named or anonymous)."""
 
     def __init__(self, name, kind, lower, upper, element_key, element_category, named, first_use):
-        self.name = name
-        self.key = name.lower()
+        super().__init__(name)
         self.kind = kind
         self.lower = lower
         self.upper = upper

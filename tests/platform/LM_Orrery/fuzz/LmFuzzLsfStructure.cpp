@@ -3,6 +3,7 @@
 // references between objects, children moved or copied, section counts, trailing bytes, counts
 // and node indices of the hierarchy section) and
 // puts it together again with correct checksums, so the fuzzing reaches the checks of meaning.
+#include "LmBoltScene.h"
 #include "LmFuzzImport.h"
 #include "LmStreamCodec.h"
 
@@ -24,15 +25,13 @@ std::vector<uint8_t> seedStream() {
     kvLmInitialize();
     KvLmDatabaseId id = kvLmGetFactory().createDatabase();
     KvLmDatabasePtr db = id.openObject(1);
-    KvLmBlockId block = db->createBlock(u"Bolt");
-    const KvGePoint3d p3[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
-    block.openObject(1)->appendEntity(u"b").openObject(1)->appendPolyline(3, p3);
-    KvLmModelId modelId = db->createModel(u"Model", 0, true);
+    const LmBoltScene scene = appendBoltScene(db);
+    const KvLmBlockId block = scene.block;
+    const KvLmModelId modelId = scene.model;
     KvLmModelPtr model = modelId.openObject(1);
-    KvLmEntityPtr e = model->appendEntity(u"e").openObject(1);
-    const int32_t faces[] = {3, 0, 1, 2};
+    const KvLmEntityPtr& e = scene.entity;
+    const KvGePoint3d* const p3 = kBoltTriangle;
     const KvGePoint3d mesh[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-    e->appendShell(3, p3, 4, faces);
     e->appendMesh(2, 2, mesh);
     e->appendPointCloud(3, p3, nullptr, nullptr);
     e->appendInsertGeometry(block);

@@ -1,5 +1,6 @@
 // Highlighted items drawn in the look of their style's entries: the top entry over hidden parts,
 // the 2D entries in wireframe views, edge transparency and stipple, and the contour draw mode.
+#include "../../../support/GsImagePixels.h"
 #include "GsFixture.h"
 
 #include <LM_Orrery/KvLmGsSelector.h>
@@ -15,16 +16,6 @@ namespace {
 bool isPaleBlue(uint32_t p) {
     const int r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
     return b > 230 && r > 90 && r < 170 && g > 90 && g < 170;
-}
-
-bool samePixels(const KvLmGsImage& a, const KvLmGsImage& b) {
-    if (a.width() != b.width() || a.height() != b.height())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return false;
-    return true;
 }
 
 } // namespace

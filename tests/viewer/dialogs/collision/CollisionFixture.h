@@ -17,13 +17,9 @@ inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 
-class CollisionFixture : public ViewDatabaseFixture {
+class CollisionFixture : public ShadedSceneFixture {
 protected:
-    void SetUp() override {
-        ViewDatabaseFixture::SetUp();
-        m_general.renderMode = 4;
-        KvLmDatabasePtr db = m_db.openObject(1);
-        KvLmModelPtr walls = m_model.openObject(1);
+    void buildScene(const KvLmDatabasePtr& db, const KvLmModelPtr& walls) override {
         walls->setName(u"Walls");
         m_wall0 = box(walls, u"Wall0", 0, 0, 0);
         m_wall1 = box(walls, u"Wall1", 0.5, 0, 0);
