@@ -89,221 +89,219 @@ struct LinkCase {
 
 class JoineryInverseLinks : public Loaded {};
 
+const LinkCase kLinkCases[] = {
+    {"aggregation: whole and parts",
+     {"ifcbuilding", "ifcbuildingstorey", "ifcbuildingstorey", "ifcrelaggregates"},
+     [](Fixture& f) {
+         f.ref(4, "relatingobject", 1);
+         f.refs(4, "relatedobjects", {2, 3});
+     },
+     {{1, "isdecomposedby", "#4"},
+      {2, "decomposes", "#4"},
+      {3, "decomposes", "#4"},
+      {1, "decomposes", ""}}},
+    {"assignment to an actor: the supertype's link and the own one",
+     {"ifcactor", "ifcwall", "ifcslab", "ifcrelassignstoactor"},
+     [](Fixture& f) {
+         f.ref(4, "relatingactor", 1);
+         f.refs(4, "relatedobjects", {2, 3});
+     },
+     {{2, "hasassignments", "#4"}, {3, "hasassignments", "#4"}, {1, "isactingupon", "#4"}}},
+    {"group by factor runs the group's links",
+     {"ifcgroup", "ifcwall", "ifcrelassignstogroupbyfactor"},
+     [](Fixture& f) {
+         f.ref(3, "relatinggroup", 1);
+         f.refs(3, "relatedobjects", {2});
+     },
+     {{1, "isgroupedby", "#3"}, {2, "hasassignments", "#3"}}},
+    {"associated constraint: only the associations",
+     {"ifcwall", "ifcobjective", "ifcrelassociatesconstraint"},
+     [](Fixture& f) {
+         f.refs(3, "relatedobjects", {1});
+         f.ref(3, "relatingconstraint", 2);
+     },
+     {{1, "hasassociations", "#3"}, {2, "propertiesforconstraint", ""}}},
+    {"path elements run the element connection's links",
+     {"ifcwall", "ifcwall", "ifcrelconnectspathelements"},
+     [](Fixture& f) {
+         f.ref(3, "relatingelement", 1);
+         f.ref(3, "relatedelement", 2);
+     },
+     {{1, "connectedto", "#3"}, {2, "connectedfrom", "#3"}, {1, "connectedfrom", ""}}},
+    {"eccentric connection runs the member connection's links",
+     {"ifcstructuralcurvemember", "ifcstructuralpointconnection", "ifcrelconnectswitheccentricity"},
+     [](Fixture& f) {
+         f.ref(3, "relatingstructuralmember", 1);
+         f.ref(3, "relatedstructuralconnection", 2);
+     },
+     {{1, "connectedby", "#3"}, {2, "connectsstructuralmembers", "#3"}}},
+    {"process select holding a type process",
+     {"ifctasktype", "ifcwall", "ifcrelassignstoprocess"},
+     [](Fixture& f) {
+         f.ref(3, "relatingprocess", 1);
+         f.refs(3, "relatedobjects", {2});
+     },
+     {{1, "operateson", "#3"}, {2, "hasassignments", "#3"}}},
+    {"classification select holding a reference",
+     {"ifcclassificationreference", "ifcwall", "ifcrelassociatesclassification"},
+     [](Fixture& f) {
+         f.ref(3, "relatingclassification", 1);
+         f.refs(3, "relatedobjects", {2});
+     },
+     {{1, "classificationrefforobjects", "#3"},
+      {1, "classificationforobjects", "?"},
+      {2, "hasassociations", "#3"}}},
+    {"material select holding a list: not linked",
+     {"ifcmateriallist", "ifcwall", "ifcrelassociatesmaterial"},
+     [](Fixture& f) {
+         f.ref(3, "relatingmaterial", 1);
+         f.refs(3, "relatedobjects", {2});
+     },
+     {{1, "associatedto", "?"}, {2, "hasassociations", "#3"}}},
+    {"containment: element, annotation, grid, proxy",
+     {"ifcbuildingstorey", "ifcwall", "ifcannotation", "ifcgrid", "ifcproxy",
+      "ifcrelcontainedinspatialstructure"},
+     [](Fixture& f) {
+         f.refs(6, "relatedelements", {2, 3, 4, 5});
+         f.ref(6, "relatingstructure", 1);
+     },
+     {{2, "containedinstructure", "#6"},
+      {3, "containedinstructure", "#6"},
+      {4, "containedinstructure", "#6"},
+      {5, "containedinstructure", "?"},
+      {1, "containselements", "#6"}}},
+    {"properties of an object, a context and a type object",
+     {"ifcpropertyset", "ifcwall", "ifcproject", "ifcwalltype", "ifcreldefinesbyproperties"},
+     [](Fixture& f) {
+         f.refs(5, "relatedobjects", {2, 3, 4});
+         f.ref(5, "relatingpropertydefinition", 1);
+     },
+     {{2, "isdefinedby", "#5"},
+      {3, "isdefinedby", "#5"},
+      {4, "isdefinedby", "?"},
+      {1, "definesoccurrence", "#5"}}},
+    {"a property set definition set: each member",
+     {"ifcpropertyset", "ifcpropertyset", "ifcwall", "ifcreldefinesbyproperties"},
+     [](Fixture& f) {
+         IfcPropertySetDefinitionSelect both;
+         both.setIfcPropertySetDefinitionSet(KvArray<KvDAIObjectId>{f.id(1), f.id(2)});
+         f.as<IfcRelDefinesByProperties>(4).setRelatingPropertyDefinition(both);
+         f.refs(4, "relatedobjects", {3});
+     },
+     {{1, "definesoccurrence", "#4"}, {2, "definesoccurrence", "#4"}, {3, "isdefinedby", "#4"}}},
+    {"declarations with an unset select among them",
+     {"ifcproject", "ifcwall", "ifcpropertyset", "ifcslab", "ifcreldeclares"},
+     [](Fixture& f) {
+         f.ref(5, "relatingcontext", 1);
+         f.refs(5, "relateddefinitions", {2, 3, 4});
+         f.as<IfcRelDeclares>(5)
+             .m_RelatedDefinitions.instance<IfcDefinitionSelect>()
+             ->m_array.insertAt(1, IfcDefinitionSelect());
+     },
+     {{2, "hascontext", "#5"},
+      {3, "hascontext", "#5"},
+      {4, "hascontext", "#5"},
+      {1, "declares", "#5"}}},
+    {"opening: added to the element, put into the opening",
+     {"ifcwall", "ifcopeningelement", "ifcrelvoidselement"},
+     [](Fixture& f) {
+         f.ref(3, "relatingbuildingelement", 1);
+         f.ref(3, "relatedopeningelement", 2);
+     },
+     {{1, "hasopenings", "#3"}, {2, "voidselements", "#3"}}},
+    {"projection: put into the feature",
+     {"ifcwall", "ifcprojectionelement", "ifcrelprojectselement"},
+     [](Fixture& f) {
+         f.ref(3, "relatingelement", 1);
+         f.ref(3, "relatedfeatureelement", 2);
+     },
+     {{1, "hasprojections", "#3"}, {2, "projectselements", "#3"}}},
+    {"two aggregations naming one part: no bound enforced",
+     {"ifcbuilding", "ifcbuildingstorey", "ifcrelaggregates", "ifcrelaggregates"},
+     [](Fixture& f) {
+         for (int rel : {3, 4}) {
+             f.ref(rel, "relatingobject", 1);
+             f.refs(rel, "relatedobjects", {2});
+         }
+     },
+     {{2, "decomposes", "#3 #4"}, {1, "isdecomposedby", "#3 #4"}}},
+    {"one element on both sides of a connection",
+     {"ifcwall", "ifcrelconnectselements"},
+     [](Fixture& f) {
+         f.ref(2, "relatingelement", 1);
+         f.ref(2, "relatedelement", 1);
+     },
+     {{1, "connectedto", "#2"}, {1, "connectedfrom", "#2"}}},
+    {"a grid sharing an axis between U and V",
+     {"ifcgridaxis", "ifcgridaxis", "ifcgrid"},
+     [](Fixture& f) {
+         f.refs(3, "uaxes", {1});
+         f.refs(3, "vaxes", {1, 2});
+     },
+     {{1, "partofu", "#3"}, {1, "partofv", "#3"}, {2, "partofv", "#3"}, {2, "partofu", ""}}},
+    {"positioning element on a bounded and on an unbounded curve",
+     {"ifcpolyline", "ifclinearpositioningelement", "ifcline", "ifclinearpositioningelement"},
+     [](Fixture& f) {
+         f.ref(2, "axis", 1);
+         f.ref(4, "axis", 3);
+     },
+     {{1, "positioningelement", "#2"}, {3, "positioningelement", "?"}}},
+    {"style on a cartesian point",
+     {"ifccartesianpoint", "ifcstyleditem", "ifcstyleditem"},
+     [](Fixture& f) {
+         f.ref(2, "item", 1);
+         f.ref(3, "item", 1);
+     },
+     {{1, "styledbyitem", "#2 #3"}, {1, "layerassignment", ""}}},
+    {"external references: a person is skipped",
+     {"ifcactorrole", "ifcperson", "ifcapproval", "ifcregulartimeseries",
+      "ifcclassificationreference", "ifcexternalreferencerelationship"},
+     [](Fixture& f) {
+         f.refs(6, "relatedresourceobjects", {1, 2, 3});
+         f.ref(6, "relatingreference", 5);
+     },
+     {{1, "hasexternalreference", "#6"},
+      {2, "hasexternalreference", "?"},
+      {3, "hasexternalreferences", "#6"},
+      {5, "externalreferenceforresources", "#6"}}},
+    {"a layer in two layer sets: the last set wins",
+     {"ifcmateriallayer", "ifcmateriallayerset", "ifcmateriallayerset"},
+     [](Fixture& f) {
+         f.refs(2, "materiallayers", {1});
+         f.refs(3, "materiallayers", {1});
+     },
+     {{1, "tomateriallayerset", "#3"}}},
+    {"constituents and profiles are put",
+     {"ifcmaterialconstituent", "ifcmaterialconstituentset", "ifcmaterialprofile",
+      "ifcmaterialprofileset"},
+     [](Fixture& f) {
+         f.refs(2, "materialconstituents", {1});
+         f.refs(4, "materialprofiles", {3});
+     },
+     {{1, "tomaterialconstituentset", "#2"}, {3, "tomaterialprofileset", "#4"}}},
+    {"person and organisation",
+     {"ifcperson", "ifcorganization", "ifcpersonandorganization"},
+     [](Fixture& f) {
+         f.ref(3, "theperson", 1);
+         f.ref(3, "theorganization", 2);
+     },
+     {{1, "engagedin", "#3"}, {2, "engages", "#3"}}},
+    {"null, removed and wrong-kind targets are skipped, the others linked",
+     {"ifcbuilding", "ifcwall", "ifccartesianpoint", "ifcbuildingstorey", "ifcrelaggregates"},
+     [](Fixture& f) {
+         f.refs(5, "relatedobjects", {2, 4});
+         auto& rel = f.as<IfcRelAggregates>(5);
+         rel.m_RelatingObject = f.id(3);
+         auto& members = rel.m_RelatedObjects.instance<KvDAIObjectId>()->m_array;
+         members.insertAt(0, KvDAIObjectId());
+         members.insertAt(1, f.id(3));
+         f.model->removeEntityInstance(f.id(2));
+     },
+     {{4, "decomposes", "#5"}, {3, "styledbyitem", ""}, {1, "isdecomposedby", ""}}},
+};
+
 TEST_F(JoineryInverseLinks, TheModelPassFillsEveryInverseTheForwardAttributesName) {
-    const LinkCase cases[] = {
-        {"aggregation: whole and parts",
-         {"ifcbuilding", "ifcbuildingstorey", "ifcbuildingstorey", "ifcrelaggregates"},
-         [](Fixture& f) {
-             f.ref(4, "relatingobject", 1);
-             f.refs(4, "relatedobjects", {2, 3});
-         },
-         {{1, "isdecomposedby", "#4"},
-          {2, "decomposes", "#4"},
-          {3, "decomposes", "#4"},
-          {1, "decomposes", ""}}},
-        {"assignment to an actor: the supertype's link and the own one",
-         {"ifcactor", "ifcwall", "ifcslab", "ifcrelassignstoactor"},
-         [](Fixture& f) {
-             f.ref(4, "relatingactor", 1);
-             f.refs(4, "relatedobjects", {2, 3});
-         },
-         {{2, "hasassignments", "#4"}, {3, "hasassignments", "#4"}, {1, "isactingupon", "#4"}}},
-        {"group by factor runs the group's links",
-         {"ifcgroup", "ifcwall", "ifcrelassignstogroupbyfactor"},
-         [](Fixture& f) {
-             f.ref(3, "relatinggroup", 1);
-             f.refs(3, "relatedobjects", {2});
-         },
-         {{1, "isgroupedby", "#3"}, {2, "hasassignments", "#3"}}},
-        {"associated constraint: only the associations",
-         {"ifcwall", "ifcobjective", "ifcrelassociatesconstraint"},
-         [](Fixture& f) {
-             f.refs(3, "relatedobjects", {1});
-             f.ref(3, "relatingconstraint", 2);
-         },
-         {{1, "hasassociations", "#3"}, {2, "propertiesforconstraint", ""}}},
-        {"path elements run the element connection's links",
-         {"ifcwall", "ifcwall", "ifcrelconnectspathelements"},
-         [](Fixture& f) {
-             f.ref(3, "relatingelement", 1);
-             f.ref(3, "relatedelement", 2);
-         },
-         {{1, "connectedto", "#3"}, {2, "connectedfrom", "#3"}, {1, "connectedfrom", ""}}},
-        {"eccentric connection runs the member connection's links",
-         {"ifcstructuralcurvemember", "ifcstructuralpointconnection",
-          "ifcrelconnectswitheccentricity"},
-         [](Fixture& f) {
-             f.ref(3, "relatingstructuralmember", 1);
-             f.ref(3, "relatedstructuralconnection", 2);
-         },
-         {{1, "connectedby", "#3"}, {2, "connectsstructuralmembers", "#3"}}},
-        {"process select holding a type process",
-         {"ifctasktype", "ifcwall", "ifcrelassignstoprocess"},
-         [](Fixture& f) {
-             f.ref(3, "relatingprocess", 1);
-             f.refs(3, "relatedobjects", {2});
-         },
-         {{1, "operateson", "#3"}, {2, "hasassignments", "#3"}}},
-        {"classification select holding a reference",
-         {"ifcclassificationreference", "ifcwall", "ifcrelassociatesclassification"},
-         [](Fixture& f) {
-             f.ref(3, "relatingclassification", 1);
-             f.refs(3, "relatedobjects", {2});
-         },
-         {{1, "classificationrefforobjects", "#3"},
-          {1, "classificationforobjects", "?"},
-          {2, "hasassociations", "#3"}}},
-        {"material select holding a list: not linked",
-         {"ifcmateriallist", "ifcwall", "ifcrelassociatesmaterial"},
-         [](Fixture& f) {
-             f.ref(3, "relatingmaterial", 1);
-             f.refs(3, "relatedobjects", {2});
-         },
-         {{1, "associatedto", "?"}, {2, "hasassociations", "#3"}}},
-        {"containment: element, annotation, grid, proxy",
-         {"ifcbuildingstorey", "ifcwall", "ifcannotation", "ifcgrid", "ifcproxy",
-          "ifcrelcontainedinspatialstructure"},
-         [](Fixture& f) {
-             f.refs(6, "relatedelements", {2, 3, 4, 5});
-             f.ref(6, "relatingstructure", 1);
-         },
-         {{2, "containedinstructure", "#6"},
-          {3, "containedinstructure", "#6"},
-          {4, "containedinstructure", "#6"},
-          {5, "containedinstructure", "?"},
-          {1, "containselements", "#6"}}},
-        {"properties of an object, a context and a type object",
-         {"ifcpropertyset", "ifcwall", "ifcproject", "ifcwalltype", "ifcreldefinesbyproperties"},
-         [](Fixture& f) {
-             f.refs(5, "relatedobjects", {2, 3, 4});
-             f.ref(5, "relatingpropertydefinition", 1);
-         },
-         {{2, "isdefinedby", "#5"},
-          {3, "isdefinedby", "#5"},
-          {4, "isdefinedby", "?"},
-          {1, "definesoccurrence", "#5"}}},
-        {"a property set definition set: each member",
-         {"ifcpropertyset", "ifcpropertyset", "ifcwall", "ifcreldefinesbyproperties"},
-         [](Fixture& f) {
-             IfcPropertySetDefinitionSelect both;
-             both.setIfcPropertySetDefinitionSet(KvArray<KvDAIObjectId>{f.id(1), f.id(2)});
-             f.as<IfcRelDefinesByProperties>(4).setRelatingPropertyDefinition(both);
-             f.refs(4, "relatedobjects", {3});
-         },
-         {{1, "definesoccurrence", "#4"},
-          {2, "definesoccurrence", "#4"},
-          {3, "isdefinedby", "#4"}}},
-        {"declarations with an unset select among them",
-         {"ifcproject", "ifcwall", "ifcpropertyset", "ifcslab", "ifcreldeclares"},
-         [](Fixture& f) {
-             f.ref(5, "relatingcontext", 1);
-             f.refs(5, "relateddefinitions", {2, 3, 4});
-             f.as<IfcRelDeclares>(5)
-                 .m_RelatedDefinitions.instance<IfcDefinitionSelect>()
-                 ->m_array.insertAt(1, IfcDefinitionSelect());
-         },
-         {{2, "hascontext", "#5"},
-          {3, "hascontext", "#5"},
-          {4, "hascontext", "#5"},
-          {1, "declares", "#5"}}},
-        {"opening: added to the element, put into the opening",
-         {"ifcwall", "ifcopeningelement", "ifcrelvoidselement"},
-         [](Fixture& f) {
-             f.ref(3, "relatingbuildingelement", 1);
-             f.ref(3, "relatedopeningelement", 2);
-         },
-         {{1, "hasopenings", "#3"}, {2, "voidselements", "#3"}}},
-        {"projection: put into the feature",
-         {"ifcwall", "ifcprojectionelement", "ifcrelprojectselement"},
-         [](Fixture& f) {
-             f.ref(3, "relatingelement", 1);
-             f.ref(3, "relatedfeatureelement", 2);
-         },
-         {{1, "hasprojections", "#3"}, {2, "projectselements", "#3"}}},
-        {"two aggregations naming one part: no bound enforced",
-         {"ifcbuilding", "ifcbuildingstorey", "ifcrelaggregates", "ifcrelaggregates"},
-         [](Fixture& f) {
-             for (int rel : {3, 4}) {
-                 f.ref(rel, "relatingobject", 1);
-                 f.refs(rel, "relatedobjects", {2});
-             }
-         },
-         {{2, "decomposes", "#3 #4"}, {1, "isdecomposedby", "#3 #4"}}},
-        {"one element on both sides of a connection",
-         {"ifcwall", "ifcrelconnectselements"},
-         [](Fixture& f) {
-             f.ref(2, "relatingelement", 1);
-             f.ref(2, "relatedelement", 1);
-         },
-         {{1, "connectedto", "#2"}, {1, "connectedfrom", "#2"}}},
-        {"a grid sharing an axis between U and V",
-         {"ifcgridaxis", "ifcgridaxis", "ifcgrid"},
-         [](Fixture& f) {
-             f.refs(3, "uaxes", {1});
-             f.refs(3, "vaxes", {1, 2});
-         },
-         {{1, "partofu", "#3"}, {1, "partofv", "#3"}, {2, "partofv", "#3"}, {2, "partofu", ""}}},
-        {"positioning element on a bounded and on an unbounded curve",
-         {"ifcpolyline", "ifclinearpositioningelement", "ifcline", "ifclinearpositioningelement"},
-         [](Fixture& f) {
-             f.ref(2, "axis", 1);
-             f.ref(4, "axis", 3);
-         },
-         {{1, "positioningelement", "#2"}, {3, "positioningelement", "?"}}},
-        {"style on a cartesian point",
-         {"ifccartesianpoint", "ifcstyleditem", "ifcstyleditem"},
-         [](Fixture& f) {
-             f.ref(2, "item", 1);
-             f.ref(3, "item", 1);
-         },
-         {{1, "styledbyitem", "#2 #3"}, {1, "layerassignment", ""}}},
-        {"external references: a person is skipped",
-         {"ifcactorrole", "ifcperson", "ifcapproval", "ifcregulartimeseries",
-          "ifcclassificationreference", "ifcexternalreferencerelationship"},
-         [](Fixture& f) {
-             f.refs(6, "relatedresourceobjects", {1, 2, 3});
-             f.ref(6, "relatingreference", 5);
-         },
-         {{1, "hasexternalreference", "#6"},
-          {2, "hasexternalreference", "?"},
-          {3, "hasexternalreferences", "#6"},
-          {5, "externalreferenceforresources", "#6"}}},
-        {"a layer in two layer sets: the last set wins",
-         {"ifcmateriallayer", "ifcmateriallayerset", "ifcmateriallayerset"},
-         [](Fixture& f) {
-             f.refs(2, "materiallayers", {1});
-             f.refs(3, "materiallayers", {1});
-         },
-         {{1, "tomateriallayerset", "#3"}}},
-        {"constituents and profiles are put",
-         {"ifcmaterialconstituent", "ifcmaterialconstituentset", "ifcmaterialprofile",
-          "ifcmaterialprofileset"},
-         [](Fixture& f) {
-             f.refs(2, "materialconstituents", {1});
-             f.refs(4, "materialprofiles", {3});
-         },
-         {{1, "tomaterialconstituentset", "#2"}, {3, "tomaterialprofileset", "#4"}}},
-        {"person and organisation",
-         {"ifcperson", "ifcorganization", "ifcpersonandorganization"},
-         [](Fixture& f) {
-             f.ref(3, "theperson", 1);
-             f.ref(3, "theorganization", 2);
-         },
-         {{1, "engagedin", "#3"}, {2, "engages", "#3"}}},
-        {"null, removed and wrong-kind targets are skipped, the others linked",
-         {"ifcbuilding", "ifcwall", "ifccartesianpoint", "ifcbuildingstorey", "ifcrelaggregates"},
-         [](Fixture& f) {
-             f.refs(5, "relatedobjects", {2, 4});
-             auto& rel = f.as<IfcRelAggregates>(5);
-             rel.m_RelatingObject = f.id(3);
-             auto& members = rel.m_RelatedObjects.instance<KvDAIObjectId>()->m_array;
-             members.insertAt(0, KvDAIObjectId());
-             members.insertAt(1, f.id(3));
-             f.model->removeEntityInstance(f.id(2));
-         },
-         {{4, "decomposes", "#5"}, {3, "styledbyitem", ""}, {1, "isdecomposedby", ""}}},
-    };
-    for (const LinkCase& c : cases) {
+    for (const LinkCase& c : kLinkCases) {
         SCOPED_TRACE(c.what);
         Fixture f(c.instances);
         c.set(f);

@@ -386,174 +386,183 @@ C::Node insertOf(uint64_t serial, uint64_t block) {
     return e;
 }
 
+constexpr uint64_t kFreeSerial = uint64_t(1) << 50;
+
+C::Node* shellOf(C::Node& db) {
+    return db.find(kGeometryKind, KvLmGeometryType::kShell);
+}
+
+C::Node* blockOf(C::Node& db) {
+    return db.find(kBlockKind);
+}
+
+std::function<void(C::Node&)> facesAre(std::vector<int32_t> f) {
+    return [f](C::Node& db) { setProp(*shellOf(db), K::kFaces, 9, C::list(f)); };
+}
+
+// A change to the written scene (its tree, or the sections around it) and the result a read
+// of the changed stream gives.
+struct SenselessCase {
+    const char* name;
+    std::function<void(C::Node&)> tree;
+    std::function<void(C::Stream&)> stream;
+    int32_t result;
+};
+
+const SenselessCase kSenselessCases[] = {
+    {"a block inserting itself",
+     [](C::Node& db) {
+         blockOf(db)->children.push_back(insertOf(kFreeSerial, blockOf(db)->serial));
+     },
+     {},
+     KvLmResult::kStreamInsertCycle},
+    {"two blocks inserting each other",
+     [](C::Node& db) {
+         C::Node other = *blockOf(db);
+         other.serial = kFreeSerial;
+         other.name = u"Nut";
+         other.children = {insertOf(kFreeSerial + 1, blockOf(db)->serial)};
+         blockOf(db)->children.push_back(insertOf(kFreeSerial + 2, kFreeSerial));
+         db.children.push_back(other);
+     },
+     {},
+     KvLmResult::kStreamInsertCycle},
+    {"an insert geometry naming its own block",
+     [](C::Node& db) {
+         C::Node g;
+         g.kind = kGeometryKind;
+         g.subKind = KvLmGeometryType::kSubInsert;
+         g.serial = kFreeSerial;
+         setProp(g, K::kInsertBlock, kRefType, C::scalar(blockOf(db)->serial));
+         blockOf(db)->children[0].children.push_back(g);
+     },
+     {},
+     KvLmResult::kStreamInsertCycle},
+    {"a face index beyond the vertices", facesAre({3, 0, 1, 7}), {}, KvLmResult::kStreamBadIndex},
+    {"a negative face index", facesAre({3, 0, -1, 2}), {}, KvLmResult::kStreamBadIndex},
+    {"a face count of INT_MIN", facesAre({INT_MIN, 0, 1, 2}), {}, KvLmResult::kStreamBadCount},
+    {"a face count beyond the list", facesAre({9, 0, 1, 2}), {}, KvLmResult::kStreamBadCount},
+    {"face colours for more faces than there are",
+     [](C::Node& db) {
+         setProp(*shellOf(db), K::kFaceColors, 9, C::list<int32_t>({1, 2}));
+     },
+     {},
+     KvLmResult::kStreamBadCount},
+    {"a mesh of 65536 x 65536 from 4 points",
+     [](C::Node& db) {
+         C::Node* mesh = db.find(kGeometryKind, KvLmGeometryType::kMesh);
+         setProp(*mesh, K::kRows, kIntType, C::scalar<int64_t>(65536));
+         setProp(*mesh, K::kColumns, kIntType, C::scalar<int64_t>(65536));
+     },
+     {},
+     KvLmResult::kStreamBadCount},
+    {"a NaN point",
+     [](C::Node& db) {
+         C::Node* line = db.find(kGeometryKind, KvLmGeometryType::kPolyline);
+         C::Property* pts = line->prop(K::kPoints);
+         std::vector<double> v = C::elements<double>(*pts);
+         v[1] = std::numeric_limits<double>::quiet_NaN();
+         pts->value = C::list(v);
+     },
+     {},
+     KvLmResult::kStreamNotFinite},
+    {"an infinite insert position",
+     [](C::Node& db) {
+         C::Node* insert = db.find(kEntityKind, KvLmEntityId::kInsert);
+         const double inf = std::numeric_limits<double>::infinity();
+         std::vector<uint8_t> v(24);
+         std::memcpy(v.data(), &inf, 8);
+         setProp(*insert, K::kPosition, uint8_t(K::ValueType::kVec3), v);
+     },
+     {},
+     KvLmResult::kStreamNotFinite},
+    {"an infinite modelling matrix",
+     [](C::Node& db) {
+         double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+         m[3] = std::numeric_limits<double>::infinity();
+         std::vector<uint8_t> v(128);
+         std::memcpy(v.data(), m, 128);
+         setProp(*db.find(kModelKind), K::kModelingMatrix, uint8_t(K::ValueType::kMatrix), v);
+     },
+     {},
+     KvLmResult::kStreamNotFinite},
+    {"a NaN box length",
+     [](C::Node& db) {
+         setProp(*db.find(kGeometryKind, KvLmGeometryType::kBox), K::kLength,
+                 uint8_t(K::ValueType::kDouble),
+                 C::scalar(std::numeric_limits<double>::quiet_NaN()));
+     },
+     {},
+     KvLmResult::kStreamNotFinite},
+    {"a view showing a model that is not there",
+     [](C::Node& db) {
+         setProp(*db.find(kViewKind), K::kModels, uint8_t(K::ValueType::kRefs),
+                 C::list<uint64_t>({kFreeSerial}));
+     },
+     {},
+     KvLmResult::kStreamBadReference},
+    {"an insert of a model",
+     [](C::Node& db) {
+         setProp(*db.find(kEntityKind, KvLmEntityId::kInsert), K::kBlock, kRefType,
+                 C::scalar(db.find(kModelKind)->serial));
+     },
+     {},
+     KvLmResult::kStreamBadReference},
+    {"a device whose active view is another device's",
+     [](C::Node& db) {
+         setProp(*db.find(kDeviceKind), K::kActiveView, kRefType,
+                 C::scalar(db.find(kModelKind)->serial));
+     },
+     {},
+     KvLmResult::kStreamBadReference},
+    {"an unknown geometry kind",
+     [](C::Node& db) { db.find(kGeometryKind)->subKind = 99; },
+     {},
+     KvLmResult::kBadStream},
+    {"more children announced than follow",
+     {},
+     [](C::Stream& s) {
+         // The last four bytes are the child count of the last object.
+         s.sections[0].payload.back() = 1;
+     },
+     KvLmResult::kStreamBadCount},
+    {"bytes left over in the scene section",
+     {},
+     [](C::Stream& s) { s.sections[0].payload.push_back(0); },
+     KvLmResult::kStreamBadCount},
+    {"no END section",
+     {},
+     [](C::Stream& s) { s.sections.pop_back(); },
+     KvLmResult::kStreamBadSections},
+    {"a section count that does not match",
+     {},
+     [](C::Stream& s) { s.sectionCount = 3; },
+     KvLmResult::kStreamBadSections},
+    {"bytes after the end",
+     {},
+     [](C::Stream& s) {
+         s.trailing = {0, 0, 0, 0};
+     },
+     KvLmResult::kStreamBadSections},
+    {"two scene sections",
+     {},
+     [](C::Stream& s) {
+         s.sections.insert(s.sections.begin(), s.sections[0]);
+         s.sectionCount = 3;
+     },
+     KvLmResult::kStreamBadSections},
+    {"an END section with content",
+     {},
+     [](C::Stream& s) { s.sections[1].payload = {1}; },
+     KvLmResult::kStreamBadSections},
+};
+
 TEST_F(LmStreamTest, StreamsWhoseContentMakesNoSenseAreRefused) {
     std::optional<C::Stream> good;
     std::optional<C::Node> tree;
     ASSERT_NO_FATAL_FAILURE(decodeWritten(good, tree));
     ASSERT_EQ(good->sections.size(), 2u);
-    constexpr uint64_t kFreeSerial = uint64_t(1) << 50;
-
-    using TreePatch = std::function<void(C::Node&)>;
-    using StreamPatch = std::function<void(C::Stream&)>;
-    struct Case {
-        const char* name;
-        TreePatch tree;
-        StreamPatch stream;
-        int32_t result;
-    };
-    auto shell = [](C::Node& db) { return db.find(kGeometryKind, KvLmGeometryType::kShell); };
-    auto faces = [&](std::vector<int32_t> f) {
-        return [&, f](C::Node& db) { setProp(*shell(db), K::kFaces, 9, C::list(f)); };
-    };
-    auto block = [](C::Node& db) { return db.find(kBlockKind); };
-    const Case cases[] = {
-        {"a block inserting itself",
-         [&](C::Node& db) {
-             block(db)->children.push_back(insertOf(kFreeSerial, block(db)->serial));
-         },
-         {},
-         KvLmResult::kStreamInsertCycle},
-        {"two blocks inserting each other",
-         [&](C::Node& db) {
-             C::Node other = *block(db);
-             other.serial = kFreeSerial;
-             other.name = u"Nut";
-             other.children = {insertOf(kFreeSerial + 1, block(db)->serial)};
-             block(db)->children.push_back(insertOf(kFreeSerial + 2, kFreeSerial));
-             db.children.push_back(other);
-         },
-         {},
-         KvLmResult::kStreamInsertCycle},
-        {"an insert geometry naming its own block",
-         [&](C::Node& db) {
-             C::Node g;
-             g.kind = kGeometryKind;
-             g.subKind = KvLmGeometryType::kSubInsert;
-             g.serial = kFreeSerial;
-             setProp(g, K::kInsertBlock, kRefType, C::scalar(block(db)->serial));
-             block(db)->children[0].children.push_back(g);
-         },
-         {},
-         KvLmResult::kStreamInsertCycle},
-        {"a face index beyond the vertices", faces({3, 0, 1, 7}), {}, KvLmResult::kStreamBadIndex},
-        {"a negative face index", faces({3, 0, -1, 2}), {}, KvLmResult::kStreamBadIndex},
-        {"a face count of INT_MIN", faces({INT_MIN, 0, 1, 2}), {}, KvLmResult::kStreamBadCount},
-        {"a face count beyond the list", faces({9, 0, 1, 2}), {}, KvLmResult::kStreamBadCount},
-        {"face colours for more faces than there are",
-         [&](C::Node& db) {
-             setProp(*shell(db), K::kFaceColors, 9, C::list<int32_t>({1, 2}));
-         },
-         {},
-         KvLmResult::kStreamBadCount},
-        {"a mesh of 65536 x 65536 from 4 points",
-         [&](C::Node& db) {
-             C::Node* mesh = db.find(kGeometryKind, KvLmGeometryType::kMesh);
-             setProp(*mesh, K::kRows, kIntType, C::scalar<int64_t>(65536));
-             setProp(*mesh, K::kColumns, kIntType, C::scalar<int64_t>(65536));
-         },
-         {},
-         KvLmResult::kStreamBadCount},
-        {"a NaN point",
-         [&](C::Node& db) {
-             C::Node* line = db.find(kGeometryKind, KvLmGeometryType::kPolyline);
-             C::Property* pts = line->prop(K::kPoints);
-             std::vector<double> v = C::elements<double>(*pts);
-             v[1] = std::numeric_limits<double>::quiet_NaN();
-             pts->value = C::list(v);
-         },
-         {},
-         KvLmResult::kStreamNotFinite},
-        {"an infinite insert position",
-         [&](C::Node& db) {
-             C::Node* insert = db.find(kEntityKind, KvLmEntityId::kInsert);
-             const double inf = std::numeric_limits<double>::infinity();
-             std::vector<uint8_t> v(24);
-             std::memcpy(v.data(), &inf, 8);
-             setProp(*insert, K::kPosition, uint8_t(K::ValueType::kVec3), v);
-         },
-         {},
-         KvLmResult::kStreamNotFinite},
-        {"an infinite modelling matrix",
-         [&](C::Node& db) {
-             double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-             m[3] = std::numeric_limits<double>::infinity();
-             std::vector<uint8_t> v(128);
-             std::memcpy(v.data(), m, 128);
-             setProp(*db.find(kModelKind), K::kModelingMatrix, uint8_t(K::ValueType::kMatrix), v);
-         },
-         {},
-         KvLmResult::kStreamNotFinite},
-        {"a NaN box length",
-         [&](C::Node& db) {
-             setProp(*db.find(kGeometryKind, KvLmGeometryType::kBox), K::kLength,
-                     uint8_t(K::ValueType::kDouble),
-                     C::scalar(std::numeric_limits<double>::quiet_NaN()));
-         },
-         {},
-         KvLmResult::kStreamNotFinite},
-        {"a view showing a model that is not there",
-         [&](C::Node& db) {
-             setProp(*db.find(kViewKind), K::kModels, uint8_t(K::ValueType::kRefs),
-                     C::list<uint64_t>({kFreeSerial}));
-         },
-         {},
-         KvLmResult::kStreamBadReference},
-        {"an insert of a model",
-         [&](C::Node& db) {
-             setProp(*db.find(kEntityKind, KvLmEntityId::kInsert), K::kBlock, kRefType,
-                     C::scalar(db.find(kModelKind)->serial));
-         },
-         {},
-         KvLmResult::kStreamBadReference},
-        {"a device whose active view is another device's",
-         [&](C::Node& db) {
-             setProp(*db.find(kDeviceKind), K::kActiveView, kRefType,
-                     C::scalar(db.find(kModelKind)->serial));
-         },
-         {},
-         KvLmResult::kStreamBadReference},
-        {"an unknown geometry kind",
-         [&](C::Node& db) { db.find(kGeometryKind)->subKind = 99; },
-         {},
-         KvLmResult::kBadStream},
-        {"more children announced than follow",
-         {},
-         [](C::Stream& s) {
-             // The last four bytes are the child count of the last object.
-             s.sections[0].payload.back() = 1;
-         },
-         KvLmResult::kStreamBadCount},
-        {"bytes left over in the scene section",
-         {},
-         [](C::Stream& s) { s.sections[0].payload.push_back(0); },
-         KvLmResult::kStreamBadCount},
-        {"no END section",
-         {},
-         [](C::Stream& s) { s.sections.pop_back(); },
-         KvLmResult::kStreamBadSections},
-        {"a section count that does not match",
-         {},
-         [](C::Stream& s) { s.sectionCount = 3; },
-         KvLmResult::kStreamBadSections},
-        {"bytes after the end",
-         {},
-         [](C::Stream& s) {
-             s.trailing = {0, 0, 0, 0};
-         },
-         KvLmResult::kStreamBadSections},
-        {"two scene sections",
-         {},
-         [](C::Stream& s) {
-             s.sections.insert(s.sections.begin(), s.sections[0]);
-             s.sectionCount = 3;
-         },
-         KvLmResult::kStreamBadSections},
-        {"an END section with content",
-         {},
-         [](C::Stream& s) { s.sections[1].payload = {1}; },
-         KvLmResult::kStreamBadSections},
-    };
-    for (const Case& c : cases) {
+    for (const SenselessCase& c : kSenselessCases) {
         SCOPED_TRACE(c.name);
         C::Stream stream = *good;
         if (c.tree) {
