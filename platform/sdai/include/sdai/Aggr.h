@@ -469,6 +469,16 @@ public:
     }
 };
 
+/// AggrInstanceOf for an instance class whose bounds are fixed: lower l and upper h (-1 for "?").
+template <class I, class A, class Base, int32_t l, int32_t h>
+class AggrBoundedInstanceOf : public AggrInstanceOf<I, A, Base> {
+public:
+    static constexpr int32_t kLowerBound = l;
+    static constexpr int32_t kUpperBound = h;
+    AggrBoundedInstanceOf()
+        : AggrInstanceOf<I, A, Base>(l, h) {}
+};
+
 /// The shared nil instance D of one aggregate class, made once on first use.
 template <class D>
 Aggr::AggrInstance* sharedDefaultInstance() {
@@ -504,13 +514,8 @@ template <class E>
 class Set : public AggrUnordered {
 public:
     class SetInstance
-        : public AggrInstanceOf<SetInstance, Set, AggrUnordered::AggrUnorderedInstance<E>> {
-    public:
-        static constexpr int32_t kLowerBound = 0;
-        static constexpr int32_t kUpperBound = -1;
-        SetInstance()
-            : SetInstance::AggrInstanceOf(0, -1) {}
-    };
+        : public AggrBoundedInstanceOf<SetInstance, Set, AggrUnordered::AggrUnorderedInstance<E>, 0,
+                                       -1> {};
     using DefaultInstance = Aggr::AggrInstanceDefault<E, SetInstance, kSetAggr>;
     static Aggr::AggrInstance* defaultInstance() {
         return sharedDefaultInstance<DefaultInstance>();
@@ -528,14 +533,9 @@ protected:
 template <class E, int l, int h>
 class SetBounded : public Set<E> {
 public:
-    class SetBoundedInstance : public AggrInstanceOf<SetBoundedInstance, SetBounded,
-                                                     AggrUnordered::AggrUnorderedInstance<E>> {
-    public:
-        static constexpr int32_t kLowerBound = l;
-        static constexpr int32_t kUpperBound = h;
-        SetBoundedInstance()
-            : SetBoundedInstance::AggrInstanceOf(l, h) {}
-    };
+    class SetBoundedInstance
+        : public AggrBoundedInstanceOf<SetBoundedInstance, SetBounded,
+                                       AggrUnordered::AggrUnorderedInstance<E>, l, h> {};
     using DefaultInstance = Aggr::AggrInstanceDefault<E, SetBoundedInstance, kSetAggr>;
     static Aggr::AggrInstance* defaultInstance() {
         return sharedDefaultInstance<DefaultInstance>();
@@ -581,14 +581,9 @@ protected:
 template <class E, int l, int h>
 class ArrayBounded : public Array<E> {
 public:
-    class ArrayBoundedInstance : public AggrInstanceOf<ArrayBoundedInstance, ArrayBounded,
-                                                       typename Array<E>::ArrayInstance> {
-    public:
-        static constexpr int32_t kLowerBound = l;
-        static constexpr int32_t kUpperBound = h;
-        ArrayBoundedInstance()
-            : ArrayBoundedInstance::AggrInstanceOf(l, h) {}
-    };
+    class ArrayBoundedInstance
+        : public AggrBoundedInstanceOf<ArrayBoundedInstance, ArrayBounded,
+                                       typename Array<E>::ArrayInstance, l, h> {};
     using DefaultInstance = Aggr::AggrInstanceDefault<E, ArrayBoundedInstance, kArrayAggr>;
     static Aggr::AggrInstance* defaultInstance() {
         return sharedDefaultInstance<DefaultInstance>();
