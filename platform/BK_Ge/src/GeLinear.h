@@ -1,7 +1,6 @@
 // What lines and rays share: a point and a direction from it.
 #pragma once
 
-#include <BK_Ge/KvGeMatrix3d.h>
 #include <BK_Ge/KvGePoint3d.h>
 #include <BK_Ge/KvGeVector3d.h>
 
@@ -16,14 +15,6 @@ inline bool nearestParameter(const KvGePoint3d& point, const KvGeVector3d& direc
         return false;
     t = direction.dotProduct(p - point) / lenSq;
     return true;
-}
-
-/// Transforms a point and a direction from it as the two points they span.
-inline void transform(KvGePoint3d& point, KvGeVector3d& direction, const KvGeMatrix3d& m) {
-    KvGePoint3d ahead = point + direction;
-    point.transformBy(m);
-    ahead.transformBy(m);
-    direction = ahead - point;
 }
 
 } // namespace GeLinear

@@ -1,21 +1,11 @@
 // KvGePoint3d: distances and transformation of 3D points.
 #include <BK_Ge/KvGePoint3d.h>
 
-#include "GeTriple.h"
-
 #include <BK_Ge/KvGeMatrix3d.h>
 
 #include <cmath>
 
 constinit const KvGePoint3d KvGePoint3d::kOrigin{0.0, 0.0, 0.0};
-
-double KvGePoint3d::operator[](unsigned i) const {
-    return GeTriple::at(x, y, z, i);
-}
-
-double& KvGePoint3d::operator[](unsigned i) {
-    return GeTriple::at(x, y, z, i);
-}
 
 double KvGePoint3d::distanceTo(const KvGePoint3d& p) const {
     return (*this - p).length();

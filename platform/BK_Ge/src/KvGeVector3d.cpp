@@ -1,8 +1,6 @@
 // KvGeVector3d: lengths, directions, rotation and transformation of 3D vectors.
 #include <BK_Ge/KvGeVector3d.h>
 
-#include "GeTriple.h"
-
 #include <BK_Ge/KvGeMatrix3d.h>
 
 #include <cmath>
@@ -12,14 +10,6 @@ constinit const KvGeVector3d KvGeVector3d::kIdentity{0.0, 0.0, 0.0};
 constinit const KvGeVector3d KvGeVector3d::kXAxis{1.0, 0.0, 0.0};
 constinit const KvGeVector3d KvGeVector3d::kYAxis{0.0, 1.0, 0.0};
 constinit const KvGeVector3d KvGeVector3d::kZAxis{0.0, 0.0, 1.0};
-
-double KvGeVector3d::operator[](unsigned i) const {
-    return GeTriple::at(x, y, z, i);
-}
-
-double& KvGeVector3d::operator[](unsigned i) {
-    return GeTriple::at(x, y, z, i);
-}
 
 double KvGeVector3d::length() const {
     // hypot avoids overflow and underflow of the squares.

@@ -301,16 +301,7 @@ KvRxClass::~KvRxClass() {
     delete m_impl;
 }
 
-KvRxClass* KvRxClass::desc() {
-    static KvRxClass* s_desc = kvrxBuiltinClass(u"KvRxClass", KvRxObject::desc());
-    return s_desc;
-}
-KvRxClass* KvRxClass::isA() const {
-    return KvRxClass::desc();
-}
-KvRxObject* KvRxClass::queryX(const KvRxClass* pClass) const {
-    return kvrxQueryX(this, pClass);
-}
+KV_RX_DEFINE_MEMBERS(KvRxClass, KvRxObject, u"KvRxClass")
 void KvRxClass::addRef() {
     m_impl->refs.fetch_add(1);
 }

@@ -25,16 +25,7 @@ KvRxValueType::~KvRxValueType() {
     KvRxClassRegistry::leaveValueType(this);
 }
 
-KvRxClass* KvRxValueType::desc() {
-    static KvRxClass* s_desc = kvrxBuiltinClass(u"KvRxValueType", KvRxClass::desc());
-    return s_desc;
-}
-KvRxClass* KvRxValueType::isA() const {
-    return KvRxValueType::desc();
-}
-KvRxObject* KvRxValueType::queryX(const KvRxClass* pClass) const {
-    return kvrxQueryX(this, pClass);
-}
+KV_RX_DEFINE_MEMBERS(KvRxValueType, KvRxClass, u"KvRxValueType")
 void KvRxValueType::addRef() {}
 void KvRxValueType::release() {}
 int32_t KvRxValueType::numRefs() const {

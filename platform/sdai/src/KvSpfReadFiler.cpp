@@ -1,6 +1,7 @@
 // The reading filer: one record's parameters from an in-memory file.
 #include <sdai/KvSpfFilers.h>
 
+#include <sdai/Aggr.h>
 #include <sdai/DaiException.h>
 #include <sdai/KvDbStub.h>
 #include <sdai/Select.h>
@@ -240,6 +241,17 @@ const char* rowsOf(const char* p, const char* end, const KvSpfIdIndex* ids, std:
             return nullptr;
         return p + 1;
     }
+}
+
+// A plain parameter: `unsetValue` (the member type's unset value) for "$", else what `read`
+// takes from the token.
+template <class T, class Read>
+KvResult unsetOr(bool unset, T& value, const T& unsetValue, Read read) {
+    if (unset)
+        value = unsetValue;
+    else
+        read(value);
+    return eOk;
 }
 
 } // namespace
@@ -642,45 +654,32 @@ void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
 }
 
 KvResult KvSpfReadFiler::rdReference(KvDAIObjectId& id, bool notFirst) {
-    if (unsetParameter(notFirst))
-        id = KvDAIObjectId::kNull;
-    else
-        referenceToken(id);
-    return eOk;
+    return unsetOr(
+        unsetParameter(notFirst), id, KvDAIObjectId::kNull,
+        [this](KvDAIObjectId& v) { referenceToken(v); });
 }
 
 KvResult KvSpfReadFiler::rdKvAnsiString(KvAnsiString& text, bool, bool notFirst) {
-    if (unsetParameter(notFirst))
-        text = KvAnsiString("\xFF");
-    else
-        stringToken(text);
-    return eOk;
+    return unsetOr(
+        unsetParameter(notFirst), text, aggrUnset<KvAnsiString>(),
+        [this](KvAnsiString& v) { stringToken(v); });
 }
 
 KvResult KvSpfReadFiler::rdBinary(KvAnsiString& text, bool, bool notFirst) {
-    if (unsetParameter(notFirst))
-        text = KvAnsiString("\xFF");
-    else
-        binaryToken(text);
-    return eOk;
+    return unsetOr(
+        unsetParameter(notFirst), text, aggrUnset<KvAnsiString>(),
+        [this](KvAnsiString& v) { binaryToken(v); });
 }
 
 KvResult KvSpfReadFiler::rdDouble(double& value, bool, bool notFirst) {
-    if (unsetParameter(notFirst)) {
-        uint64_t bits = 0x7FF0000000000001ull;
-        std::memcpy(&value, &bits, sizeof value);
-    } else {
-        value = realValue();
-    }
-    return eOk;
+    return unsetOr(
+        unsetParameter(notFirst), value, aggrUnset<double>(),
+        [this](double& v) { v = realValue(); });
 }
 
 KvResult KvSpfReadFiler::rdInt(int& value, bool, bool notFirst) {
-    if (unsetParameter(notFirst))
-        value = 2147483647;
-    else
-        value = integerValue();
-    return eOk;
+    return unsetOr(
+        unsetParameter(notFirst), value, aggrUnset<int>(), [this](int& v) { v = integerValue(); });
 }
 
 // The item of a BOOLEAN, or of a LOGICAL where `unknown`: 'T', 'F', 'U', or '$' when unset.

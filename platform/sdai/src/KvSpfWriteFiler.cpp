@@ -13,6 +13,18 @@ namespace KvDAI {
 
 namespace {
 
+// The item of a BOOLEAN, or of a LOGICAL where `logical`: ".F.", ".T.", ".U." (a LOGICAL's);
+// null for unset and for any other value.
+const char* truthItem(int32_t value, bool logical) {
+    if (value == Logical::kFalse)
+        return ".F.";
+    if (value == Logical::kTrue)
+        return ".T.";
+    if (logical && value == Logical::kUnknown)
+        return ".U.";
+    return nullptr;
+}
+
 void appendNumber(std::string& out, int64_t value) {
     KvSpfText::appendInteger(out, value);
 }
@@ -87,18 +99,14 @@ void KvSpfWriteFiler::wrInt(int value, bool, bool notFirst) {
 // A BOOLEAN, or a LOGICAL where `logical`: .F., .T., .U. (a LOGICAL's), $ for unset and, with a
 // warning, for any other value.
 void KvSpfWriteFiler::writeTruth(int32_t value, bool logical) {
-    if (value == Logical::kFalse) {
-        m_out += ".F.";
-    } else if (value == Logical::kTrue) {
-        m_out += ".T.";
-    } else if (logical && value == Logical::kUnknown) {
-        m_out += ".U.";
-    } else {
-        if (value != (logical ? Logical::kUnset : Boolean::kUnset))
-            warn((logical ? "LOGICAL value " : "BOOLEAN value ") + std::to_string(value) +
-                 " written as $");
-        m_out += '$';
+    if (const char* item = truthItem(value, logical)) {
+        m_out += item;
+        return;
     }
+    if (value != (logical ? Logical::kUnset : Boolean::kUnset))
+        warn((logical ? "LOGICAL value " : "BOOLEAN value ") + std::to_string(value) +
+             " written as $");
+    m_out += '$';
 }
 
 void KvSpfWriteFiler::wrBoolean(const Boolean& value, bool, bool notFirst) {
@@ -230,23 +238,14 @@ void KvSpfWriteFiler::wrPrimitive(const Select& value) {
         written = KvSpfText::appendReal(m_out, value.value().d);
         break;
     case kSelectBoolean:
-        if (value.value().b == Boolean::kTrue)
-            m_out += ".T.";
-        else if (value.value().b == Boolean::kFalse)
-            m_out += ".F.";
-        else
-            written = false;
+    case kSelectLogical: {
+        const bool logical = value.valueKind() == kSelectLogical;
+        const char* item = truthItem(logical ? value.value().l : value.value().b, logical);
+        written = item != nullptr;
+        if (written)
+            m_out += item;
         break;
-    case kSelectLogical:
-        if (value.value().l == Logical::kTrue)
-            m_out += ".T.";
-        else if (value.value().l == Logical::kFalse)
-            m_out += ".F.";
-        else if (value.value().l == Logical::kUnknown)
-            m_out += ".U.";
-        else
-            written = false;
-        break;
+    }
     case kSelectString: {
         KvAnsiString text;
         value.getString(text);

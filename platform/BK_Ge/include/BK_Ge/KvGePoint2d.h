@@ -3,6 +3,7 @@
 
 #include <BK_Ge/BK_GeExport.h>
 #include <BK_Ge/KvGeContext.h>
+#include <BK_Ge/KvGeCoords.h>
 #include <BK_Ge/KvGeTol.h>
 #include <BK_Ge/KvGeVector2d.h>
 
@@ -10,29 +11,18 @@
 
 /// A point (x, y) of doubles. The members are public; the default point is the origin.
 /// `==`, `!=` and `<` (lexicographic on x, then y) compare exactly; isEqualTo within a tolerance.
-class BK_GE_EXPORT KvGePoint2d {
+class BK_GE_EXPORT KvGePoint2d : public KvGeCoords2d<KvGePoint2d, KvGeVector2d> {
 public:
     /// The origin (0, 0).
     static const KvGePoint2d kOrigin;
 
-    /// The origin.
-    constexpr KvGePoint2d() = default;
-    /// The point (xx, yy).
-    constexpr KvGePoint2d(double xx, double yy)
-        : x(xx)
-        , y(yy) {}
+    /// The origin, or the point (xx, yy).
+    using KvGeCoords2d::KvGeCoords2d;
+    using KvGeCoords2d::operator-;
 
-    /// This point moved by v.
-    constexpr KvGePoint2d operator+(const KvGeVector2d& v) const { return {x + v.x, y + v.y}; }
-    /// This point moved by -v.
-    constexpr KvGePoint2d operator-(const KvGeVector2d& v) const { return {x - v.x, y - v.y}; }
     /// The vector from p to this point.
     constexpr KvGeVector2d operator-(const KvGePoint2d& p) const { return {x - p.x, y - p.y}; }
 
-    /// Exact coordinate-wise equality.
-    constexpr bool operator==(const KvGePoint2d& p) const { return x == p.x && y == p.y; }
-    /// Exact coordinate-wise inequality.
-    constexpr bool operator!=(const KvGePoint2d& p) const { return !(*this == p); }
     /// Exact lexicographic order on (x, y).
     constexpr bool operator<(const KvGePoint2d& p) const { return x != p.x ? x < p.x : y < p.y; }
 
@@ -40,11 +30,6 @@ public:
     double distanceTo(const KvGePoint2d& p) const;
     /// True when the distance to p is at most tol.equalPoint().
     bool isEqualTo(const KvGePoint2d& p, const KvGeTol& tol = KvGeContext::gTol) const;
-
-    /// The x coordinate.
-    double x = 0.0;
-    /// The y coordinate.
-    double y = 0.0;
 };
 
 /// A contiguous list of 2D points.

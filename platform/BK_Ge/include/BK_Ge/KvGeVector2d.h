@@ -3,13 +3,14 @@
 
 #include <BK_Ge/BK_GeExport.h>
 #include <BK_Ge/KvGeContext.h>
+#include <BK_Ge/KvGeCoords.h>
 #include <BK_Ge/KvGeTol.h>
 
 #include <vector>
 
 /// A vector (x, y) of doubles. The members are public; the default vector is (0, 0).
 /// `==` and `!=` compare exactly; isEqualTo compares within a tolerance.
-class BK_GE_EXPORT KvGeVector2d {
+class BK_GE_EXPORT KvGeVector2d : public KvGeCoords2d<KvGeVector2d, KvGeVector2d> {
 public:
     /// The zero vector (0, 0), the identity of vector addition.
     static const KvGeVector2d kIdentity;
@@ -18,28 +19,16 @@ public:
     /// The unit vector (0, 1).
     static const KvGeVector2d kYAxis;
 
-    /// The zero vector.
-    constexpr KvGeVector2d() = default;
-    /// The vector (xx, yy).
-    constexpr KvGeVector2d(double xx, double yy)
-        : x(xx)
-        , y(yy) {}
+    /// The zero vector, or the vector (xx, yy).
+    using KvGeCoords2d::KvGeCoords2d;
+    using KvGeCoords2d::operator-;
 
-    /// Sum of this vector and v.
-    constexpr KvGeVector2d operator+(const KvGeVector2d& v) const { return {x + v.x, y + v.y}; }
-    /// Difference of this vector and v.
-    constexpr KvGeVector2d operator-(const KvGeVector2d& v) const { return {x - v.x, y - v.y}; }
     /// The opposite vector.
     constexpr KvGeVector2d operator-() const { return {-x, -y}; }
     /// This vector scaled by s.
     constexpr KvGeVector2d operator*(double s) const { return {x * s, y * s}; }
     /// This vector divided by s (IEEE division: s = 0 gives infinities or NaNs).
     constexpr KvGeVector2d operator/(double s) const { return {x / s, y / s}; }
-
-    /// Exact component-wise equality.
-    constexpr bool operator==(const KvGeVector2d& v) const { return x == v.x && y == v.y; }
-    /// Exact component-wise inequality.
-    constexpr bool operator!=(const KvGeVector2d& v) const { return !(*this == v); }
 
     /// Dot product with v.
     constexpr double dotProduct(const KvGeVector2d& v) const { return x * v.x + y * v.y; }
@@ -50,11 +39,6 @@ public:
     KvGeVector2d& normalize(const KvGeTol& tol = KvGeContext::gTol);
     /// True when the difference to v is at most tol.equalVector() long.
     bool isEqualTo(const KvGeVector2d& v, const KvGeTol& tol = KvGeContext::gTol) const;
-
-    /// The x component.
-    double x = 0.0;
-    /// The y component.
-    double y = 0.0;
 };
 
 /// Vector v scaled by s.

@@ -3,6 +3,7 @@
 
 #include <BK_Ge/BK_GeExport.h>
 #include <BK_Ge/KvGeContext.h>
+#include <BK_Ge/KvGeCoords.h>
 #include <BK_Ge/KvGeTol.h>
 
 #include <vector>
@@ -11,7 +12,7 @@ class KvGeMatrix3d;
 
 /// A vector (x, y, z) of doubles. The members are public; the default vector is (0, 0, 0).
 /// `==` and `!=` compare exactly; isEqualTo compares within a tolerance.
-class BK_GE_EXPORT KvGeVector3d {
+class BK_GE_EXPORT KvGeVector3d : public KvGeCoords3d<KvGeVector3d, KvGeVector3d> {
 public:
     /// The zero vector (0, 0, 0), the identity of vector addition.
     static const KvGeVector3d kIdentity;
@@ -22,56 +23,20 @@ public:
     /// The unit vector (0, 0, 1).
     static const KvGeVector3d kZAxis;
 
-    /// The zero vector.
-    constexpr KvGeVector3d() = default;
-    /// The vector (xx, yy, zz).
-    constexpr KvGeVector3d(double xx, double yy, double zz)
-        : x(xx)
-        , y(yy)
-        , z(zz) {}
+    /// The zero vector, or the vector (xx, yy, zz).
+    using KvGeCoords3d::KvGeCoords3d;
+    using KvGeCoords3d::operator-;
 
-    /// Sets all three components; returns this vector.
-    KvGeVector3d& set(double xx, double yy, double zz) {
-        x = xx;
-        y = yy;
-        z = zz;
-        return *this;
-    }
-
-    /// Component i (0 = x, 1 = y, 2 = z); i must be below 3.
-    double operator[](unsigned i) const;
-    /// Component i (0 = x, 1 = y, 2 = z) for writing; i must be below 3.
-    double& operator[](unsigned i);
-
-    /// Sum of this vector and v.
-    constexpr KvGeVector3d operator+(const KvGeVector3d& v) const {
-        return {x + v.x, y + v.y, z + v.z};
-    }
-    /// Difference of this vector and v.
-    constexpr KvGeVector3d operator-(const KvGeVector3d& v) const {
-        return {x - v.x, y - v.y, z - v.z};
-    }
     /// The opposite vector.
     constexpr KvGeVector3d operator-() const { return {-x, -y, -z}; }
     /// This vector scaled by s.
     constexpr KvGeVector3d operator*(double s) const { return {x * s, y * s, z * s}; }
     /// This vector divided by s (IEEE division: s = 0 gives infinities or NaNs).
     constexpr KvGeVector3d operator/(double s) const { return {x / s, y / s, z / s}; }
-    /// Adds v to this vector.
-    KvGeVector3d& operator+=(const KvGeVector3d& v) { return *this = *this + v; }
-    /// Subtracts v from this vector.
-    KvGeVector3d& operator-=(const KvGeVector3d& v) { return *this = *this - v; }
     /// Scales this vector by s.
     KvGeVector3d& operator*=(double s) { return *this = *this * s; }
     /// Divides this vector by s.
     KvGeVector3d& operator/=(double s) { return *this = *this / s; }
-
-    /// Exact component-wise equality.
-    constexpr bool operator==(const KvGeVector3d& v) const {
-        return x == v.x && y == v.y && z == v.z;
-    }
-    /// Exact component-wise inequality.
-    constexpr bool operator!=(const KvGeVector3d& v) const { return !(*this == v); }
 
     /// Dot product with v.
     constexpr double dotProduct(const KvGeVector3d& v) const { return x * v.x + y * v.y + z * v.z; }
@@ -125,13 +90,6 @@ public:
     /// |y| below |this| / 64), kZAxis × this otherwise. Normalize it for a unit vector. The choice
     /// depends only on the direction, so it is stable. The zero vector gives the zero vector.
     KvGeVector3d perpVector() const;
-
-    /// The x component.
-    double x = 0.0;
-    /// The y component.
-    double y = 0.0;
-    /// The z component.
-    double z = 0.0;
 };
 
 /// Vector v scaled by s.

@@ -453,30 +453,56 @@ AggrOrdered::AggrOrderedInstance<T>* orderedInstanceOf(const Aggr& aggr) {
     return static_cast<AggrOrdered::AggrOrderedInstance<T>*>(typed);
 }
 
+/// What the instance class I of each aggregate class A repeats: a new empty I, the shared nil
+/// instance of A, and a new I with copies of the members. Base is the instance class I derives
+/// through (ordered or unordered).
+template <class I, class A, class Base>
+class AggrInstanceOf : public Base {
+public:
+    using Base::Base;
+    Aggr::AggrInstance* createEmptyInstance() const override { return new I(); }
+    Aggr::AggrInstance* nilInstance() const override { return A::defaultInstance(); }
+    Aggr::AggrInstance* clone() const override {
+        auto* copy = new I();
+        copy->m_array = this->m_array;
+        return copy;
+    }
+};
+
+/// AggrInstanceOf for an instance class whose bounds are fixed: lower l and upper h (-1 for "?").
+template <class I, class A, class Base, int32_t l, int32_t h>
+class AggrBoundedInstanceOf : public AggrInstanceOf<I, A, Base> {
+public:
+    static constexpr int32_t kLowerBound = l;
+    static constexpr int32_t kUpperBound = h;
+    AggrBoundedInstanceOf()
+        : AggrInstanceOf<I, A, Base>(l, h) {}
+};
+
+/// The shared nil instance D of one aggregate class, made once on first use.
+template <class D>
+Aggr::AggrInstance* sharedDefaultInstance() {
+    static D s_default;
+    return &s_default;
+}
+
 /// LIST OF E: no bounds; lower bound 0, upper bound the member count.
 template <class E>
 class List : public AggrOrdered {
 public:
-    class ListInstance : public AggrOrdered::AggrOrderedInstance<E> {
+    class ListInstance
+        : public AggrInstanceOf<ListInstance, List, AggrOrdered::AggrOrderedInstance<E>> {
     public:
         static constexpr int32_t kLowerBound = 0;
         static constexpr int32_t kUpperBound = 0;
         AggrType aggrType() const override { return kListAggr; }
         int32_t lowerBound() const override { return 0; }
         int32_t upperBound() const override { return this->m_array.size(); }
-        Aggr::AggrInstance* createEmptyInstance() const override { return new ListInstance(); }
-        Aggr::AggrInstance* nilInstance() const override { return List::defaultInstance(); }
-        Aggr::AggrInstance* clone() const override {
-            auto* copy = new ListInstance();
-            copy->m_array = this->m_array;
-            return copy;
-        }
     };
     using DefaultInstance = Aggr::AggrInstanceDefault<E, ListInstance, kListAggr>;
     /// The shared nil instance of List<E>, made once on first use.
     static Aggr::AggrInstance* defaultInstance() {
-        static DefaultInstance s_default;
-        return &s_default;
+        return sharedDefaultInstance<DefaultInstance>();
     }
     /// A nil list.
     List()
@@ -487,24 +513,12 @@ public:
 template <class E>
 class Set : public AggrUnordered {
 public:
-    class SetInstance : public AggrUnordered::AggrUnorderedInstance<E> {
-    public:
-        static constexpr int32_t kLowerBound = 0;
-        static constexpr int32_t kUpperBound = -1;
-        SetInstance()
-            : AggrUnordered::AggrUnorderedInstance<E>(0, -1) {}
-        Aggr::AggrInstance* createEmptyInstance() const override { return new SetInstance(); }
-        Aggr::AggrInstance* nilInstance() const override { return Set::defaultInstance(); }
-        Aggr::AggrInstance* clone() const override {
-            auto* copy = new SetInstance();
-            copy->m_array = this->m_array;
-            return copy;
-        }
-    };
+    class SetInstance
+        : public AggrBoundedInstanceOf<SetInstance, Set, AggrUnordered::AggrUnorderedInstance<E>, 0,
+                                       -1> {};
     using DefaultInstance = Aggr::AggrInstanceDefault<E, SetInstance, kSetAggr>;
     static Aggr::AggrInstance* defaultInstance() {
-        static DefaultInstance s_default;
-        return &s_default;
+        return sharedDefaultInstance<DefaultInstance>();
     }
     /// A nil set.
     Set()
@@ -519,26 +533,12 @@ protected:
 template <class E, int l, int h>
 class SetBounded : public Set<E> {
 public:
-    class SetBoundedInstance : public AggrUnordered::AggrUnorderedInstance<E> {
-    public:
-        static constexpr int32_t kLowerBound = l;
-        static constexpr int32_t kUpperBound = h;
-        SetBoundedInstance()
-            : AggrUnordered::AggrUnorderedInstance<E>(l, h) {}
-        Aggr::AggrInstance* createEmptyInstance() const override {
-            return new SetBoundedInstance();
-        }
-        Aggr::AggrInstance* nilInstance() const override { return SetBounded::defaultInstance(); }
-        Aggr::AggrInstance* clone() const override {
-            auto* copy = new SetBoundedInstance();
-            copy->m_array = this->m_array;
-            return copy;
-        }
-    };
+    class SetBoundedInstance
+        : public AggrBoundedInstanceOf<SetBoundedInstance, SetBounded,
+                                       AggrUnordered::AggrUnorderedInstance<E>, l, h> {};
     using DefaultInstance = Aggr::AggrInstanceDefault<E, SetBoundedInstance, kSetAggr>;
     static Aggr::AggrInstance* defaultInstance() {
-        static DefaultInstance s_default;
-        return &s_default;
+        return sharedDefaultInstance<DefaultInstance>();
     }
     /// A nil set.
     SetBounded()
@@ -581,26 +581,12 @@ protected:
 template <class E, int l, int h>
 class ArrayBounded : public Array<E> {
 public:
-    class ArrayBoundedInstance : public Array<E>::ArrayInstance {
-    public:
-        static constexpr int32_t kLowerBound = l;
-        static constexpr int32_t kUpperBound = h;
-        ArrayBoundedInstance()
-            : Array<E>::ArrayInstance(l, h) {}
-        Aggr::AggrInstance* createEmptyInstance() const override {
-            return new ArrayBoundedInstance();
-        }
-        Aggr::AggrInstance* nilInstance() const override { return ArrayBounded::defaultInstance(); }
-        Aggr::AggrInstance* clone() const override {
-            auto* copy = new ArrayBoundedInstance();
-            copy->m_array = this->m_array;
-            return copy;
-        }
-    };
+    class ArrayBoundedInstance
+        : public AggrBoundedInstanceOf<ArrayBoundedInstance, ArrayBounded,
+                                       typename Array<E>::ArrayInstance, l, h> {};
     using DefaultInstance = Aggr::AggrInstanceDefault<E, ArrayBoundedInstance, kArrayAggr>;
     static Aggr::AggrInstance* defaultInstance() {
-        static DefaultInstance s_default;
-        return &s_default;
+        return sharedDefaultInstance<DefaultInstance>();
     }
     /// A nil array.
     ArrayBounded()
@@ -625,7 +611,8 @@ template <class L>
 class List2d : public AggrOrdered {
 public:
     using Row = L;
-    class List2dInstance : public AggrOrdered::AggrOrderedInstance<Aggr*> {
+    class List2dInstance
+        : public AggrInstanceOf<List2dInstance, List2d, AggrOrdered::AggrOrderedInstance<Aggr*>> {
     public:
         static constexpr int32_t kLowerBound = 0;
         static constexpr int32_t kUpperBound = 0;
@@ -647,8 +634,7 @@ public:
             return List2dRows::createRow(this->m_array, index, L::defaultInstance(),
                                          daiTypeName<typename L::ListInstance::Member>());
         }
-        Aggr::AggrInstance* createEmptyInstance() const override { return new List2dInstance(); }
-        Aggr::AggrInstance* nilInstance() const override { return List2d::defaultInstance(); }
+        /// Rows are copied, never shared.
         Aggr::AggrInstance* clone() const override {
             auto* copy = new List2dInstance();
             copy->m_array = List2dRows::copyRows(this->m_array);
@@ -657,8 +643,7 @@ public:
     };
     using DefaultInstance = Aggr::AggrInstanceDefault<Aggr*, List2dInstance, kListAggr>;
     static Aggr::AggrInstance* defaultInstance() {
-        static DefaultInstance s_default;
-        return &s_default;
+        return sharedDefaultInstance<DefaultInstance>();
     }
     /// A nil list of lists.
     List2d()

@@ -30,15 +30,26 @@ inline KvSpfReadHelper* helperOf(KvSpfFilerBase* filer) {
     return helper;
 }
 
-// "," when notFirst; then "$" (true: nothing to read) or "(".
-inline bool openAggregate(KvSpfFilerBase* filer, KvSpfReadHelper* helper, bool notFirst) {
+// "," when notFirst; then "$" (null: nothing to read, the member stays as it is) or "(", which
+// makes the member empty: the filer's read helper.
+inline KvSpfReadHelper* beginAggregate(KvSpfFilerBase* filer, Aggr& member, bool notFirst) {
+    KvSpfReadHelper* helper = helperOf(filer);
     if (notFirst && !filer->skipUntil(','))
         filer->failRead("expected \",\" before the aggregate");
     if (helper->skipUntilRet('$'))
-        return false;
+        return nullptr;
     if (!filer->skipUntil('('))
         filer->failRead("expected an aggregate \"(\" or \"$\"");
-    return true;
+    member.createEmpty();
+    return helper;
+}
+
+// The diagnostic of a SET whose `count` members pass one of its bounds.
+inline void setBoundDiagnostic(KvSpfFilerBase* filer, int32_t count, const char* relation,
+                               int32_t bound) {
+    filer->diagnostic(("SET holds " + std::to_string(count) + " members, " + relation + " " +
+                       std::to_string(bound))
+                          .c_str());
 }
 
 template <class T>
@@ -366,10 +377,9 @@ inline bool writeNil(KvSpfFilerBase* filer, const Aggr& member, bool notFirst) {
 /// A member that cannot be read throws 464 through the filer.
 template <class T>
 KvResult rdAggrOrdered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bool notFirst) {
-    KvSpfReadHelper* helper = spf_detail::helperOf(filer);
-    if (!spf_detail::openAggregate(filer, helper, notFirst))
+    KvSpfReadHelper* helper = spf_detail::beginAggregate(filer, member, notFirst);
+    if (!helper)
         return eOk;
-    member.createEmpty();
     AggrOrdered::AggrOrderedInstance<T>* typed = orderedInstanceOf<T>(member);
     const bool isArray = member.aggrType() == kArrayAggr;
     int32_t position = isArray ? member.getLowerBound() : 0;
@@ -395,10 +405,9 @@ KvResult rdAggrOrdered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, b
 /// reported too.
 template <class T>
 KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bool notFirst) {
-    KvSpfReadHelper* helper = spf_detail::helperOf(filer);
-    if (!spf_detail::openAggregate(filer, helper, notFirst))
+    KvSpfReadHelper* helper = spf_detail::beginAggregate(filer, member, notFirst);
+    if (!helper)
         return eOk;
-    member.createEmpty();
     AggrUnordered::AggrUnorderedInstance<T>* typed = unorderedInstanceOf<T>(member);
     if (!helper->skipUntilRet(')')) {
         KvArray<T> members = spf_detail::readMembers<T>(filer, helper);
@@ -409,24 +418,21 @@ KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/,
     }
     const int32_t lower = member.getLowerBound();
     if (typed->memberCount() < lower)
-        filer->diagnostic(("SET holds " + std::to_string(typed->memberCount()) +
-                           " members, fewer than its lower bound " + std::to_string(lower))
-                              .c_str());
+        spf_detail::setBoundDiagnostic(filer, typed->memberCount(), "fewer than its lower bound",
+                                       lower);
     const int32_t upper = member.getUpperBound();
     if (upper >= 0 && typed->memberCount() > upper)
-        filer->diagnostic(("SET holds " + std::to_string(typed->memberCount()) +
-                           " members, more than its upper bound " + std::to_string(upper))
-                              .c_str());
+        spf_detail::setBoundDiagnostic(filer, typed->memberCount(), "more than its upper bound",
+                                       upper);
     return eOk;
 }
 
 /// LIST OF LIST: rows at consecutive positions, each read as a flat LIST.
 template <class T>
 KvResult rdAggrList2d(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bool notFirst) {
-    KvSpfReadHelper* helper = spf_detail::helperOf(filer);
-    if (!spf_detail::openAggregate(filer, helper, notFirst))
+    KvSpfReadHelper* helper = spf_detail::beginAggregate(filer, member, notFirst);
+    if (!helper)
         return eOk;
-    member.createEmpty();
     if (helper->skipUntilRet(')'))
         return eOk;
     if constexpr (spf_detail::kPlainRows<T>) {

@@ -100,10 +100,7 @@ bool aggregateToArray(const KvRxValueType& target, const A* aggr, KvRxValue& res
 template <class T, class E>
 class AggregateValueTypePOD : public KvRxValueTypePOD<T> {
 public:
-    AggregateValueTypePOD(const char16_t* name, uint32_t size,
-                          KvRxMemberCollectionConstructorPtr memberConstructor = nullptr,
-                          void* userData = nullptr)
-        : KvRxValueTypePOD<T>(name, size, memberConstructor, userData) {}
+    using KvRxValueTypePOD<T>::KvRxValueTypePOD;
 
 protected:
     bool subToValueType(const KvRxValueType& target, const KvRxValue& source,
@@ -209,10 +206,7 @@ class KvDAISelectValueTypePODBase : public KvRxValueTypePOD<P> {
     using S = std::remove_pointer_t<P>;
 
 public:
-    KvDAISelectValueTypePODBase(const char16_t* name, uint32_t size,
-                                KvRxMemberCollectionConstructorPtr memberConstructor = nullptr,
-                                void* userData = nullptr)
-        : KvRxValueTypePOD<P>(name, size, memberConstructor, userData) {}
+    using KvRxValueTypePOD<P>::KvRxValueTypePOD;
 
 protected:
     KvString subToString(const void* instance, KvRxValueType::StringFormat) const override {
