@@ -1,11 +1,14 @@
 // Tests of KvGePoint3d and KvGePoint2d: ordering, equality and arithmetic with vectors.
 #include <BK_Ge/KvGePoint2d.h>
 #include <BK_Ge/KvGePoint3d.h>
+#include <BK_Ge/KvGeVector3d.h>
 
 #include "GeExpect.h"
 
+#include <cstddef>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -114,3 +117,26 @@ TEST(KvGePoint2dTest, EqualityOrderAndDistance) {
 }
 
 } // namespace
+
+// Lists of points and vectors are stored and drawn as runs of plain doubles.
+static_assert(sizeof(KvGePoint3d) == 3 * sizeof(double) && std::is_standard_layout_v<KvGePoint3d>);
+static_assert(sizeof(KvGeVector3d) == 3 * sizeof(double) &&
+              std::is_standard_layout_v<KvGeVector3d>);
+static_assert(sizeof(KvGePoint2d) == 2 * sizeof(double) && std::is_standard_layout_v<KvGePoint2d>);
+static_assert(offsetof(KvGePoint3d, y) == sizeof(double) &&
+              offsetof(KvGePoint3d, z) == 2 * sizeof(double));
+
+TEST(KvGePoint3dTest, SetAndIndexReachEachCoordinate) {
+    KvGePoint3d p;
+    KvGeVector3d v;
+    EXPECT_EQ(&p.set(1, 2, 3), &p);
+    EXPECT_EQ(&v.set(4, 5, 6), &v);
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(p[i], double(i + 1));
+        EXPECT_EQ(v[i], double(i + 4));
+    }
+    p[2] = 9;
+    v[0] = -1;
+    EXPECT_EQ(p, KvGePoint3d(1, 2, 9));
+    EXPECT_EQ(v, KvGeVector3d(-1, 5, 6));
+}
