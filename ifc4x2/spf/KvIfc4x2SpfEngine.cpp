@@ -23,16 +23,9 @@ T& member(char* base, const Field& f) {
 }
 
 KvResult readBinaryList(KvDAI::KvSpfFilerBase* filer, KvDAI::Aggr& aggr, bool, bool notFirst) {
-    KvDAI::KvSpfReadHelper* helper = filer->readHelper();
+    KvDAI::KvSpfReadHelper* helper = KvDAI::spf_detail::beginAggregate(filer, aggr, notFirst);
     if (!helper)
-        filer->failRead("the filer does not read");
-    if (notFirst && !filer->skipUntil(','))
-        filer->failRead("expected \",\" before the aggregate");
-    if (helper->skipUntilRet('$'))
         return eOk;
-    if (!filer->skipUntil('('))
-        filer->failRead("expected an aggregate \"(\" or \"$\"");
-    aggr.createEmpty();
     auto* typed = KvDAI::orderedInstanceOf<KvAnsiString>(aggr);
     if (helper->skipUntilRet(')'))
         return eOk;
