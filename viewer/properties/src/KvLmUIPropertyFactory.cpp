@@ -622,8 +622,13 @@ int64_t nativeHandle(const KvLmObject* object, const KvLmDatabaseId& dbId) {
     const KvLmRegAppId app = db->findRegApp(u"ExGsOrreryDevice");
     if (app.isNull())
         return -1;
+    return userDataHandle(object, app);
+}
+
+int64_t userDataHandle(const KvLmObject* object, const KvLmRegAppId& app) {
     KvLmUserDataPtr data = object->getUserData(app);
     const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
+    // User data comes from files: fewer than 8 bytes hold no handle.
     if (!bytes || !bytes->data() || bytes->length() < 8)
         return -1;
     int64_t handle = 0;

@@ -2,6 +2,7 @@
 #include <ViewerBrowserPanels/KvLmUIOrreryObjectExplorer.h>
 
 #include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
+#include <ViewerProperties/KvLmUIPropertyFactory.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
@@ -10,13 +11,10 @@
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmModel.h>
-#include <LM_Orrery/KvLmUserData.h>
 #include <LM_OrreryTools/KvLmExtendedView.h>
 
 #include <QGuiApplication>
 #include <QMenu>
-
-#include <cstring>
 
 namespace {
 QString toQ(const KvString& s) {
@@ -144,15 +142,7 @@ int64_t KvLmUIOrreryObjectExplorer::nativeHandleOf(const KvLmObject* object,
     KvLmDatabasePtr d = db.openObject(0);
     if (!d)
         return -1;
-    const KvLmRegAppId app = d->registerApp(u"ExGsOrreryDevice");
-    KvLmUserDataPtr data = object->getUserData(app);
-    const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
-    // User data comes from files: fewer than 8 bytes hold no handle.
-    if (!bytes || !bytes->data() || bytes->length() < 8)
-        return -1;
-    int64_t handle = 0;
-    std::memcpy(&handle, bytes->data(), 8);
-    return handle;
+    return KvLmUIPropertyFactory::userDataHandle(object, d->registerApp(u"ExGsOrreryDevice"));
 }
 
 bool KvLmUIOrreryObjectExplorer::isStaleItem(const QTreeWidgetItem* item) {

@@ -172,6 +172,9 @@ VIEWERPROPERTIES_EXPORT QString backgroundName(const KvLmGsViewBackgroundId& id)
 VIEWERPROPERTIES_EXPORT QStringList dynamicNames(const KvLmDatabaseId& db, int kind);
 /// The source-file handle stored on an object, -1 for none.
 VIEWERPROPERTIES_EXPORT int64_t nativeHandle(const KvLmObject* object, const KvLmDatabaseId& db);
+/// The first 8 bytes of the object's byte user data under the application as a signed 64-bit
+/// handle; -1 when the user data is missing, not bytes or shorter than 8 bytes.
+VIEWERPROPERTIES_EXPORT int64_t userDataHandle(const KvLmObject* object, const KvLmRegAppId& app);
 /// The byte-size text of the statistics dialogs: "%1 %2", bytes with 0 decimals, else 3.
 VIEWERPROPERTIES_EXPORT QString byteSizeText(uint64_t bytes);
 /// Seconds of a millisecond time: "%1 s".
