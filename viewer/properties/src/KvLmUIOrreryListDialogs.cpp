@@ -49,10 +49,14 @@ KvLmGeometryDataPtr openFaceted(const KvLmGeometryDataId& id) {
 
 // Writes the pending pairs of a per-edge (`edges`) or per-face list to the shell or mesh shown
 // and asks for a repaint when something was written.
-template <class T, class Set>
+template <class T>
+using FacetedSetter = int32_t (KvLmFacetedData::*)(const std::vector<int32_t>&,
+                                                   const std::vector<T>&);
+
+template <class T>
 void writeFacetedPending(Panel& panel, const KvLmGeometryDataId& id,
                          const std::vector<uint32_t>& indices, const std::vector<T>& values,
-                         bool edges, Set set, const QString& what) {
+                         bool edges, FacetedSetter<T> set, const QString& what) {
     KvLmGeometryDataPtr g = openFaceted(id);
     KvLmFacetedData* d = facetedOf(g);
     if (!d)
@@ -60,10 +64,20 @@ void writeFacetedPending(Panel& panel, const KvLmGeometryDataId& id,
     if (L::writePending(
             panel, indices, values, edges ? d->numEdges() : d->numFaces(),
             [&](const std::vector<int32_t>& idx, const std::vector<T>& v) {
-                return set(*d, idx, v);
+                return (d->*set)(idx, v);
             },
             what))
         emit panel.updateViewer();
+}
+
+// The items a definition dialog's name stands for: true for "Edge", false for "Face", none for
+// any other name.
+std::optional<bool> edgesNamed(const QString& kind) {
+    if (kind == QLatin1String("Edge"))
+        return true;
+    if (kind == QLatin1String("Face"))
+        return false;
+    return std::nullopt;
 }
 
 L::Caption mutedIf(bool unset) {
@@ -97,9 +111,7 @@ definitionRows(Panel& panel, const std::vector<T>& list, const QString& prefix,
 
 void KvLmUIOrreryObjectProperties::showDefColors() {
     guarded([&] {
-        auto& list = m_lists.colors;
-        if (list.empty())
-            list.resize(m_lists.itemCount);
+        auto& list = m_lists.forDialog(m_lists.colors);
         const QString name = L::senderName(sender());
         QTreeWidget* tree = nullptr;
         std::unique_ptr<QDialog> dialog(buildListDialog(
@@ -140,9 +152,10 @@ void KvLmUIOrreryObjectProperties::writeDefColor(const KvLmColorDef& color) {
 }
 
 void KvLmUIOrreryObjectProperties::applyDefColors(const QString& kind) {
-    const bool edges = kind == QLatin1String("Edge");
-    if (!edges && kind != QLatin1String("Face"))
+    const std::optional<bool> named = edgesNamed(kind);
+    if (!named)
         return;
+    const bool edges = *named;
     KvLmGeometryDataPtr g = openFaceted(m_geometryId);
     KvLmFacetedData* d = facetedOf(g);
     if (!d)
@@ -172,9 +185,7 @@ void KvLmUIOrreryObjectProperties::applyDefColors(const QString& kind) {
 
 void KvLmUIOrreryObjectProperties::showDefLayers() {
     guarded([&] {
-        auto& list = m_lists.layers;
-        if (list.empty())
-            list.resize(m_lists.itemCount);
+        auto& list = m_lists.forDialog(m_lists.layers);
         const QString name = L::senderName(sender());
         runPendingListDialog(
             QStringLiteral("Layers"), list.size(), 260,
@@ -209,23 +220,16 @@ void KvLmUIOrreryObjectProperties::writeDefLayer(const QString& text) {
 }
 
 void KvLmUIOrreryObjectProperties::applyDefLayers(const QString& kind) {
-    const bool edges = kind == QLatin1String("Edge");
-    if (!edges && kind != QLatin1String("Face"))
-        return;
-    writeFacetedPending(
-        *this, m_geometryId, m_subGeometryIndices, m_lists.layers, edges,
-        [&](KvLmFacetedData& d, const std::vector<int32_t>& idx,
-            const std::vector<KvLmLayerDef>& v) {
-            return edges ? d.setEdgeLayers(idx, v) : d.setFaceLayers(idx, v);
-        },
-        tr("Writing the layers"));
+    if (const std::optional<bool> edges = edgesNamed(kind))
+        writeFacetedPending(*this, m_geometryId, m_subGeometryIndices, m_lists.layers, *edges,
+                            *edges ? &KvLmFacetedData::setEdgeLayers
+                                   : &KvLmFacetedData::setFaceLayers,
+                            tr("Writing the layers"));
 }
 
 void KvLmUIOrreryObjectProperties::showDefLinetypes() {
     guarded([&] {
-        auto& list = m_lists.linetypes;
-        if (list.empty())
-            list.resize(m_lists.itemCount);
+        auto& list = m_lists.forDialog(m_lists.linetypes);
         runPendingListDialog(
             QStringLiteral("Linetypes"), list.size(), 260,
             definitionRows(
@@ -242,13 +246,9 @@ void KvLmUIOrreryObjectProperties::showDefLinetypes() {
                 }),
             [&] { KvLmUIItemLists::release(m_lists.linetypes); },
             [&] {
-                writeFacetedPending(
-                    *this, m_geometryId, m_subGeometryIndices, m_lists.linetypes, true,
-                    [](KvLmFacetedData& d, const std::vector<int32_t>& idx,
-                       const std::vector<KvLmLinetypeDef>& v) {
-                        return d.setEdgeLinetypes(idx, v);
-                    },
-                    tr("Writing the linetypes"));
+                writeFacetedPending(*this, m_geometryId, m_subGeometryIndices, m_lists.linetypes,
+                                    true, &KvLmFacetedData::setEdgeLinetypes,
+                                    tr("Writing the linetypes"));
             });
     });
 }
@@ -267,9 +267,7 @@ void KvLmUIOrreryObjectProperties::writeDefLinetype(const QString& text) {
 
 void KvLmUIOrreryObjectProperties::showDefVisibilities() {
     guarded([&] {
-        auto& list = m_lists.visibilities;
-        if (list.empty())
-            list.resize(m_lists.itemCount);
+        auto& list = m_lists.forDialog(m_lists.visibilities);
         const QString name = L::senderName(sender());
         runPendingListDialog(
             QStringLiteral("Visibilities"), list.size(), 260,
@@ -298,16 +296,11 @@ void KvLmUIOrreryObjectProperties::writeDefVisibility(int state) {
 }
 
 void KvLmUIOrreryObjectProperties::applyDefVisibilities(const QString& kind) {
-    const bool edges = kind == QLatin1String("Edge");
-    if (!edges && kind != QLatin1String("Face"))
-        return;
-    writeFacetedPending(
-        *this, m_geometryId, m_subGeometryIndices, m_lists.visibilities, edges,
-        [&](KvLmFacetedData& d, const std::vector<int32_t>& idx,
-            const std::vector<KvLmVisibilityDef>& v) {
-            return edges ? d.setEdgeVisibilities(idx, v) : d.setFaceVisibilities(idx, v);
-        },
-        tr("Writing the visibilities"));
+    if (const std::optional<bool> edges = edgesNamed(kind))
+        writeFacetedPending(*this, m_geometryId, m_subGeometryIndices, m_lists.visibilities, *edges,
+                            *edges ? &KvLmFacetedData::setEdgeVisibilities
+                                   : &KvLmFacetedData::setFaceVisibilities,
+                            tr("Writing the visibilities"));
 }
 
 // ---- face list, materials, transparencies ------------------------------------------------------
@@ -490,9 +483,7 @@ void KvLmUIOrreryObjectProperties::setFace() {
 
 void KvLmUIOrreryObjectProperties::showFacesMaterials() {
     guarded([&] {
-        auto& list = m_lists.materials;
-        if (list.empty())
-            list.resize(m_lists.itemCount);
+        auto& list = m_lists.forDialog(m_lists.materials);
         runPendingListDialog(
             QStringLiteral("Faces materials"), list.size(), 260,
             definitionRows(
@@ -528,13 +519,9 @@ void KvLmUIOrreryObjectProperties::showFacesMaterials() {
                 }),
             [&] { KvLmUIItemLists::release(m_lists.materials); },
             [&] {
-                writeFacetedPending(
-                    *this, m_geometryId, m_subGeometryIndices, m_lists.materials, false,
-                    [](KvLmFacetedData& d, const std::vector<int32_t>& idx,
-                       const std::vector<KvLmMaterialDef>& v) {
-                        return d.setFaceMaterials(idx, v);
-                    },
-                    tr("Writing the face materials"));
+                writeFacetedPending(*this, m_geometryId, m_subGeometryIndices, m_lists.materials,
+                                    false, &KvLmFacetedData::setFaceMaterials,
+                                    tr("Writing the face materials"));
             });
     });
 }
@@ -560,9 +547,7 @@ void KvLmUIOrreryObjectProperties::writeDefMaterial(const QString& text) {
 
 void KvLmUIOrreryObjectProperties::showFacesTransparencies() {
     guarded([&] {
-        auto& list = m_lists.transparencies;
-        if (list.empty())
-            list.resize(m_lists.itemCount);
+        auto& list = m_lists.forDialog(m_lists.transparencies);
         // The values as loaded: the list holds the pending values while the dialog runs.
         const auto loaded = std::make_shared<const std::vector<KvLmTransparencyDef>>(list);
         runPendingListDialog(
@@ -587,11 +572,7 @@ void KvLmUIOrreryObjectProperties::showFacesTransparencies() {
             [&] {
                 writeFacetedPending(
                     *this, m_geometryId, m_subGeometryIndices, m_lists.transparencies, false,
-                    [](KvLmFacetedData& d, const std::vector<int32_t>& idx,
-                       const std::vector<KvLmTransparencyDef>& v) {
-                        return d.setFaceTransparencies(idx, v);
-                    },
-                    tr("Writing the face transparencies"));
+                    &KvLmFacetedData::setFaceTransparencies, tr("Writing the face transparencies"));
             });
     });
 }
@@ -609,9 +590,7 @@ void KvLmUIOrreryObjectProperties::writeDefTransparency() {
 
 void KvLmUIOrreryObjectProperties::showMappers() {
     guarded([&] {
-        auto& list = m_lists.mappers;
-        if (list.empty())
-            list.resize(m_lists.itemCount);
+        auto& list = m_lists.forDialog(m_lists.mappers);
         // The rows' records live as long as the dialog.
         std::vector<KvLmUIMapperEntry> records(list.size());
         const L::AtExit forget([&] { m_mapperRecords = nullptr; });
@@ -629,11 +608,9 @@ void KvLmUIOrreryObjectProperties::showMappers() {
             [&] { KvLmUIItemLists::release(m_lists.mappers); },
             [&] {
                 m_mapperRecords = nullptr;
-                writeFacetedPending(
-                    *this, m_geometryId, m_subGeometryIndices, m_lists.mappers, false,
-                    [](KvLmFacetedData& d, const std::vector<int32_t>& idx,
-                       const std::vector<KvLmMapperDef>& v) { return d.setFaceMappers(idx, v); },
-                    tr("Writing the face mappers"));
+                writeFacetedPending(*this, m_geometryId, m_subGeometryIndices, m_lists.mappers,
+                                    false, &KvLmFacetedData::setFaceMappers,
+                                    tr("Writing the face mappers"));
             },
             [&](QTreeWidget* tree) {
                 m_mapperRecords = &records;

@@ -137,9 +137,7 @@ void KvLmUIOrreryObjectProperties::showPoints() {
 
 void KvLmUIOrreryObjectProperties::showPoints2d() {
     guarded([&] {
-        auto& list = m_lists.points2d;
-        if (list.empty())
-            list.resize(m_lists.itemCount, KvGePoint2d(0, 0));
+        auto& list = m_lists.forDialog(m_lists.points2d);
         std::vector<KvGePoint3d> entries;
         entries.reserve(list.size());
         for (const KvGePoint2d& p : list)
@@ -158,9 +156,7 @@ void KvLmUIOrreryObjectProperties::showPoints2d() {
 
 void KvLmUIOrreryObjectProperties::runVectorDialog(const QString& title, const QString& prefix,
                                                    const std::function<void()>& accepted) {
-    auto& list = m_lists.vectors;
-    if (list.empty())
-        list.resize(m_lists.itemCount);
+    auto& list = m_lists.forDialog(m_lists.vectors);
     std::vector<KvGePoint3d> entries;
     entries.reserve(list.size());
     for (const KvGeVector3d& v : list)

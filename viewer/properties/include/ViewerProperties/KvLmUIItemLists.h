@@ -65,6 +65,14 @@ struct KvLmUIItemLists {
         std::vector<T>().swap(list);
     }
 
+    /// The list a dialog shows: an empty one gets `itemCount` default entries first.
+    template <class T>
+    std::vector<T>& forDialog(std::vector<T>& list) const {
+        if (list.empty())
+            list.resize(itemCount);
+        return list;
+    }
+
     /// Empties every list, giving their memory back.
     void clear() { *this = KvLmUIItemLists(); }
 };
