@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -255,12 +254,9 @@ QDialog* KvLmUIOrreryObjectProperties::buildListDialog(
     tree = nullptr;
     if (count > 0xFFFFFFFFull || (ask && !confirmObjectCount(unsigned(count))))
         return nullptr;
-    auto* layout = new QVBoxLayout();
-    auto* t = new QTreeWidget();
-    initTreeWidget(t);
-    layout->addWidget(t);
+    QTreeWidget* t = nullptr;
     std::unique_ptr<QDialog> dialog(
-        KvLmUIPropertyFactory::createScrollDialog(this, title, minWidth, 260, layout));
+        KvLmUIPropertyFactory::createTreeDialog(this, title, minWidth, 260, t));
     const int range = int(std::min<size_t>(count, size_t(INT32_MAX)));
     QProgressDialog progress(QStringLiteral("Loading..."), QStringLiteral("Cancel"), 0, range,
                              this);

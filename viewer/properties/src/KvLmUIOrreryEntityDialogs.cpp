@@ -20,7 +20,6 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <memory>
@@ -133,13 +132,9 @@ bool sameValue(const T& a, const T& b) {
     return a == b;
 }
 
-// The dialog frame of the attribute dialogs: a tree set up by the panel in a scroll dialog.
+// The dialog frame of the attribute dialogs.
 QDialog* newAttributeDialog(Panel* panel, const QString& title, QTreeWidget*& tree) {
-    auto* layout = new QVBoxLayout();
-    tree = new QTreeWidget();
-    panel->initTreeWidget(tree);
-    layout->addWidget(tree);
-    return F::createScrollDialog(panel, title, 260, 180, layout);
+    return F::createTreeDialog(panel, title, 260, 180, tree);
 }
 
 // Sets every row's colour from its combo, in row order.

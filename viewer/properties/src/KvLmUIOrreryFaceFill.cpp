@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <array>
 #include <memory>
@@ -148,12 +147,9 @@ void KvLmUIOrreryObjectProperties::onFaceDetailsClicked() {
 
 void KvLmUIOrreryObjectProperties::showFaceFillPatternDlg() {
     guarded([&] {
-        auto* layout = new QVBoxLayout();
-        auto* tree = new QTreeWidget();
-        initTreeWidget(tree);
-        layout->addWidget(tree);
+        QTreeWidget* tree = nullptr;
         std::unique_ptr<QDialog> dialog(
-            F::createScrollDialog(this, QStringLiteral("Face Fill Pattern"), 260, 260, layout));
+            F::createTreeDialog(this, QStringLiteral("Face Fill Pattern"), 260, 260, tree));
         const KvLmHatchPatternDef& pattern = m_lists.faceFillPattern;
         if (QObject* b = E::valueRow(this, tree, nullptr, QStringLiteral("Deviation"),
                                      patternNumberText(pattern.deviation()),
@@ -195,12 +191,9 @@ void KvLmUIOrreryObjectProperties::onHatchPatternDetailsSubButtonClicked() {
         if (line < 0 || size_t(line) >= pattern.patternLines().size())
             throw KvError_InvalidIndex();
         const KvLmHatchPatternLineDef l = pattern.patternLines()[size_t(line)];
-        auto* layout = new QVBoxLayout();
-        auto* tree = new QTreeWidget();
-        initTreeWidget(tree);
-        layout->addWidget(tree);
-        std::unique_ptr<QDialog> dialog(F::createScrollDialog(
-            this, QStringLiteral("Face Fill Pattern Line"), 260, 260, layout));
+        QTreeWidget* tree = nullptr;
+        std::unique_ptr<QDialog> dialog(
+            F::createTreeDialog(this, QStringLiteral("Face Fill Pattern Line"), 260, 260, tree));
         const char* slot = SLOT(onHatchPatternLineDetailsClicked());
         // Every apply button carries the line it edits and its field: -3 the angle, -2 the
         // base point, -1 the pattern offset, 0 ... n - 1 the dashes.

@@ -808,11 +808,8 @@ int KvLmUIOrreryObjectProperties::showArrayItemsDialog(const std::vector<KvGePoi
                                                        const QString& title) {
     if (!confirmObjectCount(unsigned(points.size())))
         return -1;
-    auto* layout = new QVBoxLayout();
-    auto* tree = new QTreeWidget();
-    initTreeWidget(tree);
-    layout->addWidget(tree);
-    QDialog* dialog = F::createScrollDialog(this, title, 260, 260, layout);
+    QTreeWidget* tree = nullptr;
+    QDialog* dialog = F::createTreeDialog(this, title, 260, 260, tree);
     auto* progress = new QProgressDialog(QStringLiteral("Loading..."), QStringLiteral("Cancel"), 0,
                                          int(points.size()), this);
     progress->setWindowModality(Qt::WindowModal);

@@ -18,7 +18,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <climits>
 
@@ -393,12 +392,9 @@ void KvLmUIOrreryObjectProperties::showViewLayers() {
         KvLmDatabasePtr db = m_databaseId.openObject(0);
         if (!view || !db)
             return;
-        auto* layout = new QVBoxLayout();
-        auto* tree = new QTreeWidget();
-        initTreeWidget(tree);
-        layout->addWidget(tree);
+        QTreeWidget* tree = nullptr;
         QDialog* dialog =
-            F::createScrollDialog(this, QStringLiteral("Hidden layers"), 260, 180, layout);
+            F::createTreeDialog(this, QStringLiteral("Hidden layers"), 260, 180, tree);
         tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
         m_subGeometryIndices.clear();
         // Each row keeps its layer id: equal names stay apart.

@@ -19,7 +19,6 @@
 #include <QDialog>
 #include <QMenu>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <memory>
@@ -314,12 +313,9 @@ void KvLmUIOrreryObjectProperties::runShellToolkitDialog(bool entityForm) {
         m_shellToolkitOpen = false;
         m_shellToolkitModified = false;
     });
-    auto* layout = new QVBoxLayout();
-    auto* tree = new QTreeWidget();
-    initTreeWidget(tree);
-    layout->addWidget(tree);
+    QTreeWidget* tree = nullptr;
     std::unique_ptr<QDialog> dialog(
-        F::createScrollDialog(this, QStringLiteral("ShellToolkit"), 300, 260, layout));
+        F::createTreeDialog(this, QStringLiteral("ShellToolkit"), 300, 260, tree));
     if (!m_shellToolkit) {
         m_shellToolkit = KvGiShellToolkit::create();
         m_shellToolkit->tolerance().equalPoint = 1e-6;

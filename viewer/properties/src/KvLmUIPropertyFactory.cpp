@@ -266,6 +266,15 @@ QDialog* createScrollDialog(Panel* panel, const QString& title, int minWidth, in
     return dialog;
 }
 
+QDialog* createTreeDialog(Panel* panel, const QString& title, int minWidth, int minHeight,
+                          QTreeWidget*& tree) {
+    auto* layout = new QVBoxLayout();
+    tree = new QTreeWidget();
+    panel->initTreeWidget(tree);
+    layout->addWidget(tree);
+    return createScrollDialog(panel, title, minWidth, minHeight, layout);
+}
+
 QTableWidget* createMatrixTable(QWidget* parent) {
     auto* table = new QTableWidget(4, 4, parent);
     table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);

@@ -90,6 +90,9 @@ VIEWERPROPERTIES_EXPORT QGroupBox* createGroupBox(Panel* panel, const QString& t
 VIEWERPROPERTIES_EXPORT QLabel* createLabel(Panel* panel, const QString& text, QWidget* parent);
 VIEWERPROPERTIES_EXPORT QDialog* createScrollDialog(Panel* panel, const QString& title,
                                                     int minWidth, int minHeight, QLayout* content);
+/// A scroll dialog holding one new property tree set up by the panel (`tree` gets it).
+VIEWERPROPERTIES_EXPORT QDialog* createTreeDialog(Panel* panel, const QString& title, int minWidth,
+                                                  int minHeight, QTreeWidget*& tree);
 VIEWERPROPERTIES_EXPORT void adjustComboPopupWidth(QComboBox* combo, int extra);
 /// The empty 4 by 4 table of a matrix dialog: no headers, no focus, white, sized to its contents
 /// with its rows and columns stretched.
