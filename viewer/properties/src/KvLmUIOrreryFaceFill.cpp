@@ -28,6 +28,15 @@ namespace F = KvLmUIPropertyFactory;
 
 namespace {
 
+// The int a button's property holds; none without a button or when the property holds none.
+std::optional<int> intProperty(const QObject* button, const char* name) {
+    if (!button)
+        return std::nullopt;
+    bool ok = false;
+    const int value = button->property(name).toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
 QString patternNumberText(double value) {
     return QStringLiteral("%1").arg(value, 0, 'g');
 }
@@ -77,12 +86,10 @@ std::optional<std::array<double, 2>> appliedFields(const KvLmQPushButton* button
 
 void KvLmUIOrreryObjectProperties::onFaceDetailsClicked() {
     guarded([&] {
-        if (m_geometryId.isNull() || !sender())
+        const std::optional<int> id = intProperty(sender(), "propID");
+        if (m_geometryId.isNull() || !id)
             return;
-        bool ok = false;
-        const int propId = sender()->property("propID").toInt(&ok);
-        if (!ok)
-            return;
+        const int propId = *id;
         KvLmShellDataPtr shell = m_geometryId.openAsShell();
         KvLmShellData* s = shell.checked();
         const int32_t faces = std::max(0, s->numFaces());
@@ -179,15 +186,15 @@ void KvLmUIOrreryObjectProperties::onHatchPatternDetailsSubButtonClicked() {
         QObject* from = sender();
         if (!from)
             return;
-        bool ok = false;
-        const int line = from->property("index").toInt(&ok);
         KvLmHatchPatternDef& pattern = m_lists.faceFillPattern;
-        if (!ok) {
+        const std::optional<int> index = intProperty(from, "index");
+        if (!index) {
             // The "Deviation" row.
             if (const auto v = appliedFields(E::applyButton(from), 1))
                 pattern.setDeviation((*v)[0]);
             return;
         }
+        const int line = *index;
         if (line < 0 || size_t(line) >= pattern.patternLines().size())
             throw KvError_InvalidIndex();
         const KvLmHatchPatternLineDef l = pattern.patternLines()[size_t(line)];
@@ -227,13 +234,11 @@ void KvLmUIOrreryObjectProperties::onHatchPatternDetailsSubButtonClicked() {
 void KvLmUIOrreryObjectProperties::onHatchPatternLineDetailsClicked() {
     guarded([&] {
         QObject* from = sender();
-        if (!from)
-            return;
-        bool ok = false;
-        const int line = from->property("ownerIndex").toInt(&ok);
+        const std::optional<int> owner = intProperty(from, "ownerIndex");
         KvLmHatchPatternDef& pattern = m_lists.faceFillPattern;
-        if (!ok || line < 0 || size_t(line) >= pattern.patternLines().size())
+        if (!owner || *owner < 0 || size_t(*owner) >= pattern.patternLines().size())
             return;
+        const int line = *owner;
         const int index = from->property("index").toInt();
         std::vector<KvLmHatchPatternLineDef> lines = pattern.patternLines();
         KvLmHatchPatternLineDef& l = lines[size_t(line)];
