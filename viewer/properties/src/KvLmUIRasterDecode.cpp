@@ -41,6 +41,15 @@ bool sideOf(double v, int& out) {
     return true;
 }
 
+// A blank image of the format, or a null image when `data` is missing or shorter than `h` rows of
+// `stride` bytes (or the image cannot be had).
+QImage blankImage(const uint8_t* data, size_t bytes, uint64_t stride, int w, int h,
+                  QImage::Format format) {
+    if (!data || bytes < stride * uint64_t(h))
+        return QImage();
+    return QImage(w, h, format);
+}
+
 } // namespace
 
 int paletteEntryBytes(int32_t format) {
@@ -67,12 +76,10 @@ QImage decodeImage(const KvLmUIRasterSource& s) {
     switch (s.storage) {
     case KvLmRasterStorage::kBinary: {
         const int b = F::bytesPerPixel(s.format);
-        if (!b || !s.pixels)
+        if (!b)
             return QImage();
         const uint64_t stride = F::rowStride(uint64_t(w), uint64_t(b) * 8);
-        if (s.pixelBytes < stride * uint64_t(h))
-            return QImage();
-        QImage img(w, h, QImage::Format_ARGB32);
+        QImage img = blankImage(s.pixels, s.pixelBytes, stride, w, h, QImage::Format_ARGB32);
         if (img.isNull())
             return QImage();
         for (int y = 0; y < h; ++y) {
@@ -85,9 +92,7 @@ QImage decodeImage(const KvLmUIRasterSource& s) {
     }
     case KvLmRasterStorage::kPaletteBased: {
         const uint64_t stride = F::rowStride(uint64_t(w), 8);
-        if (!s.indices || s.indexBytes < stride * uint64_t(h))
-            return QImage();
-        QImage img(w, h, QImage::Format_Indexed8);
+        QImage img = blankImage(s.indices, s.indexBytes, stride, w, h, QImage::Format_Indexed8);
         if (img.isNull())
             return QImage();
         QVector<QRgb> table = decodePalette(s.format, s.palette, s.paletteBytes);
@@ -103,9 +108,7 @@ QImage decodeImage(const KvLmUIRasterSource& s) {
     }
     case KvLmRasterStorage::kMonochrome: {
         const uint64_t stride = F::rowStride(uint64_t(w), 1);
-        if (!s.pixels || s.pixelBytes < stride * uint64_t(h))
-            return QImage();
-        QImage img(w, h, QImage::Format_Mono);
+        QImage img = blankImage(s.pixels, s.pixelBytes, stride, w, h, QImage::Format_Mono);
         if (img.isNull())
             return QImage();
         img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
