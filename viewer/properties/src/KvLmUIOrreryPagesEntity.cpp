@@ -767,28 +767,24 @@ void setShadowFlag(KvLmEntity& e, bool cast, bool on, bool& changed) {
 }
 } // namespace
 
-void KvLmUIOrreryObjectProperties::entityShadowCast(int state) {
+void KvLmUIOrreryObjectProperties::writeEntityShadow(bool cast, int state) {
     guarded([&] {
         if (m_entityId.isNull() && m_geometryId.isNull())
             return;
         KvLmEntityPtr e = openEntityOrSubEntity();
         bool changed = false;
-        setShadowFlag(*e, true, state == Qt::Checked, changed);
+        setShadowFlag(*e, cast, state == Qt::Checked, changed);
         if (changed)
             emit updateViewer();
     });
 }
 
+void KvLmUIOrreryObjectProperties::entityShadowCast(int state) {
+    writeEntityShadow(true, state);
+}
+
 void KvLmUIOrreryObjectProperties::entityShadowReceive(int state) {
-    guarded([&] {
-        if (m_entityId.isNull() && m_geometryId.isNull())
-            return;
-        KvLmEntityPtr e = openEntityOrSubEntity();
-        bool changed = false;
-        setShadowFlag(*e, false, state == Qt::Checked, changed);
-        if (changed)
-            emit updateViewer();
-    });
+    writeEntityShadow(false, state);
 }
 
 // ---- recording slots ---------------------------------------------------------------------------

@@ -796,6 +796,8 @@ private:
     /// The entity-or-sub-entity object of the selectability, shell display and shadow slots,
     /// opened for write (null when nothing is selected).
     KvLmEntityPtr openEntityOrSubEntity() const;
+    /// The cast (`cast`) or receive shadow flag of that object set as the check box is.
+    void writeEntityShadow(bool cast, int state);
     /// The face, edge and vertex rows of a shell or mesh (the mesh leaves out the fill rows).
     void addFacetedListRows(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmFacetedData& data,
                             bool shell);
