@@ -378,24 +378,32 @@ void KvLmUIOrreryObjectProperties::addEntityStyleRows(QTreeWidget* tree, QTreeWi
     }
 }
 
+void KvLmUIOrreryObjectProperties::addMapperRows(QTreeWidget* tree, QTreeWidgetItem* item,
+                                                 const KvLmMapperDef& mapper,
+                                                 const char* autoTransformSlot,
+                                                 const char* projectionSlot,
+                                                 const QVariant& record) {
+    auto combo = [&](const QString& caption, const QStringList& texts, int index,
+                     const char* slot) {
+        QTreeWidgetItem* row = F::createTreeItem(this, tree, item, caption, false, true);
+        QComboBox* box = F::createIndexComboBox(this, texts, index, false, 0);
+        if (record.isValid())
+            box->setProperty("mapper", record);
+        connect(box, SIGNAL(activated(const QString&)), this, slot);
+        tree->setItemWidget(row, 1, box);
+    };
+    combo(QStringLiteral("Auto transform:"), autoTransforms(),
+          autoTransformIndex(mapper.autoTransform()), autoTransformSlot);
+    combo(QStringLiteral("Projection:"), projections(), mapper.projection(), projectionSlot);
+    QTreeWidgetItem* transform =
+        F::createTreeItem(this, tree, item, QStringLiteral("Transform"), false, true);
+    addModelingMatrixSection(tree, transform, mapper.transform(), kMapperMatrix);
+}
+
 void KvLmUIOrreryObjectProperties::addMapperSection(QTreeWidget* tree, QTreeWidgetItem* item,
                                                     const KvLmMapperDef& mapper) {
-    QTreeWidgetItem* at =
-        F::createTreeItem(this, tree, item, QStringLiteral("Auto transform:"), false, true);
-    QComboBox* autoTr = F::createIndexComboBox(
-        this, autoTransforms(), autoTransformIndex(mapper.autoTransform()), false, 0);
-    connect(autoTr, SIGNAL(activated(const QString&)), this,
-            SLOT(entityMapperAutoTr(const QString&)));
-    tree->setItemWidget(at, 1, autoTr);
-    QTreeWidgetItem* pr =
-        F::createTreeItem(this, tree, item, QStringLiteral("Projection:"), false, true);
-    QComboBox* proj = F::createIndexComboBox(this, projections(), mapper.projection(), false, 0);
-    connect(proj, SIGNAL(activated(const QString&)), this,
-            SLOT(entityMapperProjection(const QString&)));
-    tree->setItemWidget(pr, 1, proj);
-    QTreeWidgetItem* tr_ =
-        F::createTreeItem(this, tree, item, QStringLiteral("Transform"), false, true);
-    addModelingMatrixSection(tree, tr_, mapper.transform(), kMapperMatrix);
+    addMapperRows(tree, item, mapper, SLOT(entityMapperAutoTr(const QString&)),
+                  SLOT(entityMapperProjection(const QString&)), QVariant());
 }
 
 void KvLmUIOrreryObjectProperties::mapperItmExpanded(QTreeWidgetItem* item) {
@@ -406,28 +414,11 @@ void KvLmUIOrreryObjectProperties::mapperItmExpanded(QTreeWidgetItem* item) {
         auto* entry = static_cast<KvLmUIMapperEntry*>(v.value<void*>());
         if (!entry || entry->rowsAdded)
             return;
-        QTreeWidget* tree = item->treeWidget();
-        const KvLmMapperDef mapper = entry->mapper;
-        const QVariant pointer = QVariant::fromValue(static_cast<void*>(entry));
-        QTreeWidgetItem* at =
-            F::createTreeItem(this, tree, item, QStringLiteral("Auto transform:"), false, true);
-        QComboBox* autoTr = F::createIndexComboBox(
-            this, autoTransforms(), autoTransformIndex(mapper.autoTransform()), false, 0);
-        autoTr->setProperty("mapper", pointer);
-        connect(autoTr, SIGNAL(activated(const QString&)), this,
-                SLOT(writeAutoTrToMapper(const QString&)));
-        tree->setItemWidget(at, 1, autoTr);
-        QTreeWidgetItem* pr =
-            F::createTreeItem(this, tree, item, QStringLiteral("Projection:"), false, true);
-        QComboBox* proj =
-            F::createIndexComboBox(this, projections(), mapper.projection(), false, 0);
-        proj->setProperty("mapper", pointer);
-        connect(proj, SIGNAL(activated(const QString&)), this,
-                SLOT(writeProjToMapper(const QString&)));
-        tree->setItemWidget(pr, 1, proj);
-        QTreeWidgetItem* tr_ =
-            F::createTreeItem(this, tree, item, QStringLiteral("Transform"), false, true);
-        addModelingMatrixSection(tree, tr_, mapper.transform(), kMapperMatrix);
+        // The combos carry their record: the dialog's rows write to it.
+        addMapperRows(item->treeWidget(), item, entry->mapper,
+                      SLOT(writeAutoTrToMapper(const QString&)),
+                      SLOT(writeProjToMapper(const QString&)),
+                      QVariant::fromValue(static_cast<void*>(entry)));
         entry->rowsAdded = true;
     });
 }

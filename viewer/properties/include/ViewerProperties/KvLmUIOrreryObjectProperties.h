@@ -798,6 +798,11 @@ private:
     KvLmEntityPtr openEntityOrSubEntity() const;
     /// The cast (`cast`) or receive shadow flag of that object set as the check box is.
     void writeEntityShadow(bool cast, int state);
+    /// The mapper rows under the item: the two combos go to the slots and carry `record` as
+    /// their "mapper" property when it is valid.
+    void addMapperRows(QTreeWidget* tree, QTreeWidgetItem* item, const KvLmMapperDef& mapper,
+                       const char* autoTransformSlot, const char* projectionSlot,
+                       const QVariant& record);
     /// The face, edge and vertex rows of a shell or mesh (the mesh leaves out the fill rows).
     void addFacetedListRows(QTreeWidget* tree, QTreeWidgetItem* parent, KvLmFacetedData& data,
                             bool shell);
