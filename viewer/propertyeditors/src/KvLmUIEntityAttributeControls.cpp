@@ -54,6 +54,16 @@ QPushButton* dotsButton(QObject* receiver, const char* slot) {
     return button;
 }
 
+// The value of all parts of an entity or an insert; the default value for any other id.
+template <class Def>
+Def allPartsValue(const KvLmEntityId& id, Def (KvLmAttributed::*get)(int32_t) const) {
+    if (id.getType() == KvLmEntityId::kEntity)
+        return (id.openObject(0).checked()->*get)(KvLm::kAll);
+    if (id.getType() == KvLmEntityId::kInsert)
+        return (id.openObjectAsInsert(0).checked()->*get)(KvLm::kAll);
+    return Def();
+}
+
 QLineEdit* readOnlyValueEdit(QWidget* parent, const QString& text) {
     QLineEdit* edit = W::createTreeLineEdit(parent, text, nullptr);
     edit->setReadOnly(true);
@@ -132,11 +142,7 @@ KvLmUIPropertyLayerControl::KvLmUIPropertyLayerControl(const KvLmEntityId& entit
     : KvLmUINonCOMPropertyControl(entity, KvString(u"Layer"), QStringLiteral("KvLmLayerId"),
                                   parentControl) {
     KvString name;
-    KvLmLayerId layer;
-    if (entity.getType() == KvLmEntityId::kEntity)
-        layer = entity.openObject(0).checked()->getLayer(KvLm::kAll).getLayer();
-    else if (entity.getType() == KvLmEntityId::kInsert)
-        layer = entity.openObjectAsInsert(0).checked()->getLayer().getLayer();
+    const KvLmLayerId layer = allPartsValue(entity, &KvLmAttributed::getLayer).getLayer();
     if (!layer.isNull())
         name = layer.openObject(0).checked()->getName();
     QLineEdit* edit = W::createTreeLineEdit(this, QString(), nullptr);
@@ -167,11 +173,7 @@ KvLmUIPropertyLineWeightControl::KvLmUIPropertyLineWeightControl(
     const KvLmEntityId& entity, KvLmUINonCOMPropertyControl* parentControl)
     : KvLmUINonCOMPropertyControl(entity, KvString(u"Lineweight"),
                                   QStringLiteral("KvLmLineWeightDef"), parentControl) {
-    KvLmLineWeightDef def;
-    if (entity.getType() == KvLmEntityId::kEntity)
-        def = entity.openObject(0).checked()->getLineWeight(KvLm::kAll);
-    else if (entity.getType() == KvLmEntityId::kInsert)
-        def = entity.openObjectAsInsert(0).checked()->getLineWeight();
+    const KvLmLineWeightDef def = allPartsValue(entity, &KvLmAttributed::getLineWeight);
     setRowLayout(W::layoutControlRow(this, readOnlyValueEdit(this, decimal(def.getValue())),
                                      dotsButton(this, SLOT(showEntityLineweights())), nullptr, 20,
                                      0));
@@ -226,11 +228,7 @@ KvLmUIPropertyVisibilityControl::KvLmUIPropertyVisibilityControl(
     const KvLmEntityId& entity, KvLmUINonCOMPropertyControl* parentControl)
     : KvLmUINonCOMPropertyControl(entity, KvString(u"Visibility"),
                                   QStringLiteral("KvLmVisibilityDef"), parentControl) {
-    KvLmVisibilityDef def;
-    if (entity.getType() == KvLmEntityId::kEntity)
-        def = entity.openObject(0).checked()->getVisibility(KvLm::kAll);
-    else if (entity.getType() == KvLmEntityId::kInsert)
-        def = entity.openObjectAsInsert(0).checked()->getVisibility();
+    const KvLmVisibilityDef def = allPartsValue(entity, &KvLmAttributed::getVisibility);
     QCheckBox* box = createStateCheckBox(visibleType(def), true);
     box->setParent(this);
     setRowLayout(W::layoutControlRow(this, box, dotsButton(this, SLOT(showEntityVisibility())),
