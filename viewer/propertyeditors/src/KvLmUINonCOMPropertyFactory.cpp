@@ -31,6 +31,18 @@ QString decimal(qulonglong v) {
     return QStringLiteral("%1").arg(v, 0, 10);
 }
 
+// True when the type is T; `control` then gets what `make` builds of the value, or null when the
+// value holds no T.
+template <class T, class Make>
+bool controlOf(const KvRxValueType* type, const KvRxValue& v, KvLmUINonCOMPropertyControl*& control,
+               Make make) {
+    if (!isType<T>(type))
+        return false;
+    const T* p = v.getPtr<T>();
+    control = p ? make(*p) : nullptr;
+    return true;
+}
+
 /// The control of one of the listed value types; `listed` false when the type is none of them.
 /// A value that does not hold the type gives none.
 KvLmUINonCOMPropertyControl* listedTypeControl(const KvRxValueType* type,
@@ -38,99 +50,69 @@ KvLmUINonCOMPropertyControl* listedTypeControl(const KvRxValueType* type,
                                                const NativePropertyAccessorPtr& accessor,
                                                const KvString& name,
                                                KvLmUINonCOMPropertyControl* parent, bool& listed) {
-    using LineEdit = KvLmUINonCOMPropertyLineEditControl;
-    using SubOnly = KvLmUINonCOMSubPropertiesOnlyControl;
-    listed = true;
     const KvRxValue& v = info.value;
-    if (isType<double>(type)) {
-        const double* d = v.getPtr<double>();
-        return d ? new LineEdit(info, readOnly, accessor, name, parent, W::numberText(*d))
-                 : nullptr;
-    }
-    if (isType<bool>(type)) {
-        const bool* b = v.getPtr<bool>();
-        if (!b)
-            return nullptr;
-        auto* c =
-            new KvLmUINonCOMPropertyCheckBoxControl(info, readOnly, accessor, name, parent, true);
-        c->initCheckBox(*b, readOnly);
-        return c;
-    }
-    if (isType<int32_t>(type)) {
-        const int32_t* i = v.getPtr<int32_t>();
-        return i ? new LineEdit(info, readOnly, accessor, name, parent, decimal(qlonglong(*i)))
-                 : nullptr;
-    }
-    if (isType<uint32_t>(type)) {
-        const uint32_t* u = v.getPtr<uint32_t>();
-        return u ? new LineEdit(info, readOnly, accessor, name, parent, decimal(qulonglong(*u)))
-                 : nullptr;
-    }
-    if (isType<uint64_t>(type)) {
-        const uint64_t* u = v.getPtr<uint64_t>();
-        return u ? new LineEdit(info, readOnly, accessor, name, parent, decimal(qulonglong(*u)))
-                 : nullptr;
-    }
-    if (isType<KvString>(type)) {
-        const KvString* s = v.getPtr<KvString>();
-        return s ? new LineEdit(info, readOnly, accessor, name, parent, toQString(*s)) : nullptr;
-    }
-    if (isType<KvAnsiString>(type)) {
-        const KvAnsiString* s = v.getPtr<KvAnsiString>();
-        return s ? new LineEdit(info, readOnly, accessor, name, parent, toQString(s->toKvString()))
-                 : nullptr;
-    }
-    if (isType<KvGePoint3d>(type))
-        return v.getPtr<KvGePoint3d>() ? new SubOnly(info, readOnly, accessor, name, parent, true)
-                                       : nullptr;
-    if (isType<KvGePoint2d>(type))
-        return v.getPtr<KvGePoint2d>() ? new SubOnly(info, readOnly, accessor, name, parent, true)
-                                       : nullptr;
-    if (isType<KvDbHandle>(type)) {
-        const KvDbHandle* h = v.getPtr<KvDbHandle>();
-        return h ? new LineEdit(info, readOnly, accessor, name, parent,
-                                decimal(qulonglong(h->value())))
-                 : nullptr;
-    }
-    if (isType<KvCmTransparency>(type)) {
-        const KvCmTransparency* t = v.getPtr<KvCmTransparency>();
-        return t ? new KvLmUINonCOMPropertyKvCmTransparencyControl(info, readOnly, accessor, name,
-                                                                   parent, *t)
-                 : nullptr;
-    }
-    if (isType<KvGeVector3d>(type))
-        return v.getPtr<KvGeVector3d>() ? new SubOnly(info, readOnly, accessor, name, parent, true)
-                                        : nullptr;
-    if (isType<KvGeVector2d>(type))
-        return v.getPtr<KvGeVector2d>() ? new SubOnly(info, readOnly, accessor, name, parent, true)
-                                        : nullptr;
-    if (isType<KvCmEntityColor>(type)) {
-        const KvCmEntityColor* c = v.getPtr<KvCmEntityColor>();
-        if (!c)
-            return nullptr;
-        auto* control = new KvLmUINonCOMPropertyCmEntityColorControl(info, readOnly, accessor, name,
-                                                                     parent, true);
-        control->initColorCombo(*c, readOnly);
-        return control;
-    }
-    if (isType<KvGeMatrix3d>(type)) {
-        const KvGeMatrix3d* m = v.getPtr<KvGeMatrix3d>();
-        if (!m)
-            return nullptr;
-        auto* control = new KvLmUINonCOMPropertyGeMatrix3dControl(info, accessor, name, parent);
-        control->initMatrixEditor(*m);
-        return control;
-    }
-    if (isType<KvGeExtents3d>(type)) {
-        const KvGeExtents3d* e = v.getPtr<KvGeExtents3d>();
-        if (!e)
-            return nullptr;
-        auto* control = new KvLmUINonCOMPropertyGeExtents3dControl(info, accessor, name, parent);
-        control->initExtentsEditor(*e);
-        return control;
-    }
-    listed = false;
-    return nullptr;
+    auto lineEdit = [&](const QString& text) {
+        return new KvLmUINonCOMPropertyLineEditControl(info, readOnly, accessor, name, parent,
+                                                       text);
+    };
+    auto subOnly = [&](const auto&) {
+        return new KvLmUINonCOMSubPropertiesOnlyControl(info, readOnly, accessor, name, parent,
+                                                        true);
+    };
+    KvLmUINonCOMPropertyControl* control = nullptr;
+    listed =
+        controlOf<double>(type, v, control, [&](double d) { return lineEdit(W::numberText(d)); }) ||
+        controlOf<bool>(type, v, control,
+                        [&](bool b) {
+                            auto* c = new KvLmUINonCOMPropertyCheckBoxControl(
+                                info, readOnly, accessor, name, parent, true);
+                            c->initCheckBox(b, readOnly);
+                            return c;
+                        }) ||
+        controlOf<int32_t>(type, v, control,
+                           [&](int32_t i) { return lineEdit(decimal(qlonglong(i))); }) ||
+        controlOf<uint32_t>(type, v, control,
+                            [&](uint32_t u) { return lineEdit(decimal(qulonglong(u))); }) ||
+        controlOf<uint64_t>(type, v, control,
+                            [&](uint64_t u) { return lineEdit(decimal(qulonglong(u))); }) ||
+        controlOf<KvString>(type, v, control,
+                            [&](const KvString& t) { return lineEdit(toQString(t)); }) ||
+        controlOf<KvAnsiString>(
+            type, v, control,
+            [&](const KvAnsiString& t) { return lineEdit(toQString(t.toKvString())); }) ||
+        controlOf<KvGePoint3d>(type, v, control, subOnly) ||
+        controlOf<KvGePoint2d>(type, v, control, subOnly) ||
+        controlOf<KvDbHandle>(
+            type, v, control,
+            [&](const KvDbHandle& h) { return lineEdit(decimal(qulonglong(h.value()))); }) ||
+        controlOf<KvCmTransparency>(type, v, control,
+                                    [&](const KvCmTransparency& t) {
+                                        return new KvLmUINonCOMPropertyKvCmTransparencyControl(
+                                            info, readOnly, accessor, name, parent, t);
+                                    }) ||
+        controlOf<KvGeVector3d>(type, v, control, subOnly) ||
+        controlOf<KvGeVector2d>(type, v, control, subOnly) ||
+        controlOf<KvCmEntityColor>(type, v, control,
+                                   [&](const KvCmEntityColor& c) {
+                                       auto* box = new KvLmUINonCOMPropertyCmEntityColorControl(
+                                           info, readOnly, accessor, name, parent, true);
+                                       box->initColorCombo(c, readOnly);
+                                       return box;
+                                   }) ||
+        controlOf<KvGeMatrix3d>(type, v, control,
+                                [&](const KvGeMatrix3d& m) {
+                                    auto* matrix = new KvLmUINonCOMPropertyGeMatrix3dControl(
+                                        info, accessor, name, parent);
+                                    matrix->initMatrixEditor(m);
+                                    return matrix;
+                                }) ||
+        controlOf<KvGeExtents3d>(type, v, control, [&](const KvGeExtents3d& e) {
+            auto* extents =
+                new KvLmUINonCOMPropertyGeExtents3dControl(info, accessor, name, parent);
+            extents->initExtentsEditor(e);
+            return extents;
+        });
+    return control;
 }
 
 } // namespace
@@ -248,64 +230,39 @@ KvLmUINonCOMPropertyControl* createVariantControl(const KvLmModelTreePropertyRec
 }
 
 QString variantTypeName(int32_t code) {
-    switch (code) {
-    case 1:
-        return QStringLiteral("KvString");
-    case 2:
-        return QStringLiteral("bool");
-    case 3:
-        return QStringLiteral("Int8");
-    case 4:
-        return QStringLiteral("Int16");
-    case 5:
-        return QStringLiteral("Int32");
-    case 6:
-        return QStringLiteral("Int64");
-    case 7:
-        return QStringLiteral("double");
-    case 8:
-        return QStringLiteral("WString");
-    case 10:
-        return QStringLiteral("KvGePoint2d");
-    case 11:
-        return QStringLiteral("KvGePoint3d");
-    case 12:
-        return QStringLiteral("KvGeVector2d");
-    case 13:
-        return QStringLiteral("KvGeVector3d");
-    case 14:
-        return QStringLiteral("CmEntityColor");
-    case 15:
-        return QStringLiteral("CmTransparency");
-    case 129:
-        return QStringLiteral("KvStringArray");
-    case 130:
-        return QStringLiteral("KvBoolArray");
-    case 131:
-        return QStringLiteral("Int8Array");
-    case 132:
-        return QStringLiteral("Int16Array");
-    case 133:
-        return QStringLiteral("Int32Array");
-    case 134:
-        return QStringLiteral("Int64Array");
-    case 135:
-        return QStringLiteral("KvDoubleArray");
-    case 136:
-        return QStringLiteral("WStringArray");
-    case 138:
-        return QStringLiteral("KvGePoint2dArray");
-    case 139:
-        return QStringLiteral("KvGePoint3dArray");
-    case 140:
-        return QStringLiteral("KvGeVector2dArray");
-    case 141:
-        return QStringLiteral("KvGeVector3dArray");
-    case 142:
-        return QStringLiteral("CmEntityColorArray");
-    case 143:
-        return QStringLiteral("CmTransparencyArray");
-    default:
-        return QString();
-    }
+    static const struct {
+        int32_t code;
+        const char* name;
+    } kNames[] = {{1, "KvString"},
+                  {2, "bool"},
+                  {3, "Int8"},
+                  {4, "Int16"},
+                  {5, "Int32"},
+                  {6, "Int64"},
+                  {7, "double"},
+                  {8, "WString"},
+                  {10, "KvGePoint2d"},
+                  {11, "KvGePoint3d"},
+                  {12, "KvGeVector2d"},
+                  {13, "KvGeVector3d"},
+                  {14, "CmEntityColor"},
+                  {15, "CmTransparency"},
+                  {129, "KvStringArray"},
+                  {130, "KvBoolArray"},
+                  {131, "Int8Array"},
+                  {132, "Int16Array"},
+                  {133, "Int32Array"},
+                  {134, "Int64Array"},
+                  {135, "KvDoubleArray"},
+                  {136, "WStringArray"},
+                  {138, "KvGePoint2dArray"},
+                  {139, "KvGePoint3dArray"},
+                  {140, "KvGeVector2dArray"},
+                  {141, "KvGeVector3dArray"},
+                  {142, "CmEntityColorArray"},
+                  {143, "CmTransparencyArray"}};
+    for (const auto& n : kNames)
+        if (n.code == code)
+            return QString::fromLatin1(n.name);
+    return QString();
 }
