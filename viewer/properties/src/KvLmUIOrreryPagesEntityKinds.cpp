@@ -140,13 +140,10 @@ void KvLmUIOrreryObjectProperties::fillInsertProperties(QTreeWidget* tree,
     QTreeWidgetItem* secondary =
         F::createTopLevelItem(this, tree, QStringLiteral("Secondary properties"));
     {
-        const KvLmColorDef color = ins.getColor(KvLm::kAll);
-        QTreeWidgetItem* item = F::createTreeItem(this, tree, secondary, QStringLiteral("Color"),
-                                                  color.getType() == KvLmColorDef::kDefault, true);
-        KvLmUIColorComboBox* combo =
-            F::setRowColorCombo(this, tree, item, color, false, m_readOnly);
-        connect(combo, SIGNAL(colorChanged(const KvLmColorDef&)), this,
-                SLOT(insertColor(const KvLmColorDef&)));
+        connect(
+            E::colorRow(this, tree, secondary, QStringLiteral("Color"), ins.getColor(KvLm::kAll)),
+            SIGNAL(colorChanged(const KvLmColorDef&)), this,
+            SLOT(insertColor(const KvLmColorDef&)));
     }
     {
         const KvLmLineWeightDef lw = ins.getLineWeight(KvLm::kAll);
@@ -289,12 +286,8 @@ void KvLmUIOrreryObjectProperties::fillLightProperties(QTreeWidget* tree, QTreeW
     KvLmLightPtr light = m_entityId.openObjectAsLight(0);
     KvLmLight& l = *light.checked();
     {
-        const KvLmColorDef color = l.getLightColor();
-        QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, QStringLiteral("Color"),
-                                                  color.getType() == KvLmColorDef::kDefault, true);
-        KvLmUIColorComboBox* combo =
-            F::setRowColorCombo(this, tree, item, color, false, m_readOnly);
-        connect(combo, SIGNAL(colorChanged(const KvLmColorDef&)), this,
+        connect(E::colorRow(this, tree, parent, QStringLiteral("Color"), l.getLightColor()),
+                SIGNAL(colorChanged(const KvLmColorDef&)), this,
                 SLOT(lightColor(const KvLmColorDef&)));
     }
     {

@@ -288,11 +288,8 @@ void KvLmUIOrreryObjectProperties::fillGridProperties(QTreeWidget* tree, QTreeWi
         d.getMinor(enabled, color, xDiv, yDiv);
         checkRow(this, tree, minor, QStringLiteral("Is enabled:"), enabled,
                  SLOT(gridMinorGridEnabled(int)));
-        QTreeWidgetItem* item = F::createTreeItem(this, tree, minor, QStringLiteral("Color"),
-                                                  color.getType() == KvLmColorDef::kDefault, true);
-        KvLmUIColorComboBox* combo =
-            F::setRowColorCombo(this, tree, item, color, false, m_readOnly);
-        connect(combo, SIGNAL(colorChanged(const KvLmColorDef&)), this,
+        connect(E::colorRow(this, tree, minor, QStringLiteral("Color"), color),
+                SIGNAL(colorChanged(const KvLmColorDef&)), this,
                 SLOT(gridMinorColor(const KvLmColorDef&)));
         valueRow(this, tree, minor, QStringLiteral("X divide:"), QString::number(xDiv),
                  SLOT(gridMinorXDiv()));

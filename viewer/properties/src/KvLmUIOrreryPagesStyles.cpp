@@ -28,6 +28,7 @@
 
 #include <cmath>
 
+namespace E = KvLmUIPageEdits;
 namespace F = KvLmUIPropertyFactory;
 using KvLmUIPageEdits::appliedNumber;
 using KvLmUIPageEdits::differs;
@@ -41,13 +42,6 @@ using Panel = KvLmUIOrreryObjectProperties;
 QCheckBox* checkRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
                     bool value, bool readOnly = false) {
     return F::addCheckBoxRow(p, tree, parent, caption, value, readOnly, false);
-}
-
-KvLmUIColorComboBox* colorRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent,
-                              const QString& caption, const KvLmColorDef& color,
-                              bool hideInherited) {
-    QTreeWidgetItem* item = F::createTreeItem(p, tree, parent, caption, color.getType() == 0, true);
-    return F::setRowColorCombo(p, tree, item, color, hideInherited, false);
 }
 
 QString qs(const KvString& s) {
@@ -65,7 +59,8 @@ void KvLmUIOrreryObjectProperties::fillLayerProperties(QTreeWidget* tree, QTreeW
     emitNativeHandle(layer.get());
     fixedRow(this, tree, parent, tr("Name:"), qs(layer->getName()));
     fixedRow(this, tree, parent, tr("Decription:"), qs(layer->getDescription()));
-    KvLmUIColorComboBox* color = colorRow(this, tree, parent, tr("Color"), layer->getColor(), true);
+    KvLmUIColorComboBox* color =
+        E::colorRow(this, tree, parent, tr("Color"), layer->getColor(), true);
     connect(color, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
             &KvLmUIOrreryObjectProperties::layerColor);
     const KvLmLinetypeDef lt = layer->getLinetype();
@@ -566,7 +561,7 @@ void KvLmUIOrreryObjectProperties::fillBackgroundProperties(QTreeWidget* tree,
         return;
     auto color = [&](const QString& caption, const KvLmColorDef& c,
                      void (KvLmUIOrreryObjectProperties::*slot)(KvLmColorDef)) {
-        KvLmUIColorComboBox* combo = colorRow(this, tree, parent, caption, c, true);
+        KvLmUIColorComboBox* combo = E::colorRow(this, tree, parent, caption, c, true);
         connect(combo, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this, slot);
     };
     auto number = [&](const QString& caption, double v, const char* slot) {
@@ -777,19 +772,19 @@ void KvLmUIOrreryObjectProperties::fillMaterialProperties(QTreeWidget* tree,
                 F::addLineEditRow(this, tree, under, caption, numberText(v), false, false, false))
             connect(b, SIGNAL(clicked()), this, slot);
     };
-    auto component = [&](QTreeWidgetItem* under, const KvLmMaterialColor& c,
-                         const QString& colorCaption,
-                         void (KvLmUIOrreryObjectProperties::*methodSlot)(const QString&),
-                         void (KvLmUIOrreryObjectProperties::*colorSlot)(KvLmColorDef),
-                         const char* factorSlot) {
-        QComboBox* m = F::addIndexComboBoxRow(this, tree, under, tr("Color method:"), methods,
-                                              c.getMethod(), false, false, 0);
-        connect(m, &QComboBox::textActivated, this, methodSlot);
-        KvLmUIColorComboBox* combo = colorRow(this, tree, under, colorCaption, c.getColor(), false);
-        connect(combo, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
-                colorSlot);
-        factor(under, tr("Factor:"), c.getFactor(), factorSlot);
-    };
+    auto component =
+        [&](QTreeWidgetItem* under, const KvLmMaterialColor& c, const QString& colorCaption,
+            void (KvLmUIOrreryObjectProperties::*methodSlot)(const QString&),
+            void (KvLmUIOrreryObjectProperties::*colorSlot)(KvLmColorDef), const char* factorSlot) {
+            QComboBox* m = F::addIndexComboBoxRow(this, tree, under, tr("Color method:"), methods,
+                                                  c.getMethod(), false, false, 0);
+            connect(m, &QComboBox::textActivated, this, methodSlot);
+            KvLmUIColorComboBox* combo =
+                E::colorRow(this, tree, under, colorCaption, c.getColor(), false);
+            connect(combo, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
+                    colorSlot);
+            factor(under, tr("Factor:"), c.getFactor(), factorSlot);
+        };
     fixedRow(this, tree, parent, tr("Name:"), qs(mat->getName()));
     fixedRow(this, tree, parent, tr("Description:"), qs(mat->getDescription()));
     const KvLmMaterialColor ambient = mat->getAmbient();

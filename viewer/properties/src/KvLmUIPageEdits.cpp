@@ -214,6 +214,14 @@ QCheckBox* checkRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
     return box;
 }
 
+KvLmUIColorComboBox* colorRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
+                              const QString& caption, const KvLmColorDef& color,
+                              bool hideInherited) {
+    QTreeWidgetItem* item = F::createTreeItem(panel, tree, parent, caption,
+                                              color.getType() == KvLmColorDef::kDefault, true);
+    return F::setRowColorCombo(panel, tree, item, color, hideInherited, false);
+}
+
 KvLmUIColorComboBox* rgbRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                             const QString& caption, const KvLmRGBColorDef& colour, const char* slot,
                             bool hideInherited) {

@@ -186,6 +186,11 @@ QCheckBox* checkRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
 QComboBox* indexRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                     const QString& caption, const QStringList& items, int code, const char* slot);
 
+/// A colour row, dimmed for the default colour; its box (read-only as the panel is).
+/// `hideInherited` leaves the inherited entries out of its list.
+KvLmUIColorComboBox* colorRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
+                              const QString& caption, const KvLmColorDef& color,
+                              bool hideInherited = false);
 /// An RGB colour row whose colorChanged(const KvLmRGBColorDef&) goes to `slot`; `hideInherited`
 /// leaves the inherited entries out of its list.
 KvLmUIColorComboBox* rgbRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
