@@ -28,7 +28,6 @@
 
 #include <cmath>
 
-namespace E = KvLmUIPageEdits;
 namespace F = KvLmUIPropertyFactory;
 using KvLmUIPageEdits::appliedNumber;
 using KvLmUIPageEdits::differs;
@@ -60,7 +59,7 @@ void KvLmUIOrreryObjectProperties::fillLayerProperties(QTreeWidget* tree, QTreeW
     fixedRow(this, tree, parent, tr("Name:"), qs(layer->getName()));
     fixedRow(this, tree, parent, tr("Decription:"), qs(layer->getDescription()));
     KvLmUIColorComboBox* color =
-        E::colorRow(this, tree, parent, tr("Color"), layer->getColor(), true);
+        KvLmUIPageEdits::colorRow(this, tree, parent, tr("Color"), layer->getColor(), true);
     connect(color, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
             &KvLmUIOrreryObjectProperties::layerColor);
     const KvLmLinetypeDef lt = layer->getLinetype();
@@ -561,7 +560,8 @@ void KvLmUIOrreryObjectProperties::fillBackgroundProperties(QTreeWidget* tree,
         return;
     auto color = [&](const QString& caption, const KvLmColorDef& c,
                      void (KvLmUIOrreryObjectProperties::*slot)(KvLmColorDef)) {
-        KvLmUIColorComboBox* combo = E::colorRow(this, tree, parent, caption, c, true);
+        KvLmUIColorComboBox* combo =
+            KvLmUIPageEdits::colorRow(this, tree, parent, caption, c, true);
         connect(combo, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this, slot);
     };
     auto number = [&](const QString& caption, double v, const char* slot) {
@@ -780,7 +780,7 @@ void KvLmUIOrreryObjectProperties::fillMaterialProperties(QTreeWidget* tree,
                                                   c.getMethod(), false, false, 0);
             connect(m, &QComboBox::textActivated, this, methodSlot);
             KvLmUIColorComboBox* combo =
-                E::colorRow(this, tree, under, colorCaption, c.getColor(), false);
+                KvLmUIPageEdits::colorRow(this, tree, under, colorCaption, c.getColor(), false);
             connect(combo, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
                     colorSlot);
             factor(under, tr("Factor:"), c.getFactor(), factorSlot);
