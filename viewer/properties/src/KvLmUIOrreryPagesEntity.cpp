@@ -31,16 +31,6 @@ using Panel = KvLmUIOrreryObjectProperties;
 const int32_t kPartMasks[6] = {KvLm::kAll,   KvLm::kPolylines, KvLm::kEdges,
                                KvLm::kFaces, KvLm::kVertices,  KvLm::kText};
 
-const QStringList& autoTransforms() {
-    static const QStringList l = {QStringLiteral("None"), QStringLiteral("Object"),
-                                  QStringLiteral("Model")};
-    return l;
-}
-const QStringList& projections() {
-    static const QStringList l = {QStringLiteral("Planar"), QStringLiteral("Box"),
-                                  QStringLiteral("Cylinder"), QStringLiteral("Sphere")};
-    return l;
-}
 int autoTransformIndex(int32_t value) {
     return value == 2 ? 1 : value == 4 ? 2 : 0;
 }
@@ -392,9 +382,9 @@ void KvLmUIOrreryObjectProperties::addMapperRows(QTreeWidget* tree, QTreeWidgetI
         connect(box, SIGNAL(activated(const QString&)), this, slot);
         tree->setItemWidget(row, 1, box);
     };
-    combo(QStringLiteral("Auto transform:"), autoTransforms(),
+    combo(QStringLiteral("Auto transform:"), F::autoTransforms(),
           autoTransformIndex(mapper.autoTransform()), autoTransformSlot);
-    combo(QStringLiteral("Projection:"), projections(), mapper.projection(), projectionSlot);
+    combo(QStringLiteral("Projection:"), F::projections(), mapper.projection(), projectionSlot);
     QTreeWidgetItem* transform =
         F::createTreeItem(this, tree, item, QStringLiteral("Transform"), false, true);
     addModelingMatrixSection(tree, transform, mapper.transform(), kMapperMatrix);
@@ -555,7 +545,7 @@ bool changeMapper(KvLmEntity& e, int32_t value, int32_t (KvLmMapperDef::*get)() 
 
 void KvLmUIOrreryObjectProperties::entityMapperAutoTr(const QString& text) {
     editCurrentEntity([&](KvLmEntity& e) {
-        const int i = autoTransforms().indexOf(text);
+        const int i = F::autoTransforms().indexOf(text);
         if (i < 0)
             return false;
         const int32_t value = i == 0 ? 1 : i == 1 ? 2 : 4;
@@ -566,7 +556,7 @@ void KvLmUIOrreryObjectProperties::entityMapperAutoTr(const QString& text) {
 
 void KvLmUIOrreryObjectProperties::entityMapperProjection(const QString& text) {
     editCurrentEntity([&](KvLmEntity& e) {
-        const int value = projections().indexOf(text);
+        const int value = F::projections().indexOf(text);
         return value >= 0 &&
                changeMapper(e, value, &KvLmMapperDef::projection, &KvLmMapperDef::setProjection);
     });

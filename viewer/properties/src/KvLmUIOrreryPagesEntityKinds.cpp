@@ -26,29 +26,7 @@ namespace E = KvLmUIPageEdits;
 using KvLmUIPropertyRows::numberText;
 
 namespace {
-const QStringList& lightKinds() {
-    static const QStringList l = {QStringLiteral("DistantLight"), QStringLiteral("PointLight"),
-                                  QStringLiteral("SpotLight")};
-    return l;
-}
-const QStringList& attenuationTypes() {
-    static const QStringList l = {QStringLiteral("None"), QStringLiteral("InverseLinear"),
-                                  QStringLiteral("InverseSquare")};
-    return l;
-}
 constexpr std::array<uint16_t, 7> kShadowMapSizes = {64, 128, 256, 512, 1024, 2048, 4096};
-const QStringList& shadowMapSizeTexts() {
-    static const QStringList l = {QStringLiteral("64"),   QStringLiteral("128"),
-                                  QStringLiteral("256"),  QStringLiteral("512"),
-                                  QStringLiteral("1024"), QStringLiteral("2048"),
-                                  QStringLiteral("4096")};
-    return l;
-}
-const QStringList& softnessTexts() {
-    static const QStringList l = {QStringLiteral("None"), QStringLiteral("3x3"),
-                                  QStringLiteral("5x5"), QStringLiteral("7x7")};
-    return l;
-}
 
 } // namespace
 
@@ -294,7 +272,7 @@ void KvLmUIOrreryObjectProperties::fillLightProperties(QTreeWidget* tree, QTreeW
         const int32_t kind = l.getLightType();
         QTreeWidgetItem* item =
             F::createTreeItem(this, tree, parent, QStringLiteral("Type:"), false, true);
-        QComboBox* combo = F::createIndexComboBox(this, lightKinds(),
+        QComboBox* combo = F::createIndexComboBox(this, F::lightKinds(),
                                                   kind >= 1 && kind <= 3 ? kind - 1 : 0, false, 0);
         tree->setItemWidget(item, 1, combo);
         connect(combo, SIGNAL(activated(const QString&)), this, SLOT(lightType(const QString&)));
@@ -309,7 +287,7 @@ void KvLmUIOrreryObjectProperties::fillLightProperties(QTreeWidget* tree, QTreeW
         const KvLmLightAttenuation a = l.getAttenuation();
         QTreeWidgetItem* section =
             F::createTreeItem(this, tree, parent, QStringLiteral("Light attenuation"), false, true);
-        E::indexRow(this, tree, section, QStringLiteral("Attenuation type:"), attenuationTypes(),
+        E::indexRow(this, tree, section, QStringLiteral("Attenuation type:"), F::attenuationTypes(),
                     a.m_type, SLOT(lightAtType(int)));
         E::checkRow(this, tree, section, QStringLiteral("Use limits:"), a.m_useLimits,
                     SLOT(lightUseLim(int)));
@@ -335,14 +313,14 @@ void KvLmUIOrreryObjectProperties::fillLightProperties(QTreeWidget* tree, QTreeW
         connect(box, "2stateChanged( int )", this, "1lightShadowOn( int )");
         QTreeWidgetItem* size =
             F::createTreeItem(this, tree, section, QStringLiteral("Shadow map size:"), false, true);
-        QComboBox* sizes = F::createIndexComboBox(this, shadowMapSizeTexts(),
+        QComboBox* sizes = F::createIndexComboBox(this, F::shadowMapSizeTexts(),
                                                   E::shadowMapSizeIndex(s.m_mapSize), false, 0);
         tree->setItemWidget(size, 1, sizes);
         connect(sizes, "2activated( int )", this, "1lightShadowMapSize( int )");
         QTreeWidgetItem* soft = F::createTreeItem(
             this, tree, section, QStringLiteral("Shadow map softness:"), false, true);
-        QComboBox* softness =
-            F::createIndexComboBox(this, softnessTexts(), std::min<int>(s.m_softness, 3), false, 0);
+        QComboBox* softness = F::createIndexComboBox(this, F::softnessTexts(),
+                                                     std::min<int>(s.m_softness, 3), false, 0);
         tree->setItemWidget(soft, 1, softness);
         connect(softness, "2activated( int )", this, "1lightShadowMapSoft( int )");
     }

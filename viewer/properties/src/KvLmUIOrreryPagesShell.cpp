@@ -44,17 +44,6 @@ namespace {
 
 using Panel = KvLmUIOrreryObjectProperties;
 
-const QStringList& cullingModes() {
-    static const QStringList l = {QStringLiteral("Inherited"), QStringLiteral("On"),
-                                  QStringLiteral("Off")};
-    return l;
-}
-const QStringList& orientations() {
-    static const QStringList l = {QStringLiteral("NoOrientation"),
-                                  QStringLiteral("CounterClockwise"), QStringLiteral("Clockwise")};
-    return l;
-}
-
 /// A per-item list row: "..." whose clicked() runs the loader (when there is one) and then the
 /// dialog; dimmed when the list is empty (and then left out in read-only mode).
 QPushButton* itemListRow(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent,
@@ -190,7 +179,7 @@ void KvLmUIOrreryObjectProperties::addFacetedListRows(QTreeWidget* tree, QTreeWi
         const int orientation = d.getVertexOrientation();
         QComboBox* combo =
             F::addIndexComboBoxRow(this, tree, parent, QStringLiteral("Orientation:"),
-                                   orientations(), orientation, false, orientation == 0, 0);
+                                   F::orientations(), orientation, false, orientation == 0, 0);
         connect(combo, SIGNAL(activated(int)), this,
                 shell ? SLOT(shellVertexOrientation(int)) : SLOT(meshVertexOrientation(int)));
     }
@@ -262,7 +251,7 @@ void KvLmUIOrreryObjectProperties::fillShellProperties(QTreeWidget* tree, QTreeW
     facetCountRows(this, tree, parent, d);
     checkRow(this, tree, parent, tr("Disable lighting:"), d.getDisableLighting(),
              SLOT(shellDisableLight(int)));
-    E::indexRow(this, tree, parent, QStringLiteral("Back faces culling:"), cullingModes(),
+    E::indexRow(this, tree, parent, QStringLiteral("Back faces culling:"), F::cullingModes(),
                 d.getBackFaceCulling(), SLOT(shellBackFaceCulling(int)));
     {
         QPushButton* b =
@@ -694,14 +683,6 @@ void KvLmUIOrreryObjectProperties::rcsPointCloudPointSize() {
     });
 }
 
-namespace {
-const QStringList& autoLodModes() {
-    static const QStringList l = {QStringLiteral("None"), QStringLiteral("Sqr"),
-                                  QStringLiteral("Sqrt"), QStringLiteral("Custom")};
-    return l;
-}
-} // namespace
-
 void KvLmUIOrreryObjectProperties::fillProgressiveMeshProperties(QTreeWidget* tree,
                                                                  QTreeWidgetItem* parent,
                                                                  KvLmProgressiveMeshDataPtr& data) {
@@ -738,8 +719,8 @@ void KvLmUIOrreryObjectProperties::fillProgressiveMeshProperties(QTreeWidget* tr
         const E::ScopedFlag editable(m_readOnly, false);
         const int mode = d.getAutoLODMode();
         QComboBox* combo = F::addComboBoxRow(
-            this, tree, parent, QStringLiteral("Automatical LOD select:"), autoLodModes(),
-            E::codeText(autoLodModes(), mode >= 1 && mode <= 3 ? mode : 0), false, false, 0);
+            this, tree, parent, QStringLiteral("Automatical LOD select:"), F::autoLodModes(),
+            E::codeText(F::autoLodModes(), mode >= 1 && mode <= 3 ? mode : 0), false, false, 0);
         connect(combo, "2activated( const QString& )", this, "1pmAutoLOD( const QString& )");
         double lo = 0.0, hi = 0.0;
         d.getPixelThreshold(lo, hi);
@@ -781,7 +762,7 @@ KV_GEOMETRY_SLOT(pmIgnoreFaceNormals(int state), openAsProgressiveMesh(), {
 })
 
 KV_GEOMETRY_SLOT(pmAutoLOD(const QString& text), openAsProgressiveMesh(), {
-    const int mode = autoLodModes().indexOf(text);
+    const int mode = F::autoLodModes().indexOf(text);
     d->setAutoLODMode(mode > 0 ? mode : 0);
     emit updateViewer();
 })

@@ -36,29 +36,6 @@ namespace {
 constexpr int32_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
 
-const QStringList& capsTexts() {
-    static const QStringList l = {QStringLiteral("None"), QStringLiteral("First"),
-                                  QStringLiteral("Second"), QStringLiteral("Both")};
-    return l;
-}
-const QStringList& gridTypes() {
-    static const QStringList l = {QStringLiteral("Quadratic"), QStringLiteral("Radial")};
-    return l;
-}
-const QStringList& gridStyles() {
-    static const QStringList l = {QStringLiteral("kLines"), QStringLiteral("kCrosses")};
-    return l;
-}
-const QStringList& lineTypes() {
-    static const QStringList l = {QStringLiteral("Ray"), QStringLiteral("Line")};
-    return l;
-}
-const QStringList& decorations() {
-    static const QStringList l = {QStringLiteral("Inherit"), QStringLiteral("On"),
-                                  QStringLiteral("Off")};
-    return l;
-}
-
 void informationBox(const QString& text) {
     KvLmUIPrompts::Message m;
     m.icon = QMessageBox::Information;
@@ -128,7 +105,7 @@ void KvLmUIOrreryObjectProperties::fillCylinderProperties(QTreeWidget* tree,
     QPushButton* radii =
         E::listRow(this, tree, parent, QStringLiteral("Radiuses"), SLOT(showDoubleValues()));
     radii->setProperty("name", QStringLiteral("Radius"));
-    indexRow(this, tree, parent, QStringLiteral("Caps:"), capsTexts(), d.getCaps(),
+    indexRow(this, tree, parent, QStringLiteral("Caps:"), F::capsTexts(), d.getCaps(),
              SLOT(cylinderCaps(int)));
     data.release();
 }
@@ -277,7 +254,7 @@ void KvLmUIOrreryObjectProperties::fillGridProperties(QTreeWidget* tree, QTreeWi
              SLOT(gridFirstCount()));
     valueRow(this, tree, parent, QStringLiteral("Second count:"),
              QString::number(d.getSecondCount()), SLOT(gridSecondCount()));
-    indexRow(this, tree, parent, QStringLiteral("Type:"), gridTypes(), d.getGridType(),
+    indexRow(this, tree, parent, QStringLiteral("Type:"), F::gridTypes(), d.getGridType(),
              SLOT(gridType(int)));
     {
         QTreeWidgetItem* minor = F::createTreeItem(
@@ -297,7 +274,7 @@ void KvLmUIOrreryObjectProperties::fillGridProperties(QTreeWidget* tree, QTreeWi
                  SLOT(gridMinorYDiv()));
     }
     QTreeWidgetItem* misc = F::createMiscItem(this, tree, parent);
-    indexRow(this, tree, misc, QStringLiteral("Style:"), gridStyles(), d.getGridStyle(),
+    indexRow(this, tree, misc, QStringLiteral("Style:"), F::gridStyles(), d.getGridStyle(),
              SLOT(gridStyle(int)));
     // The cross size is a signed byte.
     valueRow(this, tree, misc, QStringLiteral("Crosses size:"),
@@ -385,7 +362,7 @@ void KvLmUIOrreryObjectProperties::fillInfiniteLineProperties(QTreeWidget* tree,
              SLOT(infLineFirst()));
     pointRow(this, tree, parent, QStringLiteral("Second point"), d.getSecondPoint(),
              SLOT(infLineSecond()));
-    indexRow(this, tree, parent, QStringLiteral("Type of line:"), lineTypes(), d.getLineType(),
+    indexRow(this, tree, parent, QStringLiteral("Type of line:"), F::lineTypes(), d.getLineType(),
              SLOT(infLineType(int)));
     data.release();
 }
@@ -417,11 +394,11 @@ void KvLmUIOrreryObjectProperties::fillTextProperties(QTreeWidget* tree, QTreeWi
              SLOT(textWidth()));
     checkRow(this, tree, parent, QStringLiteral("Non rotatable:"), d.getNonRotatable(),
              SLOT(textNonRotatable(int)));
-    indexRow(this, tree, parent, QStringLiteral("Underlined:"), decorations(), d.getUnderlined(),
+    indexRow(this, tree, parent, QStringLiteral("Underlined:"), F::decorations(), d.getUnderlined(),
              SLOT(textUnderlined(int)));
-    indexRow(this, tree, parent, QStringLiteral("Overlined:"), decorations(), d.getOverlined(),
+    indexRow(this, tree, parent, QStringLiteral("Overlined:"), F::decorations(), d.getOverlined(),
              SLOT(textOverlined(int)));
-    indexRow(this, tree, parent, QStringLiteral("Striked:"), decorations(), d.getStriked(),
+    indexRow(this, tree, parent, QStringLiteral("Striked:"), F::decorations(), d.getStriked(),
              SLOT(textStriked(int)));
     {
         m_textStyleId = d.getTextStyleDef().getTextStyle();

@@ -680,6 +680,20 @@ KV_TEXT_LIST(selectabilityTexts, "Default", "Geometries", "Faces", "Edges", "Ver
 KV_TEXT_LIST(storageTypes, "File", "Binary", "PaletteBased", "Monochrome")
 KV_TEXT_LIST(pixelFormats, "RGB", "RGBA", "BGR", "BGRA", "BGR_16")
 KV_TEXT_LIST(elementTypes, "Undefined", "Dash", "Space", "Dot", "Shape", "Text")
+KV_TEXT_LIST(autoTransforms, "None", "Object", "Model")
+KV_TEXT_LIST(projections, "Planar", "Box", "Cylinder", "Sphere")
+KV_TEXT_LIST(lightKinds, "DistantLight", "PointLight", "SpotLight")
+KV_TEXT_LIST(attenuationTypes, "None", "InverseLinear", "InverseSquare")
+KV_TEXT_LIST(shadowMapSizeTexts, "64", "128", "256", "512", "1024", "2048", "4096")
+KV_TEXT_LIST(softnessTexts, "None", "3x3", "5x5", "7x7")
+KV_TEXT_LIST(cullingModes, "Inherited", "On", "Off")
+KV_TEXT_LIST(orientations, "NoOrientation", "CounterClockwise", "Clockwise")
+KV_TEXT_LIST(autoLodModes, "None", "Sqr", "Sqrt", "Custom")
+KV_TEXT_LIST(capsTexts, "None", "First", "Second", "Both")
+KV_TEXT_LIST(gridTypes, "Quadratic", "Radial")
+KV_TEXT_LIST(gridStyles, "kLines", "kCrosses")
+KV_TEXT_LIST(lineTypes, "Ray", "Line")
+KV_TEXT_LIST(decorations, "Inherit", "On", "Off")
 #undef KV_TEXT_LIST
 
 } // namespace KvLmUIPropertyFactory
