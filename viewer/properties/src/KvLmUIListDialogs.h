@@ -215,4 +215,17 @@ bool writePending(Panel& panel, const std::vector<uint32_t>& indices, const std:
     reportDropped(panel, dropped);
     return !idx.empty() && !reportRefused(panel, set(idx, vals), what);
 }
+/// The same, written through the object's per-item setter `set`.
+template <class T, class Object, class Owner>
+bool writePending(Panel& panel, const std::vector<uint32_t>& indices, const std::vector<T>& values,
+                  int64_t count, Object& object,
+                  int32_t (Owner::*set)(const std::vector<int32_t>&, const std::vector<T>&),
+                  const QString& what) {
+    return writePending(
+        panel, indices, values, count,
+        [&](const std::vector<int32_t>& idx, const std::vector<T>& v) {
+            return (object.*set)(idx, v);
+        },
+        what);
+}
 } // namespace KvLmUIListDialogs

@@ -61,12 +61,8 @@ void writeFacetedPending(Panel& panel, const KvLmGeometryDataId& id,
     KvLmFacetedData* d = facetedOf(g);
     if (!d)
         return;
-    if (L::writePending(
-            panel, indices, values, edges ? d->numEdges() : d->numFaces(),
-            [&](const std::vector<int32_t>& idx, const std::vector<T>& v) {
-                return (d->*set)(idx, v);
-            },
-            what))
+    if (L::writePending(panel, indices, values, edges ? d->numEdges() : d->numFaces(), *d, set,
+                        what))
         emit panel.updateViewer();
 }
 
@@ -174,12 +170,9 @@ void KvLmUIOrreryObjectProperties::applyDefColors(const QString& kind) {
             indices.push_back(uint32_t(i));
             values.push_back(shown[i]);
         }
-    if (L::writePending(
-            *this, indices, values, count,
-            [&](const std::vector<int32_t>& idx, const std::vector<KvLmColorDef>& v) {
-                return edges ? d->setEdgeColors(idx, v) : d->setFaceColors(idx, v);
-            },
-            tr("Writing the colours")))
+    if (L::writePending(*this, indices, values, count, *d,
+                        edges ? &KvLmFacetedData::setEdgeColors : &KvLmFacetedData::setFaceColors,
+                        tr("Writing the colours")))
         emit updateViewer();
 }
 

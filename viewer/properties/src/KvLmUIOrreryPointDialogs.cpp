@@ -338,12 +338,8 @@ void KvLmUIOrreryObjectProperties::applyNormals(const QString& kind) {
         return;
     KvLmGeometryDataPtr g = m_geometryId.openObject(nullptr);
     auto* d = dynamic_cast<KvLmFacetedData*>(g.get());
-    if (d && L::writePending(
-                 *this, m_subGeometryIndices, m_lists.vectors, d->numFaces(),
-                 [&](const std::vector<int32_t>& i, const std::vector<KvGeVector3d>& v) {
-                     return d->setFaceNormals(i, v);
-                 },
-                 tr("Writing the face normals")))
+    if (d && L::writePending(*this, m_subGeometryIndices, m_lists.vectors, d->numFaces(), *d,
+                             &KvLmFacetedData::setFaceNormals, tr("Writing the face normals")))
         emit updateViewer();
 }
 
@@ -356,21 +352,14 @@ void KvLmUIOrreryObjectProperties::applyVertexNormals() {
     if (type == KvLmGeometryType::kPointCloud) {
         KvLmPointCloudDataPtr d = m_geometryId.openAsPointCloud();
         KvLmPointCloudData* c = d.checked();
-        written = L::writePending(
-            *this, m_subGeometryIndices, m_lists.vectors, c->numPoints(),
-            [&](const std::vector<int32_t>& i, const std::vector<KvGeVector3d>& v) {
-                return c->setNormals(i, v);
-            },
-            what);
+        written = L::writePending(*this, m_subGeometryIndices, m_lists.vectors, c->numPoints(), *c,
+                                  &KvLmPointCloudData::setNormals, what);
     } else if (type == KvLmGeometryType::kShell || type == KvLmGeometryType::kMesh) {
         KvLmGeometryDataPtr g = m_geometryId.openObject(nullptr);
         if (auto* d = dynamic_cast<KvLmFacetedData*>(g.get()))
-            written = L::writePending(
-                *this, m_subGeometryIndices, m_lists.vectors, d->numVertices(),
-                [&](const std::vector<int32_t>& i, const std::vector<KvGeVector3d>& v) {
-                    return d->setVertexNormals(i, v);
-                },
-                what);
+            written =
+                L::writePending(*this, m_subGeometryIndices, m_lists.vectors, d->numVertices(), *d,
+                                &KvLmFacetedData::setVertexNormals, what);
     }
     if (written)
         emit updateViewer();
@@ -429,12 +418,9 @@ void KvLmUIOrreryObjectProperties::applyVertexColors() {
     if (type == KvLmGeometryType::kShell || type == KvLmGeometryType::kMesh) {
         KvLmGeometryDataPtr g = m_geometryId.openObject(nullptr);
         if (auto* d = dynamic_cast<KvLmFacetedData*>(g.get()))
-            written = L::writePending(
-                *this, m_subGeometryIndices, m_lists.vertexColors, d->numVertices(),
-                [&](const std::vector<int32_t>& i, const std::vector<KvLmRGBColorDef>& v) {
-                    return d->setVertexColors(i, v);
-                },
-                what);
+            written =
+                L::writePending(*this, m_subGeometryIndices, m_lists.vertexColors, d->numVertices(),
+                                *d, &KvLmFacetedData::setVertexColors, what);
     } else if (type == KvLmGeometryType::kPointCloud) {
         KvLmPointCloudDataPtr d = m_geometryId.openAsPointCloud();
         KvLmPointCloudData* c = d.checked();
@@ -444,12 +430,8 @@ void KvLmUIOrreryObjectProperties::applyVertexColors() {
             v.getColor(r, g, b);
             packed.push_back(uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16);
         }
-        written = L::writePending(
-            *this, m_subGeometryIndices, packed, c->numPoints(),
-            [&](const std::vector<int32_t>& i, const std::vector<uint32_t>& v) {
-                return c->setColors(i, v);
-            },
-            what);
+        written = L::writePending(*this, m_subGeometryIndices, packed, c->numPoints(), *c,
+                                  &KvLmPointCloudData::setColors, what);
     } else if (type == KvLmGeometryType::kColoredShape) {
         // Every vertex colour is set: the edited ones from the pending pairs, the rest as read.
         KvLmColoredShapeDataPtr d = m_geometryId.openAsColoredShape();
