@@ -322,10 +322,9 @@ void KvLmUIOrreryObjectProperties::fillSelectionSetProperties(QTreeWidget* tree,
 
 void KvLmUIOrreryObjectProperties::fillDeviceProperties(QTreeWidget* tree,
                                                         QTreeWidgetItem* parent) {
-    KvLmGsDevicePtr dev = m_deviceId.openObject(0);
+    KvLmGsDevicePtr dev = openAnnounced(m_deviceId);
     if (!dev)
         return;
-    emitNativeHandle(dev.get());
     QTreeWidgetItem* active = F::createTreeItem(this, tree, parent, tr("Active:"), false, true);
     tree->setItemWidget(active, 1, F::createCheckBox(this, dev->isActive(), true));
     fixedRow(this, tree, parent, tr("Name:"), F::listText(F::deviceNames(), dev->getDeviceKind()));
@@ -492,10 +491,9 @@ void KvLmUIOrreryObjectProperties::deviceChangePalette() {
 // ---- model and block ---------------------------------------------------------------------------
 
 void KvLmUIOrreryObjectProperties::fillModelProperties(QTreeWidget* tree, QTreeWidgetItem* parent) {
-    KvLmModelPtr model = m_modelId.openObject(0);
+    KvLmModelPtr model = openAnnounced(m_modelId);
     if (!model)
         return;
-    emitNativeHandle(model.get());
     fixedRow(this, tree, parent, tr("Name:"), toQString(model->getName()));
     QTreeWidgetItem* save =
         F::createTreeItem(this, tree, parent, tr("Need save in file"), false, true);
@@ -611,10 +609,9 @@ void KvLmUIOrreryObjectProperties::sectionableSl(int state) {
 }
 
 void KvLmUIOrreryObjectProperties::fillBlockProperties(QTreeWidget* tree, QTreeWidgetItem* parent) {
-    KvLmBlockPtr block = m_blockId.openObject(0);
+    KvLmBlockPtr block = openAnnounced(m_blockId);
     if (!block)
         return;
-    emitNativeHandle(block.get());
     uint32_t count = 0;
     for (KvLmEntityIterator it = block->getEntitiesIterator(); !it.done(); it.step())
         ++count;

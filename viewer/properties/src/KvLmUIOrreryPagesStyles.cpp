@@ -52,10 +52,9 @@ QString qs(const KvString& s) {
 // ---- layer -------------------------------------------------------------------------------------
 
 void KvLmUIOrreryObjectProperties::fillLayerProperties(QTreeWidget* tree, QTreeWidgetItem* parent) {
-    KvLmLayerPtr layer = m_layerId.openObject(0);
+    KvLmLayerPtr layer = openAnnounced(m_layerId);
     if (!layer)
         return;
-    emitNativeHandle(layer.get());
     fixedRow(this, tree, parent, tr("Name:"), qs(layer->getName()));
     fixedRow(this, tree, parent, tr("Decription:"), qs(layer->getDescription()));
     KvLmUIColorComboBox* color =
@@ -197,10 +196,9 @@ void KvLmUIOrreryObjectProperties::layerMaterial(const QString& text) {
 
 void KvLmUIOrreryObjectProperties::fillLinetypeProperties(QTreeWidget* tree,
                                                           QTreeWidgetItem* parent) {
-    KvLmLinetypePtr lt = m_linetypeId.openObject(0);
+    KvLmLinetypePtr lt = openAnnounced(m_linetypeId);
     if (!lt)
         return;
-    emitNativeHandle(lt.get());
     fixedRow(this, tree, parent, tr("Name:"), qs(lt->getName()));
     fixedRow(this, tree, parent, tr("Decription:"), qs(lt->getDescription()));
     QCheckBox* fit = F::createCheckBox(this, lt->getScaledToFit(), false);
@@ -442,10 +440,9 @@ void KvLmUIOrreryObjectProperties::linetypeElUpRight(int state) {
 
 void KvLmUIOrreryObjectProperties::fillTextStyleProperties(QTreeWidget* tree,
                                                            QTreeWidgetItem* parent) {
-    KvLmTextStylePtr ts = m_textStyleId.openObject(0);
+    KvLmTextStylePtr ts = openAnnounced(m_textStyleId);
     if (!ts)
         return;
-    emitNativeHandle(ts.get());
     fixedRow(this, tree, parent, tr("Filename:"), qs(ts->getFontFileName()));
     fixedRow(this, tree, parent, tr("Big font filename:"), qs(ts->getBigFontFileName()));
     QComboBox* align =
@@ -688,10 +685,9 @@ KV_BG_FLAG_SLOT(bgUseTiling, getUseTiling, setUseTiling)
 
 void KvLmUIOrreryObjectProperties::fillRasterImageProperties(QTreeWidget* tree,
                                                              QTreeWidgetItem* parent) {
-    KvLmRasterImagePtr image = m_rasterImageId.openObject(0);
+    KvLmRasterImagePtr image = openAnnounced(m_rasterImageId);
     if (!image)
         return;
-    emitNativeHandle(image.get());
     const int32_t type = image->getStorageType();
     fixedRow(this, tree, parent, tr("Type:"), F::listText(F::storageTypes(), type));
     if (type == KvLmRasterStorage::kFile) {
@@ -759,10 +755,9 @@ void KvLmUIOrreryObjectProperties::showImagePalette() {
 
 void KvLmUIOrreryObjectProperties::fillMaterialProperties(QTreeWidget* tree,
                                                           QTreeWidgetItem* parent) {
-    KvLmMaterialPtr mat = m_materialId.openObject(0);
+    KvLmMaterialPtr mat = openAnnounced(m_materialId);
     if (!mat)
         return;
-    emitNativeHandle(mat.get());
     static const QStringList methods = {QStringLiteral("Inherit"), QStringLiteral("Override")};
     auto section = [&](const QString& caption, bool unset) {
         return F::createTreeItem(this, tree, parent, caption, unset, true);

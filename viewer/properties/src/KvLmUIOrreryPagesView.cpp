@@ -28,10 +28,9 @@ using KvLmUIPageEdits::fixedRow;
 using KvLmUIPropertyRows::numberText;
 
 void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWidgetItem* parent) {
-    KvLmGsViewPtr view = m_viewId.openObject(0);
+    KvLmGsViewPtr view = openAnnounced(m_viewId);
     if (!view)
         return;
-    emitNativeHandle(view.get());
     m_backgroundId = view->getBackground();
     const KvLmViewCamera cam = view->getCamera();
     QTreeWidgetItem* active = F::createTreeItem(this, tree, parent, tr("Active:"), false, true);

@@ -766,6 +766,15 @@ private:
     };
     void forgetSelection();
     void emitNativeHandle(const KvLmObject* object);
+    /// A page's object opened for read with its native handle announced; null (and nothing
+    /// announced) when it does not open.
+    template <class Id>
+    auto openAnnounced(const Id& id) {
+        auto object = id.openObject(0);
+        if (object)
+            emitNativeHandle(object.get());
+        return object;
+    }
     void runStatisticDialog(QList<QWidget*> groups, const QString& title);
     /// A palette's swatches (`content`) in a scrolled dialog with `buttons`.
     void runPaletteDialog(QLayout* content, QDialogButtonBox::StandardButtons buttons,
