@@ -19,6 +19,19 @@ const QIcon& sharedApplyIcon() {
 }
 } // namespace
 
+bool assignRuntimeMember(KvLmUINonCOMPropertyInfo& info, const KvSmartPtr<KvRxMember>& member) {
+    if (KvSmartPtr<KvRxCollectionProperty> collection =
+            KvRxCollectionProperty::cast(member.get())) {
+        info.collectionProperty = collection;
+        return false;
+    }
+    KvSmartPtr<KvRxProperty> property = KvRxProperty::cast(member.get());
+    if (!property)
+        throw KvError_NotThatKindOfClass(member ? member->isA() : nullptr, KvRxProperty::desc());
+    info.member = property;
+    return true;
+}
+
 const KvRxMember* KvLmUINonCOMPropertyInfo::effectiveMember() const {
     if (member)
         return member.get();
@@ -96,24 +109,15 @@ void KvLmUINonCOMPropertyControl::gatherMemberSubControls() {
             KvLmUINonCOMPropertyInfo childInfo;
             childInfo.instance = m_info.instance;
             bool readOnly = false;
-            if (KvRxCollectionProperty::cast(child.get())) {
-                childInfo.collectionProperty = KvRxCollectionProperty::cast(child.get());
-            } else {
-                KvSmartPtr<KvRxProperty> property = KvRxProperty::cast(child.get());
-                if (!property)
-                    throw KvError_NotThatKindOfClass(child ? child->isA() : nullptr,
-                                                     KvRxProperty::desc());
-                childInfo.member = property;
-                if (m_accessor) {
-                    // An accessor that fails for one child leaves that child out.
-                    try {
-                        childInfo.value = m_accessor->getValue(m_info.instance, childInfo.member,
-                                                               &readOnly, nullptr);
-                    } catch (...) {
-                        KvLmUIPropertyEditorErrors::report(
-                            KvLmUIPropertyEditorErrors::currentExceptionText());
-                        continue;
-                    }
+            if (assignRuntimeMember(childInfo, child) && m_accessor) {
+                // An accessor that fails for one child leaves that child out.
+                try {
+                    childInfo.value =
+                        m_accessor->getValue(m_info.instance, childInfo.member, &readOnly, nullptr);
+                } catch (...) {
+                    KvLmUIPropertyEditorErrors::report(
+                        KvLmUIPropertyEditorErrors::currentExceptionText());
+                    continue;
                 }
             }
             QString category;

@@ -340,16 +340,8 @@ void KvLmUIObjectNativeProperties::collectRows(const KvRxMemberIteratorPtr& it, 
         KvSmartPtr<KvRxMember> member = it->current();
         KvLmUINonCOMPropertyInfo info;
         info.instance = dbHandle;
-        if (KvSmartPtr<KvRxCollectionProperty> collection =
-                KvRxCollectionProperty::cast(member.get())) {
-            info.collectionProperty = collection;
-        } else {
-            // Neither a collection nor a property: the toolkit's wrong-class error ends the fill.
-            KvSmartPtr<KvRxProperty> property = KvRxProperty::cast(member.get());
-            if (!property)
-                throw KvError_NotThatKindOfClass(member ? member->isA() : nullptr,
-                                                 KvRxProperty::desc());
-            info.member = property;
+        // Neither a collection nor a property: the toolkit's wrong-class error ends the fill.
+        if (assignRuntimeMember(info, member)) {
             bool failed = !KvLmUIPropertyEditorErrors::guard(
                 [&] { info.value = m_accessor->getValue(dbHandle, info.member, nullptr, nullptr); },
                 this);

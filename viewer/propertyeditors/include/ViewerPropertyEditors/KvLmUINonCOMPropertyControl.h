@@ -37,6 +37,12 @@ struct VIEWERPROPERTYEDITORS_EXPORT KvLmUINonCOMPropertyInfo {
     const KvRxMember* effectiveMember() const;
 };
 
+/// Puts a runtime member into the descriptor: a collection property as its collection property,
+/// a property as its member. True for a property (whose value is still to be read); any other
+/// member throws the toolkit's KvError_NotThatKindOfClass.
+VIEWERPROPERTYEDITORS_EXPORT bool assignRuntimeMember(KvLmUINonCOMPropertyInfo& info,
+                                                      const KvSmartPtr<KvRxMember>& member);
+
 class KvLmUINonCOMPropertyControl;
 
 /// A row of one build: its control, its category and its weight.
