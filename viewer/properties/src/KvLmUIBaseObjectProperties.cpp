@@ -100,6 +100,14 @@ void KvLmUIBaseObjectProperties::rebuildProperties() {
     }
 }
 
+void KvLmUIBaseObjectProperties::setPanelContent(QWidget* content) {
+    delete m_panelLayout;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    m_panelLayout = layout;
+}
+
 KvLmUIBaseObjectProperties::UpdateScope::UpdateScope(KvLmUIBaseObjectProperties* panel)
     : m_panel(panel)
     , m_size(panel->size())
@@ -123,16 +131,12 @@ void KvLmUIBaseObjectProperties::showCollisionResults(bool buildControls) {
     if (buildControls)
         m_resultsWidget->buildUi();
     m_resultsWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    delete m_panelLayout;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_resultsWidget);
-    m_panelLayout = layout;
+    setPanelContent(m_resultsWidget);
     if (m_propertyTree)
         m_propertyTree->hide();
     restoreSize(size);
     // Laid out and painted now: a native panel shown again keeps its old picture until then.
-    layout->activate();
+    m_panelLayout->activate();
     repaint();
     if (m_tabWidget && first) {
         // The results are seen: this panel's tab comes to the front (its tab bar may be hidden).

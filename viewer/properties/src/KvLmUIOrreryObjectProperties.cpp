@@ -28,10 +28,7 @@ KvLmUIOrreryObjectProperties::KvLmUIOrreryObjectProperties(QWidget* parent)
     initTreeWidget(m_propertyTree);
     // The constructor's tree is a shown tree like every later one: the next rebuild deletes it.
     m_shownTrees.append(m_propertyTree);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_propertyTree);
-    m_panelLayout = layout;
+    setPanelContent(m_propertyTree);
 }
 
 KvLmUIOrreryObjectProperties::~KvLmUIOrreryObjectProperties() = default;

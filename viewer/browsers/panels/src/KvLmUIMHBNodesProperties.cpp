@@ -19,7 +19,6 @@
 #include <LM_Orrery/KvLmModel.h>
 
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -38,10 +37,7 @@ KvLmUIMHBNodesProperties::KvLmUIMHBNodesProperties(QWidget* parent)
     m_propertyTree = new QTreeWidget(this);
     m_propertyTree->setObjectName(QStringLiteral("PropertiesTree"));
     initTreeWidget(m_propertyTree);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_propertyTree);
-    m_panelLayout = layout;
+    setPanelContent(m_propertyTree);
 }
 
 KvLmUIMHBNodesProperties::~KvLmUIMHBNodesProperties() {

@@ -23,7 +23,6 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -51,10 +50,7 @@ void KvLmUINoFocusItemDelegate::paint(QPainter* painter, const QStyleOptionViewI
 KvLmUIObjectNativeProperties::KvLmUIObjectNativeProperties(QWidget* parent)
     : KvLmUIBaseObjectProperties(parent) {
     createPropertiesTree();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_propertyTree);
-    m_panelLayout = layout;
+    setPanelContent(m_propertyTree);
 }
 
 KvLmUIObjectNativeProperties::~KvLmUIObjectNativeProperties() {

@@ -122,6 +122,8 @@ public slots:
     virtual void onSetEmpty();
 
 protected:
+    /// Replaces the panel's layout by one holding only `content`, without margins.
+    void setPanelContent(QWidget* content);
     /// The "Orrery properties" rows of a geometry summary.
     void addOrreryAttributeRows(QTreeWidget* tree, KvLmGeometryData& geometry);
     /// Runs endUpdate when it goes, so a toolkit error inside a rebuild never leaves the panel
