@@ -196,63 +196,67 @@ void KvLmUIOrreryObjectProperties::showGeomColors() {
     });
 }
 
-void KvLmUIOrreryObjectProperties::showEntityLayers() {
+template <class T, class Rows, class Cell, class Same, class Write>
+void KvLmUIOrreryObjectProperties::runPartsDialog(const QString& title, const Rows& rows,
+                                                  std::vector<T>& pending, Cell cell, Same same,
+                                                  Write write) {
     guarded([&] {
-        std::vector<QString> loaded;
+        std::vector<T> loaded;
         runEntityDialog(
-            QStringLiteral("Entity layers"),
+            title,
             [&](QTreeWidget* t, KvLmEntity& e) {
-                for (const KindRow& row : kLayerRows) {
-                    const KvLmLayerId layer = e.getLayer(row.kind).getLayer();
-                    const QString name = layer.isNull() ? QString() : E::layerName(layer);
-                    QTreeWidgetItem* item = captionItem(this, t, row, layer.isNull());
-                    QComboBox* combo =
-                        layer.isNull() ? F::createIndexComboBox(this, QStringList(), 0, false, 4)
-                                       : F::createComboBox(this, QStringList(), name, false, 4);
-                    connect(combo, SIGNAL(activated(const QString&)), this, row.slot);
-                    t->setItemWidget(item, 1, combo);
-                    loaded.push_back(name);
-                    m_lists.names.push_back(name);
+                for (const KindRow& row : rows) {
+                    const T shown = cell(t, e, row);
+                    loaded.push_back(shown);
+                    pending.push_back(shown);
                 }
             },
             [&](KvLmEntity& e) {
                 return writeChangedRows(
-                    kLayerRows, m_lists.names, loaded, sameValue<QString>,
-                    [&](const QString& name, int32_t kind) {
-                        return writeLayerByName(e, name, kind);
-                    });
+                    rows, pending, loaded, same,
+                    [&](const T& v, int32_t kind) { return write(e, v, kind); });
             },
-            [&] { KvLmUIItemLists::release(m_lists.names); });
+            [&] { KvLmUIItemLists::release(pending); });
     });
 }
 
+void KvLmUIOrreryObjectProperties::showEntityLayers() {
+    runPartsDialog(
+        QStringLiteral("Entity layers"), kLayerRows, m_lists.names,
+        [&](QTreeWidget* t, KvLmEntity& e, const KindRow& row) {
+            const KvLmLayerId layer = e.getLayer(row.kind).getLayer();
+            const QString name = layer.isNull() ? QString() : E::layerName(layer);
+            QTreeWidgetItem* item = captionItem(this, t, row, layer.isNull());
+            QComboBox* combo = layer.isNull()
+                                   ? F::createIndexComboBox(this, QStringList(), 0, false, 4)
+                                   : F::createComboBox(this, QStringList(), name, false, 4);
+            connect(combo, SIGNAL(activated(const QString&)), this, row.slot);
+            t->setItemWidget(item, 1, combo);
+            return name;
+        },
+        sameValue<QString>,
+        [&](KvLmEntity& e, const QString& name, int32_t kind) {
+            return writeLayerByName(e, name, kind);
+        });
+}
+
 void KvLmUIOrreryObjectProperties::showEntityLinetypes() {
-    guarded([&] {
-        std::vector<QString> loaded;
-        runEntityDialog(
-            QStringLiteral("Entity linetype"),
-            [&](QTreeWidget* t, KvLmEntity& e) {
-                for (const KindRow& row : kLinetypeRows) {
-                    const KvLmLinetypeDef def = e.getLinetype(row.kind);
-                    QTreeWidgetItem* item =
-                        captionItem(this, t, row, def.getType() == KvLmLinetypeDef::kDefault);
-                    QComboBox* combo =
-                        F::createComboBox(this, QStringList(), F::linetypeDefName(def), false, 2);
-                    connect(combo, SIGNAL(activated(const QString&)), this, row.slot);
-                    t->setItemWidget(item, 1, combo);
-                    loaded.push_back(combo->currentText());
-                    m_lists.names.push_back(combo->currentText());
-                }
-            },
-            [&](KvLmEntity& e) {
-                return writeChangedRows(
-                    kLinetypeRows, m_lists.names, loaded, sameValue<QString>,
-                    [&](const QString& name, int32_t kind) {
-                        return writeLinetypeByName(e, name, kind);
-                    });
-            },
-            [&] { KvLmUIItemLists::release(m_lists.names); });
-    });
+    runPartsDialog(
+        QStringLiteral("Entity linetype"), kLinetypeRows, m_lists.names,
+        [&](QTreeWidget* t, KvLmEntity& e, const KindRow& row) {
+            const KvLmLinetypeDef def = e.getLinetype(row.kind);
+            QTreeWidgetItem* item =
+                captionItem(this, t, row, def.getType() == KvLmLinetypeDef::kDefault);
+            QComboBox* combo =
+                F::createComboBox(this, QStringList(), F::linetypeDefName(def), false, 2);
+            connect(combo, SIGNAL(activated(const QString&)), this, row.slot);
+            t->setItemWidget(item, 1, combo);
+            return combo->currentText();
+        },
+        sameValue<QString>,
+        [&](KvLmEntity& e, const QString& name, int32_t kind) {
+            return writeLinetypeByName(e, name, kind);
+        });
 }
 
 namespace {
@@ -270,117 +274,77 @@ void addNumberRow(Panel* panel, QTreeWidget* tree, const KindRow& row, const QSt
 } // namespace
 
 void KvLmUIOrreryObjectProperties::showEntityLinetypeScale() {
-    guarded([&] {
-        std::vector<double> loaded;
-        runEntityDialog(
-            QStringLiteral("Entity linetype scale"),
-            [&](QTreeWidget* t, KvLmEntity& e) {
-                for (const KindRow& row : kLinetypeScaleRows) {
-                    const double v = e.getLinetypeScale(row.kind);
-                    addNumberRow(this, t, row, QStringLiteral("%1").arg(v), v, false);
-                    loaded.push_back(v);
-                    m_lists.doubles.push_back(v);
-                }
-            },
-            [&](KvLmEntity& e) {
-                return writeChangedRows(
-                    kLinetypeScaleRows, m_lists.doubles, loaded, sameReal,
-                    [&](double v, int32_t kind) {
-                        e.setLinetypeScale(v, kind);
-                        return true;
-                    });
-            },
-            [&] { KvLmUIItemLists::release(m_lists.doubles); });
-    });
+    runPartsDialog(
+        QStringLiteral("Entity linetype scale"), kLinetypeScaleRows, m_lists.doubles,
+        [&](QTreeWidget* t, KvLmEntity& e, const KindRow& row) {
+            const double v = e.getLinetypeScale(row.kind);
+            addNumberRow(this, t, row, QStringLiteral("%1").arg(v), v, false);
+            return v;
+        },
+        sameReal,
+        [&](KvLmEntity& e, double v, int32_t kind) {
+            e.setLinetypeScale(v, kind);
+            return true;
+        });
 }
 
 void KvLmUIOrreryObjectProperties::showEntityLineweights() {
-    guarded([&] {
-        std::vector<uint32_t> loaded;
-        runEntityDialog(
-            QStringLiteral("Entity lineweight"),
-            [&](QTreeWidget* t, KvLmEntity& e) {
-                for (const KindRow& row : kLineweightRows) {
-                    const KvLmLineWeightDef def = e.getLineWeight(row.kind);
-                    const uint32_t v = def.getValue();
-                    addNumberRow(this, t, row, QStringLiteral("%1").arg(v, 0, 10), double(v),
-                                 def.getType() == KvLmLineWeightDef::kDefault);
-                    loaded.push_back(v);
-                    m_subGeometryIndices.push_back(v);
-                }
-            },
-            [&](KvLmEntity& e) {
-                return writeChangedRows(
-                    kLineweightRows, m_subGeometryIndices, loaded, sameValue<uint32_t>,
-                    [&](uint32_t v, int32_t kind) {
-                        // The rows store 0 to 255 only: a byte each.
-                        if (v > 0xFF)
-                            return false;
-                        e.setLineWeight(KvLmLineWeightDef(uint8_t(v)), kind);
-                        return true;
-                    });
-            },
-            [&] { m_subGeometryIndices.clear(); });
-    });
+    runPartsDialog(
+        QStringLiteral("Entity lineweight"), kLineweightRows, m_subGeometryIndices,
+        [&](QTreeWidget* t, KvLmEntity& e, const KindRow& row) {
+            const KvLmLineWeightDef def = e.getLineWeight(row.kind);
+            const uint32_t v = def.getValue();
+            addNumberRow(this, t, row, QStringLiteral("%1").arg(v, 0, 10), double(v),
+                         def.getType() == KvLmLineWeightDef::kDefault);
+            return v;
+        },
+        sameValue<uint32_t>,
+        [&](KvLmEntity& e, uint32_t v, int32_t kind) {
+            // The rows store 0 to 255 only: a byte each.
+            if (v > 0xFF)
+                return false;
+            e.setLineWeight(KvLmLineWeightDef(uint8_t(v)), kind);
+            return true;
+        });
 }
 
 void KvLmUIOrreryObjectProperties::showEntityTransparency() {
-    guarded([&] {
-        std::vector<double> loaded;
-        runEntityDialog(
-            QStringLiteral("Entity transparency"),
-            [&](QTreeWidget* t, KvLmEntity& e) {
-                for (const KindRow& row : kTransparencyRows) {
-                    const KvLmTransparencyDef def = e.getTransparency(row.kind);
-                    const double v = def.getValue();
-                    addNumberRow(this, t, row, QStringLiteral("%1").arg(v), v,
-                                 def.getType() == KvLmTransparencyDef::kDefault);
-                    loaded.push_back(v);
-                    m_lists.doubles.push_back(v);
-                }
-            },
-            [&](KvLmEntity& e) {
-                return writeChangedRows(
-                    kTransparencyRows, m_lists.doubles, loaded, sameReal,
-                    [&](double v, int32_t kind) {
-                        e.setTransparency(KvLmTransparencyDef(v), kind);
-                        return true;
-                    });
-            },
-            [&] { KvLmUIItemLists::release(m_lists.doubles); });
-    });
+    runPartsDialog(
+        QStringLiteral("Entity transparency"), kTransparencyRows, m_lists.doubles,
+        [&](QTreeWidget* t, KvLmEntity& e, const KindRow& row) {
+            const KvLmTransparencyDef def = e.getTransparency(row.kind);
+            const double v = def.getValue();
+            addNumberRow(this, t, row, QStringLiteral("%1").arg(v), v,
+                         def.getType() == KvLmTransparencyDef::kDefault);
+            return v;
+        },
+        sameReal,
+        [&](KvLmEntity& e, double v, int32_t kind) {
+            e.setTransparency(KvLmTransparencyDef(v), kind);
+            return true;
+        });
 }
 
 void KvLmUIOrreryObjectProperties::showEntityVisibilities() {
-    guarded([&] {
-        std::vector<KvLmVisibilityDef> loaded;
-        runEntityDialog(
-            QStringLiteral("Entity visibilities"),
-            [&](QTreeWidget* t, KvLmEntity& e) {
-                t->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-                for (const KindRow& row : kVisibilityRows) {
-                    const KvLmVisibilityDef def = e.getVisibility(row.kind);
-                    QTreeWidgetItem* item =
-                        captionItem(this, t, row, def.getType() == KvLmVisibilityDef::kDefault);
-                    QCheckBox* box =
-                        F::createCheckBox(this,
-                                          def.getType() == KvLmVisibilityDef::kVisible ||
-                                              def.getType() == KvLmVisibilityDef::kDefault,
-                                          false);
-                    connect(box, SIGNAL(stateChanged(int)), this, row.slot);
-                    t->setItemWidget(item, 1, box);
-                    loaded.push_back(def);
-                    m_lists.visibilities.push_back(def);
-                }
-            },
-            [&](KvLmEntity& e) {
-                return writeChangedRows(
-                    kVisibilityRows, m_lists.visibilities, loaded, sameValue<KvLmVisibilityDef>,
-                    [&](const KvLmVisibilityDef& v, int32_t kind) {
-                        e.setVisibility(v, kind);
-                        return true;
-                    });
-            },
-            [&] { KvLmUIItemLists::release(m_lists.visibilities); });
-    });
+    runPartsDialog(
+        QStringLiteral("Entity visibilities"), kVisibilityRows, m_lists.visibilities,
+        [&](QTreeWidget* t, KvLmEntity& e, const KindRow& row) {
+            // The column of the check boxes fits them.
+            t->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+            const KvLmVisibilityDef def = e.getVisibility(row.kind);
+            QTreeWidgetItem* item =
+                captionItem(this, t, row, def.getType() == KvLmVisibilityDef::kDefault);
+            QCheckBox* box = F::createCheckBox(this,
+                                               def.getType() == KvLmVisibilityDef::kVisible ||
+                                                   def.getType() == KvLmVisibilityDef::kDefault,
+                                               false);
+            connect(box, SIGNAL(stateChanged(int)), this, row.slot);
+            t->setItemWidget(item, 1, box);
+            return def;
+        },
+        sameValue<KvLmVisibilityDef>,
+        [&](KvLmEntity& e, const KvLmVisibilityDef& v, int32_t kind) {
+            e.setVisibility(v, kind);
+            return true;
+        });
 }

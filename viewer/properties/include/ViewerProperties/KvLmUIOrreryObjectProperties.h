@@ -855,6 +855,13 @@ private:
                          const std::function<void(QTreeWidget*, KvLmEntity&)>& rows,
                          const std::function<bool(KvLmEntity&)>& accepted,
                          const std::function<void()>& empty);
+    /// runEntityDialog with one value per part: `cell` builds the row of each of `rows` and
+    /// gives the value it shows, which the row's editor replaces in `pending`; an accepted dialog
+    /// writes with `write` the rows whose value is not `same` as shown. `pending` is emptied
+    /// before the dialog and however it ends.
+    template <class T, class Rows, class Cell, class Same, class Write>
+    void runPartsDialog(const QString& title, const Rows& rows, std::vector<T>& pending, Cell cell,
+                        Same same, Write write);
     /// Sets the layer or linetype a name gives for the parts, unless the parts already have
     /// it; true when something was written.
     bool writeLayerByName(KvLmEntity& entity, const QString& name, int32_t parts);
