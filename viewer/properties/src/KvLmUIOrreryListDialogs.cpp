@@ -636,46 +636,42 @@ std::optional<int32_t> autoTransformOf(const QString& text) {
 }
 
 std::optional<int32_t> projectionOf(const QString& text) {
-    const int i = QStringList{QStringLiteral("Planar"), QStringLiteral("Box"),
-                              QStringLiteral("Cylinder"), QStringLiteral("Sphere")}
-                      .indexOf(text);
+    const int i = F::projections().indexOf(text);
     return i < 0 ? std::nullopt : std::optional<int32_t>(i);
+}
+
+// Records one field of a face's mapper, set by `set`: a face edited before keeps its other
+// edits.
+void recordMapperField(std::vector<uint32_t>& indices, std::vector<KvLmMapperDef>& mappers,
+                       const KvLmUIMapperEntry& record, int32_t value,
+                       void (KvLmMapperDef::*set)(int32_t)) {
+    const auto at = std::find(indices.begin(), indices.end(), record.faceIndex);
+    const size_t j = size_t(at - indices.begin());
+    if (at != indices.end() && j < mappers.size()) {
+        (mappers[j].*set)(value);
+        return;
+    }
+    KvLmMapperDef candidate = record.mapper;
+    (candidate.*set)(value);
+    L::recordPending(indices, mappers, record.faceIndex, candidate);
 }
 } // namespace
 
 void KvLmUIOrreryObjectProperties::writeAutoTrToMapper(const QString& text) {
     guarded([&] {
         const std::optional<int32_t> v = autoTransformOf(text);
-        KvLmUIMapperEntry* record = mapperRecordOf(sender(), m_mapperRecords);
-        if (!v || !record)
-            return;
-        KvLmMapperDef candidate = record->mapper;
-        candidate.setAutoTransform(*v);
-        const auto at =
-            std::find(m_subGeometryIndices.begin(), m_subGeometryIndices.end(), record->faceIndex);
-        const size_t j = size_t(at - m_subGeometryIndices.begin());
-        if (at != m_subGeometryIndices.end() && j < m_lists.mappers.size())
-            m_lists.mappers[j].setAutoTransform(*v); // an earlier projection edit stays
-        else
-            L::recordPending(m_subGeometryIndices, m_lists.mappers, record->faceIndex, candidate);
+        if (KvLmUIMapperEntry* record = mapperRecordOf(sender(), m_mapperRecords); v && record)
+            recordMapperField(m_subGeometryIndices, m_lists.mappers, *record, *v,
+                              &KvLmMapperDef::setAutoTransform);
     });
 }
 
 void KvLmUIOrreryObjectProperties::writeProjToMapper(const QString& text) {
     guarded([&] {
         const std::optional<int32_t> v = projectionOf(text);
-        KvLmUIMapperEntry* record = mapperRecordOf(sender(), m_mapperRecords);
-        if (!v || !record)
-            return;
-        KvLmMapperDef candidate = record->mapper;
-        candidate.setProjection(*v);
-        const auto at =
-            std::find(m_subGeometryIndices.begin(), m_subGeometryIndices.end(), record->faceIndex);
-        const size_t j = size_t(at - m_subGeometryIndices.begin());
-        if (at != m_subGeometryIndices.end() && j < m_lists.mappers.size())
-            m_lists.mappers[j].setProjection(*v);
-        else
-            L::recordPending(m_subGeometryIndices, m_lists.mappers, record->faceIndex, candidate);
+        if (KvLmUIMapperEntry* record = mapperRecordOf(sender(), m_mapperRecords); v && record)
+            recordMapperField(m_subGeometryIndices, m_lists.mappers, *record, *v,
+                              &KvLmMapperDef::setProjection);
     });
 }
 
