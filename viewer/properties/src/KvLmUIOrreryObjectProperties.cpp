@@ -184,48 +184,34 @@ KvLmEntityPtr KvLmUIOrreryObjectProperties::openCurrentEntity(int32_t mode) cons
 
 void KvLmUIOrreryObjectProperties::buildPage(QTreeWidget* tree) {
     using namespace KvBrowserItem;
+    using Fill = void (KvLmUIOrreryObjectProperties::*)(QTreeWidget*, QTreeWidgetItem*);
+    // The kinds whose page builder takes the tree alone (its rows become top-level items).
+    static const struct {
+        BrowserItemType kind;
+        Fill fill;
+    } kPages[] = {
+        {kDatabase, &KvLmUIOrreryObjectProperties::fillDatabaseProperties},
+        {kGeometry, &KvLmUIOrreryObjectProperties::fillGeometryProperties},
+        {kSelectionSet, &KvLmUIOrreryObjectProperties::fillSelectionSetProperties},
+        {kDevice, &KvLmUIOrreryObjectProperties::fillDeviceProperties},
+        {kView, &KvLmUIOrreryObjectProperties::fillViewProperties},
+        {kMaterial, &KvLmUIOrreryObjectProperties::fillMaterialProperties},
+        {kLinetype, &KvLmUIOrreryObjectProperties::fillLinetypeProperties},
+        {kTextStyle, &KvLmUIOrreryObjectProperties::fillTextStyleProperties},
+        {kModel, &KvLmUIOrreryObjectProperties::fillModelProperties},
+        {kRasterImage, &KvLmUIOrreryObjectProperties::fillRasterImageProperties},
+        {kBlock, &KvLmUIOrreryObjectProperties::fillBlockProperties},
+        {kLayer, &KvLmUIOrreryObjectProperties::fillLayerProperties},
+        {kBackground, &KvLmUIOrreryObjectProperties::fillBackgroundProperties},
+    };
+    for (const auto& page : kPages)
+        if (page.kind == m_itemType) {
+            (this->*page.fill)(tree, nullptr);
+            return;
+        }
     switch (m_itemType) {
-    case kDatabase:
-        fillDatabaseProperties(tree, nullptr);
-        break;
     case kEntity:
         fillEntityProperties(tree, nullptr, false);
-        break;
-    case kGeometry:
-        fillGeometryProperties(tree, nullptr);
-        break;
-    case kSelectionSet:
-        fillSelectionSetProperties(tree, nullptr);
-        break;
-    case kDevice:
-        fillDeviceProperties(tree, nullptr);
-        break;
-    case kView:
-        fillViewProperties(tree, nullptr);
-        break;
-    case kMaterial:
-        fillMaterialProperties(tree, nullptr);
-        break;
-    case kLinetype:
-        fillLinetypeProperties(tree, nullptr);
-        break;
-    case kTextStyle:
-        fillTextStyleProperties(tree, nullptr);
-        break;
-    case kModel:
-        fillModelProperties(tree, nullptr);
-        break;
-    case kRasterImage:
-        fillRasterImageProperties(tree, nullptr);
-        break;
-    case kBlock:
-        fillBlockProperties(tree, nullptr);
-        break;
-    case kLayer:
-        fillLayerProperties(tree, nullptr);
-        break;
-    case kBackground:
-        fillBackgroundProperties(tree, nullptr);
         break;
     case kFace:
     case kEdge:
