@@ -23,6 +23,10 @@ QString toQ(const KvString& s) {
 bool dollar(const KvString& s) {
     return !s.isEmpty() && s[0] == u'$';
 }
+// The models the explorer lists: all but the draggers' and those with a "$" in their name.
+bool listedModel(const KvLmModelPtr& model) {
+    return model && model->getName() != KvString(u"Draggers") && model->getName().find(u'$') < 0;
+}
 QString caption(const char* word, const QString& name) {
     return QString::fromLatin1(word) + QLatin1Char('<') + name + QLatin1Char('>');
 }
@@ -228,12 +232,10 @@ void KvLmUIOrreryObjectExplorer::addFolders(QTreeWidgetItem* root) {
     if (!db)
         KvLmBaseIObjectPtr::kvLmThrow();
     int models = 0;
-    for (KvLmModelIterator it = db->getModelsIterator(); !it.done(); it.step()) {
-        KvLmModelPtr m = it.current().openObject(0);
-        // The folder counts the models it lists.
-        if (m && m->getName() != KvString(u"Draggers") && m->getName().find(u'$') < 0)
+    // The folder counts the models it lists.
+    for (KvLmModelIterator it = db->getModelsIterator(); !it.done(); it.step())
+        if (listedModel(it.current().openObject(0)))
             ++models;
-    }
     int linetypes = 0;
     for (KvLmLinetypeIterator it = db->getLinetypesIterator(); !it.done(); it.step())
         if (KvLmLinetypePtr l = it.current().openObject(0); l && !dollar(l->getName()))
@@ -383,13 +385,13 @@ void KvLmUIOrreryObjectExplorer::expandDevice(QTreeWidgetItem* item, BrowserItem
     }
 }
 
-// The models, but the draggers' and those named with a "$".
+// The listed models, each expandable when it holds entities.
 void KvLmUIOrreryObjectExplorer::expandModelsFolder(QTreeWidgetItem* item, BrowserItemData* d,
                                                     const KvLmDatabasePtr& db) {
     using namespace KvBrowserItem;
     for (KvLmModelIterator it = db->getModelsIterator(); !it.done(); it.step()) {
         KvLmModelPtr m = it.current().openObject(0);
-        if (!m || m->getName() == KvString(u"Draggers") || m->getName().find(u'$') >= 0)
+        if (!listedModel(m))
             continue;
         QTreeWidgetItem* c =
             createModelItem(item, it.current(), kModel, caption("Model", toQ(m->getName())), 0);
