@@ -100,6 +100,13 @@ void KvLmUIBaseObjectProperties::rebuildProperties() {
     }
 }
 
+bool KvLmUIBaseObjectProperties::startRebuild() {
+    if (!isPropertiesShown())
+        return false;
+    KvLmUIBaseObjectProperties::rebuildProperties();
+    return true;
+}
+
 void KvLmUIBaseObjectProperties::setPanelContent(QWidget* content) {
     delete m_panelLayout;
     auto* layout = new QVBoxLayout(this);

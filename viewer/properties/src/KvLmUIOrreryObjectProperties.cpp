@@ -130,9 +130,8 @@ void KvLmUIOrreryObjectProperties::restoreSize(const QSize& size) {
 }
 
 void KvLmUIOrreryObjectProperties::rebuildProperties() {
-    if (!isPropertiesShown())
+    if (!startRebuild())
         return;
-    KvLmUIBaseObjectProperties::rebuildProperties();
     UpdateScope scope(this);
     auto* tree = new QTreeWidget(this);
     tree->setObjectName(QStringLiteral("PropertiesTree"));

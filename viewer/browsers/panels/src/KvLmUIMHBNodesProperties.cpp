@@ -99,10 +99,8 @@ void KvLmUIMHBNodesProperties::setKvLmObject(KvLmGeometryDataId id) {
 }
 
 void KvLmUIMHBNodesProperties::rebuildProperties() {
-    if (!isPropertiesShown())
-        return;
-    KvLmUIBaseObjectProperties::rebuildProperties();
-    fillNodeProperties(m_node);
+    if (startRebuild())
+        fillNodeProperties(m_node);
 }
 
 void KvLmUIMHBNodesProperties::onClearCollisionResultsSl() {

@@ -269,10 +269,8 @@ void KvLmUIObjectNativeProperties::setActiveView(KvLmUIBaseView* pActiveView) {
 }
 
 void KvLmUIObjectNativeProperties::rebuildProperties() {
-    if (!isPropertiesShown())
-        return;
-    KvLmUIBaseObjectProperties::rebuildProperties();
-    fillNativeProperties(m_handle);
+    if (startRebuild())
+        fillNativeProperties(m_handle);
 }
 
 void KvLmUIObjectNativeProperties::onClearCollisionResultsSl() {

@@ -122,6 +122,9 @@ public slots:
     virtual void onSetEmpty();
 
 protected:
+    /// The first step of a subclass's rebuild: false while collision results are shown (nothing
+    /// is rebuilt then); otherwise the base's rebuildProperties runs and the result is true.
+    bool startRebuild();
     /// Replaces the panel's layout by one holding only `content`, without margins.
     void setPanelContent(QWidget* content);
     /// The "Orrery properties" rows of a geometry summary.
