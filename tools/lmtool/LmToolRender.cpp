@@ -2,10 +2,9 @@
 #include "LmToolCommands.h"
 
 #include <LM_Orrery/KvLmGsRenderer.h>
+#include <LM_Orrery/KvLmOffscreenGui.h>
 #include <LM_Orrery/KvLmPdfExporter.h>
 #include <LM_Orrery/LM_Orrery.h>
-
-#include <QGuiApplication>
 
 #include <cctype>
 #include <cmath>
@@ -20,17 +19,6 @@ namespace {
 
 KvString kv(const std::string& s) {
     return KvString::fromUtf8(s);
-}
-
-// Fonts need Qt's GUI object; the tool never shows a window.
-std::unique_ptr<QGuiApplication> guiApp() {
-    if (QCoreApplication::instance())
-        return nullptr;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char arg0[] = "lmtool";
-    static char* argv[] = {arg0, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 // The device to draw: the active one, else the first.
@@ -55,6 +43,16 @@ int fail(std::FILE* log, const char* what, int32_t code) {
     return 1;
 }
 
+// Fonts need Qt's GUI object; the tool never shows a window. Null (with the reason told) when
+// the toolkit's Qt module is missing.
+std::unique_ptr<KvLmOffscreenGui> guiApp(std::FILE* log) {
+    auto gui = std::make_unique<KvLmOffscreenGui>();
+    if (gui->ok())
+        return gui;
+    std::fprintf(log, "lmtool: %s\n", gui->error().toUtf8().c_str());
+    return nullptr;
+}
+
 } // namespace
 
 int render(const std::string& in, const std::string& out, int width, int height, int mode,
@@ -64,7 +62,9 @@ int render(const std::string& in, const std::string& out, int width, int height,
     KvLmDatabasePtr db = id.openObject(1);
     if (db.isNull())
         return 1;
-    auto app = guiApp();
+    auto app = guiApp(log);
+    if (!app)
+        return 1;
     KvLmGsDeviceId device = deviceOf(db);
     KvLmGsDevicePtr dev = device.openObject(1);
     if (dev.isNull() || dev->getActiveView().isNull())
@@ -87,7 +87,9 @@ int pdf(const std::string& in, const std::string& out, std::FILE* log) {
     KvLmDatabaseId id = openScene(in, log);
     if (id.openObject().isNull())
         return 1;
-    auto app = guiApp();
+    auto app = guiApp(log);
+    if (!app)
+        return 1;
     KvLmPdfExportParams params;
     params.setFilePath(kv(out));
     int32_t rc = KvLmPdfExporter::exportDatabase(id, params);

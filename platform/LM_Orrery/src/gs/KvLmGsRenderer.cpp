@@ -4,13 +4,12 @@
 #include "LmGsDraw.h"
 #include "LmGsState.h"
 #include "LmGsText.h"
+#include "LmQt.h"
 
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
 #include <LM_OrreryRaster/KvLmRasterThreadPool.h>
 
 #include <LM_Orrery/KvLmGs.h>
-
-#include <QImage>
 
 #include <algorithm>
 #include <chrono>
@@ -34,10 +33,12 @@ uint32_t KvLmGsImage::pixel(int32_t x, int32_t y) const {
 int32_t KvLmGsImage::savePng(const KvString& path) const {
     if (isNull())
         return KvLmResult::kInvalidInput;
-    QImage img(reinterpret_cast<const uchar*>(m_pixels.data()), m_width, m_height, m_width * 4,
-               QImage::Format_RGBA8888);
-    QString name = QString::fromUtf16(path.c_str(), int(path.length()));
-    return img.save(name, "PNG") ? KvLmResult::kOk : KvLmResult::kWriteError;
+    const LmQt::Functions* f = LmQt::functions();
+    if (!f)
+        return KvLmResult::kWriteError;
+    const std::u16string name(path.c_str(), size_t(path.length()));
+    return f->savePng(m_pixels.data(), m_width, m_height, name) ? KvLmResult::kOk
+                                                                : KvLmResult::kWriteError;
 }
 
 namespace {

@@ -1,20 +1,13 @@
-// KvLmPdfExporter: writes the devices of a scene database as vector PDF pages.
+// KvLmPdfExporter: writes the devices of a scene database as vector PDF pages (the PDF writer
+// is in the toolkit's Qt module).
 #include <LM_Orrery/KvLmPdfExporter.h>
 
 #include "LmGsDraw.h"
 #include "LmGsScene.h"
+#include "LmQt.h"
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmGs.h>
-
-#include <QFile>
-#include <QFileInfo>
-#include <QFont>
-#include <QGuiApplication>
-#include <QPageSize>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -27,21 +20,24 @@ namespace {
 
 constexpr size_t kMaxPrimitives = 4000000;
 
+struct Pt {
+    double x = 0, y = 0;
+};
+
+struct Rect {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
 struct Prim {
     double depth;
     int kind; // 0 triangle, 1 segment, 2 point, 3 text
-    QPointF p[3];
+    Pt p[3];
     uint32_t color;
     float opacity;
     float width;
-    QString text;
+    std::u16string text;
     double textHeight = 0, angle = 0;
 };
-
-QColor colorOf(uint32_t rgba, float opacity = 1.0f) {
-    return QColor(int(rgba & 0xFF), int((rgba >> 8) & 0xFF), int((rgba >> 16) & 0xFF),
-                  int(std::clamp(opacity, 0.0f, 1.0f) * 255.0f + 0.5f));
-}
 
 // Projects what a view shows into page coordinates (points of the view's rectangle).
 class PdfSink : public Sink {
@@ -131,10 +127,11 @@ public:
         p.kind = 3;
         p.depth = m_z[0];
         p.p[0] = m_pt[0];
-        QPointF dx = m_pt[1] - m_pt[0], dy = m_pt[2] - m_pt[0];
-        p.textHeight = std::hypot(dy.x(), dy.y());
-        p.angle = std::atan2(dx.y(), dx.x()) * 180.0 / M_PI;
-        p.text = QString::fromUtf16(run.text.data(), int(run.text.size()));
+        const Pt dx{m_pt[1].x - m_pt[0].x, m_pt[1].y - m_pt[0].y};
+        const Pt dy{m_pt[2].x - m_pt[0].x, m_pt[2].y - m_pt[0].y};
+        p.textHeight = std::hypot(dy.x, dy.y);
+        p.angle = std::atan2(dx.y, dx.x) * 180.0 / M_PI;
+        p.text = run.text;
         p.color = a.color;
         p.opacity = a.opacity;
         p.width = float(run.widthFactor);
@@ -211,7 +208,7 @@ private:
             double y = (0.5 - c[1] / c[3] * 0.5) * m_cam.height;
             if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
                 continue;
-            m_pt[i] = QPointF(m_ox + x * m_scale, m_oy + y * m_scale);
+            m_pt[i] = Pt{m_ox + x * m_scale, m_oy + y * m_scale};
             m_z[i] = c[2] / c[3];
             m_ok[i] = 1;
         }
@@ -220,26 +217,18 @@ private:
     const Camera& m_cam;
     double m_ox, m_oy, m_scale;
     int m_mode;
-    std::vector<QPointF> m_pt;
+    std::vector<Pt> m_pt;
     std::vector<double> m_z;
     std::vector<double> m_eye;
     std::vector<uint8_t> m_ok;
 };
 
-bool fontsUsable() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !qobject_cast<QGuiApplication*>(app))
-        return false;
-    // Qt 5.15 renders text on any thread (fontconfig); the GUI object must exist.
-    return true;
-}
-
-// Draws one view into the page rectangle (points) of the painter.
-bool drawViewOnPage(QPainter& painter, const KvLmGsViewPtr& view, const QRectF& area,
+// Draws one view into the page rectangle (points) of the canvas.
+bool drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view, const Rect& area,
                     bool zoomToExtents, uint32_t background) {
     // One device unit per point of the page area; the camera fits the view's aspect.
-    const int w = std::max(1, int(std::lround(area.width())));
-    const int h = std::max(1, int(std::lround(area.height())));
+    const int w = std::max(1, int(std::lround(area.w)));
+    const int h = std::max(1, int(std::lround(area.h)));
     KvLmViewCamera cam = view->getCamera();
     KvGeExtents3d ext;
     const bool hasExt = view->getModelsExtents(ext) == 0 && ext.isValidExtents();
@@ -268,7 +257,7 @@ bool drawViewOnPage(QPainter& painter, const KvLmGsViewPtr& view, const QRectF& 
     }
     Camera c;
     c.setup(cam, w, h, hasExt ? &ext : nullptr);
-    PdfSink sink(c, area.left(), area.top(), area.width() / w, drawingMode(view));
+    PdfSink sink(c, area.x, area.y, area.w / w, drawingMode(view));
     sink.m_background = background | 0xFF000000u;
     Walk walk;
     walk.view = view;
@@ -278,51 +267,33 @@ bool drawViewOnPage(QPainter& painter, const KvLmGsViewPtr& view, const QRectF& 
     walkView(walk, sink);
     std::stable_sort(sink.prims.begin(), sink.prims.end(),
                      [](const Prim& a, const Prim& b) { return a.depth > b.depth; });
-    painter.save();
-    painter.setClipRect(area);
-    const bool fonts = fontsUsable();
+    canvas.save();
+    canvas.clipRect(area.x, area.y, area.w, area.h);
+    const bool fonts = canvas.fontsUsable();
     for (const Prim& p : sink.prims) {
-        QColor col = colorOf(p.color, p.opacity);
         switch (p.kind) {
         case 0: {
-            QPainterPath path;
-            path.moveTo(p.p[0]);
-            path.lineTo(p.p[1]);
-            path.lineTo(p.p[2]);
-            path.closeSubpath();
-            painter.setPen(QPen(col, 0.25)); // closes hairline gaps between neighbours
-            painter.setBrush(col);
-            painter.drawPath(path);
+            const double xy[6] = {p.p[0].x, p.p[0].y, p.p[1].x, p.p[1].y, p.p[2].x, p.p[2].y};
+            canvas.triangle(xy, p.color, p.opacity);
             break;
         }
-        case 1:
-            painter.setPen(
-                QPen(col, std::max(0.5, double(p.width) * 0.75), Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(p.p[0], p.p[1]);
+        case 1: {
+            const double xy[4] = {p.p[0].x, p.p[0].y, p.p[1].x, p.p[1].y};
+            canvas.line(xy, p.color, p.opacity, p.width);
             break;
+        }
         case 2:
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(col);
-            painter.drawRect(QRectF(p.p[0].x() - p.width * 0.375, p.p[0].y() - p.width * 0.375,
-                                    p.width * 0.75, p.width * 0.75));
+            canvas.square(p.p[0].x, p.p[0].y, p.width, p.color, p.opacity);
             break;
         case 3:
-            if (fonts && p.textHeight > 0.2) {
-                painter.save();
-                painter.translate(p.p[0]);
-                painter.rotate(p.angle);
-                painter.scale(p.width, 1.0);
-                QFont f(QStringLiteral("Sans Serif"));
-                f.setPixelSize(std::max(1, int(std::lround(p.textHeight * 1.4))));
-                painter.setFont(f);
-                painter.setPen(col);
-                painter.drawText(QPointF(0, 0), p.text);
-                painter.restore();
-            }
+            if (fonts && p.textHeight > 0.2)
+                canvas.text(p.p[0].x, p.p[0].y, p.angle, p.width,
+                            std::max(1, int(std::lround(p.textHeight * 1.4))), p.color, p.opacity,
+                            p.text);
             break;
         }
     }
-    painter.restore();
+    canvas.restore();
     return !sink.overflow;
 }
 
@@ -359,31 +330,22 @@ int32_t devicesToExport(const KvLmDatabasePtr& db, const KvArray<KvString>& name
     return devices.empty() ? KvLmResult::kNotFound : KvLmResult::kOk;
 }
 
-// The page of device i: its paper size (millimetres, width and height per device), A4 portrait
-// for a device without one.
-QPageSize pageFor(const KvArray<double>& sizes, size_t i) {
-    double w = 210.0, h = 297.0;
-    if (sizes.size() >= int32_t(2 * i + 2)) {
-        w = sizes[int32_t(2 * i)];
-        h = sizes[int32_t(2 * i + 1)];
-    }
-    return QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-}
-
 // Draws one device on its page: the background, and its views in the device's rectangle, which
 // keeps its aspect on the page.
-void drawDevicePage(QPainter& painter, const KvLmGsDevicePtr& dev, const QRectF& page,
+void drawDevicePage(LmQt::PdfCanvas& canvas, const KvLmGsDevicePtr& dev, const Rect& page,
                     const KvLmPdfExportParams& params) {
     uint32_t bg = params.getBackground();
-    painter.fillRect(page, colorOf(bg | 0xFF000000u));
-    QRectF area = page;
+    canvas.fillRect(page.x, page.y, page.w, page.h, bg | 0xFF000000u);
+    Rect area = page;
     KvLmGsRect r;
     if (dev->getDeviceRect(r)) {
         double dw = std::abs(r.m_right - r.m_left), dh = std::abs(r.m_bottom - r.m_top);
         if (dw > 0 && dh > 0) {
-            double s = std::min(page.width() / dw, page.height() / dh);
-            area = QRectF(0, 0, dw * s, dh * s);
-            area.moveCenter(page.center());
+            double s = std::min(page.w / dw, page.h / dh);
+            area.w = dw * s;
+            area.h = dh * s;
+            area.x = (page.x + page.w / 2) - area.w / 2; // centred on the page
+            area.y = (page.y + page.h / 2) - area.h / 2;
         }
     }
     for (int32_t v = 0; v < dev->numViews(); ++v) {
@@ -392,54 +354,41 @@ void drawDevicePage(QPainter& painter, const KvLmGsDevicePtr& dev, const QRectF&
             continue;
         KvGePoint2d ll, ur;
         view->getViewport(ll, ur);
-        QRectF va(area.left() + std::clamp(std::min(ll.x, ur.x), 0.0, 1.0) * area.width(),
-                  area.top() + (1.0 - std::clamp(std::max(ll.y, ur.y), 0.0, 1.0)) * area.height(),
-                  std::fabs(ur.x - ll.x) * area.width(), std::fabs(ur.y - ll.y) * area.height());
-        if (va.width() < 1 || va.height() < 1)
+        const Rect va{area.x + std::clamp(std::min(ll.x, ur.x), 0.0, 1.0) * area.w,
+                      area.y + (1.0 - std::clamp(std::max(ll.y, ur.y), 0.0, 1.0)) * area.h,
+                      std::fabs(ur.x - ll.x) * area.w, std::fabs(ur.y - ll.y) * area.h};
+        if (va.w < 1 || va.h < 1)
             continue;
-        drawViewOnPage(painter, view, va, params.getZoomToExtents(), bg);
+        drawViewOnPage(canvas, view, va, params.getZoomToExtents(), bg);
     }
 }
 
-// Writes a page per device into the file; false when the painter fails.
-bool writePages(QFile& file, const std::vector<KvLmGsDeviceId>& devices,
-                const KvLmPdfExportParams& params) {
-    const KvArray<double>& sizes = params.getPaperSizes();
-    QPdfWriter writer(&file);
-    writer.setResolution(72);
-    writer.setCreator(QStringLiteral("Kestrel"));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(pageFor(sizes, 0));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    for (size_t i = 0; i < devices.size(); ++i) {
-        if (i > 0) {
-            writer.setPageSize(pageFor(sizes, i));
-            writer.newPage();
+// A page per device; its paper size (millimetres, width and height per device), A4 portrait for
+// a device without one.
+class DevicePages : public LmQt::PdfPages {
+public:
+    DevicePages(const std::vector<KvLmGsDeviceId>& devices, const KvLmPdfExportParams& params)
+        : m_devices(devices)
+        , m_params(params) {}
+    size_t count() const override { return m_devices.size(); }
+    void pageSize(size_t i, double& wMm, double& hMm) const override {
+        const KvArray<double>& sizes = m_params.getPaperSizes();
+        wMm = 210.0, hMm = 297.0;
+        if (sizes.size() >= int32_t(2 * i + 2)) {
+            wMm = sizes[int32_t(2 * i)];
+            hMm = sizes[int32_t(2 * i + 1)];
         }
-        KvLmGsDevicePtr dev = devices[i].openObject();
-        if (dev.isNull())
-            continue;
-        drawDevicePage(painter, dev, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())),
-                       params);
     }
-    return painter.end();
-}
+    void draw(size_t i, LmQt::PdfCanvas& canvas, double w, double h) override {
+        KvLmGsDevicePtr dev = m_devices[i].openObject();
+        if (!dev.isNull())
+            drawDevicePage(canvas, dev, Rect{0, 0, w, h}, m_params);
+    }
 
-// Puts the written temporary file in the target's place; false (the temporary file removed)
-// when that fails.
-bool replaceTarget(const QString& temp, const QString& target) {
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        QFile::remove(temp);
-        return false;
-    }
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
-}
+private:
+    const std::vector<KvLmGsDeviceId>& m_devices;
+    const KvLmPdfExportParams& m_params;
+};
 
 } // namespace
 
@@ -460,18 +409,9 @@ int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
         found != KvLmResult::kOk)
         return found;
 
-    // Write to a temporary file next to the target and rename it at the end.
-    const QString target = QString::fromUtf16(path.c_str(), int(path.length()));
-    const QString temp = target + QStringLiteral(".part");
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return KvLmResult::kCantOpenFile;
-    bool ok = writePages(file, devices, params);
-    ok = ok && file.error() == QFileDevice::NoError && file.flush();
-    file.close();
-    if (!ok || file.size() == 0) {
-        QFile::remove(temp);
+    const LmQt::Functions* f = LmQt::functions();
+    if (!f)
         return KvLmResult::kWriteError;
-    }
-    return replaceTarget(temp, target) ? KvLmResult::kOk : KvLmResult::kWriteError;
+    DevicePages pages(devices, params);
+    return f->writePdf(std::u16string(path.c_str(), size_t(path.length())), pages);
 }

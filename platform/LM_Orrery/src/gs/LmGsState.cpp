@@ -1,7 +1,7 @@
 // Per-device and per-view state of the renderer, and presenting frames to X11 windows.
 #include "LmGsState.h"
 
-#include <QGuiApplication>
+#include "LmQt.h"
 
 #include <xcb/xcb.h>
 
@@ -47,8 +47,9 @@ bool presentToX11Window(int64_t window, const KvLmGsImage& frame) {
     if (window == 0 || frame.isNull())
         return false;
     // Under Qt, only windows of the xcb platform are X windows.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (LmQt::guiLibraryLoaded()) {
+        const LmQt::Functions* f = LmQt::functions();
+        if (!f || f->guiNotOnX11())
             return false;
     }
     const char* display = std::getenv("DISPLAY");

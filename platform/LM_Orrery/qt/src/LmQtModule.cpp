@@ -1,0 +1,235 @@
+// LM_OrreryQt.qpx: the toolkit's Qt part: glyph masks and labels from Qt's font rasteriser, PNG
+// files and PDF pages. The toolkit loads it on first use and calls it through LmQt::Functions.
+#include "LmQt.h"
+
+#include <LM_Orrery/KvLmError.h>
+
+#include <BK_Root/KvRxModule.h>
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString qs(const std::u16string& s) {
+    return QString::fromUtf16(s.data(), int(s.size()));
+}
+
+bool guiExists() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && qobject_cast<QGuiApplication*>(app);
+}
+
+bool textAvailable() {
+    // Fonts may be used from the GUI thread only when a QGuiApplication exists.
+    return guiExists() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+bool guiNotOnX11() {
+    return guiExists() && QGuiApplication::platformName() != QLatin1String("xcb");
+}
+
+void rasterText(const std::u16string& text, const std::u16string& typeface, bool bold, bool italic,
+                int pixelSize, LmQt::RasterText& out) {
+    QFont font(typeface.empty() ? QStringLiteral("Sans Serif") : qs(typeface));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setItalic(italic);
+    QFontMetricsF fm(font);
+    const QString s = qs(text);
+    const double w = std::min(fm.horizontalAdvance(s) + 2.0, 8192.0);
+    const double h = fm.ascent() + fm.descent();
+    QImage img(int(std::ceil(w)), int(std::ceil(h)), QImage::Format_RGBA8888);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QPointF(1.0, fm.ascent()), s);
+    }
+    out.width = img.width();
+    out.height = img.height();
+    out.ascent = fm.ascent();
+    out.capHeight = fm.capHeight();
+    out.rgba.resize(size_t(out.width) * out.height);
+    for (int y = 0; y < img.height(); ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        std::copy(row, row + img.width(), out.rgba.begin() + size_t(y) * out.width);
+    }
+}
+
+void drawLabel(uint32_t* rgba, int width, int height, int x, int y, const std::u16string& text,
+               uint32_t color) {
+    QImage img(reinterpret_cast<uchar*>(rgba), width, height, width * 4, QImage::Format_RGBA8888);
+    QPainter p(&img);
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.setPen(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    QFontMetrics fm(f);
+    p.drawText(x, y + fm.ascent(), qs(text));
+}
+
+bool savePng(const uint32_t* rgba, int width, int height, const std::u16string& path) {
+    QImage img(reinterpret_cast<const uchar*>(rgba), width, height, width * 4,
+               QImage::Format_RGBA8888);
+    return img.save(qs(path), "PNG");
+}
+
+QColor colorOf(uint32_t rgba, float opacity = 1.0f) {
+    return QColor(int(rgba & 0xFF), int((rgba >> 8) & 0xFF), int((rgba >> 16) & 0xFF),
+                  int(std::clamp(opacity, 0.0f, 1.0f) * 255.0f + 0.5f));
+}
+
+class PainterCanvas : public LmQt::PdfCanvas {
+public:
+    explicit PainterCanvas(QPainter& painter)
+        : m_painter(painter)
+        , m_fonts(guiExists()) {} // Qt 5.15 renders text on any thread (fontconfig)
+
+    bool fontsUsable() const override { return m_fonts; }
+    void save() override { m_painter.save(); }
+    void restore() override { m_painter.restore(); }
+    void clipRect(double x, double y, double w, double h) override {
+        m_painter.setClipRect(QRectF(x, y, w, h));
+    }
+    void fillRect(double x, double y, double w, double h, uint32_t rgba) override {
+        m_painter.fillRect(QRectF(x, y, w, h), colorOf(rgba));
+    }
+    void triangle(const double* xy, uint32_t rgba, float opacity) override {
+        const QColor col = colorOf(rgba, opacity);
+        QPainterPath path;
+        path.moveTo(QPointF(xy[0], xy[1]));
+        path.lineTo(QPointF(xy[2], xy[3]));
+        path.lineTo(QPointF(xy[4], xy[5]));
+        path.closeSubpath();
+        m_painter.setPen(QPen(col, 0.25)); // closes hairline gaps between neighbours
+        m_painter.setBrush(col);
+        m_painter.drawPath(path);
+    }
+    void line(const double* xy, uint32_t rgba, float opacity, double width) override {
+        m_painter.setPen(
+            QPen(colorOf(rgba, opacity), std::max(0.5, width * 0.75), Qt::SolidLine, Qt::RoundCap));
+        m_painter.drawLine(QPointF(xy[0], xy[1]), QPointF(xy[2], xy[3]));
+    }
+    void square(double x, double y, double side, uint32_t rgba, float opacity) override {
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(colorOf(rgba, opacity));
+        m_painter.drawRect(QRectF(x - side * 0.375, y - side * 0.375, side * 0.75, side * 0.75));
+    }
+    void text(double x, double y, double angle, double xScale, int pixelSize, uint32_t rgba,
+              float opacity, const std::u16string& text) override {
+        m_painter.save();
+        m_painter.translate(QPointF(x, y));
+        m_painter.rotate(angle);
+        m_painter.scale(xScale, 1.0);
+        QFont f(QStringLiteral("Sans Serif"));
+        f.setPixelSize(pixelSize);
+        m_painter.setFont(f);
+        m_painter.setPen(colorOf(rgba, opacity));
+        m_painter.drawText(QPointF(0, 0), qs(text));
+        m_painter.restore();
+    }
+
+private:
+    QPainter& m_painter;
+    const bool m_fonts;
+};
+
+QPageSize pageSizeOf(const LmQt::PdfPages& pages, size_t i) {
+    double w = 0, h = 0;
+    pages.pageSize(i, w, h);
+    return QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+// Writes the pages into the file; false when the painter fails.
+bool writePages(QFile& file, LmQt::PdfPages& pages) {
+    QPdfWriter writer(&file);
+    writer.setResolution(72);
+    writer.setCreator(QStringLiteral("Kestrel"));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(pageSizeOf(pages, 0));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    PainterCanvas canvas(painter);
+    for (size_t i = 0; i < pages.count(); ++i) {
+        if (i > 0) {
+            writer.setPageSize(pageSizeOf(pages, i));
+            writer.newPage();
+        }
+        pages.draw(i, canvas, writer.width(), writer.height());
+    }
+    return painter.end();
+}
+
+// Puts the written temporary file in the target's place; false (the temporary file removed)
+// when that fails.
+bool replaceTarget(const QString& temp, const QString& target) {
+    if (QFile::exists(target) && !QFile::remove(target)) {
+        QFile::remove(temp);
+        return false;
+    }
+    if (!QFile::rename(temp, target)) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+int32_t writePdf(const std::u16string& path, LmQt::PdfPages& pages) {
+    // Write to a temporary file next to the target and rename it at the end.
+    const QString target = qs(path);
+    const QString temp = target + QStringLiteral(".part");
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return KvLmResult::kCantOpenFile;
+    bool ok = writePages(file, pages);
+    ok = ok && file.error() == QFileDevice::NoError && file.flush();
+    file.close();
+    if (!ok || file.size() == 0) {
+        QFile::remove(temp);
+        return KvLmResult::kWriteError;
+    }
+    return replaceTarget(temp, target) ? KvLmResult::kOk : KvLmResult::kWriteError;
+}
+
+void* startOffscreenGui() {
+    if (QCoreApplication::instance())
+        return nullptr;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char arg0[] = "kestrel";
+    static char* argv[] = {arg0, nullptr};
+    return new QGuiApplication(argc, argv);
+}
+
+void endOffscreenGui(void* app) {
+    delete static_cast<QGuiApplication*>(app);
+}
+
+const LmQt::Functions s_functions = {textAvailable, guiExists,         guiNotOnX11,
+                                     rasterText,    drawLabel,         savePng,
+                                     writePdf,      startOffscreenGui, endOffscreenGui};
+
+class LmQtModule : public KvRxModule {
+public:
+    void initApp() override { LmQt::registerFunctions(&s_functions); }
+    void uninitApp() override { LmQt::registerFunctions(nullptr); }
+};
+
+} // namespace
+
+KV_RX_DEFINE_MODULE(LmQtModule)
