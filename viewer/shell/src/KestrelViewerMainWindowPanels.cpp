@@ -657,8 +657,7 @@ void KestrelViewerMainWindow::onRevisionChanged() {
         tab->setEnabled(false);
     auto* task = new RevisionImportTaskImpl(&m_reader);
     requestTask(task);
-    if (m_revisionTask == task) {
-        m_centralStack->setCurrentWidget(m_loadingLabel);
+    // A started task holds the scenes and shows the loading page; its picture moves.
+    if (m_revisionTask == task)
         m_loadingMovie->start();
-    }
 }
