@@ -24,8 +24,13 @@ bool serialImportReaders();
 LM_ORRERY_EXPORT void setSerialImportReaders(bool serial);
 
 /// Calls fn(task, worker) once for every task in [0, tasks) on up to `threads` threads, the
-/// caller's among them (worker 0); tasks are taken in rising order. After an exception no new
-/// task starts, and the first exception is thrown again once every thread has stopped.
-void runTasks(size_t tasks, unsigned threads, const std::function<void(size_t, unsigned)>& fn);
+/// caller's among them (worker 0), the others from threads that wait for loops for the
+/// process's life; tasks are taken in rising order. Tasks must not wait for one another: a
+/// worker that no thread takes before the caller is done is left out (its tasks go to the
+/// others), so a loop inside a task, or loops on several threads at once, never wait for a
+/// thread. After an exception no new task starts, and the first exception is thrown again once
+/// every thread has stopped. (Exported for tests.)
+LM_ORRERY_EXPORT void runTasks(size_t tasks, unsigned threads,
+                               const std::function<void(size_t, unsigned)>& fn);
 
 } // namespace LmImport

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -120,6 +123,106 @@ std::vector<uint8_t> stripThenSoupStl(uint32_t triangles, uint32_t strip) {
         std::memcpy(out.data() + 84 + size_t(t) * 50, rec, 48);
     }
     return out;
+}
+
+/// Counts a loop's tasks and checks its workers: each task once, no worker on two tasks at once,
+/// and no worker beyond the loop's threads.
+class TaskTally {
+public:
+    TaskTally(size_t tasks, unsigned threads)
+        : m_runs(tasks)
+        , m_busy(threads)
+        , m_threads(threads) {}
+    void run(size_t task, unsigned worker) {
+        if (worker >= m_threads || m_busy[worker].exchange(true)) {
+            ++m_faults;
+            return;
+        }
+        ++m_runs[task];
+        std::this_thread::yield();
+        m_busy[worker] = false;
+    }
+    /// Tasks not run exactly once, and workers seen out of place.
+    size_t faults() const {
+        size_t n = m_faults;
+        for (const std::atomic<int>& r : m_runs)
+            n += r.load() != 1;
+        return n;
+    }
+
+private:
+    std::vector<std::atomic<int>> m_runs;
+    std::vector<std::atomic<bool>> m_busy;
+    unsigned m_threads;
+    std::atomic<size_t> m_faults{0};
+};
+
+TEST(LmImportRunTasks, EveryTaskRunsOnceOnWorkersOfItsOwnLoop) {
+    // Loops of every size on up to more threads than CPUs, loops inside tasks (their threads
+    // may all be busy) and loops started on several threads at once: each task once, each
+    // worker on one task at a time, and nothing of a loop runs after it returned.
+    struct Case {
+        const char* name;
+        size_t tasks;
+        unsigned threads;
+        size_t inner; // tasks of a loop inside each task (0: none)
+        unsigned callers;
+    };
+    const Case cases[] = {
+        {"no task", 0, 4, 0, 1},           {"one task, many threads", 1, 8, 0, 1},
+        {"one thread", 100, 1, 0, 1},      {"fewer tasks than threads", 3, 8, 0, 1},
+        {"many tasks", 5000, 3, 0, 1},     {"loops inside tasks", 40, 4, 30, 1},
+        {"several callers", 500, 4, 0, 3}, {"several callers, loops inside", 20, 8, 10, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 20; ++round) {
+            std::atomic<size_t> faults{0};
+            auto loop = [&] {
+                TaskTally outer(c.tasks, c.threads);
+                std::atomic<size_t> innerFaults{0};
+                LmImport::runTasks(c.tasks, c.threads, [&](size_t t, unsigned w) {
+                    if (c.inner) {
+                        TaskTally inner(c.inner, c.threads);
+                        LmImport::runTasks(c.inner, c.threads,
+                                           [&](size_t k, unsigned v) { inner.run(k, v); });
+                        innerFaults += inner.faults();
+                    }
+                    outer.run(t, w);
+                });
+                faults += outer.faults() + innerFaults.load();
+            };
+            std::vector<std::thread> callers;
+            for (unsigned k = 1; k < c.callers; ++k)
+                callers.emplace_back(loop);
+            loop();
+            for (std::thread& t : callers)
+                t.join();
+            ASSERT_EQ(faults.load(), 0u) << "round " << round;
+        }
+    }
+}
+
+TEST(LmImportRunTasks, AnExceptionOfATaskStopsTheLoopAndIsThrownAgain) {
+    for (unsigned threads : {1u, 2u, 4u, 8u}) {
+        SCOPED_TRACE(threads);
+        std::atomic<size_t> ran{0};
+        try {
+            LmImport::runTasks(1000, threads, [&](size_t t, unsigned) {
+                if (t == 37)
+                    throw std::runtime_error("task 37");
+                ++ran;
+            });
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "task 37");
+        }
+        EXPECT_LT(ran.load(), 1000u);
+        // The threads serve the next loop as before.
+        TaskTally next(300, threads);
+        LmImport::runTasks(300, threads, [&](size_t t, unsigned w) { next.run(t, w); });
+        EXPECT_EQ(next.faults(), 0u);
+    }
 }
 
 TEST_F(LmImportThreadsTest, ABinaryStlReadOnManyThreadsEqualsTheSerialRead) {
