@@ -43,6 +43,14 @@ struct ChunkWelder::Worker {
     std::vector<Slot> table;
     std::vector<uint32_t> taken; // slots in use
 
+    /// The table a chunk of so many triangles of a closed surface (two thirds of a vertex a
+    /// triangle) grows to.
+    static size_t slotsFor(size_t triangles) {
+        size_t slots = 4096;
+        while (slots < triangles * 4 / 3)
+            slots <<= 1;
+        return slots;
+    }
     /// Doubles the table and puts the chunk's vertices so far back.
     void grow(const Welded& w) {
         table.assign(std::max<size_t>(table.size() * 2, 4096), Slot{0, 0, 0, kNone});
@@ -69,8 +77,15 @@ ChunkWelder::ChunkWelder(std::vector<size_t> chunkTriangles, bool unify, unsigne
         reserveLarge(m_xyz, triangles() * 9);
         return;
     }
-    for (unsigned w = 0; w < std::max(1u, workers); ++w)
+    // Room for the table of a chunk of a closed surface, taken here: mappings made on the
+    // threads while the others fault pages in would wait for them.
+    const size_t most = chunkTriangles.empty()
+                            ? 0
+                            : *std::max_element(chunkTriangles.begin(), chunkTriangles.end());
+    for (unsigned w = 0; w < std::max(1u, workers); ++w) {
         m_workers.push_back(std::make_unique<Worker>());
+        m_workers.back()->table.reserve(Worker::slotsFor(most));
+    }
     m_ready = std::make_unique<std::atomic<Welded*>[]>(chunks());
     for (size_t c = 0; c < chunks(); ++c)
         m_ready[c].store(nullptr, std::memory_order_relaxed);

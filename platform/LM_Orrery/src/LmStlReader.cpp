@@ -482,7 +482,13 @@ int32_t readBinaryChunks(const InputFile& file, uint32_t count, const KvLmStlImp
         std::vector<uint8_t> bytes;
         std::vector<float> corners;
     };
+    // (Sized here: mappings made on the threads while the others fault pages in would wait for
+    // them.)
     std::vector<Buffers> buffers(threads);
+    for (Buffers& b : buffers) {
+        b.bytes.reserve(kChunkTriangles * 50);
+        b.corners.reserve(kChunkTriangles * 9);
+    }
     std::atomic<uint64_t> firstBad{UINT64_MAX};
     std::atomic<uint64_t> stoppedAt{UINT64_MAX};
     std::atomic<int32_t> stop{KvLmResult::kOk};
