@@ -9,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <pthread.h>
@@ -46,9 +47,37 @@ public:
         return ::pthread_attr_setaffinity_np(&attr, sizeof one, &one) == 0;
     }
 
+    /// Keeps the calling thread on the first CPU, the one no thread of the pool keeps to, while
+    /// it lives (nothing when all CPUs are the same to it); the thread's CPUs are restored after.
+    class Hold {
+    public:
+        explicit Hold(const Placement& p) {
+            if (p.m_cpus.size() < 2 ||
+                ::pthread_getaffinity_np(::pthread_self(), sizeof m_was, &m_was) != 0)
+                return;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(p.m_cpus[0], &one);
+            m_held = ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one) == 0;
+        }
+        ~Hold() {
+            if (m_held)
+                ::pthread_setaffinity_np(::pthread_self(), sizeof m_was, &m_was);
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        cpu_set_t m_was;
+        bool m_held = false;
+    };
+
 private:
     std::vector<int> m_cpus;
 };
+
+/// Whether the calling thread is one of the pool's.
+thread_local bool t_inPool = false;
 
 /// Threads that stay for the process's life and take the loops' work: a loop costs a wake-up
 /// of threads that wait, not the start of new ones (each a stack to map and, on a virtual
@@ -96,6 +125,10 @@ private:
     };
     static constexpr unsigned kMaxThreads = 256;
 
+public:
+    const Placement& placement() const { return m_placement; }
+
+private:
     /// A new thread; under the lock.
     bool start() {
         pthread_attr_t attr;
@@ -118,6 +151,7 @@ private:
     }
 
     void serve() {
+        t_inPool = true;
         std::unique_lock lock(m_lock);
         while (true) {
             m_work.wait(lock, [&] { return !m_queue.empty(); });
@@ -189,6 +223,11 @@ void runTasks(size_t tasks, unsigned threads, const std::function<void(size_t, u
     Pool::Call call;
     call.body = &body;
     Pool& pool = Pool::instance();
+    // A caller that is not a thread of the pool keeps to the CPU none of them keeps to (where
+    // it ran when the pool started): had it moved onto another's, the two would share it.
+    std::optional<Placement::Hold> hold;
+    if (n > 1 && !t_inPool)
+        hold.emplace(pool.placement());
     if (n > 1)
         pool.post(call, n);
     work(0);

@@ -17,6 +17,9 @@
 #include <thread>
 #include <utility>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace {
 
 using namespace LmTest;
@@ -157,6 +160,13 @@ private:
     std::atomic<size_t> m_faults{0};
 };
 
+cpu_set_t cpusOfThisThread() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    pthread_getaffinity_np(pthread_self(), sizeof set, &set);
+    return set;
+}
+
 TEST(LmImportRunTasks, EveryTaskRunsOnceOnWorkersOfItsOwnLoop) {
     // Loops of every size on up to more threads than CPUs, loops inside tasks (their threads
     // may all be busy) and loops started on several threads at once: each task once, each
@@ -195,7 +205,11 @@ TEST(LmImportRunTasks, EveryTaskRunsOnceOnWorkersOfItsOwnLoop) {
             std::vector<std::thread> callers;
             for (unsigned k = 1; k < c.callers; ++k)
                 callers.emplace_back(loop);
+            const cpu_set_t before = cpusOfThisThread();
             loop();
+            // (The caller may be held to one CPU during the loop, not after.)
+            const cpu_set_t after = cpusOfThisThread();
+            EXPECT_TRUE(CPU_EQUAL(&before, &after));
             for (std::thread& t : callers)
                 t.join();
             ASSERT_EQ(faults.load(), 0u) << "round " << round;
@@ -204,6 +218,7 @@ TEST(LmImportRunTasks, EveryTaskRunsOnceOnWorkersOfItsOwnLoop) {
 }
 
 TEST(LmImportRunTasks, AnExceptionOfATaskStopsTheLoopAndIsThrownAgain) {
+    const cpu_set_t before = cpusOfThisThread();
     for (unsigned threads : {1u, 2u, 4u, 8u}) {
         SCOPED_TRACE(threads);
         std::atomic<size_t> ran{0};
@@ -217,6 +232,8 @@ TEST(LmImportRunTasks, AnExceptionOfATaskStopsTheLoopAndIsThrownAgain) {
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "task 37");
         }
+        const cpu_set_t all = cpusOfThisThread();
+        EXPECT_EQ(CPU_COUNT(&all), CPU_COUNT(&before));
         EXPECT_LT(ran.load(), 1000u);
         // The threads serve the next loop as before.
         TaskTally next(300, threads);
