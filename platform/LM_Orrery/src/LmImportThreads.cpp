@@ -104,8 +104,14 @@ public:
     /// thread can be had).
     void post(Call& call, unsigned n) {
         std::lock_guard guard(m_lock);
-        for (unsigned w = 1; w < n; ++w)
-            m_queue.push_back(Job{&call, w});
+        try {
+            for (unsigned w = 1; w < n; ++w)
+                m_queue.push_back(Job{&call, w});
+        } catch (...) {
+            // No room for them: the caller does the work.
+            std::erase_if(m_queue, [&](const Job& j) { return j.call == &call; });
+            return;
+        }
         while (m_idle < m_queue.size() && m_threads < kMaxThreads && start())
             ++m_idle, ++m_threads;
         m_work.notify_all();
