@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace PointCloud2Orrery;
 using namespace PointCloudTest;
@@ -319,6 +320,56 @@ TEST_F(KvLmPointCloudDataSourceTest, ChunksCutAtEveryPhaseOfACrLfGiveTheSerialRe
         EXPECT_EQ(serialTally.firstRefusedLine, uint64_t(shift + lines - 99));
         EXPECT_EQ(parallel.tally().refused, serialTally.refused);
         EXPECT_EQ(parallel.tally().firstRefusedLine, serialTally.firstRefusedLine);
+    }
+}
+
+TEST_F(KvLmPointCloudDataSourceTest, AFileCutBeforeItsPointsAreReadEndsWhereItNowEnds) {
+    // A file of several chunks (12-byte lines "NNNNNNN 2 3"), cut after the source opened it and
+    // before its points are read: the read ends where the file now ends, as the read of the cut
+    // file does, whether the cut falls in the first chunk or a later one, at a line end or
+    // inside a line; nothing past the cut becomes a point or a refused line.
+    struct Case {
+        const char* name;
+        int wholeLines; // lines before the cut
+        int more;       // bytes of the next line kept
+        size_t points;
+        uint64_t refused;
+    } cases[] = {
+        {"at a line end in a later chunk", 150000, 0, 150000, 0},
+        {"before a line's end", 150000, 11, 150001, 0},
+        {"inside a line", 150000, 9, 150000, 1},
+        {"in the first chunk", 1000, 0, 1000, 0},
+        {"at the first byte", 0, 0, 0, 0},
+    };
+    const int lines = 300000;
+    std::string bytes;
+    char line[32];
+    for (int i = 0; i < lines; ++i) {
+        std::snprintf(line, sizeof line, "%07d 2 3\n", i);
+        bytes += line;
+    }
+    for (unsigned threads : {1u, 4u}) {
+        KvPointTextStream::setMaxThreads(threads);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            const std::string path = m_dir.write("cut.xyz", bytes);
+            KvLmPointCloudDataSource src = makeSource(path, u" ");
+            const off_t cut = off_t(c.wholeLines) * 12 + c.more;
+            ASSERT_EQ(::truncate(path.c_str(), cut), 0);
+            const ReadResult r = readAll(src);
+            ASSERT_FALSE(r.threw) << r.error;
+            ASSERT_EQ(r.points.size(), c.points);
+            for (size_t i = 0; i < r.points.size(); ++i)
+                ASSERT_EQ(r.points[i].x, double(i)) << i;
+            EXPECT_EQ(src.tally().refused, c.refused);
+            if (c.refused)
+                EXPECT_EQ(src.tally().firstRefusedLine, uint64_t(c.wholeLines + 1));
+            // The cut file read afresh gives the same.
+            KvLmPointCloudDataSource again = makeSource(path, u" ");
+            const ReadResult f = readAll(again);
+            EXPECT_EQ(f.points.size(), r.points.size());
+            EXPECT_EQ(again.tally().refused, src.tally().refused);
+        }
     }
 }
 
