@@ -681,7 +681,9 @@ private:
         if (it == m_partSizes.end())
             return;
         const size_t vertices = std::min<size_t>(it->second.corners, vertexCount());
-        part.faces.reserve(it->second.faces + it->second.corners);
+        // The face list's size is known exactly: its pages are made resident on the threads
+        // rather than one fault at a time on the thread that replays the faces.
+        reserveLarge(part.faces, it->second.faces + it->second.corners);
         part.xyz.reserve(vertices * 3);
         part.normalOf.reserve(vertices);
         if (m_manyParts)
@@ -868,6 +870,7 @@ void ObjBuilder::sizeParts(const std::vector<ObjChunk>& parsed) {
 // faces that follow them.
 bool ObjBuilder::replay(const std::vector<ObjChunk>& parsed, const std::vector<size_t>& vBase,
                         const std::vector<size_t>& nBase, int32_t& code, KvString& message) {
+    reserveLarge(m_stamp, vBase.back() + 1);
     m_stamp.assign(vBase.back() + 1, Stamp{-1, -1});
     m_manyParts = m_partSizes.size() > 1;
     std::vector<const std::string*> libraries;
