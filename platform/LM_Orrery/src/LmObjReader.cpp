@@ -647,7 +647,7 @@ private:
         return *m_part;
     }
     /// Adds a corner of a face of `part` (number `partId`): vertex gv, normal (or -1).
-    void addCorner(Part& part, int32_t partId, uint32_t gv, int32_t normal) {
+    [[gnu::always_inline]] void addCorner(Part& part, int32_t partId, uint32_t gv, int32_t normal) {
         if (gv >= m_stamp.size())
             m_stamp.resize(vertexCount() + 1, Stamp{-1, -1});
         Stamp& stamp = m_stamp[gv];
