@@ -165,7 +165,14 @@ template <class Sink>
     while (c.p < c.end) {
         if (++line % kLinesPerCheck == 0 && params.isCancelled())
             return bad(KvLmResult::kAborted, "cancelled");
-        const std::string_view key = c.word();
+        // The usual keys ("v ", "vn ", "f ") are known from their first bytes.
+        std::string_view key;
+        if (c.end - c.p >= 3 && c.p[1] == ' ' && (c.p[0] == 'v' || c.p[0] == 'f'))
+            key = std::string_view(c.p, 1), c.p += 1;
+        else if (c.end - c.p >= 3 && c.p[0] == 'v' && c.p[1] == 'n' && c.p[2] == ' ')
+            key = std::string_view(c.p, 2), c.p += 2;
+        else
+            key = c.word();
         if (key.empty() || key[0] == '#') {
         } else if (key == "v") {
             double x, y, z;
