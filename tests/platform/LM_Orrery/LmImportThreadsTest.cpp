@@ -566,6 +566,60 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
     }
 }
 
+/// The text with the space after each line's key "v", "vn" or "f" made a tab.
+std::string tabsAfterKeys(std::string text) {
+    for (const char* key : {"\nv ", "\nvn ", "\nf "}) {
+        const size_t n = std::strlen(key);
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + n))
+            text[at + n - 1] = '\t';
+    }
+    return text;
+}
+
+TEST_F(LmImportThreadsTest, ObjLinesReadAlikeWhicheverBlankFollowsTheirKey) {
+    // Each text beside one of the same meaning read word by word: keys followed by a tab, or
+    // without the lines whose keys only begin like "v", "vn" and "f" (which are no vertices,
+    // normals or faces). The same scene, or the same fault, serially and on threads.
+    const std::string head = "# keys\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\n";
+    const std::string parts = objParts(11);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string alike;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"keys that begin like the usual ones",
+         head + "vt 5 5\nvp 1\nvnx 1 2 3\nfo 1 2 3\nf 1//1 2//1 3//1\n",
+         head + "f 1//1 2//1 3//1\n", true},
+        {"a face that ends the text", head + "f 1 4 2", tabsAfterKeys(head) + "f\t1 4 2", true},
+        {"a key that ends the text", head + "f 1 4 2\nv ", tabsAfterKeys(head) + "f 1 4 2\nv\t",
+         false},
+        {"a key alone that ends the text", head + "f 1 4 2\nf", tabsAfterKeys(head) + "f 1 4 2\nf",
+         false},
+        {"many chunks", parts, tabsAfterKeys(parts), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.text, c.alike);
+        // One path for both: an entity without a group is named after the file.
+        const std::string path = tempPath("keys.obj");
+        writeFile(path, std::vector<uint8_t>(c.alike.begin(), c.alike.end()));
+        std::string wantDetail;
+        const auto want = importAll(path, KvLmObjImportParams(), kSerial, &wantDetail);
+        EXPECT_EQ(want.empty(), !c.ok) << wantDetail;
+        writeFile(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        for (unsigned threads : {kSerial, 1u, 4u}) {
+            SCOPED_TRACE(threads);
+            std::string detail;
+            const auto got = importAll(path, KvLmObjImportParams(), threads, &detail);
+            EXPECT_EQ(detail, wantDetail);
+            expectSameEntities(got, want);
+        }
+        std::remove(path.c_str());
+    }
+}
+
 /// A number of random digits: a sign or none, 1 to `maxWhole` digits, and mostly a point with
 /// up to `decimalsRange` - 4 digits after it.
 std::string randomDecimal(std::mt19937_64& rng, int maxWhole, int decimalsRange) {
