@@ -536,10 +536,16 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
         bool ok;
     };
     const std::string single = objParts(12, true);
+    std::string singleBad = single, singleBadNormal = single;
+    const size_t singleLate = singleBad.find("\nf ", singleBad.size() - 200000);
+    singleBad.replace(singleLate + 1, 2, "f 1 99999999 ");
+    singleBadNormal.replace(singleLate + 1, 2, "f 1//-99999999 ");
     const Case cases[] = {{"parts", good, true},
                           {"one part", single, true},
                           {"a bad index late in the file", bad, false},
-                          {"a bad normal index late in the file", badNormal, false}};
+                          {"a bad normal index late in the file", badNormal, false},
+                          {"a bad index late in one part", singleBad, false},
+                          {"a bad normal index late in one part", singleBadNormal, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = tempPath("threads.obj");
