@@ -162,6 +162,10 @@ template <class Sink>
         what = text;
         return code;
     };
+    // Kept as floats: a value beyond a float's range would be infinite.
+    auto finite = [](double x, double y, double z) {
+        return std::isfinite(float(x)) && std::isfinite(float(y)) && std::isfinite(float(z));
+    };
     while (c.p < c.end) {
         if (++line % kLinesPerCheck == 0 && params.isCancelled())
             return bad(KvLmResult::kAborted, "cancelled");
@@ -178,8 +182,7 @@ template <class Sink>
             double x, y, z;
             if (!c.number(x) || !c.number(y) || !c.number(z))
                 return bad(KvLmResult::kBadGeometry, "bad vertex");
-            // Kept as floats: a coordinate beyond a float's range would be infinite.
-            if (!std::isfinite(float(x)) || !std::isfinite(float(y)) || !std::isfinite(float(z)))
+            if (!finite(x, y, z))
                 return bad(KvLmResult::kBadGeometry,
                            "vertex coordinate is not finite or lies outside the float range");
             if (const int32_t code = sink.vertex(x, y, z))
@@ -188,6 +191,9 @@ template <class Sink>
             double x, y, z;
             if (!c.number(x) || !c.number(y) || !c.number(z))
                 return bad(KvLmResult::kBadGeometry, "bad normal");
+            if (!finite(x, y, z))
+                return bad(KvLmResult::kBadGeometry,
+                           "normal is not finite or lies outside the float range");
             sink.normal(x, y, z);
         } else if (key == "f") {
             size_t corners = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -623,6 +624,44 @@ TEST_F(LmImportThreadsTest, ObjLinesReadAlikeWhicheverBlankFollowsTheirKey) {
             expectSameEntities(got, want);
         }
         std::remove(path.c_str());
+    }
+}
+
+TEST_F(LmImportThreadsTest, ObjVerticesAndNormalsBeyondAFloatAreRefusedNamingTheirLine) {
+    // A vertex or normal that is no finite float refuses the file at its line, after a few
+    // lines and after many chunks, serially and on threads.
+    const std::string few = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n";
+    const std::string many = objParts(11);
+    const std::string vertex = "vertex coordinate is not finite or lies outside the float range";
+    const std::string normal = "normal is not finite or lies outside the float range";
+    struct Case {
+        const char* name;
+        const char* line;
+        const std::string& what;
+    };
+    const Case cases[] = {
+        {"a vertex of nan", "v nan 0 0\n", vertex},
+        {"a vertex past the float range", "v 0 1e39 0\n", vertex},
+        {"a normal of inf", "vn 0 0 inf\n", normal},
+        {"a normal of nan", "vn nan nan nan\n", normal},
+        {"a normal past the float range", "vn -1e39 0 0\n", normal},
+        {"a normal just past the float range", "vn 0 3.5e38 0\n", normal},
+    };
+    for (const Case& c : cases) {
+        for (const std::string* before : {&few, &many}) {
+            SCOPED_TRACE(std::string(c.name) + (before == &few ? ", after a few lines" : ", late"));
+            const std::string text = *before + c.line + "f 1 2 3\n";
+            const auto line = std::count(before->begin(), before->end(), '\n') + 1;
+            const std::string path = tempPath("beyond-float.obj");
+            writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+            for (unsigned threads : {kSerial, 1u, 4u}) {
+                SCOPED_TRACE(threads);
+                std::string detail;
+                EXPECT_TRUE(importAll(path, KvLmObjImportParams(), threads, &detail).empty());
+                EXPECT_EQ(detail, "OBJ: " + c.what + " at line " + std::to_string(line));
+            }
+            std::remove(path.c_str());
+        }
     }
 }
 
