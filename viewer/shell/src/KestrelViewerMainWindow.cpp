@@ -298,6 +298,9 @@ void KestrelViewerMainWindow::holdScenes(bool held) {
         m_dockPanel->explorerItem()->widget()->setEnabled(!held);
         m_dockPanel->propertiesItem()->widget()->setEnabled(!held);
     }
+    // The options pages read and set the active view; saving writes its scene.
+    m_scenesHeld = held;
+    updateMenuRows();
 }
 
 void KestrelViewerMainWindow::updateExportRow() {

@@ -116,9 +116,13 @@ void KestrelViewerMainWindow::connectSliderMenuButtons() {
 }
 
 void KestrelViewerMainWindow::updateMenuRows() {
+    if (!m_sliderMenu)
+        return;
     for (const char* row : {"Save", "SaveAs"})
         if (QPushButton* b = m_sliderMenu->rowButton(QString::fromLatin1(row)))
-            b->setEnabled(activeView() != nullptr);
+            b->setEnabled(activeView() != nullptr && !m_scenesHeld);
+    if (QPushButton* b = m_sliderMenu->rowButton(QStringLiteral("Options")))
+        b->setEnabled(!m_scenesHeld);
     updateExportRow();
 }
 

@@ -288,12 +288,13 @@ private:
     void removeClosedDatabase(const KvLmDatabaseId& database);
     void removePendingDatabases();
     void updateExportRow();
-    /// While a revision task runs the views and the explorer and properties panels are
-    /// disabled and the loading page is shown.
+    /// While a revision task runs the views, the explorer and properties panels and the menu's
+    /// scene rows are disabled and the loading page is shown.
     void holdScenes(bool held);
     void refreshRecentAndMenu(const QString& path);
     void connectSliderMenuButtons();
-    /// Save and Save As need an active view, Export to PDF also an idle worker.
+    /// Save and Save As need an active view, Export to PDF also an idle worker; none of them, nor
+    /// Options, while the scenes are held.
     void updateMenuRows();
     void buildPanelsAndMenus();
     /// The dock panel with its first explorer, and the splitter of its items and the views.
@@ -317,6 +318,7 @@ private:
     FileLoadTaskImpl* m_loadTask = nullptr;
     ExportPdfTaskImpl* m_exportTask = nullptr;
     RevisionImportTaskImpl* m_revisionTask = nullptr;
+    bool m_scenesHeld = false; // by holdScenes
     QWidget* m_centralWidget = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QSplitter* m_splitter = nullptr;
