@@ -46,7 +46,7 @@ inline std::vector<KvSmartPtr<KvDAI::Model>>& keptModels() {
 /// left in `mode`.
 template <class T, class F>
 KvSmartPtr<T> inModel(KvDAI::SdaiAccessMode mode, F prepare) {
-    static KvRxModulePtr module = kvrxDynamicLinker()->loadModule(KvString(u"Joinery"));
+    joinery(); // the module stays loaded for the whole run
     KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
     KvSmartPtr<T> instance = T::createObject(model.get());
     prepare(*instance);

@@ -1,4 +1,4 @@
-// Indexed access to the three doubles of a point, vector or scale.
+// Indexed access to the three factors of a scale.
 #pragma once
 
 #include <cassert>

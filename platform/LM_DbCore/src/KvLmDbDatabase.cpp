@@ -4,7 +4,6 @@
 #include <BK_Root/KvRxObjectImpl.h>
 
 #include <algorithm>
-#include <iterator>
 
 KV_RX_DEFINE_MEMBERS(KvLmDbDatabase, KvLmDbObject, u"KvLmDbDatabase")
 
@@ -19,24 +18,26 @@ KvLmDbObjectPtr makeEntity(KvLmDbDatabase* db, const KvLmDbObjectData& data) {
     return KvLmDbObjectPtr(KvRxObjectImpl<T>::createObject(db, data));
 }
 
-using Maker = KvLmDbObjectPtr (*)(KvLmDbDatabase*, const KvLmDbObjectData&);
-
-// By kind code; null for the codes without a drawable object (the layout among them).
-constexpr Maker kMakers[] = {nullptr,
-                             nullptr,
-                             makeEntity<KvLmDbLine>,
-                             makeEntity<KvLmDbPolyline>,
-                             makeEntity<KvLmDbCircle>,
-                             makeEntity<KvLmDbArc>,
-                             makeEntity<KvLmDbText>,
-                             makeEntity<KvLmDbFaceMesh>,
-                             makeEntity<KvLmDbViewport>};
-static_assert(size_t(KvLmDbObjectKind::kLine) == 2 && size_t(KvLmDbObjectKind::kViewport) == 8);
-
 KvLmDbObjectPtr makeDrawable(KvLmDbDatabase* db, const KvLmDbObjectData& data) {
-    const size_t code = size_t(data.kind);
-    const Maker make = code < std::size(kMakers) ? kMakers[code] : nullptr;
-    return make ? make(db, data) : KvLmDbObjectPtr();
+    switch (data.kind) {
+    case KvLmDbObjectKind::kLine:
+        return makeEntity<KvLmDbLine>(db, data);
+    case KvLmDbObjectKind::kPolyline:
+        return makeEntity<KvLmDbPolyline>(db, data);
+    case KvLmDbObjectKind::kCircle:
+        return makeEntity<KvLmDbCircle>(db, data);
+    case KvLmDbObjectKind::kArc:
+        return makeEntity<KvLmDbArc>(db, data);
+    case KvLmDbObjectKind::kText:
+        return makeEntity<KvLmDbText>(db, data);
+    case KvLmDbObjectKind::kMesh:
+        return makeEntity<KvLmDbFaceMesh>(db, data);
+    case KvLmDbObjectKind::kViewport:
+        return makeEntity<KvLmDbViewport>(db, data);
+    case KvLmDbObjectKind::kLayout:
+        break;
+    }
+    return KvLmDbObjectPtr();
 }
 } // namespace
 

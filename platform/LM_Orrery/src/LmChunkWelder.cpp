@@ -42,18 +42,19 @@ struct ChunkWelder::Worker {
     };
     std::vector<Slot> table;
     std::vector<uint32_t> taken; // slots in use
+    static constexpr size_t kFirstSlots = 4096;
 
     /// The table a chunk of so many triangles of a closed surface (two thirds of a vertex a
     /// triangle) grows to.
     static size_t slotsFor(size_t triangles) {
-        size_t slots = 4096;
+        size_t slots = kFirstSlots;
         while (slots < triangles * 4 / 3)
             slots <<= 1;
         return slots;
     }
     /// Doubles the table and puts the chunk's vertices so far back.
     void grow(const Welded& w) {
-        table.assign(std::max<size_t>(table.size() * 2, 4096), Slot{0, 0, 0, kNone});
+        table.assign(std::max(table.size() * 2, kFirstSlots), Slot{0, 0, 0, kNone});
         taken.clear();
         const size_t mask = table.size() - 1;
         for (uint32_t i = 0; i < w.hashes.size(); ++i) {

@@ -243,17 +243,6 @@ const char* rowsOf(const char* p, const char* end, const KvSpfIdIndex* ids, std:
     }
 }
 
-// A plain parameter: `unsetValue` (the member type's unset value) for "$", else what `read`
-// takes from the token.
-template <class T, class Read>
-KvResult unsetOr(bool unset, T& value, const T& unsetValue, Read read) {
-    if (unset)
-        value = unsetValue;
-    else
-        read(value);
-    return eOk;
-}
-
 } // namespace
 
 // The members of a list from after its "(" (at least one) to after its ")", appended to out;
@@ -654,32 +643,43 @@ void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
 }
 
 KvResult KvSpfReadFiler::rdReference(KvDAIObjectId& id, bool notFirst) {
-    return unsetOr(
-        unsetParameter(notFirst), id, KvDAIObjectId::kNull,
-        [this](KvDAIObjectId& v) { referenceToken(v); });
+    if (unsetParameter(notFirst))
+        id = KvDAIObjectId::kNull;
+    else
+        referenceToken(id);
+    return eOk;
 }
 
 KvResult KvSpfReadFiler::rdKvAnsiString(KvAnsiString& text, bool, bool notFirst) {
-    return unsetOr(
-        unsetParameter(notFirst), text, aggrUnset<KvAnsiString>(),
-        [this](KvAnsiString& v) { stringToken(v); });
+    if (unsetParameter(notFirst))
+        text = aggrUnset<KvAnsiString>();
+    else
+        stringToken(text);
+    return eOk;
 }
 
 KvResult KvSpfReadFiler::rdBinary(KvAnsiString& text, bool, bool notFirst) {
-    return unsetOr(
-        unsetParameter(notFirst), text, aggrUnset<KvAnsiString>(),
-        [this](KvAnsiString& v) { binaryToken(v); });
+    if (unsetParameter(notFirst))
+        text = aggrUnset<KvAnsiString>();
+    else
+        binaryToken(text);
+    return eOk;
 }
 
 KvResult KvSpfReadFiler::rdDouble(double& value, bool, bool notFirst) {
-    return unsetOr(
-        unsetParameter(notFirst), value, aggrUnset<double>(),
-        [this](double& v) { v = realValue(); });
+    if (unsetParameter(notFirst))
+        value = aggrUnset<double>();
+    else
+        value = realValue();
+    return eOk;
 }
 
 KvResult KvSpfReadFiler::rdInt(int& value, bool, bool notFirst) {
-    return unsetOr(
-        unsetParameter(notFirst), value, aggrUnset<int>(), [this](int& v) { v = integerValue(); });
+    if (unsetParameter(notFirst))
+        value = aggrUnset<int>();
+    else
+        value = integerValue();
+    return eOk;
 }
 
 // The item of a BOOLEAN, or of a LOGICAL where `unknown`: 'T', 'F', 'U', or '$' when unset.

@@ -235,7 +235,9 @@ TEST(LmImportRunTasks, AnExceptionOfATaskStopsTheLoopAndIsThrownAgain) {
         }
         const cpu_set_t all = cpusOfThisThread();
         EXPECT_EQ(CPU_COUNT(&all), CPU_COUNT(&before));
-        EXPECT_LT(ran.load(), 1000u);
+        // One thread takes the tasks in order: none after the one that threw.
+        if (threads == 1)
+            EXPECT_EQ(ran.load(), 37u);
         // The threads serve the next loop as before.
         TaskTally next(300, threads);
         LmImport::runTasks(300, threads, [&](size_t t, unsigned w) { next.run(t, w); });
@@ -527,20 +529,21 @@ void countObjWarning(KvLmFilerFeedbackForWarning&) {
 TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
     const std::string good = objParts(11);
     ASSERT_GT(good.size(), size_t(5) << 20);
-    std::string bad = good, badNormal = good;
-    const size_t late = bad.find("\nf ", bad.size() - 200000);
-    bad.replace(late + 1, 2, "f 0 ");
-    badNormal.replace(late + 1, 2, "f 1//99999999 ");
+    // A face near the end whose first corner is `face`'s.
+    auto withLateFace = [](std::string text, const char* face) {
+        const size_t late = text.find("\nf ", text.size() - 200000);
+        return text.replace(late + 1, 2, face);
+    };
+    const std::string bad = withLateFace(good, "f 0 ");
+    const std::string badNormal = withLateFace(good, "f 1//99999999 ");
     struct Case {
         const char* name;
         const std::string& text;
         bool ok;
     };
     const std::string single = objParts(12, true);
-    std::string singleBad = single, singleBadNormal = single;
-    const size_t singleLate = singleBad.find("\nf ", singleBad.size() - 200000);
-    singleBad.replace(singleLate + 1, 2, "f 1 99999999 ");
-    singleBadNormal.replace(singleLate + 1, 2, "f 1//-99999999 ");
+    const std::string singleBad = withLateFace(single, "f 1 99999999 ");
+    const std::string singleBadNormal = withLateFace(single, "f 1//-99999999 ");
     const Case cases[] = {{"parts", good, true},
                           {"one part", single, true},
                           {"a bad index late in the file", bad, false},

@@ -61,8 +61,8 @@ protected:
         m_prompts.onDialog = nullptr;
         return lines;
     }
-    /// The text of the one message that `button` shows for an empty object; its title, when
-    /// given, is checked.
+    /// The text of the one message that "Show statistic" shows for an empty object; its title,
+    /// when given, is checked.
     QString emptyStatisticOf(const char* title = nullptr) {
         m_prompts.messages.clear();
         widget<QPushButton>("Show statistic")->click();

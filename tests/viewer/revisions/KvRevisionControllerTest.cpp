@@ -414,8 +414,11 @@ TEST(KvDbHostAppServicesViewerTest, ADrawingReadByNameIsTheDrawingWrittenThere) 
     ASSERT_TRUE(db);
     KvLmDbDatabasePtr fromStream = services.readFile(stream.get());
     ASSERT_TRUE(fromStream);
-    EXPECT_EQ(db->drawing().objects, fromStream->drawing().objects);
-    EXPECT_EQ(db->drawing().objects.size(), drawing.objects.size());
+    // (A database lists its objects by handle.)
+    KvLmDbDrawing written = drawing;
+    written.sortByHandle();
+    EXPECT_EQ(db->drawing().objects, written.objects);
+    EXPECT_EQ(fromStream->drawing().objects, written.objects);
 
     // A file that is not there, and one cut inside a record, are refused naming the file.
     EXPECT_THROW(services.readFile(k(dir.file("missing.bin"))), KvError);

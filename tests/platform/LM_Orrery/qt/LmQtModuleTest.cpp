@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -59,10 +60,8 @@ TEST(LmQtModuleTest, ReadingAndDrawingWithoutTextLoadNoQt) {
     ::setenv("KESTREL_MODULE_PATH", LM_QT_MODULE_DIR, 1);
     const std::string stl = tempPath("lmqt-cube.stl");
     writeFile(stl, binaryStl(cubeTriangles(), 12));
-    KvLmStlImportParams params;
-    params.setFilePath(KvString::fromUtf8(stl));
     int32_t result = -1;
-    KvLmDatabaseId id = kvLmGetFactory().importFile(params, &result);
+    KvLmDatabaseId id = import(stl, KvLmStlImportParams(), &result);
     ASSERT_EQ(result, 0);
     EXPECT_FALSE(id.isNull());
     KvLmGsDeviceId device;
@@ -137,6 +136,8 @@ TEST(LmQtModuleTest, PicturesPdfAndFontsNeedTheModule) {
     }
     kvLmGetFactory().removeDatabase(scene);
     ::unsetenv("KESTREL_MODULE_PATH");
+    for (const std::string& folder : {empty, bogus, out})
+        std::filesystem::remove_all(folder);
 }
 
 } // namespace
