@@ -264,7 +264,11 @@ KvLmUIBaseView* KestrelViewerMainWindow::selectFileTab(const DeviceTabs& shown) 
 }
 
 void KestrelViewerMainWindow::takeViewParams(KvLmUIBaseView& view) {
+    // A file's background belongs to its views (a drawing's or a sheet's own colour): the
+    // window keeps the stored one, which every new file starts from.
+    const uint32_t background = m_appearanceParams.backgroundColor;
     m_appearanceParams = view.appearanceParams();
+    m_appearanceParams.backgroundColor = background;
     m_gridParams = view.gridParams();
     m_performanceParams = view.performanceParams();
 }
