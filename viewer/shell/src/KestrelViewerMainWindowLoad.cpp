@@ -345,6 +345,7 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
         if (!view || std::find(wanted.begin(), wanted.end(), view->deviceId()) != wanted.end())
             continue;
         const KvLmGsDeviceId gone = view->deviceId();
+        const KvLmModelId sectioning = view->sectioningModelId();
         if (m_activeView == view)
             m_activeView = nullptr;
         tabs->blockSignals(true);
@@ -355,6 +356,9 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
         disconnect(view, nullptr, this, nullptr);
         delete view;
         removeLayoutDevice(scene, gone);
+        // The view's own model for section caps goes with it.
+        if (KvLmDatabasePtr db = sectioning.isNull() ? KvLmDatabasePtr() : scene.openObject(1))
+            db->removeModel(sectioning);
         layoutsWent = true;
     }
     // A tab for each new layout, where its layout is in the tab order.
