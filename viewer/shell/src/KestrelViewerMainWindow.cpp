@@ -610,6 +610,9 @@ void KestrelViewerMainWindow::showWarningSl(KvLmFilerFeedbackForWarning* feedbac
 }
 
 void KestrelViewerMainWindow::onExitMenuClick() {
+    // A question about unsaved work is asked over the views, not beside the open menu.
+    if (m_sliderMenu && m_sliderMenu->isOpened())
+        m_sliderMenu->hideMenu();
     close();
 }
 
