@@ -4,6 +4,7 @@
 
 #include "LmGsWalker.h"
 
+#include "../LmClosure.h"
 #include "LmScene.h"
 
 #include <LM_OrreryRaster/KvLmRasterThreadPool.h>
@@ -369,7 +370,12 @@ void Walker::emit(const Item& item, Tess& t, bool asLines) {
         v.isolines = t.isolines.data();
         v.isolineCount = uint32_t(t.isolines.size() / 2);
     }
-    v.closedSolid = t.closed;
+    // A solid is closed whatever its vertices carry beside their positions (vertices split for
+    // normals, colours or texture coordinates): the section cap needs only the positions.
+    v.closedSolid =
+        t.closed || (m_sink.needsClosedness() &&
+                     LmClosure::closedSurface(
+                         pos.data(), n, LmClosure::trianglesSides(t.tris.data(), v.triangleCount)));
     Attr lit = item.attr;
     lit.lit = item.attr.lit && t.lit;
     m_sink.mesh(lit, mm, v);
