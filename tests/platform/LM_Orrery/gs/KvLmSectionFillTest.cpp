@@ -417,3 +417,31 @@ TEST_F(KvLmSectionFillTest, CapOfObjCubesWithAndWithoutNormals) {
         kvLmGetFactory().removeDatabase(obj);
     }
 }
+
+TEST_F(KvLmSectionFillTest, CapFollowsChangesOfAShellWithNormals) {
+    KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Cube").openObject(1);
+    e->setColor(KvLmColorDef(0, 200, 0));
+    std::vector<KvGePoint3d> verts;
+    std::vector<int32_t> faces;
+    cubeShell(true, verts, faces);
+    KvLmShellDataPtr shell =
+        e->appendShell(int32_t(verts.size()), verts.data(), int32_t(faces.size()), faces.data())
+            .openAsShell();
+    std::vector<int32_t> idx(24);
+    std::vector<KvGeVector3d> n(24);
+    for (int32_t i = 0; i < 24; ++i)
+        idx[size_t(i)] = i, n[size_t(i)] = kSideNormal[i / 4];
+    shell->setVertexNormals(idx, n);
+    KvLmGsViewPtr v = view.openObject(1);
+    // First drawn without faces, then shaded: the cap comes once there are faces.
+    v->setRenderMode(1);
+    v->addCuttingPlane(KvGePlane(KvGePoint3d(0, 0, 0), KvGeVector3d(0, 0, -1)));
+    v->setSectionFill(true, 0xFF0000FF);
+    render();
+    expectWholeCap(cutFromAbove(device, view));
+    // A wall hidden: the box is open, its floor shows inside as it is.
+    shell->setFaceVisibilities({2}, {KvLmVisibilityDef(false)});
+    const CapPixels open = cutFromAbove(device, view);
+    EXPECT_EQ(open.fill + open.hatch, 0);
+    EXPECT_GT(open.other, 2000);
+}
