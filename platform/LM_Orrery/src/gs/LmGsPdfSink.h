@@ -46,7 +46,7 @@ public:
 
     /// The view's cut, as its frames draw it.
     SectionLook section;
-    /// Back faces of closed solids left out (the device's back-face culling).
+    /// Back faces of the solids known to be closed left out (the device's back-face culling).
     bool cullBack = false;
     /// The background the hidden-line mode paints its faces with (RGBA).
     uint32_t background = 0xFFFFFFFFu;
@@ -67,7 +67,7 @@ public:
 
     bool needsFaces() const override { return m_mode >= 2; }
     bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }
-    bool needsClosedness() const override { return section.fill || cullBack; }
+    bool needsClosedness() const override { return section.fill; }
 
     void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override;
     void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
