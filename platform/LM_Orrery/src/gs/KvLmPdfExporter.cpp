@@ -115,8 +115,10 @@ bool drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view, const Kv
             xy.clear();
             for (const PagePoint& c : p.corners)
                 xy.insert(xy.end(), {c.x, c.y});
+            if (p.kind == PagePrim::kTriangles && p.corners.empty())
+                xy = {p.p[0].x, p.p[0].y, p.p[1].x, p.p[1].y, p.p[2].x, p.p[2].y};
             if (p.kind == PagePrim::kTriangles)
-                canvas.triangles(xy.data(), int(p.corners.size() / 3), p.color, p.opacity);
+                canvas.triangles(xy.data(), int(xy.size() / 6), p.color, p.opacity);
             else
                 canvas.polygon(xy.data(), int(p.corners.size()), p.color, p.opacity);
             break;

@@ -252,7 +252,12 @@ void PdfSink::flushFace() {
             p.corners.insert(p.corners.end(), {poly[0].p, poly[k].p, poly[k + 1].p});
     }
     p.depth = n ? z / double(n) : 0;
-    if (!p.corners.empty() && room())
+    if (p.corners.size() == 3) {
+        // One triangle (as every one of a mesh without faces) needs no list of its own.
+        std::copy(p.corners.begin(), p.corners.end(), p.p);
+        p.corners = {};
+    }
+    if (!f.pieces.empty() && room())
         prims.push_back(std::move(p));
     if (f.cap)
         for (const std::vector<Corner>& poly : f.pieces)

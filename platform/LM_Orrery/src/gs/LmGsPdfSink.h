@@ -27,9 +27,10 @@ struct PagePrim {
     int layer = 0;
     double depth = 0;
     Kind kind = kTriangles;
-    PagePoint p[3]; ///< a segment's ends, a point, where a text starts
-    /// kTriangles: three corners a triangle (of one face, drawn as one shape); kPolygon: the
-    /// corners of a convex polygon.
+    /// A segment's ends, a point, where a text starts, the corners of a lone triangle.
+    PagePoint p[3];
+    /// kTriangles: three corners a triangle (of one face, drawn as one shape), empty for one
+    /// triangle (in p); kPolygon: the corners of a convex polygon.
     std::vector<PagePoint> corners;
     uint32_t color = 0;
     float opacity = 1;
