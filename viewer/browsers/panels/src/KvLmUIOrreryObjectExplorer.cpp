@@ -415,7 +415,7 @@ void KvLmUIOrreryObjectExplorer::expandModel(QTreeWidgetItem* item, BrowserItemD
         return;
     }
     addEntityItems(item, d, m->getEntitiesIterator());
-    markHiddenEntities(item, d);
+    markHiddenEntities(d);
 }
 
 void KvLmUIOrreryObjectExplorer::expandBlocksFolder(QTreeWidgetItem* item, BrowserItemData* d,
@@ -490,7 +490,7 @@ void KvLmUIOrreryObjectExplorer::addEntityItemSl(const KvLmEntityId& entity) {
             return;
         if (d->childrenCreated) {
             addEntityItems(at->second, d, KvLmEntityIterator({entity}));
-            markHiddenEntities(at->second, d);
+            markHiddenEntities(d);
         } else
             at->second->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     });
@@ -1157,11 +1157,10 @@ void KvLmUIOrreryObjectExplorer::markHiddenEntities() {
         return;
     for (const auto& [model, item] : folder->linksRead().modelItems)
         if (BrowserItemData* d = itemData(item); d && d->childrenCreated)
-            markHiddenEntities(item, d);
+            markHiddenEntities(d);
 }
 
-void KvLmUIOrreryObjectExplorer::markHiddenEntities(QTreeWidgetItem* modelItem,
-                                                    BrowserItemData* record) {
+void KvLmUIOrreryObjectExplorer::markHiddenEntities(BrowserItemData* record) {
     // Hidden entities are grey with everything below them, as in the hierarchy tree.
     KvLmModelPtr model = record->modelId.isNull() ? KvLmModelPtr() : record->modelId.openObject(0);
     if (!model)

@@ -78,7 +78,7 @@ private:
     /// Greys the listed entities that the model's isolate and hide state does not show (and
     /// what is listed below them); the others get the tree's colour back.
     void markHiddenEntities();
-    void markHiddenEntities(QTreeWidgetItem* modelItem, BrowserItemData* record);
+    void markHiddenEntities(BrowserItemData* record);
     void expandItem(QTreeWidgetItem* item);
     void expandDevicesFolder(QTreeWidgetItem* item, const KvLmDatabasePtr& db);
     void expandDevice(QTreeWidgetItem* item, BrowserItemData* d);
