@@ -107,6 +107,72 @@ TEST_F(MeasureToolTest, SnappedClicksOnCornersGiveTheirDistances) {
     EXPECT_NEAR(t.currentFirstMarker()->position().z, 1.0, 1e-9);
 }
 
+// A box of 10 x 10 x 10 seen in standard views: where a near corner and a hidden one fall on
+// one pixel, the snap is the one the view shows, and a measure along an edge reads 10.000.
+class TenBoxMeasureTest : public MeasureToolTest {
+protected:
+    void buildScene(const KvLmDatabasePtr&, const KvLmModelPtr& model) override {
+        m_cube = model->appendEntity(u"box");
+        m_cubeShell =
+            appendBoxShell(m_cube.openObject(1), KvGePoint3d(0, 0, 0), KvGePoint3d(10, 10, 10));
+    }
+    /// The pixel of a world point, unrounded (device pixels).
+    QPointF pixel(const KvGePoint3d& p) const {
+        double x = 0, y = 0, depth = 0;
+        KvLmGsRenderer::worldToDevice(activeViewId(), p, x, y, depth);
+        return QPointF(x, y);
+    }
+};
+
+TEST_F(TenBoxMeasureTest, TheSnapIsThePointTheViewShowsAndEdgesMeasureTheirLength) {
+    struct Case {
+        const char* name;
+        int view;           // standard view: 0 top, 4 front, 6 SW, 7 SE, 8 NE, 9 NW
+        KvGePoint3d seen;   // the corner under the pointer that the view shows
+        KvGePoint3d hidden; // a corner behind it on (about) the same pixel
+        KvGePoint3d along;  // a corner one edge away from `seen`, shown too
+    };
+    const Case cases[] = {
+        {"south-east", 7, {10, 0, 10}, {0, 10, 0}, {10, 10, 10}},
+        {"south-east, down the front edge", 7, {10, 0, 10}, {0, 10, 0}, {10, 0, 0}},
+        {"south-west", 6, {0, 0, 10}, {10, 10, 0}, {10, 0, 10}},
+        {"north-east", 8, {10, 10, 10}, {0, 0, 0}, {0, 10, 10}},
+        {"north-west", 9, {0, 10, 10}, {10, 0, 0}, {0, 0, 10}},
+        {"top", 0, {10, 0, 10}, {10, 0, 0}, {10, 10, 10}},
+        {"front", 4, {0, 0, 10}, {0, 10, 10}, {10, 0, 10}},
+    };
+    makeView(500, 500, KvGePoint3d(-2, -2, -2), KvGePoint3d(12, 12, 12));
+    // The selectability question is answered once, before the table.
+    KvLmSelectabilityDef geometries;
+    geometries.setGeometries(true);
+    m_model.openObject(1)->setSelectability(geometries);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view->setStandardView(c.view, false);
+        m_view->zoomExtents(KvGePoint3d(-2, -2, -2), KvGePoint3d(12, 12, 12));
+        m_view->repaintNow();
+        KvLmUIMeasurementDragger& t = startTool();
+        // The case is what it says: both corners on one pixel (within rounding).
+        const QPointF a = pixel(c.seen), h = pixel(c.hidden);
+        ASSERT_LT(std::hypot(a.x() - h.x(), a.y() - h.y()), 1.0);
+        const QPoint p(int(std::lround(a.x())), int(std::lround(a.y())));
+        moveTo(p);
+        ASSERT_TRUE(t.currentFirstMarker()->isVisible());
+        EXPECT_EQ(t.currentFirstMarker()->markerKind(), SnapMarkerKind::Square);
+        const KvGePoint3d got = t.currentFirstMarker()->position();
+        EXPECT_NEAR((got - c.seen).length(), 0, 1e-9) << got.x << " " << got.y << " " << got.z;
+        click(p);
+        const QPointF b = pixel(c.along);
+        const QPoint q(int(std::lround(b.x())), int(std::lround(b.y())));
+        moveTo(q);
+        EXPECT_NEAR((t.currentSecondMarker()->position() - c.along).length(), 0, 1e-9);
+        click(q);
+        ASSERT_EQ(t.texts().size(), 2u);
+        EXPECT_EQ(labelOf(t.texts()[0]), KvString(u"10.000"));
+        m_view->finishActiveDragger();
+    }
+}
+
 TEST_F(MeasureToolTest, ClicksOffEverySnapDoNothingAndTheBandFollowsTheRawPointer) {
     makeCubeView();
     KvLmUIMeasurementDragger& t = startTool();
