@@ -12,9 +12,10 @@ namespace {
 class KvLmGsDepthProbeTest : public GsFixture {
 protected:
     /// The view looks at the 2 x 2 x 2 box about the origin from (1, -1, 1): its corner
-    /// (1, -1, 1) is nearest and (-1, 1, -1) lies behind it on the same pixel.
-    void lookAlongTheDiagonal(bool perspective) {
-        view.openObject(1)->setView(KvGePoint3d(10, -10, 10), KvGePoint3d(0, 0, 0),
+    /// (1, -1, 1) is nearest and (-1, 1, -1) lies behind it on the same pixel; `tilt` turns the
+    /// view so that the two stand about a pixel apart.
+    void lookAlongTheDiagonal(bool perspective, double tilt = 0) {
+        view.openObject(1)->setView(KvGePoint3d(10 + tilt, -10 + tilt, 10), KvGePoint3d(0, 0, 0),
                                     KvGeVector3d(0, 0, 1), 5, 5, perspective);
     }
     KvGePoint2d pixelOf(const KvGePoint3d& p) const {
@@ -89,9 +90,12 @@ TEST_F(KvLmGsDepthProbeTest, TheSnapQueryTakesTheCornerTheViewShows) {
     const KvLmGeometryDataId shell = e.openObject(1)->appendShell(8, v, 30, faces);
     for (bool perspective : {false, true}) {
         SCOPED_TRACE(perspective ? "perspective" : "parallel");
-        lookAlongTheDiagonal(perspective);
+        lookAlongTheDiagonal(perspective, 0.2);
         const KvLmGsViewPtr vp = view.openObject(0);
-        const KvGePoint2d c = pixelOf(KvGePoint3d(1, -1, 1));
+        // The pointer on the hidden corner, the shown one about a pixel away.
+        const KvGePoint2d c = pixelOf(KvGePoint3d(-1, 1, -1)), n = pixelOf(KvGePoint3d(1, -1, 1));
+        ASSERT_GT(std::hypot(c.x - n.x, c.y - n.y), 0.3);
+        ASSERT_LT(std::hypot(c.x - n.x, c.y - n.y), 2.0);
         KvGePoint3d pick;
         ASSERT_TRUE(KvLmGsRenderer::deviceToWorld(view, c.x, c.y, pick));
         const KvLmGsDepthProbe probe(view, c.x, c.y, 35);
@@ -108,7 +112,8 @@ TEST_F(KvLmGsDepthProbeTest, TheSnapQueryTakesTheCornerTheViewShows) {
             if (mode == 0)
                 EXPECT_NEAR((points[0] - KvGePoint3d(1, -1, 1)).length(), 0, 1e-12);
             else
-                EXPECT_GT(points[0].x - points[0].y + points[0].z, 2.9) << "on the near side";
+                EXPECT_GT(points[0].x - points[0].y + points[0].z, 2.5)
+                    << "on the near side, not at -3";
         }
     }
 }
