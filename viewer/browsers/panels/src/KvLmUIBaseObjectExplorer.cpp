@@ -208,7 +208,12 @@ void KvLmUIBaseObjectExplorer::selectMultipleSl(const KvLmSelectionSetPtr& pSSet
         } else {
             m_view->setSelectionSet(pSSet);
             clearViewItemSelection();
+            blockSignals(true);
+            clearSelection();
+            blockSignals(false);
         }
+        // A frame chooses as clicks do: the tree shows everything the view's set holds.
+        revealSelectedItems(m_view->selectionSet());
         emit showSelectedInfo(pSSet, KvBrowserItem::kSelectionSet);
     });
 }

@@ -510,6 +510,25 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::itemForSelectedMember(
     return itemForSelectedMember(member, set, level, isMultiselect, s, true);
 }
 
+void KvLmUIMHBObjectTreeExplorer::revealSelectedItems(const KvLmSelectionSetPtr& set) {
+    if (!set || set->isEmpty() || !m_view || !m_view->openActiveView())
+        return;
+    QTreeWidgetItem* start =
+        findTopNodeItem(set->items().front().m_entity.getOwnerModel(), nullptr);
+    const int32_t level = set->getLevel();
+    QTreeWidgetItem* last = nullptr;
+    for (KvLmSelectionSetIterator it = set->getIterator(); !it.done(); it.step()) {
+        QTreeWidgetItem* item = itemForSelectedMember(it, set, level, false, start);
+        if (!item)
+            continue;
+        selectTreeItem(item, true, 0, false);
+        m_view->addSelectedTreeItem(item);
+        last = item;
+    }
+    if (last)
+        scrollToItem(last);
+}
+
 void KvLmUIMHBObjectTreeExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
                                            bool bNeedUnhighlight, const KvLmModelId& modelId) {
     guarded([&] {

@@ -50,6 +50,9 @@ public slots:
     /// they are not listed yet: they are read when the model opens).
     void addEntityItemSl(const KvLmEntityId& entity);
 
+protected:
+    void revealSelectedItems(const KvLmSelectionSetPtr& set) override;
+
 private slots:
     void createContextMenu(const QPoint& pos);
     void isolateAction();
@@ -89,6 +92,10 @@ private:
     QTreeWidgetItem* revealEntity(const KvLmEntityId& entity);
     /// The block item's entity of a level-1 member (an entity inside an insert).
     QTreeWidgetItem* revealNestedEntity(const KvLmSelectionSetIterator& it, bool isMultiselect);
+    /// The item of a member at the set's level (its geometry's item at the geometry levels,
+    /// else its entity's), revealed; null when the tree has none. `skip` is set for a light.
+    QTreeWidgetItem* revealMember(const KvLmSelectionSetIterator& it, int32_t level,
+                                  bool isMultiselect, bool& skip);
 
     QTreeWidgetItem* m_modelsFolderItem = nullptr;
     QTreeWidgetItem* m_blocksFolderItem = nullptr;
