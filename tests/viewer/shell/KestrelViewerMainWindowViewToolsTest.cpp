@@ -357,6 +357,12 @@ TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
             {"choose green in the tree", [&] { treeClick(1, Qt::NoModifier); }, {1}},
             {"Ctrl-choose blue in the tree", [&] { treeClick(2, Qt::ControlModifier); }, {1, 2}},
             {"click red after the tree", [&] { viewClick(0, Qt::NoModifier); }, {0}},
+            {"the collide tool on red, then Escape",
+             [&] {
+                 ASSERT_TRUE(view->startCollideDragger());
+                 QTest::keyClick(view, Qt::Key_Escape);
+             },
+             {0}},
             {"isolate from the view", [&] { menu(view, at(view, 0.5, 0.5), "Isolate"); }, {}},
             {"unisolate from the view", [&] { menu(view, ground, "Unisolate"); }, {}},
             {"hide green from the view",

@@ -212,6 +212,8 @@ TEST_F(CollideDraggerTest, ASelectionMadeBeforeTheToolIsMovedAtOnce) {
         EXPECT_EQ(with->items()[0].m_entity, m_boxes[1]);
         key(Qt::Key_Escape);
         EXPECT_TRUE(m_view->toolPrompt().isEmpty()) << "the prompt goes with the tool";
+        EXPECT_TRUE(lit(m_boxes[0])) << "the selection from before shows as it was";
+        EXPECT_FALSE(lit(m_boxes[1]));
     }
 }
 

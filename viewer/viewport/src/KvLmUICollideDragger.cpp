@@ -212,6 +212,7 @@ bool KvLmUICollideDragger::adoptPreselection() {
         showPrompt();
         return false;
     }
+    m_preselection = before;
     m_selectionSet = kept;
     for (const KvLmSelectionItem& item : m_selectionSet->items())
         highlightItem(item, true);
@@ -455,6 +456,12 @@ DraggerResult KvLmUICollideDragger::processEscape() {
             for (const KvLmSelectionItem& item : m_selectionSet->items())
                 highlightItem(item, false);
         m_firstDragMove = false;
+    }
+    // A selection made before the tool is the view's and the explorer's again, as they show it.
+    if (m_preselection) {
+        for (const KvLmSelectionItem& item : m_preselection->items())
+            highlightItem(item, true);
+        m_preselection = nullptr;
     }
     m_axisControl.clearHighlight();
     m_axisControl.hide();

@@ -37,8 +37,9 @@ public:
     void releaseSelectionSet() override;
     /// Takes the selection made before the tool started (the view's current selection, else
     /// the select tool's): its shells become the selection and their copies are placed, as the
-    /// first Enter does. False (nothing changed, no warning) when it holds no usable shell or
-    /// the copies are already placed.
+    /// first Enter does; Escape shows that selection highlighted again, as it was before. False
+    /// (nothing changed, no warning) when it holds no usable shell or the copies are already
+    /// placed.
     bool adoptPreselection();
     /// The view's prompt for the state: what to pick, to press Enter, or to drag.
     QString promptText() const;
@@ -99,6 +100,8 @@ private:
     std::vector<std::pair<KvLmEntityId, KvLmVisualStyleId>> m_savedStyles;
     std::vector<std::pair<KvLmGeometryDataId, KvLmTransparencyDef>> m_savedTransparency;
     KvLmEntityId m_tempEntity;
+    /// The selection taken from before the tool, highlighted again when the tool ends.
+    KvLmSelectionSetPtr m_preselection;
 };
 
 Q_DECLARE_METATYPE(KvLmCollidedResultPtr)
