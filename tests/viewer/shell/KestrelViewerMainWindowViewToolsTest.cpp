@@ -272,17 +272,19 @@ TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
     }
     struct Explorer {
         const char* name;
-        bool hierarchy; // the OBJ with its form answered; else the scene stream
+        int file; // 0 the OBJ with its form answered, 1 without it, 2 the scene stream
         const char* itemFormat;
     };
-    const Explorer explorers[] = {{"hierarchy tree", true, "%1"},
-                                  {"scene explorer", false, "Entity<%1>"}};
+    // The OBJ without its form first: answering the form once keeps it on for later opens.
+    const Explorer explorers[] = {{"scene explorer of the OBJ", 1, "Entity<%1>"},
+                                  {"hierarchy tree", 0, "%1"},
+                                  {"scene explorer of the scene stream", 2, "Entity<%1>"}};
     const char* const colours[] = {"red", "green", "blue"};
     for (const Explorer& x : explorers) {
         SCOPED_TRACE(x.name);
-        KvLmUIBaseView* view = x.hierarchy ? openBoxes(true) : openAndWait(lsf);
+        KvLmUIBaseView* view = x.file == 2 ? openAndWait(lsf) : openBoxes(x.file == 0);
         ASSERT_NE(view, nullptr);
-        if (!x.hierarchy)
+        if (x.file == 2)
             lookDown(view);
         KvLmUIBaseObjectExplorer* tree = window().shownExplorer();
         ASSERT_NE(tree, nullptr);
@@ -298,10 +300,12 @@ TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
         };
         for (int i = 0; i < 3; ++i)
             ASSERT_NE(item(i), nullptr) << colours[i];
+        // What the tree paints as selected: its selection model's items.
         auto chosenInTree = [&] {
             std::set<int> out;
+            const QList<QTreeWidgetItem*> selected = tree->selectedItems();
             for (int i = 0; i < 3; ++i)
-                if (item(i)->isSelected())
+                if (selected.contains(item(i)))
                     out.insert(i);
             return out;
         };

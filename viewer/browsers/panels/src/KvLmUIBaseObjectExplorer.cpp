@@ -238,10 +238,12 @@ void KvLmUIBaseObjectExplorer::unhighlightSelection(const KvLmSelectionSetPtr& k
 void KvLmUIBaseObjectExplorer::clearViewItemSelection() {
     if (!m_view)
         return;
-    for (QTreeWidgetItem* item : m_view->selectedTreeItems())
+    // The list goes first: while it holds the items, the tree keeps them selected.
+    const QList<QTreeWidgetItem*> items = m_view->selectedTreeItems();
+    m_view->clearSelectedTreeItems();
+    for (QTreeWidgetItem* item : items)
         if (item)
             item->setSelected(false);
-    m_view->clearSelectedTreeItems();
 }
 
 void KvLmUIBaseObjectExplorer::emitDatabaseChanged() {

@@ -606,9 +606,10 @@ void KvLmUIOrreryObjectExplorer::browserItemChanged(QTreeWidgetItem* current,
                 clearViewItemSelection();
                 unhighlightSelection(KvLmSelectionSetPtr());
             }
-            selectTreeItem(current, true, 0, false);
+            // Listed before it is selected: the tree keeps its selection to the view's list.
             if (m_view)
                 m_view->addSelectedTreeItem(current);
+            selectTreeItem(current, true, 0, false);
         }
         if (!d->databaseId.isNull()) {
             emit dbSg(d->databaseId, k);
@@ -789,18 +790,19 @@ void KvLmUIOrreryObjectExplorer::revealSelectedItems(const KvLmSelectionSetPtr& 
     if (!set || !m_view)
         return;
     const int32_t level = set->getLevel();
-    QTreeWidgetItem* last = nullptr;
+    std::vector<QTreeWidgetItem*> items;
     for (KvLmSelectionSetIterator it = set->getIterator(); !it.done(); it.step()) {
         bool skip = false;
-        QTreeWidgetItem* item = revealMember(it, level, false, skip);
-        if (!item)
-            continue;
-        selectTreeItem(item, true, 0, false);
-        m_view->addSelectedTreeItem(item);
-        last = item;
+        if (QTreeWidgetItem* item = revealMember(it, level, false, skip))
+            items.push_back(item);
     }
-    if (last)
-        scrollToItem(last);
+    // Listed first: the tree keeps its selection to the view's list as each item is selected.
+    for (QTreeWidgetItem* item : items)
+        m_view->addSelectedTreeItem(item);
+    for (QTreeWidgetItem* item : items)
+        selectTreeItem(item, true, 0, false);
+    if (!items.empty())
+        scrollToItem(items.back());
 }
 
 void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
@@ -838,8 +840,9 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
             blockSignals(true);
             setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
             blockSignals(false);
-            selectTreeItem(item, true, 0, false);
+            // Listed first: the tree keeps its selection to the view's list.
             m_view->addSelectedTreeItem(item);
+            selectTreeItem(item, true, 0, false);
             last = item;
             announceSelected(it, level, fresh);
         }
