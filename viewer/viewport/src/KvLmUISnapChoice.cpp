@@ -94,8 +94,10 @@ std::optional<SnapChoice> snapOfGeometry(const std::vector<SnapQueryPoints>& que
     std::vector<uint8_t> shown(all.size(), 1);
     if (seen) {
         bool any = false;
-        for (size_t i = 0; i < all.size(); ++i)
-            any |= bool(shown[i] = seen(all[i]));
+        for (size_t i = 0; i < all.size(); ++i) {
+            shown[i] = seen(all[i]) ? 1 : 0;
+            any |= shown[i] != 0;
+        }
         if (!any)
             std::fill(shown.begin(), shown.end(), 1);
     }
@@ -146,8 +148,10 @@ std::optional<SnapChoice> chooseSnapPoint(const SnapPointMap& points, const KvGe
     if (seen) {
         bool any = false;
         size_t i = 0;
-        for (const auto& entry : points)
-            any |= bool(shown[i++] = seen(entry.first));
+        for (const auto& entry : points) {
+            shown[i] = seen(entry.first) ? 1 : 0;
+            any |= shown[i++] != 0;
+        }
         if (!any)
             std::fill(shown.begin(), shown.end(), 1);
     }
