@@ -47,7 +47,7 @@ TEST(IfcToolAttributes, PutWritesTheRecordOrNothing) {
         {{"42", "name", "'New'"},
          "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'New',$,$,$,$,$,.NOTDEFINED.);"},
         {{"42", "859", "'Gr\xC3\xBCn'", "--id"},
-         "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'Gr\\X2\\00FC\\X0\\n',$,$,$,$,$,.NOTDEFINED.);"},
+         "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'Gr\\X\\FCn',$,$,$,$,$,.NOTDEFINED.);"},
         {{"42", "predefinedtype", ".shear."},
          "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'Wall ''A''',$,$,$,$,$,.SHEAR.);"},
         {{"42", "ownerhistory", "#3"},

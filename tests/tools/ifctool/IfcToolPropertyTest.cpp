@@ -86,7 +86,7 @@ TEST(IfcToolProperties, SetPropWritesThroughTheMemberOrNothing) {
                     "'Wand \\X2\\2013\\X0\\ \\X2\\00D8\\X0\\'"});
     ASSERT_EQ(r.code, 0) << r.err;
     r = run({"props", out, "42"});
-    EXPECT_TRUE(hasLine(r, "Name\tKvString\t'Wand \\X2\\2013\\X0\\ \\X2\\00D8\\X0\\'")) << r.out;
+    EXPECT_TRUE(hasLine(r, "Name\tKvString\t'Wand \\X2\\2013\\X0\\ \\X\\D8'")) << r.out;
     r = run({"setprop", kAttributesFile, out, "42", "Name", "'Renamed'"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(slurp(out).find("IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'Renamed',"), std::string::npos);
