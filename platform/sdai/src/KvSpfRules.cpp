@@ -321,7 +321,7 @@ void KvSpfRuleCheck::record(int64_t begin, int64_t end, uint16_t ordinal,
             if (!slot.optional)
                 warn(p, place,
                      m_writing ? "is required and written as $" : "is required and given as $",
-                     m_writing);
+                     false);
             ++p;
             continue;
         }
@@ -496,13 +496,13 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
             warn(start, place,
                  has + ", not the " + std::to_string(size) + " of its ARRAY [" +
                      std::to_string(type->lower) + ":" + std::to_string(type->upper) + "]",
-                 m_writing);
+                 false);
     } else if (count < type->lower) {
         warn(start, place, has + ", fewer than its lower bound " + std::to_string(type->lower),
-             m_writing);
+             false);
     } else if (type->upper >= 0 && count > type->upper) {
         warn(start, place, has + ", more than its upper bound " + std::to_string(type->upper),
-             m_writing);
+             false);
     }
     return p;
 }

@@ -92,8 +92,8 @@ public:
 /// the check still never reads past a record's end.
 class KvSpfRuleCheck {
 public:
-    /// `writing`: the records are written ones (the messages say so), and only the parameters
-    /// named by only() are reported.
+    /// `writing`: the records are written ones (the messages say so); what they report is the
+    /// consequence of a loss reported already, so none of it is marked lost.
     KvSpfRuleCheck(const KvSpfRules& rules, const KvSpfOrdinals& ordinals, std::string_view file,
                    KvSpfSink& sink, bool writing = false);
 

@@ -115,10 +115,10 @@ TEST(IfcTool, ErrorsAndCommandLines) {
          1},
         {{"dict", "real"}, "", "ifctool: no definition named real\n", 1},
         {{"dict", ""}, "", "ifctool: no definition named \n", 1},
-        {{"dict"}, "", dictUsage, 2},
-        {{"dict", "--summary", "IfcWall"}, "", dictUsage, 2},
-        {{"dict", "--summary", "--chain"}, "", dictUsage, 2},
-        {{"dict", "IfcWall", "--deep"}, "", dictUsage, 2},
+        {{"dict"}, "", dictUsage, 3},
+        {{"dict", "--summary", "IfcWall"}, "", dictUsage, 3},
+        {{"dict", "--summary", "--chain"}, "", dictUsage, 3},
+        {{"dict", "IfcWall", "--deep"}, "", dictUsage, 3},
     };
     for (const Case& c : cases) {
         const Result r = run(c.arguments);
@@ -130,10 +130,10 @@ TEST(IfcTool, ErrorsAndCommandLines) {
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("  dict NAME... [--chain] | --summary\n"), std::string::npos);
     const Result none = run({});
-    EXPECT_EQ(none.code, 2);
+    EXPECT_EQ(none.code, 3);
     EXPECT_NE(none.err.find("usage: ifctool COMMAND"), std::string::npos);
     const Result unknown = run({"frobnicate"});
-    EXPECT_EQ(unknown.code, 2);
+    EXPECT_EQ(unknown.code, 3);
     EXPECT_EQ(unknown.err.rfind("ifctool: unknown command frobnicate\n", 0), 0u);
 }
 
@@ -165,7 +165,7 @@ TEST(IfcToolValueTypes, ListsTheValueTypesInRemovalOrderAndChecksAReload) {
     const Result check = run({"valuetypes", "--check"});
     EXPECT_EQ(check.code, 0) << check.err;
     EXPECT_EQ(check.out, r.out);
-    EXPECT_EQ(run({"valuetypes", "--all"}).code, 2);
+    EXPECT_EQ(run({"valuetypes", "--all"}).code, 3);
 }
 
 // Physical files -------------------------------------------------------------------------------
@@ -250,7 +250,7 @@ TEST_F(IfcToolFiles, CopyWritesOnlyWhatReadsAndTwiceGivesTheSameBytes) {
     EXPECT_EQ(slurp(dir + "/out.ifc"), "keep me") << "a refused copy leaves OUT as it was";
 
     const Result partial = run({"copy", dir + "/bad.ifc", dir + "/out.ifc", "--partial"});
-    EXPECT_EQ(partial.code, 1);
+    EXPECT_EQ(partial.code, 2) << "written with losses";
     const std::string written = slurp(dir + "/out.ifc");
     EXPECT_NE(written.find("#1=IFCCARTESIANPOINT((0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#1,$,$);\n"),
               std::string::npos)
@@ -303,7 +303,7 @@ TEST_F(IfcToolFiles, WrongCommandLinesAndUnreadableFiles) {
                                                  {"copy", "a"},
                                                  {"copy", "a", "b", "c"},
                                                  {"copy", "a", "b", "--whole"}})
-        EXPECT_EQ(run(args).code, 2) << args.size();
+        EXPECT_EQ(run(args).code, 3) << args.size();
     const Result missing = run({"stats", dir + "/none.ifc"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.err.rfind("ifctool: error #0 line 0 col 0 attr 0: cannot read", 0), 0u)
