@@ -741,7 +741,8 @@ TEST(KvSpfText, StringsRoundTripEveryByte) {
     // Any bytes: what is written is escaped ASCII without a surrogate, reads back as the
     // reference says, and writes again to the same bytes.
     // Half of the texts are made of the bytes of UTF-8 sequences, whole or broken.
-    const char pieces[] = "\xC3\xA9\xE2\x80\x93\xF0\x9F\x98\xFC" "a";
+    const char pieces[] = "\xC3\xA9\xE2\x80\x93\xF0\x9F\x98\xFC"
+                          "a";
     std::mt19937 random(29);
     for (int i = 0; i < 4000; ++i) {
         std::string text;
