@@ -8,6 +8,9 @@
 #include <sdai/Model.h>
 #include <sdai/ValueTypes.h>
 
+#include <atomic>
+#include <typeinfo>
+
 namespace KvIfc4x2::Inverse {
 
 void requireReadWrite(const KvDAI::ApplicationInstance& self, const char* location) {
@@ -29,15 +32,25 @@ const Alternative* match(const KvIfc::KvIfcEntity& target, const LinkRow& row) {
 }
 } // namespace
 
+// The entity of an instance: the instance itself when its class is one (the class last found
+// to be one is kept); throws KvError_NotThatKindOfClass for an instance that is no entity.
+KvIfc::KvIfcEntity* entityOf(KvDAI::ApplicationInstance* instance) {
+    static std::atomic<const std::type_info*> s_entityClass{nullptr};
+    const std::type_info* cls = &typeid(*instance);
+    if (cls != s_entityClass.load(std::memory_order_relaxed)) {
+        if (!dynamic_cast<KvIfc::KvIfcEntity*>(instance))
+            throw KvError_NotThatKindOfClass(instance->isA(), KvIfc::KvIfcEntity::desc());
+        s_entityClass.store(cls, std::memory_order_relaxed);
+    }
+    return static_cast<KvIfc::KvIfcEntity*>(instance);
+}
+
 void linkTarget(const KvDAIObjectId& id, const LinkRow& row, const KvDAIObjectId& own) {
-    if (id.isNull())
+    // The model holds its instances while they are linked: no reference is taken.
+    KvDAI::ApplicationInstance* instance = id.stub() ? id.stub()->object() : nullptr;
+    if (!instance)
         return;
-    KvSmartPtr<KvDAI::ApplicationInstance> opened = id.openObject();
-    if (!opened)
-        return;
-    // Throws KvError_NotThatKindOfClass for an instance that is no entity.
-    const KvSmartPtr<KvIfc::KvIfcEntity> target(static_cast<const KvRxObject*>(opened.get()));
-    opened = nullptr;
+    KvIfc::KvIfcEntity* target = entityOf(instance);
     const Alternative* alternative = match(*target, row);
     if (!alternative)
         return;

@@ -111,9 +111,11 @@ KvIfc4x2InstanceFactory::createEntityInstance(const char* name) {
     KvRxObjectPtr created(KvIfc4x2::createThroughClass(*entry->descSlot), kKvRxObjAttach);
     if (!created)
         return result;
-    KvRxObject* instance = created->queryX(KvDAI::ApplicationInstance::desc());
+    // Every entity class is an application instance; the reference made is handed on.
+    auto* instance = dynamic_cast<KvDAI::ApplicationInstance*>(created.get());
     if (!instance)
         throw KvError_NotThatKindOfClass(created->isA(), KvDAI::ApplicationInstance::desc());
-    result.attach(static_cast<KvDAI::ApplicationInstance*>(instance));
+    created.detach();
+    result.attach(instance);
     return result;
 }

@@ -368,8 +368,13 @@ void SectionRead::createInstances() {
     m_entities.assign(m_count, KvSpfRules::kNoEntity);
     pass([&](Part& part) {
         KvSpfScan& s = part.scan;
-        const Entity* lastEntity = nullptr; // records of one entity often follow each other
-        uint16_t lastOrdinal = KvSpfRules::kNoEntity;
+        // The ordinals of the entities met, in a table by their addresses (a miss asks the
+        // rules).
+        struct Seen {
+            const Entity* entity = nullptr;
+            uint16_t ordinal = KvSpfRules::kNoEntity;
+        };
+        std::vector<Seen> seen(m_rules ? 2048 : 0);
         for (size_t i = 0; i < part.records.list.size(); ++i) {
             if (s.m_stopped)
                 break;
@@ -388,11 +393,10 @@ void SectionRead::createInstances() {
             }
             if (m_rules) {
                 const Entity* entity = made[part.first + i]->getInstanceType();
-                if (entity != lastEntity) {
-                    lastEntity = entity;
-                    lastOrdinal = m_rules->ordinal(entity);
-                }
-                m_entities[part.first + i] = lastOrdinal;
+                Seen& slot = seen[(uintptr_t(entity) >> 4) & (seen.size() - 1)];
+                if (slot.entity != entity || !entity)
+                    slot = {entity, m_rules->ordinal(entity)};
+                m_entities[part.first + i] = slot.ordinal;
             }
         }
     });

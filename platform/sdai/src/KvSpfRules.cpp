@@ -9,6 +9,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace KvDAI {
 
 namespace {
@@ -33,6 +37,16 @@ inline bool isBlank(char c) {
 inline bool isNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
+
+// The bytes at which a value's scan looks closer: quotes, comments, nesting and separators.
+struct ValueStops {
+    bool t[256] = {};
+    ValueStops() {
+        for (unsigned char c : {'\'', '"', '/', '(', ')', ','})
+            t[c] = true;
+    }
+};
+const ValueStops kValueStops;
 
 std::string members(int32_t count) {
     return std::to_string(count) + (count == 1 ? " member" : " members");
@@ -205,6 +219,8 @@ KvSpfRuleCheck::KvSpfRuleCheck(const KvSpfRules& rules, const KvSpfOrdinals& ord
     , m_writing(writing) {}
 
 const char* KvSpfRuleCheck::blanks(const char* p) const {
+    if (p<m_end&& static_cast<unsigned char>(*p)> ' ' && *p != '/') [[likely]]
+        return p;
     for (;;) {
         while (p < m_end && isBlank(*p))
             ++p;
@@ -223,6 +239,10 @@ const char* KvSpfRuleCheck::blanks(const char* p) const {
 const char* KvSpfRuleCheck::skipValue(const char* p) const {
     int depth = 0;
     while (p < m_end) {
+        while (p < m_end && !kValueStops.t[static_cast<unsigned char>(*p)])
+            ++p;
+        if (p >= m_end)
+            break;
         const char c = *p;
         if (c == '\'' || c == '"') {
             const char* q = p + 1;
@@ -422,6 +442,93 @@ const char* KvSpfRuleCheck::typed(const char* p, const KvSpfRules::Type* select,
     return q < m_end && *q == ')' ? q + 1 : skipValue(q);
 }
 
+namespace {
+
+// The members of a list of plain values from after its "(" (blanks passed, not at its ")"):
+// their count and where the list ends (after its ")"), or null when a member is not plain (a
+// string, a typed or nested value, "$", a comment), for the member by member walk.
+inline int bitCount(uint32_t bits) {
+    int n = 0;
+    for (; bits; bits &= bits - 1)
+        ++n;
+    return n;
+}
+
+inline const char* plainCount(const char* p, const char* end, int32_t& count) {
+    int32_t commas = 0;
+#if defined(__SSE2__)
+    for (; p + 16 <= end; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const uint32_t comma = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(')')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('('))),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('"')))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('$'))));
+        const uint32_t stop = uint32_t(_mm_movemask_epi8(stops));
+        if (stop) {
+            const int at = __builtin_ctz(stop);
+            commas += bitCount(comma & ((1u << at) - 1));
+            p += at;
+            break;
+        }
+        commas += bitCount(comma);
+    }
+#endif
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == ',')
+            ++commas;
+        else if (c == ')')
+            break;
+        else if (c == '(' || c == '\'' || c == '"' || c == '/' || c == '$')
+            return nullptr;
+    }
+    if (p >= end || *p != ')')
+        return nullptr;
+    count = commas + 1;
+    return p + 1;
+}
+
+// The rows of a list of lists of plain values from after its "(" (blanks passed, not at its
+// ")"), each within [lower, upper] (upper -1: unbounded): their count and where the list ends,
+// or null when a row is not plain or breaks its bounds, for the member by member walk.
+const char* plainRows(const char* p, const char* end, int32_t lower, int32_t upper,
+                      int32_t& count) {
+    int32_t rows = 0;
+    for (;;) {
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p >= end || *p != '(')
+            return nullptr;
+        ++p;
+        while (p < end && isBlank(*p))
+            ++p;
+        int32_t members = 0;
+        if (p < end && *p == ')')
+            ++p;
+        else if (!(p = plainCount(p, end, members)))
+            return nullptr;
+        if (members < lower || (upper >= 0 && members > upper))
+            return nullptr;
+        ++rows;
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p < end && *p == ',') {
+            ++p;
+            continue;
+        }
+        if (p >= end || *p != ')')
+            return nullptr;
+        count = rows;
+        return p + 1;
+    }
+}
+
+} // namespace
+
 // "(" members ")": each member as the element type, and their count within the bounds. The
 // members that a read leaves out ("$", a missing instance, one a select cannot hold) do not
 // count, and a SET counts each instance once.
@@ -437,7 +544,21 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
     const size_t mark = m_setNumbers.size();
     int32_t count = 0;
     int32_t index = 0;
-    for (;;) {
+    const char* plain = nullptr;
+    const KvSpfRules::Type* inner = element->kind == KvSpfRules::Type::kAggregate &&
+                                            element->aggregation != 0 && element->element &&
+                                            element->element->kind == KvSpfRules::Type::kValue
+                                        ? element
+                                        : nullptr;
+    if (element->kind == KvSpfRules::Type::kValue || inner) {
+        const char* first = blanks(p);
+        if (first < m_end && *first != ')')
+            plain = inner ? plainRows(first, m_end, inner->lower, inner->upper, count)
+                          : plainCount(first, m_end, count);
+    }
+    if (plain)
+        p = plain;
+    for (; !plain;) {
         p = blanks(p);
         if (p >= m_end) {
             m_setNumbers.resize(mark);
