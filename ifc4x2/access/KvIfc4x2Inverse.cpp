@@ -9,6 +9,7 @@
 #include <sdai/ValueTypes.h>
 
 #include <atomic>
+#include <cstdint>
 #include <typeinfo>
 
 namespace KvIfc4x2::Inverse {
@@ -32,15 +33,18 @@ const Alternative* match(const KvIfc::KvIfcEntity& target, const LinkRow& row) {
 }
 } // namespace
 
-// The entity of an instance: the instance itself when its class is one (the class last found
-// to be one is kept); throws KvError_NotThatKindOfClass for an instance that is no entity.
+// The entity of an instance: the instance itself when its class is one (the classes found to be
+// one are kept in a small table by their type); throws KvError_NotThatKindOfClass for an
+// instance that is no entity.
 KvIfc::KvIfcEntity* entityOf(KvDAI::ApplicationInstance* instance) {
-    static std::atomic<const std::type_info*> s_entityClass{nullptr};
+    static std::atomic<const std::type_info*> s_entityClasses[256];
     const std::type_info* cls = &typeid(*instance);
-    if (cls != s_entityClass.load(std::memory_order_relaxed)) {
+    std::atomic<const std::type_info*>& slot =
+        s_entityClasses[(uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 56];
+    if (slot.load(std::memory_order_relaxed) != cls) {
         if (!dynamic_cast<KvIfc::KvIfcEntity*>(instance))
             throw KvError_NotThatKindOfClass(instance->isA(), KvIfc::KvIfcEntity::desc());
-        s_entityClass.store(cls, std::memory_order_relaxed);
+        slot.store(cls, std::memory_order_relaxed);
     }
     return static_cast<KvIfc::KvIfcEntity*>(instance);
 }

@@ -111,11 +111,9 @@ KvIfc4x2InstanceFactory::createEntityInstance(const char* name) {
     KvRxObjectPtr created(KvIfc4x2::createThroughClass(*entry->descSlot), kKvRxObjAttach);
     if (!created)
         return result;
-    // Every entity class is an application instance; the reference made is handed on.
-    auto* instance = dynamic_cast<KvDAI::ApplicationInstance*>(created.get());
+    KvRxObject* instance = created->queryX(KvDAI::ApplicationInstance::desc());
     if (!instance)
         throw KvError_NotThatKindOfClass(created->isA(), KvDAI::ApplicationInstance::desc());
-    created.detach();
-    result.attach(instance);
+    result.attach(static_cast<KvDAI::ApplicationInstance*>(instance));
     return result;
 }

@@ -393,7 +393,7 @@ void SectionRead::createInstances() {
             }
             if (m_rules) {
                 const Entity* entity = made[part.first + i]->getInstanceType();
-                Seen& slot = seen[(uintptr_t(entity) >> 4) & (seen.size() - 1)];
+                Seen& slot = seen[(uintptr_t(entity) * 0x9E3779B97F4A7C15ull) >> 53];
                 if (slot.entity != entity || !entity)
                     slot = {entity, m_rules->ordinal(entity)};
                 m_entities[part.first + i] = slot.ordinal;

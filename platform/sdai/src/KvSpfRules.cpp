@@ -121,6 +121,13 @@ KvSpfRules::KvSpfRules(const Schema& schema) {
                 if (d->redeclaring() == all[i])
                     slots[i].derived = true;
     }
+    m_ruled.resize(m_slots.size());
+    for (size_t o = 0; o < m_slots.size(); ++o)
+        for (size_t i = 0; i < m_slots[o].size(); ++i) {
+            const Slot& slot = m_slots[o][i];
+            if (!slot.optional || slot.derived || slot.type->kind != Type::kValue)
+                m_ruled[o] = i + 1;
+        }
 }
 
 uint16_t KvSpfRules::ordinal(const Entity* entity) const {
@@ -309,7 +316,8 @@ void KvSpfRuleCheck::record(int64_t begin, int64_t end, uint16_t ordinal,
     m_end = m_file.data() + end;
     const char* p = m_file.data() + begin;
     const std::vector<KvSpfRules::Slot>& slots = m_rules.slots(ordinal);
-    for (size_t i = 0; i < slots.size(); ++i) {
+    const size_t ruled = m_rules.ruledSlots(ordinal);
+    for (size_t i = 0; i < ruled; ++i) {
         const KvSpfRules::Slot& slot = slots[i];
         Place place;
         place.slot = &slot;

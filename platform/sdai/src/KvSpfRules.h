@@ -62,6 +62,9 @@ public:
     uint16_t ordinal(const Entity* entity) const;
     const Entity* entity(uint16_t ordinal) const { return m_entities[ordinal]; }
     const std::vector<Slot>& slots(uint16_t ordinal) const { return m_slots[ordinal]; }
+    /// The parameters of a record from the first on that a value can break a rule in (the
+    /// optional simple ones after the last of them cannot).
+    size_t ruledSlots(uint16_t ordinal) const { return m_ruled[ordinal]; }
     size_t entityCount() const { return m_entities.size(); }
 
 private:
@@ -71,6 +74,7 @@ private:
     std::vector<const Entity*> m_entities;  // by ordinal
     std::vector<uint16_t> m_subtreeEnds;    // by ordinal
     std::vector<std::vector<Slot>> m_slots; // by ordinal
+    std::vector<size_t> m_ruled;            // by ordinal
     std::unordered_map<const Entity*, uint16_t> m_ordinals;
     std::unordered_map<const DictionaryInstance*, const Type*> m_types;
     std::deque<Type> m_store;
