@@ -122,6 +122,8 @@ class Writer:
         lower = max(1, agg["lower"])
         upper = agg["upper"]
         count = lower if upper == "?" else min(lower, upper)
+        if agg["aggregate"] == "ARRAY" and upper != "?":
+            count = upper - agg["lower"] + 1  # an ARRAY holds a value at every index
         members = []
         for _ in range(count):
             v = self.value(agg["of"], depth + 1)
