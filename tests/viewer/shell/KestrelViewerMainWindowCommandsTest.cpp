@@ -356,7 +356,8 @@ TEST_F(ShellFixture, AppearanceTogglesActOnTheirOwnObject) {
     m_prompts->colorAnswers = {QColor(10, 20, 30)};
     w.onChangeAppearanceSl(QStringLiteral("Background"));
     EXPECT_EQ(device->getBackgroundColor() & 0xffffffu, 10u | 20u << 8 | 30u << 16);
-    EXPECT_EQ(w.appearanceParams()->backgroundColor, 10u | 20u << 8 | 30u << 16);
+    EXPECT_EQ(w.appearanceParams()->backgroundColor, 0xffffffu)
+        << "the colour is the view's: a file opened next starts from the stored one";
     EXPECT_TRUE(style("Background").contains(QStringLiteral("rgb(10, 20, 30)")));
 
     // None of it rebuilt or regenerated the device; unknown words do nothing.
@@ -493,6 +494,40 @@ TEST_F(ShellFixture, RecentFilesAreOfferedAndReopenedByFullPath) {
     EXPECT_TRUE(kept.isAbsolute()) << kept.filePath().toStdString();
     EXPECT_EQ(kept.canonicalFilePath(),
               QFileInfo(m_tmp.path() + QStringLiteral("/near.stl")).canonicalFilePath());
+}
+
+TEST_F(ShellFixture, OpeningAFileThatIsOpenShowsItsTab) {
+    const QString a = m_tmp.path() + QStringLiteral("/a.stl");
+    QFile::copy(data("pass-tetra.stl"), a);
+    ASSERT_NE(openAndWait(a), nullptr);
+    ASSERT_NE(openAndWait(data("pass-quad.obj")), nullptr);
+    KestrelViewerMainWindow& w = window();
+    ASSERT_EQ(w.fileTabs()->count(), 2);
+    ASSERT_EQ(toQString(w.activeView()->databaseInfo().fileName()), data("pass-quad.obj"));
+    const size_t before = databaseCount();
+    struct Case {
+        const char* name;
+        QString chosen; // in the Open dialog
+        QString shown;  // the file of the current tab afterwards
+    };
+    const Case cases[] = {
+        {"the first file again", a, a},
+        {"by a path through its folder's parent",
+         m_tmp.path() + QStringLiteral("/../") + QFileInfo(m_tmp.path()).fileName() +
+             QStringLiteral("/a.stl"),
+         a},
+        {"the second file again", data("pass-quad.obj"), data("pass-quad.obj")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompts->openFileAnswers = {c.chosen};
+        w.onOpenMenuClick();
+        EXPECT_FALSE(w.isBusy()) << "nothing is loaded";
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(w.fileTabs()->count(), 2);
+        EXPECT_EQ(databaseCount(), before);
+        EXPECT_EQ(toQString(w.activeView()->databaseInfo().fileName()), c.shown);
+    }
 }
 
 TEST_F(ShellFixture, StoredPanelSizesOfTheWrongShapeGiveTheDefaults) {

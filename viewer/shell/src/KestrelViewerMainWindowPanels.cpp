@@ -382,6 +382,7 @@ void KestrelViewerMainWindow::applyPanelVisibility() {
     m_dockPanel->explorerItem()->widget()->setVisible(files && m_explorerShown);
     m_dockPanel->propertiesItem()->widget()->setVisible(files && m_propertiesShown);
     m_dockPanel->revisionsItem()->widget()->setVisible(m_revisionsShown && revisionPanelApplies());
+    openCollapsedPanels();
 }
 
 KvLmUIBaseObjectExplorer* KestrelViewerMainWindow::shownExplorer() const {
@@ -548,8 +549,12 @@ void KestrelViewerMainWindow::sliderMenuClicked(const QString& text) {
 void KestrelViewerMainWindow::recentFileClick(const QString& filePath) {
     if (m_sliderMenu)
         m_sliderMenu->hideMenu();
-    if (filePath.isEmpty())
+    if (filePath.isEmpty() || showOpenFile(filePath))
         return;
+    openFilePath(filePath);
+}
+
+bool KestrelViewerMainWindow::showOpenFile(const QString& filePath) {
     // The open file is recognised by its full path: two files of one name in two folders are
     // two files.
     const QString wanted = QFileInfo(filePath).absoluteFilePath();
@@ -563,11 +568,11 @@ void KestrelViewerMainWindow::recentFileClick(const QString& filePath) {
                     m_fileTabs->tabSelected(f);
                 else
                     m_fileTabs->setCurrentIndex(f);
-                return;
+                return true;
             }
         }
     }
-    openFilePath(filePath);
+    return false;
 }
 
 void KestrelViewerMainWindow::refreshRecentAndMenu(const QString& path) {
@@ -611,12 +616,17 @@ void KestrelViewerMainWindow::onPreferenceMenuClick() {
 // ---- settings apply slots ---------------------------------------------------------------------
 
 void KestrelViewerMainWindow::setAppearance() {
+    const uint32_t storedBackground = m_appearanceParams.backgroundColor;
     if (!takePageParams<KvLmUIAppearanceParamsPage>(sender(), m_appearanceParams,
                                                     writeAppearanceSettings))
         return;
-    onActiveView([this](KvLmUIBaseView* view) {
-        view->setAppearanceParams(m_appearanceParams, m_appearanceParams.backgroundColor ==
-                                                          view->appearanceParams().backgroundColor);
+    // The page shows the stored background: the active view takes it when it was changed
+    // there; otherwise the view keeps its own (a drawing's, a sheet's, one picked for it).
+    onActiveView([this, storedBackground](KvLmUIBaseView* view) {
+        const uint32_t chosen = m_appearanceParams.backgroundColor;
+        view->setAppearanceParams(m_appearanceParams,
+                                  chosen == storedBackground ||
+                                      chosen == view->appearanceParams().backgroundColor);
     });
     updateToggleButtons();
 }

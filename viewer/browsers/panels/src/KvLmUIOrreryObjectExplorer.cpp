@@ -16,6 +16,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 QString toQ(const KvString& s) {
     return QString::fromUtf16(s.c_str(), s.getLength());
@@ -129,6 +132,9 @@ bool KvLmUIOrreryObjectExplorer::fillFromDatabase(KvLmDatabaseId id) {
         m_rootItem->setIcon(0, m_icons[Ico::Db]);
         m_rootItem->setExpanded(true);
         emit dbChangedSg(m_databaseId, m_view->databaseInfo().fileName());
+        // The root shown selected is the current item too: the properties panel shows the
+        // database's page from the first frame.
+        makeRootCurrent();
         filled = true;
     });
     return filled;
@@ -409,6 +415,7 @@ void KvLmUIOrreryObjectExplorer::expandModel(QTreeWidgetItem* item, BrowserItemD
         return;
     }
     addEntityItems(item, d, m->getEntitiesIterator());
+    markHiddenEntities(d);
 }
 
 void KvLmUIOrreryObjectExplorer::expandBlocksFolder(QTreeWidgetItem* item, BrowserItemData* d,
@@ -481,9 +488,10 @@ void KvLmUIOrreryObjectExplorer::addEntityItemSl(const KvLmEntityId& entity) {
         BrowserItemData* d = at == models.end() ? nullptr : itemData(at->second);
         if (!d)
             return;
-        if (d->childrenCreated)
+        if (d->childrenCreated) {
             addEntityItems(at->second, d, KvLmEntityIterator({entity}));
-        else
+            markHiddenEntities(d);
+        } else
             at->second->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     });
 }
@@ -606,9 +614,10 @@ void KvLmUIOrreryObjectExplorer::browserItemChanged(QTreeWidgetItem* current,
                 clearViewItemSelection();
                 unhighlightSelection(KvLmSelectionSetPtr());
             }
-            selectTreeItem(current, true, 0, false);
+            // Listed before it is selected: the tree keeps its selection to the view's list.
             if (m_view)
                 m_view->addSelectedTreeItem(current);
+            selectTreeItem(current, true, 0, false);
         }
         if (!d->databaseId.isNull()) {
             emit dbSg(d->databaseId, k);
@@ -765,6 +774,45 @@ QTreeWidgetItem* KvLmUIOrreryObjectExplorer::revealEntity(const KvLmEntityId& en
     return ei == md->links().entityItems.end() ? nullptr : ei->second;
 }
 
+QTreeWidgetItem* KvLmUIOrreryObjectExplorer::revealMember(const KvLmSelectionSetIterator& it,
+                                                          int32_t level, bool isMultiselect,
+                                                          bool& skip) {
+    QTreeWidgetItem* item =
+        level == 1 ? revealNestedEntity(it, isMultiselect) : revealEntity(it.getEntity());
+    if (item && level >= 2) {
+        if (it.getEntity().getType() == KvLmEntityId::kLight) {
+            skip = true;
+            return nullptr;
+        }
+        // The geometry's item when it has one, else the entity's.
+        item->setExpanded(true);
+        BrowserItemData* ed = itemData(item);
+        auto gi = ed->links().geometryItems.find(it.getGeometry());
+        if (gi != ed->links().geometryItems.end())
+            item = gi->second;
+    }
+    return item;
+}
+
+void KvLmUIOrreryObjectExplorer::revealSelectedItems(const KvLmSelectionSetPtr& set) {
+    if (!set || !m_view)
+        return;
+    const int32_t level = set->getLevel();
+    std::vector<QTreeWidgetItem*> items;
+    for (KvLmSelectionSetIterator it = set->getIterator(); !it.done(); it.step()) {
+        bool skip = false;
+        if (QTreeWidgetItem* item = revealMember(it, level, false, skip))
+            items.push_back(item);
+    }
+    // Listed first: the tree keeps its selection to the view's list as each item is selected.
+    for (QTreeWidgetItem* item : items)
+        m_view->addSelectedTreeItem(item);
+    for (QTreeWidgetItem* item : items)
+        selectTreeItem(item, true, 0, false);
+    if (!items.empty())
+        scrollToItem(items.back());
+}
+
 void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
                                           bool bNeedUnhighlight, const KvLmModelId&) {
     if (!m_view || !pSSet)
@@ -787,19 +835,10 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
         const int32_t level = pSSet->getLevel();
         QTreeWidgetItem* last = nullptr;
         for (KvLmSelectionSetIterator it = pSSet->getIterator(); !it.done(); it.step()) {
-            QTreeWidgetItem* item =
-                level == 1 ? revealNestedEntity(it, isMultiselect) : revealEntity(it.getEntity());
-            const KvLmGeometryDataId g = it.getGeometry();
-            if (item && level >= 2) {
-                if (it.getEntity().getType() == KvLmEntityId::kLight)
-                    continue;
-                // The geometry's item when it has one, else the entity's.
-                item->setExpanded(true);
-                BrowserItemData* ed = itemData(item);
-                auto gi = ed->links().geometryItems.find(g);
-                if (gi != ed->links().geometryItems.end())
-                    item = gi->second;
-            }
+            bool skip = false;
+            QTreeWidgetItem* item = revealMember(it, level, isMultiselect, skip);
+            if (skip)
+                continue;
             if (!item) {
                 // Not in the tree (an entity the listing leaves out): the panel still shows
                 // what was picked, never the earlier choice.
@@ -809,8 +848,9 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
             blockSignals(true);
             setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
             blockSignals(false);
-            selectTreeItem(item, true, 0, false);
+            // Listed first: the tree keeps its selection to the view's list.
             m_view->addSelectedTreeItem(item);
+            selectTreeItem(item, true, 0, false);
             last = item;
             announceSelected(it, level, fresh);
         }
@@ -1033,6 +1073,9 @@ void KvLmUIOrreryObjectExplorer::createContextMenu(const QPoint& pos) {
             add(tr("Isolate"), &KvLmUIOrreryObjectExplorer::isolateAction);
             add(tr("Hide"), &KvLmUIOrreryObjectExplorer::hideAction);
         }
+        // As in the hierarchy tree: what Hide took away, the tree gives back.
+        if (m_view)
+            add(tr("Unhide"), &KvLmUIOrreryObjectExplorer::unhideAction);
     }
     KvLmUIPrompts::current().execMenu(menu, viewport()->mapToGlobal(pos));
     if (borrowed)
@@ -1096,8 +1139,75 @@ void KvLmUIOrreryObjectExplorer::unisolateAction() {
         m->unisolate(true);
         refreshAfterVisibility();
         m_view->markUnIsolated();
+        markHiddenEntities();
         emit regenSg();
     });
+}
+
+void KvLmUIOrreryObjectExplorer::unhideAction() {
+    BrowserItemData* d = actionRecord();
+    if (!m_view || !d)
+        return;
+    guarded([&] {
+        // The view's selection, and the entity of the item the menu was opened on (a hidden
+        // entity shows nothing to select in the view), by the model that owns each.
+        std::map<KvLmModelId, std::vector<KvLmEntityId>> byModel;
+        auto add = [&](const KvLmEntityId& e) {
+            const KvLmModelId model = e.isNull() ? KvLmModelId() : e.getOwnerModel();
+            if (model.isNull())
+                return;
+            std::vector<KvLmEntityId>& list = byModel[model];
+            if (std::find(list.begin(), list.end(), e) == list.end())
+                list.push_back(e);
+        };
+        if (KvLmSelectionSetPtr set = m_view->selectionSet())
+            for (const KvLmSelectionItem& i : set->items())
+                add(i.m_entity);
+        add(d->entityId);
+        for (const auto& [model, entities] : byModel)
+            if (KvLmModelPtr m = model.openObject(1))
+                m->unhide(entities, false, m_isolateHidePerSession);
+        refreshAfterVisibility();
+        markHiddenEntities();
+        emit regenSg();
+    });
+}
+
+void KvLmUIOrreryObjectExplorer::resetBrowserSl() {
+    KvLmUIBaseObjectExplorer::resetBrowserSl();
+    // The view's tools end a hide or isolate by asking the tree back to its root.
+    guarded([&] { markHiddenEntities(); });
+}
+
+void KvLmUIOrreryObjectExplorer::unIsolateSl() {
+    guarded([&] { markHiddenEntities(); });
+}
+
+void KvLmUIOrreryObjectExplorer::markHiddenEntities() {
+    BrowserItemData* folder = m_modelsFolderItem ? itemData(m_modelsFolderItem) : nullptr;
+    if (!folder)
+        return;
+    for (const auto& [model, item] : folder->linksRead().modelItems)
+        if (BrowserItemData* d = itemData(item); d && d->childrenCreated)
+            markHiddenEntities(d);
+}
+
+void KvLmUIOrreryObjectExplorer::markHiddenEntities(BrowserItemData* record) {
+    // Hidden entities are grey with everything below them, as in the hierarchy tree.
+    KvLmModelPtr model = record->modelId.isNull() ? KvLmModelPtr() : record->modelId.openObject(0);
+    if (!model)
+        return;
+    const std::function<void(QTreeWidgetItem*, bool)> paint = [&](QTreeWidgetItem* item,
+                                                                  bool hidden) {
+        if (hidden)
+            item->setForeground(0, QBrush(Qt::gray));
+        else
+            item->setData(0, Qt::ForegroundRole, QVariant());
+        for (int i = 0; i < item->childCount(); ++i)
+            paint(item->child(i), hidden);
+    };
+    for (const auto& [entity, item] : record->linksRead().entityItems)
+        paint(item, !model->isEntityShown(entity));
 }
 
 // ---- collisions -------------------------------------------------------------------------------

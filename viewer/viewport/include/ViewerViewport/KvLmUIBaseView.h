@@ -34,6 +34,7 @@
 
 class KvLmUIBaseMainWindow;
 class KvLmUIBaseMeasureObject;
+class QLabel;
 class KvLmUISelectDragger;
 class QTreeWidgetItem;
 
@@ -224,6 +225,11 @@ public:
     bool writeStream(const QString& fileName);
     const QString& streamFileName() const { return m_streamFileName; }
     bool saveNeedsName() const { return m_saveNeedsName; }
+    /// True when the scene holds what the user made and no file keeps: markups drawn, named or
+    /// deleted since the file was opened or last written, or objects deleted from the scene.
+    bool hasUnsavedWork() const;
+    /// The scene as it is now counts as written (after any view of the database wrote it).
+    void markSceneSaved();
     /// The file name the save dialog offers in `folder`.
     QString offeredSaveName(const QString& folder);
     /// The save caption an importer left (UTF-8 up to the first NUL within `length` bytes) as a
@@ -234,6 +240,11 @@ public:
     CuttingPlaneFillParams* cuttingPlaneFillParams() { return &m_cuttingPlaneFillParams; }
     bool isIsolated() const { return m_isolated; }
     bool startCollideDragger();
+    /// A line over the top left corner of the view telling what the active tool waits for;
+    /// an empty text hides it.
+    void setToolPrompt(const QString& text);
+    /// The text shown by setToolPrompt (empty while none is shown).
+    QString toolPrompt() const;
     void startMarkupDragger(int type);
     void restartMeasurementDragger(bool excludeMode2);
     void showSnapOptionsDialog();
@@ -293,6 +304,8 @@ signals:
     void setNeedActionsWithModelSg(bool bNeed);
     void renderModeChangedSg();
     void resetRotatingBtnSg();
+    /// The view wrote its scene database (Save, Save As).
+    void sceneSavedSg(const KvLmDatabaseId& database);
 
 protected slots:
     void drawInvalidateDragger();
@@ -413,4 +426,11 @@ private:
     CuttingPlaneFillParams m_cuttingPlaneFillParams;
     bool m_inFirstPaint = false;
     bool m_closed = false;
+    QPointer<QLabel> m_toolPrompt;
+    /// markupsState() when the scene was opened or last written.
+    QByteArray m_savedMarkupsState;
+
+    /// What the markups model holds, as far as a file keeps it: each markup's name and strokes
+    /// (not whether it is shown); empty without markups.
+    QByteArray markupsState() const;
 };

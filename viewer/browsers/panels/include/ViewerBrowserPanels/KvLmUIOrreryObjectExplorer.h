@@ -49,12 +49,21 @@ public slots:
     /// Lists an entity added to a model after the model's entities were listed (nothing when
     /// they are not listed yet: they are read when the model opens).
     void addEntityItemSl(const KvLmEntityId& entity);
+    /// Makes the root current again, then greys the entities that are hidden now.
+    void resetBrowserSl() override;
+    /// The view ended an isolation: the hidden marks follow.
+    void unIsolateSl();
+
+protected:
+    void revealSelectedItems(const KvLmSelectionSetPtr& set) override;
 
 private slots:
     void createContextMenu(const QPoint& pos);
     void isolateAction();
     void hideAction();
     void unisolateAction();
+    /// Shows again the view's selection and the entity of the item the menu was opened on.
+    void unhideAction();
 
 private:
     /// The record the sending menu action carries.
@@ -69,6 +78,10 @@ private:
     void announceSelected(const KvLmSelectionSetIterator& it, int32_t level, bool fresh);
     /// Drops the cached extents and asks the device to update.
     void refreshAfterVisibility();
+    /// Greys the listed entities that the model's isolate and hide state does not show (and
+    /// what is listed below them); the others get the tree's colour back.
+    void markHiddenEntities();
+    void markHiddenEntities(BrowserItemData* record);
     void expandItem(QTreeWidgetItem* item);
     void expandDevicesFolder(QTreeWidgetItem* item, const KvLmDatabasePtr& db);
     void expandDevice(QTreeWidgetItem* item, BrowserItemData* d);
@@ -89,6 +102,10 @@ private:
     QTreeWidgetItem* revealEntity(const KvLmEntityId& entity);
     /// The block item's entity of a level-1 member (an entity inside an insert).
     QTreeWidgetItem* revealNestedEntity(const KvLmSelectionSetIterator& it, bool isMultiselect);
+    /// The item of a member at the set's level (its geometry's item at the geometry levels,
+    /// else its entity's), revealed; null when the tree has none. `skip` is set for a light.
+    QTreeWidgetItem* revealMember(const KvLmSelectionSetIterator& it, int32_t level,
+                                  bool isMultiselect, bool& skip);
 
     QTreeWidgetItem* m_modelsFolderItem = nullptr;
     QTreeWidgetItem* m_blocksFolderItem = nullptr;
