@@ -67,6 +67,10 @@ make_input tiny.lsf "$bin/lmtool" demo
 [[ -s "$dir/spf128.ifc" ]] || $py "$(dirname "$0")/ifc4x2/spf_generate.py" "$dir/spf128.ifc" 128
 [[ -s "$dir/spf128-webifc.ifc" ]] ||
     sed '0,/IFC4X2/s//IFC4X3_ADD2/' "$dir/spf128.ifc" > "$dir/spf128-webifc.ifc"
+[[ -s "$dir/kinds128.ifc" ]] ||
+    $py "$(dirname "$0")/ifc4x2/spf_generate_kinds.py" "$dir/kinds128.ifc" 128
+[[ -s "$dir/kinds128-webifc.ifc" ]] ||
+    sed '0,/IFC4X2/s//IFC4X3_ADD2/' "$dir/kinds128.ifc" > "$dir/kinds128-webifc.ifc"
 
 mb() { awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.0f MB", s / 1e6 }'; }
 
@@ -190,10 +194,12 @@ stream_row() {
         "$dir/a.txt" -
 }
 
-# Physical files: `ifctool stats` (a full read: every record parsed, its references and inverses
-# linked) beside web-ifc's OpenModel (npm package web-ifc under the system's node, installed
-# outside the repository into $KESTREL_WEBIFC_DIR, by default /tmp/kestrel-webifc), both as whole
-# processes on the seeded 128 MB IFC4X2 file (its schema named IFC4X3_ADD2 for web-ifc); then
+# Physical files: `ifctool stats` (a full read: every record parsed and checked against the
+# schema's rules, its references and inverses linked) beside web-ifc's OpenModel (npm package
+# web-ifc under the system's node, installed outside the repository into $KESTREL_WEBIFC_DIR, by
+# default /tmp/kestrel-webifc), both as whole processes on the seeded 128 MB IFC4X2 files, one of
+# buildings and one of small instances of every entity (their schema named IFC4X3_ADD2 for
+# web-ifc); then
 # `ifctool copy` with its write rate from its time less that of `ifctool stats` (the same read).
 # Without node or npm, or when web-ifc cannot be installed, the script says so and gives the read
 # row without its yardstick.
@@ -231,6 +237,10 @@ physical_file_rows() {
         cat "$w" > /dev/null
         pair "$work beside web-ifc OpenModel" "errors 0" -- "$bin/ifctool" stats "$f" -- \
             node "$webifc/open-model.js" "$w"
+        cat "$dir/kinds128-webifc.ifc" > /dev/null
+        pair "physical-file read, every entity, ifctool stats ($(mb "$dir/kinds128.ifc")) beside \
+web-ifc OpenModel" "errors 0" -- "$bin/ifctool" stats "$dir/kinds128.ifc" -- \
+            node "$webifc/open-model.js" "$dir/kinds128-webifc.ifc"
     else
         rm -f "$dir/a.txt"
         cat "$f" > /dev/null

@@ -1,6 +1,7 @@
 // Physical files read, written, read again and written again: small hand-written files per case
 // (members without a value in aggregates, records out of order, large INTEGER tokens, missing and
-// extra parameters, a BINARY, a reference to an instance of another entity). The second output
+// extra parameters, a BINARY, strings in every form, a reference to an instance of another
+// entity). The second output
 // equals the first byte for byte, the reader reports nothing on our own output (beyond what the
 // case still holds), and a tokenizer of its own finds no "$" inside an aggregate.
 #include "JoineryAccessTestSupport.h"
@@ -126,9 +127,9 @@ TEST_F(JoinerySpfRoundTrip, EachCaseReadsWritesAndReadsBackStable) {
         {"required select set left empty",
          "#4=IFCUNITASSIGNMENT(($,#3));\n",
          {"\"$\" as an aggregate member dropped", "reference to missing instance #3",
-          "warning #4 attr 1: SET holds 0 members, fewer than its lower bound 1"},
+          "warning #4 attr 1: attribute Units has 0 members, fewer than its lower bound 1"},
          "#4=IFCUNITASSIGNMENT(());",
-         {"warning #4 attr 1: SET holds 0 members, fewer than its lower bound 1"}},
+         {"warning #4 attr 1: attribute Units has 0 members, fewer than its lower bound 1"}},
         {"dollar in a list of references",
          "#5=IFCPOLYLINE((#9,$,#8));\n#8=IFCCARTESIANPOINT((0.,0.));\n"
          "#9=IFCCARTESIANPOINT((1.,2.));\n",
@@ -148,9 +149,10 @@ TEST_F(JoinerySpfRoundTrip, EachCaseReadsWritesAndReadsBackStable) {
         {"dollar in an integer row",
          "#5=IFCTRIANGULATEDFACESET(#6,$,$,((1,$,1),(1,1,1)),$);\n"
          "#6=IFCCARTESIANPOINTLIST3D(((0.,0.,0.)),$);\n",
-         {"\"$\" as an aggregate member dropped"},
+         {"\"$\" as an aggregate member dropped",
+          "attribute CoordIndex member 1 has 2 members, fewer than its lower bound 3"},
          "#5=IFCTRIANGULATEDFACESET(#6,$,$,((1,1),(1,1,1)),$);",
-         {}},
+         {"attribute CoordIndex member 1 has 2 members, fewer than its lower bound 3"}},
         {"dollar in a list of binaries",
          "#5=IFCPIXELTEXTURE(.T.,.F.,$,$,$,1,1,1,(\"0A\",$,\"1F\"));\n",
          {"\"$\" as an aggregate member dropped"},
@@ -184,7 +186,7 @@ TEST_F(JoinerySpfRoundTrip, EachCaseReadsWritesAndReadsBackStable) {
          "#5=IFCDIMENSIONALEXPONENTS(2147483647,0,0,0,0,0,0);\n",
          {"warning #5 attr 1: integer 2147483647 is the unset INTEGER value"},
          "#5=IFCDIMENSIONALEXPONENTS($,0,0,0,0,0,0);",
-         {}},
+         {"warning #5 attr 1: attribute LengthExponent is required and given as $"}},
         {"a missing trailing parameter",
          "#5=IFCCARTESIANPOINTLIST3D(((0.,0.,0.)));\n#6=IFCCARTESIANPOINT((0.,0.));\n",
          {"error #5 attr 2: parameter 2 missing: the record ends after parameter 1"},
@@ -199,6 +201,43 @@ TEST_F(JoinerySpfRoundTrip, EachCaseReadsWritesAndReadsBackStable) {
          "#5=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");\n",
          {},
          "#5=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");",
+         {}},
+        // Strings: every form a file may give, and the bytes a string may not hold as they
+        // stand; each is written in escapes of valid characters that read back to the same.
+        {"a raw ISO 8859-1 byte in a string",
+         "#5=IFCPERSON($,'M\xFCller',$,$,$,$,$,$);\n",
+         {"warning #5 attr 2: byte 0xFC in a string"},
+         "#5=IFCPERSON($,'M\\X\\FCller',$,$,$,$,$,$);",
+         {}},
+        {"a raw TAB in a string",
+         "#5=IFCPERSON($,'a\tb',$,$,$,$,$,$);\n",
+         {"warning #5 attr 2: byte 0x09 in a string"},
+         "#5=IFCPERSON($,'a\\X\\09b',$,$,$,$,$,$);",
+         {}},
+        {"raw UTF-8 in a string",
+         "#5=IFCPERSON($,'J\xC3\xBCrgen \xE2\x80\x93 \xF0\x9F\x98\x80',$,$,$,$,$,$);\n",
+         {"warning #5 attr 2: byte 0xC3 in a string"},
+         "#5=IFCPERSON($,'J\\X\\FCrgen \\X2\\2013\\X0\\ \\X4\\0001F600\\X0\\',$,$,$,$,$,$);",
+         {}},
+        {"the escapes \\X\\, \\X2\\ and \\X4\\",
+         "#5=IFCPERSON($,'\\X\\C4 \\X2\\00FC2013\\X0\\ \\X4\\0001F600\\X0\\',$,$,$,$,$,$);\n",
+         {},
+         "#5=IFCPERSON($,'\\X\\C4 \\X\\FC\\X2\\2013\\X0\\ \\X4\\0001F600\\X0\\',$,$,$,$,$,$);",
+         {}},
+        {"the escape \\S\\ and an alphabet",
+         "#5=IFCPERSON($,'Caf\\S\\i \\PA\\\\S\\D',$,$,$,$,$,$);\n",
+         {},
+         "#5=IFCPERSON($,'Caf\\X\\E9 \\X\\C4',$,$,$,$,$,$);",
+         {}},
+        {"a byte that is no UTF-8 as its lone surrogate, as older writers gave it",
+         "#5=IFCPERSON($,'M\\X2\\DCFC\\X0\\ller',$,$,$,$,$,$);\n",
+         {},
+         "#5=IFCPERSON($,'M\\X\\FCller',$,$,$,$,$,$);",
+         {}},
+        {"a GlobalId with a byte that is no UTF-8",
+         "#5=IFCWALL('2O2Fr$t4X7Zf8NOew3FL\xD3H',$,$,$,$,$,$,$,$);\n",
+         {"warning #5 attr 1: byte 0xD3 in a string"},
+         "#5=IFCWALL('2O2Fr$t4X7Zf8NOew3FL\\X\\D3H',$,$,$,$,$,$,$,$);",
          {}},
         {"a reference to an instance of another entity",
          "#5=IFCAXIS2PLACEMENT3D(#6,$,$);\n#6=IFCDIRECTION((1.,0.,0.));\n"
