@@ -668,9 +668,6 @@ TEST_F(PanelTest, GeometrySummaryByGeometryKind) {
     EXPECT_FALSE(panel.isHidden()) << "a null geometry leaves the panel visible";
 }
 
-} // namespace
-
-namespace {
 // How often the test module was initialised in this process.
 int moduleInits() {
     const char* inits = std::getenv("DWG2ORRERY_INITS");
@@ -697,7 +694,6 @@ struct NativeDock {
         return panel->findChild<QTreeWidget*>(QStringLiteral("NativePropertiesTree"));
     }
 };
-} // namespace
 
 TEST_F(PanelTest, TheNativePanelLoadsTheModuleOfTheExtension) {
     const QString dwg = m_settings.path() + QStringLiteral("/plan.dwg");
@@ -838,3 +834,5 @@ TEST_F(SceneExplorerTest, AnEntityAddedLaterJoinsItsModelOnce) {
     m_explorer->addEntityItemSl(KvLmEntityId()); // a null id: nothing
     EXPECT_EQ(texts(models->child(0)).size(), before + 2);
 }
+
+} // namespace

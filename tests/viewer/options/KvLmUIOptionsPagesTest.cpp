@@ -101,8 +101,6 @@ public:
     int m_sets = 0, m_repaints = 0, m_count = 0;
 };
 
-} // namespace
-
 TEST_F(PagesTest, GeneralOkEmitsOnlyForAStoredChange) {
     GeneralParams given = general();
     KvLmUIGeneralParamsPage page(given, nullptr, nullptr);
@@ -537,3 +535,5 @@ TEST_F(PagesTest, ResetThenCloseChangesNothingOutside) {
     EXPECT_TRUE(dialog.generalPage()->committed().enableGrid);
     EXPECT_FALSE(openViewerSettings()->contains("settings/general/flag"));
 }
+
+} // namespace

@@ -58,7 +58,6 @@ protected:
     QString m_proposed;
     QStringList m_statistics;
 };
-} // namespace
 
 TEST_F(ExportTest, ARejectedDialogStartsNothing) {
     ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
@@ -346,3 +345,5 @@ TEST_F(ExportTest, TheViewKeepsPaintingAndChangingWhileItsDatabaseIsExported) {
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part"))) << "no partial file is left";
 }
+
+} // namespace

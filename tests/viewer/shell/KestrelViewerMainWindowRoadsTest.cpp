@@ -109,7 +109,6 @@ protected:
         return devices ? qobject_cast<KvLmUIBaseView*>(devices->currentWidget()) : nullptr;
     }
 };
-} // namespace
 
 // ---- the slide-out menu -----------------------------------------------------------------------
 
@@ -451,7 +450,6 @@ TEST_F(RoadsFixture, ModeOneKeepsTheSceneExplorerForEveryFile) {
 
 // ---- settings kept between runs ---------------------------------------------------------------
 
-namespace {
 const char* const kStepVariable = "KESTREL_TWO_RUN_STEP";
 const char* const kStoreVariable = "KESTREL_TWO_RUN_STORE";
 
@@ -475,7 +473,6 @@ QString sizesText(const QSplitter* splitter) {
         out << QString::number(s);
     return out.join(QLatin1Char(' '));
 }
-} // namespace
 
 // One run of the program: with a file open, "write" drags the dock's splitter and "read" only
 // starts; both print the splitter's sizes. Skipped unless the test below starts it.
@@ -625,3 +622,5 @@ TEST_F(RoadsFixture, TheNativeObjectOfASceneObjectComesFromTheCacheByItsHandle) 
     EXPECT_EQ(of(unknown).value("Name"), QStringLiteral("Door"));
     kvLmGetFactory().removeDatabase(db);
 }
+
+} // namespace

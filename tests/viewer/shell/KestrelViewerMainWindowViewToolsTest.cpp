@@ -105,8 +105,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ViewToolsTest, HideThenUnisolateShowsEveryBoxAgainAndTheButtonsFollow) {
     struct Road {
         const char* name;
@@ -223,3 +221,5 @@ TEST_F(ViewToolsTest, APickShowsThePickedEntityInTheTreeAndThePanel) {
             << "nothing of the earlier choice stays selected";
     }
 }
+
+} // namespace

@@ -68,7 +68,6 @@ protected:
     }
     QTemporaryDir m_dir;
 };
-} // namespace
 
 TEST_F(ViewSaveTest, TheFirstSaveAsksTheNextWritesSilently) {
     openViewerSettings()->setValue(QStringLiteral("default_save_dir"), m_dir.path());
@@ -218,3 +217,5 @@ TEST_F(ViewSaveTest, SaveAsOntoTheStreamTheViewCameFrom) {
     EXPECT_EQ(bytes(path), before);
     kvLmGetFactory().removeDatabase(read);
 }
+
+} // namespace
