@@ -95,7 +95,7 @@ std::optional<SnapChoice> snapOfGeometry(const std::vector<SnapQueryPoints>& que
     if (seen) {
         bool any = false;
         for (size_t i = 0; i < all.size(); ++i)
-            any |= bool(shown[i] = seen(all[i]));
+            any |= bool((shown[i] = seen(all[i])));
         if (!any)
             std::fill(shown.begin(), shown.end(), 1);
     }
@@ -147,7 +147,7 @@ std::optional<SnapChoice> chooseSnapPoint(const SnapPointMap& points, const KvGe
         bool any = false;
         size_t i = 0;
         for (const auto& entry : points)
-            any |= bool(shown[i++] = seen(entry.first));
+            any |= bool((shown[i++] = seen(entry.first)));
         if (!any)
             std::fill(shown.begin(), shown.end(), 1);
     }
