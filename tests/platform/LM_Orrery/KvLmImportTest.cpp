@@ -586,8 +586,6 @@ TEST_F(LmImportTest, ASetCancelFlagStopsTheReadersAndLeavesNothing) {
     }
 }
 
-} // namespace
-
 TEST_F(LmImportTest, StlAndObjPlaceWhatTheyReadByTheirTransform) {
     const std::string stl = tempPath("placed.stl");
     writeFile(stl, binaryStl(cubeTriangles(), 12));
@@ -626,3 +624,5 @@ TEST_F(LmImportTest, StlAndObjPlaceWhatTheyReadByTheirTransform) {
     std::remove(stl.c_str());
     std::remove(obj.c_str());
 }
+
+} // namespace

@@ -62,8 +62,6 @@ protected:
     KvString m_message;
 };
 
-} // namespace
-
 TEST_F(ConversionTest, AModelLayoutGivesOneDeviceNamedAfterIt) {
     m_params.setBackground(0x000000);
     ASSERT_EQ(convert(psfLineDrawing({{0x10, 1}})), 0) << m_message.toUtf8();
@@ -166,7 +164,6 @@ TEST_F(ConversionTest, WithoutTheDeviceModuleAConversionAnswers73AndChangesNothi
     EXPECT_TRUE(m_viewer->currentDatabaseId().isNull());
 }
 
-namespace {
 // A drawing of "Model" with `modelLines` lines and paper layouts of the given names, tab orders
 // and numbers of lines.
 struct Sheet {
@@ -186,7 +183,6 @@ KvLmDbDrawing sheetsDrawing(int modelLines, const std::vector<Sheet>& sheets) {
     }
     return d;
 }
-} // namespace
 
 TEST_F(ConversionTest, EveryLayoutOfTheConvertedRevisionIsDrawnInTabOrder) {
     // Each scene device as its name and the entities of its main view's model.
@@ -418,3 +414,5 @@ TEST_F(ConversionTest, ARefreshFollowsTheLayoutsOfTheShownRevision) {
     EXPECT_EQ(m_viewer->sceneDevicesOf(db), std::vector<KvLmGsDeviceId>{modelScene});
     EXPECT_EQ(sceneDevices().size(), 2u) << "the viewer takes the sheet's scene device out";
 }
+
+} // namespace
