@@ -370,6 +370,16 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
         if (!shown)
             addRevisionView(tabs, wanted[k], info, int(std::min(k, size_t(tabs->count()))));
     }
+    // A layout kept across the switch takes its place in the shown revision's tab order.
+    for (size_t k = 0; k < wanted.size() && int(k) < tabs->count(); ++k)
+        for (int i = int(k) + 1; i < tabs->count(); ++i)
+            if (auto* view = qobject_cast<KvLmUIBaseView*>(tabs->widget(i));
+                view && view->deviceId() == wanted[k]) {
+                tabs->blockSignals(true);
+                tabs->tabBar()->moveTab(i, int(k));
+                tabs->blockSignals(false);
+                break;
+            }
     if (!m_activeView) {
         m_activeView = qobject_cast<KvLmUIBaseView*>(tabs->currentWidget());
         tabs->tabSelected(tabs->currentIndex());

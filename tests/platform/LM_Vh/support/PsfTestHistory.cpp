@@ -73,6 +73,15 @@ void psfAddPaperLayout(KvLmDbDrawing& drawing, const std::u16string& name, uint6
     drawing.objects.push_back(vp);
 }
 
+void psfAddLayoutLines(KvLmDbDrawing& drawing, const std::u16string& layout, uint64_t firstHandle,
+                       int count) {
+    for (int i = 0; i < count; ++i) {
+        KvLmDbObjectData line = LmDbTest::modelLine(firstHandle + uint64_t(i), {1.0 + i, 2, 0});
+        line.layout = layout;
+        drawing.objects.push_back(line);
+    }
+}
+
 KvLmDbDrawing psfSheetDrawing() {
     KvLmDbDrawing d = psfLineDrawing({{0x10, 1}, {0x11, 2}});
     psfAddPaperLayout(d, u"Sheet1", 2, 0x1F0, 1);

@@ -36,6 +36,9 @@ KvLmDbDrawing psfLineDrawing(const std::map<uint64_t, double>& lines);
 /// Adds a paper layout with one viewport to a drawing.
 void psfAddPaperLayout(KvLmDbDrawing& drawing, const std::u16string& name, uint64_t layoutHandle,
                        uint64_t viewportHandle, int32_t tab);
+/// Adds `count` lines, handles from `firstHandle` on, to the layout of that name.
+void psfAddLayoutLines(KvLmDbDrawing& drawing, const std::u16string& layout, uint64_t firstHandle,
+                       int count);
 /// Lines 0x10 and 0x11 and a paper layout "Sheet1" (handle 2, tab 1) with two viewports, 0x1F0
 /// and 0x1F1.
 KvLmDbDrawing psfSheetDrawing();

@@ -58,6 +58,8 @@ public:
     static KvString listedClassName(const KvString& className);
 
     const KvLmDbDatabasePtr& database() const { return m_database; }
+    /// The layouts of the revision shown at the last open, less one (never below 0); a switch
+    /// does not change it.
     int32_t paperLayoutCount() const { return m_paperLayoutCount; }
     KvLmDwgImportParams* importParams() const { return m_importParams; }
     KvDbHostAppServicesViewer& hostServices() { return m_hostServices; }
