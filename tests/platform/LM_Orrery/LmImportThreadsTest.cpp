@@ -521,9 +521,26 @@ std::string objParts(uint32_t seed, bool onePart = false) {
     return s;
 }
 
-int s_objWarnings = 0;
-void countObjWarning(KvLmFilerFeedbackForWarning&) {
-    ++s_objWarnings;
+std::vector<std::string> s_objWarnings;
+void keepObjWarning(KvLmFilerFeedbackForWarning& w) {
+    s_objWarnings.push_back(w.getDisplayString().toUtf8());
+}
+
+/// The warnings an OBJ whose library is missing gives: that, and the usemtl lines of "red"
+/// (the one material named), counted in the text.
+std::vector<std::string> missingLibraryWarnings(const std::string& text) {
+    uint64_t line = 0, uses = 0, first = 0;
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        ++line;
+        if (text.compare(at, 10, "usemtl red") == 0 && uses++ == 0)
+            first = line;
+        if (text.find('\n', at) == std::string::npos)
+            break;
+    }
+    return {"Material library \"missing.mtl\" not found",
+            "OBJ: " + std::to_string(uses) +
+                " usemtl lines use materials that no material library defines, the first line " +
+                std::to_string(first) + " (\"red\"): their faces keep the default colour"};
 }
 
 TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
@@ -555,20 +572,24 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
         const std::string path = tempPath("threads.obj");
         writeFile(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
         KvLmObjImportParams params;
-        params.setFeedbackForWarningCallback(countObjWarning);
-        s_objWarnings = 0;
+        params.setFeedbackForWarningCallback(keepObjWarning);
+        // The library is missing; the undefined material is told of a file that was read.
+        std::vector<std::string> warnings = missingLibraryWarnings(c.text);
+        if (!c.ok)
+            warnings.resize(1);
+        s_objWarnings.clear();
         std::string serialDetail;
         const auto serial = importAll(path, params, kSerial, &serialDetail);
-        EXPECT_EQ(s_objWarnings, 1);
+        EXPECT_EQ(s_objWarnings, warnings);
         EXPECT_EQ(serial.empty(), !c.ok) << serialDetail;
         if (c.ok)
             EXPECT_FALSE(serial.front().second.normals.empty());
         for (unsigned threads : {1u, 3u, 8u}) {
             SCOPED_TRACE(threads);
-            s_objWarnings = 0;
+            s_objWarnings.clear();
             std::string detail;
             const auto parallel = importAll(path, params, threads, &detail);
-            EXPECT_EQ(s_objWarnings, 1);
+            EXPECT_EQ(s_objWarnings, warnings);
             EXPECT_EQ(detail, serialDetail);
             expectSameEntities(parallel, serial);
         }

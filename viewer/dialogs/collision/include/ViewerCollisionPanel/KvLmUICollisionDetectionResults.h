@@ -174,6 +174,8 @@ private:
     static void appendGeometryItem(const KvLmSelectionSetPtr& set, const QTreeWidgetItem* item);
     /// Runs `body`; a toolkit error (or another) is shown through the prompts.
     void guarded(const std::function<void()>& body);
+    /// Tells through the prompts what a run that met the bound on pairs left out.
+    void tellCut(const KvLmCollisionCut& cut, uint32_t bound);
 
     QSplitter* m_splitter = nullptr;
     bool m_displayActive = false;
