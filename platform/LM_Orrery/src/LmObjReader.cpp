@@ -129,8 +129,12 @@ struct Material {
 struct ObjNote {
     uint64_t count = 0;
     uint64_t line = 0;
+    uint64_t last = 0; // the line added last: a line counts once
     std::string key;
     void add(uint64_t at, std::string_view what) {
+        if (count > 0 && at == last)
+            return;
+        last = at;
         if (count++ == 0)
             line = at, key = std::string(what.substr(0, kNoteKeyBytes));
     }
@@ -1154,8 +1158,8 @@ int32_t ObjBuilder::warnOfNotes(KvString& message) {
     tell(notes[ObjNotes::kTexture],
          u"OBJ: line %llu has a texture index out of range (texture coordinates are not kept; "
          u"\"%s\")",
-         u"OBJ: %llu faces have a texture index out of range (texture coordinates are not kept), "
-         u"the first line %llu (\"%s\")");
+         u"OBJ: %llu faces have texture indices out of range (texture coordinates are not "
+         u"kept), the first line %llu (\"%s\")");
     // Materials that no library defined, the first by its line.
     ObjNote undefined;
     for (const auto& [name, use] : m_materialUse)
