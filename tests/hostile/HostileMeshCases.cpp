@@ -209,7 +209,7 @@ HOSTILE_CASES(meshParts)
           {"pair\tp0\tp1\t-1\n",
            "lmtool: {file}: warning: collide: the list stops at 100000 pairs, the bound "
            "(--max-pairs N): the later pairs of p33 and those of the 2966 objects after it (of "
-           "3000) were not sought\n"}},
+           "3000) were left out\n"}},
          {"lmtool", {"collide", "{file}", "--max-pairs", "10"}, 0, {"the list stops at 10 pairs"}},
          {"lmtool", {"convert", "{file}", "{dir}/same.lsf"}, 0},
          {"kvpages",
@@ -217,8 +217,8 @@ HOSTILE_CASES(meshParts)
           0,
           {"row\tCollision 100000\tp33\tp1594\t-\n",
            "kvpages: Collision detection: The list stops at 100000 pairs, the most a run lists: "
-           "the later pairs of \"p33\" and those of the 2966 objects after it (of 3000) were not "
-           "sought.\n"},
+           "the later pairs of \"p33\" and those of the 2966 objects after it (of 3000) were left "
+           "out.\n"},
           {"Collision 100001\t"}},
      }},
     {"OBJ content that is not kept is told, line by line",

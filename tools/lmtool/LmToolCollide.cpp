@@ -134,15 +134,15 @@ int collideCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
                 rc = 1;
             } else if (cut.cut) {
                 // The bound says what is left out rather than let the list outgrow memory.
-                std::fprintf(err,
-                             "lmtool: %s: warning: collide: the list stops at %u pairs, the "
-                             "bound (--max-pairs N): the later pairs of %s and those of the %llu "
-                             "objects after it (of %llu) were not sought%s\n",
-                             file.c_str(), options.getMaxPairs(), objectText(cut.at).c_str(),
-                             (unsigned long long)(cut.objects - cut.compared - 1),
-                             (unsigned long long)cut.objects,
-                             m + 1 == models.size() ? ""
-                                                    : ", nor those of the models after its model");
+                std::fprintf(
+                    err,
+                    "lmtool: %s: warning: collide: the list stops at %u pairs, the "
+                    "bound (--max-pairs N): the later pairs of %s and those of the %llu "
+                    "objects after it (of %llu) were left out%s\n",
+                    file.c_str(), options.getMaxPairs(), objectText(cut.at).c_str(),
+                    (unsigned long long)(cut.objects - cut.compared - 1),
+                    (unsigned long long)cut.objects,
+                    m + 1 == models.size() ? "" : ", as were those of the models after its model");
             }
         }
         const double ms =

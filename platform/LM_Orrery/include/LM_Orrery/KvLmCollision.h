@@ -111,13 +111,13 @@ private:
     uint32_t m_maxPairs = kDefaultMaxPairs;
 };
 
-/// What a collide operation left out when the pairs array met the options' bound: the
-/// operation compares the objects of its first side in model order, each with all it may meet;
-/// the object being compared when the bound was met (`at`) lost its later pairs, and the
-/// objects after it were not compared.
+/// What a collide operation left out when its pairs went past the options' bound: the pairs
+/// come in model order of their first objects, each object's by the order of the second; those
+/// from the first pair past the bound on are left out: the later pairs of its first object
+/// (`at`) and all pairs of the objects after it.
 struct LM_ORRERY_EXPORT KvLmCollisionCut {
     bool cut = false;
-    /// The objects of the first side, and those compared in full before `at`.
+    /// The objects of the first side, and those before `at` (whose pairs are all listed).
     uint64_t objects = 0;
     uint64_t compared = 0;
     KvLmSubItemPath at;

@@ -1125,17 +1125,16 @@ std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Obje
     std::sort(seq.begin(), seq.end(),
               [&](uint32_t x, uint32_t y) { return aOrder[x] < aOrder[y]; });
     // Objects of A in chunks on the raster threads; each chunk keeps its own finds. A bounded
-    // search takes a few chunks at a time, each stopping once it alone fills the room left,
-    // so that what it holds stays within the room and a few objects' partners.
+    // search takes a few chunks at a time, each stopping once it alone holds more than the room
+    // left (one pair past the room tells that something was left out), so that what it holds
+    // stays within the room and a few objects' partners.
     const uint32_t chunk = 64;
     const uint32_t chunks = uint32_t((a.size() + chunk - 1) / chunk);
     const uint32_t wave = room == kNoBound
                               ? std::max(chunks, 1u)
                               : std::max(2u * KvLmRasterThreadPool::shared().threadCount(), 1u);
     std::vector<std::vector<Found>> parts(std::min(wave, std::max(chunks, 1u)));
-    std::vector<uint32_t> ends(parts.size());
     std::vector<Found> out;
-    size_t next = 0; // the position in seq after the objects compared in full
     for (uint32_t first = 0; first < chunks; first += wave) {
         const uint32_t count = std::min(wave, chunks - first);
         const size_t left = room - out.size();
@@ -1146,7 +1145,7 @@ std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Obje
             const uint32_t c = first + w;
             uint32_t pos = c * chunk;
             const uint32_t end = uint32_t(std::min<size_t>(a.size(), size_t(c + 1) * chunk));
-            for (; pos < end && found.size() < left; ++pos) {
+            for (; pos < end && found.size() <= left; ++pos) {
                 const uint32_t i = seq[pos];
                 const Object& oa = a[i];
                 if (!oa.box.valid())
@@ -1173,26 +1172,23 @@ std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Obje
                             {i, j,
                              options.getCalculateDistance() ? objectDistance(oa, b[j]) : -1.0});
             }
-            ends[w] = pos;
         };
         if (count > 1)
             KvLmRasterThreadPool::shared().parallelFor(count, run);
         else
             run(0);
-        for (uint32_t w = 0; w < count && out.size() <= room; ++w) {
+        for (uint32_t w = 0; w < count && out.size() <= room; ++w)
             out.insert(out.end(), parts[w].begin(), parts[w].end());
-            next = ends[w];
-        }
         std::vector<std::vector<Found>>(parts.size()).swap(parts);
-        if (out.size() >= room)
+        if (out.size() > room)
             break;
     }
-    if (out.size() > room || (out.size() == room && next < a.size())) {
-        // The first object with a pair left out, or else the first not compared.
+    if (out.size() > room) {
+        // The object of the first pair left out.
         std::vector<uint32_t> posOf(a.size());
         for (uint32_t k = 0; k < seq.size(); ++k)
             posOf[seq[k]] = k;
-        const uint32_t at = out.size() > room ? out[room].a : seq[next];
+        const uint32_t at = out[room].a;
         if (stop)
             *stop = Stop{true, a.size(), posOf[at], at};
         out.resize(room);

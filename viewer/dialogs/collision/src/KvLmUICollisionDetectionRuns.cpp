@@ -271,7 +271,7 @@ void KvLmUICollisionDetectionResults::tellCut(const KvLmCollisionCut& cut, uint3
     const QString at = cut.at.entities().empty() ? QString() : entityName(cut.at.entities().back());
     kvPromptWarning(this, tr("Collision detection"),
                     tr("The list stops at %1 pairs, the most a run lists: the later pairs of "
-                       "\"%2\" and those of the %3 objects after it (of %4) were not sought.")
+                       "\"%2\" and those of the %3 objects after it (of %4) were left out.")
                         .arg(bound)
                         .arg(at)
                         .arg(cut.objects - cut.compared - 1)
