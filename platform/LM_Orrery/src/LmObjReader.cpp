@@ -174,8 +174,8 @@ bool isUnkeptGeometry(std::string_view key) {
     return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
 }
 
-/// Statements that change no geometry the importer builds (texture coordinates, smoothing and
-/// merging groups, display and rendering attributes): passed over without a word.
+/// Statements that change no geometry the importer builds (smoothing and merging groups,
+/// display and rendering attributes): passed over without a word, as texture coordinates are.
 bool isDisplayAttribute(std::string_view key) {
     static constexpr std::string_view kKeys[] = {"s",          "mg",        "lod",    "bevel",
                                                  "c_interp",   "d_interp",  "usemap", "maplib",
