@@ -1,6 +1,8 @@
 // Tessellation of curved and solid geometry into points, triangles and edges for the scene walk.
 #include "LmGsTessellate.h"
 
+#include "../LmClosure.h"
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -549,28 +551,13 @@ std::vector<V3> nurbsPoints(int degree, const std::vector<KvGePoint3d>& cps,
     return out;
 }
 
-bool ShellCache::isClosed() {
+bool ShellCache::isClosed(const LmStore::Float3& pts) {
     std::lock_guard<std::mutex> lock(closedMutex);
-    if (closed < 0) {
-        std::vector<uint64_t> keys;
-        keys.reserve(tris.size());
-        for (size_t t = 0; t + 2 < tris.size(); t += 3) {
-            for (int k = 0; k < 3; ++k) {
-                uint64_t a = tris[t + k], b = tris[t + (k + 1) % 3];
-                keys.push_back(a < b ? (a << 32 | b) : (b << 32 | a));
-            }
-        }
-        std::sort(keys.begin(), keys.end());
-        bool ok = !keys.empty();
-        for (size_t i = 0; ok && i < keys.size();) {
-            size_t j = i;
-            while (j < keys.size() && keys[j] == keys[i])
-                ++j;
-            ok = j - i == 2;
-            i = j;
-        }
-        closed = ok ? 1 : 0;
-    }
+    if (closed < 0)
+        closed = LmClosure::closedSurface(pts.xyz.data(), pts.count(),
+                                          LmClosure::trianglesSides(tris.data(), tris.size() / 3))
+                     ? 1
+                     : 0;
     return closed == 1;
 }
 

@@ -167,8 +167,9 @@ struct ShellCache {
     int closed = -1; // -1 not yet known
     std::mutex closedMutex;
 
-    /// Closed: every edge of the triangles is shared by exactly two of them.
-    bool isClosed();
+    /// Closed: every edge of the triangles is shared by exactly two of them, or matched by
+    /// one running the other way with the points `pts` at equal positions taken as one.
+    bool isClosed(const LmStore::Float3& pts);
 
     /// The simplified shell, made on first use (with its edges when `wantEdges`); null when
     /// the shell is too small to gain from it or its points span nothing.

@@ -104,7 +104,7 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
             v.triangleCount = uint32_t(c->tris.size() / 3);
             v.triFace = c->triFace.data();
             v.normals = c->normals.data();
-            v.closedSolid = walker.sink().needsClosedness() && c->isClosed();
+            v.closedSolid = walker.sink().needsClosedness() && c->isClosed(*f);
         }
         if (it.edges) {
             const std::vector<uint32_t>& edges = once ? c->edgesOnce : c->edges;
