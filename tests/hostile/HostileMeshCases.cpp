@@ -215,11 +215,11 @@ HOSTILE_CASES(meshParts)
          {"kvpages",
           {"{dir}/same.lsf", "collide"},
           0,
-          {"row\tCollision 100000\tp33\tp1594\t-\n",
-           "kvpages: Collision detection: The list stops at 100000 pairs, the most a run lists: "
-           "the later pairs of \"p33\" and those of the 2966 objects after it (of 3000) were left "
+          {"row\tCollision 10000\tp3\tp1009\t-\n",
+           "kvpages: Collision detection: The list stops at 10000 pairs, the most a run lists: "
+           "the later pairs of \"p3\" and those of the 2996 objects after it (of 3000) were left "
            "out.\n"},
-          {"Collision 100001\t"}},
+          {"Collision 10001\t"}},
      }},
     {"OBJ content that is not kept is told, line by line",
      [](const std::string& dir) { return objOfUnkeptLines(dir); },

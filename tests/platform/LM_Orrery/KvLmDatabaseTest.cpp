@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -789,4 +791,29 @@ TEST_F(LmDatabaseTest, ZoomingToABoxBeyondTheNumberRangeLeavesTheCameraAsItWas) 
             kvLmGetFactory().removeDatabase(back);
         std::remove(path.c_str());
     }
+}
+
+TEST_F(LmDatabaseTest, AValueItsReaderWouldRefuseIsNotWritten) {
+    // A caller may set what no stream may hold; the writer refuses the save, naming the object,
+    // and leaves no file (its reader would refuse it, and the earlier file stays).
+    KvLmDatabasePtr db = m_db.openObject(1);
+    KvLmGsDevicePtr dev = db->createDevice(u"Device").openObject(1);
+    KvLmGsViewId viewId = dev->createView(u"Tall", true);
+    dev->addView(viewId);
+    const std::string path = LmTest::tempPath("refused.lsf");
+    std::remove(path.c_str());
+    ASSERT_EQ(db->writeFile(KvString::fromUtf8(path)), 0);
+    const auto written = std::filesystem::file_size(path);
+    for (double bad : {std::numeric_limits<double>::infinity(), std::nan("")}) {
+        SCOPED_TRACE(bad);
+        viewId.openObject(1)->setView({0, 0, 1}, {0, 0, 0}, {0, 1, 0}, 1.0, bad, 0);
+        EXPECT_EQ(db->writeFile(KvString::fromUtf8(path)), KvLmResult::kStreamNotFinite);
+        EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find("view \"Tall\": property"),
+                  std::string::npos)
+            << kvLmGetLastResultDetail().toUtf8();
+        EXPECT_EQ(std::filesystem::file_size(path), written);
+    }
+    viewId.openObject(1)->setView({0, 0, 1}, {0, 0, 0}, {0, 1, 0}, 1.0, 1.0, 0);
+    EXPECT_EQ(db->writeFile(KvString::fromUtf8(path)), 0);
+    std::remove(path.c_str());
 }
