@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)made;
     const std::string_view in(reinterpret_cast<const char*>(data), size);
     const size_t cut = in.find("\n---\n");
-    const std::string_view mtl = cut == std::string_view::npos ? std::string_view() : in.substr(0, cut);
+    const std::string_view mtl =
+        cut == std::string_view::npos ? std::string_view() : in.substr(0, cut);
     const std::string_view obj = cut == std::string_view::npos ? in : in.substr(cut + 5);
     if (FILE* f = std::fopen((dir + "/m.mtl").c_str(), "wb")) {
         std::fwrite(mtl.data(), 1, mtl.size(), f);
