@@ -170,9 +170,9 @@ std::string branchChain(const std::string& dir, int commits) {
     const std::string path = dir + "/chain.psf";
     std::vector<PsfTestCommit> history;
     for (int i = 0; i < commits; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "b%04d", i);
-        char date[32];
+        char date[48];
         std::snprintf(date, sizeof date, "2024-01-01T%02d:%02d:%02dZ", i / 3600, i / 60 % 60,
                       i % 60);
         PsfTestCommit c{name, name, {}, "ann", name, date, psfLineDrawing({{0x10, double(i)}})};
