@@ -77,6 +77,41 @@ void BM_ViewPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewPage)->Unit(benchmark::kMillisecond);
 
+// The pages of every device and view of a database of `devices` devices, as kvpages prints a
+// file's: the time a page takes should not grow with the devices around it (doubled here).
+void BM_EveryDeviceAndViewPage(benchmark::State& state) {
+    KvLmDatabaseId id;
+    KvLmDatabasePtr db = benchNewDatabase(id);
+    KvLmModelId model;
+    benchAddNumberedModel(db, model, 10);
+    std::vector<KvLmGsDeviceId> devices;
+    std::vector<KvLmGsViewId> views;
+    for (int i = 0; i < state.range(0); ++i) {
+        KvLmGsDeviceId device;
+        views.push_back(benchAddDeviceView(db, model, device,
+                                           KvString::format(u"Device%d", i).c_str(), u"View"));
+        devices.push_back(device);
+    }
+    auto p = benchPropertiesPanel(id);
+    for (auto _ : state) {
+        for (size_t i = 0; i < devices.size(); ++i) {
+            p->setKvLmObject(devices[i], KvBrowserItem::kDevice);
+            p->setKvLmObject(views[i], KvBrowserItem::kView);
+        }
+        benchmark::DoNotOptimize(p->propertyTree());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2 * state.range(0));
+    p.reset();
+    db = nullptr;
+    kvLmGetFactory().removeDatabase(id);
+}
+BENCHMARK(BM_EveryDeviceAndViewPage)
+    ->Arg(150)
+    ->Arg(300)
+    ->Arg(600)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 void BM_PaletteDialog256(benchmark::State& state) {
     auto p = panel();
     p->setKvLmObject(pages().device, KvBrowserItem::kDevice);

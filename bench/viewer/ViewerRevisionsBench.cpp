@@ -219,6 +219,57 @@ BENCHMARK(BM_ListTenThousandRevisions)
     ->Iterations(benchIterations(2))
     ->Unit(benchmark::kMillisecond);
 
+// `commits` revisions in a chain, each the head of a branch of its own: revision i carries the
+// names of the branches i to commits - 1, commits (commits + 1) / 2 names in all.
+const std::string& branchChain(int commits) {
+    static std::map<int, std::string> s_paths;
+    std::string& path = s_paths[commits];
+    if (!path.empty())
+        return path;
+    path = benchTempDir() + "/chain" + std::to_string(commits) + ".psf";
+    KvLmVhWriter::init(k(path));
+    KvLmVhWriter w(k(path));
+    w.setDurable(false);
+    KvLmDbDrawing d = drawing(1);
+    std::vector<KvLmVhDigest> parents;
+    for (int i = 0; i < commits; ++i) {
+        d.objects[1].points[1].z = i;
+        const KvLmVhDigest digest = w.commit(
+            parents, KvLmVhCommitAnnotation(u"ann", u"step", KvTimeStamp::fromMilliseconds(i)), d);
+        char name[16];
+        std::snprintf(name, sizeof name, "b%05d", i);
+        w.setReference(k(name), digest);
+        parents = {digest};
+    }
+    return path;
+}
+
+// The list opened and read as kvrev list does; the names listed a second should stay the same
+// as the chain doubles (the names grow with its square).
+void BM_ListAChainOfBranches(benchmark::State& state) {
+    const std::string& path = branchChain(int(state.range(0)));
+    size_t names = 0;
+    for (auto _ : state) {
+        KvRevisionController c;
+        c.openRevisionStorage(k(path), nullptr);
+        KvArray<KvString> branches;
+        KvArray<RevisionRecord> list;
+        c.listRevisions(branches, list);
+        names = 0;
+        for (const auto& r : list)
+            names += size_t(r.branches.size());
+    }
+    state.counters["names"] = double(names);
+    state.counters["namesPerSecond"] =
+        benchmark::Counter(double(names) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ListAChainOfBranches)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_GitLogYardstick(benchmark::State& state) {
     const History& h = history();
     if (h.git.empty()) {

@@ -1,5 +1,7 @@
 // kvrev: lists, switches, compares and converts the revisions of a storage as the viewer does,
 // without a window; never writes the storage. Exits non-zero with the error text on bad input.
+#include "KvToolPrompts.h"
+
 #include <ViewerRevisions/KvRevisionController.h>
 #include <ViewerShell/Viewer.h>
 
@@ -199,6 +201,8 @@ int run(const std::vector<std::string>& a) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Nothing the viewer's classes would ask or tell waits on a dialog.
+    const KvToolPrompts prompts("kvrev", stderr);
     try {
         return run(std::vector<std::string>(argv, argv + argc));
     } catch (const KvError& e) {

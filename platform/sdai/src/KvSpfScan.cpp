@@ -102,7 +102,8 @@ std::vector<int64_t> lineFeeds(std::string_view file) {
     const char* base = file.data();
     const char* q = base;
     const char* end = base + file.size();
-    while ((q = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q))))) {
+    // (An empty file's view may have no storage: memchr must not see its null pointer.)
+    while (q < end && (q = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q))))) {
         lines.push_back(int64_t(q - base));
         ++q;
     }

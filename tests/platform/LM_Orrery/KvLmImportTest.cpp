@@ -119,7 +119,8 @@ TEST_F(LmImportTest, AsciiStlAndObjGroupsWithMaterials) {
     KvLmObjImportParams params;
     params.setCalculateNormals(true);
     KvLmDatabaseId obj = import(dataPath("pass-groups.obj"), params, &result);
-    ASSERT_EQ(result, 0);
+    // Its "usemtl none" names no material of the library: told, and left uncoloured.
+    ASSERT_EQ(result, KvLmResult::kSuccessWithWarnings);
     KvLmModelPtr model = obj.openObject()->getModelsIterator().current().openObject();
     EXPECT_EQ(model->getName(), KvString(u"pass-groups"));
     struct Expect {

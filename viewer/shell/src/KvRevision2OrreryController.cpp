@@ -245,6 +245,12 @@ int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
         text = KvString(u"There is no revision to convert.");
         return kNoRevisionDatabase;
     }
+    // A storage that was made but never committed to shows no revision: its database holds
+    // nothing a layout could be drawn from.
+    if (shownDigest() == KvLmVhDigest()) {
+        text = KvString(u"The revision storage holds no revision to show.");
+        return kNoRevisionDatabase;
+    }
     if (!m_deviceModule) {
         text = KvString::format(u"The graphics device module \"%s\" is not loaded: %s",
                                 m_deviceModuleName, m_deviceModuleError);

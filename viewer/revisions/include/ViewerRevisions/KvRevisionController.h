@@ -44,7 +44,9 @@ public:
     /// A second database showing the record's revision on its first branch, or null.
     KvRxObjectPtr checkoutRevision(const RevisionRecord& record);
 
-    /// Every branch name and every revision reachable from them, newest first.
+    /// Every branch name and every revision reachable from them, newest first. The first
+    /// listing after openRevisionStorage gives the list the opening made (unless a branch
+    /// switch or a checkout came between); any later one reads the storage again.
     virtual void listRevisions(KvArray<KvString>& branches, KvArray<RevisionRecord>& records);
     /// How the newer revision differs from the older one, object by object in handle order:
     /// class names and change texts ("Added", "Modified", "Deleted"), and the handles.
@@ -71,7 +73,16 @@ protected:
     KvLmDbDatabasePtr m_database;
 
 private:
+    /// Reads the list from the storage (linear in the records and their branch names).
+    void readRevisionList(KvArray<KvString>& branches, KvArray<RevisionRecord>& records);
     RevisionRecord makeRevisionRecord(const KvLmVhRepositoryPtr& repo, const KvLmVhDigest& digest,
                                       const KvLmVhCommitInfo& info, const KvString& name,
                                       bool isHead);
+
+    /// The list the opening made, until the first listing takes it or something moves a
+    /// reference.
+    bool m_listKept = false;
+    KvArray<KvString> m_keptBranches;
+    KvArray<RevisionRecord> m_keptRecords;
+    void dropKeptList();
 };
