@@ -752,8 +752,6 @@ TEST_F(LmDatabaseTest, HighlightEntriesKeepEveryFieldPerKind) {
     EXPECT_EQ(db->removeHighlightStyle(builtIn), KvLmResult::kInvalidInput);
 }
 
-} // namespace
-
 TEST_F(LmDatabaseTest, ZoomingToABoxBeyondTheNumberRangeLeavesTheCameraAsItWas) {
     // The camera that fits a box holds its centre, its diagonal and its field: a box near the
     // ends of the doubles overflows one of them, and a scene stream holds finite values only.
@@ -817,3 +815,5 @@ TEST_F(LmDatabaseTest, AValueItsReaderWouldRefuseIsNotWritten) {
     EXPECT_EQ(db->writeFile(KvString::fromUtf8(path)), 0);
     std::remove(path.c_str());
 }
+
+} // namespace
