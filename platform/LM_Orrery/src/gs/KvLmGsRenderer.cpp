@@ -319,7 +319,7 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
         std::snprintf(buf, sizeof buf, "%.1f fps (%.1f ms)", shownMs > 0 ? 1000.0 / shownMs : 0.0,
                       shownMs);
         std::u16string label(buf, buf + std::char_traits<char>::length(buf));
-        drawLabel(frame.bits(), frame.width(), frame.height(), 6, 4, label,
+        drawLabel(frame.bits(), frame.width(), frame.height(), kFrameRateLeft, kFrameRateTop, label,
                   isLightBackground(dev->getBackgroundColor()) ? 0xFF000000u : 0xFFFFFFFFu);
     }
     bool presented = presentToX11Window(dev->getNativeWindow(), frame);
