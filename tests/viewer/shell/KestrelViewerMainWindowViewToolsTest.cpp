@@ -385,18 +385,6 @@ TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
                  QTest::keyClick(view, Qt::Key_Escape);
              },
              {0}},
-            {"blue without shells chosen in the tree, the collide tool on green, Escape",
-             [&] {
-                 treeClick(2, Qt::NoModifier);
-                 collideOnGreenBesidePointsOnlyBlue();
-             },
-             {2}},
-            {"blue without shells clicked in the view, the collide tool on green, Escape",
-             [&] {
-                 viewClick(2, Qt::NoModifier);
-                 collideOnGreenBesidePointsOnlyBlue();
-             },
-             {2}},
             {"isolate from the view", [&] { menu(view, at(view, 0.5, 0.5), "Isolate"); }, {}},
             {"unisolate from the view", [&] { menu(view, ground, "Unisolate"); }, {}},
             {"hide green from the view",
@@ -413,6 +401,19 @@ TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
             {"click red once more", [&] { viewClick(0, Qt::NoModifier); }, {0}},
             {"hide from the tree", [&] { treeMenu(0, "Hide"); }, {}},
             {"unhide from the tree", [&] { treeMenu(0, "Unhide"); }, {}},
+            // Last: choosing blue again moves where a later isolation from the tree zooms to.
+            {"blue without shells chosen in the tree, the collide tool on green, Escape",
+             [&] {
+                 treeClick(2, Qt::NoModifier);
+                 collideOnGreenBesidePointsOnlyBlue();
+             },
+             {2}},
+            {"blue without shells clicked in the view, the collide tool on green, Escape",
+             [&] {
+                 viewClick(2, Qt::NoModifier);
+                 collideOnGreenBesidePointsOnlyBlue();
+             },
+             {2}},
         };
         for (const Step& st : steps) {
             SCOPED_TRACE(st.name);

@@ -609,15 +609,14 @@ TEST_F(MarkupsTest, AQuestionWithNobodyToAskKeepsTheMarkupsAndTheCamera) {
     const KvLmViewCamera before = camera();
     KvLmUIPrompts* recording = KvLmUIPrompts::install(nullptr);
     bool waited = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
+    QTimer watchdog; // every box that waits is closed
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             waited = true;
             modal->close();
         }
     });
-    watchdog.start(3000);
+    watchdog.start(2000);
     m_view->setStandardView(7, false);
     m_view->runNavigationAction(1);
     watchdog.stop();
