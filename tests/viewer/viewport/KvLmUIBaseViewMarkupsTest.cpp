@@ -447,9 +447,13 @@ TEST_F(MarkupsTest, ACameraChangeAsksBeforeItDropsMarkupWork) {
         {"free orbit tool", false, [this] { m_view->runNavigationAction(2); }},
         // Pressed away from the pivot in the middle, which a press there would move.
         {"Shift + middle drag", true,
-         [this] { drag(Qt::MiddleButton, {100, 220}, {160, 180}, Qt::ShiftModifier); }},
+         [this] {
+             drag(Qt::MiddleButton, {100, 220}, {160, 180}, Qt::ShiftModifier);
+         }},
         {"Ctrl + middle drag", true,
-         [this] { drag(Qt::MiddleButton, {300, 80}, {240, 120}, Qt::ControlModifier); }},
+         [this] {
+             drag(Qt::MiddleButton, {300, 80}, {240, 120}, Qt::ControlModifier);
+         }},
         {"SE standard view", false,
          [this] {
              m_view->setStandardView(7, true);
@@ -495,10 +499,9 @@ TEST_F(MarkupsTest, ACameraChangeAsksBeforeItDropsMarkupWork) {
                 m_prompts.messages.clear();
                 m_prompts.dialogCount = 0;
                 QString offered = QStringLiteral("no dialog");
-                m_prompts.messageAnswers = {reply.answer == Answer::kDiscard ? QMessageBox::Discard
-                                            : reply.answer == Answer::kCancel
-                                                ? QMessageBox::Cancel
-                                                : QMessageBox::Save};
+                m_prompts.messageAnswers = {reply.answer == Answer::kDiscard  ? QMessageBox::Discard
+                                            : reply.answer == Answer::kCancel ? QMessageBox::Cancel
+                                                                              : QMessageBox::Save};
                 m_prompts.onDialog = [&](QDialog& d) {
                     auto* save = dynamic_cast<KvLmUISaveMarkupDlg*>(&d);
                     ASSERT_NE(save, nullptr);
@@ -519,8 +522,8 @@ TEST_F(MarkupsTest, ACameraChangeAsksBeforeItDropsMarkupWork) {
                 ASSERT_EQ(questions, asked ? 1 : 0);
                 if (asked) {
                     const auto& m = m_prompts.messages.front();
-                    EXPECT_EQ(m.buttons, QMessageBox::Save | QMessageBox::Discard |
-                                             QMessageBox::Cancel);
+                    EXPECT_EQ(m.buttons,
+                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
                     EXPECT_EQ(m.title, QStringLiteral("Kestrel Viewer"));
                 }
                 const bool saving = asked && (reply.answer == Answer::kSave ||
@@ -528,8 +531,8 @@ TEST_F(MarkupsTest, ACameraChangeAsksBeforeItDropsMarkupWork) {
                 EXPECT_EQ(m_prompts.dialogCount, saving ? 1 : 0);
                 if (saving)
                     EXPECT_EQ(offered, state.work == Work::kTemp ? QString() : QStringLiteral("A"));
-                const bool goesOn = !asked || reply.answer == Answer::kSave ||
-                                    reply.answer == Answer::kDiscard;
+                const bool goesOn =
+                    !asked || reply.answer == Answer::kSave || reply.answer == Answer::kDiscard;
 
                 // The markups model.
                 if (!goesOn) {
@@ -565,8 +568,8 @@ TEST_F(MarkupsTest, ACameraChangeAsksBeforeItDropsMarkupWork) {
                 }
 
                 // The camera, and the tool.
-                const bool orbitTool = !road.drag && std::string(road.name).find("orbit") !=
-                                                         std::string::npos;
+                const bool orbitTool =
+                    !road.drag && std::string(road.name).find("orbit") != std::string::npos;
                 if (orbitTool) {
                     expectSameCamera(camera(), before, 1e-9);
                     EXPECT_EQ(active() != tool, goesOn) << "the orbit tool took over";

@@ -251,8 +251,8 @@ QRect differing(const KvLmGsImage& a, const KvLmGsImage& b) {
             const uint32_t p = a.pixelRGB(x, y), q = b.pixelRGB(x, y);
             int most = 0;
             for (int c = 0; c < 3; ++c)
-                most = std::max(most, std::abs(FramePixels::channel(p, c) -
-                                               FramePixels::channel(q, c)));
+                most = std::max(most,
+                                std::abs(FramePixels::channel(p, c) - FramePixels::channel(q, c)));
             if (most > 48)
                 box |= QRect(x, y, 1, 1);
         }

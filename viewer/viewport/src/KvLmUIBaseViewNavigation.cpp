@@ -44,10 +44,9 @@ void KvLmUIBaseView::runNavigationAction(unsigned type) {
             return;
         }
         KvLmDraggerPtr orbit =
-            type == 1
-                ? KvLmDraggerPtr(
-                      new KvLmUIOrbitDragger(m_deviceId, m_modelId, m_draggersModelId, this))
-                : KvLmDraggerPtr(new KvLmUIFreeOrbitDragger(m_deviceId, m_draggersModelId));
+            type == 1 ? KvLmDraggerPtr(
+                            new KvLmUIOrbitDragger(m_deviceId, m_modelId, m_draggersModelId, this))
+                      : KvLmDraggerPtr(new KvLmUIFreeOrbitDragger(m_deviceId, m_draggersModelId));
         clearMarkups();
         startNavigationDragger(orbit, false);
         break;
