@@ -22,8 +22,8 @@
 
 #include <algorithm>
 
-void KestrelViewerMainWindow::onDatabaseLoadDone() {
-    if (!m_loadTask)
+void KestrelViewerMainWindow::onDatabaseLoadDone(quint64 id) {
+    if (!m_loadTask || m_loadTask->id() != id)
         return;
     FileLoadTaskImpl* task = m_loadTask;
     m_loadTask = nullptr;
@@ -90,8 +90,8 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
     }
 }
 
-void KestrelViewerMainWindow::onStorageOpenDone() {
-    if (!m_revisionTask)
+void KestrelViewerMainWindow::onStorageOpenDone(quint64 id) {
+    if (!m_revisionTask || m_revisionTask->id() != id)
         return;
     const bool converted = m_revisionTask->converted();
     // The tab is named after the storage, whatever load ended in between.
@@ -319,7 +319,9 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
     }
 }
 
-void KestrelViewerMainWindow::onErrorHandle(const QString& text) {
+void KestrelViewerMainWindow::onErrorHandle(quint64 id, const QString& text) {
+    if (!holdsTask(id))
+        return;
     clearAllTask();
     const bool more = !m_waitingTasks.isEmpty();
     if (!more)
@@ -334,7 +336,9 @@ void KestrelViewerMainWindow::onErrorHandle(const QString& text) {
     updateUiState();
 }
 
-void KestrelViewerMainWindow::onUnexpectedError() {
+void KestrelViewerMainWindow::onUnexpectedError(quint64 id) {
+    if (!holdsTask(id))
+        return;
     clearAllTask();
     const bool more = !m_waitingTasks.isEmpty();
     if (!more)
