@@ -417,6 +417,9 @@ public:
     bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }
     bool shadedMode() const override { return m_mode >= 2; }
     bool needsClosedness() const override { return sectionFill; }
+    bool smoothShading(const Attr& a) const override {
+        return !m_pick && a.lit && (m_mode == 4 || m_mode == 6);
+    }
     // One colour for all edges of a mesh, no pick ids and nothing blended: drawing an opaque
     // edge twice draws nothing more.
     // Highlighted edges of a shell are named by their place in the list of every face's edges.
