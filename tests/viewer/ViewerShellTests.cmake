@@ -9,6 +9,7 @@ kestrel_add_test(ViewerShellTests
     shell/KestrelViewerMainWindowRoadsTest.cpp
     shell/KestrelViewerHostileInputTest.cpp
     shell/KestrelViewerMainWindowTest.cpp
+    shell/KestrelViewerMainWindowUserWorkTest.cpp
     shell/KestrelViewerMainWindowViewToolsTest.cpp
     shell/KestrelViewerProcessTest.cpp
     shell/KestrelViewerRevisionOpenTest.cpp

@@ -1,4 +1,5 @@
 // Interfaces of models, blocks, entities, inserts, lights and cameras.
+#include "LmClosure.h"
 #include "LmConv.h"
 #include "LmImportCommon.h"
 #include "LmObjectImpl.h"
@@ -704,28 +705,14 @@ protected:
         }
         return false;
     }
-    /// Every undirected edge of the face list (holes included) used exactly twice.
-    static bool closedEdges(std::vector<uint64_t>& keys) {
-        std::sort(keys.begin(), keys.end());
-        for (size_t i = 0; i < keys.size();) {
-            size_t j = i;
-            while (j < keys.size() && keys[j] == keys[i])
-                ++j;
-            if (j - i != 2)
-                return false;
-            i = j;
-        }
-        return true;
-    }
-    static uint64_t edgeKey(uint32_t a, uint32_t b) {
-        return a < b ? (uint64_t(a) << 32 | b) : (uint64_t(b) << 32 | a);
-    }
+    /// Every side of the faces (holes included) used twice, by its vertex indices or by its
+    /// ends' positions (LmClosure): a solid whose faces carry their own corners passes too.
     static bool closedFaces(const Node* n) {
-        std::vector<uint64_t> keys;
+        std::vector<uint64_t> sides;
         for (const LmStore::NodePtr& g : n->children) {
             if (g->kind != Kind::kGeometry)
                 continue;
-            keys.clear();
+            sides.clear();
             if (g->subKind == kShell) {
                 const auto* f = g->get<std::vector<int32_t>>(K::kFaces);
                 if (!f || f->empty())
@@ -735,8 +722,8 @@ protected:
                     if (i + len >= f->size() + (len == 0 ? 1 : 0))
                         return false;
                     for (size_t k = 0; k < len; ++k)
-                        keys.push_back(edgeKey(uint32_t((*f)[i + 1 + k]),
-                                               uint32_t((*f)[i + 1 + (k + 1) % len])));
+                        sides.push_back(LmClosure::side(uint32_t((*f)[i + 1 + k]),
+                                                        uint32_t((*f)[i + 1 + (k + 1) % len])));
                     i += len + 1;
                 }
             } else if (g->subKind == kMesh) {
@@ -749,7 +736,7 @@ protected:
                                                uint32_t((r + 1) * cols + c + 1),
                                                uint32_t((r + 1) * cols + c)};
                         for (int k = 0; k < 4; ++k)
-                            keys.push_back(edgeKey(q[k], q[(k + 1) % 4]));
+                            sides.push_back(LmClosure::side(q[k], q[(k + 1) % 4]));
                     }
             } else if (g->subKind == kSubEntity) {
                 if (!closedFaces(g.get()))
@@ -758,7 +745,10 @@ protected:
             } else {
                 continue;
             }
-            if (!closedEdges(keys))
+            if (LmClosure::closedByIndices(sides))
+                continue;
+            const auto* pts = g->get<LmStore::Float3>(K::kPoints);
+            if (!pts || !LmClosure::closedSurface(pts->xyz.data(), pts->count(), sides))
                 return false;
         }
         return true;

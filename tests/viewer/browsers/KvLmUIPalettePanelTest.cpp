@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -247,9 +248,10 @@ TEST_F(SceneExplorerTest, MenusByItemKindAndTheirVisibilityActions) {
                                        : m_prompts.menus.front();
     };
     const QStringList none;
+    const QStringList unhide{QStringLiteral("Unhide")};
     EXPECT_EQ(menuOf(layers), none);
     EXPECT_EQ(menuOf(block), none);
-    EXPECT_EQ(menuOf(part), none) << "no selection in the view";
+    EXPECT_EQ(menuOf(part), unhide) << "no selection in the view: only what shows it again";
     EXPECT_EQ(menuOf(building), QStringList{QStringLiteral("Unisolate")})
         << "offered on a model that is not isolated";
 
@@ -257,8 +259,9 @@ TEST_F(SceneExplorerTest, MenusByItemKindAndTheirVisibilityActions) {
     ASSERT_TRUE(m_view->selectionSet());
     QSignalSpy regen(m_explorer, &KvLmUIBaseObjectExplorer::regenSg);
     QSignalSpy released(m_explorer, &KvLmUIBaseObjectExplorer::releaseSelectionSetSg);
-    EXPECT_EQ(menuOf(part, QStringLiteral("Isolate")),
-              (QStringList{QStringLiteral("Isolate"), QStringLiteral("Hide")}));
+    EXPECT_EQ(
+        menuOf(part, QStringLiteral("Isolate")),
+        (QStringList{QStringLiteral("Isolate"), QStringLiteral("Hide"), QStringLiteral("Unhide")}));
     const int byIsolate = released.count(); // choosing the root again releases as well
     EXPECT_TRUE(m_model.openObject(0)->isIsolated());
     EXPECT_FALSE(m_model.openObject(0)->isEntityShown(m_walls[5]));
@@ -277,6 +280,91 @@ TEST_F(SceneExplorerTest, MenusByItemKindAndTheirVisibilityActions) {
     EXPECT_FALSE(m_model.openObject(0)->isEntityShown(m_walls[3]));
     EXPECT_EQ(released.count() - before, byIsolate + 1) << "hide releases the selection itself";
     EXPECT_EQ(regen.count(), 3);
+}
+
+TEST_F(SceneExplorerTest, HiddenEntitiesAreGreyAndUnhideShowsThemAgain) {
+    // Whichever road hid an entity (this tree's menu, or the view's tools, which end by asking
+    // the tree back to its root), its item is grey; Unhide on it shows it again.
+    m_explorer->fillFromDatabase(m_db);
+    m_explorer->resize(400, 2000);
+    m_explorer->show();
+    QTreeWidgetItem* building =
+        childNamed(childNamed(m_explorer->topLevelItem(0), QStringLiteral("Models")),
+                   QStringLiteral("Model<Building>"));
+    ASSERT_NE(building, nullptr);
+    auto item = [&](int wall) {
+        return childNamed(building, QStringLiteral("Entity<Part %1>").arg(wall));
+    };
+    auto grey = [&](int wall) {
+        QTreeWidgetItem* i = item(wall);
+        return i && i->data(0, Qt::ForegroundRole).value<QBrush>().color() == QColor(Qt::gray);
+    };
+    auto shown = [&](int wall) { return m_model.openObject(0)->isEntityShown(m_walls[wall]); };
+    auto menu = [&](int wall, const char* answer) {
+        m_prompts.menuAnswers.push_back(QString::fromLatin1(answer));
+        m_explorer->scrollToItem(item(wall));
+        QMetaObject::invokeMethod(m_explorer, "createContextMenu",
+                                  Q_ARG(QPoint, m_explorer->visualItemRect(item(wall)).center()));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int wall;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"hidden from the tree",
+         [&] {
+             m_explorer->setCurrentItem(item(3));
+             menu(3, "Hide");
+         },
+         3, true},
+        {"shown again from the tree, though nothing of it is selected in the view",
+         [&] {
+             m_explorer->setCurrentItem(m_explorer->topLevelItem(0));
+             menu(3, "Unhide");
+         },
+         3, false},
+        {"hidden by the view's tool",
+         [&] {
+             m_model.openObject(1)->hide({m_walls[6]}, true);
+             m_view->resetBrowserSl();
+         },
+         6, true},
+        {"shown again by the tree's Unhide with the item chosen",
+         [&] {
+             m_explorer->setCurrentItem(item(6));
+             menu(6, "Unhide");
+         },
+         6, false},
+        {"isolated away by the view's tool, back with its end",
+         [&] {
+             m_model.openObject(1)->isolate({m_walls[2]}, true);
+             m_view->resetBrowserSl();
+             ASSERT_TRUE(grey(9));
+             ASSERT_FALSE(grey(2));
+             m_model.openObject(1)->unisolate(true);
+             m_view->unIsolateSl();
+         },
+         9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_EQ(shown(c.wall), !c.hidden);
+        EXPECT_EQ(grey(c.wall), c.hidden);
+        for (int other : {0, 5, 14})
+            EXPECT_FALSE(grey(other)) << "Part " << other << " is shown and keeps its colour";
+    }
+    // A tree built afresh marks what is hidden when it lists the model.
+    m_model.openObject(1)->hide({m_walls[8]}, true);
+    m_explorer->fillFromDatabase(m_db);
+    building = childNamed(childNamed(m_explorer->topLevelItem(0), QStringLiteral("Models")),
+                          QStringLiteral("Model<Building>"));
+    ASSERT_NE(building, nullptr);
+    building->setExpanded(true); // lists the model
+    EXPECT_TRUE(grey(8));
+    EXPECT_FALSE(grey(7));
 }
 
 TEST_F(SceneExplorerTest, SelectionsFromTheViewAnnounceByLevelFreshAndMerged) {

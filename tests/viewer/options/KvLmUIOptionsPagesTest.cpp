@@ -537,3 +537,82 @@ TEST_F(PagesTest, ResetThenCloseChangesNothingOutside) {
     EXPECT_TRUE(dialog.generalPage()->committed().enableGrid);
     EXPECT_FALSE(openViewerSettings()->contains("settings/general/flag"));
 }
+
+TEST_F(PagesTest, ResetGivesEveryPageTheValuesAFirstStartHas) {
+    // Every page starts from a record unlike a first start; Reset shows what the main window
+    // reads from an empty store, and the General rows show it as a first start does.
+    GeneralParams g = general();
+    g.partialIndexes = g.partialOpen = true;
+    g.mtOpen = false;
+    g.selectability = QStringLiteral("Default");
+    g.enableGrid = true;
+    g.zoomStep = 7.0;
+    g.device = 4; // GDI: "Software HLR" shown as it is
+    g.enableSoftwareHLR = true;
+    PerformanceParams p = performance();
+    p.enableMultithread = p.useTTFCache = true;
+    p.maxRegenThreads = 9;
+    p.fps = 30.0;
+    AppearanceParams a = appearance();
+    a.backgroundColor = 0x102030;
+    a.antialiasing = false;
+    GridParams r = grid();
+    r.crossSize = 7;
+    r.minCellArea = 0.5;
+    r.gridStyle = 1;
+    KvLmUICommonParamsDlg dialog(p, r, a, g, nullptr, nullptr, nullptr);
+    for (int row = 0; row < 4; ++row)
+        dialog.pageList()->setCurrentRow(row); // Reset reaches every page shown
+    dialog.resetButton()->click();
+
+    // What a first start reads (an empty store), and the values the General rows show then.
+    GeneralParams firstGeneral = general();
+    readGeneralSettings(firstGeneral, QString(), false);
+    PerformanceParams firstPerformance = performance();
+    readPerformanceSettings(firstPerformance, QString());
+    AppearanceParams firstAppearance = appearance();
+    readAppearanceSettings(firstAppearance);
+    GridParams firstGrid = grid();
+    readGridSettings(firstGrid);
+    ASSERT_FALSE(openViewerSettings()->contains("settings/general/flag")) << "an empty store";
+
+    const GeneralParams& gr = dialog.generalPage()->params();
+    EXPECT_FALSE(generalStoredFieldsDiffer(gr, firstGeneral));
+    struct Row {
+        const char* caption;
+        bool checked;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"Partial indexing", false, true}, {"Partial open", false, true},
+        {"MT Open", true, true},           {"Software HLR", false, false},
+        {"Enable Grid", false, true},      {"Use Visual Styles", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.caption);
+        QCheckBox* b = box(dialog.generalPage(), row.caption);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->isChecked(), row.checked);
+        EXPECT_EQ(b->isEnabled(), row.enabled);
+    }
+    EXPECT_EQ(gr.selectability, QStringLiteral("Geometries"));
+    EXPECT_EQ(gr.device, 0) << "OpenGLES2";
+    EXPECT_EQ(gr.zoomStep, 2.0);
+    EXPECT_TRUE(gr.mtOpen);
+
+    const PerformanceParams& pr = dialog.performancePage()->params();
+    EXPECT_FALSE(performanceStoredFieldsDiffer(pr, firstPerformance));
+    EXPECT_EQ(pr.maxRegenThreads, 4);
+    EXPECT_EQ(pr.fps, 15.0);
+
+    const AppearanceParams& ar = dialog.appearancePage()->params();
+    EXPECT_EQ(ar.backgroundColor, firstAppearance.backgroundColor);
+    EXPECT_EQ(ar.antialiasing, firstAppearance.antialiasing);
+
+    const GridParams& rr = dialog.gridPage()->params();
+    EXPECT_EQ(rr.crossSize, firstGrid.crossSize);
+    EXPECT_EQ(rr.minCellArea, firstGrid.minCellArea);
+    EXPECT_EQ(rr.gridStyle, firstGrid.gridStyle);
+    EXPECT_EQ(rr.minCellArea, 0.001) << "a first start's, not the record's 0.0001";
+    EXPECT_EQ(rr.crossSize, 0) << "a first start's, not the record's 2";
+}

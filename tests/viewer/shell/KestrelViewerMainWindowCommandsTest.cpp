@@ -356,7 +356,8 @@ TEST_F(ShellFixture, AppearanceTogglesActOnTheirOwnObject) {
     m_prompts->colorAnswers = {QColor(10, 20, 30)};
     w.onChangeAppearanceSl(QStringLiteral("Background"));
     EXPECT_EQ(device->getBackgroundColor() & 0xffffffu, 10u | 20u << 8 | 30u << 16);
-    EXPECT_EQ(w.appearanceParams()->backgroundColor, 10u | 20u << 8 | 30u << 16);
+    EXPECT_EQ(w.appearanceParams()->backgroundColor, 0xffffffu)
+        << "the colour is the view's: a file opened next starts from the stored one";
     EXPECT_TRUE(style("Background").contains(QStringLiteral("rgb(10, 20, 30)")));
 
     // None of it rebuilt or regenerated the device; unknown words do nothing.

@@ -317,6 +317,8 @@ TEST_F(RoadsFixture, DialogsSayWhyTheyRefuseWhileTheyAreOpen) {
 // ---- file tabs and what follows the active file -----------------------------------------------
 
 TEST_F(RoadsFixture, ClosingAFileTabShowsTheFileThatBecomesActive) {
+    // A tab closed in the background leaves the file shown as it is; closing the file shown
+    // shows its neighbour (the one to its right, or to its left for the last).
     struct Case {
         const char* name;
         int current; // the tab shown before
@@ -325,8 +327,11 @@ TEST_F(RoadsFixture, ClosingAFileTabShowsTheFileThatBecomesActive) {
     };
     const Case cases[] = {
         {"the first of three, the last shown", 2, 0, "c.stl"},
-        {"the second of three, the first shown", 0, 1, "c.stl"},
-        {"the first of three, itself shown", 0, 0, "c.stl"},
+        {"the second of three, the first shown", 0, 1, "a.stl"},
+        {"the last of three, the first shown", 0, 2, "a.stl"},
+        {"the first of three, the second shown", 1, 0, "b.stl"},
+        {"the first of three, itself shown", 0, 0, "b.stl"},
+        {"the second of three, itself shown", 1, 1, "c.stl"},
         {"the last of three, itself shown", 2, 2, "b.stl"},
     };
     // The form asks the hierarchy tree's properties (the file row among them).
@@ -531,12 +536,18 @@ TEST_F(RoadsFixture, TheDockIsWhereTheLastRunLeftIt) {
     const QString read = run("read");
     EXPECT_EQ(read, written);
     EXPECT_EQ(m_lastRunOutput.count(QStringLiteral("ROTATION: 2.5")), 1) << "the view record too";
-    // The list as stored is the dragged one.
+    // The list as stored is the dragged one; the revisions panel, hidden (0 on the screen),
+    // keeps a width it can be shown at.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store);
     QStringList stored;
     for (int s : openViewerSettings()->value("settings/splitter_values").value<QList<int>>())
         stored << QString::number(s);
-    EXPECT_EQ(stored.join(QLatin1Char(' ')), written);
+    const QStringList shown = written.split(QLatin1Char(' '));
+    ASSERT_EQ(stored.size(), 4);
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown[0], QStringLiteral("0"));
+    EXPECT_GT(stored[0].toInt(), 0);
+    EXPECT_EQ(stored.mid(1), shown.mid(1));
 
     // kvpages reads the same store and decodes all of it.
     QProcess pages;

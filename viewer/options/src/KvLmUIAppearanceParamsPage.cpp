@@ -468,7 +468,7 @@ void KvLmUIAppearanceParamsPage::okSl() {
 }
 
 void KvLmUIAppearanceParamsPage::resetSl() {
-    initAppearanceParams(m_working);
+    firstStartAppearanceParams(m_working);
     updateControls();
 }
 

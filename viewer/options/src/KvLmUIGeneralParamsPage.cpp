@@ -244,12 +244,16 @@ void KvLmUIGeneralParamsPage::okSl() {
 }
 
 void KvLmUIGeneralParamsPage::resetSl() {
-    // The flag is the page's and the main window's, not a setting: a reset keeps it, so an
-    // "Ok" after a reset does not bring back the rows the import forms carry.
+    // The values a first start has. The flag is the page's and the main window's, not a
+    // setting: a reset keeps it, so an "Ok" after a reset does not bring back the rows the
+    // import forms carry.
     const bool perFormat = m_working.perFormatVectorization;
     initGeneralParams(m_working);
+    firstStartGeneralParams(m_working);
     m_working.perFormatVectorization = perFormat;
     fillRows();
+    // The device-dependent rows show what the reset device allows.
+    checkDeviceOptions(m_device->currentText());
 }
 
 void KvLmUIGeneralParamsPage::wrMtOpenSl() {

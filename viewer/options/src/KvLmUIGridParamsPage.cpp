@@ -318,7 +318,9 @@ void KvLmUIGridParamsPage::okSl() {
 }
 
 void KvLmUIGridParamsPage::resetSl() {
+    // The stored fields as a first start reads them; the step of no grid yet.
     initGridParams(m_working);
+    firstStartGridParams(m_working);
     updateControls();
 }
 

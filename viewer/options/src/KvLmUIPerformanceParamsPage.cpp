@@ -168,7 +168,7 @@ void KvLmUIPerformanceParamsPage::okSl() {
 }
 
 void KvLmUIPerformanceParamsPage::resetSl() {
-    resetPerformanceParams(m_working);
+    firstStartPerformanceParams(m_working);
     fillRows();
     updateThreadsRow();
 }

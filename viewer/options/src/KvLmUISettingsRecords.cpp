@@ -187,6 +187,15 @@ const QString kGeneral = QStringLiteral("settings/general/");
 const QString kAppearance = QStringLiteral("settings/appearance/");
 const QString kGrid = QStringLiteral("settings/grid/");
 
+// The store a record is read from, or none: then every key reads as absent, which is what a
+// first start reads. Reset and a first start thus share one source of defaults.
+struct Store {
+    const QSettings* settings = nullptr;
+    QVariant value(const QString& key, const QVariant& absent) const {
+        return settings ? settings->value(key, absent) : absent;
+    }
+};
+
 QString suffixed(const QString& key, const QString& fmt) {
     return fmt.isEmpty() ? key : key + QLatin1Char('/') + fmt;
 }
@@ -228,7 +237,7 @@ const auto kIn = [](GeneralPacked packed) {
 
 // Reads every key; a key without its own absent value reads as the field of `defaults`.
 template <class Record, size_t N>
-void readKeys(const Key<Record> (&keys)[N], const QSettings& s, const QString& group,
+void readKeys(const Key<Record> (&keys)[N], const Store& s, const QString& group,
               const QString& fmt, Record& r, const Record* defaults = nullptr) {
     for (const Key<Record>& k : keys) {
         const QString key = group + QLatin1String(k.key);
@@ -326,18 +335,28 @@ bool generalStoredFieldsDiffer(const GeneralParams& a, const GeneralParams& b) {
     return bitsDiffer(kGeneralBits, a, b) || keysDiffer(kGeneralKeys, a, b) || a.device != b.device;
 }
 
-void readGeneralSettings(GeneralParams& p, const QString& fmt, bool importDefaults) {
-    const auto s = openViewerSettings();
-    unpackBits(kGeneralBits, s->value(kGeneral + QStringLiteral("flag"), 1118u).toUInt(), p,
+namespace {
+void readGeneralFrom(const Store& s, GeneralParams& p, const QString& fmt, bool importDefaults) {
+    unpackBits(kGeneralBits, s.value(kGeneral + QStringLiteral("flag"), 1118u).toUInt(), p,
                kIn(kFlag));
     unpackBits(kGeneralBits,
-               s->value(suffixed(kGeneral + QStringLiteral("flag_device"), fmt),
-                        importDefaults ? 253u : 221u)
+               s.value(suffixed(kGeneral + QStringLiteral("flag_device"), fmt),
+                       importDefaults ? 253u : 221u)
                    .toUInt(),
                p, kIn(kFlagDevice));
-    readKeys(kGeneralKeys, *s, kGeneral, fmt, p);
+    readKeys(kGeneralKeys, s, kGeneral, fmt, p);
     p.device = generalDeviceCode(
-        s->value(kGeneral + QStringLiteral("device"), QStringLiteral("OpenGLES2")).toString(), 1);
+        s.value(kGeneral + QStringLiteral("device"), QStringLiteral("OpenGLES2")).toString(), 1);
+}
+} // namespace
+
+void readGeneralSettings(GeneralParams& p, const QString& fmt, bool importDefaults) {
+    const auto s = openViewerSettings();
+    readGeneralFrom(Store{s.get()}, p, fmt, importDefaults);
+}
+
+void firstStartGeneralParams(GeneralParams& p) {
+    readGeneralFrom(Store{}, p, QString(), false);
 }
 
 void writeGeneralSettings(const GeneralParams& p, const QString& fmt) {
@@ -392,11 +411,10 @@ double fixedFrameRateFps(const PerformanceParams& p) {
     return std::clamp(p.fps, 1.0, 45.0);
 }
 
-void readPerformanceSettings(PerformanceParams& p, const QString& fmt) {
-    const auto s = openViewerSettings();
+namespace {
+void readPerformanceFrom(const Store& s, PerformanceParams& p, const QString& fmt) {
     const qint64 stored =
-        s->value(suffixed(QStringLiteral("settings/performanceflag"), fmt), qint64(-1))
-            .toLongLong();
+        s.value(suffixed(QStringLiteral("settings/performanceflag"), fmt), qint64(-1)).toLongLong();
     const int32_t flag = int32_t(uint32_t(uint64_t(stored)));
     if (flag == -1) {
         const bool perFormat = p.perFormatVectorization;
@@ -406,7 +424,17 @@ void readPerformanceSettings(PerformanceParams& p, const QString& fmt) {
         unpackBits(kPerformanceBits, uint32_t(flag), p, kAll);
         p.maxRegenThreads = int16_t(flag >> 16);
     }
-    p.fps = s->value(QStringLiteral("settings/performancefps"), p.fps).toDouble();
+    p.fps = s.value(QStringLiteral("settings/performancefps"), p.fps).toDouble();
+}
+} // namespace
+
+void readPerformanceSettings(PerformanceParams& p, const QString& fmt) {
+    const auto s = openViewerSettings();
+    readPerformanceFrom(Store{s.get()}, p, fmt);
+}
+
+void firstStartPerformanceParams(PerformanceParams& p) {
+    readPerformanceFrom(Store{}, p, QString());
 }
 
 void writePerformanceSettings(const PerformanceParams& p, const QString& fmt) {
@@ -436,11 +464,22 @@ void applyPerformanceToDevice(const PerformanceParams& p, KvLmGsDevicePtr d) {
 
 // ---- appearance -------------------------------------------------------------------------------
 
-void readAppearanceSettings(AppearanceParams& p) {
+namespace {
+void readAppearanceFrom(const Store& s, AppearanceParams& p) {
     // An absent key reads as the record's default.
     AppearanceParams defaults;
     initAppearanceParams(defaults);
-    readKeys(kAppearanceKeys, *openViewerSettings(), kAppearance, QString(), p, &defaults);
+    readKeys(kAppearanceKeys, s, kAppearance, QString(), p, &defaults);
+}
+} // namespace
+
+void readAppearanceSettings(AppearanceParams& p) {
+    const auto s = openViewerSettings();
+    readAppearanceFrom(Store{s.get()}, p);
+}
+
+void firstStartAppearanceParams(AppearanceParams& p) {
+    readAppearanceFrom(Store{}, p);
 }
 
 void writeAppearanceSettings(const AppearanceParams& p) {
@@ -532,22 +571,32 @@ void destroyGridParams(GridParams& p) {
     p.minorColor = KvLmColorDef();
 }
 
-void readGridSettings(GridParams& p) {
-    const auto s = openViewerSettings();
-    const uint32_t flag = uint32_t(s->value(kGrid + QStringLiteral("flag"), 165).toInt()) & 0xFFFFu;
+namespace {
+void readGridFrom(const Store& s, GridParams& p) {
+    const uint32_t flag = uint32_t(s.value(kGrid + QStringLiteral("flag"), 165).toInt()) & 0xFFFFu;
     p.gridType = has(flag, kQuadratic) ? 0 : 1;
     p.gridStyle = has(flag, kLines) ? 0 : 1;
     unpackBits(kGridBits, flag, p, kAll);
     p.crossSize = uint8_t(flag >> 8);
-    readKeys(kGridKeys, *s, kGrid, QString(), p);
+    readKeys(kGridKeys, s, kGrid, QString(), p);
     for (const auto& [prefix, point] : kGridPoints) {
         const QString key = kGrid + QLatin1String(prefix);
-        (p.*point).z = s->value(key + QLatin1Char('z'), 0.0).toDouble();
-        (p.*point).y = s->value(key + QLatin1Char('y'), 0.0).toDouble();
-        (p.*point).x = s->value(key + QLatin1Char('x'), 0.0).toDouble();
+        (p.*point).z = s.value(key + QLatin1Char('z'), 0.0).toDouble();
+        (p.*point).y = s.value(key + QLatin1Char('y'), 0.0).toDouble();
+        (p.*point).x = s.value(key + QLatin1Char('x'), 0.0).toDouble();
     }
     for (const ColourKey& c : kGridColours)
-        p.*c.field = colorDefOf(storedColor(s->value(kGrid + QLatin1String(c.key), c.absent)));
+        p.*c.field = colorDefOf(storedColor(s.value(kGrid + QLatin1String(c.key), c.absent)));
+}
+} // namespace
+
+void readGridSettings(GridParams& p) {
+    const auto s = openViewerSettings();
+    readGridFrom(Store{s.get()}, p);
+}
+
+void firstStartGridParams(GridParams& p) {
+    readGridFrom(Store{}, p);
 }
 
 void writeGridSettings(const GridParams& p) {

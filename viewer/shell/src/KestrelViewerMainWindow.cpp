@@ -137,6 +137,7 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
 
     m_fileTabs = new KvLmUIFileTabBar(m_centralStack);
     m_fileTabs->setStyleSheet(QStringLiteral("font: %1px;").arg(scaledBaseFontSize()));
+    m_fileTabs->setCloseGuard([this](int index) { return mayCloseFileTab(index); });
     m_centralStack->addWidget(m_fileTabs);
 
     m_menuToolbar = std::make_unique<KvLmUIMenuToolbar>(m_centralWidget);
@@ -222,6 +223,16 @@ void KestrelViewerMainWindow::buildDockAndSplitter() {
             [this] { applyPanelVisibility(); });
     connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
             &KestrelViewerMainWindow::onUpdateViewer);
+    // The panel signals after an edit it wrote into the scene: the scene is no longer the one
+    // last written.
+    auto edited = [this] {
+        if (KvLmUIBaseView* view = activeView())
+            view->setWindowModified(true);
+    };
+    connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::updateViewer, this,
+            edited);
+    connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::regenViewer, this,
+            edited);
     // Device edits of the panel regenerate what the views show, then repaint.
     connect(m_dockPanel->objectProperties(), &KvLmUIOrreryObjectProperties::regenViewer, this,
             [this] {
@@ -402,6 +413,66 @@ void KestrelViewerMainWindow::attachView(KvLmUIBaseView* view) {
             &KestrelViewerMainWindow::hideSliderMenuSl);
     connect(view, &KvLmUIBaseView::resetRotatingBtnSg, this,
             &KestrelViewerMainWindow::resetRotationBtnSl);
+    // One view wrote the database: every view of it shows the scene as written.
+    connect(view, &KvLmUIBaseView::sceneSavedSg, this, [this](const KvLmDatabaseId& database) {
+        for (KvLmUIBaseView* v : fileViews(-1))
+            if (v->databaseId() == database)
+                v->markSceneSaved();
+    });
+}
+
+QList<KvLmUIBaseView*> KestrelViewerMainWindow::fileViews(int fileIndex) const {
+    QList<KvLmUIBaseView*> views;
+    if (!m_fileTabs)
+        return views;
+    for (int f = 0; f < m_fileTabs->count(); ++f) {
+        if (fileIndex >= 0 && f != fileIndex)
+            continue;
+        KvLmUIDeviceTabBar* devices = deviceTabBarAt(m_fileTabs, f);
+        for (int d = 0; devices && d < devices->count(); ++d)
+            if (auto* view = qobject_cast<KvLmUIBaseView*>(devices->widget(d)))
+                views.append(view);
+    }
+    return views;
+}
+
+bool KestrelViewerMainWindow::mayCloseFileTab(int fileIndex) {
+    // The views of a file share its scene: one question for the file, one save writes it all.
+    KvLmUIBaseView* unsaved = nullptr;
+    runGuarded(this, [&] {
+        for (KvLmUIBaseView* view : fileViews(fileIndex))
+            if (!unsaved && view->hasUnsavedWork())
+                unsaved = view;
+    });
+    if (!unsaved)
+        return true;
+    KvLmUIPrompts::Message m;
+    m.icon = QMessageBox::Warning;
+    m.parent = this;
+    m.title = QStringLiteral("Kestrel Viewer");
+    m.text = QStringLiteral("\"%1\" has markups or changes that are not saved.")
+                 .arg(m_fileTabs->tabText(fileIndex));
+    // While a revision task brings the scene up to date on the worker, nothing may write it.
+    if (m_scenesHeld) {
+        m.informativeText =
+            QStringLiteral("The scene is being brought up to date and can be saved when that ends. "
+                           "Close it without saving?");
+        m.buttons = QMessageBox::Discard | QMessageBox::Cancel;
+        m.defaultButton = QMessageBox::Cancel;
+    } else {
+        m.informativeText = QStringLiteral("Do you want to save the scene before it closes?");
+        m.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+        m.defaultButton = QMessageBox::Save;
+    }
+    const QMessageBox::StandardButton answer = KvLmUIPrompts::current().showMessage(m);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer != QMessageBox::Save || m_scenesHeld)
+        return false;
+    // The scene stream keeps the markups; a save that did not happen keeps the file open.
+    bool saved = false;
+    runGuarded(this, [&] { saved = unsaved->save(); });
+    return saved;
 }
 
 QObject* KestrelViewerMainWindow::collisionResultsReceiver() {
@@ -548,6 +619,9 @@ void KestrelViewerMainWindow::showWarningSl(KvLmFilerFeedbackForWarning* feedbac
 }
 
 void KestrelViewerMainWindow::onExitMenuClick() {
+    // A question about unsaved work is asked over the views, not beside the open menu.
+    if (m_sliderMenu && m_sliderMenu->isOpened())
+        m_sliderMenu->hideMenu();
     close();
 }
 
@@ -621,6 +695,13 @@ void KestrelViewerMainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void KestrelViewerMainWindow::closeEvent(QCloseEvent* event) {
+    // What the user made is not lost without a question; cancel keeps everything as it was.
+    if (!m_closing && m_fileTabs)
+        for (int f = 0; f < m_fileTabs->count(); ++f)
+            if (!mayCloseFileTab(f)) {
+                event->ignore();
+                return;
+            }
     // A running load or export is stopped and waited for before any view or database goes.
     m_closing = true;
     stopAllWork();
@@ -666,26 +747,80 @@ KvLmUIBaseView* KestrelViewerMainWindow::activeView() const {
     return m_activeView.data();
 }
 
+QList<int> KestrelViewerMainWindow::defaultSplitterSizes() const {
+    return {int(width() * 0.1), int(width() * 0.1), int(width() * 0.7), int(width() * 0.2)};
+}
+
+QList<int> KestrelViewerMainWindow::usableSplitterSizes(const QList<int>& stored) const {
+    // One entry per position (revisions, explorer, the view area, properties). A list of
+    // another length is no layout; an entry that would leave its panel invisible (0, negative,
+    // or less than its minimum width) takes its default.
+    const QList<int> defaults = defaultSplitterSizes();
+    if (stored.size() != defaults.size())
+        return defaults;
+    QList<int> sizes = stored;
+    for (int i = 0; i < sizes.size(); ++i) {
+        QWidget* w = m_splitter ? m_splitter->widget(i) : nullptr;
+        const int least = std::max(1, w ? w->minimumWidth() : 1);
+        if (sizes[i] < least)
+            sizes[i] = defaults[i];
+    }
+    return sizes;
+}
+
 void KestrelViewerMainWindow::restoreSplitterSizes() {
-    // One entry per panel position beside the view area (revisions, explorer, the view area,
-    // properties); stored lists of another length or with negative sizes are ignored.
     qRegisterMetaTypeStreamOperators<QList<int>>("QList<int>");
-    const QList<int> defaults{int(width() * 0.1), int(width() * 0.1), int(width() * 0.7),
-                              int(width() * 0.2)};
+    const QList<int> defaults = defaultSplitterSizes();
     const QVariant stored = openViewerSettings()->value(QStringLiteral("settings/splitter_values"),
                                                         QVariant::fromValue(defaults));
-    QList<int> sizes = stored.canConvert<QList<int>>() ? stored.value<QList<int>>() : defaults;
-    if (sizes.size() != defaults.size() ||
-        std::any_of(sizes.begin(), sizes.end(), [](int v) { return v < 0; }))
-        sizes = defaults;
-    m_splitter->setSizes(sizes);
+    m_panelSizes = usableSplitterSizes(stored.canConvert<QList<int>>() ? stored.value<QList<int>>()
+                                                                       : defaults);
+    m_splitter->setSizes(m_panelSizes);
     connect(m_splitter, &QSplitter::splitterMoved, this,
             &KestrelViewerMainWindow::storeSplitterSizes);
 }
 
 void KestrelViewerMainWindow::storeSplitterSizes() {
+    // A hidden panel reports 0: it keeps the size it had when it was last shown. A panel the
+    // user dragged shut is switched off, so that its button tells what is shown.
+    const QList<int> sizes = m_splitter->sizes();
+    bool collapsed[4] = {};
+    for (int i = 0; i < sizes.size() && i < m_panelSizes.size(); ++i) {
+        QWidget* w = m_splitter->widget(i);
+        if (!w || w->isHidden())
+            continue;
+        if (sizes[i] > 0)
+            m_panelSizes[i] = sizes[i];
+        else if (i < 4)
+            collapsed[i] = true;
+    }
     openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
-                                   QVariant::fromValue(m_splitter->sizes()));
+                                   QVariant::fromValue(m_panelSizes));
+    if (collapsed[0] && m_revisionsShown)
+        setRevisionsShown(false);
+    if (collapsed[1] && m_explorerShown)
+        visibleObjectExplorer();
+    if (collapsed[3] && m_propertiesShown)
+        visibleProperties();
+}
+
+void KestrelViewerMainWindow::openCollapsedPanels() {
+    // A panel shown with no width (a stored 0, or shut by a drag before) gets its last width,
+    // taken from the view area.
+    if (!m_splitter || m_panelSizes.size() != m_splitter->count())
+        return;
+    QList<int> sizes = m_splitter->sizes();
+    bool changed = false;
+    for (int i : {0, 1, 3}) {
+        QWidget* w = m_splitter->widget(i);
+        if (!w || w->isHidden() || sizes[i] > 0)
+            continue;
+        sizes[i] = usableSplitterSizes(m_panelSizes)[i];
+        sizes[2] = std::max(1, sizes[2] - sizes[i]);
+        changed = true;
+    }
+    if (changed)
+        m_splitter->setSizes(sizes);
 }
 
 void addDropShadow(QWidget* widget) {

@@ -185,7 +185,8 @@ void KestrelViewerMainWindow::onChangeAction(const QString& name) {
 void KestrelViewerMainWindow::onChangeAppearanceSl(const QString& text) {
     // A toggle inverts what the active view shows and changes nothing else of it: the view's
     // own record goes back with the one field changed, which the window's record takes too
-    // (another tab's toggles may have left the two apart).
+    // (another tab's toggles may have left the two apart). A background colour stays the
+    // view's.
     onActiveView([&](KvLmUIBaseView* view) {
         GeneralParams general = view->generalParams();
         AppearanceParams appearance = view->appearanceParams();
@@ -206,9 +207,9 @@ void KestrelViewerMainWindow::onChangeAppearanceSl(const QString& text) {
                 QString());
             if (!chosen.isValid())
                 return; // cancelled: the marks stay as they are
-            m_appearanceParams.backgroundColor = appearance.backgroundColor =
-                uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 |
-                uint32_t(chosen.blue()) << 16;
+            // The colour is this view's: other files and new ones keep theirs.
+            appearance.backgroundColor = uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 |
+                                         uint32_t(chosen.blue()) << 16;
             view->setAppearanceParams(appearance, false);
         } else if (text == QLatin1String("Anti-aliasing")) {
             m_appearanceParams.antialiasing = appearance.antialiasing = !appearance.antialiasing;

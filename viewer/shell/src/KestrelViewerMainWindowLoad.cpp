@@ -13,6 +13,7 @@
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
 
 #include <QFileInfo>
 #include <QLabel>
@@ -21,6 +22,54 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <set>
+
+namespace {
+// The models the device's views show, their sibling views' included.
+std::set<KvLmModelId> modelsShownBy(const KvLmGsDeviceId& deviceId) {
+    std::set<KvLmModelId> models;
+    KvLmGsDevicePtr device = deviceId.isNull() ? KvLmGsDevicePtr() : deviceId.openObject(0);
+    if (!device)
+        return models;
+    auto add = [&](const KvLmGsViewId& viewId) {
+        if (KvLmGsViewPtr view = viewId.isNull() ? KvLmGsViewPtr() : viewId.openObject(0))
+            for (int32_t m = 0; m < view->numModels(); ++m)
+                models.insert(view->modelAt(m));
+    };
+    for (int32_t v = 0; v < device->numViews(); ++v) {
+        const KvLmGsViewId viewId = device->viewAt(v);
+        add(viewId);
+        if (KvLmGsViewPtr view = viewId.isNull() ? KvLmGsViewPtr() : viewId.openObject(0))
+            for (KvLmGsViewIterator s = view->getSiblingViews(); !s.done(); s.step())
+                add(s.current());
+    }
+    return models;
+}
+
+// Takes a layout's scene device out of the scene with the models that only it showed (its
+// sheet): nothing of a layout that went stays to be drawn or saved. The viewer's own "$"
+// models (markups among them) stay.
+void removeLayoutDevice(const KvLmDatabaseId& scene, const KvLmGsDeviceId& gone) {
+    const std::set<KvLmModelId> shown = modelsShownBy(gone);
+    KvLmDatabasePtr db = scene.openObject(1);
+    if (!db)
+        return;
+    db->removeDevice(gone);
+    std::set<KvLmModelId> kept;
+    for (KvLmGsDeviceIterator it = db->getDevicesIterator(); !it.done(); it.step())
+        for (const KvLmModelId& m : modelsShownBy(it.current()))
+            kept.insert(m);
+    for (const KvLmModelId& m : shown) {
+        if (kept.count(m))
+            continue;
+        KvLmModelPtr model = m.openObject(0);
+        if (!model || model->getName().getLength() == 0 || model->getName().c_str()[0] == u'$')
+            continue;
+        model = nullptr;
+        db->removeModel(m);
+    }
+}
+} // namespace
 
 void KestrelViewerMainWindow::onDatabaseLoadDone(quint64 id) {
     if (!m_loadTask || m_loadTask->id() != id)
@@ -264,7 +313,11 @@ KvLmUIBaseView* KestrelViewerMainWindow::selectFileTab(const DeviceTabs& shown) 
 }
 
 void KestrelViewerMainWindow::takeViewParams(KvLmUIBaseView& view) {
+    // A file's background belongs to its views (a drawing's or a sheet's own colour): the
+    // window keeps the stored one, which every new file starts from.
+    const uint32_t background = m_appearanceParams.backgroundColor;
     m_appearanceParams = view.appearanceParams();
+    m_appearanceParams.backgroundColor = background;
     m_gridParams = view.gridParams();
     m_performanceParams = view.performanceParams();
 }
@@ -285,12 +338,14 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
     if (!tabs)
         return;
     const KvLmUIDatabaseInfo info = qobject_cast<KvLmUIBaseView*>(tabs->widget(0))->databaseInfo();
+    bool layoutsWent = false;
     // The views of layouts that went: their tab and view go, then their scene device.
     for (int i = tabs->count() - 1; i >= 0; --i) {
         auto* view = qobject_cast<KvLmUIBaseView*>(tabs->widget(i));
         if (!view || std::find(wanted.begin(), wanted.end(), view->deviceId()) != wanted.end())
             continue;
         const KvLmGsDeviceId gone = view->deviceId();
+        const KvLmModelId sectioning = view->sectioningModelId();
         if (m_activeView == view)
             m_activeView = nullptr;
         tabs->blockSignals(true);
@@ -300,8 +355,11 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
         // Not closed: a view's close ends its file's revision scene (onCloseBaseView).
         disconnect(view, nullptr, this, nullptr);
         delete view;
-        if (KvLmDatabasePtr db = scene.openObject(1))
-            db->removeDevice(gone);
+        removeLayoutDevice(scene, gone);
+        // The view's own model for section caps goes with it.
+        if (KvLmDatabasePtr db = sectioning.isNull() ? KvLmDatabasePtr() : scene.openObject(1))
+            db->removeModel(sectioning);
+        layoutsWent = true;
     }
     // A tab for each new layout, where its layout is in the tab order.
     for (size_t k = 0; k < wanted.size(); ++k) {
@@ -315,6 +373,9 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
     if (!m_activeView) {
         m_activeView = qobject_cast<KvLmUIBaseView*>(tabs->currentWidget());
         tabs->tabSelected(tabs->currentIndex());
+        bindActiveViewPanels();
+    } else if (layoutsWent) {
+        // The explorer lists the scene as it is now.
         bindActiveViewPanels();
     }
 }

@@ -382,6 +382,7 @@ void KestrelViewerMainWindow::applyPanelVisibility() {
     m_dockPanel->explorerItem()->widget()->setVisible(files && m_explorerShown);
     m_dockPanel->propertiesItem()->widget()->setVisible(files && m_propertiesShown);
     m_dockPanel->revisionsItem()->widget()->setVisible(m_revisionsShown && revisionPanelApplies());
+    openCollapsedPanels();
 }
 
 KvLmUIBaseObjectExplorer* KestrelViewerMainWindow::shownExplorer() const {
@@ -611,12 +612,17 @@ void KestrelViewerMainWindow::onPreferenceMenuClick() {
 // ---- settings apply slots ---------------------------------------------------------------------
 
 void KestrelViewerMainWindow::setAppearance() {
+    const uint32_t storedBackground = m_appearanceParams.backgroundColor;
     if (!takePageParams<KvLmUIAppearanceParamsPage>(sender(), m_appearanceParams,
                                                     writeAppearanceSettings))
         return;
-    onActiveView([this](KvLmUIBaseView* view) {
-        view->setAppearanceParams(m_appearanceParams, m_appearanceParams.backgroundColor ==
-                                                          view->appearanceParams().backgroundColor);
+    // The page shows the stored background: the active view takes it when it was changed
+    // there; otherwise the view keeps its own (a drawing's, a sheet's, one picked for it).
+    onActiveView([this, storedBackground](KvLmUIBaseView* view) {
+        const uint32_t chosen = m_appearanceParams.backgroundColor;
+        view->setAppearanceParams(m_appearanceParams,
+                                  chosen == storedBackground ||
+                                      chosen == view->appearanceParams().backgroundColor);
     });
     updateToggleButtons();
 }

@@ -8,6 +8,8 @@
 #include <QTabBar>
 #include <QVariant>
 
+#include <algorithm>
+
 KvLmUITabBar::KvLmUITabBar(QWidget* parent)
     : QTabWidget(parent) {
     setStyleSheet(QStringLiteral("QTabWidget { background-color: white; } "));
@@ -66,11 +68,16 @@ void KvLmUIFileTabBar::tabClose(int ind) {
     auto* page = qobject_cast<KvLmUITabBar*>(widget(ind));
     if (!page)
         return;
+    // What the user made in the file is not lost without a question; cancel keeps the tab.
+    if (m_closeGuard && !m_closeGuard(ind))
+        return;
     for (int i = page->count() - 1; i >= 0; --i)
         if (auto* view = qobject_cast<KvLmUIBaseView*>(page->widget(i)))
             view->close();
-    // The page may already be gone if closing its views removed it. The neighbour that the tab
-    // widget shows on its own is not announced: the last tab becomes active and is shown.
+    // The page may already be gone if closing its views removed it. A tab closed in the
+    // background leaves the current one current; the current one gives way to the neighbour the
+    // tab widget chooses. Either way the file shown is announced again: the closed views
+    // emptied the panels.
     const int index = indexOf(page);
     if (index >= 0) {
         const QSignalBlocker quiet(this);
@@ -81,17 +88,21 @@ void KvLmUIFileTabBar::tabClose(int ind) {
         emit fileTabChangedSg(nullptr);
         return;
     }
-    const int last = count() - 1;
-    if (currentIndex() != last) {
+    const int shown = std::clamp(currentIndex(), 0, count() - 1);
+    if (currentIndex() != shown) {
         const QSignalBlocker quiet(this);
-        setCurrentIndex(last);
+        setCurrentIndex(shown);
     }
-    colourTabs(last);
+    colourTabs(shown);
     KvLmUIBaseView* view = nullptr;
-    if (auto* devices = qobject_cast<KvLmUIDeviceTabBar*>(widget(last)))
+    if (auto* devices = qobject_cast<KvLmUIDeviceTabBar*>(widget(shown)))
         view = reselect(devices);
-    setProperty("activeTab", last);
+    setProperty("activeTab", shown);
     emit fileTabChangedSg(view);
+}
+
+void KvLmUIFileTabBar::setCloseGuard(std::function<bool(int)> guard) {
+    m_closeGuard = std::move(guard);
 }
 
 KvLmUIDeviceTabBar::KvLmUIDeviceTabBar(QWidget* parent)

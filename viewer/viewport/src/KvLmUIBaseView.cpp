@@ -115,6 +115,7 @@ KvLmUIBaseView::KvLmUIBaseView(const KvLmUIDatabaseInfo& info, const KvLmModelId
             m_appRegAppId = db->registerApp(appName);
         }
     }
+    m_savedMarkupsState = markupsState();
     if (!device.isNull()) {
         if (KvLmGsDevicePtr d = device.openObject(0))
             m_initialViewId = d->getActiveView();
@@ -621,6 +622,9 @@ void KvLmUIBaseView::selectSl(KvLmSelectionSetPtr pSSet, bool isMultiselect, boo
     emit selectSg(pSSet, isMultiselect, bNeedUnhighlight, modelId);
 }
 void KvLmUIBaseView::deleteSelectedSl(KvLmModelId modelId) {
+    // The explorer takes the selection out of the scene.
+    if (m_selectionSet && !m_selectionSet->isEmpty())
+        setWindowModified(true);
     emit deleteSelectedSg(modelId);
 }
 void KvLmUIBaseView::resetBrowserSl() {

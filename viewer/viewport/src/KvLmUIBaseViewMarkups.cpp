@@ -4,6 +4,7 @@
 #include <ViewerViewport/KvLmUIMarkupDialogs.h>
 #include <ViewerViewport/KvLmUIViewHelpers.h>
 
+#include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
@@ -275,4 +276,49 @@ void KvLmUIBaseView::clearMarkups() {
     for (const KvLmEntityId& id : unsaved)
         markups->removeEntity(id);
     update();
+}
+
+QByteArray KvLmUIBaseView::markupsState() const {
+    // Serial numbers and names: a stroke drawn, a markup named or deleted changes the state;
+    // showing or hiding one does not. A markup's strokes drawn since its last save carry the
+    // first byte 0, which saving strips.
+    QByteArray state;
+    KvLmModelPtr markups =
+        m_markupsModelId.isNull() ? KvLmModelPtr() : m_markupsModelId.openObject(0);
+    if (!markups)
+        return state;
+    auto number = [&](uint64_t n) { state.append(QByteArray::number(qulonglong(n))).append(' '); };
+    for (KvLmEntityIterator it = markups->getEntitiesIterator(); !it.done(); it.step()) {
+        KvLmEntityPtr e = it.current().openObject(0);
+        if (!e)
+            continue;
+        number(it.current().serial());
+        state.append(toQString(e->getName()).toUtf8()).append('\n');
+        for (KvLmGeometryIterator g = e->getGeometriesIterator(); !g.done(); g.step()) {
+            number(g.current().serial());
+            KvLmEntityPtr sub = g.current().openAsSubEntity(0);
+            if (!sub)
+                continue;
+            for (KvLmGeometryIterator s = sub->getGeometriesIterator(); !s.done(); s.step()) {
+                number(s.current().serial());
+                KvLmGeometryDataPtr geometry = s.current().openObject(nullptr);
+                const KvLmUserDataPtr data =
+                    geometry ? geometry->getUserData(m_appRegAppId) : KvLmUserDataPtr();
+                const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
+                if (bytes && bytes->length() >= 1 && bytes->data()[0] == 0)
+                    state.append('*');
+            }
+        }
+        state.append('\n');
+    }
+    return state;
+}
+
+bool KvLmUIBaseView::hasUnsavedWork() const {
+    return isWindowModified() || markupsState() != m_savedMarkupsState;
+}
+
+void KvLmUIBaseView::markSceneSaved() {
+    m_savedMarkupsState = markupsState();
+    setWindowModified(false);
 }

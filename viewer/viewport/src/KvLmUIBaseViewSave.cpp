@@ -112,7 +112,8 @@ bool KvLmUIBaseView::writeStream(const QString& fileName) {
     }
     m_streamFileName = QFileInfo(fileName).canonicalFilePath();
     m_saveNeedsName = false;
-    setWindowModified(false);
+    markSceneSaved();
+    emit sceneSavedSg(m_databaseId);
     KvLmUIExportStatisticDialog statistics(toKvString(m_streamFileName), elapsed, nullptr);
     KvLmUIPrompts::current().execDialog(statistics);
     return true;

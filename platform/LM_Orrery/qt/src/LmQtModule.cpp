@@ -110,15 +110,35 @@ public:
     void fillRect(double x, double y, double w, double h, uint32_t rgba) override {
         m_painter.fillRect(QRectF(x, y, w, h), colorOf(rgba));
     }
-    void triangle(const double* xy, uint32_t rgba, float opacity) override {
+    void triangles(const double* xy, int count, uint32_t rgba, float opacity) override {
         const QColor col = colorOf(rgba, opacity);
         QPainterPath path;
-        path.moveTo(QPointF(xy[0], xy[1]));
-        path.lineTo(QPointF(xy[2], xy[3]));
-        path.lineTo(QPointF(xy[4], xy[5]));
-        path.closeSubpath();
-        m_painter.setPen(QPen(col, 0.25)); // closes hairline gaps between neighbours
+        path.setFillRule(Qt::WindingFill);
+        for (int t = 0; t < count; ++t) {
+            const double* c = xy + 6 * t;
+            path.moveTo(QPointF(c[0], c[1]));
+            path.lineTo(QPointF(c[2], c[3]));
+            path.lineTo(QPointF(c[4], c[5]));
+            path.closeSubpath();
+        }
+        // Translucent ones are not outlined: outlines would overlap and show darker.
+        if (opacity >= 1.0f)
+            m_painter.setPen(QPen(col, 0.25));
+        else
+            m_painter.setPen(Qt::NoPen);
         m_painter.setBrush(col);
+        m_painter.drawPath(path);
+    }
+    void polygon(const double* xy, int n, uint32_t rgba, float opacity) override {
+        if (n < 3)
+            return;
+        QPainterPath path;
+        path.moveTo(QPointF(xy[0], xy[1]));
+        for (int i = 1; i < n; ++i)
+            path.lineTo(QPointF(xy[2 * i], xy[2 * i + 1]));
+        path.closeSubpath();
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(colorOf(rgba, opacity));
         m_painter.drawPath(path);
     }
     void line(const double* xy, uint32_t rgba, float opacity, double width) override {

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <set>
 
 using namespace LmGs;
 
@@ -44,31 +43,6 @@ int32_t KvLmGsImage::savePng(const KvString& path) const {
 namespace {
 
 constexpr int32_t kMaxSize = 16384;
-
-// The views a device draws: its views in index order, each followed by its sibling views that
-// the device does not list itself.
-std::vector<KvLmGsViewId> viewsToDraw(const KvLmGsDevicePtr& dev) {
-    std::vector<KvLmGsViewId> own, out;
-    for (int32_t i = 0; i < dev->numViews(); ++i)
-        own.push_back(dev->viewAt(i));
-    std::set<KvLmGsViewId> seen;
-    for (const KvLmGsViewId& v : own) {
-        if (v.isNull() || !seen.insert(v).second)
-            continue;
-        out.push_back(v);
-        KvLmGsViewPtr view = v.openObject();
-        if (view.isNull())
-            continue;
-        KvLmGsViewIterator it = view->getSiblingViews();
-        for (; !it.done(); it.step()) {
-            KvLmGsViewId s = it.current();
-            if (!s.isNull() && std::find(own.begin(), own.end(), s) == own.end() &&
-                seen.insert(s).second)
-                out.push_back(s);
-        }
-    }
-    return out;
-}
 
 // Makes `out` a picture of w x h whose every pixel the caller writes (its memory kept when it
 // has that size already).

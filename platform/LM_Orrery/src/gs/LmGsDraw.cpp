@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 
 namespace LmGs {
 
@@ -380,6 +381,8 @@ public:
     bool subHighlight = true;
     bool fixedRate = false;
     float pixelScale = 1.0f; ///< frame pixels per screen pixel
+    /// Faces alone (DrawRequest::facesOnly): no edges, lines, points, text or pictures.
+    bool facesOnly = false;
 
     /// The looks of the device's list of highlight styles, by index.
     std::vector<Looks> looks;
@@ -414,7 +417,7 @@ public:
     // Pick frames hold faces in every mode: in the wireframe modes a click on a surface picks
     // it, as the frame selections already do, while the picture draws only its edges.
     bool needsFaces() const override { return facesDrawn(); }
-    bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }
+    bool needsEdges() const override { return !facesOnly && (m_mode <= 2 || m_mode >= 5); }
     bool shadedMode() const override { return m_mode >= 2; }
     bool needsClosedness() const override { return sectionFill; }
     bool smoothShading(const Attr& a) const override {
@@ -452,6 +455,18 @@ public:
     }
 
     void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
+        if (facesOnly) {
+            MeshView faces = v;
+            faces.edges = nullptr;
+            faces.edgeCount = 0;
+            faces.ownedSides = nullptr;
+            faces.isolines = nullptr;
+            faces.isolineCount = 0;
+            faces.triTree = faces.edgeTree = nullptr;
+            if (faces.tris && faces.triangleCount > 0)
+                drawMesh(a, m, faces);
+            return;
+        }
         if (v.triTree || v.edgeTree) {
             // A pixel of slack for triangles, half the line width more for edges.
             const double px = 2.0 / pickWidth, py = 2.0 / pickHeight;
@@ -722,6 +737,8 @@ public:
     // The edges of a plain item without faces from its triangles' sides, as drawLineSet draws
     // them.
     bool edgeSides(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
+        if (facesOnly)
+            return true;
         if (topPass || m_pick || highlightedWhole(a) || highlightedPart(a) || !v.ownedSides)
             return false;
         m_r.setModelTransform(rowMajor(m));
@@ -739,6 +756,8 @@ public:
 
     void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                const uint32_t* idx, uint32_t segs) override {
+        if (facesOnly)
+            return;
         if (topPass) {
             if (!(highlightedWhole(a) || highlightedPart(a)) || !looksFor(a).onTop)
                 return;
@@ -801,7 +820,7 @@ public:
     // Draws a point set, text or image; in the top pass only the hidden parts of one on top.
     template <typename Draw>
     void drawOrHidden(const Attr& a, Draw draw) {
-        if (topPass && !hiddenStage(a))
+        if (facesOnly || (topPass && !hiddenStage(a)))
             return;
         draw();
         m_topStage = 0;
@@ -1105,6 +1124,55 @@ double sceneSizeOf(const KvLmGsViewPtr& view) {
     return 1.0;
 }
 
+// The views a device draws: its views in index order, each followed by its sibling views that
+// the device does not list itself.
+std::vector<KvLmGsViewId> viewsToDraw(const KvLmGsDevicePtr& dev) {
+    std::vector<KvLmGsViewId> own, out;
+    for (int32_t i = 0; i < dev->numViews(); ++i)
+        own.push_back(dev->viewAt(i));
+    std::set<KvLmGsViewId> seen;
+    for (const KvLmGsViewId& v : own) {
+        if (v.isNull() || !seen.insert(v).second)
+            continue;
+        out.push_back(v);
+        KvLmGsViewPtr view = v.openObject();
+        if (view.isNull())
+            continue;
+        KvLmGsViewIterator it = view->getSiblingViews();
+        for (; !it.done(); it.step()) {
+            KvLmGsViewId s = it.current();
+            if (!s.isNull() && std::find(own.begin(), own.end(), s) == own.end() &&
+                seen.insert(s).second)
+                out.push_back(s);
+        }
+    }
+    return out;
+}
+
+SectionLook sectionLookOf(const KvLmGsViewPtr& view) {
+    SectionLook look;
+    for (int32_t i = 0; i < view->numCuttingPlanes(); ++i) {
+        KvGePlane p;
+        if (view->getCuttingPlane(i, p) == 0 && p.isValid()) {
+            double a, b, c, d;
+            p.getCoefficients(a, b, c, d);
+            look.planes.insert(look.planes.end(), {a, b, c, d});
+        }
+    }
+    bool fillOn = false;
+    uint32_t fill = 0;
+    view->getSectionFill(fillOn, fill);
+    look.fill = fillOn && !look.planes.empty();
+    look.fillColor = fill | 0xFF000000u;
+    bool hatchOn = false;
+    int32_t hatch = -1;
+    uint32_t hatchColor = 0;
+    view->getSectionFillPattern(hatchOn, hatch, hatchColor);
+    look.hatch = hatchOn ? hatch : -1;
+    look.hatchColor = hatchColor | 0xFF000000u;
+    return look;
+}
+
 Camera cameraOf(const KvLmGsViewPtr& view, int width, int height) {
     Camera cam;
     KvGeExtents3d ext;
@@ -1118,7 +1186,7 @@ namespace {
 // The view's camera at the request's size; with a region, the region mapped onto the whole clip
 // square (a pick matrix).
 Camera requestCamera(const DrawRequest& req) {
-    Camera cam = cameraOf(req.view, req.width, req.height);
+    Camera cam = req.camera ? *req.camera : cameraOf(req.view, req.width, req.height);
     if (req.regionWidth > 0 && req.regionHeight > 0) {
         const double W = req.width, H = req.height;
         const double ax = W / req.regionWidth, ay = H / req.regionHeight;
@@ -1166,20 +1234,6 @@ void setViewLight(KvLmRasterizer& r, const KvLmGsViewPtr& view, const Camera& ca
     r.setLightColors(ambientTint, directTint);
 }
 
-// The view's valid cutting planes, four coefficients each.
-std::vector<double> cuttingPlanesOf(const KvLmGsViewPtr& view) {
-    std::vector<double> planes;
-    for (int32_t i = 0; i < view->numCuttingPlanes(); ++i) {
-        KvGePlane p;
-        if (view->getCuttingPlane(i, p) == 0 && p.isValid()) {
-            double a, b, c, d;
-            p.getCoefficients(a, b, c, d);
-            planes.insert(planes.end(), {a, b, c, d});
-        }
-    }
-    return planes;
-}
-
 // The walk of a request: its models and entities, records and highlights.
 Walk walkOf(const DrawRequest& req) {
     Walk walk;
@@ -1199,7 +1253,8 @@ Walk walkOf(const DrawRequest& req) {
 
 // The sink's looks and options from the device and the view: the highlight styles, back faces
 // culled, sub-item highlights, the section fill (with `planes`) and the fixed frame rate.
-void setUpSink(RasterSink& sink, const DrawRequest& req, const Walk& walk, int mode, bool planes) {
+void setUpSink(RasterSink& sink, const DrawRequest& req, const Walk& walk, int mode,
+               const SectionLook& section) {
     if (!req.device.isNull() && !walk.highlights.empty()) {
         const bool twoD = mode <= 1;
         sink.look = lookOf(req.device->getHighlightStyle(), twoD);
@@ -1210,17 +1265,10 @@ void setUpSink(RasterSink& sink, const DrawRequest& req, const Walk& walk, int m
         sink.cullBack = req.device->getOptionBool(5);
         sink.subHighlight = req.device->getOptionBool(7);
     }
-    bool fillOn = false;
-    uint32_t fill = 0;
-    req.view->getSectionFill(fillOn, fill);
-    sink.sectionFill = fillOn && planes && !req.pick;
-    sink.fillColor = fill | 0xFF000000u;
-    bool hatchOn = false;
-    int32_t hatch = -1;
-    uint32_t hatchColor = 0;
-    req.view->getSectionFillPattern(hatchOn, hatch, hatchColor);
-    sink.fillHatch = hatchOn ? hatch : -1;
-    sink.fillHatchColor = hatchColor | 0xFF000000u;
+    sink.sectionFill = section.fill && !req.pick;
+    sink.fillColor = section.fillColor;
+    sink.fillHatch = section.hatch;
+    sink.fillHatchColor = section.hatchColor;
     const bool fixedRate = withViewState(
         walk.viewId.serial(), [](const ViewState* vs) { return vs && vs->fixedFrameRate; });
     sink.fixedRate = !req.pick && fixedRate;
@@ -1228,10 +1276,10 @@ void setUpSink(RasterSink& sink, const DrawRequest& req, const Walk& walk, int m
 
 // The passes of a frame: the opaque one, then for the screen the transparent one and the one
 // of highlights on top of depth.
-void walkPasses(Walk& walk, RasterSink& sink, bool pick) {
+void walkPasses(Walk& walk, RasterSink& sink, bool pick, bool facesOnly) {
     sink.transparentPass = false;
     walkView(walk, sink);
-    if (pick)
+    if (pick || facesOnly)
         return;
     sink.transparentPass = true;
     walkView(walk, sink);
@@ -1284,12 +1332,15 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
     r.begin(frame);
     setViewLight(r, view, cam);
     r.setCamera(rowMajor(cam.worldToClip), rowMajor(cam.worldToEye));
-    const std::vector<double> planes = cuttingPlanesOf(view);
-    r.setClipPlanes(planes.data(), int(planes.size() / 4));
+    const SectionLook section = sectionLookOf(view);
+    r.setClipPlanes(section.planes.data(), int(section.planes.size() / 4));
 
     Walk walk = walkOf(req);
+    if (req.facesOnly)
+        walk.highlights.clear();
     const int mode = drawingMode(view);
     RasterSink sink(r, mode, req.pick);
+    sink.facesOnly = req.facesOnly;
     const int scale = std::max(req.pixelScale, 1);
     sink.pixelScale = float(scale);
     sink.worldToClip = cam.worldToClip;
@@ -1298,9 +1349,9 @@ void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
         sink.pickHeight = frame.height();
         sink.pickRecords = req.picks;
     }
-    setUpSink(sink, req, walk, mode, !planes.empty());
-    walkPasses(walk, sink, req.pick);
-    if (!req.pick)
+    setUpSink(sink, req, walk, mode, section);
+    walkPasses(walk, sink, req.pick, req.facesOnly);
+    if (!req.pick && !req.facesOnly)
         drawOverlays(r, req, cam, scale, walk.viewId.serial());
     r.finish();
 }

@@ -37,7 +37,30 @@ struct DrawRequest {
     std::vector<PickRecord>* picks = nullptr;
     /// Only these top-level entities of the models it names (Walk::entityFilter); null: all.
     const std::unordered_map<uint64_t, std::vector<uint64_t>>* entityFilter = nullptr;
+    /// Drawn with this camera instead of the view's (null: the view's at the request's size).
+    const Camera* camera = nullptr;
+    /// Only the opaque faces, without highlights or decorations: the depth that hides edges,
+    /// lines and points in the view's mode.
+    bool facesOnly = false;
 };
+
+/// How a view draws its cut: its valid cutting planes (a, b, c, d each; a point is kept where
+/// a x + b y + c z + d >= 0) and, while there are planes, the fill of the cut faces of closed
+/// solids and the hatch over it (kvLmRasterHatchCovers style, -1 for none).
+struct SectionLook {
+    std::vector<double> planes;
+    bool fill = false;
+    uint32_t fillColor = 0xFF0000FFu;
+    int32_t hatch = -1;
+    uint32_t hatchColor = 0xFFFF0000u;
+};
+
+/// The views a device draws, in drawing order: its views in index order, each followed by its
+/// sibling views that the device does not list itself.
+std::vector<KvLmGsViewId> viewsToDraw(const KvLmGsDevicePtr& dev);
+
+/// The section look of a view.
+SectionLook sectionLookOf(const KvLmGsViewPtr& view);
 
 /// The camera a view is drawn with at that size.
 Camera cameraOf(const KvLmGsViewPtr& view, int width, int height);

@@ -4,6 +4,7 @@
 
 #include "LmGsWalker.h"
 
+#include "../LmClosure.h"
 #include "../LmImportThreads.h"
 #include "LmScene.h"
 
@@ -14,6 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace LmGs {
 
@@ -328,6 +332,47 @@ void dashEdges(Tess& t, const std::vector<double>& pattern) {
     }
 }
 
+// A 64-bit digest of a run of words.
+uint64_t digest(const void* data, size_t bytes, uint64_t h) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    for (; i < bytes; ++i)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+// Whether the triangles of a geometry close a surface, judged once while its triangles and
+// points stay as they are (a digest of both: not every change of a geometry counts as one of its
+// revisions): the general road tessellates it every frame, and a digest costs far less than the
+// judgement's sorts.
+bool closedSurfaceOf(const KvLmGeometryDataId& gid, const float* pos, uint32_t n, const Tess& t) {
+    if (t.tris.empty())
+        return false; // nothing to judge (faces not asked for), nothing kept
+    uint64_t key = digest(t.tris.data(), t.tris.size() * sizeof(uint32_t), 0xCBF29CE484222325ull);
+    key = digest(pos, size_t(n) * 3 * sizeof(float), key);
+    static std::mutex s_mutex;
+    static std::unordered_map<uint64_t, uint64_t> s_closed; // serial -> key, low bit the answer
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        const auto it = s_closed.find(gid.serial());
+        if (it != s_closed.end() && (it->second | 1) == (key | 1))
+            return it->second & 1;
+    }
+    const bool closed = LmClosure::closedSurface(
+        pos, n, LmClosure::trianglesSides(t.tris.data(), t.tris.size() / 3));
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (s_closed.size() >= 65536)
+        s_closed.clear();
+    s_closed[gid.serial()] = (key | 1) ^ (closed ? 0 : 1);
+    return closed;
+}
+
 } // namespace
 
 void Walker::emit(const Item& item, Tess& t, bool asLines) {
@@ -397,7 +442,10 @@ void Walker::emit(const Item& item, Tess& t, bool asLines) {
         v.isolines = t.isolines.data();
         v.isolineCount = uint32_t(t.isolines.size() / 2);
     }
-    v.closedSolid = t.closed;
+    // A solid is closed whatever its vertices carry beside their positions (vertices split for
+    // normals, colours or texture coordinates): the section cap needs only the positions.
+    v.closedSolid =
+        t.closed || (m_sink.needsClosedness() && closedSurfaceOf(item.gid, pos.data(), n, t));
     Attr lit = item.attr;
     lit.lit = item.attr.lit && t.lit;
     m_sink.mesh(lit, mm, v);

@@ -1,6 +1,7 @@
 // What frames and picks keep of a stored shell between frames.
 #include "LmGsShellCache.h"
 
+#include "../LmClosure.h"
 #include "../LmImportThreads.h"
 #include "LmGsFaceList.h"
 
@@ -521,7 +522,9 @@ void triangleEdgesOnce(ShellCache& c, const TrianglesByRange& byRange, unsigned 
     const size_t nt = c.tris.size() / 3;
     bool twice = false;
     sidesOfTriangles(c.tris, byRange, threads, &c.ownedSides, twice);
-    closed = twice ? 1 : 0;
+    // Not closed by indices, a shell may still be closed by positions (isClosed judges that).
+    if (twice)
+        closed = 1;
     const size_t runs = (nt + kTriangleRun - 1) / kTriangleRun;
     std::vector<uint32_t> counts(runs + 1, 0);
     forRuns(nt, kTriangleRun, threads, [&](size_t b, size_t e) {
@@ -799,7 +802,7 @@ void ShellCache::addEdges(const std::vector<int32_t>& fl, bool wantEdges, bool w
     }
 }
 
-bool ShellCache::isClosed() {
+bool ShellCache::isClosed(const LmStore::Float3&) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed < 0) {
         bool twice = false;
@@ -807,7 +810,13 @@ bool ShellCache::isClosed() {
         const TrianglesByRange byRange(tris.data(), tris.size() / 3, storedVertices, threads,
                                        nullptr);
         sidesOfTriangles(tris, byRange, threads, nullptr, twice);
-        m_closed = twice ? 1 : 0;
+        // Vertices split for normals, colours or texture coordinates leave a closed solid
+        // closed by positions.
+        m_closed = twice || LmClosure::closedByPositions(
+                                pos.data(), storedVertices,
+                                LmClosure::trianglesSides(tris.data(), tris.size() / 3))
+                       ? 1
+                       : 0;
     }
     return m_closed == 1;
 }

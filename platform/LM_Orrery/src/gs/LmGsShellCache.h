@@ -119,8 +119,10 @@ struct ShellCache {
     void shade(const LmStore::Node& n);
     bool hasShading() const { return m_shaded.load(std::memory_order_acquire); }
 
-    /// Closed: every edge of the triangles is shared by exactly two of them.
-    bool isClosed();
+    /// Closed: every edge of the triangles is shared by exactly two of them, or matched by
+    /// one running the other way with the points at equal positions taken as one (pts is the
+    /// shell's stored points, which the cache holds a copy of).
+    bool isClosed(const LmStore::Float3& pts);
 
     /// The simplified shell, made on first use (with its edges when `wantEdges`); null when
     /// the shell is too small to gain from it or its points span nothing.

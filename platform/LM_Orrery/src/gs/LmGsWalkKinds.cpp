@@ -112,7 +112,7 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
             v.triangleCount = uint32_t(tris.size() / 3);
             v.triFace = c->faceOfTriangles();
             v.normals = smooth ? c->normals.data() : nullptr;
-            v.closedSolid = walker.sink().needsClosedness() && c->isClosed();
+            v.closedSolid = walker.sink().needsClosedness() && c->isClosed(*f);
         }
         if (it.edges) {
             const BigArray<uint32_t>& edges = once ? c->edgesOnce : c->edges;

@@ -25,7 +25,12 @@ public:
     virtual void restore() = 0;
     virtual void clipRect(double x, double y, double w, double h) = 0;
     virtual void fillRect(double x, double y, double w, double h, uint32_t rgba) = 0;
-    virtual void triangle(const double* xy, uint32_t rgba, float opacity) = 0;
+    /// `count` triangles (three corners of x, y each) filled as one shape, so that viewers
+    /// leave no hairline between them; opaque ones are outlined a little in their colour, which
+    /// closes the gaps to their neighbours.
+    virtual void triangles(const double* xy, int count, uint32_t rgba, float opacity) = 0;
+    /// A filled polygon of n corners (x, y each), not outlined.
+    virtual void polygon(const double* xy, int n, uint32_t rgba, float opacity) = 0;
     virtual void line(const double* xy, uint32_t rgba, float opacity, double width) = 0;
     virtual void square(double x, double y, double side, uint32_t rgba, float opacity) = 0;
     /// Text whose baseline starts at x, y, turned by `angle` degrees, widened by `xScale`.

@@ -1,12 +1,148 @@
-// Tests of PDF export: a readable file, and errors that leave nothing behind.
+// Tests of PDF export: a readable file, errors that leave nothing behind, and pages that show
+// what the view shows (rasterised by pdftoppm and compared with the view's frame).
 #include "GsFixture.h"
 
 #include <LM_Orrery/KvLmPdfExporter.h>
 
+#include <BK_Ge/KvGePlane.h>
+
 #include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using KvLmPdfExporterTest = GsFixture;
+
+namespace {
+
+// A frame's pixel (0xAABBGGRR) as red, green and blue.
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+Rgb frameRgb(uint32_t p) {
+    return {int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)};
+}
+Rgb pageRgb(QRgb p) {
+    return {qRed(p), qGreen(p), qBlue(p)};
+}
+
+// Something is drawn here: not the white background.
+bool covered(const Rgb& c) {
+    return std::max({255 - c.r, 255 - c.g, 255 - c.b}) > 12;
+}
+// The cap: its red fill or its blue hatch.
+bool capColour(const Rgb& c) {
+    return (c.r > 150 && c.g < 80 && c.b < 80) || (c.r < 80 && c.g < 80 && c.b > 150);
+}
+
+// A picture both ways: the view's frame and the rasterised page, one pixel per device pixel.
+struct Pictures {
+    KvLmGsImage frame;
+    QImage page;
+    Rgb frameAt(int x, int y) const { return frameRgb(frame.pixel(x, y)); }
+    Rgb pageAt(int x, int y) const { return pageRgb(page.pixel(x, y)); }
+};
+
+// Where the masks of `test` on both pictures differ, leaving out the pixels next to an edge of
+// the frame's mask (where the two rasterisers may round either way); and the frame's count.
+struct MaskDiff {
+    int frameCount = 0, differing = 0;
+};
+MaskDiff compareMasks(const Pictures& p, bool (*test)(const Rgb&)) {
+    MaskDiff d;
+    const int w = p.frame.width(), h = p.frame.height();
+    auto in = [&](int x, int y) { return test(p.frameAt(x, y)); };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool f = in(x, y);
+            d.frameCount += f;
+            bool border = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    border = border || (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h &&
+                                        in(x + dx, y + dy) != f);
+            if (!border && f != test(p.pageAt(x, y)))
+                ++d.differing;
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+// Paper of the device's size in points (so one page point is one device pixel), the view's frames
+// not smoothed; exports and rasterises the page at 72 dpi.
+class PdfPageTest : public GsFixture {
+protected:
+    void SetUp() override {
+        GsFixture::SetUp();
+        device.openObject(1)->setOptionBool(28, false);
+    }
+
+    bool pictures(bool zoomToExtents, Pictures& out) {
+        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        if (pdftoppm.isEmpty())
+            return false;
+        const QString pdf = m_dir.filePath(QStringLiteral("page.pdf"));
+        KvLmPdfExportParams p;
+        p.setFilePath(toKv(pdf));
+        p.setZoomToExtents(zoomToExtents);
+        p.deviceNames().append(u"Window_1");
+        p.paperSizes().append(kSize * 25.4 / 72);
+        p.paperSizes().append(kSize * 25.4 / 72);
+        EXPECT_EQ(KvLmPdfExporter::exportDatabase(db, p), 0);
+        const QString png = m_dir.filePath(QStringLiteral("page"));
+        EXPECT_EQ(QProcess::execute(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"),
+                                               QStringLiteral("72"), QStringLiteral("-singlefile"),
+                                               pdf, png}),
+                  0);
+        out.page = QImage(png + QStringLiteral(".png"));
+        out.frame = render();
+        EXPECT_EQ(out.page.width(), kSize);
+        EXPECT_EQ(out.page.height(), kSize);
+        return !out.page.isNull() && out.page.width() == kSize && out.page.height() == kSize;
+    }
+
+    /// The view looks at the origin from `from`, z up, a field of `field` square.
+    void lookFrom(const KvGePoint3d& from, double field, int32_t mode) {
+        KvLmGsViewPtr v = view.openObject(1);
+        v->setView(from, KvGePoint3d(0, 0, 0), KvGeVector3d(0, 0, 1), field, field, 0);
+        v->setRenderMode(mode);
+    }
+
+    /// The pixel a world point is drawn at.
+    void pixelOf(const KvGePoint3d& p, int& x, int& y) {
+        double dx = 0, dy = 0, depth = 0;
+        ASSERT_TRUE(KvLmGsRenderer::worldToDevice(view, p, dx, dy, depth));
+        x = int(std::floor(dx)), y = int(std::floor(dy));
+    }
+
+    /// A sibling view over the main one showing a translucent rectangle in the plane z = h over
+    /// -s..s in x and y, as the viewer shows its cutting planes.
+    void addPlaneRectangle(double h, double s) {
+        KvLmDatabasePtr d = db.openObject(1);
+        KvLmModelId rects = d->createModel(u"$Rectangles");
+        KvLmGsDevicePtr dev = device.openObject(1);
+        KvLmGsViewId sibling = dev->createView(u"$Sectioning", false);
+        KvLmGsViewPtr s2 = sibling.openObject(1);
+        s2->addModel(rects);
+        s2->setRenderMode(4);
+        dev->addView(sibling);
+        view.openObject(1)->addSiblingView(sibling);
+        KvLmEntityPtr e = rects.openObject(1)->appendEntity(u"$Plane").openObject(1);
+        e->setColor(KvLmColorDef(175, 175, 175));
+        e->setTransparency(KvLmTransparencyDef(0.8));
+        const KvGePoint3d c[5] = {{-s, -s, h}, {s, -s, h}, {s, s, h}, {-s, s, h}, {-s, -s, h}};
+        const int32_t faces[5] = {4, 0, 1, 2, 3};
+        e->appendShell(4, c, 5, faces).openAsShell()->setDisableLighting(true);
+        e->appendPolyline(5, c);
+    }
+
+    QTemporaryDir m_dir;
+};
 
 TEST_F(KvLmPdfExporterTest, WritesAPdfWithTheModel) {
     addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
@@ -60,4 +196,116 @@ TEST_F(KvLmPdfExporterTest, ErrorsAreReportedAndLeaveNoFile) {
     KvLmPdfExportParams p;
     p.setFilePath(toKv(dir.filePath(QStringLiteral("gone.pdf"))));
     EXPECT_EQ(KvLmPdfExporter::exportDatabase(KvLmDatabaseId(), p), 12);
+}
+
+TEST_F(PdfPageTest, ACutSceneIsCutCappedAndHatchedAsTheViewShowsIt) {
+    addBox(0, 0, 0, 2, 2, 2, 0, 200, 0);
+    addBox(-1.7, 0.6, -0.4, 1.2, 1.2, 1.2, 220, 200, 0);
+    lookFrom(KvGePoint3d(6, -8, 7), 5.5, 4);
+    KvLmGsViewPtr v = view.openObject(1);
+    // Two cut faces towards the viewer, one away from it and a slanted one across the second
+    // box.
+    const struct {
+        KvGePoint3d origin;
+        KvGeVector3d normal;
+    } planes[4] = {{{0.5, 0, 0}, {-1, 0, 0}},
+                   {{0, 0, 0.4}, {0, 0, -1}},
+                   {{0, 0.8, 0}, {0, -1, 0}},
+                   {{-1.7, 0.6, 0}, {1, -1, -1}}};
+    for (const auto& p : planes)
+        ASSERT_EQ(v->addCuttingPlane(KvGePlane(p.origin, p.normal)), 0);
+    v->setSectionFill(true, 0xFF0000FF);         // red
+    v->setSectionFillPattern(true, 2, 0xFF0000); // blue crosshatch
+    addPlaneRectangle(0.5, 2.2);
+    Pictures p;
+    if (!pictures(false, p))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    struct Case {
+        const char* name;
+        bool (*test)(const Rgb&);
+        int least; // pixels the frame has at least
+    };
+    const Case cases[] = {{"drawn at all", covered, 3000}, {"the caps", capColour, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MaskDiff d = compareMasks(p, c.test);
+        EXPECT_GE(d.frameCount, c.least);
+        EXPECT_LE(d.differing, d.frameCount / 50);
+    }
+    // The same hatch over the caps: as many blue pixels within a bar or two.
+    int frameBlue = 0, pageBlue = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            auto blue = [](const Rgb& c) { return c.r < 80 && c.g < 80 && c.b > 150; };
+            frameBlue += blue(p.frameAt(x, y));
+            pageBlue += blue(p.pageAt(x, y));
+        }
+    }
+    EXPECT_GT(frameBlue, 40);
+    EXPECT_NEAR(pageBlue, frameBlue, 20 + frameBlue / 5);
+}
+
+TEST_F(PdfPageTest, HiddenEdgesOfAShadedViewWithEdgesAreLeftOut) {
+    addBox(0, 0, 0, 2, 2, 2, 0, 200, 0);
+    lookFrom(KvGePoint3d(10, -10, 10), 4.5, 6); // shaded with edges
+    Pictures p;
+    if (!pictures(false, p))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    const MaskDiff d = compareMasks(p, covered);
+    EXPECT_GE(d.frameCount, 2000);
+    EXPECT_LE(d.differing, d.frameCount / 100);
+    // The far corner (-1, 1, -1) is hidden; the middle of each edge from it lies behind the
+    // middle of a front face, whose colour it must have on the page.
+    struct Case {
+        const char* name;
+        KvGePoint3d hiddenMiddle, sameFace;
+    };
+    const Case cases[] = {
+        {"edge along x behind the face x = 1", {0, 1, -1}, {1, 0.4, -0.4}},
+        {"edge along y behind the face y = -1", {-1, 0, -1}, {0.4, -1, -0.4}},
+        {"edge along z behind the top", {-1, 1, 0}, {-0.4, 0.4, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int hx, hy, fx, fy;
+        pixelOf(c.hiddenMiddle, hx, hy);
+        pixelOf(c.sameFace, fx, fy);
+        const Rgb hidden = p.pageAt(hx, hy), face = p.pageAt(fx, fy);
+        EXPECT_NEAR(hidden.g, face.g, 3) << "the hidden edge shows through";
+        EXPECT_NEAR(hidden.r, face.r, 3);
+        EXPECT_NEAR(hidden.b, face.b, 3);
+    }
+    // A visible edge is drawn, darker than the top beside it.
+    int ex, ey, fx, fy;
+    pixelOf(KvGePoint3d(1, 0, 1), ex, ey);
+    pixelOf(KvGePoint3d(0.6, 0, 1), fx, fy);
+    int darkest = 255;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            darkest = std::min(darkest, p.pageAt(ex + dx, ey + dy).g);
+    EXPECT_LT(darkest, p.pageAt(fx, fy).g - 30);
+}
+
+TEST_F(PdfPageTest, APlanesRectangleKeepsItsPlaceWhenThePageZoomsToTheExtents) {
+    addBox(0, 0, 0, 2, 2, 2, 0, 200, 0);
+    // Seen from above with the field the page's zoom gives the model (its extents and 5% more),
+    // so the page and the view agree; the rectangle is wider than the model.
+    KvLmGsViewPtr v = view.openObject(1);
+    KvGeExtents3d ext;
+    ASSERT_EQ(v->getModelsExtents(ext), 0);
+    const KvGePoint3d mid = ext.center();
+    const double half = std::max(ext.maxPoint().x - mid.x, ext.maxPoint().y - mid.y);
+    v->setView(mid + KvGeVector3d(0, 0, 10), mid, KvGeVector3d(0, 1, 0), 2.1 * half, 2.1 * half, 0);
+    v->setRenderMode(4);
+    ASSERT_EQ(v->addCuttingPlane(KvGePlane(KvGePoint3d(0, 0, 0.5), KvGeVector3d(0, 0, -1))), 0);
+    addPlaneRectangle(0.5, 1.5 * half);
+    Pictures p;
+    if (!pictures(true, p))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    const MaskDiff d = compareMasks(p, covered);
+    EXPECT_GE(d.frameCount, 9000); // the rectangle covers the page
+    EXPECT_LE(d.differing, d.frameCount / 100);
+    // The rectangle reaches off the page on every side.
+    for (const auto& [x, y] : {std::pair(1, 50), std::pair(98, 50), std::pair(50, 1)})
+        EXPECT_TRUE(covered(p.pageAt(x, y))) << x << ", " << y;
 }

@@ -16,6 +16,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 QString toQ(const KvString& s) {
     return QString::fromUtf16(s.c_str(), s.getLength());
@@ -129,6 +132,9 @@ bool KvLmUIOrreryObjectExplorer::fillFromDatabase(KvLmDatabaseId id) {
         m_rootItem->setIcon(0, m_icons[Ico::Db]);
         m_rootItem->setExpanded(true);
         emit dbChangedSg(m_databaseId, m_view->databaseInfo().fileName());
+        // The root shown selected is the current item too: the properties panel shows the
+        // database's page from the first frame.
+        makeRootCurrent();
         filled = true;
     });
     return filled;
@@ -409,6 +415,7 @@ void KvLmUIOrreryObjectExplorer::expandModel(QTreeWidgetItem* item, BrowserItemD
         return;
     }
     addEntityItems(item, d, m->getEntitiesIterator());
+    markHiddenEntities(item, d);
 }
 
 void KvLmUIOrreryObjectExplorer::expandBlocksFolder(QTreeWidgetItem* item, BrowserItemData* d,
@@ -481,9 +488,10 @@ void KvLmUIOrreryObjectExplorer::addEntityItemSl(const KvLmEntityId& entity) {
         BrowserItemData* d = at == models.end() ? nullptr : itemData(at->second);
         if (!d)
             return;
-        if (d->childrenCreated)
+        if (d->childrenCreated) {
             addEntityItems(at->second, d, KvLmEntityIterator({entity}));
-        else
+            markHiddenEntities(at->second, d);
+        } else
             at->second->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     });
 }
@@ -1033,6 +1041,9 @@ void KvLmUIOrreryObjectExplorer::createContextMenu(const QPoint& pos) {
             add(tr("Isolate"), &KvLmUIOrreryObjectExplorer::isolateAction);
             add(tr("Hide"), &KvLmUIOrreryObjectExplorer::hideAction);
         }
+        // As in the hierarchy tree: what Hide took away, the tree gives back.
+        if (m_view)
+            add(tr("Unhide"), &KvLmUIOrreryObjectExplorer::unhideAction);
     }
     KvLmUIPrompts::current().execMenu(menu, viewport()->mapToGlobal(pos));
     if (borrowed)
@@ -1096,8 +1107,76 @@ void KvLmUIOrreryObjectExplorer::unisolateAction() {
         m->unisolate(true);
         refreshAfterVisibility();
         m_view->markUnIsolated();
+        markHiddenEntities();
         emit regenSg();
     });
+}
+
+void KvLmUIOrreryObjectExplorer::unhideAction() {
+    BrowserItemData* d = actionRecord();
+    if (!m_view || !d)
+        return;
+    guarded([&] {
+        // The view's selection, and the entity of the item the menu was opened on (a hidden
+        // entity shows nothing to select in the view), by the model that owns each.
+        std::map<KvLmModelId, std::vector<KvLmEntityId>> byModel;
+        auto add = [&](const KvLmEntityId& e) {
+            const KvLmModelId model = e.isNull() ? KvLmModelId() : e.getOwnerModel();
+            if (model.isNull())
+                return;
+            std::vector<KvLmEntityId>& list = byModel[model];
+            if (std::find(list.begin(), list.end(), e) == list.end())
+                list.push_back(e);
+        };
+        if (KvLmSelectionSetPtr set = m_view->selectionSet())
+            for (const KvLmSelectionItem& i : set->items())
+                add(i.m_entity);
+        add(d->entityId);
+        for (const auto& [model, entities] : byModel)
+            if (KvLmModelPtr m = model.openObject(1))
+                m->unhide(entities, false, m_isolateHidePerSession);
+        refreshAfterVisibility();
+        markHiddenEntities();
+        emit regenSg();
+    });
+}
+
+void KvLmUIOrreryObjectExplorer::resetBrowserSl() {
+    KvLmUIBaseObjectExplorer::resetBrowserSl();
+    // The view's tools end a hide or isolate by asking the tree back to its root.
+    guarded([&] { markHiddenEntities(); });
+}
+
+void KvLmUIOrreryObjectExplorer::unIsolateSl() {
+    guarded([&] { markHiddenEntities(); });
+}
+
+void KvLmUIOrreryObjectExplorer::markHiddenEntities() {
+    BrowserItemData* folder = m_modelsFolderItem ? itemData(m_modelsFolderItem) : nullptr;
+    if (!folder)
+        return;
+    for (const auto& [model, item] : folder->linksRead().modelItems)
+        if (BrowserItemData* d = itemData(item); d && d->childrenCreated)
+            markHiddenEntities(item, d);
+}
+
+void KvLmUIOrreryObjectExplorer::markHiddenEntities(QTreeWidgetItem* modelItem,
+                                                    BrowserItemData* record) {
+    // Hidden entities are grey with everything below them, as in the hierarchy tree.
+    KvLmModelPtr model = record->modelId.isNull() ? KvLmModelPtr() : record->modelId.openObject(0);
+    if (!model)
+        return;
+    const std::function<void(QTreeWidgetItem*, bool)> paint = [&](QTreeWidgetItem* item,
+                                                                  bool hidden) {
+        if (hidden)
+            item->setForeground(0, QBrush(Qt::gray));
+        else
+            item->setData(0, Qt::ForegroundRole, QVariant());
+        for (int i = 0; i < item->childCount(); ++i)
+            paint(item->child(i), hidden);
+    };
+    for (const auto& [entity, item] : record->linksRead().entityItems)
+        paint(item, !model->isEntityShown(entity));
 }
 
 // ---- collisions -------------------------------------------------------------------------------

@@ -121,6 +121,12 @@ VIEWEROPTIONS_EXPORT void readGeneralSettings(GeneralParams& params, const QStri
 VIEWEROPTIONS_EXPORT void readPerformanceSettings(PerformanceParams& params, const QString& fmt);
 VIEWEROPTIONS_EXPORT void readAppearanceSettings(AppearanceParams& params);
 VIEWEROPTIONS_EXPORT void readGridSettings(GridParams& params);
+/// The stored fields as a first start reads them (from a store without keys); the fields that
+/// are never stored keep their values. The Options pages' Reset gives these.
+VIEWEROPTIONS_EXPORT void firstStartGeneralParams(GeneralParams& params);
+VIEWEROPTIONS_EXPORT void firstStartPerformanceParams(PerformanceParams& params);
+VIEWEROPTIONS_EXPORT void firstStartAppearanceParams(AppearanceParams& params);
+VIEWEROPTIONS_EXPORT void firstStartGridParams(GridParams& params);
 /// Store every key of a record.
 VIEWEROPTIONS_EXPORT void writeGeneralSettings(const GeneralParams& params, const QString& fmt);
 VIEWEROPTIONS_EXPORT void writePerformanceSettings(const PerformanceParams& params,

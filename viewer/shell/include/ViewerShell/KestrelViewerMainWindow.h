@@ -151,6 +151,12 @@ public:
     static int addDeviceTabBar(KvLmUIFileTabBar* fileTabs, const QString& title);
     static KvLmUIDeviceTabBar* deviceTabBarAt(KvLmUIFileTabBar* fileTabs, int index);
     static void closeAllViews(KvLmUIFileTabBar* fileTabs);
+    /// The views of file tab `fileIndex`, or of every file tab for -1.
+    QList<KvLmUIBaseView*> fileViews(int fileIndex) const;
+    /// Before file tab `fileIndex` closes: when its scene holds unsaved markups or changes, asks
+    /// whether to save it (Save, Discard, Cancel). True when it may close: nothing to lose,
+    /// discarded, or saved; false for Cancel or a save that did not happen.
+    bool mayCloseFileTab(int fileIndex);
 
 signals:
     void createDialogSg(KvLmFilerFeedbackForChooseObject* feedback);
@@ -314,6 +320,12 @@ private:
     /// the splitter stores them again.
     void restoreSplitterSizes();
     void storeSplitterSizes();
+    /// The splitter sizes of a first start: 10 %, 10 %, 70 % and 20 % of the window width.
+    QList<int> defaultSplitterSizes() const;
+    /// The stored sizes with every entry that would hide its panel replaced by its default.
+    QList<int> usableSplitterSizes(const QList<int>& stored) const;
+    /// Gives every shown panel without width its last (or default) width.
+    void openCollapsedPanels();
     void saveActiveView(bool askName);
     /// Runs `body` on the active view under runGuarded; nothing without an active view.
     void onActiveView(const std::function<void(KvLmUIBaseView*)>& body);
@@ -360,6 +372,8 @@ private:
     bool m_revisionsShown = false;
     QList<KvLmDatabaseId> m_pendingRemovals;
     bool m_draggerButtonsReset = false;
+    /// The splitter sizes stored, each panel's the last it had while shown.
+    QList<int> m_panelSizes;
 };
 
 /// Gives the widget a soft drop shadow (offset 0, blur 7, black at alpha 120).

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTabWidget>
 
+#include <functional>
+
 class KvLmUIBaseView;
 
 /// The base of both tab widgets: white, no margins, draws no frame of its own.
@@ -36,8 +38,17 @@ signals:
 
 public slots:
     void tabSelected(int ind);
-    /// Closes every view of the tab, removes the tab and deletes its page.
+    /// Closes every view of the tab, removes the tab and deletes its page, unless the close
+    /// guard refuses. The file shown afterwards is announced: the current one when another tab
+    /// closed, else the neighbour the tab widget shows.
     void tabClose(int ind);
+
+public:
+    /// Asked with the tab's index before a tab closes; false keeps the tab as it is.
+    void setCloseGuard(std::function<bool(int)> guard);
+
+private:
+    std::function<bool(int)> m_closeGuard;
 };
 
 /// One tab per graphics device of a file, each holding a view.

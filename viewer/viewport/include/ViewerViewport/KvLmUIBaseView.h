@@ -224,6 +224,11 @@ public:
     bool writeStream(const QString& fileName);
     const QString& streamFileName() const { return m_streamFileName; }
     bool saveNeedsName() const { return m_saveNeedsName; }
+    /// True when the scene holds what the user made and no file keeps: markups drawn, named or
+    /// deleted since the file was opened or last written, or objects deleted from the scene.
+    bool hasUnsavedWork() const;
+    /// The scene as it is now counts as written (after any view of the database wrote it).
+    void markSceneSaved();
     /// The file name the save dialog offers in `folder`.
     QString offeredSaveName(const QString& folder);
     /// The save caption an importer left (UTF-8 up to the first NUL within `length` bytes) as a
@@ -293,6 +298,8 @@ signals:
     void setNeedActionsWithModelSg(bool bNeed);
     void renderModeChangedSg();
     void resetRotatingBtnSg();
+    /// The view wrote its scene database (Save, Save As).
+    void sceneSavedSg(const KvLmDatabaseId& database);
 
 protected slots:
     void drawInvalidateDragger();
@@ -413,4 +420,10 @@ private:
     CuttingPlaneFillParams m_cuttingPlaneFillParams;
     bool m_inFirstPaint = false;
     bool m_closed = false;
+    /// markupsState() when the scene was opened or last written.
+    QByteArray m_savedMarkupsState;
+
+    /// What the markups model holds, as far as a file keeps it: each markup's name and strokes
+    /// (not whether it is shown); empty without markups.
+    QByteArray markupsState() const;
 };

@@ -49,12 +49,18 @@ public slots:
     /// Lists an entity added to a model after the model's entities were listed (nothing when
     /// they are not listed yet: they are read when the model opens).
     void addEntityItemSl(const KvLmEntityId& entity);
+    /// Makes the root current again, then greys the entities that are hidden now.
+    void resetBrowserSl() override;
+    /// The view ended an isolation: the hidden marks follow.
+    void unIsolateSl();
 
 private slots:
     void createContextMenu(const QPoint& pos);
     void isolateAction();
     void hideAction();
     void unisolateAction();
+    /// Shows again the view's selection and the entity of the item the menu was opened on.
+    void unhideAction();
 
 private:
     /// The record the sending menu action carries.
@@ -69,6 +75,10 @@ private:
     void announceSelected(const KvLmSelectionSetIterator& it, int32_t level, bool fresh);
     /// Drops the cached extents and asks the device to update.
     void refreshAfterVisibility();
+    /// Greys the listed entities that the model's isolate and hide state does not show (and
+    /// what is listed below them); the others get the tree's colour back.
+    void markHiddenEntities();
+    void markHiddenEntities(QTreeWidgetItem* modelItem, BrowserItemData* record);
     void expandItem(QTreeWidgetItem* item);
     void expandDevicesFolder(QTreeWidgetItem* item, const KvLmDatabasePtr& db);
     void expandDevice(QTreeWidgetItem* item, BrowserItemData* d);

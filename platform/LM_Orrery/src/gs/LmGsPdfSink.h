@@ -1,0 +1,128 @@
+// What a view shows as PDF page primitives: the model cut by the view's planes with the caps of
+// its closed solids, faces far to near, and edges, lines and points without their hidden parts.
+#pragma once
+
+#include "LmGsCamera.h"
+#include "LmGsDraw.h"
+#include "LmGsScene.h"
+
+#include <LM_OrreryRaster/KvLmRasterFrame.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace LmGs {
+
+/// A point of the page, in points from its top-left corner.
+struct PagePoint {
+    double x = 0, y = 0;
+};
+
+/// One thing to draw on the page.
+struct PagePrim {
+    enum Kind { kTriangles, kPolygon, kSegment, kPoint, kText };
+    /// Drawn by layer, then far to near: 0 opaque faces, 1 what shows over them (edges, lines,
+    /// points and text whose hidden parts are removed), 2 what is translucent.
+    int layer = 0;
+    double depth = 0;
+    Kind kind = kTriangles;
+    /// A segment's ends, a point, where a text starts, the corners of a lone triangle.
+    PagePoint p[3];
+    /// kTriangles: three corners a triangle (of one face, drawn as one shape), empty for one
+    /// triangle (in p); kPolygon: the corners of a convex polygon.
+    std::vector<PagePoint> corners;
+    uint32_t color = 0;
+    float opacity = 1;
+    float width = 0;
+    std::u16string text;
+    double textHeight = 0, angle = 0;
+};
+
+/// Projects what a view shows into page coordinates: device unit (x, y) of the camera's
+/// viewport is the page point (ox + x scale, oy + y scale).
+class PdfSink : public Sink {
+public:
+    PdfSink(const Camera& cam, double ox, double oy, double scale, int mode);
+
+    /// The view's cut, as its frames draw it.
+    SectionLook section;
+    /// Back faces of the solids known to be closed left out (the device's back-face culling).
+    bool cullBack = false;
+    /// The background the hidden-line mode paints its faces with (RGBA).
+    uint32_t background = 0xFFFFFFFFu;
+    /// Device units per pixel of the section hatch.
+    double hatchPixel = 1.0;
+    /// The depth of the view's opaque faces (DrawRequest::facesOnly) at `depthScale` frame pixels
+    /// per device unit; null: nothing is hidden (wireframe modes).
+    const KvLmRasterFrame* depth = nullptr;
+    double depthScale = 1.0;
+
+    std::vector<PagePrim> prims;
+    /// More primitives than a page takes: the rest was left out.
+    bool overflow = false;
+    static constexpr size_t kMaxPrimitives = 4000000;
+
+    /// The primitives in drawing order (by layer, then far to near).
+    void sort();
+
+    bool needsFaces() const override { return m_mode >= 2; }
+    bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }
+    bool needsClosedness() const override { return section.fill; }
+
+    void mesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override;
+    void lines(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
+               const uint32_t* idx, uint32_t segs) override;
+    void points(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
+                const uint32_t* colors, float size) override;
+    void text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) override;
+    void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override;
+
+private:
+    /// A projected corner: page point, depth in clip space (-1 near .. 1 far) and world point.
+    struct Corner {
+        PagePoint p;
+        double z = 0;
+        double w[3] = {0, 0, 0};
+    };
+
+    bool room();
+    void project(const KvGeMatrix3d& m, const float* pos, uint32_t n);
+    bool projectWorld(const double w[3], Corner& out) const;
+    bool cutAway(const Attr& a, const double w[3]) const;
+    /// The part of the polygon (world corners) the planes keep.
+    void clipToPlanes(std::vector<Corner>& poly) const;
+    /// Whether a page point at clip depth z is in front of the view's opaque faces.
+    bool visibleAt(const PagePoint& p, double z) const;
+    void triangle(const Attr& a, const MeshView& v, uint32_t t, bool solidCut);
+    /// Adds a piece of face `face` to the face being gathered, which is drawn first when the
+    /// piece belongs to another face or looks otherwise.
+    void addPiece(uint32_t face, std::vector<Corner>&& poly, uint32_t color, const Attr& a,
+                  int layer, bool cap);
+    /// Draws the gathered face, and the hatch over it when it is a cap.
+    void flushFace();
+    void hatch(const std::vector<Corner>& poly, double depth, float opacity, int layer);
+    void segment(const Attr& a, Corner c0, Corner c1, uint32_t color);
+    void segments(const uint32_t* idx, uint32_t segs, uint32_t n, uint32_t color, const Attr& a);
+    void normalOf(const uint32_t* i, double n[3]) const;
+
+    /// The pieces of one face, drawn as one shape.
+    struct Face {
+        bool open = false;
+        uint32_t face = 0, color = 0;
+        int layer = 0;
+        float opacity = 1;
+        bool cap = false;
+        std::vector<std::vector<Corner>> pieces;
+    };
+    Face m_face;
+
+    const Camera& m_cam;
+    double m_ox, m_oy, m_scale;
+    int m_mode;
+    std::vector<Corner> m_corner;
+    std::vector<double> m_eye;
+    std::vector<uint8_t> m_ok;
+};
+
+} // namespace LmGs

@@ -1,0 +1,435 @@
+// What the main window keeps of what the user arranged and made: panel widths read back from
+// the store, a file's background, unsaved markups asked about on Exit and tab close, and the
+// properties page of every file kind from the first frame.
+#include "../support/FramePixels.h"
+#include "ShellTestEnvironment.h"
+
+#include "PsfTestHistory.h"
+
+#include <ViewerBrowserPanels/KvLmUIBaseObjectExplorer.h>
+#include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
+#include <ViewerProperties/KvLmUIBaseObjectProperties.h>
+#include <ViewerShell/KvLmUITabBar.h>
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvViewerSettings.h>
+#include <ViewerViewport/KvLmUIBaseView.h>
+
+#include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmModel.h>
+#include <LM_OrreryTools/KvLmMarkupDragger.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QTreeWidget>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+const QString kUnsavedText = QStringLiteral("has markups or changes that are not saved");
+
+class UserWorkFixture : public ShellFixture {
+protected:
+    QSplitter* splitter() { return window().findChild<QSplitter*>(); }
+    KvLmUIPalettePanel& dock() { return *window().dockPanel(); }
+    /// A copy of a test file under another name in the temporary folder.
+    QString copyOf(const char* name, const QString& as) {
+        const QString path = m_tmp.path() + QLatin1Char('/') + as;
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(data(name), path));
+        return path;
+    }
+    /// A revision storage of one revision: a model layout with one line.
+    QString writeStorage(const QString& name) {
+        const QString file = QDir(m_tmp.path()).filePath(name);
+        writePsfHistory(
+            file.toStdString(),
+            {{"a", "master", {}, "ann", "first", "2024-01-01", psfLineDrawing({{0x10, 1}})}});
+        return file;
+    }
+    /// Drags a splitter handle by `dx` pixels with the left button.
+    static void dragHandle(QSplitterHandle* handle, int dx) {
+        const QPoint from = handle->rect().center(), to = from + QPoint(dx, 0);
+        auto send = [&](QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+                        Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, handle->window()->mapFromGlobal(handle->mapToGlobal(at)),
+                          handle->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(handle, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+    /// Every dock panel whose switch is on shows, at least as wide as its minimum.
+    void expectShownPanelsUsable() {
+        QCoreApplication::processEvents();
+        const QList<int> sizes = splitter()->sizes();
+        const bool on[4] = {window().revisionsShown(), window().explorerShown(), true,
+                            window().propertiesShown()};
+        for (int i : {0, 1, 3}) {
+            SCOPED_TRACE(i);
+            QWidget* panel = splitter()->widget(i);
+            if (!on[i])
+                continue;
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_GT(sizes[i], 0);
+            EXPECT_GE(sizes[i], panel->minimumWidth());
+        }
+    }
+    void mouse(KvLmUIBaseView* view, QEvent::Type type, const QPoint& at, Qt::MouseButton b,
+               Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(view->mapToGlobal(at)), b, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &e);
+    }
+    /// A rectangle markup drawn with two clicks.
+    void drawRectangle(KvLmUIBaseView* view) {
+        view->repaintNow();
+        view->startMarkupDragger(0);
+        for (const QPoint at : {QPoint(40, 40), QPoint(120, 90)}) {
+            mouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+            mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        }
+    }
+    /// The strokes of the markups model's entities.
+    static int strokes(const KvLmDatabaseId& db) {
+        KvLmDatabasePtr d = db.isNull() ? KvLmDatabasePtr() : db.openObject(0);
+        KvLmModelId id = d ? d->findModel(u"$KESTREL_LMVIEWER_MARKUPS") : KvLmModelId();
+        KvLmModelPtr markups = id.isNull() ? KvLmModelPtr() : id.openObject(0);
+        int n = 0;
+        for (KvLmEntityIterator it = markups ? markups->getEntitiesIterator()
+                                             : KvLmEntityIterator();
+             markups && !it.done(); it.step())
+            if (KvLmEntityPtr e = it.current().openObject(0))
+                n += int(e->numGeometries());
+        return n;
+    }
+    int questions() const {
+        int n = 0;
+        for (const auto& m : m_prompts->messages)
+            n += m.text.contains(kUnsavedText);
+        return n;
+    }
+    /// The value beside the first row of the tree (at any depth) whose caption is `caption`.
+    static QString rowValue(QTreeWidget* tree, const QString& caption) {
+        if (!tree)
+            return QStringLiteral("<no tree>");
+        const QList<QTreeWidgetItem*> found =
+            tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+        if (found.isEmpty())
+            return QStringLiteral("<no row>");
+        QWidget* w = tree->itemWidget(found.front(), 1);
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (!edit && w)
+            edit = w->findChild<QLineEdit*>();
+        return edit ? edit->text() : QStringLiteral("<no edit>");
+    }
+};
+
+} // namespace
+
+// ---- panel widths -------------------------------------------------------------------------------
+
+TEST_F(UserWorkFixture, StoredPanelWidthsThatWouldHideAPanelTakeTheirDefaults) {
+    struct Case {
+        const char* name;
+        QList<int> stored;
+    };
+    const Case cases[] = {
+        {"the revisions panel at 0, stored while it was hidden", {0, 160, 1120, 320}},
+        {"a negative explorer", {160, -40, 1120, 320}},
+        {"the properties at 0", {160, 160, 1120, 0}},
+        {"every panel narrower than its minimum", {3, 2, 1120, 1}},
+        {"a list of another length", {200, 200}},
+    };
+    const QString storage = writeStorage(QStringLiteral("plan.psf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        openViewerSettings()->setValue(QStringLiteral("settings/splitter_values"),
+                                       QVariant::fromValue(c.stored));
+        ASSERT_NE(openAndWait(storage), nullptr);
+        EXPECT_TRUE(window().explorerShown());
+        EXPECT_TRUE(window().propertiesShown());
+        if (!window().revisionsShown())
+            window().visibleRevisions(); // its button on
+        ASSERT_TRUE(window().revisionsShown());
+        expectShownPanelsUsable();
+    }
+}
+
+TEST_F(UserWorkFixture, AnEdgeDraggedBeforeAnyStorageOpensLeavesTheRevisionsPanelUsable) {
+    // The explorer's edge dragged while the revisions panel is hidden (it reads 0 on the
+    // screen), then a new run opens a storage and turns the revisions panel on.
+    ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
+    dragHandle(splitter()->handle(2), 40);
+    const QList<int> stored =
+        openViewerSettings()->value("settings/splitter_values").value<QList<int>>();
+    ASSERT_EQ(stored.size(), 4);
+    EXPECT_GT(stored[0], 0) << "a hidden panel keeps a width it can show at";
+    m_window.reset();
+    ASSERT_NE(openAndWait(writeStorage(QStringLiteral("later.psf"))), nullptr);
+    if (!window().revisionsShown())
+        window().visibleRevisions();
+    ASSERT_TRUE(window().revisionsShown());
+    expectShownPanelsUsable();
+}
+
+TEST_F(UserWorkFixture, APanelDraggedShutIsSwitchedOffAndComesBackWithItsWidth) {
+    ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
+    QCoreApplication::processEvents();
+    const int width = splitter()->sizes()[1];
+    ASSERT_GT(width, 0);
+    dragHandle(splitter()->handle(2), -4 * width); // the explorer's edge past the window's
+    EXPECT_EQ(splitter()->sizes()[1], 0);
+    EXPECT_FALSE(window().explorerShown()) << "its button tells it is not shown";
+    window().visibleObjectExplorer();
+    ASSERT_TRUE(window().explorerShown());
+    expectShownPanelsUsable();
+    EXPECT_EQ(splitter()->sizes()[1], width) << "the width it had";
+}
+
+// ---- backgrounds --------------------------------------------------------------------------------
+
+TEST_F(UserWorkFixture, AFileKeepsItsBackgroundAndANewFileGetsTheStoredOne) {
+    const uint32_t stored = 30u | 60u << 8 | 90u << 16;
+    openViewerSettings()->setValue(QStringLiteral("settings/appearance/bgcolor"),
+                                   qulonglong(stored));
+    // The storage's model layout takes the drawing family's background, black here.
+    openViewerSettings()->setValue(QStringLiteral("settings/import_params/dwg/bg_color"),
+                                   qulonglong(0));
+    KvLmUIBaseView* storage = openAndWait(writeStorage(QStringLiteral("dark.psf")));
+    ASSERT_NE(storage, nullptr);
+    const KvLmGsDeviceId storageDevice = storage->deviceId();
+    const uint32_t own = storageDevice.openObject(0)->getBackgroundColor() & 0xffffffu;
+    ASSERT_NE(own, stored) << "the storage shows a background of its own";
+    // The background of the frame the view shows: most of it, the corners certainly.
+    auto frameBackground = [](KvLmUIBaseView* view) -> int64_t {
+        view->repaintNow();
+        const KvLmGsImage frame = FramePixels::lastFrame(view->deviceId());
+        if (frame.isNull())
+            return -1;
+        const uint32_t corner = frame.pixelRGB(1, 1) & 0xffffffu;
+        const int same = FramePixels::countIf(
+            frame, QRect(), [corner](uint32_t p) { return (p & 0xffffffu) == corner; });
+        return same * 2 > frame.width() * frame.height() ? int64_t(corner) : -2;
+    };
+    struct Case {
+        const char* name;
+        std::function<KvLmUIBaseView*()> act;
+        uint32_t background;
+    };
+    const Case cases[] = {
+        {"an STL opened beside the storage",
+         [&] { return openAndWait(copyOf("pass-tetra.stl", QStringLiteral("one.stl"))); }, stored},
+        {"the storage shown again",
+         [&] {
+             window().fileTabs()->setCurrentIndex(0);
+             return window().activeView();
+         },
+         own},
+        {"the STL shown again",
+         [&] {
+             window().fileTabs()->setCurrentIndex(1);
+             return window().activeView();
+         },
+         stored},
+        {"the storage closed, another STL opened",
+         [&] {
+             window().fileTabs()->tabClose(0);
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             return openAndWait(copyOf("pass-tetra.stl", QStringLiteral("two.stl")));
+         },
+         stored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmUIBaseView* view = c.act();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->deviceId().openObject(0)->getBackgroundColor() & 0xffffffu, c.background);
+        EXPECT_EQ(frameBackground(view), int64_t(c.background));
+        EXPECT_EQ(window().appearanceParams()->backgroundColor, stored) << "the window's record";
+    }
+    EXPECT_TRUE(noMessages());
+}
+
+// ---- unsaved markups ----------------------------------------------------------------------------
+
+TEST_F(UserWorkFixture, UnsavedMarkupsAreAskedAboutOnExitAndTabClose) {
+    using B = QMessageBox;
+    auto drawn = [this](KvLmUIBaseView* v) { drawRectangle(v); };
+    struct Case {
+        const char* name;
+        bool exit; // else the file tab's close button
+        std::function<void(KvLmUIBaseView*)> make;
+        std::deque<B::StandardButton> answers;
+        bool asked;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"a file only looked at, tab", false, [](KvLmUIBaseView*) {}, {}, false, true},
+        {"a file only looked at, Exit", true, [](KvLmUIBaseView*) {}, {}, false, true},
+        {"a markup, tab close cancelled", false, drawn, {B::Cancel}, true, false},
+        {"a markup, tab close discarded", false, drawn, {B::Discard}, true, true},
+        {"a markup, Exit cancelled", true, drawn, {B::Cancel}, true, false},
+        {"a markup, Exit discarded", true, drawn, {B::Discard}, true, true},
+        {"a markup, Save chosen and its file dialog cancelled",
+         true,
+         drawn,
+         {B::Save},
+         true,
+         false},
+        {"a markup saved as a markup view but in no file",
+         false,
+         [this](KvLmUIBaseView* v) {
+             drawRectangle(v);
+             m_prompts->onDialog = [](QDialog& d) {
+                 if (auto* edit = d.findChild<QLineEdit*>())
+                     edit->setText(QStringLiteral("A"));
+                 QMetaObject::invokeMethod(&d, "onOk");
+             };
+             m_prompts->dialogAnswers = {QDialog::Accepted};
+             v->startMarkupDragger(5);
+             m_prompts->onDialog = nullptr;
+         },
+         {B::Cancel},
+         true,
+         false},
+        {"a markup and the scene written",
+         false,
+         [this](KvLmUIBaseView* v) {
+             drawRectangle(v);
+             ASSERT_TRUE(v->writeStream(m_tmp.path() + QStringLiteral("/written.lsf")));
+         },
+         {},
+         false,
+         true},
+        {"a markup that a standard view took away",
+         false,
+         [this](KvLmUIBaseView* v) {
+             drawRectangle(v);
+             v->setStandardView(0, false);
+         },
+         {},
+         false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        KvLmUIBaseView* view = openAndWait(copyOf("pass-tetra.stl", QStringLiteral("part.stl")));
+        ASSERT_NE(view, nullptr);
+        const KvLmDatabaseId db = view->databaseId();
+        c.make(view);
+        const int made = strokes(db);
+        m_prompts->messages.clear();
+        m_prompts->messageAnswers = c.answers;
+        bool closed = false;
+        if (c.exit) {
+            closed = window().close();
+        } else {
+            window().fileTabs()->tabClose(0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            closed = window().fileTabs()->count() == 0;
+        }
+        EXPECT_EQ(questions(), c.asked ? 1 : 0);
+        EXPECT_EQ(closed, c.closes);
+        if (!c.closes) {
+            // Cancel keeps everything as it was: the tab, its view and its markup.
+            ASSERT_EQ(window().fileTabs()->count(), 1);
+            EXPECT_EQ(window().activeView(), view);
+            EXPECT_EQ(strokes(db), made);
+            EXPECT_GT(made, 0);
+            EXPECT_TRUE(window().isVisible());
+        }
+        m_prompts->messageAnswers.clear();
+        m_prompts->messageAnswers.push_back(B::Discard); // the fixture closes the window
+    }
+}
+
+TEST_F(UserWorkFixture, SaveFromTheQuestionWritesTheMarkupsIntoTheSceneStream) {
+    KvLmUIBaseView* view = openAndWait(copyOf("pass-tetra.stl", QStringLiteral("part.stl")));
+    ASSERT_NE(view, nullptr);
+    drawRectangle(view);
+    const int made = strokes(view->databaseId());
+    ASSERT_GT(made, 0);
+    const QString scene = m_tmp.path() + QStringLiteral("/kept.lsf");
+    m_prompts->messageAnswers = {QMessageBox::Save};
+    m_prompts->saveFileAnswers = {scene};
+    window().fileTabs()->tabClose(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(window().fileTabs()->count(), 0) << "saved, then closed";
+    ASSERT_TRUE(QFile::exists(scene));
+    // The scene stream keeps the markup; opened again it is the file's, asked about no more.
+    m_prompts->messages.clear();
+    KvLmUIBaseView* again = openAndWait(scene);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(strokes(again->databaseId()), made);
+    EXPECT_FALSE(again->hasUnsavedWork());
+    EXPECT_TRUE(window().close());
+    EXPECT_EQ(questions(), 0);
+}
+
+// ---- the properties panel -----------------------------------------------------------------------
+
+TEST_F(UserWorkFixture, ThePropertiesPanelShowsTheChosenPageFromTheFirstFrame) {
+    // Each kind opened first in a new window, then another file after it: the explorer's root
+    // is current and the panel shows its page, which names the file.
+    struct Case {
+        const char* name;
+        std::function<QString()> file;
+        bool named; // the page names the file (a storage's converted scene is "Custom model")
+    };
+    const Case cases[] = {
+        {"an STL", [&] { return copyOf("pass-tetra.stl", QStringLiteral("solid.stl")); }, true},
+        {"an OBJ with groups",
+         [&] {
+             copyOf("pass-three-boxes.mtl", QStringLiteral("pass-three-boxes.mtl"));
+             return copyOf("pass-three-boxes.obj", QStringLiteral("boxes.obj"));
+         },
+         true},
+        {"a scene stream", [&] { return writeScene(QStringLiteral("scene.lsf"), 2); }, true},
+        {"a point file", [&] { return copyOf("pass-cloud.xyz", QStringLiteral("cloud.xyz")); },
+         true},
+        {"a revision storage", [&] { return writeStorage(QStringLiteral("plan.psf")); }, false},
+    };
+    auto expectPageOf = [&](const QString& path, bool namesFile) {
+        KvLmUIBaseObjectExplorer* explorer = window().shownExplorer();
+        ASSERT_NE(explorer, nullptr);
+        ASSERT_NE(explorer->rootItem(), nullptr);
+        EXPECT_EQ(explorer->currentItem(), explorer->rootItem()) << "the root is the one chosen";
+        EXPECT_TRUE(explorer->rootItem()->isSelected());
+        KvLmUIBaseObjectProperties* panel = dock().activePropertiesWidget();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(panel->propertyTree(), nullptr);
+        EXPECT_GT(panel->propertyTree()->topLevelItemCount(), 0) << "not blank";
+        if (!namesFile) {
+            EXPECT_EQ(rowValue(panel->propertyTree(), QStringLiteral("Type:")),
+                      QStringLiteral("Custom model"));
+            return;
+        }
+        // The database page names its file in "Filename:", a hierarchy node in "File".
+        QString named = rowValue(panel->propertyTree(), QStringLiteral("Filename:"));
+        if (named.startsWith(QLatin1Char('<')))
+            named = rowValue(panel->propertyTree(), QStringLiteral("File"));
+        EXPECT_EQ(QFileInfo(named).fileName(), QFileInfo(path).fileName());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        const QString path = c.file();
+        ASSERT_NE(openAndWait(path), nullptr);
+        expectPageOf(path, c.named);
+        const QString next = writeScene(QStringLiteral("next.lsf"));
+        ASSERT_NE(openAndWait(next), nullptr);
+        expectPageOf(next, true);
+        EXPECT_TRUE(noMessages());
+    }
+}
