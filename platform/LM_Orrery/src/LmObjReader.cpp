@@ -684,9 +684,31 @@ private:
             }
             stamp = Stamp{partId, local};
         }
-        if (normal >= 0)
-            part.normalOf[size_t(local)] = normal;
+        if (normal >= 0) {
+            int32_t& own = part.normalOf[size_t(local)];
+            if (own >= 0 && own != normal)
+                local = splitCorner(part, partId, gv, local, normal);
+            else
+                own = normal;
+        }
         part.faces.push_back(local);
+    }
+    /// A vertex used with another normal than before (a face's own normal at a corner it
+    /// shares) gets a vertex of its own for that normal, so that each corner keeps the normal
+    /// the file gives it.
+    int32_t splitCorner(Part& part, int32_t partId, uint32_t gv, int32_t local, int32_t normal) {
+        const uint64_t key = uint64_t(gv) << 32 | uint32_t(normal);
+        auto [it, added] = m_splitVertices[partId].try_emplace(key, 0);
+        if (!added)
+            return it->second;
+        const int32_t copy = int32_t(part.xyz.size() / 3);
+        for (size_t k = 0; k < 3; ++k)
+            part.xyz.push_back(part.xyz[3 * size_t(local) + k]);
+        part.normalOf.push_back(normal);
+        if (m_manyParts)
+            part.globalOf.push_back(gv);
+        it->second = copy;
+        return copy;
     }
     /// With the sizes a chunked read counted, a part's lists get their room at once.
     void reservePart(Part& part) {
@@ -771,6 +793,8 @@ private:
     std::vector<Stamp> m_stamp;
     bool m_manyParts = true; // false when the faces are known to go to one part
     std::unordered_map<int32_t, std::unordered_map<uint32_t, int32_t>> m_localMaps;
+    /// Per part: (vertex, normal) of a corner whose vertex had another normal, to its copy.
+    std::unordered_map<int32_t, std::unordered_map<uint64_t, int32_t>> m_splitVertices;
     std::unordered_map<std::string, Material> m_materials;
 };
 

@@ -7,6 +7,7 @@
 
 #include <BK_Ge/KvGePoint3d.h>
 
+#include <atomic>
 #include <cstdint>
 
 /// Drawing of devices and views. Frames are z-buffered, drawn on all cores and deterministic:
@@ -54,6 +55,14 @@ public:
     static bool hasPendingFrame(const KvLmGsDeviceId& device);
     /// Forgets the frame buffer and the window binding of a device (release of its graphics).
     static void releaseDevice(const KvLmGsDeviceId& device);
+
+    /// Makes what the first frames of the database's shells need (their triangles, shading,
+    /// edges and, for big ones, their simplified forms) on the import threads, for a caller
+    /// that is about to show the database and still owns it (the viewer's worker after a load).
+    /// Frames made afterwards are the same as without. Stops early when `cancel` is set.
+    /// 0; 12 when the database is gone.
+    static int32_t prepareDatabase(const KvLmDatabaseId& database,
+                                   const std::atomic<bool>* cancel = nullptr);
 
     /// Fixed-frame-rate mode of a view: while on, frames of the view leave out text and thin
     /// out point clouds, and device frames keep within 1 / framesPerSecond: when a

@@ -2,6 +2,7 @@
 #include <LM_Orrery/KvLmGsRenderer.h>
 
 #include "LmGsDraw.h"
+#include "LmGsShellCache.h"
 #include "LmGsState.h"
 #include "LmGsText.h"
 #include "LmQt.h"
@@ -373,6 +374,15 @@ double KvLmGsRenderer::getLastFrameTime(const KvLmGsDeviceId& device) {
 bool KvLmGsRenderer::wasPresented(const KvLmGsDeviceId& device) {
     return withDeviceState(
         device.serial(), [](const DeviceState* ds) { return ds && ds->presented; });
+}
+
+int32_t KvLmGsRenderer::prepareDatabase(const KvLmDatabaseId& database,
+                                        const std::atomic<bool>* cancel) {
+    const LmStore::Node* db = LmStore::findNode(database.serial(), LmStore::Kind::kDatabase);
+    if (!db)
+        return KvLmResult::kNullInterface;
+    prepareShells(db, 0, cancel);
+    return KvLmResult::kOk;
 }
 
 void KvLmGsRenderer::releaseDevice(const KvLmGsDeviceId& device) {
