@@ -253,9 +253,12 @@ struct Part {
     std::string material;
     std::vector<float> xyz;
     std::vector<int32_t> faces;
-    std::vector<int32_t> normalOf; // per local vertex: global normal index or -1
-    std::vector<uint32_t> globalOf;
+    std::vector<int32_t> normalOf;  // per local vertex: global normal index or -1
+    std::vector<uint32_t> globalOf; // kNoGlobal for a vertex copied for another normal
+    size_t copies = 0;
 };
+
+constexpr uint32_t kNoGlobal = UINT32_MAX;
 
 /// A line of a chunk that changes what the faces after it belong to, or loads materials.
 struct ObjEvent {
@@ -652,7 +655,7 @@ private:
                 if (p.group == m_group && p.material == m_material)
                     m_part = &p;
             if (!m_part) {
-                m_parts.push_back(Part{m_group, m_material, {}, {}, {}, {}});
+                m_parts.push_back(Part{m_group, m_material, {}, {}, {}, {}, 0});
                 m_part = &m_parts.back();
                 reservePart(*m_part);
             }
@@ -706,7 +709,8 @@ private:
             part.xyz.push_back(part.xyz[3 * size_t(local) + k]);
         part.normalOf.push_back(normal);
         if (m_manyParts)
-            part.globalOf.push_back(gv);
+            part.globalOf.push_back(kNoGlobal);
+        ++part.copies;
         it->second = copy;
         return copy;
     }
@@ -728,10 +732,11 @@ private:
     /// that alternate).
     int32_t lookupLocal(Part& part, uint32_t gv) {
         auto& map = m_localMaps[int32_t(&part - m_parts.data())];
-        if (map.size() != part.globalOf.size()) {
+        if (map.size() + part.copies != part.globalOf.size()) {
             map.clear();
             for (size_t i = 0; i < part.globalOf.size(); ++i)
-                map[part.globalOf[i]] = int32_t(i);
+                if (part.globalOf[i] != kNoGlobal)
+                    map[part.globalOf[i]] = int32_t(i);
         }
         auto it = map.find(gv);
         const int32_t local = it == map.end() ? -1 : it->second;

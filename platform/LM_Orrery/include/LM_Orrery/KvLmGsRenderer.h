@@ -37,8 +37,19 @@ public:
     /// Draws the device at its device rectangle into its frame buffer and presents the frame to
     /// the native window the device was set up on (X11 windows; elsewhere, for instance under
     /// Qt's offscreen platform, the frame is only kept). 0; 12 when the device is gone; 5 when
-    /// the device has no rectangle.
+    /// the device has no rectangle. Called on the GUI thread of a Qt application, a big frame
+    /// (about a million triangles, segments and points or more, none of them read from the
+    /// scene's own memory) is recorded here and drawn on the renderer's frame thread: the call
+    /// returns at once, and the GUI thread presents the frame from its event loop when it is
+    /// done. A newer update of the device stops such a frame (it is dropped, not finished).
+    /// The queries below of the device's last frame wait for the one being drawn.
     static int32_t updateDevice(const KvLmGsDeviceId& device);
+    /// 1 while a frame of the device is being drawn on the frame thread, else 0.
+    static int32_t framesInFlight(const KvLmGsDeviceId& device);
+    /// How many of the device's frames a newer one replaced before they were done.
+    static int64_t droppedFrames(const KvLmGsDeviceId& device);
+    /// Stops the frame thread (frames being drawn are dropped); kvLmUninitialize calls it.
+    static void finishFrames();
     /// The last frame updateDevice drew; false (image untouched) when there is none.
     static bool getLastFrame(const KvLmGsDeviceId& device, KvLmGsImage& image);
     /// Milliseconds the last updateDevice frame took (0 before the first one).

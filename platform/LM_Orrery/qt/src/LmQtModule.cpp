@@ -242,9 +242,17 @@ void endOffscreenGui(void* app) {
     delete static_cast<QGuiApplication*>(app);
 }
 
-const LmQt::Functions s_functions = {textAvailable, guiExists,         guiNotOnX11,
-                                     rasterText,    drawLabel,         savePng,
-                                     writePdf,      startOffscreenGui, endOffscreenGui};
+bool postToGui(void (*fn)(void*), void* arg) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    return QMetaObject::invokeMethod(
+        app, [fn, arg] { fn(arg); }, Qt::QueuedConnection);
+}
+
+const LmQt::Functions s_functions = {textAvailable,   guiExists, guiNotOnX11, rasterText,
+                                     drawLabel,       savePng,   writePdf,    startOffscreenGui,
+                                     endOffscreenGui, postToGui};
 
 // Qt keeps what the module handed it until its application ends: the font cache's keys hold
 // the family names, whose text is this module's constant data. The module is therefore never

@@ -161,6 +161,8 @@ public:
     /// Whether the sink may get each edge of a shell's faces once rather than once per face that
     /// holds it (it draws them all alike, opaque, and does not tell one from another).
     virtual bool edgesOnce(const Attr&) const { return false; }
+    /// Whether edgeSides would take these (and not leave them to lines).
+    virtual bool drawsEdgeSides(const Attr&, const MeshView&) const { return false; }
     /// Draws the edges of a mesh without faces from the sides of its triangles
     /// (MeshView::ownedSides); false when the sink does not (the caller then gives them as lines).
     virtual bool edgeSides(const Attr&, const KvGeMatrix3d&, const MeshView&) { return false; }
