@@ -23,6 +23,7 @@ kestrel_add_test(ViewerShellTests
     shell/ShellTestEnvironment.cpp
     shell/ShellTestEnvironment.h
     shell/ThreadWorkerTest.cpp
+    shell/KestrelViewerBigFrameTest.cpp
   LINK ViewerTestSupport ViewerShell PsfTestSupport Qt5::Test ${LM_ORRERY_XCB}
   LABELS viewer)
 # The process test runs the program itself.

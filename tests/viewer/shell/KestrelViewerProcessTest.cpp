@@ -170,6 +170,7 @@ TEST_F(ProcessTest, ClosingTheWindowEndsTheProgramInOrderWithStatusZero) {
     const Case cases[] = {
         {"idle after a load (its frame drew text)", 20000, true},
         {"in the middle of a load", 3000000, false},
+        {"once loaded, while its first frame is drawn off the GUI thread", 3000000, true},
     };
     const QString program =
         QCoreApplication::applicationDirPath() + QStringLiteral("/KestrelViewer");
