@@ -3,6 +3,8 @@
 // distance of two shells of a million triangles each, 0.1 apart, once their hierarchies exist
 // (with the memory those hierarchies take); clearance with tolerance 0.5 over the same grid
 // spread apart.
+#include "../BenchSmoke.h"
+
 #include <LM_Orrery/KvLmCollision.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmSelectionSet.h>
@@ -299,14 +301,17 @@ void BM_FclShellDistance(benchmark::State& state) {
 // CPU time of the all-with-all runs is the process's (every thread), the work beside the wall.
 BENCHMARK(BM_KestrelAllWithAll)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
+    ->Iterations(benchIterations(5))
     ->MeasureProcessCPUTime();
-BENCHMARK(BM_KestrelClearance)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_KestrelShellDistance)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_KestrelClearance)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
+BENCHMARK(BM_KestrelShellDistance)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
 #ifdef KESTREL_BENCH_FCL
-BENCHMARK(BM_FclAllWithAll)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
-BENCHMARK(BM_FclClearance)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FclShellDistance)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FclAllWithAll)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(5))
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_FclClearance)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
+BENCHMARK(BM_FclShellDistance)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
 #endif
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // shape), differences of big revisions, converting and refreshing a big drawing, and the
 // revision tab over the long history (beside a plain tree widget of the same rows).
 #include "../BenchProcessMemory.h"
+#include "../BenchSmoke.h"
 #include "ViewerBench.h"
 
 #include <ViewerShell/Viewer.h>
@@ -36,7 +37,8 @@
 #include <vector>
 
 namespace {
-constexpr int kRevisions = 10000;
+// (Fewer in the smoke run.)
+const int kRevisions = int(benchSize(10000, 200));
 constexpr int kObjects = 1000;
 constexpr int kChanged = 10;
 
@@ -213,7 +215,9 @@ void BM_ListTenThousandRevisions(benchmark::State& state) {
     state.counters["openMB"] = openMb;
     state.counters["listMB"] = listMb;
 }
-BENCHMARK(BM_ListTenThousandRevisions)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListTenThousandRevisions)
+    ->Iterations(benchIterations(2))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GitLogYardstick(benchmark::State& state) {
     const History& h = history();
@@ -226,7 +230,7 @@ void BM_GitLogYardstick(benchmark::State& state) {
         if (std::system(cmd.c_str()) != 0)
             state.SkipWithError("git log failed");
 }
-BENCHMARK(BM_GitLogYardstick)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GitLogYardstick)->Iterations(benchIterations(2))->Unit(benchmark::kMillisecond);
 
 // Two revisions of 100,000 objects with 1,000 of them changed.
 struct Big {
@@ -300,7 +304,7 @@ void BM_ConvertABigDrawing(benchmark::State& state) {
     state.counters["sceneMB"] = sceneMb;
     state.counters["entities"] = entities;
 }
-BENCHMARK(BM_ConvertABigDrawing)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertABigDrawing)->Iterations(benchIterations(2))->Unit(benchmark::kMillisecond);
 
 // Opening the 10,000-revision storage and showing its newest revision (1,000 objects): what
 // the revision side adds, beside what the scene adds.
@@ -325,7 +329,9 @@ void BM_OpenAndShowTheNewestOfALongHistory(benchmark::State& state) {
     state.counters["openMB"] = openMb;
     state.counters["sceneMB"] = sceneMb;
 }
-BENCHMARK(BM_OpenAndShowTheNewestOfALongHistory)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndShowTheNewestOfALongHistory)
+    ->Iterations(benchIterations(2))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RefreshAfterASwitchOfAHundredObjects(benchmark::State& state) {
     const Big& b = big();
@@ -363,7 +369,9 @@ void BM_RefreshAfterASwitchOfAHundredObjects(benchmark::State& state) {
     state.counters["refreshMs"] = refreshMs / double(state.iterations());
     viewer.factory().removeDatabase(viewer.currentDatabaseId());
 }
-BENCHMARK(BM_RefreshAfterASwitchOfAHundredObjects)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAfterASwitchOfAHundredObjects)
+    ->Iterations(benchIterations(4))
+    ->Unit(benchmark::kMillisecond);
 
 // The listed records of the long history, handed to the tab without reading the storage.
 class ListedController : public KvRevisionController {

@@ -101,6 +101,15 @@ HOSTILE_CASES(meshes)
      meshRefusedRuns(
          "STL: 5 triangles announced at byte 80, the file holds none (30 bytes after the "
          "header)")},
+    {"a text file named .stl",
+     [](const std::string& dir) {
+         std::string text;
+         for (int i = 0; i < 20; ++i)
+             text += "A note that was saved under the wrong name.\n";
+         writeText(dir + "/x.stl", text);
+         return dir + "/x.stl";
+     },
+     meshRefusedRuns("STL: not an STL file: it is text")},
     {"5 KB of zeros as STL",
      [](const std::string& dir) {
          writeBytes(dir + "/zeros.stl", std::vector<uint8_t>(5120, 0));

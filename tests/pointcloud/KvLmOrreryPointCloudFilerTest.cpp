@@ -639,8 +639,6 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, FixturesPassOrFailByName) {
     EXPECT_GE(seen, 4u);
 }
 
-} // namespace
-
 TEST_F(KvLmOrreryPointCloudFilerSceneTest, ALoadedCloudFillsItsView) {
     // The view set-up zooms with an empty box, which means the view's own scene: the camera
     // frames the cloud instead of the unit field around the origin.
@@ -665,3 +663,5 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, ALoadedCloudFillsItsView) {
     EXPECT_GE(std::min(c.m_fieldWidth, c.m_fieldHeight), 100.0);
     EXPECT_LE(std::max(c.m_fieldWidth, c.m_fieldHeight), 300.0);
 }
+
+} // namespace

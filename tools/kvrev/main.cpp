@@ -164,9 +164,11 @@ int run(const std::vector<std::string>& a) {
         bool ok;
         KvString message;
         if (const RevisionRecord* r = find(records, a[3])) {
-            ok = c.switchToRevision(*r);
+            KvString why;
+            ok = c.switchToRevision(*r, &why);
             if (!ok)
-                message = u"The revision can't be shown.";
+                message = why.isEmpty() ? KvString(u"The revision can't be shown.")
+                                        : KvString(u"The revision can't be shown: ") + why;
         } else {
             ok = c.switchToBranch(KvString::fromUtf8(a[3]), &message);
         }

@@ -200,15 +200,16 @@ public:
         return n && LmGs::snapSupports(n->subKind, mode);
     }
     int32_t getSnapPoints(int32_t mode, const KvGePoint3d& pick, const KvGeMatrix3d& viewing,
-                          std::vector<KvGePoint3d>& out,
-                          const KvGeMatrix3d* transform) const override {
+                          std::vector<KvGePoint3d>& out, const KvGeMatrix3d* transform,
+                          const KvLmGsDepthProbe* seen) const override {
         Node* n = node();
         if (!n)
             return KvLmResult::kNullInterface;
         if (!LmGs::snapSupports(n->subKind, mode))
             return KvLmResult::kNotApplicable;
-        return LmGs::snapPoint(*n, mode, pick, viewing, transform, out) ? KvLmResult::kOk
-                                                                        : KvLmResult::kNotFound;
+        return LmGs::snapPoint(*n, mode, pick, viewing, transform, out, seen)
+                   ? KvLmResult::kOk
+                   : KvLmResult::kNotFound;
     }
 };
 

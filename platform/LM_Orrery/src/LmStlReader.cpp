@@ -614,11 +614,57 @@ Result zerosRefused(uint32_t count, const std::vector<uint8_t>& first) {
                                  count, (unsigned long long)first.size()));
 }
 
+/// Whether the block reads as text: UTF-8 without control characters other than blanks and line
+/// ends (a sequence cut by the block's end counts as text). The floats of a binary file hold
+/// zero, control or stray high bytes nearly always.
+bool looksLikeText(const std::vector<uint8_t>& block) {
+    const size_t n = block.size();
+    for (size_t i = 0; i < n;) {
+        const uint8_t b = block[i];
+        if (b < 0x80) {
+            if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v') ||
+                b == 0x7F)
+                return false;
+            ++i;
+            continue;
+        }
+        const size_t more = (b & 0xE0) == 0xC0   ? 1
+                            : (b & 0xF0) == 0xE0 ? 2
+                            : (b & 0xF8) == 0xF0 ? 3
+                                                 : 0;
+        if (more == 0 || b == 0xC0 || b == 0xC1 || b > 0xF4)
+            return false;
+        for (size_t k = 1; k <= more; ++k)
+            if (i + k < n && (block[i + k] & 0xC0) != 0x80)
+                return false;
+        i += 1 + more;
+    }
+    return true;
+}
+
+/// The first triangle of the block (past the header) with a corner that is no finite number,
+/// counted from 1; 0 when every whole triangle of the block is finite.
+uint64_t firstNonFiniteTriangle(const std::vector<uint8_t>& first, uint64_t holds) {
+    const uint64_t inBlock =
+        std::min<uint64_t>(holds, first.size() < 84 ? 0 : (first.size() - 84) / 50);
+    for (uint64_t t = 0; t < inBlock; ++t) {
+        float corners[9];
+        std::memcpy(corners, first.data() + 84 + 50 * t + 12, sizeof corners);
+        if (!finite3(corners) || !finite3(corners + 3) || !finite3(corners + 6))
+            return t + 1;
+    }
+    return 0;
+}
+
 /// A binary file whose count at byte 80 disagrees with its size (`first` holds its first
-/// bytes): the triangles its size holds are read, with a warning that gives both figures. A
-/// file that holds no whole triangle, or whose first triangles are only zero bytes, is refused.
+/// bytes): the triangles its size holds are read, with a warning that gives both figures, when
+/// they look like triangles. A file that holds no whole triangle, whose first triangles are only
+/// zero bytes or not finite numbers, or that is text, is refused.
 Result readMiscounted(const InputFile& file, const std::vector<uint8_t>& first,
                       const KvString& name, const KvLmStlImportParams& params) {
+    if (looksLikeText(first))
+        return fail(KvLmResult::kBadGeometry,
+                    u"STL: not an STL file: it is text, and text STL begins with \"solid\"");
     const uint64_t size = file.size();
     if (size < 84)
         return fail(KvLmResult::kTruncated, u"STL: the file is shorter than a binary header");
@@ -632,6 +678,12 @@ Result readMiscounted(const InputFile& file, const std::vector<uint8_t>& first,
                                      count, (unsigned long long)(size - 84)));
     if (firstTrianglesAreZeros(first))
         return zerosRefused(count, first);
+    if (const uint64_t bad = firstNonFiniteTriangle(first, holds))
+        return fail(KvLmResult::kBadGeometry,
+                    KvString::format(u"STL: not an STL file: %u triangles announced at byte 80 "
+                                     u"disagree with the size, and triangle %llu holds a corner "
+                                     u"that is not a finite number",
+                                     count, (unsigned long long)bad));
     if (holds > UINT32_MAX)
         return fail(KvLmResult::kBadGeometry,
                     KvString::format(u"STL: the file's size holds %llu triangles, more than a "

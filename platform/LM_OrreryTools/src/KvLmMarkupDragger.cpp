@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 using namespace KvLmDraggerResult;
@@ -55,7 +56,7 @@ KvLmGsViewId KvLmMarkupDragger::showMarkupsOver(const KvLmGsViewId& view,
 }
 
 KvLmDraggerPtr KvLmMarkupDragger::finish(DraggerResult& result) {
-    discard();
+    endOnFinish();
     KvLmDraggerPtr p = KvLmDragger::finish(result);
     result |= kRedraw;
     return p;
@@ -179,18 +180,35 @@ void KvLmTwoClickMarkupDragger::update(int x, int y) {
     if (!points.empty())
         showPolyline(points, true);
 }
-DraggerResult KvLmTwoClickMarkupDragger::nextpoint(int x, int y) {
-    if (strokeOpen()) {
-        // The second click ends the outline where the pointer last was.
-        update(m_x, m_y);
+DraggerResult KvLmTwoClickMarkupDragger::end(int x, int y) {
+    m_pressed = false;
+    if (isShape(m_x0, m_y0, x, y)) {
+        update(x, y);
         commit();
-        return reset() | kRedraw | kFinish;
+    } else {
+        discard();
     }
+    return reset() | kRedraw | kFinish;
+}
+DraggerResult KvLmTwoClickMarkupDragger::nextpoint(int x, int y) {
+    // The second click ends the outline where the pointer last was.
+    if (strokeOpen())
+        return end(m_x, m_y);
     m_x0 = x, m_y0 = y;
     update(x, y);
     m_state = strokeOpen() ? 1 : 0;
     m_freeMove = 1;
+    m_pressed = strokeOpen();
     return kRedraw;
+}
+DraggerResult KvLmTwoClickMarkupDragger::processMouseRelease(int x, int y) {
+    if (!m_pressed || !strokeOpen())
+        return kNothing;
+    m_pressed = false;
+    // Released at the press it was a click: the outline follows the pointer to the next one.
+    if (std::max(std::abs(x - m_x0), std::abs(y - m_y0)) < kMinShapePixels)
+        return kNothing;
+    return end(x, y);
 }
 DraggerResult KvLmTwoClickMarkupDragger::processMouseMove(int x, int y) {
     if (!strokeOpen())
@@ -201,6 +219,14 @@ DraggerResult KvLmTwoClickMarkupDragger::processMouseMove(int x, int y) {
 
 std::vector<KvGePoint3d> KvLmRectangleMarkupDragger::outline(int x0, int y0, int x, int y) const {
     return {at(x0, y0), at(x, y0), at(x, y), at(x0, y)};
+}
+
+bool KvLmRectangleMarkupDragger::isShape(int x0, int y0, int x, int y) const {
+    return std::abs(x - x0) >= kMinShapePixels && std::abs(y - y0) >= kMinShapePixels;
+}
+
+bool KvLmCircleMarkupDragger::isShape(int x0, int y0, int x, int y) const {
+    return std::hypot(double(x - x0), double(y - y0)) >= kMinShapePixels;
 }
 
 std::vector<KvGePoint3d> KvLmCircleMarkupDragger::outline(int x0, int y0, int x, int y) const {
@@ -222,6 +248,8 @@ std::vector<KvGePoint3d> KvLmCircleMarkupDragger::outline(int x0, int y0, int x,
 
 // Freehand.
 DraggerResult KvLmHandleMarkupDragger::nextpoint(int x, int y) {
+    m_x0 = x, m_y0 = y;
+    m_reach = 0;
     m_points = {at(x, y)};
     showPolyline(m_points, false);
     m_state = strokeOpen() ? 1 : 0;
@@ -230,6 +258,7 @@ DraggerResult KvLmHandleMarkupDragger::nextpoint(int x, int y) {
 bool KvLmHandleMarkupDragger::extend(int x, int y) {
     if (m_state != 1 || !strokeOpen())
         return false;
+    m_reach = std::max({m_reach, std::abs(x - m_x0), std::abs(y - m_y0)});
     m_points.push_back(at(x, y));
     showPolyline(m_points, false);
     return true;
@@ -240,7 +269,10 @@ DraggerResult KvLmHandleMarkupDragger::processMouseMove(int x, int y) {
 DraggerResult KvLmHandleMarkupDragger::processMouseRelease(int x, int y) {
     if (!extend(x, y))
         return kNothing;
-    commit();
+    if (m_reach >= kMinShapePixels)
+        commit();
+    else
+        discard();
     m_points.clear();
     return reset() | kRedraw;
 }
@@ -278,7 +310,43 @@ std::vector<KvGePoint3d> KvLmCloudMarkupDragger::cloud(const std::vector<KvGePoi
     out.push_back(closed ? corners.front() : corners.back());
     return out;
 }
+void KvLmCloudMarkupDragger::close() {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    for (size_t i = 0; i < m_pixels.size(); ++i) {
+        const auto [x, y] = m_pixels[i];
+        if (i == 0 || x < x0)
+            x0 = x;
+        if (i == 0 || x > x1)
+            x1 = x;
+        if (i == 0 || y < y0)
+            y0 = y;
+        if (i == 0 || y > y1)
+            y1 = y;
+    }
+    if (m_corners.size() >= 2 && std::max(x1 - x0, y1 - y0) >= kMinShapePixels) {
+        showPolyline(cloud(m_corners, true), false);
+        commit();
+    } else {
+        discard();
+    }
+    m_corners.clear();
+    m_pixels.clear();
+}
+void KvLmCloudMarkupDragger::endOnFinish() {
+    if (strokeOpen())
+        close();
+    else
+        discard();
+}
 DraggerResult KvLmCloudMarkupDragger::nextpoint(int x, int y) {
+    m_pressX = x, m_pressY = y;
+    // A click on the first corner closes the cloud on its start point.
+    if (m_corners.size() >= 3 && std::abs(x - m_pixels.front().first) <= kClosePixels &&
+        std::abs(y - m_pixels.front().second) <= kClosePixels) {
+        close();
+        return reset() | kRedraw | kFinish;
+    }
+    m_pixels.emplace_back(x, y);
     m_corners.push_back(at(x, y));
     showPolyline(cloud(m_corners, false), false);
     m_state = strokeOpen() ? 1 : 0;
@@ -293,26 +361,31 @@ DraggerResult KvLmCloudMarkupDragger::processMouseMove(int x, int y) {
     showPolyline(cloud(c, false), false);
     return kRedraw;
 }
-DraggerResult KvLmCloudMarkupDragger::processMouseRelease(int, int) {
-    // Corners are collected without holding a button; the stroke stays under way.
+DraggerResult KvLmCloudMarkupDragger::processMouseRelease(int x, int y) {
+    // Corners are collected without holding a button; a drag adds the corner it ends at. The
+    // stroke stays under way.
+    DraggerResult r = kNothing;
+    if (strokeOpen() && !m_corners.empty() &&
+        std::max(std::abs(x - m_pressX), std::abs(y - m_pressY)) >= kMinShapePixels) {
+        m_pixels.emplace_back(x, y);
+        m_corners.push_back(at(x, y));
+        showPolyline(cloud(m_corners, false), false);
+        r = kRedraw;
+    }
+    m_pressX = x, m_pressY = y;
     m_state = strokeOpen() ? 1 : 0;
     m_freeMove = 1;
-    return kNothing;
+    return r;
 }
 DraggerResult KvLmCloudMarkupDragger::processEnter() {
-    if (m_corners.size() >= 2) {
-        showPolyline(cloud(m_corners, true), false);
-        commit();
-    } else {
-        discard();
-    }
-    m_corners.clear();
+    close();
     return reset() | kRedraw | kFinish;
 }
 DraggerResult KvLmCloudMarkupDragger::processBackspace() {
     if (m_corners.empty())
         return kNothing;
     m_corners.pop_back();
+    m_pixels.pop_back();
     if (m_corners.empty())
         discard();
     else
@@ -346,7 +419,7 @@ DraggerResult KvLmTextMarkupDragger::processBackspace() {
     update();
     return kRedraw;
 }
-DraggerResult KvLmTextMarkupDragger::processEnter() {
+void KvLmTextMarkupDragger::endOnFinish() {
     if (m_placed && !m_text.isEmpty()) {
         update();
         commit();
@@ -355,5 +428,8 @@ DraggerResult KvLmTextMarkupDragger::processEnter() {
     }
     m_placed = false;
     m_text = KvString();
+}
+DraggerResult KvLmTextMarkupDragger::processEnter() {
+    endOnFinish();
     return reset() | kRedraw | kFinish;
 }

@@ -342,6 +342,54 @@ TEST_F(LmImportTest, ABinaryStlWhoseCountDisagreesWithItsSizeIsReadAsItsSizeSays
     }
 }
 
+TEST_F(LmImportTest, TextAndNonFiniteDataWhoseCountDisagreesAreNotAnStlFile) {
+    // 834 bytes of prose: a count at byte 80 of " (an" and room for 15 "triangles".
+    std::string prose;
+    while (prose.size() < 834)
+        prose += "Notes on the bracket, written by hand (and not an STL at all).\n";
+    prose.resize(834);
+    const std::string umlauts = "Gr\xc3\xbc\xc3\x9f" + std::string(300, 'e') + "\r\n\t\xe2\x82\xac";
+    const std::string shortText = "just a few words";
+    // A binary cube announcing 5 of its 12 triangles, its third triangle's corner a NaN.
+    std::vector<float> cube = cubeTriangles();
+    cube[2 * 9 + 4] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> infinite = cubeTriangles();
+    infinite[0] = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    };
+    auto bytesOf = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    const Case cases[] = {
+        {"ASCII prose", bytesOf(prose), "not an STL file: it is text"},
+        {"UTF-8 text with line ends and tabs", bytesOf(umlauts), "not an STL file: it is text"},
+        {"text shorter than a binary header", bytesOf(shortText), "not an STL file: it is text"},
+        {"a NaN corner in the third triangle", binaryStl(cube, 5),
+         "not an STL file: 5 triangles announced at byte 80 disagree with the size, and "
+         "triangle 3 holds a corner that is not a finite number"},
+        {"an infinite corner in the first triangle", binaryStl(infinite, 40), "triangle 1 holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tempPath("not-stl.stl");
+        writeFile(path, c.bytes);
+        KvLmStlImportParams params;
+        params.setFeedbackForWarningCallback(KeptWarnings::keep);
+        KeptWarnings::start(false);
+        const size_t before = databaseCount();
+        int32_t result = -1;
+        EXPECT_TRUE(import(path, params, &result).isNull());
+        EXPECT_EQ(result, KvLmResult::kBadGeometry);
+        EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find(c.says), std::string::npos)
+            << kvLmGetLastResultDetail().toUtf8();
+        EXPECT_TRUE(KeptWarnings::texts().empty());
+        EXPECT_EQ(databaseCount(), before);
+        std::remove(path.c_str());
+    }
+    KeptWarnings::stop();
+}
+
 /// The bytes this process has read through system calls so far.
 uint64_t bytesRead() {
     std::FILE* f = std::fopen("/proc/self/io", "r");
@@ -538,8 +586,6 @@ TEST_F(LmImportTest, ASetCancelFlagStopsTheReadersAndLeavesNothing) {
     }
 }
 
-} // namespace
-
 TEST_F(LmImportTest, StlAndObjPlaceWhatTheyReadByTheirTransform) {
     const std::string stl = tempPath("placed.stl");
     writeFile(stl, binaryStl(cubeTriangles(), 12));
@@ -578,3 +624,5 @@ TEST_F(LmImportTest, StlAndObjPlaceWhatTheyReadByTheirTransform) {
     std::remove(stl.c_str());
     std::remove(obj.c_str());
 }
+
+} // namespace

@@ -8,6 +8,10 @@
 #include <LM_Orrery/KvLmGsImage.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 using namespace KvLmDraggerResult;
 
 TEST(KvLmDraggerBaseTest, StatesAndPreviousDragger) {
@@ -215,6 +219,225 @@ TEST_F(KvLmMarkupDraggerTest, TextTakesTypingAndBackspace) {
     EXPECT_TRUE(d.processEnter() & kFinish);
     ASSERT_EQ(d.markups().size(), 1u);
     EXPECT_EQ(d.markups()[0].openAsText()->getString(), KvString(u"Hello"));
+}
+
+namespace {
+
+// One step of a gesture as the view drives a markup dragger.
+struct Step {
+    enum Kind { kPress, kMove, kRelease, kEnter, kType, kFinish } kind;
+    int x = 0, y = 0;
+    const char16_t* text = nullptr;
+};
+Step press(int x, int y) {
+    return {Step::kPress, x, y};
+}
+Step move(int x, int y) {
+    return {Step::kMove, x, y};
+}
+Step release(int x, int y) {
+    return {Step::kRelease, x, y};
+}
+Step type(const char16_t* t) {
+    return {Step::kType, 0, 0, t};
+}
+const Step kEnterKey{Step::kEnter};
+const Step kOtherTool{Step::kFinish}; // another tool is chosen: the dragger is finished
+
+// The world point of a device pixel in the fixture's view: 200 x 100 pixels over 4 x 2 units
+// about the origin, y down.
+KvGePoint3d world(int x, int y) {
+    return KvGePoint3d(-2 + 0.02 * x, 1 - 0.02 * y, 0);
+}
+
+} // namespace
+
+TEST_F(KvLmMarkupDraggerTest, AMarkupIsKeptWhenItsGestureEndsAndTooSmallOnesAreNot) {
+    enum Kind { kRect, kCircle, kHandle, kCloud, kText };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::vector<Step> steps;
+        bool kept;
+        // For a kept outline: the box of its points in pixels (x0, y0, x1, y1); all 0: unchecked.
+        int box[4];
+    };
+    const Case cases[] = {
+        {"rectangle pressed, dragged and released",
+         kRect,
+         {press(50, 25), move(100, 50), release(150, 75), kOtherTool},
+         true,
+         {50, 25, 150, 75}},
+        {"rectangle clicked twice",
+         kRect,
+         {press(50, 25), release(50, 25), move(150, 75), press(150, 75), release(150, 75),
+          kOtherTool},
+         true,
+         {50, 25, 150, 75}},
+        {"rectangle released a pixel away, then clicked beside it",
+         kRect,
+         {press(50, 25), release(51, 26), move(52, 27), press(52, 27)},
+         false,
+         {}},
+        {"rectangle dragged flat",
+         kRect,
+         {press(50, 25), move(100, 25), release(150, 26)},
+         false,
+         {}},
+        {"rectangle still following the pointer when the tool changes",
+         kRect,
+         {press(50, 25), release(50, 25), move(150, 75), kOtherTool},
+         false,
+         {}},
+        {"circle pressed, dragged and released",
+         kCircle,
+         {press(100, 50), move(120, 50), release(150, 50), kOtherTool},
+         true,
+         {50, 0, 150, 100}},
+        {"circle of two clicks a pixel apart",
+         kCircle,
+         {press(100, 50), release(100, 50), move(101, 51), press(101, 51)},
+         false,
+         {}},
+        {"freehand stroke",
+         kHandle,
+         {press(20, 20), move(60, 40), release(100, 80), kOtherTool},
+         true,
+         {20, 20, 100, 80}},
+        {"freehand click", kHandle, {press(20, 20), release(21, 20), kOtherTool}, false, {}},
+        {"cloud of one drag, then another tool",
+         kCloud,
+         {press(40, 20), move(100, 40), release(160, 80), kOtherTool},
+         true,
+         {}},
+        {"cloud closed on its start point",
+         kCloud,
+         {press(40, 20), release(40, 20), press(160, 20), release(160, 20), press(160, 80),
+          release(160, 80), press(43, 22)},
+         true,
+         {}},
+        {"cloud of three clicks, then another tool",
+         kCloud,
+         {press(40, 20), release(40, 20), press(160, 20), release(160, 20), press(160, 80),
+          release(160, 80), kOtherTool},
+         true,
+         {}},
+        {"cloud of one click, then another tool",
+         kCloud,
+         {press(40, 20), release(40, 20), move(120, 60), kOtherTool},
+         false,
+         {}},
+        {"cloud closed with Enter",
+         kCloud,
+         {press(40, 20), release(40, 20), press(160, 80), release(160, 80), kEnterKey},
+         true,
+         {}},
+        {"text typed, then another tool",
+         kText,
+         {press(100, 50), type(u"Gap"), kOtherTool},
+         true,
+         {}},
+        {"text placed but empty, then another tool",
+         kText,
+         {press(100, 50), kOtherTool},
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KvLmColorDef red(255, 0, 0);
+        std::unique_ptr<KvLmMarkupDragger> d;
+        switch (c.kind) {
+        case kRect:
+            d = std::make_unique<KvLmRectangleMarkupDragger>(device, draggers, KvLmRegAppId(), red,
+                                                             1);
+            break;
+        case kCircle:
+            d = std::make_unique<KvLmCircleMarkupDragger>(device, draggers, KvLmRegAppId(), red, 1);
+            break;
+        case kHandle:
+            d = std::make_unique<KvLmHandleMarkupDragger>(device, draggers, KvLmRegAppId(), red, 1);
+            break;
+        case kCloud:
+            d = std::make_unique<KvLmCloudMarkupDragger>(device, draggers, KvLmRegAppId(), red, 1);
+            break;
+        case kText:
+            d = std::make_unique<KvLmTextMarkupDragger>(device, draggers, KvLmRegAppId(), red, 1);
+            break;
+        }
+        const auto previous = KvLmDraggerPtr(new KvLmDragger(device, KvLmModelId()));
+        d->start(previous, nullptr);
+        bool finished = false;
+        for (const Step& st : c.steps) {
+            if (finished)
+                break; // the view has returned to the previous tool
+            DraggerResult r = kNothing;
+            switch (st.kind) {
+            case Step::kPress:
+                d->activate();
+                r = d->nextpoint(st.x, st.y);
+                break;
+            case Step::kMove:
+                r = d->processMouseMove(st.x, st.y);
+                break;
+            case Step::kRelease:
+                r = d->processMouseRelease(st.x, st.y);
+                break;
+            case Step::kEnter:
+                r = d->processEnter();
+                break;
+            case Step::kType:
+                r = d->processTextInput(st.text);
+                break;
+            case Step::kFinish:
+                r = kFinish;
+                break;
+            }
+            if (r & kFinish) {
+                DraggerResult ignored = kNothing;
+                EXPECT_EQ(d->finish(ignored).get(), previous.get());
+                finished = true;
+            }
+        }
+        if (!finished) {
+            DraggerResult ignored = kNothing;
+            d->finish(ignored);
+        }
+        // What the markups model holds afterwards is what was kept: one stroke or none.
+        size_t strokes = 0;
+        std::vector<KvLmGeometryDataId> drawn;
+        for (KvLmEntityIterator it = draggers.openObject()->getEntitiesIterator(); !it.done();
+             it.step())
+            for (KvLmGeometryIterator g = it.current().openObject()->getGeometriesIterator();
+                 !g.done(); g.step(), ++strokes)
+                for (KvLmGeometryIterator in =
+                         g.current().openAsSubEntity(0)->getGeometriesIterator();
+                     !in.done(); in.step())
+                    drawn.push_back(in.current());
+        EXPECT_EQ(strokes, c.kept ? 1u : 0u);
+        EXPECT_EQ(drawn.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(d->markups().size(), c.kept ? 1u : 0u);
+        if (c.kept && drawn.size() == 1 && c.kind != kText) {
+            const std::vector<KvGePoint3d> pts = drawn[0].openAsPolyline()->getPoints();
+            ASSERT_GE(pts.size(), 3u);
+            if (c.kind == kCloud || c.kind == kRect || c.kind == kCircle)
+                EXPECT_EQ(pts.front(), pts.back()) << "closed";
+            if (c.box[2] != 0) {
+                double lx = 1e9, ly = 1e9, hx = -1e9, hy = -1e9;
+                for (const KvGePoint3d& p : pts)
+                    lx = std::min(lx, p.x), hx = std::max(hx, p.x), ly = std::min(ly, p.y),
+                    hy = std::max(hy, p.y);
+                const KvGePoint3d a = world(c.box[0], c.box[3]), b = world(c.box[2], c.box[1]);
+                EXPECT_NEAR(lx, a.x, 1e-6);
+                EXPECT_NEAR(ly, a.y, 1e-6);
+                EXPECT_NEAR(hx, b.x, 1e-6);
+                EXPECT_NEAR(hy, b.y, 1e-6);
+            }
+        }
+        if (c.kept && drawn.size() == 1 && c.kind == kText)
+            EXPECT_EQ(drawn[0].openAsText()->getString(), KvString(u"Gap"));
+        draggers.openObject(1)->removeAllEntities();
+    }
 }
 
 TEST_F(KvLmMarkupDraggerTest, MarkupsAreDrawnOverTheGeometryInAnOverlay) {

@@ -1,5 +1,6 @@
 // kvrev convert: the shown revision, or a listed one, saved as a scene stream; bad input gives
-// a non-zero exit and the error text; the storage is never written.
+// a non-zero exit and the error text; the storage is never written. kvrev switch to a revision the
+// storage cannot show says why.
 #include <PsfTestHistory.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
@@ -65,7 +66,6 @@ protected:
     std::string m_file, m_hash;
     std::map<std::string, KvLmVhDigest> m_digests;
 };
-} // namespace
 
 TEST_F(KvRevConvertTest, TheShownRevisionIsSavedAsASceneStream) {
     const std::string out = m_dir.file("plan.lsf");
@@ -102,3 +102,32 @@ TEST_F(KvRevConvertTest, BadInputExitsWithTheErrorText) {
     EXPECT_EQ(psfFileHash(m_file), m_hash);
     EXPECT_EQ(psfFolderListing(m_dir.path()), std::vector<std::string>{"plan.psf"});
 }
+
+TEST(KvRevSwitchTest, ARevisionTheStorageCannotShowSaysWhy) {
+    // r0's line is the one object the later storage does not hold.
+    PsfTempDir dir;
+    const std::string file = dir.file("plan.psf"), later = dir.file("later.psf");
+    const auto commit = [](const char* name, double value) {
+        return PsfTestCommit{name,
+                             "master",
+                             {},
+                             "ann",
+                             name,
+                             "2024-01-01T10:00:00Z",
+                             psfLineDrawing({{0x10, value}})};
+    };
+    const auto digests = writePsfHistory(file, {commit("r0", 0), commit("r1", 1)});
+    writePsfHistory(later, {commit("r1", 1)});
+    psfDamageObjectsNotIn(file, later);
+    const std::string damaged = psfFileHash(file);
+    const ToolRun refused = kvrev("switch " + file + " " + digests.at("r0").hex());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out.rfind("The revision can't be shown: ", 0), 0u) << refused.out;
+    EXPECT_NE(refused.out.find("does not match its hash"), std::string::npos) << refused.out;
+    const ToolRun shown = kvrev("switch " + file + " " + digests.at("r1").hex());
+    EXPECT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("shown\t" + digests.at("r1").hex()), std::string::npos) << shown.out;
+    EXPECT_EQ(psfFileHash(file), damaged);
+}
+
+} // namespace

@@ -115,6 +115,27 @@ TEST_F(ControllerFixture, OpensOnTheNewestRevisionsBranchWithoutMovingReferences
     EXPECT_EQ(w.reference(u"feature"), digests["f"]);
 }
 
+TEST_F(ControllerFixture, ARevisionTheStorageCannotShowSaysWhy) {
+    // m0's line is the one object no later revision holds.
+    std::vector<PsfTestCommit> later = masterLine(3);
+    write(later);
+    later.erase(later.begin());
+    PsfTempDir elsewhere;
+    writePsfHistory(elsewhere.file("later.psf"), later);
+    psfDamageObjectsNotIn(path, elsewhere.file("later.psf"));
+    hash = psfFileHash(path);
+    open();
+    const auto records = list();
+    KvString message = u"x";
+    EXPECT_FALSE(controller.switchToRevision(*recordOf(records, digests["m0"]), &message));
+    EXPECT_NE(message.toUtf8().find("does not match its hash"), std::string::npos)
+        << message.toUtf8();
+    EXPECT_EQ(controller.shownDigest(), digests["m2"]) << "a refused switch changes nothing";
+    EXPECT_TRUE(controller.switchToRevision(*recordOf(records, digests["m1"]), &message));
+    EXPECT_TRUE(message.isEmpty()) << message.toUtf8();
+    EXPECT_EQ(controller.shownDigest(), digests["m1"]);
+}
+
 TEST_F(ControllerFixture, SwitchingKeepsEveryRevisionListed) {
     auto c = masterLine(3);
     c.push_back(

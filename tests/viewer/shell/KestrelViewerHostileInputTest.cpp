@@ -2,6 +2,7 @@
 // the files beside it still open, prompts take turns, and a close stops a running import.
 #include "ShellTestEnvironment.h"
 
+#include <ViewerShell/KvLmUISliderMenu.h>
 #include <ViewerShell/KvLmUITabBar.h>
 #include <ViewerShell/ThreadWorker.h>
 #include <ViewerShell/ViewerTasks.h>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -109,6 +111,27 @@ TEST_F(ShellFixture, ErrorTextsSayWhereReadingStopped) {
         EXPECT_TRUE(m_prompts->messages[0].text.contains(QLatin1String(c.where)))
             << m_prompts->messages[0].text.toStdString();
     }
+}
+
+TEST_F(ShellFixture, ATextFileNamedStlIsRefusedWithoutATabOrARecentRow) {
+    const QString path = m_tmp.path() + QStringLiteral("/x.stl");
+    QByteArray text;
+    for (int i = 0; i < 20; ++i)
+        text += "Minutes of the Tuesday meeting, typed in a hurry.\n";
+    ASSERT_TRUE(writeText(path, text));
+    const QStringList recentBefore = window().sliderMenu()->recentFiles();
+    const size_t before = databaseCount();
+    window().openFilePath(path);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    const QString said = m_prompts->messages[0].text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Error: "))) << said.toStdString();
+    EXPECT_TRUE(said.contains(path)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("not an STL file"))) << said.toStdString();
+    EXPECT_EQ(window().fileTabs()->count(), 0);
+    EXPECT_EQ(databaseCount(), before);
+    EXPECT_EQ(window().sliderMenu()->recentFiles(), recentBefore);
+    EXPECT_FALSE(window().sliderMenu()->recentFiles().contains(QFileInfo(path).absoluteFilePath()));
 }
 
 TEST_F(ShellFixture, AnImportWithNothingToShowSaysSoInsteadOfAnEmptyTab) {

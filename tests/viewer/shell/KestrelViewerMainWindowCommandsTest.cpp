@@ -496,6 +496,40 @@ TEST_F(ShellFixture, RecentFilesAreOfferedAndReopenedByFullPath) {
               QFileInfo(m_tmp.path() + QStringLiteral("/near.stl")).canonicalFilePath());
 }
 
+TEST_F(ShellFixture, OpeningAFileThatIsOpenShowsItsTab) {
+    const QString a = m_tmp.path() + QStringLiteral("/a.stl");
+    QFile::copy(data("pass-tetra.stl"), a);
+    ASSERT_NE(openAndWait(a), nullptr);
+    ASSERT_NE(openAndWait(data("pass-quad.obj")), nullptr);
+    KestrelViewerMainWindow& w = window();
+    ASSERT_EQ(w.fileTabs()->count(), 2);
+    ASSERT_EQ(toQString(w.activeView()->databaseInfo().fileName()), data("pass-quad.obj"));
+    const size_t before = databaseCount();
+    struct Case {
+        const char* name;
+        QString chosen; // in the Open dialog
+        QString shown;  // the file of the current tab afterwards
+    };
+    const Case cases[] = {
+        {"the first file again", a, a},
+        {"by a path through its folder's parent",
+         m_tmp.path() + QStringLiteral("/../") + QFileInfo(m_tmp.path()).fileName() +
+             QStringLiteral("/a.stl"),
+         a},
+        {"the second file again", data("pass-quad.obj"), data("pass-quad.obj")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompts->openFileAnswers = {c.chosen};
+        w.onOpenMenuClick();
+        EXPECT_FALSE(w.isBusy()) << "nothing is loaded";
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(w.fileTabs()->count(), 2);
+        EXPECT_EQ(databaseCount(), before);
+        EXPECT_EQ(toQString(w.activeView()->databaseInfo().fileName()), c.shown);
+    }
+}
+
 TEST_F(ShellFixture, StoredPanelSizesOfTheWrongShapeGiveTheDefaults) {
     struct Case {
         const char* name;

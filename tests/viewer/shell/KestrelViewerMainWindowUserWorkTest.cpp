@@ -132,8 +132,6 @@ protected:
     }
 };
 
-} // namespace
-
 // ---- panel widths -------------------------------------------------------------------------------
 
 TEST_F(UserWorkFixture, StoredPanelWidthsThatWouldHideAPanelTakeTheirDefaults) {
@@ -433,3 +431,5 @@ TEST_F(UserWorkFixture, ThePropertiesPanelShowsTheChosenPageFromTheFirstFrame) {
         EXPECT_TRUE(noMessages());
     }
 }
+
+} // namespace

@@ -14,17 +14,23 @@
 #include <ViewerViewport/KvLmUISelectDragger.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmFactory.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
+#include <LM_Orrery/KvLmGsSelector.h>
 #include <LM_Orrery/KvLmImportParams.h>
 #include <LM_Orrery/KvLmModel.h>
 
+#include <QApplication>
 #include <QTest>
 #include <QTreeWidgetItem>
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -104,8 +110,6 @@ protected:
         return found.isEmpty() ? nullptr : found.front();
     }
 };
-
-} // namespace
 
 TEST_F(ViewToolsTest, HideThenUnisolateShowsEveryBoxAgainAndTheButtonsFollow) {
     struct Road {
@@ -223,3 +227,165 @@ TEST_F(ViewToolsTest, APickShowsThePickedEntityInTheTreeAndThePanel) {
             << "nothing of the earlier choice stays selected";
     }
 }
+
+/// Which of the boxes the view shows highlighted (any record of the entity or of one of its
+/// geometries).
+std::set<int> litBoxes(KvLmUIBaseView* view, const std::vector<KvLmEntityId>& boxes) {
+    std::set<int> out;
+    const KvLmGsViewId active = view->activeViewId();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        bool lit = KvLmGsHighlighter::isHighlighted(active, boxes[i]);
+        KvLmEntityPtr e = boxes[i].openObject(0);
+        for (KvLmGeometryIterator it = e->getGeometriesIterator(); !lit && !it.done(); it.step())
+            lit = KvLmGsHighlighter::isHighlighted(active, boxes[i],
+                                                   KvLmSubItemPath({boxes[i]}, {it.current()}));
+        if (lit)
+            out.insert(int(i));
+    }
+    return out;
+}
+
+std::string names(const std::set<int>& s) {
+    const char* const colours[] = {"red", "green", "blue"};
+    std::string out = "{";
+    for (int i : s)
+        out += std::string(out.size() > 1 ? " " : "") + colours[i];
+    return out + "}";
+}
+
+TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
+    const QString lsf = m_tmp.path() + QStringLiteral("/three.lsf");
+    {
+        KvLmObjImportParams params;
+        params.setFilePath(toKvString(data("pass-three-boxes.obj")));
+        int32_t result = -1;
+        const KvLmDatabaseId db = kvLmGetFactory().importFile(params, &result);
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(db.openObject(0)->writeFile(toKvString(lsf)), 0);
+        kvLmGetFactory().removeDatabase(db);
+    }
+    struct Explorer {
+        const char* name;
+        int file; // 0 the OBJ with its form answered, 1 without it, 2 the scene stream
+        const char* itemFormat;
+    };
+    // The OBJ without its form first: answering the form once keeps it on for later opens.
+    const Explorer explorers[] = {{"scene explorer of the OBJ", 1, "Entity<%1>"},
+                                  {"hierarchy tree", 0, "%1"},
+                                  {"scene explorer of the scene stream", 2, "Entity<%1>"}};
+    const char* const colours[] = {"red", "green", "blue"};
+    for (const Explorer& x : explorers) {
+        SCOPED_TRACE(x.name);
+        KvLmUIBaseView* view = x.file == 2 ? openAndWait(lsf) : openBoxes(x.file == 0);
+        ASSERT_NE(view, nullptr);
+        if (x.file == 2)
+            lookDown(view);
+        KvLmUIBaseObjectExplorer* tree = window().shownExplorer();
+        ASSERT_NE(tree, nullptr);
+        tree->expandAll();
+        const std::vector<KvLmEntityId> boxes =
+            view->modelId().openObject(0)->getEntitiesIterator().ids();
+        ASSERT_EQ(boxes.size(), 3u);
+        auto item = [&](int i) {
+            const QList<QTreeWidgetItem*> found =
+                tree->findItems(QString::fromLatin1(x.itemFormat).arg(colours[i]),
+                                Qt::MatchExactly | Qt::MatchRecursive);
+            return found.isEmpty() ? nullptr : found.front();
+        };
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NE(item(i), nullptr) << colours[i];
+        // What the tree paints as selected: its selection model's items.
+        auto chosenInTree = [&] {
+            std::set<int> out;
+            const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+            for (int i = 0; i < 3; ++i)
+                if (selected.contains(item(i)))
+                    out.insert(i);
+            return out;
+        };
+        // A click on an item as the tree takes it (the dock's items sit under the sliding
+        // panels offscreen): the modifiers become the application's, then the item current.
+        auto treeClick = [&](int i, Qt::KeyboardModifiers m) {
+            if (m & Qt::ControlModifier)
+                QTest::keyPress(view, Qt::Key_Control, Qt::ControlModifier);
+            tree->setCurrentItem(item(i), 0,
+                                 (m & Qt::ControlModifier) ? QItemSelectionModel::Select
+                                                           : QItemSelectionModel::ClearAndSelect);
+            if (m & Qt::ControlModifier)
+                QTest::keyRelease(view, Qt::Key_Control, Qt::NoModifier);
+        };
+        auto treeMenu = [&](int i, const QString& action) {
+            m_prompts->menuAnswers = {action};
+            tree->scrollToItem(item(i));
+            emit tree->customContextMenuRequested(tree->visualItemRect(item(i)).center());
+        };
+        auto viewClick = [&](int i, Qt::KeyboardModifiers m) {
+            const QPoint p = at(view, 3.0 * i + 0.5, 0.5);
+            QTest::mousePress(view, Qt::LeftButton, m, p);
+            QTest::mouseRelease(view, Qt::LeftButton, m, p);
+        };
+        auto frame = [&](double x0, double x1) {
+            // Two clicks on empty ground with a move between them.
+            const QPoint a = at(view, x0, -1.5), b = at(view, x1, 2.5);
+            click(view, a);
+            QMouseEvent m(QEvent::MouseMove, QPointF(b), QPointF(view->mapToGlobal(b)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &m);
+            click(view, b);
+        };
+        const QPoint ground = at(view, 2.0, 2.5);
+        struct Step {
+            const char* name;
+            std::function<void()> act;
+            std::set<int> shown; // what both show afterwards
+        };
+        const Step steps[] = {
+            {"click red", [&] { viewClick(0, Qt::NoModifier); }, {0}},
+            {"Ctrl-click green", [&] { viewClick(1, Qt::ControlModifier); }, {0, 1}},
+            {"click blue", [&] { viewClick(2, Qt::NoModifier); }, {2}},
+            {"frame left to right around red and green", [&] { frame(-0.5, 4.5); }, {0, 1}},
+            {"Escape", [&] { QTest::keyClick(view, Qt::Key_Escape); }, {}},
+            {"frame right to left touching green and blue", [&] { frame(6.5, 3.5); }, {1, 2}},
+            {"a frame around nothing changes nothing",
+             [&] {
+                 click(view, ground);
+                 click(view, ground);
+             },
+             {1, 2}},
+            {"choose green in the tree", [&] { treeClick(1, Qt::NoModifier); }, {1}},
+            {"Ctrl-choose blue in the tree", [&] { treeClick(2, Qt::ControlModifier); }, {1, 2}},
+            {"click red after the tree", [&] { viewClick(0, Qt::NoModifier); }, {0}},
+            {"the collide tool on red, then Escape",
+             [&] {
+                 ASSERT_TRUE(view->startCollideDragger());
+                 QTest::keyClick(view, Qt::Key_Escape);
+             },
+             {0}},
+            {"isolate from the view", [&] { menu(view, at(view, 0.5, 0.5), "Isolate"); }, {}},
+            {"unisolate from the view", [&] { menu(view, ground, "Unisolate"); }, {}},
+            {"hide green from the view",
+             [&] {
+                 viewClick(1, Qt::NoModifier);
+                 menu(view, at(view, 3.5, 0.5), "Hide");
+             },
+             {}},
+            {"choose blue in the tree", [&] { treeClick(2, Qt::NoModifier); }, {2}},
+            {"isolate from the tree", [&] { treeMenu(2, "Isolate"); }, {}},
+            {"unisolate from the view after the tree",
+             [&] { menu(view, ground, "Unisolate"); },
+             {}},
+            {"click red once more", [&] { viewClick(0, Qt::NoModifier); }, {0}},
+            {"hide from the tree", [&] { treeMenu(0, "Hide"); }, {}},
+            {"unhide from the tree", [&] { treeMenu(0, "Unhide"); }, {}},
+        };
+        for (const Step& st : steps) {
+            SCOPED_TRACE(st.name);
+            st.act();
+            view->repaintNow();
+            EXPECT_EQ(names(litBoxes(view, boxes)), names(st.shown)) << "the view";
+            EXPECT_EQ(names(chosenInTree()), names(st.shown)) << "the explorer";
+        }
+    }
+}
+
+} // namespace

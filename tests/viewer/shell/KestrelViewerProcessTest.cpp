@@ -156,8 +156,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ProcessTest, ClosingTheWindowEndsTheProgramInOrderWithStatusZero) {
     Server server;
     if (!server.start())
@@ -211,3 +209,5 @@ TEST_F(ProcessTest, ClosingTheWindowEndsTheProgramInOrderWithStatusZero) {
             EXPECT_TRUE(recentFiles().contains(file));
     }
 }
+
+} // namespace

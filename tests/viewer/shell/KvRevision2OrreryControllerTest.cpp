@@ -62,8 +62,6 @@ protected:
     KvString m_message;
 };
 
-} // namespace
-
 TEST_F(ConversionTest, AModelLayoutGivesOneDeviceNamedAfterIt) {
     m_params.setBackground(0x000000);
     ASSERT_EQ(convert(psfLineDrawing({{0x10, 1}})), 0) << m_message.toUtf8();
@@ -305,3 +303,5 @@ TEST_F(ConversionTest, ARefreshFollowsTheLayoutsOfTheShownRevision) {
     EXPECT_EQ(m_viewer->sceneDevicesOf(db), std::vector<KvLmGsDeviceId>{modelScene});
     EXPECT_EQ(sceneDevices().size(), 2u) << "the viewer takes the sheet's scene device out";
 }
+
+} // namespace

@@ -93,6 +93,31 @@ TEST_F(MarkupsTest, FirstCommandMakesTheModelLaterOnesReuseIt) {
     EXPECT_NE(dynamic_cast<KvLmCircleMarkupDragger*>(active()), nullptr);
 }
 
+TEST_F(MarkupsTest, ARectangleDrawnInOneDragIsKeptWhenAnotherToolIsChosen) {
+    makeView();
+    m_view->startMarkupDragger(0);
+    press(Qt::LeftButton, QPoint(100, 80));
+    move(QPoint(150, 120), Qt::LeftButton);
+    release(Qt::LeftButton, QPoint(200, 160));
+    // The drag ended the rectangle and the view is back at the select tool; choosing the
+    // circle and then the pan tool keeps it.
+    EXPECT_EQ(active(), m_view->selectDragger());
+    m_view->startMarkupDragger(1);
+    m_view->runNavigationAction(0);
+    ASSERT_EQ(names(), std::vector<QString>{QStringLiteral("$MarkupTempEntity")});
+    KvLmEntityPtr temp = named(QStringLiteral("$MarkupTempEntity"));
+    ASSERT_EQ(temp->numGeometries(), 1u);
+    KvLmEntityPtr stroke = temp->getGeometriesIterator().ids()[0].openAsSubEntity(0);
+    const std::vector<KvGePoint3d> pts =
+        stroke->getGeometriesIterator().ids()[0].openAsPolyline()->getPoints();
+    ASSERT_EQ(pts.size(), 5u);
+    const QPointF a = pixelOf(pts[0]), b = pixelOf(pts[2]);
+    EXPECT_NEAR(a.x(), devicePx(QPoint(100, 80)).x(), 1.0);
+    EXPECT_NEAR(a.y(), devicePx(QPoint(100, 80)).y(), 1.0);
+    EXPECT_NEAR(b.x(), devicePx(QPoint(200, 160)).x(), 1.0);
+    EXPECT_NEAR(b.y(), devicePx(QPoint(200, 160)).y(), 1.0);
+}
+
 TEST_F(MarkupsTest, SavingCompletesAnOpenRectangleAndNamesIt) {
     makeView();
     // Nothing yet: the warning.

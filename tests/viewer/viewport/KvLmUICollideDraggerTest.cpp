@@ -10,6 +10,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 using CollideDraggerTest = SelectionFixture;
 
 namespace {
@@ -136,6 +138,103 @@ TEST_F(CollideDraggerTest, DraggingTheCopyLightsWhatItMeetsAndEnterReports) {
 
     key(Qt::Key_Escape);
     EXPECT_EQ(litCount(), 0u) << "nothing stays lit";
+}
+
+TEST_F(CollideDraggerTest, ASelectionMadeBeforeTheToolIsMovedAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> select; // before the tool starts
+        bool copies;
+    };
+    const Case cases[] = {
+        {"clicked with the select tool", [this] { click(boxTop(0)); }, true},
+        {"chosen in an explorer",
+         [this] {
+             KvLmSelectionSetPtr chosen = KvLmSelectionSet::createObject();
+             chosen->append(m_boxes[0]);
+             m_view->setSelectionSet(chosen);
+         },
+         true},
+        {"nothing", [] {}, false},
+        {"a line only",
+         [this] {
+             KvLmEntityId line = m_model.openObject(1)->appendEntity(u"line");
+             const KvGePoint3d pts[2] = {{0, 2, 1}, {5, 2, 1}};
+             line.openObject(1)->appendPolyline(2, pts);
+             KvLmSelectionSetPtr chosen = KvLmSelectionSet::createObject();
+             chosen->append(line);
+             m_view->setSelectionSet(chosen);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeView();
+        c.select();
+        m_prompts.messages.clear();
+        ASSERT_TRUE(m_view->startCollideDragger());
+        KvLmUICollideDragger* tool = collideOf(*m_view);
+        ASSERT_TRUE(tool);
+        EXPECT_TRUE(m_prompts.messages.empty()) << "no warning before the user asked anything";
+        if (!c.copies) {
+            EXPECT_EQ(tool->collideState(), 0);
+            EXPECT_FALSE(tool->movingSet());
+            EXPECT_TRUE(m_view->toolPrompt().contains("click the objects"))
+                << m_view->toolPrompt().toStdString();
+            key(Qt::Key_Escape);
+            continue;
+        }
+        // The copy stands under the arrows at the box's centre.
+        ASSERT_EQ(tool->collideState(), 1);
+        ASSERT_TRUE(tool->movingSet());
+        EXPECT_EQ(tool->movingSet()->numItems(), 1u);
+        EXPECT_TRUE(tool->axisControl().created());
+        EXPECT_NEAR(tool->axisControl().origin().x, 0.5, 1e-9);
+        EXPECT_NEAR(tool->axisControl().origin().y, 0.5, 1e-9);
+        EXPECT_TRUE(m_view->toolPrompt().contains("drag an arrow"))
+            << m_view->toolPrompt().toStdString();
+        // Dragged into the middle box, the copy meets it, and Enter reports the pair.
+        QSignalSpy reported(tool, &KvLmUICollideDragger::onDraggerCollideSg);
+        const QPoint shaft =
+            at(0.5 + 0.5 * 75.0 / m_view->openActiveView()->pixelsPerUnit({}), 0.5);
+        hover(shaft);
+        ASSERT_EQ(tool->axisControl().highlighted(), tool->axisControl().partNamed("X"));
+        QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, shaft);
+        const int dx = boxTop(1).x() - boxTop(0).x();
+        for (int i = 1; i <= 4; ++i)
+            moveHeld(shaft + QPoint(dx * i / 4, 0));
+        QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, shaft + QPoint(dx, 0));
+        EXPECT_TRUE(lit(m_boxes[1]));
+        key(Qt::Key_Return);
+        ASSERT_EQ(reported.count(), 1);
+        const auto with = reported[0][1].value<KvLmCollidedResultPtr>();
+        ASSERT_EQ(with->numItems(), 1u);
+        EXPECT_EQ(with->items()[0].m_entity, m_boxes[1]);
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(m_view->toolPrompt().isEmpty()) << "the prompt goes with the tool";
+        EXPECT_TRUE(lit(m_boxes[0])) << "the selection from before shows as it was";
+        EXPECT_FALSE(lit(m_boxes[1]));
+    }
+}
+
+TEST_F(CollideDraggerTest, ThePromptSaysWhatTheToolWaitsFor) {
+    makeView();
+    ASSERT_TRUE(m_view->startCollideDragger());
+    EXPECT_EQ(m_view->toolPrompt(),
+              "Collide: click the objects to move (Ctrl adds more), then press Enter.");
+    click(boxTop(0));
+    EXPECT_EQ(m_view->toolPrompt(),
+              "Collide: press Enter to place movable copies of the selected objects.");
+    key(Qt::Key_Return);
+    EXPECT_EQ(m_view->toolPrompt(), "Collide: drag an arrow to move the copies; Enter lists the "
+                                    "collisions, Escape ends the tool.");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(m_view->toolPrompt(), QString());
+    // Another tool in its place takes the prompt away too.
+    ASSERT_TRUE(m_view->startCollideDragger());
+    EXPECT_FALSE(m_view->toolPrompt().isEmpty());
+    m_view->runNavigationAction(0);
+    EXPECT_EQ(m_view->toolPrompt(), QString());
 }
 
 TEST_F(CollideDraggerTest, WireframeRefusesAndAViewSwitchEndsTheTool) {

@@ -107,6 +107,143 @@ TEST_F(MeasureToolTest, SnappedClicksOnCornersGiveTheirDistances) {
     EXPECT_NEAR(t.currentFirstMarker()->position().z, 1.0, 1e-9);
 }
 
+// A box of 10 x 10 x 10 seen in standard views: where a near corner and a hidden one fall on
+// one pixel, the snap is the one the view shows, and a measure along an edge reads 10.000.
+class TenBoxMeasureTest : public MeasureToolTest {
+protected:
+    void buildScene(const KvLmDatabasePtr&, const KvLmModelPtr& model) override {
+        m_cube = model->appendEntity(u"box");
+        m_cubeShell =
+            appendBoxShell(m_cube.openObject(1), KvGePoint3d(0, 0, 0), KvGePoint3d(10, 10, 10));
+    }
+    /// The pixel of a world point, unrounded (device pixels).
+    QPointF pixel(const KvGePoint3d& p) const {
+        double x = 0, y = 0, depth = 0;
+        KvLmGsRenderer::worldToDevice(activeViewId(), p, x, y, depth);
+        return QPointF(x, y);
+    }
+};
+
+TEST_F(TenBoxMeasureTest, TheSnapIsThePointTheViewShowsAndEdgesMeasureTheirLength) {
+    struct Case {
+        const char* name;
+        int view; // standard view: 0 top, 4 front, 6 SW, 7 SE, 8 NE, 9 NW
+        bool perspective;
+        KvGePoint3d seen;   // the corner under the pointer that the view shows
+        KvGePoint3d hidden; // a corner behind it, about a pixel away on the screen
+        KvGePoint3d along;  // a corner one edge away from `seen`, shown too
+        // Turned a little off the standard direction, so that `hidden` stands inside the
+        // outline, about a pixel from `seen`; else both stand on one spot of the outline.
+        bool tilted = true;
+    };
+    const Case cases[] = {
+        {"south-east", 7, false, {10, 0, 10}, {0, 10, 0}, {10, 10, 10}},
+        {"south-east, down the front edge", 7, false, {10, 0, 10}, {0, 10, 0}, {10, 0, 0}},
+        {"south-east in perspective", 7, true, {10, 0, 10}, {0, 10, 0}, {0, 0, 10}},
+        {"south-west", 6, false, {0, 0, 10}, {10, 10, 0}, {10, 0, 10}},
+        {"north-east", 8, false, {10, 10, 10}, {0, 0, 0}, {0, 10, 10}},
+        {"north-west", 9, false, {0, 10, 10}, {10, 0, 0}, {0, 0, 10}},
+        {"top", 0, false, {10, 0, 10}, {10, 0, 0}, {10, 10, 10}, false},
+        {"front", 4, false, {0, 0, 10}, {0, 10, 10}, {10, 0, 10}, false},
+    };
+    makeView(500, 500, KvGePoint3d(-2, -2, -2), KvGePoint3d(12, 12, 12));
+    // The selectability question is answered once, before the table.
+    KvLmSelectabilityDef geometries;
+    geometries.setGeometries(true);
+    m_model.openObject(1)->setSelectability(geometries);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view->setStandardView(c.view, false);
+        m_view->zoomExtents(KvGePoint3d(-2, -2, -2), KvGePoint3d(12, 12, 12));
+        for (int paints = 0; paints < 100 && (paints == 0 || m_view->currentAnimation()); ++paints)
+            m_view->repaintNow();
+        if (c.tilted || c.perspective) {
+            KvLmGsViewPtr v = m_view->openActiveView();
+            KvLmViewCamera cam = v->getCamera();
+            KvGeVector3d toEye = cam.m_position - cam.m_target;
+            KvGeVector3d side = toEye.crossProduct(cam.m_up);
+            side.normalize();
+            if (c.tilted)
+                cam.m_position += side * (toEye.length() * 0.0025);
+            cam.m_projection = c.perspective ? 1 : 0;
+            v->setCamera(cam);
+        }
+        m_view->repaintNow();
+        KvLmUIMeasurementDragger& t = startTool();
+        // The pointer on a pixel nearer the hidden corner than the shown one, or on the one
+        // pixel of both.
+        const QPointF a = pixel(c.seen), h = pixel(c.hidden);
+        ASSERT_LT(std::hypot(a.x() - h.x(), a.y() - h.y()), c.tilted ? 2.0 : 1e-6);
+        QPoint p(int(std::lround(a.x())), int(std::lround(a.y())));
+        double margin = c.tilted ? -1e9 : 1;
+        for (int dy = -1; dy <= 1 && c.tilted; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint q(int(std::lround(h.x())) + dx, int(std::lround(h.y())) + dy);
+                const double m = std::hypot(q.x() - a.x(), q.y() - a.y()) -
+                                 std::hypot(q.x() - h.x(), q.y() - h.y());
+                if (m > margin)
+                    margin = m, p = q;
+            }
+        ASSERT_GT(margin, 0.3) << "the hidden corner is the nearer one";
+        moveTo(p);
+        ASSERT_TRUE(t.currentFirstMarker()->isVisible());
+        EXPECT_EQ(t.currentFirstMarker()->markerKind(), SnapMarkerKind::Square);
+        const KvGePoint3d got = t.currentFirstMarker()->position();
+        EXPECT_NEAR((got - c.seen).length(), 0, 1e-9) << got.x << " " << got.y << " " << got.z;
+        click(p);
+        const QPointF b = pixel(c.along);
+        const QPoint q(int(std::lround(b.x())), int(std::lround(b.y())));
+        moveTo(q);
+        EXPECT_NEAR((t.currentSecondMarker()->position() - c.along).length(), 0, 1e-9);
+        click(q);
+        ASSERT_EQ(t.texts().size(), 2u);
+        EXPECT_EQ(labelOf(t.texts()[0]), KvString(u"10.000"));
+        m_view->finishActiveDragger();
+    }
+}
+
+TEST_F(TenBoxMeasureTest, OverAHiddenEdgeThePointerSnapsToTheFaceInFrontOfIt) {
+    struct Case {
+        const char* name;
+        int view;
+        KvGePoint3d under; // the pointer is on this point's pixel: a hidden midpoint
+        KvGePoint3d snap;  // where the view's front face is on that pixel
+        int32_t marker;
+    };
+    const Case cases[] = {
+        {"south-east: the midpoint of the back edge x = 0, z = 0",
+         7,
+         {0, 5, 0},
+         {5, 0, 5},
+         SnapMarkerKind::Circle},
+        {"north-east: the midpoint of the back edge y = 0, z = 0",
+         8,
+         {5, 0, 0},
+         {10, 5, 5},
+         SnapMarkerKind::Circle},
+    };
+    makeView(500, 500, KvGePoint3d(-2, -2, -2), KvGePoint3d(12, 12, 12));
+    KvLmSelectabilityDef geometries;
+    geometries.setGeometries(true);
+    m_model.openObject(1)->setSelectability(geometries);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view->setStandardView(c.view, false);
+        m_view->zoomExtents(KvGePoint3d(-2, -2, -2), KvGePoint3d(12, 12, 12));
+        m_view->repaintNow();
+        KvLmUIMeasurementDragger& t = startTool();
+        const QPointF a = pixel(c.under), f = pixel(c.snap);
+        ASSERT_LT(std::hypot(a.x() - f.x(), a.y() - f.y()), 0.5) << "one pixel";
+        moveTo(QPoint(int(std::lround(a.x())), int(std::lround(a.y()))));
+        ASSERT_TRUE(t.currentFirstMarker()->isVisible());
+        EXPECT_EQ(t.currentFirstMarker()->markerKind(), c.marker);
+        const KvGePoint3d got = t.currentFirstMarker()->position();
+        // On the front face, within the pixel's reach of the point in front of the pointer.
+        EXPECT_LT((got - c.snap).length(), 0.1) << got.x << " " << got.y << " " << got.z;
+        m_view->finishActiveDragger();
+    }
+}
+
 TEST_F(MeasureToolTest, ClicksOffEverySnapDoNothingAndTheBandFollowsTheRawPointer) {
     makeCubeView();
     KvLmUIMeasurementDragger& t = startTool();

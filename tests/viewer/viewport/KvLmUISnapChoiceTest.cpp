@@ -153,6 +153,73 @@ TEST(SnapChoiceTest, ModePreferencesDistancesAndRememberedCentres) {
     }
 }
 
+TEST(SnapChoiceTest, AHiddenPointNeverWinsOverAShownOne) {
+    // Points below z = 0 stand behind a face; the view shows the others.
+    auto hid = [](double x, double y = 0) { return KvGePoint3d(x, y, -1); };
+    const SnapSeen seen = [](const KvGePoint3d& q) { return q.z >= 0; };
+    struct SeenRow {
+        const char* name;
+        std::vector<Geometry> geometries;
+        std::vector<KvGePoint3d> remembered;
+        SnapChoice shown;  // with the view's depth
+        SnapChoice unseen; // without it, as the modes alone decide
+    };
+    const SeenRow rows[] = {
+        {"a hidden corner at 2 px gives way to a shown midpoint at 20 px",
+         {{kShell, {{0, {hid(2)}}, {4, {px(20)}}}}},
+         {},
+         {px(20), 4},
+         {hid(2), 0}},
+        {"a hidden corner of one geometry loses to a shown nearest point of another",
+         {{kShell, {{0, {hid(3)}}}}, {kShell, {{2, {px(12)}}}}},
+         {},
+         {px(12), 2},
+         {hid(3), 0}},
+        {"a nearest point is not refined to a hidden corner beside it",
+         {{kPolyline, {{0, {hid(12)}}, {2, {px(10)}}}}},
+         {},
+         {px(10), 2},
+         {hid(12), 0}},
+        {"a hidden remembered centre gives way to a shown nearest point",
+         {{kPolyline, {{2, {px(10)}}}}},
+         {hid(5)},
+         {px(10), 2},
+         {hid(5), 3}},
+        {"over empty space the first shown remembered centre",
+         {},
+         {hid(-3), px(8)},
+         {px(8), 3},
+         {hid(-3), 3}},
+        {"all hidden: the modes decide as without depth",
+         {{kShell, {{0, {hid(25)}}, {2, {hid(10)}}}}},
+         {},
+         {hid(10), 2},
+         {hid(10), 2}},
+    };
+    for (const SeenRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (bool withDepth : {true, false}) {
+            SCOPED_TRACE(withDepth ? "with depth" : "without depth");
+            SnapPointSet remembered(row.remembered.begin(), row.remembered.end());
+            const KvGeMatrix3d toDevice;
+            const KvGePoint3d p;
+            const SnapOptions options;
+            const SnapSeen test = withDepth ? seen : SnapSeen();
+            std::vector<std::optional<SnapChoice>> candidates;
+            for (const Geometry& g : row.geometries)
+                candidates.push_back(KvLmUISnap::snapOfGeometry(g.queries, g.kind, p, toDevice,
+                                                                options, remembered, test));
+            const std::optional<SnapChoice> got =
+                KvLmUISnap::snapOfCandidates(candidates, !row.geometries.empty(), remembered, p,
+                                             toDevice, options.aperture, test);
+            ASSERT_TRUE(got.has_value());
+            const SnapChoice& want = withDepth ? row.shown : row.unseen;
+            EXPECT_EQ(got->point, want.point);
+            EXPECT_EQ(got->mode, want.mode);
+        }
+    }
+}
+
 TEST(SnapChoiceTest, ScreenDistanceIsTheFloorOfTheDeviceLength) {
     KvGeMatrix3d toDevice = KvGeMatrix3d::translation({100, 50, 7});
     toDevice.entry[0][0] = 2; // two device pixels per world unit in x

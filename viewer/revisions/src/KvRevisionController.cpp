@@ -98,7 +98,9 @@ KvLmVhDigest KvRevisionController::shownDigest() const {
     return digest;
 }
 
-bool KvRevisionController::switchToRevision(const RevisionRecord& record) {
+bool KvRevisionController::switchToRevision(const RevisionRecord& record, KvString* message) {
+    if (message)
+        *message = KvString();
     if (!m_database)
         return false;
     try {
@@ -117,7 +119,9 @@ bool KvRevisionController::switchToRevision(const RevisionRecord& record) {
         KvLmVhRevisionControl::showRevision(m_database.get(), branch, record.digest);
         m_database->disableUndoRecording(false);
         return true;
-    } catch (const KvError&) {
+    } catch (const KvError& e) {
+        if (message)
+            *message = e.description();
         return false;
     }
 }

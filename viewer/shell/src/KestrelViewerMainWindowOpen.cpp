@@ -333,7 +333,9 @@ void KestrelViewerMainWindow::onOpenMenuClick() {
         s->setValue(QStringLiteral("default_dir"), QFileInfo(chosen).absoluteDir().absolutePath());
         s->setValue(QStringLiteral("default_filter"), filter);
     }
-    openFilePath(chosen);
+    // A file that is open already is shown, as the recent list shows it.
+    if (!showOpenFile(chosen))
+        openFilePath(chosen);
 }
 
 void KestrelViewerMainWindow::openDroppedUrls(const QList<QUrl>& urls) {

@@ -549,8 +549,12 @@ void KestrelViewerMainWindow::sliderMenuClicked(const QString& text) {
 void KestrelViewerMainWindow::recentFileClick(const QString& filePath) {
     if (m_sliderMenu)
         m_sliderMenu->hideMenu();
-    if (filePath.isEmpty())
+    if (filePath.isEmpty() || showOpenFile(filePath))
         return;
+    openFilePath(filePath);
+}
+
+bool KestrelViewerMainWindow::showOpenFile(const QString& filePath) {
     // The open file is recognised by its full path: two files of one name in two folders are
     // two files.
     const QString wanted = QFileInfo(filePath).absoluteFilePath();
@@ -564,11 +568,11 @@ void KestrelViewerMainWindow::recentFileClick(const QString& filePath) {
                     m_fileTabs->tabSelected(f);
                 else
                     m_fileTabs->setCurrentIndex(f);
-                return;
+                return true;
             }
         }
     }
-    openFilePath(filePath);
+    return false;
 }
 
 void KestrelViewerMainWindow::refreshRecentAndMenu(const QString& path) {

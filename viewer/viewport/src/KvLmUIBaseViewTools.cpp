@@ -11,6 +11,8 @@
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_OrreryTools/KvLmExtendedView.h>
 
+#include <QLabel>
+
 bool KvLmUIBaseView::startCollideDragger() {
     if (dynamic_cast<KvLmUICollideDragger*>(m_activeDragger.get()))
         return false;
@@ -36,8 +38,38 @@ bool KvLmUIBaseView::startCollideDragger() {
     startDragger(dragger, true);
     if (KvLmExtendedView* ev = activeExtendedView())
         ev->setStandardView(-1, true);
+    // Select, then act: what was selected before the tool started is moved at once.
+    if (collide == m_activeDragger.get() && collide->adoptPreselection())
+        update();
     emit updateViewStateSg();
     return true;
+}
+
+void KvLmUIBaseView::setToolPrompt(const QString& text) {
+    if (text.isEmpty()) {
+        if (m_toolPrompt)
+            m_toolPrompt->hide();
+        return;
+    }
+    if (!m_toolPrompt) {
+        m_toolPrompt = new QLabel(this);
+        m_toolPrompt->setObjectName(QStringLiteral("ToolPrompt"));
+        // A window of its own: the device draws the view's window and leaves its children.
+        m_toolPrompt->setAttribute(Qt::WA_NativeWindow);
+        m_toolPrompt->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_toolPrompt->setStyleSheet(
+            QStringLiteral("QLabel { background-color: rgb(255, 255, 225); color: rgb(45, 50, 82); "
+                           "border: 1px solid rgb(134, 132, 130); padding: 3px 6px; }"));
+        m_toolPrompt->move(8, 8);
+    }
+    m_toolPrompt->setText(text);
+    m_toolPrompt->adjustSize();
+    m_toolPrompt->show();
+    m_toolPrompt->raise();
+}
+
+QString KvLmUIBaseView::toolPrompt() const {
+    return m_toolPrompt && !m_toolPrompt->isHidden() ? m_toolPrompt->text() : QString();
 }
 
 void KvLmUIBaseView::restartMeasurementDragger(bool excludeMode2) {

@@ -122,6 +122,8 @@ KvLmUICollideDragger::KvLmUICollideDragger(const KvLmGsDeviceId& device, const K
 
 KvLmUICollideDragger::~KvLmUICollideDragger() {
     processEscape();
+    if (m_view)
+        m_view->setToolPrompt(QString());
     if (KvLmModelPtr collide =
             m_draggersModel.isNull() ? KvLmModelPtr() : m_draggersModel.openObject(0)) {
         if (KvLmDatabasePtr db = collide->getDatabaseId().openObject(1))
@@ -155,9 +157,7 @@ bool KvLmUICollideDragger::hasCollidableShell(const KvLmEntityPtr& entity) {
     return false;
 }
 
-void KvLmUICollideDragger::applySelection(KvLmSelectionSetPtr set) {
-    if (!set)
-        return;
+KvLmSelectionSetPtr KvLmUICollideDragger::collidableItems(const KvLmSelectionSetPtr& set) {
     KvLmSelectionSetPtr kept = KvLmSelectionSet::createObject(set->getOptions());
     for (const KvLmSelectionItem& item : set->items()) {
         const KvLmGeometryDataId g = item.geometry();
@@ -173,13 +173,66 @@ void KvLmUICollideDragger::applySelection(KvLmSelectionSetPtr set) {
                 kept->append(item.m_entity, item.m_path);
         }
     }
+    return kept;
+}
+
+void KvLmUICollideDragger::applySelection(KvLmSelectionSetPtr set) {
+    if (!set)
+        return;
+    KvLmSelectionSetPtr kept = collidableItems(set);
     if (!kept->isEmpty()) {
         KvLmUISelectDragger::applySelection(kept);
+        showPrompt();
         return;
     }
     showViewWarning(
         m_view, tr("Warning"),
         tr("Any shell was not selected or selected shells have show only vertices property."));
+    showPrompt();
+}
+
+void KvLmUICollideDragger::releaseSelectionSet() {
+    KvLmUISelectDragger::releaseSelectionSet();
+    showPrompt();
+}
+
+bool KvLmUICollideDragger::adoptPreselection() {
+    if (m_movingSet || m_collideState != 0) {
+        showPrompt();
+        return false;
+    }
+    KvLmSelectionSetPtr before;
+    if (m_view && m_view->selectionSet() && !m_view->selectionSet()->isEmpty())
+        before = m_view->selectionSet();
+    else if (KvLmUISelectDragger* select = m_view ? m_view->selectDragger() : nullptr)
+        before = select->selectionSet();
+    KvLmSelectionSetPtr kept =
+        before && !before->isEmpty() ? collidableItems(before) : KvLmSelectionSetPtr();
+    if (!kept || kept->isEmpty()) {
+        showPrompt();
+        return false;
+    }
+    m_preselection = before;
+    m_selectionSet = kept;
+    for (const KvLmSelectionItem& item : m_selectionSet->items())
+        highlightItem(item, true);
+    placeCopies();
+    showPrompt();
+    return true;
+}
+
+QString KvLmUICollideDragger::promptText() const {
+    if (m_collideState != 0)
+        return tr("Collide: drag an arrow to move the copies; Enter lists the collisions, "
+                  "Escape ends the tool.");
+    if (m_selectionSet && !m_selectionSet->isEmpty())
+        return tr("Collide: press Enter to place movable copies of the selected objects.");
+    return tr("Collide: click the objects to move (Ctrl adds more), then press Enter.");
+}
+
+void KvLmUICollideDragger::showPrompt() {
+    if (m_view)
+        m_view->setToolPrompt(promptText());
 }
 
 // ---- copies ---------------------------------------------------------------------------------
@@ -219,9 +272,12 @@ DraggerResult KvLmUICollideDragger::processEnter() {
     if (m_collideState != 0)
         return KvLmDraggerResult::kRedraw;
     // Nothing to copy leaves the tool ready for a later selection and Enter.
-    if (!m_selectionSet || m_selectionSet->isEmpty())
+    if (!m_selectionSet || m_selectionSet->isEmpty()) {
+        showPrompt();
         return KvLmDraggerResult::kNothing;
+    }
     placeCopies();
+    showPrompt();
     return KvLmDraggerResult::kRedraw;
 }
 
@@ -401,6 +457,12 @@ DraggerResult KvLmUICollideDragger::processEscape() {
                 highlightItem(item, false);
         m_firstDragMove = false;
     }
+    // A selection made before the tool is the view's and the explorer's again, as they show it.
+    if (m_preselection) {
+        for (const KvLmSelectionItem& item : m_preselection->items())
+            highlightItem(item, true);
+        m_preselection = nullptr;
+    }
     m_axisControl.clearHighlight();
     m_axisControl.hide();
     // Each source gets back exactly the style and transparency it had.
@@ -421,6 +483,8 @@ DraggerResult KvLmUICollideDragger::processEscape() {
     m_selectionSet = nullptr;
     if (KvLmGsDevicePtr d = m_device.isNull() ? KvLmGsDevicePtr() : m_device.openObject(1))
         d->invalidate();
+    if (m_view)
+        m_view->setToolPrompt(QString());
     return KvLmDraggerResult::kRedraw;
 }
 

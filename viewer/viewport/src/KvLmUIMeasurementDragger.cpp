@@ -10,6 +10,7 @@
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmGsDepthProbe.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <map>
 
 using namespace KvLmDraggerResult;
 
@@ -406,8 +408,9 @@ std::vector<SnapCandidate> KvLmUIMeasurementDragger::pickCandidates(int x, int y
 }
 
 std::optional<SnapChoice>
-KvLmUIMeasurementDragger::snapPointsOfGeometry(const SnapCandidate& candidate,
-                                               const KvGePoint3d& p) {
+KvLmUIMeasurementDragger::snapPointsOfGeometry(const SnapCandidate& candidate, const KvGePoint3d& p,
+                                               const KvLmGsDepthProbe* probe,
+                                               const SnapSeen& seen) {
     if (m_snapView.isNull() || candidate.geometry.isNull())
         return std::nullopt;
     KvLmGeometryDataPtr geometry = candidate.geometry.openObject(nullptr);
@@ -427,12 +430,12 @@ KvLmUIMeasurementDragger::snapPointsOfGeometry(const SnapCandidate& candidate,
         if (!geometry->supportsSnapMode(mode) || m_excludedModes.count(mode))
             continue;
         SnapQueryPoints q{mode, {}};
-        if (geometry->getSnapPoints(mode, p, viewing, q.points, transform) == 0 &&
+        if (geometry->getSnapPoints(mode, p, viewing, q.points, transform, probe) == 0 &&
             !q.points.empty())
             queries.push_back(std::move(q));
     }
     return KvLmUISnap::snapOfGeometry(queries, geometry->getType(), p, toDevice, m_options,
-                                      m_rememberedPoints);
+                                      m_rememberedPoints, seen);
 }
 
 std::optional<KvGePoint3d> KvLmUIMeasurementDragger::findSnapPoint(int x, int y) {
@@ -448,12 +451,23 @@ std::optional<KvGePoint3d> KvLmUIMeasurementDragger::findSnapPoint(int x, int y)
                                          snapView->isPerspective(), projection.entry[3][2]);
     const KvGeMatrix3d toDevice = snapView->worldToDeviceMatrix();
     const std::vector<SnapCandidate> candidates = pickCandidates(x, y);
+    // What the active view shows at the points, drawn once about the pointer.
+    KvLmGsViewPtr active = getActiveLmViewPtr();
+    const KvLmGsDepthProbe probe(active ? active->getId() : KvLmGsViewId(), x, y,
+                                 int(m_options.aperture) + m_options.pickBoxSize + 2);
+    std::map<KvGePoint3d, bool, SnapPointLess> asked;
+    const SnapSeen seen = [&probe, &asked](const KvGePoint3d& q) {
+        auto [it, added] = asked.emplace(q, false);
+        if (added)
+            it->second = probe.isSeen(q);
+        return it->second;
+    };
     std::vector<std::optional<SnapChoice>> found;
     found.reserve(candidates.size());
     for (const SnapCandidate& c : candidates)
-        found.push_back(snapPointsOfGeometry(c, p));
+        found.push_back(snapPointsOfGeometry(c, p, &probe, seen));
     const std::optional<SnapChoice> choice = KvLmUISnap::snapOfCandidates(
-        found, !candidates.empty(), m_rememberedPoints, p, toDevice, m_options.aperture);
+        found, !candidates.empty(), m_rememberedPoints, p, toDevice, m_options.aperture, seen);
     if (!choice)
         return std::nullopt;
     if (KvLmUISnapPoint* marker = currentMarker())

@@ -5,6 +5,7 @@
 
 #include <BK_Ge/KvGeContext.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace KvLmUISnap {
@@ -56,16 +57,24 @@ bool refinesNearest(int32_t kind) {
 }
 
 std::optional<KvGePoint3d> rememberedSnapPoint(const SnapPointSet& remembered, const KvGePoint3d& p,
-                                               const KvGeMatrix3d& toDevice, double aperture) {
-    for (const KvGePoint3d& q : remembered)
-        if (screenDistance(q, p, toDevice) <= aperture)
+                                               const KvGeMatrix3d& toDevice, double aperture,
+                                               const SnapSeen& seen) {
+    std::optional<KvGePoint3d> first;
+    for (const KvGePoint3d& q : remembered) {
+        if (screenDistance(q, p, toDevice) > aperture)
+            continue;
+        if (!seen || seen(q))
             return q;
-    return std::nullopt;
+        if (!first)
+            first = q;
+    }
+    return first;
 }
 
 std::optional<SnapChoice> snapOfGeometry(const std::vector<SnapQueryPoints>& queries, int32_t kind,
                                          const KvGePoint3d& p, const KvGeMatrix3d& toDevice,
-                                         const SnapOptions& options, SnapPointSet& remembered) {
+                                         const SnapOptions& options, SnapPointSet& remembered,
+                                         const SnapSeen& seen) {
     SnapPointMap local;
     std::vector<KvGePoint3d> all;
     for (const SnapQueryPoints& q : queries) {
@@ -81,12 +90,31 @@ std::optional<SnapChoice> snapOfGeometry(const std::vector<SnapQueryPoints>& que
     }
     if (all.empty())
         return std::nullopt;
+    // Hidden points take part only when the geometry shows none.
+    std::vector<uint8_t> shown(all.size(), 1);
+    if (seen) {
+        bool any = false;
+        for (size_t i = 0; i < all.size(); ++i) {
+            shown[i] = seen(all[i]) ? 1 : 0;
+            any |= shown[i] != 0;
+        }
+        if (!any)
+            std::fill(shown.begin(), shown.end(), 1);
+    }
+    auto isShown = [&](const KvGePoint3d& q) {
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].x == q.x && all[i].y == q.y && all[i].z == q.z)
+                return shown[i] != 0;
+        return !seen || seen(q);
+    };
     SnapChoice best;
     double nearest = kFar;
-    for (const KvGePoint3d& q : all) {
-        const double d = screenDistance(q, p, toDevice);
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (!shown[i])
+            continue;
+        const double d = screenDistance(all[i], p, toDevice);
         if (d < nearest)
-            nearest = d, best.point = q;
+            nearest = d, best.point = all[i];
     }
     auto it = local.find(best.point);
     best.mode = it == local.end() ? 0 : it->second;
@@ -98,7 +126,7 @@ std::optional<SnapChoice> snapOfGeometry(const std::vector<SnapQueryPoints>& que
     double otherDistance = kFar;
     int32_t otherMode = 0;
     for (const auto& [q, mode] : local) {
-        if (mode == 2)
+        if (mode == 2 || !isShown(q))
             continue;
         const double d = screenDistance(q, p, toDevice);
         if (d < otherDistance)
@@ -108,16 +136,31 @@ std::optional<SnapChoice> snapOfGeometry(const std::vector<SnapQueryPoints>& que
         return best;
     if (screenDistance(best.point, *other, toDevice) <= options.pickBoxSize)
         return SnapChoice{*other, otherMode};
-    if (auto r = rememberedSnapPoint(remembered, p, toDevice, options.aperture))
+    if (auto r = rememberedSnapPoint(remembered, p, toDevice, options.aperture, seen);
+        r && (!seen || seen(*r) || !isShown(best.point)))
         return SnapChoice{*r, 3};
     return best;
 }
 
 std::optional<SnapChoice> chooseSnapPoint(const SnapPointMap& points, const KvGePoint3d& p,
-                                          const KvGeMatrix3d& toDevice) {
+                                          const KvGeMatrix3d& toDevice, const SnapSeen& seen) {
+    std::vector<uint8_t> shown(points.size(), 1);
+    if (seen) {
+        bool any = false;
+        size_t i = 0;
+        for (const auto& entry : points) {
+            shown[i] = seen(entry.first) ? 1 : 0;
+            any |= shown[i++] != 0;
+        }
+        if (!any)
+            std::fill(shown.begin(), shown.end(), 1);
+    }
     std::optional<SnapChoice> strong, weak;
     double strongDistance = kFar, weakDistance = kFar;
+    size_t index = 0;
     for (const auto& [q, mode] : points) {
+        if (!shown[index++])
+            continue;
         const double d = screenDistance(q, p, toDevice);
         if (mode != 2 && (!strong || d < strongDistance))
             strong = SnapChoice{q, mode}, strongDistance = d;
@@ -130,8 +173,9 @@ std::optional<SnapChoice> chooseSnapPoint(const SnapPointMap& points, const KvGe
 std::optional<SnapChoice> snapOfCandidates(const std::vector<std::optional<SnapChoice>>& candidates,
                                            bool anyCandidate, const SnapPointSet& remembered,
                                            const KvGePoint3d& p, const KvGeMatrix3d& toDevice,
-                                           double aperture) {
-    const std::optional<KvGePoint3d> r = rememberedSnapPoint(remembered, p, toDevice, aperture);
+                                           double aperture, const SnapSeen& seen) {
+    const std::optional<KvGePoint3d> r =
+        rememberedSnapPoint(remembered, p, toDevice, aperture, seen);
     if (!anyCandidate)
         return r ? std::optional<SnapChoice>(SnapChoice{*r, 3}) : std::nullopt;
     SnapPointMap points;
@@ -140,7 +184,7 @@ std::optional<SnapChoice> snapOfCandidates(const std::vector<std::optional<SnapC
             points.emplace(c->point, c->mode);
     if (r)
         points.emplace(*r, 3);
-    return chooseSnapPoint(points, p, toDevice);
+    return chooseSnapPoint(points, p, toDevice, seen);
 }
 
 KvGePoint3d projectToGroundPlane(const KvGePoint3d& p, const KvGePoint3d& position,

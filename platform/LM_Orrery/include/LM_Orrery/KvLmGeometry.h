@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+class KvLmGsDepthProbe;
+
 /// The common interface of every geometry kind.
 class LM_ORRERY_EXPORT KvLmGeometryData : public KvLmAttributed {
     KV_RX_DECLARE_MEMBERS(KvLmGeometryData)
@@ -32,10 +34,13 @@ public:
     virtual int32_t getExtents(KvGeExtents3d& extents) const = 0;
     /// Snap support: modes 0-4.
     virtual bool supportsSnapMode(int32_t mode) const = 0;
-    /// Appends the snap points of a mode near the pick point; 0, or 4 for an unsupported mode.
+    /// Appends the snap point of a mode nearest the pick point on screen; with `seen`, the
+    /// nearest one the probe sees (among the few nearest; the nearest when it sees none of
+    /// them). 0, 4 for an unsupported mode, 6 when there is none.
     virtual int32_t getSnapPoints(int32_t mode, const KvGePoint3d& pickPoint,
                                   const KvGeMatrix3d& viewing, std::vector<KvGePoint3d>& points,
-                                  const KvGeMatrix3d* transform = nullptr) const = 0;
+                                  const KvGeMatrix3d* transform = nullptr,
+                                  const KvLmGsDepthProbe* seen = nullptr) const = 0;
 };
 
 /// Per-item attribute access: ranges read as lists (empty when the attribute is not stored),

@@ -856,6 +856,25 @@ void selectInFrame(const KvLmSelectionSetPtr& set, const KvLmGsViewPtr& view,
 
 } // namespace
 
+void LmGs::drawRegionDepth(const KvLmGsViewPtr& view, const KvLmGsDevicePtr& device, int vw, int vh,
+                           int x0, int y0, int w, int h, KvLmRasterFrame& frame) {
+    std::vector<PickRecord> records;
+    DrawRequest req(view, device, vw, vh);
+    req.pick = true;
+    req.picks = &records;
+    req.regionX = x0;
+    req.regionY = y0;
+    req.regionWidth = w;
+    req.regionHeight = h;
+    const Camera cam = cameraOf(view, vw, vh);
+    const std::unordered_map<uint64_t, std::vector<uint64_t>> reach =
+        entitiesNear(view, KvLmModelId(), cam, x0, y0, x0 + w, y0 + h);
+    req.entityFilter = &reach;
+    frame.resize(w, h, true);
+    frame.clear(0);
+    drawView(req, frame);
+}
+
 void LmGs::setWholeEntityShortcut(bool on) {
     s_wholeShortcut.store(on, std::memory_order_relaxed);
 }

@@ -6,6 +6,7 @@
 
 #include "../LmConv.h"
 
+#include <LM_Orrery/KvLmGsDepthProbe.h>
 #include <LM_Orrery/KvLmIds.h>
 
 #include <algorithm>
@@ -41,13 +42,22 @@ struct Points {
     }
 };
 
-/// The running choice: the point nearest the pick point on screen, then nearest the eye.
+/// The running choice: the point nearest the pick point on screen, then nearest the eye. With a
+/// depth probe it keeps the kNearCount nearest points, so that the nearest one the view shows
+/// can be chosen at the end.
 class Nearest {
 public:
-    Nearest(const KvGeMatrix3d& toWorld, const KvGeMatrix3d& toEye, const V3& pickEye)
+    Nearest(const KvGeMatrix3d& toWorld, const KvGeMatrix3d& toEye, const V3& pickEye,
+            const KvLmGsDepthProbe* seen = nullptr)
         : m_toWorld(toWorld)
         , m_toEye(toEye)
-        , m_pick(pickEye) {}
+        , m_pick(pickEye)
+        , m_seen(seen)
+        , m_keep(seen ? kNearCount : 1) {
+        // Points that stand on one spot of the screen differ in their last digits only.
+        const double scale = 1e-9 * (1 + std::fabs(pickEye.x) + std::fabs(pickEye.y));
+        m_tieD2 = scale * scale;
+    }
 
     V3 eye(const V3& local) const { return apply(m_toEye, local); }
 
@@ -55,8 +65,9 @@ public:
     void offer(const V3& local, const V3& e) {
         const double dx = e.x - m_pick.x, dy = e.y - m_pick.y;
         const double d2 = dx * dx + dy * dy;
-        if (!m_found || d2 < m_d2 || (d2 == m_d2 && e.z > m_z))
-            m_found = true, m_d2 = d2, m_z = e.z, m_local = local;
+        if (m_near.size() == m_keep && !before(d2, e.z, m_near.back()))
+            return;
+        offerKept(local, e, d2);
     }
     void offer(const V3& local) { offer(local, eye(local)); }
 
@@ -110,25 +121,64 @@ public:
         offer(a + (b - a) * u + (c - a) * v, ea + (eb - ea) * u + (ec - ea) * v);
     }
 
-    /// The squared screen distance of the point chosen so far (infinite while none).
-    double bestD2() const { return m_d2; }
+    /// The squared screen distance a point must beat to be kept (infinite while there is room).
+    double bestD2() const {
+        return m_near.size() < m_keep ? std::numeric_limits<double>::infinity() : m_near.back().d2;
+    }
     const V3& pickEye() const { return m_pick; }
 
+    /// Appends the nearest point kept, or with a probe the nearest one it sees (the nearest one
+    /// when it sees none).
     bool emit(std::vector<KvGePoint3d>& out) const {
-        if (!m_found)
+        if (m_near.empty())
             return false;
-        const V3 w = apply(m_toWorld, m_local);
+        V3 w = apply(m_toWorld, m_near.front().local);
+        if (m_seen)
+            for (const Candidate& c : m_near) {
+                const V3 cw = apply(m_toWorld, c.local);
+                if (m_seen->isSeen(KvGePoint3d(cw.x, cw.y, cw.z))) {
+                    w = cw;
+                    break;
+                }
+            }
         out.emplace_back(w.x, w.y, w.z);
         return true;
     }
 
 private:
+    void offerKept(const V3& local, const V3& e, double d2) {
+        size_t at = m_near.size();
+        while (at > 0 && before(d2, e.z, m_near[at - 1]))
+            --at;
+        // A point met again (a vertex of several faces) is kept once.
+        for (size_t i = at; i-- > 0 && m_near[i].d2 == d2;)
+            if (m_near[i].local.x == local.x && m_near[i].local.y == local.y &&
+                m_near[i].local.z == local.z)
+                return;
+        m_near.insert(m_near.begin() + std::ptrdiff_t(at), Candidate{d2, e.z, local});
+        if (m_near.size() > m_keep)
+            m_near.pop_back();
+    }
+
+    struct Candidate {
+        double d2;
+        double z;
+        V3 local;
+    };
+    /// Nearer on screen, or as near (to the last digits) and nearer the eye.
+    bool before(double d2, double z, const Candidate& c) const {
+        if (std::fabs(d2 - c.d2) <= m_tieD2 + 1e-12 * (d2 + c.d2))
+            return z > c.z;
+        return d2 < c.d2;
+    }
+    static constexpr size_t kNearCount = 16;
+
     KvGeMatrix3d m_toWorld, m_toEye;
     V3 m_pick;
-    bool m_found = false;
-    double m_d2 = std::numeric_limits<double>::infinity();
-    double m_z = 0;
-    V3 m_local;
+    const KvLmGsDepthProbe* m_seen;
+    size_t m_keep;
+    double m_tieD2 = 0;
+    std::vector<Candidate> m_near; ///< nearest first
 };
 
 void chain(Nearest& best, const std::vector<V3>& pts, bool closed, int32_t mode) {
@@ -680,14 +730,14 @@ bool snapSupports(int32_t kind, int32_t mode) {
 
 bool snapPoint(const LmStore::Node& g, int32_t mode, const KvGePoint3d& pick,
                const KvGeMatrix3d& viewing, const KvGeMatrix3d* transform,
-               std::vector<KvGePoint3d>& out) {
+               std::vector<KvGePoint3d>& out, const KvLmGsDepthProbe* seen) {
     if (!snapSupports(g.subKind, mode))
         return false;
     KvGeMatrix3d toWorld =
         g.props.find(K::kModelingMatrix) ? g.getMatrix(K::kModelingMatrix) : KvGeMatrix3d();
     if (transform)
         toWorld = *transform * toWorld;
-    Nearest best(toWorld, viewing * toWorld, apply(viewing, V3(pick)));
+    Nearest best(toWorld, viewing * toWorld, apply(viewing, V3(pick)), seen);
     snapKindOf(g.subKind)->snap(best, g, mode);
     return best.emit(out);
 }

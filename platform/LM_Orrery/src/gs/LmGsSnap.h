@@ -10,18 +10,21 @@
 #include <memory>
 #include <vector>
 
+class KvLmGsDepthProbe;
+
 namespace LmGs {
 
 /// Snap modes: 0 end points, 1 other outline points, 2 nearest point, 3 centres, 4 midpoints.
 bool snapSupports(int32_t kind, int32_t mode);
 
 /// Appends the point of `mode` nearest `pick` on screen (in the x-y plane of `viewing`, the
-/// world-to-eye matrix; of equally near points the one nearest the eye). The geometry's points
-/// are taken through its own modelling matrix, then `transform` when given. False when nothing
-/// was appended.
+/// world-to-eye matrix; of equally near points the one nearest the eye); with `seen`, the
+/// nearest of those the probe sees among the few nearest, else the nearest. The geometry's
+/// points are taken through its own modelling matrix, then `transform` when given. False when
+/// nothing was appended.
 bool snapPoint(const LmStore::Node& g, int32_t mode, const KvGePoint3d& pick,
                const KvGeMatrix3d& viewing, const KvGeMatrix3d* transform,
-               std::vector<KvGePoint3d>& out);
+               std::vector<KvGePoint3d>& out, const KvLmGsDepthProbe* seen = nullptr);
 
 /// A big cloud's points sorted into the cells of a grid over its box, each non-empty cell with
 /// the box of its points, so that a query (a snap, a pick) looks at the cells near it only.

@@ -193,8 +193,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(CollidePairsTest, BoxAndMeshFixturesAtBothLevelsWithAndWithoutDistances) {
     for (const FixtureCase& c : fixtureCases()) {
         for (int32_t level : {0, 2}) {
@@ -310,8 +308,6 @@ TEST_F(CollidePairsTest, BadInputGivesACodeOrNoPairs) {
     KvLmCollidedPairsArray none;
     EXPECT_EQ(KvLmCollisionDetector::collide(KvLmGsViewId(), m, none, options), 12);
 }
-
-namespace {
 
 // A reference triangle distance written apart from the toolkit's: 0 when an edge of one
 // crosses the other (Moller-Trumbore), else the least vertex-triangle and edge-edge distance
@@ -432,8 +428,6 @@ void expectAllWithAll(const KvLmGsViewId& view, const KvLmModelId& m, double tol
     }
 }
 
-} // namespace
-
 TEST_F(CollidePairsTest, AllWithAllOnARandomSceneMatchesEveryTrianglePair) {
     const KvLmModelId m = freshModel(u"Random");
     KvLmModelPtr mp = m.openObject(1);
@@ -500,8 +494,6 @@ TEST_F(CollidePairsTest, AllWithAllOnARandomSceneMatchesEveryTrianglePair) {
     }
 }
 
-namespace {
-
 // A ball of `segments` rings and segments about (c, r) without its south cap (an open shell),
 // appended to an entity; its triangles in world coordinates go to `tris`.
 void openBallShell(const KvLmEntityPtr& e, const V3& c, double r, int segments, Triangles& tris) {
@@ -536,8 +528,6 @@ void openBallShell(const KvLmEntityPtr& e, const V3& c, double r, int segments, 
         }
     e->appendShell(int32_t(points.size()), points.data(), int32_t(list.size()), list.data());
 }
-
-} // namespace
 
 // Grids of overlapping and of touching boxes with open balls among them, some of more
 // triangles than a box walk takes (both trees are then walked in step): every pair a triangle
@@ -627,3 +617,5 @@ TEST_F(CollidePairsTest, AllWithAllOverGridsAndBallsMatchesEveryTrianglePair) {
         expectAllWithAll(view, m, tolerance, want, entities, 100u);
     }
 }
+
+} // namespace

@@ -129,8 +129,6 @@ protected:
     std::vector<KvLmDatabaseId> m_made;
 };
 
-} // namespace
-
 TEST_F(ShellShading, EachFaceOfABoxIsOneColourWhateverTheFileGives) {
     writeText(LmTest::tempPath("shading-normals.obj"), cubeObj(true));
     writeText(LmTest::tempPath("shading-plain.obj"), cubeObj(false));
@@ -252,8 +250,6 @@ TEST_F(ShellShading, AUvSphereStaysSmooth) {
     }
 }
 
-namespace {
-
 // A binary STL of a height field over n x n cells: terraces (creases along their steps) on a
 // wave (curved between them), so that shading both splits corners and smooths across edges.
 std::vector<float> terraceTriangles(int n) {
@@ -272,8 +268,6 @@ std::vector<float> terraceTriangles(int n) {
         }
     return out;
 }
-
-} // namespace
 
 TEST_F(ShellShading, PreparationOnManyThreadsGivesTheFrameOfOne) {
     const std::vector<float> terrace = terraceTriangles(300);
@@ -372,3 +366,5 @@ TEST_F(ShellShading, PreparationOnManyThreadsGivesTheFrameOfOne) {
         }
     }
 }
+
+} // namespace

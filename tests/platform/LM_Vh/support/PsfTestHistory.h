@@ -45,6 +45,11 @@ KvLmDbDrawing psfSheetDrawing();
 /// a paper layout "Sheet1" (handle 2, one viewport 0x1F0, tab 1); the digests by commit name.
 std::map<std::string, KvLmVhDigest> writeTwoSheetRevisions(const std::string& path);
 
+/// Damages the record of every object the storage at `path` holds that the storage at `other`
+/// does not: the revisions that show such an object can no longer be shown, the others (and the
+/// listing) read as before. Throws std::runtime_error when nothing was damaged.
+void psfDamageObjectsNotIn(const std::string& path, const std::string& other);
+
 /// SHA-1 of the file's bytes as hex, and the sorted names in its folder.
 std::string psfFileHash(const std::string& path);
 std::vector<std::string> psfFolderListing(const std::string& folder);

@@ -208,7 +208,12 @@ void KvLmUIBaseObjectExplorer::selectMultipleSl(const KvLmSelectionSetPtr& pSSet
         } else {
             m_view->setSelectionSet(pSSet);
             clearViewItemSelection();
+            blockSignals(true);
+            clearSelection();
+            blockSignals(false);
         }
+        // A frame chooses as clicks do: the tree shows everything the view's set holds.
+        revealSelectedItems(m_view->selectionSet());
         emit showSelectedInfo(pSSet, KvBrowserItem::kSelectionSet);
     });
 }
@@ -233,10 +238,12 @@ void KvLmUIBaseObjectExplorer::unhighlightSelection(const KvLmSelectionSetPtr& k
 void KvLmUIBaseObjectExplorer::clearViewItemSelection() {
     if (!m_view)
         return;
-    for (QTreeWidgetItem* item : m_view->selectedTreeItems())
+    // The list goes first: while it holds the items, the tree keeps them selected.
+    const QList<QTreeWidgetItem*> items = m_view->selectedTreeItems();
+    m_view->clearSelectedTreeItems();
+    for (QTreeWidgetItem* item : items)
         if (item)
             item->setSelected(false);
-    m_view->clearSelectedTreeItems();
 }
 
 void KvLmUIBaseObjectExplorer::emitDatabaseChanged() {

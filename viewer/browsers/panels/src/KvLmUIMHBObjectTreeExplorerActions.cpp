@@ -361,6 +361,8 @@ void KvLmUIMHBObjectTreeExplorer::unHideSl() {
         expandPendingItems();
         if (KvLmGsDevicePtr d = m_view->deviceId().openObject(1))
             d->invalidate();
+        // The selection ends on both sides: the tree's items as the view's highlight.
+        clearViewItemSelection();
         unhighlightSelection(KvLmSelectionSetPtr());
         m_view->update();
     });

@@ -62,15 +62,18 @@ void KvLmUIMHBObjectTreeExplorer::browserItemChanged(QTreeWidgetItem* current,
             clearViewItemSelection();
             unhighlightSelection(KvLmSelectionSetPtr());
         }
+        bool select = false;
         if (m_view && !m_view->deviceId().isNull()) {
             DeviceTreeState* state = currentState();
             const bool isolated = state && state->isolateMode;
             const bool marked = isMarkedItem(current);
-            if ((!marked && !isolated) || (marked && isolated))
-                selectTreeItem(current, true, 0, false);
+            select = (!marked && !isolated) || (marked && isolated);
         }
+        // Listed before it is selected: the tree keeps its selection to the view's list.
         if (m_view)
             m_view->addSelectedTreeItem(current);
+        if (select)
+            selectTreeItem(current, true, 0, false);
         KvLmMHBTreeNodeArray path;
         for (QTreeWidgetItem* a = current->parent(); a; a = a->parent()) {
             BrowserItemData* ad = itemData(a);
@@ -180,9 +183,9 @@ void KvLmUIMHBObjectTreeExplorer::selectNodeInView(const KvLmMHBTreeNodePtr& nod
             auto it = td ? td->links().entityItems.find(e)
                          : decltype(td->links().entityItems)::iterator();
             if (td && it != td->links().entityItems.end()) {
-                selectTreeItem(it->second, true, 0, false);
                 if (m_view)
                     m_view->addSelectedTreeItem(it->second);
+                selectTreeItem(it->second, true, 0, false);
             }
         }
         KvLmSelectionSetPtr linkedSet = linked->getSelectionSet(active);
@@ -394,9 +397,9 @@ void KvLmUIMHBObjectTreeExplorer::selectEntityItemOfNode(const KvLmMHBTreeNodePt
     auto it = root->links().entityItems.find(e);
     if (it == root->links().entityItems.end())
         return;
-    selectTreeItem(it->second, true, 0, false);
     if (m_view)
         m_view->addSelectedTreeItem(it->second);
+    selectTreeItem(it->second, true, 0, false);
 }
 
 QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::itemForSelectedMember(
@@ -510,6 +513,25 @@ QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::itemForSelectedMember(
     return itemForSelectedMember(member, set, level, isMultiselect, s, true);
 }
 
+void KvLmUIMHBObjectTreeExplorer::revealSelectedItems(const KvLmSelectionSetPtr& set) {
+    if (!set || set->isEmpty() || !m_view || !m_view->openActiveView())
+        return;
+    QTreeWidgetItem* start =
+        findTopNodeItem(set->items().front().m_entity.getOwnerModel(), nullptr);
+    const int32_t level = set->getLevel();
+    std::vector<QTreeWidgetItem*> items;
+    for (KvLmSelectionSetIterator it = set->getIterator(); !it.done(); it.step())
+        if (QTreeWidgetItem* item = itemForSelectedMember(it, set, level, false, start))
+            items.push_back(item);
+    // Listed first: the tree keeps its selection to the view's list as each item is selected.
+    for (QTreeWidgetItem* item : items)
+        m_view->addSelectedTreeItem(item);
+    for (QTreeWidgetItem* item : items)
+        selectTreeItem(item, true, 0, false);
+    if (!items.empty())
+        scrollToItem(items.back());
+}
+
 void KvLmUIMHBObjectTreeExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
                                            bool bNeedUnhighlight, const KvLmModelId& modelId) {
     guarded([&] {
@@ -533,8 +555,8 @@ void KvLmUIMHBObjectTreeExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, boo
             setCurrentItem(item);
             item->setSelected(true);
             blockSignals(false);
-            selectTreeItem(item, true, 0, false);
             m_view->addSelectedTreeItem(item);
+            selectTreeItem(item, true, 0, false);
             scrollToItem(item);
             BrowserItemData* d = itemData(item);
             if (!d)

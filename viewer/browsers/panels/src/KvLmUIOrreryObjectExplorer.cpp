@@ -415,7 +415,7 @@ void KvLmUIOrreryObjectExplorer::expandModel(QTreeWidgetItem* item, BrowserItemD
         return;
     }
     addEntityItems(item, d, m->getEntitiesIterator());
-    markHiddenEntities(item, d);
+    markHiddenEntities(d);
 }
 
 void KvLmUIOrreryObjectExplorer::expandBlocksFolder(QTreeWidgetItem* item, BrowserItemData* d,
@@ -490,7 +490,7 @@ void KvLmUIOrreryObjectExplorer::addEntityItemSl(const KvLmEntityId& entity) {
             return;
         if (d->childrenCreated) {
             addEntityItems(at->second, d, KvLmEntityIterator({entity}));
-            markHiddenEntities(at->second, d);
+            markHiddenEntities(d);
         } else
             at->second->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     });
@@ -614,9 +614,10 @@ void KvLmUIOrreryObjectExplorer::browserItemChanged(QTreeWidgetItem* current,
                 clearViewItemSelection();
                 unhighlightSelection(KvLmSelectionSetPtr());
             }
-            selectTreeItem(current, true, 0, false);
+            // Listed before it is selected: the tree keeps its selection to the view's list.
             if (m_view)
                 m_view->addSelectedTreeItem(current);
+            selectTreeItem(current, true, 0, false);
         }
         if (!d->databaseId.isNull()) {
             emit dbSg(d->databaseId, k);
@@ -773,6 +774,45 @@ QTreeWidgetItem* KvLmUIOrreryObjectExplorer::revealEntity(const KvLmEntityId& en
     return ei == md->links().entityItems.end() ? nullptr : ei->second;
 }
 
+QTreeWidgetItem* KvLmUIOrreryObjectExplorer::revealMember(const KvLmSelectionSetIterator& it,
+                                                          int32_t level, bool isMultiselect,
+                                                          bool& skip) {
+    QTreeWidgetItem* item =
+        level == 1 ? revealNestedEntity(it, isMultiselect) : revealEntity(it.getEntity());
+    if (item && level >= 2) {
+        if (it.getEntity().getType() == KvLmEntityId::kLight) {
+            skip = true;
+            return nullptr;
+        }
+        // The geometry's item when it has one, else the entity's.
+        item->setExpanded(true);
+        BrowserItemData* ed = itemData(item);
+        auto gi = ed->links().geometryItems.find(it.getGeometry());
+        if (gi != ed->links().geometryItems.end())
+            item = gi->second;
+    }
+    return item;
+}
+
+void KvLmUIOrreryObjectExplorer::revealSelectedItems(const KvLmSelectionSetPtr& set) {
+    if (!set || !m_view)
+        return;
+    const int32_t level = set->getLevel();
+    std::vector<QTreeWidgetItem*> items;
+    for (KvLmSelectionSetIterator it = set->getIterator(); !it.done(); it.step()) {
+        bool skip = false;
+        if (QTreeWidgetItem* item = revealMember(it, level, false, skip))
+            items.push_back(item);
+    }
+    // Listed first: the tree keeps its selection to the view's list as each item is selected.
+    for (QTreeWidgetItem* item : items)
+        m_view->addSelectedTreeItem(item);
+    for (QTreeWidgetItem* item : items)
+        selectTreeItem(item, true, 0, false);
+    if (!items.empty())
+        scrollToItem(items.back());
+}
+
 void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
                                           bool bNeedUnhighlight, const KvLmModelId&) {
     if (!m_view || !pSSet)
@@ -795,19 +835,10 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
         const int32_t level = pSSet->getLevel();
         QTreeWidgetItem* last = nullptr;
         for (KvLmSelectionSetIterator it = pSSet->getIterator(); !it.done(); it.step()) {
-            QTreeWidgetItem* item =
-                level == 1 ? revealNestedEntity(it, isMultiselect) : revealEntity(it.getEntity());
-            const KvLmGeometryDataId g = it.getGeometry();
-            if (item && level >= 2) {
-                if (it.getEntity().getType() == KvLmEntityId::kLight)
-                    continue;
-                // The geometry's item when it has one, else the entity's.
-                item->setExpanded(true);
-                BrowserItemData* ed = itemData(item);
-                auto gi = ed->links().geometryItems.find(g);
-                if (gi != ed->links().geometryItems.end())
-                    item = gi->second;
-            }
+            bool skip = false;
+            QTreeWidgetItem* item = revealMember(it, level, isMultiselect, skip);
+            if (skip)
+                continue;
             if (!item) {
                 // Not in the tree (an entity the listing leaves out): the panel still shows
                 // what was picked, never the earlier choice.
@@ -817,8 +848,9 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
             blockSignals(true);
             setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
             blockSignals(false);
-            selectTreeItem(item, true, 0, false);
+            // Listed first: the tree keeps its selection to the view's list.
             m_view->addSelectedTreeItem(item);
+            selectTreeItem(item, true, 0, false);
             last = item;
             announceSelected(it, level, fresh);
         }
@@ -1157,11 +1189,10 @@ void KvLmUIOrreryObjectExplorer::markHiddenEntities() {
         return;
     for (const auto& [model, item] : folder->linksRead().modelItems)
         if (BrowserItemData* d = itemData(item); d && d->childrenCreated)
-            markHiddenEntities(item, d);
+            markHiddenEntities(d);
 }
 
-void KvLmUIOrreryObjectExplorer::markHiddenEntities(QTreeWidgetItem* modelItem,
-                                                    BrowserItemData* record) {
+void KvLmUIOrreryObjectExplorer::markHiddenEntities(BrowserItemData* record) {
     // Hidden entities are grey with everything below them, as in the hierarchy tree.
     KvLmModelPtr model = record->modelId.isNull() ? KvLmModelPtr() : record->modelId.openObject(0);
     if (!model)

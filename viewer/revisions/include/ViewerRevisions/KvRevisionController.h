@@ -36,8 +36,9 @@ public:
     virtual KvLmVhDigest shownDigest() const;
     /// Shows the record's revision on the current branch when the record is on it, else on
     /// the record's first branch. No reference moves. False without a database, for a record
-    /// without branches or when the storage refuses.
-    virtual bool switchToRevision(const RevisionRecord& record);
+    /// without branches or when the storage refuses, with the storage's reason in `message`
+    /// (may be null; emptied first, and left empty in the other cases).
+    virtual bool switchToRevision(const RevisionRecord& record, KvString* message = nullptr);
     /// Shows the head of the branch; false with the reason in `message` (may be null).
     virtual bool switchToBranch(const KvString& name, KvString* message);
     /// A second database showing the record's revision on its first branch, or null.

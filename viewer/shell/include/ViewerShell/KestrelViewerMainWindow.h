@@ -171,6 +171,7 @@ public slots:
     void onMenuClicked();
     void onOpenMenuClick();
     void sliderMenuClicked(const QString& text);
+    /// Shows the file's tab when the file is open (it is not loaded again), else opens it.
     void recentFileClick(const QString& filePath);
     void onRecentExpand();
     void onSave();
@@ -232,6 +233,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Makes the tab of the open file at `filePath` (by its full path) current; false when the
+    /// file is not open.
+    bool showOpenFile(const QString& filePath);
     void attachView(KvLmUIBaseView* view);
     void showIdlePage();
     void startTask(ThreadTask* task);

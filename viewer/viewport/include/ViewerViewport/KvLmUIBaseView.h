@@ -34,6 +34,7 @@
 
 class KvLmUIBaseMainWindow;
 class KvLmUIBaseMeasureObject;
+class QLabel;
 class KvLmUISelectDragger;
 class QTreeWidgetItem;
 
@@ -239,6 +240,11 @@ public:
     CuttingPlaneFillParams* cuttingPlaneFillParams() { return &m_cuttingPlaneFillParams; }
     bool isIsolated() const { return m_isolated; }
     bool startCollideDragger();
+    /// A line over the top left corner of the view telling what the active tool waits for;
+    /// an empty text hides it.
+    void setToolPrompt(const QString& text);
+    /// The text shown by setToolPrompt (empty while none is shown).
+    QString toolPrompt() const;
     void startMarkupDragger(int type);
     void restartMeasurementDragger(bool excludeMode2);
     void showSnapOptionsDialog();
@@ -420,6 +426,7 @@ private:
     CuttingPlaneFillParams m_cuttingPlaneFillParams;
     bool m_inFirstPaint = false;
     bool m_closed = false;
+    QPointer<QLabel> m_toolPrompt;
     /// markupsState() when the scene was opened or last written.
     QByteArray m_savedMarkupsState;
 

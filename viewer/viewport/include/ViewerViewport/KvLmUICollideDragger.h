@@ -33,6 +33,16 @@ public:
 
     /// Keeps the picked shells (and entities holding one) only; warns when none is left.
     void applySelection(KvLmSelectionSetPtr set) override;
+    /// Drops the selection (a level change) and says what the tool waits for again.
+    void releaseSelectionSet() override;
+    /// Takes the selection made before the tool started (the view's current selection, else
+    /// the select tool's): its shells become the selection and their copies are placed, as the
+    /// first Enter does; Escape shows that selection highlighted again, as it was before. False
+    /// (nothing changed, no warning) when it holds no usable shell or the copies are already
+    /// placed.
+    bool adoptPreselection();
+    /// The view's prompt for the state: what to pick, to press Enter, or to drag.
+    QString promptText() const;
 
     int32_t collideState() const { return m_collideState; }
     const KvLmSelectionSetPtr& movingSet() const { return m_movingSet; }
@@ -66,6 +76,10 @@ private:
     bool isForeignItem(const KvLmSelectionItem& item) const;
     void setResultLevel(int32_t level);
     void placeCopies();
+    /// The items of `set` the tool can move: shells that are not shown as vertices only, and
+    /// sub-entities and entities holding one.
+    static KvLmSelectionSetPtr collidableItems(const KvLmSelectionSetPtr& set);
+    void showPrompt();
 
     int32_t m_collideState = 0;
     KvLmSelectionSetPtr m_movingSet;
@@ -86,6 +100,8 @@ private:
     std::vector<std::pair<KvLmEntityId, KvLmVisualStyleId>> m_savedStyles;
     std::vector<std::pair<KvLmGeometryDataId, KvLmTransparencyDef>> m_savedTransparency;
     KvLmEntityId m_tempEntity;
+    /// The selection taken from before the tool, highlighted again when the tool ends.
+    KvLmSelectionSetPtr m_preselection;
 };
 
 Q_DECLARE_METATYPE(KvLmCollidedResultPtr)

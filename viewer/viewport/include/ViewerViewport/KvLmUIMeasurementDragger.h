@@ -16,6 +16,8 @@
 #include <set>
 #include <vector>
 
+class KvLmGsDepthProbe;
+
 class KvLmUIBaseView;
 
 /// One geometry under the pointer with the way to it: the entities from the model down, then
@@ -58,14 +60,18 @@ public:
 
     // Snapping.
     /// The snapped world point under device pixel (x, y); the current marker has been given the
-    /// marker kind of the point's mode.
+    /// marker kind of the point's mode. A point hidden behind a face of the active view never
+    /// wins over one it shows.
     std::optional<KvGePoint3d> findSnapPoint(int x, int y);
     /// The geometries under device pixel (x, y) (the picked one, or with mode 2 excluded every
     /// geometry of its entity).
     std::vector<SnapCandidate> pickCandidates(int x, int y);
-    /// The snap point of one candidate for the pick point p.
+    /// The snap point of one candidate for the pick point p; with `probe` and `seen`, points the
+    /// active view shows win over hidden ones.
     std::optional<SnapChoice> snapPointsOfGeometry(const SnapCandidate& candidate,
-                                                   const KvGePoint3d& p);
+                                                   const KvGePoint3d& p,
+                                                   const KvLmGsDepthProbe* probe = nullptr,
+                                                   const SnapSeen& seen = {});
     /// Asks once to let the models of the active view select geometries; false when the user
     /// cancels (an Escape is posted to the view) or there is no active view.
     bool checkModelSelectability();

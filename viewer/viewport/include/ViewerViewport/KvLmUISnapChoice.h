@@ -9,6 +9,7 @@
 #include <BK_Ge/KvGePoint3d.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -40,6 +41,9 @@ struct SnapQueryPoints {
     std::vector<KvGePoint3d> points;
 };
 
+/// Whether the view shows a world point (not hidden behind a face); empty: every point is seen.
+using SnapSeen = std::function<bool(const KvGePoint3d&)>;
+
 namespace KvLmUISnap {
 
 /// The floor of the 2D distance of the two points after the world-to-device matrix.
@@ -49,26 +53,30 @@ VIEWERVIEWPORT_EXPORT double screenDistance(const KvGePoint3d& a, const KvGePoin
 VIEWERVIEWPORT_EXPORT int32_t markerKindOf(int32_t mode);
 /// Whether a nearest (mode 2) point of a geometry kind may move to another mode's point.
 VIEWERVIEWPORT_EXPORT bool refinesNearest(int32_t geometryKind);
-/// The first remembered point in set order within the aperture of p.
-VIEWERVIEWPORT_EXPORT std::optional<KvGePoint3d> rememberedSnapPoint(const SnapPointSet& remembered,
-                                                                     const KvGePoint3d& p,
-                                                                     const KvGeMatrix3d& toDevice,
-                                                                     double aperture);
-/// The point of one geometry from its queries' points; mode-3 points join `remembered`.
+/// The first remembered point in set order within the aperture of p; with `seen`, the first
+/// seen one, else the first.
+VIEWERVIEWPORT_EXPORT std::optional<KvGePoint3d>
+rememberedSnapPoint(const SnapPointSet& remembered, const KvGePoint3d& p,
+                    const KvGeMatrix3d& toDevice, double aperture, const SnapSeen& seen = {});
+/// The point of one geometry from its queries' points; mode-3 points join `remembered`. A point
+/// `seen` rejects takes part only when no point of the geometry is seen.
 VIEWERVIEWPORT_EXPORT std::optional<SnapChoice>
 snapOfGeometry(const std::vector<SnapQueryPoints>& queries, int32_t geometryKind,
                const KvGePoint3d& p, const KvGeMatrix3d& toDevice, const SnapOptions& options,
-               SnapPointSet& remembered);
+               SnapPointSet& remembered, const SnapSeen& seen = {});
 /// The nearest point of a mode other than 2, else the nearest mode-2 point; first in map order
-/// among equals.
-VIEWERVIEWPORT_EXPORT std::optional<SnapChoice>
-chooseSnapPoint(const SnapPointMap& points, const KvGePoint3d& p, const KvGeMatrix3d& toDevice);
+/// among equals. Points `seen` rejects take part only when it sees none of the map.
+VIEWERVIEWPORT_EXPORT std::optional<SnapChoice> chooseSnapPoint(const SnapPointMap& points,
+                                                                const KvGePoint3d& p,
+                                                                const KvGeMatrix3d& toDevice,
+                                                                const SnapSeen& seen = {});
 /// The snap over the candidates' points (the first mode of a point stays) and the remembered
-/// point near p; over no candidate only a remembered point, as mode 3.
+/// point near p; over no candidate only a remembered point, as mode 3. A hidden point (one
+/// `seen` rejects) never wins over a seen one.
 VIEWERVIEWPORT_EXPORT std::optional<SnapChoice>
 snapOfCandidates(const std::vector<std::optional<SnapChoice>>& candidates, bool anyCandidate,
                  const SnapPointSet& remembered, const KvGePoint3d& p, const KvGeMatrix3d& toDevice,
-                 double aperture);
+                 double aperture, const SnapSeen& seen = {});
 
 /// Moves a world point under the pointer along the view's line of sight onto the plane z = 0:
 /// along the view direction (position - target) for a parallel view, along the ray from the eye

@@ -195,7 +195,8 @@ public slots:
     virtual void browserItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) = 0;
     virtual void selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
                           bool bNeedUnhighlight, const KvLmModelId& modelId) = 0;
-    /// A selection made in the view: merged into the view's set with Ctrl, else replacing it.
+    /// A selection made in the view: merged into the view's set with Ctrl, else replacing it;
+    /// the tree then selects the items of what the view's set holds, as for a click.
     void selectMultipleSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
                           bool bForceClearSelected);
     virtual void filterDependentGeometry() {}
@@ -210,6 +211,9 @@ protected:
     virtual void connectView(KvLmUIBaseView* view);
     /// Makes the root item selected and current (through browserItemChanged).
     void makeRootCurrent();
+    /// Selects (and lists in the view's selected tree items) the items of the set's members
+    /// that the tree has, expanding it on the way; announces nothing.
+    virtual void revealSelectedItems(const KvLmSelectionSetPtr& set) { (void)set; }
     /// Frees the records of the item and of every item below it, each once.
     static void freeRecords(QTreeWidgetItem* item);
     /// Runs `f`, catching every toolkit error: the slot ends, the viewer goes on.

@@ -109,6 +109,7 @@ private slots:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void revealSelectedItems(const KvLmSelectionSetPtr& set) override;
 
 private:
     /// Fits the active view to the isolated members (to everything for an empty selection).

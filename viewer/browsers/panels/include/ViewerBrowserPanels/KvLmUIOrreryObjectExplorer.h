@@ -54,6 +54,9 @@ public slots:
     /// The view ended an isolation: the hidden marks follow.
     void unIsolateSl();
 
+protected:
+    void revealSelectedItems(const KvLmSelectionSetPtr& set) override;
+
 private slots:
     void createContextMenu(const QPoint& pos);
     void isolateAction();
@@ -78,7 +81,7 @@ private:
     /// Greys the listed entities that the model's isolate and hide state does not show (and
     /// what is listed below them); the others get the tree's colour back.
     void markHiddenEntities();
-    void markHiddenEntities(QTreeWidgetItem* modelItem, BrowserItemData* record);
+    void markHiddenEntities(BrowserItemData* record);
     void expandItem(QTreeWidgetItem* item);
     void expandDevicesFolder(QTreeWidgetItem* item, const KvLmDatabasePtr& db);
     void expandDevice(QTreeWidgetItem* item, BrowserItemData* d);
@@ -99,6 +102,10 @@ private:
     QTreeWidgetItem* revealEntity(const KvLmEntityId& entity);
     /// The block item's entity of a level-1 member (an entity inside an insert).
     QTreeWidgetItem* revealNestedEntity(const KvLmSelectionSetIterator& it, bool isMultiselect);
+    /// The item of a member at the set's level (its geometry's item at the geometry levels,
+    /// else its entity's), revealed; null when the tree has none. `skip` is set for a light.
+    QTreeWidgetItem* revealMember(const KvLmSelectionSetIterator& it, int32_t level,
+                                  bool isMultiselect, bool& skip);
 
     QTreeWidgetItem* m_modelsFolderItem = nullptr;
     QTreeWidgetItem* m_blocksFolderItem = nullptr;
