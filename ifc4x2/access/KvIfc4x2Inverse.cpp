@@ -8,6 +8,10 @@
 #include <sdai/Model.h>
 #include <sdai/ValueTypes.h>
 
+#include <atomic>
+#include <cstdint>
+#include <typeinfo>
+
 namespace KvIfc4x2::Inverse {
 
 void requireReadWrite(const KvDAI::ApplicationInstance& self, const char* location) {
@@ -29,15 +33,28 @@ const Alternative* match(const KvIfc::KvIfcEntity& target, const LinkRow& row) {
 }
 } // namespace
 
+// The entity of an instance: the instance itself when its class is one (the classes found to be
+// one are kept in a small table by their type); throws KvError_NotThatKindOfClass for an
+// instance that is no entity.
+KvIfc::KvIfcEntity* entityOf(KvDAI::ApplicationInstance* instance) {
+    static std::atomic<const std::type_info*> s_entityClasses[256];
+    const std::type_info* cls = &typeid(*instance);
+    std::atomic<const std::type_info*>& slot =
+        s_entityClasses[(uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 56];
+    if (slot.load(std::memory_order_relaxed) != cls) {
+        if (!dynamic_cast<KvIfc::KvIfcEntity*>(instance))
+            throw KvError_NotThatKindOfClass(instance->isA(), KvIfc::KvIfcEntity::desc());
+        slot.store(cls, std::memory_order_relaxed);
+    }
+    return static_cast<KvIfc::KvIfcEntity*>(instance);
+}
+
 void linkTarget(const KvDAIObjectId& id, const LinkRow& row, const KvDAIObjectId& own) {
-    if (id.isNull())
+    // The model holds its instances while they are linked: no reference is taken.
+    KvDAI::ApplicationInstance* instance = id.stub() ? id.stub()->object() : nullptr;
+    if (!instance)
         return;
-    KvSmartPtr<KvDAI::ApplicationInstance> opened = id.openObject();
-    if (!opened)
-        return;
-    // Throws KvError_NotThatKindOfClass for an instance that is no entity.
-    const KvSmartPtr<KvIfc::KvIfcEntity> target(static_cast<const KvRxObject*>(opened.get()));
-    opened = nullptr;
+    KvIfc::KvIfcEntity* target = entityOf(instance);
     const Alternative* alternative = match(*target, row);
     if (!alternative)
         return;

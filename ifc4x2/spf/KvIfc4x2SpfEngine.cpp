@@ -53,7 +53,7 @@ void writeBinaryList(KvDAI::KvSpfFilerBase* filer, const KvDAI::Aggr& aggr, bool
         bool first = true;
         for (const KvAnsiString& value : typed->getArray()) {
             if (!KvDAI::KvSpfText::isBinaryText(value.view())) {
-                filer->diagnostic("aggregate member left out: a BINARY without a value");
+                filer->lost("aggregate member left out: a BINARY without a value");
                 continue;
             }
             filer->wrBinary(value, false, !first);
@@ -65,7 +65,8 @@ void writeBinaryList(KvDAI::KvSpfFilerBase* filer, const KvDAI::Aggr& aggr, bool
 
 // A plain entity reference to an instance of another entity than the attribute names, by the
 // schema's supertypes (the dictionary's, so IfcCartesianPoint is an IfcPoint): kept, and reported
-// with the attribute and both entities.
+// with the attribute and both entities (unless the reader checks its records against the
+// schema's rules, which report it).
 void checkReference(KvDAI::KvSpfFilerBase* filer, const KvDAIObjectId& id, const Field& f) {
     const KvDAI::Entity* wanted = *f.entitySlot;
     const KvDAI::ApplicationInstance* target = id.stub() ? id.stub()->object() : nullptr;
@@ -123,14 +124,14 @@ KvResult readFields(KvDAI::ApplicationInstance* self, char* base, const ClassRow
             break;
         case kReference:
             filer->rdReference(member<KvDAIObjectId>(base, f), f.notFirst);
-            if (f.entitySlot)
+            if (f.entitySlot && !filer->checksRules())
                 checkReference(filer, member<KvDAIObjectId>(base, f), f);
             break;
         case kEnumeration: {
             const KvAnsiString text = filer->rdEnumerationToStr(f.optional, f.notFirst);
             const std::int32_t value = f.enumOps->toValue(text.c_str());
             if (value < 0 && !text.isEmpty())
-                filer->diagnostic(("unknown enumeration item ." + text.str() + ".").c_str());
+                filer->lost(("unknown enumeration item ." + text.str() + ".").c_str());
             f.enumOps->store(base + f.offset, value);
             break;
         }

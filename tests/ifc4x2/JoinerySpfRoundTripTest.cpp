@@ -1,20 +1,21 @@
 // Physical files read, written, read again and written again: small hand-written files per case
 // (members without a value in aggregates, records out of order, large INTEGER tokens, missing and
-// extra parameters, a BINARY, a reference to an instance of another entity). The second output
+// extra parameters, a BINARY, strings in every form, a reference to an instance of another
+// entity). The second output
 // equals the first byte for byte, the reader reports nothing on our own output (beyond what the
 // case still holds), and a tokenizer of its own finds no "$" inside an aggregate.
 #include "JoineryAccessTestSupport.h"
 
+#include <BK_Root/KvRxObjectImpl.h>
 #include <KvIfc4x2/KvIfc4x2Entities.h>
 #include <sdai/KvDbStub.h>
 #include <sdai/KvSpfReader.h>
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -126,9 +127,9 @@ TEST_F(JoinerySpfRoundTrip, EachCaseReadsWritesAndReadsBackStable) {
         {"required select set left empty",
          "#4=IFCUNITASSIGNMENT(($,#3));\n",
          {"\"$\" as an aggregate member dropped", "reference to missing instance #3",
-          "warning #4 attr 1: SET holds 0 members, fewer than its lower bound 1"},
+          "warning #4 attr 1: attribute Units has 0 members, fewer than its lower bound 1"},
          "#4=IFCUNITASSIGNMENT(());",
-         {"warning #4 attr 1: SET holds 0 members, fewer than its lower bound 1"}},
+         {"warning #4 attr 1: attribute Units has 0 members, fewer than its lower bound 1"}},
         {"dollar in a list of references",
          "#5=IFCPOLYLINE((#9,$,#8));\n#8=IFCCARTESIANPOINT((0.,0.));\n"
          "#9=IFCCARTESIANPOINT((1.,2.));\n",
@@ -148,9 +149,10 @@ TEST_F(JoinerySpfRoundTrip, EachCaseReadsWritesAndReadsBackStable) {
         {"dollar in an integer row",
          "#5=IFCTRIANGULATEDFACESET(#6,$,$,((1,$,1),(1,1,1)),$);\n"
          "#6=IFCCARTESIANPOINTLIST3D(((0.,0.,0.)),$);\n",
-         {"\"$\" as an aggregate member dropped"},
+         {"\"$\" as an aggregate member dropped",
+          "attribute CoordIndex member 1 has 2 members, fewer than its lower bound 3"},
          "#5=IFCTRIANGULATEDFACESET(#6,$,$,((1,1),(1,1,1)),$);",
-         {}},
+         {"attribute CoordIndex member 1 has 2 members, fewer than its lower bound 3"}},
         {"dollar in a list of binaries",
          "#5=IFCPIXELTEXTURE(.T.,.F.,$,$,$,1,1,1,(\"0A\",$,\"1F\"));\n",
          {"\"$\" as an aggregate member dropped"},
@@ -184,7 +186,7 @@ TEST_F(JoinerySpfRoundTrip, EachCaseReadsWritesAndReadsBackStable) {
          "#5=IFCDIMENSIONALEXPONENTS(2147483647,0,0,0,0,0,0);\n",
          {"warning #5 attr 1: integer 2147483647 is the unset INTEGER value"},
          "#5=IFCDIMENSIONALEXPONENTS($,0,0,0,0,0,0);",
-         {}},
+         {"warning #5 attr 1: attribute LengthExponent is required and given as $"}},
         {"a missing trailing parameter",
          "#5=IFCCARTESIANPOINTLIST3D(((0.,0.,0.)));\n#6=IFCCARTESIANPOINT((0.,0.));\n",
          {"error #5 attr 2: parameter 2 missing: the record ends after parameter 1"},
@@ -199,6 +201,43 @@ TEST_F(JoinerySpfRoundTrip, EachCaseReadsWritesAndReadsBackStable) {
          "#5=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");\n",
          {},
          "#5=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");",
+         {}},
+        // Strings: every form a file may give, and the bytes a string may not hold as they
+        // stand; each is written in escapes of valid characters that read back to the same.
+        {"a raw ISO 8859-1 byte in a string",
+         "#5=IFCPERSON($,'M\xFCller',$,$,$,$,$,$);\n",
+         {"warning #5 attr 2: byte 0xFC in a string"},
+         "#5=IFCPERSON($,'M\\X\\FCller',$,$,$,$,$,$);",
+         {}},
+        {"a raw TAB in a string",
+         "#5=IFCPERSON($,'a\tb',$,$,$,$,$,$);\n",
+         {"warning #5 attr 2: byte 0x09 in a string"},
+         "#5=IFCPERSON($,'a\\X\\09b',$,$,$,$,$,$);",
+         {}},
+        {"raw UTF-8 in a string",
+         "#5=IFCPERSON($,'J\xC3\xBCrgen \xE2\x80\x93 \xF0\x9F\x98\x80',$,$,$,$,$,$);\n",
+         {"warning #5 attr 2: byte 0xC3 in a string"},
+         "#5=IFCPERSON($,'J\\X\\FCrgen \\X2\\2013\\X0\\ \\X4\\0001F600\\X0\\',$,$,$,$,$,$);",
+         {}},
+        {"the escapes \\X\\, \\X2\\ and \\X4\\",
+         "#5=IFCPERSON($,'\\X\\C4 \\X2\\00FC2013\\X0\\ \\X4\\0001F600\\X0\\',$,$,$,$,$,$);\n",
+         {},
+         "#5=IFCPERSON($,'\\X\\C4 \\X\\FC\\X2\\2013\\X0\\ \\X4\\0001F600\\X0\\',$,$,$,$,$,$);",
+         {}},
+        {"the escape \\S\\ and an alphabet",
+         "#5=IFCPERSON($,'Caf\\S\\i \\PA\\\\S\\D',$,$,$,$,$,$);\n",
+         {},
+         "#5=IFCPERSON($,'Caf\\X\\E9 \\X\\C4',$,$,$,$,$,$);",
+         {}},
+        {"a byte that is no UTF-8 as its lone surrogate, as older writers gave it",
+         "#5=IFCPERSON($,'M\\X2\\DCFC\\X0\\ller',$,$,$,$,$,$);\n",
+         {},
+         "#5=IFCPERSON($,'M\\X\\FCller',$,$,$,$,$,$);",
+         {}},
+        {"a GlobalId with a byte that is no UTF-8",
+         "#5=IFCWALL('2O2Fr$t4X7Zf8NOew3FL\xD3H',$,$,$,$,$,$,$,$);\n",
+         {"warning #5 attr 1: byte 0xD3 in a string"},
+         "#5=IFCWALL('2O2Fr$t4X7Zf8NOew3FL\\X\\D3H',$,$,$,$,$,$,$,$);",
          {}},
         {"a reference to an instance of another entity",
          "#5=IFCAXIS2PLACEMENT3D(#6,$,$);\n#6=IFCDIRECTION((1.,0.,0.));\n"
@@ -300,6 +339,29 @@ TEST_F(JoinerySpfRoundTrip, MembersWithoutAFormAreLeftOutWithADiagnostic) {
     EXPECT_EQ(writeText(*again.model), out);
 }
 
+// The schema's factory, which cuts the file at `path` to its first page when the reader asks for
+// its first instance: the reader has found the records then and reads their values from the
+// pages that are gone.
+class CuttingFactory : public KvDAI::InstanceFactory {
+public:
+    explicit CuttingFactory(std::string path)
+        : m_path(std::move(path)) {}
+    KvSmartPtr<KvDAI::ApplicationInstance> createEntityInstance(const char* name) override {
+        std::call_once(m_once, [this] { m_cut = ::truncate(m_path.c_str(), 4096) == 0; });
+        return factory()->createEntityInstance(name);
+    }
+    KvSmartPtr<KvDAI::ApplicationInstance>
+    createEntityInstance(const KvDAI::Entity* entity) override {
+        return factory()->createEntityInstance(entity);
+    }
+    bool cut() const { return m_cut; }
+
+private:
+    std::string m_path;
+    std::once_flag m_once;
+    bool m_cut = false;
+};
+
 // A file cut short while it is read (its pages gone from under the reader's view of it) ends the
 // read with an error that says so, and the process lives on; a file that stays as it was reads.
 TEST_F(JoinerySpfRoundTrip, AFileThatShrinksWhileItIsReadIsReportedAndNothingDies) {
@@ -322,12 +384,9 @@ TEST_F(JoinerySpfRoundTrip, AFileThatShrinksWhileItIsReadIsReportedAndNothingDie
 
     KvSmartPtr<KvDAI::Model> model = modelIn();
     KvDAI::KvSpfReadResult result;
-    std::thread cut([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(::truncate(path.c_str(), 4096), 0);
-    });
-    const bool ok = reader.readFile(path, *model, result);
-    cut.join();
+    KvSmartPtr<CuttingFactory> cutting = KvRxObjectImpl<CuttingFactory>::createObject(path);
+    const bool ok = KvDAI::KvSpfReader(cutting.get()).readFile(path, *model, result);
+    ASSERT_TRUE(cutting->cut());
     EXPECT_FALSE(ok);
     ASSERT_FALSE(result.problems.empty());
     EXPECT_EQ(result.problems.back().message,

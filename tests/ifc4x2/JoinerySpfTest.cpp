@@ -358,7 +358,7 @@ TEST_F(JoinerySpf, FixtureAReadsWritesAndReadsBackByteForByte) {
           "#18=IFCDERIVEDUNIT((#16,#17),.LINEARVELOCITYUNIT.,$);",
           "#73=IFCTRIMMEDCURVE(#71,(#20,IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(1.)),.T.,"
           ".PARAMETER.);",
-          "#90=IFCPROPERTYSINGLEVALUE('Reference',$,IFCLABEL('it''s a \\X2\\00E9\\X0\\ label'),$);",
+          "#90=IFCPROPERTYSINGLEVALUE('Reference',$,IFCLABEL('it''s a \\X\\E9 label'),$);",
           "#93=IFCPROPERTYSINGLEVALUE('Impedance',$,IFCCOMPLEXNUMBER((1.,2.)),$);",
           "#98=IFCRELDEFINESBYPROPERTIES('1XkxNN8fT3YQuPqTt9M4N7',#5,$,$,(#42),"
           "IFCPROPERTYSETDEFINITIONSET((#96,#97)));",
@@ -450,7 +450,8 @@ TEST_F(JoinerySpf, FaultyRecordsAreReportedAndTheOthersStillRead) {
         {"#5=IFCCARTESIANPOINT((1.,'a'));\n", true, 5, 1, "expected a number"},
         {"#5=IFCSIUNIT(*,'LENGTHUNIT',$,.METRE.);\n", true, 5, 2, "expected an enumeration"},
         {"#5=IFCDIMENSIONALEXPONENTS(0,0,0,.T.,0,0,0);\n", true, 5, 4, "expected a number"},
-        {"#5=IFCPROPERTYSINGLEVALUE('a',$,#9,$);\n", false, 5, 3, "instance #9 is none of"},
+        {"#5=IFCPROPERTYSINGLEVALUE('a',$,#9,$);\n", false, 5, 3,
+         "attribute NominalValue refers to #9 of IfcCartesianPoint, which is none of"},
         {"#5=IFCPROPERTYSINGLEVALUE('a',$,IFCWALL(1),$);\n", true, 5, 3, "type IFCWALL is none"},
         {"#5=IFCNOTANENTITY(1);\n", true, 5, 0, "unknown entity IFCNOTANENTITY"},
         {"#5=IFCROOT('x',$,$,$);\n", true, 5, 0, "abstract entity IFCROOT"},
@@ -463,12 +464,13 @@ TEST_F(JoinerySpf, FaultyRecordsAreReportedAndTheOthersStillRead) {
          "integer 99999999999 outside the INTEGER range -2147483648 to 2147483647"},
         {"#5=IFCLABEL('\\Z\\');\n", true, 5, 0, "unknown entity IFCLABEL"},
         {"#5=IFCPERSON($,'\\X2\\0\\X0\\',$,$,$,$,$,$);\n", true, 5, 2, "bad escape"},
-        {"#5=IFCTRIMMEDCURVE($,(#9,IFCPARAMETERVALUE(0.),IFCPARAMETERVALUE(1.)),(#9),.T.,"
-         ".PARAMETER.);\n",
-         false, 5, 2, "SET holds 3 members"},
+        {"#5=IFCTRIMMEDCURVE(#6,(#9,IFCPARAMETERVALUE(0.),IFCPARAMETERVALUE(1.)),(#9),.T.,"
+         ".PARAMETER.);\n#6=IFCLINE(#9,#7);\n#7=IFCVECTOR(#8,1.);\n#8=IFCDIRECTION((1.,0.,0.));\n",
+         false, 5, 2, "attribute Trim1 has 3 members, more than its upper bound 2"},
         {"#9=IFCCARTESIANPOINT((1.,2.,3.));\n", true, 9, 0, "duplicate instance number #9"},
         {"#5=(IFCA()IFCB());\n", true, 5, 0, "complex (multi-leaf) instances"},
-        {"#5=IFCSIUNIT(5,.LENGTHUNIT.,$,.METRE.);\n", false, 5, 1, "value where \"*\" belongs"},
+        {"#5=IFCSIUNIT(5,.LENGTHUNIT.,$,.METRE.);\n", false, 5, 1,
+         "attribute Dimensions is derived and given as 5, not as *"},
         {"#0=IFCCARTESIANPOINT((0.));\n", true, 0, 0, "instance number #0"},
         {"#5=IFCCARTESIANPOINT((1.E999));\n", true, 5, 1, "real outside the double range"},
     };

@@ -10,11 +10,15 @@ class Session;
 
 /// Exit codes of every subcommand.
 enum ExitCode : int {
+    /// Done; a command that writes wrote every value and record it read.
     kSuccess = 0,
-    /// Bad input, a refused operation or a name that matches nothing.
+    /// Bad input, a refused operation or a name that matches nothing; a command that writes wrote
+    /// nothing.
     kFailure = 1,
+    /// Written with losses: values or records of the input left out or changed, each reported.
+    kLosses = 2,
     /// A wrong command line.
-    kUsage = 2,
+    kUsage = 3,
 };
 
 /// One subcommand: its arguments (after the subcommand's name) and the session with the loaded

@@ -1,11 +1,14 @@
 // Loading the schema module and requesting its dictionary.
 #include "IfcToolSession.h"
 
+#include "IfcToolCommand.h"
+
 #include <BK_Root/KvError.h>
 #include <BK_Root/KvRxDynamicLinker.h>
 
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 namespace IfcTool {
 
@@ -67,7 +70,40 @@ bool Session::readFile(const std::string& path, KvSmartPtr<KvDAI::Model>& model,
                        KvDAI::KvSpfReadResult& result) {
     model = KvDAI::Model::createObject(m_schema, KvDAI::kSdaiReadWrite);
     const KvDAI::KvSpfReader reader(m_factory.get());
-    return reader.readFile(path, *model, result);
+    const bool ok = reader.readFile(path, *model, result);
+    m_readLosses = 0;
+    for (const KvDAI::KvSpfProblem& p : result.problems)
+        m_readLosses += p.error || p.lost ? 1 : 0;
+    return ok;
+}
+
+int Session::writeFile(const KvDAI::Model& model, const std::string& out) const {
+    std::vector<KvDAI::KvSpfProblem> problems;
+    const bool complete = KvDAI::KvSpfWriter().writeFile(model, out, problems);
+    // An error outside the records: nothing was written (an instance that failed is left out of
+    // a file that is written).
+    bool written = true;
+    int64_t lost = m_readLosses;
+    for (const KvDAI::KvSpfProblem& p : problems) {
+        error(problemText(p));
+        written = written && !(p.error && p.record == 0);
+        lost += p.error || p.lost ? 1 : 0;
+    }
+    if (!written) {
+        error(out + " not written");
+        return kFailure;
+    }
+    if (!complete && lost == 0)
+        lost = 1;
+    const std::string instances = std::to_string(model.numEntityInstances()) + " instances";
+    if (lost == 0) {
+        error("wrote " + out + ": " + instances + ", nothing lost");
+        return kSuccess;
+    }
+    error("wrote " + out + " with losses: " + instances + ", " + std::to_string(lost) +
+          (lost == 1 ? " value or record" : " values or records") +
+          " of the input left out or changed (reported above)");
+    return kLosses;
 }
 
 std::string Session::problemText(const KvDAI::KvSpfProblem& p) {

@@ -30,6 +30,15 @@ public:
     /// False when the read reported an error (the model keeps the instances that read).
     bool readFile(const std::string& path, KvSmartPtr<KvDAI::Model>& model,
                   KvDAI::KvSpfReadResult& result);
+    /// What the last read left out or changed: its errors (records not read) and the warnings
+    /// about values it lost.
+    int64_t readLosses() const { return m_readLosses; }
+
+    /// Writes a model read by readFile to `out` (its problems reported) and ends with a line
+    /// saying so: "wrote OUT: N instances, nothing lost" (kSuccess) or, when the read or the
+    /// write left out or changed values or records, "wrote OUT with losses: ..." with their
+    /// count (kLosses); kFailure when OUT was not written.
+    int writeFile(const KvDAI::Model& model, const std::string& out) const;
     /// "error #n line l col c attr k: message" (or "warning ...").
     static std::string problemText(const KvDAI::KvSpfProblem& problem);
 
@@ -42,6 +51,7 @@ private:
     KvSmartPtr<KvDAI::Schema> m_schema;
     KvSmartPtr<KvDAI::InstanceFactory> m_factory;
     std::u16string m_name;
+    int64_t m_readLosses = 0;
 };
 
 } // namespace IfcTool

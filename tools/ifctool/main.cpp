@@ -31,6 +31,14 @@ void usage(FILE* out) {
                       "       ifctool --help\n\ncommands:\n");
     for (const Command& c : kCommands)
         std::fprintf(out, "  %s %s\n      %s\n", c.name, c.arguments, c.summary);
+    std::fprintf(
+        out, "\nexit status:\n"
+             "  0  done; copy, put, unset and setprop wrote every value and record they read\n"
+             "  1  refused or failed: bad input, a refused value, a name that matches nothing;\n"
+             "     copy, put, unset and setprop wrote nothing\n"
+             "  2  written with losses: values or records of IN left out or changed, each\n"
+             "     reported; the last line says how many\n"
+             "  3  a wrong command line\n");
 }
 
 } // namespace

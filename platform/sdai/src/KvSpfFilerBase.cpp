@@ -39,6 +39,12 @@ void KvSpfFilerBase::failRead(const char*) {
     throw KvError(KvResult(kDaiResultBadEnumText));
 }
 void KvSpfFilerBase::diagnostic(const char*) {}
+void KvSpfFilerBase::lost(const char* message) {
+    diagnostic(message);
+}
+bool KvSpfFilerBase::checksRules() const {
+    return false;
+}
 KvSpfReadHelper* KvSpfFilerBase::readHelper() {
     return nullptr;
 }

@@ -22,9 +22,16 @@ KvSpfError::KvSpfError(int64_t offset, int32_t attribute, const std::string& mes
 KvSpfError::~KvSpfError() = default;
 
 KvSpfSink::~KvSpfSink() = default;
+void KvSpfSink::lost(int64_t offset, int32_t attribute, const std::string& message) {
+    warn(offset, attribute, message);
+}
 
 struct KvSpfIdIndex::Sparse {
-    std::unordered_map<int32_t, KvDbStub*> map;
+    struct Entry {
+        KvDbStub* stub;
+        uint16_t entity;
+    };
+    std::unordered_map<int32_t, Entry> map;
 };
 
 KvSpfIdIndex::KvSpfIdIndex()
@@ -34,20 +41,30 @@ KvSpfIdIndex::~KvSpfIdIndex() {
 }
 void KvSpfIdIndex::reserve(int64_t maxNumber, int64_t count) {
     // Dense when the numbers are not much sparser than the records.
-    if (maxNumber < 4 * count + 1024)
+    if (maxNumber < 4 * count + 1024) {
         m_dense.assign(size_t(maxNumber + 1), nullptr);
+        m_denseEntities.assign(size_t(maxNumber + 1), 0xFFFF);
+    }
 }
-void KvSpfIdIndex::put(int32_t number, KvDbStub* stub) {
-    if (number >= 0 && size_t(number) < m_dense.size())
+void KvSpfIdIndex::put(int32_t number, KvDbStub* stub, uint16_t entity) {
+    if (number >= 0 && size_t(number) < m_dense.size()) {
         m_dense[size_t(number)] = stub;
-    else
-        m_sparse->map[number] = stub;
+        m_denseEntities[size_t(number)] = entity;
+    } else {
+        m_sparse->map[number] = {stub, entity};
+    }
 }
 KvDbStub* KvSpfIdIndex::get(int32_t number) const {
     if (number >= 0 && size_t(number) < m_dense.size())
         return m_dense[size_t(number)];
     auto it = m_sparse->map.find(number);
-    return it == m_sparse->map.end() ? nullptr : it->second;
+    return it == m_sparse->map.end() ? nullptr : it->second.stub;
+}
+uint16_t KvSpfIdIndex::entity(int32_t number) const {
+    if (number >= 0 && size_t(number) < m_denseEntities.size())
+        return m_denseEntities[size_t(number)];
+    auto it = m_sparse->map.find(number);
+    return it == m_sparse->map.end() ? uint16_t(0xFFFF) : it->second.entity;
 }
 
 namespace {
@@ -330,12 +347,19 @@ void KvSpfReadFiler::fail(const std::string& message) const {
 void KvSpfReadFiler::failRead(const char* message) {
     fail(message);
 }
-void KvSpfReadFiler::warn(const std::string& message) {
-    if (m_sink)
+void KvSpfReadFiler::warn(const std::string& message, bool lost) {
+    if (!m_sink)
+        return;
+    if (lost)
+        m_sink->lost(offset(), m_attribute, message);
+    else
         m_sink->warn(offset(), m_attribute, message);
 }
 void KvSpfReadFiler::diagnostic(const char* message) {
     warn(message);
+}
+void KvSpfReadFiler::lost(const char* message) {
+    warn(message, true);
 }
 
 std::string KvSpfReadFiler::describeNext() const {
@@ -533,7 +557,7 @@ int KvSpfReadFiler::integerValue() {
              " outside the INTEGER range -2147483648 to 2147483647");
     m_p = t.end;
     if (value == INT32_MAX)
-        warn("integer 2147483647 is the unset INTEGER value and reads as unset");
+        warn("integer 2147483647 is the unset INTEGER value and reads as unset", true);
     return int(value);
 }
 
@@ -544,6 +568,8 @@ void KvSpfReadFiler::stringToken(KvAnsiString& text) {
     const char* start = m_p + 1;
     const char* q = start;
     bool plain = true;
+    const char* outside = nullptr; // the first byte a string may not hold as it stands
+    int32_t outsideCount = 0;
     for (;;) {
         if (q >= m_end)
             fail("string without its closing quote");
@@ -558,8 +584,14 @@ void KvSpfReadFiler::stringToken(KvAnsiString& text) {
         }
         if (c == '\\')
             plain = false;
+        if (static_cast<unsigned char>(c - 0x20) > 0x5E) [[unlikely]] {
+            outside = outside ? outside : q;
+            ++outsideCount;
+        }
         ++q;
     }
+    if (outside) [[unlikely]]
+        outsideBytes(outside, outsideCount);
     const std::string_view raw(start, size_t(q - start));
     if (plain) {
         text = KvAnsiString(std::string(raw));
@@ -574,6 +606,19 @@ void KvSpfReadFiler::stringToken(KvAnsiString& text) {
         text = KvAnsiString(std::move(decoded));
     }
     m_p = q + 1;
+}
+
+// Bytes outside 0x20-0x7E in a string (a TAB, a line end, ISO 8859-1 or UTF-8 bytes): a file
+// gives them as escapes only. They are kept as they stand; a write gives them as escapes.
+void KvSpfReadFiler::outsideBytes(const char* first, int32_t count) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(*first));
+    const char* const p = m_p;
+    m_p = first;
+    warn(std::string("byte ") + byte + " in a string: a physical file holds only 0x20-0x7E " +
+         "there, other characters as escapes (" + std::to_string(count) +
+         (count == 1 ? " such byte" : " such bytes") + " in the string, kept as they stand)");
+    m_p = p;
 }
 
 void KvSpfReadFiler::binaryToken(KvAnsiString& text) {
@@ -634,7 +679,7 @@ void KvSpfReadFiler::referenceToken(KvDAIObjectId& id) {
         fail("instance number #0");
     KvDbStub* stub = m_ids ? m_ids->get(int32_t(number)) : nullptr;
     if (!stub) {
-        warn("reference to missing instance #" + std::to_string(number));
+        warn("reference to missing instance #" + std::to_string(number), true);
         id = KvDAIObjectId::kNull;
     } else {
         id = KvDAIObjectId(stub);
@@ -730,7 +775,8 @@ KvResult KvSpfReadFiler::rdLimitedString(char* buffer, int width, bool, bool not
         const char* first = m_p + 1;
         const char* q = first;
         const char* limit = first + std::min<int64_t>(m_end - first, int64_t(width) + 1);
-        while (q < limit && *q != '\'' && *q != '\\')
+        while (q < limit && *q != '\'' && *q != '\\' &&
+               static_cast<unsigned char>(*q - 0x20) <= 0x5E)
             ++q;
         if (q < m_end && *q == '\'' && !(q + 1 < m_end && q[1] == '\'') && q - first <= width) {
             std::memset(buffer, 0, size_t(width) + 1);
@@ -742,6 +788,24 @@ KvResult KvSpfReadFiler::rdLimitedString(char* buffer, int width, bool, bool not
     const char* start = m_p;
     KvAnsiString text;
     stringToken(text);
+    if (text.length() > width) {
+        // Bytes that were no UTF-8 are written as \X\hh, which reads as the ISO 8859-1
+        // character: a text of one byte per character keeps its width so.
+        std::string bytes;
+        const std::string& t = text.str();
+        for (size_t i = 0; i < t.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(t[i]);
+            const unsigned char next = i + 1 < t.size() ? static_cast<unsigned char>(t[i + 1]) : 0;
+            if ((c == 0xC2 || c == 0xC3) && (next & 0xC0) == 0x80) {
+                bytes += char(((c & 0x03) << 6) | (next & 0x3F));
+                ++i;
+            } else {
+                bytes += char(c);
+            }
+        }
+        if (bytes.size() <= size_t(width))
+            text = KvAnsiString(std::move(bytes));
+    }
     if (text.length() > width) {
         m_p = start;
         fail("text of " + std::to_string(text.length()) + " characters, longer than " +
@@ -787,7 +851,8 @@ KvResult KvSpfReadFiler::rdDerive(bool notFirst) {
     }
     if (m_p == start)
         fail("expected \"*\", found " + describeNext());
-    warn("value where \"*\" belongs skipped");
+    if (!m_checksRules)
+        warn("value where \"*\" belongs skipped", true);
     return eOk;
 }
 
@@ -805,9 +870,10 @@ void KvSpfReadFiler::selectValue(Select& value) {
             value.nullify();
             return;
         }
-        if (!value.setHandle(id))
+        if (!value.setHandle(id) && !m_checksRules)
             warn("instance #" + std::to_string(id.stub()->instanceNumber()) +
-                 " is none of the select's alternatives");
+                     " is none of the select's alternatives",
+                 true);
         return;
     }
     const char* start = m_p;
@@ -863,7 +929,7 @@ void KvSpfReadFiler::selectValue(Select& value) {
     case kSelectEnum: {
         const KvResult r = value.readTyped(name, this);
         if (r == KvResult(kDaiResultBadEnumText)) {
-            warn("unknown enumeration item in " + std::string(start, size_t(q - start)));
+            warn("unknown enumeration item in " + std::string(start, size_t(q - start)), true);
             value.nullify();
         } else if (r != eOk) {
             fail("value of " + std::string(start, size_t(q - start)) + " cannot be read");

@@ -4,6 +4,7 @@
 #include <sdai/KvSpfReader.h>
 
 #include "KvSpfFileView.h"
+#include "KvSpfRules.h"
 #include "KvSpfScan.h"
 #include "KvSpfWorkers.h"
 
@@ -25,6 +26,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -139,7 +141,8 @@ public:
         : m_s(s)
         , m_model(model)
         , m_factory(factory)
-        , m_stop(stop) {}
+        , m_stop(stop)
+        , m_rules(KvSpfRules::of(model.underlyingSchema().get())) {}
 
     void run(int64_t partBytes);
     // The problems of the parts not yet taken, after an exception ended the read.
@@ -176,6 +179,21 @@ private:
     size_t m_count = 0;         // records
     bool m_inStubOrder = false; // the parts' instances were appended part after part
     KvSpfIdIndex m_ids;
+    // The rules each record is checked against once it is read, and the entity of each record's
+    // instance among them (KvSpfRules::kNoEntity without one).
+    const KvSpfRules* m_rules;
+    std::vector<uint16_t> m_entities;
+};
+
+// The entities of the instances of a read, by their numbers.
+class IdEntities : public KvSpfOrdinals {
+public:
+    explicit IdEntities(const KvSpfIdIndex& ids)
+        : m_ids(ids) {}
+    uint16_t ordinalOf(int32_t number) const override { return m_ids.entity(number); }
+
+private:
+    const KvSpfIdIndex& m_ids;
 };
 
 void SectionRead::run(int64_t partBytes) {
@@ -347,8 +365,16 @@ void SectionRead::createInstances() {
     }
     const Schema* schema = m_model.underlyingSchema().get();
     std::vector<KvSmartPtr<ApplicationInstance>> made(m_count);
+    m_entities.assign(m_count, KvSpfRules::kNoEntity);
     pass([&](Part& part) {
         KvSpfScan& s = part.scan;
+        // The ordinals of the entities met, in a table by their addresses (a miss asks the
+        // rules).
+        struct Seen {
+            const Entity* entity = nullptr;
+            uint16_t ordinal = KvSpfRules::kNoEntity;
+        };
+        std::vector<Seen> seen(m_rules ? 2048 : 0);
         for (size_t i = 0; i < part.records.list.size(); ++i) {
             if (s.m_stopped)
                 break;
@@ -361,8 +387,17 @@ void SectionRead::createInstances() {
                 continue;
             }
             made[part.first + i] = instanceOf(s, r, m_factory, schema);
-            if (!made[part.first + i])
+            if (!made[part.first + i]) {
                 r.number = 0;
+                continue;
+            }
+            if (m_rules) {
+                const Entity* entity = made[part.first + i]->getInstanceType();
+                Seen& slot = seen[(uintptr_t(entity) * 0x9E3779B97F4A7C15ull) >> 53];
+                if (slot.entity != entity || !entity)
+                    slot = {entity, m_rules->ordinal(entity)};
+                m_entities[part.first + i] = slot.ordinal;
+            }
         }
     });
     appendInstances(numbers, order, made);
@@ -377,7 +412,8 @@ void SectionRead::appendInstances(const std::vector<int32_t>& numbers,
             if (!made[index])
                 continue;
             const int32_t number = numbers[index];
-            m_ids.put(number, m_model.appendEntityInstance(std::move(made[index]), number).stub());
+            m_ids.put(number, m_model.appendEntityInstance(std::move(made[index]), number).stub(),
+                      m_entities[index]);
         }
         return;
     }
@@ -395,14 +431,20 @@ void SectionRead::appendInstances(const std::vector<int32_t>& numbers,
     m_model.appendEntityInstances(made.data(), inOrder.data(), m_count, stubs.data(), m_threads);
     for (size_t i = 0; i < m_count; ++i)
         if (stubs[i])
-            m_ids.put(inOrder[i], stubs[i]);
+            m_ids.put(inOrder[i], stubs[i], m_entities[i]);
 }
 
 // Pass 2: the parameters of a part's records.
 void SectionRead::readFields(Part& part) {
     KvSpfScan& s = part.scan;
     KvSpfReadFiler filer(s.m_file, &m_ids, &s);
-    for (const KvSpfRecord& r : part.records.list) {
+    filer.setChecksRules(m_rules != nullptr);
+    const IdEntities entities(m_ids);
+    std::optional<KvSpfRuleCheck> check;
+    if (m_rules)
+        check.emplace(*m_rules, entities, s.m_file, s);
+    for (size_t i = 0; i < part.records.list.size(); ++i) {
+        const KvSpfRecord& r = part.records.list[i];
         if (s.m_stopped)
             break;
         KvDbStub* stub = r.number ? m_ids.get(r.number) : nullptr;
@@ -416,6 +458,8 @@ void SectionRead::readFields(Part& part) {
         try {
             instance->inFields(&filer);
             filer.expectRecordEnd();
+            if (check)
+                check->record(r.paramsBegin, r.paramsEnd, m_entities[part.first + i]);
         } catch (const KvSpfError& e) {
             s.error(e.offset(), e.message(), e.attribute());
             failed = true;
@@ -517,6 +561,7 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
                     section.takeProblems();
                     throw;
                 }
+                s.trailer();
             }
         } catch (const std::bad_alloc&) {
             s.m_record = 0;

@@ -1,6 +1,7 @@
 // KvSpfScan: header, record scan and problems of the physical-file reader.
 #include "KvSpfScan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -101,7 +102,8 @@ std::vector<int64_t> lineFeeds(std::string_view file) {
     const char* base = file.data();
     const char* q = base;
     const char* end = base + file.size();
-    while ((q = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q))))) {
+    // (An empty file's view may have no storage: memchr must not see its null pointer.)
+    while (q < end && (q = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q))))) {
         lines.push_back(int64_t(q - base));
         ++q;
     }
@@ -137,10 +139,12 @@ void KvSpfRecords::append(const KvSpfRecords& other) {
         farStarts.emplace_back(base + index, start);
 }
 
-void KvSpfScan::problem(bool error, int64_t offset, int32_t attribute, const std::string& message) {
+void KvSpfScan::problem(bool error, int64_t offset, int32_t attribute, const std::string& message,
+                        bool lost) {
     KvSpfPending p;
     p.offset = offset;
     p.problem.error = error;
+    p.problem.lost = lost;
     p.problem.record = m_record;
     p.problem.attribute = attribute;
     p.problem.message = message;
@@ -165,6 +169,7 @@ void KvSpfScan::take(KvSpfScan& later) {
     m_warnings += later.m_warnings;
     later.m_errors = later.m_warnings = 0;
     m_stopped = m_stopped || later.m_stopped;
+    m_endOfFile = std::max(m_endOfFile, later.m_endOfFile);
 }
 
 void KvSpfScan::report(KvSpfReadResult& result) {
@@ -418,6 +423,240 @@ bool KvSpfScan::dataSectionStart(bool sayFound) {
     return true;
 }
 
+namespace {
+
+// What a parameter of a header record is, for the header's rules.
+enum class HeaderValue { kString, kStrings, kEmptyList, kUnset, kOther };
+
+const char* describe(HeaderValue v) {
+    switch (v) {
+    case HeaderValue::kString:
+        return "a string";
+    case HeaderValue::kStrings:
+        return "a list of strings";
+    case HeaderValue::kEmptyList:
+        return "an empty list";
+    case HeaderValue::kUnset:
+        return "$";
+    case HeaderValue::kOther:
+        break;
+    }
+    return "no string";
+}
+
+// The parameters of the three required header entities: name and whether it is a list.
+struct HeaderEntity {
+    const char* name;
+    std::vector<std::pair<const char*, bool>> parameters;
+};
+const HeaderEntity kHeaderEntities[] = {
+    {"FILE_DESCRIPTION", {{"description", true}, {"implementation_level", false}}},
+    {"FILE_NAME",
+     {{"name", false},
+      {"time_stamp", false},
+      {"author", true},
+      {"organization", true},
+      {"preprocessor_version", false},
+      {"originating_system", false},
+      {"authorization", false}}},
+    {"FILE_SCHEMA", {{"schema_identifiers", true}}},
+};
+
+// Past a quoted string from its quote at i (the end of `text` when it has no closing quote).
+size_t pastString(std::string_view text, size_t i) {
+    for (++i; i < text.size(); ++i)
+        if (text[i] == '\'') {
+            if (i + 1 < text.size() && text[i + 1] == '\'')
+                ++i;
+            else
+                return i + 1;
+        }
+    return text.size();
+}
+
+size_t pastBlanks(std::string_view text, size_t i) {
+    for (;;) {
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        if (i + 1 < text.size() && text[i] == '/' && text[i + 1] == '*') {
+            const size_t close = text.find("*/", i + 2);
+            i = close == std::string_view::npos ? text.size() : close + 2;
+            continue;
+        }
+        return i;
+    }
+}
+
+// The kind of the parameter from i (blanks passed) to its end, and where it ends (at the ","
+// or the end of the text).
+HeaderValue headerValue(std::string_view text, size_t& i) {
+    i = pastBlanks(text, i);
+    HeaderValue kind = HeaderValue::kOther;
+    if (i < text.size() && text[i] == '\'') {
+        i = pastString(text, i);
+        kind = HeaderValue::kString;
+    } else if (i < text.size() && text[i] == '$') {
+        ++i;
+        kind = HeaderValue::kUnset;
+    } else if (i < text.size() && text[i] == '(') {
+        size_t j = pastBlanks(text, i + 1);
+        kind = j < text.size() && text[j] == ')' ? HeaderValue::kEmptyList : HeaderValue::kStrings;
+        if (kind == HeaderValue::kEmptyList) {
+            i = j + 1;
+        } else {
+            for (;;) {
+                j = pastBlanks(text, j);
+                if (j >= text.size() || text[j] != '\'') {
+                    kind = HeaderValue::kOther;
+                    break;
+                }
+                j = pastBlanks(text, pastString(text, j));
+                if (j < text.size() && text[j] == ',') {
+                    ++j;
+                    continue;
+                }
+                if (j < text.size() && text[j] == ')')
+                    i = j + 1;
+                else
+                    kind = HeaderValue::kOther;
+                break;
+            }
+        }
+    }
+    // Whatever else stands before the next "," at this level makes it no value of these kinds.
+    int depth = 0;
+    const size_t end = i;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\'') {
+            i = pastString(text, i);
+            continue;
+        }
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (c == ',' && depth <= 0)
+            break;
+        ++i;
+    }
+    if (pastBlanks(text, end) < i)
+        kind = HeaderValue::kOther;
+    return kind;
+}
+
+} // namespace
+
+std::string KvSpfScan::headerRecord(int64_t start, std::string_view name, int64_t open,
+                                    int64_t close) {
+    const std::string_view params = m_file.substr(size_t(open + 1), size_t(close - open - 1));
+    std::string record(m_file.substr(size_t(start), size_t(m_p - start)));
+    // Strings with bytes a file gives only as escapes are kept escaped, so that a write of the
+    // header is a valid file too.
+    const size_t from = size_t(open - start);
+    std::string escaped;
+    size_t copied = 0;
+    for (size_t i = from; i < record.size();) {
+        if (record[i] != '\'') {
+            ++i;
+            continue;
+        }
+        const size_t end = pastString(record, i);
+        const std::string_view raw(record.data() + i + 1, end > i + 1 ? end - i - 2 : 0);
+        const auto outside = std::find_if(raw.begin(), raw.end(), [](char c) {
+            return static_cast<unsigned char>(c - 0x20) > 0x5E;
+        });
+        std::string decoded, message, warning;
+        if (outside != raw.end() && KvSpfText::decodeString(raw, decoded, message, warning)) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(*outside));
+            warn(start + int64_t(i + 1 + size_t(outside - raw.begin())), 0,
+                 "header: byte " + std::string(byte) + " in a string of " + std::string(name) +
+                     ": a physical file holds only 0x20-0x7E there; kept, written as escapes");
+            escaped.append(record, copied, i - copied);
+            KvSpfText::appendString(escaped, decoded);
+            copied = end;
+        }
+        i = end;
+    }
+    if (copied) {
+        escaped.append(record, copied, std::string::npos);
+        record = std::move(escaped);
+    }
+    const HeaderEntity* entity = nullptr;
+    for (const HeaderEntity& e : kHeaderEntities)
+        if (equalsNoCase(name, e.name))
+            entity = &e;
+    if (!entity)
+        return record;
+    std::vector<std::pair<HeaderValue, int64_t>> values;
+    for (size_t i = 0; pastBlanks(params, i) < params.size() || !values.empty();) {
+        const size_t at = pastBlanks(params, i);
+        values.emplace_back(headerValue(params, i), open + 1 + int64_t(at));
+        if (i >= params.size())
+            break;
+        ++i; // the ","
+    }
+    const size_t wanted = entity->parameters.size();
+    if (values.size() != wanted)
+        warn(start, 0,
+             "header: " + std::string(entity->name) + " has " + std::to_string(values.size()) +
+                 (values.size() == 1 ? " parameter, not " : " parameters, not ") +
+                 std::to_string(wanted));
+    for (size_t k = 0; k < std::min(values.size(), wanted); ++k) {
+        const auto& [parameter, list] = entity->parameters[k];
+        const HeaderValue v = values[k].first;
+        if (v == (list ? HeaderValue::kStrings : HeaderValue::kString))
+            continue;
+        warn(values[k].second, int32_t(k + 1),
+             "header: " + std::string(entity->name) + " parameter " + std::to_string(k + 1) + " (" +
+                 parameter + ") is " + describe(v) + ", not " +
+                 (list ? "a list of at least one string" : "a string"));
+    }
+    return record;
+}
+
+// FILE_DESCRIPTION, FILE_NAME and FILE_SCHEMA, once each and in that order.
+void KvSpfScan::headerOrder(const std::vector<std::pair<std::string, int64_t>>& seen) {
+    size_t next = 0; // the required entity expected next
+    for (const HeaderEntity& e : kHeaderEntities) {
+        int found = 0;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            if (!equalsNoCase(seen[i].first, e.name))
+                continue;
+            if (++found > 1) {
+                warn(seen[i].second, 0, std::string("header: ") + e.name + " given again");
+                continue;
+            }
+            if (i < next)
+                warn(seen[i].second, 0,
+                     std::string("header: ") + e.name + " stands before " + seen[next - 1].first +
+                         ", which comes first");
+            next = std::max(next, i + 1);
+        }
+        if (!found)
+            warn(seen.empty() ? m_p : seen.front().second, 0,
+                 std::string("header: ") + e.name + " is missing");
+    }
+}
+
+void KvSpfScan::trailer() {
+    if (m_endOfFile < 0)
+        return;
+    int64_t q = m_endOfFile;
+    while (q < m_n && isBlank(at(q)))
+        ++q;
+    if (q >= m_n)
+        return;
+    const int64_t bytes = m_n - q;
+    const bool another = m_file.compare(size_t(q), 12, "ISO-10303-21") == 0;
+    m_record = 0;
+    lost(q, 0,
+         std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
+             " after END-ISO-10303-21; not read" +
+             (another ? " (another exchange structure begins here)" : ""));
+}
+
 bool KvSpfScan::header(std::vector<std::string>& kept) {
     blanks();
     if (!keyword("ISO-10303-21") || !semicolon()) {
@@ -430,6 +669,7 @@ bool KvSpfScan::header(std::vector<std::string>& kept) {
         return false;
     }
     bool schemaSeen = false;
+    std::vector<std::pair<std::string, int64_t>> seen; // the header records' names and starts
     for (;;) {
         if (!blanks())
             return false;
@@ -457,7 +697,8 @@ bool KvSpfScan::header(std::vector<std::string>& kept) {
         int64_t close = 0;
         if (body(close, "header record") != Body::Ok)
             return false;
-        kept.emplace_back(m_file.substr(size_t(start), size_t(m_p - start)));
+        kept.push_back(headerRecord(start, name, open, close));
+        seen.emplace_back(std::string(name), start);
         if (equalsNoCase(name, "FILE_SCHEMA")) {
             schemaSeen = true;
             const std::string why =
@@ -472,6 +713,7 @@ bool KvSpfScan::header(std::vector<std::string>& kept) {
         error(m_p, "header without FILE_SCHEMA");
         return false;
     }
+    headerOrder(seen);
     blanks();
     if (!keyword("DATA")) {
         error(m_p, "\"DATA;\" expected, found " + found());
@@ -504,6 +746,8 @@ bool KvSpfScan::records(KvSpfRecords& records, int64_t limit) {
             }
             if (!keyword("END-ISO-10303-21") || !semicolon())
                 warn(m_p, 0, "\"END-ISO-10303-21;\" expected, found " + found());
+            else
+                m_endOfFile = m_p;
             return false;
         }
         if (!record(records))

@@ -73,18 +73,26 @@ public:
     std::vector<KvSpfPending> m_problems;
     int32_t m_errors = 0;
     int32_t m_warnings = 0;
+    /// Just after "END-ISO-10303-21;" once a scan passed it, else -1.
+    int64_t m_endOfFile = -1;
 
     char at(int64_t i) const { return m_file[size_t(i)]; }
 
-    void problem(bool error, int64_t offset, int32_t attribute, const std::string& message);
+    void problem(bool error, int64_t offset, int32_t attribute, const std::string& message,
+                 bool lost = false);
     void error(int64_t offset, const std::string& message, int32_t attribute = 0) {
         problem(true, offset, attribute, message);
     }
     void warn(int64_t offset, int32_t attribute, const std::string& message) override {
         problem(false, offset, attribute, message);
     }
+    void lost(int64_t offset, int32_t attribute, const std::string& message) override {
+        problem(false, offset, attribute, message, true);
+    }
     /// Takes over the problems of a later scan (and its stop), after its own.
     void take(KvSpfScan& later);
+    /// Reports what follows "END-ISO-10303-21;" (blanks aside): those bytes are not read.
+    void trailer();
     /// Moves the problems into the result with their lines and columns.
     void report(KvSpfReadResult& result);
 
@@ -107,7 +115,10 @@ public:
     Body resync();
 
     /// The header section up to and including "DATA;"; false when reading cannot go on
-    /// (reported). The header records are kept verbatim.
+    /// (reported). The header records are kept verbatim, but for their strings that hold bytes
+    /// outside 0x20-0x7E, which are kept in their escaped form. Breaks of the header's rules
+    /// (FILE_DESCRIPTION, FILE_NAME and FILE_SCHEMA once each, in that order, each with its
+    /// parameters of their types) are warnings.
     bool header(std::vector<std::string>& kept);
     /// Scans the records of the DATA section from the position: false once the section (or the
     /// file) ended or the scan stopped, true when the next record would start at or after
@@ -121,6 +132,11 @@ private:
     int64_t quoted(int64_t q);
     int64_t comment(int64_t q);
     bool startsRecord(int64_t q) const;
+    // The checks of a header record from `start` (its name) to m_p (after its ";"); the record
+    // as it is kept.
+    std::string headerRecord(int64_t start, std::string_view name, int64_t open, int64_t close);
+    void headerOrder(const std::vector<std::pair<std::string, int64_t>>& seen);
+
     Body closed(int64_t q, bool deep, int64_t& close, const char* what);
     // One record from its "#"; false when the section ended.
     bool record(KvSpfRecords& records);

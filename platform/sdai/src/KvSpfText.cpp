@@ -230,29 +230,33 @@ void appendString(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        // A run of characters outside the plain range: \X2\ for the BMP (and the bytes that are
-        // not UTF-8, as U+DC80+byte), \X4\ for the others.
-        bool wide = false;
-        bool open = false;
+        // A run of characters outside the plain range: \X\hh each up to U+00FF and for a byte
+        // that is not UTF-8 (ISO 8859-1, as a reader takes it), \X2\ for the rest of the BMP,
+        // \X4\ beyond; never a surrogate.
+        int open = 0; // the digits of the \X2\ or \X4\ run written, 0 when none is open
         while (i < n && !(s[i] >= 0x20 && s[i] <= 0x7E)) {
             uint32_t cp = 0;
             int len = decodeUtf8(s + i, n - i, cp);
             if (len == 0) {
-                cp = 0xDC00 + s[i];
+                cp = s[i];
                 len = 1;
             }
-            const bool needWide = cp > 0xFFFF;
-            if (!open || needWide != wide) {
-                if (open)
-                    out += "\\X0\\";
-                out += needWide ? "\\X4\\" : "\\X2\\";
-                open = true;
-                wide = needWide;
+            const int digits = cp < 0x100 ? 2 : cp > 0xFFFF ? 8 : 4;
+            if (digits != open && open) {
+                out += "\\X0\\";
+                open = 0;
             }
-            appendHex(out, cp, wide ? 8 : 4);
+            if (digits == 2) {
+                out += "\\X\\";
+            } else if (!open) {
+                out += digits == 4 ? "\\X2\\" : "\\X4\\";
+                open = digits;
+            }
+            appendHex(out, cp, digits);
             i += size_t(len);
         }
-        out += "\\X0\\";
+        if (open)
+            out += "\\X0\\";
     }
     out += '\'';
 }

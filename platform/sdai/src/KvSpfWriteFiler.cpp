@@ -46,15 +46,10 @@ KvSpfWriteFiler::~KvSpfWriteFiler() = default;
 
 void KvSpfWriteFiler::warn(const std::string& message) {
     if (m_sink)
-        m_sink->warn(-1, 0, message);
+        m_sink->lost(-1, m_attribute, message);
 }
 void KvSpfWriteFiler::diagnostic(const char* message) {
     warn(message);
-}
-
-void KvSpfWriteFiler::separator(bool notFirst) {
-    if (notFirst)
-        m_out += ',';
 }
 
 void KvSpfWriteFiler::wrReference(const KvDAIObjectId& id, bool notFirst) {
@@ -152,6 +147,12 @@ void KvSpfWriteFiler::wrDerive(bool notFirst) {
 
 void KvSpfWriteFiler::wrChar(char c) {
     m_out += c;
+    if (c == '(')
+        ++m_depth;
+    else if (c == ')')
+        --m_depth;
+    else if (c == ',' && m_depth == 0)
+        ++m_attribute;
 }
 
 // The members through this class's own bodies, without a virtual call each.
@@ -192,7 +193,15 @@ void KvSpfWriteFiler::wrPrimitive(const double& value) {
 }
 
 void KvSpfWriteFiler::wrPrimitive(const KvDAIObjectId& value) {
-    if (value.isNull() || value.isErased()) {
+    if (value.isNull()) {
+        m_out += '$';
+        return;
+    }
+    if (value.isErased()) {
+        // The instance went from the model (a record a partial read could not take): the
+        // reference is lost.
+        warn("reference to #" + std::to_string(value.stub()->instanceNumber()) +
+             ", an instance no longer in the model, written as $");
         m_out += '$';
         return;
     }

@@ -7,6 +7,7 @@
 #include <sdai/KvDbStub.h>
 #include <sdai/Model.h>
 
+#include "KvSpfRules.h"
 #include "KvSpfWorkers.h"
 
 #include <BK_Root/KvRxClass.h>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -40,6 +42,10 @@ public:
         p.attribute = attribute;
         p.message = message;
         m_problems.push_back(std::move(p));
+    }
+    void lost(int64_t offset, int32_t attribute, const std::string& message) override {
+        warn(offset, attribute, message);
+        m_problems.back().lost = true;
     }
     void error(const std::string& message) {
         KvSpfProblem p;
@@ -112,6 +118,49 @@ std::vector<KvDbStub*> stubsByNumber(const Model& model) {
     return stubs;
 }
 
+// The entities of a model's instances by their numbers, among a schema's rules.
+class ModelEntities : public KvSpfOrdinals {
+public:
+    ModelEntities(const Model& model, const KvSpfRules& rules)
+        : m_model(model)
+        , m_rules(rules) {}
+    uint16_t ordinalOf(int32_t number) const override {
+        const KvDAIObjectId id = m_model.getEntityInstance(number);
+        const ApplicationInstance* instance = id.stub() ? id.stub()->object() : nullptr;
+        return instance ? m_rules.ordinal(instance->getInstanceType()) : KvSpfRules::kNoEntity;
+    }
+
+private:
+    const Model& m_model;
+    const KvSpfRules& m_rules;
+};
+
+// What a record's losses do to it beyond the values they name: the parameters that lost a
+// value are checked against the schema's rules as written (a required reference written as $, an
+// aggregate left under its lower bound), and each loss names its attribute.
+void namedLosses(const KvSpfRules& rules, const KvSpfOrdinals& entities,
+                 const ApplicationInstance& instance, const std::string& out, size_t begin,
+                 size_t end, std::vector<KvSpfProblem>& problems, size_t first, WriteSink& sink) {
+    const uint16_t ordinal = rules.ordinal(instance.getInstanceType());
+    if (ordinal == KvSpfRules::kNoEntity)
+        return;
+    const std::vector<KvSpfRules::Slot>& slots = rules.slots(ordinal);
+    std::vector<int32_t> attributes;
+    for (size_t i = first; i < problems.size(); ++i) {
+        KvSpfProblem& p = problems[i];
+        if (!p.lost || p.attribute < 1 || size_t(p.attribute) > slots.size())
+            continue;
+        attributes.push_back(p.attribute);
+        p.message += " (attribute " + slots[size_t(p.attribute) - 1].name + ")";
+    }
+    if (attributes.empty())
+        return;
+    std::sort(attributes.begin(), attributes.end());
+    attributes.erase(std::unique(attributes.begin(), attributes.end()), attributes.end());
+    KvSpfRuleCheck(rules, entities, out, sink, true)
+        .record(int64_t(begin), int64_t(end), ordinal, &attributes);
+}
+
 // A run of instances written on its own: its text (unless it goes to the output at once), its
 // problems and whether each instance wrote.
 struct Part {
@@ -122,8 +171,13 @@ struct Part {
 
 // Appends the records of some instances to `out`, each "#n=NAME(...);" on a line of its own; an
 // instance that fails to write is left out with an error.
-void writeRecords(KvDbStub* const* stubs, size_t count, std::string& out, Part& part) {
+void writeRecords(const Model& model, KvDbStub* const* stubs, size_t count, std::string& out,
+                  Part& part) {
     WriteSink sink(part.problems);
+    const KvSpfRules* rules = KvSpfRules::of(model.underlyingSchema().get());
+    std::optional<ModelEntities> entities;
+    if (rules)
+        entities.emplace(model, *rules);
     std::unordered_map<const void*, std::string> names;
     const void* lastKey = nullptr;
     const std::string* lastName = nullptr;
@@ -148,6 +202,9 @@ void writeRecords(KvDbStub* const* stubs, size_t count, std::string& out, Part& 
         out += '=';
         out += *lastName;
         out += '(';
+        const size_t params = out.size();
+        const size_t problems = part.problems.size();
+        filer.beginRecord();
         try {
             const KvResult r = instance->outFields(&filer);
             if (r != eOk) {
@@ -167,6 +224,9 @@ void writeRecords(KvDbStub* const* stubs, size_t count, std::string& out, Part& 
             part.ok = false;
             continue;
         }
+        if (rules && part.problems.size() > problems)
+            namedLosses(*rules, *entities, *instance, out, params, out.size(), part.problems,
+                        problems, sink);
         out += ");\n";
     }
 }
@@ -276,7 +336,8 @@ bool KvSpfWriter::writeTo(const Model& model, std::string& out, std::vector<KvSp
     const size_t parts = (stubs.size() + partSize - 1) / partSize;
     auto write = [&](size_t index, std::string& text, Part& part) {
         const size_t begin = index * partSize;
-        writeRecords(stubs.data() + begin, std::min(partSize, stubs.size() - begin), text, part);
+        writeRecords(model, stubs.data() + begin, std::min(partSize, stubs.size() - begin), text,
+                     part);
     };
     bool ok = true;
     // A part's problems and text go on after those of the parts before it.

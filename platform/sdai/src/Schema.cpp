@@ -5,6 +5,10 @@
 #include <BK_Root/KvRxObjectImpl.h>
 #include <sdai/Entity.h>
 
+#include "KvSpfRules.h"
+
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -28,7 +32,27 @@ struct Schema::Impl {
     std::vector<KvSmartPtr<DefinedType>> types;
     std::unordered_map<KvAnsiString, const Entity*> entityByName;
     std::unordered_map<KvAnsiString, const DefinedType*> typeByName;
+    std::mutex rulesLock;
+    std::unique_ptr<KvSpfRules> rules; // of the first `rulesEntities` entities
+    size_t rulesEntities = 0;
+    // The rules made before entities were added: a read may still use them.
+    std::vector<std::unique_ptr<KvSpfRules>> oldRules;
 };
+
+const KvSpfRules* Schema::physicalFileRules() const {
+    const std::lock_guard guard(m_impl->rulesLock);
+    if (!m_impl->rules || m_impl->rulesEntities != m_impl->entities.size()) {
+        if (m_impl->rules)
+            m_impl->oldRules.push_back(std::move(m_impl->rules));
+        m_impl->rules = std::make_unique<KvSpfRules>(*this);
+        m_impl->rulesEntities = m_impl->entities.size();
+    }
+    return m_impl->rules.get();
+}
+
+const KvSpfRules* KvSpfRules::of(const Schema* schema) {
+    return schema ? schema->physicalFileRules() : nullptr;
+}
 
 Schema::Schema()
     : m_impl(new Impl) {}

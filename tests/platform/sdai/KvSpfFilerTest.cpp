@@ -180,11 +180,14 @@ TEST_F(KvSpfReadFilerTest, StringsAndTheirEscapes) {
                             [&](KvSpfReadFiler& f) { f.rdKvAnsiString(value, true, false); }))
             EXPECT_EQ(value.str(), c.value) << c.text;
     }
+    // The raw UTF-8 bytes are kept, with a warning at the first of them.
+    ASSERT_EQ(sink.warnings.size(), 1u);
+    EXPECT_EQ(sink.warnings[0].rfind("byte 0xC3 in a string", 0), 0u) << sink.warnings[0];
     KvAnsiString value;
     EXPECT_EQ(run("'\\PB\\x'", [&](KvSpfReadFiler& f) { f.rdKvAnsiString(value, true, false); }),
               "");
     EXPECT_EQ(value.str(), "x");
-    ASSERT_EQ(sink.warnings.size(), 1u) << "another alphabet is read, with a warning";
+    ASSERT_EQ(sink.warnings.size(), 2u) << "another alphabet is read, with a warning";
 }
 
 TEST_F(KvSpfReadFilerTest, LogicalsEnumerationsGuidsBinariesAndDerived) {
@@ -676,33 +679,92 @@ TEST(KvSpfText, IntegersInDecimal) {
     }
 }
 
+// What a text reads back as once written: UTF-8 as it stands, each byte that is no UTF-8 as the
+// ISO 8859-1 character of that byte. A reference of its own: the sequences UTF-8 allows, by
+// their first byte and length, without the overlong forms, surrogates and values past U+10FFFF.
+std::string asWrittenAndRead(const std::string& text) {
+    std::string out;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        size_t len = s[i] < 0x80                    ? 1
+                     : s[i] >= 0xC2 && s[i] <= 0xDF ? 2
+                     : s[i] >= 0xE0 && s[i] <= 0xEF ? 3
+                     : s[i] >= 0xF0 && s[i] <= 0xF4 ? 4
+                                                    : 0;
+        bool valid = len > 0 && i + len <= n;
+        for (size_t k = 1; valid && k < len; ++k)
+            valid = (s[i + k] & 0xC0) == 0x80;
+        if (valid && len == 3) {
+            const unsigned second = s[i + 1];
+            valid = !(s[i] == 0xE0 && second < 0xA0) && !(s[i] == 0xED && second >= 0xA0);
+        }
+        if (valid && len == 4)
+            valid = !(s[i] == 0xF0 && s[i + 1] < 0x90) && !(s[i] == 0xF4 && s[i + 1] >= 0x90);
+        if (valid) {
+            out.append(text, i, len);
+            i += len;
+            continue;
+        }
+        const unsigned char byte = s[i++];
+        if (byte < 0x80) {
+            out += char(byte);
+        } else {
+            out += char(0xC0 | (byte >> 6));
+            out += char(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
+}
+
 TEST(KvSpfText, StringsRoundTripEveryByte) {
     const std::pair<const char*, const char*> cases[] = {
         {"abc", "'abc'"},
         {"it's", "'it''s'"},
         {"a\\b", "'a\\\\b'"},
-        {"caf\xC3\xA9", "'caf\\X2\\00E9\\X0\\'"},
+        {"caf\xC3\xA9", "'caf\\X\\E9'"},
         {"\xF0\x9F\x98\x80", "'\\X4\\0001F600\\X0\\'"},
-        {"a\nb", "'a\\X2\\000A\\X0\\b'"},
-        {"\xFF", "'\\X2\\DCFF\\X0\\'"},
-        {"\xC3\xA9\xF0\x9F\x98\x80", "'\\X2\\00E9\\X0\\\\X4\\0001F600\\X0\\'"},
+        {"a\nb", "'a\\X\\0Ab'"},
+        {"a\tb", "'a\\X\\09b'"},
+        {"\xFF", "'\\X\\FF'"},
+        {"Gr\xFCn", "'Gr\\X\\FCn'"},
+        {"\xE2\x80\x93\xE2\x80\x94", "'\\X2\\20132014\\X0\\'"},
+        {"\xC3\xA9\xF0\x9F\x98\x80", "'\\X\\E9\\X4\\0001F600\\X0\\'"},
+        {"\xE2\x80\x93\xC3\xA9\xE2\x80\x93", "'\\X2\\2013\\X0\\\\X\\E9\\X2\\2013\\X0\\'"},
+        {"\xED\xB3\xBC", "'\\X\\ED\\X\\B3\\X\\BC'"}, // a surrogate in UTF-8 form is no UTF-8
     };
     for (const auto& [text, written] : cases) {
         std::string out;
         KvSpfText::appendString(out, text);
         EXPECT_EQ(out, written);
     }
+    // Any bytes: what is written is escaped ASCII without a surrogate, reads back as the
+    // reference says, and writes again to the same bytes.
+    // Half of the texts are made of the bytes of UTF-8 sequences, whole or broken.
+    const char pieces[] = "\xC3\xA9\xE2\x80\x93\xF0\x9F\x98\xFC"
+                          "a";
     std::mt19937 random(29);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         std::string text;
         const int n = int(random() % 12);
         for (int k = 0; k < n; ++k)
-            text += char(random() % 256);
+            text += i % 2 ? char(random() % 256) : pieces[random() % (sizeof pieces - 1)];
         std::string out, back, message, warning;
         KvSpfText::appendString(out, text);
+        for (char c : out)
+            ASSERT_TRUE(c >= 0x20 && c <= 0x7E) << out;
+        for (size_t at = out.find("\\X2\\"); at != std::string::npos;
+             at = out.find("\\X2\\", at + 1))
+            for (size_t q = at + 4; out.compare(q, 4, "\\X0\\") != 0; q += 4) {
+                const unsigned long unit = std::stoul(out.substr(q, 4), nullptr, 16);
+                ASSERT_FALSE(unit >= 0xD800 && unit <= 0xDFFF) << out;
+            }
         ASSERT_TRUE(KvSpfText::decodeString(out.substr(1, out.size() - 2), back, message, warning))
             << message;
-        ASSERT_EQ(back, text) << out;
+        ASSERT_EQ(back, asWrittenAndRead(text)) << out;
+        std::string again;
+        KvSpfText::appendString(again, back);
+        ASSERT_EQ(again, out);
     }
 }
 

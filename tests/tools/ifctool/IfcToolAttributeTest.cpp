@@ -34,7 +34,7 @@ TEST(IfcToolAttributes, GetPrintsNameTypeAndParameterText) {
     };
     expectOutputs({"get", kAttributesFile}, cases);
     expectNoInstance43("get", kAttributesFile);
-    EXPECT_EQ(run({"get", kAttributesFile, "42"}).code, 2);
+    EXPECT_EQ(run({"get", kAttributesFile, "42"}).code, 3);
 }
 
 TEST(IfcToolAttributes, PutWritesTheRecordOrNothing) {
@@ -47,7 +47,7 @@ TEST(IfcToolAttributes, PutWritesTheRecordOrNothing) {
         {{"42", "name", "'New'"},
          "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'New',$,$,$,$,$,.NOTDEFINED.);"},
         {{"42", "859", "'Gr\xC3\xBCn'", "--id"},
-         "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'Gr\\X2\\00FC\\X0\\n',$,$,$,$,$,.NOTDEFINED.);"},
+         "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'Gr\\X\\FCn',$,$,$,$,$,.NOTDEFINED.);"},
         {{"42", "predefinedtype", ".shear."},
          "#42=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'Wall ''A''',$,$,$,$,$,.SHEAR.);"},
         {{"42", "ownerhistory", "#3"},
@@ -127,7 +127,7 @@ TEST(IfcToolTestUnset, TestAnswersUnsetWhereTheFileHasADollar) {
     expectOutputs({"test", kAttributesFile}, cases);
     expectNoInstance43("test", kAttributesFile);
     EXPECT_EQ(run({"test", kAttributesFile, "42", "name", "x", "--id"}).code, 1);
-    EXPECT_EQ(run({"test", kAttributesFile, "42"}).code, 2);
+    EXPECT_EQ(run({"test", kAttributesFile, "42"}).code, 3);
 }
 
 // A name the entity does not have is an error naming the entity and the name, in every
@@ -194,10 +194,10 @@ TEST(IfcToolTestUnset, UnsetWritesADollarThatTestThenReads) {
         expectWritten("unset", kAttributesFile, out, c.arguments, c.record);
         EXPECT_EQ(run(joined({"test", out}, c.test)).out, c.answer) << c.arguments[1];
     }
-    // Bad arguments: the reason, exit 1 (2 for the usage), and no OUT.
+    // Bad arguments: the reason, exit 1 (3 for the usage), and no OUT.
     expectRefusedWrites("unset", kAttributesFile, out,
                         {{"43", "name"}, {"42", "name", "--id"}, {"42", "859", "12x", "--id"}});
-    EXPECT_EQ(run({"unset", kAttributesFile, out, "42"}).code, 2);
+    EXPECT_EQ(run({"unset", kAttributesFile, out, "42"}).code, 3);
     std::remove(out.c_str());
 }
 

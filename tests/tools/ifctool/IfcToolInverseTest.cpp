@@ -52,8 +52,8 @@ TEST(IfcToolInverse, RefusedCommandLines) {
         std::string err;
     };
     const Case cases[] = {
-        {{"type", kInverseFile}, 2, "ifctool: usage: ifctool type FILE N...\n"},
-        {{"inverse", kInverseFile}, 2, "ifctool: usage: ifctool inverse FILE N [ATTR]\n"},
+        {{"type", kInverseFile}, 3, "ifctool: usage: ifctool type FILE N...\n"},
+        {{"inverse", kInverseFile}, 3, "ifctool: usage: ifctool inverse FILE N [ATTR]\n"},
         {{"inverse", kInverseFile, "99"}, 1, "ifctool: no instance 99 in " + kInverseFile + "\n"},
         {{"inverse", kInverseFile, "10", "nosuch"},
          1,

@@ -44,14 +44,17 @@ TEST(IfcToolProperties, PropsListsEveryMemberOfTheClassChainSupertypesFirst) {
 
 // The collection members list the ids the file states: the parts of a whole (IsDecomposedBy)
 // and the elements of a storey (ContainsElements); an aggregate of selects lists its members as
-// get gives them, and a BINARY reads as the file writes it.
+// get gives them, a BINARY reads as the file writes it, and an empty aggregate is "()" or, when
+// unset, "$".
 TEST(IfcToolProperties, PropsListsCollectionMembersSelectAggregatesAndBinaries) {
     const std::string fixture = std::string(KESTREL_TEST_DATA_DIR) + "/spf/fixture-a.ifc";
     const std::string small = scratchPath("props", "selects.ifc");
     writePhysicalFile(small, "#1=IFCPRESENTATIONLAYERASSIGNMENT('L',$,(#3,#2),$);\n"
                              "#2=IFCCARTESIANPOINT((0.,0.));\n#3=IFCCARTESIANPOINT((1.,0.));\n"
                              "#6=IFCPROPERTYLISTVALUE('P',$,(IFCLABEL('a'),IFCINTEGER(3)),$);\n"
-                             "#9=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");\n");
+                             "#9=IFCBLOBTEXTURE(.T.,.T.,$,$,$,'PNG',\"0A1\");\n"
+                             "#10=IFCCLOSEDSHELL(());\n#11=IFCUNITASSIGNMENT(());\n"
+                             "#12=IFCCARTESIANPOINTLIST3D(((0.,0.,0.)),$);\n");
     struct Case {
         const char* name;
         std::string file;
@@ -69,6 +72,10 @@ TEST(IfcToolProperties, PropsListsCollectionMembersSelectAggregatesAndBinaries) 
         {"a list of selects", small, "6",
          "ListValues\tKvArray<KvIfc4x2::IfcValue>\t(IFCLABEL('a'),IFCINTEGER(3))"},
         {"a binary", small, "9", "RasterCode\tKvString\t\"0A1\""},
+        // An empty aggregate that is set (test says so) is "()", a nil one "$".
+        {"an empty set", small, "10", "CfsFaces\tKvArray<KvDAIObjectId>\t()"},
+        {"an empty set of selects", small, "11", "Units\tKvArray<KvIfc4x2::IfcUnit>\t()"},
+        {"an unset list", small, "12", "TagList\tKvArray<KvAnsiString>\t$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +93,7 @@ TEST(IfcToolProperties, SetPropWritesThroughTheMemberOrNothing) {
                     "'Wand \\X2\\2013\\X0\\ \\X2\\00D8\\X0\\'"});
     ASSERT_EQ(r.code, 0) << r.err;
     r = run({"props", out, "42"});
-    EXPECT_TRUE(hasLine(r, "Name\tKvString\t'Wand \\X2\\2013\\X0\\ \\X2\\00D8\\X0\\'")) << r.out;
+    EXPECT_TRUE(hasLine(r, "Name\tKvString\t'Wand \\X2\\2013\\X0\\ \\X\\D8'")) << r.out;
     r = run({"setprop", kAttributesFile, out, "42", "Name", "'Renamed'"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(slurp(out).find("IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'Renamed',"), std::string::npos);

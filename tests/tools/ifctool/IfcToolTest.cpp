@@ -115,10 +115,10 @@ TEST(IfcTool, ErrorsAndCommandLines) {
          1},
         {{"dict", "real"}, "", "ifctool: no definition named real\n", 1},
         {{"dict", ""}, "", "ifctool: no definition named \n", 1},
-        {{"dict"}, "", dictUsage, 2},
-        {{"dict", "--summary", "IfcWall"}, "", dictUsage, 2},
-        {{"dict", "--summary", "--chain"}, "", dictUsage, 2},
-        {{"dict", "IfcWall", "--deep"}, "", dictUsage, 2},
+        {{"dict"}, "", dictUsage, 3},
+        {{"dict", "--summary", "IfcWall"}, "", dictUsage, 3},
+        {{"dict", "--summary", "--chain"}, "", dictUsage, 3},
+        {{"dict", "IfcWall", "--deep"}, "", dictUsage, 3},
     };
     for (const Case& c : cases) {
         const Result r = run(c.arguments);
@@ -130,10 +130,10 @@ TEST(IfcTool, ErrorsAndCommandLines) {
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("  dict NAME... [--chain] | --summary\n"), std::string::npos);
     const Result none = run({});
-    EXPECT_EQ(none.code, 2);
+    EXPECT_EQ(none.code, 3);
     EXPECT_NE(none.err.find("usage: ifctool COMMAND"), std::string::npos);
     const Result unknown = run({"frobnicate"});
-    EXPECT_EQ(unknown.code, 2);
+    EXPECT_EQ(unknown.code, 3);
     EXPECT_EQ(unknown.err.rfind("ifctool: unknown command frobnicate\n", 0), 0u);
 }
 
@@ -165,7 +165,7 @@ TEST(IfcToolValueTypes, ListsTheValueTypesInRemovalOrderAndChecksAReload) {
     const Result check = run({"valuetypes", "--check"});
     EXPECT_EQ(check.code, 0) << check.err;
     EXPECT_EQ(check.out, r.out);
-    EXPECT_EQ(run({"valuetypes", "--all"}).code, 2);
+    EXPECT_EQ(run({"valuetypes", "--all"}).code, 3);
 }
 
 // Physical files -------------------------------------------------------------------------------
@@ -250,11 +250,119 @@ TEST_F(IfcToolFiles, CopyWritesOnlyWhatReadsAndTwiceGivesTheSameBytes) {
     EXPECT_EQ(slurp(dir + "/out.ifc"), "keep me") << "a refused copy leaves OUT as it was";
 
     const Result partial = run({"copy", dir + "/bad.ifc", dir + "/out.ifc", "--partial"});
-    EXPECT_EQ(partial.code, 1);
+    EXPECT_EQ(partial.code, 2) << "written with losses";
     const std::string written = slurp(dir + "/out.ifc");
     EXPECT_NE(written.find("#1=IFCCARTESIANPOINT((0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#1,$,$);\n"),
               std::string::npos)
         << written;
+}
+
+// The exit status and the last line of a write say whether it holds all that was read: 0 for an
+// exact copy, 2 when values or records were left out or changed (each reported, their count on
+// the last line), 1 when nothing was written. put, unset and setprop end the same way.
+TEST_F(IfcToolFiles, TheExitStatusSaysWhetherAWriteIsExactLossyOrRefused) {
+    const char* head = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                       "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                       "ENDSEC;\nDATA;\n";
+    const std::string tail = "ENDSEC;\nEND-ISO-10303-21;\n";
+    spill(dir + "/item.ifc",
+          head + std::string("#1=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,.NOSUCHITEM.);\n") +
+              tail);
+    spill(dir + "/point.ifc", head +
+                                  std::string("#1=IFCCARTESIANPOINT((0.,'x'));\n"
+                                              "#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n") +
+                                  tail);
+    const std::string joined = std::string(KESTREL_TEST_DATA_DIR) + "/spf/rules/fail-end.ifc";
+    const std::string out = dir + "/out.ifc";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int code;
+        std::vector<std::string> reported; // in the messages, in this order
+        std::string last;                  // the last line of the messages
+        const char* written;               // a record of OUT, or null when nothing is written
+    };
+    const Case cases[] = {
+        {"an exact copy",
+         {"copy", fixture, out},
+         0,
+         {},
+         "ifctool: wrote " + out + ": 131 instances, nothing lost",
+         "#33=IFCSITE("},
+        {"an enumeration item IFC4X2 does not have",
+         {"copy", dir + "/item.ifc", out},
+         2,
+         {"warning #1 line 8 col 63 attr 9: unknown enumeration item .NOSUCHITEM."},
+         "ifctool: wrote " + out +
+             " with losses: 1 instances, 1 value or record of the input left out or changed "
+             "(reported above)",
+         "#1=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,$);"},
+        {"a second file after the end of the first",
+         {"copy", joined, out},
+         2,
+         {"bytes after END-ISO-10303-21; not read"},
+         "ifctool: wrote " + out +
+             " with losses: 1 instances, 1 value or record of the input left out or changed "
+             "(reported above)",
+         "#1=IFCCARTESIANPOINT((0.,0.,0.));"},
+        {"a partial copy writes a required reference as $",
+         {"copy", dir + "/point.ifc", out, "--partial"},
+         2,
+         {"error #1 line 8",
+          "warning #2 line 0 col 0 attr 1: reference to #1, an instance no "
+          "longer in the model, written as $ (attribute Location)",
+          "warning #2 line 0 col 0 attr 1: attribute Location is required and written as $"},
+         "ifctool: wrote " + out +
+             " with losses: 1 instances, 2 values or records of the input left out or changed "
+             "(reported above)",
+         "#2=IFCAXIS2PLACEMENT3D($,$,$);"},
+        {"a copy refused",
+         {"copy", dir + "/point.ifc", out},
+         1,
+         {"error #1 line 8"},
+         "ifctool: 1 errors in " + dir + "/point.ifc: " + out + " not written",
+         nullptr},
+        {"put of an exact file",
+         {"put", fixture, out, "42", "name", "'Renamed'"},
+         0,
+         {},
+         "ifctool: wrote " + out + ": 131 instances, nothing lost",
+         "#42=IFCWALL('3cUkl32yn9qRSPvBJVyWYp',#5,'Renamed',"},
+        {"unset in a file that loses a value",
+         {"unset", dir + "/item.ifc", out, "1", "name"},
+         2,
+         {"unknown enumeration item .NOSUCHITEM."},
+         "ifctool: wrote " + out +
+             " with losses: 1 instances, 1 value or record of the input left out or changed "
+             "(reported above)",
+         "#1=IFCWALL("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(out.c_str());
+        const Result r = run(c.arguments);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        size_t at = 0;
+        for (const std::string& piece : c.reported) {
+            at = r.err.find(piece, at);
+            EXPECT_NE(at, std::string::npos) << piece << "\n" << r.err;
+        }
+        const std::vector<std::string> messages = lines(r.err);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), c.last);
+        const std::string written = slurp(out);
+        if (c.written)
+            EXPECT_NE(written.find(c.written), std::string::npos) << written;
+        else
+            EXPECT_EQ(written, "");
+    }
+    const Result help = run({"--help"});
+    for (const char* line :
+         {"  0  done; copy, put, unset and setprop wrote every value and record",
+          "  1  refused or failed", "  2  written with losses", "  3  a wrong command line"})
+        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+    unlink((dir + "/item.ifc").c_str());
+    unlink((dir + "/point.ifc").c_str());
 }
 
 // Only a regular file is read, and one that is no physical file from its first bytes on is
@@ -303,7 +411,7 @@ TEST_F(IfcToolFiles, WrongCommandLinesAndUnreadableFiles) {
                                                  {"copy", "a"},
                                                  {"copy", "a", "b", "c"},
                                                  {"copy", "a", "b", "--whole"}})
-        EXPECT_EQ(run(args).code, 2) << args.size();
+        EXPECT_EQ(run(args).code, 3) << args.size();
     const Result missing = run({"stats", dir + "/none.ifc"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.err.rfind("ifctool: error #0 line 0 col 0 attr 0: cannot read", 0), 0u)

@@ -77,7 +77,9 @@ TEST_F(ShellFixture, BrokenFilesOnOneCommandLineEachGetAnErrorAndTheGoodOneOpens
     EXPECT_TRUE(errors[2].contains(garbage)) << errors[2].toStdString();
     EXPECT_TRUE(
         texts.contains(QStringLiteral("The file \"%1\" was opened with warnings:\n"
-                                      "Material library \".\" can't be read: it is a folder")
+                                      "Material library \".\" can't be read: it is a folder\n"
+                                      "OBJ: line 5 uses the material \"x\", which no material "
+                                      "library defines: its faces keep the default colour")
                            .arg(mtlDot)))
         << texts.join('\n').toStdString();
 

@@ -136,8 +136,6 @@ protected:
     }
 };
 
-} // namespace
-
 // ---- panel widths -------------------------------------------------------------------------------
 
 TEST_F(UserWorkFixture, StoredPanelWidthsThatWouldHideAPanelTakeTheirDefaults) {
@@ -477,3 +475,5 @@ TEST_F(UserWorkFixture, ThePropertiesPanelShowsTheChosenPageFromTheFirstFrame) {
         EXPECT_TRUE(noMessages());
     }
 }
+
+} // namespace

@@ -112,8 +112,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ViewToolsTest, HideThenUnisolateShowsEveryBoxAgainAndTheButtonsFollow) {
     struct Road {
         const char* name;
@@ -231,8 +229,6 @@ TEST_F(ViewToolsTest, APickShowsThePickedEntityInTheTreeAndThePanel) {
     }
 }
 
-namespace {
-
 /// Which of the boxes the view shows highlighted (any record of the entity or of one of its
 /// geometries).
 std::set<int> litBoxes(KvLmUIBaseView* view, const std::vector<KvLmEntityId>& boxes) {
@@ -257,8 +253,6 @@ std::string names(const std::set<int>& s) {
         out += std::string(out.size() > 1 ? " " : "") + colours[i];
     return out + "}";
 }
-
-} // namespace
 
 TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
     const QString lsf = m_tmp.path() + QStringLiteral("/three.lsf");
@@ -424,3 +418,5 @@ TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
         }
     }
 }
+
+} // namespace

@@ -192,7 +192,7 @@ int ifctoolPut(const std::vector<std::string>& arguments, Session& session) {
         Session::error(attribute + ": " + e.what() + "; " + out + " not written");
         return kFailure;
     }
-    return writeModel(*model, out);
+    return writeModel(session, *model, out);
 }
 
 } // namespace IfcTool

@@ -140,12 +140,7 @@ int ifctoolCopy(const std::vector<std::string>& arguments, Session& session) {
                        " not written");
         return kFailure;
     }
-    std::vector<KvSpfProblem> problems;
-    const KvSpfWriter writer;
-    const bool written = writer.writeFile(*model, files[1], problems);
-    for (const KvSpfProblem& p : problems)
-        Session::error(Session::problemText(p));
-    finish(written && result.errors == 0 ? kSuccess : kFailure);
+    finish(session.writeFile(*model, files[1]));
 }
 
 } // namespace IfcTool

@@ -52,13 +52,10 @@ inline KvDAI::ApplicationInstance* readInstance(Session& session, const std::str
     return instance;
 }
 
-// Writes `model` to `out` (its problems reported): kSuccess when it was written.
-inline int writeModel(const KvDAI::Model& model, const std::string& out) {
-    std::vector<KvDAI::KvSpfProblem> problems;
-    const bool written = KvDAI::KvSpfWriter().writeFile(model, out, problems);
-    for (const KvDAI::KvSpfProblem& p : problems)
-        Session::error(Session::problemText(p));
-    return written ? kSuccess : kFailure;
+// Writes `model`, read by the session's last read, to `out` (its problems reported, the last
+// line saying what was lost): kSuccess, kLosses or kFailure (nothing written).
+inline int writeModel(const Session& session, const KvDAI::Model& model, const std::string& out) {
+    return session.writeFile(model, out);
 }
 
 inline bool parseId(const std::string& text, int32_t& id) {

@@ -60,13 +60,10 @@ void appendOne(std::string& out, const KvAnsiString& v) {
     appendText(out, std::string(v.c_str(), size_t(v.length())));
 }
 
-/// An aggregate in parameter form; an empty one is written as unset, as a nil one reads.
+/// An aggregate in parameter form ("()" when empty: a property gives a nil aggregate as an empty
+/// one too, which appendValue tells apart).
 template <class T>
 void appendArray(std::string& out, const KvArray<T>& values) {
-    if (values.length() == 0) {
-        out += '$';
-        return;
-    }
     out += '(';
     for (int32_t i = 0; i < values.length(); ++i) {
         if (i)
@@ -79,10 +76,20 @@ void appendArray(std::string& out, const KvArray<T>& values) {
     out += ')';
 }
 
-/// An aggregate of one of the forms `Forms` in parameter form; false for a value of none of them.
+/// An aggregate of one of the forms `Forms` in parameter form, "$" for an empty one that `set`
+/// says is unset; false for a value of none of them.
 template <class... Forms>
-bool appendAggregate(std::string& out, const KvRxValue& value) {
-    auto append = [&](const auto* v) { return v && (appendArray(out, *v), true); };
+bool appendAggregate(std::string& out, const KvRxValue& value, bool (*set)(const void*),
+                     const void* context) {
+    auto append = [&](const auto* v) {
+        if (!v)
+            return false;
+        if (v->length() == 0 && !set(context))
+            out += '$';
+        else
+            appendArray(out, *v);
+        return true;
+    };
     return (append(value.getPtr<Forms>()) || ...);
 }
 
@@ -106,9 +113,29 @@ bool appendValue(std::string& out, const KvRxValue& value, const ApplicationInst
         appendText(out, guid->c_str());
         return true;
     }
+    // An empty aggregate of an explicit attribute is "()" when the attribute holds a value (test
+    // says set), else "$"; an inverse attribute without ids is "$".
+    struct Member {
+        const ApplicationInstance& instance;
+        const KvString& name;
+    } const member{instance, name};
+    auto set = [](const void* context) {
+        const auto& m = *static_cast<const Member*>(context);
+        const Attribute* attribute = attributeOf(m.instance, m.name);
+        if (!dynamic_cast<const ExplicitAttribute*>(attribute))
+            return false;
+        std::string key = attribute->name().str();
+        for (char& c : key)
+            c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        try {
+            return m.instance.testAttr(key.c_str());
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     if (appendAggregate<KvArray<KvDAIObjectId>, KvArray<KvArray<KvDAIObjectId>>, KvArray<double>,
                         KvArray<int>, KvArray<KvAnsiString>, KvArray<KvArray<double>>,
-                        KvArray<KvArray<int>>>(out, value))
+                        KvArray<KvArray<int>>>(out, value, set, &member))
         return true;
     // Aggregates of selects: their members as get gives them, read late-bound by name.
     if (value.type().name().toUtf8().starts_with("KvArray<KvIfc4x2::")) {
@@ -205,7 +232,10 @@ int ifctoolProps(const std::vector<std::string>& arguments, Session& session) {
                     if (const KvDAIObjectId* id = current.getPtr<KvDAIObjectId>())
                         ids.append(*id);
                 }
-                appendArray(text, ids);
+                if (ids.length() == 0)
+                    text = "$"; // an inverse attribute that no instance fills
+                else
+                    appendArray(text, ids);
             }
         } catch (const std::exception& e) {
             Session::error(member->name().toUtf8() + ": " + e.what());
@@ -250,7 +280,7 @@ int ifctoolSetProp(const std::vector<std::string>& arguments, Session& session) 
         Session::error(name + ": " + e.what());
         return kFailure;
     }
-    return writeModel(*model, arguments[1]);
+    return writeModel(session, *model, arguments[1]);
 }
 
 } // namespace IfcTool

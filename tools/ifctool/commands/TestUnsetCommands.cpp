@@ -86,7 +86,7 @@ int ifctoolUnset(const std::vector<std::string>& arguments, Session& session) {
         Session::error(std::string(e.what()) + "; " + out + " not written");
         return kFailure;
     }
-    return writeModel(*model, out);
+    return writeModel(session, *model, out);
 }
 
 } // namespace IfcTool

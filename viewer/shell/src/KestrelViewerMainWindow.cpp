@@ -280,6 +280,15 @@ void KestrelViewerMainWindow::stopAllWork() {
     clearAllTask();
 }
 
+bool KestrelViewerMainWindow::holdsTask(quint64 id) const {
+    for (const ThreadTask* t :
+         {static_cast<const ThreadTask*>(m_loadTask), static_cast<const ThreadTask*>(m_exportTask),
+          static_cast<const ThreadTask*>(m_revisionTask)})
+        if (t && t->id() == id)
+            return true;
+    return false;
+}
+
 bool KestrelViewerMainWindow::isBusy() const {
     return m_loadTask || m_exportTask || m_revisionTask || (m_worker && m_worker->isRunning());
 }
@@ -660,8 +669,8 @@ void KestrelViewerMainWindow::exportToPdf() {
     startTask(task);
 }
 
-void KestrelViewerMainWindow::onExportDone() {
-    if (!m_exportTask)
+void KestrelViewerMainWindow::onExportDone(quint64 id) {
+    if (!m_exportTask || m_exportTask->id() != id)
         return;
     runGuarded(this, [&] {
         KvLmUIExportStatisticDialog statistics(m_exportTask->outputFile(), m_exportTask->elapsed(),

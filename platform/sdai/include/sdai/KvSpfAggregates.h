@@ -79,7 +79,7 @@ inline bool dollarMember(KvSpfFilerBase* filer, KvSpfReadHelper* helper, bool no
         filer->failRead("expected \",\" between aggregate members");
     if (!helper->skipUntilRet('$'))
         return false;
-    filer->diagnostic("\"$\" as an aggregate member dropped");
+    filer->lost("\"$\" as an aggregate member dropped");
     return true;
 }
 
@@ -310,7 +310,7 @@ void reportLeftOut(KvSpfFilerBase* filer, const T& value, const char* why) {
         id = value.exists() && value.valueKind() == kSelectHandle ? value.getHandle() : id;
     if (id.stub())
         message += " #" + std::to_string(id.stub()->instanceNumber());
-    filer->diagnostic(message.c_str());
+    filer->lost(message.c_str());
 }
 
 template <class T>
@@ -402,7 +402,8 @@ KvResult rdAggrOrdered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, b
 /// SET (BAG): the members are collected and assigned once (sorted, duplicates dropped with a
 /// diagnostic); a bounded SET keeps members beyond its upper bound, with a diagnostic, and one
 /// with fewer members than its lower bound (read empty, or left so by dropped members) is
-/// reported too.
+/// reported too, unless the filer's records are checked against the schema's rules (which
+/// report every aggregate's bounds).
 template <class T>
 KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/, bool notFirst) {
     KvSpfReadHelper* helper = spf_detail::beginAggregate(filer, member, notFirst);
@@ -416,6 +417,8 @@ KvResult rdAggrUnordered(KvSpfFilerBase* filer, Aggr& member, bool /*optional*/,
         if (typed->memberCount() != count)
             filer->diagnostic("duplicate SET members dropped");
     }
+    if (filer->checksRules())
+        return eOk;
     const int32_t lower = member.getLowerBound();
     if (typed->memberCount() < lower)
         spf_detail::setBoundDiagnostic(filer, typed->memberCount(), "fewer than its lower bound",
@@ -485,7 +488,7 @@ void wrAggrArray(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, b
         bool first = true;
         for (int32_t i = 0; i < end; ++i) {
             if (spf_detail::unsetMember(values[i])) {
-                filer->diagnostic(
+                filer->lost(
                     ("unset ARRAY position " + std::to_string(i + 1) + " left out").c_str());
                 continue;
             }
@@ -507,7 +510,7 @@ void wrAggrUnordered(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*
     const Aggr::AggrInstanceCommon<T>* typed = member.tryInstance<T>();
     if (!typed && member.getMemberCount() > 0) {
         filer->wrChar('(');
-        filer->diagnostic("SET members of another type left out");
+        filer->lost("SET members of another type left out");
         filer->wrChar(')');
         return;
     }
@@ -525,7 +528,7 @@ void wrAggrList2d(KvSpfFilerBase* filer, const Aggr& member, bool /*optional*/, 
         bool first = true;
         for (Aggr* row : rows->getArray()) {
             if (!row || row->isNil()) {
-                filer->diagnostic("LIST OF LIST row without a value left out");
+                filer->lost("LIST OF LIST row without a value left out");
                 continue;
             }
             if (!first)

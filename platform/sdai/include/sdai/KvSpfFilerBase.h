@@ -57,6 +57,13 @@ public:
     /// A value read or written with a change (a dropped member, a value that has no form in the
     /// file); the base ignores it.
     virtual void diagnostic(const char* message);
+    /// A value that the read or the write leaves out or changes; the base passes it to
+    /// diagnostic().
+    virtual void lost(const char* message);
+    /// True for a reading filer whose records are checked against the schema's rules after they
+    /// are read: the aggregate readers then leave the reports of those rules to that check. The
+    /// base answers false.
+    virtual bool checksRules() const;
     /// The reading component; null for a writer.
     virtual KvSpfReadHelper* readHelper();
 

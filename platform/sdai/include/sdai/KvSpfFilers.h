@@ -34,9 +34,11 @@ private:
 };
 
 /// One problem of a read or write: the record's instance number (0 outside a record), line and
-/// column (1-based; 0 when unknown), the parameter (0 when not in one) and the message.
+/// column (1-based; 0 when unknown), the parameter (0 when not in one) and the message. `lost`:
+/// a warning about a value (or text) that the read or the write left out or changed.
 struct SDAI_EXPORT KvSpfProblem {
     bool error = false;
+    bool lost = false;
     int32_t record = 0;
     int64_t line = 0;
     int64_t column = 0;
@@ -51,6 +53,8 @@ public:
     /// A warning at a byte offset of the file (reading) or in the current record (writing,
     /// offset -1).
     virtual void warn(int64_t offset, int32_t attribute, const std::string& message) = 0;
+    /// A warning about a value left out or changed; the base passes it to warn().
+    virtual void lost(int64_t offset, int32_t attribute, const std::string& message);
 };
 
 /// Instance numbers to ids while a file is read: dense numbers in a vector, the rest in a map.
@@ -60,11 +64,16 @@ public:
     ~KvSpfIdIndex();
     /// Prepares for numbers up to `maxNumber` among `count` records.
     void reserve(int64_t maxNumber, int64_t count);
-    void put(int32_t number, KvDbStub* stub);
+    /// `entity`: a number its reader gives the instance's entity (KvSpfRules' ordinal), 0xFFFF
+    /// for none.
+    void put(int32_t number, KvDbStub* stub, uint16_t entity = 0xFFFF);
     KvDbStub* get(int32_t number) const;
+    /// What put() was given with the instance of that number; 0xFFFF when there is none.
+    uint16_t entity(int32_t number) const;
 
 private:
     std::vector<KvDbStub*, KvPlatformAllocator<KvDbStub*>> m_dense;
+    std::vector<uint16_t, KvPlatformAllocator<uint16_t>> m_denseEntities;
     struct Sparse;
     Sparse* m_sparse;
 };
@@ -86,6 +95,12 @@ public:
     void setRecord(int64_t begin, int64_t end);
     /// Throws unless only blanks stand before the record's closing ")".
     void expectRecordEnd();
+    /// Set while each record is checked against the schema's rules after it is read: the filer
+    /// and the aggregate readers then leave the reports of those rules to that check (a value
+    /// where "*" belongs, an instance that is none of a select's alternatives, a SET outside its
+    /// bounds, a reference to an instance of another entity).
+    void setChecksRules(bool checks) { m_checksRules = checks; }
+    bool checksRules() const override { return m_checksRules; }
     /// The current byte offset and parameter.
     int64_t offset() const { return int64_t(m_p - m_file.data()); }
     int32_t attribute() const { return m_attribute; }
@@ -93,6 +108,7 @@ public:
     bool isReading() const override;
     [[noreturn]] void failRead(const char* message) override;
     void diagnostic(const char* message) override;
+    void lost(const char* message) override;
     KvSpfReadHelper* readHelper() override;
     bool skipUntilRet(char c) override;
     bool readPlainMembers(const int*& members, int32_t& count) override;
@@ -119,8 +135,8 @@ public:
     KvResult rdPrimitive(KvAnsiString& value, bool notFirst) override;
     KvResult rdPrimitive(Select& value, bool notFirst) override;
 
-    /// A warning at the current position.
-    void warn(const std::string& message);
+    /// A warning at the current position; `lost` when the value is left out or changed.
+    void warn(const std::string& message, bool lost = false);
     /// Throws KvSpfError at the current position.
     [[noreturn]] void fail(const std::string& message) const;
 
@@ -149,6 +165,7 @@ private:
     int integerValue();
     [[noreturn]] void missingParameter() const;
     void stringToken(KvAnsiString& text);
+    void outsideBytes(const char* first, int32_t count);
     void binaryToken(KvAnsiString& text);
     void enumToken(KvAnsiString& text);
     char truthItem(bool notFirst, bool unknown);
@@ -170,6 +187,7 @@ private:
     KvSpfSink* m_sink;
     int32_t m_depth = 0;
     int32_t m_attribute = 1;
+    bool m_checksRules = false;
     // What the fast paths give out, kept until their next call.
     std::vector<int> m_plainInts;
     std::vector<double> m_plainReals;
@@ -183,6 +201,14 @@ public:
     explicit KvSpfWriteFiler(std::string& out, KvSpfSink* sink = nullptr);
     ~KvSpfWriteFiler() override;
 
+    /// Before each record's parameters: the problems name parameters from 1 again.
+    void beginRecord() {
+        m_attribute = 1;
+        m_depth = 0;
+    }
+    int32_t attribute() const { return m_attribute; }
+
+    /// Every diagnostic of a writer is about a value it leaves out or changes.
     void diagnostic(const char* message) override;
 
     void wrReference(const KvDAIObjectId& id, bool notFirst) override;
@@ -206,18 +232,26 @@ public:
     void wrPrimitive(const KvAnsiString& value) override;
     void wrPrimitive(const Select& value) override;
 
-    /// A diagnostic for the current record.
+    /// A diagnostic for the current record and parameter: a value left out or changed.
     void warn(const std::string& message);
 
 private:
     // The comma before a parameter that is not the first.
-    void separator(bool notFirst);
+    void separator(bool notFirst) {
+        if (!notFirst)
+            return;
+        m_out += ',';
+        if (m_depth == 0)
+            ++m_attribute;
+    }
     void writeTruth(int32_t value, bool logical);
     template <class T>
     void writePlainList(const T* values, int32_t count);
 
     std::string& m_out;
     KvSpfSink* m_sink;
+    int32_t m_attribute = 1;
+    int32_t m_depth = 0; // of the "(" written through wrChar
 };
 
 /// The text forms the filers share.
@@ -227,8 +261,9 @@ SDAI_EXPORT void appendInteger(std::string& out, int64_t value);
 /// The shortest digits that read back to the same bits, always with a "."; false (and nothing
 /// appended) for NaN and infinities, which have no form.
 SDAI_EXPORT bool appendReal(std::string& out, double value);
-/// A quoted, escaped string ('' and \\ doubled, everything outside 0x20-0x7E as \X2\ or \X4\,
-/// bytes that are not UTF-8 as U+DC80+byte).
+/// A quoted, escaped string: '' and \\ doubled, what lies outside 0x20-0x7E as an escape, in
+/// runs: the characters up to U+00FF, and each byte that is not UTF-8, as \X\hh (that byte,
+/// read back as its ISO 8859-1 character), the others up to U+FFFF as \X2\ and beyond as \X4\.
 SDAI_EXPORT void appendString(std::string& out, std::string_view text);
 /// True for the digits of a BINARY as a file writes them between its quotes: a first digit 0-3
 /// (the unused bits of the first byte), then hex digits 0-9 A-F.

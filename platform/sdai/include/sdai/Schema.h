@@ -14,6 +14,7 @@ namespace KvDAI {
 
 class Entity;
 class DefinedType;
+class KvSpfRules;
 
 /// A schema: its name and the entity and defined-type definitions created in it, which it keeps
 /// alive. Made through its runtime class (desc()->create()) or createObject.
@@ -50,6 +51,10 @@ public:
     void adoptDictionaries(const KvSmartPtr<KvRxDictionary>& entities,
                            const KvSmartPtr<KvRxDictionary>& namedTypes,
                            const KvSmartPtr<KvRxDictionary>& anonymousTypes);
+
+    /// What the physical-file reader checks each record against, made from the definitions on
+    /// first use and made again when entities were added since (thread-safe).
+    const KvSpfRules* physicalFileRules() const;
 
     /// Called by the definitions' createObject: the schema keeps them.
     void addEntity(Entity* entity);

@@ -1,0 +1,131 @@
+// KvSpfRules: what a record of a physical file must hold beyond its syntax, read from the schema
+// dictionary (each parameter's OPTIONAL mark, its entity or select, the bounds of its aggregates
+// at every level, the positions redeclared as derived), and the check of one record against it.
+#pragma once
+
+#include <sdai/KvSpfFilers.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace KvDAI {
+
+class DictionaryInstance;
+class Entity;
+class Schema;
+
+class KvSpfRules {
+public:
+    /// The ordinal of no entity (an instance without a definition of the schema).
+    static constexpr uint16_t kNoEntity = 0xFFFF;
+
+    /// What one value must be: anything of its simple kind, an instance of an entity or a subtype
+    /// (the entities are numbered so that an entity's subtypes follow it: [first, last)), one of a
+    /// select's alternatives, or an aggregate within bounds of an element type.
+    struct Type {
+        enum Kind : uint8_t { kValue, kEntity, kSelect, kAggregate };
+        Kind kind = kValue;
+        uint8_t aggregation = 2; // 0 ARRAY, 2 LIST, 3 SET
+        uint16_t first = 0;
+        uint16_t last = 0;
+        int32_t lower = 0;
+        int32_t upper = -1; // -1: unbounded
+        const Type* element = nullptr;
+        std::string name;               // an entity's or a select's, as the dictionary holds it
+        std::vector<uint64_t> entities; // a select: a bit per entity ordinal
+        /// A select's alternatives whose values are aggregates, by upper-case type name.
+        std::vector<std::pair<std::string, const Type*>> typed;
+
+        bool takes(uint16_t ordinal) const;
+    };
+
+    /// One parameter of a record.
+    struct Slot {
+        const Type* type = nullptr;
+        std::string name;
+        bool optional = false;
+        bool derived = false; // redeclared as DERIVE by the entity or a supertype: "*"
+    };
+
+    /// The rules of every entity of the schema.
+    explicit KvSpfRules(const Schema& schema);
+    KvSpfRules(const KvSpfRules&) = delete;
+    KvSpfRules& operator=(const KvSpfRules&) = delete;
+
+    /// The rules of a schema, made on first use and kept with it (thread-safe); null for no
+    /// schema.
+    static const KvSpfRules* of(const Schema* schema);
+
+    uint16_t ordinal(const Entity* entity) const;
+    const Entity* entity(uint16_t ordinal) const { return m_entities[ordinal]; }
+    const std::vector<Slot>& slots(uint16_t ordinal) const { return m_slots[ordinal]; }
+    /// The parameters of a record from the first on that a value can break a rule in (the
+    /// optional simple ones after the last of them cannot).
+    size_t ruledSlots(uint16_t ordinal) const { return m_ruled[ordinal]; }
+    size_t entityCount() const { return m_entities.size(); }
+
+private:
+    const Type* typeOf(const DictionaryInstance* definition, int depth);
+    void addAlternatives(Type& select, const DictionaryInstance* definition, int depth);
+
+    std::vector<const Entity*> m_entities;  // by ordinal
+    std::vector<uint16_t> m_subtreeEnds;    // by ordinal
+    std::vector<std::vector<Slot>> m_slots; // by ordinal
+    std::vector<size_t> m_ruled;            // by ordinal
+    std::unordered_map<const Entity*, uint16_t> m_ordinals;
+    std::unordered_map<const DictionaryInstance*, const Type*> m_types;
+    std::deque<Type> m_store;
+    Type m_value;
+};
+
+/// Where a rule check finds the entity of an instance by its number: kNoEntity when no instance
+/// has it.
+class KvSpfOrdinals {
+public:
+    virtual ~KvSpfOrdinals();
+    virtual uint16_t ordinalOf(int32_t number) const = 0;
+};
+
+/// Checks records against the rules and reports what breaks them as warnings at their byte
+/// offsets: a required parameter given as "$", a reference to an instance of another entity, an
+/// aggregate with fewer or more members than its bounds (at every level), a value where a
+/// derived "*" belongs. The records have passed the reading filer, so their syntax is sound;
+/// the check still never reads past a record's end.
+class KvSpfRuleCheck {
+public:
+    /// `writing`: the records are written ones (the messages say so); what they report is the
+    /// consequence of a loss reported already, so none of it is marked lost.
+    KvSpfRuleCheck(const KvSpfRules& rules, const KvSpfOrdinals& ordinals, std::string_view file,
+                   KvSpfSink& sink, bool writing = false);
+
+    /// The parameters [begin, end) of a record (after its "(", at its ")") of an instance of the
+    /// entity `ordinal`. `attributes`, when not null, are the only parameters (1-based, sorted)
+    /// whose breaks are reported.
+    void record(int64_t begin, int64_t end, uint16_t ordinal,
+                const std::vector<int32_t>* attributes = nullptr);
+
+private:
+    struct Place; // the parameter and the member positions of a value, for its message
+    const char* value(const char* p, const KvSpfRules::Type* type, Place& place);
+    const char* aggregate(const char* p, const KvSpfRules::Type* type, Place& place);
+    const char* reference(const char* p, const KvSpfRules::Type* type, Place& place, bool& kept);
+    const char* typed(const char* p, const KvSpfRules::Type* select, Place& place);
+    const char* blanks(const char* p) const;
+    const char* skipValue(const char* p) const;
+    bool reported(const Place& place) const;
+    void warn(const char* at, const Place& place, const std::string& message, bool lost);
+
+    const KvSpfRules& m_rules;
+    const KvSpfOrdinals& m_ordinals;
+    std::string_view m_file;
+    KvSpfSink& m_sink;
+    bool m_writing;
+    const char* m_end = nullptr;
+    const std::vector<int32_t>* m_only = nullptr;
+    std::vector<int32_t> m_setNumbers; // the references of a SET, for their distinct count
+};
+
+} // namespace KvDAI

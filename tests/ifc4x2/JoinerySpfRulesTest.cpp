@@ -1,0 +1,217 @@
+// The schema's rules a read checks each record against, on the hand-written pairs of
+// tests/data/spf/rules: each pass file reads without a word, and its fail twin, which breaks one
+// rule in each of some records, gives exactly the warnings written here (record, parameter, line
+// and column counted in the file by hand, message), reads every record all the same and writes a
+// copy whose copy is the same bytes.
+#include "JoineryAccessTestSupport.h"
+
+#include <sdai/KvSpfReader.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace spf_rules {
+
+using namespace JoineryTest;
+
+class JoinerySpfRules : public Loaded {};
+
+std::string rulesFile(const std::string& name) {
+    std::ifstream in(std::string(KESTREL_TEST_DATA_DIR) + "/spf/rules/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Read {
+    KvSmartPtr<KvDAI::Model> model;
+    KvDAI::KvSpfReadResult result;
+};
+
+Read read(const std::string& text) {
+    Read r;
+    r.model = modelIn();
+    KvDAI::KvSpfReader(factory().get()).read(text, *r.model, r.result);
+    return r;
+}
+
+std::string write(const KvDAI::Model& model) {
+    std::string out;
+    std::vector<KvDAI::KvSpfProblem> problems;
+    EXPECT_TRUE(KvDAI::KvSpfWriter().write(model, out, problems));
+    return out;
+}
+
+struct Expected {
+    int record;
+    int attribute;
+    int line;
+    int column;
+    const char* message; // the whole message
+    bool lost;
+};
+
+TEST_F(JoinerySpfRules, EachRuleHasAValidAndAnInvalidFile) {
+    struct Case {
+        const char* rule;
+        int instances;
+        std::vector<Expected> warnings; // of the fail file, in order
+    };
+    const Case cases[] = {
+        {"required",
+         6,
+         {{1, 1, 8, 22, "attribute Coordinates is required and given as $", false},
+          {2, 1, 9, 24, "attribute Location is required and given as $", false},
+          {3, 1, 10, 12, "attribute GlobalId is required and given as $", false},
+          {4, 1, 11, 28, "attribute CoordList is required and given as $", false},
+          {5, 4, 12, 37, "attribute Name is required and given as $", false},
+          {6, 1, 13, 23, "attribute ValueComponent is required and given as $", false}}},
+        {"bounds",
+         13,
+         {{1, 1, 8, 17, "attribute DirectionRatios has 0 members, fewer than its lower bound 2",
+           false},
+          {2, 1, 9, 22, "attribute Coordinates has 5 members, more than its upper bound 3", false},
+          {4, 4, 11, 45, "attribute CoordIndex member 2 has 4 members, more than its upper bound 3",
+           false},
+          {7, 2, 14, 23, "attribute Trim1 has 3 members, more than its upper bound 2", false},
+          {10, 3, 17, 49, "duplicate SET members dropped", false},
+          {10, 3, 17, 42, "attribute Profiles has 1 member, fewer than its lower bound 2", false},
+          {12, 9, 19, 60, "attribute OffsetValues has 1 member, not the 2 of its ARRAY [1:2]",
+           false},
+          {13, 3, 20, 70,
+           "attribute NominalValue IFCCOMPOUNDPLANEANGLEMEASURE has 2 members, fewer than its "
+           "lower bound 3",
+           false}}},
+        {"types",
+         9,
+         {{3, 1, 10, 24,
+           "attribute Location refers to #2 of IfcDirection, not of IfcCartesianPoint or a subtype",
+           false},
+          {5, 1, 12, 20,
+           "attribute Points member 2 refers to #2 of IfcDirection, not of IfcCartesianPoint or a "
+           "subtype",
+           false},
+          {7, 1, 14, 26,
+           "attribute Units member 2 refers to #2 of IfcDirection, which is none of the "
+           "alternatives of IfcUnit: the member is left out",
+           true},
+          {9, 3, 16, 45,
+           "attribute ControlPointsList member 2.1 refers to #2 of IfcDirection, not of "
+           "IfcCartesianPoint or a subtype",
+           false}}},
+        {"derived",
+         9,
+         {{1, 1, 8, 14, "attribute Dimensions is derived and given as $, not as *: read as *",
+           false},
+          {2, 1, 9, 14,
+           "attribute Dimensions is derived and given as #3, not as *: the value is skipped", true},
+          {9, 2, 16, 22,
+           "attribute EdgeEnd is derived and given as #7, not as *: the value is skipped", true}}},
+        {"header",
+         1,
+         {{0, 1, 3, 18,
+           "header: FILE_DESCRIPTION parameter 1 (description) is a string, not a list of at "
+           "least one string",
+           false},
+          {0, 0, 4, 1, "header: FILE_NAME has 6 parameters, not 7", false}}},
+        {"end",
+         1,
+         {{0, 0, 11, 1,
+           "277 bytes after END-ISO-10303-21; not read (another exchange structure begins here)",
+           true}}},
+        {"strings",
+         2,
+         {{1, 2, 8, 18,
+           "byte 0xFC in a string: a physical file holds only 0x20-0x7E there, other characters "
+           "as escapes (1 such byte in the string, kept as they stand)",
+           false},
+          {1, 3, 8, 27,
+           "byte 0xC3 in a string: a physical file holds only 0x20-0x7E there, other characters "
+           "as escapes (2 such bytes in the string, kept as they stand)",
+           false},
+          {2, 2, 9, 26,
+           "byte 0xE9 in a string: a physical file holds only 0x20-0x7E there, other characters "
+           "as escapes (2 such bytes in the string, kept as they stand)",
+           false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const std::string passText = rulesFile(std::string("pass-") + c.rule + ".ifc");
+        const std::string failText = rulesFile(std::string("fail-") + c.rule + ".ifc");
+        ASSERT_FALSE(passText.empty());
+        ASSERT_FALSE(failText.empty());
+        const Read pass = read(passText);
+        EXPECT_TRUE(pass.result.problems.empty())
+            << pass.result.problems.front().message << " at line "
+            << pass.result.problems.front().line;
+        EXPECT_EQ(pass.result.instances, c.instances);
+        const Read fail = read(failText);
+        EXPECT_EQ(fail.result.errors, 0);
+        EXPECT_EQ(fail.result.instances, c.instances) << "a broken rule keeps the record";
+        ASSERT_EQ(fail.result.problems.size(), c.warnings.size());
+        EXPECT_EQ(fail.result.warnings, int32_t(c.warnings.size()));
+        for (size_t i = 0; i < c.warnings.size(); ++i) {
+            const KvDAI::KvSpfProblem& p = fail.result.problems[i];
+            const Expected& e = c.warnings[i];
+            SCOPED_TRACE(e.message);
+            EXPECT_FALSE(p.error);
+            EXPECT_EQ(p.record, e.record);
+            EXPECT_EQ(p.attribute, e.attribute);
+            EXPECT_EQ(p.line, e.line);
+            EXPECT_EQ(p.column, e.column);
+            EXPECT_EQ(p.message, e.message);
+            EXPECT_EQ(p.lost, e.lost);
+        }
+        // What is written reads back with the rules it still breaks only, and writes the same.
+        const std::string copy = write(*fail.model);
+        const Read again = read(copy);
+        EXPECT_EQ(again.result.errors, 0);
+        EXPECT_EQ(write(*again.model), copy);
+        for (const KvDAI::KvSpfProblem& p : again.result.problems)
+            EXPECT_FALSE(p.lost) << p.message;
+    }
+}
+
+// A written record that lost a value names the attribute and says what the loss leaves under
+// the rules: a required reference written as $, a SET left under its lower bound.
+TEST_F(JoinerySpfRules, AWriteThatLosesSaysWhatTheRecordBreaksNow) {
+    Read r = read(rulesFile("pass-types.ifc"));
+    ASSERT_TRUE(r.result.problems.empty());
+    // #1 (a point) goes: #3 loses its Location, #5 a member of its Points, #8 its vertex.
+    ASSERT_TRUE(r.model->removeEntityInstance(r.model->getEntityInstance(1)));
+    ASSERT_TRUE(r.model->removeEntityInstance(r.model->getEntityInstance(6)));
+    std::string out;
+    std::vector<KvDAI::KvSpfProblem> problems;
+    ASSERT_TRUE(KvDAI::KvSpfWriter().write(*r.model, out, problems));
+    std::vector<std::string> lines;
+    for (const KvDAI::KvSpfProblem& p : problems)
+        lines.push_back("#" + std::to_string(p.record) + " " + std::to_string(p.attribute) +
+                        (p.lost ? " lost: " : ": ") + p.message);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "#3 1 lost: reference to #1, an instance no longer in the model, written as $ "
+                  "(attribute Location)",
+                  "#3 1: attribute Location is required and written as $",
+                  "#5 1 lost: aggregate member left out: an instance no longer in the model #1 "
+                  "(attribute Points)",
+                  "#5 1: attribute Points written with 1 member, fewer than its lower bound 2",
+                  "#7 1 lost: aggregate member left out: an instance no longer in the model #6 "
+                  "(attribute Units)",
+                  "#7 1: attribute Units written with 0 members, fewer than its lower bound 1",
+                  "#8 1 lost: reference to #1, an instance no longer in the model, written as $ "
+                  "(attribute VertexGeometry)",
+                  "#8 1: attribute VertexGeometry is required and written as $",
+                  "#9 3 lost: aggregate member left out: an instance no longer in the model #1 "
+                  "(attribute ControlPointsList)",
+                  "#9 3 lost: aggregate member left out: an instance no longer in the model #1 "
+                  "(attribute ControlPointsList)",
+                  "#9 3: attribute ControlPointsList member 1 written with 1 member, fewer than "
+                  "its lower bound 2",
+                  "#9 3: attribute ControlPointsList member 2 written with 1 member, fewer than "
+                  "its lower bound 2"}))
+        << out;
+}
+
+} // namespace spf_rules
