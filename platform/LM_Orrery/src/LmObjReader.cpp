@@ -358,9 +358,12 @@ struct Part {
     std::string material;
     std::vector<float> xyz;
     std::vector<int32_t> faces;
-    std::vector<int32_t> normalOf; // per local vertex: global normal index or -1
-    std::vector<uint32_t> globalOf;
+    std::vector<int32_t> normalOf;  // per local vertex: global normal index or -1
+    std::vector<uint32_t> globalOf; // kNoGlobal for a vertex copied for another normal
+    size_t copies = 0;
 };
+
+constexpr uint32_t kNoGlobal = UINT32_MAX;
 
 /// A line of a chunk that changes what the faces after it belong to, or loads materials.
 struct ObjEvent {
@@ -810,7 +813,7 @@ private:
             const auto [it, made] =
                 m_partIndex.try_emplace(partKey(m_group, m_material), m_parts.size());
             if (made) {
-                m_parts.push_back(Part{m_group, m_material, {}, {}, {}, {}});
+                m_parts.push_back(Part{m_group, m_material, {}, {}, {}, {}, 0});
                 reservePart(m_parts.back());
             }
             m_part = &m_parts[it->second];
@@ -842,9 +845,32 @@ private:
             }
             stamp = Stamp{partId, local};
         }
-        if (normal >= 0)
-            part.normalOf[size_t(local)] = normal;
+        if (normal >= 0) {
+            int32_t& own = part.normalOf[size_t(local)];
+            if (own >= 0 && own != normal)
+                local = splitCorner(part, partId, gv, local, normal);
+            else
+                own = normal;
+        }
         part.faces.push_back(local);
+    }
+    /// A vertex used with another normal than before (a face's own normal at a corner it
+    /// shares) gets a vertex of its own for that normal, so that each corner keeps the normal
+    /// the file gives it.
+    int32_t splitCorner(Part& part, int32_t partId, uint32_t gv, int32_t local, int32_t normal) {
+        const uint64_t key = uint64_t(gv) << 32 | uint32_t(normal);
+        auto [it, added] = m_splitVertices[partId].try_emplace(key, 0);
+        if (!added)
+            return it->second;
+        const int32_t copy = int32_t(part.xyz.size() / 3);
+        for (size_t k = 0; k < 3; ++k)
+            part.xyz.push_back(part.xyz[3 * size_t(local) + k]);
+        part.normalOf.push_back(normal);
+        if (m_manyParts)
+            part.globalOf.push_back(kNoGlobal);
+        ++part.copies;
+        it->second = copy;
+        return copy;
     }
     /// With the sizes a chunked read counted, a part's lists get their room at once.
     void reservePart(Part& part) {
@@ -864,10 +890,11 @@ private:
     /// that alternate).
     int32_t lookupLocal(Part& part, uint32_t gv) {
         auto& map = m_localMaps[int32_t(&part - m_parts.data())];
-        if (map.size() != part.globalOf.size()) {
+        if (map.size() + part.copies != part.globalOf.size()) {
             map.clear();
             for (size_t i = 0; i < part.globalOf.size(); ++i)
-                map[part.globalOf[i]] = int32_t(i);
+                if (part.globalOf[i] != kNoGlobal)
+                    map[part.globalOf[i]] = int32_t(i);
         }
         auto it = map.find(gv);
         const int32_t local = it == map.end() ? -1 : it->second;
@@ -953,6 +980,8 @@ private:
     std::vector<Stamp> m_stamp;
     bool m_manyParts = true; // false when the faces are known to go to one part
     std::unordered_map<int32_t, std::unordered_map<uint32_t, int32_t>> m_localMaps;
+    /// Per part: (vertex, normal) of a corner whose vertex had another normal, to its copy.
+    std::unordered_map<int32_t, std::unordered_map<uint64_t, int32_t>> m_splitVertices;
     std::unordered_map<std::string, Material> m_materials;
     /// The usemtl lines of each material: how many, and the first.
     struct MaterialUse {

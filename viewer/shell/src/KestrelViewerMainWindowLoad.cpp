@@ -71,8 +71,8 @@ void removeLayoutDevice(const KvLmDatabaseId& scene, const KvLmGsDeviceId& gone)
 }
 } // namespace
 
-void KestrelViewerMainWindow::onDatabaseLoadDone() {
-    if (!m_loadTask)
+void KestrelViewerMainWindow::onDatabaseLoadDone(quint64 id) {
+    if (!m_loadTask || m_loadTask->id() != id)
         return;
     FileLoadTaskImpl* task = m_loadTask;
     m_loadTask = nullptr;
@@ -139,8 +139,8 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
     }
 }
 
-void KestrelViewerMainWindow::onStorageOpenDone() {
-    if (!m_revisionTask)
+void KestrelViewerMainWindow::onStorageOpenDone(quint64 id) {
+    if (!m_revisionTask || m_revisionTask->id() != id)
         return;
     const bool converted = m_revisionTask->converted();
     // The tab is named after the storage, whatever load ended in between.
@@ -390,7 +390,9 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
     }
 }
 
-void KestrelViewerMainWindow::onErrorHandle(const QString& text) {
+void KestrelViewerMainWindow::onErrorHandle(quint64 id, const QString& text) {
+    if (!holdsTask(id))
+        return;
     clearAllTask();
     const bool more = !m_waitingTasks.isEmpty();
     if (!more)
@@ -405,7 +407,9 @@ void KestrelViewerMainWindow::onErrorHandle(const QString& text) {
     updateUiState();
 }
 
-void KestrelViewerMainWindow::onUnexpectedError() {
+void KestrelViewerMainWindow::onUnexpectedError(quint64 id) {
+    if (!holdsTask(id))
+        return;
     clearAllTask();
     const bool more = !m_waitingTasks.isEmpty();
     if (!more)
