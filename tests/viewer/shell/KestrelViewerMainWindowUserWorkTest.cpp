@@ -20,6 +20,7 @@
 #include <LM_Orrery/KvLmModel.h>
 #include <LM_OrreryTools/KvLmMarkupDragger.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>

@@ -290,11 +290,15 @@ KvLmUIBaseView* KestrelViewerMainWindow::newDeviceView(const KvLmUIDatabaseInfo&
 
 void KestrelViewerMainWindow::showInDeviceTab(KvLmUIDeviceTabBar* tabs, int index,
                                               KvLmUIBaseView* view, const KvString& name) {
+    // Frameless and maximized before it goes in, without being shown: a change of window flags
+    // hides a widget, and a view shown by hand stays shown over the current tab's view (a native
+    // window that the tab widget never shows again is never painted either). The tab widget
+    // shows the view when its tab is current.
+    view->setWindowFlags(Qt::FramelessWindowHint);
+    view->setWindowState(view->windowState() | Qt::WindowMaximized);
     tabs->blockSignals(true);
     tabs->insertTab(index, view, toQString(name));
     tabs->blockSignals(false);
-    view->setWindowFlags(Qt::FramelessWindowHint);
-    view->showMaximized();
 }
 
 KvLmUIBaseView* KestrelViewerMainWindow::selectFileTab(const DeviceTabs& shown) {
