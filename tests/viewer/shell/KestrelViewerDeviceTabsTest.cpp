@@ -1,5 +1,6 @@
 // The device tabs of a file as the user sees them: only the current tab's view shows (a hidden
-// tab's view never covers it), at open and after a revision switch.
+// tab's view never covers it), and every tab's text has the tab bar's colours, a tab added by a
+// revision switch too.
 #include "../support/RevisionTreeClicks.h"
 #include "ShellTestEnvironment.h"
 
@@ -9,7 +10,9 @@
 #include <ViewerShell/KvLmUITabBar.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
+#include <QColor>
 #include <QDir>
+#include <QTabBar>
 
 #include <functional>
 
@@ -52,6 +55,26 @@ protected:
         return wrong;
     }
 
+    /// For every tab of the file tabs and of every device tab bar: "TAB" when its text is not
+    /// (60, 60, 60) for the current tab and grey for the others.
+    QStringList tabsColouredWrongly() {
+        QStringList wrong;
+        auto check = [&](QTabWidget* tabs, const QString& prefix) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                const QColor want =
+                    i == tabs->currentIndex() ? QColor(60, 60, 60) : QColor(QStringLiteral("gray"));
+                if (tabs->tabBar()->tabTextColor(i) != want)
+                    wrong << prefix + tabs->tabText(i);
+            }
+        };
+        KvLmUIFileTabBar* files = window().fileTabs();
+        check(files, QString());
+        for (int f = 0; f < files->count(); ++f)
+            if (KvLmUIDeviceTabBar* devices = KestrelViewerMainWindow::deviceTabBarAt(files, f))
+                check(devices, files->tabText(f) + QLatin1Char('/'));
+        return wrong;
+    }
+
     /// The active view is the current tab's, shows and has painted its first frame.
     void expectActiveViewPainted() {
         KvLmUIBaseView* view = window().activeView();
@@ -65,7 +88,7 @@ protected:
     }
 };
 
-TEST_F(DeviceTabsTest, OnlyTheCurrentTabsViewShows) {
+TEST_F(DeviceTabsTest, OnlyTheCurrentTabsViewShowsAndEveryTabHasTheBarsColours) {
     struct Case {
         const char* name;
         std::function<QString()> file;
@@ -89,10 +112,11 @@ TEST_F(DeviceTabsTest, OnlyTheCurrentTabsViewShows) {
         ASSERT_EQ(KestrelViewerMainWindow::deviceTabBarAt(window().fileTabs(), 0)->count(), c.tabs);
         expectActiveViewPainted();
         EXPECT_EQ(viewsShownWrongly(), QStringList());
+        EXPECT_EQ(tabsColouredWrongly(), QStringList());
     }
 }
 
-TEST_F(DeviceTabsTest, TabsThatARevisionSwitchAddsAreHidden) {
+TEST_F(DeviceTabsTest, TabsThatARevisionSwitchAddsAreHiddenAndColouredLikeTheOthers) {
     ASSERT_NE(openAndWait(writeSheetsStorage()), nullptr);
     KvqRevTab* tab = window().revisionTab();
     ASSERT_NE(tab, nullptr);
@@ -123,6 +147,7 @@ TEST_F(DeviceTabsTest, TabsThatARevisionSwitchAddsAreHidden) {
         ASSERT_EQ(devices->count(), c.tabs);
         expectActiveViewPainted();
         EXPECT_EQ(viewsShownWrongly(), QStringList());
+        EXPECT_EQ(tabsColouredWrongly(), QStringList());
     }
 }
 
