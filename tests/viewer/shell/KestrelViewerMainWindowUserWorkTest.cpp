@@ -117,7 +117,9 @@ protected:
             n += m.text.contains(kUnsavedText);
         return n;
     }
-    /// The value beside the first row of the tree (at any depth) whose caption is `caption`.
+    /// The value beside the first row of the tree (at any depth) whose caption is `caption` and
+    /// that has a value (a category of the same caption has none: a hierarchy node's page has a
+    /// category "File" above its row "File").
     static QString rowValue(QTreeWidget* tree, const QString& caption) {
         if (!tree)
             return QStringLiteral("<no tree>");
@@ -125,11 +127,15 @@ protected:
             tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
         if (found.isEmpty())
             return QStringLiteral("<no row>");
-        QWidget* w = tree->itemWidget(found.front(), 1);
-        auto* edit = qobject_cast<QLineEdit*>(w);
-        if (!edit && w)
-            edit = w->findChild<QLineEdit*>();
-        return edit ? edit->text() : QStringLiteral("<no edit>");
+        for (QTreeWidgetItem* row : found) {
+            QWidget* w = tree->itemWidget(row, 1);
+            auto* edit = qobject_cast<QLineEdit*>(w);
+            if (!edit && w)
+                edit = w->findChild<QLineEdit*>();
+            if (edit)
+                return edit->text();
+        }
+        return QStringLiteral("<no edit>");
     }
 };
 

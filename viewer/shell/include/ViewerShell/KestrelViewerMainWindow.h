@@ -94,6 +94,9 @@ public:
     /// Runs a family's update step without showing its form, once a run, so that the stored
     /// options reach the parameter object when the form is not shown.
     void loadStoredImportOptions(int32_t format);
+    /// In mode 0 the STL and OBJ imports (form names "STL", "OBJ") build their hierarchy tree
+    /// with its properties: the same whether the form runs or the stored options stand in.
+    void chooseHierarchyTree(const QString& formName);
     /// The upper-case text after the last "." of the path's file name; empty without one.
     static QString upperSuffixOf(const QString& path);
     /// The family text of an upper-case suffix ("Stl", "Dwg", ...; empty for none).
