@@ -296,7 +296,8 @@ private:
     /// Makes the file tab and its active device's tab current; the view shown there becomes
     /// the active view, which it returns.
     KvLmUIBaseView* selectFileTab(const DeviceTabs& shown);
-    /// The appearance, grid and performance records take the view's.
+    /// The appearance (but its background) and grid records take the view's; the performance
+    /// and general records stay the window's.
     void takeViewParams(KvLmUIBaseView& view);
     /// Stops the running task and drops the waiting ones. A task that has not stopped after
     /// kStopWaitMs ends the program with kExitTaskNotStopped (Exit never waits on a load).
