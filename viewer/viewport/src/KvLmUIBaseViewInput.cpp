@@ -14,6 +14,7 @@
 
 #include <BK_Root/KvError.h>
 #include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -37,6 +39,9 @@ bool viewportHolds(const KvLmGsViewPtr& view, const QPoint& p) {
 
 // Border colour of the active view among several: red 80, green 75, blue 171.
 const KvLmColorDef kActiveBorderColor(80, 75, 171);
+
+// A frame that took this long (milliseconds) waits as long for the paints that follow it.
+constexpr int kSlowFrameMs = 50;
 } // namespace
 
 QPoint KvLmUIBaseView::devicePoint(const QPoint& logical) const {
@@ -240,10 +245,25 @@ bool KvLmUIBaseView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void KvLmUIBaseView::paintEvent(QPaintEvent*) {
+void KvLmUIBaseView::paintEvent(QPaintEvent* event) {
     if (!isEnabled() || m_paintBlocked || m_closed)
         return;
     const bool first = !m_initialized;
+    // Qt's paints (updates, and each expose of the window system: a resize gives two in a row)
+    // are drawn from the event loop, those that come together once. A slow frame (a big
+    // model's) waits a little longer for the rest of a burst; a quick one not at all.
+    if (!first && event && event->spontaneous()) {
+        if (!m_exposePending) {
+            m_exposePending = true;
+            const int wait =
+                KvLmGsRenderer::getLastFrameTime(m_deviceId) >= kSlowFrameMs ? kSlowFrameMs : 0;
+            QTimer::singleShot(wait, this, [this] {
+                m_exposePending = false;
+                repaintNow();
+            });
+        }
+        return;
+    }
     if (first) {
         installEventFilter(this);
         m_inFirstPaint = true;
