@@ -21,6 +21,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 
+#include <functional>
+
 namespace {
 const QString kRoot = QStringLiteral("settings/import_params/");
 
@@ -231,4 +233,51 @@ TEST_F(ShellFixture, XyzFormLoadsTheCloudWithItsChoices) {
     EXPECT_EQ(cloud->getPoints(0, 1).at(0), KvGePoint3d(1.5, 2.5, 3.5));
     EXPECT_EQ(cloud->getPoints(2, 1).at(0), KvGePoint3d(21.5, 22.5, 23.5));
     EXPECT_EQ(cloud->getColors(0, 3), (std::vector<uint32_t>{0x0000FF, 0x00FF00, 0xFF0000}));
+}
+
+// The hierarchy tree's fill may ask for a file's scene explorer; by the time that request runs
+// from the event loop the file may be closed or another shown: the request is then over, and
+// the explorer keeps showing the file that is shown.
+TEST_F(ShellFixture, AStaleRequestForAFilesSceneExplorerChangesNothing) {
+    openViewerSettings()->setValue(kRoot + QLatin1String("stl/flag"), 8);
+    KvLmUIBaseView* scene = openAndWait(writeScene(QStringLiteral("other.lsf")));
+    ASSERT_NE(scene, nullptr);
+    const KvLmDatabaseId other = scene->databaseId();
+    KvLmUIBaseView* stl = openAndWait(data("pass-tetra.stl"));
+    ASSERT_NE(stl, nullptr);
+    QCoreApplication::processEvents();
+    KvLmUIBaseObjectExplorer* shown = window().shownExplorer();
+    ASSERT_EQ(shown, static_cast<KvLmUIBaseObjectExplorer*>(window().hierarchyExplorer()));
+    struct Case {
+        const char* name;
+        std::function<KvLmDatabaseId()> request; // the file asked for, after what happened
+    };
+    const Case cases[] = {
+        {"another file is shown", [&] { return other; }},
+        {"the file is closed",
+         [&] {
+             const KvLmDatabaseId id = window().activeView()->databaseId();
+             window().openOrreryObjectExplorerSl(id);
+             window().fileTabs()->tabCloseRequested(window().fileTabs()->currentIndex());
+             return KvLmDatabaseId();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KvLmDatabaseId asked = c.request();
+        if (!asked.isNull())
+            window().openOrreryObjectExplorerSl(asked);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        KvLmUIBaseView* active = window().activeView();
+        ASSERT_NE(active, nullptr);
+        KvLmUIBaseObjectExplorer* now = window().shownExplorer();
+        ASSERT_NE(now, nullptr);
+        // The explorer shows the tree of the file that is shown.
+        EXPECT_EQ(now->view(), active);
+        EXPECT_GT(now->topLevelItemCount(), 0);
+        EXPECT_TRUE(noMessages());
+        if (active == stl)
+            EXPECT_EQ(now, shown) << "the STL keeps its hierarchy tree";
+    }
 }
