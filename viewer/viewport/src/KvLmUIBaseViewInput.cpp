@@ -40,7 +40,8 @@ bool viewportHolds(const KvLmGsViewPtr& view, const QPoint& p) {
 // Border colour of the active view among several: red 80, green 75, blue 171.
 const KvLmColorDef kActiveBorderColor(80, 75, 171);
 
-// A frame that took this long (milliseconds) waits as long for the paints that follow it.
+// While a frame is drawn off the GUI thread, the paints that follow wait this long (ms) for
+// the rest of their burst.
 constexpr int kSlowFrameMs = 50;
 } // namespace
 
@@ -250,13 +251,13 @@ void KvLmUIBaseView::paintEvent(QPaintEvent* event) {
         return;
     const bool first = !m_initialized;
     // Qt's paints (updates, and each expose of the window system: a resize gives two in a row)
-    // are drawn from the event loop, those that come together once. A slow frame (a big
-    // model's) waits a little longer for the rest of a burst; a quick one not at all.
+    // are drawn from the event loop, those that come together once; while a big model's frame
+    // is drawn off this thread they wait a little longer for the rest of a burst.
     if (!first && event && event->spontaneous()) {
         if (!m_exposePending) {
             m_exposePending = true;
-            const int wait =
-                KvLmGsRenderer::getLastFrameTime(m_deviceId) >= kSlowFrameMs ? kSlowFrameMs : 0;
+            // (Asking for the last frame's time would wait for a frame drawn off this thread.)
+            const int wait = KvLmGsRenderer::framesInFlight(m_deviceId) > 0 ? kSlowFrameMs : 0;
             QTimer::singleShot(wait, this, [this] {
                 m_exposePending = false;
                 repaintNow();
