@@ -37,10 +37,10 @@ const Alternative* match(const KvIfc::KvIfcEntity& target, const LinkRow& row) {
 // one are kept in a small table by their type); throws KvError_NotThatKindOfClass for an
 // instance that is no entity.
 KvIfc::KvIfcEntity* entityOf(KvDAI::ApplicationInstance* instance) {
-    static std::atomic<const std::type_info*> s_entityClasses[256];
+    static std::atomic<const std::type_info*> s_entityClasses[4096];
     const std::type_info* cls = &typeid(*instance);
     std::atomic<const std::type_info*>& slot =
-        s_entityClasses[(uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 56];
+        s_entityClasses[(uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 52];
     if (slot.load(std::memory_order_relaxed) != cls) {
         if (!dynamic_cast<KvIfc::KvIfcEntity*>(instance))
             throw KvError_NotThatKindOfClass(instance->isA(), KvIfc::KvIfcEntity::desc());

@@ -7,7 +7,10 @@
 
 #include <sdai/KvSpfReader.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,6 +215,111 @@ TEST_F(JoinerySpfRules, AWriteThatLosesSaysWhatTheRecordBreaksNow) {
                   "#9 3: attribute ControlPointsList member 2 written with 1 member, fewer than "
                   "its lower bound 2"}))
         << out;
+}
+
+// Every problem of a read, one line each: the record, line, column, parameter, kind and text.
+std::string problemLines(const std::string& text, bool rulesByWalk) {
+    KvSmartPtr<KvDAI::Model> model = modelIn();
+    KvDAI::KvSpfReader::Options options;
+    options.rulesByWalk = rulesByWalk;
+    KvDAI::KvSpfReadResult result;
+    KvDAI::KvSpfReader(factory().get(), options).read(text, *model, result);
+    std::string out = std::to_string(result.errors) + " errors " + std::to_string(result.warnings) +
+                      " warnings\n";
+    for (const KvDAI::KvSpfProblem& p : result.problems)
+        out += "#" + std::to_string(p.record) + " " + std::to_string(p.line) + ":" +
+               std::to_string(p.column) + " " + std::to_string(p.attribute) +
+               (p.error  ? " error "
+                : p.lost ? " lost "
+                         : " warning ") +
+               p.message + "\n";
+    return out;
+}
+
+// A read checks each record from where reading it found its parameters, and passes over the
+// values that break no rule: it reports what the check by a walk of the record's own reports,
+// on the corpus and the fixture and on seeded mutations of them that put other values in place
+// of parameters ("$", "*", references to instances of other entities, aggregates of other sizes,
+// typed values, comments, strings with quotes) or change bytes.
+TEST_F(JoinerySpfRules, TheCheckFromTheParametersFoundReportsWhatAWalkReports) {
+    std::vector<std::string> bases;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(KESTREL_TEST_DATA_DIR) + "/spf/rules"))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    files.push_back(std::string(KESTREL_TEST_DATA_DIR) + "/spf/fixture-a.ifc");
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        bases.push_back(text.str());
+    }
+    ASSERT_EQ(bases.size(), 15u);
+    const char* const values[] = {"$",
+                                  "*",
+                                  "()",
+                                  "(())",
+                                  "#1",
+                                  "#2",
+                                  "#7",
+                                  "#99999",
+                                  "(#1,#1)",
+                                  "(#1,#2,#3)",
+                                  "(#2, $,#3)",
+                                  "(0.,1.)",
+                                  "(1.,2.,3.,4.,5.)",
+                                  ".T.",
+                                  "'x'",
+                                  "'a''b,)'",
+                                  "\"0FF\"",
+                                  "1",
+                                  "2.5",
+                                  "IFCLABEL('a')",
+                                  "((1,2),(3))",
+                                  "((1,2,3),(4,5,6))",
+                                  "/* c, ) */ #1",
+                                  "( #1 , /*x*/ #2 )"};
+    std::mt19937 random(6262);
+    int reads = 0;
+    std::string all; // the problems of every read, for the rules they reach
+    for (const std::string& base : bases) {
+        for (int round = 0; round < 60; ++round) {
+            std::string text = base;
+            const int edits = 1 + int(random() % 3);
+            for (int e = 0; e < edits; ++e) {
+                const size_t at = random() % text.size();
+                if (random() % 6 == 0) {
+                    text[at] = "',()#$*;"[random() % 8];
+                    continue;
+                }
+                // The parameter around `at`: from after the "," or "(" before it to the ",",
+                // ")" or ";" after it.
+                const size_t open = text.find_last_of(",(", at);
+                if (open == std::string::npos)
+                    continue;
+                const size_t close = text.find_first_of(",);", open + 1);
+                if (close == std::string::npos)
+                    continue;
+                text.replace(open + 1, close - open - 1,
+                             values[random() % (sizeof values / sizeof *values)]);
+            }
+            SCOPED_TRACE(text);
+            const std::string found = problemLines(text, false);
+            ASSERT_EQ(found, problemLines(text, true));
+            all += found;
+            ++reads;
+        }
+    }
+    EXPECT_EQ(reads, 900);
+    for (const char* rule :
+         {"is required and given as $", "not of", "which is none of", "fewer than its lower bound",
+          "more than its upper bound", "of its ARRAY", "is derived and given as"}) {
+        size_t count = 0;
+        for (size_t at = all.find(rule); at != std::string::npos; at = all.find(rule, at + 1))
+            ++count;
+        EXPECT_GE(count, 10u) << "the mutations reach the rule: " << rule;
+    }
 }
 
 } // namespace spf_rules

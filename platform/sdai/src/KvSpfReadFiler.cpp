@@ -332,6 +332,10 @@ void KvSpfReadFiler::setRecord(int64_t begin, int64_t end) {
     m_end = m_file.data() + end;
     m_depth = 0;
     m_attribute = 1;
+    if (m_checksRules) {
+        m_starts.clear();
+        m_starts.push_back(m_p);
+    }
 }
 
 bool KvSpfReadFiler::isReading() const {
@@ -411,7 +415,7 @@ void KvSpfReadFiler::separator(bool notFirst) {
         fail("expected \",\", found " + describeNext());
     ++m_p;
     if (m_depth == 0)
-        ++m_attribute;
+        nextParameter();
 }
 
 bool KvSpfReadFiler::dollar() {
@@ -453,7 +457,7 @@ bool KvSpfReadFiler::skipUntilRet(char c) {
         else if (c == '(')
             ++m_depth;
         else if (c == ',' && m_depth == 0)
-            ++m_attribute;
+            nextParameter();
         return true;
     }
     return false;

@@ -137,11 +137,13 @@ KvSmartPtr<ApplicationInstance> instanceOf(KvSpfScan& s, const KvSpfRecord& r,
 // order, which is file order: what one part gives is what one thread gives for its records.
 class SectionRead {
 public:
-    SectionRead(KvSpfScan& s, Model& model, InstanceFactory& factory, bool stop)
+    SectionRead(KvSpfScan& s, Model& model, InstanceFactory& factory,
+                const KvSpfReader::Options& options)
         : m_s(s)
         , m_model(model)
         , m_factory(factory)
-        , m_stop(stop)
+        , m_stop(options.stopAtFirstError)
+        , m_rulesByWalk(options.rulesByWalk)
         , m_rules(KvSpfRules::of(model.underlyingSchema().get())) {}
 
     void run(int64_t partBytes);
@@ -174,6 +176,7 @@ private:
     Model& m_model;
     InstanceFactory& m_factory;
     bool m_stop;
+    bool m_rulesByWalk;
     unsigned m_threads = 1;
     std::vector<Part> m_parts;
     size_t m_count = 0;         // records
@@ -458,8 +461,11 @@ void SectionRead::readFields(Part& part) {
         try {
             instance->inFields(&filer);
             filer.expectRecordEnd();
-            if (check)
+            if (check && m_rulesByWalk)
                 check->record(r.paramsBegin, r.paramsEnd, m_entities[part.first + i]);
+            else if (check)
+                check->record(r.paramsBegin, r.paramsEnd, m_entities[part.first + i],
+                              filer.parameterStarts());
         } catch (const KvSpfError& e) {
             s.error(e.offset(), e.message(), e.attribute());
             failed = true;
@@ -554,7 +560,7 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
                 // What the records build lives as long as the model: its small blocks come in
                 // bulk.
                 KvAllocBulkScope bulk;
-                SectionRead section(s, model, *m_factory, m_options.stopAtFirstError);
+                SectionRead section(s, model, *m_factory, m_options);
                 try {
                     section.run(m_options.partBytes);
                 } catch (const std::bad_alloc&) {

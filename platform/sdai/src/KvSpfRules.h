@@ -39,7 +39,14 @@ public:
         /// A select's alternatives whose values are aggregates, by upper-case type name.
         std::vector<std::pair<std::string, const Type*>> typed;
 
-        bool takes(uint16_t ordinal) const;
+        bool takes(uint16_t ordinal) const {
+            if (kind == kEntity)
+                return ordinal >= first && ordinal < last;
+            if (kind == kSelect)
+                return size_t(ordinal / 64) < entities.size() &&
+                       (entities[ordinal / 64] >> (ordinal % 64) & 1) != 0;
+            return true;
+        }
     };
 
     /// One parameter of a record.
@@ -106,9 +113,16 @@ public:
     /// whose breaks are reported.
     void record(int64_t begin, int64_t end, uint16_t ordinal,
                 const std::vector<int32_t>* attributes = nullptr);
+    /// The same check of a record just read, given where its parameters begin (the reading
+    /// filer's parameterStarts()): a parameter whose value can break no rule but its "$" is not
+    /// walked. What it reports is what record() reports.
+    void record(int64_t begin, int64_t end, uint16_t ordinal,
+                const std::vector<const char*>& starts);
 
 private:
     struct Place; // the parameter and the member positions of a value, for its message
+    void check(const char* p, uint16_t ordinal, const char* const* starts, size_t count);
+    const char* parameter(const char* p, const KvSpfRules::Slot& slot, Place& place, bool walk);
     const char* value(const char* p, const KvSpfRules::Type* type, Place& place);
     const char* aggregate(const char* p, const KvSpfRules::Type* type, Place& place);
     const char* reference(const char* p, const KvSpfRules::Type* type, Place& place, bool& kept);

@@ -101,6 +101,10 @@ public:
     /// bounds, a reference to an instance of another entity).
     void setChecksRules(bool checks) { m_checksRules = checks; }
     bool checksRules() const override { return m_checksRules; }
+    /// While the rules are checked: where each parameter of the record read so far begins (the
+    /// first at the record's begin, each further one just after its ","), for the check to find
+    /// them without a walk of its own.
+    const std::vector<const char*>& parameterStarts() const { return m_starts; }
     /// The current byte offset and parameter.
     int64_t offset() const { return int64_t(m_p - m_file.data()); }
     int32_t attribute() const { return m_attribute; }
@@ -152,6 +156,12 @@ private:
     bool dollar();
     // Passes the separator before a parameter (`notFirst`) and, when the parameter is $, it.
     bool unsetParameter(bool notFirst);
+    // Just after the "," that ends a parameter: the next one begins.
+    void nextParameter() {
+        ++m_attribute;
+        if (m_checksRules)
+            m_starts.push_back(m_p);
+    }
     void open();
     void close();
     struct NumberToken {
@@ -188,6 +198,7 @@ private:
     int32_t m_depth = 0;
     int32_t m_attribute = 1;
     bool m_checksRules = false;
+    std::vector<const char*> m_starts;
     // What the fast paths give out, kept until their next call.
     std::vector<int> m_plainInts;
     std::vector<double> m_plainReals;
