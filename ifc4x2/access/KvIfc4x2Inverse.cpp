@@ -5,6 +5,7 @@
 #include <BK_Root/KvSmartPtr.h>
 #include <sdai/Aggr.h>
 #include <sdai/DaiException.h>
+#include <sdai/KvInverseLinkSink.h>
 #include <sdai/Model.h>
 #include <sdai/ValueTypes.h>
 
@@ -58,18 +59,11 @@ void linkTarget(const KvDAIObjectId& id, const LinkRow& row, const KvDAIObjectId
     const Alternative* alternative = match(*target, row);
     if (!alternative)
         return;
-    if (row.put) {
-        // A single-valued inverse: the target's late-bound write stores it (last writer wins).
-        target->putAttr(alternative->name, KvRxValue(own));
-        return;
-    }
-    auto* slot = static_cast<KvDAI::Aggr*>(target->getDynamicAttributeByName(alternative->name));
-    if (!slot)
-        return;
-    if (slot->isNil())
-        slot->createEmpty();
-    // A set refuses an id it already holds, so linking twice changes nothing.
-    KvDAI::unorderedInstanceOf<KvDAIObjectId>(*slot)->add(own);
+    // A single-valued inverse goes in through the target's late-bound write (last writer wins).
+    if (KvDAI::KvInverseLinkSink* sink = KvDAI::KvInverseLinkSink::current())
+        sink->add(id.stub(), alternative->name, row.put, own);
+    else
+        KvDAI::KvInverseLinkSink::link(*target, alternative->name, row.put, own);
 }
 
 void linkRef(const void* member, const LinkRow& row, const KvDAIObjectId& own) {

@@ -12,6 +12,7 @@
 #include <sdai/KvSpfReader.h>
 #include <sdai/ValueTypes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -231,6 +232,77 @@ TEST_F(JoinerySpfParts, SeededMutationsReadAlikeInParts) {
                 text.erase(at, random() % 30);
         }
         expectSameInParts(text, "mutation round " + std::to_string(round));
+    }
+}
+
+// The inverses of a read, made from the file's records in parts of `partBytes` bytes.
+std::string inversesRead(const std::string& text, int64_t partBytes) {
+    KvSmartPtr<KvDAI::Model> model = modelIn();
+    KvDAI::KvSpfReader::Options options;
+    options.partBytes = partBytes;
+    KvDAI::KvSpfReadResult result;
+    KvDAI::KvSpfReader(factory().get(), options).read(text, *model, result);
+    return inverses(*model);
+}
+
+// The records of a file (one a line in its DATA section) in a seeded random order.
+std::string shuffled(const std::string& text, unsigned seed) {
+    std::istringstream in(text);
+    std::string head, tail, line;
+    std::vector<std::string> records;
+    bool data = false;
+    while (std::getline(in, line))
+        if (line == "ENDSEC;" && data)
+            data = false, tail += line + "\n";
+        else if (data)
+            records.push_back(line + "\n");
+        else if (!tail.empty())
+            tail += line + "\n";
+        else
+            head += line + "\n", data = data || line == "DATA;";
+    std::shuffle(records.begin(), records.end(), std::mt19937(seed));
+    std::string out = head;
+    for (const std::string& r : records)
+        out += r;
+    return out + tail;
+}
+
+// Records in number order have their inverse links made as each is read (collected in parts,
+// and made after the pass on the threads); out of order, they are made after the pass one
+// instance after the other in id order. Both give the same inverses: the fixtures with their
+// records shuffled, and two relations that each put themselves into the one single-valued
+// inverse of an opening (the later one stays), the inverse set of a target that a record after
+// it fails, and one of a record that fails.
+TEST_F(JoinerySpfParts, InversesLinkedAsRecordsAreReadAreThoseLinkedAfterThePass) {
+    const std::string voids =
+        std::string(kHead) + "#20=IFCOPENINGELEMENT('0YvctVUKr0kugbFTf53O9L',$,$,$,$,$,$,$,$);\n"
+                             "#21=IFCWALL('1YvctVUKr0kugbFTf53O9L',$,$,$,$,$,$,$,$);\n"
+                             "#22=IFCRELVOIDSELEMENT('2YvctVUKr0kugbFTf53O9L',$,$,$,#21,#20);\n"
+                             "#23=IFCWALL('3YvctVUKr0kugbFTf53O9L',$,$,$,$,$,$,$,$);\n"
+                             "#24=IFCRELVOIDSELEMENT('4YvctVUKr0kugbFTf53O9L',$,$,$,#23,#20);\n"
+                             "#25=IFCRELAGGREGATES('5YvctVUKr0kugbFTf53O9L',$,$,$,#26,(#21,#23));\n"
+                             "#26=IFCBUILDING('6YvctVUKr0kugbFTf53O9L',$,$,$,$,$,$,$,$,$,$,'x');\n"
+                             "#27=IFCRELAGGREGATES('7YvctVUKr0kugbFTf53O9L',$,$,$,#21,(#23),'x');\n"
+                             "ENDSEC;\nEND-ISO-10303-21;\n";
+    const std::string one = inversesRead(voids, int64_t(1) << 40);
+    EXPECT_EQ(one, "#20 voidselements #24\n#21 hasopenings #22 decomposes #25\n#22\n"
+                   "#23 hasopenings #24 decomposes #25\n#24\n#25\n");
+    std::vector<std::string> texts = {
+        voids, readText(std::string(KESTREL_TEST_DATA_DIR) + "/spf/fixture-a.ifc"),
+        readText(std::filesystem::path(KESTREL_SPF_FIXTURE_DIR) / "KvIfc4x2SpfFull.ifc"),
+        readText(std::filesystem::path(KESTREL_SPF_FIXTURE_DIR) / "KvIfc4x2SpfSparse.ifc")};
+    for (size_t t = 0; t < texts.size(); ++t) {
+        SCOPED_TRACE("file " + std::to_string(t));
+        for (unsigned seed : {1u, 2u}) {
+            const std::string other = shuffled(texts[t], seed);
+            ASSERT_NE(other, texts[t]);
+            const std::string expected = inversesRead(other, int64_t(1) << 40);
+            ASSERT_GT(expected.size(), 100u);
+            for (const int64_t partBytes : {int64_t(1) << 40, int64_t(1), int64_t(97)}) {
+                SCOPED_TRACE("parts of " + std::to_string(partBytes) + " bytes");
+                EXPECT_EQ(inversesRead(texts[t], partBytes), expected);
+            }
+        }
     }
 }
 

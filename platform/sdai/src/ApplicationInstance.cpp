@@ -203,8 +203,7 @@ void ApplicationInstance::assertReadEnabled(const char* location) const {
     Model* model = owningModel();
     if (!model)
         return;
-    KvSmartPtr<Model> hold(model);
-    if (hold->mode() == kSdaiAccessUndefined)
+    if (model->mode() == kSdaiAccessUndefined)
         DaiException::throwNotDefined(location);
 }
 
@@ -212,8 +211,7 @@ void ApplicationInstance::assertWriteEnabled(const char* location) const {
     Model* model = owningModel();
     if (!model)
         return;
-    KvSmartPtr<Model> hold(model);
-    if (hold->mode() != kSdaiReadWrite)
+    if (model->mode() != kSdaiReadWrite)
         DaiException::throwNotReadWrite(location);
 }
 

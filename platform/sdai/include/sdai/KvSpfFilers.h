@@ -68,6 +68,9 @@ public:
     /// for none.
     void put(int32_t number, KvDbStub* stub, uint16_t entity = 0xFFFF);
     KvDbStub* get(int32_t number) const;
+    /// True when the number has a place of its own, which put() on one thread may fill while
+    /// other threads put other such numbers.
+    bool hasPlace(int32_t number) const { return number >= 0 && size_t(number) < m_dense.size(); }
     /// What put() was given with the instance of that number; 0xFFFF when there is none.
     uint16_t entity(int32_t number) const;
 
