@@ -1,7 +1,7 @@
-// A DATA section read in parts on several threads gives what one thread gives: the same model
-// (its written text and instance order) and the same problems, each with its record, line,
-// column, parameter and text. Parts are made small so that small files split at many places,
-// inside strings and comments too.
+// A DATA section read in parts, on one thread or on several, gives what one thread reading it
+// whole gives: the same model (its written text and instance order, its inverses) and the same
+// problems, each with its record, line, column, parameter and text. Parts are made small so that
+// small files split at many places, inside strings and comments too.
 #include "JoineryAccessTestSupport.h"
 
 #include <KvIfc4x2/KvIfc4x2Entities.h>
@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,14 +106,49 @@ std::string written(const KvDAI::Model& model, int32_t partInstances) {
     return out + "written " + std::to_string(ok) + "\n";
 }
 
-// One thread (a single part) against parts of a few sizes, down to one byte (a part for every
-// record).
+// While it lives, the calling thread (and the threads a read starts from it) may run on the
+// first `count` of the CPUs it could run on before: a read uses as many threads as that.
+class CpusScope {
+public:
+    explicit CpusScope(int count) {
+        sched_getaffinity(0, sizeof m_before, &m_before);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &m_before))
+                CPU_SET(cpu, &some), ++taken;
+        sched_setaffinity(0, sizeof some, &some);
+    }
+    ~CpusScope() { sched_setaffinity(0, sizeof m_before, &m_before); }
+    CpusScope(const CpusScope&) = delete;
+    CpusScope& operator=(const CpusScope&) = delete;
+
+private:
+    cpu_set_t m_before;
+};
+
+// The CPU counts the reads run on: one, where parts are read one after the other on the calling
+// thread and inverse links are made as each record is read, and four, where parts are read on
+// threads of their own and the links are collected by target and made after the pass.
+constexpr int kCpuCounts[] = {1, 4};
+
+// One thread (a single part on one CPU) against parts of a few sizes, down to one byte (a part
+// for every record), on one CPU and on several.
 void expectSameInParts(const std::string& text, const std::string& name) {
     SCOPED_TRACE(name);
-    const std::string one = outcome(text, int64_t(1) << 40);
-    for (const int64_t partBytes : {int64_t(1), int64_t(13), int64_t(97), int64_t(1000)}) {
-        SCOPED_TRACE("parts of " + std::to_string(partBytes) + " bytes");
-        ASSERT_EQ(outcome(text, partBytes), one);
+    std::string one;
+    {
+        const CpusScope cpus(1);
+        one = outcome(text, int64_t(1) << 40);
+    }
+    for (const int cpuCount : kCpuCounts) {
+        const CpusScope cpus(cpuCount);
+        SCOPED_TRACE(std::to_string(cpuCount) + " CPUs");
+        for (const int64_t partBytes :
+             {int64_t(1), int64_t(13), int64_t(97), int64_t(1000), int64_t(1) << 40}) {
+            SCOPED_TRACE("parts of " + std::to_string(partBytes) + " bytes");
+            ASSERT_EQ(outcome(text, partBytes), one);
+        }
     }
 }
 
@@ -267,12 +303,12 @@ std::string shuffled(const std::string& text, unsigned seed) {
     return out + tail;
 }
 
-// Records in number order have their inverse links made as each is read (collected in parts,
-// and made after the pass on the threads); out of order, they are made after the pass one
-// instance after the other in id order. Both give the same inverses: the fixtures with their
-// records shuffled, and two relations that each put themselves into the one single-valued
-// inverse of an opening (the later one stays), the inverse set of a target that a record after
-// it fails, and one of a record that fails.
+// Records in number order have their inverse links made as each is read (on several threads
+// collected in parts, and made after the pass on the threads); out of order, they are made after
+// the pass one instance after the other in id order. All give the same inverses, on one CPU and
+// on four: the fixtures with their records shuffled, and two relations that each put themselves
+// into the one single-valued inverse of an opening (the later one stays), the inverse set of a
+// target that a record after it fails, and one of a record that fails.
 TEST_F(JoinerySpfParts, InversesLinkedAsRecordsAreReadAreThoseLinkedAfterThePass) {
     const std::string voids =
         std::string(kHead) + "#20=IFCOPENINGELEMENT('0YvctVUKr0kugbFTf53O9L',$,$,$,$,$,$,$,$);\n"
@@ -296,11 +332,20 @@ TEST_F(JoinerySpfParts, InversesLinkedAsRecordsAreReadAreThoseLinkedAfterThePass
         for (unsigned seed : {1u, 2u}) {
             const std::string other = shuffled(texts[t], seed);
             ASSERT_NE(other, texts[t]);
-            const std::string expected = inversesRead(other, int64_t(1) << 40);
+            std::string expected;
+            {
+                const CpusScope cpus(1);
+                expected = inversesRead(other, int64_t(1) << 40);
+            }
             ASSERT_GT(expected.size(), 100u);
-            for (const int64_t partBytes : {int64_t(1) << 40, int64_t(1), int64_t(97)}) {
-                SCOPED_TRACE("parts of " + std::to_string(partBytes) + " bytes");
-                EXPECT_EQ(inversesRead(texts[t], partBytes), expected);
+            for (const int cpuCount : kCpuCounts) {
+                const CpusScope cpus(cpuCount);
+                SCOPED_TRACE(std::to_string(cpuCount) + " CPUs");
+                for (const int64_t partBytes : {int64_t(1) << 40, int64_t(1), int64_t(97)}) {
+                    SCOPED_TRACE("parts of " + std::to_string(partBytes) + " bytes");
+                    EXPECT_EQ(inversesRead(texts[t], partBytes), expected);
+                    EXPECT_EQ(inversesRead(other, partBytes), expected);
+                }
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <sdai/KvSpfReader.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -236,6 +237,50 @@ std::string problemLines(const std::string& text, bool rulesByWalk) {
     return out;
 }
 
+// Lists of numbers and lists of such lists, which reading takes whole: their counts and the
+// counts of their rows against the bounds, each row that breaks them with its own column, as a
+// walk reports them.
+TEST_F(JoinerySpfRules, PlainListsOfNumbersKeepTheirBoundsAndThoseOfTheirRows) {
+    struct Case {
+        const char* record;
+        const char* problems;
+    } const cases[] = {
+        {"#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.)),$);", ""},
+        {"#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.)),$);",
+         "#1 8:40 1 warning attribute CoordList member 2 has 2 members, fewer than its lower "
+         "bound 3\n"},
+        {"#1=IFCCARTESIANPOINTLIST3D(((0.,0.),(1.,0.,0.),(1.,0.,0.,5.)),$);",
+         "#1 8:29 1 warning attribute CoordList member 1 has 2 members, fewer than its lower "
+         "bound 3\n#1 8:48 1 warning attribute CoordList member 3 has 4 members, more than its "
+         "upper bound 3\n"},
+        {"#1=IFCCARTESIANPOINTLIST3D((),$);",
+         "#1 8:28 1 warning attribute CoordList has 0 members, fewer than its lower bound 1\n"},
+        {"#1=IFCTRIANGULATEDFACESET($,((0.,0.),(1.,1.,1.)),.T.,((1,2,3),(2,3,1)),$);",
+         "#1 8:27 1 warning attribute Coordinates is required and given as $\n"
+         "#1 8:30 2 warning attribute Normals member 1 has 2 members, fewer than its lower "
+         "bound 3\n"},
+        {"#1=IFCTRIANGULATEDFACESET($,$,.T.,((1,2,3,4)),(1,2));",
+         "#1 8:27 1 warning attribute Coordinates is required and given as $\n"
+         "#1 8:36 4 warning attribute CoordIndex member 1 has 4 members, more than its upper "
+         "bound 3\n"},
+        {"#1=IFCCARTESIANPOINT((0.,0.,0.,0.));",
+         "#1 8:22 1 warning attribute Coordinates has 4 members, more than its upper bound 3\n"},
+        {"#1=IFCCARTESIANPOINT((0.,0.));", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        const std::string text =
+            std::string("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                        "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                        "ENDSEC;\nDATA;\n") +
+            c.record + "\nENDSEC;\nEND-ISO-10303-21;\n";
+        const std::string found = problemLines(text, false);
+        const int warnings = int(std::count(c.problems, c.problems + strlen(c.problems), '\n'));
+        EXPECT_EQ(found, "0 errors " + std::to_string(warnings) + " warnings\n" + c.problems);
+        EXPECT_EQ(found, problemLines(text, true));
+    }
+}
+
 // A read checks each record from where reading it found its parameters, and passes over the
 // values that break no rule: it reports what the check by a walk of the record's own reports,
 // on the corpus and the fixture and on seeded mutations of them that put other values in place
@@ -278,6 +323,8 @@ TEST_F(JoinerySpfRules, TheCheckFromTheParametersFoundReportsWhatAWalkReports) {
                                   "IFCLABEL('a')",
                                   "((1,2),(3))",
                                   "((1,2,3),(4,5,6))",
+                                  "((1.,2.),(3.,4.))",
+                                  "((1.,2.,3.,4.),(5.,6.,7.,8.))",
                                   "/* c, ) */ #1",
                                   "( #1 , /*x*/ #2 )"};
     std::mt19937 random(6262);

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 namespace KvDAI {
@@ -281,6 +282,9 @@ bool KvSpfReadFiler::plainMembers(std::vector<T>& scratch, const T*& members, in
     --m_depth;
     members = scratch.data();
     count = int32_t(scratch.size());
+    if constexpr (!std::is_same_v<T, KvDAIObjectId>)
+        if (m_checksRules && m_depth == 0)
+            m_plainLists.push_back({m_attribute, p, count, false, 0, 0});
     return true;
 }
 
@@ -299,6 +303,10 @@ bool KvSpfReadFiler::plainRows(std::vector<T>& scratch, const T*& members,
     members = scratch.data();
     rowCounts = m_plainRows.data();
     rows = int32_t(m_plainRows.size());
+    if (m_checksRules && m_depth == 0) {
+        const auto [fewest, most] = std::minmax_element(m_plainRows.begin(), m_plainRows.end());
+        m_plainLists.push_back({m_attribute, p, rows, true, *fewest, *most});
+    }
     return true;
 }
 
@@ -335,6 +343,7 @@ void KvSpfReadFiler::setRecord(int64_t begin, int64_t end) {
     if (m_checksRules) {
         m_starts.clear();
         m_starts.push_back(m_p);
+        m_plainLists.clear();
     }
 }
 

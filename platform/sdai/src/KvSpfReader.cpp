@@ -495,7 +495,7 @@ void SectionRead::readFields(Part& part, bool link, bool collectLinks) {
                 check->record(r.paramsBegin, r.paramsEnd, m_entities[part.first + i]);
             else if (check)
                 check->record(r.paramsBegin, r.paramsEnd, m_entities[part.first + i],
-                              filer.parameterStarts());
+                              filer.parameterStarts(), filer.plainLists());
         } catch (const KvSpfError& e) {
             s.error(e.offset(), e.message(), e.attribute());
             failed = true;

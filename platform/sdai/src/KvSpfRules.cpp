@@ -309,13 +309,16 @@ void KvSpfRuleCheck::record(int64_t begin, int64_t end, uint16_t ordinal,
 }
 
 void KvSpfRuleCheck::record(int64_t begin, int64_t end, uint16_t ordinal,
-                            const std::vector<const char*>& starts) {
+                            const std::vector<const char*>& starts,
+                            const std::vector<KvSpfPlainList>& plainLists) {
     if (ordinal >= m_rules.entityCount() || begin < 0 || end > int64_t(m_file.size()) ||
         begin > end || starts.empty() || starts[0] != m_file.data() + begin)
         return;
     m_only = nullptr;
     m_end = m_file.data() + end;
+    m_plainLists = &plainLists;
     check(starts[0], ordinal, starts.data(), starts.size());
+    m_plainLists = nullptr;
 }
 
 // The parameters from p (the first one's begin) on. While the walk is known to stand where the
@@ -327,7 +330,8 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
     const std::vector<KvSpfRules::Slot>& slots = m_rules.slots(ordinal);
     const size_t ruled = m_rules.ruledSlots(ordinal);
     bool aligned = count > 0;
-    Place place; // the walks leave its depth and typed name as they found them
+    size_t list = 0; // the next of the plain lists
+    Place place;     // the walks leave its depth and typed name as they found them
     for (size_t i = 0; i < ruled; ++i) {
         const KvSpfRules::Slot& slot = slots[i];
         place.slot = &slot;
@@ -346,7 +350,16 @@ void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* s
         if (p >= m_end)
             return;
         const bool known = aligned && i + 1 < count;
-        const char* q = parameter(p, slot, place, !known);
+        const char* q = nullptr;
+        if (aligned && m_plainLists) {
+            while (list < m_plainLists->size() && (*m_plainLists)[list].attribute < int32_t(i + 1))
+                ++list;
+            if (list < m_plainLists->size() && (*m_plainLists)[list].attribute == int32_t(i + 1) &&
+                !slot.derived)
+                q = plainList(p, slot.type, place, (*m_plainLists)[list]);
+        }
+        if (!q)
+            q = parameter(p, slot, place, !known);
         if (!q)
             continue; // not walked: the next parameter begins where the filer found it
         p = q;
@@ -645,6 +658,13 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
         count -= int32_t(m_setNumbers.end() - std::unique(first, m_setNumbers.end()));
     }
     m_setNumbers.resize(mark);
+    bounds(start, type, place, count);
+    return p;
+}
+
+// The count of an aggregate's members against its bounds.
+void KvSpfRuleCheck::bounds(const char* start, const KvSpfRules::Type* type, Place& place,
+                            int32_t count) {
     auto has = [&] { return (m_writing ? "written with " : "has ") + members(count); };
     if (type->aggregation == 0) {
         const int32_t size = type->upper >= type->lower ? type->upper - type->lower + 1 : -1;
@@ -660,7 +680,27 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
         warn(start, place, has() + ", more than its upper bound " + std::to_string(type->upper),
              false);
     }
-    return p;
+}
+
+// A parameter that reading found to be a plain list of numbers or of such lists, when its type
+// walks it as one (its members plain values, or rows of plain values each within their bounds):
+// where it ends, its count checked against its bounds; otherwise null, for the walk.
+const char* KvSpfRuleCheck::plainList(const char* p, const KvSpfRules::Type* type, Place& place,
+                                      const KvSpfPlainList& list) {
+    if (type->kind != KvSpfRules::Type::kAggregate || *p != '(' || type->aggregation == 0)
+        return nullptr;
+    const KvSpfRules::Type* element = type->element ? type->element : type;
+    if (!list.rows && element->kind != KvSpfRules::Type::kValue)
+        return nullptr;
+    if (list.rows) {
+        const KvSpfRules::Type* row = element;
+        if (row->kind != KvSpfRules::Type::kAggregate || row->aggregation == 0 || !row->element ||
+            row->element->kind != KvSpfRules::Type::kValue || list.fewest < row->lower ||
+            (row->upper >= 0 && list.most > row->upper))
+            return nullptr;
+    }
+    bounds(p, type, place, list.count);
+    return list.end;
 }
 
 } // namespace KvDAI

@@ -81,6 +81,18 @@ private:
     Sparse* m_sparse;
 };
 
+/// A parameter of a record that reading found to be a plain list of numbers, or a plain list of
+/// such lists: the parameter (1 for the first), where it ends (after its ")"), its members (or
+/// rows) and the fewest and most members of a row.
+struct KvSpfPlainList {
+    int32_t attribute = 0;
+    const char* end = nullptr;
+    int32_t count = 0;
+    bool rows = false;
+    int32_t fewest = 0;
+    int32_t most = 0;
+};
+
 /// Reads the parameters of one record from an in-memory file. Blanks and comments may stand
 /// between any two tokens. Every malformed or unexpected token throws KvSpfError; values that
 /// read with a change (a dangling reference, a value where "*" belongs, ...) are reported to the
@@ -108,6 +120,9 @@ public:
     /// first at the record's begin, each further one just after its ","), for the check to find
     /// them without a walk of its own.
     const std::vector<const char*>& parameterStarts() const { return m_starts; }
+    /// While the rules are checked: the parameters of the record read so far that were plain
+    /// lists of numbers or plain lists of them, in parameter order.
+    const std::vector<KvSpfPlainList>& plainLists() const { return m_plainLists; }
     /// The current byte offset and parameter.
     int64_t offset() const { return int64_t(m_p - m_file.data()); }
     int32_t attribute() const { return m_attribute; }
@@ -202,6 +217,7 @@ private:
     int32_t m_attribute = 1;
     bool m_checksRules = false;
     std::vector<const char*> m_starts;
+    std::vector<KvSpfPlainList> m_plainLists;
     // What the fast paths give out, kept until their next call.
     std::vector<int> m_plainInts;
     std::vector<double> m_plainReals;
