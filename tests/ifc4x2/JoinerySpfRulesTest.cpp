@@ -281,6 +281,41 @@ TEST_F(JoinerySpfRules, PlainListsOfNumbersKeepTheirBoundsAndThoseOfTheirRows) {
     }
 }
 
+// Each problem's line and column, counted here from its place in the text: lines that end in
+// CRLF or LF, some of them tens of kilobytes long, comments that span many lines, and problems on
+// the first line and after the last line feed.
+TEST_F(JoinerySpfRules, ProblemsHaveTheLineAndColumnOfTheirPlace) {
+    std::string text = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                       "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                       "ENDSEC;\nDATA;";
+    std::vector<size_t> places; // of the "$" of each record, in file order
+    const size_t pads[] = {0, 3, 4079, 4080, 4081, 9000, 70000, 1, 16 * 255 * 3 + 7};
+    for (int i = 0; i < 40; ++i) {
+        const size_t pad = pads[i % (sizeof pads / sizeof *pads)];
+        std::string comment(pad, 'x');
+        if (i % 4 == 3) // a line feed every seventh byte
+            for (size_t at = 6; at < pad; at += 7)
+                comment[at] = '\n';
+        text += "/*" + comment + (i % 3 ? "\n" : "") + "*/";
+        text += "#" + std::to_string(i + 1) + "=IFCDIRECTION(";
+        places.push_back(text.size());
+        text += "$);";
+        text += i % 2 ? "\r\n" : (i % 5 ? "\n" : "");
+    }
+    text += "ENDSEC;\nEND-ISO-10303-21;\n";
+    std::string expected = "0 errors 40 warnings\n";
+    for (size_t i = 0; i < places.size(); ++i) {
+        const size_t place = places[i];
+        const size_t feeds = size_t(std::count(text.begin(), text.begin() + long(place), '\n'));
+        const size_t lineStart = text.rfind('\n', place);
+        const size_t column = lineStart == std::string::npos ? place + 1 : place - lineStart;
+        expected += "#" + std::to_string(i + 1) + " " + std::to_string(feeds + 1) + ":" +
+                    std::to_string(column) +
+                    " 1 warning attribute DirectionRatios is required and given as $\n";
+    }
+    EXPECT_EQ(problemLines(text, false), expected);
+}
+
 // A read checks each record from where reading it found its parameters, and passes over the
 // values that break no rule: it reports what the check by a walk of the record's own reports,
 // on the corpus and the fixture and on seeded mutations of them that put other values in place

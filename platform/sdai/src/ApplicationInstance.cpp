@@ -84,6 +84,12 @@ void* ApplicationInstance::getDynamicAttributeByName(const char* name) const {
     return key ? placeOf(m_dynamicAttributes, *keys, *key) : nullptr;
 }
 
+void* ApplicationInstance::getDynamicAttributeByStableName(const char* name) const {
+    const AttributeKeyCollection* keys = getDynamicAttributesKeyData();
+    const AttributeKey* key = keys && name ? keys->getByStableName(name) : nullptr;
+    return key ? placeOf(m_dynamicAttributes, *keys, *key) : nullptr;
+}
+
 KvDAIObjectId ApplicationInstance::ownObjectId() const {
     return KvDAIObjectId(ownId());
 }

@@ -30,7 +30,7 @@ void KvInverseLinkSink::link(ApplicationInstance& target, const char* name, bool
         target.putAttr(name, KvRxValue(own));
         return;
     }
-    auto* slot = static_cast<Aggr*>(target.getDynamicAttributeByName(name));
+    auto* slot = static_cast<Aggr*>(target.getDynamicAttributeByStableName(name));
     if (!slot)
         return;
     if (slot->isNil())
