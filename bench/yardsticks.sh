@@ -7,13 +7,16 @@
 # read from the page cache (one warm-up read each before the runs).
 #
 # Usage: bench/yardsticks.sh [BUILD_DIR]   (default: build)
+# The build folder is only read: the script never configures or builds it (build it first).
 # Environment: KESTREL_YARDSTICK_DIR keeps the generated files there (made once), otherwise a
 # fresh temporary folder is used and removed; KESTREL_YARDSTICK_RUNS (default 5) runs of each;
 # KESTREL_YARDSTICK_CPUS (default "0 0-1 0-3") the CPU sets, one after the other, that both sides
-# are pinned to; KESTREL_YARDSTICK_ONLY a pattern of the work names to run (e.g. "STL").
-# Installs what it needs with apt when missing: assimp-utils, python3-pandas, libosmesa6-dev; a
-# frame benchmark built before OSMesa was there is built again with it; web-ifc with npm (see
-# the physical-file rows).
+# are pinned to; KESTREL_YARDSTICK_ONLY a pattern of the work names to run (e.g. "STL");
+# KESTREL_YARDSTICK_LLVMPIPE a frame benchmark built with OSMesa in a folder of its own, for the
+# llvmpipe side of the frame rows when the build's own was built without it (the script prints
+# how to make one).
+# Installs what it needs with apt when missing: assimp-utils, python3-pandas; web-ifc with npm
+# (see the physical-file rows).
 set -euo pipefail
 
 build=${1:-build}
@@ -29,7 +32,7 @@ for tool in lmtool meshgen pcgen ifctool; do
 done
 
 missing=()
-for pkg in assimp-utils python3-pandas libosmesa6-dev; do
+for pkg in assimp-utils python3-pandas; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
         missing+=("$pkg")
 done
@@ -262,24 +265,26 @@ web-ifc OpenModel" "errors 0" -- "$bin/ifctool" stats "$dir/kinds128.ifc" -- \
 
 # Frame rows: LM_OrreryRasterBench draws the same scene at 1280 x 800 on both sides: Kestrel's
 # device (scene walk and software renderer) and Mesa's llvmpipe through OSMesa with the same
-# mesh, points and transforms (present when the program was built with OSMesa). Each side runs in
+# mesh, points and transforms (present when the program was built with OSMesa; else the
+# llvmpipe side comes from $KESTREL_YARDSTICK_LLVMPIPE, or the rows go without it). Each side runs in
 # a process of its own, in turn; a row gives the median frame time (each process draws an untimed
 # first frame, then times frames) and the peak memory of the process, scene data included. The
 # render-mode rows set 2D wireframe (mode 0) and hidden line (mode 2) beside the shaded frame
 # (mode 4) of the same shell: their "yardstick" is Kestrel's own shaded frame.
 frames=$bin/LM_OrreryRasterBench
+llvmpipe=${KESTREL_YARDSTICK_LLVMPIPE:-}
 frame_seconds() { # benchmark-json
     $py -c 'import json, sys
 runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
 unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 print("%.6f" % (runs[0]["real_time"] * unit[runs[0]["time_unit"]]) if runs else "nan")' "$1"
 }
-frame_once() { # result-file benchmark-name
-    local res=$1 name=$2
-    if ! /usr/bin/time -v -o "$dir/time.txt" taskset -c "$cpus" "$frames" \
+frame_once() { # result-file program benchmark-name
+    local res=$1 program=$2 name=$3
+    if ! /usr/bin/time -v -o "$dir/time.txt" taskset -c "$cpus" "$program" \
         --benchmark_filter="^$name/" --benchmark_out="$dir/last.json" \
         --benchmark_out_format=json > "$dir/last.out" 2>&1; then
-        echo "yardsticks: failed: $frames --benchmark_filter=^$name/" >&2
+        echo "yardsticks: failed: $program --benchmark_filter=^$name/" >&2
         tail -5 "$dir/last.out" >&2
         echo "nan - - 0" >> "$res"
         return 0
@@ -288,7 +293,7 @@ frame_once() { # result-file benchmark-name
     local secs
     secs=$(frame_seconds "$dir/last.json" 2> /dev/null) || secs=
     if [[ -z "$secs" || "$secs" == nan ]]; then
-        echo "yardsticks: no frame from $frames --benchmark_filter=^$name/" >&2
+        echo "yardsticks: no frame from $program --benchmark_filter=^$name/" >&2
         echo "nan - - 0" >> "$res"
         return 0
     fi
@@ -299,17 +304,22 @@ frame_once() { # result-file benchmark-name
 frame_pair() { # work kestrel-benchmark yardstick-benchmark
     local work=$1 ours=$2 theirs=$3
     [[ -z "$only" || "$work" == *$only* ]] || return 0
-    local have=0
-    "$frames" --benchmark_list_tests | grep -q "^$theirs/" && have=1
+    # The yardstick side from the build's program, else from $llvmpipe, when either lists it.
+    local other=
+    if lists "$frames" "$theirs"; then
+        other=$frames
+    elif [[ -n "$llvmpipe" ]] && lists "$llvmpipe" "$theirs"; then
+        other=$llvmpipe
+    fi
     rm -f "$dir/a.txt" "$dir/b.txt"
     for ((i = 0; i < runs; ++i)); do
-        frame_once "$dir/a.txt" "$ours"
-        ((have)) && frame_once "$dir/b.txt" "$theirs"
+        frame_once "$dir/a.txt" "$frames" "$ours"
+        [[ -n "$other" ]] && frame_once "$dir/b.txt" "$other" "$theirs"
     done
-    if ((have)); then
+    if [[ -n "$other" ]]; then
         add_row "$work" "$dir/a.txt" "$dir/b.txt"
     else
-        add_row "$work (llvmpipe not built: no OSMesa)" "$dir/a.txt" -
+        add_row "$work (no llvmpipe frame benchmark)" "$dir/a.txt" -
     fi
 }
 frame_rows() {
@@ -327,19 +337,23 @@ frame_rows() {
         Frame/Kestrel/ShellMode/2 Frame/Kestrel/Shell1M
 }
 
-# A frame benchmark configured before OSMesa was installed lacks the llvmpipe side: the build
-# looks for OSMesa again and the benchmark is built with it.
-has_llvmpipe() { [[ $("$frames" --benchmark_list_tests 2> /dev/null) == *Frame/Llvmpipe/* ]]; }
-if [[ -x "$frames" ]] && ! has_llvmpipe; then
-    echo "yardsticks: $frames was built without OSMesa: building it again with OSMesa"
-    if cmake -U 'LM_OSMESA_*' "$build" > "$dir/osmesa.log" 2>&1 &&
-        cmake --build "$build" --target LM_OrreryRasterBench >> "$dir/osmesa.log" 2>&1 &&
-        has_llvmpipe; then
-        echo "yardsticks: $frames now draws with llvmpipe too"
-    else
-        echo "yardsticks: OSMesa still not found by the build (see below): no llvmpipe rows"
-        tail -5 "$dir/osmesa.log"
-    fi
+# Whether a frame benchmark program lists a benchmark.
+lists() { # program benchmark
+    [[ -x "$1" ]] && "$1" --benchmark_list_tests 2> /dev/null | grep -q "^$2/"
+}
+
+# A frame benchmark built without OSMesa has no llvmpipe side. The build folder is not touched:
+# the script says how to build one with OSMesa in a folder of its own and runs the rows it can.
+if [[ -x "$frames" ]] && ! lists "$frames" Frame/Llvmpipe/Shell1M &&
+    ! lists "$llvmpipe" Frame/Llvmpipe/Shell1M; then
+    root=$(cd "$(dirname "$0")/.." && pwd)
+    echo "yardsticks: $frames has no llvmpipe side (built without OSMesa), nor has" \
+        "\$KESTREL_YARDSTICK_LLVMPIPE: the frame rows go without it. For them:"
+    echo "  apt-get install -y libosmesa6-dev"
+    echo "  cmake -S $root -B $root/build-osmesa -G Ninja -DCMAKE_BUILD_TYPE=Release" \
+        "-DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_VIEWER=OFF"
+    echo "  cmake --build $root/build-osmesa --target LM_OrreryRasterBench"
+    echo "  KESTREL_YARDSTICK_LLVMPIPE=$root/build-osmesa/bin/LM_OrreryRasterBench $0 $*"
 fi
 
 echo "yardsticks: $(date -u '+%F %T UTC'), $(nproc) CPUs, pinned to ${cpu_sets[*]} in turn," \

@@ -27,6 +27,13 @@ endfunction()
 # Warnings and sanitizers for our own code.
 function(kestrel_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Tests, benchmarks and their helpers are kept warning-free by hand; product code by the build.
+  if(KESTREL_WERROR AND NOT KESTREL_ASAN AND NOT KESTREL_TSAN AND NOT KESTREL_FUZZ)
+    file(RELATIVE_PATH where "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT where MATCHES "^(tests|bench)(/|$)")
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  endif()
   # Sanitizer builds compile at -O1: quicker to build and still fast enough to run the suite.
   if(KESTREL_ASAN OR KESTREL_TSAN)
     target_compile_options(${target} PRIVATE -O1)

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the readers (clang, address and undefined-behaviour checks)
 # into build-fuzz/ (or $KESTREL_FUZZ_BUILD_DIR) and runs each for SECONDS, two at a time
-# ($KESTREL_FUZZ_PARALLEL). Corpora grow in <build>/corpus/<target>; an input that crashes,
-# hangs (over 10 s) or runs out of memory is kept in <build>/findings/<target>/ — copy it to
-# tests/data/fuzz/<target>/ and the ordinary test run replays it through its reader.
+# ($KESTREL_FUZZ_PARALLEL). Every target starts from seeds: the readers' fixtures and the
+# inputs of tests/data/fuzz/<target>/ (small compacted storages for VhFuzzPsf, records for
+# VhFuzzRecords, a library and an OBJ for LmFuzzObjMtl), each within the target's input cap.
+# Corpora grow in <build>/corpus/<target>; an input that crashes, hangs (over 10 s) or runs out
+# of memory is kept in <build>/findings/<target>/ — copy it to tests/data/fuzz/<target>/ and the
+# ordinary test run replays it through its reader.
 # Usage: scripts/fuzz.sh SECONDS [TARGET...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,8 +14,8 @@ seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 build=${KESTREL_FUZZ_BUILD_DIR:-$root/build-fuzz}
 parallel=${KESTREL_FUZZ_PARALLEL:-2}
-all=(LmFuzzStl LmFuzzObj LmFuzzLsf LmFuzzLsfStructure PcFuzzPts PcFuzzXyz SpfFuzz VhFuzzRecords
-  VhFuzzPsf)
+all=(LmFuzzStl LmFuzzObj LmFuzzObjMtl LmFuzzLsf LmFuzzLsfStructure PcFuzzPts PcFuzzXyz SpfFuzz
+  VhFuzzRecords VhFuzzPsf)
 targets=("${@:-${all[@]}}")
 
 if [[ ! -f "$build/build.ninja" ]]; then
@@ -29,8 +32,17 @@ seeds() {
     LmFuzzObj) ls "$root"/tests/data/*/*.obj ;;
     PcFuzzPts) ls "$root"/tests/data/*/*.pts ;;
     PcFuzzXyz) ls "$root"/tests/data/*/*.xyz ;;
+    SpfFuzz) ls "$root"/tests/data/*/*.ifc ;;
   esac 2>/dev/null || true
   ls -d "$root/tests/data/fuzz/$1"/* 2>/dev/null || true
+}
+# The largest input a target is given: a storage of a few revisions takes some 5 to 15 KB even
+# compacted (pages of 512 bytes), the other readers' inputs less.
+maxLen() {
+  case $1 in
+    VhFuzzPsf) echo 131072 ;;
+    *) echo 65536 ;;
+  esac
 }
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/findings/$t"
@@ -47,7 +59,7 @@ done
 
 run() {
   local t=$1
-  "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(maxLen "$t")" \
     -print_final_stats=1 -artifact_prefix="$build/findings/$t/" "$build/corpus/$t" \
     >"$build/findings/$t.log" 2>&1 || true
   local runs

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ lld python3 ccache clang-format-14 flake8
   libgtest-dev libgmock-dev libbenchmark-dev
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libxcb1-dev
-  poppler-utils
+  poppler-utils xvfb
   libsqlite3-dev nettle-dev git
 )
 if [[ "${1:-}" == "--viewer" ]]; then

@@ -7,4 +7,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTREL_BUILD_DIR:-$root/build}
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure --parallel "${KESTREL_JOBS:-$(nproc)}" --timeout 600
+# The benchmarks' smoke runs (label bench) are CI's step of their own (scripts/bench-smoke.sh).
+ctest --output-on-failure --parallel "${KESTREL_JOBS:-$(nproc)}" --timeout 600 -LE bench

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace JoineryBench {
@@ -42,13 +44,19 @@ inline std::vector<KvSmartPtr<KvDAI::Model>>& keptModels() {
     return s_models;
 }
 
-/// A new instance of T in a new model, set up by `prepare` while the model is writable and then
-/// left in `mode`.
+/// A new instance of T in a new model of the schema, set up by `prepare` while the model is
+/// writable and then left in `mode`. Ends the run with a message when the instance cannot be
+/// made.
 template <class T, class F>
 KvSmartPtr<T> inModel(KvDAI::SdaiAccessMode mode, F prepare) {
-    joinery(); // the module stays loaded for the whole run
-    KvSmartPtr<KvDAI::Model> model = KvDAI::Model::createObject();
+    // (A model without the schema makes no instance.)
+    KvSmartPtr<KvDAI::Model> model =
+        KvDAI::Model::createObject(joinery().schema, KvDAI::kSdaiReadWrite);
     KvSmartPtr<T> instance = T::createObject(model.get());
+    if (!instance) {
+        std::fprintf(stderr, "JoineryBench: no instance made in a model of the schema\n");
+        std::exit(1);
+    }
     prepare(*instance);
     model->setMode(mode);
     keptModels().push_back(model);

@@ -1,6 +1,7 @@
 // Speed of the runtime attribute properties: the module's load with its member constructors
 // registered, listing IfcWall's members once built, one REAL read through its property, and
 // every readable property of one instance of each instantiable class.
+#include "../BenchSmoke.h"
 #include "JoineryBenchModule.h"
 
 #include <BK_Root/KvRxClass.h>
@@ -30,7 +31,9 @@ void BM_LoadWithRuntimeProperties(benchmark::State& state) {
         linker->unloadModule(KvString(u"Joinery"));
     }
 }
-BENCHMARK(BM_LoadWithRuntimeProperties)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LoadWithRuntimeProperties)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(20));
 
 void BM_ListWallMembers(benchmark::State& state) {
     joinery();

@@ -3,6 +3,8 @@
 // distance of two shells of a million triangles each, 0.1 apart, once their hierarchies exist
 // (with the memory those hierarchies take); clearance with tolerance 0.5 over the same grid
 // spread apart.
+#include "../BenchSmoke.h"
+
 #include <LM_Orrery/KvLmCollision.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmSelectionSet.h>
@@ -294,19 +296,71 @@ void BM_FclShellDistance(benchmark::State& state) {
 }
 #endif
 
+// N entities holding the same triangle: N (N - 1) / 2 pairs, past the default bound from
+// N = 448 on. Under the bound a run's time and memory follow N (the objects and the bound's
+// pairs), not the pairs there are.
+void BM_KestrelSameTriangleUnderTheBound(benchmark::State& state) {
+    kvLmInitialize();
+    const int n = int(state.range(0));
+    KvLmDatabaseId db = kvLmGetFactory().createDatabase();
+    KvLmGsViewId view;
+    KvLmModelId model;
+    {
+        KvLmDatabasePtr d = db.openObject(1);
+        model = d->createModel(u"Same");
+        KvLmModelPtr m = model.openObject(1);
+        Shell t;
+        t.points = {KvGePoint3d(0, 0, 0), KvGePoint3d(1, 0, 0), KvGePoint3d(0, 1, 0)};
+        t.list = {3, 0, 1, 2};
+        for (int i = 0; i < n; ++i)
+            appendShell(m, t);
+        KvLmGsDevicePtr dev = d->createDevice(u"Device").openObject(1);
+        view = dev->createView(u"View");
+        dev->addView(view);
+        view.openObject(1)->addModel(model);
+    }
+    KvLmCollisionOptions options;
+    KvLmCollidedPairsArray pairs;
+    KvLmCollisionCut cut;
+    const double before = residentMegabytes();
+    double peak = before;
+    for (auto _ : state) {
+        pairs.clear();
+        view.openObject(0)->collide(model, pairs, options, &cut);
+        peak = std::max(peak, residentMegabytes());
+    }
+    state.counters["pairs"] = double(pairs.size());
+    state.counters["cut"] = cut.cut;
+    state.counters["addedMB"] = peak - before;
+    kvLmGetFactory().removeDatabase(db);
+    kvLmUninitialize();
+}
+
 } // namespace
+
+// Entities doubled: the time should double at most (the pairs listed stay at the bound).
+BENCHMARK(BM_KestrelSameTriangleUnderTheBound)
+    ->Arg(3000)
+    ->Arg(6000)
+    ->Arg(12000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // CPU time of the all-with-all runs is the process's (every thread), the work beside the wall.
 BENCHMARK(BM_KestrelAllWithAll)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
+    ->Iterations(benchIterations(5))
     ->MeasureProcessCPUTime();
-BENCHMARK(BM_KestrelClearance)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_KestrelShellDistance)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_KestrelClearance)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
+BENCHMARK(BM_KestrelShellDistance)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
 #ifdef KESTREL_BENCH_FCL
-BENCHMARK(BM_FclAllWithAll)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
-BENCHMARK(BM_FclClearance)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FclShellDistance)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FclAllWithAll)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(5))
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_FclClearance)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
+BENCHMARK(BM_FclShellDistance)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
 #endif
 
 BENCHMARK_MAIN();

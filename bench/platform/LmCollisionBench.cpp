@@ -2,6 +2,8 @@
 // triangles), on one of 100,000 cubes and on one shell of about a million triangles, at
 // 1280 x 800, beside the frame time of the same scenes; and, when FCL is found, the same
 // collision queries with FCL on the same meshes.
+#include "../BenchSmoke.h"
+
 #include <LM_Orrery/KvLmCollision.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/LM_Orrery.h>
@@ -348,63 +350,76 @@ void BM_FclGridWithItself(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Frame<OneMesh>)->Name("FrameOneMesh")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Frame<OneMesh>)
+    ->Name("FrameOneMesh")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(3));
 // The first pick builds the shell's tree: one iteration alone, then the steady state.
 BENCHMARK(BM_PointPickOneMesh)
     ->Name("PointPickOneMesh/first")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_PointPickOneMesh)->Unit(benchmark::kMicrosecond)->Iterations(9)->Repetitions(3);
-BENCHMARK(BM_Frame<Scene>)->Name("FrameGouraud")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PointPickOneMesh)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(benchIterations(9))
+    ->Repetitions(benchRepetitions(3));
+BENCHMARK(BM_Frame<Scene>)
+    ->Name("FrameGouraud")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(3));
 BENCHMARK(BM_PointPick)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(9)
-    ->Repetitions(3);
+    ->Iterations(benchIterations(9))
+    ->Repetitions(benchRepetitions(3));
 BENCHMARK(BM_FramePick<Scene>)
     ->Name("WindowPick")
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(3);
+    ->Iterations(benchIterations(5))
+    ->Repetitions(benchRepetitions(3));
 BENCHMARK(BM_FramePick<Scene>)
     ->Name("CrossingPick")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(3);
+    ->Iterations(benchIterations(5))
+    ->Repetitions(benchRepetitions(3));
 BENCHMARK(BM_FramePick<BigGrid>)
     ->Name("WindowPick100k")
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(3);
+    ->Iterations(benchIterations(5))
+    ->Repetitions(benchRepetitions(3));
 BENCHMARK(BM_FramePick<BigGrid>)
     ->Name("CrossingPick100k")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(3);
+    ->Iterations(benchIterations(5))
+    ->Repetitions(benchRepetitions(3));
 BENCHMARK(BM_SelectionSetOfEntitiesWithThreeGeometries)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(benchIterations(3));
 // The first query builds the trees: one iteration alone, then the steady state.
 BENCHMARK(BM_CollideMovingSphereWithGrid)
     ->Name("CollideMovingSphereWithGrid/first")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_CollideMovingSphereWithGrid)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CollideMovingSphereWithGrid)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(20));
 BENCHMARK(BM_CollideTwoSpheres)
     ->Name("CollideTwoSpheres/first")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_CollideTwoSpheres)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_CollideGridWithItself)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CollideTwoSpheres)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(20));
+BENCHMARK(BM_CollideGridWithItself)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(2));
 #ifdef KESTREL_BENCH_FCL
-BENCHMARK(BM_FclMovingSphereWithGrid)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FclTwoSpheres)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FclGridWithItself)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FclMovingSphereWithGrid)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(20));
+BENCHMARK(BM_FclTwoSpheres)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(20));
+BENCHMARK(BM_FclGridWithItself)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(2));
 #endif
 
 BENCHMARK_MAIN();

@@ -180,6 +180,47 @@ BENCHMARK(BM_ObjText)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+/// One triangle's corners, then `parts` times a line of `key` ("g" or "usemtl") with its own
+/// name and one face: as many parts as faces, the case where finding a part was quadratic.
+std::string objPartsFile(int parts, bool materials) {
+    const std::string path = temp(
+        ("parts-" + std::string(materials ? "m" : "g") + std::to_string(parts) + ".obj").c_str());
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        return path;
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs("v 0 0 0\nv 1 0 0\nv 0 1 0\n", f);
+    for (int i = 0; i < parts; ++i)
+        std::fprintf(f, "%s p%d\nf 1 2 3\n", materials ? "usemtl" : "g", i);
+    std::fclose(f);
+    return path;
+}
+
+void BM_ObjParts(benchmark::State& state) {
+    kvLmInitialize();
+    const std::string path = objPartsFile(int(state.range(0)), state.range(1) != 0);
+    KvLmObjImportParams params;
+    for (auto _ : state) {
+        KvLmDatabaseId db = importPath(path, params);
+        state.PauseTiming();
+        kvLmGetFactory().removeDatabase(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    kvLmUninitialize();
+}
+// Parts, materials (0: groups): each count doubled, the time should double with it.
+BENCHMARK(BM_ObjParts)
+    ->Args({33000, 0})
+    ->Args({66000, 0})
+    ->Args({132000, 0})
+    ->Args({33000, 1})
+    ->Args({66000, 1})
+    ->Args({132000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_LsfWrite(benchmark::State& state) {
     kvLmInitialize();
     KvLmStlImportParams params;

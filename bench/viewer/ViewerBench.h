@@ -75,9 +75,9 @@ struct BenchRun {
     /// Installed for the benchmarks, when set.
     KvLmUIPrompts* prompts = nullptr;
     /// Runs before the benchmarks (a scene built once, outside every timing).
-    std::function<void()> prepare;
+    std::function<void()> prepare{};
     /// Runs after them, before the toolkit is shut down (scenes released).
-    std::function<void()> release;
+    std::function<void()> release{};
     /// runOffscreenBenchmarks points the settings store at the scratch folder first.
     bool scratchSettings = false;
 };

@@ -3,6 +3,7 @@
 // beside a plain QTreeWidget given as many captioned items. Offscreen, without a view. Each fill
 // also reports the heap it keeps (items, records and the explorer's maps; glibc's counters).
 #include "../BenchProcessMemory.h"
+#include "../BenchSmoke.h"
 #include "ViewerBench.h"
 #include "ViewerBenchView.h"
 
@@ -90,7 +91,7 @@ void BM_PlainTreeWidget(benchmark::State& state) {
     }
     reportHeap(state, kept, items);
 }
-BENCHMARK(BM_PlainTreeWidget)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainTreeWidget)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 /// Fills an explorer of the scene in a host widget and expands the node `expand` opens (and
 /// returns), timed with the heap the fill keeps; a hierarchy explorer is cleared again in the
@@ -128,7 +129,9 @@ void BM_SceneExplorerFillAndExpandModel(benchmark::State& state) {
         },
         false);
 }
-BENCHMARK(BM_SceneExplorerFillAndExpandModel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SceneExplorerFillAndExpandModel)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(3));
 
 void BM_HierarchyExplorerFillAndExpandLargest(benchmark::State& state) {
     fillAndExpand<KvLmUIMHBObjectTreeExplorer>(
@@ -140,7 +143,9 @@ void BM_HierarchyExplorerFillAndExpandLargest(benchmark::State& state) {
         },
         true);
 }
-BENCHMARK(BM_HierarchyExplorerFillAndExpandLargest)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HierarchyExplorerFillAndExpandLargest)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(3));
 
 void BM_HierarchyRevealOnePick(benchmark::State& state) {
     scene();
@@ -158,7 +163,9 @@ void BM_HierarchyRevealOnePick(benchmark::State& state) {
     }
     explorer->clearExplorer();
 }
-BENCHMARK(BM_HierarchyRevealOnePick)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HierarchyRevealOnePick)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(20));
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // 10 million points and, as the yardstick, the shell page of 12 triangles; the peak memory a
 // page build adds; and the resident memory after 1,000 rebuilds of one selection. Offscreen.
 #include "../BenchProcessMemory.h"
+#include "../BenchSmoke.h"
 #include "../BigSnapGeometry.h"
 #include "ViewerBench.h"
 #include "ViewerBenchPanel.h"
@@ -125,7 +126,7 @@ void BM_ThousandRebuildsOfTheBigShell(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const long before = benchStatusKb("VmRSS:");
     for (auto _ : state)
-        for (int i = 0; i < 1000; ++i) {
+        for (int64_t i = 0; i < benchSize(1000, 2); ++i) {
             p->rebuildProperties();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

@@ -1,6 +1,7 @@
 // The main window's Save As and PDF export roads beside the toolkit's own writers, the GUI
 // thread's longest pause and the view's frame time while an export runs, and updateUiState
 // after a tab change. The scene is a sphere shell of about a million triangles.
+#include "../BenchSmoke.h"
 #include "ViewerBench.h"
 
 #include <ViewerShell/KestrelViewerMainWindow.h>
@@ -75,7 +76,7 @@ struct Scene {
         KvLmUIPrompts::install(&answers);
         stream = dir.path() + QStringLiteral("/sphere.lsf");
         second = dir.path() + QStringLiteral("/sphere2.lsf");
-        writeSphere(stream, 708);
+        writeSphere(stream, int(benchSize(708, 120)));
         writeSphere(second, 40);
         window = std::make_unique<KestrelViewerMainWindow>(0, nullptr);
         window->resize(1280, 860);
@@ -340,16 +341,34 @@ void BM_UpdateUiStateAfterATabChange(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_WriteFile)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveAsRoad)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfExporterAlone)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfExporterOnASnapshot)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfExporterOnAThread)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfExportRoad)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFile)
+    ->UseManualTime()
+    ->Iterations(benchIterations(5))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAsRoad)
+    ->UseManualTime()
+    ->Iterations(benchIterations(5))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExporterAlone)
+    ->UseManualTime()
+    ->Iterations(benchIterations(2))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExporterOnASnapshot)
+    ->UseManualTime()
+    ->Iterations(benchIterations(2))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExporterOnAThread)
+    ->UseManualTime()
+    ->Iterations(benchIterations(2))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExportRoad)
+    ->UseManualTime()
+    ->Iterations(benchIterations(2))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfExportWhilePainting)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoadsInTurnsWithTheirYardsticks)
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(benchIterations(2))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateUiStateAfterATabChange)->Unit(benchmark::kMicrosecond);
 

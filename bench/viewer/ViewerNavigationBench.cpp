@@ -3,6 +3,7 @@
 // animation's frames on 1 M triangles, and a drag under a fixed frame rate of 15 on 5 M
 // triangles with the full frame after the release. Each scene's plain frame is measured in the
 // same run.
+#include "../BenchSmoke.h"
 #include "ViewerBench.h"
 #include "ViewerBenchView.h"
 
@@ -247,7 +248,10 @@ void BM_StandardViewFrame1M(benchmark::State& state) {
     state.counters["ms_per_frame"] = benchmark::Counter(
         double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_StandardViewFrame1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StandardViewFrame1M)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchIterations(10));
 
 ViewScene& fiveMillionTriangles() {
     static ViewScene* scene = [] {
@@ -294,7 +298,10 @@ void BM_DragFrameFixedRate15_5M(benchmark::State& state) {
         double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["quality"] = KvLmGsRenderer::getLastFrameQuality(view.deviceId());
 }
-BENCHMARK(BM_DragFrameFixedRate15_5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DragFrameFixedRate15_5M)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchIterations(5));
 
 // The release ends the mode and draws the full-quality frame at once.
 void BM_ReleaseFullFrame5M(benchmark::State& state) {
@@ -309,7 +316,10 @@ void BM_ReleaseFullFrame5M(benchmark::State& state) {
     }
     state.counters["quality"] = KvLmGsRenderer::getLastFrameQuality(scene.view->deviceId());
 }
-BENCHMARK(BM_ReleaseFullFrame5M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ReleaseFullFrame5M)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchIterations(5));
 
 } // namespace
 

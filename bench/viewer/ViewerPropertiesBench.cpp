@@ -2,6 +2,7 @@
 // of 256 entries; the database statistics of 10 million points and 2 million triangles; and the
 // process's memory after rebuilding the panel 10,000 times between two pages. Offscreen.
 #include "../BenchProcessMemory.h"
+#include "../BenchSmoke.h"
 #include "ViewerBench.h"
 #include "ViewerBenchPanel.h"
 
@@ -76,6 +77,41 @@ void BM_ViewPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewPage)->Unit(benchmark::kMillisecond);
 
+// The pages of every device and view of a database of `devices` devices, as kvpages prints a
+// file's: the time a page takes should not grow with the devices around it (doubled here).
+void BM_EveryDeviceAndViewPage(benchmark::State& state) {
+    KvLmDatabaseId id;
+    KvLmDatabasePtr db = benchNewDatabase(id);
+    KvLmModelId model;
+    benchAddNumberedModel(db, model, 10);
+    std::vector<KvLmGsDeviceId> devices;
+    std::vector<KvLmGsViewId> views;
+    for (int i = 0; i < state.range(0); ++i) {
+        KvLmGsDeviceId device;
+        views.push_back(benchAddDeviceView(db, model, device,
+                                           KvString::format(u"Device%d", i).c_str(), u"View"));
+        devices.push_back(device);
+    }
+    auto p = benchPropertiesPanel(id);
+    for (auto _ : state) {
+        for (size_t i = 0; i < devices.size(); ++i) {
+            p->setKvLmObject(devices[i], KvBrowserItem::kDevice);
+            p->setKvLmObject(views[i], KvBrowserItem::kView);
+        }
+        benchmark::DoNotOptimize(p->propertyTree());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2 * state.range(0));
+    p.reset();
+    db = nullptr;
+    kvLmGetFactory().removeDatabase(id);
+}
+BENCHMARK(BM_EveryDeviceAndViewPage)
+    ->Arg(150)
+    ->Arg(300)
+    ->Arg(600)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 void BM_PaletteDialog256(benchmark::State& state) {
     auto p = panel();
     p->setKvLmObject(pages().device, KvBrowserItem::kDevice);
@@ -120,7 +156,7 @@ void BM_DatabaseStatistic(benchmark::State& state) {
         benchmark::DoNotOptimize(db->getStatistic());
     }
 }
-BENCHMARK(BM_DatabaseStatistic)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DatabaseStatistic)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(20));
 
 // The kept statistic after one entity was renamed and one point cloud replaced (not timed).
 void BM_DatabaseStatisticAfterChanges(benchmark::State& state) {
@@ -139,7 +175,9 @@ void BM_DatabaseStatisticAfterChanges(benchmark::State& state) {
         benchmark::DoNotOptimize(db->getStatistic());
     }
 }
-BENCHMARK(BM_DatabaseStatisticAfterChanges)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DatabaseStatisticAfterChanges)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(20));
 
 // The yardstick: the same statistic counted by a walk over the whole database.
 void BM_DatabaseStatisticWalked(benchmark::State& state) {
@@ -147,7 +185,9 @@ void BM_DatabaseStatisticWalked(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(kvLmWalkDatabaseStatistic(id));
 }
-BENCHMARK(BM_DatabaseStatisticWalked)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DatabaseStatisticWalked)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(20));
 
 // The model's geometry statistic, kept and walked (2,000 geometries, 10 million points, 2
 // million faces).
@@ -156,14 +196,14 @@ void BM_ModelStatistic(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(model.openObject()->getGeometryStatistic());
 }
-BENCHMARK(BM_ModelStatistic)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ModelStatistic)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(20));
 
 void BM_ModelStatisticWalked(benchmark::State& state) {
     const KvLmModelId model = bigDatabase().openObject()->findModel(u"Big");
     for (auto _ : state)
         benchmark::DoNotOptimize(kvLmWalkGeometryStatistic(model));
 }
-BENCHMARK(BM_ModelStatisticWalked)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ModelStatisticWalked)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(20));
 
 // The panel as the viewer holds it: a child of a shown window, with the event loop running
 // between two rebuilds as it does between two clicks in the explorer. A top-level panel whose
@@ -186,12 +226,12 @@ void BM_RebuildTenThousandTimes(benchmark::State& state) {
     const long coldKb = benchStatusKb("VmRSS:");
     // Warm up: Qt's pixmap cache (10 MB by default) fills with the rows' styled pixmaps over
     // the first two thousand rebuilds and then evicts; fonts and styles are made once.
-    for (int i = 0; i < 1500; ++i)
+    for (int64_t i = 0; i < benchSize(1500, 2); ++i)
         rebuildPair(*p);
     const long before = benchStatusKb("VmRSS:");
     const long heapBefore = long(benchHeapInUse() / 1024);
     for (auto _ : state)
-        for (int i = 0; i < 5000; ++i)
+        for (int64_t i = 0; i < benchSize(5000, 2); ++i)
             rebuildPair(*p);
     state.counters["rss_growth_kb"] = double(benchStatusKb("VmRSS:") - before);
     state.counters["heap_growth_kb"] = double(long(benchHeapInUse() / 1024) - heapBefore);

@@ -3,6 +3,7 @@
 // while open and after it closed, and the process's memory after 1,000 rebuilds of the tree.
 // Yardstick: a plain QTreeWidget given the same rows as text. Offscreen.
 #include "../BenchProcessMemory.h"
+#include "../BenchSmoke.h"
 #include "KvPropsDemo.h"
 #include "ViewerBench.h"
 
@@ -140,7 +141,7 @@ void BM_ThousandMemberRows(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ThousandMemberRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ThousandMemberRows)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 // The controls alone, without a tree: the fields of line edits and check boxes are made when a
 // control is first shown, so this is the cost of the rows that never come into view.
@@ -161,7 +162,7 @@ void BM_ThousandMemberControlsOnly(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ThousandMemberControlsOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ThousandMemberControlsOnly)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 // The yardstick: the same 1,750 rows as text in a plain tree.
 void BM_PlainTreeSameRowsAsText(benchmark::State& state) {
@@ -198,7 +199,7 @@ void BM_PlainTreeSameRowsAsText(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PlainTreeSameRowsAsText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainTreeSameRowsAsText)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 void BM_ValuesDialogHundredThousand(benchmark::State& state) {
     KvSharedPtr<RecordingAccessor> accessor(new RecordingAccessor());
@@ -241,7 +242,9 @@ void BM_ValuesDialogHundredThousand(benchmark::State& state) {
     state.counters["open_rss_mb"] = double(rssOpen - rssBefore) / 1024.0;
     state.counters["heap_left_after_close_mb"] = after - before;
 }
-BENCHMARK(BM_ValuesDialogHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ValuesDialogHundredThousand)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(3));
 
 void BM_RebuildThousandTimes(benchmark::State& state) {
     DemoObject& o = thousandMembers();
@@ -254,7 +257,7 @@ void BM_RebuildThousandTimes(benchmark::State& state) {
     }
     const long before = benchStatusKb("VmRSS:");
     for (auto _ : state)
-        for (int i = 0; i < 1000; ++i) {
+        for (int64_t i = 0; i < benchSize(1000, 2); ++i) {
             buildRows(tree, o);
             clearTree(tree);
         }

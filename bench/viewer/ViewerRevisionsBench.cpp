@@ -2,6 +2,7 @@
 // shape), differences of big revisions, converting and refreshing a big drawing, and the
 // revision tab over the long history (beside a plain tree widget of the same rows).
 #include "../BenchProcessMemory.h"
+#include "../BenchSmoke.h"
 #include "ViewerBench.h"
 
 #include <ViewerShell/Viewer.h>
@@ -36,7 +37,8 @@
 #include <vector>
 
 namespace {
-constexpr int kRevisions = 10000;
+// (Fewer in the smoke run.)
+const int kRevisions = int(benchSize(10000, 200));
 constexpr int kObjects = 1000;
 constexpr int kChanged = 10;
 
@@ -213,7 +215,60 @@ void BM_ListTenThousandRevisions(benchmark::State& state) {
     state.counters["openMB"] = openMb;
     state.counters["listMB"] = listMb;
 }
-BENCHMARK(BM_ListTenThousandRevisions)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListTenThousandRevisions)
+    ->Iterations(benchIterations(2))
+    ->Unit(benchmark::kMillisecond);
+
+// `commits` revisions in a chain, each the head of a branch of its own: revision i carries the
+// names of the branches i to commits - 1, commits (commits + 1) / 2 names in all.
+const std::string& branchChain(int commits) {
+    static std::map<int, std::string> s_paths;
+    std::string& path = s_paths[commits];
+    if (!path.empty())
+        return path;
+    path = benchTempDir() + "/chain" + std::to_string(commits) + ".psf";
+    KvLmVhWriter::init(k(path));
+    KvLmVhWriter w(k(path));
+    w.setDurable(false);
+    KvLmDbDrawing d = drawing(1);
+    std::vector<KvLmVhDigest> parents;
+    for (int i = 0; i < commits; ++i) {
+        d.objects[1].points[1].z = i;
+        const KvLmVhDigest digest = w.commit(
+            parents, KvLmVhCommitAnnotation(u"ann", u"step", KvTimeStamp::fromMilliseconds(i)), d);
+        char name[16];
+        std::snprintf(name, sizeof name, "b%05d", i);
+        w.setReference(k(name), digest);
+        parents = {digest};
+    }
+    return path;
+}
+
+// The list opened and read as kvrev list does; the names listed a second should stay the same
+// as the chain doubles (the names grow with its square).
+void BM_ListAChainOfBranches(benchmark::State& state) {
+    const std::string& path = branchChain(int(state.range(0)));
+    size_t names = 0;
+    for (auto _ : state) {
+        KvRevisionController c;
+        c.openRevisionStorage(k(path), nullptr);
+        KvArray<KvString> branches;
+        KvArray<RevisionRecord> list;
+        c.listRevisions(branches, list);
+        names = 0;
+        for (const auto& r : list)
+            names += size_t(r.branches.size());
+    }
+    state.counters["names"] = double(names);
+    state.counters["namesPerSecond"] =
+        benchmark::Counter(double(names) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ListAChainOfBranches)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GitLogYardstick(benchmark::State& state) {
     const History& h = history();
@@ -226,7 +281,7 @@ void BM_GitLogYardstick(benchmark::State& state) {
         if (std::system(cmd.c_str()) != 0)
             state.SkipWithError("git log failed");
 }
-BENCHMARK(BM_GitLogYardstick)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GitLogYardstick)->Iterations(benchIterations(2))->Unit(benchmark::kMillisecond);
 
 // Two revisions of 100,000 objects with 1,000 of them changed.
 struct Big {
@@ -300,7 +355,7 @@ void BM_ConvertABigDrawing(benchmark::State& state) {
     state.counters["sceneMB"] = sceneMb;
     state.counters["entities"] = entities;
 }
-BENCHMARK(BM_ConvertABigDrawing)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertABigDrawing)->Iterations(benchIterations(2))->Unit(benchmark::kMillisecond);
 
 // Opening the 10,000-revision storage and showing its newest revision (1,000 objects): what
 // the revision side adds, beside what the scene adds.
@@ -325,7 +380,9 @@ void BM_OpenAndShowTheNewestOfALongHistory(benchmark::State& state) {
     state.counters["openMB"] = openMb;
     state.counters["sceneMB"] = sceneMb;
 }
-BENCHMARK(BM_OpenAndShowTheNewestOfALongHistory)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndShowTheNewestOfALongHistory)
+    ->Iterations(benchIterations(2))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RefreshAfterASwitchOfAHundredObjects(benchmark::State& state) {
     const Big& b = big();
@@ -363,7 +420,9 @@ void BM_RefreshAfterASwitchOfAHundredObjects(benchmark::State& state) {
     state.counters["refreshMs"] = refreshMs / double(state.iterations());
     viewer.factory().removeDatabase(viewer.currentDatabaseId());
 }
-BENCHMARK(BM_RefreshAfterASwitchOfAHundredObjects)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAfterASwitchOfAHundredObjects)
+    ->Iterations(benchIterations(4))
+    ->Unit(benchmark::kMillisecond);
 
 // The listed records of the long history, handed to the tab without reading the storage.
 class ListedController : public KvRevisionController {

@@ -2,6 +2,7 @@
 // planes, filling and hatch on, beside the same frame without planes; the cutting-plane
 // dragger's own work per pointer move while it drags a plane; and the one-time geometry check
 // of 100,000 closed cubes (1.2 M triangles) imported from binary STL, beside that import.
+#include "../BenchSmoke.h"
 #include "ViewerBench.h"
 #include "ViewerBenchView.h"
 
@@ -186,7 +187,10 @@ void BM_ImportCubes100k(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ImportCubes100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImportCubes100k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchIterations(3));
 
 /// The view's check with its progress dialog: the risk and topology tests of every entity.
 void BM_GeometryCheckCubes100k(benchmark::State& state) {
@@ -204,7 +208,10 @@ void BM_GeometryCheckCubes100k(benchmark::State& state) {
     }
     state.counters["triangles"] = 1.2e6;
 }
-BENCHMARK(BM_GeometryCheckCubes100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GeometryCheckCubes100k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchIterations(3));
 
 } // namespace
 

@@ -177,6 +177,39 @@ int32_t reportTally(const KvString& path, const KvPointTextStream::Tally& tally)
                                             path, ull(tally.shortCountLine),
                                             ull(tally.shortCountPromised),
                                             lines(tally.shortCountFound)));
+    // What lines with points held that was not kept as written.
+    static const struct {
+        const char16_t* one;
+        const char16_t* many;
+    } kNoted[kLineNoteKinds] = {
+        {u"File \"%s\": line %llu: a colour value lies outside 0-255 and was clamped.",
+         u"File \"%s\": %llu lines have colour values outside 0-255, which were clamped, the "
+         u"first line %llu."},
+        {u"File \"%s\": line %llu: a colour value is not a whole number and was rounded.",
+         u"File \"%s\": %llu lines have colour values that are not whole numbers, which were "
+         u"rounded, the first line %llu."},
+        {u"File \"%s\": line %llu: a colour value is not a number: the point has the default "
+         u"colour.",
+         u"File \"%s\": %llu lines have colour values that are not numbers: their points have "
+         u"the default colour, the first line %llu."},
+        {u"File \"%s\": line %llu has too few fields for a colour: the point has the default "
+         u"colour.",
+         u"File \"%s\": %llu lines have too few fields for a colour: their points have the "
+         u"default colour, the first line %llu."},
+        {u"File \"%s\": line %llu has more fields than are read: the others were left out.",
+         u"File \"%s\": %llu lines have more fields than are read: the others were left out, "
+         u"the first line %llu."},
+        {u"File \"%s\": line %llu: a colour column lies beyond the line: its value is 0.",
+         u"File \"%s\": %llu lines end before a colour column: its value is 0, the first line "
+         u"%llu."},
+    };
+    for (int k = 0; k < kLineNoteKinds; ++k) {
+        if (tally.noted[k] == 1)
+            warnings.push_back(KvString::format(kNoted[k].one, path, ull(tally.firstNotedLine[k])));
+        else if (tally.noted[k] > 1)
+            warnings.push_back(KvString::format(kNoted[k].many, path, ull(tally.noted[k]),
+                                                ull(tally.firstNotedLine[k])));
+    }
     for (const KvString& w : warnings)
         if (kvLmImportWarning(w))
             return KvLmResult::kAborted;

@@ -109,6 +109,12 @@ bool KvLmPointCloudDataSource::openPointFile(uint32_t skipCount) {
         throw KvPointFileError(
             eInvalidInput, m_path,
             KvString::format(u"The point count of file \"%s\" is negative.", m_path));
+    // A count that goes on past its digits ("3.5", "12abc") is no count to cut short.
+    if (digits && c >= 0 && !isSpace(c))
+        throw KvPointFileError(
+            eInvalidInput, m_path,
+            KvString::format(u"The point count of file \"%s\" at line %llu is not a whole number.",
+                             m_path, (unsigned long long)tokenLine));
     m_countIsNumber = digits;
     if (!digits && c >= 0)
         m_badCountLine = tokenLine;

@@ -130,6 +130,8 @@ bool KvLmSourcePointPtsIterator::readNextPoint(KvSourcePoint& point) {
             point.intensity = line.intensity;
         point.color = line.color;
         m_stream->notePoint();
+        if (line.notes)
+            m_stream->noteLine(m_stream->lineNumber(), line.notes);
     } else {
         m_stream->noteRefused(m_stream->lineNumber(), line.refusal);
     }
@@ -167,6 +169,8 @@ bool KvLmSourcePointXyzIterator::readNextPoint(KvSourcePoint& point) {
         point.x = line.x, point.y = line.y, point.z = line.z;
         point.color = line.color;
         m_stream->notePoint();
+        if (line.notes)
+            m_stream->noteLine(m_stream->lineNumber(), line.notes);
         return true;
     case KvLineKind::kBadIndex:
         m_exhausted = true;

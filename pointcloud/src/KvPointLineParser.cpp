@@ -136,19 +136,42 @@ float KvPointLineParser::intensity(const char* p, const char* end) {
     return float(value);
 }
 
-uint32_t KvPointLineParser::colorByte(const char* p, const char* end) {
+uint32_t KvPointLineParser::colorByte(const char* p, const char* end, uint8_t& notes) {
     while (p < end && isSpace(*p))
         ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
-    // Unsigned arithmetic wraps, which keeps the low 8 bits exact for any length of digits.
-    uint32_t value = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p)
-        value = value * 10u + uint32_t(*p - '0');
-    if (negative)
-        value = 0u - value;
-    return value & 0xFFu;
+    while (end > p && isSpace(end[-1]))
+        --end;
+    // The usual field: up to three digits.
+    if (end > p && end - p <= 3) {
+        uint32_t value = 0;
+        const char* q = p;
+        for (; q < end && *q >= '0' && *q <= '9'; ++q)
+            value = value * 10u + uint32_t(*q - '0');
+        if (q == end) {
+            if (value <= 255)
+                return value;
+            notes |= kColorClamped;
+            return 255;
+        }
+    }
+    const char* from = p < end && *p == '+' ? p + 1 : p;
+    double value = 0.0;
+    const auto r = kvNumberFromChars(from, end, value);
+    if (from == end || r.ptr != end ||
+        (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) ||
+        (r.ec == std::errc() && !std::isfinite(value))) {
+        notes |= kColorNotNumber;
+        return 0;
+    }
+    // (Out of range: a magnitude beyond a double's, clamped by its sign.)
+    if (r.ec == std::errc::result_out_of_range || value < 0.0 || value > 255.0) {
+        notes |= kColorClamped;
+        return *from == '-' ? 0u : 255u;
+    }
+    const double rounded = std::round(value);
+    if (rounded != value)
+        notes |= kColorRounded;
+    return uint32_t(rounded);
 }
 
 void KvPointLineParser::split(const char* p, const char* end) {
@@ -255,12 +278,16 @@ template <bool kToLf>
             // The digits eight at a time (no branch on their count); the low 8 bits of the
             // number modulo 2^64 are those of the number.
             uint64_t value = 0;
+            const char* const digits = p;
             p = kvDigitRun(p, end, value);
-            if (!atLineEnd() && !kvIsBlank(*p))
+            if ((!atLineEnd() && !kvIsBlank(*p)) || p - digits > 3 || value > 255)
                 return nullptr;
-            bytes[colors] = uint32_t(value & 0xFFu);
+            bytes[colors] = uint32_t(value);
         }
     }
+    // Part of a colour is a line the general rules note.
+    if (colors != 0 && colors != 3)
+        return nullptr;
     const bool atEnd = out.atEnd;
     out = KvParsedLine();
     out.atEnd = atEnd;
@@ -339,11 +366,20 @@ void KvPointLineParser::parsePts(KvParsedLine& out) {
     out.kind = KvLineKind::kPoint;
     if (n >= 4)
         out.intensity = intensity(f[3].begin, f[3].end);
-    if (n >= 7)
-        out.color = colorByte(f[4].begin, f[4].end) | colorByte(f[5].begin, f[5].end) << 8 |
-                    colorByte(f[6].begin, f[6].end) << 16 | 0xFF000000u;
-    else
-        out.color = m_rules.defaultColor | 0xFF000000u;
+    out.color = m_rules.defaultColor | 0xFF000000u;
+    if (n == 5 || n == 6)
+        out.notes |= kFewColorFields;
+    if (n > 7)
+        out.notes |= kExtraFields;
+    if (n >= 7) {
+        uint8_t notes = 0;
+        const uint32_t color = colorByte(f[4].begin, f[4].end, notes) |
+                               colorByte(f[5].begin, f[5].end, notes) << 8 |
+                               colorByte(f[6].begin, f[6].end, notes) << 16;
+        if (!(notes & kColorNotNumber))
+            out.color = color | 0xFF000000u;
+        out.notes |= notes;
+    }
 }
 
 void KvPointLineParser::parseXyz(KvParsedLine& out) {
@@ -370,6 +406,7 @@ void KvPointLineParser::parseXyz(KvParsedLine& out) {
         ix = size_t(idx[0]), iy = size_t(idx[1]), iz = size_t(idx[2]);
     }
     uint32_t color = m_rules.defaultColor;
+    uint8_t notes = 0;
     if (n >= 6) {
         if (m_rules.remapRgb) {
             const int32_t* idx = m_rules.rgbIndex;
@@ -380,13 +417,26 @@ void KvPointLineParser::parseXyz(KvParsedLine& out) {
             color = 0;
             for (int k = 0; k < 3; ++k)
                 if (size_t(idx[k]) < n)
-                    color |= colorByte(f[idx[k]].begin, f[idx[k]].end) << (8 * k);
+                    color |= colorByte(f[idx[k]].begin, f[idx[k]].end, notes) << (8 * k);
+                else
+                    notes |= kColorColumnBeyond;
         } else {
-            color = colorByte(f[n - 3].begin, f[n - 3].end) |
-                    colorByte(f[n - 2].begin, f[n - 2].end) << 8 |
-                    colorByte(f[n - 1].begin, f[n - 1].end) << 16;
+            color = colorByte(f[n - 3].begin, f[n - 3].end, notes) |
+                    colorByte(f[n - 2].begin, f[n - 2].end, notes) << 8 |
+                    colorByte(f[n - 1].begin, f[n - 1].end, notes) << 16;
         }
+        if (notes & kColorNotNumber)
+            color = m_rules.defaultColor;
     }
+    // What the coordinates leave for a colour: an empty last field (the line ends in a
+    // separator) holds none.
+    const size_t filled = f[n - 1].begin == f[n - 1].end ? n - 1 : n;
+    if (n < 6 && (m_rules.remapRgb || (filled > 3 && !m_rules.remapXyz)))
+        notes |= kFewColorFields;
+    // Columns are the user's choice where either index list is given; otherwise a field
+    // between the coordinates and the colour is read by no rule.
+    if (filled > 6 && !m_rules.remapXyz && !m_rules.remapRgb)
+        notes |= kExtraFields;
     double xyz[3];
     for (int k = 0; k < 3; ++k) {
         const Field& field = f[k == 0 ? ix : k == 1 ? iy : iz];
@@ -400,6 +450,7 @@ void KvPointLineParser::parseXyz(KvParsedLine& out) {
     out.x = xyz[0], out.y = xyz[1], out.z = xyz[2];
     out.color = color | 0xFF000000u;
     out.kind = KvLineKind::kPoint;
+    out.notes = notes;
 }
 
 } // namespace PointCloud2Orrery

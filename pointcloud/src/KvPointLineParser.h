@@ -32,6 +32,17 @@ enum class KvRefusal : uint8_t {
 /// The reason in words ("a coordinate is not a number", ...).
 const char16_t* kvRefusalText(KvRefusal why);
 
+/// What a point line held that was not kept as written (bits of KvParsedLine::notes).
+enum KvLineNote : uint8_t {
+    kColorClamped = 1,      ///< a colour value outside 0-255: clamped
+    kColorRounded = 2,      ///< a colour value that is no whole number: rounded
+    kColorNotNumber = 4,    ///< a colour value that is no number: the default colour used
+    kFewColorFields = 8,    ///< fields after the coordinates, too few for a colour: default colour
+    kExtraFields = 16,      ///< fields after the colour (or between .xyz coordinates and colour)
+    kColorColumnBeyond = 32 ///< .xyz: a colour column beyond the line: its component 0
+};
+constexpr int kLineNoteKinds = 6;
+
 /// One parsed line. Points carry their colour with 255 in bits 24-31.
 struct KvParsedLine {
     double x = 0.0, y = 0.0, z = 0.0;
@@ -47,6 +58,8 @@ struct KvParsedLine {
     bool isCount = false;
     /// The read of this line met the end of the file (or a read error).
     bool atEnd = false;
+    /// A point's KvLineNote bits.
+    uint8_t notes = 0;
 };
 
 /// The rules of one file: `.pts` (fields separated by runs of blanks and tabs) or `.xyz` (the
@@ -90,9 +103,10 @@ public:
     /// Intensity: a decimal number from the field's start, leading white space skipped; 0 when
     /// none. No comma rule.
     static float intensity(const char* begin, const char* end);
-    /// Colour component: a base-10 integer from the field's start (white space, sign, digits;
-    /// 0 when none), its low 8 bits.
-    static uint32_t colorByte(const char* begin, const char* end);
+    /// Colour component: the field as a number (white space around it allowed) clamped to
+    /// 0-255 and rounded, with kColorClamped or kColorRounded in `notes` when that changed it;
+    /// a field that is no finite number gives 0 and kColorNotNumber.
+    static uint32_t colorByte(const char* begin, const char* end, uint8_t& notes);
 
 private:
     struct Field {

@@ -91,6 +91,10 @@ public:
         uint64_t shortCountFound = 0;
         uint64_t endLine = 0; // the line that ended the reading (0: the end of the file did)
         uint64_t unread = 0;  // it and the lines that hold something after it
+        /// Points whose line held something not kept as written, by KvLineNote bit: how many
+        /// and the first line (1-based).
+        uint64_t noted[kLineNoteKinds] = {};
+        uint64_t firstNotedLine[kLineNoteKinds] = {};
     };
     const Tally& tally() const { return m_tally; }
     void resetTally() { m_tally = Tally(); }
@@ -98,6 +102,11 @@ public:
     void noteRefused(uint64_t line, KvRefusal why) {
         if (m_tally.refused++ == 0)
             m_tally.firstRefusedLine = line, m_tally.firstRefusal = why;
+    }
+    void noteLine(uint64_t line, uint8_t notes) {
+        for (int k = 0; k < kLineNoteKinds; ++k)
+            if (notes & (1u << k) && m_tally.noted[k]++ == 0)
+                m_tally.firstNotedLine[k] = line;
     }
     void noteShortCount(uint64_t line, uint64_t promised, uint64_t found) {
         m_tally.shortCountLine = line;

@@ -60,6 +60,29 @@ void nothingWritten(const std::string& dir) {
 
 HOSTILE_CASES(ifcFiles)
 ({
+    // (Under the sanitizers a call of memchr with the empty file's null data would end the run.)
+    {"ifctool reads an empty file as no physical file",
+     [](const std::string& dir) {
+         writeText(dir + "/empty.ifc", "");
+         return dir + "/empty.ifc";
+     },
+     {
+         {"ifctool",
+          {"check", "{file}"},
+          1,
+          {"error #0 line 1 col 1 attr 0: not an ISO 10303-21 file: \"ISO-10303-21;\" expected, "
+           "found the end of the file\n",
+           "instances 0\nerrors 1\n"},
+          {"runtime error"}},
+         {"ifctool", {"stats", "{file}"}, 1, {"instances 0\nerrors 1\n"}, {"runtime error"}},
+         {"ifctool",
+          {"copy", "{file}", "{dir}/out.ifc"},
+          1,
+          {"out.ifc not written"},
+          {"runtime error"}},
+     },
+     nothingWritten,
+     kAtOnce},
     {"ifctool refuses a FIFO without waiting for a writer",
      [](const std::string& dir) {
          const std::string path = dir + "/fifo.ifc";

@@ -160,3 +160,102 @@ HOSTILE_CASES(meshes)
 });
 
 } // namespace Hostile
+
+namespace Hostile {
+
+namespace {
+
+// The corners of one triangle, then `parts` times a line of `key` with its running number and
+// one face of that triangle.
+std::string objOfParts(const std::string& path, const char* key, int parts) {
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < parts; ++i)
+        text += std::string(key) + " p" + std::to_string(i) + "\nf 1 2 3\n";
+    writeText(path, text);
+    return path;
+}
+
+// What the importer does not keep, one line of each, with a library whose Kd lines are a grey
+// (one value, kept), two values (refused) and 2 (clamped).
+std::string objOfUnkeptLines(const std::string& dir) {
+    writeText(dir + "/notes.mtl",
+              "newmtl grey\nKd 0.5\nnewmtl two\nKd 1 0\nnewmtl hot\nKd 2 0 0\n");
+    writeText(dir + "/notes.obj", "mtllib notes.mtl\n" // 1
+                                  "v 0 0 0\nv 1 0 0\n" // 2-3
+                                  "v 0 1 0 1 0 0\n"    // 4: a colour after x, y, z
+                                  "vt 0 0\n"           // 5
+                                  "l 1 2\n"            // 6
+                                  "p 3\n"              // 7
+                                  "curv 0 1 1 2\n"     // 8
+                                  "frobnicate 1\n"     // 9
+                                  "usemtl grey\n"      // 10
+                                  "f 1/1 2/1 3/2\n"    // 11: texture 2 of 1
+                                  "usemtl nowhere\n"   // 12
+                                  "f 1 2 3\n");        // 13
+    return dir + "/notes.obj";
+}
+
+} // namespace
+
+HOSTILE_CASES(meshParts)
+({
+    {"an OBJ of 66000 groups of one face each is read in linear time",
+     [](const std::string& dir) { return objOfParts(dir + "/groups.obj", "g", 66000); },
+     {{"lmtool", {"info", "{file}"}, 0, {"entities: 66000\n", "triangles: 66000\n"}}}},
+    {"an OBJ of 66000 materials of one face each is read in linear time",
+     [](const std::string& dir) { return objOfParts(dir + "/materials.obj", "usemtl", 66000); },
+     {{"lmtool",
+       {"info", "{file}"},
+       0,
+       {"geometries: 66000\n", "warning: OBJ: 66000 usemtl lines use materials that no material "
+                               "library defines, the first line 4 (\"p0\")"}}}},
+    {"collisions of 3000 groups holding one triangle stop at the bound",
+     [](const std::string& dir) { return objOfParts(dir + "/same.obj", "g", 3000); },
+     {
+         {"lmtool",
+          {"collide", "{file}"},
+          0,
+          {"pair\tp0\tp1\t-1\n",
+           "lmtool: {file}: warning: collide: the list stops at 100000 pairs, the bound "
+           "(--max-pairs N): the later pairs of p33 and those of the 2966 objects after it (of "
+           "3000) were left out\n"}},
+         {"lmtool", {"collide", "{file}", "--max-pairs", "10"}, 0, {"the list stops at 10 pairs"}},
+         {"lmtool", {"convert", "{file}", "{dir}/same.lsf"}, 0},
+         {"kvpages",
+          {"{dir}/same.lsf", "collide"},
+          0,
+          {"row\tCollision 10000\tp3\tp1009\t-\n",
+           "kvpages: Collision detection: The list stops at 10000 pairs, the most a run lists: "
+           "the later pairs of \"p3\" and those of the 2996 objects after it (of 3000) were left "
+           "out.\n"},
+          {"Collision 10001\t"}},
+     }},
+    {"OBJ content that is not kept is told, line by line",
+     [](const std::string& dir) { return objOfUnkeptLines(dir); },
+     {
+         {"lmtool",
+          {"info", "{file}"},
+          0,
+          {"warning: Material library \"notes.mtl\": line 4: the colour Kd is not one or three "
+           "finite numbers and was not kept\n",
+           "warning: Material library \"notes.mtl\": line 6: a Kd value outside 0-1 was clamped\n",
+           "warning: OBJ: 3 lines hold points, lines, curves or surfaces, which are not kept, the "
+           "first line 6 (\"l\")\n",
+           "warning: OBJ: line 9 holds the unknown statement \"frobnicate\", which was passed "
+           "over\n",
+           "warning: OBJ: line 4 has values after x, y and z (a weight or a colour), which are not "
+           "kept (\"v\")\n",
+           "warning: OBJ: line 11 has a texture index out of range (texture coordinates are not "
+           "kept; \"f\")\n",
+           "warning: OBJ: line 12 uses the material \"nowhere\", which no material library "
+           "defines: its faces keep the default colour\n",
+           "triangles: 2\n"}},
+         {"kvload",
+          {"{file}"},
+          0,
+          {"message: The file \"{file}\" was opened with warnings:\n", "tab: notes.obj\n"},
+          {"Error"}},
+     }},
+});
+
+} // namespace Hostile

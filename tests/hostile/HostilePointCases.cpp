@@ -137,4 +137,41 @@ HOSTILE_CASES(pointFiles)
      noPointRuns(": line 2 is not a point " + std::string(kNotFinite) + ".")},
 });
 
+HOSTILE_CASES(pointColours)
+({
+    {"pts colours out of range, fractional, not numbers, too few and too many fields",
+     pointFile("colours.pts", "6\n"
+                              "0 0 0 1 256 300 -1\n"    // 2: clamped
+                              "1 0 0 1 255.9 1e3 7\n"   // 3: clamped
+                              "2 0 0 1 12.5 0 0\n"      // 4: rounded
+                              "3 0 0 1 nan red 0\n"     // 5: no number
+                              "4 0 0 1 10 20\n"         // 6: too few for a colour
+                              "5 0 0 1 10 20 30 40\n"), // 7: one field more
+     warnedRuns({"2 lines have colour values outside 0-255, which were clamped, the first line 2.",
+                 "line 4: a colour value is not a whole number and was rounded.",
+                 "line 5: a colour value is not a number: the point has the default colour.",
+                 "line 6 has too few fields for a colour: the point has the default colour.",
+                 "line 7 has more fields than are read: the others were left out."},
+                6, "(0, 0, 0) - (5, 0, 0)", "colours.pts")},
+    {"xyz colours out of range and a line too short for a colour",
+     pointFile("colours.xyz", "0 0 0 256 0 0\n1 1 1 5\n2 2 2 1 2 3\n"),
+     warnedRuns({"line 1: a colour value lies outside 0-255 and was clamped.",
+                 "line 2 has too few fields for a colour: the point has the default colour."},
+                3, "(0, 0, 0) - (2, 2, 2)", "colours.xyz")},
+    {"a pts count that is not a whole number is refused",
+     pointFile("fraction.pts", "3.5\n1 2 3\n4 5 6\n7 8 9\n"),
+     {
+         {"lmtool",
+          {"info", "{file}"},
+          1,
+          {"lmtool: {file}: The point count of file \"{file}\" at line 1 is not a whole number.\n"},
+          {"points:"}},
+         {"kvload",
+          {"{file}"},
+          0,
+          {"message: Error: ", "at line 1 is not a whole number"},
+          {"tab: "}},
+     }},
+});
+
 } // namespace Hostile

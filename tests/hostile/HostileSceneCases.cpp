@@ -60,7 +60,52 @@ std::vector<std::string> temporaries(const std::string& dir) {
     return out;
 }
 
+// A case of every kind on a file that `make` writes.
+Case everyKindOf(const char* name, std::function<std::string(const std::string&)> make) {
+    return {name, std::move(make), kvpagesEveryKind("{file}")};
+}
+
+std::function<std::string(const std::string&)> textFile(const std::string& name,
+                                                        const std::string& text) {
+    return [=](const std::string& dir) {
+        writeText(dir + "/" + name, text);
+        return dir + "/" + name;
+    };
+}
+
 } // namespace
+
+HOSTILE_CASES(everyKind)
+({
+    everyKindOf("every kvpages kind on an STL",
+                textFile("tetra.stl", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
+                                      "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
+                                      "facet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
+                                      "vertex 0 1 0\nvertex 0 0 1\nendloop\nendfacet\n"
+                                      "endsolid t\n")),
+    everyKindOf("every kvpages kind on an OBJ",
+                textFile("groups.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nvn 0 0 1\n"
+                                       "g a\nf 1//1 2//1 3//1\ng b\nf 1 3 4\n")),
+    everyKindOf("every kvpages kind on a pts point cloud",
+                textFile("cloud.pts", "3\n0 0 0 1 255 0 0\n1 0 0 1 0 255 0\n0 1 0 1 0 0 255\n")),
+    everyKindOf("every kvpages kind on an xyz point cloud",
+                textFile("cloud.xyz", "0 0 0\n1 0 0\n0 1 0\n")),
+    everyKindOf("every kvpages kind on the demonstration scene",
+                [](const std::string& dir) {
+                    const std::string path = dir + "/demo.lsf";
+                    const std::string lmtool = toolPath("lmtool");
+                    if (!lmtool.empty())
+                        EXPECT_EQ(runProgram(lmtool, {"demo", path}, scaled({})).exitCode, 0);
+                    return path;
+                }),
+    {"kvpages --help answers with its own usage",
+     [](const std::string& dir) { return dir; },
+     {
+         {"kvpages", {"--help"}, 0, {"usage: kvpages FILE [KIND]"}, {"lmtool", "--help:"}},
+         {"kvpages", {"--bogus", "x.obj"}, 2, {"usage: kvpages"}, {"lmtool"}},
+         {"kvpages", {"{dir}/none.obj"}, 1, {"kvpages: {dir}/none.obj: "}, {"lmtool"}},
+     }},
+});
 
 HOSTILE_CASES(scenes)
 ({

@@ -177,4 +177,12 @@ std::string writeLargeScene(const std::string& path, int triangles) {
     return path;
 }
 
+std::vector<Run> kvpagesEveryKind(const std::string& file) {
+    std::vector<Run> runs = {{"kvpages", {file}, 0, {"page\tdatabase\t", "page\tselection\t"}}};
+    for (const char* kind : {"entity", "geometry", "face", "edge", "vertex", "shelltoolkit"})
+        runs.push_back({"kvpages", {file, kind}, 0, {std::string("page\t")}});
+    runs.push_back({"kvpages", {file, "collide"}, 0, {"title\tResults"}});
+    return runs;
+}
+
 } // namespace Hostile

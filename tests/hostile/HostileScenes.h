@@ -2,6 +2,7 @@
 // refuse to build them, patched in their object tree with the checksums made again.
 #pragma once
 
+#include "HostileSuite.h"
 #include "LmStreamCodec.h"
 
 #include <functional>
@@ -28,5 +29,10 @@ std::string writeHierarchyLadder(const std::string& path, int levels);
 std::string writeHierarchyWrongKind(const std::string& path);
 /// A model of `triangles` triangles in rows of one shell per entity (a few MB).
 std::string writeLargeScene(const std::string& path, int triangles);
+
+/// The runs of every kind kvpages prints on one file: the pages of all object kinds, the entity
+/// pages, the shell toolkit and the collision panel. None may wait on a dialog (the suite's
+/// bounds stop a run that does); what a page tells is printed.
+std::vector<Run> kvpagesEveryKind(const std::string& file);
 
 } // namespace Hostile

@@ -164,7 +164,119 @@ std::string largeStorage(const std::string& dir, uint64_t lines) {
 
 const char* const kHugeStart = "4611686018427387904"; // 2^62: adding 360 changes nothing
 
+// `commits` revisions in a chain, each on a branch of its own ("b0000", "b0001", ...): the
+// first holds a line, every later one changes it.
+std::string branchChain(const std::string& dir, int commits) {
+    const std::string path = dir + "/chain.psf";
+    std::vector<PsfTestCommit> history;
+    for (int i = 0; i < commits; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "b%04d", i);
+        char date[48];
+        std::snprintf(date, sizeof date, "2024-01-01T%02d:%02d:%02dZ", i / 3600, i / 60 % 60,
+                      i % 60);
+        PsfTestCommit c{name, name, {}, "ann", name, date, psfLineDrawing({{0x10, double(i)}})};
+        if (i > 0)
+            c.parents = {history.back().name};
+        history.push_back(c);
+    }
+    writePsfHistory(path, history);
+    return path;
+}
+
+// One revision whose paper layout's viewport is `viewHeight` high.
+std::string viewportOfHeight(const std::string& dir, double viewHeight) {
+    const std::string path = dir + "/viewport.psf";
+    KvLmDbDrawing drawing = psfLineDrawing({{0x10, 1.0}});
+    psfAddPaperLayout(drawing, u"Sheet1", 2, 0x1F0, 1);
+    drawing.objects.back().viewHeight = viewHeight;
+    writePsfHistory(path, {{"a", "master", {}, "ann", "tall", "2024-01-01T00:00:00Z", drawing}});
+    return path;
+}
+
+// One revision of a model layout and `sheets` paper layouts of one viewport each.
+std::string sheetsStorage(const std::string& dir, int sheets) {
+    const std::string path = dir + "/sheets.psf";
+    KvLmDbDrawing drawing = psfLineDrawing({{0x10, 1.0}});
+    for (int i = 0; i < sheets; ++i)
+        psfAddPaperLayout(drawing, u"Sheet" + KvString::fromUtf8(std::to_string(i + 1)).str(),
+                          uint64_t(0x1000 + 2 * i), uint64_t(0x1001 + 2 * i), i + 1);
+    writePsfHistory(path, {{"a", "master", {}, "ann", "sheets", "2024-01-01T00:00:00Z", drawing}});
+    return path;
+}
+
+std::vector<Run> convertedThenEveryKind() {
+    std::vector<Run> runs = {
+        {"kvrev", {"convert", "{file}", "--out", "{dir}/sheets.lsf"}, 0, {"scene\t"}}};
+    for (Run& r : kvpagesEveryKind("{dir}/sheets.lsf"))
+        runs.push_back(std::move(r));
+    return runs;
+}
+
 } // namespace
+
+HOSTILE_CASES(storageRuns)
+({
+    {"every kvpages kind on a converted revision with sheets",
+     [](const std::string& dir) { return sheetsStorage(dir, 2); }, convertedThenEveryKind()},
+    {"2000 revisions in a chain, each on a branch of its own, list in linear time",
+     [](const std::string& dir) { return branchChain(dir, 2000); },
+     {{"kvrev",
+       {"list", "{file}"},
+       0,
+       {"branches\tb0000,b0001,", "\tb1999\thead\t", "\tb0000,b0001,b0002,"}}}},
+    {"a viewport too high to show is refused by name",
+     [](const std::string& dir) { return viewportOfHeight(dir, 1e308); },
+     {
+         {"kvrev",
+          {"convert", "{file}", "--out", "{dir}/out.lsf"},
+          1,
+          {"kvrev: The conversion failed (1): View 2 of the layout can't be shown: its field "
+           "(height 1e+308"},
+          {"scene\t"}},
+         {"kvload", {"{file}"}, 0, {"message: Error: ", "reaches beyond the number range"}},
+     },
+     [](const std::string& dir) { EXPECT_FALSE(std::filesystem::exists(dir + "/out.lsf")); }},
+    {"a viewport high but within range converts and reads back",
+     [](const std::string& dir) { return viewportOfHeight(dir, 1e300); },
+     {
+         {"kvrev", {"convert", "{file}", "--out", "{dir}/out.lsf"}, 0, {"scene\t"}},
+         {"lmtool", {"info", "{dir}/out.lsf"}, 0, {"devices: 2"}},
+     }},
+    {"a storage without a revision says so",
+     [](const std::string& dir) {
+         KvLmVhWriter::init(KvString::fromUtf8(dir + "/empty.psf"));
+         return dir + "/empty.psf";
+     },
+     {
+         {"kvrev",
+          {"convert", "{file}", "--out", "{dir}/out.lsf"},
+          1,
+          {"kvrev: The conversion failed (12): The revision storage holds no revision to show.\n"},
+          {"Null object"}},
+         {"kvload",
+          {"{file}"},
+          0,
+          {"message: Error: The revision storage holds no revision to show."},
+          {"Null object"}},
+     }},
+    {"a circle of a negative radius is refused by the writer",
+     [](const std::string& dir) {
+         writeText(dir + "/circle.json",
+                   R"({"layouts": [{"name": "Model", "model": true, "tab": 0}], "objects": [)"
+                   R"({"handle": "2A", "kind": "circle", "center": [0, 0, 0], "radius": -5}]})");
+         return dir + "/circle.psf";
+     },
+     {
+         {"psftool", {"init", "{file}"}, 0},
+         {"psftool",
+          {"commit", "{file}", "--branch", "master", "--author", "ann", "--message", "circle",
+           "--date", "2024-05-06T07:08:09Z", "--drawing", "{dir}/circle.json"},
+          1,
+          {"\"radius\" must not be negative"}},
+         {"psftool", {"refs", "{file}"}, 0, {}, {"master"}},
+     }},
+});
 
 HOSTILE_CASES(storages)
 ({

@@ -6,16 +6,16 @@
 // case still holds), and a tokenizer of its own finds no "$" inside an aggregate.
 #include "JoineryAccessTestSupport.h"
 
+#include <BK_Root/KvRxObjectImpl.h>
 #include <KvIfc4x2/KvIfc4x2Entities.h>
 #include <sdai/KvDbStub.h>
 #include <sdai/KvSpfReader.h>
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -339,6 +339,29 @@ TEST_F(JoinerySpfRoundTrip, MembersWithoutAFormAreLeftOutWithADiagnostic) {
     EXPECT_EQ(writeText(*again.model), out);
 }
 
+// The schema's factory, which cuts the file at `path` to its first page when the reader asks for
+// its first instance: the reader has found the records then and reads their values from the
+// pages that are gone.
+class CuttingFactory : public KvDAI::InstanceFactory {
+public:
+    explicit CuttingFactory(std::string path)
+        : m_path(std::move(path)) {}
+    KvSmartPtr<KvDAI::ApplicationInstance> createEntityInstance(const char* name) override {
+        std::call_once(m_once, [this] { m_cut = ::truncate(m_path.c_str(), 4096) == 0; });
+        return factory()->createEntityInstance(name);
+    }
+    KvSmartPtr<KvDAI::ApplicationInstance>
+    createEntityInstance(const KvDAI::Entity* entity) override {
+        return factory()->createEntityInstance(entity);
+    }
+    bool cut() const { return m_cut; }
+
+private:
+    std::string m_path;
+    std::once_flag m_once;
+    bool m_cut = false;
+};
+
 // A file cut short while it is read (its pages gone from under the reader's view of it) ends the
 // read with an error that says so, and the process lives on; a file that stays as it was reads.
 TEST_F(JoinerySpfRoundTrip, AFileThatShrinksWhileItIsReadIsReportedAndNothingDies) {
@@ -361,12 +384,9 @@ TEST_F(JoinerySpfRoundTrip, AFileThatShrinksWhileItIsReadIsReportedAndNothingDie
 
     KvSmartPtr<KvDAI::Model> model = modelIn();
     KvDAI::KvSpfReadResult result;
-    std::thread cut([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(::truncate(path.c_str(), 4096), 0);
-    });
-    const bool ok = reader.readFile(path, *model, result);
-    cut.join();
+    KvSmartPtr<CuttingFactory> cutting = KvRxObjectImpl<CuttingFactory>::createObject(path);
+    const bool ok = KvDAI::KvSpfReader(cutting.get()).readFile(path, *model, result);
+    ASSERT_TRUE(cutting->cut());
     EXPECT_FALSE(ok);
     ASSERT_FALSE(result.problems.empty());
     EXPECT_EQ(result.problems.back().message,

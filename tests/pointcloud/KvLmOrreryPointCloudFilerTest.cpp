@@ -494,6 +494,29 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, DroppedLinesAndShortCountsAreWarnedOf
          "4\n1 2 3\nabc 1 1\n",
          1,
          {"line 3 is not a point", "promises 4 points, the file ends after 2 lines"}},
+        {"colours clamped, rounded and not numbers",
+         "colours.pts",
+         "3\n0 0 0 1 300 0 0\n1 0 0 1 0.5 0 0\n2 0 0 1 x 0 0\n",
+         3,
+         {"line 2: a colour value lies outside 0-255 and was clamped.",
+          "line 3: a colour value is not a whole number and was rounded.",
+          "line 4: a colour value is not a number: the point has the default colour."}},
+        {"too few fields for a colour and more than are read",
+         "fields.xyz",
+         "0 0 0 1\n1 1 1 1 2 3 4\n",
+         2,
+         {"line 1 has too few fields for a colour: the point has the default colour.",
+          "line 2 has more fields than are read: the others were left out."}},
+        {"several lines of one kind: the count and the first",
+         "many.xyz",
+         "0 0 0 300 0 0\n1 1 1 1 2 3\n2 2 2 -4 0 0\n",
+         3,
+         {"2 lines have colour values outside 0-255, which were clamped, the first line 1."}},
+        {"part of a colour in a pts",
+         "part.pts",
+         "2\n0 0 0 1 2 3 4\n1 1 1 1 2 3\n",
+         2,
+         {"line 3 has too few fields for a colour"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -639,8 +662,6 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, FixturesPassOrFailByName) {
     EXPECT_GE(seen, 4u);
 }
 
-} // namespace
-
 TEST_F(KvLmOrreryPointCloudFilerSceneTest, ALoadedCloudFillsItsView) {
     // The view set-up zooms with an empty box, which means the view's own scene: the camera
     // frames the cloud instead of the unit field around the origin.
@@ -665,3 +686,5 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, ALoadedCloudFillsItsView) {
     EXPECT_GE(std::min(c.m_fieldWidth, c.m_fieldHeight), 100.0);
     EXPECT_LE(std::max(c.m_fieldWidth, c.m_fieldHeight), 300.0);
 }
+
+} // namespace

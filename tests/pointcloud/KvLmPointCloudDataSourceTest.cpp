@@ -158,6 +158,38 @@ TEST_F(KvLmPointCloudDataSourceTest, NegativeCountIsRefused) {
     }
 }
 
+TEST_F(KvLmPointCloudDataSourceTest, CountsThatGoOnPastTheirDigitsAreRefused) {
+    // A count is its digits up to a blank or the line end: "3.5" read as 3 would change it.
+    struct Case {
+        const char* name;
+        const char* bytes;
+        const char* line; ///< the line the refusal names, or nullptr for a count of 3
+    } cases[] = {
+        {"a fraction", "3.5\n1 0 0\n2 0 0\n3 0 0\n", "at line 1 "},
+        {"a decimal comma", "3,5\n1 0 0\n", "at line 1 "},
+        {"an exponent", "3e0\n1 0 0\n", "at line 1 "},
+        {"letters after the digits", "3abc\n1 0 0\n", "at line 1 "},
+        {"after blank lines", "\n \n3.0\n1 0 0\n", "at line 3 "},
+        {"text after a blank is no part of the count", "3 points\n1 0 0\n2 0 0\n3 0 0\n", nullptr},
+        {"a count alone", "3\r\n1 0 0\n2 0 0\n3 0 0\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir.write("count.pts", c.bytes);
+        try {
+            KvLmPointCloudDataSource src = makeSource(path);
+            EXPECT_EQ(c.line, nullptr) << "no error";
+            EXPECT_EQ(src.pointCount(), 3u);
+        } catch (const KvError& e) {
+            ASSERT_NE(c.line, nullptr) << e.what();
+            EXPECT_EQ(e.code(), eInvalidInput);
+            EXPECT_NE(std::string(e.what()).find(std::string(c.line) + "is not a whole number"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST_F(KvLmPointCloudDataSourceTest, PathsPickTheRules) {
     struct Case {
         const char* name;

@@ -34,6 +34,8 @@ struct PtsCase {
     float intensity;
     uint32_t color;
     int fields;
+    /// KvLineNote bits: what the line held that was not kept as written.
+    uint8_t notes = 0;
 };
 
 TEST(KvPointLineParserTest, PtsLines) {
@@ -41,18 +43,31 @@ TEST(KvPointLineParserTest, PtsLines) {
     const PtsCase cases[] = {
         {"three fields", "1 2 3", KvLineKind::kPoint, 1, 2, 3, 0, def, 3},
         {"four fields: intensity", "1 2 3 0.25", KvLineKind::kPoint, 1, 2, 3, 0.25f, def, 4},
-        {"six fields: no colour yet", "1 2 3 4 5 6", KvLineKind::kPoint, 1, 2, 3, 4, def, 6},
+        {"six fields: too few for a colour", "1 2 3 4 5 6", KvLineKind::kPoint, 1, 2, 3, 4, def, 6,
+         kFewColorFields},
+        {"five fields: too few for a colour", "1 2 3 4 5", KvLineKind::kPoint, 1, 2, 3, 4, def, 5,
+         kFewColorFields},
         {"seven fields: colour", "1 2 3 0.5 255 128 0", KvLineKind::kPoint, 1, 2, 3, 0.5f,
          rgb(255, 128, 0), 7},
-        {"later fields ignored", "1 2 3 0.5 1 2 3 9 9", KvLineKind::kPoint, 1, 2, 3, 0.5f,
-         rgb(1, 2, 3), 9},
+        {"later fields are noted", "1 2 3 0.5 1 2 3 9 9", KvLineKind::kPoint, 1, 2, 3, 0.5f,
+         rgb(1, 2, 3), 9, kExtraFields},
         {"decimal commas", "1,5 2,5 3,5", KvLineKind::kPoint, 1.5, 2.5, 3.5, 0, def, 3},
         {"runs of blanks are one separator", "1  2 \t 3", KvLineKind::kPoint, 1, 2, 3, 0, def, 3},
         {"leading blanks skipped", "   1 2 3", KvLineKind::kPoint, 1, 2, 3, 0, def, 3},
         {"tabs", "1\t2\t3\t7", KvLineKind::kPoint, 1, 2, 3, 7, def, 4},
         {"trailing blank: empty intensity", "1 2 3 ", KvLineKind::kPoint, 1, 2, 3, 0, def, 4},
-        {"colour wraps modulo 256", "0 0 0 0 300 -1 256", KvLineKind::kPoint, 0, 0, 0, 0,
-         rgb(44, 255, 0), 7},
+        {"colours outside 0-255 are clamped", "0 0 0 0 300 -1 256", KvLineKind::kPoint, 0, 0, 0, 0,
+         rgb(255, 0, 255), 7, kColorClamped},
+        {"a colour over 255 of digits only is clamped", "0 0 0 0 300 2 3", KvLineKind::kPoint, 0, 0,
+         0, 0, rgb(255, 2, 3), 7, kColorClamped},
+        {"colours beyond a double are clamped", "0 0 0 0 99999999999999999999 1e999 -1e999",
+         KvLineKind::kPoint, 0, 0, 0, 0, rgb(255, 255, 0), 7, kColorClamped},
+        {"colours that are no whole numbers are rounded", "0 0 0 0 254.6 1e2 0.4",
+         KvLineKind::kPoint, 0, 0, 0, 0, rgb(255, 100, 0), 7, kColorRounded},
+        {"a colour that is no number gives the default colour", "0 0 0 0 nan 1 x",
+         KvLineKind::kPoint, 0, 0, 0, 0, def, 7, kColorNotNumber},
+        {"clamped and rounded at once", "0 0 0 0 1000 0.5 7", KvLineKind::kPoint, 0, 0, 0, 0,
+         rgb(255, 1, 7), 7, kColorClamped | kColorRounded},
         {"intensity takes no comma", "0 0 0 0,5", KvLineKind::kPoint, 0, 0, 0, 0, def, 4},
         {"plus sign and exponent", "+1e2 -2.5E-1 .5", KvLineKind::kPoint, 100, -0.25, 0.5, 0, def,
          3},
@@ -79,6 +94,7 @@ TEST(KvPointLineParserTest, PtsLines) {
         EXPECT_DOUBLE_EQ(p.z, c.z);
         EXPECT_FLOAT_EQ(p.intensity, c.intensity);
         EXPECT_EQ(p.color, c.color);
+        EXPECT_EQ(int(p.notes), int(c.notes));
     }
 }
 
@@ -112,6 +128,7 @@ struct XyzCase {
     KvLineKind kind;
     double x, y, z;
     uint32_t color;
+    uint8_t notes = 0;
 };
 
 constexpr uint32_t kOpaqueDefault = kDefault | 0xFF000000u;
@@ -201,7 +218,95 @@ const XyzCase kXyzCases[] = {
      0,
      0,
      0,
-     rgb(1, 2, 0)},
+     rgb(1, 2, 0),
+     kColorColumnBeyond},
+    {"rgb indexes on a line too short for a colour",
+     u" ",
+     {},
+     {3, 4, 5},
+     "1 2 3 4",
+     KvLineKind::kPoint,
+     1,
+     2,
+     3,
+     kOpaqueDefault,
+     kFewColorFields},
+    {"four fields: too few for a colour",
+     u",",
+     {},
+     {},
+     "1,2,3,4",
+     KvLineKind::kPoint,
+     1,
+     2,
+     3,
+     kOpaqueDefault,
+     kFewColorFields},
+    {"runs of blanks: four fields",
+     u"",
+     {},
+     {},
+     "1 2 3 4",
+     KvLineKind::kPoint,
+     1,
+     2,
+     3,
+     kOpaqueDefault,
+     kFewColorFields},
+    {"seven fields: the one between coordinates and colour is noted",
+     u" ",
+     {},
+     {},
+     "1 2 3 9 10 20 30",
+     KvLineKind::kPoint,
+     1,
+     2,
+     3,
+     rgb(10, 20, 30),
+     kExtraFields},
+    {"chosen columns leave the others unnoted",
+     u" ",
+     {0, 1, 2},
+     {},
+     "1 2 3 9 10 20 30",
+     KvLineKind::kPoint,
+     1,
+     2,
+     3,
+     rgb(10, 20, 30)},
+    {"colours clamped",
+     u",",
+     {},
+     {},
+     "1,2,3,256,-5,7",
+     KvLineKind::kPoint,
+     1,
+     2,
+     3,
+     rgb(255, 0, 7),
+     kColorClamped},
+    {"runs of blanks: a colour over 255",
+     u"",
+     {},
+     {},
+     "1 2 3 300 0 0",
+     KvLineKind::kPoint,
+     1,
+     2,
+     3,
+     rgb(255, 0, 0),
+     kColorClamped},
+    {"text as a colour gives the default colour",
+     u" ",
+     {},
+     {},
+     "1 2 3 red 0 0",
+     KvLineKind::kPoint,
+     1,
+     2,
+     3,
+     kOpaqueDefault,
+     kColorNotNumber},
     {"two rgb indexes use the last three",
      u" ",
      {},
@@ -249,6 +354,7 @@ TEST(KvPointLineParserTest, XyzLines) {
         EXPECT_DOUBLE_EQ(p.y, c.y);
         EXPECT_DOUBLE_EQ(p.z, c.z);
         EXPECT_EQ(p.color, c.color);
+        EXPECT_EQ(int(p.notes), int(c.notes));
     }
 }
 
@@ -259,17 +365,46 @@ TEST(KvPointLineParserTest, FieldConversions) {
         return parser.coordinate(s, s + std::strlen(s), v) == KvRefusal::kNone ? v : -1.0;
     };
     auto inten = [](const char* s) { return KvPointLineParser::intensity(s, s + std::strlen(s)); };
-    auto byte = [](const char* s) { return KvPointLineParser::colorByte(s, s + std::strlen(s)); };
     EXPECT_DOUBLE_EQ(coord("1,5"), 1.5);
     EXPECT_DOUBLE_EQ(coord("\t 2"), 2.0);
     EXPECT_DOUBLE_EQ(coord("1e-999"), 0.0); // too small for a double reads 0
     EXPECT_FLOAT_EQ(inten(" 0.5x"), 0.5f);
     EXPECT_FLOAT_EQ(inten("x"), 0.0f);
-    EXPECT_EQ(byte("300"), 44u);
-    EXPECT_EQ(byte("-1"), 255u);
-    EXPECT_EQ(byte("256"), 0u);
-    EXPECT_EQ(byte("12abc"), 12u);
-    EXPECT_EQ(byte("99999999999999999999"), 255u); // 10^20 - 1 is 255 modulo 256
+    // Colour values: kept when whole numbers in 0-255, otherwise clamped, rounded or (no
+    // number) 0, each with its note.
+    const struct {
+        const char* name;
+        const char* text;
+        uint32_t byte;
+        uint8_t notes;
+    } colors[] = {
+        {"digits", "200", 200, 0},
+        {"blanks around and leading zeros", " 007 ", 7, 0},
+        {"a plus sign", "+7", 7, 0},
+        {"an exponent that gives a whole number", "1e2", 100, 0},
+        {"minus zero", "-0", 0, 0},
+        {"300 is clamped", "300", 255, kColorClamped},
+        {"256 is clamped", "256", 255, kColorClamped},
+        {"-1 is clamped", "-1", 0, kColorClamped},
+        {"1e3 is clamped", "1e3", 255, kColorClamped},
+        {"255.9 is clamped", "255.9", 255, kColorClamped},
+        {"twenty digits are clamped", "99999999999999999999", 255, kColorClamped},
+        {"beyond a double", "-1e999", 0, kColorClamped},
+        {"a half is rounded up", "0.5", 1, kColorRounded},
+        {"too small for a double is 0", "1e-999", 0, 0},
+        {"digits then letters", "12abc", 0, kColorNotNumber},
+        {"nan", "nan", 0, kColorNotNumber},
+        {"inf", "inf", 0, kColorNotNumber},
+        {"empty", "", 0, kColorNotNumber},
+        {"a sign alone", "-", 0, kColorNotNumber},
+    };
+    for (const auto& c : colors) {
+        SCOPED_TRACE(c.name);
+        uint8_t notes = 0;
+        EXPECT_EQ(KvPointLineParser::colorByte(c.text, c.text + std::strlen(c.text), notes),
+                  c.byte);
+        EXPECT_EQ(int(notes), int(c.notes));
+    }
 }
 
 TEST(KvPointLineParserTest, DecimalsReadAsFromCharsReadsThem) {
@@ -365,10 +500,10 @@ std::string usualLikeLine(std::mt19937_64& rng) {
     for (int k = 0; k < n; ++k) {
         if (k > 0)
             line += separators[rng() % 8];
-        // Mostly plain numbers (whole ones for colours), so that many lines are of the usual
-        // form.
+        // Mostly plain numbers (whole ones for colours, mostly within 0-255), so that many
+        // lines are of the usual form.
         if (k >= 3 && rng() % 2)
-            line += std::to_string(rng() % 1000);
+            line += std::to_string(rng() % 4 ? rng() % 256 : rng() % 1000);
         else if (rng() % 4)
             line +=
                 std::to_string(int(rng() % 2000) - 1000) + "." + std::to_string(rng() % 1000000);
@@ -388,6 +523,7 @@ void expectSameRecord(const KvParsedLine& a, const KvParsedLine& b) {
     ASSERT_EQ(a.count, b.count);
     ASSERT_EQ(a.atEnd, b.atEnd);
     ASSERT_EQ(a.color, b.color);
+    ASSERT_EQ(int(a.notes), int(b.notes));
     ASSERT_EQ(std::memcmp(&a.x, &b.x, sizeof a.x), 0) << a.x << " " << b.x;
     ASSERT_EQ(std::memcmp(&a.y, &b.y, sizeof a.y), 0) << a.y << " " << b.y;
     ASSERT_EQ(std::memcmp(&a.z, &b.z, sizeof a.z), 0) << a.z << " " << b.z;
@@ -458,9 +594,10 @@ TEST(KvPointLineParserTest, LinesReadToTheirLfAsTheyReadAlone) {
                 return;
             ++read;
         }
-        // Lines of the usual form are read in one pass (the rules with a separator never are).
+        // Lines of the usual form are read in one pass (the rules with a separator never are;
+        // a line with part of a colour or a value over 255 is not of the usual form).
         if (r < 2)
-            EXPECT_GT(read, 2000u);
+            EXPECT_GT(read, 1000u);
         else
             EXPECT_EQ(read, 0u);
     }

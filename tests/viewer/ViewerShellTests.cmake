@@ -11,6 +11,7 @@ kestrel_add_test(ViewerShellTests
     shell/KestrelViewerMainWindowTest.cpp
     shell/KestrelViewerMainWindowUserWorkTest.cpp
     shell/KestrelViewerMainWindowViewToolsTest.cpp
+    shell/KestrelViewerProcessTest.cpp
     shell/KestrelViewerRevisionOpenTest.cpp
     shell/KvDisplayHoldTest.cpp
     shell/KvRevision2OrreryControllerTest.cpp
@@ -22,8 +23,11 @@ kestrel_add_test(ViewerShellTests
     shell/ShellTestEnvironment.cpp
     shell/ShellTestEnvironment.h
     shell/ThreadWorkerTest.cpp
-  LINK ViewerTestSupport ViewerShell PsfTestSupport Qt5::Test
+    shell/KestrelViewerBigFrameTest.cpp
+  LINK ViewerTestSupport ViewerShell PsfTestSupport Qt5::Test ${LM_ORRERY_XCB}
   LABELS viewer)
+# The process test runs the program itself.
+add_dependencies(ViewerShellTests KestrelViewer)
 # The main road opens point clouds through their import module, which is always built.
 add_dependencies(ViewerShellTests PointCloud2Orrery)
 # Revisions are converted through the graphics device module.

@@ -66,6 +66,9 @@ using Panel = KvLmUIOrreryObjectProperties;
 
 void usage(std::FILE* err) {
     std::fprintf(err, "usage: kvpages FILE [KIND] [--editable]\n"
+                      "       kvpages FILE collide [options] (kvpages FILE collide --help)\n"
+                      "       kvpages --demo props | --ifc FILE props [options]\n"
+                      "       kvpages --help\n"
                       "  KIND: database device view model block layer linetype textstyle\n"
                       "        background raster material folder selection\n"
                       "        entity geometry face edge vertex [--entity NAME|#HANDLE|@N]\n"
@@ -191,6 +194,11 @@ void printKind(Panel& panel, const KvLmDatabaseId& dbId, const std::string& kind
 } // namespace
 
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        usage(out);
+        return 0;
+    }
+    LmTool::setProgramName("kvpages");
     if (KvPagesProps::wants(args))
         return KvPagesProps::run(args, out, err);
     if (args.size() >= 2 && args[1] == "collide")
@@ -212,6 +220,9 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
             i += size_t(used) - 1;
         } else if (a == "--editable") {
             editable = true;
+        } else if (!a.empty() && a[0] == '-') {
+            usage(err); // an option no kind takes, never a file name
+            return 2;
         } else if (file.empty()) {
             file = a;
         } else if (kind.empty()) {

@@ -57,7 +57,7 @@ bool parseInt(const std::string& text, int low, int high, int& out) {
 }
 
 bool parse(const std::vector<std::string>& args, CollideArgs& a) {
-    if (args.size() < 2 || args[1] != "collide")
+    if (args.size() < 2 || args[1] != "collide" || args[0].empty() || args[0][0] == '-')
         return false;
     a.file = args[0];
     bool hasA = false, hasB = false;
@@ -127,6 +127,10 @@ QStringList markNamed(KvLmUISelectionTree* tree, const QStringList& names) {
 } // namespace
 
 int runCollide(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    if (args.size() == 3 && (args[2] == "--help" || args[2] == "-h")) {
+        collideUsage(out);
+        return 0;
+    }
     CollideArgs a;
     if (!parse(args, a)) {
         collideUsage(err);

@@ -1,6 +1,7 @@
 // kvpages FILE [KIND] [options] [--editable]; kvpages --demo props ... (see KvPagesProps.h)
 #include "KvPages.h"
 #include "KvPagesProps.h"
+#include "KvToolPrompts.h"
 
 #include <ViewerViewport/HighlightStyleParams.h>
 
@@ -18,5 +19,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Before the first settings read: the store decodes a whole group at once.
     registerStoredSettingsTypes();
+    // No run waits on a dialog: what a page or panel would ask or tell is printed (the runs
+    // that answer their own prompts install theirs over this one).
+    const KvToolPrompts prompts("kvpages", stderr);
     return KvPages::run(args, stdout, stderr);
 }

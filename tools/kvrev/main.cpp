@@ -1,5 +1,7 @@
 // kvrev: lists, switches, compares and converts the revisions of a storage as the viewer does,
 // without a window; never writes the storage. Exits non-zero with the error text on bad input.
+#include "KvToolPrompts.h"
+
 #include <ViewerRevisions/KvRevisionController.h>
 #include <ViewerShell/Viewer.h>
 
@@ -164,9 +166,11 @@ int run(const std::vector<std::string>& a) {
         bool ok;
         KvString message;
         if (const RevisionRecord* r = find(records, a[3])) {
-            ok = c.switchToRevision(*r);
+            KvString why;
+            ok = c.switchToRevision(*r, &why);
             if (!ok)
-                message = u"The revision can't be shown.";
+                message = why.isEmpty() ? KvString(u"The revision can't be shown.")
+                                        : KvString(u"The revision can't be shown: ") + why;
         } else {
             ok = c.switchToBranch(KvString::fromUtf8(a[3]), &message);
         }
@@ -197,6 +201,8 @@ int run(const std::vector<std::string>& a) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Nothing the viewer's classes would ask or tell waits on a dialog.
+    const KvToolPrompts prompts("kvrev", stderr);
     try {
         return run(std::vector<std::string>(argv, argv + argc));
     } catch (const KvError& e) {

@@ -96,6 +96,14 @@ int collideCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
             options.setTolerance(t);
         } else if (a == "--distance") {
             options.setCalculateDistance(true);
+        } else if (a == "--max-pairs" && hasValue) {
+            char* end = nullptr;
+            const unsigned long long n = std::strtoull(args[++i].c_str(), &end, 10);
+            if (args[i].empty() || *end || args[i][0] == '-' || n > UINT32_MAX) {
+                std::fprintf(err, "lmtool: bad pair bound %s\n", args[i].c_str());
+                return 2;
+            }
+            options.setMaxPairs(uint32_t(n));
         } else if (file.empty() && !a.empty() && a[0] != '-') {
             file = a;
         } else {
@@ -113,13 +121,28 @@ int collideCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         const KvLmGsViewId view = viewOfAllModels(db);
         KvLmGsViewPtr v = view.openObject();
         KvLmCollidedPairsArray pairs;
+        KvLmCollisionCut cut;
         const auto start = std::chrono::steady_clock::now();
-        for (KvLmModelIterator m = db->getModelsIterator(); !m.done() && rc == 0; m.step()) {
-            const int32_t r = v->collide(m.current(), pairs, options);
+        std::vector<KvLmModelId> models;
+        for (KvLmModelIterator m = db->getModelsIterator(); !m.done(); m.step())
+            models.push_back(m.current());
+        for (size_t m = 0; m < models.size() && rc == 0 && !cut.cut; ++m) {
+            const int32_t r = v->collide(models[m], pairs, options, &cut);
             if (r != 0) {
                 std::fprintf(err, "lmtool: %s: %s (result %d)\n", file.c_str(),
                              kvLmGetResultCodeDescription(r).toUtf8().c_str(), r);
                 rc = 1;
+            } else if (cut.cut) {
+                // The bound says what is left out rather than let the list outgrow memory.
+                std::fprintf(
+                    err,
+                    "lmtool: %s: warning: collide: the list stops at %u pairs, the "
+                    "bound (--max-pairs N): the later pairs of %s and those of the %llu "
+                    "objects after it (of %llu) were left out%s\n",
+                    file.c_str(), options.getMaxPairs(), objectText(cut.at).c_str(),
+                    (unsigned long long)(cut.objects - cut.compared - 1),
+                    (unsigned long long)cut.objects,
+                    m + 1 == models.size() ? "" : ", as were those of the models after its model");
             }
         }
         const double ms =

@@ -26,8 +26,15 @@ KvString suffixOf(const std::string& path) {
     return toKv(path.substr(dot + 1));
 }
 
+// The name the messages of openScene begin with.
+std::string& programName() {
+    static std::string s_name = "lmtool";
+    return s_name;
+}
+
 void printWarning(std::FILE* log, const std::string& path, const KvString& text) {
-    std::fprintf(log, "lmtool: %s: warning: %s\n", path.c_str(), text.toUtf8().c_str());
+    std::fprintf(log, "%s: %s: warning: %s\n", programName().c_str(), path.c_str(),
+                 text.toUtf8().c_str());
 }
 
 // Where the warnings of the import that runs go, and the file they are about.
@@ -168,18 +175,23 @@ void printNames(const KvLmDatabasePtr& db, std::FILE* out) {
 
 } // namespace
 
+void setProgramName(const std::string& name) {
+    programName() = name;
+}
+
 KvLmDatabaseId openScene(const std::string& path, std::FILE* log, bool tree) {
     int32_t result = 0;
     KvLmDatabaseId id;
+    const char* program = programName().c_str();
     try {
         id = open(path, result, tree, log);
     } catch (const std::exception& e) {
-        std::fprintf(log, "lmtool: %s: %s\n", path.c_str(), e.what());
+        std::fprintf(log, "%s: %s: %s\n", program, path.c_str(), e.what());
         return KvLmDatabaseId();
     }
     if (id.isNull()) {
         const KvString detail = kvLmGetLastResultDetail();
-        std::fprintf(log, "lmtool: %s: %s (result %d)%s%s\n", path.c_str(),
+        std::fprintf(log, "%s: %s: %s (result %d)%s%s\n", program, path.c_str(),
                      kvLmGetResultCodeDescription(result).toUtf8().c_str(), result,
                      detail.isEmpty() ? "" : ": ", detail.toUtf8().c_str());
     }
@@ -263,7 +275,8 @@ void usage(std::FILE* err) {
                       "       lmtool raster OUT.lsf --size WxH --format N --storage N --bytes N "
                       "[--palette N]\n"
                       "       lmtool collide FILE [--type intersection|clearance] "
-                      "[--level entity|geometry] [--tolerance T] [--distance]\n");
+                      "[--level entity|geometry] [--tolerance T] [--distance] "
+                      "[--max-pairs N]\n");
 }
 
 // render FILE OUT.png [--size WxH] [--mode M]; 2 for bad options.

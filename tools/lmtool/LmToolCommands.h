@@ -14,6 +14,9 @@ namespace LmTool {
 /// printed to `err`).
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
+/// The program name that openScene's messages begin with ("lmtool" until set).
+void setProgramName(const std::string& name);
+
 /// Opens a scene file: scene streams are read, everything else imported. On failure prints one
 /// line naming the file and the problem (where reading stopped, when known) and gives the null
 /// id.
@@ -42,10 +45,12 @@ int demo(const std::string& out, std::FILE* log);
 /// returns the exit code (2 for bad options, usage printed by the caller).
 int rasterCommand(const std::vector<std::string>& args, std::FILE* err);
 /// collide FILE [--type intersection|clearance] [--level entity|geometry] [--tolerance T]
-/// [--distance]: the pairs of the all-within-model operation of every model, one line each
-/// ("pair", the two objects, the distance in %.9g, -1 when none was asked for), then
-/// "time" and the operation's milliseconds; returns the exit code (1 with the toolkit's text
-/// for a file it cannot read, 2 for bad options, usage printed by the caller).
+/// [--distance] [--max-pairs N]: the pairs of the all-within-model operation of every model,
+/// one line each ("pair", the two objects, the distance in %.9g, -1 when none was asked for),
+/// then "time" and the operation's milliseconds; at most N pairs (the toolkit's default bound;
+/// 0: none), a warning on `err` saying what the bound left out; returns the exit code (1 with
+/// the toolkit's text for a file it cannot read, 2 for bad options, usage printed by the
+/// caller).
 int collideCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 } // namespace LmTool

@@ -38,7 +38,7 @@ uint64_t distinctNodes(const KvRxModelTreeBaseNode* root) {
 struct Printer {
     std::FILE* out;
     uint64_t maxLines;
-    std::unordered_set<const KvRxModelTreeBaseNode*> onPath;
+    std::unordered_set<const KvRxModelTreeBaseNode*> onPath{};
     uint64_t lines = 0;
     bool tooDeep = false;
     bool tooMany = false;

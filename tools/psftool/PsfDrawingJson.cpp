@@ -89,6 +89,9 @@ KvLmDbObjectData objectOf(const QJsonObject& o, const QString& modelName, int in
         d.kind = kind == QLatin1String("arc") ? KvLmDbObjectKind::kArc : KvLmDbObjectKind::kCircle;
         d.center = point(o.value(QLatin1String("center")), where, "center");
         d.radius = number(o, "radius", where);
+        // The drawing would show the magnitude: a sign is no radius.
+        if (d.radius < 0)
+            bad(where, QStringLiteral("\"radius\" must not be negative"));
         if (d.kind == KvLmDbObjectKind::kArc) {
             d.startAngle = number(o, "start", where);
             d.endAngle = number(o, "end", where);

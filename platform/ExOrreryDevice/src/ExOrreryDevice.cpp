@@ -385,8 +385,19 @@ void OrreryDevice::placeView(const KvLmGsViewPtr& sceneView, const KvGsView& vie
     const double halfH = camera.second / 2;
     const double halfW = rh > 0 ? halfH * rw / rh : halfH;
     const KvGePoint2d& c = camera.first;
-    sceneView->zoomExtents(KvGePoint3d(c.x - halfW, c.y - halfH, 0),
-                           KvGePoint3d(c.x + halfW, c.y + halfH, 0));
+    const KvGePoint3d lo(c.x - halfW, c.y - halfH, 0), hi(c.x + halfW, c.y + halfH, 0);
+    // A field that reaches past the number range would give the scene view a camera no scene
+    // stream may hold: the view is refused, by name, rather than written infinite.
+    const double values[] = {lo.x,        lo.y,        hi.x,
+                             hi.y,        hi.x - lo.x, hi.y - lo.y,
+                             lo.x + hi.x, lo.y + hi.y, std::hypot(hi.x - lo.x, hi.y - lo.y)};
+    for (double v : values)
+        if (!std::isfinite(v))
+            throw KvError(KvString::format(
+                u"View %llu of the layout can't be shown: its field (height %.17g, centre %.17g, "
+                u"%.17g, on a device %g by %g) reaches beyond the number range.",
+                (unsigned long long)(index + 1), camera.second, c.x, c.y, rw, rh));
+    sceneView->zoomExtents(lo, hi);
 }
 
 void OrreryDevice::update() {

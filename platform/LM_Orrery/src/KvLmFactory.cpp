@@ -1,6 +1,7 @@
 // The factory: databases, imports through the toolkit's own importers or import modules, and
 // scene streams.
 #include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
 
 #include "LmCancel.h"
 #include "LmDetail.h"
@@ -167,8 +168,11 @@ int32_t kvLmUninitialize() {
     }
     if (n <= 0)
         return KvLmResult::kNotInitialized;
-    if (n == 1)
+    if (n == 1) {
+        // No frame is drawn from the scenes once they go.
+        KvLmGsRenderer::finishFrames();
         LmStore::Registry::instance().removeAllDatabases();
+    }
     return KvLmResult::kOk;
 }
 

@@ -124,26 +124,111 @@ struct Material {
     uint8_t r = 0, g = 0, b = 0;
 };
 
-std::unordered_map<std::string, Material> readMtl(const std::vector<uint8_t>& bytes) {
+/// Lines of one kind whose content the importer does not keep: how many, and the first (its
+/// 1-based line and key).
+struct ObjNote {
+    uint64_t count = 0;
+    uint64_t line = 0;
+    uint64_t last = 0; // the line added last: a line counts once
+    std::string key;
+    void add(uint64_t at, std::string_view what) {
+        if (count > 0 && at == last)
+            return;
+        last = at;
+        if (count++ == 0)
+            line = at, key = std::string(what.substr(0, kNoteKeyBytes));
+    }
+    /// Adds the lines of a later part of the file whose line numbers start after `base`.
+    void merge(const ObjNote& later, uint64_t base) {
+        if (later.count == 0)
+            return;
+        if (count == 0)
+            line = base + later.line, key = later.key;
+        count += later.count;
+    }
+    /// How much of a key a message quotes.
+    static constexpr size_t kNoteKeyBytes = 40;
+};
+
+/// What the lines of a text say that is not kept, by kind.
+struct ObjNotes {
+    enum Kind {
+        kGeometry,    ///< points, lines, curves, surfaces and their free-form statements
+        kUnknown,     ///< statements of no OBJ meaning
+        kExtraValues, ///< a vertex or normal with values after x, y and z
+        kTexture,     ///< a face corner whose texture index is out of range
+        kKinds
+    };
+    ObjNote note[kKinds];
+    void merge(const ObjNotes& later, uint64_t base) {
+        for (int k = 0; k < kKinds; ++k)
+            note[k].merge(later.note[k], base);
+    }
+};
+
+/// Statements of geometry the importer does not build.
+bool isUnkeptGeometry(std::string_view key) {
+    static constexpr std::string_view kKeys[] = {"p",      "l",    "curv", "curv2", "surf", "vp",
+                                                 "cstype", "deg",  "bmat", "step",  "parm", "trim",
+                                                 "hole",   "scrv", "sp",   "end",   "con"};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+/// Statements that change no geometry the importer builds (smoothing and merging groups,
+/// display and rendering attributes): passed over without a word, as texture coordinates are.
+bool isDisplayAttribute(std::string_view key) {
+    static constexpr std::string_view kKeys[] = {"s",          "mg",        "lod",    "bevel",
+                                                 "c_interp",   "d_interp",  "usemap", "maplib",
+                                                 "shadow_obj", "trace_obj", "ctech",  "stech"};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+/// Whether the rest of a line holds nothing but blanks or a comment.
+inline bool restIsEmpty(const char* p, const char* end) {
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    return p == end || *p == '\r' || *p == '\n' || *p == '#';
+}
+
+/// What a material library's Kd lines held that was not kept as written: colours refused (not
+/// one or three numbers, or not finite) and values clamped into 0-1.
+struct MtlNotes {
+    ObjNote refused, clamped;
+};
+
+/// The diffuse colours of a material library. "Kd r g b" in 0-1; one value is a grey (the
+/// format's rule for the two left out).
+std::unordered_map<std::string, Material> readMtl(const std::vector<uint8_t>& bytes,
+                                                  MtlNotes& notes) {
     std::unordered_map<std::string, Material> out;
     Cursor c{reinterpret_cast<const char*>(bytes.data()),
              reinterpret_cast<const char*>(bytes.data()) + bytes.size()};
     Material* cur = nullptr;
-    while (c.p < c.end) {
+    for (uint64_t line = 1; c.p < c.end; ++line, c.nextLine()) {
         const std::string_view key = c.word();
         if (key == "newmtl") {
             cur = &out[std::string(c.rest())];
         } else if (key == "Kd" && cur) {
             double v[3];
-            if (c.number(v[0]) && c.number(v[1]) && c.number(v[2])) {
-                auto to8 = [](double x) {
-                    return uint8_t(
-                        std::lround(std::clamp(std::isfinite(x) ? x : 0.0, 0.0, 1.0) * 255.0));
-                };
-                cur->hasColor = true, cur->r = to8(v[0]), cur->g = to8(v[1]), cur->b = to8(v[2]);
+            int n = 0;
+            while (n < 3 && !restIsEmpty(c.p, c.end) && c.number(v[n]))
+                ++n;
+            if (n == 1)
+                v[1] = v[2] = v[0];
+            if ((n != 1 && n != 3) || !restIsEmpty(c.p, c.end) || !std::isfinite(v[0]) ||
+                !std::isfinite(v[1]) || !std::isfinite(v[2])) {
+                notes.refused.add(line, key);
+                continue;
             }
+            bool clamped = false;
+            auto to8 = [&](double x) {
+                clamped = clamped || x < 0.0 || x > 1.0;
+                return uint8_t(std::lround(std::clamp(x, 0.0, 1.0) * 255.0));
+            };
+            cur->hasColor = true, cur->r = to8(v[0]), cur->g = to8(v[1]), cur->b = to8(v[2]);
+            if (clamped)
+                notes.clamped.add(line, key);
         }
-        c.nextLine();
     }
     return out;
 }
@@ -187,6 +272,8 @@ template <class Sink>
                            "vertex coordinate is not finite or lies outside the float range");
             if (const int32_t code = sink.vertex(x, y, z))
                 return bad(code, "too many vertices");
+            if (!restIsEmpty(c.p, c.end))
+                sink.note(ObjNotes::kExtraValues, line, key);
         } else if (key == "vn") {
             double x, y, z;
             if (!c.number(x) || !c.number(y) || !c.number(z))
@@ -195,6 +282,8 @@ template <class Sink>
                 return bad(KvLmResult::kBadGeometry,
                            "normal is not finite or lies outside the float range");
             sink.normal(x, y, z);
+            if (!restIsEmpty(c.p, c.end))
+                sink.note(ObjNotes::kExtraValues, line, key);
         } else if (key == "f") {
             size_t corners = 0;
             sink.faceBegin();
@@ -203,6 +292,7 @@ template <class Sink>
                 if (c.p >= c.end || *c.p == '\r' || *c.p == '\n' || *c.p == '#')
                     break;
                 int64_t idx[3] = {0, 0, 0};
+                bool textured = false;
                 const char* const first = c.p;
                 for (int k = 0; k < 3; ++k) {
                     if (k == 1 && sameAfterSlashes(first, c.p, c.end)) {
@@ -222,9 +312,19 @@ template <class Sink>
                     if (r.ec != std::errc())
                         return bad(KvLmResult::kBadGeometry, "bad face index");
                     c.p = r.ptr;
+                    textured = textured || k == 1;
                 }
                 if (c.p < c.end && *c.p != ' ' && *c.p != '\t' && *c.p != '\r' && *c.p != '\n')
                     return bad(KvLmResult::kBadGeometry, "bad face index");
+                if (textured) {
+                    // Texture coordinates are not kept, so an index out of range loses nothing
+                    // but is told; before the chunk's own coordinates it may be one of an
+                    // earlier chunk (the sink decides).
+                    const int64_t t = idx[1];
+                    const uint64_t reach = t < 0 ? 0 - uint64_t(t) : uint64_t(t);
+                    if (t == 0 || reach > sink.textures())
+                        sink.texture(reach, line);
+                }
                 if (const int32_t code = sink.corner(idx[0], idx[2], what))
                     return code;
                 ++corners;
@@ -235,12 +335,18 @@ template <class Sink>
         } else if (key == "g" || key == "o") {
             sink.group(c.rest(), key == "o");
         } else if (key == "usemtl") {
-            sink.material(c.rest());
+            sink.material(c.rest(), line);
         } else if (key == "mtllib") {
             if (const int32_t code = sink.library(c.rest())) {
                 what = nullptr;
                 return code;
             }
+        } else if (key == "vt") {
+            sink.textureCoordinate();
+        } else if (isUnkeptGeometry(key)) {
+            sink.note(ObjNotes::kGeometry, line, key);
+        } else if (!isDisplayAttribute(key)) {
+            sink.note(ObjNotes::kUnknown, line, key);
         }
         c.nextLine();
     }
@@ -253,9 +359,12 @@ struct Part {
     std::string material;
     std::vector<float> xyz;
     std::vector<int32_t> faces;
-    std::vector<int32_t> normalOf; // per local vertex: global normal index or -1
-    std::vector<uint32_t> globalOf;
+    std::vector<int32_t> normalOf;  // per local vertex: global normal index or -1
+    std::vector<uint32_t> globalOf; // kNoGlobal for a vertex copied for another normal
+    size_t copies = 0;
 };
+
+constexpr uint32_t kNoGlobal = UINT32_MAX;
 
 /// A line of a chunk that changes what the faces after it belong to, or loads materials.
 struct ObjEvent {
@@ -263,6 +372,7 @@ struct ObjEvent {
     size_t face; // the faces of the chunk before it
     Kind kind;
     std::string text;
+    uint64_t line = 0; // within the chunk (1-based)
 };
 
 /// What the lines of one line-aligned chunk say, kept to be replayed in file order: vertices
@@ -285,6 +395,14 @@ struct ObjChunk {
     bool sameV = false, sameN = false; // faceV or faceN holds one count for every face
     size_t faces = 0;
     std::vector<ObjEvent> events;
+    /// The chunk's lines, texture coordinates and what its lines say that is not kept (lines
+    /// counted within the chunk).
+    uint64_t lines = 0;
+    uint64_t textures = 0;
+    ObjNotes notes;
+    /// The most by which a texture index reaches past the chunk's own coordinates (0: none
+    /// does): it is in range when the chunks before hold as many.
+    uint64_t textureReach = 0;
     /// The corners up to and with face f.
     size_t end(size_t f) const { return faceEnd ? faceEnd[f] : (f + 1) * cornersPerFace; }
     size_t corners() const { return faces ? end(faces - 1) : 0; }
@@ -364,6 +482,9 @@ struct ObjRecorder {
     bool cnAsCv = true; // every normal index equals its vertex index so far: cn is not filled
     size_t faces = 0;
     std::vector<ObjEvent> events;
+    uint64_t textureCount = 0;
+    uint64_t textureReach = 0;
+    ObjNotes notes;
     /// Room for the lists of chunks of `bytes` in all: a vertex or normal line takes 7 bytes
     /// or more, a corner 2 ("v 0 0 0", " 1").
     void reserve(size_t bytes) {
@@ -374,6 +495,8 @@ struct ObjRecorder {
         faceV.clear(), faceN.clear(), faceCorners.clear(), cn.clear(), events.clear();
         cnAsCv = true;
         faces = 0;
+        textureCount = textureReach = 0;
+        notes = ObjNotes();
         m_cornersBefore = 0;
     }
     /// Frees the lists that are copied when kept.
@@ -414,12 +537,25 @@ struct ObjRecorder {
     void group(std::string_view name, bool object) {
         events.push_back({faces, object ? ObjEvent::kObject : ObjEvent::kGroup, std::string(name)});
     }
-    void material(std::string_view name) {
-        events.push_back({faces, ObjEvent::kMaterial, std::string(name)});
+    void material(std::string_view name, uint64_t line) {
+        events.push_back({faces, ObjEvent::kMaterial, std::string(name), line});
     }
     int32_t library(std::string_view name) {
         events.push_back({faces, ObjEvent::kLibrary, std::string(name)});
         return KvLmResult::kOk;
+    }
+    void note(ObjNotes::Kind kind, uint64_t line, std::string_view key) {
+        notes.note[kind].add(line, key);
+    }
+    void textureCoordinate() { ++textureCount; }
+    uint64_t textures() const { return textureCount; }
+    /// A texture index 0 is out of range wherever it stands; one past the chunk's own
+    /// coordinates is checked once the chunks before are counted.
+    void texture(uint64_t reach, uint64_t line) {
+        if (reach == 0)
+            notes.note[ObjNotes::kTexture].add(line, "f");
+        else
+            textureReach = std::max(textureReach, reach - textureCount);
     }
 
 private:
@@ -476,6 +612,9 @@ void keepChunk(Arena& arena, const ObjRecorder& l, ObjChunk& c) {
     c.faceV = keepRun(arena, l.faceV, c.sameV);
     c.faceN = keepRun(arena, l.faceN, c.sameN);
     c.events = l.events;
+    c.textures = l.textureCount;
+    c.textureReach = l.textureReach;
+    c.notes = l.notes;
 }
 
 class ObjBuilder {
@@ -539,11 +678,26 @@ public:
         m_isObject[m_group] = object;
         m_part = nullptr;
     }
-    void material(std::string_view name) {
+    void material(std::string_view name, uint64_t line) {
         m_material = std::string(name);
         m_part = nullptr;
+        if (!m_material.empty()) {
+            MaterialUse& use = m_materialUse[m_material];
+            if (use.lines++ == 0)
+                use.first = line;
+        }
     }
     int32_t library(std::string_view lib) { return loadMtl(m_path, lib, m_message); }
+    void note(ObjNotes::Kind kind, uint64_t line, std::string_view key) {
+        m_notes.note[kind].add(line, key);
+    }
+    void textureCoordinate() { ++m_textures; }
+    uint64_t textures() const { return m_textures; }
+    void texture(uint64_t, uint64_t line) { m_notes.note[ObjNotes::kTexture].add(line, "f"); }
+
+    /// Warns of what the file said that was not kept, and of the materials used that no
+    /// library defined; 0, or kAborted (with `message`) when a warning asks to abort.
+    int32_t warnOfNotes(KvString& message);
 
     LmStore::NodePtr finish(std::vector<TreeEntity>& made) {
         std::unordered_map<std::string, K::Node*> entities;
@@ -648,14 +802,17 @@ private:
     /// The part the next face goes to (made when new).
     Part& currentPart() {
         if (!m_part) {
-            for (Part& p : m_parts)
-                if (p.group == m_group && p.material == m_material)
-                    m_part = &p;
-            if (!m_part) {
-                m_parts.push_back(Part{m_group, m_material, {}, {}, {}, {}});
-                m_part = &m_parts.back();
-                reservePart(*m_part);
+            // The group's length first: no other group and material give the same key.
+            std::string key = std::to_string(m_group.size());
+            key += ':';
+            key += m_group;
+            key += m_material;
+            const auto [it, made] = m_partIndex.try_emplace(std::move(key), m_parts.size());
+            if (made) {
+                m_parts.push_back(Part{m_group, m_material, {}, {}, {}, {}, 0});
+                reservePart(m_parts.back());
             }
+            m_part = &m_parts[it->second];
         }
         return *m_part;
     }
@@ -684,9 +841,32 @@ private:
             }
             stamp = Stamp{partId, local};
         }
-        if (normal >= 0)
-            part.normalOf[size_t(local)] = normal;
+        if (normal >= 0) {
+            int32_t& own = part.normalOf[size_t(local)];
+            if (own >= 0 && own != normal)
+                local = splitCorner(part, partId, gv, local, normal);
+            else
+                own = normal;
+        }
         part.faces.push_back(local);
+    }
+    /// A vertex used with another normal than before (a face's own normal at a corner it
+    /// shares) gets a vertex of its own for that normal, so that each corner keeps the normal
+    /// the file gives it.
+    int32_t splitCorner(Part& part, int32_t partId, uint32_t gv, int32_t local, int32_t normal) {
+        const uint64_t key = uint64_t(gv) << 32 | uint32_t(normal);
+        auto [it, added] = m_splitVertices[partId].try_emplace(key, 0);
+        if (!added)
+            return it->second;
+        const int32_t copy = int32_t(part.xyz.size() / 3);
+        for (size_t k = 0; k < 3; ++k)
+            part.xyz.push_back(part.xyz[3 * size_t(local) + k]);
+        part.normalOf.push_back(normal);
+        if (m_manyParts)
+            part.globalOf.push_back(kNoGlobal);
+        ++part.copies;
+        it->second = copy;
+        return copy;
     }
     /// With the sizes a chunked read counted, a part's lists get their room at once.
     void reservePart(Part& part) {
@@ -706,10 +886,11 @@ private:
     /// that alternate).
     int32_t lookupLocal(Part& part, uint32_t gv) {
         auto& map = m_localMaps[int32_t(&part - m_parts.data())];
-        if (map.size() != part.globalOf.size()) {
+        if (map.size() + part.copies != part.globalOf.size()) {
             map.clear();
             for (size_t i = 0; i < part.globalOf.size(); ++i)
-                map[part.globalOf[i]] = int32_t(i);
+                if (part.globalOf[i] != kNoGlobal)
+                    map[part.globalOf[i]] = int32_t(i);
         }
         auto it = map.find(gv);
         const int32_t local = it == map.end() ? -1 : it->second;
@@ -736,8 +917,28 @@ private:
             }
             return KvLmResult::kOk;
         }
-        for (auto& [k, v] : readMtl(bytes))
+        MtlNotes notes;
+        for (auto& [k, v] : readMtl(bytes, notes))
             m_materials[k] = v;
+        auto told = [&](const ObjNote& n, const char16_t* one, const char16_t* many) {
+            using ull = unsigned long long;
+            return n.count > 0 &&
+                   kvLmImportWarning(n.count == 1
+                                         ? KvString::format(one, file, ull(n.line))
+                                         : KvString::format(many, file, ull(n.count), ull(n.line)));
+        };
+        if (told(notes.refused,
+                 u"Material library \"%s\": line %llu: the colour Kd is not one or three finite "
+                 u"numbers and was not kept",
+                 u"Material library \"%s\": %llu Kd lines are not one or three finite numbers "
+                 u"and were not kept, the first line %llu") ||
+            told(notes.clamped,
+                 u"Material library \"%s\": line %llu: a Kd value outside 0-1 was clamped",
+                 u"Material library \"%s\": %llu Kd lines have values outside 0-1, which were "
+                 u"clamped, the first line %llu")) {
+            message = u"OBJ: import aborted";
+            return KvLmResult::kAborted;
+        }
         return KvLmResult::kOk;
     }
 
@@ -767,11 +968,23 @@ private:
     std::unordered_map<std::string, bool> m_isObject; // group name: named by "o" (else "g")
     std::string m_material;
     std::vector<Part> m_parts;
+    /// Each part's place in m_parts by its group and material.
+    std::unordered_map<std::string, size_t> m_partIndex;
     Part* m_part = nullptr;
     std::vector<Stamp> m_stamp;
     bool m_manyParts = true; // false when the faces are known to go to one part
     std::unordered_map<int32_t, std::unordered_map<uint32_t, int32_t>> m_localMaps;
+    /// Per part: (vertex, normal) of a corner whose vertex had another normal, to its copy.
+    std::unordered_map<int32_t, std::unordered_map<uint64_t, int32_t>> m_splitVertices;
     std::unordered_map<std::string, Material> m_materials;
+    /// The usemtl lines of each material: how many, and the first.
+    struct MaterialUse {
+        uint64_t lines = 0;
+        uint64_t first = 0;
+    };
+    std::unordered_map<std::string, MaterialUse> m_materialUse;
+    uint64_t m_textures = 0;
+    ObjNotes m_notes;
 };
 
 } // namespace
@@ -801,8 +1014,10 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
                         const char* what = nullptr;
                         const int32_t r = parseObjLines(bytes.data(), bytes.data() + bytes.size(),
                                                         w.lists, m_params, line, what);
-                        if (r == KvLmResult::kOk)
+                        if (r == KvLmResult::kOk) {
                             keepChunk(*w.arena, w.lists, parsed[k]);
+                            parsed[k].lines = line;
+                        }
                         return r;
                     });
     if (run.stop != KvLmResult::kOk) {
@@ -824,6 +1039,16 @@ bool ObjBuilder::runChunks(const InputFile& file, const KvString& path, unsigned
     }
     if (vBase[chunks] >= size_t(INT32_MAX) || nBase[chunks] >= size_t(INT32_MAX))
         return false;
+    // What the chunks' lines say that is not kept, in file order. A texture index past the
+    // coordinates before its line sends the file to the serial reader, which names it.
+    uint64_t lineBase = 0, textures = 0;
+    for (const ObjChunk& c : parsed) {
+        if (c.textureReach > textures)
+            return false;
+        m_notes.merge(c.notes, lineBase);
+        lineBase += c.lines;
+        textures += c.textures;
+    }
     // Where one thread read the chunks in order, its lists are the file's; otherwise the
     // chunks' lists are copied into one.
     const ObjRecorder& first = m_workers[0].lists;
@@ -887,7 +1112,8 @@ bool ObjBuilder::replay(const std::vector<ObjChunk>& parsed, const std::vector<s
     m_stamp.assign(vBase.back() + 1, Stamp{-1, -1});
     m_manyParts = m_partSizes.size() > 1;
     std::vector<const std::string*> libraries;
-    for (size_t k = 0; k < parsed.size(); ++k) {
+    uint64_t lineBase = 0;
+    for (size_t k = 0; k < parsed.size(); lineBase += parsed[k++].lines) {
         const ObjChunk& c = parsed[k];
         size_t e = 0, i = 0;
         for (size_t f = 0; f <= c.faces; ++f) {
@@ -896,7 +1122,7 @@ bool ObjBuilder::replay(const std::vector<ObjChunk>& parsed, const std::vector<s
                 if (ev.kind == ObjEvent::kLibrary)
                     libraries.push_back(&ev.text);
                 else if (ev.kind == ObjEvent::kMaterial)
-                    material(ev.text);
+                    material(ev.text, lineBase + ev.line);
                 else
                     group(ev.text, ev.kind == ObjEvent::kObject);
             }
@@ -931,6 +1157,57 @@ bool ObjBuilder::replay(const std::vector<ObjChunk>& parsed, const std::vector<s
             break;
         }
     return true;
+}
+
+int32_t ObjBuilder::warnOfNotes(KvString& message) {
+    using ull = unsigned long long;
+    std::vector<KvString> warnings;
+    auto tell = [&](const ObjNote& n, const char16_t* one, const char16_t* many) {
+        if (n.count == 1)
+            warnings.push_back(KvString::format(one, ull(n.line), KvString::fromUtf8(n.key)));
+        else if (n.count > 1)
+            warnings.push_back(
+                KvString::format(many, ull(n.count), ull(n.line), KvString::fromUtf8(n.key)));
+    };
+    const ObjNote* notes = m_notes.note;
+    tell(notes[ObjNotes::kGeometry],
+         u"OBJ: line %llu holds a \"%s\" statement: points, lines, curves and surfaces are not "
+         u"kept",
+         u"OBJ: %llu lines hold points, lines, curves or surfaces, which are not kept, the first "
+         u"line %llu (\"%s\")");
+    tell(notes[ObjNotes::kUnknown],
+         u"OBJ: line %llu holds the unknown statement \"%s\", which was passed over",
+         u"OBJ: %llu lines hold unknown statements, which were passed over, the first line %llu "
+         u"(\"%s\")");
+    tell(notes[ObjNotes::kExtraValues],
+         u"OBJ: line %llu has values after x, y and z (a weight or a colour), which are not kept "
+         u"(\"%s\")",
+         u"OBJ: %llu lines have values after x, y and z (a weight or a colour), which are not "
+         u"kept, the first line %llu (\"%s\")");
+    tell(notes[ObjNotes::kTexture],
+         u"OBJ: line %llu has a texture index out of range (texture coordinates are not kept; "
+         u"\"%s\")",
+         u"OBJ: %llu faces have texture indices out of range (texture coordinates are not "
+         u"kept), the first line %llu (\"%s\")");
+    // Materials that no library defined, the first by its line.
+    ObjNote undefined;
+    for (const auto& [name, use] : m_materialUse)
+        if (!m_materials.count(name)) {
+            if (undefined.count == 0 || use.first < undefined.line)
+                undefined.line = use.first, undefined.key = name.substr(0, ObjNote::kNoteKeyBytes);
+            undefined.count += use.lines;
+        }
+    tell(undefined,
+         u"OBJ: line %llu uses the material \"%s\", which no material library defines: its faces "
+         u"keep the default colour",
+         u"OBJ: %llu usemtl lines use materials that no material library defines, the first line "
+         u"%llu (\"%s\"): their faces keep the default colour");
+    for (const KvString& w : warnings)
+        if (kvLmImportWarning(w)) {
+            message = u"OBJ: import aborted";
+            return KvLmResult::kAborted;
+        }
+    return KvLmResult::kOk;
 }
 
 Result readObj(const InputFile& file, const KvString& name, const KvString& path,
@@ -971,6 +1248,8 @@ Result readObj(const InputFile& file, const KvString& name, const KvString& path
         }
         out.code = b->run(bytes.data(), bytes.size(), path, out.message);
     }
+    if (out.code == KvLmResult::kOk)
+        out.code = b->warnOfNotes(out.message);
     if (out.code != KvLmResult::kOk)
         return out;
     out.database = b->finish(out.entities);

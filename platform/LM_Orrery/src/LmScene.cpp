@@ -358,9 +358,9 @@ bool containerExtents(const Node* c, KvGeExtents3d& out) {
     return placedExtents(c, ext, out);
 }
 
-void zoomViewToExtents(Node* view, const KvGeExtents3d& ext) {
+bool zoomViewToExtents(Node* view, const KvGeExtents3d& ext) {
     if (!ext.isValidExtents())
-        return;
+        return false;
     KvGePoint3d pos = view->getPoint(K::kPosition, {0, 0, 1});
     KvGePoint3d tgt = view->getPoint(K::kTarget, {0, 0, 0});
     KvGeVector3d dir = tgt - pos;
@@ -374,15 +374,19 @@ void zoomViewToExtents(Node* view, const KvGeExtents3d& ext) {
     const double fw = view->getDouble(K::kFieldWidth, 1.0),
                  fh = view->getDouble(K::kFieldHeight, 1.0);
     const double aspect = fh > 0.0 ? fw / fh : 1.0;
+    const KvGePoint3d position = c - dir * size;
+    const double width = aspect >= 1.0 ? size * aspect : size,
+                 height = aspect >= 1.0 ? size : size / aspect;
+    // A box near the ends of the number range overflows its centre, diagonal or field.
+    const double values[] = {c.x, c.y, c.z, position.x, position.y, position.z, width, height};
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
     view->setPoint(K::kTarget, c);
-    view->setPoint(K::kPosition, c - dir * size);
-    if (aspect >= 1.0) {
-        view->setDouble(K::kFieldHeight, size);
-        view->setDouble(K::kFieldWidth, size * aspect);
-    } else {
-        view->setDouble(K::kFieldWidth, size);
-        view->setDouble(K::kFieldHeight, size / aspect);
-    }
+    view->setPoint(K::kPosition, position);
+    view->setDouble(K::kFieldHeight, height);
+    view->setDouble(K::kFieldWidth, width);
+    return true;
 }
 
 double automaticGridStep(const Node* db, int32_t count) {

@@ -58,7 +58,9 @@ void regenerateModels(Node* db, const std::vector<uint64_t>& models);
 /// The step a grid of `count` lines each side chooses: a round number for which the lines
 /// cover the models of the database not named "$..."; 0 when they are empty.
 double automaticGridStep(const Node* db, int32_t count);
-/// Fits a view's camera to a box, keeping its direction.
-void zoomViewToExtents(Node* view, const KvGeExtents3d& ext);
+/// Fits a view's camera to a box, keeping its direction. False, the camera as it was, when the
+/// box is not valid or a camera that fits it lies beyond the number range (a scene stream
+/// holds finite values only).
+bool zoomViewToExtents(Node* view, const KvGeExtents3d& ext);
 
 } // namespace LmScene

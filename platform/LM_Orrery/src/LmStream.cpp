@@ -9,6 +9,8 @@
 #include "LmStream.h"
 
 #include "LmCrc.h"
+#include "LmDetail.h"
+#include "LmStreamCheck.h"
 #include "LmStreamInternal.h"
 
 #include <LM_Orrery/KvLmError.h>
@@ -406,9 +408,37 @@ void writeAll(const Node& db, KvStreamBuf* stream) {
 
 } // namespace
 
+namespace {
+
+/// The first object the stream would hold with a value its reader refuses (a number beyond the
+/// range, set by a caller or overflowed in a computation), named; no fault when there is none.
+LmStreamCheck::Fault firstNotFinite(const Node& db) {
+    std::vector<const Node*> stack{&db};
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        if (LmStreamCheck::Fault f = LmStreamCheck::checkValues(*n)) {
+            f.what = KvString::format(u"%s \"%s\": ", LmStreamCheck::kindName(n->kind), n->name) +
+                     f.what;
+            return f;
+        }
+        for (const K::NodePtr& c : n->children)
+            if (!skipped(*c))
+                stack.push_back(c.get());
+    }
+    return {};
+}
+
+} // namespace
+
 int32_t writeStream(const Node& db, KvStreamBuf* stream) {
     if (!stream)
         return KvLmResult::kInvalidInput;
+    // What its reader would refuse is not written: the writer names it instead.
+    if (const LmStreamCheck::Fault f = firstNotFinite(db)) {
+        LmDetail::set(KvString(u"the scene can't be written: ") + f.what);
+        return f.code;
+    }
     try {
         writeAll(db, stream);
     } catch (const KvError&) {

@@ -483,12 +483,18 @@ Fault checkFaceList(const int32_t* faces, size_t length, size_t vertices, uint64
     return {};
 }
 
-Fault checkNode(const Node& n) {
+Fault checkValues(const Node& n) {
     for (const auto& [key, value] : n.props.items())
         if (!finiteValue(value))
             return fault(KvLmResult::kStreamNotFinite,
                          KvString::format(u"property %u of a %s is not a finite number", key,
                                           kindName(n.kind)));
+    return {};
+}
+
+Fault checkNode(const Node& n) {
+    if (Fault f = checkValues(n))
+        return f;
     if (n.kind == Kind::kEntity && (n.subKind < 0 || n.subKind > KvLmEntityId::kCamera))
         return fault(KvLmResult::kBadStream,
                      KvString::format(u"unknown entity kind %d", n.subKind));

@@ -18,6 +18,9 @@ struct Fault {
     explicit operator bool() const { return code != 0; }
 };
 
+/// Every value one node holds finite: the part of checkNode a writer checks before it writes.
+Fault checkValues(const LmStore::Node& n);
+
 /// What one node holds by itself: every coordinate, matrix and extent finite, known kinds, and
 /// geometry data whose counts match their lists and whose indices stay inside their arrays.
 Fault checkNode(const LmStore::Node& n);

@@ -47,7 +47,6 @@ Outcome openOutcome(const KvString& p, uint32_t access, uint32_t disposition) {
     }
     return {};
 }
-} // namespace
 
 TEST_F(PosixFileTest, OpenErrorsHaveTheirCodesAndReasons) {
     struct Case {
@@ -118,3 +117,5 @@ TEST_F(PosixFileTest, AccessTimesAndSizesOfFilesAndFolders) {
     EXPECT_EQ(KvPosixFile::changeTime(path("none.txt")), -1);
     EXPECT_EQ(KvPosixFile::errorText(ENOENT), KvString::fromUtf8(std::strerror(ENOENT)));
 }
+
+} // namespace

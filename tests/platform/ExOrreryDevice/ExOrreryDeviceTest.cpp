@@ -100,7 +100,6 @@ KvLmDbDrawing sheetDrawing() {
     d.objects.push_back(title);
     return d;
 }
-} // namespace
 
 TEST(StandardPaletteTest, TheFirstSevenEntriesAreTheBaseColoursAndAForegroundThatContrasts) {
     const uint32_t* dark = kvcmAcadPalette(0x000000);
@@ -360,3 +359,5 @@ TEST(OrreryDrawingTest, NonFiniteAnglesAreRefusedNamingTheObjectAndTheAngle) {
         }
     }
 }
+
+} // namespace

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -747,6 +750,70 @@ TEST_F(LmDatabaseTest, HighlightEntriesKeepEveryFieldPerKind) {
     KvLmHighlightStyleId builtIn = db->findHighlightStyle(u"Default");
     ASSERT_FALSE(builtIn.isNull());
     EXPECT_EQ(db->removeHighlightStyle(builtIn), KvLmResult::kInvalidInput);
+}
+
+TEST_F(LmDatabaseTest, ZoomingToABoxBeyondTheNumberRangeLeavesTheCameraAsItWas) {
+    // The camera that fits a box holds its centre, its diagonal and its field: a box near the
+    // ends of the doubles overflows one of them, and a scene stream holds finite values only.
+    KvLmDatabasePtr db = m_db.openObject(1);
+    KvLmGsDevicePtr dev = db->createDevice(u"Device").openObject(1);
+    KvLmGsViewId viewId = dev->createView(u"View", true);
+    dev->addView(viewId);
+    KvLmGsViewPtr view = viewId.openObject(1);
+    const double big = 1e308;
+    const struct {
+        const char* name;
+        KvGePoint3d lo, hi;
+        bool zooms;
+    } cases[] = {
+        {"wide but within the range", {-1e300, 0, 0}, {1e300, 1, 0}, true},
+        {"a width beyond the range", {-big, 0, 0}, {big, 1, 0}, false},
+        {"a centre beyond the range", {big, big, 0}, {1.7e308, 1.7e308, 0}, false},
+        {"a diagonal beyond the range", {0, 0, 0}, {1.7e308, 1.7e308, 1.7e308}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setView({0, 0, 1}, {0, 0, 0}, {0, 1, 0}, 2.0, 1.0, 0);
+        view->zoomExtents(c.lo, c.hi, false);
+        const KvLmViewCamera cam = view->getCamera();
+        EXPECT_EQ(cam.m_fieldHeight != 1.0, c.zooms);
+        for (double v : {cam.m_position.x, cam.m_position.y, cam.m_position.z, cam.m_target.x,
+                         cam.m_target.y, cam.m_target.z, cam.m_fieldWidth, cam.m_fieldHeight})
+            EXPECT_TRUE(std::isfinite(v));
+        // What the view holds, its writer writes and its reader takes back.
+        const std::string path = LmTest::tempPath("zoomed.lsf");
+        ASSERT_EQ(db->writeFile(KvString::fromUtf8(path)), 0);
+        const KvLmDatabaseId back = kvLmGetFactory().readFile(KvString::fromUtf8(path));
+        EXPECT_FALSE(back.isNull()) << kvLmGetLastResultDetail().toUtf8();
+        if (!back.isNull())
+            kvLmGetFactory().removeDatabase(back);
+        std::remove(path.c_str());
+    }
+}
+
+TEST_F(LmDatabaseTest, AValueItsReaderWouldRefuseIsNotWritten) {
+    // A caller may set what no stream may hold; the writer refuses the save, naming the object,
+    // and leaves no file (its reader would refuse it, and the earlier file stays).
+    KvLmDatabasePtr db = m_db.openObject(1);
+    KvLmGsDevicePtr dev = db->createDevice(u"Device").openObject(1);
+    KvLmGsViewId viewId = dev->createView(u"Tall", true);
+    dev->addView(viewId);
+    const std::string path = LmTest::tempPath("refused.lsf");
+    std::remove(path.c_str());
+    ASSERT_EQ(db->writeFile(KvString::fromUtf8(path)), 0);
+    const auto written = std::filesystem::file_size(path);
+    for (double bad : {std::numeric_limits<double>::infinity(), std::nan("")}) {
+        SCOPED_TRACE(bad);
+        viewId.openObject(1)->setView({0, 0, 1}, {0, 0, 0}, {0, 1, 0}, 1.0, bad, 0);
+        EXPECT_EQ(db->writeFile(KvString::fromUtf8(path)), KvLmResult::kStreamNotFinite);
+        EXPECT_NE(kvLmGetLastResultDetail().toUtf8().find("view \"Tall\": property"),
+                  std::string::npos)
+            << kvLmGetLastResultDetail().toUtf8();
+        EXPECT_EQ(std::filesystem::file_size(path), written);
+    }
+    viewId.openObject(1)->setView({0, 0, 1}, {0, 0, 0}, {0, 1, 0}, 1.0, 1.0, 0);
+    EXPECT_EQ(db->writeFile(KvString::fromUtf8(path)), 0);
+    std::remove(path.c_str());
 }
 
 } // namespace

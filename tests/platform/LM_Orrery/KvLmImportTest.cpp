@@ -119,7 +119,8 @@ TEST_F(LmImportTest, AsciiStlAndObjGroupsWithMaterials) {
     KvLmObjImportParams params;
     params.setCalculateNormals(true);
     KvLmDatabaseId obj = import(dataPath("pass-groups.obj"), params, &result);
-    ASSERT_EQ(result, 0);
+    // Its "usemtl none" names no material of the library: told, and left uncoloured.
+    ASSERT_EQ(result, KvLmResult::kSuccessWithWarnings);
     KvLmModelPtr model = obj.openObject()->getModelsIterator().current().openObject();
     EXPECT_EQ(model->getName(), KvString(u"pass-groups"));
     struct Expect {
@@ -586,8 +587,6 @@ TEST_F(LmImportTest, ASetCancelFlagStopsTheReadersAndLeavesNothing) {
     }
 }
 
-} // namespace
-
 TEST_F(LmImportTest, StlAndObjPlaceWhatTheyReadByTheirTransform) {
     const std::string stl = tempPath("placed.stl");
     writeFile(stl, binaryStl(cubeTriangles(), 12));
@@ -626,3 +625,5 @@ TEST_F(LmImportTest, StlAndObjPlaceWhatTheyReadByTheirTransform) {
     std::remove(stl.c_str());
     std::remove(obj.c_str());
 }
+
+} // namespace

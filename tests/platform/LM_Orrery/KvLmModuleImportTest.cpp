@@ -60,12 +60,11 @@ TEST_F(LmModuleImportTest, FailuresOfTheModuleLeaveNoDatabase) {
         KvLmNwImportParams params;
         params.setFilePath(c.path);
         int32_t result = -1;
-        if (c.throws) {
+        if (c.throws)
             EXPECT_THROW(kvLmGetFactory().importFile(params, &result), KvError_CantOpenFile);
-        } else {
+        else
             EXPECT_TRUE(kvLmGetFactory().importFile(params, &result).isNull());
-            EXPECT_EQ(result, c.result);
-        }
+        EXPECT_EQ(result, c.result) << "an exception leaves it as it was";
         EXPECT_EQ(databaseCount(), before);
     }
 }
@@ -83,6 +82,12 @@ TEST_F(LmModuleImportTest, AppendGoesToTheModule) {
     params.setFilePath(u"/data/fail.nwc");
     EXPECT_TRUE(kvLmGetFactory().appendFile(params, &result).isNull());
     EXPECT_EQ(result, KvLmResult::kBadGeometry);
+    EXPECT_EQ(params.getDatabase().openObject()->getModelsIterator().count(), 1u);
+    // So does one whose module throws; the exception reaches the caller as it was.
+    params.setFilePath(u"/data/throw.nwc");
+    result = -1;
+    EXPECT_THROW(kvLmGetFactory().appendFile(params, &result), KvError_CantOpenFile);
+    EXPECT_EQ(result, -1);
     EXPECT_EQ(params.getDatabase().openObject()->getModelsIterator().count(), 1u);
 }
 

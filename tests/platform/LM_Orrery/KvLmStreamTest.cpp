@@ -684,7 +684,7 @@ TEST_F(LmStreamTest, SpecialFilesAreRefusedBeforeAnyRead) {
     const std::string dir = tempPath("special");
     std::filesystem::create_directories(dir + "/folder.lsf");
     ASSERT_EQ(::mkfifo((dir + "/fifo.lsf").c_str(), 0600), 0);
-    for (const std::string path :
+    for (const std::string& path :
          {dir + "/folder.lsf", dir + "/fifo.lsf", std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         int32_t result = -1;
@@ -794,8 +794,8 @@ struct TableNode {
     bool scene = false;
     uint64_t model = 0, view = 0;
     uint32_t linked = 0; // index + 1
-    std::vector<uint64_t> entities;
-    std::vector<uint32_t> children;
+    std::vector<uint64_t> entities{};
+    std::vector<uint32_t> children{};
 };
 
 std::vector<uint8_t> hierarchySection(uint64_t storage, const std::vector<TableNode>& nodes) {

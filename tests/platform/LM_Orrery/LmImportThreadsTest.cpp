@@ -521,9 +521,26 @@ std::string objParts(uint32_t seed, bool onePart = false) {
     return s;
 }
 
-int s_objWarnings = 0;
-void countObjWarning(KvLmFilerFeedbackForWarning&) {
-    ++s_objWarnings;
+std::vector<std::string> s_objWarnings;
+void keepObjWarning(KvLmFilerFeedbackForWarning& w) {
+    s_objWarnings.push_back(w.getDisplayString().toUtf8());
+}
+
+/// The warnings an OBJ whose library is missing gives: that, and the usemtl lines of "red"
+/// (the one material named), counted in the text.
+std::vector<std::string> missingLibraryWarnings(const std::string& text) {
+    uint64_t line = 0, uses = 0, first = 0;
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        ++line;
+        if (text.compare(at, 10, "usemtl red") == 0 && uses++ == 0)
+            first = line;
+        if (text.find('\n', at) == std::string::npos)
+            break;
+    }
+    return {"Material library \"missing.mtl\" not found",
+            "OBJ: " + std::to_string(uses) +
+                " usemtl lines use materials that no material library defines, the first line " +
+                std::to_string(first) + " (\"red\"): their faces keep the default colour"};
 }
 
 TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
@@ -555,22 +572,105 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
         const std::string path = tempPath("threads.obj");
         writeFile(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
         KvLmObjImportParams params;
-        params.setFeedbackForWarningCallback(countObjWarning);
-        s_objWarnings = 0;
+        params.setFeedbackForWarningCallback(keepObjWarning);
+        // The library is missing; the undefined material is told of a file that was read.
+        std::vector<std::string> warnings = missingLibraryWarnings(c.text);
+        if (!c.ok)
+            warnings.resize(1);
+        s_objWarnings.clear();
         std::string serialDetail;
         const auto serial = importAll(path, params, kSerial, &serialDetail);
-        EXPECT_EQ(s_objWarnings, 1);
+        EXPECT_EQ(s_objWarnings, warnings);
         EXPECT_EQ(serial.empty(), !c.ok) << serialDetail;
         if (c.ok)
             EXPECT_FALSE(serial.front().second.normals.empty());
         for (unsigned threads : {1u, 3u, 8u}) {
             SCOPED_TRACE(threads);
-            s_objWarnings = 0;
+            s_objWarnings.clear();
             std::string detail;
             const auto parallel = importAll(path, params, threads, &detail);
-            EXPECT_EQ(s_objWarnings, 1);
+            EXPECT_EQ(s_objWarnings, warnings);
             EXPECT_EQ(detail, serialDetail);
             expectSameEntities(parallel, serial);
+        }
+        std::remove(path.c_str());
+    }
+}
+
+/// An OBJ over more than four chunks: texture coordinates throughout that faces of later
+/// chunks name (in range), polylines, unknown statements and a vertex colour here and there;
+/// with `badTexture` one texture index out of range late in the file.
+std::string objWithNotes(bool badTexture) {
+    std::string text;
+    int vertices = 0;
+    for (int block = 0; block < 80000; ++block) {
+        text += "v " + std::to_string(block) + " 0 0\nv " + std::to_string(block) +
+                " 1 0\nv 0 0 1\nvt 0 0\n";
+        vertices += 3;
+        if (block % 997 == 5)
+            text += "l 1 2\n";
+        if (block == 41000 || block == 79000)
+            text += "frob 1\n";
+        if (block == 30000)
+            text += "v 0 0 0 0.5 0.5 0.5\n", ++vertices;
+        // A texture coordinate from far back (another chunk), or past them all once.
+        const std::string t =
+            badTexture && block == 70000 ? "99999999" : std::to_string(1 + block / 2);
+        text += "f " + std::to_string(vertices - 2) + "/" + t + " " + std::to_string(vertices - 1) +
+                "/-1 " + std::to_string(vertices) + "/1\n";
+    }
+    return text;
+}
+
+/// The 1-based numbers of the lines of the text that hold `piece`.
+std::vector<uint64_t> linesHolding(const std::string& text, const std::string& piece) {
+    std::vector<uint64_t> out;
+    uint64_t line = 1;
+    for (size_t at = 0; at < text.size(); ++line) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        if (text.substr(at, end - at).find(piece) != std::string::npos)
+            out.push_back(line);
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST_F(LmImportThreadsTest, WhatAnObjDoesNotKeepIsToldAlikeOnThreads) {
+    for (bool badTexture : {false, true}) {
+        SCOPED_TRACE(badTexture ? "a texture index out of range" : "texture indices in range");
+        const std::string text = objWithNotes(badTexture);
+        ASSERT_GT(text.size(), size_t(5) << 20);
+        // The warnings name the lines the text holds them at, counted here.
+        const std::vector<uint64_t> polylines = linesHolding(text, "l 1 2"),
+                                    unknown = linesHolding(text, "frob "),
+                                    colour = linesHolding(text, "v 0 0 0 0.5"),
+                                    texture = linesHolding(text, "/99999999 ");
+        ASSERT_EQ(polylines.size(), 81u);
+        ASSERT_EQ(unknown.size(), 2u);
+        ASSERT_EQ(colour.size(), 1u);
+        ASSERT_EQ(texture.size(), badTexture ? 1u : 0u);
+        std::vector<std::string> expected = {
+            "OBJ: 81 lines hold points, lines, curves or surfaces, which are not kept, the "
+            "first line " +
+                std::to_string(polylines[0]) + " (\"l\")",
+            "OBJ: 2 lines hold unknown statements, which were passed over, the first line " +
+                std::to_string(unknown[0]) + " (\"frob\")",
+            "OBJ: line " + std::to_string(colour[0]) +
+                " has values after x, y and z (a weight or a colour), which are not kept (\"v\")"};
+        if (badTexture)
+            expected.push_back("OBJ: line " + std::to_string(texture[0]) +
+                               " has a texture index out of range (texture coordinates are not "
+                               "kept; \"f\")");
+        const std::string path = tempPath("notes.obj");
+        writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+        KvLmObjImportParams params;
+        params.setFeedbackForWarningCallback(keepObjWarning);
+        for (unsigned threads : {kSerial, 1u, 3u, 8u}) {
+            SCOPED_TRACE(threads);
+            s_objWarnings.clear();
+            std::string detail;
+            EXPECT_EQ(importAll(path, params, threads, &detail).size(), 1u) << detail;
+            EXPECT_EQ(s_objWarnings, expected);
         }
         std::remove(path.c_str());
     }

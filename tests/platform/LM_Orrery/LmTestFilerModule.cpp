@@ -67,6 +67,8 @@ public:
     KvLmModelId appendModel(const KvLmDatabaseId& db, const KvString& path, KvLmFilerTimeProfiling*,
                             int32_t* result) override {
         KvLmModelId id = db.openObject(1)->createModel(u"appended");
+        if (path.find(u"throw") >= 0)
+            throw KvError_CantOpenFile(path);
         *result = path.find(u"fail") >= 0 ? KvLmResult::kBadGeometry : KvLmResult::kOk;
         return id;
     }

@@ -85,7 +85,6 @@ protected:
     std::string path;
     std::map<std::string, KvLmVhDigest> digests;
 };
-} // namespace
 
 TEST_F(RepositoryFixture, ReadsReferencesCommitsAndCheckouts) {
     auto repo = openRepository(path);
@@ -389,3 +388,5 @@ TEST(KvLmVhDatesTest, CommitDatesOutsideTheYearsOneToNineThousandNineHundredNine
             << e.description().toUtf8();
     }
 }
+
+} // namespace

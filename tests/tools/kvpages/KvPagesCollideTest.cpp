@@ -49,8 +49,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KvPagesCollideTest, AllWithAllPrintsTheTitleAndEveryRow) {
     const PagesRun r = kvpages({m_file, "collide"});
     ASSERT_EQ(r.rc, 0) << r.err;
@@ -89,3 +87,5 @@ TEST_F(KvPagesCollideTest, SidesAndClearance) {
     EXPECT_EQ(none.rc, 1);
     EXPECT_TRUE(has(none.err, "Nope")) << none.err;
 }
+
+} // namespace

@@ -48,8 +48,6 @@ protected:
     RecordingPrompts m_prompts;
 };
 
-} // namespace
-
 TEST_F(ColorComboTest, EntriesAreSharedInOrderWithTheSeparatorBeforeTheLast) {
     const QStringList named = {QString(),
                                QStringLiteral("ByBlock"),
@@ -286,3 +284,5 @@ TEST_F(ColorComboTest, DynamicCombosListTheNamesOfTheirKindOnce) {
     layers.hidePopup();
     kvLmGetFactory().removeDatabase(id);
 }
+
+} // namespace

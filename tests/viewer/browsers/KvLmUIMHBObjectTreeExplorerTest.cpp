@@ -19,6 +19,8 @@
 #include <QTreeWidgetItemIterator>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -556,36 +558,64 @@ TEST_F(HierarchyExplorerTest, ADatabaseWithoutTreesAsksForTheSceneExplorer) {
     kvLmGetFactory().removeDatabase(other);
 }
 
-TEST_F(HierarchyExplorerTest, BadTreesEndTheFillWithoutACrash) {
+// A tree spoiled one way on a fresh fixture: the fill ends, gives the rows it can make and
+// leaves an explorer that expands, selects and isolates without a crash.
+class BadTreeTest : public HierarchyExplorerTest, public ::testing::WithParamInterface<int> {};
+
+const char* const kBadTrees[] = {"ARootOfAnotherClass", "ANodeOfAnotherClassInside",
+                                 "ANodeThatNamesAnErasedEntity",
+                                 "AStorageWithoutATreeAndWithoutAName"};
+
+TEST_P(BadTreeTest, EndsTheFillWithTheRowsItCanMake) {
+    const QStringList storeyRows = {QStringLiteral("Walls (12)"), QStringLiteral("Doors (2)"),
+                                    QStringLiteral("Windows (1)"), QStringLiteral("BlockReference"),
+                                    QStringLiteral("Twin")};
+    // The rows below the storey and the entity rows of the first two parts, as the fixture's
+    // tree gives them.
+    auto wholeTree = [&](const QStringList& firstPart) {
+        ASSERT_EQ(m_explorer->topLevelItemCount(), 1);
+        EXPECT_EQ(top()->text(0), QStringLiteral("Project"));
+        QTreeWidgetItem* storey = child(top(), QStringLiteral("Storey (16)"));
+        ASSERT_NE(storey, nullptr) << childTexts(top()).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(childTexts(storey), storeyRows);
+        QTreeWidgetItem* walls = child(storey, QStringLiteral("Walls (12)"));
+        EXPECT_EQ(childTexts(child(walls, QStringLiteral("Part 0"))), firstPart);
+        EXPECT_EQ(childTexts(child(walls, QStringLiteral("Part 1"))),
+                  QStringList{QStringLiteral("Polyline_0")});
+    };
+    const QStringList polyline = {QStringLiteral("Polyline_0")};
     struct Case {
-        const char* name;
         std::function<void()> spoil;
+        bool filled;
+        std::function<void()> rows;
     } cases[] = {
-        {"a root of another class",
-         [&] { KvLmMHBTreeBuilder::setTree(m_storage, KvRxModelTreeBaseNode::createObject()); }},
-        {"a node of another class inside",
-         [&] {
+        {[&] { KvLmMHBTreeBuilder::setTree(m_storage, KvRxModelTreeBaseNode::createObject()); },
+         false, [&] { EXPECT_EQ(m_explorer->topLevelItemCount(), 0); }},
+        {[&] {
              KvRxModelTreeBaseNodePtr foreign = KvRxModelTreeBaseNode::createObject();
              KvRxModelTreeBaseNode::link(m_storey.get(), foreign.get());
-         }},
-        {"a node that names an erased entity",
-         [&] { m_model.openObject(1)->removeEntity(m_walls[0]); }},
-        {"a storage without a tree and without a name",
-         [&] { KvLmMHBTreeBuilder::createStorage(m_db, u""); }},
+         },
+         true, [&] { wholeTree(polyline); }},
+        {[&] { m_model.openObject(1)->removeEntity(m_walls[0]); }, true,
+         [&] { wholeTree(QStringList()); }},
+        {[&] { KvLmMHBTreeBuilder::createStorage(m_db, u""); }, true, [&] { wholeTree(polyline); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.spoil();
-        auto explorer = std::make_unique<KvLmUIMHBObjectTreeExplorer>();
-        explorer->setView(m_view.get());
-        explorer->fillFromDatabase(m_db);
-        for (QTreeWidgetItemIterator it(explorer.get()); *it; ++it)
-            (*it)->setExpanded(true);
-        for (QTreeWidgetItemIterator it(explorer.get()); *it; ++it)
-            explorer->setCurrentItem(*it);
-        explorer->isolateSl();
-        explorer->unIsolateSl();
-    }
+    static_assert(std::size(cases) == std::size(kBadTrees));
+    const Case& c = cases[GetParam()];
+    c.spoil();
+    EXPECT_EQ(m_explorer->fillFromDatabase(m_db), c.filled);
+    c.rows();
+    for (QTreeWidgetItemIterator it(m_explorer); *it; ++it)
+        (*it)->setExpanded(true);
+    for (QTreeWidgetItemIterator it(m_explorer); *it; ++it)
+        m_explorer->setCurrentItem(*it);
+    m_explorer->isolateSl();
+    m_explorer->unIsolateSl();
 }
+
+INSTANTIATE_TEST_SUITE_P(, BadTreeTest, ::testing::Range(0, int(std::size(kBadTrees))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(kBadTrees[info.param]);
+                         });
 
 } // namespace

@@ -756,9 +756,6 @@ TEST_F(PanelTest, GeometrySummaryByGeometryKind) {
     EXPECT_FALSE(panel.isHidden()) << "a null geometry leaves the panel visible";
 }
 
-} // namespace
-
-namespace {
 // How often the test module was initialised in this process.
 int moduleInits() {
     const char* inits = std::getenv("DWG2ORRERY_INITS");
@@ -785,7 +782,6 @@ struct NativeDock {
         return panel->findChild<QTreeWidget*>(QStringLiteral("NativePropertiesTree"));
     }
 };
-} // namespace
 
 TEST_F(PanelTest, TheNativePanelLoadsTheModuleOfTheExtension) {
     const QString dwg = m_settings.path() + QStringLiteral("/plan.dwg");
@@ -926,3 +922,5 @@ TEST_F(SceneExplorerTest, AnEntityAddedLaterJoinsItsModelOnce) {
     m_explorer->addEntityItemSl(KvLmEntityId()); // a null id: nothing
     EXPECT_EQ(texts(models->child(0)).size(), before + 2);
 }
+
+} // namespace

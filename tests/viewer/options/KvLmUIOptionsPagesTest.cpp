@@ -101,8 +101,6 @@ public:
     int m_sets = 0, m_repaints = 0, m_count = 0;
 };
 
-} // namespace
-
 TEST_F(PagesTest, GeneralOkEmitsOnlyForAStoredChange) {
     GeneralParams given = general();
     KvLmUIGeneralParamsPage page(given, nullptr, nullptr);
@@ -616,3 +614,5 @@ TEST_F(PagesTest, ResetGivesEveryPageTheValuesAFirstStartHas) {
     EXPECT_EQ(rr.minCellArea, 0.001) << "a first start's, not the record's 0.0001";
     EXPECT_EQ(rr.crossSize, 0) << "a first start's, not the record's 2";
 }
+
+} // namespace

@@ -226,8 +226,6 @@ const ScriptedForm kScriptedForms[] = {
 
 class SettingsFileTest : public ::testing::Test {};
 
-} // namespace
-
 TEST_F(SettingsFileTest, FormsWriteWhatTheyAlwaysWrote) {
     for (const ScriptedForm& c : kScriptedForms) {
         SCOPED_TRACE(c.name);
@@ -264,7 +262,6 @@ TEST_F(SettingsFileTest, FormsWriteWhatTheyAlwaysWrote) {
     }
 }
 
-namespace {
 struct ScriptedPage {
     const char* name;
     std::function<QString(ScopedSettingsDir&, RecordingPrompts&)> run;
@@ -363,7 +360,6 @@ QString scriptFormatRecords(ScopedSettingsDir& dir, RecordingPrompts&) {
     writePerformanceSettings(p, QStringLiteral("Dwg"));
     return titled("settings file", storeFileText(dir));
 }
-} // namespace
 
 TEST_F(SettingsFileTest, OptionsPagesAndRecordsWriteWhatTheyAlwaysWrote) {
     const ScriptedPage cases[] = {
@@ -391,3 +387,5 @@ TEST_F(SettingsFileTest, OptionsPagesAndRecordsWriteWhatTheyAlwaysWrote) {
         EXPECT_EQ(out.toStdString(), expectedText(c.name));
     }
 }
+
+} // namespace

@@ -51,8 +51,6 @@ protected:
     ScopedSettingsDir m_dir;
 };
 
-} // namespace
-
 TEST_F(RecordsTest, EmptyStoreGivesTheAbsentValues) {
     // Four General fields read otherwise than initGeneralParams gives them.
     GeneralParams g = general();
@@ -298,7 +296,6 @@ TEST(FixedFrameRate, RateIsClampedWhereItIsUsed) {
     }
 }
 
-namespace {
 // A device of a fresh database, its option set calls counted.
 class DeviceTest : public LmDatabaseFixture {
 protected:
@@ -326,7 +323,6 @@ protected:
 
     KvLmGsDevicePtr m_device;
 };
-} // namespace
 
 TEST_F(DeviceTest, MatchingDeviceGetsNoSetCall) {
     GeneralParams g = general();
@@ -595,7 +591,6 @@ TEST_F(RecordsTest, BinaryStoreReadsAsEmpty) {
     EXPECT_EQ(r.minCellArea, 0.001);
 }
 
-namespace {
 // One stored field of a record: a change of the field from its default, the one key it must
 // reach and the text stored there, and the same change read back.
 template <class Record>
@@ -635,7 +630,6 @@ void roundTrip(const KeyCase<Record>& c, const Record& defaults,
     read(back);
     EXPECT_TRUE(same(back, changed));
 }
-} // namespace
 
 TEST_F(RecordsTest, EveryGeneralFieldRoundTripsUnderItsKey) {
     // The defaults store "flag" 1502 and "flag_device" 221; each case flips one field.
@@ -767,3 +761,5 @@ TEST_F(RecordsTest, EveryGridFieldRoundTripsUnderItsKey) {
             c, grid(), [](const R& r) { writeGridSettings(r); }, [](R& r) { readGridSettings(r); },
             sameGrid);
 }
+
+} // namespace

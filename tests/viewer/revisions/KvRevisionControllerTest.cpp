@@ -16,7 +16,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <set>
 
 namespace {
@@ -113,6 +117,27 @@ TEST_F(ControllerFixture, OpensOnTheNewestRevisionsBranchWithoutMovingReferences
     KvLmVhWriter w(k(path));
     EXPECT_EQ(w.reference(u"master"), digests["m1"]);
     EXPECT_EQ(w.reference(u"feature"), digests["f"]);
+}
+
+TEST_F(ControllerFixture, ARevisionTheStorageCannotShowSaysWhy) {
+    // m0's line is the one object no later revision holds.
+    std::vector<PsfTestCommit> later = masterLine(3);
+    write(later);
+    later.erase(later.begin());
+    PsfTempDir elsewhere;
+    writePsfHistory(elsewhere.file("later.psf"), later);
+    psfDamageObjectsNotIn(path, elsewhere.file("later.psf"));
+    hash = psfFileHash(path);
+    open();
+    const auto records = list();
+    KvString message = u"x";
+    EXPECT_FALSE(controller.switchToRevision(*recordOf(records, digests["m0"]), &message));
+    EXPECT_NE(message.toUtf8().find("does not match its hash"), std::string::npos)
+        << message.toUtf8();
+    EXPECT_EQ(controller.shownDigest(), digests["m2"]) << "a refused switch changes nothing";
+    EXPECT_TRUE(controller.switchToRevision(*recordOf(records, digests["m1"]), &message));
+    EXPECT_TRUE(message.isEmpty()) << message.toUtf8();
+    EXPECT_EQ(controller.shownDigest(), digests["m1"]);
 }
 
 TEST_F(ControllerFixture, SwitchingKeepsEveryRevisionListed) {
@@ -279,6 +304,80 @@ TEST_F(ControllerFixture, ListingFollowsReferencesAndParents) {
             EXPECT_EQ(m.changes, expected);
             EXPECT_EQ(m.date, KvString(u"03/04/2024 00:00:00"));
             EXPECT_EQ(m.description, KvString(u"Merge"));
+        }
+    }
+}
+
+TEST_F(ControllerFixture, BranchListsAreThoseOfTheWalkOfEveryReference) {
+    // A random history of merges over eight branches. The reference here walks the parents of
+    // each reference's head by recursion, searching each revision's names, as the listing is
+    // described; the controller's list must give every revision the same names in the same
+    // order, the first listing after the opening as well as a later one.
+    std::mt19937 rng(7);
+    std::vector<PsfTestCommit> history;
+    std::map<std::string, std::vector<std::string>> parentsOf;
+    std::map<std::string, std::string> heads; // branch: its last commit
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "c" + std::to_string(i);
+        const std::string branch = "b" + std::to_string(rng() % 8);
+        std::vector<std::string> parents;
+        if (i > 0) {
+            // Mostly a recent parent, so that most revisions stay reachable; now and then a
+            // merge of one from anywhere before.
+            parents.push_back("c" + std::to_string(i - 1 - int(rng() % unsigned(std::min(i, 4)))));
+            if (rng() % 3 == 0)
+                parents.push_back("c" + std::to_string(rng() % i));
+            if (parents.size() == 2 && parents[0] == parents[1])
+                parents.pop_back();
+        }
+        char date[32];
+        std::snprintf(date, sizeof date, "2024-01-01T%02d:%02d:00Z", i / 60, i % 60);
+        history.push_back(
+            {name, branch, parents, "ann", name, date, psfLineDrawing({{0x10, double(i)}})});
+        history.back().root = parents.empty();
+        parentsOf[name] = parents;
+        heads[branch] = name;
+    }
+    write(history);
+    std::map<std::string, std::vector<std::string>> namesOf;
+    auto has = [](const std::vector<std::string>& names, const std::string& n) {
+        return std::find(names.begin(), names.end(), n) != names.end();
+    };
+    std::function<void(const std::string&, const std::string&)> walk =
+        [&](const std::string& commit, const std::string& ref) {
+            for (const std::string& p : parentsOf[commit]) {
+                if (has(namesOf[p], ref))
+                    continue;
+                namesOf[p].push_back(ref);
+                walk(p, ref);
+            }
+        };
+    // A record made for a head is a head's; one first reached as a parent stays none.
+    std::set<std::string> madeAsHead;
+    for (const auto& [ref, head] : heads) { // in name order
+        if (!namesOf.count(head))
+            madeAsHead.insert(head);
+        if (!has(namesOf[head], ref))
+            namesOf[head].push_back(ref);
+        walk(head, ref);
+    }
+    // Newest first: the reached commits in the reverse order of their dates.
+    std::vector<std::string> newestFirst;
+    for (int i = int(history.size()) - 1; i >= 0; --i)
+        if (namesOf.count(history[size_t(i)].name))
+            newestFirst.push_back(history[size_t(i)].name);
+    ASSERT_GT(newestFirst.size(), 60u);
+    open();
+    for (const char* when : {"the first listing", "a later listing"}) {
+        SCOPED_TRACE(when);
+        const KvArray<RevisionRecord> records = list();
+        ASSERT_EQ(size_t(records.size()), newestFirst.size());
+        for (int32_t i = 0; i < records.size(); ++i) {
+            const std::string& name = newestFirst[size_t(i)];
+            SCOPED_TRACE(name);
+            EXPECT_EQ(records[i].digest, digests.at(name));
+            EXPECT_EQ(texts(records[i].branches), namesOf.at(name));
+            EXPECT_EQ(records[i].isHead, madeAsHead.count(name) > 0);
         }
     }
 }

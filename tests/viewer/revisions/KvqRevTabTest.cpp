@@ -33,11 +33,11 @@ KvString k(const std::string& s) {
 // The real controller, with hooks: a refused switch, a listing that throws or is rewritten.
 class FakeController : public KvRevisionController {
 public:
-    bool switchToRevision(const RevisionRecord& record) override {
+    bool switchToRevision(const RevisionRecord& record, KvString* message = nullptr) override {
         ++switches;
         if (refuseSwitch)
             return false;
-        return KvRevisionController::switchToRevision(record);
+        return KvRevisionController::switchToRevision(record, message);
     }
     bool switchToBranch(const KvString& name, KvString* message) override {
         branchSwitches.push_back(name.toUtf8());
@@ -76,39 +76,21 @@ protected:
     void SetUp() override {
         auto line = [](std::map<uint64_t, double> objects) { return psfLineDrawing(objects); };
         path = dir.file("s.psf");
-        digests = writePsfHistory(
-            path, {
-                      {"m0", "master", {}, "ann", "m0", "2024-01-01T01:00:00Z", line({{0x10, 0}})},
-                      {"m1",
-                       "master",
-                       {},
-                       "bob",
-                       "m1",
-                       "2024-01-01T02:00:00Z",
-                       line({{0x10, 1}, {0x11, 1}})},
-                      {"f0",
-                       "feature",
-                       {"m1"},
-                       "cy",
-                       "f0",
-                       "2024-01-01T03:00:00Z",
-                       line({{0x10, 1}, {0x11, 1}, {0x20, 1}})},
-                      {"m2", "master", {}, "ann", "m2", "2024-01-01T04:00:00Z", line({{0x10, 2}})},
-                      {"f1",
-                       "feature",
-                       {},
-                       "cy",
-                       "",
-                       "2024-01-01T05:00:00Z",
-                       line({{0x10, 1}, {0x20, 2}})},
-                      {"m3",
-                       "master",
-                       {},
-                       "ann",
-                       "m3",
-                       "2024-01-01T06:00:00Z",
-                       line({{0x10, 3}, {0x12, 3}})},
-                  });
+        commits = {
+            {"m0", "master", {}, "ann", "m0", "2024-01-01T01:00:00Z", line({{0x10, 0}})},
+            {"m1", "master", {}, "bob", "m1", "2024-01-01T02:00:00Z", line({{0x10, 1}, {0x11, 1}})},
+            {"f0",
+             "feature",
+             {"m1"},
+             "cy",
+             "f0",
+             "2024-01-01T03:00:00Z",
+             line({{0x10, 1}, {0x11, 1}, {0x20, 1}})},
+            {"m2", "master", {}, "ann", "m2", "2024-01-01T04:00:00Z", line({{0x10, 2}})},
+            {"f1", "feature", {}, "cy", "", "2024-01-01T05:00:00Z", line({{0x10, 1}, {0x20, 2}})},
+            {"m3", "master", {}, "ann", "m3", "2024-01-01T06:00:00Z", line({{0x10, 3}, {0x12, 3}})},
+        };
+        digests = writePsfHistory(path, commits);
         hash = psfFileHash(path);
         ASSERT_TRUE(controller.openRevisionStorage(k(path), nullptr));
         tab.resize(900, 700);
@@ -171,6 +153,7 @@ protected:
     RecordingPrompts prompts;
     PsfTempDir dir;
     std::string path, hash;
+    std::vector<PsfTestCommit> commits;
     std::map<std::string, KvLmVhDigest> digests;
     FakeController controller;
     KvqRevTab tab;
@@ -380,6 +363,30 @@ TEST_F(RevTabTest, ADoubleClickSwitchesToTheRevisionAndMovesTheHighlight) {
     doubleClick(indexOf("m3"));
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(tab.activeRevision(), indexOf("f0"));
+}
+
+TEST_F(RevTabTest, ARevisionTheStorageCannotShowIsAWarningWithTheStoragesReason) {
+    // m0's line is the one object no other revision holds.
+    controller.close();
+    std::vector<PsfTestCommit> others = commits;
+    others.erase(others.begin());
+    writePsfHistory(dir.file("others.psf"), others);
+    psfDamageObjectsNotIn(path, dir.file("others.psf"));
+    hash = psfFileHash(path);
+    ASSERT_TRUE(controller.openRevisionStorage(k(path), nullptr));
+    tab.setRevisionController(&controller);
+    QSignalSpy changed(&tab, &KvqRevTab::revisionChanged);
+    doubleClick(indexOf("m0"));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(controller.shownDigest(), digests.at("m3"));
+    EXPECT_EQ(tab.activeRevision(), indexOf("m3"));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("does not match its hash")))
+        << prompts.messages[0].text.toStdString();
+    // Another revision still switches, without a word.
+    doubleClick(indexOf("m2"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(prompts.messages.size(), 1u);
 }
 
 TEST_F(RevTabTest, AReloadFindsTheActiveRevisionByDigestWhenPositionsMoved) {

@@ -77,7 +77,9 @@ TEST_F(ShellFixture, BrokenFilesOnOneCommandLineEachGetAnErrorAndTheGoodOneOpens
     EXPECT_TRUE(errors[2].contains(garbage)) << errors[2].toStdString();
     EXPECT_TRUE(
         texts.contains(QStringLiteral("The file \"%1\" was opened with warnings:\n"
-                                      "Material library \".\" can't be read: it is a folder")
+                                      "Material library \".\" can't be read: it is a folder\n"
+                                      "OBJ: line 5 uses the material \"x\", which no material "
+                                      "library defines: its faces keep the default colour")
                            .arg(mtlDot)))
         << texts.join('\n').toStdString();
 
@@ -223,6 +225,10 @@ public:
 
 TEST_F(ShellFixture, ClosingWhileATaskIgnoresItsStopEndsTheProgramWithoutWaitingForIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child ends without destructors: its temporary folders go inside this test's, which
+    // the fixture removes.
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
     EXPECT_EXIT(
         {
             window().requestTask(new DeafTask);
@@ -234,4 +240,8 @@ TEST_F(ShellFixture, ClosingWhileATaskIgnoresItsStopEndsTheProgramWithoutWaiting
         },
         ::testing::ExitedWithCode(KestrelViewerMainWindow::kExitTaskNotStopped),
         "the running task did not stop; the program ends without waiting for it");
+    if (tmpdir.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
 }

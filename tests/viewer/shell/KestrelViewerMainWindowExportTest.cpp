@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -58,7 +59,6 @@ protected:
     QString m_proposed;
     QStringList m_statistics;
 };
-} // namespace
 
 TEST_F(ExportTest, ARejectedDialogStartsNothing) {
     ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
@@ -172,15 +172,25 @@ TEST_F(ExportTest, TheTaskReportsTheToolkitsExceptionsAndTimesWithAMonotonicCloc
             EXPECT_EQ(toQString(e.description()), QString::fromLatin1(c.text));
         }
     }
-    ExportPdfTaskImpl slow(&window().reader(), params,
-                           [](const KvLmDatabaseId& id, const KvLmPdfExportParams&) {
-                               std::this_thread::sleep_for(std::chrono::milliseconds(60));
-                               return id.openObject(0) ? int32_t(0) : int32_t(12);
-                           });
-    slow.run();
-    EXPECT_GE(slow.elapsed(), 55);
-    EXPECT_LT(slow.elapsed(), 10000);
-    EXPECT_EQ(slow.databaseId(), view->databaseId());
+    // The task's time lies between the exporter's own and the whole run's, all three read from
+    // the one monotonic clock in whole milliseconds (the exporter takes some, whatever the load).
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::milliseconds;
+    Clock::duration inside{};
+    ExportPdfTaskImpl timed(&window().reader(), params,
+                            [&](const KvLmDatabaseId& id, const KvLmPdfExportParams&) {
+                                const Clock::time_point from = Clock::now();
+                                std::this_thread::sleep_for(Ms(20));
+                                inside = Clock::now() - from;
+                                return id.openObject(0) ? int32_t(0) : int32_t(12);
+                            });
+    EXPECT_EQ(timed.elapsed(), 0) << "before it has run";
+    const Clock::time_point before = Clock::now();
+    timed.run();
+    const Clock::duration around = Clock::now() - before;
+    EXPECT_GE(timed.elapsed(), std::chrono::duration_cast<Ms>(inside).count());
+    EXPECT_LE(timed.elapsed(), std::chrono::duration_cast<Ms>(around).count());
+    EXPECT_EQ(timed.databaseId(), view->databaseId());
 }
 
 TEST_F(ExportTest, APageSideOfZeroAndAnUnwritableFolderAreRefusedWithAClearMessage) {
@@ -346,3 +356,5 @@ TEST_F(ExportTest, TheViewKeepsPaintingAndChangingWhileItsDatabaseIsExported) {
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part"))) << "no partial file is left";
 }
+
+} // namespace

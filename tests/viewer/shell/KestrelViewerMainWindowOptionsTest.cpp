@@ -62,7 +62,6 @@ protected:
     }
     KvLmGsDevicePtr device(KvLmUIBaseView* view) { return view->deviceId().openObject(0); }
 };
-} // namespace
 
 TEST_F(OptionsFixture, AppliedBackgroundReachesTheDeviceAndTheStore) {
     KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
@@ -232,3 +231,5 @@ TEST_F(OptionsFixture, AfterAnObjLoadThePagesShowAndKeepTheStoredValues) {
     EXPECT_TRUE(view->performanceParams().fixedFrameRate);
     EXPECT_EQ(view->performanceParams().fps, 20.0);
 }
+
+} // namespace

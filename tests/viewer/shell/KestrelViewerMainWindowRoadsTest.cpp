@@ -109,7 +109,6 @@ protected:
         return devices ? qobject_cast<KvLmUIBaseView*>(devices->currentWidget()) : nullptr;
     }
 };
-} // namespace
 
 // ---- the slide-out menu -----------------------------------------------------------------------
 
@@ -456,7 +455,6 @@ TEST_F(RoadsFixture, ModeOneKeepsTheSceneExplorerForEveryFile) {
 
 // ---- settings kept between runs ---------------------------------------------------------------
 
-namespace {
 const char* const kStepVariable = "KESTREL_TWO_RUN_STEP";
 const char* const kStoreVariable = "KESTREL_TWO_RUN_STORE";
 
@@ -480,35 +478,42 @@ QString sizesText(const QSplitter* splitter) {
         out << QString::number(s);
     return out.join(QLatin1Char(' '));
 }
-} // namespace
 
 // One run of the program: with a file open, "write" drags the dock's splitter and "read" only
-// starts; both print the splitter's sizes. Skipped unless the test below starts it.
-TEST_F(RoadsFixture, TwoRunStep) {
-    const QByteArray step = qgetenv(kStepVariable);
-    if (step.isEmpty())
-        GTEST_SKIP() << "one run of TheDockIsWhereTheLastRunLeftIt";
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       QString::fromLocal8Bit(qgetenv(kStoreVariable)));
-    const QString rotationKey = QStringLiteral("settings/rotation/rotationSettings");
-    if (step == "write") {
-        openViewerSettings()->setValue(QStringLiteral("settings/import_params/stl/flag"), 8 | 3);
-        registerViewRecordTypes();
-        openViewerSettings()->setValue(rotationKey,
-                                       QVariant::fromValue(RotationSettings{1, 0, 0, 2.5, false}));
+// starts; both print the splitter's sizes. Registered only in the runs that the test below
+// starts (KESTREL_TWO_RUN_STEP set): the suite lists no test that always skips.
+class TwoRunStep : public RoadsFixture {
+public:
+    void TestBody() override {
+        const QByteArray step = qgetenv(kStepVariable);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromLocal8Bit(qgetenv(kStoreVariable)));
+        const QString rotationKey = QStringLiteral("settings/rotation/rotationSettings");
+        if (step == "write") {
+            openViewerSettings()->setValue(QStringLiteral("settings/import_params/stl/flag"),
+                                           8 | 3);
+            registerViewRecordTypes();
+            openViewerSettings()->setValue(
+                rotationKey, QVariant::fromValue(RotationSettings{1, 0, 0, 2.5, false}));
+        }
+        ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
+        // A view record stored by the last run reads back after the window's own reads.
+        const RotationSettings rotation =
+            openViewerSettings()->value(rotationKey).value<RotationSettings>();
+        printf("ROTATION: %g\n", rotation.speed);
+        auto* splitter = window().findChild<QSplitter*>();
+        ASSERT_NE(splitter, nullptr);
+        if (step == "write")
+            dragHandle(splitter->handle(3), -150); // the properties grow
+        printf("SIZES: %s\n", qPrintable(sizesText(splitter)));
+        fflush(stdout);
     }
-    ASSERT_NE(openAndWait(data("pass-tetra.stl")), nullptr);
-    // A view record stored by the last run reads back after the window's own reads.
-    const RotationSettings rotation =
-        openViewerSettings()->value(rotationKey).value<RotationSettings>();
-    printf("ROTATION: %g\n", rotation.speed);
-    auto* splitter = window().findChild<QSplitter*>();
-    ASSERT_NE(splitter, nullptr);
-    if (step == "write")
-        dragHandle(splitter->handle(3), -150); // the properties grow
-    printf("SIZES: %s\n", qPrintable(sizesText(splitter)));
-    fflush(stdout);
-}
+};
+
+[[maybe_unused]] const bool s_twoRunStepRegistered =
+    !qgetenv(kStepVariable).isEmpty() &&
+    ::testing::RegisterTest("RoadsFixture", "TwoRunStep", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> RoadsFixture* { return new TwoRunStep; }) != nullptr;
 
 TEST_F(RoadsFixture, TheDockIsWhereTheLastRunLeftIt) {
     const QString store = m_tmp.path() + QStringLiteral("/store");
@@ -636,3 +641,5 @@ TEST_F(RoadsFixture, TheNativeObjectOfASceneObjectComesFromTheCacheByItsHandle) 
     EXPECT_EQ(of(unknown).value("Name"), QStringLiteral("Door"));
     kvLmGetFactory().removeDatabase(db);
 }
+
+} // namespace

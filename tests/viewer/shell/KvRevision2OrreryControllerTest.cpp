@@ -62,8 +62,6 @@ protected:
     KvString m_message;
 };
 
-} // namespace
-
 TEST_F(ConversionTest, AModelLayoutGivesOneDeviceNamedAfterIt) {
     m_params.setBackground(0x000000);
     ASSERT_EQ(convert(psfLineDrawing({{0x10, 1}})), 0) << m_message.toUtf8();
@@ -166,12 +164,123 @@ TEST_F(ConversionTest, WithoutTheDeviceModuleAConversionAnswers73AndChangesNothi
     EXPECT_TRUE(m_viewer->currentDatabaseId().isNull());
 }
 
-TEST_F(ConversionTest, ALayoutBeyondTheSlotsIsNotConverted) {
-    KvLmDbDrawing d = psfLineDrawing({{0x10, 1}});
-    psfAddPaperLayout(d, u"Sheet1", 2, 0x1F0, 5); // one slot more than the one paper layout
-    ASSERT_EQ(convert(d), 0) << m_message.toUtf8();
-    EXPECT_EQ(devices().size(), 1u);
-    EXPECT_EQ(sceneDevices().size(), 1u);
+// A drawing of "Model" with `modelLines` lines and paper layouts of the given names, tab orders
+// and numbers of lines.
+struct Sheet {
+    std::u16string name;
+    int32_t tab;
+    int lines;
+};
+KvLmDbDrawing sheetsDrawing(int modelLines, const std::vector<Sheet>& sheets) {
+    KvLmDbDrawing d;
+    std::map<uint64_t, double> lines;
+    for (int i = 0; i < modelLines; ++i)
+        lines[0x10 + uint64_t(i)] = 1 + i;
+    d = psfLineDrawing(lines);
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        psfAddPaperLayout(d, sheets[i].name, 2 + i, 0x1F0 + i, sheets[i].tab);
+        psfAddLayoutLines(d, sheets[i].name, 0x100 + 0x10 * i, sheets[i].lines);
+    }
+    return d;
+}
+
+TEST_F(ConversionTest, EveryLayoutOfTheConvertedRevisionIsDrawnInTabOrder) {
+    // Each scene device as its name and the entities of its main view's model.
+    auto shown = [](const std::vector<KvLmGsDeviceId>& ids) {
+        std::vector<std::string> out;
+        for (const KvLmGsDeviceId& id : ids) {
+            KvLmGsDevicePtr device = id.openObject(0);
+            if (!device || device->numViews() == 0) {
+                out.push_back("(no device)");
+                continue;
+            }
+            KvLmGsViewPtr view = device->viewAt(0).openObject(0);
+            const size_t n =
+                view->numModels() > 0 ? view->modelAt(0).openObject(0)->numEntities() : size_t(0);
+            out.push_back(device->getName().toUtf8() + " " + std::to_string(n));
+        }
+        return out;
+    };
+    const KvLmDbDrawing oneSheet = sheetsDrawing(1, {{u"Sheet1", 1, 1}});
+    const KvLmDbDrawing twoSheets = sheetsDrawing(2, {{u"Sheet1", 1, 1}, {u"sheet two", 2, 2}});
+    const KvLmDbDrawing tabGap = sheetsDrawing(2, {{u"Sheet1", 1, 1}, {u"sheet two", 5, 2}});
+    const KvLmDbDrawing againstNames = sheetsDrawing(1, {{u"Sheet1", 4, 1}, {u"sheet two", 1, 2}});
+    const KvLmDbDrawing oneTab = sheetsDrawing(1, {{u"sheet two", 1, 2}, {u"Sheet1", 1, 1}});
+    const KvLmDbDrawing modelOnly = sheetsDrawing(3, {});
+    // How the converted revision is reached: the newest shown at open; the older one checked
+    // out on its own (as kvrev convert --rev does), switched to before the first conversion, or
+    // switched to after it (a refresh).
+    enum Road { kShown, kCheckedOut, kSwitched, kRefreshed };
+    struct Case {
+        const char* name;
+        const KvLmDbDrawing& older;
+        const KvLmDbDrawing& newer;
+        Road road;
+        std::vector<std::string> layouts;
+    };
+    const std::vector<std::string> both{"Model 2", "Sheet1 1", "sheet two 2"};
+    const Case cases[] = {
+        {"an older revision with a sheet more, checked out", twoSheets, oneSheet, kCheckedOut,
+         both},
+        {"an older revision with a sheet more, switched to", twoSheets, oneSheet, kSwitched, both},
+        {"the newest revision with fewer layouts",
+         twoSheets,
+         oneSheet,
+         kShown,
+         {"Model 1", "Sheet1 1"}},
+        {"an older revision with fewer layouts, checked out",
+         oneSheet,
+         twoSheets,
+         kCheckedOut,
+         {"Model 1", "Sheet1 1"}},
+        {"a tab order past the layout count", modelOnly, tabGap, kShown, both},
+        {"tab orders against the names' order",
+         modelOnly,
+         againstNames,
+         kShown,
+         {"Model 1", "sheet two 2", "Sheet1 1"}},
+        {"two layouts of one tab order",
+         modelOnly,
+         oneTab,
+         kShown,
+         {"Model 1", "Sheet1 1", "sheet two 2"}},
+        {"a refresh to a sheet past the layout count", tabGap, modelOnly, kRefreshed, both},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_viewer.reset();
+        const std::string file = m_dir.file("c" + std::to_string(n++) + ".psf");
+        writePsfHistory(file, {{"a", "master", {}, "ann", "older", "2024-01-01", c.older},
+                               {"b", "master", {}, "ann", "newer", "2024-01-02", c.newer}});
+        const std::string hash = psfFileHash(file);
+        m_viewer = std::make_unique<Viewer>();
+        m_viewer->setFactory(m_factory);
+        ASSERT_TRUE(m_viewer->openRevisionStorage(KvString::fromUtf8(file), &m_params));
+        KvArray<KvString> branches;
+        KvArray<RevisionRecord> records;
+        m_viewer->listRevisions(branches, records);
+        ASSERT_EQ(records.size(), 2);
+        if (c.road == kCheckedOut) {
+            KvRxObjectPtr older = m_viewer->checkoutRevision(records[1]);
+            ASSERT_TRUE(older);
+            m_viewer->setCurrentRevisionDatabase(older);
+        } else if (c.road == kSwitched) {
+            ASSERT_TRUE(m_viewer->switchToRevision(records[1]));
+        }
+        ASSERT_EQ(m_viewer->convertRevision(*m_viewer, nullptr, &m_message), 0)
+            << m_message.toUtf8();
+        if (c.road == kRefreshed) {
+            ASSERT_TRUE(m_viewer->switchToRevision(records[1]));
+            EXPECT_TRUE(m_viewer->updateDevices());
+        } else {
+            EXPECT_EQ(shown(sceneDevices()), c.layouts) << "the scene database";
+        }
+        const KvRxObject* db = m_viewer->database().get();
+        EXPECT_EQ(shown(m_viewer->sceneDevicesOf(db)), c.layouts);
+        EXPECT_EQ(m_viewer->devicesOf(db).size(), c.layouts.size());
+        EXPECT_EQ(psfFileHash(file), hash) << "the storage is never written";
+    }
 }
 
 TEST_F(ConversionTest, AViewOfThreeModelsNamesThemAfterItself) {
@@ -305,3 +414,5 @@ TEST_F(ConversionTest, ARefreshFollowsTheLayoutsOfTheShownRevision) {
     EXPECT_EQ(m_viewer->sceneDevicesOf(db), std::vector<KvLmGsDeviceId>{modelScene});
     EXPECT_EQ(sceneDevices().size(), 2u) << "the viewer takes the sheet's scene device out";
 }
+
+} // namespace

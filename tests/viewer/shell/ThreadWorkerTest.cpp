@@ -69,7 +69,11 @@ TEST(ThreadWorker, ExactlyOneSignalPerRun) {
         EXPECT_EQ(spies.error.count(), c.error);
         EXPECT_EQ(spies.unexpected.count(), c.unexpected);
         if (c.text)
-            EXPECT_EQ(spies.error.at(0).at(0).toString(), QString::fromLatin1(c.text));
+            EXPECT_EQ(spies.error.at(0).at(1).toString(), QString::fromLatin1(c.text));
+        // The one signal names the task it reports.
+        for (const QSignalSpy* spy : {&spies.result, &spies.error, &spies.unexpected})
+            if (spy->count() == 1)
+                EXPECT_EQ(spy->at(0).at(0).toULongLong(), task.id());
     }
 }
 
@@ -176,11 +180,11 @@ TEST_F(ShellFixture, ExportTaskWritesThePdfOrReportsWhy) {
     ExportPdfTaskImpl nothing(&empty, params);
     runToEnd(worker, nothing);
     ASSERT_EQ(spies.error.count(), 1);
-    EXPECT_EQ(spies.error.at(0).at(0).toString(), QStringLiteral("KvLmDatabase is NULL"));
+    EXPECT_EQ(spies.error.at(0).at(1).toString(), QStringLiteral("KvLmDatabase is NULL"));
 
     params.setOutputFileName(KvString());
     ExportPdfTaskImpl noFile(&window().reader(), params);
     runToEnd(worker, noFile);
     ASSERT_EQ(spies.error.count(), 2);
-    EXPECT_EQ(spies.error.at(1).at(0).toString(), QStringLiteral("export to pdf error"));
+    EXPECT_EQ(spies.error.at(1).at(1).toString(), QStringLiteral("export to pdf error"));
 }

@@ -16,7 +16,35 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 namespace {
+
+// Runs as user and group nobody (65534) while it lives when the process is root, keeping root
+// as the saved ids to go back to; otherwise changes nothing. ok() is false when the ids could
+// not be taken.
+class Unprivileged {
+public:
+    Unprivileged() {
+        if (::geteuid() != 0)
+            return;
+        m_dropped = ::setresgid(65534, 65534, 0) == 0;
+        m_ok = m_dropped && ::setresuid(65534, 65534, 0) == 0;
+    }
+    ~Unprivileged() {
+        if (!m_dropped)
+            return;
+        [[maybe_unused]] const int u = ::setresuid(0, 0, 0);
+        [[maybe_unused]] const int g = ::setresgid(0, 0, 0);
+    }
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_dropped = false;
+    bool m_ok = true;
+};
 // A written file stream that fails after `limit` bytes, as a full disk does.
 class FailingStream : public KvStreamBuf {
 public:
@@ -68,7 +96,6 @@ protected:
     }
     QTemporaryDir m_dir;
 };
-} // namespace
 
 TEST_F(ViewSaveTest, TheFirstSaveAsksTheNextWritesSilently) {
     openViewerSettings()->setValue(QStringLiteral("default_save_dir"), m_dir.path());
@@ -178,14 +205,23 @@ TEST_F(ViewSaveTest, FailuresWarnAndKeepWhatWasThere) {
     const QString locked = tmp(QStringLiteral("locked.lsf"));
     QFile::copy(good, locked);
     QFile::setPermissions(locked, QFileDevice::ReadOwner);
-    if (QFileInfo(locked).isWritable())
-        GTEST_SKIP() << "this process writes read-only files (root): the access case cannot run";
-    const size_t shown = m_prompts.messages.size();
-    EXPECT_FALSE(view.writeStream(locked));
-    ASSERT_EQ(m_prompts.messages.size(), shown + 1);
-    EXPECT_EQ(m_prompts.messages.back().text,
-              QStringLiteral("File \"%1\" is not accessible to write").arg(locked));
-    EXPECT_EQ(bytes(locked), saved);
+    const QByteArray lockedBytes = bytes(locked);
+    {
+        // Root writes read-only files: as root, the case runs as user nobody (the folder open
+        // to it).
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                QFileDevice::ExeOther);
+        const Unprivileged nobody;
+        ASSERT_TRUE(nobody.ok()) << "cannot take the user nobody";
+        ASSERT_FALSE(QFileInfo(locked).isWritable());
+        const size_t shown = m_prompts.messages.size();
+        EXPECT_FALSE(view.writeStream(locked));
+        ASSERT_EQ(m_prompts.messages.size(), shown + 1);
+        EXPECT_EQ(m_prompts.messages.back().text,
+                  QStringLiteral("File \"%1\" is not accessible to write").arg(locked));
+    }
+    EXPECT_EQ(bytes(locked), lockedBytes);
 }
 
 TEST_F(ViewSaveTest, SaveAsOntoTheStreamTheViewCameFrom) {
@@ -218,3 +254,5 @@ TEST_F(ViewSaveTest, SaveAsOntoTheStreamTheViewCameFrom) {
     EXPECT_EQ(bytes(path), before);
     kvLmGetFactory().removeDatabase(read);
 }
+
+} // namespace

@@ -26,7 +26,6 @@ protected:
         return m ? m->numEntities() : 99u;
     }
 };
-} // namespace
 
 TEST_F(ViewSettingsTest, UnchangedRecordsRebuildAndRegenerateNothing) {
     KvLmUIBaseView& view = makeView();
@@ -359,3 +358,5 @@ TEST(MovableTitle, MovesItsWindowWithTheLeftButtonOnly) {
     EXPECT_EQ(progress.total(), 7);
     EXPECT_EQ(progress.done(), 0);
 }
+
+} // namespace

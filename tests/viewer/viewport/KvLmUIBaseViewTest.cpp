@@ -49,7 +49,6 @@ protected:
         return view;
     }
 };
-} // namespace
 
 TEST_F(ViewFixture, ConstructionFindsServiceModelsAndWaitsForItsTab) {
     auto view = makeView();
@@ -329,3 +328,5 @@ TEST_F(ViewFixture, FixedFrameRateIsBegunOncePerDragAndEndedAtRelease) {
         EXPECT_FALSE(active->isFixedFrameRateMode());
     }
 }
+
+} // namespace

@@ -58,8 +58,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(HighlightStylesTest, RowsTheInitialRowAndTheButtons) {
     makeView();
     KvLmDatabasePtr db = m_db.openObject(1);
@@ -251,3 +249,5 @@ TEST_F(HighlightStylesTest, PagesShowAndWriteEveryField) {
     EXPECT_NE(tagged<QSpinBox>(d, 2, 1), transparency);
     EXPECT_TRUE(d.preview()->changedStyleNames.contains(QStringLiteral("Mine")));
 }
+
+} // namespace

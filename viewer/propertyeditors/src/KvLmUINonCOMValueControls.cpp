@@ -731,7 +731,7 @@ void setupEntityDialogTree(QTreeWidget* tree) {
     // A thin grey box around a white tree, drawn by the frame and the palette: a style sheet
     // here would style every field of the rows beneath it, and a values dialog may hold
     // thousands.
-    tree->setFrameStyle(QFrame::Box | QFrame::Plain);
+    tree->setFrameStyle(int(QFrame::Box) | int(QFrame::Plain));
     tree->setLineWidth(1);
     QPalette palette = tree->palette();
     palette.setColor(QPalette::WindowText, Qt::gray);

@@ -5,8 +5,10 @@
 #include <LM_Vh/KvLmVhRepository.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -31,7 +33,14 @@ KvRevisionController::~KvRevisionController() {
 }
 
 void KvRevisionController::close() {
+    dropKeptList();
     m_database = nullptr;
+}
+
+void KvRevisionController::dropKeptList() {
+    m_listKept = false;
+    m_keptBranches = KvArray<KvString>();
+    m_keptRecords = KvArray<RevisionRecord>();
 }
 
 bool KvRevisionController::openRevisionStorage(const KvString& path, KvLmDwgImportParams* params,
@@ -60,12 +69,13 @@ bool KvRevisionController::openRevisionStorage(const KvString& path, KvLmDwgImpo
 
     KvLmDbDatabasePtr previous = m_database;
     KvLmDwgImportParams* previousParams = m_importParams;
+    dropKeptList();
     m_database = db;
     m_importParams = params;
     try {
         KvArray<KvString> branches;
         KvArray<RevisionRecord> records;
-        listRevisions(branches, records);
+        readRevisionList(branches, records);
         if (!records.isEmpty()) {
             const RevisionRecord& newest = records[0];
             bool onMaster = false;
@@ -77,6 +87,10 @@ bool KvRevisionController::openRevisionStorage(const KvString& path, KvLmDwgImpo
         auto dictionary = KvSmartPtr<KvLmDbDictionary>(
             db->getLayoutDictionaryId(true).safeOpenObject(KvLmDb::kForRead));
         m_paperLayoutCount = std::max(0, dictionary->numEntries() - 1);
+        // Showing the newest revision moved no reference: the list still holds.
+        m_keptBranches = branches;
+        m_keptRecords = records;
+        m_listKept = true;
     } catch (...) {
         m_database = previous;
         m_importParams = previousParams;
@@ -98,7 +112,9 @@ KvLmVhDigest KvRevisionController::shownDigest() const {
     return digest;
 }
 
-bool KvRevisionController::switchToRevision(const RevisionRecord& record) {
+bool KvRevisionController::switchToRevision(const RevisionRecord& record, KvString* message) {
+    if (message)
+        *message = KvString();
     if (!m_database)
         return false;
     try {
@@ -117,7 +133,9 @@ bool KvRevisionController::switchToRevision(const RevisionRecord& record) {
         KvLmVhRevisionControl::showRevision(m_database.get(), branch, record.digest);
         m_database->disableUndoRecording(false);
         return true;
-    } catch (const KvError&) {
+    } catch (const KvError& e) {
+        if (message)
+            *message = e.description();
         return false;
     }
 }
@@ -135,6 +153,7 @@ bool KvRevisionController::switchToBranch(const KvString& name, KvString* messag
         text = KvString(u"There is nothing to switch");
         return false;
     }
+    dropKeptList();
     try {
         KvLmVhRevisionControl::switchBranch(m_database.get(), name, true);
     } catch (const KvError& e) {
@@ -147,6 +166,7 @@ bool KvRevisionController::switchToBranch(const KvString& name, KvString* messag
 KvRxObjectPtr KvRevisionController::checkoutRevision(const RevisionRecord& record) {
     if (!m_database || record.branches.isEmpty())
         return KvRxObjectPtr();
+    dropKeptList(); // a checkout moves the reference of the record's first branch
     try {
         KvLmVhRepositoryPtr repo = KvLmVhRevisionControl::getRepository(m_database.get());
         return KvRxObjectPtr(repo->checkoutAt(record.digest, record.branches[0]));
@@ -181,6 +201,17 @@ RevisionRecord KvRevisionController::makeRevisionRecord(const KvLmVhRepositoryPt
 
 void KvRevisionController::listRevisions(KvArray<KvString>& branches,
                                          KvArray<RevisionRecord>& records) {
+    if (m_listKept && m_database) {
+        branches = m_keptBranches;
+        records = m_keptRecords;
+        dropKeptList();
+        return;
+    }
+    readRevisionList(branches, records);
+}
+
+void KvRevisionController::readRevisionList(KvArray<KvString>& branches,
+                                            KvArray<RevisionRecord>& records) {
     branches = KvArray<KvString>();
     records = KvArray<RevisionRecord>();
     if (!m_database)
@@ -193,49 +224,67 @@ void KvRevisionController::listRevisions(KvArray<KvString>& branches,
 
     // The listed digests with their record's index: each revision is recorded once however
     // many references and merge paths reach it.
-    std::map<KvLmVhDigest, int32_t> listed;
+    struct DigestHash {
+        size_t operator()(const KvLmVhDigest& d) const {
+            size_t h;
+            std::memcpy(&h, d.bytes.data(), sizeof h); // a SHA-1's bytes are well mixed
+            return h;
+        }
+    };
+    std::unordered_map<KvLmVhDigest, int32_t, DigestHash> listed;
     std::vector<RevisionRecord> list;
-    auto addBranch = [](RevisionRecord& r, const KvString& name) {
-        for (const KvString& b : r.branches)
-            if (b == name)
-                return false;
-        r.branches.append(name);
+    // The references are walked one after another, so a record holds the name of the one being
+    // walked exactly when that walk gave it: the record keeps the number of the last reference
+    // it got, and the walk of each reference is linear in the revisions it adds its name to.
+    std::vector<int32_t> lastReference;
+    int32_t reference = -1;
+    auto addBranch = [&](int32_t at, const KvString& name) {
+        if (lastReference[size_t(at)] == reference)
+            return false;
+        lastReference[size_t(at)] = reference;
+        list[size_t(at)].branches.append(name);
         return true;
     };
     for (const auto& [name, head] : references) {
+        ++reference;
         branches.append(name);
         const KvLmVhCommitInfo headInfo = repo->getCommitInfo(head);
         auto found = listed.find(head);
+        int32_t headRecord = 0;
         if (found != listed.end()) {
-            addBranch(list[size_t(found->second)], name);
+            headRecord = found->second;
+            addBranch(headRecord, name);
         } else {
-            listed.emplace(head, int32_t(list.size()));
+            headRecord = int32_t(list.size());
+            listed.emplace(head, headRecord);
             list.push_back(makeRevisionRecord(repo, head, headInfo, name, true));
+            lastReference.push_back(reference);
         }
         // Parent links are followed with a list of revisions still to visit, not by
         // recursion: a long history must not grow the stack. The order of visits is the
-        // recursive walk's (each parent's ancestors before the next parent).
-        std::vector<std::pair<KvLmVhCommitInfo, int32_t>> stack;
-        stack.emplace_back(headInfo, 0);
+        // recursive walk's (each parent's ancestors before the next parent). Each entry is a
+        // record (whose commit holds the parents) and the next parent to follow.
+        std::vector<std::pair<int32_t, int32_t>> stack;
+        stack.emplace_back(headRecord, 0);
         while (!stack.empty()) {
-            auto& [info, next] = stack.back();
-            if (next >= info.parents.size()) {
+            auto& [record, next] = stack.back();
+            const KvArray<KvLmVhDigest>& parents = list[size_t(record)].commit.parents;
+            if (next >= parents.size()) {
                 stack.pop_back();
                 continue;
             }
-            const KvLmVhDigest parent = info.parents[next++];
+            const KvLmVhDigest parent = parents[next++];
             auto it = listed.find(parent);
             if (it != listed.end()) {
-                RevisionRecord& r = list[size_t(it->second)];
-                if (!addBranch(r, name))
-                    continue;
-                KvLmVhCommitInfo copy = r.commit;
-                stack.emplace_back(std::move(copy), 0);
+                if (addBranch(it->second, name))
+                    stack.emplace_back(it->second, 0);
             } else {
-                listed.emplace(parent, int32_t(list.size()));
-                KvLmVhCommitInfo parentInfo = repo->getCommitInfo(parent);
-                list.push_back(makeRevisionRecord(repo, parent, parentInfo, name, false));
-                stack.emplace_back(std::move(parentInfo), 0);
+                const int32_t made = int32_t(list.size());
+                listed.emplace(parent, made);
+                list.push_back(
+                    makeRevisionRecord(repo, parent, repo->getCommitInfo(parent), name, false));
+                lastReference.push_back(reference);
+                stack.emplace_back(made, 0);
             }
         }
     }

@@ -354,9 +354,10 @@ void KvqRevTab::clickedSwitchRevButton() {
         m_selectedRevision >= m_revisions.size())
         return;
     bool switched = false;
+    KvString refused;
     guarded([&] {
         const KvString oldBranch = m_controller->localBranch();
-        if (!m_controller->switchToRevision(m_revisions[m_selectedRevision]))
+        if (!m_controller->switchToRevision(m_revisions[m_selectedRevision], &refused))
             return;
         switched = true;
         setRowBrush(m_activeRevision,
@@ -369,6 +370,8 @@ void KvqRevTab::clickedSwitchRevButton() {
     // The storage shows the revision even when the list could not be read again.
     if (switched)
         emit revisionChanged();
+    else if (!refused.isEmpty())
+        kvPromptWarning(this, QStringLiteral("Kestrel Viewer"), toQString(refused));
 }
 
 void KvqRevTab::currentBranchIndexChanged(const QString&) {

@@ -280,6 +280,15 @@ void KestrelViewerMainWindow::stopAllWork() {
     clearAllTask();
 }
 
+bool KestrelViewerMainWindow::holdsTask(quint64 id) const {
+    for (const ThreadTask* t :
+         {static_cast<const ThreadTask*>(m_loadTask), static_cast<const ThreadTask*>(m_exportTask),
+          static_cast<const ThreadTask*>(m_revisionTask)})
+        if (t && t->id() == id)
+            return true;
+    return false;
+}
+
 bool KestrelViewerMainWindow::isBusy() const {
     return m_loadTask || m_exportTask || m_revisionTask || (m_worker && m_worker->isRunning());
 }
@@ -404,6 +413,11 @@ void KestrelViewerMainWindow::attachView(KvLmUIBaseView* view) {
             &KestrelViewerMainWindow::hideSliderMenuSl);
     connect(view, &KvLmUIBaseView::resetRotatingBtnSg, this,
             &KestrelViewerMainWindow::resetRotationBtnSl);
+    // The button just pressed shows what did not happen: the buttons show the view again.
+    connect(view, &KvLmUIBaseView::cameraChangeRefusedSg, this, [this] {
+        updateViewStateSl();
+        resetDraggerButtonStateSl();
+    });
     // One view wrote the database: every view of it shows the scene as written.
     connect(view, &KvLmUIBaseView::sceneSavedSg, this, [this](const KvLmDatabaseId& database) {
         for (KvLmUIBaseView* v : fileViews(-1))
@@ -655,8 +669,8 @@ void KestrelViewerMainWindow::exportToPdf() {
     startTask(task);
 }
 
-void KestrelViewerMainWindow::onExportDone() {
-    if (!m_exportTask)
+void KestrelViewerMainWindow::onExportDone(quint64 id) {
+    if (!m_exportTask || m_exportTask->id() != id)
         return;
     runGuarded(this, [&] {
         KvLmUIExportStatisticDialog statistics(m_exportTask->outputFile(), m_exportTask->elapsed(),

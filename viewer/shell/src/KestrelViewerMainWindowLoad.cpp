@@ -71,8 +71,8 @@ void removeLayoutDevice(const KvLmDatabaseId& scene, const KvLmGsDeviceId& gone)
 }
 } // namespace
 
-void KestrelViewerMainWindow::onDatabaseLoadDone() {
-    if (!m_loadTask)
+void KestrelViewerMainWindow::onDatabaseLoadDone(quint64 id) {
+    if (!m_loadTask || m_loadTask->id() != id)
         return;
     FileLoadTaskImpl* task = m_loadTask;
     m_loadTask = nullptr;
@@ -139,8 +139,8 @@ void KestrelViewerMainWindow::finishLoadWith(FileLoadTaskImpl* task) {
     }
 }
 
-void KestrelViewerMainWindow::onStorageOpenDone() {
-    if (!m_revisionTask)
+void KestrelViewerMainWindow::onStorageOpenDone(quint64 id) {
+    if (!m_revisionTask || m_revisionTask->id() != id)
         return;
     const bool converted = m_revisionTask->converted();
     // The tab is named after the storage, whatever load ended in between.
@@ -370,6 +370,16 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
         if (!shown)
             addRevisionView(tabs, wanted[k], info, int(std::min(k, size_t(tabs->count()))));
     }
+    // A layout kept across the switch takes its place in the shown revision's tab order.
+    for (size_t k = 0; k < wanted.size() && int(k) < tabs->count(); ++k)
+        for (int i = int(k) + 1; i < tabs->count(); ++i)
+            if (auto* view = qobject_cast<KvLmUIBaseView*>(tabs->widget(i));
+                view && view->deviceId() == wanted[k]) {
+                tabs->blockSignals(true);
+                tabs->tabBar()->moveTab(i, int(k));
+                tabs->blockSignals(false);
+                break;
+            }
     if (!m_activeView) {
         m_activeView = qobject_cast<KvLmUIBaseView*>(tabs->currentWidget());
         tabs->tabSelected(tabs->currentIndex());
@@ -380,7 +390,9 @@ void KestrelViewerMainWindow::followRevisionLayouts() {
     }
 }
 
-void KestrelViewerMainWindow::onErrorHandle(const QString& text) {
+void KestrelViewerMainWindow::onErrorHandle(quint64 id, const QString& text) {
+    if (!holdsTask(id))
+        return;
     clearAllTask();
     const bool more = !m_waitingTasks.isEmpty();
     if (!more)
@@ -395,7 +407,9 @@ void KestrelViewerMainWindow::onErrorHandle(const QString& text) {
     updateUiState();
 }
 
-void KestrelViewerMainWindow::onUnexpectedError() {
+void KestrelViewerMainWindow::onUnexpectedError(quint64 id) {
+    if (!holdsTask(id))
+        return;
     clearAllTask();
     const bool more = !m_waitingTasks.isEmpty();
     if (!more)

@@ -64,10 +64,10 @@ KvLmGsDeviceId sceneDeviceAt(const KvLmDatabaseId& sceneId, int32_t k) {
     return k >= 0 && size_t(k) < all.size() ? all[size_t(k)] : KvLmGsDeviceId();
 }
 
-// The layouts of the database in tab order, `count` slots (null where none has that tab); a
-// tab order at or past `count` is left out. Notes whether one is a paper layout.
-std::vector<KvLmDbObjectId> layoutsByTab(KvLmDbDatabase& db, size_t count, bool& hasPaper) {
-    std::vector<KvLmDbObjectId> layoutSlots(count);
+// Every layout of the database in tab order (layouts of one tab order in dictionary order), so
+// that each is drawn whatever tab orders it has. Notes whether one is a paper layout.
+std::vector<KvLmDbObjectId> layoutsByTab(KvLmDbDatabase& db, bool& hasPaper) {
+    std::vector<std::pair<int32_t, KvLmDbObjectId>> layouts;
     hasPaper = false;
     const KvLmDbObjectId modelSpace = db.getModelSpaceId();
     auto dictionary = KvSmartPtr<KvLmDbDictionary>(
@@ -80,13 +80,17 @@ std::vector<KvLmDbObjectId> layoutsByTab(KvLmDbDatabase& db, size_t count, bool&
         const int32_t tab = layout->getTabOrder();
         if (tab < 0)
             throw KvError_InvalidIndex();
-        if (size_t(tab) >= layoutSlots.size())
-            continue;
-        layoutSlots[size_t(tab)] = layout->objectId();
+        layouts.emplace_back(tab, layout->objectId());
         if (!(layout->getBlockTableRecordId() == modelSpace))
             hasPaper = true;
     }
-    return layoutSlots;
+    std::stable_sort(layouts.begin(), layouts.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<KvLmDbObjectId> ordered;
+    ordered.reserve(layouts.size());
+    for (const auto& [tab, id] : layouts)
+        ordered.push_back(id);
+    return ordered;
 }
 
 // The current layout: the layout of the database's current-layout block.
@@ -241,6 +245,12 @@ int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
         text = KvString(u"There is no revision to convert.");
         return kNoRevisionDatabase;
     }
+    // A storage that was made but never committed to shows no revision: its database holds
+    // nothing a layout could be drawn from.
+    if (shownDigest() == KvLmVhDigest()) {
+        text = KvString(u"The revision storage holds no revision to show.");
+        return kNoRevisionDatabase;
+    }
     if (!m_deviceModule) {
         text = KvString::format(u"The graphics device module \"%s\" is not loaded: %s",
                                 m_deviceModuleName, m_deviceModuleError);
@@ -253,10 +263,10 @@ int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
     int32_t status = kDone;
     try {
         const KvLmDbObjectId currentLayout = currentLayoutOf(*m_database);
-        // Layouts by tab order, one slot more than the paper layouts.
+        // The layouts of the revision converted, whichever revision the count at open was
+        // taken from.
         bool hasPaper = false;
-        const std::vector<KvLmDbObjectId> layoutSlots =
-            layoutsByTab(*m_database, size_t(std::max(m_paperLayoutCount, 0)) + 1, hasPaper);
+        const std::vector<KvLmDbObjectId> layouts = layoutsByTab(*m_database, hasPaper);
 
         sceneId = reader.factory().createDatabase();
         if (sceneId.isNull())
@@ -269,9 +279,7 @@ int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
         d.cancel = cancel;
         Devices made{sceneId, {}, {}};
         int32_t k = 0;
-        for (const KvLmDbObjectId& layoutId : layoutSlots) {
-            if (layoutId.isNull())
-                continue;
+        for (const KvLmDbObjectId& layoutId : layouts) {
             checkCancel(cancel);
             KvLmGsDeviceId sceneDevice;
             made.devices.push_back(drawLayout(layoutId, k, d, sceneDevice));
@@ -318,18 +326,11 @@ int32_t KvRevision2OrreryController::convertRevision(Viewer& reader,
 
 void KvRevision2OrreryController::followLayouts(Devices& kept, const std::atomic<bool>* cancel) {
     // Every layout the shown revision has, whatever the count at open.
-    auto dictionary = KvSmartPtr<KvLmDbDictionary>(
-        m_database->getLayoutDictionaryId(true).safeOpenObject(KvLmDb::kForRead));
     bool hasPaper = false;
-    const std::vector<KvLmDbObjectId> layouts =
-        layoutsByTab(*m_database, size_t(std::max(dictionary->numEntries(), 1)), hasPaper);
+    const std::vector<KvLmDbObjectId> wanted = layoutsByTab(*m_database, hasPaper);
     std::vector<KvLmDbObjectId> keptLayouts;
     for (const KvGsDevicePtr& device : kept.devices)
         keptLayouts.push_back(static_cast<KvLmGsLayoutHelper*>(device.get())->layoutId());
-    std::vector<KvLmDbObjectId> wanted;
-    for (const KvLmDbObjectId& id : layouts)
-        if (!id.isNull())
-            wanted.push_back(id);
     if (wanted == keptLayouts)
         return;
     LayoutDrawing d = layoutDrawing(kept.scene);

@@ -46,16 +46,16 @@ void ThreadWorker::run() {
     try {
         task->run();
         if (!stopped())
-            emit resultReady();
+            emit resultReady(task->id());
     } catch (const KvLmError& e) {
         if (!stopped())
-            emit error(toQString(e.description()));
+            emit error(task->id(), toQString(e.description()));
     } catch (const KvError& e) {
         if (!stopped())
-            emit error(toQString(e.description()));
+            emit error(task->id(), toQString(e.description()));
     } catch (...) {
         if (!stopped())
-            emit unexpectedError();
+            emit unexpectedError(task->id());
     }
 }
 

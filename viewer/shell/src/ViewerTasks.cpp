@@ -6,6 +6,7 @@
 #include <BK_Root/KvError.h>
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmError.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmImportParams.h>
 #include <LM_Orrery/KvLmModel.h>
 #include <LM_Orrery/KvLmPdfExporter.h>
@@ -84,6 +85,13 @@ bool showsAnything(const KvLmDatabaseId& id) {
 }
 } // namespace
 
+void FileLoadTaskImpl::prepareForFrames(const KvLmDatabaseId& id) {
+    // The first frames find their shells' triangles, shading and edges made here, on the
+    // import threads, while the GUI thread is free (a task that is stopped stops it too).
+    if (!id.isNull() && !isCancelled())
+        KvLmGsRenderer::prepareDatabase(id, cancelFlag());
+}
+
 void FileLoadTaskImpl::run() {
     if (isCancelled())
         return;
@@ -100,6 +108,7 @@ void FileLoadTaskImpl::run() {
         }
         m_result = result;
         m_warnings = kvLmGetLastResultWarnings();
+        prepareForFrames(m_databaseId);
         m_statistics.setTiming(0, timer.elapsed());
         // A stream that cannot be read is reported like a failed import, never silently.
         if (m_databaseId.isNull() && !isCancelled()) {
@@ -125,6 +134,7 @@ void FileLoadTaskImpl::run() {
                                      &path, 1),
                 KvLmResult::kNotFound);
         }
+        prepareForFrames(id);
         m_databaseId = id;
         return;
     }

@@ -94,6 +94,13 @@ public:
     double getTolerance() const { return m_tolerance; }
     void setCalculateDistance(bool on) { m_calculateDistance = on; }
     bool getCalculateDistance() const { return m_calculateDistance; }
+    /// The most pairs the array a collide operation appends to may hold (0: no bound). The
+    /// pairs of n objects can number n (n - 1) / 2: the bound keeps a run's time and memory
+    /// within what its input needs. A run that meets it stops there and says so through its
+    /// KvLmCollisionCut.
+    void setMaxPairs(uint32_t count) { m_maxPairs = count; }
+    uint32_t getMaxPairs() const { return m_maxPairs; }
+    static constexpr uint32_t kDefaultMaxPairs = 100000;
     friend bool operator==(const KvLmCollisionOptions&, const KvLmCollisionOptions&) = default;
 
 private:
@@ -101,6 +108,19 @@ private:
     int32_t m_level = 0;
     double m_tolerance = 0.0;
     bool m_calculateDistance = false;
+    uint32_t m_maxPairs = kDefaultMaxPairs;
+};
+
+/// What a collide operation left out when its pairs went past the options' bound: the pairs
+/// come in model order of their first objects, each object's by the order of the second; those
+/// from the first pair past the bound on are left out: the later pairs of its first object
+/// (`at`) and all pairs of the objects after it.
+struct LM_ORRERY_EXPORT KvLmCollisionCut {
+    bool cut = false;
+    /// The objects of the first side, and those before `at` (whose pairs are all listed).
+    uint64_t objects = 0;
+    uint64_t compared = 0;
+    KvLmSubItemPath at;
 };
 
 /// Two objects that collide: the paths of both (entities from the outermost to the innermost,
@@ -138,21 +158,25 @@ public:
     /// or 5 for a null model or set. Objects are compared in parallel on the raster threads.
     ///
     /// Every pair of different objects within a model, each pair once (the earlier object first).
+    /// Where `pairs` meets the options' bound the operation stops; `cut`, when given, says
+    /// what it left out (its `cut` false when nothing was).
     static int32_t collide(const KvLmGsViewId& view, const KvLmModelId& model,
-                           KvLmCollidedPairsArray& pairs, const KvLmCollisionOptions& options);
+                           KvLmCollidedPairsArray& pairs, const KvLmCollisionOptions& options,
+                           KvLmCollisionCut* cut = nullptr);
     /// The objects of a set's items against every object of a model (an item names an entity of
     /// a model, one inside a block standing for each of its placements through inserts, or with
     /// a path a nested entity or a geometry). The set's object comes first; two objects both of
     /// the set pair once.
     static int32_t collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& set,
                            const KvLmModelId& model, KvLmCollidedPairsArray& pairs,
-                           const KvLmCollisionOptions& options);
+                           const KvLmCollisionOptions& options, KvLmCollisionCut* cut = nullptr);
     /// The objects of one set against those of another (the first set's object first).
     static int32_t collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& first,
                            const KvLmSelectionSetPtr& second, KvLmCollidedPairsArray& pairs,
-                           const KvLmCollisionOptions& options);
+                           const KvLmCollisionOptions& options, KvLmCollisionCut* cut = nullptr);
 
-    /// The same operations as two aligned results (the items at the options' level).
+    /// The same operations as two aligned results (the items at the options' level; the
+    /// options' bound counts their pairs).
     static int32_t collideAll(const KvLmGsViewId& view, const KvLmModelId& model,
                               const KvLmCollisionOptions& options, KvLmCollidedResultPtr& first,
                               KvLmCollidedResultPtr& second);

@@ -35,9 +35,15 @@ public:
     /// Imports the file of the parameters into a new database. *result: 0 (or 127) on success;
     /// 67 when no importer or import module exists for the format; another code on failure
     /// (the id is then null and nothing is left behind). A successful import always leaves a
-    /// device with an active view.
+    /// device with an active view. An exception of the import module (a KvError, such as
+    /// KvError_CantOpenFile, or std::bad_alloc) reaches the caller as it was thrown, once the
+    /// databases the import made are removed; *result is then left as it was.
     KvLmDatabaseId importFile(const KvLmBaseImportParams& params, int32_t* result = nullptr) const;
-    /// Appends the file of the parameters as a new model of the parameters' database.
+    /// Appends the file of the parameters as a new model of the parameters' database. *result:
+    /// 0 (or 127) on success; 12 when the parameters name no database; 67 when no import module
+    /// exists for the format; another code on failure (the id is then null and the database is
+    /// as it was). An exception of the import module reaches the caller as it was thrown, once
+    /// what the append added is taken back; *result is then left as it was.
     KvLmModelId appendFile(const KvLmBaseAppendParams& params, int32_t* result = nullptr) const;
     /// Reads a scene stream file. A failed read gives the null id and *result its code.
     KvLmDatabaseId readFile(const KvString& path, bool multithreaded = true, bool partial = false,

@@ -242,12 +242,16 @@ public:
     /// The three collide operations (KvLmCollisionDetector::collide): all within a model, a
     /// set against a model, a set against a set; each appends to `pairs` and returns 0 or a
     /// result code (kvLmGetResultCodeDescription gives its text).
+    /// `pairs` holds at most the options' bound; `cut`, when given, says what a run that met
+    /// it left out.
     int32_t collide(const KvLmModelId& model, KvLmCollidedPairsArray& pairs,
-                    const KvLmCollisionOptions& options) const;
+                    const KvLmCollisionOptions& options, KvLmCollisionCut* cut = nullptr) const;
     int32_t collide(const KvLmSelectionSetPtr& set, const KvLmModelId& model,
-                    KvLmCollidedPairsArray& pairs, const KvLmCollisionOptions& options) const;
+                    KvLmCollidedPairsArray& pairs, const KvLmCollisionOptions& options,
+                    KvLmCollisionCut* cut = nullptr) const;
     int32_t collide(const KvLmSelectionSetPtr& first, const KvLmSelectionSetPtr& second,
-                    KvLmCollidedPairsArray& pairs, const KvLmCollisionOptions& options) const;
+                    KvLmCollidedPairsArray& pairs, const KvLmCollisionOptions& options,
+                    KvLmCollisionCut* cut = nullptr) const;
     void beginFixedFrameRate(double framesPerSecond) const;
     void endFixedFrameRate() const;
     bool isFixedFrameRateMode() const;

@@ -7,6 +7,7 @@
 
 #include <BK_Ge/KvGePoint3d.h>
 
+#include <atomic>
 #include <cstdint>
 
 /// Drawing of devices and views. Frames are z-buffered, drawn on all cores and deterministic:
@@ -36,8 +37,19 @@ public:
     /// Draws the device at its device rectangle into its frame buffer and presents the frame to
     /// the native window the device was set up on (X11 windows; elsewhere, for instance under
     /// Qt's offscreen platform, the frame is only kept). 0; 12 when the device is gone; 5 when
-    /// the device has no rectangle.
+    /// the device has no rectangle. Called on the GUI thread of a Qt application, a big frame
+    /// (about a million triangles, segments and points or more, none of them read from the
+    /// scene's own memory) is recorded here and drawn on the renderer's frame thread: the call
+    /// returns at once, and the GUI thread presents the frame from its event loop when it is
+    /// done. A newer update of the device stops such a frame (it is dropped, not finished).
+    /// The queries below of the device's last frame wait for the one being drawn.
     static int32_t updateDevice(const KvLmGsDeviceId& device);
+    /// 1 while a frame of the device is being drawn on the frame thread, else 0.
+    static int32_t framesInFlight(const KvLmGsDeviceId& device);
+    /// How many of the device's frames a newer one replaced before they were done.
+    static int64_t droppedFrames(const KvLmGsDeviceId& device);
+    /// Stops the frame thread (frames being drawn are dropped); kvLmUninitialize calls it.
+    static void finishFrames();
     /// The last frame updateDevice drew; false (image untouched) when there is none.
     static bool getLastFrame(const KvLmGsDeviceId& device, KvLmGsImage& image);
     /// Milliseconds the last updateDevice frame took (0 before the first one).
@@ -54,6 +66,14 @@ public:
     static bool hasPendingFrame(const KvLmGsDeviceId& device);
     /// Forgets the frame buffer and the window binding of a device (release of its graphics).
     static void releaseDevice(const KvLmGsDeviceId& device);
+
+    /// Makes what the first frames of the database's shells need (their triangles, shading,
+    /// edges and, for big ones, their simplified forms) on the import threads, for a caller
+    /// that is about to show the database and still owns it (the viewer's worker after a load).
+    /// Frames made afterwards are the same as without. Stops early when `cancel` is set.
+    /// 0; 12 when the database is gone.
+    static int32_t prepareDatabase(const KvLmDatabaseId& database,
+                                   const std::atomic<bool>* cancel = nullptr);
 
     /// Fixed-frame-rate mode of a view: while on, frames of the view leave out text and thin
     /// out point clouds, and device frames keep within 1 / framesPerSecond: when a
@@ -86,4 +106,9 @@ public:
     /// in pixels.
     static constexpr int32_t kViewCubeSize = 28;
     static constexpr int32_t kViewCubeMargin = 48;
+    /// The frame-rate line a device shows (setShowFrameRate) starts at this device pixel of
+    /// the frame and stays within its top kFrameRateBand rows.
+    static constexpr int32_t kFrameRateLeft = 6;
+    static constexpr int32_t kFrameRateTop = 4;
+    static constexpr int32_t kFrameRateBand = 24;
 };

@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <dlfcn.h>
+
 namespace {
 
 QString qs(const std::u16string& s) {
@@ -240,13 +242,36 @@ void endOffscreenGui(void* app) {
     delete static_cast<QGuiApplication*>(app);
 }
 
-const LmQt::Functions s_functions = {textAvailable, guiExists,         guiNotOnX11,
-                                     rasterText,    drawLabel,         savePng,
-                                     writePdf,      startOffscreenGui, endOffscreenGui};
+bool postToGui(void (*fn)(void*), void* arg) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    return QMetaObject::invokeMethod(
+        app, [fn, arg] { fn(arg); }, Qt::QueuedConnection);
+}
+
+const LmQt::Functions s_functions = {textAvailable,   guiExists, guiNotOnX11, rasterText,
+                                     drawLabel,       savePng,   writePdf,    startOffscreenGui,
+                                     endOffscreenGui, postToGui};
+
+// Qt keeps what the module handed it until its application ends: the font cache's keys hold
+// the family names, whose text is this module's constant data. The module is therefore never
+// unmapped once loaded, so that unloading it (the platform unloads every module at shutdown,
+// while the application still lives) leaves Qt no dangling pointer.
+void stayMapped() {
+    Dl_info info;
+    if (!::dladdr(reinterpret_cast<const void*>(&s_functions), &info) || !info.dli_fname)
+        return;
+    if (void* self = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+        ::dlclose(self);
+}
 
 class LmQtModule : public KvRxModule {
 public:
-    void initApp() override { LmQt::registerFunctions(&s_functions); }
+    void initApp() override {
+        stayMapped();
+        LmQt::registerFunctions(&s_functions);
+    }
     void uninitApp() override { LmQt::registerFunctions(nullptr); }
 };
 

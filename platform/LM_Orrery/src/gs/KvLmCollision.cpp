@@ -457,6 +457,20 @@ KvLmSelectionItem itemOf(const KvLmSubItemPath& path) {
 // Which object a walk record belongs to: its path, or an empty path to leave it out.
 using PathOf = std::function<KvLmSubItemPath(const PickRecord&)>;
 
+// A hash of an object path (its entities and geometries; equal paths hash alike).
+struct PathHash {
+    size_t operator()(const KvLmSubItemPath& p) const {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        auto mix = [&](uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); };
+        for (const KvLmEntityId& e : p.entities())
+            mix(e.serial());
+        mix(~uint64_t(0));
+        for (const KvLmGeometryDataId& g : p.geometries())
+            mix(g.serial());
+        return size_t(h);
+    }
+};
+
 // Collects the triangles of the walked geometry into objects.
 class CollectSink : public Sink {
 public:
@@ -518,41 +532,28 @@ public:
     // Room for the objects of `entities` entities.
     void reserve(size_t entities) {
         m_objects.reserve(entities);
-        m_next.reserve(entities);
-        m_firstOf.reserve(entities);
+        m_indexOf.reserve(entities);
     }
     std::vector<Object> take() { return std::move(m_objects); }
 
 private:
-    static constexpr size_t kNone = SIZE_MAX;
-
-    // The index of the object of `path`, made when the walk first meets it. The objects of one
-    // entity are chained from its first; most pieces belong to the object made last.
+    // The index of the object of `path`, made when the walk first meets it; most pieces
+    // belong to the object made last.
     size_t objectFor(KvLmSubItemPath&& path) {
         if (!m_objects.empty() && m_objects.back().path == path)
             return m_objects.size() - 1;
-        const auto [first, fresh] =
-            m_firstOf.try_emplace(path.entities().front().serial(), m_objects.size());
+        const auto [at, fresh] = m_indexOf.try_emplace(path, m_objects.size());
         if (!fresh)
-            for (size_t i = first->second;; i = m_next[i]) {
-                if (m_objects[i].path == path)
-                    return i;
-                if (m_next[i] == kNone) {
-                    m_next[i] = m_objects.size();
-                    break;
-                }
-            }
+            return at->second;
         KvLmSelectionItem item = itemOf(path);
         m_objects.push_back(Object{std::move(path), std::move(item), {}, {}, 0});
-        m_next.push_back(kNone);
         return m_objects.size() - 1;
     }
 
     const std::vector<PickRecord>& m_records;
     PathOf m_pathOf;
     std::vector<Object> m_objects;
-    std::vector<size_t> m_next;                     // the entity's next object, or kNone
-    std::unordered_map<uint64_t, size_t> m_firstOf; // the first object of each entity serial
+    std::unordered_map<KvLmSubItemPath, size_t, PathHash> m_indexOf;
 };
 
 // Pieces with more triangles than this (both) are met by the walk of both trees in step.
@@ -1066,12 +1067,25 @@ struct Found {
     double distance;
 };
 
+// Where a search bounded in pairs stopped (see KvLmCollisionCut): `at` indexes A.
+struct Stop {
+    bool cut = false;
+    uint64_t objects = 0, compared = 0;
+    uint32_t at = 0;
+};
+
+// No bound on the pairs of a search.
+constexpr size_t kNoBound = SIZE_MAX;
+
 // Every pair (a of A, b of B) of objects of different entities that meet, with its distance
 // when asked for, sorted by the order of a and then of b. With `same` A and B are one list and
-// each pair comes once, the earlier object first; `skip(i, j)` leaves more pairs out.
+// each pair comes once, the earlier object first; `skip(i, j)` leaves more pairs out. At most
+// `room` pairs: the objects of A are compared in model order, and the search stops at the
+// object that fills the room (`stop` says where).
 std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Object>& b,
                             const KvLmCollisionOptions& options, bool same,
-                            const std::function<bool(uint32_t, uint32_t)>& skip = nullptr) {
+                            const std::function<bool(uint32_t, uint32_t)>& skip = nullptr,
+                            size_t room = kNoBound, Stop* stop = nullptr) {
     const double tol = options.getTolerance();
     // A box tree over B's boxes, each grown by its own slack; each object of A takes the ones
     // its grown box meets.
@@ -1103,48 +1117,82 @@ std::vector<Found> meetings(const std::vector<Object>& a, const std::vector<Obje
     bOuter.reserve(b.size());
     for (const Object& o : b)
         bOuter.push_back(o.path.entities().front().serial());
-    // Objects of A in chunks on the raster threads; each chunk keeps its own finds.
+    // A in model order (orders are unique), so that the pairs come out sorted as they are
+    // found, each object's by the order of its partners.
+    std::vector<uint32_t> seq(a.size());
+    for (uint32_t i = 0; i < seq.size(); ++i)
+        seq[i] = i;
+    std::sort(seq.begin(), seq.end(),
+              [&](uint32_t x, uint32_t y) { return aOrder[x] < aOrder[y]; });
+    // Objects of A in chunks on the raster threads; each chunk keeps its own finds. A bounded
+    // search takes a few chunks at a time, each stopping once it alone holds more than the room
+    // left (one pair past the room tells that something was left out), so that what it holds
+    // stays within the room and a few objects' partners.
     const uint32_t chunk = 64;
     const uint32_t chunks = uint32_t((a.size() + chunk - 1) / chunk);
-    std::vector<std::vector<Found>> parts(chunks);
-    auto run = [&](uint32_t c) {
-        std::vector<uint32_t> near;
-        for (uint32_t i = c * chunk; i < std::min<size_t>(a.size(), size_t(c + 1) * chunk); ++i) {
-            const Object& oa = a[i];
-            if (!oa.box.valid())
-                continue;
-            const uint64_t outer = oa.path.entities().front().serial();
-            const double t = tol + 1e-6 * oa.box.size();
-            double lo[3], hi[3];
-            for (int k = 0; k < 3; ++k)
-                lo[k] = oa.box.lo[k] - t, hi[k] = oa.box.hi[k] + t;
-            near.clear();
-            tree.visitBox(lo, hi, [&](uint32_t p) {
-                const uint32_t j = index[p];
-                if ((!same || bOrder[j] > aOrder[i]) &&
-                    (bOuter[j] != outer || b[j].path.entities() != oa.path.entities()) &&
-                    !(skip && skip(i, j)))
-                    near.push_back(j);
-                return false;
-            });
-            for (uint32_t j : near)
-                if (objectsMeet(oa, b[j], tol))
-                    parts[c].push_back(
-                        {i, j, options.getCalculateDistance() ? objectDistance(oa, b[j]) : -1.0});
-        }
-    };
-    if (chunks > 1)
-        KvLmRasterThreadPool::shared().parallelFor(chunks, run);
-    else if (chunks == 1)
-        run(0);
+    const uint32_t wave = room == kNoBound
+                              ? std::max(chunks, 1u)
+                              : std::max(2u * KvLmRasterThreadPool::shared().threadCount(), 1u);
+    std::vector<std::vector<Found>> parts(std::min(wave, std::max(chunks, 1u)));
     std::vector<Found> out;
-    for (std::vector<Found>& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    std::sort(out.begin(), out.end(), [&](const Found& x, const Found& y) {
-        if (aOrder[x.a] != aOrder[y.a])
-            return aOrder[x.a] < aOrder[y.a];
-        return bOrder[x.b] < bOrder[y.b];
-    });
+    for (uint32_t first = 0; first < chunks; first += wave) {
+        const uint32_t count = std::min(wave, chunks - first);
+        const size_t left = room - out.size();
+        auto run = [&](uint32_t w) {
+            std::vector<Found>& found = parts[w];
+            found.clear();
+            std::vector<uint32_t> near;
+            const uint32_t c = first + w;
+            uint32_t pos = c * chunk;
+            const uint32_t end = uint32_t(std::min<size_t>(a.size(), size_t(c + 1) * chunk));
+            for (; pos < end && found.size() <= left; ++pos) {
+                const uint32_t i = seq[pos];
+                const Object& oa = a[i];
+                if (!oa.box.valid())
+                    continue;
+                const uint64_t outer = oa.path.entities().front().serial();
+                const double t = tol + 1e-6 * oa.box.size();
+                double lo[3], hi[3];
+                for (int k = 0; k < 3; ++k)
+                    lo[k] = oa.box.lo[k] - t, hi[k] = oa.box.hi[k] + t;
+                near.clear();
+                tree.visitBox(lo, hi, [&](uint32_t p) {
+                    const uint32_t j = index[p];
+                    if ((!same || bOrder[j] > aOrder[i]) &&
+                        (bOuter[j] != outer || b[j].path.entities() != oa.path.entities()) &&
+                        !(skip && skip(i, j)))
+                        near.push_back(j);
+                    return false;
+                });
+                std::sort(near.begin(), near.end(),
+                          [&](uint32_t x, uint32_t y) { return bOrder[x] < bOrder[y]; });
+                for (uint32_t j : near)
+                    if (objectsMeet(oa, b[j], tol))
+                        found.push_back(
+                            {i, j,
+                             options.getCalculateDistance() ? objectDistance(oa, b[j]) : -1.0});
+            }
+        };
+        if (count > 1)
+            KvLmRasterThreadPool::shared().parallelFor(count, run);
+        else
+            run(0);
+        for (uint32_t w = 0; w < count && out.size() <= room; ++w)
+            out.insert(out.end(), parts[w].begin(), parts[w].end());
+        std::vector<std::vector<Found>>(parts.size()).swap(parts);
+        if (out.size() > room)
+            break;
+    }
+    if (out.size() > room) {
+        // The object of the first pair left out.
+        std::vector<uint32_t> posOf(a.size());
+        for (uint32_t k = 0; k < seq.size(); ++k)
+            posOf[seq[k]] = k;
+        const uint32_t at = out[room].a;
+        if (stop)
+            *stop = Stop{true, a.size(), posOf[at], at};
+        out.resize(room);
+    }
     return out;
 }
 
@@ -1161,12 +1209,19 @@ struct Run {
     std::vector<Object> a, b;
     std::vector<Found> found;
     bool same = false;
+    Stop stop;
 };
 
 Run failedRun(int32_t status) {
     Run r;
     r.status = status;
     return r;
+}
+
+// The room a bound leaves beside what an array holds.
+size_t roomOf(const KvLmCollisionOptions& options, size_t held) {
+    const size_t max = options.getMaxPairs();
+    return max == 0 ? kNoBound : max > held ? max - held : 0;
 }
 
 // The objects of the model's entities near the box (by the tolerance, and a little more for
@@ -1196,19 +1251,28 @@ Run runIn(const KvLmGsViewId& viewId, bool usable, Body body) {
     return r;
 }
 
+// Where each path of `list` stands in it.
+std::unordered_map<KvLmSubItemPath, uint32_t, PathHash> placesOf(const std::vector<Object>& list) {
+    std::unordered_map<KvLmSubItemPath, uint32_t, PathHash> out;
+    out.reserve(list.size());
+    for (uint32_t i = 0; i < list.size(); ++i)
+        out.try_emplace(list[i].path, i);
+    return out;
+}
+
 Run runWithin(const KvLmGsViewId& viewId, const KvLmModelId& model,
-              const KvLmCollisionOptions& options) {
+              const KvLmCollisionOptions& options, size_t room) {
     return runIn(
         viewId, !model.isNull(),
         [&](const KvLmGsViewPtr& view, Run& r) {
             r.a = objectsOf(view, viewId, model, nullptr, levelPaths(options.getLevel()));
             r.same = true;
-            r.found = meetings(r.a, r.a, options, true);
+            r.found = meetings(r.a, r.a, options, true, nullptr, room, &r.stop);
         });
 }
 
 Run runSetWithModel(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& set,
-                    const KvLmModelId& model, const KvLmCollisionOptions& options) {
+                    const KvLmModelId& model, const KvLmCollisionOptions& options, size_t room) {
     return runIn(
         viewId, set && !model.isNull(),
         [&](const KvLmGsViewPtr& view, Run& r) {
@@ -1221,32 +1285,41 @@ Run runSetWithModel(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& set,
             // An object of the set that the model holds too pairs with another such object once,
             // as the set's earlier object.
             std::vector<int64_t> inSet(r.b.size(), -1);
+            const auto places = placesOf(r.a);
             for (uint32_t j = 0; j < r.b.size(); ++j)
-                for (uint32_t i = 0; i < r.a.size(); ++i)
-                    if (r.a[i].path == r.b[j].path) {
-                        inSet[j] = i;
-                        break;
-                    }
+                if (auto it = places.find(r.b[j].path); it != places.end())
+                    inSet[j] = it->second;
             r.found = meetings(
                 r.a, r.b, options, false,
-                [&](uint32_t i, uint32_t j) { return inSet[j] >= 0 && inSet[j] < i; });
+                [&](uint32_t i, uint32_t j) { return inSet[j] >= 0 && inSet[j] < i; }, room,
+                &r.stop);
         });
 }
 
 Run runSets(const KvLmGsViewId& viewId, const KvLmSelectionSetPtr& first,
-            const KvLmSelectionSetPtr& second, const KvLmCollisionOptions& options) {
+            const KvLmSelectionSetPtr& second, const KvLmCollisionOptions& options, size_t room) {
     return runIn(
         viewId, first && second,
         [&](const KvLmGsViewPtr& view, Run& r) {
             r.a = objectsOfSet(view, viewId, *first, options.getLevel());
             r.b = objectsOfSet(view, viewId, *second, options.getLevel());
-            r.found = meetings(r.a, r.b, options, false);
+            r.found = meetings(r.a, r.b, options, false, nullptr, room, &r.stop);
         });
 }
 
-// The run's pairs appended to `pairs`; its status.
-int32_t appendRun(const Run& r, KvLmCollidedPairsArray& pairs) {
+// The run's pairs appended to `pairs`; its status. `cut` (when given) says what the bound
+// left out.
+int32_t appendRun(const Run& r, KvLmCollidedPairsArray& pairs, KvLmCollisionCut* cut) {
     appendPairs(r.a, r.same ? r.a : r.b, r.found, pairs);
+    if (cut) {
+        *cut = KvLmCollisionCut();
+        if (r.stop.cut) {
+            cut->cut = true;
+            cut->objects = r.stop.objects;
+            cut->compared = r.stop.compared;
+            cut->at = r.a[r.stop.at].path;
+        }
+    }
     return r.status;
 }
 
@@ -1294,10 +1367,9 @@ KvLmCollidedResultPtr KvLmCollisionDetector::detect(const KvLmGsViewId& viewId,
         objectsNear(view, viewId, model, all, options.getTolerance(), level);
     // The moving objects are not tested against themselves.
     std::vector<char> moved(scene.size(), 0);
+    const auto places = placesOf(movers);
     for (size_t j = 0; j < scene.size(); ++j)
-        for (const Object& o : movers)
-            if (o.path == scene[j].path)
-                moved[j] = 1;
+        moved[j] = places.count(scene[j].path) > 0;
     const std::vector<Found> found =
         meetings(movers, scene, options, false, [&](uint32_t, uint32_t j) { return moved[j]; });
     std::vector<std::pair<KvLmSelectionItem, KvLmSelectionItem>> items;
@@ -1312,28 +1384,33 @@ KvLmCollidedResultPtr KvLmCollisionDetector::detect(const KvLmGsViewId& viewId,
 
 int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmModelId& model,
                                        KvLmCollidedPairsArray& pairs,
-                                       const KvLmCollisionOptions& options) {
-    return appendRun(runWithin(view, model, options), pairs);
+                                       const KvLmCollisionOptions& options, KvLmCollisionCut* cut) {
+    return appendRun(runWithin(view, model, options, roomOf(options, size_t(pairs.size()))), pairs,
+                     cut);
 }
 
 int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& set,
                                        const KvLmModelId& model, KvLmCollidedPairsArray& pairs,
-                                       const KvLmCollisionOptions& options) {
-    return appendRun(runSetWithModel(view, set, model, options), pairs);
+                                       const KvLmCollisionOptions& options, KvLmCollisionCut* cut) {
+    return appendRun(
+        runSetWithModel(view, set, model, options, roomOf(options, size_t(pairs.size()))), pairs,
+        cut);
 }
 
 int32_t KvLmCollisionDetector::collide(const KvLmGsViewId& view, const KvLmSelectionSetPtr& first,
                                        const KvLmSelectionSetPtr& second,
                                        KvLmCollidedPairsArray& pairs,
-                                       const KvLmCollisionOptions& options) {
-    return appendRun(runSets(view, first, second, options), pairs);
+                                       const KvLmCollisionOptions& options, KvLmCollisionCut* cut) {
+    return appendRun(runSets(view, first, second, options, roomOf(options, size_t(pairs.size()))),
+                     pairs, cut);
 }
 
 int32_t KvLmCollisionDetector::collideAll(const KvLmGsViewId& view, const KvLmModelId& model,
                                           const KvLmCollisionOptions& options,
                                           KvLmCollidedResultPtr& first,
                                           KvLmCollidedResultPtr& second) {
-    return toResults(runWithin(view, model, options), options.getLevel(), first, second);
+    return toResults(runWithin(view, model, options, roomOf(options, 0)), options.getLevel(), first,
+                     second);
 }
 
 int32_t KvLmCollisionDetector::collideSetWithModel(const KvLmGsViewId& view,
@@ -1342,7 +1419,8 @@ int32_t KvLmCollisionDetector::collideSetWithModel(const KvLmGsViewId& view,
                                                    const KvLmCollisionOptions& options,
                                                    KvLmCollidedResultPtr& first,
                                                    KvLmCollidedResultPtr& second) {
-    return toResults(runSetWithModel(view, set, model, options), options.getLevel(), first, second);
+    return toResults(runSetWithModel(view, set, model, options, roomOf(options, 0)),
+                     options.getLevel(), first, second);
 }
 
 int32_t KvLmCollisionDetector::collideSets(const KvLmGsViewId& view, const KvLmSelectionSetPtr& a,
@@ -1350,5 +1428,6 @@ int32_t KvLmCollisionDetector::collideSets(const KvLmGsViewId& view, const KvLmS
                                            const KvLmCollisionOptions& options,
                                            KvLmCollidedResultPtr& first,
                                            KvLmCollidedResultPtr& second) {
-    return toResults(runSets(view, a, b, options), options.getLevel(), first, second);
+    return toResults(runSets(view, a, b, options, roomOf(options, 0)), options.getLevel(), first,
+                     second);
 }

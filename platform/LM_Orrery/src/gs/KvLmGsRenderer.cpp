@@ -2,6 +2,7 @@
 #include <LM_Orrery/KvLmGsRenderer.h>
 
 #include "LmGsDraw.h"
+#include "LmGsShellCache.h"
 #include "LmGsState.h"
 #include "LmGsText.h"
 #include "LmQt.h"
@@ -14,7 +15,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <thread>
 
 using namespace LmGs;
 
@@ -148,59 +153,40 @@ Quality qualityOfLevel(int level) {
 }
 constexpr int kQuickestLevel = 3;
 
-// Draws a view into a rectangle of the frame (x0, y0 top-left, w x h) on top of its content;
-// `depthCleared`: nothing was drawn into the frame since it was cleared.
-void drawViewInto(const KvLmGsViewPtr& view, const KvLmGsDevicePtr& dev, KvLmRasterFrame& frame,
-                  int x0, int y0, int w, int h, int scale, bool simplify, bool depthCleared) {
-    DrawRequest req(view, dev, w, h);
-    req.pixelScale = scale;
-    req.simplify = simplify;
-    if (x0 == 0 && y0 == 0 && w == frame.width() && h == frame.height()) {
-        if (!depthCleared)
-            clearFrame(frame, nullptr);
-        drawView(req, frame);
-        return;
-    }
-    KvLmRasterFrame sub(w, h);
-    sub.clear(0);
-    for (int y = 0; y < h; ++y) {
-        std::copy(frame.color() + size_t(y0 + y) * frame.width() + x0,
-                  frame.color() + size_t(y0 + y) * frame.width() + x0 + w,
-                  sub.color() + size_t(y) * w);
-    }
-    drawView(req, sub);
-    for (int y = 0; y < h; ++y) {
-        std::copy(sub.color() + size_t(y) * w, sub.color() + size_t(y + 1) * w,
-                  frame.color() + size_t(y0 + y) * frame.width() + x0);
-    }
-}
+// A device's frame recorded on the calling thread: each view's recording and its rectangle in
+// the frame (x0, y0 top-left, w x h), and how the frame becomes the picture.
+struct ComposedFrame {
+    struct Slot {
+        std::shared_ptr<RecordedView> view;
+        int x0 = 0, y0 = 0, w = 0, h = 0;
+    };
+    std::vector<Slot> slots;
+    int fullW = 0, fullH = 0, w = 0, h = 0, scale = 1, reduce = 1;
+    uint32_t background = 0;
+    bool borrows = false;
+    size_t primitives = 0;
+};
 
-int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_t fullW,
-                int32_t fullH, KvLmGsImage& out, const Quality& quality = Quality()) {
+int32_t recordFrame(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_t fullW,
+                    int32_t fullH, const Quality& quality, ComposedFrame& out) {
     if (fullW <= 0 || fullH <= 0 || fullW > kMaxSize || fullH > kMaxSize)
         return KvLmResult::kInvalidInput;
-    const int reduce = std::max(quality.reduce, 1);
-    const int32_t w = (fullW + reduce - 1) / reduce, h = (fullH + reduce - 1) / reduce;
-    const int scale =
-        (quality.antiAlias && !dev.isNull() && dev->getOptionBool(28) && int64_t(w) * h <= 4000000)
-            ? 2
-            : 1;
-    const int W = w * scale, H = h * scale;
-    // One frame per thread, kept from call to call.
-    static thread_local KvLmRasterFrame frameStore;
-    KvLmRasterFrame& frame = frameStore;
-    if (frame.width() != W || frame.height() != H || frame.hasPick())
-        frame.resize(W, H);
-    const uint32_t background = rgbaOf(dev.isNull() ? 0 : dev->getBackgroundColor());
-    clearFrame(frame, &background);
+    out.fullW = fullW, out.fullH = fullH;
+    out.reduce = std::max(quality.reduce, 1);
+    out.w = (fullW + out.reduce - 1) / out.reduce, out.h = (fullH + out.reduce - 1) / out.reduce;
+    out.scale = (quality.antiAlias && !dev.isNull() && dev->getOptionBool(28) &&
+                 int64_t(out.w) * out.h <= 4000000)
+                    ? 2
+                    : 1;
+    const int W = out.w * out.scale, H = out.h * out.scale;
+    out.background = rgbaOf(dev.isNull() ? 0 : dev->getBackgroundColor());
     std::vector<KvLmGsViewId> views =
         onlyView.isNull() ? viewsToDraw(dev) : std::vector<KvLmGsViewId>{onlyView};
-    bool drawn = false;
     for (const KvLmGsViewId& vid : views) {
         KvLmGsViewPtr view = vid.openObject();
         if (view.isNull())
             continue;
-        int x0 = 0, y0 = 0, vw = W, vh = H;
+        ComposedFrame::Slot slot{nullptr, 0, 0, W, H};
         if (onlyView.isNull()) {
             KvGePoint2d ll, ur;
             view->getViewport(ll, ur);
@@ -208,25 +194,73 @@ int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_
             double ux = std::clamp(std::max(ll.x, ur.x), 0.0, 1.0);
             double ly = std::clamp(std::min(ll.y, ur.y), 0.0, 1.0);
             double uy = std::clamp(std::max(ll.y, ur.y), 0.0, 1.0);
-            x0 = int(std::lround(lx * W));
-            vw = int(std::lround(ux * W)) - x0;
-            y0 = int(std::lround((1.0 - uy) * H));
-            vh = int(std::lround((1.0 - ly) * H)) - y0;
-            if (vw <= 0 || vh <= 0)
+            slot.x0 = int(std::lround(lx * W));
+            slot.w = int(std::lround(ux * W)) - slot.x0;
+            slot.y0 = int(std::lround((1.0 - uy) * H));
+            slot.h = int(std::lround((1.0 - ly) * H)) - slot.y0;
+            if (slot.w <= 0 || slot.h <= 0)
                 continue;
         }
-        drawViewInto(view, dev, frame, x0, y0, vw, vh, scale, quality.simplify, !drawn);
+        DrawRequest req(view, dev, slot.w, slot.h);
+        req.pixelScale = out.scale;
+        req.simplify = quality.simplify;
+        slot.view = recordView(req);
+        out.borrows |= recordBorrows(*slot.view);
+        out.primitives += recordPrimitives(*slot.view);
+        out.slots.push_back(std::move(slot));
+    }
+    return KvLmResult::kOk;
+}
+
+// Draws a recorded frame into the picture; false when `cancel` stopped it.
+bool drawFrame(const ComposedFrame& f, KvLmGsImage& out, const std::atomic<bool>* cancel) {
+    const int W = f.w * f.scale, H = f.h * f.scale;
+    // One frame per thread, kept from call to call.
+    static thread_local KvLmRasterFrame frameStore;
+    KvLmRasterFrame& frame = frameStore;
+    if (frame.width() != W || frame.height() != H || frame.hasPick())
+        frame.resize(W, H);
+    clearFrame(frame, &f.background);
+    bool drawn = false;
+    for (const ComposedFrame::Slot& slot : f.slots) {
+        if (slot.x0 == 0 && slot.y0 == 0 && slot.w == W && slot.h == H) {
+            if (drawn)
+                clearFrame(frame, nullptr);
+            if (!replayView(*slot.view, frame, cancel))
+                return false;
+        } else {
+            KvLmRasterFrame sub(slot.w, slot.h);
+            sub.clear(0);
+            for (int y = 0; y < slot.h; ++y)
+                std::copy(frame.color() + size_t(slot.y0 + y) * frame.width() + slot.x0,
+                          frame.color() + size_t(slot.y0 + y) * frame.width() + slot.x0 + slot.w,
+                          sub.color() + size_t(y) * slot.w);
+            if (!replayView(*slot.view, sub, cancel))
+                return false;
+            for (int y = 0; y < slot.h; ++y)
+                std::copy(sub.color() + size_t(y) * slot.w, sub.color() + size_t(y + 1) * slot.w,
+                          frame.color() + size_t(slot.y0 + y) * frame.width() + slot.x0);
+        }
         drawn = true;
     }
-    if (reduce == 1) {
-        downsample(frame, scale, out, w, h);
-        return KvLmResult::kOk;
+    if (f.reduce == 1) {
+        downsample(frame, f.scale, out, f.w, f.h);
+        return true;
     }
     static thread_local KvLmGsImage smallStore;
     KvLmGsImage& small = smallStore;
-    downsample(frame, scale, small, w, h);
-    enlarge(small, reduce, out, fullW, fullH);
-    return KvLmResult::kOk;
+    downsample(frame, f.scale, small, f.w, f.h);
+    enlarge(small, f.reduce, out, f.fullW, f.fullH);
+    return true;
+}
+
+int32_t compose(const KvLmGsDevicePtr& dev, const KvLmGsViewId& onlyView, int32_t fullW,
+                int32_t fullH, KvLmGsImage& out, const Quality& quality = Quality()) {
+    ComposedFrame f;
+    const int32_t rc = recordFrame(dev, onlyView, fullW, fullH, quality, f);
+    if (rc == KvLmResult::kOk)
+        drawFrame(f, out, nullptr);
+    return rc;
 }
 
 // The frame time a fixed frame rate allows for the device, in milliseconds; 0 when no view it
@@ -281,6 +315,225 @@ int32_t KvLmGsRenderer::renderView(const KvLmGsViewId& view, int32_t width, int3
     return compose(dev, view, width, height, image);
 }
 
+namespace {
+
+// Frames with at least this many triangles, segments and points are drawn on the frame thread
+// when the caller is the GUI thread: drawing them there would hold up its event loop.
+constexpr size_t kOwnThreadFrom = size_t(1) << 20;
+
+// A device frame given to the frame thread: its recording and what the device's state takes
+// when it is done.
+struct FrameJob {
+    uint64_t device = 0, generation = 0;
+    ComposedFrame frame;
+    int level = 0;
+    double budget = 0;
+    std::chrono::steady_clock::time_point start;
+    std::atomic<bool> cancel{false};
+    KvLmGsImage image;
+    bool drawn = false;   // the picture is complete (not stopped)
+    bool done = false;    // the frame thread is done with it (under the queue's lock)
+    bool settled = false; // the device's state took it or dropped it (GUI thread)
+};
+
+// The one thread that draws the frames of devices: the newest job of a device replaces any that
+// waits, and a job that a newer one replaces is stopped, not finished.
+class FrameThread {
+public:
+    static FrameThread& instance() {
+        static FrameThread s;
+        return s;
+    }
+    void submit(const std::shared_ptr<FrameJob>& job) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { loop(); });
+        for (auto it = m_queue.begin(); it != m_queue.end();) {
+            if ((*it)->device == job->device) {
+                finishDropped(**it);
+                it = m_queue.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (m_running && m_running->device == job->device)
+            m_running->cancel = true;
+        m_queue.push_back(job);
+        m_wake.notify_all();
+    }
+    // Waits until the thread is done with the job.
+    void wait(FrameJob& job) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return job.done; });
+    }
+    // Stops every job of the device and waits for the one that runs.
+    void drop(uint64_t device) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (auto it = m_queue.begin(); it != m_queue.end();) {
+            if ((*it)->device == device) {
+                finishDropped(**it);
+                it = m_queue.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (m_running && m_running->device == device) {
+            m_running->cancel = true;
+            std::shared_ptr<FrameJob> running = m_running;
+            m_done.wait(lock, [&] { return running->done; });
+        }
+    }
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+            for (const auto& job : m_queue)
+                finishDropped(*job);
+            m_queue.clear();
+            if (m_running)
+                m_running->cancel = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = false;
+        m_thread = std::thread();
+    }
+    ~FrameThread() { stop(); }
+
+private:
+    void finishDropped(FrameJob& job) {
+        job.drawn = false;
+        job.done = true;
+        m_done.notify_all();
+    }
+    void loop() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            m_running = m_queue.front();
+            m_queue.pop_front();
+            std::shared_ptr<FrameJob> job = m_running;
+            lock.unlock();
+            const bool drawn = drawFrame(job->frame, job->image, &job->cancel) && !job->cancel;
+            // The recording (and the caches it keeps) goes here, off the GUI thread.
+            job->frame = ComposedFrame();
+            lock.lock();
+            job->drawn = drawn;
+            job->done = true;
+            m_running = nullptr;
+            m_done.notify_all();
+            if (drawn) {
+                // The GUI thread takes the picture from its event loop.
+                const LmQt::Functions* f = LmQt::functions();
+                auto* held = new std::shared_ptr<FrameJob>(job);
+                if (!f || !f->postToGui || !f->postToGui(&settleFromGui, held))
+                    delete held;
+            }
+        }
+    }
+    static void settleFromGui(void* held);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    std::deque<std::shared_ptr<FrameJob>> m_queue;
+    std::shared_ptr<FrameJob> m_running;
+    std::thread m_thread;
+    bool m_stop = false;
+};
+
+// The last steps of a device frame, on the GUI thread: the frame rate label, the picture
+// presented and the device's state brought up to date. `ms` is what the frame took.
+void takeFrame(const KvLmGsDevicePtr& dev, uint64_t serial, KvLmGsImage& frame, double ms,
+               int level, double budget) {
+    State& st = State::instance();
+    double shownMs = ms;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex());
+        DeviceState& ds = st.device(serial);
+        if (ds.frameMs > 0)
+            shownMs = ds.frameMs;
+    }
+    if (dev->getShowFrameRate()) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%.1f fps (%.1f ms)", shownMs > 0 ? 1000.0 / shownMs : 0.0,
+                      shownMs);
+        std::u16string label(buf, buf + std::char_traits<char>::length(buf));
+        drawLabel(frame.bits(), frame.width(), frame.height(), KvLmGsRenderer::kFrameRateLeft,
+                  KvLmGsRenderer::kFrameRateTop, label,
+                  isLightBackground(dev->getBackgroundColor()) ? 0xFF000000u : 0xFFFFFFFFu);
+    }
+    bool presented = presentToX11Window(dev->getNativeWindow(), frame);
+    std::lock_guard<std::mutex> lock(st.mutex());
+    DeviceState& ds = st.device(serial);
+    std::swap(ds.frame, frame);
+    ds.hasFrame = true;
+    ds.frameMs = ms;
+    ds.presented = presented;
+    ds.level = level;
+    ds.fixedRate = budget > 0;
+    if (level == 0)
+        ds.fullMs = ms;
+}
+
+// Settles a job the frame thread is done with (GUI thread): the device takes its picture when
+// it is still the device's newest; otherwise it is dropped.
+void settle(const std::shared_ptr<FrameJob>& job) {
+    if (job->settled)
+        return;
+    job->settled = true;
+    State& st = State::instance();
+    {
+        std::lock_guard<std::mutex> lock(st.mutex());
+        DeviceState* ds = st.findDevice(job->device);
+        if (!ds || ds->generation != job->generation)
+            return;
+        ds->inFlight = nullptr;
+        if (!job->drawn) {
+            ++ds->dropped;
+            return;
+        }
+    }
+    KvLmGsDevicePtr dev = KvLmGsDeviceId::fromSerial(job->device).openObject();
+    if (dev.isNull())
+        return;
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - job->start)
+            .count();
+    takeFrame(dev, job->device, job->image, ms, job->level, job->budget);
+}
+
+void FrameThread::settleFromGui(void* held) {
+    std::unique_ptr<std::shared_ptr<FrameJob>> job(static_cast<std::shared_ptr<FrameJob>*>(held));
+    settle(*job);
+}
+
+// The device's frame in the making, finished first (the caller waits for it): what the device
+// state says afterwards holds that frame.
+void finishInFlight(uint64_t serial) {
+    std::shared_ptr<FrameJob> job = withDeviceState(serial, [](const DeviceState* ds) {
+        return ds ? std::static_pointer_cast<FrameJob>(ds->inFlight) : nullptr;
+    });
+    if (!job)
+        return;
+    FrameThread::instance().wait(*job);
+    settle(job);
+}
+
+// Whether frames may be drawn on the frame thread: the caller is the GUI thread of a Qt
+// application that can take the picture back from its event loop.
+bool ownThreadAllowed() {
+    if (!LmQt::guiLibraryLoaded())
+        return false;
+    const LmQt::Functions* f = LmQt::functions();
+    return f && f->postToGui && f->textAvailable();
+}
+
+} // namespace
+
 int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     KvLmGsDevicePtr dev = device.openObject();
     if (dev.isNull())
@@ -293,53 +546,75 @@ int32_t KvLmGsRenderer::updateDevice(const KvLmGsDeviceId& device) {
     const double budget = fixedRateBudget(dev);
     State& st = State::instance();
     int level = 0;
+    uint64_t generation = 0;
+    std::shared_ptr<FrameJob> replaced;
     {
         std::lock_guard<std::mutex> lock(st.mutex());
-        level = nextLevel(st.device(device.serial()), budget);
+        DeviceState& ds = st.device(device.serial());
+        level = nextLevel(ds, budget);
+        // A newer frame replaces the one in the making.
+        generation = ++ds.generation;
+        replaced = std::static_pointer_cast<FrameJob>(std::move(ds.inFlight));
+        ds.invalidated = false;
+    }
+    if (replaced) {
+        replaced->cancel = true;
+        replaced->settled = true;
+        withDeviceState(device.serial(), [](DeviceState* ds) {
+            if (ds)
+                ++ds->dropped;
+        });
     }
     auto t0 = std::chrono::steady_clock::now();
+    auto job = std::make_shared<FrameJob>();
+    int32_t rc = recordFrame(dev, KvLmGsViewId(), w, h, qualityOfLevel(level), job->frame);
+    if (rc != KvLmResult::kOk)
+        return rc;
+    if (!job->frame.borrows && job->frame.primitives >= kOwnThreadFrom && ownThreadAllowed()) {
+        job->device = device.serial();
+        job->generation = generation;
+        job->level = level;
+        job->budget = budget;
+        job->start = t0;
+        withDeviceState(device.serial(), [&](DeviceState* ds) {
+            if (ds) {
+                ds->inFlight = job;
+                ds->inFlightLevel = level;
+            }
+        });
+        FrameThread::instance().submit(job);
+        return KvLmResult::kOk;
+    }
     // Drawn into the picture the frame before last had (its memory reused), which then takes
     // the device's last frame in exchange.
     static thread_local KvLmGsImage spare;
     KvLmGsImage& frame = spare;
-    int32_t rc = compose(dev, KvLmGsViewId(), w, h, frame, qualityOfLevel(level));
-    if (rc != KvLmResult::kOk)
-        return rc;
-    double ms =
+    drawFrame(job->frame, frame, nullptr);
+    const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    double shownMs = ms;
-    {
-        std::lock_guard<std::mutex> lock(st.mutex());
-        DeviceState& ds = st.device(device.serial());
-        if (ds.frameMs > 0)
-            shownMs = ds.frameMs;
-    }
-    if (dev->getShowFrameRate()) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%.1f fps (%.1f ms)", shownMs > 0 ? 1000.0 / shownMs : 0.0,
-                      shownMs);
-        std::u16string label(buf, buf + std::char_traits<char>::length(buf));
-        drawLabel(frame.bits(), frame.width(), frame.height(), 6, 4, label,
-                  isLightBackground(dev->getBackgroundColor()) ? 0xFF000000u : 0xFFFFFFFFu);
-    }
-    bool presented = presentToX11Window(dev->getNativeWindow(), frame);
-    std::lock_guard<std::mutex> lock(st.mutex());
-    DeviceState& ds = st.device(device.serial());
-    std::swap(ds.frame, frame);
-    ds.hasFrame = true;
-    ds.frameMs = ms;
-    ds.presented = presented;
-    ds.level = level;
-    ds.fixedRate = budget > 0;
-    ds.invalidated = false;
-    if (level == 0)
-        ds.fullMs = ms;
+    takeFrame(dev, device.serial(), frame, ms, level, budget);
     return KvLmResult::kOk;
 }
 
-int32_t KvLmGsRenderer::getLastFrameQuality(const KvLmGsDeviceId& device) {
+int32_t KvLmGsRenderer::framesInFlight(const KvLmGsDeviceId& device) {
     return withDeviceState(
-        device.serial(), [](const DeviceState* ds) { return ds ? ds->level : 0; });
+        device.serial(), [](const DeviceState* ds) { return ds && ds->inFlight ? 1 : 0; });
+}
+
+int64_t KvLmGsRenderer::droppedFrames(const KvLmGsDeviceId& device) {
+    return withDeviceState(
+        device.serial(),
+        [](const DeviceState* ds) { return ds ? int64_t(ds->dropped) : int64_t(0); });
+}
+
+void KvLmGsRenderer::finishFrames() {
+    FrameThread::instance().stop();
+}
+
+int32_t KvLmGsRenderer::getLastFrameQuality(const KvLmGsDeviceId& device) {
+    finishInFlight(device.serial());
+    return withDeviceState(device.serial(),
+                           [](const DeviceState* ds) { return ds ? ds->level : 0; });
 }
 
 void KvLmGsRenderer::invalidateDevice(const KvLmGsDeviceId& device) {
@@ -350,32 +625,46 @@ bool KvLmGsRenderer::hasPendingFrame(const KvLmGsDeviceId& device) {
     return withDeviceState(
         device.serial(),
         [](const DeviceState* ds) {
+            // A frame in the making answers for the device, unless it is a quick one.
+            if (ds && ds->inFlight)
+                return ds->invalidated || ds->inFlightLevel > 0;
             return !ds || !ds->hasFrame || ds->invalidated || ds->level > 0;
         });
 }
 
 bool KvLmGsRenderer::getLastFrame(const KvLmGsDeviceId& device, KvLmGsImage& image) {
-    return withDeviceState(
-        device.serial(),
-        [&](const DeviceState* ds) {
-            if (!ds || !ds->hasFrame)
-                return false;
-            image = ds->frame;
-            return true;
-        });
+    finishInFlight(device.serial());
+    return withDeviceState(device.serial(), [&](const DeviceState* ds) {
+        if (!ds || !ds->hasFrame)
+            return false;
+        image = ds->frame;
+        return true;
+    });
 }
 
 double KvLmGsRenderer::getLastFrameTime(const KvLmGsDeviceId& device) {
-    return withDeviceState(
-        device.serial(), [](const DeviceState* ds) { return ds ? ds->frameMs : 0.0; });
+    finishInFlight(device.serial());
+    return withDeviceState(device.serial(),
+                           [](const DeviceState* ds) { return ds ? ds->frameMs : 0.0; });
 }
 
 bool KvLmGsRenderer::wasPresented(const KvLmGsDeviceId& device) {
-    return withDeviceState(
-        device.serial(), [](const DeviceState* ds) { return ds && ds->presented; });
+    finishInFlight(device.serial());
+    return withDeviceState(device.serial(),
+                           [](const DeviceState* ds) { return ds && ds->presented; });
+}
+
+int32_t KvLmGsRenderer::prepareDatabase(const KvLmDatabaseId& database,
+                                        const std::atomic<bool>* cancel) {
+    const LmStore::Node* db = LmStore::findNode(database.serial(), LmStore::Kind::kDatabase);
+    if (!db)
+        return KvLmResult::kNullInterface;
+    prepareShells(db, 0, cancel);
+    return KvLmResult::kOk;
 }
 
 void KvLmGsRenderer::releaseDevice(const KvLmGsDeviceId& device) {
+    FrameThread::instance().drop(device.serial());
     withState([&](State& st) { st.dropDevice(device.serial()); });
 }
 

@@ -2,6 +2,7 @@
 #include "LmGsDraw.h"
 
 #include "LmGsPrimTree.h"
+#include "LmGsRecord.h"
 #include "LmGsSnap.h"
 #include "LmGsState.h"
 #include "LmGsText.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <tuple>
 
 namespace LmGs {
 
@@ -364,10 +366,16 @@ struct MeshPart {
 
 class RasterSink : public Sink {
 public:
-    RasterSink(KvLmRasterizer& r, int mode, bool pick)
+    /// A sink drawing into r; a null r only answers the walk's questions (a recording's).
+    RasterSink(KvLmRasterizer* r, int mode, bool pick)
         : m_r(r)
         , m_mode(std::clamp(mode, 0, 6))
         , m_pick(pick) {}
+    /// The same set-up drawing into r.
+    RasterSink(const RasterSink& setup, KvLmRasterizer* r)
+        : RasterSink(setup) {
+        m_r = r;
+    }
 
     bool transparentPass = false;
     /// The pass that draws highlighted items whose style is on top of depth, after the others.
@@ -420,6 +428,9 @@ public:
     bool needsEdges() const override { return !facesOnly && (m_mode <= 2 || m_mode >= 5); }
     bool shadedMode() const override { return m_mode >= 2; }
     bool needsClosedness() const override { return sectionFill; }
+    bool smoothShading(const Attr& a) const override {
+        return !m_pick && a.lit && (m_mode == 4 || m_mode == 6);
+    }
     // One colour for all edges of a mesh, no pick ids and nothing blended: drawing an opaque
     // edge twice draws nothing more.
     // Highlighted edges of a shell are named by their place in the list of every face's edges.
@@ -492,7 +503,7 @@ public:
                 drawTopMesh(a, m, v);
             } else {
                 const PartHighlight part(a, v, lookFor(a), worldToClip * m);
-                m_r.setModelTransform(rowMajor(m));
+                m_r->setModelTransform(rowMajor(m));
                 drawTopFaces(a, part.view, lookFor(a));
                 drawPartEdges(a, v, part, lookFor(a));
                 drawPartPoints(a, part, lookFor(a));
@@ -526,12 +537,12 @@ public:
         f.cullBack = v.closedSolid;
         f.shading = a.lit ? KvLmRasterShading::kFlat : KvLmRasterShading::kUnlit;
         if (f.opacity > 0.0f)
-            m_r.drawTriangles(f, rasterMeshOf(v));
+            m_r->drawTriangles(f, rasterMeshOf(v));
     }
 
     void drawTopMesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
         const Look& look = lookFor(a);
-        m_r.setModelTransform(rowMajor(m));
+        m_r->setModelTransform(rowMajor(m));
         drawTopFaces(a, v, look);
         if (!look.edges || !v.edges || v.edgeCount == 0)
             return;
@@ -547,14 +558,14 @@ public:
                    const KvLmRasterStyle& e) {
         if (highlightedWhole(a) && look.edges && look.edgeDrawMode == 2 && v.tris) {
             const std::vector<uint32_t> contour = outlineEdges(v, worldToClip * m, true);
-            m_r.drawLines(e, v.pos, v.vertexCount, contour.data(), uint32_t(contour.size() / 2));
+            m_r->drawLines(e, v.pos, v.vertexCount, contour.data(), uint32_t(contour.size() / 2));
             return;
         }
         if (highlightedWhole(a) && look.edges && look.edgeDrawMode == 1 && v.isolines) {
-            m_r.drawLines(e, v.pos, v.vertexCount, v.isolines, v.isolineCount);
+            m_r->drawLines(e, v.pos, v.vertexCount, v.isolines, v.isolineCount);
             return;
         }
-        m_r.drawLines(e, v.pos, v.vertexCount, v.edges, v.edgeCount);
+        m_r->drawLines(e, v.pos, v.vertexCount, v.edges, v.edgeCount);
     }
 
     // The edges of a highlighted part: in the look's edges (else tinted by its faces colour),
@@ -576,7 +587,7 @@ public:
             e.depthWrite = false;
         }
         overTop(e);
-        m_r.drawLines(e, v.pos, v.vertexCount, part.edges.data(), uint32_t(part.edges.size() / 2));
+        m_r->drawLines(e, v.pos, v.vertexCount, part.edges.data(), uint32_t(part.edges.size() / 2));
     }
 
     // The vertices of a highlighted part: points in the look's faces colour (at its share), over
@@ -595,7 +606,7 @@ public:
             s.depthWrite = false;
         }
         overTop(s);
-        m_r.drawPoints(s, part.points.data(), uint32_t(part.points.size() / 3));
+        m_r->drawPoints(s, part.points.data(), uint32_t(part.points.size() / 3));
     }
 
     // Second stage of the top pass: only where the item is in front.
@@ -609,7 +620,7 @@ public:
 
     void drawMesh(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) {
         const Look& look = lookFor(a);
-        m_r.setModelTransform(rowMajor(m));
+        m_r->setModelTransform(rowMajor(m));
         const bool whole = highlightedWhole(a);
         const bool wantEdges =
             v.edges && v.edgeCount > 0 && (m_mode <= 2 || m_mode >= 5 || (whole && look.edges));
@@ -675,13 +686,13 @@ public:
             if (wantEdges && !whole && !part && m_topStage == 0 && !m_pick && v.ownedSides &&
                 v.sideTris == v.tris && v.sideTriCount == v.triangleCount) {
                 const KvLmRasterStyle e = ownEdgeStyle(a, look);
-                m_r.drawTriangleSides(&s, rm, e, v.ownedSides);
+                m_r->drawTriangleSides(&s, rm, e, v.ownedSides);
                 if (v.looseEdgeCount)
-                    m_r.drawLines(e, v.pos, v.vertexCount, v.looseEdges, v.looseEdgeCount);
+                    m_r->drawLines(e, v.pos, v.vertexCount, v.looseEdges, v.looseEdgeCount);
                 return;
             }
             if (m_topStage != 2 || s.colorWrite)
-                m_r.drawTriangles(s, rm);
+                m_r->drawTriangles(s, rm);
             if ((whole || part) && look.faceStipple && !m_pick) {
                 KvLmRasterStyle st = base(a);
                 st.pickId = 0;
@@ -694,7 +705,7 @@ public:
                 sm.triangleColors = nullptr;
                 sm.vertexColors = nullptr;
                 if (sm.triangleCount > 0)
-                    m_r.drawTriangles(st, sm);
+                    m_r->drawTriangles(st, sm);
             }
         }
         if (wantEdges)
@@ -733,21 +744,25 @@ public:
 
     // The edges of a plain item without faces from its triangles' sides, as drawLineSet draws
     // them.
+    bool drawsEdgeSides(const Attr& a, const MeshView& v) const override {
+        return facesOnly ||
+               !(topPass || m_pick || highlightedWhole(a) || highlightedPart(a) || !v.ownedSides);
+    }
     bool edgeSides(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
+        if (!drawsEdgeSides(a, v))
+            return false;
         if (facesOnly)
             return true;
-        if (topPass || m_pick || highlightedWhole(a) || highlightedPart(a) || !v.ownedSides)
-            return false;
-        m_r.setModelTransform(rowMajor(m));
+        m_r->setModelTransform(rowMajor(m));
         const KvLmRasterStyle s = lineSetStyle(a);
         KvLmRasterMesh rm;
         rm.positions = v.pos;
         rm.vertexCount = v.vertexCount;
         rm.indices = v.sideTris;
         rm.triangleCount = v.sideTriCount;
-        m_r.drawTriangleSides(nullptr, rm, s, v.ownedSides);
+        m_r->drawTriangleSides(nullptr, rm, s, v.ownedSides);
         if (v.looseEdgeCount)
-            m_r.drawLines(s, v.pos, v.vertexCount, v.looseEdges, v.looseEdgeCount);
+            m_r->drawLines(s, v.pos, v.vertexCount, v.looseEdges, v.looseEdgeCount);
         return true;
     }
 
@@ -770,8 +785,8 @@ public:
 
     void drawLineSet(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                      const uint32_t* idx, uint32_t segs) {
-        m_r.setModelTransform(rowMajor(m));
-        m_r.drawLines(lineSetStyle(a), pos, n, idx, segs);
+        m_r->setModelTransform(rowMajor(m));
+        m_r->drawLines(lineSetStyle(a), pos, n, idx, segs);
     }
 
     KvLmRasterStyle lineSetStyle(const Attr& a) const {
@@ -832,7 +847,7 @@ public:
     void drawPoints(const Attr& a, const KvGeMatrix3d& m, const float* pos, uint32_t n,
                     const uint32_t* colors, float size) {
         const Look& look = lookFor(a);
-        m_r.setModelTransform(rowMajor(m));
+        m_r->setModelTransform(rowMajor(m));
         KvLmRasterStyle s = base(a);
         s.pointSize = std::max(size, 1.0f) * pixelScale;
         s.pickSubFlags = kVertexFlag;
@@ -851,11 +866,11 @@ public:
                 if (colors)
                     thinColors.push_back(colors[i]);
             }
-            m_r.drawPoints(s, thin.data(), uint32_t(thin.size() / 3),
-                           colors ? thinColors.data() : nullptr);
+            m_r->drawPoints(s, thin.data(), uint32_t(thin.size() / 3),
+                            colors ? thinColors.data() : nullptr);
             return;
         }
-        m_r.drawPoints(s, pos, n, colors);
+        m_r->drawPoints(s, pos, n, colors);
     }
 
     void cloud(const Attr& a, const KvGeMatrix3d& m, const KvGeMatrix3d& cellsToWorld,
@@ -897,22 +912,26 @@ public:
     }
 
     void text(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) override {
+        textWithMask(a, m, run, textMask(run.text, run.typeface, run.bold, run.italic));
+    }
+    /// The text drawn from its mask, made beforehand.
+    void textWithMask(const Attr& a, const KvGeMatrix3d& m, const TextRun& run,
+                      const TextMask& mask) {
         drawOrHidden(
-            a, [&] { drawText(a, m, run); });
+            a, [&] { drawText(a, m, run, mask); });
     }
 
-    void drawText(const Attr& a, const KvGeMatrix3d& m, const TextRun& run) {
+    void drawText(const Attr& a, const KvGeMatrix3d& m, const TextRun& run, const TextMask& mask) {
         const Look& look = lookFor(a);
         if (fixedRate && !m_pick)
             return;
-        TextMask mask = textMask(run.text, run.typeface, run.bold, run.italic);
         double h = run.height;
         double w = mask.width * h * run.widthFactor;
         auto at = [&](double dx, double dy, float* out) {
             for (int k = 0; k < 3; ++k)
                 out[k] = float(run.xDir[k] * dx + run.yDir[k] * dy);
         };
-        m_r.setModelTransform(
+        m_r->setModelTransform(
             rowMajor(m * translationBy(run.origin[0], run.origin[1], run.origin[2])));
         if (!mask.texture) {
             // No fonts: a thin box where the text stands, so that it still shows and picks.
@@ -926,7 +945,7 @@ public:
             if (highlightedWhole(a))
                 s.color = mix(s.color, look.faceColor, look.faceMix);
             hiddenOnly(s);
-            m_r.drawPolyline(s, box, 4, true);
+            m_r->drawPolyline(s, box, 4, true);
             return;
         }
         float quad[12];
@@ -945,7 +964,7 @@ public:
         if (highlightedWhole(a))
             s.color = mix(s.color, look.faceColor, look.faceMix);
         hiddenOnly(s);
-        m_r.drawTexturedTriangles(s, rm, mask.texture);
+        m_r->drawTexturedTriangles(s, rm, mask.texture);
     }
 
     void image(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) override {
@@ -955,7 +974,7 @@ public:
 
     void drawImage(const Attr& a, const KvGeMatrix3d& m, const ImageQuad& q) {
         const Look& look = lookFor(a);
-        m_r.setModelTransform(rowMajor(m));
+        m_r->setModelTransform(rowMajor(m));
         float quad[12];
         q.corners(quad);
         KvLmRasterStyle s = base(a);
@@ -965,7 +984,7 @@ public:
             KvLmRasterStyle border = s;
             if (whole)
                 border.color = mix(s.color, look.faceColor, look.faceMix);
-            m_r.drawPolyline(border, quad, 4, true);
+            m_r->drawPolyline(border, quad, 4, true);
             if (!q.pixels)
                 return;
         }
@@ -974,7 +993,7 @@ public:
         tex->height = q.height;
         tex->rgba = *q.pixels;
         KvLmRasterMesh rm = quadMesh(quad);
-        m_r.drawTexturedTriangles(s, rm, tex);
+        m_r->drawTexturedTriangles(s, rm, tex);
         if (!whole || !look.faces || m_pick)
             return;
         // Highlighted: the faces colour over the picture, at the look's share (or stippled).
@@ -987,11 +1006,11 @@ public:
         tint.pickId = 0;
         rm.uvs = nullptr;
         if (tint.opacity > 0.0f)
-            m_r.drawTriangles(tint, rm);
+            m_r->drawTriangles(tint, rm);
     }
 
 private:
-    KvLmRasterizer& m_r;
+    KvLmRasterizer* m_r;
     bool facesDrawn() const { return m_mode >= 2 || m_pick; }
 
     int m_mode;
@@ -1203,7 +1222,13 @@ Camera requestCamera(const DrawRequest& req) {
 // UserDefined: the view's direction. The intensity scales the direct part; off leaves the
 // ambient part alone. The light colour tints the direct part, the ambient colour the ambient
 // part relative to its default (25, 25, 25).
-void setViewLight(KvLmRasterizer& r, const KvLmGsViewPtr& view, const Camera& cam) {
+struct ViewLight {
+    double dir[3];
+    float ambient, direct;
+    float ambientTint[3] = {1, 1, 1}, directTint[3] = {1, 1, 1};
+};
+ViewLight lightOf(const KvLmGsViewPtr& view, const Camera& cam) {
+    ViewLight out;
     KvLmDefaultLighting light = view->getDefaultLighting();
     double dir[3] = {-0.3, 0.45, 0.84};
     float ambient = 0.3f, direct = 0.7f;
@@ -1219,16 +1244,22 @@ void setViewLight(KvLmRasterizer& r, const KvLmGsViewPtr& view, const Camera& ca
         dir[0] = e[0], dir[1] = e[1], dir[2] = e[2];
     }
     float intensity = float(std::clamp(light.m_intensity, 0.0, 2.0));
-    r.setLight(dir, ambient, light.m_on ? direct * intensity : 0.0f);
-    float ambientTint[3] = {1, 1, 1}, directTint[3] = {1, 1, 1};
+    std::copy(dir, dir + 3, out.dir);
+    out.ambient = ambient;
+    out.direct = light.m_on ? direct * intensity : 0.0f;
     uint8_t c[3];
     if (light.m_color.getColor(c[0], c[1], c[2]))
         for (int k = 0; k < 3; ++k)
-            directTint[k] = float(c[k]) / 255.0f;
+            out.directTint[k] = float(c[k]) / 255.0f;
     if (light.m_ambient.getColor(c[0], c[1], c[2]))
         for (int k = 0; k < 3; ++k)
-            ambientTint[k] = float(c[k]) / kDefaultAmbientLevel;
-    r.setLightColors(ambientTint, directTint);
+            out.ambientTint[k] = float(c[k]) / kDefaultAmbientLevel;
+    return out;
+}
+
+void applyLight(KvLmRasterizer& r, const ViewLight& light) {
+    r.setLight(light.dir, light.ambient, light.direct);
+    r.setLightColors(light.ambientTint, light.directTint);
 }
 
 // The walk of a request: its models and entities, records and highlights.
@@ -1273,21 +1304,27 @@ void setUpSink(RasterSink& sink, const DrawRequest& req, const Walk& walk, int m
 
 // The passes of a frame: the opaque one, then for the screen the transparent one and the one
 // of highlights on top of depth.
-void walkPasses(Walk& walk, RasterSink& sink, bool pick, bool facesOnly) {
-    sink.transparentPass = false;
-    walkView(walk, sink);
+// The recording takes the walk; `answers` gets the pass switches, as the sink that draws it
+// will (pass 0 opaque, 1 transparent, 2 on top of depth).
+void walkPasses(Walk& walk, RasterSink& answers, RecordingSink& rec, bool pick, bool facesOnly) {
+    answers.transparentPass = false;
+    rec.pass(0);
+    walkView(walk, rec);
     if (pick || facesOnly)
         return;
-    sink.transparentPass = true;
-    walkView(walk, sink);
-    if (!walk.highlights.empty() && sink.anyOnTop()) {
-        sink.topPass = true;
-        walkView(walk, sink);
+    answers.transparentPass = true;
+    rec.pass(1);
+    walkView(walk, rec);
+    if (!walk.highlights.empty() && answers.anyOnTop()) {
+        answers.topPass = true;
+        rec.pass(2);
+        walkView(walk, rec);
     }
 }
 
 // The border along the outermost screen pixels of the view.
-void drawBorder(KvLmRasterizer& r, const KvLmGsViewPtr& view, int width, int height, int scale) {
+void drawBorder(KvLmRasterizer& r, uint32_t rgba, int32_t borderWidth, int width, int height,
+                int scale) {
     const double* id = rowMajor(KvGeMatrix3d::kIdentity);
     r.setCamera(id, id);
     r.setModelTransform(id);
@@ -1296,61 +1333,122 @@ void drawBorder(KvLmRasterizer& r, const KvLmGsViewPtr& view, int width, int hei
     const float ey = 1.0f - float(scale) / float(height);
     const float box[12] = {-ex, -ey, -1, ex, -ey, -1, ex, ey, -1, -ex, ey, -1};
     KvLmRasterStyle bs;
-    uint8_t cr = 0, cg = 0, cb = 0;
-    view->getBorderColor().getColor(cr, cg, cb);
-    bs.color = kvLmRasterRgba(cr, cg, cb);
-    bs.lineWidth = float(std::clamp(view->getBorderWidth(), 1, 16) * scale);
+    bs.color = rgba;
+    bs.lineWidth = float(std::clamp(borderWidth, 1, 16) * scale);
     bs.depthTest = false;
     r.drawPolyline(bs, box, 4, true);
 }
 
-// What a screen frame draws over the scene: the axes and the view cube, and the border; none of
-// them in a frame of a region.
-void drawOverlays(KvLmRasterizer& r, const DrawRequest& req, const Camera& cam, int scale,
-                  uint64_t viewSerial) {
-    const auto [axes, cube] = withViewState(viewSerial, [](const ViewState* vs) {
-        return vs ? std::pair(vs->axes, vs->viewCube) : std::pair(false, false);
-    });
-    if ((axes || cube) && req.regionWidth == 0)
-        drawDecorations(r, cam, req.width, req.height, scale, axes, cube);
-    if (req.view->getBorderVisible() && req.regionWidth == 0)
-        drawBorder(r, req.view, req.width, req.height, scale);
-}
-
 } // namespace
 
-void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
+/// A view's frame as the caller's thread saw it: camera, light, cutting planes, the sink's
+/// set-up, the walk's calls and what is drawn over the scene.
+struct RecordedView {
+    bool empty = true;
+    int width = 0, height = 0, scale = 1;
+    bool pick = false, facesOnly = false, overlays = false;
+    Camera cam;
+    ViewLight light{};
+    SectionLook section;
+    std::unique_ptr<Sink> setup; // a RasterSink answering the walk's questions; draws nothing
+    std::vector<PickRecord>* picks = nullptr;
+    Recording recording;
+    bool axes = false, cube = false, border = false;
+    uint32_t borderColor = 0;
+    int32_t borderWidth = 1;
+};
+
+std::shared_ptr<RecordedView> recordView(const DrawRequest& req) {
+    auto rv = std::make_shared<RecordedView>();
     const KvLmGsViewPtr& view = req.view;
     if (view.isNull() || req.width <= 0 || req.height <= 0)
-        return;
-    const Camera cam = requestCamera(req);
-    // One rasteriser per thread keeps its buffers from frame to frame.
-    static thread_local KvLmRasterizer r;
-    r.begin(frame);
-    setViewLight(r, view, cam);
-    r.setCamera(rowMajor(cam.worldToClip), rowMajor(cam.worldToEye));
-    const SectionLook section = sectionLookOf(view);
-    r.setClipPlanes(section.planes.data(), int(section.planes.size() / 4));
-
+        return rv;
+    rv->empty = false;
+    rv->width = req.width;
+    rv->height = req.height;
+    rv->scale = std::max(req.pixelScale, 1);
+    rv->pick = req.pick;
+    rv->facesOnly = req.facesOnly;
+    rv->picks = req.picks;
+    rv->cam = requestCamera(req);
+    rv->light = lightOf(view, rv->cam);
+    rv->section = sectionLookOf(view);
     Walk walk = walkOf(req);
     if (req.facesOnly)
         walk.highlights.clear();
     const int mode = drawingMode(view);
-    RasterSink sink(r, mode, req.pick);
-    sink.facesOnly = req.facesOnly;
-    const int scale = std::max(req.pixelScale, 1);
-    sink.pixelScale = float(scale);
-    sink.worldToClip = cam.worldToClip;
-    if (req.pick) {
+    auto answers = std::make_unique<RasterSink>(nullptr, mode, req.pick);
+    RasterSink& setup = *answers;
+    rv->setup = std::move(answers);
+    setup.facesOnly = req.facesOnly;
+    setup.pixelScale = float(rv->scale);
+    setup.worldToClip = rv->cam.worldToClip;
+    setUpSink(setup, req, walk, mode, rv->section);
+    RecordingSink rec(setup, rv->recording);
+    walkPasses(walk, setup, rec, req.pick, req.facesOnly);
+    setup.transparentPass = setup.topPass = false;
+    // What a screen frame draws over the scene: the axes and the view cube, and the border;
+    // none of them in a frame of a region.
+    rv->overlays = !req.pick && !req.facesOnly && req.regionWidth == 0;
+    if (rv->overlays) {
+        std::tie(rv->axes, rv->cube) = withViewState(walk.viewId.serial(), [](const ViewState* vs) {
+            return vs ? std::pair(vs->axes, vs->viewCube) : std::pair(false, false);
+        });
+        rv->border = view->getBorderVisible();
+        uint8_t cr = 0, cg = 0, cb = 0;
+        view->getBorderColor().getColor(cr, cg, cb);
+        rv->borderColor = kvLmRasterRgba(cr, cg, cb);
+        rv->borderWidth = view->getBorderWidth();
+    }
+    return rv;
+}
+
+bool recordBorrows(const RecordedView& rv) {
+    return rv.recording.borrows;
+}
+
+size_t recordPrimitives(const RecordedView& rv) {
+    return rv.recording.primitives;
+}
+
+bool replayView(const RecordedView& rv, KvLmRasterFrame& frame, const std::atomic<bool>* cancel) {
+    if (rv.empty)
+        return true;
+    // One rasteriser per thread keeps its buffers from frame to frame.
+    static thread_local KvLmRasterizer r;
+    r.begin(frame);
+    applyLight(r, rv.light);
+    r.setCamera(rowMajor(rv.cam.worldToClip), rowMajor(rv.cam.worldToEye));
+    r.setClipPlanes(rv.section.planes.data(), int(rv.section.planes.size() / 4));
+    RasterSink sink(static_cast<const RasterSink&>(*rv.setup), &r);
+    if (rv.pick) {
         sink.pickWidth = frame.width();
         sink.pickHeight = frame.height();
-        sink.pickRecords = req.picks;
+        sink.pickRecords = rv.picks;
     }
-    setUpSink(sink, req, walk, mode, section);
-    walkPasses(walk, sink, req.pick, req.facesOnly);
-    if (!req.pick && !req.facesOnly)
-        drawOverlays(r, req, cam, scale, walk.viewId.serial());
+    ReplayTarget target{sink,
+                        [&](int kind) {
+                            sink.transparentPass = kind >= 1;
+                            sink.topPass = kind == 2;
+                        },
+                        [&](const Attr& a, const KvGeMatrix3d& m, const TextRun& run,
+                            const TextMask& mask) { sink.textWithMask(a, m, run, mask); }};
+    if (!replay(rv.recording, target, cancel))
+        return false;
+    if (rv.overlays) {
+        if (rv.axes || rv.cube)
+            drawDecorations(r, rv.cam, rv.width, rv.height, rv.scale, rv.axes, rv.cube);
+        if (rv.border)
+            drawBorder(r, rv.borderColor, rv.borderWidth, rv.width, rv.height, rv.scale);
+    }
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return false;
     r.finish();
+    return true;
+}
+
+void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
+    replayView(*recordView(req), frame, nullptr);
 }
 
 } // namespace LmGs

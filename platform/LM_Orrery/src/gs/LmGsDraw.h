@@ -8,6 +8,8 @@
 
 #include <LM_Orrery/KvLmGs.h>
 
+#include <atomic>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -68,6 +70,19 @@ Camera cameraOf(const KvLmGsViewPtr& view, int width, int height);
 /// Draws the view into `frame` (already cleared, width x height of the request), on top of what
 /// is there.
 void drawView(const DrawRequest& request, KvLmRasterFrame& frame);
+
+/// A view's frame recorded on the calling thread (what drawView walks), to be drawn on any
+/// thread while the recording lives.
+struct RecordedView;
+std::shared_ptr<RecordedView> recordView(const DrawRequest& request);
+/// Whether the recording reads the scene's own memory (it must then be drawn before the scene
+/// changes, on the thread that owns it).
+bool recordBorrows(const RecordedView& view);
+/// Roughly what drawing it costs: its triangles, segments and points.
+size_t recordPrimitives(const RecordedView& view);
+/// Draws a recording as drawView draws the request; false when `cancel` stopped it (the frame
+/// is then left as it is).
+bool replayView(const RecordedView& view, KvLmRasterFrame& frame, const std::atomic<bool>* cancel);
 
 /// The view cube face under (u, v), the pixel relative to the cube's centre in units of its
 /// half size (v up): 0 top, 1 bottom, 2 left, 3 right, 4 front, 5 back, or -1.

@@ -34,20 +34,20 @@ KvLmCollidedResultPtr KvLmGsView::collisionDetection(const KvLmSelectionSetPtr& 
 }
 
 int32_t KvLmGsView::collide(const KvLmModelId& model, KvLmCollidedPairsArray& pairs,
-                            const KvLmCollisionOptions& options) const {
-    return KvLmCollisionDetector::collide(getId(), model, pairs, options);
+                            const KvLmCollisionOptions& options, KvLmCollisionCut* cut) const {
+    return KvLmCollisionDetector::collide(getId(), model, pairs, options, cut);
 }
 
 int32_t KvLmGsView::collide(const KvLmSelectionSetPtr& set, const KvLmModelId& model,
-                            KvLmCollidedPairsArray& pairs,
-                            const KvLmCollisionOptions& options) const {
-    return KvLmCollisionDetector::collide(getId(), set, model, pairs, options);
+                            KvLmCollidedPairsArray& pairs, const KvLmCollisionOptions& options,
+                            KvLmCollisionCut* cut) const {
+    return KvLmCollisionDetector::collide(getId(), set, model, pairs, options, cut);
 }
 
 int32_t KvLmGsView::collide(const KvLmSelectionSetPtr& first, const KvLmSelectionSetPtr& second,
-                            KvLmCollidedPairsArray& pairs,
-                            const KvLmCollisionOptions& options) const {
-    return KvLmCollisionDetector::collide(getId(), first, second, pairs, options);
+                            KvLmCollidedPairsArray& pairs, const KvLmCollisionOptions& options,
+                            KvLmCollisionCut* cut) const {
+    return KvLmCollisionDetector::collide(getId(), first, second, pairs, options, cut);
 }
 
 void KvLmGsView::beginFixedFrameRate(double framesPerSecond) const {

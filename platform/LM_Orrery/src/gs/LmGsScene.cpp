@@ -5,6 +5,7 @@
 #include "LmGsWalker.h"
 
 #include "../LmClosure.h"
+#include "../LmImportThreads.h"
 #include "LmScene.h"
 
 #include <LM_OrreryRaster/KvLmRasterThreadPool.h>
@@ -400,13 +401,40 @@ void Walker::emit(const Item& item, Tess& t, bool asLines) {
         return;
     }
     MeshView v;
+    // Shading keeps creases: corners split off at them get copies of their points.
+    BigArray<float> normals(t.normals.begin(), t.normals.end());
+    BigArray<uint32_t> split;
+    if (normals.size() != 3 * size_t(n)) {
+        normals.clear();
+        const bool inRange =
+            std::all_of(t.tris.begin(), t.tris.end(), [n](uint32_t i) { return i < n; });
+        Attr shaded = item.attr;
+        shaded.lit = item.attr.lit && t.lit;
+        if (shaded.lit && m_sink.smoothShading(shaded) && inRange) {
+            CreaseShading s = creaseShading(pos.data(), n, t.tris.data(), t.tris.size() / 3,
+                                            LmImport::importThreads());
+            if (!s.sources.empty()) {
+                pos.reserve(pos.size() + 3 * s.sources.size());
+                for (uint32_t from : s.sources)
+                    for (size_t k = 0; k < 3; ++k)
+                        pos.push_back(pos[3 * size_t(from) + k]);
+                if (t.vertexColors.size() == n)
+                    for (uint32_t from : s.sources)
+                        t.vertexColors.push_back(t.vertexColors[from]);
+                normals = std::move(s.normals);
+                split = std::move(s.tris);
+            }
+        }
+    }
+    const uint32_t drawn = uint32_t(pos.size() / 3);
     v.pos = pos.data();
-    v.vertexCount = n;
-    v.tris = t.tris.data();
+    v.vertexCount = drawn;
+    v.normals = normals.empty() ? nullptr : normals.data();
+    v.tris = split.empty() ? t.tris.data() : split.data();
     v.triangleCount = uint32_t(t.tris.size() / 3);
     v.triFace = t.triFace.size() == v.triangleCount ? t.triFace.data() : nullptr;
     v.triColors = t.triColors.size() == v.triangleCount ? t.triColors.data() : nullptr;
-    v.vertexColors = t.vertexColors.size() == n ? t.vertexColors.data() : nullptr;
+    v.vertexColors = t.vertexColors.size() == drawn ? t.vertexColors.data() : nullptr;
     const bool noEdges = t.edges.empty() || (item.styleNoEdges && !t.tris.empty());
     v.edges = noEdges ? nullptr : t.edges.data();
     v.edgeCount = noEdges ? 0 : uint32_t(t.edges.size() / 2);

@@ -99,6 +99,9 @@ struct MeshView {
     const uint8_t* ownedSides = nullptr;
     const uint32_t* looseEdges = nullptr;
     uint32_t looseEdgeCount = 0;
+    /// What owns the arrays above when they outlive the call (a shell's cache): a sink may keep
+    /// it to read them later. Null for arrays that live only during the call.
+    std::shared_ptr<const void> keepAlive;
 };
 
 /// A text run placed in the geometry's coordinates: the baseline starts at origin, runs along
@@ -152,9 +155,14 @@ public:
     virtual bool needsClosedness() const { return false; }
     /// Whether the sink uses the box trees of big meshes (MeshView::triTree, edgeTree).
     virtual bool wantsTrees() const { return false; }
+    /// Whether the sink shades faces of these attributes smoothly, from vertex normals
+    /// (MeshView::normals); without, it needs none.
+    virtual bool smoothShading(const Attr&) const { return false; }
     /// Whether the sink may get each edge of a shell's faces once rather than once per face that
     /// holds it (it draws them all alike, opaque, and does not tell one from another).
     virtual bool edgesOnce(const Attr&) const { return false; }
+    /// Whether edgeSides would take these (and not leave them to lines).
+    virtual bool drawsEdgeSides(const Attr&, const MeshView&) const { return false; }
     /// Draws the edges of a mesh without faces from the sides of its triangles
     /// (MeshView::ownedSides); false when the sink does not (the caller then gives them as lines).
     virtual bool edgeSides(const Attr&, const KvGeMatrix3d&, const MeshView&) { return false; }

@@ -6,6 +6,7 @@
 #include <LM_Orrery/KvLmGsImage.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,12 @@ struct DeviceState {
     bool fixedRate = false;
     /// invalidate() was called since the last frame.
     bool invalidated = false;
+    /// The frame being drawn on the frame thread (KvLmGsRenderer.cpp), its quality level, the
+    /// number of the device's newest frame and how many frames a newer one replaced.
+    std::shared_ptr<void> inFlight;
+    int inFlightLevel = 0;
+    uint64_t generation = 0;
+    uint64_t dropped = 0;
 };
 
 struct ViewState {

@@ -1,8 +1,7 @@
 // Tessellation of curved and solid geometry into points, triangles and edges for the scene walk.
 #pragma once
 
-#include "../LmStore.h"
-#include "LmGsPrimTree.h"
+#include "LmGsShellCache.h"
 
 #include <LM_Orrery/KvLmValueDefs.h>
 
@@ -11,8 +10,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -31,6 +28,9 @@ struct Tess {
     /// Lines of constant surface parameter (vertex index pairs), for surfaces the tessellation
     /// still knows as such (spheres, surfaces of revolution); empty for the rest.
     std::vector<uint32_t> isolines;
+    /// Normals per point when the geometry gives them (a shell's vertex normals); empty: the
+    /// shading makes them.
+    std::vector<float> normals;
     bool lit = true;
     bool closed = false;
     uint32_t add(double x, double y, double z) {
@@ -137,68 +137,5 @@ void faceListInto(Tess& t, const std::vector<KvGePoint3d>& vertices,
 std::vector<V3> nurbsPoints(int degree, const std::vector<KvGePoint3d>& cps,
                             const std::vector<double>& w, const std::vector<double>& knots,
                             double start, double end);
-
-/// A simplified shell for frames that must be quick: its vertices merged per cell of a grid
-/// over the shell's box (positions and normals averaged), the triangles that still join three
-/// cells (each once, winding kept) and, when asked for, their edges.
-struct ShellLod {
-    std::vector<float> pos; ///< xyz, relative to the shell's base point like the shell's own
-    std::vector<float> normals;
-    std::vector<uint32_t> tris;
-    std::vector<uint32_t> triFace; ///< the face of the shell each triangle stands for
-    std::vector<uint32_t> edges;
-    bool hasEdges = false;
-};
-
-/// Triangles, vertex normals and edges of big shells, kept between frames while the shell is
-/// unchanged (its node's serial, address and revision).
-struct ShellCache {
-    const void* node = nullptr;
-    uint64_t revision = 0;
-    std::vector<uint32_t> tris, triFace, edges;
-    /// Each edge of `edges` once, where it first comes, as it comes there.
-    std::vector<uint32_t> edgesOnce;
-    /// With edgesOnce: those edges as sides of `tris` (bit k of a triangle's byte: its side
-    /// from corner k to corner k + 1 stands for one), and the edges that are no side.
-    std::vector<uint8_t> ownedSides;
-    std::vector<uint32_t> looseEdges;
-    std::vector<float> normals;
-    bool hasEdges = false, hasEdgesOnce = false;
-    int closed = -1; // -1 not yet known
-    std::mutex closedMutex;
-
-    /// Closed: every edge of the triangles is shared by exactly two of them, or matched by
-    /// one running the other way with the points `pts` at equal positions taken as one.
-    bool isClosed(const LmStore::Float3& pts);
-
-    /// The simplified shell, made on first use (with its edges when `wantEdges`); null when
-    /// the shell is too small to gain from it or its points span nothing.
-    const ShellLod* simplified(const LmStore::Float3& pts, bool wantEdges);
-    /// Shells with fewer triangles are drawn as they are.
-    static constexpr size_t kSimplifyFrom = 262144;
-
-    /// The box trees of the triangles and of the edges (empty while there are none), made on
-    /// first use.
-    const PrimTree& triangleTree(const LmStore::Float3& pts);
-    const PrimTree& edgeTree(const LmStore::Float3& pts);
-    /// Shells with fewer triangles are picked without a tree.
-    static constexpr size_t kTreeFrom = 1024;
-    /// Cells along the longest side of the shell's box.
-    static constexpr uint32_t kSimplifyGrid = 160;
-
-private:
-    PrimTree m_triTree, m_edgeTree;
-    bool m_triTreeMade = false, m_edgeTreeMade = false;
-    std::mutex m_treeMutex;
-    std::unique_ptr<ShellLod> m_lod;
-    bool m_lodTried = false;
-    std::mutex m_lodMutex;
-};
-
-/// The cached triangulation of a stored shell (its points and face list), with its edges when
-/// `wantEdges` and each of them once when `wantEdgesOnce`.
-std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
-                                       const LmStore::Float3& pts, const std::vector<int32_t>& fl,
-                                       bool wantEdges, bool wantEdgesOnce = false);
 
 } // namespace LmGs

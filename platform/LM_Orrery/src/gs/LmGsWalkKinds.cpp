@@ -54,11 +54,11 @@ void pointsInto(Walker& walker, const Item& it, const std::vector<KvGePoint3d>& 
                          uint32_t(pts.size()), colors, size);
 }
 
-// A plain stored shell straight from its stored floats and the cached triangulation; false when
-// the shell needs the general road (colours, hidden faces, normals, vertex display).
+// A plain stored shell from its cache (its points, triangles, normals and edges); false when the
+// shell needs the general road (colours, hidden faces, vertex display).
 bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
     if (d->hasFaceColors() || d->hasVertexColors() || d->hasFaceVisibilities() ||
-        d->hasVertexNormals() || d->getShowOnlyVertices())
+        d->getShowOnlyVertices())
         return false;
     bool showVertices = false;
     int32_t size = 0;
@@ -73,45 +73,53 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
     const Walk& walk = walker.walk();
     // A sink that draws all edges alike gets each once (the faces' outlines give most twice).
     const bool once = it.edges && walker.sink().edgesOnce(it.attr);
-    std::shared_ptr<ShellCache> c = shellCache(
-        it.gid.serial(), n, *f, *fl, it.edges && !walk.simplify && !once, once && !walk.simplify);
-    // Big shells get their simplified form ready at their first frame, so that the first quick
-    // frame (of a drag) does not have to make it.
-    const ShellLod* lod = c->tris.size() / 3 >= ShellCache::kSimplifyFrom && !walk.picks
-                              ? c->simplified(*f, it.edges && walk.simplify)
+    Attr lit = it.attr;
+    lit.lit = !d->getDisableLighting();
+    const bool smooth = it.faces && walker.sink().smoothShading(lit);
+    std::shared_ptr<ShellCache> c =
+        shellCache(it.gid.serial(), n, *f, *fl, it.edges && !walk.simplify && !once,
+                   once && !walk.simplify, smooth && !walk.simplify);
+    // Quick frames draw big shells simplified (made ahead of them when the scene was prepared).
+    const ShellLod* lod = walk.simplify && c->tris.size() / 3 >= ShellCache::kSimplifyFrom
+                              ? c->simplified(*n, it.edges)
                               : nullptr;
     MeshView v;
-    if (walk.simplify && lod) {
+    if (lod) {
         v.pos = lod->pos.data();
         v.vertexCount = uint32_t(lod->pos.size() / 3);
         if (it.faces) {
             v.tris = lod->tris.data();
             v.triangleCount = uint32_t(lod->tris.size() / 3);
             v.triFace = lod->triFace.data();
-            v.normals = lod->normals.data();
+            v.normals = smooth ? lod->normals.data() : nullptr;
         }
         if (it.edges) {
             v.edges = lod->edges.data();
             v.edgeCount = uint32_t(lod->edges.size() / 2);
         }
     } else {
-        if (it.edges && !(once ? c->hasEdgesOnce : c->hasEdges))
-            c = shellCache(it.gid.serial(), n, *f, *fl, !once, once);
-        v.pos = f->xyz.data();
-        v.vertexCount = uint32_t(f->count());
+        c->addEdges(*fl, it.edges && !once, once);
+        if (smooth)
+            c->shade(*n);
+        // Smooth shading draws the points and triangles it split at creases (the stored points
+        // first, so edges and picks name stored vertices in either).
+        const BigArray<float>& pos = smooth ? c->shadedPoints() : c->pos;
+        const BigArray<uint32_t>& tris = smooth ? c->shadedTriangles() : c->tris;
+        v.pos = pos.data();
+        v.vertexCount = uint32_t(pos.size() / 3);
         if (it.faces) {
-            v.tris = c->tris.data();
-            v.triangleCount = uint32_t(c->tris.size() / 3);
-            v.triFace = c->triFace.data();
-            v.normals = c->normals.data();
+            v.tris = tris.data();
+            v.triangleCount = uint32_t(tris.size() / 3);
+            v.triFace = c->faceOfTriangles();
+            v.normals = smooth ? c->normals.data() : nullptr;
             v.closedSolid = walker.sink().needsClosedness() && c->isClosed(*f);
         }
         if (it.edges) {
-            const std::vector<uint32_t>& edges = once ? c->edgesOnce : c->edges;
+            const BigArray<uint32_t>& edges = once ? c->edgesOnce : c->edges;
             v.edges = edges.data();
             v.edgeCount = uint32_t(edges.size() / 2);
-            if (once && c->ownedSides.size() == c->tris.size() / 3) {
-                v.sideTris = c->tris.data();
+            if (once && c->ownedSides.size() == tris.size() / 3) {
+                v.sideTris = tris.data();
                 v.sideTriCount = uint32_t(c->ownedSides.size());
                 v.ownedSides = c->ownedSides.data();
                 v.looseEdges = c->looseEdges.data();
@@ -125,8 +133,7 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
                 v.edgeTree = &c->edgeTree(*f);
         }
     }
-    Attr lit = it.attr;
-    lit.lit = !d->getDisableLighting();
+    v.keepAlive = c;
     const KvGeMatrix3d mm = translatedBy(it.matrix, f->base[0], f->base[1], f->base[2]);
     if (!it.faces) {
         // Edges with their tree go as a mesh of edges alone, so the sink can cut them.
@@ -437,6 +444,18 @@ Drawn drawShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d, Tess&
     else
         faceListInto(t, verts, fl, it.faces, it.edges, hasFv ? &fv : nullptr);
     t.lit = !d->getDisableLighting();
+    if (d->hasVertexNormals() && !t.tris.empty()) {
+        // The file's normals, as they are.
+        const std::vector<KvGeVector3d> vn = d->getVertexNormals(0, d->numVertices());
+        if (vn.size() == verts.size()) {
+            t.normals.resize(3 * vn.size());
+            for (size_t i = 0; i < vn.size(); ++i) {
+                t.normals[3 * i] = float(vn[i].x);
+                t.normals[3 * i + 1] = float(vn[i].y);
+                t.normals[3 * i + 2] = float(vn[i].z);
+            }
+        }
+    }
     if (d->hasFaceColors() && !t.triFace.empty()) {
         std::vector<KvLmColorDef> fc = d->getFaceColors(0, d->numFaces());
         t.triColors.resize(t.triFace.size());

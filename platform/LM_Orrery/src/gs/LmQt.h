@@ -73,6 +73,9 @@ struct Functions {
     /// Starts an offscreen QGuiApplication when there is no Qt application; null otherwise.
     void* (*startOffscreenGui)();
     void (*endOffscreenGui)(void* app);
+    /// Has the application's thread call fn(arg) from its event loop (queued); false when
+    /// there is no application (fn is then not called).
+    bool (*postToGui)(void (*fn)(void*), void* arg);
 };
 
 /// The module's functions, the module loaded on the first call; null when it cannot be loaded,

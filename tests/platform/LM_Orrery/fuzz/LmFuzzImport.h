@@ -34,10 +34,9 @@ inline void lmFuzzReadStream(const uint8_t* data, size_t size) {
         lmFuzzUse(id);
 }
 
-inline void lmFuzzImport(const uint8_t* data, size_t size, const char* suffix,
-                         KvLmBaseImportParams& params) {
-    static const std::string path =
-        std::string("/dev/shm/lmfuzz-") + std::to_string(::getpid()) + suffix;
+/// Writes the input to `path` and imports it.
+inline void lmFuzzImportAt(const std::string& path, const uint8_t* data, size_t size,
+                           KvLmBaseImportParams& params) {
     static bool init = (kvLmInitialize(), true);
     (void)init;
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -50,4 +49,11 @@ inline void lmFuzzImport(const uint8_t* data, size_t size, const char* suffix,
     KvLmDatabaseId id = kvLmGetFactory().importFile(params, &result);
     if (!id.isNull())
         lmFuzzUse(id);
+}
+
+inline void lmFuzzImport(const uint8_t* data, size_t size, const char* suffix,
+                         KvLmBaseImportParams& params) {
+    static const std::string path =
+        std::string("/dev/shm/lmfuzz-") + std::to_string(::getpid()) + suffix;
+    lmFuzzImportAt(path, data, size, params);
 }

@@ -193,8 +193,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(CollidePairsTest, BoxAndMeshFixturesAtBothLevelsWithAndWithoutDistances) {
     for (const FixtureCase& c : fixtureCases()) {
         for (int32_t level : {0, 2}) {
@@ -310,8 +308,6 @@ TEST_F(CollidePairsTest, BadInputGivesACodeOrNoPairs) {
     KvLmCollidedPairsArray none;
     EXPECT_EQ(KvLmCollisionDetector::collide(KvLmGsViewId(), m, none, options), 12);
 }
-
-namespace {
 
 // A reference triangle distance written apart from the toolkit's: 0 when an edge of one
 // crosses the other (Moller-Trumbore), else the least vertex-triangle and edge-edge distance
@@ -432,8 +428,6 @@ void expectAllWithAll(const KvLmGsViewId& view, const KvLmModelId& m, double tol
     }
 }
 
-} // namespace
-
 TEST_F(CollidePairsTest, AllWithAllOnARandomSceneMatchesEveryTrianglePair) {
     const KvLmModelId m = freshModel(u"Random");
     KvLmModelPtr mp = m.openObject(1);
@@ -500,8 +494,6 @@ TEST_F(CollidePairsTest, AllWithAllOnARandomSceneMatchesEveryTrianglePair) {
     }
 }
 
-namespace {
-
 // A ball of `segments` rings and segments about (c, r) without its south cap (an open shell),
 // appended to an entity; its triangles in world coordinates go to `tris`.
 void openBallShell(const KvLmEntityPtr& e, const V3& c, double r, int segments, Triangles& tris) {
@@ -536,8 +528,6 @@ void openBallShell(const KvLmEntityPtr& e, const V3& c, double r, int segments, 
         }
     e->appendShell(int32_t(points.size()), points.data(), int32_t(list.size()), list.data());
 }
-
-} // namespace
 
 // Grids of overlapping and of touching boxes with open balls among them, some of more
 // triangles than a box walk takes (both trees are then walked in step): every pair a triangle
@@ -627,3 +617,89 @@ TEST_F(CollidePairsTest, AllWithAllOverGridsAndBallsMatchesEveryTrianglePair) {
         expectAllWithAll(view, m, tolerance, want, entities, 100u);
     }
 }
+
+TEST_F(CollidePairsTest, TheBoundListsTheFirstPairsAndSaysWhatItLeftOut) {
+    // 70 unit boxes, each a little further along x: all overlap, so every pair of the 70
+    // collides, 2415 in all; 70 objects take two chunks of the search.
+    const KvLmModelId m = freshModel(u"Bounded");
+    KvLmModelPtr mp = m.openObject(1);
+    const int n = 70;
+    std::vector<KvLmEntityId> boxes;
+    for (int i = 0; i < n; ++i) {
+        boxes.push_back(mp->appendEntity(KvString::fromUtf8("B" + std::to_string(i))));
+        unitBox(boxes.back().openObject(1), 0.01 * i);
+    }
+    const size_t all = size_t(n) * (n - 1) / 2;
+    KvLmCollisionOptions unbounded;
+    unbounded.setMaxPairs(0);
+    KvLmCollidedPairsArray full;
+    KvLmCollisionCut cut;
+    ASSERT_EQ(view.openObject(0)->collide(m, full, unbounded, &cut), 0);
+    ASSERT_EQ(size_t(full.size()), all);
+    EXPECT_FALSE(cut.cut);
+    // The pair at place k of the full list is (i, j): its first object's place is i.
+    auto firstOf = [&](size_t k) {
+        return size_t(
+            std::find(boxes.begin(), boxes.end(), full[int32_t(k)].m_first.entities()[0]) -
+            boxes.begin());
+    };
+    const struct {
+        const char* name;
+        uint32_t bound;
+        uint32_t held; ///< pairs the array holds before the call
+    } cases[] = {
+        {"the default bound is above these pairs", KvLmCollisionOptions::kDefaultMaxPairs, 0},
+        {"one pair", 1, 0},
+        {"within the first object's pairs", 50, 0},
+        {"just after the first object's pairs", 69, 0},
+        {"inside the second chunk", 2100, 0},
+        {"one short of all", uint32_t(all) - 1, 0},
+        {"exactly all", uint32_t(all), 0},
+        {"more than all", uint32_t(all) + 1, 0},
+        {"an array that already holds pairs", 100, 60},
+        {"an array already full", 100, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmCollisionOptions options;
+        options.setMaxPairs(c.bound);
+        KvLmCollidedPairsArray pairs;
+        for (uint32_t k = 0; k < c.held; ++k)
+            pairs.append(full[int32_t(k)]);
+        cut = KvLmCollisionCut();
+        ASSERT_EQ(view.openObject(0)->collide(m, pairs, options, &cut), 0);
+        // What is listed is the start of the full list; the array never holds more than the
+        // bound.
+        const size_t room = c.bound - c.held;
+        const size_t listed = std::min(room, all);
+        ASSERT_EQ(size_t(pairs.size()), c.held + listed);
+        for (size_t k = 0; k < listed; ++k)
+            ASSERT_EQ(pairs[int32_t(c.held + k)], full[int32_t(k)]) << k;
+        EXPECT_EQ(cut.cut, room < all);
+        if (room < all) {
+            EXPECT_EQ(cut.objects, uint64_t(n));
+            EXPECT_EQ(cut.compared, firstOf(room));
+            EXPECT_EQ(cut.at, full[int32_t(room)].m_first);
+        }
+    }
+    // The other operations stop at the bound too: a set of all boxes against the model.
+    KvLmSelectionSetPtr set = KvLmSelectionSet::createObject();
+    for (const KvLmEntityId& b : boxes)
+        set->append(b);
+    KvLmCollisionOptions options;
+    options.setMaxPairs(10);
+    for (int op = 1; op <= 2; ++op) {
+        SCOPED_TRACE(op);
+        KvLmCollidedPairsArray pairs;
+        cut = KvLmCollisionCut();
+        KvLmGsViewPtr v = view.openObject(0);
+        ASSERT_EQ(op == 1 ? v->collide(set, m, pairs, options, &cut)
+                          : v->collide(set, set, pairs, options, &cut),
+                  0);
+        EXPECT_EQ(pairs.size(), 10);
+        EXPECT_TRUE(cut.cut);
+        EXPECT_EQ(cut.at, KvLmSubItemPath({boxes[0]}, {}));
+    }
+}
+
+} // namespace

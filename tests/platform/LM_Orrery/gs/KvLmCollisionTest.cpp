@@ -69,8 +69,6 @@ protected:
     KvLmModelId moving;
 };
 
-} // namespace
-
 TEST_F(CollisionTest, PlacementsAtEachLevel) {
     struct Case {
         const char* name;
@@ -252,3 +250,5 @@ TEST_F(CollisionTest, AllWithinABigModelGivesEveryPairInModelOrder) {
         EXPECT_EQ(got, expected);
     }
 }
+
+} // namespace

@@ -45,8 +45,6 @@ protected:
     static int darkest(const Faces& f) { return std::min({f.front, f.top, f.right}); }
 };
 
-} // namespace
-
 TEST_F(DefaultLightingTest, EachTypeLightsAsItSays) {
     const Faces one = faces(0);
     const Faces two = faces(1);
@@ -109,3 +107,5 @@ TEST_F(DefaultLightingTest, TheLightColourTintsTheDirectPartAndTheAmbientColourT
     noAmbient.m_ambient = KvLmColorDef(0, 0, 0);
     EXPECT_NEAR(channels(noAmbient)[0], lit[0] - ambientOnly[0], 1);
 }
+
+} // namespace

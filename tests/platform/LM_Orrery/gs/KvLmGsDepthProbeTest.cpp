@@ -25,8 +25,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(KvLmGsDepthProbeTest, PointsOnOrInFrontOfWhatIsDrawnAreSeenOthersNot) {
     addBox(0, 0, 0, 2, 2, 2, 255, 0, 0);
     for (bool perspective : {false, true}) {
@@ -117,3 +115,5 @@ TEST_F(KvLmGsDepthProbeTest, TheSnapQueryTakesTheCornerTheViewShows) {
         }
     }
 }
+
+} // namespace

@@ -38,8 +38,6 @@ protected:
     KvLmEntityId a, b, c;
 };
 
-} // namespace
-
 TEST_F(KvLmGsSelectorTest, PointPickFindsTheFrontItemAtEachLevel) {
     // (-0.75, 0) lies in A and in B; A is in front.
     for (int32_t level = 0; level <= 3; ++level) {
@@ -223,8 +221,6 @@ TEST_F(KvLmGsSelectorTest, SmallFramesFindWhatReachesThemAlsoAfterChanges) {
     EXPECT_EQ(entities(pick({{1, 92}, {99, 99}}, 1, 0)).size(), 500u);
 }
 
-namespace {
-
 // A shell of n x n square faces of side `step` from (x0, y0) at height z; face r * n + c is
 // the square of column c and row r.
 KvLmEntityId addGridShell(const KvLmModelId& model, int n, double x0, double y0, double step,
@@ -243,8 +239,6 @@ KvLmEntityId addGridShell(const KvLmModelId& model, int n, double x0, double y0,
     e.openObject(1)->appendShell(int32_t(v.size()), v.data(), int32_t(faces.size()), faces.data());
     return e;
 }
-
-} // namespace
 
 TEST_F(KvLmGsSelectorTest, BigShellsPickTheFaceUnderThePointerAfterEveryChange) {
     // 40 x 40 faces of 0.1 over the whole view (3,200 triangles, picked through a tree) and a
@@ -443,8 +437,6 @@ TEST_F(KvLmGsSelectorTest, FramesOverThousandsOfEntitiesTakeThemInModelOrder) {
     }
 }
 
-namespace {
-
 // A closed cube shell of side `side` from (x, y, z).
 KvLmGeometryDataId appendCube(const KvLmEntityPtr& e, double x, double y, double z, double side) {
     KvGePoint3d v[8];
@@ -605,8 +597,6 @@ void compareWithTheWalk(const KvLmGsViewId& view, const KvLmModelId& turned, con
                 }
 }
 
-} // namespace
-
 // Window and crossing picks take plain entities lying inside the frame without walking them:
 // what they give is what walking every entity gives, over a table of scenes (nested inserts
 // with transforms, sub-entities, turned and scaled entities and models, hidden and invisible
@@ -678,3 +668,5 @@ TEST_F(KvLmGsSelectorTest, FramesTakingEntitiesWholeGiveWhatTheWalkGives) {
                        compared, found);
     EXPECT_GT(found, compared) << "the frames find things";
 }
+
+} // namespace

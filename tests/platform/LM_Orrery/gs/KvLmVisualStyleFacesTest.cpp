@@ -25,8 +25,6 @@ protected:
     static int b(uint32_t p) { return int((p >> 16) & 0xFF); }
 };
 
-} // namespace
-
 TEST_F(VisualStyleFacesTest, AnEntityStyleColoursItsFacesAndTheViewStyleFadesTheOthers) {
     // A grey box in the middle, a grey box at the left.
     const KvLmEntityId middle = addBox(0, 0, 0, 1.5, 1.5, 1, 128, 128, 128);
@@ -101,3 +99,5 @@ TEST_F(VisualStyleFacesTest, EdgeModelZeroDrawsNoEdgesOverFaces) {
     view.openObject(1)->setVisualStyle(noEdges);
     EXPECT_EQ(picture(6), facesOnly);
 }
+
+} // namespace

@@ -89,8 +89,6 @@ protected:
     KvLmRasterizer raster;
 };
 
-} // namespace
-
 TEST_F(RasterFixture, QuadCoversExactlyItsPixels) {
     // x from -0.5 to 0.5 of a 100 px wide frame: columns 25..74; y 0..1 is the top half.
     Quad q(-0.5f, 0.0f, 0.5f, 1.0f, 0.0f);
@@ -220,8 +218,6 @@ TEST_F(RasterFixture, BackFacesGetTheSectionColourAndCullingDropsThem) {
     EXPECT_EQ(countColor(frame, kWhite), 100 * 80);
 }
 
-namespace {
-
 // A clip plane through the sphere grid below.
 const double kGridCut[4] = {0, 1, 0.3, 0.2};
 
@@ -282,8 +278,6 @@ struct SphereGrid {
         return m;
     }
 };
-
-} // namespace
 
 TEST(KvLmRasterizerTest, SameFrameOnOneAndManyThreadsWithPerspectiveAndNearClipping) {
     const SphereGrid g(120);
@@ -684,8 +678,6 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
     }
 }
 
-namespace {
-
 // Triangles of a few pixels (the sides the bins draw a few at a time) strewn over the rows where
 // bands meet and over the edges of a frame of width x height pixels, with sides along the axes,
 // at 45 degrees, of one point, through pixel corners and centres, and every longEvery
@@ -785,8 +777,6 @@ StrewnTriangles strewnSmallTriangles(int width, int height, int longEvery) {
                 out.sides.insert(out.sides.end(), {idx[3 * t + k], idx[3 * t + (k + 1) % 3]});
     return out;
 }
-
-} // namespace
 
 TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
     // Triangles of a few pixels (the sides the bins draw a few at a time) strewn over the rows
@@ -926,8 +916,6 @@ TEST(KvLmRasterizerTest, FacesOfDepthAloneFacingAwayGiveTheDepthsOfTheGeneralFil
         EXPECT_EQ(render(false), render(true));
     }
 }
-
-namespace {
 
 // The reference fill of the coverage tests, sharing nothing with the rasteriser but the corners'
 // positions in clip space (the identity camera). The textbook steps: a triangle with a corner
@@ -1209,10 +1197,6 @@ Owners ownersOf(const std::vector<std::vector<int>>& cover, size_t pixels) {
     return ::testing::AssertionFailure() << what << ": " << wrong << " pixels differ;" << first;
 }
 
-} // namespace
-
-namespace {
-
 constexpr uint32_t kBlack = kvLmRasterRgba(0, 0, 0);
 
 // The frame of one draw over black in a rasteriser on `pool`, with the cutting planes.
@@ -1302,8 +1286,6 @@ std::vector<int> blendedCounts(KvLmRasterThreadPool& pool, const CoverageScene& 
     }
     return out;
 }
-
-} // namespace
 
 TEST(KvLmRasterizerTest, EveryFillRoadCoversThePixelsOfAReferenceFill) {
     // Random soups, shared-side meshes with sides through pixel centres, a fan of long thin
@@ -1473,3 +1455,5 @@ TEST(KvLmRasterizerTest, SidesCutByAPlaneMeetInLargeFrames) {
         }
     }
 }
+
+} // namespace

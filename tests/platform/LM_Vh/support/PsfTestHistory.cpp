@@ -12,6 +12,8 @@
 
 #include <stdlib.h>
 
+#include <sqlite3.h>
+
 std::map<std::string, KvLmVhDigest> writePsfHistory(const std::string& path,
                                                     const std::vector<PsfTestCommit>& commits) {
     const KvString file = KvString::fromUtf8(path);
@@ -71,6 +73,15 @@ void psfAddPaperLayout(KvLmDbDrawing& drawing, const std::u16string& name, uint6
     drawing.objects.push_back(vp);
 }
 
+void psfAddLayoutLines(KvLmDbDrawing& drawing, const std::u16string& layout, uint64_t firstHandle,
+                       int count) {
+    for (int i = 0; i < count; ++i) {
+        KvLmDbObjectData line = LmDbTest::modelLine(firstHandle + uint64_t(i), {1.0 + i, 2, 0});
+        line.layout = layout;
+        drawing.objects.push_back(line);
+    }
+}
+
 KvLmDbDrawing psfSheetDrawing() {
     KvLmDbDrawing d = psfLineDrawing({{0x10, 1}, {0x11, 2}});
     psfAddPaperLayout(d, u"Sheet1", 2, 0x1F0, 1);
@@ -83,6 +94,23 @@ KvLmDbDrawing psfSheetDrawing() {
     second.viewHeight = 4;
     d.objects.push_back(second);
     return d;
+}
+
+void psfDamageObjectsNotIn(const std::string& path, const std::string& other) {
+    std::string quoted;
+    for (char c : other)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    const std::string sql = "ATTACH DATABASE '" + quoted +
+                            "' AS other; UPDATE objects SET record = x'01ff' WHERE hash NOT IN "
+                            "(SELECT hash FROM other.objects);";
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open(path.c_str(), &db);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    const int changed = rc == SQLITE_OK ? sqlite3_changes(db) : 0;
+    sqlite3_close(db);
+    if (rc != SQLITE_OK || changed == 0)
+        throw std::runtime_error("psfDamageObjectsNotIn: nothing damaged in " + path);
 }
 
 std::string psfFileHash(const std::string& path) {

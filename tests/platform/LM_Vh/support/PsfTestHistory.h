@@ -36,6 +36,9 @@ KvLmDbDrawing psfLineDrawing(const std::map<uint64_t, double>& lines);
 /// Adds a paper layout with one viewport to a drawing.
 void psfAddPaperLayout(KvLmDbDrawing& drawing, const std::u16string& name, uint64_t layoutHandle,
                        uint64_t viewportHandle, int32_t tab);
+/// Adds `count` lines, handles from `firstHandle` on, to the layout of that name.
+void psfAddLayoutLines(KvLmDbDrawing& drawing, const std::u16string& layout, uint64_t firstHandle,
+                       int count);
 /// Lines 0x10 and 0x11 and a paper layout "Sheet1" (handle 2, tab 1) with two viewports, 0x1F0
 /// and 0x1F1.
 KvLmDbDrawing psfSheetDrawing();
@@ -44,6 +47,11 @@ KvLmDbDrawing psfSheetDrawing();
 /// and 0x11) and "b" ("second", 2024-01-02: lines 0x10 changed, 0x12 and 0x13), each drawing with
 /// a paper layout "Sheet1" (handle 2, one viewport 0x1F0, tab 1); the digests by commit name.
 std::map<std::string, KvLmVhDigest> writeTwoSheetRevisions(const std::string& path);
+
+/// Damages the record of every object the storage at `path` holds that the storage at `other`
+/// does not: the revisions that show such an object can no longer be shown, the others (and the
+/// listing) read as before. Throws std::runtime_error when nothing was damaged.
+void psfDamageObjectsNotIn(const std::string& path, const std::string& other);
 
 /// SHA-1 of the file's bytes as hex, and the sorted names in its folder.
 std::string psfFileHash(const std::string& path);

@@ -50,7 +50,6 @@ int32_t codeOf(F&& f) {
 
 constexpr uint32_t kRead = KvFile::kFileRead;
 constexpr uint32_t kWrite = KvFile::kFileWrite;
-} // namespace
 
 TEST_F(FileBufTest, OpenErrorsNameTheFile) {
     auto rd = KvRdFileBuf::createObject();
@@ -185,3 +184,5 @@ TEST_F(FileBufTest, ReleaseClosesAndWritesPending) {
               -1)
         << "create-new refuses an existing file";
 }
+
+} // namespace

@@ -132,6 +132,7 @@ KvLmCollisionOptions CollisionOptionControls::toCollisionOptions() const {
         options.setTolerance(tolerance->text().toDouble());
     if (distance)
         options.setCalculateDistance(distance->isChecked());
+    options.setMaxPairs(kMaxPairs);
     return options;
 }
 

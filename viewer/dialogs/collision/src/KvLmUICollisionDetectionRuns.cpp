@@ -3,6 +3,7 @@
 
 #include <ViewerCollisionPanel/KvLmUISelectionTree.h>
 
+#include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 #include <ViewerViewport/KvLmUIViewHelpers.h>
 
@@ -245,11 +246,14 @@ bool KvLmUICollisionDetectionResults::collideModel(int modelPosition, int levelI
     KvLmCollidedPairsArray pairs;
     int32_t result = 0;
     qint64 start = 0, end = 0;
+    KvLmCollisionCut cut;
+    uint32_t bound = 0;
     {
         const WaitCursor wait;
         start = now();
         const KvLmCollisionOptions options = m_options.toCollisionOptions();
-        result = view->collide(m_modelId, pairs, options);
+        bound = options.getMaxPairs();
+        result = view->collide(m_modelId, pairs, options, &cut);
         end = now();
     }
     if (result != 0) {
@@ -258,7 +262,20 @@ bool KvLmUICollisionDetectionResults::collideModel(int modelPosition, int levelI
         return false;
     }
     showResults(pairs, uint64_t(end - start));
+    if (cut.cut)
+        tellCut(cut, bound);
     return true;
+}
+
+void KvLmUICollisionDetectionResults::tellCut(const KvLmCollisionCut& cut, uint32_t bound) {
+    const QString at = cut.at.entities().empty() ? QString() : entityName(cut.at.entities().back());
+    kvPromptWarning(this, tr("Collision detection"),
+                    tr("The list stops at %1 pairs, the most a run lists: the later pairs of "
+                       "\"%2\" and those of the %3 objects after it (of %4) were left out.")
+                        .arg(bound)
+                        .arg(at)
+                        .arg(cut.objects - cut.compared - 1)
+                        .arg(cut.objects));
 }
 
 void KvLmUICollisionDetectionResults::collideSelected() {
@@ -268,32 +285,38 @@ void KvLmUICollisionDetectionResults::collideSelected() {
             return;
         KvLmCollidedPairsArray pairs;
         qint64 start = 0, end = 0;
+        KvLmCollisionCut cut;
+        uint32_t bound = 0;
         {
             const WaitCursor wait;
             const std::vector<CollisionSideGroup> groupsA = collectSideGroups(m_treeA);
             const std::vector<CollisionSideGroup> groupsB = collectSideGroups(m_treeB);
             const KvLmCollisionOptions options = m_options.toCollisionOptions();
+            bound = options.getMaxPairs();
             start = now();
+            // The calls share the array and its bound: the first that meets it ends the run.
             for (const CollisionSideGroup& a : groupsA)
                 for (const CollisionSideGroup& b : groupsB) {
+                    if (cut.cut)
+                        break;
                     if (!a.wholeModel.isNull() && !b.wholeModel.isNull()) {
                         if (a.wholeModel == b.wholeModel)
-                            view->collide(a.model, pairs, options);
+                            view->collide(a.model, pairs, options, &cut);
                         else
                             view->collide(modelSelectionSet(a.wholeModel), b.wholeModel, pairs,
-                                          options);
+                                          options, &cut);
                     } else if (!a.wholeModel.isNull()) {
                         // B's set against A's model names B's object first: turned round, so
                         // that every pair gives "Object 1" and side A's colour to side A.
                         const int32_t from = pairs.size();
-                        view->collide(b.selection, a.wholeModel, pairs, options);
+                        view->collide(b.selection, a.wholeModel, pairs, options, &cut);
                         for (int32_t i = from; i < pairs.size(); ++i)
                             std::swap(pairs[i].m_first, pairs[i].m_second);
                     } else if (!b.wholeModel.isNull()) {
-                        view->collide(a.selection, b.wholeModel, pairs, options);
+                        view->collide(a.selection, b.wholeModel, pairs, options, &cut);
                     } else {
                         // Side A's set first (B's first would give side A's colour to B).
-                        view->collide(a.selection, b.selection, pairs, options);
+                        view->collide(a.selection, b.selection, pairs, options, &cut);
                     }
                 }
             end = now();
@@ -301,5 +324,7 @@ void KvLmUICollisionDetectionResults::collideSelected() {
         if (pairs.isEmpty() && m_resultsTable)
             m_resultsTable->setRowCount(0);
         showResults(pairs, uint64_t(end - start));
+        if (cut.cut)
+            tellCut(cut, bound);
     });
 }

@@ -36,14 +36,17 @@ public:
     virtual KvLmVhDigest shownDigest() const;
     /// Shows the record's revision on the current branch when the record is on it, else on
     /// the record's first branch. No reference moves. False without a database, for a record
-    /// without branches or when the storage refuses.
-    virtual bool switchToRevision(const RevisionRecord& record);
+    /// without branches or when the storage refuses, with the storage's reason in `message`
+    /// (may be null; emptied first, and left empty in the other cases).
+    virtual bool switchToRevision(const RevisionRecord& record, KvString* message = nullptr);
     /// Shows the head of the branch; false with the reason in `message` (may be null).
     virtual bool switchToBranch(const KvString& name, KvString* message);
     /// A second database showing the record's revision on its first branch, or null.
     KvRxObjectPtr checkoutRevision(const RevisionRecord& record);
 
-    /// Every branch name and every revision reachable from them, newest first.
+    /// Every branch name and every revision reachable from them, newest first. The first
+    /// listing after openRevisionStorage gives the list the opening made (unless a branch
+    /// switch or a checkout came between); any later one reads the storage again.
     virtual void listRevisions(KvArray<KvString>& branches, KvArray<RevisionRecord>& records);
     /// How the newer revision differs from the older one, object by object in handle order:
     /// class names and change texts ("Added", "Modified", "Deleted"), and the handles.
@@ -57,6 +60,8 @@ public:
     static KvString listedClassName(const KvString& className);
 
     const KvLmDbDatabasePtr& database() const { return m_database; }
+    /// The layouts of the revision shown at the last open, less one (never below 0); a switch
+    /// does not change it.
     int32_t paperLayoutCount() const { return m_paperLayoutCount; }
     KvLmDwgImportParams* importParams() const { return m_importParams; }
     KvDbHostAppServicesViewer& hostServices() { return m_hostServices; }
@@ -68,7 +73,16 @@ protected:
     KvLmDbDatabasePtr m_database;
 
 private:
+    /// Reads the list from the storage (linear in the records and their branch names).
+    void readRevisionList(KvArray<KvString>& branches, KvArray<RevisionRecord>& records);
     RevisionRecord makeRevisionRecord(const KvLmVhRepositoryPtr& repo, const KvLmVhDigest& digest,
                                       const KvLmVhCommitInfo& info, const KvString& name,
                                       bool isHead);
+
+    /// The list the opening made, until the first listing takes it or something moves a
+    /// reference.
+    bool m_listKept = false;
+    KvArray<KvString> m_keptBranches;
+    KvArray<RevisionRecord> m_keptRecords;
+    void dropKeptList();
 };

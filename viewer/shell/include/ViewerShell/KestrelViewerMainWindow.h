@@ -188,9 +188,11 @@ public slots:
     void onZoomExtents();
     void onUpdateViewer();
     void onRegen();
-    void onDatabaseLoadDone();
-    void onErrorHandle(const QString& text);
-    void onUnexpectedError();
+    /// The completion slots: each acts only on the report of the task in its own slot (by the
+    /// task id the worker's signal carries) and drops any other.
+    void onDatabaseLoadDone(quint64 task);
+    void onErrorHandle(quint64 task, const QString& text);
+    void onUnexpectedError(quint64 task);
     void onItemPanelChoose(int index);
     void visibleObjectExplorer();
     void visibleProperties();
@@ -198,11 +200,11 @@ public slots:
     void exportToPdf();
     void clearAllTask();
     void showLoadingMessage(const QString& text);
-    void onStorageOpenDone();
+    void onStorageOpenDone(quint64 task);
     /// Shows a converted revision's scene database in a new file tab named after the storage.
     void showRevisionScene(const KvLmDatabaseId& databaseId);
     void onRevisionChanged();
-    void onExportDone();
+    void onExportDone(quint64 task);
     void enableItemPanelBtnSl();
     void clearObjectExplorer();
     void onCloseBaseView(KvLmUIBaseView* view);
@@ -237,6 +239,8 @@ private:
     void attachView(KvLmUIBaseView* view);
     void showIdlePage();
     void startTask(ThreadTask* task);
+    /// Whether a task slot holds the task with this id (the one the worker runs or ran last).
+    bool holdsTask(quint64 task) const;
     void startNextWaitingTask();
     void finishLoadWith(FileLoadTaskImpl* task);
     /// Hands the active view to the panels and the explorer (choosing the explorer for its

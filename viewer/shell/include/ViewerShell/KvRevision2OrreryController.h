@@ -50,7 +50,8 @@ public:
     void close() override;
 
     /// Converts the checked-out revision into a new scene database of the reader through the
-    /// device module: one device per layout in tab order, drawn by the layout helper that sets
+    /// device module: one device for each layout the database shows, in tab order (whatever
+    /// the layout count taken at open), drawn by the layout helper that sets
     /// the layout's views up on it, each scene device then named after its layout. The scene
     /// becomes the reader's current database. On any failure, or when `cancel` is set, the new
     /// scene database and its table entry are removed and `message` tells why; the

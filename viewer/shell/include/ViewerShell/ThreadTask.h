@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <cstdint>
 
 class ThreadWorker;
 
@@ -30,8 +31,12 @@ public:
     bool isCancelled() const { return m_cancelled.load(); }
     /// The flag cancel() sets, for readers that check it themselves.
     const std::atomic<bool>* cancelFlag() const { return &m_cancelled; }
+    /// The task's number, unique in the process (never 0): the worker's signals name it, so a
+    /// report that arrives late is never taken for a later task's (whatever address it has).
+    uint64_t id() const { return m_id; }
 
 private:
+    const uint64_t m_id;
     ThreadWorker* m_worker = nullptr;
     std::atomic<bool> m_cancelled{false};
 };

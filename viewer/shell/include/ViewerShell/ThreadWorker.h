@@ -17,7 +17,8 @@ class ThreadTask;
 
 /// Runs one ThreadTask per start and reports through exactly one of resultReady, error or
 /// unexpectedError, delivered queued to the GUI thread; a run that was stopped reports
-/// nothing. Reused for every task.
+/// nothing. Each signal carries the id of the task it reports (ThreadTask::id): a receiver acts
+/// only on its own task's. Reused for every task.
 class VIEWERSHELL_EXPORT ThreadWorker : public QThread {
     Q_OBJECT
 public:
@@ -34,9 +35,9 @@ public:
     bool isTerminated() const { return m_terminated.load(); }
 
 signals:
-    void resultReady();
-    void error(const QString& err);
-    void unexpectedError();
+    void resultReady(quint64 task);
+    void error(quint64 task, const QString& err);
+    void unexpectedError(quint64 task);
 
 protected:
     void run() override;

@@ -53,6 +53,9 @@ public:
     bool partialRead() const { return m_partialRead; }
 
 private:
+    /// Makes what the first frames of the database need, on the worker's import threads.
+    void prepareForFrames(const KvLmDatabaseId& id);
+
     Viewer* m_reader;
     std::unique_ptr<KvLmBaseImportParams> m_params;
     KvLmUIDatabaseInfo m_statistics;

@@ -46,9 +46,12 @@ struct VIEWERCOLLISIONPANEL_EXPORT CollisionOptionControls {
     /// The controls into the settings (a tolerance text that does not parse as 0).
     void save() const;
     /// Saves, then the options the controls give: type 0 for index 0 else 1, level 0 for
-    /// index 0 else 2, the tolerance text as a number (0 when it is none), the check box.
+    /// index 0 else 2, the tolerance text as a number (0 when it is none), the check box; at
+    /// most kMaxPairs pairs.
     KvLmCollisionOptions toCollisionOptions() const;
     void deleteControls();
+    /// The most pairs a run of the panel lists (a row each, built on the GUI thread).
+    static constexpr uint32_t kMaxPairs = 10000;
 };
 
 /// One side of a side-against-side run: the objects of one model.
@@ -174,6 +177,8 @@ private:
     static void appendGeometryItem(const KvLmSelectionSetPtr& set, const QTreeWidgetItem* item);
     /// Runs `body`; a toolkit error (or another) is shown through the prompts.
     void guarded(const std::function<void()>& body);
+    /// Tells through the prompts what a run that met the bound on pairs left out.
+    void tellCut(const KvLmCollisionCut& cut, uint32_t bound);
 
     QSplitter* m_splitter = nullptr;
     bool m_displayActive = false;

@@ -1,0 +1,181 @@
+// What frames and picks keep of a stored shell between frames: its triangles, shading normals,
+// edges, simplified form and box trees, made on the threads and kept per shell.
+#pragma once
+
+#include "../LmStore.h"
+#include "LmGsPrimTree.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace LmGs {
+
+/// An allocator whose resize leaves new elements of trivial types as they are: big arrays that
+/// are filled right away, on the threads, are written once instead of zeroed first.
+template <class T>
+struct FillLater : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = FillLater<U>;
+    };
+    FillLater() = default;
+    template <class U>
+    FillLater(const FillLater<U>&) {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+/// A big array of a cache (see FillLater).
+template <class T>
+using BigArray = std::vector<T, FillLater<T>>;
+
+/// Faces whose normals turn by more than this many degrees meet at a crease: shading keeps the
+/// corners on its two sides apart (a box stays a box), while flatter edges are smoothed over (a
+/// sphere stays round).
+inline constexpr double kCreaseAngleDegrees = 40.0;
+
+/// Smooth shading that keeps creases: a normal per vertex, the face normals summed (area
+/// weighted) over the faces at the vertex that turn less than kCreaseAngleDegrees from one
+/// another. A vertex whose faces fall into several such groups is split: the first group keeps
+/// it, each further group gets a copy appended after the mesh's vertices (`sources` names the
+/// vertex it copies) and its corners move to the copy in `tris`.
+struct CreaseShading {
+    BigArray<float> normals;       ///< per vertex, then per copy
+    std::vector<uint32_t> sources; ///< per copy, the vertex it copies
+    BigArray<uint32_t> tris;       ///< the triangles on the copies; empty when nothing split
+};
+
+/// The shading of the triangles over the vertices (indices must lie below vertexCount), on up
+/// to `threads` threads; the same whatever their number. Stops early (an empty result) when
+/// `cancel` is set.
+CreaseShading creaseShading(const float* pos, uint32_t vertexCount, const uint32_t* tris,
+                            size_t triangleCount, unsigned threads,
+                            const std::atomic<bool>* cancel = nullptr);
+
+/// A simplified shell for frames that must be quick: its vertices merged per cell of a grid
+/// over the shell's box (positions and normals averaged), the triangles that still join three
+/// cells (each once, winding kept) and, when asked for, their edges.
+struct ShellLod {
+    std::vector<float> pos; ///< xyz, relative to the shell's base point like the shell's own
+    std::vector<float> normals;
+    std::vector<uint32_t> tris;
+    std::vector<uint32_t> triFace; ///< the face of the shell each triangle stands for
+    std::vector<uint32_t> edges;
+    bool hasEdges = false;
+};
+
+struct ShellCache;
+struct TrianglesByRange;
+std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
+                                       const LmStore::Float3& pts, const std::vector<int32_t>& fl,
+                                       bool wantEdges, bool wantEdgesOnce = false,
+                                       bool wantShading = false);
+
+/// Triangles, vertex normals and edges of a stored shell, kept between frames while the shell
+/// is unchanged (its node's serial, address and revision). Each member is made once, the later
+/// ones under the cache's lock, and never changed afterwards: a frame may read what it took on
+/// another thread while the cache lives.
+struct ShellCache {
+    const void* node = nullptr;
+    uint64_t revision = 0;
+    /// The stored points (relative to the stored base point), copied.
+    BigArray<float> pos;
+    uint32_t storedVertices = 0;
+    /// Triangles on the stored vertices, and the face of each; triFace is empty when the face
+    /// list is triangles only and triangle t is face t.
+    BigArray<uint32_t> tris, triFace;
+    /// Smooth shading, made on first use (shade): per vertex of shadedPoints() the file's
+    /// normals when the shell has them, else CreaseShading's, and the triangles on those
+    /// points. shadePos and shadeTris are empty when nothing split (then pos and tris).
+    BigArray<float> normals, shadePos;
+    BigArray<uint32_t> shadeTris;
+    BigArray<uint32_t> edges;
+    /// Each edge of `edges` once, where it first comes, as it comes there.
+    BigArray<uint32_t> edgesOnce;
+    /// With edgesOnce: those edges as sides of `tris` (bit k of a triangle's byte: its side
+    /// from corner k to corner k + 1 stands for one), and the edges that are no side.
+    BigArray<uint8_t> ownedSides;
+    std::vector<uint32_t> looseEdges;
+    bool hasEdges = false, hasEdgesOnce = false;
+    /// The face list is triangles only, every index in range.
+    bool triangleList = false;
+
+    /// The face index array for MeshView::triFace (null: triangle t is face t).
+    const uint32_t* faceOfTriangles() const { return triFace.empty() ? nullptr : triFace.data(); }
+    /// The points and triangles a smooth-shaded frame draws (after shade()).
+    const BigArray<float>& shadedPoints() const { return shadePos.empty() ? pos : shadePos; }
+    const BigArray<uint32_t>& shadedTriangles() const {
+        return shadeTris.empty() ? tris : shadeTris;
+    }
+    /// Makes the smooth shading when it is not there yet (n is the cache's shell).
+    void shade(const LmStore::Node& n);
+    bool hasShading() const { return m_shaded.load(std::memory_order_acquire); }
+
+    /// Closed: every edge of the triangles is shared by exactly two of them, or matched by
+    /// one running the other way with the points at equal positions taken as one (pts is the
+    /// shell's stored points, which the cache holds a copy of).
+    bool isClosed(const LmStore::Float3& pts);
+
+    /// The simplified shell, made on first use (with its edges when `wantEdges`); null when
+    /// the shell is too small to gain from it or its points span nothing.
+    const ShellLod* simplified(const LmStore::Node& n, bool wantEdges);
+    /// Whether the simplified shell (with its edges when asked) is made already.
+    bool hasSimplified(bool withEdges);
+    /// Shells with fewer triangles are drawn as they are.
+    static constexpr size_t kSimplifyFrom = 262144;
+
+    /// The box trees of the triangles and of the edges (empty while there are none), made on
+    /// first use.
+    const PrimTree& triangleTree(const LmStore::Float3& pts);
+    const PrimTree& edgeTree(const LmStore::Float3& pts);
+    /// Shells with fewer triangles are picked without a tree.
+    static constexpr size_t kTreeFrom = 1024;
+    /// Cells along the longest side of the shell's box.
+    static constexpr uint32_t kSimplifyGrid = 160;
+
+    /// Makes what `wantEdges` and `wantEdgesOnce` ask for when it is not there yet.
+    void addEdges(const std::vector<int32_t>& fl, bool wantEdges, bool wantEdgesOnce);
+
+private:
+    friend std::shared_ptr<ShellCache> shellCache(uint64_t, const LmStore::Node*,
+                                                  const LmStore::Float3&,
+                                                  const std::vector<int32_t>&, bool, bool, bool);
+    /// Triangles and points, and the shading and the edges once when asked for.
+    void make(const LmStore::Node& n, const LmStore::Float3& pts, const std::vector<int32_t>& fl,
+              bool wantShading, bool wantEdgesOnce);
+    void shadeWith(const LmStore::Node& n, const TrianglesByRange& byRange);
+    std::atomic<bool> m_shaded{false};
+
+    std::mutex m_mutex; // for what is made after the cache (edges, closedness, trees, lod)
+    int m_closed = -1;  // -1 not yet known
+    PrimTree m_triTree, m_edgeTree;
+    bool m_triTreeMade = false, m_edgeTreeMade = false;
+    std::unique_ptr<ShellLod> m_lod;
+    bool m_lodTried = false;
+};
+
+/// The cached triangulation of a stored shell (its points and face list), with its edges when
+/// `wantEdges`, each of them once when `wantEdgesOnce` and its smooth shading when
+/// `wantShading`. Shells are made on the import
+/// threads; different shells are made at the same time on different threads, and a thread that
+/// asks for a shell being made waits for it.
+std::shared_ptr<ShellCache> shellCache(uint64_t serial, const LmStore::Node* n,
+                                       const LmStore::Float3& pts, const std::vector<int32_t>& fl,
+                                       bool wantEdges, bool wantEdgesOnce, bool wantShading);
+
+/// Makes the caches of the database's stored shells that hold at least `minTriangles`
+/// triangles, with their shading, their edges once and, for big ones, their simplified form,
+/// on the import threads, so that the first frames find them. Stops between steps when `cancel` is
+/// set.
+void prepareShells(const LmStore::Node* database, size_t minTriangles,
+                   const std::atomic<bool>* cancel);
+
+} // namespace LmGs

@@ -1,0 +1,221 @@
+// The real program on an X server of its own: closed through its window (the road Exit takes),
+// idle after a load or in the middle of one, it ends in order with status 0 and its settings
+// written.
+#include "ShellTestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// An Xvfb server on a display number it picks itself.
+class Server {
+public:
+    ~Server() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool start() {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (program.isEmpty())
+            return false;
+        m_process.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                  QStringLiteral("-screen"), QStringLiteral("0"),
+                                  QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                                  QStringLiteral("tcp")});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        waitFor(
+            [&] {
+                m_process.waitForReadyRead(50);
+                out += m_process.readAllStandardOutput();
+                return out.contains('\n') || m_process.state() == QProcess::NotRunning;
+            },
+            20000);
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+        m_display = QStringLiteral(":%1").arg(number);
+        return true;
+    }
+    const QString& display() const { return m_display; }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+// A client of the server that finds a top-level window by its title and asks it to close, as a
+// window manager's close button does.
+class Client {
+public:
+    explicit Client(const QString& display)
+        : m_conn(xcb_connect(display.toLatin1().constData(), nullptr)) {}
+    ~Client() { xcb_disconnect(m_conn); }
+    bool ok() const { return !xcb_connection_has_error(m_conn); }
+
+    xcb_window_t windowTitled(const char* title) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, screen->root), nullptr);
+        if (!tree)
+            return 0;
+        xcb_window_t found = 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
+            if (titleOf(children[i]) == title && mapped(children[i]))
+                found = children[i];
+        free(tree);
+        return found;
+    }
+    void askToClose(xcb_window_t window) {
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_conn, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(m_conn);
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            m_conn, xcb_intern_atom(m_conn, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : 0;
+        free(r);
+        return a;
+    }
+    std::string titleOf(xcb_window_t w) {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            m_conn,
+            xcb_get_property(m_conn, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr);
+        std::string title;
+        if (r)
+            title.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                         size_t(xcb_get_property_value_length(r)));
+        free(r);
+        return title;
+    }
+    bool mapped(xcb_window_t w) {
+        xcb_get_window_attributes_reply_t* r =
+            xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, w), nullptr);
+        const bool shown = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(r);
+        return shown;
+    }
+    xcb_connection_t* m_conn;
+};
+
+class ProcessTest : public ShellFixture {
+protected:
+    // The settings of the program's run: its own folder, the STL options form off.
+    QString settingsFile() const {
+        return m_tmp.path() + QStringLiteral("/config/Kestrel Group/Kestrel Viewer.conf");
+    }
+    void writeSettings() {
+        QSettings s(settingsFile(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("settings/import_params/stl/flag"), 8 | 3);
+    }
+    QStringList recentFiles() const {
+        QSettings s(settingsFile(), QSettings::IniFormat);
+        return s.value(QStringLiteral("settings/files/recent")).toStringList();
+    }
+};
+
+TEST_F(ProcessTest, ClosingTheWindowEndsTheProgramInOrderWithStatusZero) {
+    Server server;
+    if (!server.start())
+        GTEST_SKIP() << "no Xvfb to run the program on";
+    struct Case {
+        const char* name;
+        int triangles;
+        bool afterLoad; // close once the file is shown, else as soon as the window is there
+    };
+    const Case cases[] = {
+        {"idle after a load (its frame drew text)", 20000, true},
+        {"in the middle of a load", 3000000, false},
+        {"once loaded, while its first frame is drawn off the GUI thread", 3000000, true},
+    };
+    const QString program =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/KestrelViewer");
+    ASSERT_TRUE(QFile::exists(program));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsFile());
+        writeSettings();
+        const QString file = writeLargeStl(c.triangles);
+        QProcess viewer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), server.display());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.path() + QStringLiteral("/config"));
+#if defined(__SANITIZE_ADDRESS__)
+        // What the xcb platform's libraries keep until exit is traced to Qt (and suppressed)
+        // only by the slow unwinder: the fast one stops in code without frame pointers.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
+                       QStringLiteral("fast_unwind_on_malloc=0"));
+#endif
+        viewer.setProcessEnvironment(env);
+        viewer.setProcessChannelMode(QProcess::MergedChannels);
+        viewer.start(program, {file});
+        ASSERT_TRUE(viewer.waitForStarted(10000));
+        Client client(server.display());
+        ASSERT_TRUE(client.ok());
+        xcb_window_t window = 0;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                window = client.windowTitled("Kestrel Viewer");
+                return window != 0 || viewer.state() == QProcess::NotRunning;
+            },
+            60000));
+        ASSERT_NE(window, 0u) << viewer.readAll().toStdString();
+        if (c.afterLoad)
+            ASSERT_TRUE(waitFor([&] { return recentFiles().contains(file); }, 60000));
+        client.askToClose(window);
+        ASSERT_TRUE(viewer.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(viewer.readAll());
+        EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(viewer.exitCode(), 0) << output.toStdString();
+        // What the run stored is still there.
+        if (c.afterLoad)
+            EXPECT_TRUE(recentFiles().contains(file));
+    }
+}
+
+} // namespace
