@@ -5,6 +5,7 @@
 #include <BK_Root/KvSmartPtr.h>
 #include <sdai/Aggr.h>
 #include <sdai/DaiException.h>
+#include <sdai/KvInverseLinkSink.h>
 #include <sdai/Model.h>
 #include <sdai/ValueTypes.h>
 
@@ -37,10 +38,10 @@ const Alternative* match(const KvIfc::KvIfcEntity& target, const LinkRow& row) {
 // one are kept in a small table by their type); throws KvError_NotThatKindOfClass for an
 // instance that is no entity.
 KvIfc::KvIfcEntity* entityOf(KvDAI::ApplicationInstance* instance) {
-    static std::atomic<const std::type_info*> s_entityClasses[256];
+    static std::atomic<const std::type_info*> s_entityClasses[4096];
     const std::type_info* cls = &typeid(*instance);
     std::atomic<const std::type_info*>& slot =
-        s_entityClasses[(uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 56];
+        s_entityClasses[(uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 52];
     if (slot.load(std::memory_order_relaxed) != cls) {
         if (!dynamic_cast<KvIfc::KvIfcEntity*>(instance))
             throw KvError_NotThatKindOfClass(instance->isA(), KvIfc::KvIfcEntity::desc());
@@ -58,18 +59,11 @@ void linkTarget(const KvDAIObjectId& id, const LinkRow& row, const KvDAIObjectId
     const Alternative* alternative = match(*target, row);
     if (!alternative)
         return;
-    if (row.put) {
-        // A single-valued inverse: the target's late-bound write stores it (last writer wins).
-        target->putAttr(alternative->name, KvRxValue(own));
-        return;
-    }
-    auto* slot = static_cast<KvDAI::Aggr*>(target->getDynamicAttributeByName(alternative->name));
-    if (!slot)
-        return;
-    if (slot->isNil())
-        slot->createEmpty();
-    // A set refuses an id it already holds, so linking twice changes nothing.
-    KvDAI::unorderedInstanceOf<KvDAIObjectId>(*slot)->add(own);
+    // A single-valued inverse goes in through the target's late-bound write (last writer wins).
+    if (KvDAI::KvInverseLinkSink* sink = KvDAI::KvInverseLinkSink::current())
+        sink->add(id.stub(), alternative->name, row.put, own);
+    else
+        KvDAI::KvInverseLinkSink::link(*target, alternative->name, row.put, own);
 }
 
 void linkRef(const void* member, const LinkRow& row, const KvDAIObjectId& own) {

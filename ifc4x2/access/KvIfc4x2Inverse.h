@@ -61,7 +61,8 @@ KvDAIObjectId ownId(const KvDAI::ApplicationInstance& self);
 /// Adds (or, for a single-valued inverse, puts) `own` into the inverse of the instance `target`
 /// refers to. Skipped without a report: a null id, an id that opens to nothing, a target of no
 /// alternative's kind, a target without the slot. Throws KvError_NotThatKindOfClass for a target
-/// that is no entity, DaiException 380 for a slot that is no set of ids.
+/// that is no entity, DaiException 380 for a slot that is no set of ids. While the thread has a
+/// KvDAI::KvInverseLinkSink, the link goes to it instead of into the target.
 void linkTarget(const KvDAIObjectId& target, const LinkRow& row, const KvDAIObjectId& own);
 
 /// A single reference (KvDAIObjectId).

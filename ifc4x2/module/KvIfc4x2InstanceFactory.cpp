@@ -10,8 +10,11 @@
 #include <sdai/Entity.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <typeinfo>
 
 KvRxClass* KvIfc4x2InstanceFactory::g_pDesc = nullptr;
 
@@ -111,9 +114,21 @@ KvIfc4x2InstanceFactory::createEntityInstance(const char* name) {
     KvRxObjectPtr created(KvIfc4x2::createThroughClass(*entry->descSlot), kKvRxObjAttach);
     if (!created)
         return result;
+    // A class whose query answered with the instance itself answers so again while no class
+    // holds an extension (which could answer instead): a read makes millions of instances.
+    static std::atomic<const std::type_info*> s_selfAnswering[4096];
+    const std::type_info* cls = &typeid(*created);
+    std::atomic<const std::type_info*>& known =
+        s_selfAnswering[(uintptr_t(cls) * 0x9E3779B97F4A7C15ull) >> 52];
+    if (known.load(std::memory_order_relaxed) == cls && !KvRxClass::anyExtensions()) {
+        result.attach(static_cast<KvDAI::ApplicationInstance*>(created.detach()));
+        return result;
+    }
     KvRxObject* instance = created->queryX(KvDAI::ApplicationInstance::desc());
     if (!instance)
         throw KvError_NotThatKindOfClass(created->isA(), KvDAI::ApplicationInstance::desc());
+    if (instance == created.get() && !KvRxClass::anyExtensions())
+        known.store(cls, std::memory_order_relaxed);
     result.attach(static_cast<KvDAI::ApplicationInstance*>(instance));
     return result;
 }

@@ -231,6 +231,25 @@ TEST_F(JoineryCreation, QueriesClimbTheClassTreeAskingEachLevelForExtensions) {
     IfcBuildingElement::desc()->delX(IfcRoot::desc());
 }
 
+// The factory hands on what the instance's query for ApplicationInstance answers: an extension
+// that a class of the chain holds answers instead of the instance, also for a class the factory
+// made before the extension came (and the instance again once it went).
+TEST_F(JoineryCreation, FactoryAnswersWithAnExtensionOfTheChain) {
+    auto f = factory();
+    KvSmartPtr<KvDAI::ApplicationInstance> before = f->createEntityInstance("ifcwall");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->isA(), KvIfc4x2::IfcWall::desc());
+    KvSmartPtr<KvIfc4x2::IfcActorRole> extension = KvIfc4x2::IfcActorRole::createObject();
+    KvIfc4x2::IfcBuildingElement::desc()->addX(KvDAI::ApplicationInstance::desc(), extension.get());
+    KvSmartPtr<KvDAI::ApplicationInstance> during = f->createEntityInstance("ifcwall");
+    KvIfc4x2::IfcBuildingElement::desc()->delX(KvDAI::ApplicationInstance::desc());
+    EXPECT_EQ(during.get(), static_cast<KvDAI::ApplicationInstance*>(extension.get()));
+    KvSmartPtr<KvDAI::ApplicationInstance> after = f->createEntityInstance("ifcwall");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->isA(), KvIfc4x2::IfcWall::desc());
+    EXPECT_EQ(after->numRefs(), 1);
+}
+
 TEST_F(JoineryCreation, FactoryClassRegistrationAndQueries) {
     try {
         KvIfc4x2InstanceFactory::rxInit();

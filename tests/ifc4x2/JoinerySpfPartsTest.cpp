@@ -1,7 +1,7 @@
-// A DATA section read in parts on several threads gives what one thread gives: the same model
-// (its written text and instance order) and the same problems, each with its record, line,
-// column, parameter and text. Parts are made small so that small files split at many places,
-// inside strings and comments too.
+// A DATA section read in parts, on one thread or on several, gives what one thread reading it
+// whole gives: the same model (its written text and instance order, its inverses) and the same
+// problems, each with its record, line, column, parameter and text. Parts are made small so that
+// small files split at many places, inside strings and comments too.
 #include "JoineryAccessTestSupport.h"
 
 #include <KvIfc4x2/KvIfc4x2Entities.h>
@@ -12,10 +12,12 @@
 #include <sdai/KvSpfReader.h>
 #include <sdai/ValueTypes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,14 +106,49 @@ std::string written(const KvDAI::Model& model, int32_t partInstances) {
     return out + "written " + std::to_string(ok) + "\n";
 }
 
-// One thread (a single part) against parts of a few sizes, down to one byte (a part for every
-// record).
+// While it lives, the calling thread (and the threads a read starts from it) may run on the
+// first `count` of the CPUs it could run on before: a read uses as many threads as that.
+class CpusScope {
+public:
+    explicit CpusScope(int count) {
+        sched_getaffinity(0, sizeof m_before, &m_before);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &m_before))
+                CPU_SET(cpu, &some), ++taken;
+        sched_setaffinity(0, sizeof some, &some);
+    }
+    ~CpusScope() { sched_setaffinity(0, sizeof m_before, &m_before); }
+    CpusScope(const CpusScope&) = delete;
+    CpusScope& operator=(const CpusScope&) = delete;
+
+private:
+    cpu_set_t m_before;
+};
+
+// The CPU counts the reads run on: one, where parts are read one after the other on the calling
+// thread and inverse links are made as each record is read, and four, where parts are read on
+// threads of their own and the links are collected by target and made after the pass.
+constexpr int kCpuCounts[] = {1, 4};
+
+// One thread (a single part on one CPU) against parts of a few sizes, down to one byte (a part
+// for every record), on one CPU and on several.
 void expectSameInParts(const std::string& text, const std::string& name) {
     SCOPED_TRACE(name);
-    const std::string one = outcome(text, int64_t(1) << 40);
-    for (const int64_t partBytes : {int64_t(1), int64_t(13), int64_t(97), int64_t(1000)}) {
-        SCOPED_TRACE("parts of " + std::to_string(partBytes) + " bytes");
-        ASSERT_EQ(outcome(text, partBytes), one);
+    std::string one;
+    {
+        const CpusScope cpus(1);
+        one = outcome(text, int64_t(1) << 40);
+    }
+    for (const int cpuCount : kCpuCounts) {
+        const CpusScope cpus(cpuCount);
+        SCOPED_TRACE(std::to_string(cpuCount) + " CPUs");
+        for (const int64_t partBytes :
+             {int64_t(1), int64_t(13), int64_t(97), int64_t(1000), int64_t(1) << 40}) {
+            SCOPED_TRACE("parts of " + std::to_string(partBytes) + " bytes");
+            ASSERT_EQ(outcome(text, partBytes), one);
+        }
     }
 }
 
@@ -231,6 +268,86 @@ TEST_F(JoinerySpfParts, SeededMutationsReadAlikeInParts) {
                 text.erase(at, random() % 30);
         }
         expectSameInParts(text, "mutation round " + std::to_string(round));
+    }
+}
+
+// The inverses of a read, made from the file's records in parts of `partBytes` bytes.
+std::string inversesRead(const std::string& text, int64_t partBytes) {
+    KvSmartPtr<KvDAI::Model> model = modelIn();
+    KvDAI::KvSpfReader::Options options;
+    options.partBytes = partBytes;
+    KvDAI::KvSpfReadResult result;
+    KvDAI::KvSpfReader(factory().get(), options).read(text, *model, result);
+    return inverses(*model);
+}
+
+// The records of a file (one a line in its DATA section) in a seeded random order.
+std::string shuffled(const std::string& text, unsigned seed) {
+    std::istringstream in(text);
+    std::string head, tail, line;
+    std::vector<std::string> records;
+    bool data = false;
+    while (std::getline(in, line))
+        if (line == "ENDSEC;" && data)
+            data = false, tail += line + "\n";
+        else if (data)
+            records.push_back(line + "\n");
+        else if (!tail.empty())
+            tail += line + "\n";
+        else
+            head += line + "\n", data = data || line == "DATA;";
+    std::shuffle(records.begin(), records.end(), std::mt19937(seed));
+    std::string out = head;
+    for (const std::string& r : records)
+        out += r;
+    return out + tail;
+}
+
+// Records in number order have their inverse links made as each is read (on several threads
+// collected in parts, and made after the pass on the threads); out of order, they are made after
+// the pass one instance after the other in id order. All give the same inverses, on one CPU and
+// on four: the fixtures with their records shuffled, and two relations that each put themselves
+// into the one single-valued inverse of an opening (the later one stays), the inverse set of a
+// target that a record after it fails, and one of a record that fails.
+TEST_F(JoinerySpfParts, InversesLinkedAsRecordsAreReadAreThoseLinkedAfterThePass) {
+    const std::string voids =
+        std::string(kHead) + "#20=IFCOPENINGELEMENT('0YvctVUKr0kugbFTf53O9L',$,$,$,$,$,$,$,$);\n"
+                             "#21=IFCWALL('1YvctVUKr0kugbFTf53O9L',$,$,$,$,$,$,$,$);\n"
+                             "#22=IFCRELVOIDSELEMENT('2YvctVUKr0kugbFTf53O9L',$,$,$,#21,#20);\n"
+                             "#23=IFCWALL('3YvctVUKr0kugbFTf53O9L',$,$,$,$,$,$,$,$);\n"
+                             "#24=IFCRELVOIDSELEMENT('4YvctVUKr0kugbFTf53O9L',$,$,$,#23,#20);\n"
+                             "#25=IFCRELAGGREGATES('5YvctVUKr0kugbFTf53O9L',$,$,$,#26,(#21,#23));\n"
+                             "#26=IFCBUILDING('6YvctVUKr0kugbFTf53O9L',$,$,$,$,$,$,$,$,$,$,'x');\n"
+                             "#27=IFCRELAGGREGATES('7YvctVUKr0kugbFTf53O9L',$,$,$,#21,(#23),'x');\n"
+                             "ENDSEC;\nEND-ISO-10303-21;\n";
+    const std::string one = inversesRead(voids, int64_t(1) << 40);
+    EXPECT_EQ(one, "#20 voidselements #24\n#21 hasopenings #22 decomposes #25\n#22\n"
+                   "#23 hasopenings #24 decomposes #25\n#24\n#25\n");
+    std::vector<std::string> texts = {
+        voids, readText(std::string(KESTREL_TEST_DATA_DIR) + "/spf/fixture-a.ifc"),
+        readText(std::filesystem::path(KESTREL_SPF_FIXTURE_DIR) / "KvIfc4x2SpfFull.ifc"),
+        readText(std::filesystem::path(KESTREL_SPF_FIXTURE_DIR) / "KvIfc4x2SpfSparse.ifc")};
+    for (size_t t = 0; t < texts.size(); ++t) {
+        SCOPED_TRACE("file " + std::to_string(t));
+        for (unsigned seed : {1u, 2u}) {
+            const std::string other = shuffled(texts[t], seed);
+            ASSERT_NE(other, texts[t]);
+            std::string expected;
+            {
+                const CpusScope cpus(1);
+                expected = inversesRead(other, int64_t(1) << 40);
+            }
+            ASSERT_GT(expected.size(), 100u);
+            for (const int cpuCount : kCpuCounts) {
+                const CpusScope cpus(cpuCount);
+                SCOPED_TRACE(std::to_string(cpuCount) + " CPUs");
+                for (const int64_t partBytes : {int64_t(1) << 40, int64_t(1), int64_t(97)}) {
+                    SCOPED_TRACE("parts of " + std::to_string(partBytes) + " bytes");
+                    EXPECT_EQ(inversesRead(texts[t], partBytes), expected);
+                    EXPECT_EQ(inversesRead(other, partBytes), expected);
+                }
+            }
+        }
     }
 }
 

@@ -7,7 +7,11 @@
 
 #include <sdai/KvSpfReader.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,6 +216,192 @@ TEST_F(JoinerySpfRules, AWriteThatLosesSaysWhatTheRecordBreaksNow) {
                   "#9 3: attribute ControlPointsList member 2 written with 1 member, fewer than "
                   "its lower bound 2"}))
         << out;
+}
+
+// Every problem of a read, one line each: the record, line, column, parameter, kind and text.
+std::string problemLines(const std::string& text, bool rulesByWalk) {
+    KvSmartPtr<KvDAI::Model> model = modelIn();
+    KvDAI::KvSpfReader::Options options;
+    options.rulesByWalk = rulesByWalk;
+    KvDAI::KvSpfReadResult result;
+    KvDAI::KvSpfReader(factory().get(), options).read(text, *model, result);
+    std::string out = std::to_string(result.errors) + " errors " + std::to_string(result.warnings) +
+                      " warnings\n";
+    for (const KvDAI::KvSpfProblem& p : result.problems)
+        out += "#" + std::to_string(p.record) + " " + std::to_string(p.line) + ":" +
+               std::to_string(p.column) + " " + std::to_string(p.attribute) +
+               (p.error  ? " error "
+                : p.lost ? " lost "
+                         : " warning ") +
+               p.message + "\n";
+    return out;
+}
+
+// Lists of numbers and lists of such lists, which reading takes whole: their counts and the
+// counts of their rows against the bounds, each row that breaks them with its own column, as a
+// walk reports them.
+TEST_F(JoinerySpfRules, PlainListsOfNumbersKeepTheirBoundsAndThoseOfTheirRows) {
+    struct Case {
+        const char* record;
+        const char* problems;
+    } const cases[] = {
+        {"#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.)),$);", ""},
+        {"#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.)),$);",
+         "#1 8:40 1 warning attribute CoordList member 2 has 2 members, fewer than its lower "
+         "bound 3\n"},
+        {"#1=IFCCARTESIANPOINTLIST3D(((0.,0.),(1.,0.,0.),(1.,0.,0.,5.)),$);",
+         "#1 8:29 1 warning attribute CoordList member 1 has 2 members, fewer than its lower "
+         "bound 3\n#1 8:48 1 warning attribute CoordList member 3 has 4 members, more than its "
+         "upper bound 3\n"},
+        {"#1=IFCCARTESIANPOINTLIST3D((),$);",
+         "#1 8:28 1 warning attribute CoordList has 0 members, fewer than its lower bound 1\n"},
+        {"#1=IFCTRIANGULATEDFACESET($,((0.,0.),(1.,1.,1.)),.T.,((1,2,3),(2,3,1)),$);",
+         "#1 8:27 1 warning attribute Coordinates is required and given as $\n"
+         "#1 8:30 2 warning attribute Normals member 1 has 2 members, fewer than its lower "
+         "bound 3\n"},
+        {"#1=IFCTRIANGULATEDFACESET($,$,.T.,((1,2,3,4)),(1,2));",
+         "#1 8:27 1 warning attribute Coordinates is required and given as $\n"
+         "#1 8:36 4 warning attribute CoordIndex member 1 has 4 members, more than its upper "
+         "bound 3\n"},
+        {"#1=IFCCARTESIANPOINT((0.,0.,0.,0.));",
+         "#1 8:22 1 warning attribute Coordinates has 4 members, more than its upper bound 3\n"},
+        {"#1=IFCCARTESIANPOINT((0.,0.));", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        const std::string text =
+            std::string("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                        "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                        "ENDSEC;\nDATA;\n") +
+            c.record + "\nENDSEC;\nEND-ISO-10303-21;\n";
+        const std::string found = problemLines(text, false);
+        const int warnings = int(std::count(c.problems, c.problems + strlen(c.problems), '\n'));
+        EXPECT_EQ(found, "0 errors " + std::to_string(warnings) + " warnings\n" + c.problems);
+        EXPECT_EQ(found, problemLines(text, true));
+    }
+}
+
+// Each problem's line and column, counted here from its place in the text: lines that end in
+// CRLF or LF, some of them tens of kilobytes long, comments that span many lines, and problems on
+// the first line and after the last line feed.
+TEST_F(JoinerySpfRules, ProblemsHaveTheLineAndColumnOfTheirPlace) {
+    std::string text = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                       "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4X2'));\n"
+                       "ENDSEC;\nDATA;";
+    std::vector<size_t> places; // of the "$" of each record, in file order
+    const size_t pads[] = {0, 3, 4079, 4080, 4081, 9000, 70000, 1, 16 * 255 * 3 + 7};
+    for (int i = 0; i < 40; ++i) {
+        const size_t pad = pads[i % (sizeof pads / sizeof *pads)];
+        std::string comment(pad, 'x');
+        if (i % 4 == 3) // a line feed every seventh byte
+            for (size_t at = 6; at < pad; at += 7)
+                comment[at] = '\n';
+        text += "/*" + comment + (i % 3 ? "\n" : "") + "*/";
+        text += "#" + std::to_string(i + 1) + "=IFCDIRECTION(";
+        places.push_back(text.size());
+        text += "$);";
+        text += i % 2 ? "\r\n" : (i % 5 ? "\n" : "");
+    }
+    text += "ENDSEC;\nEND-ISO-10303-21;\n";
+    std::string expected = "0 errors 40 warnings\n";
+    for (size_t i = 0; i < places.size(); ++i) {
+        const size_t place = places[i];
+        const size_t feeds = size_t(std::count(text.begin(), text.begin() + long(place), '\n'));
+        const size_t lineStart = text.rfind('\n', place);
+        const size_t column = lineStart == std::string::npos ? place + 1 : place - lineStart;
+        expected += "#" + std::to_string(i + 1) + " " + std::to_string(feeds + 1) + ":" +
+                    std::to_string(column) +
+                    " 1 warning attribute DirectionRatios is required and given as $\n";
+    }
+    EXPECT_EQ(problemLines(text, false), expected);
+}
+
+// A read checks each record from where reading it found its parameters, and passes over the
+// values that break no rule: it reports what the check by a walk of the record's own reports,
+// on the corpus and the fixture and on seeded mutations of them that put other values in place
+// of parameters ("$", "*", references to instances of other entities, aggregates of other sizes,
+// typed values, comments, strings with quotes) or change bytes.
+TEST_F(JoinerySpfRules, TheCheckFromTheParametersFoundReportsWhatAWalkReports) {
+    std::vector<std::string> bases;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(KESTREL_TEST_DATA_DIR) + "/spf/rules"))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    files.push_back(std::string(KESTREL_TEST_DATA_DIR) + "/spf/fixture-a.ifc");
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        bases.push_back(text.str());
+    }
+    ASSERT_EQ(bases.size(), 15u);
+    const char* const values[] = {"$",
+                                  "*",
+                                  "()",
+                                  "(())",
+                                  "#1",
+                                  "#2",
+                                  "#7",
+                                  "#99999",
+                                  "(#1,#1)",
+                                  "(#1,#2,#3)",
+                                  "(#2, $,#3)",
+                                  "(0.,1.)",
+                                  "(1.,2.,3.,4.,5.)",
+                                  ".T.",
+                                  "'x'",
+                                  "'a''b,)'",
+                                  "\"0FF\"",
+                                  "1",
+                                  "2.5",
+                                  "IFCLABEL('a')",
+                                  "((1,2),(3))",
+                                  "((1,2,3),(4,5,6))",
+                                  "((1.,2.),(3.,4.))",
+                                  "((1.,2.,3.,4.),(5.,6.,7.,8.))",
+                                  "/* c, ) */ #1",
+                                  "( #1 , /*x*/ #2 )"};
+    std::mt19937 random(6262);
+    int reads = 0;
+    std::string all; // the problems of every read, for the rules they reach
+    for (const std::string& base : bases) {
+        for (int round = 0; round < 60; ++round) {
+            std::string text = base;
+            const int edits = 1 + int(random() % 3);
+            for (int e = 0; e < edits; ++e) {
+                const size_t at = random() % text.size();
+                if (random() % 6 == 0) {
+                    text[at] = "',()#$*;"[random() % 8];
+                    continue;
+                }
+                // The parameter around `at`: from after the "," or "(" before it to the ",",
+                // ")" or ";" after it.
+                const size_t open = text.find_last_of(",(", at);
+                if (open == std::string::npos)
+                    continue;
+                const size_t close = text.find_first_of(",);", open + 1);
+                if (close == std::string::npos)
+                    continue;
+                text.replace(open + 1, close - open - 1,
+                             values[random() % (sizeof values / sizeof *values)]);
+            }
+            SCOPED_TRACE(text);
+            const std::string found = problemLines(text, false);
+            ASSERT_EQ(found, problemLines(text, true));
+            all += found;
+            ++reads;
+        }
+    }
+    EXPECT_EQ(reads, 900);
+    for (const char* rule :
+         {"is required and given as $", "not of", "which is none of", "fewer than its lower bound",
+          "more than its upper bound", "of its ARRAY", "is derived and given as"}) {
+        size_t count = 0;
+        for (size_t at = all.find(rule); at != std::string::npos; at = all.find(rule, at + 1))
+            ++count;
+        EXPECT_GE(count, 10u) << "the mutations reach the rule: " << rule;
+    }
 }
 
 } // namespace spf_rules

@@ -5,11 +5,6 @@
 
 #include <algorithm>
 
-KvAnsiString::KvAnsiString(const char* text, KvCodePageId codePage)
-    : m_codePage(codePage) {
-    if (text)
-        m_text = text;
-}
 KvAnsiString::KvAnsiString(const char* text, size_t length, KvCodePageId codePage)
     : m_codePage(codePage) {
     if (text)

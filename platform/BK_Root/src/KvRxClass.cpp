@@ -297,8 +297,26 @@ KvRxClass::KvRxClass(const KvString& name, KvRxClass* pParentClass,
     m_impl->memberConstructor = memberConstructor;
     m_impl->memberData = userData;
 }
+namespace {
+// The extensions all classes hold, so that a query can know that none answers for a class.
+std::atomic<int64_t> s_allExtensions{0};
+
+// Sets a class's count after its extensions changed (under its lock).
+void countExtensions(KvRxClass::Impl& impl) {
+    const size_t now = impl.extensions.size();
+    s_allExtensions.fetch_add(int64_t(now) - int64_t(impl.extensionCount.load()),
+                              std::memory_order_acq_rel);
+    impl.extensionCount.store(now, std::memory_order_release);
+}
+} // namespace
+
 KvRxClass::~KvRxClass() {
+    s_allExtensions.fetch_sub(int64_t(m_impl->extensionCount.load()), std::memory_order_acq_rel);
     delete m_impl;
+}
+
+bool KvRxClass::anyExtensions() {
+    return s_allExtensions.load(std::memory_order_acquire) != 0;
 }
 
 KV_RX_DEFINE_MEMBERS(KvRxClass, KvRxObject, u"KvRxClass")
@@ -378,7 +396,7 @@ KvRxObjectPtr KvRxClass::addX(const KvRxClass* pProtocolClass, KvRxObject* pExte
     slot = pExtension;
     if (!pExtension)
         m_impl->extensions.erase(pProtocolClass);
-    m_impl->extensionCount.store(m_impl->extensions.size(), std::memory_order_release);
+    countExtensions(*m_impl);
     return previous;
 }
 KvRxObjectPtr KvRxClass::delX(const KvRxClass* pProtocolClass) {
@@ -388,7 +406,7 @@ KvRxObjectPtr KvRxClass::delX(const KvRxClass* pProtocolClass) {
         return KvRxObjectPtr();
     KvRxObjectPtr previous = std::move(it->second);
     m_impl->extensions.erase(it);
-    m_impl->extensionCount.store(m_impl->extensions.size(), std::memory_order_release);
+    countExtensions(*m_impl);
     return previous;
 }
 int64_t KvRxClass::getXCallCount() const {

@@ -84,6 +84,12 @@ void* ApplicationInstance::getDynamicAttributeByName(const char* name) const {
     return key ? placeOf(m_dynamicAttributes, *keys, *key) : nullptr;
 }
 
+void* ApplicationInstance::getDynamicAttributeByStableName(const char* name) const {
+    const AttributeKeyCollection* keys = getDynamicAttributesKeyData();
+    const AttributeKey* key = keys && name ? keys->getByStableName(name) : nullptr;
+    return key ? placeOf(m_dynamicAttributes, *keys, *key) : nullptr;
+}
+
 KvDAIObjectId ApplicationInstance::ownObjectId() const {
     return KvDAIObjectId(ownId());
 }
@@ -203,8 +209,7 @@ void ApplicationInstance::assertReadEnabled(const char* location) const {
     Model* model = owningModel();
     if (!model)
         return;
-    KvSmartPtr<Model> hold(model);
-    if (hold->mode() == kSdaiAccessUndefined)
+    if (model->mode() == kSdaiAccessUndefined)
         DaiException::throwNotDefined(location);
 }
 
@@ -212,8 +217,7 @@ void ApplicationInstance::assertWriteEnabled(const char* location) const {
     Model* model = owningModel();
     if (!model)
         return;
-    KvSmartPtr<Model> hold(model);
-    if (hold->mode() != kSdaiReadWrite)
+    if (model->mode() != kSdaiReadWrite)
         DaiException::throwNotReadWrite(location);
 }
 

@@ -5,6 +5,7 @@
 #include <sdai/Aggr.h>
 #include <sdai/KvDAIObjectId.h>
 
+#include <atomic>
 #include <functional>
 #include <new>
 #include <string>
@@ -35,7 +36,17 @@ struct NameHash {
     }
 };
 
+namespace {
+// Changes whenever a key table goes: what a thread remembered of the tables before holds only
+// while it stays the same.
+std::atomic<uint64_t> s_tablesEpoch{0};
+} // namespace
+
 struct AttributeKeyCollection::Impl {
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() { s_tablesEpoch.fetch_add(1, std::memory_order_acq_rel); }
     std::vector<AttributeKey> keys;
     std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> byName;
 };
@@ -59,6 +70,30 @@ const AttributeKey* AttributeKeyCollection::getByName(const KvAnsiString& name) 
 const AttributeKey* AttributeKeyCollection::getByName(std::string_view name) const {
     auto it = m_impl->byName.find(name);
     return it == m_impl->byName.end() ? nullptr : &m_impl->keys[it->second];
+}
+const AttributeKey* AttributeKeyCollection::getByStableName(const char* name) const {
+    // What this thread found last for a table and a name pointer, in a table of its own by the
+    // two addresses, while no key table went since: the index of the key, or -1 while the
+    // table has the count of keys it had (keys are only appended).
+    struct Found {
+        const Impl* table = nullptr;
+        const char* name = nullptr;
+        uint64_t epoch = 0;
+        int32_t index = -1;
+        int32_t count = 0;
+    };
+    static thread_local Found t_found[4096];
+    const uint64_t epoch = s_tablesEpoch.load(std::memory_order_acquire);
+    const Impl* table = m_impl.get();
+    const int32_t count = int32_t(table->keys.size());
+    const uint64_t mix = (uint64_t(uintptr_t(table)) >> 4) ^ (uint64_t(uintptr_t(name)) << 1);
+    Found& found = t_found[(mix * 0x9E3779B97F4A7C15ull) >> 52];
+    if (found.table != table || found.name != name || found.epoch != epoch ||
+        (found.index < 0 && found.count != count)) {
+        const AttributeKey* key = getByName(std::string_view(name));
+        found = {table, name, epoch, key ? int32_t(key - table->keys.data()) : -1, count};
+    }
+    return found.index < 0 ? nullptr : &table->keys[size_t(found.index)];
 }
 int32_t AttributeKeyCollection::count() const {
     return int32_t(m_impl->keys.size());

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 namespace KvDAI {
@@ -281,6 +282,9 @@ bool KvSpfReadFiler::plainMembers(std::vector<T>& scratch, const T*& members, in
     --m_depth;
     members = scratch.data();
     count = int32_t(scratch.size());
+    if constexpr (!std::is_same_v<T, KvDAIObjectId>)
+        if (m_checksRules && m_depth == 0)
+            m_plainLists.push_back({m_attribute, p, count, false, 0, 0});
     return true;
 }
 
@@ -299,6 +303,10 @@ bool KvSpfReadFiler::plainRows(std::vector<T>& scratch, const T*& members,
     members = scratch.data();
     rowCounts = m_plainRows.data();
     rows = int32_t(m_plainRows.size());
+    if (m_checksRules && m_depth == 0) {
+        const auto [fewest, most] = std::minmax_element(m_plainRows.begin(), m_plainRows.end());
+        m_plainLists.push_back({m_attribute, p, rows, true, *fewest, *most});
+    }
     return true;
 }
 
@@ -332,6 +340,11 @@ void KvSpfReadFiler::setRecord(int64_t begin, int64_t end) {
     m_end = m_file.data() + end;
     m_depth = 0;
     m_attribute = 1;
+    if (m_checksRules) {
+        m_starts.clear();
+        m_starts.push_back(m_p);
+        m_plainLists.clear();
+    }
 }
 
 bool KvSpfReadFiler::isReading() const {
@@ -411,7 +424,7 @@ void KvSpfReadFiler::separator(bool notFirst) {
         fail("expected \",\", found " + describeNext());
     ++m_p;
     if (m_depth == 0)
-        ++m_attribute;
+        nextParameter();
 }
 
 bool KvSpfReadFiler::dollar() {
@@ -453,7 +466,7 @@ bool KvSpfReadFiler::skipUntilRet(char c) {
         else if (c == '(')
             ++m_depth;
         else if (c == ',' && m_depth == 0)
-            ++m_attribute;
+            nextParameter();
         return true;
     }
     return false;

@@ -13,6 +13,7 @@
 #include <sdai/Entity.h>
 #include <sdai/InstanceFactory.h>
 #include <sdai/KvDbStub.h>
+#include <sdai/KvInverseLinkSink.h>
 #include <sdai/Model.h>
 #include <sdai/Schema.h>
 
@@ -20,15 +21,12 @@
 #include <BK_Root/KvSmartPtr.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace KvDAI {
 
@@ -76,8 +74,34 @@ std::vector<int64_t> splitPoints(const KvSpfScan& s, int64_t begin, size_t parts
     return points;
 }
 
+// The inverse links the records of a part make while they are read, each in the bucket of its
+// target, in the order they came: the buckets are made on threads of their own afterwards, each
+// target's links in the order one thread makes them.
+class PartLinks : public KvInverseLinkSink {
+public:
+    static constexpr size_t kBuckets = 64;
+    struct Link {
+        KvDbStub* target;
+        uintptr_t own; // the stub, its low bit set for a single-valued inverse
+        const char* name;
+    };
+    static size_t bucketOf(const KvDbStub* target) {
+        return size_t((uintptr_t(target) * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    void add(KvDbStub* target, const char* name, bool single, const KvDAIObjectId& own) override {
+        m_buckets[bucketOf(target)].push_back(
+            {target, uintptr_t(own.stub()) | uintptr_t(single ? 1 : 0), name});
+    }
+    const std::vector<Link>& bucket(size_t b) const { return m_buckets[b]; }
+
+private:
+    std::vector<Link> m_buckets[kBuckets];
+};
+static_assert(alignof(KvDbStub) > 1, "a stub's address has its low bit free");
+
 // A part of the DATA section: its records (the first of them the read's record `first`), its
-// scan (the problems of the pass running) and the records whose fields failed.
+// scan (the problems of the pass running), the records whose fields failed and, when collected,
+// the inverse links of its records and the records whose links failed (index and message).
 struct Part {
     Part(std::string_view file, bool stop, int64_t at)
         : scan(file, stop) {
@@ -86,8 +110,9 @@ struct Part {
     KvSpfScan scan;
     KvSpfRecords records;
     size_t first = 0;
-    size_t stubEnd = 0; // the model's append count once the part's instances are in
     std::vector<KvDbStub*> failed;
+    std::unique_ptr<PartLinks> links;
+    std::vector<std::pair<size_t, std::string>> linkFailures;
 };
 
 // The record of each number that keeps it (the first in the file), in ascending number order, as
@@ -110,19 +135,32 @@ std::vector<uint32_t> numberOrder(const std::vector<int32_t>& numbers,
 // One record's instance from its entity name; null (reported) for a name that is none.
 KvSmartPtr<ApplicationInstance> instanceOf(KvSpfScan& s, const KvSpfRecord& r,
                                            InstanceFactory& factory, const Schema* schema) {
-    char name[128];
-    const int64_t nameLength = nameLengthAt(s.m_file, r.nameBegin);
+    alignas(8) char name[136];
+    // The scan found the name followed by blanks and the "(": without blanks it ends there.
+    const int64_t nameLength =
+        r.paramsBegin - 2 > r.nameBegin && spfIsNameChar(s.m_file[size_t(r.paramsBegin - 2)])
+            ? r.paramsBegin - 1 - r.nameBegin
+            : nameLengthAt(s.m_file, r.nameBegin);
     const std::string_view upper = s.m_file.substr(size_t(r.nameBegin), size_t(nameLength));
-    if (nameLength >= int64_t(sizeof name)) {
+    if (nameLength >= 128) {
         s.error(r.nameBegin, "unknown entity " + std::string(upper.substr(0, 64)) + "...");
         return {};
     }
-    const int32_t length = int32_t(nameLength);
-    for (int32_t i = 0; i < length; ++i) {
-        const char c = upper[size_t(i)];
-        name[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    const size_t length = size_t(nameLength);
+    std::memcpy(name, upper.data(), length);
+    std::memset(name + length, 0, 8);
+    // In lower case eight bytes at a time: 0x20 added to each byte from 'A' to 'Z'.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    for (size_t i = 0; i < length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, name + i, 8);
+        const uint64_t low = word & (kOnes * 0x7F);
+        const uint64_t fromA = low + kOnes * (0x80 - 'A');
+        const uint64_t pastZ = low + kOnes * (0x80 - 'Z' - 1);
+        const uint64_t letters = fromA & ~pastZ & ~word & (kOnes * 0x80);
+        word |= letters >> 2;
+        std::memcpy(name + i, &word, 8);
     }
-    name[length] = '\0';
     KvSmartPtr<ApplicationInstance> instance = factory.createEntityInstance(name);
     if (!instance) {
         const Entity* entity = schema ? schema->findEntity(KvAnsiString(name)) : nullptr;
@@ -137,11 +175,13 @@ KvSmartPtr<ApplicationInstance> instanceOf(KvSpfScan& s, const KvSpfRecord& r,
 // order, which is file order: what one part gives is what one thread gives for its records.
 class SectionRead {
 public:
-    SectionRead(KvSpfScan& s, Model& model, InstanceFactory& factory, bool stop)
+    SectionRead(KvSpfScan& s, Model& model, InstanceFactory& factory,
+                const KvSpfReader::Options& options)
         : m_s(s)
         , m_model(model)
         , m_factory(factory)
-        , m_stop(stop)
+        , m_stop(options.stopAtFirstError)
+        , m_rulesByWalk(options.rulesByWalk)
         , m_rules(KvSpfRules::of(model.underlyingSchema().get())) {}
 
     void run(int64_t partBytes);
@@ -156,11 +196,11 @@ private:
     void createInstances();
     void appendInstances(const std::vector<int32_t>& numbers, const std::vector<uint32_t>& order,
                          std::vector<KvSmartPtr<ApplicationInstance>>& made);
-    void readFields(Part& part);
-    bool readFieldsLinking();
+    void readFields(Part& part, bool link, bool collectLinks);
+    void makeLinks();
+    void linkFailure(int32_t number, const std::string& message);
     void removeFailed();
-    void linkInverses(KvSpfScan& s, size_t begin, size_t end,
-                      const std::function<bool(const KvDbStub*)>& skip);
+    void linkInverses();
     // Runs a pass over the parts, then takes their problems in part order.
     template <class Pass>
     void pass(Pass&& onePart) {
@@ -174,6 +214,7 @@ private:
     Model& m_model;
     InstanceFactory& m_factory;
     bool m_stop;
+    bool m_rulesByWalk;
     unsigned m_threads = 1;
     std::vector<Part> m_parts;
     size_t m_count = 0;         // records
@@ -210,15 +251,17 @@ void SectionRead::run(int64_t partBytes) {
     m_threads = unsigned(std::min<size_t>(kvSpfThreads(), points.size()));
     scanParts(points);
     createInstances();
-    if (m_threads > 1 && m_inStubOrder && m_model.mode() == kSdaiReadWrite && readFieldsLinking()) {
-        removeFailed();
-        return;
-    }
-    pass([&](Part& part) { readFields(part); });
+    // With the instances in id order, each record's inverse links are made as soon as it is
+    // read, while it is at hand, in the order one thread makes them after the pass; on several
+    // threads they are collected and made after the pass, on the threads too.
+    const bool linking = m_inStubOrder && m_model.mode() == kSdaiReadWrite;
+    pass([&](Part& part) { readFields(part, linking, linking && m_threads > 1); });
     removeFailed();
     m_s.m_record = 0;
-    if (m_model.mode() == kSdaiReadWrite)
-        linkInverses(m_s, 0, m_model.appendCount(), nullptr);
+    if (linking)
+        makeLinks();
+    else if (m_model.mode() == kSdaiReadWrite)
+        linkInverses();
 }
 
 // Removed once every record is read, so what refers to a failed record does not depend on the
@@ -229,68 +272,50 @@ void SectionRead::removeFailed() {
             m_model.removeEntityInstance(KvDAIObjectId(stub));
 }
 
-// Pass 2 with the inverses linked on a thread of its own as the parts are read, each part once
-// every part before it is (their instances are in id order). The instances of records that
-// failed are left out, as their removal after the pass leaves them out of the one-thread read;
-// what is linked into them goes with them. The problems of the linking follow those of the pass.
-// False, with nothing done, when no thread can be had for the linking.
-bool SectionRead::readFieldsLinking() {
-    std::mutex lock;
-    std::condition_variable ready;
-    std::vector<char> done(m_parts.size(), 0); // 1 read, 2 never to be read
-    KvSpfScan links(m_s.m_file, false);
-    std::exception_ptr failure;
-    auto link = [&] {
-        KvAllocBulkScope bulk;
-        try {
-            for (size_t k = 0; k < m_parts.size(); ++k) {
-                std::unique_lock wait(lock);
-                ready.wait(wait, [&] { return done[k] != 0; });
-                if (done[k] == 2)
-                    return;
-                wait.unlock();
-                const std::vector<KvDbStub*>& failed = m_parts[k].failed;
-                auto isFailed = [&](const KvDbStub* stub) {
-                    return std::find(failed.begin(), failed.end(), stub) != failed.end();
-                };
-                linkInverses(links, k ? m_parts[k - 1].stubEnd : 0, m_parts[k].stubEnd,
-                             failed.empty() ? std::function<bool(const KvDbStub*)>() : isFailed);
+// The links the parts collected, bucket by bucket on the threads, each bucket's in part order:
+// every target's links are made in the order one thread makes them (the instances are in id
+// order). A link into the instance of a record that failed is not made: that instance went with
+// what one thread links into it. The failures of the links of the pass and of these follow the
+// problems of the pass, in id order, as one thread reports them.
+void SectionRead::makeLinks() {
+    struct Failed {
+        int32_t number;
+        std::string message;
+    };
+    std::vector<std::vector<Failed>> failures(PartLinks::kBuckets);
+    kvSpfRunParts(PartLinks::kBuckets, m_threads, true, [&](size_t b) {
+        for (const Part& part : m_parts) {
+            if (!part.links)
+                continue;
+            for (const PartLinks::Link& link : part.links->bucket(b)) {
+                ApplicationInstance* target = link.target->object();
+                if (!target)
+                    continue;
+                auto* own = reinterpret_cast<KvDbStub*>(link.own & ~uintptr_t(1));
+                try {
+                    KvInverseLinkSink::link(*target, link.name, (link.own & 1) != 0,
+                                            KvDAIObjectId(own));
+                } catch (const std::bad_alloc&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    failures[b].push_back(
+                        {own->instanceNumber(), std::string("inverse attributes: ") + e.what()});
+                }
             }
-        } catch (...) {
-            failure = std::current_exception();
         }
-    };
-    std::thread linker;
-    try {
-        linker = std::thread(link);
-    } catch (const std::system_error&) {
-        return false;
-    }
-    auto finish = [&](size_t k, char state) {
-        {
-            const std::lock_guard guard(lock);
-            if (k < done.size())
-                done[k] = state;
-            else
-                std::replace(done.begin(), done.end(), char(0), state);
-        }
-        ready.notify_all();
-    };
-    try {
-        pass([&](Part& part) {
-            readFields(part);
-            finish(size_t(&part - m_parts.data()), 1);
-        });
-    } catch (...) {
-        finish(done.size(), 2);
-        linker.join();
-        throw;
-    }
-    linker.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    m_s.take(links);
-    return true;
+    });
+    std::vector<Failed> all;
+    for (const Part& part : m_parts)
+        for (const auto& [index, message] : part.linkFailures)
+            all.push_back({part.records.list[index].number, message});
+    for (std::vector<Failed>& bucket : failures)
+        all.insert(all.end(), std::make_move_iterator(bucket.begin()),
+                   std::make_move_iterator(bucket.end()));
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Failed& a, const Failed& b) { return a.number < b.number; });
+    for (const Failed& f : all)
+        linkFailure(f.number, f.message);
+    m_s.m_record = 0;
 }
 
 // Pass 1: each part scans its records up to the next part's start. A scan that ends past that
@@ -417,26 +442,34 @@ void SectionRead::appendInstances(const std::vector<int32_t>& numbers,
         }
         return;
     }
-    // In file order, which is number order: all at once, each part's end noted.
+    // In file order, which is number order: all at once.
     std::vector<int32_t> inOrder(m_count);
-    size_t appended = m_model.appendCount();
-    for (Part& part : m_parts) {
-        for (size_t i = 0; i < part.records.list.size(); ++i) {
+    for (const Part& part : m_parts)
+        for (size_t i = 0; i < part.records.list.size(); ++i)
             inOrder[part.first + i] = part.records.list[i].number;
-            appended += made[part.first + i] ? 1 : 0;
-        }
-        part.stubEnd = appended;
-    }
     std::vector<KvDbStub*> stubs(m_count);
     m_model.appendEntityInstances(made.data(), inOrder.data(), m_count, stubs.data(), m_threads);
-    for (size_t i = 0; i < m_count; ++i)
-        if (stubs[i])
-            m_ids.put(inOrder[i], stubs[i], m_entities[i]);
+    // Numbers that each have a place of their own in the index go in on the threads, in slices.
+    const bool dense = m_count == 0 || m_ids.hasPlace(inOrder[m_count - 1]);
+    const size_t slices = dense ? std::clamp<size_t>(m_count / 65536, 1, m_threads) : 1;
+    kvSpfRunParts(slices, m_threads, false, [&](size_t slice) {
+        for (size_t i = m_count * slice / slices; i < m_count * (slice + 1) / slices; ++i)
+            if (stubs[i])
+                m_ids.put(inOrder[i], stubs[i], m_entities[i]);
+    });
 }
 
-// Pass 2: the parameters of a part's records.
-void SectionRead::readFields(Part& part) {
+// Pass 2: the parameters of a part's records; with `link`, then the inverse links of each record
+// that read (into the part's links with `collectLinks`), their failures kept for the end of the
+// pass.
+void SectionRead::readFields(Part& part, bool link, bool collectLinks) {
     KvSpfScan& s = part.scan;
+    if (collectLinks)
+        part.links = std::make_unique<PartLinks>();
+    struct Sink {
+        KvInverseLinkSink* before;
+        ~Sink() { KvInverseLinkSink::setCurrent(before); }
+    } const sink{KvInverseLinkSink::setCurrent(part.links.get())};
     KvSpfReadFiler filer(s.m_file, &m_ids, &s);
     filer.setChecksRules(m_rules != nullptr);
     const IdEntities entities(m_ids);
@@ -458,8 +491,11 @@ void SectionRead::readFields(Part& part) {
         try {
             instance->inFields(&filer);
             filer.expectRecordEnd();
-            if (check)
+            if (check && m_rulesByWalk)
                 check->record(r.paramsBegin, r.paramsEnd, m_entities[part.first + i]);
+            else if (check)
+                check->record(r.paramsBegin, r.paramsEnd, m_entities[part.first + i],
+                              filer.parameterStarts(), filer.plainLists());
         } catch (const KvSpfError& e) {
             s.error(e.offset(), e.message(), e.attribute());
             failed = true;
@@ -484,33 +520,45 @@ void SectionRead::readFields(Part& part) {
             part.failed.push_back(stub);
         if (fatal)
             break;
+        if (!failed && link) {
+            try {
+                instance->setInverseCounterParts();
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                part.linkFailures.emplace_back(i, std::string("inverse attributes: ") + e.what());
+            }
+        }
     }
 }
 
-// Inverse attributes of the instances appended from the `begin`-th up to before the `end`-th
-// (a model that cannot be written failed at its first record already), their failures reported
-// at their records.
-void SectionRead::linkInverses(KvSpfScan& s, size_t begin, size_t end,
-                               const std::function<bool(const KvDbStub*)>& skip) {
+// Inverse attributes of every instance on the calling thread (a model that cannot be written
+// failed at its first record already), their failures reported at their records.
+void SectionRead::linkInverses() {
     auto failed = [&](const KvDAIObjectId& id, const std::exception& e) {
-        const int32_t number = id.stub() ? id.stub()->instanceNumber() : 0;
-        // The offset of the record of the instance, or the end of the section.
-        int64_t offset = m_s.m_p;
-        s.m_record = 0;
-        for (const Part& part : m_parts) {
-            const auto& list = part.records.list;
-            const auto r = std::find_if(list.begin(), list.end(),
-                                        [&](const KvSpfRecord& x) { return x.number == number; });
-            if (number != 0 && r != list.end()) {
-                offset = part.records.start(size_t(r - list.begin()));
-                s.m_record = number;
-                break;
-            }
-        }
-        s.error(offset, std::string("inverse attributes: ") + e.what());
+        linkFailure(id.stub() ? id.stub()->instanceNumber() : 0,
+                    std::string("inverse attributes: ") + e.what());
     };
     // The instances are all new: no inverse to clear first.
-    m_model.linkNewInverseAttributes(begin, end, skip, failed);
+    m_model.linkNewInverseAttributes(0, m_model.appendCount(), nullptr, failed);
+}
+
+// An error of the inverse links of the instance of a number, at its record (or the end of the
+// section).
+void SectionRead::linkFailure(int32_t number, const std::string& message) {
+    int64_t offset = m_s.m_p;
+    m_s.m_record = 0;
+    for (const Part& part : m_parts) {
+        const auto& list = part.records.list;
+        const auto r = std::find_if(list.begin(), list.end(),
+                                    [&](const KvSpfRecord& x) { return x.number == number; });
+        if (number != 0 && r != list.end()) {
+            offset = part.records.start(size_t(r - list.begin()));
+            m_s.m_record = number;
+            break;
+        }
+    }
+    m_s.error(offset, message);
 }
 
 } // namespace
@@ -554,7 +602,7 @@ bool KvSpfReader::read(std::string_view file, Model& model, KvSpfReadResult& res
                 // What the records build lives as long as the model: its small blocks come in
                 // bulk.
                 KvAllocBulkScope bulk;
-                SectionRead section(s, model, *m_factory, m_options.stopAtFirstError);
+                SectionRead section(s, model, *m_factory, m_options);
                 try {
                     section.run(m_options.partBytes);
                 } catch (const std::bad_alloc&) {

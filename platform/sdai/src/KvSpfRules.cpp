@@ -54,15 +54,6 @@ std::string members(int32_t count) {
 
 } // namespace
 
-bool KvSpfRules::Type::takes(uint16_t ordinal) const {
-    if (kind == kEntity)
-        return ordinal >= first && ordinal < last;
-    if (kind == kSelect)
-        return size_t(ordinal / 64) < entities.size() &&
-               (entities[ordinal / 64] >> (ordinal % 64) & 1) != 0;
-    return true;
-}
-
 KvSpfRules::KvSpfRules(const Schema& schema) {
     // Entities in the order of a walk down the supertype tree, so that the subtypes of an entity
     // are the ordinals from its own up to its subtree's end.
@@ -314,47 +305,96 @@ void KvSpfRuleCheck::record(int64_t begin, int64_t end, uint16_t ordinal,
         return;
     m_only = attributes;
     m_end = m_file.data() + end;
-    const char* p = m_file.data() + begin;
+    check(m_file.data() + begin, ordinal, nullptr, 0);
+}
+
+void KvSpfRuleCheck::record(int64_t begin, int64_t end, uint16_t ordinal,
+                            const std::vector<const char*>& starts,
+                            const std::vector<KvSpfPlainList>& plainLists) {
+    if (ordinal >= m_rules.entityCount() || begin < 0 || end > int64_t(m_file.size()) ||
+        begin > end || starts.empty() || starts[0] != m_file.data() + begin)
+        return;
+    m_only = nullptr;
+    m_end = m_file.data() + end;
+    m_plainLists = &plainLists;
+    check(starts[0], ordinal, starts.data(), starts.size());
+    m_plainLists = nullptr;
+}
+
+// The parameters from p (the first one's begin) on. While the walk is known to stand where the
+// reading filer found the `count` parameters to begin, a parameter is taken up at its begin and
+// one whose value breaks no rule is not walked; once a walk ends elsewhere, the walk goes on from
+// there alone, as it does without starts.
+void KvSpfRuleCheck::check(const char* p, uint16_t ordinal, const char* const* starts,
+                           size_t count) {
     const std::vector<KvSpfRules::Slot>& slots = m_rules.slots(ordinal);
     const size_t ruled = m_rules.ruledSlots(ordinal);
+    bool aligned = count > 0;
+    size_t list = 0; // the next of the plain lists
+    Place place;     // the walks leave its depth and typed name as they found them
     for (size_t i = 0; i < ruled; ++i) {
         const KvSpfRules::Slot& slot = slots[i];
-        Place place;
         place.slot = &slot;
         place.attribute = int32_t(i + 1);
-        p = blanks(p);
-        if (i > 0) {
-            if (p >= m_end || *p != ',')
-                return;
-            p = blanks(p + 1);
+        if (aligned && i < count) {
+            p = blanks(starts[i]);
+        } else {
+            aligned = false;
+            p = blanks(p);
+            if (i > 0) {
+                if (p >= m_end || *p != ',')
+                    return;
+                p = blanks(p + 1);
+            }
         }
         if (p >= m_end)
             return;
-        if (slot.derived) {
-            if (*p == '*') {
-                ++p;
-                continue;
-            }
-            const char* q = skipValue(p);
-            const bool value = *p != '$';
-            warn(p, place,
-                 "is derived and given as " + std::string(p, size_t(std::min<int64_t>(q - p, 40))) +
-                     (q - p > 40 ? "..." : "") +
-                     ", not as *: " + (value ? "the value is skipped" : "read as *"),
-                 value);
-            p = q;
-            continue;
+        const bool known = aligned && i + 1 < count;
+        const char* q = nullptr;
+        if (aligned && m_plainLists) {
+            while (list < m_plainLists->size() && (*m_plainLists)[list].attribute < int32_t(i + 1))
+                ++list;
+            if (list < m_plainLists->size() && (*m_plainLists)[list].attribute == int32_t(i + 1) &&
+                !slot.derived)
+                q = plainList(p, slot.type, place, (*m_plainLists)[list]);
         }
-        if (*p == '$') {
-            if (!slot.optional)
-                warn(p, place,
-                     m_writing ? "is required and written as $" : "is required and given as $",
-                     false);
-            ++p;
-            continue;
+        if (!q)
+            q = parameter(p, slot, place, !known);
+        if (!q)
+            continue; // not walked: the next parameter begins where the filer found it
+        p = q;
+        if (known) {
+            const char* comma = blanks(p);
+            aligned = comma < m_end && *comma == ',' && comma + 1 == starts[i + 1];
         }
-        p = value(p, slot.type, place);
     }
+}
+
+// One parameter from its first byte: where its walk ends, or null when `walk` is false and its
+// value can break no rule (a simple value that is not "$").
+const char* KvSpfRuleCheck::parameter(const char* p, const KvSpfRules::Slot& slot, Place& place,
+                                      bool walk) {
+    if (slot.derived) {
+        if (*p == '*')
+            return p + 1;
+        const char* q = skipValue(p);
+        const bool value = *p != '$';
+        warn(p, place,
+             "is derived and given as " + std::string(p, size_t(std::min<int64_t>(q - p, 40))) +
+                 (q - p > 40 ? "..." : "") +
+                 ", not as *: " + (value ? "the value is skipped" : "read as *"),
+             value);
+        return q;
+    }
+    if (*p == '$') {
+        if (!slot.optional)
+            warn(p, place,
+                 m_writing ? "is required and written as $" : "is required and given as $", false);
+        return p + 1;
+    }
+    if (!walk && slot.type->kind == KvSpfRules::Type::kValue)
+        return nullptr;
+    return value(p, slot.type, place);
 }
 
 const char* KvSpfRuleCheck::value(const char* p, const KvSpfRules::Type* type, Place& place) {
@@ -618,22 +658,49 @@ const char* KvSpfRuleCheck::aggregate(const char* p, const KvSpfRules::Type* typ
         count -= int32_t(m_setNumbers.end() - std::unique(first, m_setNumbers.end()));
     }
     m_setNumbers.resize(mark);
-    const std::string has = (m_writing ? "written with " : "has ") + members(count);
+    bounds(start, type, place, count);
+    return p;
+}
+
+// The count of an aggregate's members against its bounds.
+void KvSpfRuleCheck::bounds(const char* start, const KvSpfRules::Type* type, Place& place,
+                            int32_t count) {
+    auto has = [&] { return (m_writing ? "written with " : "has ") + members(count); };
     if (type->aggregation == 0) {
         const int32_t size = type->upper >= type->lower ? type->upper - type->lower + 1 : -1;
         if (size >= 0 && count != size)
             warn(start, place,
-                 has + ", not the " + std::to_string(size) + " of its ARRAY [" +
+                 has() + ", not the " + std::to_string(size) + " of its ARRAY [" +
                      std::to_string(type->lower) + ":" + std::to_string(type->upper) + "]",
                  false);
     } else if (count < type->lower) {
-        warn(start, place, has + ", fewer than its lower bound " + std::to_string(type->lower),
+        warn(start, place, has() + ", fewer than its lower bound " + std::to_string(type->lower),
              false);
     } else if (type->upper >= 0 && count > type->upper) {
-        warn(start, place, has + ", more than its upper bound " + std::to_string(type->upper),
+        warn(start, place, has() + ", more than its upper bound " + std::to_string(type->upper),
              false);
     }
-    return p;
+}
+
+// A parameter that reading found to be a plain list of numbers or of such lists, when its type
+// walks it as one (its members plain values, or rows of plain values each within their bounds):
+// where it ends, its count checked against its bounds; otherwise null, for the walk.
+const char* KvSpfRuleCheck::plainList(const char* p, const KvSpfRules::Type* type, Place& place,
+                                      const KvSpfPlainList& list) {
+    if (type->kind != KvSpfRules::Type::kAggregate || *p != '(' || type->aggregation == 0)
+        return nullptr;
+    const KvSpfRules::Type* element = type->element ? type->element : type;
+    if (!list.rows && element->kind != KvSpfRules::Type::kValue)
+        return nullptr;
+    if (list.rows) {
+        const KvSpfRules::Type* row = element;
+        if (row->kind != KvSpfRules::Type::kAggregate || row->aggregation == 0 || !row->element ||
+            row->element->kind != KvSpfRules::Type::kValue || list.fewest < row->lower ||
+            (row->upper >= 0 && list.most > row->upper))
+            return nullptr;
+    }
+    bounds(p, type, place, list.count);
+    return list.end;
 }
 
 } // namespace KvDAI

@@ -39,7 +39,14 @@ public:
         /// A select's alternatives whose values are aggregates, by upper-case type name.
         std::vector<std::pair<std::string, const Type*>> typed;
 
-        bool takes(uint16_t ordinal) const;
+        bool takes(uint16_t ordinal) const {
+            if (kind == kEntity)
+                return ordinal >= first && ordinal < last;
+            if (kind == kSelect)
+                return size_t(ordinal / 64) < entities.size() &&
+                       (entities[ordinal / 64] >> (ordinal % 64) & 1) != 0;
+            return true;
+        }
     };
 
     /// One parameter of a record.
@@ -106,9 +113,21 @@ public:
     /// whose breaks are reported.
     void record(int64_t begin, int64_t end, uint16_t ordinal,
                 const std::vector<int32_t>* attributes = nullptr);
+    /// The same check of a record just read, given where its parameters begin and which were
+    /// plain lists (the reading filer's parameterStarts() and plainLists()): a parameter whose
+    /// value can break no rule but its "$" is not walked, nor a plain list whose members or rows
+    /// are known to keep their bounds. What it reports is what record() reports.
+    void record(int64_t begin, int64_t end, uint16_t ordinal,
+                const std::vector<const char*>& starts,
+                const std::vector<KvSpfPlainList>& plainLists);
 
 private:
     struct Place; // the parameter and the member positions of a value, for its message
+    void check(const char* p, uint16_t ordinal, const char* const* starts, size_t count);
+    const char* parameter(const char* p, const KvSpfRules::Slot& slot, Place& place, bool walk);
+    const char* plainList(const char* p, const KvSpfRules::Type* type, Place& place,
+                          const KvSpfPlainList& list);
+    void bounds(const char* start, const KvSpfRules::Type* type, Place& place, int32_t count);
     const char* value(const char* p, const KvSpfRules::Type* type, Place& place);
     const char* aggregate(const char* p, const KvSpfRules::Type* type, Place& place);
     const char* reference(const char* p, const KvSpfRules::Type* type, Place& place, bool& kept);
@@ -125,6 +144,7 @@ private:
     bool m_writing;
     const char* m_end = nullptr;
     const std::vector<int32_t>* m_only = nullptr;
+    const std::vector<KvSpfPlainList>* m_plainLists = nullptr;
     std::vector<int32_t> m_setNumbers; // the references of a SET, for their distinct count
 };
 

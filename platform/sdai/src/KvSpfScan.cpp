@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -96,18 +98,24 @@ std::string schemaError(std::string_view params) {
     return "file schema " + (list.empty() ? std::string("(none)") : list) + " is not IFC4X2";
 }
 
-// The offsets of the line feeds of a file, -1 first.
-std::vector<int64_t> lineFeeds(std::string_view file) {
-    std::vector<int64_t> lines{-1};
-    const char* base = file.data();
-    const char* q = base;
-    const char* end = base + file.size();
-    // (An empty file's view may have no storage: memchr must not see its null pointer.)
-    while (q < end && (q = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q))))) {
-        lines.push_back(int64_t(q - base));
-        ++q;
+// The line feeds in [p, end).
+int64_t countLineFeeds(const char* p, const char* end) {
+    int64_t n = 0;
+#if defined(__SSE2__)
+    // Blocks of 255 times sixteen bytes, each byte lane counting to at most 255.
+    const __m128i feed = _mm_set1_epi8('\n');
+    while (end - p >= 16 * 255) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int i = 0; i < 255; ++i, p += 16)
+            lanes = _mm_sub_epi8(
+                lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), feed));
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        n += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
     }
-    return lines;
+#endif
+    for (; p < end; ++p)
+        n += *p == '\n';
+    return n;
 }
 
 } // namespace
@@ -173,17 +181,29 @@ void KvSpfScan::take(KvSpfScan& later) {
 }
 
 void KvSpfScan::report(KvSpfReadResult& result) {
-    std::vector<int64_t> lines;
-    if (!m_problems.empty())
-        lines = lineFeeds(m_file);
-    for (KvSpfPending& p : m_problems) {
-        const int64_t offset = std::clamp<int64_t>(p.offset, 0, m_n);
-        const auto it = std::lower_bound(lines.begin(), lines.end(), offset);
-        const int64_t index = int64_t(it - lines.begin()) - 1; // line feeds before offset
-        p.problem.line = index + 1;
-        p.problem.column = offset - lines[size_t(index)];
-        result.problems.push_back(std::move(p.problem));
+    // The problems by offset: one walk over the file up to the last gives each its line (one
+    // more than the line feeds before it) and column (from the last line feed before it).
+    std::vector<std::pair<int64_t, size_t>> byOffset;
+    byOffset.reserve(m_problems.size());
+    for (size_t i = 0; i < m_problems.size(); ++i)
+        byOffset.push_back({std::clamp<int64_t>(m_problems[i].offset, 0, m_n), i});
+    std::sort(byOffset.begin(), byOffset.end());
+    const char* data = m_file.data();
+    int64_t at = 0, feeds = 0, lastFeed = -1;
+    for (const auto& [offset, i] : byOffset) {
+        const int64_t more = countLineFeeds(data + at, data + offset);
+        if (more) {
+            feeds += more;
+            lastFeed = offset - 1;
+            while (data[lastFeed] != '\n')
+                --lastFeed;
+        }
+        at = offset;
+        m_problems[i].problem.line = feeds + 1;
+        m_problems[i].problem.column = offset - lastFeed;
     }
+    for (KvSpfPending& p : m_problems)
+        result.problems.push_back(std::move(p.problem));
     result.errors += m_errors;
     result.warnings += m_warnings;
     m_problems.clear();

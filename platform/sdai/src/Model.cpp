@@ -26,20 +26,49 @@ struct KvDbStubPool {
         std::lock_guard guard(pool.m_lock);
         if (pool.m_used == pool.m_size)
             pool.grow();
-        KvDbStub* stub = &pool.m_chunk[pool.m_used++];
+        KvDbStub* stub = ::new (&pool.m_chunk[pool.m_used++]) KvDbStub();
         stub->m_serial = ++pool.m_serial;
         return stub;
     }
-    // `count` stubs of consecutive serials, made under one lock.
-    static void makeMany(size_t count, KvDbStub** out) {
+    // `count` stubs of consecutive serials: their places taken under one lock, then made on up to
+    // `threads` threads.
+    static void makeMany(size_t count, KvDbStub** out, unsigned threads) {
         KvDbStubPool& pool = instance();
-        std::lock_guard guard(pool.m_lock);
-        for (size_t i = 0; i < count; ++i) {
-            if (pool.m_used == pool.m_size)
-                pool.grow();
-            out[i] = &pool.m_chunk[pool.m_used++];
-            out[i]->m_serial = ++pool.m_serial;
+        struct Run {
+            size_t first; // of out
+            KvDbStub* stubs;
+        };
+        std::vector<Run> runs;
+        uint64_t serial = 0;
+        {
+            std::lock_guard guard(pool.m_lock);
+            for (size_t i = 0; i < count;) {
+                if (pool.m_used == pool.m_size)
+                    pool.grow();
+                const size_t n = std::min(count - i, pool.m_size - pool.m_used);
+                runs.push_back({i, &pool.m_chunk[pool.m_used]});
+                pool.m_used += n;
+                i += n;
+            }
+            serial = pool.m_serial + 1;
+            pool.m_serial += count;
         }
+        const size_t slices = std::max<size_t>(1, std::min<size_t>(threads, count / 65536));
+        KvDAI::kvSpfRunParts(slices, threads, false, [&](size_t slice) {
+            const size_t begin = count * slice / slices, end = count * (slice + 1) / slices;
+            size_t r =
+                size_t(std::upper_bound(runs.begin(), runs.end(), begin,
+                                        [](size_t i, const Run& run) { return i < run.first; }) -
+                       runs.begin()) -
+                1;
+            for (size_t i = begin; i < end; ++i) {
+                if (r + 1 < runs.size() && runs[r + 1].first == i)
+                    ++r;
+                KvDbStub* stub = ::new (&runs[r].stubs[i - runs[r].first]) KvDbStub();
+                stub->m_serial = serial + i;
+                out[i] = stub;
+            }
+        });
     }
 
 private:
@@ -60,9 +89,8 @@ private:
             std::free(block);
             throw;
         }
+        // Each stub is made when it is handed out.
         m_chunk = static_cast<KvDbStub*>(block);
-        for (size_t i = 0; i < size; ++i)
-            ::new (&m_chunk[i]) KvDbStub();
         m_size = size;
         m_used = 0;
     }
@@ -107,6 +135,15 @@ public:
         const auto it = m_others.find(number);
         return it == m_others.end() ? nullptr : it->second;
     }
+    // Room for `count` numbers above every number held, filled by put() (on several threads,
+    // each its own entries) from the index the call returns.
+    size_t extend(size_t count) {
+        const size_t first = m_ascending.size();
+        m_ascending.resize(first + count);
+        m_live += count;
+        return first;
+    }
+    void put(size_t entry, int32_t number, KvDbStub* stub) { m_ascending[entry] = {number, stub}; }
     // False when the number is taken.
     bool insert(int32_t number, KvDbStub* stub) {
         if (m_ascending.empty() || m_ascending.back().number < number) {
@@ -272,17 +309,47 @@ void Model::appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances,
                                   const int32_t* numbers, size_t count, KvDbStub** stubs,
                                   unsigned threads) {
     // In bulk only numbers that rise above every number given so far, of instances in no model;
-    // anything else one by one.
+    // anything else one by one. The instances lie all over memory: they are looked at, and tied
+    // to their stubs, in slices on the threads.
+    const size_t slices = std::max<size_t>(1, std::min<size_t>(threads, count / 16384));
+    struct Slice {
+        size_t made = 0; // instances
+        int32_t first = 0;
+        int32_t last = 0;
+        bool rising = true; // numbers rise and no instance belongs to a model
+        size_t firstStub = 0;
+    };
+    std::vector<Slice> slice(slices);
+    auto range = [&](size_t k, size_t& begin, size_t& end) {
+        begin = count * k / slices;
+        end = count * (k + 1) / slices;
+    };
+    kvSpfRunParts(slices, threads, false, [&](size_t k) {
+        Slice& f = slice[k];
+        size_t begin, end;
+        range(k, begin, end);
+        for (size_t i = begin; i < end; ++i) {
+            const ApplicationInstance* instance = instances[i].get();
+            if (!instance)
+                continue;
+            if ((instance->m_stub && !instance->m_stub->isErased()) ||
+                (f.made && numbers[i] <= f.last))
+                f.rising = false;
+            f.first = f.made ? f.first : numbers[i];
+            f.last = numbers[i];
+            ++f.made;
+        }
+    });
     int64_t last = m_impl->nextNumber - 1;
     size_t made = 0;
     bool bulk = true;
-    for (size_t i = 0; i < count && bulk; ++i) {
-        const ApplicationInstance* instance = instances[i].get();
-        if (!instance)
+    for (Slice& f : slice) {
+        f.firstStub = made;
+        if (!f.made)
             continue;
-        bulk = numbers[i] > last && !(instance->m_stub && !instance->m_stub->isErased());
-        last = numbers[i];
-        ++made;
+        bulk = bulk && f.rising && f.first > last;
+        last = f.last;
+        made += f.made;
     }
     if (!bulk) {
         for (size_t i = 0; i < count; ++i)
@@ -293,28 +360,30 @@ void Model::appendEntityInstances(KvSmartPtr<ApplicationInstance>* instances,
     }
     // What can fail comes first: the stubs (kept by the pool for good) and the room for them.
     std::vector<KvDbStub*> fresh(made);
-    KvDbStubPool::makeMany(made, fresh.data());
+    KvDbStubPool::makeMany(made, fresh.data(), threads);
     m_impl->stubs.reserve(m_impl->stubs.size() + made);
     m_impl->byNumber.reserve(m_impl->byNumber.size() + made);
-    for (size_t i = 0, k = 0; i < count; ++i) {
-        stubs[i] = instances[i] ? fresh[k++] : nullptr;
-        if (stubs[i]) {
-            m_impl->stubs.push_back(stubs[i]);
-            m_impl->byNumber.insert(numbers[i], stubs[i]);
-        }
-    }
+    const size_t stubBase = m_impl->stubs.size();
+    m_impl->stubs.resize(stubBase + made);
+    const size_t entryBase = m_impl->byNumber.extend(made);
     if (made)
         m_impl->nextNumber = last + 1;
-    // Each instance and its stub are tied on the threads (the instances lie all over memory).
-    const size_t parts = std::max<size_t>(1, std::min<size_t>(threads, count / 16384));
-    kvSpfRunParts(parts, threads, false, [&](size_t part) {
-        for (size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
-            if (KvDbStub* stub = stubs[i]) {
-                stub->m_number = numbers[i];
-                stub->m_model = this;
-                stub->m_object = instances[i].detach(); // the model's reference
-                stub->m_object->m_stub = stub;
-            }
+    kvSpfRunParts(slices, threads, false, [&](size_t k) {
+        size_t begin, end;
+        range(k, begin, end);
+        for (size_t i = begin, j = slice[k].firstStub; i < end; ++i) {
+            stubs[i] = nullptr;
+            if (!instances[i])
+                continue;
+            KvDbStub* stub = fresh[j];
+            stubs[i] = stub;
+            m_impl->stubs[stubBase + j] = stub;
+            m_impl->byNumber.put(entryBase + j, numbers[i], stub);
+            stub->m_number = numbers[i];
+            stub->m_model = this;
+            stub->m_object = instances[i].detach(); // the model's reference
+            stub->m_object->m_stub = stub;
+            ++j;
         }
     });
 }

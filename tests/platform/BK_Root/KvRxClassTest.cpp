@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 KvRxObjectPtr makeThing() {
     return KvRxObjectPtr(KvRxObjectImpl<TestThing>::createObject());
@@ -29,6 +31,33 @@ TEST(RxClassTest, RegisterLookUpCreateAndDelete) {
     deleteKvRxClass(cls);
     EXPECT_EQ(kvrxFindClass(u"Test::Registered"), nullptr);
     EXPECT_EQ(kvrxRegisteredClassCount(), before);
+}
+
+// Whether any class holds an extension: what a query may skip asking each class for while none
+// does. Each change of a class's extensions counts, and so does a class deleted with its own.
+TEST(RxClassTest, AnyExtensionsFollowsEveryClassAddingAndDroppingThem) {
+    ASSERT_FALSE(KvRxClass::anyExtensions());
+    KvSmartPtr<TestOther> ext = KvRxObjectImpl<TestOther>::createObject();
+    KvRxClass* cls = newKvRxClass(u"Test::Extended", TestThing::desc(), &makeThing);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool any;
+    } const steps[] = {
+        {"one added", [&] { cls->addX(TestOther::desc(), ext.get()); }, true},
+        {"the same replaced", [&] { cls->addX(TestOther::desc(), ext.get()); }, true},
+        {"a second class's added", [&] { TestThing::desc()->addX(TestOther::desc(), ext.get()); },
+         true},
+        {"the second class's dropped", [&] { TestThing::desc()->delX(TestOther::desc()); }, true},
+        {"a null put for the first", [&] { cls->addX(TestOther::desc(), nullptr); }, false},
+        {"one added again", [&] { cls->addX(KvRxObject::desc(), ext.get()); }, true},
+        {"its class deleted", [&] { deleteKvRxClass(cls); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(KvRxClass::anyExtensions(), step.any);
+    }
 }
 
 TEST(RxClassTest, SecondRegistrationOfANameFailsWith313) {

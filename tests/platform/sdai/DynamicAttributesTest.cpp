@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace KvDAI;
 
 namespace {
@@ -139,6 +141,43 @@ TEST_F(DynamicAttributesTest, HolderLaysOutAndFreesItsBlock) {
                     ->isNil());
     DynamicAttributeHolder copy(holder);
     EXPECT_FALSE(copy.hasBlock()) << "copies start empty";
+}
+
+// A name found by its address gives what the name's text gives: for each collection its own
+// key, null for a name a collection lacks until the name is added to it, and a collection made
+// where one went (its address taken again) is not answered from what the one before held.
+TEST_F(DynamicAttributesTest, AStableNameFindsWhatItsTextFinds) {
+    static const char kStyled[] = "styledbyitem";
+    static const char kLayers[] = "tomateriallayerset";
+    static const char kNone[] = "nosuchinverse";
+    const AttributeKeyCollection* keys = cartesian->attributeKeys();
+    const AttributeKeyCollection* layerKeys = layer->attributeKeys();
+    for (int round = 0; round < 2; ++round) { // the second round is answered from the first
+        EXPECT_EQ(keys->getByStableName(kStyled), keys->getByName(KvAnsiString(kStyled)));
+        EXPECT_EQ(keys->getByStableName(kLayers), nullptr);
+        EXPECT_EQ(layerKeys->getByStableName(kLayers), layerKeys->getByName(KvAnsiString(kLayers)));
+        EXPECT_EQ(layerKeys->getByStableName(kStyled), nullptr);
+    }
+    AttributeKeyCollection grown;
+    grown.add(KvAnsiString("a"), AttributeKey::kSingle);
+    EXPECT_EQ(grown.getByStableName(kNone), nullptr);
+    grown.add(KvAnsiString(kNone), AttributeKey::kAggregate);
+    ASSERT_NE(grown.getByStableName(kNone), nullptr);
+    EXPECT_EQ(grown.getByStableName(kNone)->name(), KvAnsiString(kNone));
+    for (int i = 0; i < 50; ++i) {
+        auto first = std::make_unique<AttributeKeyCollection>();
+        first->add(KvAnsiString(kStyled), AttributeKey::kSingle);
+        ASSERT_EQ(first->getByStableName(kStyled)->position(),
+                  first->getByName(KvAnsiString(kStyled))->position());
+        first.reset();
+        AttributeKeyCollection second; // may take the place the first held
+        second.add(KvAnsiString("other"), AttributeKey::kSingle);
+        second.add(KvAnsiString(kStyled), AttributeKey::kAggregate);
+        const AttributeKey* key = second.getByStableName(kStyled);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key, second.getByName(KvAnsiString(kStyled)));
+        EXPECT_EQ(key->kind(), AttributeKey::kAggregate);
+    }
 }
 
 } // namespace

@@ -17,7 +17,9 @@ class BK_ROOT_EXPORT KvAnsiString {
 public:
     KvAnsiString() = default;
     /// From a NUL-terminated 8-bit buffer; null gives the empty string.
-    KvAnsiString(const char* text, KvCodePageId codePage = CP_UTF8_46);
+    KvAnsiString(const char* text, KvCodePageId codePage = CP_UTF8_46)
+        : m_text(text ? text : "")
+        , m_codePage(codePage) {}
     KvAnsiString(const char* text, size_t length, KvCodePageId codePage = CP_UTF8_46);
     KvAnsiString(std::string text, KvCodePageId codePage = CP_UTF8_46)
         : m_text(std::move(text))

@@ -63,6 +63,8 @@ public:
     KvRxObjectPtr delX(const KvRxClass* pProtocolClass);
     /// Number of getX calls made on this class since it was created (a test aid).
     int64_t getXCallCount() const;
+    /// False while no class holds an extension object: every getX then answers empty.
+    static bool anyExtensions();
 
     struct Impl;
 

@@ -77,6 +77,9 @@ public:
     /// The storage of the dynamic attribute of that lower-case name (a Set<KvDAIObjectId> or a
     /// KvDAIObjectId), or null; creates the block on first use. No access check.
     void* getDynamicAttributeByName(const char* name) const;
+    /// The same for a name whose text stays at that address as long as the schema module is
+    /// loaded (AttributeKeyCollection::getByStableName).
+    void* getDynamicAttributeByStableName(const char* name) const;
     /// The holder of the dynamic attributes.
     DynamicAttributeHolder& dynamicAttributes() const { return m_dynamicAttributes; }
     /// The own id (from the stub), or the null id.

@@ -46,6 +46,9 @@ public:
     /// The key of that name (exact compare), or null.
     const AttributeKey* getByName(const KvAnsiString& name) const;
     const AttributeKey* getByName(std::string_view name) const;
+    /// The same for a name whose text stays at that address as long as the collection lives
+    /// (a schema module's): found again without its text looked at.
+    const AttributeKey* getByStableName(const char* name) const;
     int32_t count() const;
     /// The key at index 0..count-1.
     const AttributeKey& at(int32_t index) const;

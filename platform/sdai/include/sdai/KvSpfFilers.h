@@ -68,6 +68,9 @@ public:
     /// for none.
     void put(int32_t number, KvDbStub* stub, uint16_t entity = 0xFFFF);
     KvDbStub* get(int32_t number) const;
+    /// True when the number has a place of its own, which put() on one thread may fill while
+    /// other threads put other such numbers.
+    bool hasPlace(int32_t number) const { return number >= 0 && size_t(number) < m_dense.size(); }
     /// What put() was given with the instance of that number; 0xFFFF when there is none.
     uint16_t entity(int32_t number) const;
 
@@ -76,6 +79,18 @@ private:
     std::vector<uint16_t, KvPlatformAllocator<uint16_t>> m_denseEntities;
     struct Sparse;
     Sparse* m_sparse;
+};
+
+/// A parameter of a record that reading found to be a plain list of numbers, or a plain list of
+/// such lists: the parameter (1 for the first), where it ends (after its ")"), its members (or
+/// rows) and the fewest and most members of a row.
+struct KvSpfPlainList {
+    int32_t attribute = 0;
+    const char* end = nullptr;
+    int32_t count = 0;
+    bool rows = false;
+    int32_t fewest = 0;
+    int32_t most = 0;
 };
 
 /// Reads the parameters of one record from an in-memory file. Blanks and comments may stand
@@ -101,6 +116,13 @@ public:
     /// bounds, a reference to an instance of another entity).
     void setChecksRules(bool checks) { m_checksRules = checks; }
     bool checksRules() const override { return m_checksRules; }
+    /// While the rules are checked: where each parameter of the record read so far begins (the
+    /// first at the record's begin, each further one just after its ","), for the check to find
+    /// them without a walk of its own.
+    const std::vector<const char*>& parameterStarts() const { return m_starts; }
+    /// While the rules are checked: the parameters of the record read so far that were plain
+    /// lists of numbers or plain lists of them, in parameter order.
+    const std::vector<KvSpfPlainList>& plainLists() const { return m_plainLists; }
     /// The current byte offset and parameter.
     int64_t offset() const { return int64_t(m_p - m_file.data()); }
     int32_t attribute() const { return m_attribute; }
@@ -152,6 +174,12 @@ private:
     bool dollar();
     // Passes the separator before a parameter (`notFirst`) and, when the parameter is $, it.
     bool unsetParameter(bool notFirst);
+    // Just after the "," that ends a parameter: the next one begins.
+    void nextParameter() {
+        ++m_attribute;
+        if (m_checksRules)
+            m_starts.push_back(m_p);
+    }
     void open();
     void close();
     struct NumberToken {
@@ -188,6 +216,8 @@ private:
     int32_t m_depth = 0;
     int32_t m_attribute = 1;
     bool m_checksRules = false;
+    std::vector<const char*> m_starts;
+    std::vector<KvSpfPlainList> m_plainLists;
     // What the fast paths give out, kept until their next call.
     std::vector<int> m_plainInts;
     std::vector<double> m_plainReals;

@@ -43,6 +43,10 @@ public:
         /// that stops at its first error or a model that is not read-write is read on the
         /// calling thread alone.
         int64_t partBytes = 0;
+        /// Each record is checked against the schema's rules by a walk of its text of its own
+        /// (as a written record is), not from where reading it found its parameters: the
+        /// reference that check is compared with (the problems do not depend on it).
+        bool rulesByWalk = false;
     };
 
     explicit KvSpfReader(InstanceFactory* factory);
