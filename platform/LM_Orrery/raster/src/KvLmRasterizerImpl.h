@@ -504,6 +504,12 @@ struct KvLmRasterizer::Impl {
     /// behind the depths `farthest` holds for its columns, so that it draws nothing.
     bool faceBehind(const LmRaster::SVert* const* v, float bias, const float* farthest) const;
     void rasterLine(const LmRaster::Batch& b, const uint32_t* ends, int y0, int y1);
+    /// The pixels rasterLine draws of a line of `wpx` pixels from p to q in the rows
+    /// y0 .. y1 - 1, in its order: pixel(x, y, z, t) with the depth z (plus `bias`) and the
+    /// share t of the way from p.
+    template <class Pixel>
+    void widePixels(const LmRaster::SVert& p, const LmRaster::SVert& q, int wpx, float bias, int y0,
+                    int y1, Pixel&& pixel) const;
     void rasterPlainLine(const LmRaster::Batch& b, const uint32_t* ends, int y0, int y1);
     /// rasterPlainLine's pixels from p to q in style s, the colour given by colorAt(t) along
     /// the line from p (t 0) to q (t 1).
@@ -513,19 +519,27 @@ struct KvLmRasterizer::Impl {
     /// plainLine in one colour, four columns (or rows) at a time: the same pixels and depths.
     void sideLine(const KvLmRasterStyle& s, const LmRaster::SVert& p, const LmRaster::SVert& q,
                   int y0, int y1, uint32_t solid);
-    /// sideLine for the n (1 .. 16) sides from ends[2 j] to ends[2 j + 1] (as many as a
-    /// multiple of four), four at a time; sides more along x than y (as sideLine tells them)
-    /// when XMajor, else the others.
-    template <bool XMajor>
+    /// rasterLine's pixels of a side two pixels wide (opaque, depth-tested, one colour), as
+    /// plainLine writes them.
+    void wideSideLine(const KvLmRasterStyle& s, const LmRaster::SVert& p, const LmRaster::SVert& q,
+                      int y0, int y1, uint32_t solid);
+    /// sideLine (wideSideLine when Wide) for the n (1 .. 16) sides from ends[2 j] to
+    /// ends[2 j + 1] (as many as a multiple of four), four at a time; sides more along x than y
+    /// (as sideLine tells them) when XMajor, else the others.
+    template <bool XMajor, bool Wide>
     void sixteenSides(const KvLmRasterStyle& s, const LmRaster::SVert* const* ends, int n, int y0,
                       int y1, uint32_t solid);
     /// The steps sideLine takes along the four sides from ends[2 j] to ends[2 j + 1], one side
     /// a lane: step k of side j at index[4 k + j] (its pixel) and depths[4 k + j], bit 4 k + j
     /// of the mask returned when it is drawn. Bit j of `four`: side j is done so, else it is
-    /// left to sideLine (more than four steps, one point or ends that are not numbers).
-    template <bool XMajor>
+    /// left to sideLine (more than four steps, one point or ends that are not numbers). When
+    /// Wide, each step also draws its neighbour across the side (the row below a side more
+    /// along x, the column to the right of one more along y), as rasterLine draws a line two
+    /// pixels wide: at next[4 k + j], bit 4 k + j of nextMask.
+    template <bool XMajor, bool Wide>
     uint32_t fourSides(const LmRaster::SVert* const* ends, int y0, int y1, float depthBias,
-                       int32_t* index, float* depths, int& four) const;
+                       int32_t* index, float* depths, int& four, int32_t* next,
+                       uint32_t& nextMask) const;
     /// What the fill of a band with a backChunk hands on to its side pass: the ends of the
     /// sides to draw, and the entries whose sides are still to be asked whether they lie
     /// behind (those that fill nothing, and all when the farthest depths were not taken).
@@ -550,7 +564,8 @@ struct KvLmRasterizer::Impl {
     /// lineBehind for the n points of v (a line's ends, or a triangle's corners for all its
     /// sides) drawn with depth bias `bias`.
     [[gnu::always_inline]] inline bool pointsBehind(const LmRaster::SVert* const* v, int n,
-                                                    float bias, const float* farthest) const;
+                                                    float bias, const float* farthest,
+                                                    float reach = 0.0f) const;
     static constexpr int kDepthTile = 8;
     /// Draws every batch's primitives of a band, in the order they were given.
     void rasterBand(uint32_t band);
@@ -652,7 +667,7 @@ inline void KvLmRasterizer::Impl::plot(const KvLmRasterStyle& s, int x, int y, f
 }
 
 inline bool KvLmRasterizer::Impl::pointsBehind(const LmRaster::SVert* const* v, int n, float bias,
-                                               const float* farthest) const {
+                                               const float* farthest, float reach) const {
     float zMin = v[0]->z, zMax = std::fabs(v[0]->z), xMin = v[0]->x, xMax = v[0]->x;
     for (int k = 1; k < n; ++k) {
         zMin = std::min(zMin, v[k]->z);
@@ -664,9 +679,10 @@ inline bool KvLmRasterizer::Impl::pointsBehind(const LmRaster::SVert* const* v, 
     // a few roundings of values up to m.
     const float m = zMax + std::fabs(bias);
     const float nearest = zMin + bias - 1e-6f * m;
-    // Its columns, with two to spare for the rounding of the steps along y.
-    const float lo = std::max(xMin - 2.0f, 0.0f);
-    const float hi = std::min(xMax + 2.0f, float(width - 1));
+    // Its columns, with two to spare for the rounding of the steps along y (and the columns
+    // a wide line reaches beyond its steps).
+    const float lo = std::max(xMin - 2.0f - reach, 0.0f);
+    const float hi = std::min(xMax + 2.0f + reach, float(width - 1));
     if (!(lo <= hi))
         return false;
     for (int t = int(lo) / kDepthTile; t <= int(hi) / kDepthTile; ++t)

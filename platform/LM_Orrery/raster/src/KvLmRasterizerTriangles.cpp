@@ -118,6 +118,8 @@ private:
     // Sides of the triangles that cross a plane, per chunk: drawn as lines after the batch.
     std::vector<std::vector<uint32_t>> m_looseSides;
     float m_sideSlack = 0;
+    // The rows a wide side draws below its steps.
+    float m_sideReach = 0;
 };
 
 TriangleBins::TriangleBins(Impl& d, Batch& b, const KvLmRasterStyle& style,
@@ -152,6 +154,8 @@ TriangleBins::TriangleBins(Impl& d, Batch& b, const KvLmRasterStyle& style,
     m_toClip.resize(chunks);
     m_looseSides.resize(sides ? chunks : 0);
     m_sideSlack = 0x1p-20f * (0.5f * kGuard + 0.5f) * float(d.height);
+    if (sides && std::lround(sides->edges.lineWidth) == 2)
+        m_sideReach = 1.0f;
 }
 
 void TriangleBins::binChunk(uint32_t ci) {
@@ -206,7 +210,7 @@ void TriangleBins::binChunk(uint32_t ci) {
         // steps along them (a few units in the last place of the coordinate, which the guard
         // band bounds). They hold the rows whose centres the face covers.
         if (own && !d.bandRange(std::min({a.y, bb.y, c.y}) - m_sideSlack,
-                                std::max({a.y, bb.y, c.y}) + m_sideSlack, b0, b1))
+                                std::max({a.y, bb.y, c.y}) + m_sideSlack + m_sideReach, b0, b1))
             own = 0;
         if (fill || own)
             (m_backLast && fill && g.area > 0 ? backItems : items)
@@ -318,7 +322,8 @@ void KvLmRasterizer::drawTriangleSides(const KvLmRasterStyle* faces, const KvLmR
         faces = nullptr;
     // The bins serve lines that plot nothing but colour and depth, of one colour, cut by the
     // same planes as the faces.
-    const bool plain = !edges.stipple && std::lround(edges.lineWidth) <= 1 &&
+    // (Sides of two pixels, a supersampled frame's, too.)
+    const bool plain = !edges.stipple && std::lround(edges.lineWidth) <= 2 &&
                        edges.opacity >= 1.0f && edges.depthTest && !edges.depthHidden &&
                        edges.colorWrite && !(edges.pickId && d.frame->hasPick()) &&
                        (!faces || faces->clipped == edges.clipped) &&
