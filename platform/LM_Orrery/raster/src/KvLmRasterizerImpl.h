@@ -2,17 +2,20 @@
 // batches and their bins, and the renderer's state (KvLmRasterizer::Impl).
 #pragma once
 
+#include <LM_OrreryRaster/KvLmBigAllocator.h>
 #include <LM_OrreryRaster/KvLmRasterThreadPool.h>
 #include <LM_OrreryRaster/KvLmRasterizer.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -194,16 +197,31 @@ inline __m128 dot4(const __m128* r, __m128 x, __m128 y, __m128 z, bool offset) {
 template <class T>
 struct PodBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
-    std::unique_ptr<T[]> p;
+    T* p = nullptr;
     size_t capacity = 0, count = 0;
+    PodBuffer() = default;
+    PodBuffer(const PodBuffer&) = delete;
+    PodBuffer& operator=(const PodBuffer&) = delete;
+    PodBuffer(PodBuffer&& o) noexcept
+        : p(std::exchange(o.p, nullptr))
+        , capacity(std::exchange(o.capacity, 0))
+        , count(std::exchange(o.count, 0)) {}
+    PodBuffer& operator=(PodBuffer&& o) noexcept {
+        std::swap(p, o.p);
+        std::swap(capacity, o.capacity);
+        std::swap(count, o.count);
+        return *this;
+    }
+    ~PodBuffer() { kvLmBigFree(p, capacity * sizeof(T)); }
     void reserve(size_t n) {
         if (n <= capacity)
             return;
         const size_t grown = std::max(n, capacity + capacity / 2);
-        std::unique_ptr<T[]> q(new T[grown]);
+        T* q = static_cast<T*>(kvLmBigAllocate(grown * sizeof(T)));
         if (count)
-            std::memcpy(q.get(), p.get(), count * sizeof(T));
-        p = std::move(q);
+            std::memcpy(q, p, count * sizeof(T));
+        kvLmBigFree(p, capacity * sizeof(T));
+        p = q;
         capacity = grown;
     }
     void resize(size_t n) {
@@ -218,16 +236,28 @@ struct PodBuffer {
     void append(const T* first, size_t n) {
         reserve(count + n);
         if (n)
-            std::memcpy(p.get() + count, first, n * sizeof(T));
+            std::memcpy(p + count, first, n * sizeof(T));
         count += n;
     }
     void clear() { count = 0; }
     bool empty() const { return count == 0; }
     size_t size() const { return count; }
-    T* data() { return p.get(); }
-    const T* data() const { return p.get(); }
+    T* data() { return p; }
+    const T* data() const { return p; }
     T& operator[](size_t i) { return p[i]; }
     const T& operator[](size_t i) const { return p[i]; }
+};
+
+// One chunk's bin entries: a run of a batch's shared block, or a buffer of its own when the
+// block had no room.
+struct ChunkBin {
+    uint32_t* entries = nullptr;
+    size_t count = 0;
+    PodBuffer<uint32_t> own;
+    uint32_t* data() { return entries; }
+    const uint32_t* data() const { return entries; }
+    bool empty() const { return count == 0; }
+    void clear() { entries = nullptr, count = 0; }
 };
 
 // A one-pixel point as the points' fast road keeps it: its pixel (x in the low half) and depth.
@@ -275,8 +305,12 @@ struct Batch {
     // (bands + 1)). Bands draw the chunks in order. An entry is entryWords words: the
     // primitive's vertex indices (3 or 2; none for large points), then its index when the
     // batch has per-primitive colours or pick sub-items (and for large points).
-    std::vector<PodBuffer<uint32_t>> chunkEntries;
+    std::vector<ChunkBin> chunkEntries;
     std::vector<uint32_t> chunkEntryStart;
+    // The block the chunks' entries are taken from, in turn (one big block is written at
+    // fewer page faults than a buffer per chunk), and how much of it is taken.
+    PodBuffer<uint32_t> entryBlock;
+    std::atomic<size_t> entryBlockUsed{0};
     uint32_t entryChunks = 0;
     uint32_t entryWords = 1;
     // Points: screen vertices sorted by band within each chunk of the input, with the start
@@ -473,8 +507,8 @@ struct KvLmRasterizer::Impl {
     uint32_t litColor(const KvLmRasterStyle& style, uint32_t base, const float* n) const;
     LmRaster::SVert project(const LmRaster::CVert& v) const;
     int clipPolygon(LmRaster::CVert* in, int n, LmRaster::CVert* out) const;
-    /// Makes room for the bins of `chunks` chunks.
-    void startBins(LmRaster::Batch& batch, uint32_t chunks) const;
+    /// Makes room for the bins of `chunks` chunks of `prims` primitives in all.
+    void startBins(LmRaster::Batch& batch, uint32_t chunks, size_t prims) const;
     /// Sorts one chunk's binned primitives (in input order) into its bins, each entry written
     /// by emit(entry, item).
     template <class Emit>
@@ -615,8 +649,15 @@ void KvLmRasterizer::Impl::placeChunk(LmRaster::Batch& batch, uint32_t chunk,
     }
     start[bands] = total;
     const size_t words = batch.entryWords;
-    LmRaster::PodBuffer<uint32_t>& out = batch.chunkEntries[chunk];
-    out.resize(size_t(total) * words);
+    LmRaster::ChunkBin& out = batch.chunkEntries[chunk];
+    out.count = size_t(total) * words;
+    const size_t from = out.count ? batch.entryBlockUsed.fetch_add(out.count) : 0;
+    if (out.count && from + out.count <= batch.entryBlock.size()) {
+        out.entries = batch.entryBlock.data() + from;
+    } else {
+        out.own.resize(out.count);
+        out.entries = out.own.data();
+    }
     std::vector<uint32_t>& at = LmRaster::scratch().at;
     at.assign(start, start + bands);
     uint32_t* entries = out.data();

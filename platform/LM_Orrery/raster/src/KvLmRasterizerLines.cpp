@@ -101,7 +101,7 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
         b.primSub.resize(segmentCount);
     const uint32_t chunk = 16384;
     const uint32_t chunks = (segmentCount + chunk - 1) / chunk;
-    d.startBins(b, chunks);
+    d.startBins(b, chunks, segmentCount);
     std::vector<std::vector<SVert>> clippedEnds(chunks);
     std::vector<std::vector<size_t>> clippedEntries(chunks);
     constexpr uint32_t kOwnEnds = ~0u;
@@ -488,8 +488,17 @@ uint32_t KvLmRasterizer::Impl::fourSides(const SVert* const* ends, int y0, int y
     const __m128i bandStart = _mm_set1_epi32(y0 * width);
     const __m128i firstRow = XMajor ? _mm_add_epi32(bandStart, first)
                                     : _mm_add_epi32(rowsOf(_mm_sub_epi32(first, lo)), bandStart);
-    __m128i in[4], across[4];
-    for (int k = 0; k < 4; ++k) {
+    // Steps beyond the longest of the sides done here draw nothing: most sides of a dense
+    // mesh take one.
+    alignas(16) int32_t moreOf[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(moreOf), more);
+    int steps = 0;
+    for (int j = 0; j < 4; ++j)
+        if (four & (1 << j))
+            steps = std::max(steps, moreOf[j] + 1);
+    const __m128i none = _mm_setzero_si128();
+    __m128i in[4] = {none, none, none, none}, across[4] = {none, none, none, none};
+    for (int k = 0; k < steps; ++k) {
         __m128 t =
             _mm_div_ps(_mm_sub_ps(_mm_add_ps(firstAt, _mm_set1_ps(float(k) + 0.5f)), m0), span);
         t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
