@@ -197,8 +197,10 @@ bool writePages(QFile& file, LmQt::PdfPages& pages) {
             writer.newPage();
         }
         pages.draw(i, canvas, writer.width(), writer.height());
+        if (pages.stopped())
+            break;
     }
-    return painter.end();
+    return painter.end() && !pages.stopped();
 }
 
 // Puts the written temporary file in the target's place; false (the temporary file removed)

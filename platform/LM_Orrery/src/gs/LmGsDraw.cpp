@@ -1464,8 +1464,8 @@ bool replayView(const RecordedView& rv, KvLmRasterFrame& frame, const std::atomi
     return true;
 }
 
-void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
-    replayView(*recordView(req), frame, nullptr);
+bool drawView(const DrawRequest& req, KvLmRasterFrame& frame, const std::atomic<bool>* cancel) {
+    return replayView(*recordView(req), frame, cancel);
 }
 
 } // namespace LmGs

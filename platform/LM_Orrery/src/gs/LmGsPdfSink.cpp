@@ -108,6 +108,8 @@ void PdfSink::sort() {
 }
 
 bool PdfSink::room() {
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return false;
     if (prims.size() >= kMaxPrimitives) {
         overflow = true;
         return false;

@@ -8,6 +8,7 @@
 
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ public:
     /// per device unit; null: nothing is hidden (wireframe modes).
     const KvLmRasterFrame* depth = nullptr;
     double depthScale = 1.0;
+
+    /// Stops the sink taking more when set (an export being stopped); may be null.
+    const std::atomic<bool>* cancel = nullptr;
 
     std::vector<PagePrim> prims;
     /// More primitives than a page takes: the rest was left out.
