@@ -2,7 +2,8 @@
 // longest gap is the GUI thread's longest stall) through the load and the first frame, through
 // a redraw after a view change, and the time from Exit during a second load to the window's
 // end. The mesh is KESTREL_BENCH_STL when set (e.g. a 20M-triangle file of meshgen), else a
-// 2M-triangle strip written here.
+// 2M-triangle strip written here (100k in the smoke run).
+#include "../BenchSmoke.h"
 #include "ViewerBench.h"
 
 #include <ViewerShell/KestrelViewerMainWindow.h>
@@ -35,7 +36,9 @@ std::string meshFile() {
     if (!file.open(QIODevice::WriteOnly))
         return path;
     file.write(QByteArray(80, ' '));
-    const uint32_t count = 2000000;
+    // The smoke run's strip is small: its second load may end before the Exit, which is fine
+    // for a run that only checks the road works.
+    const auto count = uint32_t(benchSize(2000000, 100000));
     file.write(reinterpret_cast<const char*>(&count), 4);
     QByteArray record(50, 0);
     for (uint32_t i = 0; i < count; ++i) {

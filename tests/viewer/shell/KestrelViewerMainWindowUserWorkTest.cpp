@@ -9,10 +9,13 @@
 #include <ViewerBrowserPanels/KvLmUIBaseObjectExplorer.h>
 #include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
 #include <ViewerProperties/KvLmUIBaseObjectProperties.h>
+#include <ViewerShell/KvLmUIItemPanel.h>
+#include <ViewerShell/KvLmUINavigationHandler.h>
 #include <ViewerShell/KvLmUITabBar.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvViewerSettings.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
+#include <ViewerViewport/KvLmUISelectDragger.h>
 
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <deque>
@@ -312,7 +316,13 @@ TEST_F(UserWorkFixture, UnsavedMarkupsAreAskedAboutOnExitAndTabClose) {
          false,
          [this](KvLmUIBaseView* v) {
              drawRectangle(v);
+             // The view asks first; Discard lets the standard view drop the markup.
+             m_prompts->messages.clear();
+             m_prompts->messageAnswers = {QMessageBox::Discard};
              v->setStandardView(0, false);
+             ASSERT_EQ(m_prompts->messages.size(), 1u);
+             EXPECT_TRUE(m_prompts->messages[0].text.contains("not saved as a markup view"));
+             EXPECT_EQ(strokes(v->databaseId()), 0);
          },
          {},
          false,
@@ -349,6 +359,40 @@ TEST_F(UserWorkFixture, UnsavedMarkupsAreAskedAboutOnExitAndTabClose) {
         m_prompts->messageAnswers.clear();
         m_prompts->messageAnswers.push_back(B::Discard); // the fixture closes the window
     }
+}
+
+TEST_F(UserWorkFixture, ACameraChangeKeptFromAMarkupLeavesTheButtonsShowingTheView) {
+    // The navigation bar marks a button as it is pressed; Cancel to the markups question keeps
+    // the camera and the tool, and the buttons show them again.
+    KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
+    ASSERT_NE(view, nullptr);
+    drawRectangle(view);
+    ASSERT_TRUE(view->hasMarkupsToLose());
+    KvLmUIItemPanel* panel = window().itemPanel();
+    const int before = view->activeExtendedView()->getStandardView();
+    struct Case {
+        const char* button;
+    };
+    const Case cases[] = {{"Orbit"}, {"Free Orbit"}, {"SE"}, {"Top"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto* b = qobject_cast<QToolButton*>(panel->findButton(QString::fromLatin1(c.button)));
+        ASSERT_NE(b, nullptr);
+        const KvLmViewCamera camera = view->openActiveView()->getCamera();
+        m_prompts->messages.clear();
+        m_prompts->messageAnswers = {QMessageBox::Cancel};
+        b->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_prompts->messages.size(), 1u);
+        EXPECT_EQ(b->styleSheet(), KvLmUIButtonStyle::kIdle) << "nothing it stands for happened";
+        EXPECT_EQ(view->activeDragger().get(), static_cast<KvLmDragger*>(view->selectDragger()));
+        EXPECT_EQ(view->activeExtendedView()->getStandardView(), before);
+        const KvLmViewCamera now = view->openActiveView()->getCamera();
+        EXPECT_EQ((now.m_position - camera.m_position).length(), 0.0);
+        EXPECT_EQ((now.m_target - camera.m_target).length(), 0.0);
+        EXPECT_TRUE(view->hasMarkupsToLose()) << "the markup stays";
+    }
+    m_prompts->messageAnswers = {QMessageBox::Discard}; // the fixture closes the window
 }
 
 TEST_F(UserWorkFixture, SaveFromTheQuestionWritesTheMarkupsIntoTheSceneStream) {

@@ -16,6 +16,7 @@
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
 #include <LM_Orrery/KvLmFactory.h>
+#include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmGs.h>
 #include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmGsSelector.h>
@@ -334,6 +335,23 @@ TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
             click(view, b);
         };
         const QPoint ground = at(view, 2.0, 2.5);
+        // Blue, chosen before the tool, shows its points only (nothing the tool can move): the
+        // tool's own pick of green lights beside it, and Escape leaves blue as both show it.
+        auto pointsOnly = [&](int i, bool on) {
+            KvLmEntityPtr e = boxes[size_t(i)].openObject(0);
+            for (KvLmGeometryIterator it = e->getGeometriesIterator(); !it.done(); it.step())
+                if (KvLmShellDataPtr shell = it.current().openAsShell())
+                    shell->setShowVertices(on, 3);
+        };
+        auto collideOnGreenBesidePointsOnlyBlue = [&] {
+            pointsOnly(2, true);
+            ASSERT_TRUE(view->startCollideDragger());
+            viewClick(1, Qt::NoModifier);
+            EXPECT_EQ(names(litBoxes(view, boxes)), names({1, 2})) << "the tool's pick beside";
+            EXPECT_EQ(names(chosenInTree()), names({2}));
+            QTest::keyClick(view, Qt::Key_Escape);
+            pointsOnly(2, false);
+        };
         struct Step {
             const char* name;
             std::function<void()> act;
@@ -377,6 +395,19 @@ TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
             {"click red once more", [&] { viewClick(0, Qt::NoModifier); }, {0}},
             {"hide from the tree", [&] { treeMenu(0, "Hide"); }, {}},
             {"unhide from the tree", [&] { treeMenu(0, "Unhide"); }, {}},
+            // Last: choosing blue again moves where a later isolation from the tree zooms to.
+            {"blue without shells chosen in the tree, the collide tool on green, Escape",
+             [&] {
+                 treeClick(2, Qt::NoModifier);
+                 collideOnGreenBesidePointsOnlyBlue();
+             },
+             {2}},
+            {"blue without shells clicked in the view, the collide tool on green, Escape",
+             [&] {
+                 viewClick(2, Qt::NoModifier);
+                 collideOnGreenBesidePointsOnlyBlue();
+             },
+             {2}},
         };
         for (const Step& st : steps) {
             SCOPED_TRACE(st.name);

@@ -217,6 +217,14 @@ TEST_F(ProcessTest, ClosingTheWindowEndsTheProgramInOrderWithStatusZero) {
         env.insert(QStringLiteral("DISPLAY"), server.display());
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.path() + QStringLiteral("/config"));
+#if defined(__SANITIZE_ADDRESS__)
+        // What the xcb platform's libraries keep until exit is traced to Qt (and suppressed)
+        // only by the slow unwinder: the fast one stops in code without frame pointers.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
+                       QStringLiteral("fast_unwind_on_malloc=0"));
+#endif
         viewer.setProcessEnvironment(env);
         viewer.setProcessChannelMode(QProcess::MergedChannels);
         viewer.start(program, {file});

@@ -14,9 +14,15 @@
 
 #include <BK_Ge/KvGePlane.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+#include <string>
 
 namespace {
 const KvString kTemp(u"$MarkupTempEntity");
@@ -225,6 +231,8 @@ TEST_F(MarkupsTest, LoadDialogListsSavedMarkupsAndDeletesTheClickedOne) {
 
 TEST_F(MarkupsTest, StandardViewsDropOnlyTheStrokesSinceTheLastSave) {
     makeView();
+    // Each change that drops strokes asks first; Discard lets it drop them.
+    m_prompts.messageAnswers = {QMessageBox::Discard, QMessageBox::Discard, QMessageBox::Discard};
     rectangle(QPoint(50, 50), QPoint(120, 100));
     saveAs(QStringLiteral("A"));
     rectangle(QPoint(150, 50), QPoint(220, 100)); // into the visible "A"
@@ -250,6 +258,8 @@ TEST_F(MarkupsTest, StandardViewsDropOnlyTheStrokesSinceTheLastSave) {
     EXPECT_EQ(names().size(), 2u);
     m_view->setStandardView(3, false);
     EXPECT_EQ(names(), std::vector<QString>{QStringLiteral("A")});
+    EXPECT_EQ(m_prompts.messages.size(), 3u) << "the change after the save asked nothing";
+    EXPECT_TRUE(m_prompts.messageAnswers.empty());
 }
 
 TEST_F(MarkupsTest, MarkupsAndPlanesSurviveSavingAndOpeningTheScene) {
@@ -406,4 +416,217 @@ TEST_F(MarkupsOverTest, ARectangleOrCircleAcrossABoxIsDrawnWhole) {
         EXPECT_EQ(missing, 0) << "of " << points.size() << " stroke points";
         m_view.reset();
     }
+}
+
+// ---- the question before a camera change that clears the markups -----------------------------
+
+namespace {
+
+/// The eye's direction (target to position), unit length.
+KvGeVector3d eyeDirection(const KvLmViewCamera& c) {
+    KvGeVector3d d = c.m_position - c.m_target;
+    d.normalize();
+    return d;
+}
+
+/// How far a camera's eye and up vector moved.
+double turnedBy(const KvLmViewCamera& a, const KvLmViewCamera& b) {
+    return (a.m_position - b.m_position).length() + (a.m_up - b.m_up).length();
+}
+
+} // namespace
+
+TEST_F(MarkupsTest, ACameraChangeAsksBeforeItDropsMarkupWork) {
+    struct Road {
+        const char* name;
+        bool drag; ///< a road that orbits by a drag (the camera moves at once)
+        std::function<void()> run;
+    };
+    const Road roads[] = {
+        {"orbit tool", false, [this] { m_view->runNavigationAction(1); }},
+        {"free orbit tool", false, [this] { m_view->runNavigationAction(2); }},
+        // Pressed away from the pivot in the middle, which a press there would move.
+        {"Shift + middle drag", true,
+         [this] {
+             drag(Qt::MiddleButton, {100, 220}, {160, 180}, Qt::ShiftModifier);
+         }},
+        {"Ctrl + middle drag", true,
+         [this] {
+             drag(Qt::MiddleButton, {300, 80}, {240, 120}, Qt::ControlModifier);
+         }},
+        {"SE standard view", false,
+         [this] {
+             m_view->setStandardView(7, true);
+             pumpAnimation();
+         }},
+    };
+    const KvGeVector3d se = KvGeVector3d(1, -1, 1) * (1.0 / std::sqrt(3.0));
+    enum class Work { kNone, kTemp, kNewStrokes };
+    struct State {
+        const char* name;
+        Work work;
+    };
+    const State states[] = {{"nothing unsaved (a saved markup shown)", Work::kNone},
+                            {"an unsaved markup", Work::kTemp},
+                            {"new strokes on a saved markup", Work::kNewStrokes}};
+    enum class Answer { kSave, kSaveCancelled, kDiscard, kCancel };
+    struct Reply {
+        const char* name;
+        Answer answer;
+    };
+    const Reply replies[] = {{"Save, OK in the dialog", Answer::kSave},
+                             {"Save, Cancel in the dialog", Answer::kSaveCancelled},
+                             {"Discard", Answer::kDiscard},
+                             {"Cancel", Answer::kCancel}};
+    const QString kQuestion = QStringLiteral("not saved as a markup view");
+    for (const Road& road : roads) {
+        for (const State& state : states) {
+            for (const Reply& reply : replies) {
+                SCOPED_TRACE(std::string(road.name) + " / " + state.name + " / " + reply.name);
+                makeView();
+                rectangle(QPoint(50, 50), QPoint(120, 100));
+                if (state.work != Work::kTemp)
+                    saveAs(QStringLiteral("A"));
+                if (state.work == Work::kNewStrokes)
+                    rectangle(QPoint(150, 50), QPoint(220, 100));
+                const QString name =
+                    state.work == Work::kTemp ? QStringLiteral("$MarkupTempEntity") : "A";
+                const uint32_t drawn = strokes(name);
+                const KvLmViewCamera before = camera();
+                KvLmDragger* tool = active();
+                ASSERT_EQ(m_view->hasMarkupsToLose(), state.work != Work::kNone);
+
+                m_prompts.messages.clear();
+                m_prompts.dialogCount = 0;
+                QString offered = QStringLiteral("no dialog");
+                m_prompts.messageAnswers = {reply.answer == Answer::kDiscard  ? QMessageBox::Discard
+                                            : reply.answer == Answer::kCancel ? QMessageBox::Cancel
+                                                                              : QMessageBox::Save};
+                m_prompts.onDialog = [&](QDialog& d) {
+                    auto* save = dynamic_cast<KvLmUISaveMarkupDlg*>(&d);
+                    ASSERT_NE(save, nullptr);
+                    offered = save->nameEdit()->text();
+                    if (offered.isEmpty())
+                        save->nameEdit()->setText(QStringLiteral("N"));
+                    save->onOk();
+                };
+                m_prompts.dialogAnswers = {reply.answer == Answer::kSave ? QDialog::Accepted
+                                                                         : QDialog::Rejected};
+                road.run();
+                m_prompts.onDialog = nullptr;
+
+                const bool asked = state.work != Work::kNone;
+                int questions = 0;
+                for (const auto& m : m_prompts.messages)
+                    questions += m.text.contains(kQuestion);
+                ASSERT_EQ(questions, asked ? 1 : 0);
+                if (asked) {
+                    const auto& m = m_prompts.messages.front();
+                    EXPECT_EQ(m.buttons,
+                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+                    EXPECT_EQ(m.title, QStringLiteral("Kestrel Viewer"));
+                }
+                const bool saving = asked && (reply.answer == Answer::kSave ||
+                                              reply.answer == Answer::kSaveCancelled);
+                EXPECT_EQ(m_prompts.dialogCount, saving ? 1 : 0);
+                if (saving)
+                    EXPECT_EQ(offered, state.work == Work::kTemp ? QString() : QStringLiteral("A"));
+                const bool goesOn =
+                    !asked || reply.answer == Answer::kSave || reply.answer == Answer::kDiscard;
+
+                // The markups model.
+                if (!goesOn) {
+                    // Everything as it was: the markup shown, every stroke, still unsaved.
+                    ASSERT_TRUE(named(name));
+                    EXPECT_EQ(names().size(), 1u);
+                    EXPECT_TRUE(visible(named(name)));
+                    EXPECT_EQ(strokes(name), drawn);
+                    EXPECT_TRUE(m_view->hasMarkupsToLose());
+                } else if (state.work == Work::kTemp && reply.answer == Answer::kDiscard) {
+                    EXPECT_TRUE(names().empty()) << "the unsaved markup is gone";
+                } else {
+                    // Saved before (nothing unsaved, or Save) or saved strokes kept (Discard):
+                    // one markup, hidden.
+                    const QString kept = state.work == Work::kTemp ? QStringLiteral("N") : "A";
+                    ASSERT_EQ(names(), std::vector<QString>{kept});
+                    EXPECT_FALSE(visible(named(kept)));
+                    const bool dropped =
+                        state.work == Work::kNewStrokes && reply.answer == Answer::kDiscard;
+                    EXPECT_EQ(strokes(kept), dropped ? drawn - 1 : drawn);
+                    EXPECT_FALSE(m_view->hasMarkupsToLose());
+                    if (asked && reply.answer == Answer::kSave) {
+                        // Saved with the camera it was drawn under.
+                        const KvLmUserDataPtr data =
+                            named(kept)->getUserData(m_view->appRegAppId());
+                        const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
+                        ASSERT_NE(bytes, nullptr);
+                        KvLmSaveViewParams saved;
+                        ASSERT_TRUE(saved.fromBytes(bytes->data(), bytes->length()));
+                        EXPECT_NEAR((saved.m_target - before.m_target).length(), 0.0, 1e-9);
+                        EXPECT_NEAR((saved.m_position - before.m_position).length(), 0.0, 1e-9);
+                    }
+                }
+
+                // The camera, and the tool.
+                const bool orbitTool =
+                    !road.drag && std::string(road.name).find("orbit") != std::string::npos;
+                if (orbitTool) {
+                    expectSameCamera(camera(), before, 1e-9);
+                    EXPECT_EQ(active() != tool, goesOn) << "the orbit tool took over";
+                } else if (road.drag) {
+                    // A press that raised the question orbits nothing; without one it orbits.
+                    const double turned = turnedBy(camera(), before);
+                    if (asked)
+                        expectSameCamera(camera(), before, 1e-9);
+                    else
+                        EXPECT_GT(turned, 1e-3);
+                    EXPECT_EQ(active(), tool) << "the tool that ran runs on";
+                    if (asked && goesOn) {
+                        // Nothing is left to ask about: the next drag orbits at once.
+                        m_prompts.messages.clear();
+                        road.run();
+                        EXPECT_TRUE(m_prompts.messages.empty());
+                        EXPECT_GT(turnedBy(camera(), before), 1e-3);
+                    }
+                } else {
+                    ASSERT_GT((eyeDirection(before) - se).length(), 0.1) << "not there already";
+                    if (goesOn)
+                        EXPECT_NEAR((eyeDirection(camera()) - se).length(), 0.0, 1e-6);
+                    else
+                        expectSameCamera(camera(), before, 1e-9);
+                }
+                // The database outlives the view: the next view starts without markups.
+                m_view->markupsModelId().openObject(1)->removeAllEntities();
+                m_view.reset();
+            }
+        }
+    }
+}
+
+TEST_F(MarkupsTest, AQuestionWithNobodyToAskKeepsTheMarkupsAndTheCamera) {
+    // A command-line tool runs offscreen with the prompts' defaults: the question must answer
+    // itself. A box that waits for a person is closed after a while and counts as a failure.
+    makeView();
+    rectangle(QPoint(50, 50), QPoint(120, 100));
+    ASSERT_TRUE(m_view->hasMarkupsToLose());
+    const KvLmViewCamera before = camera();
+    KvLmUIPrompts* recording = KvLmUIPrompts::install(nullptr);
+    bool waited = false;
+    QTimer watchdog; // every box that waits is closed
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            waited = true;
+            modal->close();
+        }
+    });
+    watchdog.start(2000);
+    m_view->setStandardView(7, false);
+    m_view->runNavigationAction(1);
+    watchdog.stop();
+    KvLmUIPrompts::install(recording);
+    EXPECT_FALSE(waited) << "a prompt waited for a person";
+    EXPECT_EQ(names(), std::vector<QString>{QStringLiteral("$MarkupTempEntity")});
+    EXPECT_TRUE(visible(named(QStringLiteral("$MarkupTempEntity"))));
+    expectSameCamera(camera(), before, 1e-9);
+    EXPECT_EQ(active(), select());
 }

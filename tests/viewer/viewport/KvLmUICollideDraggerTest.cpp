@@ -8,9 +8,13 @@
 #include <ViewerViewport/KvLmUICollideDragger.h>
 #include <ViewerViewport/KvLmUIContrastHighlight.h>
 
+#include <QLabel>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <string>
 
 using CollideDraggerTest = SelectionFixture;
 
@@ -235,6 +239,77 @@ TEST_F(CollideDraggerTest, ThePromptSaysWhatTheToolWaitsFor) {
     EXPECT_FALSE(m_view->toolPrompt().isEmpty());
     m_view->runNavigationAction(0);
     EXPECT_EQ(m_view->toolPrompt(), QString());
+}
+
+namespace {
+/// The box around the pixels in which two frames of one size clearly differ (null when none
+/// do); shading varies by a few levels from frame to frame.
+QRect differing(const KvLmGsImage& a, const KvLmGsImage& b) {
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const uint32_t p = a.pixelRGB(x, y), q = b.pixelRGB(x, y);
+            int most = 0;
+            for (int c = 0; c < 3; ++c)
+                most = std::max(most,
+                                std::abs(FramePixels::channel(p, c) - FramePixels::channel(q, c)));
+            if (most > 48)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+} // namespace
+
+TEST_F(CollideDraggerTest, ThePromptCoversNeitherTheFrameRateNorTheViewCube) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {{"a wide view", 900, 500}, {"a narrow view", 360, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeView(c.width, c.height);
+        for (int i = 0; i < 100 && m_view->currentAnimation(); ++i)
+            m_view->repaintNow();
+        ASSERT_TRUE(m_general.enableFps && m_general.enableViewCube) << "shown by default";
+        // Each overlay is where the frame changes when it is switched off.
+        auto frameNow = [&] {
+            m_view->deviceId().openObject(1)->invalidate();
+            m_view->repaintNow();
+            return FramePixels::lastFrame(m_view->deviceId());
+        };
+        const KvLmGsImage both = frameNow();
+        m_view->deviceId().openObject(1)->setShowFrameRate(false);
+        const KvLmGsImage noRate = frameNow();
+        m_view->activeExtendedView()->showViewCube(false);
+        const KvLmGsImage neither = frameNow();
+        m_view->deviceId().openObject(1)->setShowFrameRate(true);
+        m_view->activeExtendedView()->showViewCube(true);
+        const QRect rate = differing(both, noRate), cube = differing(noRate, neither);
+        ASSERT_FALSE(rate.isNull()) << "the frame rate is drawn";
+        ASSERT_FALSE(cube.isNull()) << "the view cube is drawn";
+
+        ASSERT_TRUE(m_view->startCollideDragger());
+        auto* prompt = m_view->findChild<QLabel*>(QStringLiteral("ToolPrompt"));
+        ASSERT_NE(prompt, nullptr);
+        ASSERT_TRUE(prompt->isVisibleTo(m_view.get()));
+        const double r = std::max(1.0, m_view->devicePixelRatioF());
+        const QRect g = prompt->geometry();
+        const QRect shown(int(std::floor(g.left() * r)), int(std::floor(g.top() * r)),
+                          int(std::ceil(g.width() * r)), int(std::ceil(g.height() * r)));
+        auto text = [](const QRect& q) {
+            return std::to_string(q.left()) + "," + std::to_string(q.top()) + " " +
+                   std::to_string(q.width()) + "x" + std::to_string(q.height());
+        };
+        SCOPED_TRACE("prompt " + text(shown) + ", frame rate " + text(rate) + ", cube " +
+                     text(cube));
+        EXPECT_FALSE(shown.intersects(rate)) << "the frame rate stays readable";
+        EXPECT_FALSE(shown.intersects(cube)) << "the view cube stays reachable";
+        EXPECT_TRUE(QRect(QPoint(0, 0), m_view->size()).contains(g)) << "inside the view";
+        EXPECT_TRUE(prompt->text().contains(QStringLiteral("click the objects")));
+        key(Qt::Key_Escape);
+        m_view.reset();
+    }
 }
 
 TEST_F(CollideDraggerTest, WireframeRefusesAndAViewSwitchEndsTheTool) {

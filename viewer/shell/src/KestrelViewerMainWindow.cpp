@@ -417,6 +417,11 @@ void KestrelViewerMainWindow::attachView(KvLmUIBaseView* view) {
             &KestrelViewerMainWindow::hideSliderMenuSl);
     connect(view, &KvLmUIBaseView::resetRotatingBtnSg, this,
             &KestrelViewerMainWindow::resetRotationBtnSl);
+    // The button just pressed shows what did not happen: the buttons show the view again.
+    connect(view, &KvLmUIBaseView::cameraChangeRefusedSg, this, [this] {
+        updateViewStateSl();
+        resetDraggerButtonStateSl();
+    });
     // One view wrote the database: every view of it shows the scene as written.
     connect(view, &KvLmUIBaseView::sceneSavedSg, this, [this](const KvLmDatabaseId& database) {
         for (KvLmUIBaseView* v : fileViews(-1))

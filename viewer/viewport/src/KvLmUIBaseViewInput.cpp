@@ -355,11 +355,23 @@ void KvLmUIBaseView::mousePressEvent(QMouseEvent* event) {
     }
     const Qt::MouseButton button = event->button();
     if (button == Qt::MiddleButton && !(event->buttons() & Qt::LeftButton)) {
+        m_middlePressSpent = false;
         resetRotating();
         if (!m_activeDragger)
             return;
         // A temporary pan, or with a modifier an orbit, over the tool that runs.
         KvLmDraggerPtr tool;
+        if (event->modifiers() != Qt::NoModifier && hasMarkupsToLose()) {
+            // The question takes the pointer, so this press orbits nothing: the markups are
+            // saved or dropped as answered (the next drag orbits), or stay with Cancel. Its
+            // moves and release must not reach the tool that runs.
+            m_middlePressSpent = true;
+            if (mayClearMarkups())
+                clearMarkups();
+            else
+                emit cameraChangeRefusedSg();
+            return;
+        }
         if (event->modifiers() != Qt::NoModifier) {
             tool = KvLmDraggerPtr(
                 new KvLmUIOrbitDragger(m_deviceId, m_modelId, m_draggersModelId, this));
@@ -416,6 +428,8 @@ void KvLmUIBaseView::mouseMoveEvent(QMouseEvent* event) {
     }
     if (!m_activeDragger)
         return;
+    if (m_middlePressSpent && (event->buttons() & Qt::MiddleButton))
+        return;
     const bool held = event->buttons() & (Qt::LeftButton | Qt::MiddleButton);
     if (!held && !m_activeDragger->freeMove())
         return;
@@ -437,6 +451,10 @@ void KvLmUIBaseView::mouseReleaseEvent(QMouseEvent* event) {
         if (m_activeDragger)
             applyDraggerResult(m_activeDragger->processMouseRelease(p.x(), p.y()));
     } else if (event->button() == Qt::MiddleButton && !(event->buttons() & Qt::LeftButton)) {
+        if (m_middlePressSpent) {
+            m_middlePressSpent = false;
+            return;
+        }
         if (m_activeDragger)
             applyDraggerResult(m_activeDragger->processMouseRelease(p.x(), p.y()));
         finishActiveDragger();
@@ -568,6 +586,7 @@ void KvLmUIBaseView::keyPressEvent(QKeyEvent* event) {
 
 void KvLmUIBaseView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    placeToolPrompt();
     if (!m_initialized || m_deviceId.isNull() || size().isEmpty())
         return;
     resizeDevice(size());

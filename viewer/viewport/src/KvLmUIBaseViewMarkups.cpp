@@ -156,12 +156,16 @@ void KvLmUIBaseView::saveMarkupView() {
         showMarkupWarning(false);
         return;
     }
+    saveMarkupEntity(candidate);
+}
+
+bool KvLmUIBaseView::saveMarkupEntity(const KvLmEntityId& candidate) {
     KvLmUISaveMarkupDlg dialog(m_markupsModelId, candidate, this);
     if (KvLmUIPrompts::dialog(dialog) != QDialog::Accepted)
-        return;
-    entity = candidate.openObject(1);
+        return false;
+    KvLmEntityPtr entity = candidate.openObject(1);
     if (!entity)
-        return;
+        return false;
     entity->setName(dialog.name());
     forEachStrokeGeometry(entity, [&](const KvLmEntityPtr&, const KvLmGeometryDataId& g,
                                       const KvLmGeometryDataId& stroke) {
@@ -187,6 +191,7 @@ void KvLmUIBaseView::saveMarkupView() {
                                    m_appRegAppId);
         }
     }
+    return true;
 }
 
 void KvLmUIBaseView::loadMarkupView() {
@@ -258,12 +263,7 @@ void KvLmUIBaseView::clearMarkups() {
         std::vector<KvLmGeometryDataId> emptied;
         forEachStrokeGeometry(e, [&](const KvLmEntityPtr& sub, const KvLmGeometryDataId& g,
                                      const KvLmGeometryDataId& stroke) {
-            KvLmGeometryDataPtr geo = g.openObject(nullptr);
-            if (!geo)
-                return;
-            const KvLmUserDataPtr data = geo->getUserData(m_appRegAppId);
-            const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
-            if (bytes && bytes->length() >= 1 && bytes->data()[0] == 0) {
+            if (drawnSinceSave(g)) {
                 sub->removeGeometry(g);
                 if (sub->numGeometries() == 0)
                     emptied.push_back(stroke);
@@ -301,17 +301,79 @@ QByteArray KvLmUIBaseView::markupsState() const {
                 continue;
             for (KvLmGeometryIterator s = sub->getGeometriesIterator(); !s.done(); s.step()) {
                 number(s.current().serial());
-                KvLmGeometryDataPtr geometry = s.current().openObject(nullptr);
-                const KvLmUserDataPtr data =
-                    geometry ? geometry->getUserData(m_appRegAppId) : KvLmUserDataPtr();
-                const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
-                if (bytes && bytes->length() >= 1 && bytes->data()[0] == 0)
+                if (drawnSinceSave(s.current()))
                     state.append('*');
             }
         }
         state.append('\n');
     }
     return state;
+}
+
+bool KvLmUIBaseView::drawnSinceSave(const KvLmGeometryDataId& g) const {
+    KvLmGeometryDataPtr geometry = g.openObject(nullptr);
+    const KvLmUserDataPtr data =
+        geometry ? geometry->getUserData(m_appRegAppId) : KvLmUserDataPtr();
+    const KvLmByteUserData* bytes = KvLmByteUserData::cast(data.get());
+    return bytes && bytes->length() >= 1 && bytes->data()[0] == 0;
+}
+
+KvLmEntityId KvLmUIBaseView::firstMarkupToLose() const {
+    // What clearMarkups drops: the unsaved markup whole, and in a shown saved markup the
+    // strokes drawn since its last save.
+    KvLmModelPtr markups =
+        m_markupsModelId.isNull() ? KvLmModelPtr() : m_markupsModelId.openObject(0);
+    if (!markups)
+        return KvLmEntityId();
+    for (KvLmEntityIterator it = markups->getEntitiesIterator(); !it.done(); it.step()) {
+        KvLmEntityPtr e = it.current().openObject(0);
+        if (!e || (!isTemp(e) && isInvisible(e)))
+            continue;
+        const bool temp = isTemp(e);
+        for (KvLmGeometryIterator g = e->getGeometriesIterator(); !g.done(); g.step()) {
+            KvLmEntityPtr sub = g.current().openAsSubEntity(0);
+            if (!sub) {
+                if (temp)
+                    return it.current();
+                continue;
+            }
+            for (KvLmGeometryIterator s = sub->getGeometriesIterator(); !s.done(); s.step())
+                if (temp || drawnSinceSave(s.current()))
+                    return it.current();
+        }
+    }
+    return KvLmEntityId();
+}
+
+bool KvLmUIBaseView::hasMarkupsToLose() const {
+    return !firstMarkupToLose().isNull();
+}
+
+bool KvLmUIBaseView::mayClearMarkups() {
+    // One question per markup at risk: a Save keeps one, and what is left is asked about again.
+    for (KvLmEntityId entity = firstMarkupToLose(); !entity.isNull();
+         entity = firstMarkupToLose()) {
+        KvLmUIPrompts::Message m;
+        m.icon = QMessageBox::Warning;
+        m.parent = this;
+        m.title = toQString(m_appName);
+        m.text = tr("Markups drawn in this view are not saved as a markup view.");
+        m.informativeText = tr("Changing the camera removes them. Do you want to save them as a "
+                               "markup view first?");
+        m.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+        m.defaultButton = QMessageBox::Save;
+        const QMessageBox::StandardButton answer = KvLmUIPrompts::message(m);
+        if (answer == QMessageBox::Discard)
+            return true;
+        if (answer != QMessageBox::Save)
+            return false;
+        // A stroke under way ends first, as a save from the menu ends it.
+        completeMarkupDragger();
+        entity = firstMarkupToLose();
+        if (!entity.isNull() && !saveMarkupEntity(entity))
+            return false;
+    }
+    return true;
 }
 
 bool KvLmUIBaseView::hasUnsavedWork() const {

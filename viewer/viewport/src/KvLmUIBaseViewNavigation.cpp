@@ -36,15 +36,17 @@ void KvLmUIBaseView::runNavigationAction(unsigned type) {
         startNavigationDragger(KvLmDraggerPtr(new KvLmUIPanDragger(m_deviceId, m_draggersModelId)),
                                false);
         break;
-    case 1: {
-        KvLmDraggerPtr orbit(
-            new KvLmUIOrbitDragger(m_deviceId, m_modelId, m_draggersModelId, this));
-        clearMarkups();
-        startNavigationDragger(orbit, false);
-        break;
-    }
+    case 1:
     case 2: {
-        KvLmDraggerPtr orbit(new KvLmUIFreeOrbitDragger(m_deviceId, m_draggersModelId));
+        // Orbiting clears the markups: what that would drop is asked about first.
+        if (!mayClearMarkups()) {
+            emit cameraChangeRefusedSg();
+            return;
+        }
+        KvLmDraggerPtr orbit =
+            type == 1 ? KvLmDraggerPtr(
+                            new KvLmUIOrbitDragger(m_deviceId, m_modelId, m_draggersModelId, this))
+                      : KvLmDraggerPtr(new KvLmUIFreeOrbitDragger(m_deviceId, m_draggersModelId));
         clearMarkups();
         startNavigationDragger(orbit, false);
         break;
@@ -146,6 +148,13 @@ void KvLmUIBaseView::zoomExtents(const KvGePoint3d& minPoint, const KvGePoint3d&
 }
 
 void KvLmUIBaseView::setStandardView(int index, bool animate) {
+    if (!activeExtendedView())
+        return;
+    // The markups are cleared after the move: what that would drop is asked about before it.
+    if (!mayClearMarkups()) {
+        emit cameraChangeRefusedSg();
+        return;
+    }
     KvLmExtendedView* ev = activeExtendedView();
     if (!ev)
         return;

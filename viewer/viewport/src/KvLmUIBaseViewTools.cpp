@@ -9,9 +9,13 @@
 #include <ViewerShellBase/KvLmUIPrompts.h>
 
 #include <LM_Orrery/KvLmGs.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_OrreryTools/KvLmExtendedView.h>
 
 #include <QLabel>
+
+#include <algorithm>
+#include <cmath>
 
 bool KvLmUIBaseView::startCollideDragger() {
     if (dynamic_cast<KvLmUICollideDragger*>(m_activeDragger.get()))
@@ -60,12 +64,30 @@ void KvLmUIBaseView::setToolPrompt(const QString& text) {
         m_toolPrompt->setStyleSheet(
             QStringLiteral("QLabel { background-color: rgb(255, 255, 225); color: rgb(45, 50, 82); "
                            "border: 1px solid rgb(134, 132, 130); padding: 3px 6px; }"));
-        m_toolPrompt->move(8, 8);
     }
     m_toolPrompt->setText(text);
-    m_toolPrompt->adjustSize();
+    placeToolPrompt();
     m_toolPrompt->show();
     m_toolPrompt->raise();
+}
+
+void KvLmUIBaseView::placeToolPrompt() {
+    if (!m_toolPrompt)
+        return;
+    // Under the frame-rate line in the upper left corner, and clear of the view cube in the
+    // upper right one (its centre kViewCubeMargin device pixels in from both edges).
+    const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
+    const int left = int(std::ceil(KvLmGsRenderer::kFrameRateLeft / ratio)) + 2;
+    const int top = int(std::ceil(KvLmGsRenderer::kFrameRateBand / ratio)) + 4;
+    const int cube = int(std::ceil(2 * KvLmGsRenderer::kViewCubeMargin / ratio)) + 8;
+    const int room = std::max(120, width() - left - cube);
+    m_toolPrompt->setWordWrap(false);
+    m_toolPrompt->adjustSize();
+    if (m_toolPrompt->width() > room) {
+        m_toolPrompt->setWordWrap(true);
+        m_toolPrompt->resize(room, m_toolPrompt->heightForWidth(room));
+    }
+    m_toolPrompt->move(left, top);
 }
 
 QString KvLmUIBaseView::toolPrompt() const {

@@ -181,7 +181,14 @@ void KvLmUICollideDragger::applySelection(KvLmSelectionSetPtr set) {
         return;
     KvLmSelectionSetPtr kept = collidableItems(set);
     if (!kept->isEmpty()) {
-        KvLmUISelectDragger::applySelection(kept);
+        // A selection from before the tool with nothing to move in it stays the scene's, as
+        // the explorer shows it: the first pick starts a set of the tool's own beside it.
+        if (m_preselection && (!m_selectionSet || m_selectionSet->isEmpty())) {
+            m_selectionSet = kept;
+            highlightSelection(m_selectionSet, true);
+        } else {
+            KvLmUISelectDragger::applySelection(kept);
+        }
         showPrompt();
         return;
     }
@@ -209,6 +216,8 @@ bool KvLmUICollideDragger::adoptPreselection() {
     KvLmSelectionSetPtr kept =
         before && !before->isEmpty() ? collidableItems(before) : KvLmSelectionSetPtr();
     if (!kept || kept->isEmpty()) {
+        // Nothing in it to move: it is kept as it is shown, and shown so when the tool ends.
+        m_preselection = kept ? before : nullptr;
         showPrompt();
         return false;
     }

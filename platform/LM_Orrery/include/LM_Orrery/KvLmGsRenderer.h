@@ -106,4 +106,9 @@ public:
     /// in pixels.
     static constexpr int32_t kViewCubeSize = 28;
     static constexpr int32_t kViewCubeMargin = 48;
+    /// The frame-rate line a device shows (setShowFrameRate) starts at this device pixel of
+    /// the frame and stays within its top kFrameRateBand rows.
+    static constexpr int32_t kFrameRateLeft = 6;
+    static constexpr int32_t kFrameRateTop = 4;
+    static constexpr int32_t kFrameRateBand = 24;
 };

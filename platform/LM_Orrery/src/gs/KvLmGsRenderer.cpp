@@ -462,7 +462,8 @@ void takeFrame(const KvLmGsDevicePtr& dev, uint64_t serial, KvLmGsImage& frame, 
         std::snprintf(buf, sizeof buf, "%.1f fps (%.1f ms)", shownMs > 0 ? 1000.0 / shownMs : 0.0,
                       shownMs);
         std::u16string label(buf, buf + std::char_traits<char>::length(buf));
-        drawLabel(frame.bits(), frame.width(), frame.height(), 6, 4, label,
+        drawLabel(frame.bits(), frame.width(), frame.height(), KvLmGsRenderer::kFrameRateLeft,
+                  KvLmGsRenderer::kFrameRateTop, label,
                   isLightBackground(dev->getBackgroundColor()) ? 0xFF000000u : 0xFFFFFFFFu);
     }
     bool presented = presentToX11Window(dev->getNativeWindow(), frame);

@@ -1,6 +1,7 @@
 // KvLmUIPrompts: the default prompts call Qt's own dialogs.
 #include <ViewerShellBase/KvLmUIPrompts.h>
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 
+#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -58,11 +60,39 @@ bool ofInnermostDialog(const QWidget* parent) {
     const QDialog* innermost = s_openDialogs.back().data();
     return innermost && (parent == innermost || innermost->isAncestorOf(parent));
 }
+
+// Without a widgets application, or on a platform that shows nothing (a command-line tool
+// runs offscreen), nobody can answer a prompt: showing one would wait for ever.
+bool nobodyToAsk() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// The answer that changes least: Cancel where offered, else Ok, else the default button.
+QMessageBox::StandardButton unattendedAnswer(const KvLmUIPrompts::Message& m) {
+    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::Ok})
+        if (m.buttons & b)
+            return b;
+    return m.defaultButton != QMessageBox::NoButton ? m.defaultButton : QMessageBox::NoButton;
+}
 } // namespace
 
 KvLmUIPrompts::~KvLmUIPrompts() = default;
 
 QMessageBox::StandardButton KvLmUIPrompts::showMessage(const Message& m) {
+    if (nobodyToAsk()) {
+        const QMessageBox::StandardButton answer = unattendedAnswer(m);
+        QString text = m.title + QLatin1String(": ") + m.text;
+        if (!m.informativeText.isEmpty())
+            text += QLatin1Char(' ') + m.informativeText;
+        std::fprintf(stderr, "%s [answered %s: nobody to ask]\n", text.toLocal8Bit().constData(),
+                     answer == QMessageBox::Cancel ? "Cancel"
+                     : answer == QMessageBox::Ok   ? "Ok"
+                                                   : "its default");
+        return answer;
+    }
     QMessageBox box(m.icon, m.title, m.text, m.buttons, m.parent);
     if (!m.informativeText.isEmpty())
         box.setInformativeText(m.informativeText);
@@ -96,6 +126,11 @@ QString KvLmUIPrompts::getText(QWidget* parent, const QString& title, const QStr
 }
 
 int KvLmUIPrompts::execDialog(QDialog& dialog) {
+    if (nobodyToAsk()) {
+        std::fprintf(stderr, "%s [cancelled: nobody to ask]\n",
+                     dialog.windowTitle().toLocal8Bit().constData());
+        return QDialog::Rejected;
+    }
     return dialog.exec();
 }
 

@@ -170,6 +170,9 @@ public:
     void setStandardView(int index, bool animate);
     /// Removes the unsaved markup and hides the saved ones before the camera changes.
     void clearMarkups();
+    /// Whether clearMarkups would drop markup work: strokes of the unsaved markup, or strokes
+    /// drawn into a shown saved markup since it was last saved.
+    bool hasMarkupsToLose() const;
 
     // Ground shadow of the active view.
     /// Switches the shadow on or off; true when it is shown afterwards. A view that cannot
@@ -240,8 +243,9 @@ public:
     CuttingPlaneFillParams* cuttingPlaneFillParams() { return &m_cuttingPlaneFillParams; }
     bool isIsolated() const { return m_isolated; }
     bool startCollideDragger();
-    /// A line over the top left corner of the view telling what the active tool waits for;
-    /// an empty text hides it.
+    /// A line in the upper left corner of the view, under the frame-rate line and clear of the
+    /// view cube (wrapped in a narrow view), telling what the active tool waits for; an empty
+    /// text hides it.
     void setToolPrompt(const QString& text);
     /// The text shown by setToolPrompt (empty while none is shown).
     QString toolPrompt() const;
@@ -306,6 +310,9 @@ signals:
     void resetRotatingBtnSg();
     /// The view wrote its scene database (Save, Save As).
     void sceneSavedSg(const KvLmDatabaseId& database);
+    /// A camera change asked for did not happen: the user kept the markups it would have
+    /// dropped (the tool and the camera are as they were).
+    void cameraChangeRefusedSg();
 
 protected slots:
     void drawInvalidateDragger();
@@ -347,6 +354,19 @@ private:
     /// The markups model, write-open, for a save or a load (the markup being drawn completed
     /// first); null, after the warning of the save or the load, without any markup.
     KvLmModelPtr openStoredMarkups(bool loading);
+    /// The save dialog on one markup; when accepted the markup gets the name and the camera.
+    /// False when the dialog was cancelled or the markup is gone.
+    bool saveMarkupEntity(const KvLmEntityId& candidate);
+    /// Before a camera change that clears the markups: when it would drop markup work, asks
+    /// whether to save it as a markup view (Save, Discard, Cancel). True when the change may go
+    /// on: nothing to drop, discarded, or saved; false for Cancel or a save dialog cancelled.
+    bool mayClearMarkups();
+    /// The first markup, in model order, whose strokes clearMarkups would drop; null for none.
+    KvLmEntityId firstMarkupToLose() const;
+    /// A stroke geometry drawn since its markup was last saved (byte data beginning with 0).
+    bool drawnSinceSave(const KvLmGeometryDataId& geometry) const;
+    /// Places the tool prompt under the frame-rate line, left of the view cube.
+    void placeToolPrompt();
     void attachSectioningView(const KvLmGsViewPtr& view);
     void detachSectioningView(const KvLmGsViewPtr& view);
     void initializeOnFirstPaint();
@@ -427,6 +447,8 @@ private:
     bool m_inFirstPaint = false;
     bool m_closed = false;
     QPointer<QLabel> m_toolPrompt;
+    /// The middle press that raised the markups question: its moves and release go nowhere.
+    bool m_middlePressSpent = false;
     /// markupsState() when the scene was opened or last written.
     QByteArray m_savedMarkupsState;
 

@@ -39,7 +39,7 @@ public:
     /// the select tool's): its shells become the selection and their copies are placed, as the
     /// first Enter does; Escape shows that selection highlighted again, as it was before. False
     /// (nothing changed, no warning) when it holds no usable shell or the copies are already
-    /// placed.
+    /// placed; a selection without a usable shell stays shown beside the tool's own picks.
     bool adoptPreselection();
     /// The view's prompt for the state: what to pick, to press Enter, or to drag.
     QString promptText() const;

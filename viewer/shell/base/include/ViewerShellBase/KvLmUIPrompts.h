@@ -17,6 +17,10 @@ class QWidget;
 
 /// Message boxes, file and colour dialogs and modal dialog runs go through the installed
 /// instance; the default one calls Qt's own. Tests install a subclass that answers them.
+/// With nobody to ask (no QApplication, or the "offscreen" or "minimal" platform, as a
+/// command-line tool runs) the default one shows no message box and runs no dialog: a message
+/// is written to stderr and answered Cancel where offered, else Ok, else its default button; a
+/// dialog is rejected.
 class VIEWERSHELLBASE_EXPORT KvLmUIPrompts {
 public:
     /// One message box: icon, parent, title, text, informative text, buttons and default.
@@ -32,7 +36,7 @@ public:
 
     virtual ~KvLmUIPrompts();
 
-    /// Shows the box modally; returns the button that closed it.
+    /// Shows the box modally; returns the button that closed it (nobody to ask: see above).
     virtual QMessageBox::StandardButton showMessage(const Message& message);
     /// QFileDialog::getOpenFileName; an empty text when cancelled.
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -48,7 +52,7 @@ public:
     /// QInputDialog::getText (normal echo); *ok false when cancelled.
     virtual QString getText(QWidget* parent, const QString& title, const QString& label,
                             const QString& text, bool* ok);
-    /// Runs a dialog modally (QDialog::exec) and returns its result.
+    /// Runs a dialog modally (QDialog::exec) and returns its result (nobody to ask: Rejected).
     virtual int execDialog(QDialog& dialog);
     /// Runs a menu modally at a global position (QMenu::exec); the chosen action, or null.
     virtual QAction* execMenu(QMenu& menu, const QPoint& globalPos);
