@@ -106,15 +106,15 @@ bool drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view, const Kv
     walk.sceneSize = sceneSizeOf(view);
     walk.defaultColor = defaultColorOver(background);
     walkView(walk, sink);
-    if (params.cancelled())
+    if (params.cancelled() || !sink.sort())
         return false;
-    sink.sort();
     canvas.save();
     canvas.clipRect(area.x, area.y, area.w, area.h);
     const bool fonts = canvas.fontsUsable();
     std::vector<double> xy;
     size_t drawn = 0;
-    for (const PagePrim& p : sink.prims) {
+    for (const uint32_t index : sink.order) {
+        const PagePrim& p = sink.prims[index];
         if (++drawn % 4096 == 0 && params.cancelled())
             break;
         switch (p.kind) {

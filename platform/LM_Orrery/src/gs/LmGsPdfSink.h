@@ -67,8 +67,10 @@ public:
     bool overflow = false;
     static constexpr size_t kMaxPrimitives = 4000000;
 
-    /// The primitives in drawing order (by layer, then far to near).
-    void sort();
+    /// The indices of `prims` in drawing order (by layer, then far to near), made by sort().
+    std::vector<uint32_t> order;
+    /// Makes `order`; false (the order left undone) when the cancel flag stopped it.
+    bool sort();
 
     bool needsFaces() const override { return m_mode >= 2; }
     bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }
