@@ -172,6 +172,13 @@ protected:
         env.insert(QStringLiteral("DISPLAY"), display);
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.path() + QStringLiteral("/config"));
+#if defined(__SANITIZE_ADDRESS__)
+        // (The slow unwinder, as in the test above, for what the xcb platform keeps.)
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
+                       QStringLiteral("fast_unwind_on_malloc=0"));
+#endif
         viewer.setProcessEnvironment(env);
         viewer.setWorkingDirectory(m_tmp.path());
         viewer.setProcessChannelMode(QProcess::MergedChannels);
@@ -264,7 +271,13 @@ TEST_F(ProcessTest, ExitDuringAPdfExportStopsItAndEndsWithStatusZero) {
         GTEST_SKIP() << "no xdotool to start the export with";
     QFile::remove(settingsFile());
     writeSettings();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's freeing of the page's primitives alone (poisoned, unmapped) outlasts the
+    // wait of Exit at two million triangles; a quarter still exports for seconds there.
+    const QString file = writeLargeStl(500000);
+#else
     const QString file = writeLargeStl(2000000);
+#endif
     const QString pdf = m_tmp.path() + QLatin1Char('/') + QFileInfo(file).completeBaseName() +
                         QStringLiteral(".pdf");
     Client client(server.display());
@@ -274,22 +287,27 @@ TEST_F(ProcessTest, ExitDuringAPdfExportStopsItAndEndsWithStatusZero) {
     ASSERT_NE(window, 0u) << viewer.readAll().toStdString();
     ASSERT_TRUE(waitFor([&] { return recentFiles().contains(file); }, 60000));
     const QString id = QString::number(window);
-    // The slide-out menu's button, then its "Export to PDF" row (window coordinates).
-    ASSERT_TRUE(xdotool(server.display(), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                           id, QStringLiteral("37"), QStringLiteral("24"),
-                                           QStringLiteral("click"), QStringLiteral("1")}));
-    QThread::msleep(500);
-    ASSERT_TRUE(xdotool(server.display(), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                           id, QStringLiteral("115"), QStringLiteral("235"),
-                                           QStringLiteral("click"), QStringLiteral("1")}));
+    // The slide-out menu's button, then its "Export to PDF" row (window coordinates); again,
+    // with longer pauses, while the dialog does not show (a slow run's menu may still slide in).
     xcb_window_t dialog = 0;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            dialog = client.windowTitled("PDF export parameters");
-            return dialog != 0;
-        },
-        20000))
-        << "the export dialog did not open";
+    for (int attempt = 1; attempt <= 5 && !dialog; ++attempt) {
+        ASSERT_TRUE(
+            xdotool(server.display(), {QStringLiteral("mousemove"), QStringLiteral("--window"), id,
+                                       QStringLiteral("37"), QStringLiteral("24"),
+                                       QStringLiteral("click"), QStringLiteral("1")}));
+        QThread::msleep(500 * attempt);
+        ASSERT_TRUE(
+            xdotool(server.display(), {QStringLiteral("mousemove"), QStringLiteral("--window"), id,
+                                       QStringLiteral("115"), QStringLiteral("235"),
+                                       QStringLiteral("click"), QStringLiteral("1")}));
+        waitFor(
+            [&] {
+                dialog = client.windowTitled("PDF export parameters");
+                return dialog != 0;
+            },
+            3000 * attempt);
+    }
+    ASSERT_NE(dialog, 0u) << "the export dialog did not open";
     ASSERT_TRUE(xdotool(server.display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                                            QString::number(dialog), QStringLiteral("key"),
                                            QStringLiteral("Return")}));
