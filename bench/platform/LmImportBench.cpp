@@ -221,6 +221,50 @@ BENCHMARK(BM_ObjParts)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+/// One triangle's corners and a material library of `materials` materials, each with its own
+/// colour, then each material used by a usemtl line before one face.
+std::string objMaterialsFile(int materials) {
+    const std::string name = "materials-" + std::to_string(materials);
+    const std::string path = temp((name + ".obj").c_str());
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        return path;
+    }
+    FILE* mtl = std::fopen(temp((name + ".mtl").c_str()).c_str(), "wb");
+    for (int i = 0; i < materials; ++i)
+        std::fprintf(mtl, "newmtl m%d\nKd 0.5 0.25 %.2f\n", i, double(i % 100) / 100.0);
+    std::fclose(mtl);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fprintf(f, "mtllib %s.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n", name.c_str());
+    for (int i = 0; i < materials; ++i)
+        std::fprintf(f, "usemtl m%d\nf 1 2 3\n", i);
+    std::fclose(f);
+    return path;
+}
+
+void BM_ObjMaterials(benchmark::State& state) {
+    kvLmInitialize();
+    const std::string path = objMaterialsFile(int(state.range(0)));
+    KvLmObjImportParams params;
+    for (auto _ : state) {
+        KvLmDatabaseId db = importPath(path, params);
+        state.PauseTiming();
+        kvLmGetFactory().removeDatabase(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    kvLmUninitialize();
+}
+// Materials defined by the library and used once each: each count doubled, the time should
+// double with it (the larger files take the chunked read).
+BENCHMARK(BM_ObjMaterials)
+    ->Arg(33000)
+    ->Arg(66000)
+    ->Arg(132000)
+    ->Arg(264000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_LsfWrite(benchmark::State& state) {
     kvLmInitialize();
     KvLmStlImportParams params;

@@ -2,7 +2,8 @@
 // longest gap is the GUI thread's longest stall) through the load and the first frame, through
 // a redraw after a view change, and the time from Exit during a second load to the window's
 // end. The mesh is KESTREL_BENCH_STL when set (e.g. a 20M-triangle file of meshgen), else a
-// 2M-triangle strip written here (100k in the smoke run).
+// 2M-triangle strip written here (100k in the smoke run). Also an OBJ of 33,000 and of 66,000
+// groups of one triangle each, opened to its first frame under the same probe.
 #include "../BenchSmoke.h"
 #include "ViewerBench.h"
 
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -142,6 +144,64 @@ BENCHMARK(BM_LoadRedrawAndExitOfABigMesh)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// An OBJ of `groups` groups, each a "g" line and one triangle of its own, on a square grid.
+std::string groupsFile(int groups) {
+    const std::string path = benchTempDir() + "/grid" + std::to_string(groups) + ".obj";
+    if (QFile::exists(QString::fromStdString(path)))
+        return path;
+    const int side = int(std::ceil(std::sqrt(double(groups))));
+    std::string text;
+    for (int i = 0; i < groups; ++i) {
+        const double x = i % side, y = i / side;
+        text += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\nv " +
+                std::to_string(x + 0.8) + " " + std::to_string(y) + " 0\nv " + std::to_string(x) +
+                " " + std::to_string(y + 0.8) + " 0\n";
+    }
+    for (int i = 0; i < groups; ++i)
+        text += "g p" + std::to_string(i) + "\nf " + std::to_string(3 * i + 1) + " " +
+                std::to_string(3 * i + 2) + " " + std::to_string(3 * i + 3) + "\n";
+    QFile file(QString::fromStdString(path));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text.data(), qint64(text.size()));
+    return path;
+}
+
+// Opening an OBJ of many groups until its first frame: the time, and the GUI thread's longest
+// stall (its hierarchy tree and panels must not grow with the groups). Run for N and 2N.
+void BM_LoadOfAnObjOfManyGroups(benchmark::State& state) {
+    const std::string file = groupsFile(int(state.range(0)));
+    for (auto _ : state) {
+        auto window = std::make_unique<KestrelViewerMainWindow>(0, nullptr);
+        window->resize(1280, 800);
+        window->show();
+        Probe probe;
+        QElapsedTimer clock;
+        clock.start();
+        window->openFilePath(QString::fromStdString(file));
+        qint64 stall = probe.run([&] { return idle(*window) && framed(*window); });
+        const double loaded = clock.elapsed();
+        if (!window->activeView()) {
+            state.SkipWithError("the OBJ did not open");
+            return;
+        }
+        // The paints that the panels' and the window's last layout changes ask for.
+        const qint64 settled = clock.elapsed() + (benchSmoke() ? 200 : 3000);
+        stall = std::max(stall, probe.run([&] { return clock.elapsed() > settled; }));
+        clock.restart();
+        window->close();
+        window.reset();
+        state.SetIterationTime(loaded / 1000.0);
+        state.counters["loadStallMs"] = double(stall);
+        state.counters["closeMs"] = double(clock.elapsed());
+    }
+}
+BENCHMARK(BM_LoadOfAnObjOfManyGroups)
+    ->Arg(benchSize(33000, 300))
+    ->Arg(benchSize(66000, 600))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +214,7 @@ int main(int argc, char** argv) {
         // The import options form is not shown.
         QSettings s(QStringLiteral("Kestrel Group"), QStringLiteral("Kestrel Viewer"));
         s.setValue(QStringLiteral("settings/import_params/stl/flag"), 8 | 3);
+        s.setValue(QStringLiteral("settings/import_params/obj/flag"), 1);
     };
     return runOffscreenBenchmarks(argc, argv, run);
 }

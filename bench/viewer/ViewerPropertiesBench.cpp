@@ -77,8 +77,9 @@ void BM_ViewPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewPage)->Unit(benchmark::kMillisecond);
 
-// The pages of every device and view of a database of `devices` devices, as kvpages prints a
-// file's: the time a page takes should not grow with the devices around it (doubled here).
+// The pages of every device and view of a database of `devices` devices, shown (0) or built as
+// rows read as text as kvpages prints a file's (1): the time a page takes should not grow with
+// the devices around it (doubled here).
 void BM_EveryDeviceAndViewPage(benchmark::State& state) {
     KvLmDatabaseId id;
     KvLmDatabasePtr db = benchNewDatabase(id);
@@ -93,6 +94,7 @@ void BM_EveryDeviceAndViewPage(benchmark::State& state) {
         devices.push_back(device);
     }
     auto p = benchPropertiesPanel(id);
+    p->setRowsReadAsText(state.range(1) != 0);
     for (auto _ : state) {
         for (size_t i = 0; i < devices.size(); ++i) {
             p->setKvLmObject(devices[i], KvBrowserItem::kDevice);
@@ -106,9 +108,12 @@ void BM_EveryDeviceAndViewPage(benchmark::State& state) {
     kvLmGetFactory().removeDatabase(id);
 }
 BENCHMARK(BM_EveryDeviceAndViewPage)
-    ->Arg(150)
-    ->Arg(300)
-    ->Arg(600)
+    ->Args({150, 0})
+    ->Args({300, 0})
+    ->Args({600, 0})
+    ->Args({150, 1})
+    ->Args({300, 1})
+    ->Args({600, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -202,6 +202,10 @@ int32_t reportTally(const KvString& path, const KvPointTextStream::Tally& tally)
         {u"File \"%s\": line %llu: a colour column lies beyond the line: its value is 0.",
          u"File \"%s\": %llu lines end before a colour column: its value is 0, the first line "
          u"%llu."},
+        {u"File \"%s\": line %llu: the intensity is not a finite number: it reads as the "
+         u"number its field begins with (0 when none).",
+         u"File \"%s\": %llu lines have intensities that are not finite numbers: each reads as "
+         u"the number its field begins with (0 when none), the first line %llu."},
     };
     for (int k = 0; k < kLineNoteKinds; ++k) {
         if (tally.noted[k] == 1)

@@ -122,17 +122,33 @@ KvRefusal KvPointLineParser::coordinate(const char* begin, const char* end, doub
     return toDouble(m_scratch.data(), m_scratch.data() + m_scratch.size(), value);
 }
 
-float KvPointLineParser::intensity(const char* p, const char* end) {
+float KvPointLineParser::intensity(const char* p, const char* end, uint8_t& notes) {
     while (p < end && isSpace(*p))
         ++p;
-    if (p < end && *p == '+' && p + 1 < end && p[1] != '-')
-        ++p;
-    double value = 0.0;
-    if (const char* q = kvPlainDecimal(p, end, false, value); q && (q == end || isSpace(*q)))
-        return float(value);
-    const auto r = std::from_chars(p, end, value);
-    if (r.ec != std::errc())
+    if (p == end)
         return 0.0f;
+    if (*p == '+' && p + 1 < end && p[1] != '-')
+        ++p;
+    // Only white space may follow the number it starts with, else the value was not kept as
+    // written.
+    auto restIsSpace = [end](const char* q) {
+        while (q < end && isSpace(*q))
+            ++q;
+        return q == end;
+    };
+    double value = 0.0;
+    if (const char* q = kvPlainDecimal(p, end, false, value); q && (q == end || isSpace(*q))) {
+        if (!restIsSpace(q) || !std::isfinite(float(value)))
+            notes |= kIntensityNotNumber;
+        return float(value);
+    }
+    const auto r = std::from_chars(p, end, value);
+    if (r.ec != std::errc()) {
+        notes |= kIntensityNotNumber;
+        return 0.0f;
+    }
+    if (!restIsSpace(r.ptr) || !std::isfinite(float(value)))
+        notes |= kIntensityNotNumber;
     return float(value);
 }
 
@@ -264,7 +280,8 @@ template <bool kToLf>
         if (!m_rules.xyz) {
             double v;
             p = kvPlainDecimal(p, end, false, v);
-            if (!p)
+            // (Beyond a float: the general rules note it.)
+            if (!p || !std::isfinite(float(v)))
                 return nullptr;
             intensity = float(v);
             ++fields;
@@ -365,7 +382,7 @@ void KvPointLineParser::parsePts(KvParsedLine& out) {
     out.z = xyz[2];
     out.kind = KvLineKind::kPoint;
     if (n >= 4)
-        out.intensity = intensity(f[3].begin, f[3].end);
+        out.intensity = intensity(f[3].begin, f[3].end, out.notes);
     out.color = m_rules.defaultColor | 0xFF000000u;
     if (n == 5 || n == 6)
         out.notes |= kFewColorFields;

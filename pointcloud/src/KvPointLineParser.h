@@ -34,14 +34,16 @@ const char16_t* kvRefusalText(KvRefusal why);
 
 /// What a point line held that was not kept as written (bits of KvParsedLine::notes).
 enum KvLineNote : uint8_t {
-    kColorClamped = 1,      ///< a colour value outside 0-255: clamped
-    kColorRounded = 2,      ///< a colour value that is no whole number: rounded
-    kColorNotNumber = 4,    ///< a colour value that is no number: the default colour used
-    kFewColorFields = 8,    ///< fields after the coordinates, too few for a colour: default colour
-    kExtraFields = 16,      ///< fields after the colour (or between .xyz coordinates and colour)
-    kColorColumnBeyond = 32 ///< .xyz: a colour column beyond the line: its component 0
+    kColorClamped = 1,       ///< a colour value outside 0-255: clamped
+    kColorRounded = 2,       ///< a colour value that is no whole number: rounded
+    kColorNotNumber = 4,     ///< a colour value that is no number: the default colour used
+    kFewColorFields = 8,     ///< fields after the coordinates, too few for a colour: default colour
+    kExtraFields = 16,       ///< fields after the colour (or between .xyz coordinates and colour)
+    kColorColumnBeyond = 32, ///< .xyz: a colour column beyond the line: its component 0
+    kIntensityNotNumber = 64 ///< .pts: an intensity that is no finite number as a whole: read
+                             ///< as the number it starts with (0 when none)
 };
-constexpr int kLineNoteKinds = 6;
+constexpr int kLineNoteKinds = 7;
 
 /// One parsed line. Points carry their colour with 255 in bits 24-31.
 struct KvParsedLine {
@@ -101,8 +103,9 @@ public:
     /// reads 0.
     KvRefusal coordinate(const char* begin, const char* end, double& value);
     /// Intensity: a decimal number from the field's start, leading white space skipped; 0 when
-    /// none. No comma rule.
-    static float intensity(const char* begin, const char* end);
+    /// none. No comma rule. A field that is not wholly a finite number (white space around it
+    /// allowed; an empty field holds nothing to keep) adds kIntensityNotNumber to `notes`.
+    static float intensity(const char* begin, const char* end, uint8_t& notes);
     /// Colour component: the field as a number (white space around it allowed) clamped to
     /// 0-255 and rounded, with kColorClamped or kColorRounded in `notes` when that changed it;
     /// a field that is no finite number gives 0 and kColorNotNumber.

@@ -219,6 +219,13 @@ HOSTILE_CASES(storageRuns)
 ({
     {"every kvpages kind on a converted revision with sheets",
      [](const std::string& dir) { return sheetsStorage(dir, 2); }, convertedThenEveryKind()},
+    {"every page of a converted revision with 600 sheets",
+     [](const std::string& dir) { return sheetsStorage(dir, 600); },
+     {{"kvrev", {"convert", "{file}", "--out", "{dir}/sheets.lsf"}, 0, {"scene\t"}},
+      {"kvpages",
+       {"{dir}/sheets.lsf"},
+       0,
+       {"page\tdevice\tSheet600\n", "page\tview\t", "page\tselection\tSelection\n"}}}},
     {"2000 revisions in a chain, each on a branch of its own, list in linear time",
      [](const std::string& dir) { return branchChain(dir, 2000); },
      {{"kvrev",

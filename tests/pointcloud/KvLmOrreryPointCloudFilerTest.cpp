@@ -517,6 +517,18 @@ TEST_F(KvLmOrreryPointCloudFilerSceneTest, DroppedLinesAndShortCountsAreWarnedOf
          "2\n0 0 0 1 2 3 4\n1 1 1 1 2 3\n",
          2,
          {"line 3 has too few fields for a colour"}},
+        {"an intensity that is not a number",
+         "intensity.pts",
+         "2\n0 0 0 x\n1 1 1 0.5\n",
+         2,
+         {"line 2: the intensity is not a finite number: it reads as the number its field begins "
+          "with (0 when none)."}},
+        {"intensities that are not numbers: the count and the first",
+         "intensities.pts",
+         "3\n0 0 0 0.5\n1 1 1 nan\n2 2 2 1,5\n",
+         3,
+         {"2 lines have intensities that are not finite numbers: each reads as the number its "
+          "field begins with (0 when none), the first line 3."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -68,7 +72,12 @@ TEST(KvPointLineParserTest, PtsLines) {
          KvLineKind::kPoint, 0, 0, 0, 0, def, 7, kColorNotNumber},
         {"clamped and rounded at once", "0 0 0 0 1000 0.5 7", KvLineKind::kPoint, 0, 0, 0, 0,
          rgb(255, 1, 7), 7, kColorClamped | kColorRounded},
-        {"intensity takes no comma", "0 0 0 0,5", KvLineKind::kPoint, 0, 0, 0, 0, def, 4},
+        {"intensity takes no comma: read up to it, noted", "0 0 0 0,5", KvLineKind::kPoint, 0, 0, 0,
+         0, def, 4, kIntensityNotNumber},
+        {"an intensity that is no number reads 0, noted", "1 2 3 abc", KvLineKind::kPoint, 1, 2, 3,
+         0, def, 4, kIntensityNotNumber},
+        {"an intensity beyond a float, noted", "1 2 3 1e39 1 2 3", KvLineKind::kPoint, 1, 2, 3,
+         std::numeric_limits<float>::infinity(), rgb(1, 2, 3), 7, kIntensityNotNumber},
         {"plus sign and exponent", "+1e2 -2.5E-1 .5", KvLineKind::kPoint, 100, -0.25, 0.5, 0, def,
          3},
         {"a coordinate that is not a number refuses the line", "a 2 b", KvLineKind::kRefused, 0, 0,
@@ -364,12 +373,44 @@ TEST(KvPointLineParserTest, FieldConversions) {
         double v = -1.0;
         return parser.coordinate(s, s + std::strlen(s), v) == KvRefusal::kNone ? v : -1.0;
     };
-    auto inten = [](const char* s) { return KvPointLineParser::intensity(s, s + std::strlen(s)); };
     EXPECT_DOUBLE_EQ(coord("1,5"), 1.5);
     EXPECT_DOUBLE_EQ(coord("\t 2"), 2.0);
     EXPECT_DOUBLE_EQ(coord("1e-999"), 0.0); // too small for a double reads 0
-    EXPECT_FLOAT_EQ(inten(" 0.5x"), 0.5f);
-    EXPECT_FLOAT_EQ(inten("x"), 0.0f);
+    // Intensities: the number the field begins with (0 when none), noted unless the field is
+    // that number alone.
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        const char* text;
+        float value;
+        uint8_t notes;
+    } intensities[] = {
+        {"a decimal", "0.25", 0.25f, 0},
+        {"white space around", " \t7 ", 7.0f, 0},
+        {"an exponent", "1e2", 100.0f, 0},
+        {"a plus sign", "+2", 2.0f, 0},
+        {"too small for a float reads 0", "1e-60", 0.0f, 0},
+        {"empty: nothing to keep", "", 0.0f, 0},
+        {"letters", "x", 0.0f, kIntensityNotNumber},
+        {"a number then letters", " 0.5x", 0.5f, kIntensityNotNumber},
+        {"a decimal comma", "0,5", 0.0f, kIntensityNotNumber},
+        {"a sign alone", "-", 0.0f, kIntensityNotNumber},
+        {"beyond a float", "1e39", inf, kIntensityNotNumber},
+        {"beyond a double", "1e999", 0.0f, kIntensityNotNumber},
+        {"infinity", "-inf", -inf, kIntensityNotNumber},
+    };
+    for (const auto& c : intensities) {
+        SCOPED_TRACE(c.name);
+        uint8_t notes = 0;
+        EXPECT_FLOAT_EQ(KvPointLineParser::intensity(c.text, c.text + std::strlen(c.text), notes),
+                        c.value);
+        EXPECT_EQ(int(notes), int(c.notes));
+    }
+    {
+        uint8_t notes = 0;
+        EXPECT_TRUE(std::isnan(KvPointLineParser::intensity("nan", "nan" + 3, notes)));
+        EXPECT_EQ(int(notes), int(kIntensityNotNumber));
+    }
     // Colour values: kept when whole numbers in 0-255, otherwise clamped, rounded or (no
     // number) 0, each with its note.
     const struct {
@@ -462,11 +503,20 @@ TEST(KvPointLineParserTest, DecimalsReadAsFromCharsReadsThem) {
         if (ip < iend && *ip == '+' && ip + 1 < iend && ip[1] != '-')
             ++ip;
         double iv = 0.0;
-        const float wantIntensity =
-            std::from_chars(ip, iend, iv).ec == std::errc() ? float(iv) : 0.0f;
-        const float gotIntensity = KvPointLineParser::intensity(s.data(), s.data() + s.size());
+        const auto ir = std::from_chars(ip, iend, iv);
+        const float wantIntensity = ir.ec == std::errc() ? float(iv) : 0.0f;
+        // Noted unless the field is white space alone or one finite number with blanks after it.
+        bool wholeIntensity = ir.ec == std::errc() && std::isfinite(float(iv));
+        for (const char* q = ir.ptr; wholeIntensity && q < iend; ++q)
+            wholeIntensity = *q == ' ' || *q == '\t';
+        uint8_t intensityNotes = 0;
+        const float gotIntensity =
+            KvPointLineParser::intensity(s.data(), s.data() + s.size(), intensityNotes);
         ASSERT_EQ(std::memcmp(&gotIntensity, &wantIntensity, sizeof gotIntensity), 0)
             << gotIntensity << " " << wantIntensity;
+        const bool blankOnly =
+            std::all_of(s.begin(), s.end(), [](char c) { return std::isspace((unsigned char)c); });
+        ASSERT_EQ(intensityNotes != 0, !blankOnly && !wholeIntensity) << s;
     }
 }
 

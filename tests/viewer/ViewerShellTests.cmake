@@ -2,6 +2,7 @@
 # the tool panels, the navigation bar and the menus.
 kestrel_add_test(ViewerShellTests
   SOURCES
+    shell/KestrelViewerDeviceTabsTest.cpp
     shell/KestrelViewerMainWindowCommandsTest.cpp
     shell/KestrelViewerMainWindowExportTest.cpp
     shell/KestrelViewerMainWindowImportFormsTest.cpp

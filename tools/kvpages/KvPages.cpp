@@ -262,6 +262,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         {
             Panel panel;
             panel.setReadOnlyForTest(!editable);
+            panel.setRowsReadAsText(true);
             panel.setActiveView(view.get());
             panel.onDatabaseChanged(db, info.fileName());
             if (kind.empty())

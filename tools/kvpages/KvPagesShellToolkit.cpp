@@ -4,6 +4,7 @@
 #include <ViewerProperties/BrowserItemType.h>
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 #include <ViewerProperties/KvLmUIPageText.h>
+#include <ViewerProperties/KvLmUIPropertyRows.h>
 
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
@@ -72,14 +73,14 @@ QTreeWidgetItem* rowOf(QTreeWidget& tree, const char* caption) {
 template <class W>
 W* widgetOf(QTreeWidget& tree, const char* caption) {
     QTreeWidgetItem* item = rowOf(tree, caption);
-    return item ? qobject_cast<W*>(tree.itemWidget(item, 1)) : nullptr;
+    return item ? qobject_cast<W*>(KvLmUIPropertyRows::rowWidget(&tree, item)) : nullptr;
 }
 
 void printRows(const Panel& panel, QTreeWidget& tree, std::FILE* out) {
     std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
         QString line =
             QString(depth * 2, QLatin1Char(' ')) + KvLmUIPageText::rowText(&panel, &tree, item);
-        if (const QWidget* w = tree.itemWidget(item, 1); w && !w->isEnabled())
+        if (const QWidget* w = KvLmUIPropertyRows::rowWidget(&tree, item); w && !w->isEnabled())
             line += QStringLiteral("\tdisabled");
         std::fprintf(out, "%s\n", utf8(line).c_str());
         for (int i = 0; i < item->childCount(); ++i)

@@ -34,9 +34,11 @@ void makeResident(const void* p, size_t bytes) {
 
 void makeResidentOnThreads(const void* p, size_t bytes) {
     constexpr size_t kSlice = size_t(2) << 20;
-    const unsigned threads = std::min(4u, importThreads());
+    // Small blocks first: asking for the threads is a system call, and a file of many parts
+    // reserves a small block for each.
     if (bytes < 2 * kSlice)
         return;
+    const unsigned threads = std::min(4u, importThreads());
     const char* begin = static_cast<const char*>(p);
     const size_t slices = (bytes + kSlice - 1) / kSlice;
     runTasks(slices, threads, [&](size_t i, unsigned) {

@@ -16,7 +16,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -799,15 +798,20 @@ private:
         for (size_t k = 0; k < corner.size(); ++k)
             addCorner(part, partId, uint32_t(corner[k]), normal[k]);
     }
+    /// The key of a part in m_partIndex and m_partSizes. The group's length first: no other
+    /// group and material give the same key.
+    static std::string partKey(const std::string& group, const std::string& material) {
+        std::string key = std::to_string(group.size());
+        key += ':';
+        key += group;
+        key += material;
+        return key;
+    }
     /// The part the next face goes to (made when new).
     Part& currentPart() {
         if (!m_part) {
-            // The group's length first: no other group and material give the same key.
-            std::string key = std::to_string(m_group.size());
-            key += ':';
-            key += m_group;
-            key += m_material;
-            const auto [it, made] = m_partIndex.try_emplace(std::move(key), m_parts.size());
+            const auto [it, made] =
+                m_partIndex.try_emplace(partKey(m_group, m_material), m_parts.size());
             if (made) {
                 m_parts.push_back(Part{m_group, m_material, {}, {}, {}, {}, 0});
                 reservePart(m_parts.back());
@@ -870,7 +874,7 @@ private:
     }
     /// With the sizes a chunked read counted, a part's lists get their room at once.
     void reservePart(Part& part) {
-        auto it = m_partSizes.find({part.group, part.material});
+        auto it = m_partSizes.find(partKey(part.group, part.material));
         if (it == m_partSizes.end())
             return;
         const size_t vertices = std::min<size_t>(it->second.corners, vertexCount());
@@ -963,7 +967,9 @@ private:
     const float* m_vnKept = nullptr;
     std::vector<int32_t> m_corner;
     std::vector<int32_t> m_cornerNormal;
-    std::map<std::pair<std::string, std::string>, PartSize> m_partSizes;
+    /// The faces and corners a chunked read counted for each part, by partKey: hashed, as a
+    /// file of many parts looks one up per group or material change.
+    std::unordered_map<std::string, PartSize> m_partSizes;
     std::string m_group;
     std::unordered_map<std::string, bool> m_isObject; // group name: named by "o" (else "g")
     std::string m_material;
@@ -1085,7 +1091,7 @@ void ObjBuilder::sizeParts(const std::vector<ObjChunk>& parsed) {
     auto count = [&](const ObjChunk& c, size_t from, size_t to) {
         if (to <= from)
             return;
-        PartSize& p = m_partSizes[{group, material}];
+        PartSize& p = m_partSizes[partKey(group, material)];
         p.faces += to - from;
         p.corners += c.cornersBefore(to) - c.cornersBefore(from);
     };

@@ -165,8 +165,9 @@ void addPoints(const Node* g, uint16_t key, KvGeExtents3d& ext) {
             lo[0] = l0, lo[1] = l1, lo[2] = l2, hi[0] = h0, hi[1] = h1, hi[2] = h2;
         };
         constexpr size_t kSlice = size_t(1) << 18;
-        const unsigned threads = LmImport::importThreads();
-        if (n < 4 * kSlice || threads < 2) {
+        // The threads (a system call) only for a list large enough to share.
+        const unsigned threads = n < 4 * kSlice ? 1 : LmImport::importThreads();
+        if (threads < 2) {
             scan(1, n, lo, hi);
         } else {
             const size_t slices = (n + kSlice - 1) / kSlice;

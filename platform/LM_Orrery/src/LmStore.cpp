@@ -247,8 +247,12 @@ bool onlyTriangles(const std::vector<int32_t>& faces) {
         return other == 0;
     };
     constexpr size_t kSlice = size_t(1) << 18;
+    // Small lists without asking for the threads (a system call): a scene of many small
+    // shells checks each.
+    if (faces.size() < 4 * kSlice)
+        return slice(0, faces.size());
     const unsigned threads = LmImport::importThreads();
-    if (faces.size() < 4 * kSlice || threads < 2)
+    if (threads < 2)
         return slice(0, faces.size());
     std::atomic<bool> all{true};
     LmImport::runTasks((faces.size() + kSlice - 1) / kSlice, threads, [&](size_t s, unsigned) {

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -595,6 +597,108 @@ TEST_F(LmImportThreadsTest, AnObjReadOnManyThreadsEqualsTheSerialRead) {
         }
         std::remove(path.c_str());
     }
+}
+
+/// The bytes of the colour of material i of a library of many: three of its own for each.
+std::array<int, 3> materialBytes(int i) {
+    return {i % 256, (i / 256) % 256, (i * 7) % 256};
+}
+
+TEST_F(LmImportThreadsTest, AnObjOfManyGroupsAndMaterialsMakesAShellPerPairWithItsFacesAndColour) {
+    // A library of 2,000 materials and "2y" and "y"; faces of 20 groups and "x1" and "x12" over
+    // more than four chunks, each group or material change before a face. ("x1", "2y") and
+    // ("x12", "y") run together as the same text.
+    constexpr int kMaterials = 2000;
+    std::vector<std::string> materials, groups;
+    for (int i = 0; i < kMaterials; ++i)
+        materials.push_back("m" + std::to_string(i));
+    materials.insert(materials.end(), {"2y", "y"});
+    for (int i = 0; i < 20; ++i)
+        groups.push_back("g" + std::to_string(i));
+    groups.insert(groups.end(), {"x1", "x12"});
+    std::string mtl;
+    for (size_t i = 0; i < materials.size(); ++i) {
+        const std::array<int, 3> c = materialBytes(int(i));
+        char line[96];
+        std::snprintf(line, sizeof line, "newmtl %s\nKd %.6f %.6f %.6f\n", materials[i].c_str(),
+                      c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+        mtl += line;
+    }
+    // The truth: the groups in the order they first hold a face, and in each its materials in
+    // the order they first do, with the faces of each pair.
+    struct Pair {
+        size_t material;
+        int faces;
+    };
+    std::vector<std::pair<size_t, std::vector<Pair>>> truth;
+    std::string obj = "mtllib many.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    std::mt19937 rng(60);
+    size_t group = 0, material = 0;
+    auto face = [&] {
+        obj += "f 1 2 3\n";
+        auto g =
+            std::find_if(truth.begin(), truth.end(), [&](auto& t) { return t.first == group; });
+        if (g == truth.end())
+            g = truth.insert(truth.end(), {group, {}});
+        auto m = std::find_if(g->second.begin(), g->second.end(),
+                              [&](const Pair& p) { return p.material == material; });
+        if (m == g->second.end())
+            m = g->second.insert(g->second.end(), {material, 0});
+        ++m->faces;
+    };
+    auto use = [&](size_t g, size_t m) {
+        group = g, material = m;
+        obj += "g " + groups[g] + "\nusemtl " + materials[m] + "\n";
+        face();
+    };
+    use(groups.size() - 2, materials.size() - 2); // x1 2y
+    use(groups.size() - 1, materials.size() - 1); // x12 y
+    while (obj.size() < (size_t(5) << 20)) {
+        if (rng() % 3 == 0) {
+            group = rng() % groups.size();
+            obj += "g " + groups[group] + "\n";
+        } else {
+            material = rng() % materials.size();
+            obj += "usemtl " + materials[material] + "\n";
+        }
+        face();
+    }
+    use(groups.size() - 2, materials.size() - 2);
+    use(groups.size() - 1, materials.size() - 1);
+    const std::string dir = tempPath("many-materials");
+    std::filesystem::create_directories(dir);
+    writeFile(dir + "/many.mtl", std::vector<uint8_t>(mtl.begin(), mtl.end()));
+    writeFile(dir + "/many.obj", std::vector<uint8_t>(obj.begin(), obj.end()));
+    for (unsigned threads : {kSerial, 4u}) {
+        SCOPED_TRACE(threads);
+        const ThreadLimit limit(threads);
+        int32_t result = -1;
+        const KvLmDatabaseId db = import(dir + "/many.obj", KvLmObjImportParams(), &result);
+        ASSERT_EQ(result, KvLmResult::kOk) << kvLmGetLastResultDetail().toUtf8();
+        KvLmModelPtr model = db.openObject()->getModelsIterator().current().openObject();
+        KvLmEntityIterator it = model->getEntitiesIterator();
+        for (const auto& [g, pairs] : truth) {
+            ASSERT_FALSE(it.done());
+            KvLmEntityPtr e = it.current().openObject();
+            EXPECT_EQ(e->getName().toUtf8(), groups[g]);
+            KvLmGeometryIterator shells = e->getGeometriesIterator();
+            for (const Pair& p : pairs) {
+                SCOPED_TRACE(groups[g] + " " + materials[p.material]);
+                ASSERT_FALSE(shells.done());
+                KvLmShellDataPtr s = shells.current().openAsShell();
+                EXPECT_EQ(s->numTriangles(), p.faces);
+                const std::array<int, 3> c = materialBytes(int(p.material));
+                EXPECT_EQ(s->getColor(KvLm::kAll),
+                          KvLmColorDef(uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])));
+                shells.step();
+            }
+            EXPECT_TRUE(shells.done());
+            it.step();
+        }
+        EXPECT_TRUE(it.done());
+        kvLmGetFactory().removeDatabase(db);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 /// An OBJ over more than four chunks: texture coordinates throughout that faces of later

@@ -559,7 +559,8 @@ TEST_F(HierarchyExplorerTest, ADatabaseWithoutTreesAsksForTheSceneExplorer) {
 }
 
 // A tree spoiled one way on a fresh fixture: the fill ends, gives the rows it can make and
-// leaves an explorer that expands, selects and isolates without a crash.
+// leaves an explorer that expands, selects and isolates without a crash; a step that fails
+// says so in a warning naming it, never in silence.
 class BadTreeTest : public HierarchyExplorerTest, public ::testing::WithParamInterface<int> {};
 
 const char* const kBadTrees[] = {"ARootOfAnotherClass", "ANodeOfAnotherClassInside",
@@ -584,21 +585,33 @@ TEST_P(BadTreeTest, EndsTheFillWithTheRowsItCanMake) {
                   QStringList{QStringLiteral("Polyline_0")});
     };
     const QStringList polyline = {QStringLiteral("Polyline_0")};
+    // The warning of a failed fill: what failed, then the platform's own reason.
+    const QStringList rootOfAnotherClass = {
+        QStringLiteral("The object explorer could not fill the hierarchy tree.\nObject of class "
+                       "KvRxModelTreeBaseNode can't be cast to KvLmMHBTreeNode.")};
     struct Case {
         std::function<void()> spoil;
         bool filled;
         std::function<void()> rows;
+        QStringList warnings;
     } cases[] = {
         {[&] { KvLmMHBTreeBuilder::setTree(m_storage, KvRxModelTreeBaseNode::createObject()); },
-         false, [&] { EXPECT_EQ(m_explorer->topLevelItemCount(), 0); }},
+         false, [&] { EXPECT_EQ(m_explorer->topLevelItemCount(), 0); }, rootOfAnotherClass},
         {[&] {
              KvRxModelTreeBaseNodePtr foreign = KvRxModelTreeBaseNode::createObject();
              KvRxModelTreeBaseNode::link(m_storey.get(), foreign.get());
          },
-         true, [&] { wholeTree(polyline); }},
-        {[&] { m_model.openObject(1)->removeEntity(m_walls[0]); }, true,
-         [&] { wholeTree(QStringList()); }},
-        {[&] { KvLmMHBTreeBuilder::createStorage(m_db, u""); }, true, [&] { wholeTree(polyline); }},
+         true,
+         [&] { wholeTree(polyline); },
+         {}},
+        {[&] { m_model.openObject(1)->removeEntity(m_walls[0]); },
+         true,
+         [&] { wholeTree(QStringList()); },
+         {}},
+        {[&] { KvLmMHBTreeBuilder::createStorage(m_db, u""); },
+         true,
+         [&] { wholeTree(polyline); },
+         {}},
     };
     static_assert(std::size(cases) == std::size(kBadTrees));
     const Case& c = cases[GetParam()];
@@ -611,6 +624,14 @@ TEST_P(BadTreeTest, EndsTheFillWithTheRowsItCanMake) {
         m_explorer->setCurrentItem(*it);
     m_explorer->isolateSl();
     m_explorer->unIsolateSl();
+    QStringList warnings;
+    for (const RecordingPrompts::Message& m : m_prompts.messages) {
+        EXPECT_EQ(m.icon, QMessageBox::Warning);
+        EXPECT_EQ(m.title, QStringLiteral("Kestrel Viewer"));
+        EXPECT_EQ(m.parent, m_explorer);
+        warnings << m.text;
+    }
+    EXPECT_EQ(warnings, c.warnings);
 }
 
 INSTANTIATE_TEST_SUITE_P(, BadTreeTest, ::testing::Range(0, int(std::size(kBadTrees))),

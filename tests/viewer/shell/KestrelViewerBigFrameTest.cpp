@@ -1,5 +1,6 @@
 // A big model in the window: its frames are drawn off the GUI thread, a newer one replaces the
-// one being drawn, and what is shown is the frame the scene gives.
+// one being drawn, and what is shown is the frame the scene gives. So are those of a model of
+// many small parts; the paints of the window system that come together are drawn once.
 #include "ShellTestEnvironment.h"
 
 #include <ViewerViewport/KvLmUIBaseView.h>
@@ -8,6 +9,7 @@
 #include <LM_Orrery/KvLmGsRenderer.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 TEST_F(ShellFixture, ABigFrameIsDrawnOffTheGuiThreadAndANewerOneReplacesIt) {
     KvLmUIBaseView* view = openAndWait(writeLargeStl(1500000));
@@ -49,4 +51,64 @@ TEST_F(ShellFixture, ABigFrameIsDrawnOffTheGuiThreadAndANewerOneReplacesIt) {
     // The event loop takes nothing more: no frame is left to settle.
     QCoreApplication::processEvents();
     EXPECT_EQ(KvLmGsRenderer::droppedFrames(device), dropped + 1);
+}
+
+// A model of many small parts (an OBJ of one triangle per group) costs little to draw by its
+// triangles but much by its calls: its frames too are drawn off the GUI thread.
+TEST_F(ShellFixture, AFrameOfManySmallPartsIsDrawnOffTheGuiThread) {
+    const int groups = 40000;
+    QString text;
+    for (int i = 0; i < groups; ++i)
+        text += QStringLiteral("v %1 %2 0\nv %3 %2 0\nv %1 %4 0\n")
+                    .arg(i % 200)
+                    .arg(i / 200)
+                    .arg(i % 200 + 0.8)
+                    .arg(i / 200 + 0.8);
+    for (int i = 0; i < groups; ++i)
+        text += QStringLiteral("g p%1\nf %2 %3 %4\n")
+                    .arg(i)
+                    .arg(3 * i + 1)
+                    .arg(3 * i + 2)
+                    .arg(3 * i + 3);
+    const QString path = m_tmp.filePath(QStringLiteral("parts.obj"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toLatin1());
+    file.close();
+    KvLmUIBaseView* view = openAndWait(path);
+    ASSERT_NE(view, nullptr);
+    const KvLmGsDeviceId device = view->deviceId();
+    KvLmGsImage first;
+    ASSERT_TRUE(KvLmGsRenderer::getLastFrame(device, first));
+    view->repaintNow();
+    EXPECT_EQ(KvLmGsRenderer::framesInFlight(device), 1);
+    KvLmGsImage shown;
+    ASSERT_TRUE(KvLmGsRenderer::getLastFrame(device, shown));
+    int parts = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            parts += shown.pixel(x, y) != shown.pixel(0, 0);
+    EXPECT_GT(parts, 100) << "the parts show";
+}
+
+// The paints of the window system that come together (a resize gives two, a first show more)
+// are drawn once, from the event loop.
+TEST_F(ShellFixture, PaintsThatComeTogetherAreDrawnOnce) {
+    KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
+    ASSERT_NE(view, nullptr);
+    KvLmGsDevicePtr dev = view->deviceId().openObject(1);
+    ASSERT_FALSE(dev.isNull());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const int64_t before = dev->getCounters().m_updates;
+    // Qt's own paints (a repaint is drawn at once, as an expose is) go through the event loop.
+    for (int i = 0; i < 3; ++i)
+        view->repaint();
+    EXPECT_EQ(dev->getCounters().m_updates, before) << "none drawn at once";
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dev->getCounters().m_updates, before + 1);
+    // A paint the program asks for itself is drawn at once.
+    view->repaintNow();
+    EXPECT_EQ(dev->getCounters().m_updates, before + 2);
 }

@@ -225,6 +225,10 @@ public:
 
 TEST_F(ShellFixture, ClosingWhileATaskIgnoresItsStopEndsTheProgramWithoutWaitingForIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child ends without destructors: its temporary folders go inside this test's, which
+    // the fixture removes.
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
     EXPECT_EXIT(
         {
             window().requestTask(new DeafTask);
@@ -236,4 +240,8 @@ TEST_F(ShellFixture, ClosingWhileATaskIgnoresItsStopEndsTheProgramWithoutWaiting
         },
         ::testing::ExitedWithCode(KestrelViewerMainWindow::kExitTaskNotStopped),
         "the running task did not stop; the program ends without waiting for it");
+    if (tmpdir.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
 }

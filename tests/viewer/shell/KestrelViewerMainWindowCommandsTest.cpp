@@ -379,9 +379,12 @@ TEST_F(ShellFixture, ProjectionChangesOnlyWhenItDiffers) {
     EXPECT_EQ(c.m_projection, 1);
     EXPECT_EQ(c.m_position, parallel.m_position);
     EXPECT_EQ(c.m_fieldWidth, parallel.m_fieldWidth);
+    // The paints it asked for are drawn from the event loop's next turn.
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     const int64_t updates = counters(view).m_updates;
     window().onSetProjection(QStringLiteral("Perspective"));
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(counters(view).m_updates, updates) << "not even a repaint";
     window().onSetProjection(QStringLiteral("Parallel"));

@@ -2,6 +2,7 @@
 // marks, stored options without a form, and opens that go through a form to the importer.
 #include "ShellTestEnvironment.h"
 
+#include <ViewerBrowserPanels/KvLmUIMHBObjectTreeExplorer.h>
 #include <ViewerOptions/KvLmUIImportForms.h>
 #include <ViewerShell/KvLmUITabBar.h>
 #include <ViewerShell/ViewerTasks.h>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+
+#include <functional>
 
 namespace {
 const QString kRoot = QStringLiteral("settings/import_params/");
@@ -85,6 +88,77 @@ TEST_F(ShellFixture, StoredOptionsApplyWhenTheFormIsNotShown) {
     window().importParams().stl.setFixNormals(true);
     window().selectImportParams(QStringLiteral("STL"), true, true);
     EXPECT_TRUE(window().importParams().stl.getFixNormals());
+}
+
+TEST_F(ShellFixture, TheFormAndTheStoredOptionsGiveTheSameTreeAndExplorer) {
+    // What a file gets: the import's tree switches, the explorer shown and its top rows.
+    struct Outcome {
+        bool needTree = false;
+        bool treeProperties = false;
+        bool hierarchyShown = false;
+        QStringList topRows;
+        bool operator==(const Outcome& o) const {
+            return needTree == o.needTree && treeProperties == o.treeProperties &&
+                   hierarchyShown == o.hierarchyShown && topRows == o.topRows;
+        }
+    };
+    struct Family {
+        const char* name;
+        const char* flagKey;
+        int dontShowBit;
+        const char* file;
+        KvLmBaseImportParams& (*params)(ImportParamsSet&);
+    };
+    const Family families[] = {
+        {"STL", "stl/flag", 8, "pass-tetra.stl",
+         [](ImportParamsSet& p) -> KvLmBaseImportParams& { return p.stl; }},
+        {"OBJ", "obj/flag", 1, "pass-three-boxes.obj",
+         [](ImportParamsSet& p) -> KvLmBaseImportParams& { return p.obj; }},
+    };
+    enum class Road { kFormAccepted, kMarkSet, kBatchThatMayNotAsk };
+    auto open = [&](const Family& f, Road road) {
+        m_window.reset();
+        const QString key = kRoot + QLatin1String(f.flagKey);
+        // The same stored choices on every road; only the mark differs.
+        openViewerSettings()->setValue(key, road == Road::kFormAccepted ? 0 : f.dontShowBit);
+        m_prompts->dialogCount = 0;
+        m_prompts->onDialog = [](QDialog& d) { pressOk(d); };
+        m_prompts->dialogAnswers = {QDialog::Accepted};
+        if (road == Road::kBatchThatMayNotAsk) {
+            FileOpenRequest request;
+            request.filePath = data(f.file);
+            request.mayAskImportOptions = false;
+            request.interactiveImport = false;
+            window().openFile(request);
+        } else {
+            window().openFilePath(data(f.file));
+        }
+        EXPECT_EQ(m_prompts->dialogCount, road == Road::kFormAccepted ? 1 : 0);
+        Outcome o;
+        if (!waitIdle() || !window().activeView())
+            return o;
+        QCoreApplication::processEvents();
+        const KvLmBaseImportParams& p = f.params(window().importParams());
+        o.needTree = p.getNeedMHBTree();
+        o.treeProperties = p.getNeedCollectPropertiesInMHB();
+        KvLmUIBaseObjectExplorer* shown = window().shownExplorer();
+        o.hierarchyShown =
+            shown && shown == static_cast<KvLmUIBaseObjectExplorer*>(window().hierarchyExplorer());
+        for (int i = 0; shown && i < shown->topLevelItemCount(); ++i)
+            o.topRows << shown->topLevelItem(i)->text(0);
+        return o;
+    };
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.name);
+        const Outcome withForm = open(f, Road::kFormAccepted);
+        EXPECT_TRUE(withForm.needTree);
+        EXPECT_TRUE(withForm.treeProperties);
+        EXPECT_TRUE(withForm.hierarchyShown) << "mode 0 shows an STL's or OBJ's hierarchy tree";
+        EXPECT_FALSE(withForm.topRows.isEmpty());
+        EXPECT_TRUE(open(f, Road::kMarkSet) == withForm) << "the \"Don't show\" mark set";
+        EXPECT_TRUE(open(f, Road::kBatchThatMayNotAsk) == withForm) << "a batch that may not ask";
+    }
+    EXPECT_TRUE(noMessages());
 }
 
 TEST_F(ShellFixture, StlFormChoiceReachesTheImporterAndTheStore) {
@@ -159,4 +233,51 @@ TEST_F(ShellFixture, XyzFormLoadsTheCloudWithItsChoices) {
     EXPECT_EQ(cloud->getPoints(0, 1).at(0), KvGePoint3d(1.5, 2.5, 3.5));
     EXPECT_EQ(cloud->getPoints(2, 1).at(0), KvGePoint3d(21.5, 22.5, 23.5));
     EXPECT_EQ(cloud->getColors(0, 3), (std::vector<uint32_t>{0x0000FF, 0x00FF00, 0xFF0000}));
+}
+
+// The hierarchy tree's fill may ask for a file's scene explorer; by the time that request runs
+// from the event loop the file may be closed or another shown: the request is then over, and
+// the explorer keeps showing the file that is shown.
+TEST_F(ShellFixture, AStaleRequestForAFilesSceneExplorerChangesNothing) {
+    openViewerSettings()->setValue(kRoot + QLatin1String("stl/flag"), 8);
+    KvLmUIBaseView* scene = openAndWait(writeScene(QStringLiteral("other.lsf")));
+    ASSERT_NE(scene, nullptr);
+    const KvLmDatabaseId other = scene->databaseId();
+    KvLmUIBaseView* stl = openAndWait(data("pass-tetra.stl"));
+    ASSERT_NE(stl, nullptr);
+    QCoreApplication::processEvents();
+    KvLmUIBaseObjectExplorer* shown = window().shownExplorer();
+    ASSERT_EQ(shown, static_cast<KvLmUIBaseObjectExplorer*>(window().hierarchyExplorer()));
+    struct Case {
+        const char* name;
+        std::function<KvLmDatabaseId()> request; // the file asked for, after what happened
+    };
+    const Case cases[] = {
+        {"another file is shown", [&] { return other; }},
+        {"the file is closed",
+         [&] {
+             const KvLmDatabaseId id = window().activeView()->databaseId();
+             window().openOrreryObjectExplorerSl(id);
+             window().fileTabs()->tabCloseRequested(window().fileTabs()->currentIndex());
+             return KvLmDatabaseId();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KvLmDatabaseId asked = c.request();
+        if (!asked.isNull())
+            window().openOrreryObjectExplorerSl(asked);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        KvLmUIBaseView* active = window().activeView();
+        ASSERT_NE(active, nullptr);
+        KvLmUIBaseObjectExplorer* now = window().shownExplorer();
+        ASSERT_NE(now, nullptr);
+        // The explorer shows the tree of the file that is shown.
+        EXPECT_EQ(now->view(), active);
+        EXPECT_GT(now->topLevelItemCount(), 0);
+        EXPECT_TRUE(noMessages());
+        if (active == stl)
+            EXPECT_EQ(now, shown) << "the STL keeps its hierarchy tree";
+    }
 }

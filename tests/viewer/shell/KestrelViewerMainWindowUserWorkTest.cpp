@@ -8,10 +8,12 @@
 
 #include <ViewerBrowserPanels/KvLmUIBaseObjectExplorer.h>
 #include <ViewerBrowserPanels/KvLmUIPalettePanel.h>
+#include <ViewerOptions/KvLmUISettingsRecords.h>
 #include <ViewerProperties/KvLmUIBaseObjectProperties.h>
 #include <ViewerShell/KvLmUIItemPanel.h>
 #include <ViewerShell/KvLmUINavigationHandler.h>
 #include <ViewerShell/KvLmUITabBar.h>
+#include <ViewerShell/ViewerTasks.h>
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvViewerSettings.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
@@ -23,6 +25,7 @@
 #include <LM_Orrery/KvLmModel.h>
 #include <LM_OrreryTools/KvLmMarkupDragger.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -120,7 +123,9 @@ protected:
             n += m.text.contains(kUnsavedText);
         return n;
     }
-    /// The value beside the first row of the tree (at any depth) whose caption is `caption`.
+    /// The value beside the first row of the tree (at any depth) whose caption is `caption` and
+    /// that has a value (a category of the same caption has none: a hierarchy node's page has a
+    /// category "File" above its row "File").
     static QString rowValue(QTreeWidget* tree, const QString& caption) {
         if (!tree)
             return QStringLiteral("<no tree>");
@@ -128,11 +133,15 @@ protected:
             tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
         if (found.isEmpty())
             return QStringLiteral("<no row>");
-        QWidget* w = tree->itemWidget(found.front(), 1);
-        auto* edit = qobject_cast<QLineEdit*>(w);
-        if (!edit && w)
-            edit = w->findChild<QLineEdit*>();
-        return edit ? edit->text() : QStringLiteral("<no edit>");
+        for (QTreeWidgetItem* row : found) {
+            QWidget* w = tree->itemWidget(row, 1);
+            auto* edit = qobject_cast<QLineEdit*>(w);
+            if (!edit && w)
+                edit = w->findChild<QLineEdit*>();
+            if (edit)
+                return edit->text();
+        }
+        return QStringLiteral("<no edit>");
     }
 };
 
@@ -197,7 +206,8 @@ TEST_F(UserWorkFixture, APanelDraggedShutIsSwitchedOffAndComesBackWithItsWidth) 
     EXPECT_EQ(splitter()->sizes()[1], width) << "the width it had";
 }
 
-// ---- backgrounds --------------------------------------------------------------------------------
+// ---- backgrounds, frame rates and devices
+// --------------------------------------------------------------------------------
 
 TEST_F(UserWorkFixture, AFileKeepsItsBackgroundAndANewFileGetsTheStoredOne) {
     const uint32_t stored = 30u | 60u << 8 | 90u << 16;
@@ -259,6 +269,114 @@ TEST_F(UserWorkFixture, AFileKeepsItsBackgroundAndANewFileGetsTheStoredOne) {
         EXPECT_EQ(window().appearanceParams()->backgroundColor, stored) << "the window's record";
     }
     EXPECT_TRUE(noMessages());
+}
+
+// The frame-rate fields of a performance record: "fixed 45" or "free 20".
+QString rateOf(const PerformanceParams& p) {
+    return QStringLiteral("%1 %2")
+        .arg(p.fixedFrameRate ? QStringLiteral("fixed") : QStringLiteral("free"))
+        .arg(p.fps);
+}
+
+TEST_F(UserWorkFixture, ABimModelsFixedFrameRateIsItsOwnAndANewFileGetsTheStoredRate) {
+    PerformanceParams stored;
+    initPerformanceParams(stored);
+    stored.fps = 20.0;
+    writePerformanceSettings(stored, QString());
+    const QString storedRate = rateOf(stored);
+    // A BIM model without the scene graph (the "Bim" general settings' default) navigates at
+    // a fixed 45 fps. The model comes as a scene stream under a BIM name, read as one.
+    auto openBim = [&](const QString& name) -> KvLmUIBaseView* {
+        const QString path = writeScene(name);
+        KvLmUIDatabaseInfo statistics;
+        statistics.setSourceKind(2);
+        const KvLmBaseImportParams params;
+        window().requestTask(new FileLoadTaskImpl(&window().reader(), params, statistics,
+                                                  toKvString(path), false, false));
+        if (!waitIdle())
+            return nullptr;
+        QCoreApplication::processEvents();
+        return window().activeView();
+    };
+    struct Case {
+        const char* name;
+        std::function<KvLmUIBaseView*()> act;
+        QString rate; // of the view shown afterwards
+    };
+    const Case cases[] = {
+        {"a BIM model", [&] { return openBim(QStringLiteral("model.rvt")); },
+         QStringLiteral("fixed 45")},
+        {"a scene stream opened after it",
+         [&] { return openAndWait(writeScene(QStringLiteral("after.lsf"))); }, storedRate},
+        {"the BIM model shown again",
+         [&] {
+             window().fileTabs()->setCurrentIndex(0);
+             return window().activeView();
+         },
+         QStringLiteral("fixed 45")},
+        {"the scene stream shown again",
+         [&] {
+             window().fileTabs()->setCurrentIndex(1);
+             return window().activeView();
+         },
+         storedRate},
+        {"the BIM model closed, an STL opened",
+         [&] {
+             window().fileTabs()->tabClose(0);
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             return openAndWait(copyOf("pass-tetra.stl", QStringLiteral("one.stl")));
+         },
+         storedRate},
+        {"another BIM model", [&] { return openBim(QStringLiteral("other.rfa")); },
+         QStringLiteral("fixed 45")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvLmUIBaseView* view = c.act();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(rateOf(view->performanceParams()), c.rate);
+        EXPECT_EQ(rateOf(window().performanceParams()), storedRate) << "the window's record";
+    }
+    EXPECT_TRUE(noMessages());
+}
+
+TEST_F(UserWorkFixture, WhatAStoragesViewChangesOfItsRecordsStaysInIt) {
+    // The stored device cannot be set up: each new view asks, and on Ok falls back to the
+    // default device with the default performance options, for itself only.
+    openViewerSettings()->setValue(QStringLiteral("settings/general/device"),
+                                   QStringLiteral("GDI"));
+    PerformanceParams stored;
+    initPerformanceParams(stored);
+    stored.fps = 30.0;
+    writePerformanceSettings(stored, QString());
+    auto questions = [&] {
+        int n = 0;
+        for (const auto& m : m_prompts->messages)
+            n += m.text == QStringLiteral("GS device can't be loaded.");
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::function<QString()> file;
+    };
+    const Case cases[] = {
+        {"a revision storage", [&] { return writeStorage(QStringLiteral("plan.psf")); }},
+        {"an STL opened after it",
+         [&] { return copyOf("pass-tetra.stl", QStringLiteral("one.stl")); }},
+        {"a scene stream", [&] { return writeScene(QStringLiteral("next.lsf")); }},
+    };
+    int asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompts->messageAnswers = {QMessageBox::Ok};
+        KvLmUIBaseView* view = openAndWait(c.file());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(questions(), ++asked) << "the new file starts from the stored device";
+        EXPECT_EQ(view->generalParams().device, 0);
+        EXPECT_EQ(rateOf(view->performanceParams()), QStringLiteral("free 15"));
+        EXPECT_EQ(window().generalParams().device, 4) << "the window's record";
+        EXPECT_EQ(rateOf(window().performanceParams()), rateOf(stored)) << "the window's record";
+    }
 }
 
 // ---- unsaved markups ----------------------------------------------------------------------------

@@ -118,8 +118,9 @@ TEST_F(ViewToolsTest, HideThenUnisolateShowsEveryBoxAgainAndTheButtonsFollow) {
         bool form;
         bool hierarchy;
     };
-    // With the form the import builds the hierarchy tree; without, the scene explorer shows.
-    const Road roads[] = {{"form switched off", false, false}, {"form answered", true, true}};
+    // With the form or with the stored options that stand in for it, the import builds the
+    // hierarchy tree.
+    const Road roads[] = {{"form switched off", false, true}, {"form answered", true, true}};
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         KvLmUIBaseView* view = openBoxes(road.form);
@@ -270,9 +271,9 @@ TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
         int file; // 0 the OBJ with its form answered, 1 without it, 2 the scene stream
         const char* itemFormat;
     };
-    // The OBJ without its form first: answering the form once keeps it on for later opens.
-    const Explorer explorers[] = {{"scene explorer of the OBJ", 1, "Entity<%1>"},
-                                  {"hierarchy tree", 0, "%1"},
+    // The OBJ gets its hierarchy tree on both roads; the scene stream its scene explorer.
+    const Explorer explorers[] = {{"hierarchy tree of the OBJ, its form switched off", 1, "%1"},
+                                  {"hierarchy tree of the OBJ, its form answered", 0, "%1"},
                                   {"scene explorer of the scene stream", 2, "Entity<%1>"}};
     const char* const colours[] = {"red", "green", "blue"};
     for (const Explorer& x : explorers) {
@@ -287,11 +288,19 @@ TEST_F(ViewToolsTest, TheViewAndTheExplorerShowOneSelectionOnEveryRoad) {
         const std::vector<KvLmEntityId> boxes =
             view->modelId().openObject(0)->getEntitiesIterator().ids();
         ASSERT_EQ(boxes.size(), 3u);
-        auto item = [&](int i) {
-            const QList<QTreeWidgetItem*> found =
-                tree->findItems(QString::fromLatin1(x.itemFormat).arg(colours[i]),
-                                Qt::MatchExactly | Qt::MatchRecursive);
-            return found.isEmpty() ? nullptr : found.front();
+        // The shown file's item: the hierarchy tree keeps the rows of the OBJ opened before,
+        // under a top item it hides.
+        auto item = [&](int i) -> QTreeWidgetItem* {
+            for (QTreeWidgetItem* found :
+                 tree->findItems(QString::fromLatin1(x.itemFormat).arg(colours[i]),
+                                 Qt::MatchExactly | Qt::MatchRecursive)) {
+                QTreeWidgetItem* top = found;
+                while (top->parent())
+                    top = top->parent();
+                if (!top->isHidden())
+                    return found;
+            }
+            return nullptr;
         };
         for (int i = 0; i < 3; ++i)
             ASSERT_NE(item(i), nullptr) << colours[i];

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -195,4 +199,69 @@ TEST(SliderMenu, ShowingAndHidingTakeTheSubMenuAlong) {
     EXPECT_FALSE(recent.isOpened());
     EXPECT_FALSE(menu.widget()->isVisible());
     EXPECT_EQ(menu.widget()->geometry().top(), 50);
+}
+
+namespace {
+/// The left edge of the row's text (its first label with text) and of its picture box (a
+/// label without text before it; -1 when it has none), in the row button's coordinates.
+std::pair<int, int> rowEdges(QPushButton* row) {
+    int text = -1, picture = -1;
+    for (QLabel* label : row->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (text >= 0)
+            break;
+        if (!label->text().isEmpty())
+            text = label->geometry().left();
+        else
+            picture = label->geometry().left();
+    }
+    return {text, picture};
+}
+} // namespace
+
+TEST(SliderMenu, EveryRowsTextStartsAtOneEdgeWithOrWithoutAPicture) {
+    ScopedSettingsDir settings;
+    // A storage has no picture of its own, an STL has one; the third file gives the "..." row.
+    const QStringList recent = {QStringLiteral("/models/plan.psf"),
+                                QStringLiteral("/models/part.stl"),
+                                QStringLiteral("/models/older.obj")};
+    openViewerSettings()->setValue(kRecent, recent);
+    QWidget window;
+    window.resize(600, 700);
+    KvLmUISliderMenu menu(&window);
+    menu.setPlacement(0, 250, 0, 0);
+    window.show();
+    menu.showMenu();
+    QWidget* w = menu.widget();
+    w->setGeometry(0, 0, 250, w->sizeHint().height());
+    w->layout()->activate();
+    struct Row {
+        const char* name; // the row's name: a recent row's is its path
+        bool picture;     // an icon row, its picture box shown or empty
+    };
+    const Row rows[] = {{"Open", true},
+                        {"/models/plan.psf", true},
+                        {"/models/part.stl", true},
+                        {"OpenRecent", false},
+                        {"Save", true},
+                        {"SaveAs", true},
+                        {"ExportPDF", true},
+                        {"Options", true},
+                        {"Exit", false}};
+    int textEdge = -1;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QPushButton* button = menu.rowButton(QString::fromLatin1(r.name));
+        ASSERT_NE(button, nullptr);
+        button->layout()->activate();
+        const auto [text, picture] = rowEdges(button);
+        ASSERT_GE(text, 0);
+        if (textEdge < 0)
+            textEdge = text;
+        EXPECT_EQ(text, textEdge) << "every row's text starts where the others' do";
+        EXPECT_EQ(picture >= 0, r.picture);
+    }
+    // The two recent rows' picture boxes are alike, the empty one included.
+    const auto psf = rowEdges(menu.rowButton(recent[0]));
+    const auto stl = rowEdges(menu.rowButton(recent[1]));
+    EXPECT_EQ(psf.second, stl.second);
 }

@@ -2,6 +2,8 @@
 // KvLmUIDynamicComboBox: object names of a database.
 #include <ViewerBrowsers/KvLmUIColorComboBox.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerShellBase/KvViewerStaticData.h>
 
@@ -106,7 +108,7 @@ bool KvLmUIColorComboBox::activatedEntry(const QString& text, const QColor& star
 
 template <class Select>
 void KvLmUIColorComboBox::setUp(Select&& select) {
-    setStyleSheet(QStringLiteral("QComboBox{background: white;}"));
+    KvLmUITextRows::setStyleSheet(this, QStringLiteral("QComboBox{background: white;}"));
     setFocusPolicy(Qt::NoFocus);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     addStandardColorItems();

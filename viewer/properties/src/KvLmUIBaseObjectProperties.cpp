@@ -1,6 +1,8 @@
 // KvLmUIBaseObjectProperties: selection interface, update cycle and collision swap.
 #include <ViewerProperties/KvLmUIBaseObjectProperties.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 
 #include <ViewerCollisionPanel/KvLmUICollisionDetectionResults.h>
@@ -35,8 +37,9 @@ void KvLmUIBaseObjectProperties::initTreeWidget(QTreeWidget* tree) {
     tree->header()->setStretchLastSection(true);
     tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree->setUniformRowHeights(true);
-    tree->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: transparent; } "
-                                       "QTreeWidget { border: 1px solid gray; } "));
+    KvLmUITextRows::setStyleSheet(
+        tree, QStringLiteral("QHeaderView::section { background-color: transparent; } "
+                             "QTreeWidget { border: 1px solid gray; } "));
     tree->setSelectionMode(QAbstractItemView::NoSelection);
     tree->setFocusPolicy(Qt::NoFocus);
 }
@@ -258,7 +261,7 @@ QLineEdit* KvLmUIBaseObjectProperties::addReadOnlyTextRow(QTreeWidget* tree,
                                                           const QString& text) {
     QTreeWidgetItem* item = addTreeItem(tree, parent, caption, false);
     QLineEdit* edit = KvLmUIPropertyRows::createLineEdit(text, true, nullptr);
-    tree->setItemWidget(item, 1, edit);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, edit);
     return edit;
 }
 
@@ -281,9 +284,10 @@ void KvLmUIBaseObjectProperties::addMatrixRow(QObject* receiver, QTreeWidget* tr
         layout->addWidget(KvLmUIPropertyRows::createLineEdit(tr("Identity"), true, nullptr));
     auto* button = new QPushButton(QStringLiteral("..."));
     button->setObjectName(QStringLiteral("TreeQPushBtn"));
-    button->setStyleSheet(QStringLiteral("QPushButton{background-color: rgb(255, 255, 255);} "
-                                         "QPushButton::pressed { background-color: rgb(230, 230, "
-                                         "230)}"));
+    KvLmUITextRows::setStyleSheet(
+        button, QStringLiteral("QPushButton{background-color: rgb(255, 255, 255);} "
+                               "QPushButton::pressed { background-color: rgb(230, 230, "
+                               "230)}"));
     button->setProperty("matrix", QVariant::fromValue(matrix));
     if (identity)
         button->setFixedWidth(20);
@@ -292,7 +296,7 @@ void KvLmUIBaseObjectProperties::addMatrixRow(QObject* receiver, QTreeWidget* tr
     layout->addWidget(button);
     container->setLayout(layout);
     container->resize(layout->minimumSize());
-    tree->setItemWidget(item, 1, container);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, container);
 }
 
 void KvLmUIBaseObjectProperties::showMatrixDialog(QWidget* parent, QObject* sender) {

@@ -4,6 +4,10 @@
 // the rows the user changed from the values as loaded.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerProperties/KvLmUIPropertyRows.h>
+
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIListDialogs.h"
 #include "KvLmUIPageEdits.h"
 
@@ -109,7 +113,7 @@ std::vector<KvLmUIColorComboBox*> addColorRows(Panel* panel, QTreeWidget* tree, 
             captionItem(panel, tree, row, color.getType() == KvLmColorDef::kDefault);
         KvLmUIColorComboBox* combo = F::createColorComboBox(panel, color, false);
         combo->setReadOnly(panel->readOnly());
-        tree->setItemWidget(item, 1, combo);
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1, combo);
         combos.push_back(combo);
     }
     return combos;
@@ -231,7 +235,7 @@ void KvLmUIOrreryObjectProperties::showEntityLayers() {
                                    ? F::createIndexComboBox(this, QStringList(), 0, false, 4)
                                    : F::createComboBox(this, QStringList(), name, false, 4);
             connect(combo, SIGNAL(activated(const QString&)), this, row.slot);
-            t->setItemWidget(item, 1, combo);
+            KvLmUIPropertyRows::setRowWidget(t, item, 1, combo);
             return name;
         },
         sameValue<QString>,
@@ -250,7 +254,7 @@ void KvLmUIOrreryObjectProperties::showEntityLinetypes() {
             QComboBox* combo =
                 F::createComboBox(this, QStringList(), F::linetypeDefName(def), false, 2);
             connect(combo, SIGNAL(activated(const QString&)), this, row.slot);
-            t->setItemWidget(item, 1, combo);
+            KvLmUIPropertyRows::setRowWidget(t, item, 1, combo);
             return combo->currentText();
         },
         sameValue<QString>,
@@ -339,7 +343,7 @@ void KvLmUIOrreryObjectProperties::showEntityVisibilities() {
                                                    def.getType() == KvLmVisibilityDef::kDefault,
                                                false);
             connect(box, SIGNAL(stateChanged(int)), this, row.slot);
-            t->setItemWidget(item, 1, box);
+            KvLmUIPropertyRows::setRowWidget(t, item, 1, box);
             return def;
         },
         sameValue<KvLmVisibilityDef>,

@@ -4,6 +4,10 @@
 // written to the shell when the pattern dialog is accepted.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerProperties/KvLmUIPropertyRows.h>
+
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIListDialogs.h"
 #include "KvLmUIPageEdits.h"
 
@@ -167,7 +171,7 @@ void KvLmUIOrreryObjectProperties::showFaceFillPatternDlg() {
                 this, tree, nullptr, QStringLiteral("PatternLine_%1").arg(j), false, false);
             QPushButton* b = F::createPushButton(this, QStringLiteral("..."));
             b->setProperty("index", L::indexValue(uint32_t(j)));
-            tree->setItemWidget(item, 1, b);
+            KvLmUIPropertyRows::setRowWidget(tree, item, 1, b);
             connect(b, SIGNAL(clicked()), this, SLOT(onHatchPatternDetailsSubButtonClicked()));
         }
         // The whole pattern goes to the shell on acceptance, edited or not; a read-only panel

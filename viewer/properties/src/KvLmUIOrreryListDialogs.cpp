@@ -3,6 +3,8 @@
 // lists of cylinders and NURBS curves.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIListDialogs.h"
 #include "KvLmUIPageEdits.h"
 
@@ -97,7 +99,7 @@ definitionRows(Panel& panel, const std::vector<T>& list, const QString& prefix,
                 return;
             QWidget* w = editor((*loaded)[i]);
             w->setProperty("index", L::indexValue(i));
-            t->setItemWidget(item, 1, w);
+            KvLmUIPropertyRows::setRowWidget(t, item, 1, w);
         });
 }
 
@@ -124,7 +126,7 @@ void KvLmUIOrreryObjectProperties::showDefColors() {
                     combo->setProperty("index", L::indexValue(i));
                     connect(combo, SIGNAL(colorChanged(KvLmColorDef)), this,
                             SLOT(writeDefColor(const KvLmColorDef&)));
-                    t->setItemWidget(item, 1, combo);
+                    KvLmUIPropertyRows::setRowWidget(t, item, 1, combo);
                 })));
         if (!dialog)
             return;

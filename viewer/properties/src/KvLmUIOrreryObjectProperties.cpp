@@ -11,6 +11,7 @@
 
 #include <ViewerShellBase/KvLmUIHelpers.h>
 #include <ViewerShellBase/KvLmUIPrompts.h>
+#include <ViewerShellBase/KvLmUITextRows.h>
 
 #include <BK_Root/KvError.h>
 
@@ -18,6 +19,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 KvLmUIOrreryObjectProperties::KvLmUIOrreryObjectProperties(QWidget* parent)
     : KvLmUIBaseObjectProperties(parent)
@@ -120,6 +123,9 @@ void KvLmUIOrreryObjectProperties::endUpdate(const QSize& size) {
     setLayout(layout);
     m_panelLayout = layout;
     resize(size);
+    // Rows read as text are never shown: showing would only lay out and paint their captions.
+    if (KvLmUITextRows::active())
+        return;
     show();
     repaint();
 }
@@ -132,6 +138,9 @@ void KvLmUIOrreryObjectProperties::restoreSize(const QSize& size) {
 void KvLmUIOrreryObjectProperties::rebuildProperties() {
     if (!startRebuild())
         return;
+    std::optional<KvLmUITextRows::Scope> asText;
+    if (m_rowsReadAsText)
+        asText.emplace();
     UpdateScope scope(this);
     auto* tree = new QTreeWidget(this);
     tree->setObjectName(QStringLiteral("PropertiesTree"));

@@ -2,6 +2,8 @@
 // mapper section and the entity attribute edits, with the layer and linetype writes by name.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIPageEdits.h"
 
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
@@ -209,7 +211,7 @@ struct KvLmUIOrreryObjectProperties::EntityRows {
         QComboBox* combo =
             F::createIndexComboBox(&g.p, E::displayModes(), g.e.getTargetDisplayMode(), false, 0);
         QObject::connect(combo, SIGNAL(activated(int)), &g.p, SLOT(entityDispMode(int)));
-        g.tree->setItemWidget(item, 1, combo);
+        KvLmUIPropertyRows::setRowWidget(g.tree, item, 1, combo);
     }
     // 13
     static void linetypeScale(Page& g) {
@@ -222,7 +224,7 @@ struct KvLmUIOrreryObjectProperties::EntityRows {
             F::createTreeItem(&g.p, g.tree, g.parent, Panel::tr("Auto regen:"), false, true);
         QCheckBox* box = F::createCheckBox(&g.p, g.e.getAutoRegen(), false);
         QObject::connect(box, SIGNAL(stateChanged(int)), &g.p, SLOT(entityAutoRegen(int)));
-        g.tree->setItemWidget(item, 1, box);
+        KvLmUIPropertyRows::setRowWidget(g.tree, item, 1, box);
     }
     // 15
     static void selectability(Page& g) {
@@ -338,7 +340,7 @@ void KvLmUIOrreryObjectProperties::addEntityStyleRows(QTreeWidget* tree, QTreeWi
                                : F::createComboBox(this, QStringList(), name, false, 3);
         connect(combo, SIGNAL(activated(const QString&)), this,
                 SLOT(entityTxtStyle(const QString&)));
-        tree->setItemWidget(item, 1, combo);
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1, combo);
     }
     // 7 material
     {
@@ -363,7 +365,7 @@ void KvLmUIOrreryObjectProperties::addEntityStyleRows(QTreeWidget* tree, QTreeWi
         if (combo) {
             connect(combo, SIGNAL(activated(const QString&)), this,
                     SLOT(entityMaterial(const QString&)));
-            tree->setItemWidget(item, 1, combo);
+            KvLmUIPropertyRows::setRowWidget(tree, item, 1, combo);
         }
     }
 }
@@ -380,7 +382,7 @@ void KvLmUIOrreryObjectProperties::addMapperRows(QTreeWidget* tree, QTreeWidgetI
         if (record.isValid())
             box->setProperty("mapper", record);
         connect(box, SIGNAL(activated(const QString&)), this, slot);
-        tree->setItemWidget(row, 1, box);
+        KvLmUIPropertyRows::setRowWidget(tree, row, 1, box);
     };
     combo(QStringLiteral("Auto transform:"), F::autoTransforms(),
           autoTransformIndex(mapper.autoTransform()), autoTransformSlot);

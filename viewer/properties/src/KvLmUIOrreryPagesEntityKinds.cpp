@@ -2,6 +2,8 @@
 // insert geometry item), with their edit slots.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIPageEdits.h"
 
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
@@ -96,7 +98,7 @@ void KvLmUIOrreryObjectProperties::fillInsertProperties(QTreeWidget* tree,
             QTreeWidgetItem* item =
                 F::createTreeItem(this, tree, scale, QString::fromLatin1(captions[i]), false, true);
             edits[i] = F::createLineEdit(this, numberText(values[i]), false, nullptr);
-            tree->setItemWidget(item, 1, edits[i]);
+            KvLmUIPropertyRows::setRowWidget(tree, item, 1, edits[i]);
         }
         // A read-only page has no apply buttons.
         if (!m_readOnly) {
@@ -274,7 +276,7 @@ void KvLmUIOrreryObjectProperties::fillLightProperties(QTreeWidget* tree, QTreeW
             F::createTreeItem(this, tree, parent, QStringLiteral("Type:"), false, true);
         QComboBox* combo = F::createIndexComboBox(this, F::lightKinds(),
                                                   kind >= 1 && kind <= 3 ? kind - 1 : 0, false, 0);
-        tree->setItemWidget(item, 1, combo);
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1, combo);
         connect(combo, SIGNAL(activated(const QString&)), this, SLOT(lightType(const QString&)));
     }
     E::valueRow(this, tree, parent, tr("Falloff angle:"), numberText(l.getFalloff()),
@@ -309,19 +311,19 @@ void KvLmUIOrreryObjectProperties::fillLightProperties(QTreeWidget* tree, QTreeW
         QTreeWidgetItem* on =
             F::createTreeItem(this, tree, section, QStringLiteral("Shadows on:"), false, true);
         QCheckBox* box = F::createCheckBox(this, s.m_shadowsOn, false);
-        tree->setItemWidget(on, 1, box);
+        KvLmUIPropertyRows::setRowWidget(tree, on, 1, box);
         connect(box, "2stateChanged( int )", this, "1lightShadowOn( int )");
         QTreeWidgetItem* size =
             F::createTreeItem(this, tree, section, QStringLiteral("Shadow map size:"), false, true);
         QComboBox* sizes = F::createIndexComboBox(this, F::shadowMapSizeTexts(),
                                                   E::shadowMapSizeIndex(s.m_mapSize), false, 0);
-        tree->setItemWidget(size, 1, sizes);
+        KvLmUIPropertyRows::setRowWidget(tree, size, 1, sizes);
         connect(sizes, "2activated( int )", this, "1lightShadowMapSize( int )");
         QTreeWidgetItem* soft = F::createTreeItem(
             this, tree, section, QStringLiteral("Shadow map softness:"), false, true);
         QComboBox* softness = F::createIndexComboBox(this, F::softnessTexts(),
                                                      std::min<int>(s.m_softness, 3), false, 0);
-        tree->setItemWidget(soft, 1, softness);
+        KvLmUIPropertyRows::setRowWidget(tree, soft, 1, softness);
         connect(softness, "2activated( int )", this, "1lightShadowMapSoft( int )");
     }
     light.release();
@@ -474,7 +476,7 @@ void KvLmUIOrreryObjectProperties::fillCameraProperties(QTreeWidget* tree,
         QTreeWidgetItem* item =
             F::createTreeItem(this, tree, parent, QStringLiteral("Glyph:"), false, true);
         QCheckBox* box = F::createCheckBox(this, c.getGlyphShown(), false);
-        tree->setItemWidget(item, 1, box);
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1, box);
         connect(box, "2stateChanged( int )", this, "1cameraGlyphOn( int )");
     }
     E::valueRow(this, tree, parent, QStringLiteral("Glyph size:"),
@@ -487,14 +489,14 @@ void KvLmUIOrreryObjectProperties::fillCameraProperties(QTreeWidget* tree,
         QTreeWidgetItem* item =
             F::createTreeItem(this, tree, parent, QStringLiteral("Perspective:"), false, true);
         QCheckBox* box = F::createCheckBox(this, c.isPerspective(), false);
-        tree->setItemWidget(item, 1, box);
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1, box);
         connect(box, "2stateChanged( int )", this, "1cameraPerspective( int )");
     }
     {
         QTreeWidgetItem* item =
             F::createTreeItem(this, tree, parent, QStringLiteral("Assigment:"), false, true);
         QPushButton* button = F::createPushButton(this, cameraAssignmentText());
-        tree->setItemWidget(item, 1, button);
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1, button);
         connect(button, SIGNAL(clicked()), this, SLOT(cameraAssignView()));
         m_cameraAssignButton = button;
     }

@@ -2,6 +2,8 @@
 // scene-object panel, with their edit slots.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIPageEdits.h"
 
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
@@ -126,7 +128,7 @@ void KvLmUIOrreryObjectProperties::fillGeometryCommonProperties(QTreeWidget* tre
             connect(dots, SIGNAL(clicked()), this, SLOT(showGeomColors()));
             F::createRowWidget(tree, item, F::createHBoxLayout(combo, dots, nullptr));
         } else {
-            tree->setItemWidget(item, 1, combo);
+            KvLmUIPropertyRows::setRowWidget(tree, item, 1, combo);
         }
     }
     // Layer.
@@ -151,7 +153,7 @@ void KvLmUIOrreryObjectProperties::fillGeometryCommonProperties(QTreeWidget* tre
                 ? F::createIndexComboBox(this, QStringList(), 0, false, 2)
                 : F::createComboBox(this, QStringList(), F::linetypeDefName(lt), false, 2);
         connect(combo, SIGNAL(activated(const QString&)), this, SLOT(geomLinetype(const QString&)));
-        tree->setItemWidget(item, 1, combo);
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1, combo);
     }
     const KvLmLineWeightDef lw = g.getLineWeight(KvLm::kAll);
     if (QObject* b = F::addLineEditRow(this, tree, section, tr("Lineweight:"),
@@ -169,7 +171,7 @@ void KvLmUIOrreryObjectProperties::fillGeometryCommonProperties(QTreeWidget* tre
                                                   v.getType() == KvLmVisibilityDef::kDefault, true);
         QCheckBox* box = F::createCheckBox(this, v.getType() == 1 || v.getType() == 2, false);
         connect(box, SIGNAL(stateChanged(int)), this, SLOT(geomVisibility(int)));
-        tree->setItemWidget(item, 1, box);
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1, box);
     }
     {
         const KvGeMatrix3d m = g.getModelingMatrix();
@@ -188,7 +190,7 @@ void KvLmUIOrreryObjectProperties::fillGeometryCommonProperties(QTreeWidget* tre
         QComboBox* combo =
             F::createIndexComboBox(this, E::displayModes(), g.getTargetDisplayMode(), false, 0);
         connect(combo, SIGNAL(activated(int)), this, SLOT(geomDispMode(int)));
-        tree->setItemWidget(item, 1, combo);
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1, combo);
     }
     geometry.release();
 }

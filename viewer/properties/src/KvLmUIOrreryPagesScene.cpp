@@ -2,6 +2,8 @@
 // blocks, with their statistics dialogs and the matrix section.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIListDialogs.h"
 #include "KvLmUIPageEdits.h"
 
@@ -71,7 +73,7 @@ void statisticRow(KvLmUIOrreryObjectProperties* p, QTreeWidget* tree, QTreeWidge
     QTreeWidgetItem* stat = F::createTreeItem(
         p, tree, parent, KvLmUIOrreryObjectProperties::tr("Show statistic"), false, false);
     QPushButton* button = F::createPushButton(p, QStringLiteral("..."));
-    tree->setItemWidget(stat, 1, button);
+    KvLmUIPropertyRows::setRowWidget(tree, stat, 1, button);
     QObject::connect(button, &QPushButton::clicked, p, show);
 }
 
@@ -136,7 +138,8 @@ void KvLmUIOrreryObjectProperties::fillDatabaseProperties(QTreeWidget* tree, QTr
     auto timing = [&](QTreeWidgetItem* parent, const QString& caption, int64_t ms,
                       bool expanded = true) {
         QTreeWidgetItem* item = F::createTreeItem(this, tree, parent, caption, false, expanded);
-        tree->setItemWidget(item, 1, F::createLineEdit(this, F::secondsText(ms), true, nullptr));
+        KvLmUIPropertyRows::setRowWidget(
+            tree, item, 1, F::createLineEdit(this, F::secondsText(ms), true, nullptr));
         return item;
     };
     if (kind == 4) {
@@ -164,7 +167,7 @@ void KvLmUIOrreryObjectProperties::fillDatabaseProperties(QTreeWidget* tree, QTr
     QTreeWidgetItem* stat =
         F::createTreeItem(this, tree, source, tr("Show statistic"), false, true);
     QPushButton* button = F::createPushButton(this, QStringLiteral("..."));
-    tree->setItemWidget(stat, 1, button);
+    KvLmUIPropertyRows::setRowWidget(tree, stat, 1, button);
     connect(button, &QPushButton::clicked, this,
             &KvLmUIOrreryObjectProperties::databaseShowStatistic);
     source->setExpanded(true);
@@ -326,7 +329,8 @@ void KvLmUIOrreryObjectProperties::fillDeviceProperties(QTreeWidget* tree,
     if (!dev)
         return;
     QTreeWidgetItem* active = F::createTreeItem(this, tree, parent, tr("Active:"), false, true);
-    tree->setItemWidget(active, 1, F::createCheckBox(this, dev->isActive(), true));
+    KvLmUIPropertyRows::setRowWidget(tree, active, 1,
+                                     F::createCheckBox(this, dev->isActive(), true));
     fixedRow(this, tree, parent, tr("Name:"), F::listText(F::deviceNames(), dev->getDeviceKind()));
     fixedRow(this, tree, parent, tr("Number of views:"), QString::number(dev->numViews()));
     QTreeWidgetItem* size =
@@ -345,7 +349,7 @@ void KvLmUIOrreryObjectProperties::fillDeviceProperties(QTreeWidget* tree,
     KvLmUIColorComboBox* combo = F::createColorComboBox(
         this, KvLmColorDef(uint8_t(bg), uint8_t(bg >> 8), uint8_t(bg >> 16)), true);
     combo->setReadOnly(m_readOnly);
-    tree->setItemWidget(bgItem, 1, combo);
+    KvLmUIPropertyRows::setRowWidget(tree, bgItem, 1, combo);
     connect(combo, QOverload<KvLmColorDef>::of(&KvLmUIColorComboBox::colorChanged), this,
             &KvLmUIOrreryObjectProperties::deviceBgColor);
     QTreeWidgetItem* pal =
@@ -358,12 +362,12 @@ void KvLmUIOrreryObjectProperties::fillDeviceProperties(QTreeWidget* tree,
     QTreeWidgetItem* palButton =
         F::createTreeItem(this, tree, pal, QStringLiteral("Logical palette:"), false, false);
     QPushButton* dots = F::createPushButton(this, QStringLiteral("..."));
-    tree->setItemWidget(palButton, 1, dots);
+    KvLmUIPropertyRows::setRowWidget(tree, palButton, 1, dots);
     connect(dots, &QPushButton::clicked, this, &KvLmUIOrreryObjectProperties::showPaletteIndexes);
     QTreeWidgetItem* point =
         F::createTreeItem(this, tree, parent, QStringLiteral("Point lineweight:"), false, true);
     QCheckBox* pointBox = F::createCheckBox(this, dev->getLineWeightConfig(0) == 1, false);
-    tree->setItemWidget(point, 1, pointBox);
+    KvLmUIPropertyRows::setRowWidget(tree, point, 1, pointBox);
     connect(pointBox, &QCheckBox::stateChanged, this,
             &KvLmUIOrreryObjectProperties::devicePointLineWeightConfiguration);
     // Join style 5 ("Use object join style") sits at list position 4.
@@ -439,9 +443,10 @@ void KvLmUIOrreryObjectProperties::showPaletteIndexes() {
         const uint32_t c = m_devicePalette[i];
         auto* button = new QToolButton();
         button->setProperty("index", QVariant::fromValue<qulonglong>(i));
-        button->setStyleSheet(
+        KvLmUITextRows::setStyleSheet(
+            button,
             QStringLiteral("background-color: ") +
-            QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), 255).name());
+                QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), 255).name());
         if (!m_readOnly)
             connect(button, &QToolButton::clicked, this,
                     &KvLmUIOrreryObjectProperties::deviceChangePalette);
@@ -481,7 +486,7 @@ void KvLmUIOrreryObjectProperties::deviceChangePalette() {
         if (!KvLmUIPageEdits::accepted(*this, result))
             return; // the entry and its button keep the old colour
         m_devicePalette = next;
-        button->setStyleSheet(QStringLiteral("background-color: ") + chosen.name());
+        KvLmUITextRows::setStyleSheet(button, QStringLiteral("background-color: ") + chosen.name());
         emit regenViewer();
         emit updateViewer();
     } catch (const KvLmError&) {
@@ -497,7 +502,8 @@ void KvLmUIOrreryObjectProperties::fillModelProperties(QTreeWidget* tree, QTreeW
     fixedRow(this, tree, parent, tr("Name:"), toQString(model->getName()));
     QTreeWidgetItem* save =
         F::createTreeItem(this, tree, parent, tr("Need save in file"), false, true);
-    tree->setItemWidget(save, 1, F::createCheckBox(this, model->getNeedSaveInFile(), true));
+    KvLmUIPropertyRows::setRowWidget(tree, save, 1,
+                                     F::createCheckBox(this, model->getNeedSaveInFile(), true));
     statisticRow(this, tree, parent, &KvLmUIOrreryObjectProperties::modelShowStatistic);
     const KvGeMatrix3d matrix = model->getModelingMatrix();
     QTreeWidgetItem* section =
@@ -508,7 +514,7 @@ void KvLmUIOrreryObjectProperties::fillModelProperties(QTreeWidget* tree, QTreeW
                      &KvLmUIOrreryObjectProperties::modelSelectabilitySl);
     QTreeWidgetItem* sect = F::createTreeItem(this, tree, parent, tr("Sectionable"), false, true);
     QCheckBox* box = F::createCheckBox(this, model->getSectionable(), false);
-    tree->setItemWidget(sect, 1, box);
+    KvLmUIPropertyRows::setRowWidget(tree, sect, 1, box);
     connect(box, &QCheckBox::stateChanged, this, &KvLmUIOrreryObjectProperties::sectionableSl);
 }
 
@@ -654,7 +660,7 @@ void KvLmUIOrreryObjectProperties::addModelingMatrixSection(QTreeWidget* tree,
         layout->addWidget(F::createLineEdit(this, QStringLiteral("Identity"), true, nullptr));
         layout->addWidget(dots(true));
         row->resize(layout->minimumSize());
-        tree->setItemWidget(item, 1, row);
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1, row);
         return;
     }
     // Display only: these rows carry no apply button.
@@ -670,7 +676,7 @@ void KvLmUIOrreryObjectProperties::addModelingMatrixSection(QTreeWidget* tree,
     F::addPoint3dRow(this, tree, item, QStringLiteral("Translation vector"), pt(t), false, true);
     QTreeWidgetItem* show = new QTreeWidgetItem(item);
     show->setText(0, QStringLiteral("Show matrix"));
-    tree->setItemWidget(show, 1, dots(false));
+    KvLmUIPropertyRows::setRowWidget(tree, show, 1, dots(false));
 }
 
 KvGeMatrix3d KvLmUIOrreryObjectProperties::sectionMatrix(const QObject* button) const {

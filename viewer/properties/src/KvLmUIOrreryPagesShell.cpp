@@ -6,6 +6,8 @@
 // dialog slot), so a page of a shell with millions of faces costs what a small one costs.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIPageEdits.h"
 
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
@@ -26,6 +28,7 @@
 namespace F = KvLmUIPropertyFactory;
 namespace E = KvLmUIPageEdits;
 using E::checkRow;
+using E::fixedEditRow;
 using E::fixedRow;
 using E::valueRow;
 using KvLmUIPropertyRows::numberText;
@@ -235,7 +238,7 @@ void vertexDisplayRows(Panel* p, QTreeWidget* tree, QTreeWidgetItem* parent, KvL
     QTreeWidgetItem* item =
         F::createTreeItem(p, tree, parent, QObject::tr("Color for override:"), false, true);
     KvLmUIColorComboBox* combo = F::createRgbColorComboBox(p, color, false);
-    tree->setItemWidget(item, 1, combo);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, combo);
     QObject::connect(combo, SIGNAL(colorChanged(const KvLmRGBColorDef&)), p,
                      shell ? SLOT(shellOverrideVerticesColor(const KvLmRGBColorDef&))
                            : SLOT(meshOverrideVerticesColor(const KvLmRGBColorDef&)));
@@ -690,10 +693,10 @@ void KvLmUIOrreryObjectProperties::fillProgressiveMeshProperties(QTreeWidget* tr
         return;
     m_pmCountEditsValid = true;
     KvLmProgressiveMeshData& d = *data.checked();
-    m_pmVertexCountEdit = fixedRow(this, tree, parent, tr("Number of vertices:"),
-                                   QString::number(uint32_t(d.numVertices())));
-    m_pmFaceCountEdit = fixedRow(this, tree, parent, tr("Number of faces:"),
-                                 QString::number(uint32_t(d.numFaces())));
+    m_pmVertexCountEdit = fixedEditRow(this, tree, parent, tr("Number of vertices:"),
+                                       QString::number(uint32_t(d.numVertices())));
+    m_pmFaceCountEdit = fixedEditRow(this, tree, parent, tr("Number of faces:"),
+                                     QString::number(uint32_t(d.numFaces())));
     const uint32_t lods = d.numLODs();
     fixedRow(this, tree, parent, tr("Number of LODs:"), QString::number(lods));
     {
@@ -704,7 +707,7 @@ void KvLmUIOrreryObjectProperties::fillProgressiveMeshProperties(QTreeWidget* tr
         // n levels give the positions 0 (coarsest) to n (the full mesh).
         slider->setRange(0, int(std::min<uint32_t>(lods, std::numeric_limits<int>::max())));
         slider->setValue(int(std::min<uint32_t>(d.getLOD(), std::numeric_limits<int>::max())));
-        tree->setItemWidget(item, 1, slider);
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1, slider);
         connect(slider, SIGNAL(sliderReleased()), this, SLOT(pmSetLOD()));
     }
     checkRow(this, tree, parent, tr("Ignore face normals:"), d.getIgnoreFaceNormals(),
@@ -712,7 +715,8 @@ void KvLmUIOrreryObjectProperties::fillProgressiveMeshProperties(QTreeWidget* tr
     {
         QTreeWidgetItem* item =
             F::createTreeItem(this, tree, parent, tr("Progressive mesh generated"), false, true);
-        tree->setItemWidget(item, 1, F::createCheckBox(this, d.isGenerated(), true));
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1,
+                                         F::createCheckBox(this, d.isGenerated(), true));
     }
     {
         // These rows stay editable in a read-only panel; the mode comes back on every path.
@@ -947,7 +951,7 @@ struct KvLmUIOrreryObjectProperties::SubGeometryInfo {
             F::createTreeItem(&p, g.tree, g.item, QStringLiteral("Vertices"), false, true);
         QPushButton* b = F::createPushButton(&p, QStringLiteral("..."));
         b->setProperty("readonly", true);
-        g.tree->setItemWidget(vertices, 1, b);
+        KvLmUIPropertyRows::setRowWidget(g.tree, vertices, 1, b);
         QObject::connect(b, SIGNAL(clicked()), &p, SLOT(showPoints()));
         F::addPoint3dRow(&p, g.tree, g.item, QStringLiteral("Normal"), E::asPoint(f.normal), true,
                          true);

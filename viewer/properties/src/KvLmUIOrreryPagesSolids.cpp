@@ -2,6 +2,8 @@
 // scene-object panel, with their edit slots and the brep cache statistic.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIPageEdits.h"
 
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
@@ -501,7 +503,8 @@ void KvLmUIOrreryObjectProperties::fillRasterImageDataProperties(QTreeWidget* tr
              SLOT(rImgClipInverted(int)));
     {
         QTreeWidgetItem* item = F::createTreeItem(this, tree, misc, tr("Clipped:"), false, true);
-        tree->setItemWidget(item, 1, F::createCheckBox(this, d.isClipped(), true));
+        KvLmUIPropertyRows::setRowWidget(tree, item, 1,
+                                         F::createCheckBox(this, d.isClipped(), true));
     }
     valueRow(this, tree, misc, tr("Contrast:"), QString::number(d.getContrast()),
              SLOT(rImgContrast()));

@@ -2,6 +2,8 @@
 // and materials.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIPageEdits.h"
 
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
@@ -68,7 +70,8 @@ void KvLmUIOrreryObjectProperties::fillLayerProperties(QTreeWidget* tree, QTreeW
             ltName = QString::fromUtf8(qs(l->getName()).toUtf8()); // the 8-bit form is UTF-8
     QTreeWidgetItem* ltItem =
         F::createTreeItem(this, tree, parent, tr("Linetype:"), lt.getLinetype().isNull(), true);
-    tree->setItemWidget(ltItem, 1, F::createLineEdit(this, ltName, true, nullptr));
+    KvLmUIPropertyRows::setRowWidget(tree, ltItem, 1,
+                                     F::createLineEdit(this, ltName, true, nullptr));
     const KvLmLineWeightDef lw = layer->getLineWeight();
     if (QObject* b =
             F::addLineEditRow(this, tree, parent, tr("Lineweight:"), QString::number(lw.getValue()),
@@ -202,8 +205,8 @@ void KvLmUIOrreryObjectProperties::fillLinetypeProperties(QTreeWidget* tree,
     fixedRow(this, tree, parent, tr("Name:"), qs(lt->getName()));
     fixedRow(this, tree, parent, tr("Decription:"), qs(lt->getDescription()));
     QCheckBox* fit = F::createCheckBox(this, lt->getScaledToFit(), false);
-    tree->setItemWidget(F::createTreeItem(this, tree, parent, tr("Scaled to fit:"), false, true), 1,
-                        fit);
+    KvLmUIPropertyRows::setRowWidget(
+        tree, F::createTreeItem(this, tree, parent, tr("Scaled to fit:"), false, true), 1, fit);
     connect(fit, &QCheckBox::stateChanged, this,
             &KvLmUIOrreryObjectProperties::linetypeScaledToFit);
     QTreeWidgetItem* elements = F::createTreeItem(this, tree, parent, tr("Elements"), false, true);
@@ -257,8 +260,8 @@ void KvLmUIOrreryObjectProperties::fillLinetypeElementProperties(QTreeWidget* tr
     else
         style = F::createIndexComboBox(this, QStringList(), 0, false, 3);
     style->setProperty("index", idx);
-    tree->setItemWidget(F::createTreeItem(this, tree, item, tr("TextStyle:"), false, true), 1,
-                        style);
+    KvLmUIPropertyRows::setRowWidget(
+        tree, F::createTreeItem(this, tree, item, tr("TextStyle:"), false, true), 1, style);
     connect(style, &QComboBox::textActivated, this,
             &KvLmUIOrreryObjectProperties::linetypeElTxtStyle);
     QCheckBox* ucs = checkRow(this, tree, item, tr("UCS oriented:"), el.m_ucsOriented);
@@ -710,7 +713,7 @@ void KvLmUIOrreryObjectProperties::fillRasterImageProperties(QTreeWidget* tree,
         fixedRow(this, tree, parent, tr("Palette size:"), QString::number(entries));
         QTreeWidgetItem* pal = F::createTreeItem(this, tree, parent, tr("Palette:"), false, false);
         QPushButton* b = F::createPushButton(this, QStringLiteral("..."));
-        tree->setItemWidget(pal, 1, b);
+        KvLmUIPropertyRows::setRowWidget(tree, pal, 1, b);
         connect(b, &QPushButton::clicked, this, &KvLmUIOrreryObjectProperties::showImagePalette);
     }
     F::addRasterImagePreview(this, m_rasterImageId, tree, parent);
@@ -742,7 +745,7 @@ void KvLmUIOrreryObjectProperties::showImagePalette() {
             auto* swatch = new QToolButton();
             swatch->setCheckable(false);
             const QColor c(qRed(colours[i]), qGreen(colours[i]), qBlue(colours[i]), 255);
-            swatch->setStyleSheet(QStringLiteral("background-color: ") + c.name());
+            KvLmUITextRows::setStyleSheet(swatch, QStringLiteral("background-color: ") + c.name());
             row->addWidget(swatch);
             row->addWidget(F::createLabel(this, QString::number(i), nullptr));
         }
@@ -831,8 +834,9 @@ void KvLmUIOrreryObjectProperties::addMaterialMapSection(QTreeWidget* tree, QTre
                                                          const QString& name) {
     const int32_t source = map.getSourceType();
     if (source < 0) {
-        tree->setItemWidget(F::createTreeItem(this, tree, item, tr("Type:"), false, true), 1,
-                            F::createCheckBox(this, true, true));
+        KvLmUIPropertyRows::setRowWidget(
+            tree, F::createTreeItem(this, tree, item, tr("Type:"), false, true), 1,
+            F::createCheckBox(this, true, true));
         return;
     }
     fixedRow(this, tree, item, tr("Type:"),

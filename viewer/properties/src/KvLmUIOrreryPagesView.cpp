@@ -1,6 +1,8 @@
 // The view page of the scene-object panel, its hidden-layers dialog and the camera it saves.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIPageEdits.h"
 
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
@@ -24,6 +26,7 @@
 namespace E = KvLmUIPageEdits;
 namespace F = KvLmUIPropertyFactory;
 using KvLmUIPageEdits::differs;
+using KvLmUIPageEdits::fixedEditRow;
 using KvLmUIPageEdits::fixedRow;
 using KvLmUIPropertyRows::numberText;
 
@@ -34,7 +37,8 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
     m_backgroundId = view->getBackground();
     const KvLmViewCamera cam = view->getCamera();
     QTreeWidgetItem* active = F::createTreeItem(this, tree, parent, tr("Active:"), false, true);
-    tree->setItemWidget(active, 1, F::createCheckBox(this, view->isActive(), true));
+    KvLmUIPropertyRows::setRowWidget(tree, active, 1,
+                                     F::createCheckBox(this, view->isActive(), true));
     F::addPoint3dRow(this, tree, parent, tr("Position:"), cam.m_position, true, true);
     F::addPoint3dRow(this, tree, parent, tr("Target:"), cam.m_target, true, true);
     F::addPoint3dRow(this, tree, parent, tr("Up vector:"),
@@ -70,11 +74,12 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
     // Nothing writes the flag: shown read-only.
     QTreeWidgetItem* save =
         F::createTreeItem(this, tree, parent, tr("Need save in file:"), false, true);
-    tree->setItemWidget(save, 1, F::createCheckBox(this, view->getNeedSaveInFile(), true));
+    KvLmUIPropertyRows::setRowWidget(tree, save, 1,
+                                     F::createCheckBox(this, view->getNeedSaveInFile(), true));
     QTreeWidgetItem* persp =
         F::createTreeItem(this, tree, parent, tr("Is perspective:"), false, true);
     QCheckBox* perspBox = F::createCheckBox(this, cam.m_projection == 1, false);
-    tree->setItemWidget(persp, 1, perspBox);
+    KvLmUIPropertyRows::setRowWidget(tree, persp, 1, perspBox);
     connect(perspBox, &QCheckBox::stateChanged, this, &KvLmUIOrreryObjectProperties::viewIsPersp);
     if (QObject* b = F::addLineEditRow(this, tree, parent, tr("Lens length:"),
                                        numberText(cam.m_lensLength), false, false, false))
@@ -111,7 +116,7 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
             KvLmBaseIObjectPtr::kvLmThrow();
         const QString name = toQString(m->getName());
         if (!name.startsWith(QLatin1Char('$')))
-            fixedRow(this, tree, parent, tr("Model:"), name)->setToolTip(name);
+            fixedEditRow(this, tree, parent, tr("Model:"), name)->setToolTip(name);
     } else {
         QTreeWidgetItem* list = F::createTreeItem(this, tree, parent, tr("Models"), false, false);
         for (int32_t i = 0; i < models; ++i) {
@@ -121,7 +126,8 @@ void KvLmUIOrreryObjectProperties::fillViewProperties(QTreeWidget* tree, QTreeWi
             const QString name = toQString(m->getName());
             if (name.startsWith(QLatin1Char('$')))
                 continue;
-            fixedRow(this, tree, list, QStringLiteral("Model_%1").arg(i), name)->setToolTip(name);
+            fixedEditRow(this, tree, list, QStringLiteral("Model_%1").arg(i), name)
+                ->setToolTip(name);
         }
     }
     fixedRow(this, tree, parent, tr("Owner (sibling):"),
@@ -408,7 +414,7 @@ void KvLmUIOrreryObjectProperties::showViewLayers() {
             item->setExpanded(true);
             const bool hidden = view->isLayerHidden(it.current());
             QCheckBox* box = F::createCheckBox(this, hidden, false);
-            tree->setItemWidget(item, 1, box);
+            KvLmUIPropertyRows::setRowWidget(tree, item, 1, box);
             box->setToolTip(hidden ? QStringLiteral("Unhide") : QStringLiteral("Hide"));
             box->setProperty("LayerInd", int(layers.size()));
             connect(box, &QCheckBox::stateChanged, this,

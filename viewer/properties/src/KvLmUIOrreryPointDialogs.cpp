@@ -2,6 +2,8 @@
 // X, Y, Z editors at its first expansion, from the record it carries.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIListDialogs.h"
 #include "KvLmUIPageEdits.h"
 
@@ -403,7 +405,8 @@ void KvLmUIOrreryObjectProperties::setVColor() {
         if (!c.isValid())
             return;
         if (button->palette().color(QPalette::Button) != c)
-            button->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
+            KvLmUITextRows::setStyleSheet(button,
+                                          QStringLiteral("background-color: %1").arg(c.name()));
         L::recordPending(m_subGeometryIndices, m_lists.vertexColors, *i,
                          KvLmRGBColorDef(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())));
     });

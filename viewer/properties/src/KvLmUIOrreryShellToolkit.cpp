@@ -4,6 +4,8 @@
 // "ShellToolkitDump". Also the property tree's context menu that opens the dialog.
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIListDialogs.h"
 
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
@@ -279,7 +281,7 @@ QCheckBox* addOptionRow(Panel* panel, QTreeWidget* tree, const QString& caption,
     auto* box = new QCheckBox();
     box->setObjectName(QStringLiteral("TreeQCheckBox"));
     box->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-    tree->setItemWidget(item, 1, box);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, box);
     return box;
 }
 
@@ -357,12 +359,12 @@ void KvLmUIOrreryObjectProperties::runShellToolkitDialog(bool entityForm) {
     QTreeWidgetItem* item =
         F::createTreeItem(this, tree, nullptr, tr("Faces orientation:"), false, true);
     m_shellToolkitOrientationEdit = F::createLineEdit(this, verdict, true, nullptr);
-    tree->setItemWidget(item, 1, m_shellToolkitOrientationEdit);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, m_shellToolkitOrientationEdit);
     item = F::createTreeItem(this, tree, nullptr, tr("Fix faces orientation:"), false, false);
     m_shellToolkitFixButton =
         F::createPushButton(this, needsRepair ? tr("Repair") : tr("Not required"));
     m_shellToolkitFixButton->setEnabled(needsRepair);
-    tree->setItemWidget(item, 1, m_shellToolkitFixButton);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, m_shellToolkitFixButton);
     m_shellToolkitOpen = true;
     connect(m_shellToolkitFixButton, SIGNAL(clicked()), this, SLOT(fixFaceOrientation()));
     generateShellToolkitDump(tree, closed);
@@ -394,7 +396,7 @@ void KvLmUIOrreryObjectProperties::generateShellToolkitDump(QTreeWidget* tree, b
     m_shellToolkitTriangulateButton =
         F::createPushButton(this, tr("Triangulate( %1 )").arg(toTriangulate));
     m_shellToolkitTriangulateButton->setEnabled(toTriangulate != 0);
-    tree->setItemWidget(item, 1, m_shellToolkitTriangulateButton);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, m_shellToolkitTriangulateButton);
     connect(m_shellToolkitTriangulateButton, SIGNAL(clicked()), this, SLOT(triangulateFaces()));
     m_shellToolkitBadOnlyBox = addOptionRow(this, tree, tr("Bad only"), false);
     m_shellToolkitSharpFacesBox = addOptionRow(this, tree, tr("Sharp faces"), true);
@@ -406,10 +408,10 @@ void KvLmUIOrreryObjectProperties::generateShellToolkitDump(QTreeWidget* tree, b
     item = F::createTreeItem(this, tree, nullptr, tr("Crease angle:"), false, true);
     m_shellToolkitCreaseAngleEdit =
         KvLmUIPropertyRows::createLineEdit(QStringLiteral("89"), false, nullptr);
-    tree->setItemWidget(item, 1, m_shellToolkitCreaseAngleEdit);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, m_shellToolkitCreaseAngleEdit);
     item = F::createTreeItem(this, tree, nullptr, tr("Dump"), false, false);
     QPushButton* dump = F::createPushButton(this, tr("Dump"));
-    tree->setItemWidget(item, 1, dump);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, dump);
     connect(dump, SIGNAL(clicked()), this, SLOT(dumpToolkitData()));
 }
 

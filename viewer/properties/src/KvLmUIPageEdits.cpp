@@ -1,6 +1,8 @@
 // The edit rules of the entity and geometry pages.
 #include "KvLmUIPageEdits.h"
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include "KvLmUIListDialogs.h"
 
 #include <ViewerProperties/KvLmUIPropertyRows.h>
@@ -169,11 +171,17 @@ std::optional<double> appliedNumber(QObject* button, int index, double stored) {
 
 namespace F = KvLmUIPropertyFactory;
 
-QLineEdit* fixedRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
-                    const QString& caption, const QString& text, bool unset) {
+void fixedRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
+              const QString& text, bool unset) {
+    QTreeWidgetItem* item = F::createTreeItem(panel, tree, parent, caption, unset, true);
+    KvLmUIPropertyRows::setRowLineEdit(tree, item, text, true);
+}
+
+QLineEdit* fixedEditRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
+                        const QString& caption, const QString& text, bool unset) {
     QTreeWidgetItem* item = F::createTreeItem(panel, tree, parent, caption, unset, true);
     QLineEdit* e = F::createLineEdit(panel, text, true, nullptr);
-    tree->setItemWidget(item, 1, e);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, e);
     return e;
 }
 
@@ -181,7 +189,7 @@ QPushButton* listRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                      const QString& caption, const char* slot) {
     QTreeWidgetItem* item = F::createTreeItem(panel, tree, parent, caption, false, false);
     QPushButton* b = F::createPushButton(panel, QStringLiteral("..."));
-    tree->setItemWidget(item, 1, b);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, b);
     QObject::connect(b, SIGNAL(clicked()), panel, slot);
     return b;
 }
@@ -227,7 +235,7 @@ KvLmUIColorComboBox* rgbRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* pa
                             bool hideInherited) {
     QTreeWidgetItem* item = F::createTreeItem(panel, tree, parent, caption, false, true);
     KvLmUIColorComboBox* combo = F::createRgbColorComboBox(panel, colour, hideInherited);
-    tree->setItemWidget(item, 1, combo);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, combo);
     QObject::connect(combo, SIGNAL(colorChanged(const KvLmRGBColorDef&)), panel, slot);
     return combo;
 }

@@ -165,9 +165,12 @@ inline QString codeText(const QStringList& list, int code) {
 
 // Row shapes of the geometry pages. Only real apply buttons are connected: a read-only point row
 // has none.
-/// A read-only count (or any fixed text) row; its line edit.
-QLineEdit* fixedRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
-                    const QString& caption, const QString& text, bool unset = false);
+/// A read-only count (or any fixed text) row whose line edit nothing else holds.
+void fixedRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
+              const QString& text, bool unset = false);
+/// A fixed row as above; its line edit, for a caller that changes it later.
+QLineEdit* fixedEditRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
+                        const QString& caption, const QString& text, bool unset = false);
 /// A "..." row whose button's clicked() goes to `slot`; its button.
 QPushButton* listRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent,
                      const QString& caption, const char* slot);

@@ -3,6 +3,9 @@
 
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
+#include <ViewerProperties/KvLmUIPropertyRows.h>
+
+#include <ViewerShellBase/KvLmUITextRows.h>
 
 #include <ViewerBrowsers/KvLmUIColorComboBox.h>
 
@@ -93,7 +96,7 @@ QString widgetKind(const QWidget* widget) {
     if (qobject_cast<const QSlider*>(w))
         return QStringLiteral("slider");
     if (const auto* b = qobject_cast<const QAbstractButton*>(w))
-        return b->styleSheet().startsWith(QLatin1String("background-color: #"))
+        return KvLmUITextRows::styleSheet(b).startsWith(QLatin1String("background-color: #"))
                    ? QStringLiteral("colour")
                    : QStringLiteral("button");
     if (const auto* l = qobject_cast<const QLabel*>(w))
@@ -104,14 +107,23 @@ QString widgetKind(const QWidget* widget) {
 
 QString rowText(const KvLmUIOrreryObjectProperties* panel, QTreeWidget* tree,
                 QTreeWidgetItem* item) {
-    const QWidget* row = tree->itemWidget(item, 1);
+    const QWidget* row = KvLmUIPropertyRows::rowWidget(tree, item);
     const QWidget* w = mainWidget(row);
     const bool dimmed = panel && item->foreground(0).color() == panel->unsetRowColor() &&
                         item->foreground(0).style() != Qt::NoBrush;
+    QString kind = widgetKind(row);
     QString text = w ? shownText(w) : QString();
+    bool readOnly = !w || readOnlyWidget(w);
+    // A row read as text keeps its line edit's text and state in the item.
+    if (!row)
+        if (const auto kept = KvLmUIPropertyRows::keptLineEdit(item)) {
+            kind = QStringLiteral("edit");
+            text = kept->text;
+            readOnly = kept->readOnly;
+        }
     text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QStringList{item->text(0), widgetKind(row), text,
-                       !w || readOnlyWidget(w) ? QStringLiteral("ro") : QStringLiteral("rw"),
+    return QStringList{item->text(0), kind, text,
+                       readOnly ? QStringLiteral("ro") : QStringLiteral("rw"),
                        dimmed ? QStringLiteral("dimmed") : QStringLiteral("-")}
         .join(QLatin1Char('\t'));
 }

@@ -1,6 +1,8 @@
 // The widgets, row builders, readers and name lists of the scene-object pages.
 #include <ViewerProperties/KvLmUIPropertyFactory.h>
 
+#include <ViewerShellBase/KvLmUITextRows.h>
+
 #include <ViewerProperties/KvLmUIOrreryObjectProperties.h>
 #include <ViewerProperties/KvLmUIPropertyRows.h>
 #include <ViewerProperties/KvLmUIRasterDecode.h>
@@ -47,7 +49,7 @@ KvLmUIReadOnlyComboBox::KvLmUIReadOnlyComboBox(const QString& text, QWidget* par
     : QComboBox(parent) {
     addItem(text);
     setObjectName(QStringLiteral("ReadOnlyComboBox"));
-    setStyleSheet(QStringLiteral("QComboBox{background: white;}"));
+    KvLmUITextRows::setStyleSheet(this, QStringLiteral("QComboBox{background: white;}"));
 }
 
 void KvLmUIReadOnlyComboBox::wheelEvent(QWheelEvent*) {}
@@ -78,7 +80,7 @@ QTreeWidgetItem* newItem(QTreeWidget* tree, QTreeWidgetItem* parent, const QStri
 QComboBox* editableCombo(Panel* panel, int dynamicKind) {
     auto* combo = new QComboBox(panel);
     combo->setObjectName(QStringLiteral("TreeQComboBox"));
-    combo->setStyleSheet(QStringLiteral("QComboBox{background: white;}"));
+    KvLmUITextRows::setStyleSheet(combo, QStringLiteral("QComboBox{background: white;}"));
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     if (dynamicKind != 0 && panel)
         combo->addItems(dynamicNames(panel->databaseId(), dynamicKind));
@@ -108,9 +110,10 @@ void scaleFont(QWidget* widget) {
 QPushButton* createPushButton(Panel*, const QString& text) {
     auto* b = new QPushButton(text);
     b->setObjectName(QStringLiteral("TreeQPushBtn"));
-    b->setStyleSheet(QStringLiteral("QPushButton{background-color: rgb(255, 255, 255);} "
-                                    "QPushButton::pressed { background-color: rgb(230, 230, "
-                                    "230)}"));
+    KvLmUITextRows::setStyleSheet(
+        b, QStringLiteral("QPushButton{background-color: rgb(255, 255, 255);} "
+                          "QPushButton::pressed { background-color: rgb(230, 230, "
+                          "230)}"));
     return b;
 }
 
@@ -229,12 +232,12 @@ void createRowWidget(QTreeWidget* tree, QTreeWidgetItem* item, QLayout* layout) 
     auto* w = new QWidget();
     w->setLayout(layout);
     w->resize(layout->minimumSize());
-    tree->setItemWidget(item, 1, w);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, w);
 }
 
 QGroupBox* createGroupBox(Panel*, const QString& title, QWidget* parent) {
     auto* g = new QGroupBox(title, parent);
-    g->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; } "));
+    KvLmUITextRows::setStyleSheet(g, QStringLiteral("QGroupBox { font-weight: bold; } "));
     scaleFont(g);
     return g;
 }
@@ -281,7 +284,7 @@ QTableWidget* createMatrixTable(QWidget* parent) {
     table->horizontalHeader()->hide();
     table->verticalHeader()->hide();
     table->setFocusPolicy(Qt::NoFocus);
-    table->setStyleSheet(QStringLiteral("background-color: white;"));
+    KvLmUITextRows::setStyleSheet(table, QStringLiteral("background-color: white;"));
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     return table;
@@ -309,7 +312,7 @@ QPushButton* addButtonRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* pare
         return b;
     }
     QTreeWidgetItem* item = createTreeItem(panel, tree, parent, caption, unset, true);
-    tree->setItemWidget(item, 1, b);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, b);
     return b;
 }
 
@@ -322,11 +325,11 @@ QObject* addLineEditRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent
 
 QObject* addLineEditEditor(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* item,
                            const QString& text, bool readOnly, bool noApply) {
-    QLineEdit* edit = createLineEdit(panel, text, readOnly, nullptr);
     if (readOnly || noApply) {
-        tree->setItemWidget(item, 1, edit);
+        KvLmUIPropertyRows::setRowLineEdit(tree, item, text, readOnly || panelReadOnly(panel));
         return nullptr;
     }
+    QLineEdit* edit = createLineEdit(panel, text, readOnly, nullptr);
     auto* button = new KvLmQPushButton(QString(), edit, nullptr, nullptr, nullptr, nullptr);
     button->setIcon(panel->applyIcon());
     createRowWidget(tree, item, createHBoxLayout(edit, button, nullptr));
@@ -346,15 +349,20 @@ QObject* addPoint3dChildren(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* it
                             const KvGePoint3d& point, bool readOnly, bool twoD) {
     const double values[3] = {point.x, point.y, point.z};
     const char* names[3] = {"X:", "Y:", "Z:"};
+    const bool fixed = readOnly || panelReadOnly(panel);
     QLineEdit* edits[3] = {};
     for (int i = 0; i < (twoD ? 2 : 3); ++i) {
         QTreeWidgetItem* child = newItem(tree, item, QObject::tr(names[i]));
         child->setExpanded(true);
-        edits[i] =
-            createLineEdit(panel, KvLmUIPropertyRows::numberText(values[i]), readOnly, nullptr);
-        tree->setItemWidget(child, 1, edits[i]);
+        const QString text = KvLmUIPropertyRows::numberText(values[i]);
+        if (fixed) {
+            KvLmUIPropertyRows::setRowLineEdit(tree, child, text, true);
+            continue;
+        }
+        edits[i] = createLineEdit(panel, text, readOnly, nullptr);
+        KvLmUIPropertyRows::setRowWidget(tree, child, 1, edits[i]);
     }
-    if (readOnly || panelReadOnly(panel))
+    if (fixed)
         return nullptr;
     auto* button = new KvLmQPushButton(QString(), edits[0], edits[1], edits[2], nullptr, nullptr);
     button->setIcon(panel->applyIcon());
@@ -371,7 +379,7 @@ auto addWidgetRow(Panel* panel, QTreeWidget* tree, QTreeWidgetItem* parent, cons
                   bool unset, Make make) {
     QTreeWidgetItem* item = createTreeItem(panel, tree, parent, caption, unset, true);
     auto* widget = make();
-    tree->setItemWidget(item, 1, widget);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, widget);
     return widget;
 }
 } // namespace
@@ -415,8 +423,9 @@ QPushButton* addColorButtonEditor(QTreeWidget* tree, QTreeWidgetItem* item,
     b->setGraphicsEffect(shadow);
     uint8_t r = 0, g = 0, bl = 0;
     color.getColor(r, g, bl);
-    b->setStyleSheet(QStringLiteral("background-color: %1").arg(QColor(r, g, bl, 255).name()));
-    tree->setItemWidget(item, 1, b);
+    KvLmUITextRows::setStyleSheet(
+        b, QStringLiteral("background-color: %1").arg(QColor(r, g, bl, 255).name()));
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, b);
     return b;
 }
 
@@ -425,7 +434,7 @@ KvLmUIColorComboBox* setRowColorCombo(Panel* panel, QTreeWidget* tree, QTreeWidg
                                       bool readOnly) {
     KvLmUIColorComboBox* combo = createColorComboBox(panel, color, hideInherited);
     combo->setReadOnly(readOnly || panelReadOnly(panel));
-    tree->setItemWidget(item, 1, combo);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, combo);
     return combo;
 }
 
@@ -467,7 +476,7 @@ void addRasterImagePreview(Panel*, const KvLmRasterImageId& id, QTreeWidget* tre
     label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     tree->setUniformRowHeights(false);
     QTreeWidgetItem* item = newItem(tree, parent, QString());
-    tree->setItemWidget(item, 1, label);
+    KvLmUIPropertyRows::setRowWidget(tree, item, 1, label);
 }
 
 QString lineEditText(const QObject* button, int index) {

@@ -192,7 +192,6 @@ void KestrelViewerMainWindow::showRevisionScene(const KvLmDatabaseId& databaseId
     if (KvLmUIBaseView* view = selectFileTab(shown)) {
         view->resizeDevice(view->size());
         takeViewParams(*view);
-        m_generalParams = view->generalParams();
     }
     updateUiState();
     bindActiveViewPanels();
@@ -259,11 +258,15 @@ int KestrelViewerMainWindow::addDeviceViews(const KvLmDatabase& db, KvLmUIDevice
             continue;
         m_activeView = view;
         if (tuneBimViews && view->fileKind() == 8) {
-            readGeneralSettings(m_generalParams, QStringLiteral("Bim"), false);
-            if (!m_generalParams.useSceneGraph) {
-                m_performanceParams.fixedFrameRate = true;
-                m_performanceParams.fps = 45.0;
-                view->setPerformanceParams(m_performanceParams);
+            // A BIM model drawn without the scene graph navigates at a fixed 45 fps: its views'
+            // own rate, not the window's, which the files opened later start from.
+            GeneralParams bim = m_generalParams;
+            readGeneralSettings(bim, QStringLiteral("Bim"), false);
+            if (!bim.useSceneGraph) {
+                PerformanceParams fixed = view->performanceParams();
+                fixed.fixedFrameRate = true;
+                fixed.fps = 45.0;
+                view->setPerformanceParams(fixed);
             }
         }
         showInDeviceTab(tabs, -1, view, device->getName());
@@ -290,11 +293,15 @@ KvLmUIBaseView* KestrelViewerMainWindow::newDeviceView(const KvLmUIDatabaseInfo&
 
 void KestrelViewerMainWindow::showInDeviceTab(KvLmUIDeviceTabBar* tabs, int index,
                                               KvLmUIBaseView* view, const KvString& name) {
+    // Frameless and maximized before it goes in, without being shown: a change of window flags
+    // hides a widget, and a view shown by hand stays shown over the current tab's view (a native
+    // window that the tab widget never shows again is never painted either). The tab widget
+    // shows the view when its tab is current.
+    view->setWindowFlags(Qt::FramelessWindowHint);
+    view->setWindowState(view->windowState() | Qt::WindowMaximized);
     tabs->blockSignals(true);
     tabs->insertTab(index, view, toQString(name));
     tabs->blockSignals(false);
-    view->setWindowFlags(Qt::FramelessWindowHint);
-    view->showMaximized();
 }
 
 KvLmUIBaseView* KestrelViewerMainWindow::selectFileTab(const DeviceTabs& shown) {
@@ -314,12 +321,13 @@ KvLmUIBaseView* KestrelViewerMainWindow::selectFileTab(const DeviceTabs& shown) 
 
 void KestrelViewerMainWindow::takeViewParams(KvLmUIBaseView& view) {
     // A file's background belongs to its views (a drawing's or a sheet's own colour): the
-    // window keeps the stored one, which every new file starts from.
+    // window keeps the stored one, which every new file starts from. So do its performance and
+    // general records (a BIM model's fixed frame rate, a view's fallback to the default device
+    // and its default performance options): the window keeps its own.
     const uint32_t background = m_appearanceParams.backgroundColor;
     m_appearanceParams = view.appearanceParams();
     m_appearanceParams.backgroundColor = background;
     m_gridParams = view.gridParams();
-    m_performanceParams = view.performanceParams();
 }
 
 void KestrelViewerMainWindow::followRevisionLayouts() {

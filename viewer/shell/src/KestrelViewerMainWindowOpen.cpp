@@ -151,13 +151,18 @@ int KestrelViewerMainWindow::runImportOptionsForm(const QString& name) {
     std::unique_ptr<KvLmUIImportParameters> form =
         row->make(m_importParams, hub, name == "XYZ", this);
     m_importOptionsLoaded.insert(row->format);
-    if (hub && (name == "STL" || name == "OBJ") &&
-        hasModelHubTree(toKvString(name), KvLmDatabaseId())) {
-        KvLmBaseImportParams* params = m_importParams.of(row->format);
-        params->setNeedMHBTree(true);
-        params->setNeedCollectPropertiesInMHB(true);
-    }
+    chooseHierarchyTree(name);
     return KvLmUIPrompts::dialog(*form);
+}
+
+void KestrelViewerMainWindow::chooseHierarchyTree(const QString& name) {
+    const KvViewerFamily* family = kvViewerFamilyOfForm(name);
+    if (!family || m_mode != 0 || (name != "STL" && name != "OBJ") ||
+        !hasModelHubTree(toKvString(name), KvLmDatabaseId()))
+        return;
+    KvLmBaseImportParams* params = m_importParams.of(family->format);
+    params->setNeedMHBTree(true);
+    params->setNeedCollectPropertiesInMHB(true);
 }
 
 void KestrelViewerMainWindow::loadStoredImportOptions(int32_t format) {
@@ -197,6 +202,9 @@ KvLmBaseImportParams* KestrelViewerMainWindow::selectImportParams(const QString&
             return nullptr;
     } else {
         loadStoredImportOptions(family->format);
+        // The stored options give what the form would have given.
+        if (!row->noForm)
+            chooseHierarchyTree(kvViewerFormNameOf(*row));
     }
     if (family->choose != KvViewerCallback::kUntouched)
         params->setFeedbackForChooseCallback(

@@ -482,7 +482,11 @@ void KestrelViewerMainWindow::openOrreryObjectExplorerSl(KvLmDatabaseId lmDataba
     if (!m_dockPanel)
         return;
     // Asked for from inside the hierarchy explorer's fill: it is cleared after that returns.
+    // By then the file asked for may be closed, or another file shown: that request is over.
     QTimer::singleShot(0, this, [this, lmDatabaseId] {
+        KvLmUIBaseView* view = activeView();
+        if (!view || view->databaseId() != lmDatabaseId)
+            return;
         runGuarded(this, [&] {
             showSceneExplorer();
             m_dockPanel->setPropertiesType(0);

@@ -158,8 +158,12 @@ QHBoxLayout* KvLmUISliderMenu::newRow(const QString& name, const QString& pictur
     QPushButton* button = addButton(name);
     setScaledFixedHeight(button, 40);
     auto* row = new QHBoxLayout(button);
+    // The margins of icon and text rows put every row's text at one edge when the picture
+    // keeps its box (a file kind without a picture included) and 4 pixels part it from the text.
+    row->setSpacing(scaledLength(4));
     if (!picture.isNull()) {
         auto* image = new QLabel(button);
+        image->setFixedSize(pictureSize);
         image->setPixmap(scaledPixmap(picture, pictureSize, Qt::IgnoreAspectRatio));
         row->addWidget(image, 0, Qt::AlignLeft);
     }

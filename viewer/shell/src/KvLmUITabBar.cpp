@@ -34,6 +34,16 @@ void KvLmUITabBar::colourTabs(int activeIndex) {
                                                       : QColor(QStringLiteral("gray")));
 }
 
+void KvLmUITabBar::tabInserted(int index) {
+    QTabWidget::tabInserted(index);
+    colourTabs(currentIndex());
+}
+
+void KvLmUITabBar::tabRemoved(int index) {
+    QTabWidget::tabRemoved(index);
+    colourTabs(currentIndex());
+}
+
 KvLmUIFileTabBar::KvLmUIFileTabBar(QWidget* parent)
     : KvLmUITabBar(parent) {
     setTabsClosable(true);

@@ -14,6 +14,7 @@
 
 #include <BK_Root/KvError.h>
 #include <LM_Orrery/KvLmDatabase.h>
+#include <LM_Orrery/KvLmGsRenderer.h>
 #include <LM_Orrery/KvLmModel.h>
 
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -37,6 +39,10 @@ bool viewportHolds(const KvLmGsViewPtr& view, const QPoint& p) {
 
 // Border colour of the active view among several: red 80, green 75, blue 171.
 const KvLmColorDef kActiveBorderColor(80, 75, 171);
+
+// While a frame is drawn off the GUI thread, the paints that follow wait this long (ms) for
+// the rest of their burst.
+constexpr int kSlowFrameMs = 50;
 } // namespace
 
 QPoint KvLmUIBaseView::devicePoint(const QPoint& logical) const {
@@ -240,10 +246,25 @@ bool KvLmUIBaseView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void KvLmUIBaseView::paintEvent(QPaintEvent*) {
+void KvLmUIBaseView::paintEvent(QPaintEvent* event) {
     if (!isEnabled() || m_paintBlocked || m_closed)
         return;
     const bool first = !m_initialized;
+    // Qt's paints (updates, and each expose of the window system: a resize gives two in a row)
+    // are drawn from the event loop, those that come together once; while a big model's frame
+    // is drawn off this thread they wait a little longer for the rest of a burst.
+    if (!first && event && event->spontaneous()) {
+        if (!m_exposePending) {
+            m_exposePending = true;
+            // (Asking for the last frame's time would wait for a frame drawn off this thread.)
+            const int wait = KvLmGsRenderer::framesInFlight(m_deviceId) > 0 ? kSlowFrameMs : 0;
+            QTimer::singleShot(wait, this, [this] {
+                m_exposePending = false;
+                repaintNow();
+            });
+        }
+        return;
+    }
     if (first) {
         installEventFilter(this);
         m_inFirstPaint = true;

@@ -317,8 +317,9 @@ int32_t KvLmGsRenderer::renderView(const KvLmGsViewId& view, int32_t width, int3
 
 namespace {
 
-// Frames with at least this many triangles, segments and points are drawn on the frame thread
-// when the caller is the GUI thread: drawing them there would hold up its event loop.
+// Frames that cost at least this many triangles, segments and points (each call counted as some)
+// are drawn on the frame thread when the caller is the GUI thread: drawing them there would hold
+// up its event loop.
 constexpr size_t kOwnThreadFrom = size_t(1) << 20;
 
 // A device frame given to the frame thread: its recording and what the device's state takes

@@ -1425,7 +1425,9 @@ bool recordBorrows(const RecordedView& rv) {
 }
 
 size_t recordPrimitives(const RecordedView& rv) {
-    return rv.recording.primitives;
+    // A call costs about as much as 32 primitives (a model of many small parts: its calls).
+    constexpr size_t kCallCost = 32;
+    return rv.recording.primitives + kCallCost * rv.recording.calls.size();
 }
 
 bool replayView(const RecordedView& rv, KvLmRasterFrame& frame, const std::atomic<bool>* cancel) {

@@ -79,7 +79,8 @@ std::shared_ptr<RecordedView> recordView(const DrawRequest& request);
 /// Whether the recording reads the scene's own memory (it must then be drawn before the scene
 /// changes, on the thread that owns it).
 bool recordBorrows(const RecordedView& view);
-/// Roughly what drawing it costs: its triangles, segments and points.
+/// Roughly what drawing it costs, in primitives: its triangles, segments and points, and its
+/// calls.
 size_t recordPrimitives(const RecordedView& view);
 /// Draws a recording as drawView draws the request; false when `cancel` stopped it (the frame
 /// is then left as it is).

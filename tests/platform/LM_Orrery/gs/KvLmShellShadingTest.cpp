@@ -118,6 +118,9 @@ protected:
             kvLmGetFactory().removeDatabase(id);
         LmImport::setImportThreadLimit(0);
         kvLmUninitialize();
+        for (const char* name : {"shading-normals.obj", "shading-plain.obj", "shading-box.stl",
+                                 "prepare-terrace.stl", "prepare-shells.lsf"})
+            std::remove(LmTest::tempPath(name).c_str());
     }
     KvLmDatabaseId imported(const std::string& path, const KvLmBaseImportParams& params) {
         int32_t result = -1;

@@ -3,16 +3,22 @@
 
 #include <QSignalBlocker>
 
+#include <ViewerShellBase/KvLmUIHelpers.h>
+#include <ViewerShellBase/KvLmUIPrompts.h>
 #include <ViewerViewport/KvLmUIBaseView.h>
 
+#include <BK_Root/KvError.h>
 #include <LM_Orrery/KvLmDatabase.h>
 #include <LM_Orrery/KvLmEntity.h>
+#include <LM_Orrery/KvLmError.h>
 #include <LM_Orrery/KvLmGeometry.h>
 #include <LM_Orrery/KvLmGs.h>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTreeWidgetItemIterator>
+
+#include <new>
 
 namespace {
 const char* const kIconNames[] = {
@@ -123,20 +129,42 @@ void KvLmUIBaseObjectExplorer::makeRootCurrent() {
     setCurrentItem(m_rootItem);
 }
 
+void KvLmUIBaseObjectExplorer::reportFailure(const char* what, const std::exception_ptr& error) {
+    QString reason;
+    try {
+        std::rethrow_exception(error);
+    } catch (const KvLmError& e) {
+        reason = toQString(e.description());
+    } catch (const KvError& e) {
+        reason = toQString(e.description());
+    } catch (const std::bad_alloc&) {
+        reason = QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    } catch (...) {
+        reason = QStringLiteral("Unexpected error");
+    }
+    kvPromptWarning(this, QStringLiteral("Kestrel Viewer"),
+                    QStringLiteral("The object explorer could not %1.\n%2")
+                        .arg(QString::fromLatin1(what), reason));
+}
+
 void KvLmUIBaseObjectExplorer::resetBrowserSl() {
-    guarded([&] {
-        clearViewItemSelection();
-        unhighlightSelection(KvLmSelectionSetPtr());
-        makeRootCurrent();
-        if (m_view)
-            m_view->activateView();
-    });
+    guarded(
+        "show the tree's root again",
+        [&] {
+            clearViewItemSelection();
+            unhighlightSelection(KvLmSelectionSetPtr());
+            makeRootCurrent();
+            if (m_view)
+                m_view->activateView();
+        });
 }
 
 void KvLmUIBaseObjectExplorer::setView(KvLmUIBaseView* view) {
     if (view == m_view)
         return;
-    guarded([&] {
+    guarded("let the view's selection go", [&] {
         clearViewItemSelection();
         unhighlightSelection(KvLmSelectionSetPtr());
     });
@@ -144,17 +172,17 @@ void KvLmUIBaseObjectExplorer::setView(KvLmUIBaseView* view) {
         // A view let go sends nothing more to this explorer.
         disconnect(old, nullptr, this, nullptr);
         disconnect(this, nullptr, old, nullptr);
-        guarded([&] { old->activateView(); });
+        guarded("give the view back its own active view", [&] { old->activateView(); });
     }
     m_view = view;
     if (!view) {
-        guarded([&] { makeRootCurrent(); });
+        guarded("show the tree's root again", [&] { makeRootCurrent(); });
         return;
     }
     connectView(view);
     // The root is the new view's (its tree style picks it), so the panels learn the file that
     // is shown, not the one shown before.
-    guarded([&] {
+    guarded("show the tree of the new view", [&] {
         filterDependentGeometry();
         updateTreeStyle();
         makeRootCurrent();
@@ -200,7 +228,7 @@ void KvLmUIBaseObjectExplorer::selectMultipleSl(const KvLmSelectionSetPtr& pSSet
                                                 bool isMultiselect, bool bForceClearSelected) {
     if (!m_view || !pSSet)
         return;
-    guarded([&] {
+    guarded("show the view's selection", [&] {
         if (m_view->selectionSet() && isMultiselect) {
             addToViewSelection(pSSet, false);
             if (bForceClearSelected)

@@ -80,7 +80,7 @@ bool KvLmUIMHBObjectTreeExplorer::fillFromDatabase(KvLmDatabaseId id) {
     if (id.isNull() || id == m_databaseId)
         return false;
     bool filled = false;
-    guarded([&] {
+    guarded("fill the hierarchy tree", [&] {
         if (m_view)
             m_view->clearSelectedTreeItems();
         unhighlightSelection(KvLmSelectionSetPtr());
@@ -344,7 +344,8 @@ void KvLmUIMHBObjectTreeExplorer::clearExplorer() {
     if (m_view) {
         hide();
         blockSignals(true);
-        guarded([&] { forgetDatabase(m_view->databaseId()); });
+        guarded("forget the hidden items of the file",
+                [&] { forgetDatabase(m_view->databaseId()); });
         blockSignals(false);
         show();
     }
@@ -396,19 +397,21 @@ void KvLmUIMHBObjectTreeExplorer::deleteItemTree(QTreeWidgetItem* item) {
 }
 
 void KvLmUIMHBObjectTreeExplorer::clearHiddenNodesMapSl(KvLmDatabaseId) {
-    guarded([&] {
-        for (int i = 0; i < topLevelItemCount(); ++i) {
-            QTreeWidgetItem* top = topLevelItem(i);
-            if (top->isExpanded()) {
-                top->setExpanded(false);
-                m_pendingExpandItems.append(top);
+    guarded(
+        "forget the hidden items of the file",
+        [&] {
+            for (int i = 0; i < topLevelItemCount(); ++i) {
+                QTreeWidgetItem* top = topLevelItem(i);
+                if (top->isExpanded()) {
+                    top->setExpanded(false);
+                    m_pendingExpandItems.append(top);
+                }
             }
-        }
-        clearMarkedItems();
-        expandPendingItems();
-        if (DeviceTreeState* s = currentState())
-            s->isolateMode = false;
-    });
+            clearMarkedItems();
+            expandPendingItems();
+            if (DeviceTreeState* s = currentState())
+                s->isolateMode = false;
+        });
 }
 
 QTreeWidgetItem* KvLmUIMHBObjectTreeExplorer::findTopNodeItem(const KvLmModelId& model,
@@ -483,7 +486,7 @@ void KvLmUIMHBObjectTreeExplorer::browserItemExpanded(QTreeWidgetItem* current) 
     if (!d)
         return;
     setUpdatesEnabled(false);
-    guarded([&] { expandItem(d->treeNode, current); });
+    guarded("expand the item", [&] { expandItem(d->treeNode, current); });
     setUpdatesEnabled(true);
 }
 

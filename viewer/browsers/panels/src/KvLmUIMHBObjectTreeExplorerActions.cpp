@@ -185,7 +185,7 @@ bool KvLmUIMHBObjectTreeExplorer::applyNodeVisibility(bool isolate) {
 void KvLmUIMHBObjectTreeExplorer::isolateSl() {
     if (!m_view)
         return;
-    guarded([&] {
+    guarded("isolate the chosen items", [&] {
         emit setNeedActionsWithModelSg(false);
         const bool nodes = applyNodeVisibility(true);
         collapseTopLevelItems();
@@ -288,7 +288,7 @@ void KvLmUIMHBObjectTreeExplorer::zoomToIsolated(const KvLmSelectionSetPtr& set)
 void KvLmUIMHBObjectTreeExplorer::hideSl() {
     if (!m_view)
         return;
-    guarded([&] {
+    guarded("hide the chosen items", [&] {
         emit setNeedActionsWithModelSg(false);
         applyNodeVisibility(false);
         KvLmSelectionSetPtr set = m_view->selectionSet();
@@ -328,7 +328,7 @@ void KvLmUIMHBObjectTreeExplorer::hideSl() {
 void KvLmUIMHBObjectTreeExplorer::unHideSl() {
     if (!m_view)
         return;
-    guarded([&] {
+    guarded("show the hidden items again", [&] {
         emit setNeedActionsWithModelSg(false);
         KvLmSelectionSetPtr set = m_view->selectionSet();
         if (!set || set->isEmpty())
@@ -371,7 +371,7 @@ void KvLmUIMHBObjectTreeExplorer::unHideSl() {
 void KvLmUIMHBObjectTreeExplorer::unIsolateSl() {
     if (!m_view)
         return;
-    guarded([&] {
+    guarded("end the isolation", [&] {
         collapseTopLevelItems();
         clearMarkedItems();
         if (!m_databaseId.isNull())
@@ -418,7 +418,7 @@ void KvLmUIMHBObjectTreeExplorer::filterDependentGeometry() {
     DeviceTreeState* state = currentState();
     if (!state || !m_view)
         return;
-    guarded([&] {
+    guarded("mark the geometries of other entities", [&] {
         for (auto& [model, items] : state->modelGeometryItems) {
             bool other = false;
             const bool shown = m_view->isModelShown(model, other);
@@ -537,7 +537,7 @@ void KvLmUIMHBObjectTreeExplorer::showGeomInfoAction() {
         return;
     std::vector<StatisticGroup> groups;
     bool failed = true;
-    guarded([&] {
+    guarded("count the geometries of the item", [&] {
         groups = geometryStatistic(item);
         failed = false;
     });

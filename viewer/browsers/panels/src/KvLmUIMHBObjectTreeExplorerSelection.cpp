@@ -35,7 +35,7 @@ void KvLmUIMHBObjectTreeExplorer::browserItemChanged(QTreeWidgetItem* current,
         return;
     if (m_view && !m_view->treeSelection())
         return;
-    guarded([&] {
+    guarded("show the chosen item", [&] {
         BrowserItemData* d = itemData(current);
         if (!d)
             return;
@@ -534,42 +534,45 @@ void KvLmUIMHBObjectTreeExplorer::revealSelectedItems(const KvLmSelectionSetPtr&
 
 void KvLmUIMHBObjectTreeExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool isMultiselect,
                                            bool bNeedUnhighlight, const KvLmModelId& modelId) {
-    guarded([&] {
-        selectionModel()->clearSelection();
-        if (!parentWidget() || !m_view || !m_view->openActiveView() || !pSSet)
-            return;
-        QTreeWidgetItem* start = findTopNodeItem(modelId, nullptr);
-        if (!m_view->selectionSet() || !isMultiselect) {
-            if (bNeedUnhighlight)
-                unhighlightSelection(pSSet);
-            m_view->setSelectionSet(pSSet);
-            if (!isMultiselect)
-                clearViewItemSelection();
-        }
-        const int32_t level = pSSet->getLevel();
-        for (KvLmSelectionSetIterator it = pSSet->getIterator(); !it.done(); it.step()) {
-            QTreeWidgetItem* item = itemForSelectedMember(it, pSSet, level, isMultiselect, start);
-            if (!item)
-                continue;
-            blockSignals(true);
-            setCurrentItem(item);
-            item->setSelected(true);
-            blockSignals(false);
-            m_view->addSelectedTreeItem(item);
-            selectTreeItem(item, true, 0, false);
-            scrollToItem(item);
-            BrowserItemData* d = itemData(item);
-            if (!d)
-                continue;
-            if (KvLmMHBTreeNodePtr node = KvLmMHBTreeNode::fromBase(d->treeNode.get()))
-                selectEntityItemOfNode(node->getReferenceNode());
-            if (d->kind == KvBrowserItem::kGeometry) {
-                if (!m_singlePropertiesPanel)
-                    emit enableObjectNativePropertiesSg(false);
-                emit hierarcyTreeNodeSg(d->geometryId);
-            } else {
-                emit hierarcyTreeNodeSg(d->treeNode, KvBrowserItem::kHierarchyNode);
+    guarded(
+        "show the view's selection",
+        [&] {
+            selectionModel()->clearSelection();
+            if (!parentWidget() || !m_view || !m_view->openActiveView() || !pSSet)
+                return;
+            QTreeWidgetItem* start = findTopNodeItem(modelId, nullptr);
+            if (!m_view->selectionSet() || !isMultiselect) {
+                if (bNeedUnhighlight)
+                    unhighlightSelection(pSSet);
+                m_view->setSelectionSet(pSSet);
+                if (!isMultiselect)
+                    clearViewItemSelection();
             }
-        }
-    });
+            const int32_t level = pSSet->getLevel();
+            for (KvLmSelectionSetIterator it = pSSet->getIterator(); !it.done(); it.step()) {
+                QTreeWidgetItem* item =
+                    itemForSelectedMember(it, pSSet, level, isMultiselect, start);
+                if (!item)
+                    continue;
+                blockSignals(true);
+                setCurrentItem(item);
+                item->setSelected(true);
+                blockSignals(false);
+                m_view->addSelectedTreeItem(item);
+                selectTreeItem(item, true, 0, false);
+                scrollToItem(item);
+                BrowserItemData* d = itemData(item);
+                if (!d)
+                    continue;
+                if (KvLmMHBTreeNodePtr node = KvLmMHBTreeNode::fromBase(d->treeNode.get()))
+                    selectEntityItemOfNode(node->getReferenceNode());
+                if (d->kind == KvBrowserItem::kGeometry) {
+                    if (!m_singlePropertiesPanel)
+                        emit enableObjectNativePropertiesSg(false);
+                    emit hierarcyTreeNodeSg(d->geometryId);
+                } else {
+                    emit hierarcyTreeNodeSg(d->treeNode, KvBrowserItem::kHierarchyNode);
+                }
+            }
+        });
 }

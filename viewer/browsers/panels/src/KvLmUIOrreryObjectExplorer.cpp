@@ -115,7 +115,7 @@ bool KvLmUIOrreryObjectExplorer::fillFromDatabase(KvLmDatabaseId id) {
     if (!m_view)
         return false;
     bool filled = false;
-    guarded([&] {
+    guarded("fill the scene tree", [&] {
         m_view->clearSelectedTreeItems();
         unhighlightSelection(KvLmSelectionSetPtr());
         deleteItemRecords();
@@ -230,7 +230,8 @@ void KvLmUIOrreryObjectExplorer::removeStaleItem(QTreeWidgetItem* item) {
 // ---- expansion --------------------------------------------------------------------------------
 
 void KvLmUIOrreryObjectExplorer::browserItemExpanded(QTreeWidgetItem* current) {
-    guarded([&] { expandItem(current); });
+    guarded(
+        "expand the item", [&] { expandItem(current); });
 }
 
 void KvLmUIOrreryObjectExplorer::addFolders(QTreeWidgetItem* root) {
@@ -479,21 +480,23 @@ void KvLmUIOrreryObjectExplorer::expandGeometry(QTreeWidgetItem* item, BrowserIt
 }
 
 void KvLmUIOrreryObjectExplorer::addEntityItemSl(const KvLmEntityId& entity) {
-    guarded([&] {
-        BrowserItemData* folder = m_modelsFolderItem ? itemData(m_modelsFolderItem) : nullptr;
-        if (!folder)
-            return;
-        const auto& models = folder->linksRead().modelItems;
-        const auto at = models.find(entity.getOwnerModel());
-        BrowserItemData* d = at == models.end() ? nullptr : itemData(at->second);
-        if (!d)
-            return;
-        if (d->childrenCreated) {
-            addEntityItems(at->second, d, KvLmEntityIterator({entity}));
-            markHiddenEntities(d);
-        } else
-            at->second->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    });
+    guarded(
+        "add the new entity's item",
+        [&] {
+            BrowserItemData* folder = m_modelsFolderItem ? itemData(m_modelsFolderItem) : nullptr;
+            if (!folder)
+                return;
+            const auto& models = folder->linksRead().modelItems;
+            const auto at = models.find(entity.getOwnerModel());
+            BrowserItemData* d = at == models.end() ? nullptr : itemData(at->second);
+            if (!d)
+                return;
+            if (d->childrenCreated) {
+                addEntityItems(at->second, d, KvLmEntityIterator({entity}));
+                markHiddenEntities(d);
+            } else
+                at->second->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        });
 }
 
 void KvLmUIOrreryObjectExplorer::addEntityItems(QTreeWidgetItem* parent, BrowserItemData* record,
@@ -578,7 +581,7 @@ void KvLmUIOrreryObjectExplorer::browserItemChanged(QTreeWidgetItem* current,
                                                     QTreeWidgetItem* previous) {
     if (!current || current == previous || (m_view && !m_view->treeSelection()))
         return;
-    guarded([&] {
+    guarded("show the chosen item", [&] {
         if (isStaleItem(current)) {
             QTreeWidgetItem* keep = previous;
             while (keep && isStaleItem(keep))
@@ -817,7 +820,7 @@ void KvLmUIOrreryObjectExplorer::selectSl(const KvLmSelectionSetPtr& pSSet, bool
                                           bool bNeedUnhighlight, const KvLmModelId&) {
     if (!m_view || !pSSet)
         return;
-    guarded([&] {
+    guarded("show the view's selection", [&] {
         const bool fresh = !m_view->selectionSet() || !isMultiselect;
         if (fresh) {
             if (bNeedUnhighlight)
@@ -906,7 +909,7 @@ void KvLmUIOrreryObjectExplorer::announceSelected(const KvLmSelectionSetIterator
 void KvLmUIOrreryObjectExplorer::deleteSelectedSl(const KvLmModelId& modelId) {
     if (!m_view || !m_view->selectionSet())
         return;
-    guarded([&] {
+    guarded("take the deleted entities' items away", [&] {
         KvLmSelectionSetPtr set = m_view->selectionSet();
         KvLmGsViewPtr active = m_view->openActiveView();
         QTreeWidgetItem* modelItem = expandedChild(m_modelsFolderItem, modelId);
@@ -1099,7 +1102,7 @@ void KvLmUIOrreryObjectExplorer::isolateOrHide(bool hide) {
     BrowserItemData* d = actionRecord();
     if (!m_view || !d || d->modelId.isNull())
         return;
-    guarded([&] {
+    guarded(hide ? "hide the chosen items" : "isolate the chosen items", [&] {
         KvLmModelPtr model = d->modelId.openObject(1);
         KvLmSelectionSetPtr set = m_view->selectionSet();
         if (!model || !set)
@@ -1132,7 +1135,7 @@ void KvLmUIOrreryObjectExplorer::unisolateAction() {
     BrowserItemData* d = actionRecord();
     if (!m_view || !d)
         return;
-    guarded([&] {
+    guarded("end the isolation", [&] {
         KvLmModelPtr m = d->modelId.isNull() ? KvLmModelPtr() : d->modelId.openObject(1);
         if (!m)
             return;
@@ -1148,7 +1151,7 @@ void KvLmUIOrreryObjectExplorer::unhideAction() {
     BrowserItemData* d = actionRecord();
     if (!m_view || !d)
         return;
-    guarded([&] {
+    guarded("show the hidden items again", [&] {
         // The view's selection, and the entity of the item the menu was opened on (a hidden
         // entity shows nothing to select in the view), by the model that owns each.
         std::map<KvLmModelId, std::vector<KvLmEntityId>> byModel;
@@ -1176,11 +1179,12 @@ void KvLmUIOrreryObjectExplorer::unhideAction() {
 void KvLmUIOrreryObjectExplorer::resetBrowserSl() {
     KvLmUIBaseObjectExplorer::resetBrowserSl();
     // The view's tools end a hide or isolate by asking the tree back to its root.
-    guarded([&] { markHiddenEntities(); });
+    guarded("mark the hidden items", [&] { markHiddenEntities(); });
 }
 
 void KvLmUIOrreryObjectExplorer::unIsolateSl() {
-    guarded([&] { markHiddenEntities(); });
+    guarded(
+        "mark the hidden items", [&] { markHiddenEntities(); });
 }
 
 void KvLmUIOrreryObjectExplorer::markHiddenEntities() {

@@ -126,6 +126,10 @@ public:
     const std::vector<uint32_t>& devicePalette() const { return m_devicePalette; }
     /// Read-only mode is the panel's state for good; tests clear it to drive the edit slots.
     void setReadOnlyForTest(bool readOnly) { m_readOnly = readOnly; }
+    /// For a tool that prints the pages and never shows the panel: each page is built as rows
+    /// read as text (KvLmUITextRows), which read as the shown rows do at a fraction of the cost.
+    void setRowsReadAsText(bool asText) { m_rowsReadAsText = asText; }
+    bool rowsReadAsText() const { return m_rowsReadAsText; }
 
     // Page builders.
     void fillDatabaseProperties(QTreeWidget* tree, QTreeWidgetItem* parent);
@@ -870,6 +874,7 @@ private:
     void runShellToolkitDialog(bool entityForm);
 
     bool m_readOnly = true;
+    bool m_rowsReadAsText = false;
     KvLmDatabaseId m_databaseId;
     KvLmModelId m_modelId;
     KvLmLinetypeId m_linetypeId;

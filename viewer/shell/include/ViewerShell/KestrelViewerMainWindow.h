@@ -94,6 +94,9 @@ public:
     /// Runs a family's update step without showing its form, once a run, so that the stored
     /// options reach the parameter object when the form is not shown.
     void loadStoredImportOptions(int32_t format);
+    /// In mode 0 the STL and OBJ imports (form names "STL", "OBJ") build their hierarchy tree
+    /// with its properties: the same whether the form runs or the stored options stand in.
+    void chooseHierarchyTree(const QString& formName);
     /// The upper-case text after the last "." of the path's file name; empty without one.
     static QString upperSuffixOf(const QString& path);
     /// The family text of an upper-case suffix ("Stl", "Dwg", ...; empty for none).
@@ -293,7 +296,8 @@ private:
     /// Makes the file tab and its active device's tab current; the view shown there becomes
     /// the active view, which it returns.
     KvLmUIBaseView* selectFileTab(const DeviceTabs& shown);
-    /// The appearance, grid and performance records take the view's.
+    /// The appearance (but its background) and grid records take the view's; the performance
+    /// and general records stay the window's.
     void takeViewParams(KvLmUIBaseView& view);
     /// Stops the running task and drops the waiting ones. A task that has not stopped after
     /// kStopWaitMs ends the program with kExitTaskNotStopped (Exit never waits on a load).

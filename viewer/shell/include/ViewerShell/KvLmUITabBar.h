@@ -24,6 +24,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     /// Active tab text (60, 60, 60), others "gray".
     void colourTabs(int activeIndex);
+    /// A tab added or taken away (a revision switch adds and removes layouts' tabs without tab
+    /// signals) leaves every tab in the bar's colours, the current one as the active one.
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
 };
 
 /// One tab per open file, each holding a KvLmUIDeviceTabBar.

@@ -435,6 +435,8 @@ private:
     bool m_isolated = false;
     KvLmGsViewId m_initialViewId;
     bool m_paintBlocked = true;
+    /// An expose of the window system waits to be drawn from the event loop.
+    bool m_exposePending = false;
     KvString m_appName;
     bool m_selectOnClick = true;
     bool m_measureFirstRender = true;

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include <exception>
 #include <list>
 #include <map>
 #include <memory>
@@ -216,9 +217,15 @@ protected:
     virtual void revealSelectedItems(const KvLmSelectionSetPtr& set) { (void)set; }
     /// Frees the records of the item and of every item below it, each once.
     static void freeRecords(QTreeWidgetItem* item);
-    /// Runs `f`, catching every toolkit error: the slot ends, the viewer goes on.
+    /// Runs the step `f`, catching every error (a toolkit error such as a null object, a wrong
+    /// class or a bad index; memory; anything else): the step ends and the viewer goes on, and
+    /// the user is told, through the prompts, that the explorer could not `what` (a verb phrase,
+    /// "fill the tree") and why.
     template <class F>
-    static void guarded(F&& f);
+    void guarded(const char* what, F&& f);
+    /// The warning of a step that failed with `error`: "The object explorer could not WHAT.",
+    /// then the error's own text.
+    void reportFailure(const char* what, const std::exception_ptr& error);
 
     QWidget* m_mainWindow = nullptr;
     QTreeWidgetItem* m_rootItem = nullptr;
@@ -231,11 +238,11 @@ protected:
 };
 
 template <class F>
-void KvLmUIBaseObjectExplorer::guarded(F&& f) {
+void KvLmUIBaseObjectExplorer::guarded(const char* what, F&& f) {
     try {
         f();
-    } catch (const std::exception&) {
-        // A toolkit error (null object, wrong class, bad index) ends the step.
+    } catch (...) {
+        reportFailure(what, std::current_exception());
     }
 }
 
