@@ -235,6 +235,44 @@ TEST_F(ExportTest, APageSideOfZeroAndAnUnwritableFolderAreRefusedWithAClearMessa
     }
 }
 
+TEST_F(ExportTest, ClosingTheFileStopsItsExportAtOnce) {
+    // An exporter that stops when its cancel flag is set (as the toolkit's checks it): closing
+    // the file's tab stops it, the database goes at once, no statistics are shown, the
+    // navigation comes back and no file is written.
+    answerPdfDialog();
+    KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
+    ASSERT_NE(view, nullptr);
+    const KvLmDatabaseId db = view->databaseId();
+    const size_t before = databaseCount();
+    std::atomic<bool> running{false}, sawCancel{false};
+    KvLmPdfExportParams params;
+    const QString pdf = m_tmp.path() + QStringLiteral("/stopped.pdf");
+    params.setOutputFileName(toKvString(pdf));
+    auto* task = new ExportPdfTaskImpl(
+        &window().reader(), params, [&](const KvLmDatabaseId& id, const KvLmPdfExportParams& p) {
+            running = true;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!p.cancelled() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            sawCancel = p.cancelled();
+            return KvLmPdfExporter::exportDatabase(id, p);
+        });
+    window().requestTask(task);
+    ASSERT_TRUE(waitUntil([&] { return running.load(); }, 10000));
+    window().fileTabs()->tabClose(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sawCancel.load());
+    EXPECT_FALSE(window().isBusy());
+    EXPECT_EQ(window().pendingDatabaseRemovals(), 0);
+    EXPECT_EQ(databaseCount(), before - 1);
+    EXPECT_FALSE(db.openObject(0));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(m_statistics.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_FALSE(QFileInfo::exists(pdf + QStringLiteral(".part")));
+    EXPECT_EQ(window().cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(ExportTest, ClosingTheFileDuringItsExportRemovesTheDatabaseAfterTheExport) {
     KvLmUIBaseView* view = openAndWait(data("pass-tetra.stl"));
     ASSERT_NE(view, nullptr);
@@ -264,8 +302,8 @@ TEST_F(ExportTest, ClosingTheFileDuringItsExportRemovesTheDatabaseAfterTheExport
     EXPECT_EQ(window().pendingDatabaseRemovals(), 0);
     EXPECT_EQ(databaseCount(), before - 1);
     EXPECT_FALSE(db.openObject(0));
-    EXPECT_TRUE(QFileInfo::exists(m_tmp.path() + QStringLiteral("/late.pdf")))
-        << "the snapshot was exported";
+    // Closing the file stopped its export (this exporter noticed only at its end): no file.
+    EXPECT_FALSE(QFileInfo::exists(m_tmp.path() + QStringLiteral("/late.pdf")));
 }
 
 TEST_F(ExportTest, SaveThroughTheWindowAndReopenGivesTheSameScene) {

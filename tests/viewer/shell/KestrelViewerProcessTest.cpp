@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -140,6 +141,16 @@ private:
     xcb_connection_t* m_conn;
 };
 
+// Runs xdotool on the display with the arguments; false when it fails.
+bool xdotool(const QString& display, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), args);
+    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 class ProcessTest : public ShellFixture {
 protected:
     // The settings of the program's run: its own folder, the STL options form off.
@@ -153,6 +164,36 @@ protected:
     QStringList recentFiles() const {
         QSettings s(settingsFile(), QSettings::IniFormat);
         return s.value(QStringLiteral("settings/files/recent")).toStringList();
+    }
+    // Starts the program on the display with `file`, in the temporary folder; its window.
+    xcb_window_t startViewer(QProcess& viewer, Client& client, const QString& display,
+                             const QString& file) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.path() + QStringLiteral("/config"));
+#if defined(__SANITIZE_ADDRESS__)
+        // (The slow unwinder, as in the test above, for what the xcb platform keeps.)
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
+                       QStringLiteral("fast_unwind_on_malloc=0"));
+#endif
+        viewer.setProcessEnvironment(env);
+        viewer.setWorkingDirectory(m_tmp.path());
+        viewer.setProcessChannelMode(QProcess::MergedChannels);
+        viewer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/KestrelViewer"),
+                     {file});
+        if (!viewer.waitForStarted(10000))
+            return 0;
+        xcb_window_t window = 0;
+        waitFor(
+            [&] {
+                window = client.windowTitled("Kestrel Viewer");
+                return window != 0 || viewer.state() == QProcess::NotRunning;
+            },
+            60000);
+        return window;
     }
 };
 
@@ -216,6 +257,70 @@ TEST_F(ProcessTest, ClosingTheWindowEndsTheProgramInOrderWithStatusZero) {
         if (c.afterLoad)
             EXPECT_TRUE(recentFiles().contains(file));
     }
+}
+
+TEST_F(ProcessTest, ExitDuringAPdfExportStopsItAndEndsWithStatusZero) {
+    // The export of a big mesh, started through the slide-out menu and its dialog as a user
+    // does (xdotool's pointer and keys), is running (its file being written) when the window is
+    // asked to close: the export stops, leaves no file, and the program ends with status 0
+    // (an export that did not stop would end it with 3).
+    Server server;
+    if (!server.start())
+        GTEST_SKIP() << "no Xvfb to run the program on";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "no xdotool to start the export with";
+    QFile::remove(settingsFile());
+    writeSettings();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's freeing of the page's primitives alone (poisoned, unmapped) outlasts the
+    // wait of Exit at two million triangles; a quarter still exports for seconds there.
+    const QString file = writeLargeStl(500000);
+#else
+    const QString file = writeLargeStl(2000000);
+#endif
+    const QString pdf = m_tmp.path() + QLatin1Char('/') + QFileInfo(file).completeBaseName() +
+                        QStringLiteral(".pdf");
+    Client client(server.display());
+    ASSERT_TRUE(client.ok());
+    QProcess viewer;
+    const xcb_window_t window = startViewer(viewer, client, server.display(), file);
+    ASSERT_NE(window, 0u) << viewer.readAll().toStdString();
+    ASSERT_TRUE(waitFor([&] { return recentFiles().contains(file); }, 60000));
+    const QString id = QString::number(window);
+    // The slide-out menu's button, then its "Export to PDF" row (window coordinates); again,
+    // with longer pauses, while the dialog does not show (a slow run's menu may still slide in).
+    xcb_window_t dialog = 0;
+    for (int attempt = 1; attempt <= 5 && !dialog; ++attempt) {
+        ASSERT_TRUE(
+            xdotool(server.display(), {QStringLiteral("mousemove"), QStringLiteral("--window"), id,
+                                       QStringLiteral("37"), QStringLiteral("24"),
+                                       QStringLiteral("click"), QStringLiteral("1")}));
+        QThread::msleep(500 * attempt);
+        ASSERT_TRUE(
+            xdotool(server.display(), {QStringLiteral("mousemove"), QStringLiteral("--window"), id,
+                                       QStringLiteral("115"), QStringLiteral("235"),
+                                       QStringLiteral("click"), QStringLiteral("1")}));
+        waitFor(
+            [&] {
+                dialog = client.windowTitled("PDF export parameters");
+                return dialog != 0;
+            },
+            3000 * attempt);
+    }
+    ASSERT_NE(dialog, 0u) << "the export dialog did not open";
+    ASSERT_TRUE(xdotool(server.display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                           QString::number(dialog), QStringLiteral("key"),
+                                           QStringLiteral("Return")}));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(pdf + QStringLiteral(".part")); }, 60000))
+        << "the export did not start writing " << pdf.toStdString();
+    client.askToClose(window);
+    ASSERT_TRUE(viewer.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(viewer.readAll());
+    EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(viewer.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".part")));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(recentFiles().contains(file));
 }
 
 } // namespace

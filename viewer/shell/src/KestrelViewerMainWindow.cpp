@@ -120,6 +120,10 @@ KestrelViewerMainWindow::KestrelViewerMainWindow(int mode, QWidget* parent)
             Qt::QueuedConnection);
     connect(m_worker, &ThreadWorker::unexpectedError, this,
             &KestrelViewerMainWindow::onUnexpectedError, Qt::QueuedConnection);
+    // A stopped run reports nothing: an export stopped too late for its tab's close ends here.
+    connect(
+        m_worker, &QThread::finished, this, [this] { finishStoppedExport(); },
+        Qt::QueuedConnection);
 
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MainWindow"));
@@ -538,12 +542,26 @@ void KestrelViewerMainWindow::onCloseBaseView(KvLmUIBaseView* view) {
 }
 
 void KestrelViewerMainWindow::removeClosedDatabase(const KvLmDatabaseId& database) {
-    // The export reads its database on the worker: it goes when the export has ended.
+    // An export of the file whose tab closes is stopped (it writes no file); one that does not
+    // stop in time still reads the database on the worker, which then goes when it has ended.
     if (m_exportTask && m_exportTask->databaseId() == database) {
-        m_pendingRemovals.append(database);
-        return;
+        if (!m_worker || !m_worker->terminateTask(kStopWaitMs)) {
+            m_pendingRemovals.append(database);
+            return;
+        }
+        finishStoppedExport();
     }
     m_reader.factory().removeDatabase(database);
+}
+
+void KestrelViewerMainWindow::finishStoppedExport() {
+    if (!m_exportTask || !m_exportTask->isCancelled() || (m_worker && m_worker->isRunning()))
+        return;
+    // As a finished export ends, without its statistics.
+    clearAllTask();
+    setCursor(Qt::ArrowCursor);
+    updateUiState();
+    startNextWaitingTask();
 }
 
 void KestrelViewerMainWindow::removePendingDatabases() {

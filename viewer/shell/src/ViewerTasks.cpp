@@ -199,6 +199,8 @@ void ExportPdfTaskImpl::run() {
     QElapsedTimer timer;
     timer.start();
     int32_t result = 0;
+    // Exit and closing the file's tab stop the export through the task's flag.
+    m_params.setCancelFlag(cancelFlag());
     try {
         result = m_exporter(m_snapshot->id(), m_params);
     } catch (const KvLmError&) {
@@ -206,6 +208,8 @@ void ExportPdfTaskImpl::run() {
     } catch (const KvError&) {
         throw KvError(u"export to pdf Kv... exception");
     }
+    if (isCancelled())
+        return; // (reports nothing)
     if (result == KvLmResult::kCantOpenFile)
         throw KvError(KvString(u"export to pdf: cannot write ") + m_params.getFilePath() +
                       KvString(u" (the folder is missing or cannot be written)"));

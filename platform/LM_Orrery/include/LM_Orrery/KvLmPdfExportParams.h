@@ -6,6 +6,7 @@
 #include <BK_Root/KvArray.h>
 #include <BK_Root/KvString.h>
 
+#include <atomic>
 #include <cstdint>
 
 /// The common part of export records: the output file.
@@ -57,6 +58,13 @@ public:
     void setDevice(int32_t device) { m_device = device; }
     int32_t getFlags() const { return m_flags; }
     void setFlags(int32_t flags) { m_flags = flags; }
+    /// A flag (owned by the caller, alive during the export) that stops the export when set:
+    /// the writer then ends at its next check with result 76, leaving no file behind. Null:
+    /// the export runs to its end. Copies share it.
+    const std::atomic<bool>* getCancelFlag() const { return m_cancel; }
+    void setCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
+    /// Whether the cancel flag is set.
+    bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
 
 private:
     bool m_publish3D = false;
@@ -66,4 +74,5 @@ private:
     bool m_zoomToExtents = true;
     int32_t m_device = 1;
     int32_t m_flags = 0;
+    const std::atomic<bool>* m_cancel = nullptr;
 };

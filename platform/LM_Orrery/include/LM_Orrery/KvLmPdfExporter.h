@@ -14,8 +14,9 @@ class LM_ORRERY_EXPORT KvLmPdfExporter {
 public:
     /// 0 on success; 12 when the database is gone; 5 for an empty file path or a paper size
     /// that is not a positive finite number; 6 when a named device does not exist or the
-    /// database has no device; 48 when the file cannot be created; 50 when writing fails. A
-    /// failed export leaves no file behind (an existing file is kept).
+    /// database has no device; 48 when the file cannot be created; 50 when writing fails; 76
+    /// when the parameters' cancel flag stopped it. A failed or stopped export leaves no file
+    /// behind (an existing file is kept).
     static int32_t exportDatabase(const KvLmDatabaseId& database,
                                   const KvLmPdfExportParams& params);
 };

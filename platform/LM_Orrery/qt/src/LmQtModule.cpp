@@ -85,9 +85,13 @@ void drawLabel(uint32_t* rgba, int width, int height, int x, int y, const std::u
 }
 
 bool savePng(const uint32_t* rgba, int width, int height, const std::u16string& path) {
+    // An opaque picture (every frame) goes without its alpha channel; zlib's quickest level
+    // (Qt's quality 80) writes it several times sooner than the default, a few percent larger.
+    const size_t n = size_t(width) * size_t(height);
+    const bool opaque = std::all_of(rgba, rgba + n, [](uint32_t p) { return p >> 24 == 0xFF; });
     QImage img(reinterpret_cast<const uchar*>(rgba), width, height, width * 4,
-               QImage::Format_RGBA8888);
-    return img.save(qs(path), "PNG");
+               opaque ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888);
+    return img.save(qs(path), "PNG", 80);
 }
 
 QColor colorOf(uint32_t rgba, float opacity = 1.0f) {
@@ -193,8 +197,10 @@ bool writePages(QFile& file, LmQt::PdfPages& pages) {
             writer.newPage();
         }
         pages.draw(i, canvas, writer.width(), writer.height());
+        if (pages.stopped())
+            break;
     }
-    return painter.end();
+    return painter.end() && !pages.stopped();
 }
 
 // Puts the written temporary file in the target's place; false (the temporary file removed)

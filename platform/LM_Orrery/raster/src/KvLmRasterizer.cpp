@@ -458,13 +458,18 @@ bool Batch::hasEntries() const {
     return false;
 }
 
-void KvLmRasterizer::Impl::startBins(Batch& batch, uint32_t chunks) const {
+void KvLmRasterizer::Impl::startBins(Batch& batch, uint32_t chunks, size_t prims) const {
     batch.entryChunks = chunks;
     if (batch.chunkEntries.size() < chunks)
         batch.chunkEntries.resize(chunks);
     for (uint32_t c = 0; c < chunks; ++c)
         batch.chunkEntries[c].clear();
     batch.chunkEntryStart.assign(size_t(chunks) * (bands + 1), 0);
+    // Room for every primitive in a band and a quarter of them in two (chunks that find none
+    // left take buffers of their own); kept from frame to frame.
+    const size_t words = prims * batch.entryWords;
+    batch.entryBlock.resize(std::max(batch.entryBlock.size(), words + words / 4));
+    batch.entryBlockUsed.store(0, std::memory_order_relaxed);
 }
 
 void KvLmRasterizer::Impl::farthestDepths(int y0, int y1, std::vector<float>& out) const {

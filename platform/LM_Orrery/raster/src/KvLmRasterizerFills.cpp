@@ -322,7 +322,8 @@ void KvLmRasterizer::Impl::rasterBackFaces(const Batch& b, EntryRun r, const flo
             // (Asked as the side pass asks sides of faces facing away.)
             if (!farthest)
                 sc.sideEntries.push_back(q);
-            else if (!pointsBehind(v, 3, b.sideStyle.depthBias, farthest))
+            else if (!pointsBehind(v, 3, b.sideStyle.depthBias, farthest,
+                                   std::lround(b.sideStyle.lineWidth) == 2 ? 1.0f : 0.0f))
                 handOnSides(sc, verts, q, own);
         }
         if (!farthest || !faceBehind(v, b.style.depthBias, farthest))

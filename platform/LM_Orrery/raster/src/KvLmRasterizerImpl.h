@@ -2,17 +2,20 @@
 // batches and their bins, and the renderer's state (KvLmRasterizer::Impl).
 #pragma once
 
+#include <LM_OrreryRaster/KvLmBigAllocator.h>
 #include <LM_OrreryRaster/KvLmRasterThreadPool.h>
 #include <LM_OrreryRaster/KvLmRasterizer.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -194,16 +197,31 @@ inline __m128 dot4(const __m128* r, __m128 x, __m128 y, __m128 z, bool offset) {
 template <class T>
 struct PodBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
-    std::unique_ptr<T[]> p;
+    T* p = nullptr;
     size_t capacity = 0, count = 0;
+    PodBuffer() = default;
+    PodBuffer(const PodBuffer&) = delete;
+    PodBuffer& operator=(const PodBuffer&) = delete;
+    PodBuffer(PodBuffer&& o) noexcept
+        : p(std::exchange(o.p, nullptr))
+        , capacity(std::exchange(o.capacity, 0))
+        , count(std::exchange(o.count, 0)) {}
+    PodBuffer& operator=(PodBuffer&& o) noexcept {
+        std::swap(p, o.p);
+        std::swap(capacity, o.capacity);
+        std::swap(count, o.count);
+        return *this;
+    }
+    ~PodBuffer() { kvLmBigFree(p, capacity * sizeof(T)); }
     void reserve(size_t n) {
         if (n <= capacity)
             return;
         const size_t grown = std::max(n, capacity + capacity / 2);
-        std::unique_ptr<T[]> q(new T[grown]);
+        T* q = static_cast<T*>(kvLmBigAllocate(grown * sizeof(T)));
         if (count)
-            std::memcpy(q.get(), p.get(), count * sizeof(T));
-        p = std::move(q);
+            std::memcpy(q, p, count * sizeof(T));
+        kvLmBigFree(p, capacity * sizeof(T));
+        p = q;
         capacity = grown;
     }
     void resize(size_t n) {
@@ -218,16 +236,28 @@ struct PodBuffer {
     void append(const T* first, size_t n) {
         reserve(count + n);
         if (n)
-            std::memcpy(p.get() + count, first, n * sizeof(T));
+            std::memcpy(p + count, first, n * sizeof(T));
         count += n;
     }
     void clear() { count = 0; }
     bool empty() const { return count == 0; }
     size_t size() const { return count; }
-    T* data() { return p.get(); }
-    const T* data() const { return p.get(); }
+    T* data() { return p; }
+    const T* data() const { return p; }
     T& operator[](size_t i) { return p[i]; }
     const T& operator[](size_t i) const { return p[i]; }
+};
+
+// One chunk's bin entries: a run of a batch's shared block, or a buffer of its own when the
+// block had no room.
+struct ChunkBin {
+    uint32_t* entries = nullptr;
+    size_t count = 0;
+    PodBuffer<uint32_t> own;
+    uint32_t* data() { return entries; }
+    const uint32_t* data() const { return entries; }
+    bool empty() const { return count == 0; }
+    void clear() { entries = nullptr, count = 0; }
 };
 
 // A one-pixel point as the points' fast road keeps it: its pixel (x in the low half) and depth.
@@ -275,8 +305,12 @@ struct Batch {
     // (bands + 1)). Bands draw the chunks in order. An entry is entryWords words: the
     // primitive's vertex indices (3 or 2; none for large points), then its index when the
     // batch has per-primitive colours or pick sub-items (and for large points).
-    std::vector<PodBuffer<uint32_t>> chunkEntries;
+    std::vector<ChunkBin> chunkEntries;
     std::vector<uint32_t> chunkEntryStart;
+    // The block the chunks' entries are taken from, in turn (one big block is written at
+    // fewer page faults than a buffer per chunk), and how much of it is taken.
+    PodBuffer<uint32_t> entryBlock;
+    std::atomic<size_t> entryBlockUsed{0};
     uint32_t entryChunks = 0;
     uint32_t entryWords = 1;
     // Points: screen vertices sorted by band within each chunk of the input, with the start
@@ -473,8 +507,8 @@ struct KvLmRasterizer::Impl {
     uint32_t litColor(const KvLmRasterStyle& style, uint32_t base, const float* n) const;
     LmRaster::SVert project(const LmRaster::CVert& v) const;
     int clipPolygon(LmRaster::CVert* in, int n, LmRaster::CVert* out) const;
-    /// Makes room for the bins of `chunks` chunks.
-    void startBins(LmRaster::Batch& batch, uint32_t chunks) const;
+    /// Makes room for the bins of `chunks` chunks of `prims` primitives in all.
+    void startBins(LmRaster::Batch& batch, uint32_t chunks, size_t prims) const;
     /// Sorts one chunk's binned primitives (in input order) into its bins, each entry written
     /// by emit(entry, item).
     template <class Emit>
@@ -504,6 +538,12 @@ struct KvLmRasterizer::Impl {
     /// behind the depths `farthest` holds for its columns, so that it draws nothing.
     bool faceBehind(const LmRaster::SVert* const* v, float bias, const float* farthest) const;
     void rasterLine(const LmRaster::Batch& b, const uint32_t* ends, int y0, int y1);
+    /// The pixels rasterLine draws of a line of `wpx` pixels from p to q in the rows
+    /// y0 .. y1 - 1, in its order: pixel(x, y, z, t) with the depth z (plus `bias`) and the
+    /// share t of the way from p.
+    template <class Pixel>
+    void widePixels(const LmRaster::SVert& p, const LmRaster::SVert& q, int wpx, float bias, int y0,
+                    int y1, Pixel&& pixel) const;
     void rasterPlainLine(const LmRaster::Batch& b, const uint32_t* ends, int y0, int y1);
     /// rasterPlainLine's pixels from p to q in style s, the colour given by colorAt(t) along
     /// the line from p (t 0) to q (t 1).
@@ -513,19 +553,27 @@ struct KvLmRasterizer::Impl {
     /// plainLine in one colour, four columns (or rows) at a time: the same pixels and depths.
     void sideLine(const KvLmRasterStyle& s, const LmRaster::SVert& p, const LmRaster::SVert& q,
                   int y0, int y1, uint32_t solid);
-    /// sideLine for the n (1 .. 16) sides from ends[2 j] to ends[2 j + 1] (as many as a
-    /// multiple of four), four at a time; sides more along x than y (as sideLine tells them)
-    /// when XMajor, else the others.
-    template <bool XMajor>
+    /// rasterLine's pixels of a side two pixels wide (opaque, depth-tested, one colour), as
+    /// plainLine writes them.
+    void wideSideLine(const KvLmRasterStyle& s, const LmRaster::SVert& p, const LmRaster::SVert& q,
+                      int y0, int y1, uint32_t solid);
+    /// sideLine (wideSideLine when Wide) for the n (1 .. 16) sides from ends[2 j] to
+    /// ends[2 j + 1] (as many as a multiple of four), four at a time; sides more along x than y
+    /// (as sideLine tells them) when XMajor, else the others.
+    template <bool XMajor, bool Wide>
     void sixteenSides(const KvLmRasterStyle& s, const LmRaster::SVert* const* ends, int n, int y0,
                       int y1, uint32_t solid);
     /// The steps sideLine takes along the four sides from ends[2 j] to ends[2 j + 1], one side
     /// a lane: step k of side j at index[4 k + j] (its pixel) and depths[4 k + j], bit 4 k + j
     /// of the mask returned when it is drawn. Bit j of `four`: side j is done so, else it is
-    /// left to sideLine (more than four steps, one point or ends that are not numbers).
-    template <bool XMajor>
+    /// left to sideLine (more than four steps, one point or ends that are not numbers). When
+    /// Wide, each step also draws its neighbour across the side (the row below a side more
+    /// along x, the column to the right of one more along y), as rasterLine draws a line two
+    /// pixels wide: at next[4 k + j], bit 4 k + j of nextMask.
+    template <bool XMajor, bool Wide>
     uint32_t fourSides(const LmRaster::SVert* const* ends, int y0, int y1, float depthBias,
-                       int32_t* index, float* depths, int& four) const;
+                       int32_t* index, float* depths, int& four, int32_t* next,
+                       uint32_t& nextMask) const;
     /// What the fill of a band with a backChunk hands on to its side pass: the ends of the
     /// sides to draw, and the entries whose sides are still to be asked whether they lie
     /// behind (those that fill nothing, and all when the farthest depths were not taken).
@@ -550,7 +598,8 @@ struct KvLmRasterizer::Impl {
     /// lineBehind for the n points of v (a line's ends, or a triangle's corners for all its
     /// sides) drawn with depth bias `bias`.
     [[gnu::always_inline]] inline bool pointsBehind(const LmRaster::SVert* const* v, int n,
-                                                    float bias, const float* farthest) const;
+                                                    float bias, const float* farthest,
+                                                    float reach = 0.0f) const;
     static constexpr int kDepthTile = 8;
     /// Draws every batch's primitives of a band, in the order they were given.
     void rasterBand(uint32_t band);
@@ -600,8 +649,15 @@ void KvLmRasterizer::Impl::placeChunk(LmRaster::Batch& batch, uint32_t chunk,
     }
     start[bands] = total;
     const size_t words = batch.entryWords;
-    LmRaster::PodBuffer<uint32_t>& out = batch.chunkEntries[chunk];
-    out.resize(size_t(total) * words);
+    LmRaster::ChunkBin& out = batch.chunkEntries[chunk];
+    out.count = size_t(total) * words;
+    const size_t from = out.count ? batch.entryBlockUsed.fetch_add(out.count) : 0;
+    if (out.count && from + out.count <= batch.entryBlock.size()) {
+        out.entries = batch.entryBlock.data() + from;
+    } else {
+        out.own.resize(out.count);
+        out.entries = out.own.data();
+    }
     std::vector<uint32_t>& at = LmRaster::scratch().at;
     at.assign(start, start + bands);
     uint32_t* entries = out.data();
@@ -652,7 +708,7 @@ inline void KvLmRasterizer::Impl::plot(const KvLmRasterStyle& s, int x, int y, f
 }
 
 inline bool KvLmRasterizer::Impl::pointsBehind(const LmRaster::SVert* const* v, int n, float bias,
-                                               const float* farthest) const {
+                                               const float* farthest, float reach) const {
     float zMin = v[0]->z, zMax = std::fabs(v[0]->z), xMin = v[0]->x, xMax = v[0]->x;
     for (int k = 1; k < n; ++k) {
         zMin = std::min(zMin, v[k]->z);
@@ -664,9 +720,10 @@ inline bool KvLmRasterizer::Impl::pointsBehind(const LmRaster::SVert* const* v, 
     // a few roundings of values up to m.
     const float m = zMax + std::fabs(bias);
     const float nearest = zMin + bias - 1e-6f * m;
-    // Its columns, with two to spare for the rounding of the steps along y.
-    const float lo = std::max(xMin - 2.0f, 0.0f);
-    const float hi = std::min(xMax + 2.0f, float(width - 1));
+    // Its columns, with two to spare for the rounding of the steps along y (and the columns
+    // a wide line reaches beyond its steps).
+    const float lo = std::max(xMin - 2.0f - reach, 0.0f);
+    const float hi = std::min(xMax + 2.0f + reach, float(width - 1));
     if (!(lo <= hi))
         return false;
     for (int t = int(lo) / kDepthTile; t <= int(hi) / kDepthTile; ++t)

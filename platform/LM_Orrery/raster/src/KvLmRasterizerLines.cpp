@@ -101,7 +101,7 @@ void KvLmRasterizer::drawLines(const KvLmRasterStyle& style, const float* positi
         b.primSub.resize(segmentCount);
     const uint32_t chunk = 16384;
     const uint32_t chunks = (segmentCount + chunk - 1) / chunk;
-    d.startBins(b, chunks);
+    d.startBins(b, chunks, segmentCount);
     std::vector<std::vector<SVert>> clippedEnds(chunks);
     std::vector<std::vector<size_t>> clippedEntries(chunks);
     constexpr uint32_t kOwnEnds = ~0u;
@@ -192,63 +192,82 @@ void KvLmRasterizer::drawPolyline(const KvLmRasterStyle& style, const float* pos
     drawLines(style, positions, count, idx.data(), segs);
 }
 
+template <class Pixel>
+void KvLmRasterizer::Impl::widePixels(const SVert& p, const SVert& q, int wpx, float bias, int y0,
+                                      int y1, Pixel&& pixel) const {
+    const int lo = -(wpx - 1) / 2;
+    const int hi = lo + wpx - 1;
+    const float dx = q.x - p.x, dy = q.y - p.y;
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        // x-major: one column per step, a vertical span of the line width.
+        if (dx == 0) {
+            const int x = floorToInt(p.x), y = floorToInt(p.y);
+            for (int yy = y + lo; yy <= y + hi; ++yy) {
+                for (int xx = x + lo; xx <= x + hi; ++xx)
+                    if (yy >= y0 && yy < y1 && xx >= 0 && xx < width)
+                        pixel(xx, yy, p.z + bias, 0.0f);
+            }
+            return;
+        }
+        const SVert& a = dx > 0 ? p : q;
+        const SVert& c = dx > 0 ? q : p;
+        const float slope = (c.y - a.y) / (c.x - a.x);
+        int xs = std::max(0, floorToInt(a.x));
+        int xe = std::min(width - 1, floorToInt(c.x));
+        // Skip the columns whose span cannot reach this band.
+        if (slope != 0) {
+            const float xa = a.x + ((float(y0) - float(hi) - 1.0f) - a.y) / slope;
+            const float xb = a.x + ((float(y1) - float(lo) + 1.0f) - a.y) / slope;
+            const int cmin = floorToInt(std::min(xa, xb)) - 1;
+            const int cmax = ceilToInt(std::max(xa, xb)) + 1;
+            xs = std::max(xs, cmin);
+            xe = std::min(xe, cmax);
+        }
+        lineSteps(a.x, c.x, a.y, c.y, a.z, c.z, bias, xs, xe, [&](int x, int y, float t, float z) {
+            const float along = dx > 0 ? t : 1 - t;
+            for (int yy = std::max(y0, y + lo); yy <= std::min(y1 - 1, y + hi); ++yy)
+                pixel(x, yy, z, along);
+        });
+    } else {
+        const SVert& a = dy > 0 ? p : q;
+        const SVert& c = dy > 0 ? q : p;
+        const int ys = std::max(y0, floorToInt(a.y));
+        const int ye = std::min(y1 - 1, floorToInt(c.y));
+        lineSteps(a.y, c.y, a.x, c.x, a.z, c.z, bias, ys, ye, [&](int y, int x, float t, float z) {
+            const float along = dy > 0 ? t : 1 - t;
+            for (int xx = std::max(0, x + lo); xx <= std::min(width - 1, x + hi); ++xx)
+                pixel(xx, y, z, along);
+        });
+    }
+}
+
 void KvLmRasterizer::Impl::rasterLine(const Batch& b, const uint32_t* ends, int y0, int y1) {
     const KvLmRasterStyle& s = b.style;
     const SVert& p = b.verts()[ends[0]];
     const SVert& q = b.verts()[ends[1]];
     const uint32_t sub = b.primSub.empty() ? 0 : b.primSub[ends[2]];
     const int wpx = std::max(1, int(std::lround(s.lineWidth)));
-    const int lo = -(wpx - 1) / 2;
-    const int hi = lo + wpx - 1;
-    float dx = q.x - p.x, dy = q.y - p.y;
     const bool interpolate = p.c != q.c;
-    auto colorAt = [&](float t) { return lineColorAt(p, q, interpolate, t); };
-    if (std::fabs(dx) >= std::fabs(dy)) {
-        // x-major: one column per step, a vertical span of the line width.
-        if (dx == 0) {
-            int x = floorToInt(p.x), y = floorToInt(p.y);
-            for (int yy = y + lo; yy <= y + hi; ++yy) {
-                for (int xx = x + lo; xx <= x + hi; ++xx)
-                    if (yy >= y0 && yy < y1 && xx >= 0 && xx < width &&
-                        !(s.stipple && stippleHides(s.stipple, xx, yy)))
-                        plot(s, xx, yy, p.z + s.depthBias, colorAt(0), s.opacity, sub);
-            }
+    widePixels(p, q, wpx, s.depthBias, y0, y1, [&](int x, int y, float z, float t) {
+        if (!(s.stipple && stippleHides(s.stipple, x, y)))
+            plot(s, x, y, z, lineColorAt(p, q, interpolate, t), s.opacity, sub);
+    });
+}
+
+void KvLmRasterizer::Impl::wideSideLine(const KvLmRasterStyle& s, const SVert& p, const SVert& q,
+                                        int y0, int y1, uint32_t solid) {
+    const bool depthWrite = s.depthWrite;
+    float* depth = frame->depth();
+    uint32_t* color = frame->color();
+    const uint32_t c = solid | 0xff000000u;
+    widePixels(p, q, 2, s.depthBias, y0, y1, [&](int x, int y, float z, float) {
+        const size_t i = size_t(y) * width + x;
+        if (!(z < depth[i]))
             return;
-        }
-        const SVert& a = dx > 0 ? p : q;
-        const SVert& c = dx > 0 ? q : p;
-        float slope = (c.y - a.y) / (c.x - a.x);
-        int xs = std::max(0, floorToInt(a.x));
-        int xe = std::min(width - 1, floorToInt(c.x));
-        // Skip the columns whose span cannot reach this band.
-        if (slope != 0) {
-            float xa = a.x + ((float(y0) - float(hi) - 1.0f) - a.y) / slope;
-            float xb = a.x + ((float(y1) - float(lo) + 1.0f) - a.y) / slope;
-            int cmin = floorToInt(std::min(xa, xb)) - 1;
-            int cmax = ceilToInt(std::max(xa, xb)) + 1;
-            xs = std::max(xs, cmin);
-            xe = std::min(xe, cmax);
-        }
-        lineSteps(a.x, c.x, a.y, c.y, a.z, c.z, s.depthBias, xs, xe,
-                  [&](int x, int y, float t, float z) {
-                      const uint32_t col = colorAt(dx > 0 ? t : 1 - t);
-                      for (int yy = std::max(y0, y + lo); yy <= std::min(y1 - 1, y + hi); ++yy)
-                          if (!(s.stipple && stippleHides(s.stipple, x, yy)))
-                              plot(s, x, yy, z, col, s.opacity, sub);
-                  });
-    } else {
-        const SVert& a = dy > 0 ? p : q;
-        const SVert& c = dy > 0 ? q : p;
-        int ys = std::max(y0, floorToInt(a.y));
-        int ye = std::min(y1 - 1, floorToInt(c.y));
-        lineSteps(a.y, c.y, a.x, c.x, a.z, c.z, s.depthBias, ys, ye,
-                  [&](int y, int x, float t, float z) {
-                      const uint32_t col = colorAt(dy > 0 ? t : 1 - t);
-                      for (int xx = std::max(0, x + lo); xx <= std::min(width - 1, x + hi); ++xx)
-                          if (!(s.stipple && stippleHides(s.stipple, xx, y)))
-                              plot(s, xx, y, z, col, s.opacity, sub);
-                  });
-    }
+        color[i] = c;
+        if (depthWrite)
+            depth[i] = z;
+    });
 }
 
 // rasterLine for lines of one pixel, opaque, depth-tested, without stipple or pick ids: the
@@ -398,9 +417,10 @@ void KvLmRasterizer::Impl::sideLine(const KvLmRasterStyle& s, const SVert& p, co
 }
 
 #if defined(__SSE2__)
-template <bool XMajor>
+template <bool XMajor, bool Wide>
 uint32_t KvLmRasterizer::Impl::fourSides(const SVert* const* ends, int y0, int y1, float depthBias,
-                                         int32_t* index, float* depths, int& four) const {
+                                         int32_t* index, float* depths, int& four, int32_t* next,
+                                         uint32_t& nextMask) const {
     // sideLine's arithmetic, one side a lane and step k of every side in one vector.
     const SVert* const* at = ends;
     __m128 px = _mm_loadu_ps(&at[0]->x), py = _mm_loadu_ps(&at[2]->x);
@@ -468,8 +488,17 @@ uint32_t KvLmRasterizer::Impl::fourSides(const SVert* const* ends, int y0, int y
     const __m128i bandStart = _mm_set1_epi32(y0 * width);
     const __m128i firstRow = XMajor ? _mm_add_epi32(bandStart, first)
                                     : _mm_add_epi32(rowsOf(_mm_sub_epi32(first, lo)), bandStart);
-    __m128i in[4];
-    for (int k = 0; k < 4; ++k) {
+    // Steps beyond the longest of the sides done here draw nothing: most sides of a dense
+    // mesh take one.
+    alignas(16) int32_t moreOf[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(moreOf), more);
+    int steps = 0;
+    for (int j = 0; j < 4; ++j)
+        if (four & (1 << j))
+            steps = std::max(steps, moreOf[j] + 1);
+    const __m128i none = _mm_setzero_si128();
+    __m128i in[4] = {none, none, none, none}, across[4] = {none, none, none, none};
+    for (int k = 0; k < steps; ++k) {
         __m128 t =
             _mm_div_ps(_mm_sub_ps(_mm_add_ps(firstAt, _mm_set1_ps(float(k) + 0.5f)), m0), span);
         t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
@@ -486,35 +515,59 @@ uint32_t KvLmRasterizer::Impl::fourSides(const SVert* const* ends, int y0, int y
             XMajor ? _mm_add_epi32(rowsOf(rel), _mm_add_epi32(firstRow, _mm_set1_epi32(k)))
                    : _mm_add_epi32(_mm_add_epi32(firstRow, _mm_set1_epi32(k * width)), minor);
         _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * k), i);
+        if constexpr (Wide) {
+            // The neighbour: minor coordinate + 1, drawn when that lies in the rows (columns).
+            const __m128i relNext = _mm_add_epi32(rel, _mm_set1_epi32(1));
+            across[k] = _mm_and_si128(_mm_cmpgt_epi32(more, _mm_set1_epi32(k - 1)),
+                                      _mm_cmplt_epi32(relNext, minorCount));
+            const __m128i j =
+                XMajor ? _mm_add_epi32(rowsOf(relNext), _mm_add_epi32(firstRow, _mm_set1_epi32(k)))
+                       : _mm_add_epi32(i, _mm_set1_epi32(1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(next + 4 * k), j);
+        }
     }
-    return uint32_t(_mm_movemask_epi8(
-               _mm_packs_epi16(_mm_packs_epi32(in[0], in[1]), _mm_packs_epi32(in[2], in[3])))) &
-           (0x1111u * uint32_t(four));
+    auto maskOf = [four](const __m128i* m) {
+        return uint32_t(_mm_movemask_epi8(
+                   _mm_packs_epi16(_mm_packs_epi32(m[0], m[1]), _mm_packs_epi32(m[2], m[3])))) &
+               (0x1111u * uint32_t(four));
+    };
+    nextMask = Wide ? maskOf(across) : 0u;
+    return maskOf(in);
 }
 #endif
 
-template <bool XMajor>
+template <bool XMajor, bool Wide>
 void KvLmRasterizer::Impl::sixteenSides(const KvLmRasterStyle& s, const SVert* const* ends, int n,
                                         int y0, int y1, uint32_t solid) {
+    auto alone = [&](int j) {
+        if (Wide)
+            wideSideLine(s, *ends[2 * j], *ends[2 * j + 1], y0, y1, solid);
+        else
+            sideLine(s, *ends[2 * j], *ends[2 * j + 1], y0, y1, solid);
+    };
 #if defined(__SSE2__)
     // The steps of up to four times four sides, then their pixels in one loop (a loop's last
     // turn mispredicted once for the sixteen). Pixel indices are taken in 32 bits.
     if (uint64_t(width) * uint64_t(height) > 0xffffffffu) {
         for (int j = 0; j < n; ++j)
-            sideLine(s, *ends[2 * j], *ends[2 * j + 1], y0, y1, solid);
+            alone(j);
         return;
     }
     alignas(16) int32_t index[64];
+    alignas(16) int32_t next[Wide ? 64 : 4];
     alignas(16) float zs[64];
-    uint64_t draw = 0;
+    uint64_t draw = 0, drawNext = 0;
     uint32_t slow = 0;
     for (int j = 0; j < n; j += 4) {
         int four;
+        uint32_t nextMask = 0;
         const uint32_t lanes = 0x1111u * ((1u << std::min(4, n - j)) - 1);
-        draw |= uint64_t(fourSides<XMajor>(ends + 2 * j, y0, y1, s.depthBias, index + 4 * j,
-                                           zs + 4 * j, four) &
+        draw |= uint64_t(fourSides<XMajor, Wide>(ends + 2 * j, y0, y1, s.depthBias, index + 4 * j,
+                                                 zs + 4 * j, four, next + (Wide ? 4 * j : 0),
+                                                 nextMask) &
                          lanes)
                 << (4 * j);
+        drawNext |= uint64_t(nextMask & lanes) << (4 * j);
         slow |= uint32_t(~four & 15) << j;
     }
     const bool depthWrite = s.depthWrite;
@@ -522,22 +575,28 @@ void KvLmRasterizer::Impl::sixteenSides(const KvLmRasterStyle& s, const SVert* c
     uint32_t* color = frame->color();
     const uint32_t c = solid | 0xff000000u;
     // Written whether nearer or not (the same colour and depth when not): no branch to miss.
-    for (; draw; draw &= draw - 1) {
-        const int k = __builtin_ctzll(draw);
-        const size_t i = size_t(uint32_t(index[k]));
+    auto put = [&](size_t i, int k) {
         const __m128 z = _mm_load_ss(zs + k), d = _mm_load_ss(depth + i);
         const uint32_t nearer = uint32_t(_mm_comilt_ss(z, d));
         color[i] = color[i] + ((c - color[i]) & (0u - nearer));
         if (depthWrite)
             _mm_store_ss(depth + i, _mm_min_ss(z, d));
+    };
+    for (; draw; draw &= draw - 1) {
+        const int k = __builtin_ctzll(draw);
+        put(size_t(uint32_t(index[k])), k);
     }
-    for (slow &= (1u << n) - 1; slow; slow &= slow - 1) {
-        const int j = __builtin_ctz(slow);
-        sideLine(s, *ends[2 * j], *ends[2 * j + 1], y0, y1, solid);
+    if constexpr (Wide) {
+        for (; drawNext; drawNext &= drawNext - 1) {
+            const int k = __builtin_ctzll(drawNext);
+            put(size_t(uint32_t(next[k])), k);
+        }
     }
+    for (slow &= (1u << n) - 1; slow; slow &= slow - 1)
+        alone(__builtin_ctz(slow));
 #else
     for (int j = 0; j < n; ++j)
-        sideLine(s, *ends[2 * j], *ends[2 * j + 1], y0, y1, solid);
+        alone(j);
 #endif
 }
 
@@ -558,6 +617,9 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
     if (!farthest && b.fillFaces)
         farthest = farthestIfMany(b, band, y0, y1);
     const uint32_t solid = s.color & 0x00ffffffu;
+    // Sides of two pixels (a supersampled frame's) reach a column beyond their steps.
+    const bool wide = std::lround(s.lineWidth) == 2;
+    const float reach = wide ? 1.0f : 0.0f;
     const SVert* verts = b.verts().data();
     // Sides are drawn four at a time, a batch of those more along x than y and one of the
     // others (one colour, nearer only: the same pixels in any order).
@@ -573,10 +635,15 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
         }
         for (int j = 0; j < nQueued[y]; j += 16) {
             const int n = std::min(16, nQueued[y] - j);
-            if (y)
-                sixteenSides<false>(s, ends + 2 * j, n, y0, y1, solid);
+            if (wide)
+                if (y)
+                    sixteenSides<false, true>(s, ends + 2 * j, n, y0, y1, solid);
+                else
+                    sixteenSides<true, true>(s, ends + 2 * j, n, y0, y1, solid);
+            else if (y)
+                sixteenSides<false, false>(s, ends + 2 * j, n, y0, y1, solid);
             else
-                sixteenSides<true>(s, ends + 2 * j, n, y0, y1, solid);
+                sixteenSides<true, false>(s, ends + 2 * j, n, y0, y1, solid);
         }
         nQueued[y] = 0;
     };
@@ -596,7 +663,7 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
             queue(given->ends[k], given->ends[k + 1]);
         for (const uint32_t* q : given->entries) {
             const SVert* v[3] = {&verts[q[0]], &verts[q[1]], &verts[q[2]]};
-            if (farthest && facesAway(v) && pointsBehind(v, 3, s.depthBias, farthest))
+            if (farthest && facesAway(v) && pointsBehind(v, 3, s.depthBias, farthest, reach))
                 continue;
             forEachSide(q[words - 1] & kSides, [&](int k, int k1) { queue(v[k], v[k1]); });
         }
@@ -616,7 +683,7 @@ void KvLmRasterizer::Impl::rasterSides(const Batch& b, uint32_t band, int y0, in
             const SVert* v[3] = {&verts[q[0]], &verts[q[1]], &verts[q[2]]};
             // Only triangles that face away are asked (those facing the viewer are seldom
             // behind what is drawn; drawing a hidden side draws nothing).
-            if (farthest && facesAway(v) && pointsBehind(v, 3, s.depthBias, farthest))
+            if (farthest && facesAway(v) && pointsBehind(v, 3, s.depthBias, farthest, reach))
                 continue;
             forEachSide(own, [&](int k, int k1) { queue(v[k], v[k1]); });
         }

@@ -80,7 +80,7 @@ void binLargePoints(KvLmRasterizer::Impl& d, Batch& b, const float* positions, u
                     const uint32_t* colors, float half) {
     d.vertexStage(b.style, positions, count, nullptr, colors, nullptr, b);
     b.entryWords = 1;
-    d.startBins(b, 1);
+    d.startBins(b, 1, 0);
     std::vector<BinItem> items;
     for (uint32_t i = 0; i < count; ++i) {
         if (d.outcodes[i])

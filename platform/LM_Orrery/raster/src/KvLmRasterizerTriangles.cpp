@@ -23,8 +23,9 @@ namespace {
 struct SideRequest {
     const KvLmRasterStyle* faces; // null: the sides alone
     KvLmRasterStyle edges;
-    const uint8_t* owned;
+    const uint8_t* owned;        // null: every side
     std::vector<uint32_t> loose; // sides left to drawLines, as vertex index pairs
+    uint32_t ownedBy(uint32_t t) const { return owned ? owned[t] & kSides : kSides; }
 };
 
 // The normal of triangle i0, i1, i2 of `positions`, not normalised.
@@ -118,6 +119,8 @@ private:
     // Sides of the triangles that cross a plane, per chunk: drawn as lines after the batch.
     std::vector<std::vector<uint32_t>> m_looseSides;
     float m_sideSlack = 0;
+    // The rows a wide side draws below its steps.
+    float m_sideReach = 0;
 };
 
 TriangleBins::TriangleBins(Impl& d, Batch& b, const KvLmRasterStyle& style,
@@ -146,12 +149,14 @@ TriangleBins::TriangleBins(Impl& d, Batch& b, const KvLmRasterStyle& style,
                  !style.fillBackFaces && !m_pick;
     // One more chunk for the pieces of the triangles that cross a plane, then the faces that
     // go last.
-    d.startBins(b, chunks + 1 + (m_backLast ? chunks : 0));
+    d.startBins(b, chunks + 1 + (m_backLast ? chunks : 0), m_nt);
     if (m_backLast)
         b.backChunk = chunks + 1;
     m_toClip.resize(chunks);
     m_looseSides.resize(sides ? chunks : 0);
     m_sideSlack = 0x1p-20f * (0.5f * kGuard + 0.5f) * float(d.height);
+    if (sides && std::lround(sides->edges.lineWidth) == 2)
+        m_sideReach = 1.0f;
 }
 
 void TriangleBins::binChunk(uint32_t ci) {
@@ -169,7 +174,7 @@ void TriangleBins::binChunk(uint32_t ci) {
     for (uint32_t t = ci * kChunk; t < e; ++t) {
         uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1],
                  i2 = mesh.indices[3 * t + 2];
-        uint32_t own = m_sides ? m_sides->owned[t] & kSides : 0;
+        uint32_t own = m_sides ? m_sides->ownedBy(t) : 0;
         if (i0 >= nv || i1 >= nv || i2 >= nv) {
             i0 = i1 = i2 = 0; // a bad index draws nothing
             own = 0;
@@ -206,7 +211,7 @@ void TriangleBins::binChunk(uint32_t ci) {
         // steps along them (a few units in the last place of the coordinate, which the guard
         // band bounds). They hold the rows whose centres the face covers.
         if (own && !d.bandRange(std::min({a.y, bb.y, c.y}) - m_sideSlack,
-                                std::max({a.y, bb.y, c.y}) + m_sideSlack, b0, b1))
+                                std::max({a.y, bb.y, c.y}) + m_sideSlack + m_sideReach, b0, b1))
             own = 0;
         if (fill || own)
             (m_backLast && fill && g.area > 0 ? backItems : items)
@@ -303,22 +308,18 @@ void KvLmRasterizer::drawTriangles(const KvLmRasterStyle& style, const KvLmRaste
     trianglesInto(*m_impl, style, mesh, nullptr);
 }
 
-void KvLmRasterizer::drawTriangleSides(const KvLmRasterStyle* faces, const KvLmRasterMesh& mesh,
-                                       const KvLmRasterStyle& edges, const uint8_t* ownedSides) {
-    Impl& d = *m_impl;
-    if (!ownedSides) {
-        if (faces)
-            drawTriangles(*faces, mesh);
-        return;
-    }
+// drawTriangleSides with the sides `ownedSides` marks, or every side when it is null.
+static void sidesInto(KvLmRasterizer& r, KvLmRasterizer::Impl& d, const KvLmRasterStyle* faces,
+                      const KvLmRasterMesh& mesh, const KvLmRasterStyle& edges,
+                      const uint8_t* ownedSides) {
     if (!d.frame || d.bands == 0 || !mesh.positions || !mesh.indices || mesh.triangleCount == 0 ||
         mesh.vertexCount == 0)
         return;
     if (faces && faces->opacity <= 0.0f)
         faces = nullptr;
-    // The bins serve lines that plot nothing but colour and depth, of one colour, cut by the
-    // same planes as the faces.
-    const bool plain = !edges.stipple && std::lround(edges.lineWidth) <= 1 &&
+    // The bins serve lines of one or two pixels (a supersampled frame's) that plot nothing but
+    // colour and depth, of one colour, cut by the same planes as the faces.
+    const bool plain = !edges.stipple && std::lround(edges.lineWidth) <= 2 &&
                        edges.opacity >= 1.0f && edges.depthTest && !edges.depthHidden &&
                        edges.colorWrite && !(edges.pickId && d.frame->hasPick()) &&
                        (!faces || faces->clipped == edges.clipped) &&
@@ -340,13 +341,28 @@ void KvLmRasterizer::drawTriangleSides(const KvLmRasterStyle* faces, const KvLmR
             if (v[0] >= nv || v[1] >= nv || v[2] >= nv)
                 continue;
             for (int k = 0; k < 3; ++k)
-                if (ownedSides[t] & (1u << k))
+                if (request.ownedBy(t) & (1u << k))
                     request.loose.insert(request.loose.end(), {v[k], v[(k + 1) % 3]});
         }
     }
     if (!request.loose.empty())
-        drawLines(edges, mesh.positions, mesh.vertexCount, request.loose.data(),
-                  uint32_t(request.loose.size() / 2));
+        r.drawLines(edges, mesh.positions, mesh.vertexCount, request.loose.data(),
+                    uint32_t(request.loose.size() / 2));
+}
+
+void KvLmRasterizer::drawTriangleSides(const KvLmRasterStyle* faces, const KvLmRasterMesh& mesh,
+                                       const KvLmRasterStyle& edges, const uint8_t* ownedSides) {
+    if (!ownedSides) {
+        if (faces)
+            drawTriangles(*faces, mesh);
+        return;
+    }
+    sidesInto(*this, *m_impl, faces, mesh, edges, ownedSides);
+}
+
+void KvLmRasterizer::drawEveryTriangleSide(const KvLmRasterStyle* faces, const KvLmRasterMesh& mesh,
+                                           const KvLmRasterStyle& edges) {
+    sidesInto(*this, *m_impl, faces, mesh, edges, nullptr);
 }
 
 void KvLmRasterizer::drawTexturedTriangles(const KvLmRasterStyle& style, const KvLmRasterMesh& mesh,

@@ -65,7 +65,8 @@ double depthScaleFor(int w, int h) {
 // Draws one view into the page rectangle (points) of the canvas with the camera `cam`, as the
 // view's frames draw it: its cut, the caps and their hatch, and what its faces hide left out.
 bool drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view, const KvLmGsDevicePtr& dev,
-                    const Rect& area, const KvLmViewCamera& cam, uint32_t background) {
+                    const Rect& area, const KvLmViewCamera& cam, uint32_t background,
+                    const KvLmPdfExportParams& params) {
     // One device unit per point of the page area.
     const int w = std::max(1, int(std::lround(area.w)));
     const int h = std::max(1, int(std::lround(area.h)));
@@ -75,6 +76,7 @@ bool drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view, const Kv
     c.setup(cam, w, h, hasExt ? &ext : nullptr);
     const int mode = drawingMode(view);
     PdfSink sink(c, area.x, area.y, area.w / w, mode);
+    sink.cancel = params.getCancelFlag();
     sink.background = background | 0xFF000000u;
     sink.section = sectionLookOf(view);
     if (!dev.isNull()) {
@@ -93,7 +95,8 @@ bool drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view, const Kv
         DrawRequest req(view, dev, dw, dh);
         req.camera = &c;
         req.facesOnly = true;
-        drawView(req, depth);
+        if (!drawView(req, depth, params.getCancelFlag()))
+            return false;
         sink.depth = &depth;
         sink.depthScale = double(dw) / w;
     }
@@ -103,12 +106,17 @@ bool drawViewOnPage(LmQt::PdfCanvas& canvas, const KvLmGsViewPtr& view, const Kv
     walk.sceneSize = sceneSizeOf(view);
     walk.defaultColor = defaultColorOver(background);
     walkView(walk, sink);
-    sink.sort();
+    if (params.cancelled() || !sink.sort())
+        return false;
     canvas.save();
     canvas.clipRect(area.x, area.y, area.w, area.h);
     const bool fonts = canvas.fontsUsable();
     std::vector<double> xy;
-    for (const PagePrim& p : sink.prims) {
+    size_t drawn = 0;
+    for (const uint32_t index : sink.order) {
+        const PagePrim& p = sink.prims[index];
+        if (++drawn % 4096 == 0 && params.cancelled())
+            break;
         switch (p.kind) {
         case PagePrim::kTriangles:
         case PagePrim::kPolygon: {
@@ -215,7 +223,9 @@ void drawDevicePage(LmQt::PdfCanvas& canvas, const KvLmGsDevicePtr& dev, const R
                                        ? owner->second
                                        : pageCamera(view, w, h, params.getZoomToExtents());
         cameras.emplace(id.serial(), cam);
-        drawViewOnPage(canvas, view, dev, va, cam, bg);
+        drawViewOnPage(canvas, view, dev, va, cam, bg, params);
+        if (params.cancelled())
+            return;
     }
 }
 
@@ -240,6 +250,7 @@ public:
         if (!dev.isNull())
             drawDevicePage(canvas, dev, Rect{0, 0, w, h}, m_params);
     }
+    bool stopped() const override { return m_params.cancelled(); }
 
 private:
     const std::vector<KvLmGsDeviceId>& m_devices;
@@ -268,6 +279,10 @@ int32_t KvLmPdfExporter::exportDatabase(const KvLmDatabaseId& database,
     const LmQt::Functions* f = LmQt::functions();
     if (!f)
         return KvLmResult::kWriteError;
+    if (params.cancelled())
+        return KvLmResult::kAborted;
     DevicePages pages(devices, params);
-    return f->writePdf(std::u16string(path.c_str(), size_t(path.length())), pages);
+    const int32_t written = f->writePdf(std::u16string(path.c_str(), size_t(path.length())), pages);
+    // A stopped export keeps no file (the writer dropped what it had written).
+    return params.cancelled() ? KvLmResult::kAborted : written;
 }

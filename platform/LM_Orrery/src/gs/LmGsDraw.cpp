@@ -468,6 +468,7 @@ public:
             faces.edges = nullptr;
             faces.edgeCount = 0;
             faces.ownedSides = nullptr;
+            faces.everySide = false;
             faces.isolines = nullptr;
             faces.isolineCount = 0;
             faces.triTree = faces.edgeTree = nullptr;
@@ -565,6 +566,15 @@ public:
             m_r->drawLines(e, v.pos, v.vertexCount, v.isolines, v.isolineCount);
             return;
         }
+        if (v.everySide && !v.edges) {
+            KvLmRasterMesh sides;
+            sides.positions = v.pos;
+            sides.vertexCount = v.vertexCount;
+            sides.indices = v.sideTris;
+            sides.triangleCount = v.sideTriCount;
+            m_r->drawEveryTriangleSide(nullptr, sides, e);
+            return;
+        }
         m_r->drawLines(e, v.pos, v.vertexCount, v.edges, v.edgeCount);
     }
 
@@ -622,8 +632,8 @@ public:
         const Look& look = lookFor(a);
         m_r->setModelTransform(rowMajor(m));
         const bool whole = highlightedWhole(a);
-        const bool wantEdges =
-            v.edges && v.edgeCount > 0 && (m_mode <= 2 || m_mode >= 5 || (whole && look.edges));
+        const bool wantEdges = ((v.edges && v.edgeCount > 0) || v.everySide) &&
+                               (m_mode <= 2 || m_mode >= 5 || (whole && look.edges));
         std::unique_ptr<PartHighlight> part;
         if (highlightedPart(a))
             part = std::make_unique<PartHighlight>(a, v, look, worldToClip * m);
@@ -683,10 +693,14 @@ public:
                 s.depthSlopeBias = 0.5f * edgeWidth + 0.5f;
             overTop(s);
             // The own edges of a plain item from its triangles' sides, with its faces.
-            if (wantEdges && !whole && !part && m_topStage == 0 && !m_pick && v.ownedSides &&
-                v.sideTris == v.tris && v.sideTriCount == v.triangleCount) {
+            if (wantEdges && !whole && !part && m_topStage == 0 && !m_pick &&
+                (v.ownedSides || v.everySide) && v.sideTris == v.tris &&
+                v.sideTriCount == v.triangleCount) {
                 const KvLmRasterStyle e = ownEdgeStyle(a, look);
-                m_r->drawTriangleSides(&s, rm, e, v.ownedSides);
+                if (v.everySide)
+                    m_r->drawEveryTriangleSide(&s, rm, e);
+                else
+                    m_r->drawTriangleSides(&s, rm, e, v.ownedSides);
                 if (v.looseEdgeCount)
                     m_r->drawLines(e, v.pos, v.vertexCount, v.looseEdges, v.looseEdgeCount);
                 return;
@@ -745,8 +759,8 @@ public:
     // The edges of a plain item without faces from its triangles' sides, as drawLineSet draws
     // them.
     bool drawsEdgeSides(const Attr& a, const MeshView& v) const override {
-        return facesOnly ||
-               !(topPass || m_pick || highlightedWhole(a) || highlightedPart(a) || !v.ownedSides);
+        return facesOnly || !(topPass || m_pick || highlightedWhole(a) || highlightedPart(a) ||
+                              !(v.ownedSides || v.everySide));
     }
     bool edgeSides(const Attr& a, const KvGeMatrix3d& m, const MeshView& v) override {
         if (!drawsEdgeSides(a, v))
@@ -760,7 +774,10 @@ public:
         rm.vertexCount = v.vertexCount;
         rm.indices = v.sideTris;
         rm.triangleCount = v.sideTriCount;
-        m_r->drawTriangleSides(nullptr, rm, s, v.ownedSides);
+        if (v.everySide)
+            m_r->drawEveryTriangleSide(nullptr, rm, s);
+        else
+            m_r->drawTriangleSides(nullptr, rm, s, v.ownedSides);
         if (v.looseEdgeCount)
             m_r->drawLines(s, v.pos, v.vertexCount, v.looseEdges, v.looseEdgeCount);
         return true;
@@ -1449,8 +1466,8 @@ bool replayView(const RecordedView& rv, KvLmRasterFrame& frame, const std::atomi
     return true;
 }
 
-void drawView(const DrawRequest& req, KvLmRasterFrame& frame) {
-    replayView(*recordView(req), frame, nullptr);
+bool drawView(const DrawRequest& req, KvLmRasterFrame& frame, const std::atomic<bool>* cancel) {
+    return replayView(*recordView(req), frame, cancel);
 }
 
 } // namespace LmGs

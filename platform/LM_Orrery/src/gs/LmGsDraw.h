@@ -68,8 +68,9 @@ SectionLook sectionLookOf(const KvLmGsViewPtr& view);
 Camera cameraOf(const KvLmGsViewPtr& view, int width, int height);
 
 /// Draws the view into `frame` (already cleared, width x height of the request), on top of what
-/// is there.
-void drawView(const DrawRequest& request, KvLmRasterFrame& frame);
+/// is there; false when `cancel` stopped it.
+bool drawView(const DrawRequest& request, KvLmRasterFrame& frame,
+              const std::atomic<bool>* cancel = nullptr);
 
 /// A view's frame recorded on the calling thread (what drawView walks), to be drawn on any
 /// thread while the recording lives.

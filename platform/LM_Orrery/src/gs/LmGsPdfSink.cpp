@@ -99,15 +99,44 @@ PdfSink::PdfSink(const Camera& cam, double ox, double oy, double scale, int mode
     , m_scale(scale)
     , m_mode(mode) {}
 
-void PdfSink::sort() {
-    std::stable_sort(
-        prims.begin(), prims.end(),
-        [](const PagePrim& a, const PagePrim& b) {
-            return a.layer != b.layer ? a.layer < b.layer : a.depth > b.depth;
-        });
+bool PdfSink::sort() {
+    // The keys are sorted, the primitives (large) left in place, in blocks merged pairwise so
+    // that a stopped export ends between steps; the order is that of one stable sort.
+    struct Key {
+        int layer;
+        double depth;
+        uint32_t index;
+    };
+    const auto before = [](const Key& a, const Key& b) {
+        return a.layer != b.layer ? a.layer < b.layer : a.depth > b.depth;
+    };
+    const auto stopped = [this] { return cancel && cancel->load(std::memory_order_relaxed); };
+    const size_t n = prims.size();
+    std::vector<Key> keys(n);
+    for (size_t i = 0; i < n; ++i)
+        keys[i] = Key{prims[i].layer, prims[i].depth, uint32_t(i)};
+    constexpr size_t kBlock = size_t(1) << 16;
+    for (size_t b = 0; b < n; b += kBlock) {
+        if (stopped())
+            return false;
+        std::stable_sort(keys.begin() + b, keys.begin() + std::min(n, b + kBlock), before);
+    }
+    for (size_t run = kBlock; run < n; run *= 2)
+        for (size_t b = 0; b + run < n; b += 2 * run) {
+            if (stopped())
+                return false;
+            std::inplace_merge(keys.begin() + b, keys.begin() + b + run,
+                               keys.begin() + std::min(n, b + 2 * run), before);
+        }
+    order.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = keys[i].index;
+    return true;
 }
 
 bool PdfSink::room() {
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return false;
     if (prims.size() >= kMaxPrimitives) {
         overflow = true;
         return false;

@@ -8,6 +8,7 @@
 
 #include <LM_OrreryRaster/KvLmRasterFrame.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,13 +59,18 @@ public:
     const KvLmRasterFrame* depth = nullptr;
     double depthScale = 1.0;
 
+    /// Stops the sink taking more when set (an export being stopped); may be null.
+    const std::atomic<bool>* cancel = nullptr;
+
     std::vector<PagePrim> prims;
     /// More primitives than a page takes: the rest was left out.
     bool overflow = false;
     static constexpr size_t kMaxPrimitives = 4000000;
 
-    /// The primitives in drawing order (by layer, then far to near).
-    void sort();
+    /// The indices of `prims` in drawing order (by layer, then far to near), made by sort().
+    std::vector<uint32_t> order;
+    /// Makes `order`; false (the order left undone) when the cancel flag stopped it.
+    bool sort();
 
     bool needsFaces() const override { return m_mode >= 2; }
     bool needsEdges() const override { return m_mode <= 2 || m_mode >= 5; }

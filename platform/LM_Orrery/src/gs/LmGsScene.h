@@ -99,6 +99,11 @@ struct MeshView {
     const uint8_t* ownedSides = nullptr;
     const uint32_t* looseEdges = nullptr;
     uint32_t looseEdgeCount = 0;
+    /// Instead of `edges` (null then) and ownedSides: the edges are every side of the
+    /// triangles sideTris, a side two triangles share given twice. Only for a sink whose
+    /// drawsEdgeSides takes such a view (it draws each side opaque and alike, so that twice
+    /// draws what once does).
+    bool everySide = false;
     /// What owns the arrays above when they outlive the call (a shell's cache): a sink may keep
     /// it to read them later. Null for arrays that live only during the call.
     std::shared_ptr<const void> keepAlive;

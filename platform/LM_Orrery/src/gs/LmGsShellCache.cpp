@@ -94,7 +94,7 @@ constexpr size_t kCheckEvery = size_t(1) << 16;
 // per range, after which each range's passes read only its own.
 struct TrianglesByRange {
     Ranges ranges;
-    std::vector<std::vector<uint32_t>> own;
+    std::vector<BigArray<uint32_t>> own;
 
     TrianglesByRange(const uint32_t* tris, size_t nt, uint32_t nv, unsigned threads,
                      const std::atomic<bool>* cancel)
@@ -103,7 +103,7 @@ struct TrianglesByRange {
         ranges.run(
             threads,
             [&](size_t r, uint32_t first, uint32_t span) {
-                std::vector<uint32_t>& list = own[r];
+                BigArray<uint32_t>& list = own[r];
                 list.reserve(nt / ranges.count + nt / 64 + 16);
                 for (size_t t = 0; t < nt; ++t) {
                     if (t % kCheckEvery == 0 && stopped(cancel))
@@ -226,8 +226,8 @@ CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* t
         float* sum = out.normals.data();
         std::fill(sum + 3 * size_t(first), sum + 3 * (size_t(first) + span), 0.0f);
         // Per vertex of the range: the first face's direction, and whether a face turns away.
-        std::vector<float> seed(3 * size_t(span));
-        std::vector<uint8_t> state(span, 0); // bit 0 seeded, bit 1 to be grouped
+        BigArray<float> seed(3 * size_t(span));
+        BigArray<uint8_t> state(span, 0); // bit 0 seeded, bit 1 to be grouped
         bool any = false;
         for (const uint32_t t : byRange.own[r]) {
             if (stopped(cancel))
@@ -350,20 +350,26 @@ CreaseShading creaseShading(const float* pos, uint32_t nv, const uint32_t* tris,
 
 namespace {
 
-// The triangles of a face list that holds triangles only (the caller checked their counts);
-// false when an index lies outside the vertices.
+// The triangles of a face list of triangles only (in one pass with the check of its counts);
+// false when a face is no triangle or an index lies outside the vertices.
 bool takeTriangles(ShellCache& c, uint32_t nv, const std::vector<int32_t>& fl, unsigned threads) {
+    if (fl.empty() || fl.size() % 4)
+        return false;
     const size_t nt = fl.size() / 4;
     c.tris.resize(3 * nt);
     std::atomic<bool> bad{false};
     forRuns(nt, kTriangleRun, threads, [&](size_t b, size_t e) {
+        if (bad.load(std::memory_order_relaxed))
+            return;
         bool outside = false;
-        for (size_t t = b; t < e; ++t)
+        for (size_t t = b; t < e; ++t) {
+            outside |= fl[4 * t] != 3;
             for (size_t k = 0; k < 3; ++k) {
                 const int32_t i = fl[4 * t + 1 + k];
                 outside |= i < 0 || uint32_t(i) >= nv;
                 c.tris[3 * t + k] = uint32_t(i);
             }
+        }
         if (outside)
             bad.store(true, std::memory_order_relaxed);
     });
@@ -469,7 +475,7 @@ void sidesOfTriangles(const BigArray<uint32_t>& tris, const TrianglesByRange& by
         owned->assign(nt, 0);
     std::atomic<bool> open{nt == 0};
     byRange.ranges.run(threads, [&](size_t r, uint32_t first, uint32_t span) {
-        const std::vector<uint32_t>& own = byRange.own[r];
+        const BigArray<uint32_t>& own = byRange.own[r];
         auto eachSide = [&](auto&& fn) {
             for (const uint32_t t : own)
                 for (uint32_t k = 0; k < 3; ++k) {
@@ -480,11 +486,11 @@ void sidesOfTriangles(const BigArray<uint32_t>& tris, const TrianglesByRange& by
                         fn(t, k, lo, std::max(a, b));
                 }
         };
-        std::vector<uint32_t> start(size_t(span) + 1, 0);
+        BigArray<uint32_t> start(size_t(span) + 1, 0);
         eachSide([&](uint32_t, uint32_t, uint32_t lo, uint32_t) { ++start[lo - first + 1]; });
         for (uint32_t v = 0; v < span; ++v)
             start[v + 1] += start[v];
-        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        BigArray<uint32_t> fill(start.begin(), start.end() - 1);
         BigArray<uint32_t> higher(start[span]);
         BigArray<uint8_t> times(start[span]);
         bool degenerate = false;
@@ -733,8 +739,7 @@ void ShellCache::make(const LmStore::Node& n, const LmStore::Float3& pts,
     const unsigned threads = LmImport::importThreads();
     const uint32_t nv = uint32_t(pts.count());
     storedVertices = nv;
-    triangleList =
-        !fl.empty() && LmStore::onlyTriangles(fl) && takeTriangles(*this, nv, fl, threads);
+    triangleList = takeTriangles(*this, nv, fl, threads);
     if (!triangleList)
         fanTriangles(*this, nv, fl);
     copyPoints(*this, pts, threads);
@@ -781,6 +786,11 @@ void ShellCache::shade(const LmStore::Node& n) {
     const TrianglesByRange byRange(tris.data(), tris.size() / 3, storedVertices,
                                    LmImport::importThreads(), nullptr);
     shadeWith(n, byRange);
+}
+
+bool ShellCache::edgesOnceMade() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return hasEdgesOnce;
 }
 
 void ShellCache::addEdges(const std::vector<int32_t>& fl, bool wantEdges, bool wantEdgesOnce) {

@@ -5,6 +5,8 @@
 #include "../LmStore.h"
 #include "LmGsPrimTree.h"
 
+#include <LM_OrreryRaster/KvLmBigAllocator.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -14,28 +16,9 @@
 
 namespace LmGs {
 
-/// An allocator whose resize leaves new elements of trivial types as they are: big arrays that
-/// are filled right away, on the threads, are written once instead of zeroed first.
+/// A big array of a cache: memory of KvLmBigAllocator, filled right away on the threads.
 template <class T>
-struct FillLater : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = FillLater<U>;
-    };
-    FillLater() = default;
-    template <class U>
-    FillLater(const FillLater<U>&) {}
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        if constexpr (sizeof...(Args) == 0)
-            ::new (static_cast<void*>(p)) U;
-        else
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-/// A big array of a cache (see FillLater).
-template <class T>
-using BigArray = std::vector<T, FillLater<T>>;
+using BigArray = std::vector<T, KvLmBigAllocator<T>>;
 
 /// Faces whose normals turn by more than this many degrees meet at a crease: shading keeps the
 /// corners on its two sides apart (a box stays a box), while flatter edges are smoothed over (a
@@ -141,6 +124,8 @@ struct ShellCache {
     /// Cells along the longest side of the shell's box.
     static constexpr uint32_t kSimplifyGrid = 160;
 
+    /// Whether edgesOnce (and ownedSides) are made.
+    bool edgesOnceMade();
     /// Makes what `wantEdges` and `wantEdgesOnce` ask for when it is not there yet.
     void addEdges(const std::vector<int32_t>& fl, bool wantEdges, bool wantEdgesOnce);
 

@@ -76,9 +76,16 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
     Attr lit = it.attr;
     lit.lit = !d->getDisableLighting();
     const bool smooth = it.faces && walker.sink().smoothShading(lit);
+    // A sink that draws the edges from the triangles' sides may take every side of a face list
+    // of triangles: a first frame then needs no list of each edge once (made when the scene
+    // was prepared, and used then).
+    MeshView everySide;
+    everySide.everySide = true;
+    const bool mayTakeEverySide =
+        once && !walk.simplify && walker.sink().drawsEdgeSides(lit, everySide);
     std::shared_ptr<ShellCache> c =
         shellCache(it.gid.serial(), n, *f, *fl, it.edges && !walk.simplify && !once,
-                   once && !walk.simplify, smooth && !walk.simplify);
+                   once && !walk.simplify && !mayTakeEverySide, smooth && !walk.simplify);
     // Quick frames draw big shells simplified (made ahead of them when the scene was prepared).
     const ShellLod* lod = walk.simplify && c->tris.size() / 3 >= ShellCache::kSimplifyFrom
                               ? c->simplified(*n, it.edges)
@@ -98,7 +105,8 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
             v.edgeCount = uint32_t(lod->edges.size() / 2);
         }
     } else {
-        c->addEdges(*fl, it.edges && !once, once);
+        const bool sidesOfAll = mayTakeEverySide && c->triangleList && !c->edgesOnceMade();
+        c->addEdges(*fl, it.edges && !once, once && !sidesOfAll);
         if (smooth)
             c->shade(*n);
         // Smooth shading draws the points and triangles it split at creases (the stored points
@@ -114,7 +122,11 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
             v.normals = smooth ? c->normals.data() : nullptr;
             v.closedSolid = walker.sink().needsClosedness() && c->isClosed(*f);
         }
-        if (it.edges) {
+        if (it.edges && sidesOfAll) {
+            v.sideTris = tris.data();
+            v.sideTriCount = uint32_t(tris.size() / 3);
+            v.everySide = true;
+        } else if (it.edges) {
             const BigArray<uint32_t>& edges = once ? c->edgesOnce : c->edges;
             v.edges = edges.data();
             v.edgeCount = uint32_t(edges.size() / 2);
@@ -137,8 +149,20 @@ bool fastShell(Walker& walker, const Item& it, const KvLmShellDataPtr& d) {
     const KvGeMatrix3d mm = translatedBy(it.matrix, f->base[0], f->base[1], f->base[2]);
     if (!it.faces) {
         // Edges with their tree go as a mesh of edges alone, so the sink can cut them.
-        if (v.edgeCount && !v.edgeTree && v.ownedSides && walker.sink().edgeSides(lit, mm, v))
+        if ((v.edgeCount || v.everySide) && !v.edgeTree && (v.ownedSides || v.everySide) &&
+            walker.sink().edgeSides(lit, mm, v))
             return true;
+        if (v.everySide) {
+            // (Not taken after all: every side as a line, which draws what each once draws.)
+            std::vector<uint32_t> sides(6 * size_t(v.sideTriCount));
+            for (size_t t = 0; t < v.sideTriCount; ++t)
+                for (size_t k = 0; k < 3; ++k) {
+                    sides[6 * t + 2 * k] = v.sideTris[3 * t + k];
+                    sides[6 * t + 2 * k + 1] = v.sideTris[3 * t + (k + 1) % 3];
+                }
+            walker.sink().lines(lit, mm, v.pos, v.vertexCount, sides.data(), v.sideTriCount * 3);
+            return true;
+        }
         if (v.edgeCount && v.edgeTree)
             walker.sink().mesh(lit, mm, v);
         else if (v.edgeCount)

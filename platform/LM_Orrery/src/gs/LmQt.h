@@ -46,6 +46,8 @@ public:
     virtual size_t count() const = 0;
     virtual void pageSize(size_t i, double& wMm, double& hMm) const = 0;
     virtual void draw(size_t i, PdfCanvas& canvas, double w, double h) = 0;
+    /// Whether the writing is to stop (the file is then not kept).
+    virtual bool stopped() const { return false; }
 };
 
 /// A glyph mask as the font rasteriser gives it.

@@ -13,6 +13,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
 
 using KvLmPdfExporterTest = GsFixture;
 
@@ -196,6 +201,57 @@ TEST_F(KvLmPdfExporterTest, ErrorsAreReportedAndLeaveNoFile) {
     KvLmPdfExportParams p;
     p.setFilePath(toKv(dir.filePath(QStringLiteral("gone.pdf"))));
     EXPECT_EQ(KvLmPdfExporter::exportDatabase(KvLmDatabaseId(), p), 12);
+}
+
+TEST_F(KvLmPdfExporterTest, AStoppedExportEndsWithAbortedAndKeepsTheFileThatWasThere) {
+    // A mesh big enough that its page takes a while: the cancel flag set before the export, or
+    // while its file is being written, ends it with 76; the file that was there stays as it
+    // was and nothing half-written is left.
+    {
+        KvLmEntityPtr e = model.openObject(1)->appendEntity(u"Grid").openObject(1);
+        const int n = 400;
+        std::vector<KvGePoint3d> v;
+        std::vector<int32_t> f;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                v.emplace_back(i * 0.01, j * 0.01, 0.02 * std::sin(i * 0.1) * std::cos(j * 0.07));
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int a = j * (n + 1) + i;
+                f.insert(f.end(), {3, a, a + 1, a + n + 2, 3, a, a + n + 2, a + n + 1});
+            }
+        e->appendShell(int32_t(v.size()), v.data(), int32_t(f.size()), f.data());
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.pdf"));
+    for (bool whileWriting : {false, true}) {
+        SCOPED_TRACE(whileWriting ? "while the file is written" : "before the export");
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("old");
+        }
+        std::atomic<bool> stop{!whileWriting};
+        KvLmPdfExportParams p;
+        p.setFilePath(toKv(path));
+        p.setCancelFlag(&stop);
+        std::thread stopper([&] {
+            if (!whileWriting)
+                return;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!QFile::exists(path + QStringLiteral(".part")) &&
+                   std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stop = true;
+        });
+        const int32_t result = KvLmPdfExporter::exportDatabase(db, p);
+        stopper.join();
+        EXPECT_EQ(result, KvLmResult::kAborted);
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("old"));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
+    }
 }
 
 TEST_F(PdfPageTest, ACutSceneIsCutCappedAndHatchedAsTheViewShowsIt) {

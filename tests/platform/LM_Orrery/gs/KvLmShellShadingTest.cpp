@@ -370,4 +370,69 @@ TEST_F(ShellShading, PreparationOnManyThreadsGivesTheFrameOfOne) {
     }
 }
 
+TEST_F(ShellShading, AFirstFrameWithoutPreparationShowsThePreparedEdges) {
+    // A frame of a scene nobody prepared draws the edges of a face list of triangles as every
+    // side of its triangles (those two triangles share twice); a prepared scene has each edge
+    // once. Both must give the same pixels, in every mode that shows edges, with and without
+    // anti-aliasing (edges two pixels wide), for a mesh of triangles and for faces of four
+    // corners (whose fan diagonals are no edges).
+    const std::vector<float> terrace = terraceTriangles(120);
+    const std::string stl = LmTest::tempPath("sides-terrace.stl");
+    LmTest::writeFile(stl, LmTest::binaryStl(terrace, uint32_t(terrace.size() / 9)));
+    const std::string obj = LmTest::tempPath("sides-cube.obj");
+    writeText(obj, cubeObj(false));
+    struct Case {
+        const char* name;
+        std::string path;
+        bool stlFile;
+    };
+    const Case cases[] = {{"a mesh of triangles", stl, true},
+                          {"faces of four corners", obj, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frames = [&](bool prepare) {
+            const KvLmDatabaseId id = c.stlFile ? imported(c.path, KvLmStlImportParams())
+                                                : imported(c.path, KvLmObjImportParams());
+            if (prepare)
+                EXPECT_EQ(KvLmGsRenderer::prepareDatabase(id), 0);
+            const Shown s = showCorner(id);
+            s.view.openObject(1)->setView(KvGePoint3d(4, -3, 3), KvGePoint3d(0.5, 0.4, 0),
+                                          KvGeVector3d(0, 0, 1), 1.6, 1.6, 0);
+            std::vector<KvLmGsImage> out;
+            for (bool antiAlias : {false, true}) {
+                s.device.openObject(1)->setOptionBool(28, antiAlias);
+                // Each mode with edges, then the same without them (none: the background).
+                for (int mode : {0, 2, 5, 6, 3, 4}) {
+                    s.view.openObject(1)->setRenderMode(mode);
+                    out.emplace_back();
+                    EXPECT_EQ(KvLmGsRenderer::renderDevice(s.device, kShadedFrame, kShadedFrame,
+                                                           out.back()),
+                              0);
+                }
+            }
+            return out;
+        };
+        const std::vector<KvLmGsImage> first = frames(false), prepared = frames(true);
+        ASSERT_EQ(first.size(), prepared.size());
+        for (size_t f = 0; f < first.size(); ++f) {
+            SCOPED_TRACE(f);
+            int differing = 0, edges = 0;
+            const size_t set = f / 6, mode = f % 6;
+            for (int y = 0; y < kShadedFrame; ++y)
+                for (int x = 0; x < kShadedFrame; ++x) {
+                    const uint32_t p = prepared[f].pixel(x, y);
+                    differing += first[f].pixel(x, y) != p;
+                    // Edge pixels: those the mode without edges shows otherwise.
+                    if (mode < 2)
+                        edges += (p & 0xFFFFFF) != 0xFFFFFF;
+                    else if (mode < 4)
+                        edges += p != prepared[6 * set + mode + 2].pixel(x, y);
+                }
+            EXPECT_EQ(differing, 0);
+            if (mode < 4)
+                EXPECT_GT(edges, 200);
+        }
+    }
+}
+
 } // namespace

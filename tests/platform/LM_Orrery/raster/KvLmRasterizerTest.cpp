@@ -633,6 +633,11 @@ TEST(KvLmRasterizerTest, TriangleSidesDrawAsTheirTrianglesThenTheSidesAsLines) {
         {"sides alone, a clip plane", false, false, false, false, 1, 1, 0, true, true, false},
         {"only the sides clipped", true, true, false, false, 1, 1, 0, true, false, false},
         {"sides not written to depth", true, true, false, false, 0, 1, 0, false, true, false},
+        {"sides of two pixels", true, false, false, false, 0, 2, 0, true, true, false},
+        {"sides of two pixels alone, a clip plane", false, false, false, false, 1, 2, 0, true, true,
+         false},
+        {"sides of two pixels over shaded faces, not written to depth", true, true, false, false, 0,
+         2, 0, false, true, false},
         {"wide sides", true, false, false, false, 0, 3, 0, true, true, false},
         {"stippled sides", true, false, false, false, 1, 1, 1, true, true, false},
         {"no mask", true, true, false, false, 0, 1, 0, true, true, true},
@@ -790,6 +795,7 @@ TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
         bool faces;
         bool depthWrite;
         int longEvery; // every so many triangles one of up to 40 pixels (0: none)
+        float lineWidth = 1;
     };
     const Case cases[] = {
         {"short sides", 187, 131, false, true, 0},
@@ -797,6 +803,11 @@ TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
         {"short sides over faces", 187, 131, true, true, 5},
         {"sides not written to depth", 187, 131, false, false, 9},
         {"a frame wider than 32767 columns", 32771, 37, false, true, 6},
+        {"short sides of two pixels", 187, 131, false, true, 0, 2},
+        {"short sides of two pixels among long ones", 187, 131, false, true, 7, 2},
+        {"short sides of two pixels over faces", 187, 131, true, true, 5, 2},
+        {"sides of two pixels not written to depth", 187, 131, true, false, 9, 2},
+        {"sides of two pixels in a frame wider than 32767 columns", 32771, 37, false, true, 6, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -810,6 +821,7 @@ TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
             KvLmRasterStyle e = solid(kBlue);
             e.depthBias = -1e-3f;
             e.depthWrite = c.depthWrite;
+            e.lineWidth = c.lineWidth;
             if (fromBins) {
                 d.raster.drawTriangleSides(c.faces ? &f : nullptr, m, e, st.owned.data());
             } else {
@@ -826,6 +838,136 @@ TEST(KvLmRasterizerTest, ShortSidesAtBandAndFrameEdgesDrawAsLines) {
         EXPECT_EQ(lines, render(true, 4));
         const size_t pixels = size_t(c.width) * size_t(c.height);
         EXPECT_GT(std::count(lines.begin(), lines.begin() + pixels, kBlue), 3000);
+    }
+}
+
+// The pixels of a line two pixels wide from (ax, ay) to (cx, cy) (screen pixels, y down) in a
+// frame of w x h: per pixel centre along the axis the line runs more along, the pixel its
+// centre line crosses there (the share of the way kept within the ends) and the next one
+// across, down or to the right; a line of one point covers the two by two pixels from its own.
+void referenceTwoPixelLine(float ax, float ay, float cx, float cy, int w, int h,
+                           std::vector<uint8_t>& covered) {
+    auto mark = [&](int x, int y) {
+        if (x >= 0 && x < w && y >= 0 && y < h)
+            covered[size_t(y) * w + x] = 1;
+    };
+    const float dx = cx - ax, dy = cy - ay;
+    const bool alongX = std::fabs(dx) >= std::fabs(dy);
+    if (alongX && dx == 0) {
+        const int x = int(std::floor(ax)), y = int(std::floor(ay));
+        for (int k = 0; k < 4; ++k)
+            mark(x + k % 2, y + k / 2);
+        return;
+    }
+    // From the lower end along the major axis.
+    float m0 = alongX ? ax : ay, m1 = alongX ? cx : cy;
+    float n0 = alongX ? ay : ax, n1 = alongX ? cy : cx;
+    if (m1 < m0)
+        std::swap(m0, m1), std::swap(n0, n1);
+    for (int m = int(std::floor(m0)); m <= int(std::floor(m1)); ++m) {
+        const float t = std::min(std::max((float(m) + 0.5f - m0) / (m1 - m0), 0.0f), 1.0f);
+        const int n = int(std::floor(n0 + (n1 - n0) * t));
+        if (alongX)
+            mark(m, n), mark(m, n + 1);
+        else
+            mark(n, m), mark(n + 1, m);
+    }
+}
+
+TEST(KvLmRasterizerTest, SidesOfTwoPixelsCoverTheReferenceLinePixels) {
+    // A supersampled frame draws a mesh's edges two pixels wide: the bins' sides and the
+    // lines must cover what a reference line of two pixels covers, for short and long sides
+    // at every slope, sides of one point, sides along the axes and across the rows where
+    // bands meet and the frame's edges. Corners lie on a grid of 1/16 pixel so that the
+    // screen coordinates are exact.
+    struct Case {
+        const char* name;
+        int width, height;
+        float maxSize; // corners within this many pixels of the triangle's centre
+        bool alongAxes;
+    };
+    const Case cases[] = {
+        {"short sides", 256, 128, 3, false},
+        {"sides of up to 40 pixels", 256, 128, 40, false},
+        {"sides along the axes and of one point", 256, 128, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float w = float(c.width), h = float(c.height);
+        uint32_t seed = 11;
+        auto next = [&seed](uint32_t n) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % n;
+        };
+        auto sixteenths = [&](float lo, float hi) {
+            return lo + float(next(uint32_t((hi - lo) * 16) + 1)) / 16.0f;
+        };
+        std::vector<float> pos;
+        std::vector<uint32_t> idx;
+        std::vector<uint8_t> owned;
+        std::vector<uint8_t> expected(size_t(c.width) * c.height, 0);
+        for (int t = 0; t < 1500; ++t) {
+            float px = sixteenths(-3, w + 3), py = sixteenths(-3, h + 3);
+            if (next(3) == 0) // where bands meet
+                py = float(16 * int(next(uint32_t(c.height) / 16 + 1))) + sixteenths(-2, 2);
+            float corner[3][2];
+            for (auto& k : corner) {
+                k[0] = px + sixteenths(-c.maxSize, c.maxSize);
+                k[1] = py + sixteenths(-c.maxSize, c.maxSize);
+            }
+            if (c.alongAxes) {
+                switch (next(3)) {
+                case 0:
+                    corner[1][1] = corner[0][1];
+                    break;
+                case 1:
+                    corner[1][0] = corner[0][0];
+                    break;
+                default:
+                    corner[1][0] = corner[0][0], corner[1][1] = corner[0][1];
+                    break;
+                }
+            }
+            const uint32_t first = uint32_t(pos.size() / 3);
+            for (auto& k : corner)
+                pos.insert(pos.end(), {2 * k[0] / w - 1, 1 - 2 * k[1] / h, 0.0f});
+            idx.insert(idx.end(), {first, first + 1, first + 2});
+            const uint8_t own = uint8_t(1 + next(7));
+            owned.push_back(own);
+            for (int k = 0; k < 3; ++k)
+                if (own & (1 << k))
+                    referenceTwoPixelLine(corner[k][0], corner[k][1], corner[(k + 1) % 3][0],
+                                          corner[(k + 1) % 3][1], c.width, c.height, expected);
+        }
+        std::vector<uint32_t> sides;
+        for (uint32_t t = 0; t < uint32_t(owned.size()); ++t)
+            for (uint32_t k = 0; k < 3; ++k)
+                if (owned[t] & (1 << k))
+                    sides.insert(sides.end(), {idx[3 * t + k], idx[3 * t + (k + 1) % 3]});
+        KvLmRasterMesh m;
+        m.positions = pos.data();
+        m.vertexCount = uint32_t(pos.size() / 3);
+        m.indices = idx.data();
+        m.triangleCount = uint32_t(idx.size() / 3);
+        auto covered = [&](bool fromBins, unsigned threads) {
+            Drawing d(c.width, c.height, false, threads);
+            KvLmRasterStyle e = solid(kBlue);
+            e.lineWidth = 2;
+            if (fromBins)
+                d.raster.drawTriangleSides(nullptr, m, e, owned.data());
+            else
+                d.raster.drawLines(e, pos.data(), m.vertexCount, sides.data(),
+                                   uint32_t(sides.size() / 2));
+            d.raster.finish();
+            std::vector<uint8_t> out(expected.size());
+            for (size_t i = 0; i < out.size(); ++i)
+                out[i] = (d.frame.color()[i] & 0xffffff) == (kBlue & 0xffffff);
+            return out;
+        };
+        EXPECT_GT(std::count(expected.begin(), expected.end(), 1), 2000);
+        EXPECT_EQ(covered(true, 1), expected);
+        EXPECT_EQ(covered(true, 4), expected);
+        EXPECT_EQ(covered(false, 4), expected);
     }
 }
 

@@ -302,9 +302,12 @@ private:
     /// Stops the running task and drops the waiting ones. A task that has not stopped after
     /// kStopWaitMs ends the program with kExitTaskNotStopped (Exit never waits on a load).
     void stopAllWork();
-    /// Removes a database whose last view closed; while an export of it runs, after it ends.
+    /// Removes a database whose last view closed. A running export of it is stopped first; one
+    /// that does not stop within kStopWaitMs keeps it until it ends.
     void removeClosedDatabase(const KvLmDatabaseId& database);
     void removePendingDatabases();
+    /// Ends an export that was stopped (it reports nothing) once the worker is done with it.
+    void finishStoppedExport();
     void updateExportRow();
     /// While a revision task runs the views, the explorer and properties panels and the menu's
     /// scene rows are disabled and the loading page is shown.

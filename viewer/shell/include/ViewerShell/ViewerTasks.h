@@ -99,7 +99,9 @@ public:
     ~ExportPdfTaskImpl() override;
     /// Throws KvError "KvLmDatabase is NULL" without a database, "export to pdf error" when
     /// the export fails, "export to pdf Kv... exception" / "export to pdf KvLm... exception"
-    /// for a platform or toolkit error during it.
+    /// for a platform or toolkit error during it. The exporter gets the task's cancel flag
+    /// (KvLmPdfExportParams::setCancelFlag): a cancelled export stops soon, writes no file
+    /// and reports nothing.
     void run() override;
     KvString outputFile() const { return m_params.getOutputFileName(); }
     /// The database the task was made for.

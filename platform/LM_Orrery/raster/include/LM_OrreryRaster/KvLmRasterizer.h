@@ -141,10 +141,15 @@ public:
     /// Triangles and the sides they own as lines: bit k (0, 1, 2) of ownedSides[t] stands for
     /// the side of triangle t from its corner k to corner k + 1 (mod 3). The picture is that of
     /// drawTriangles(*faces, mesh) (none when faces is null) followed by drawLines(edges, ...)
-    /// over those sides. Lines of one pixel, opaque and depth-tested are drawn from the
+    /// over those sides. Lines of one or two pixels, opaque and depth-tested are drawn from the
     /// triangles' own bins, after the triangles of each band.
     void drawTriangleSides(const KvLmRasterStyle* faces, const KvLmRasterMesh& mesh,
                            const KvLmRasterStyle& edges, const uint8_t* ownedSides);
+    /// drawTriangleSides with every side of every triangle owned: a side that two triangles
+    /// share is drawn twice, which draws the same pixels as once when the lines are opaque and
+    /// of one colour (they need no list of each side once).
+    void drawEveryTriangleSide(const KvLmRasterStyle* faces, const KvLmRasterMesh& mesh,
+                               const KvLmRasterStyle& edges);
     /// Segments between pairs of indices into positions (xyz); colors (RGBA per vertex) optional.
     void drawLines(const KvLmRasterStyle& style, const float* positions, uint32_t vertexCount,
                    const uint32_t* indices, uint32_t segmentCount,
