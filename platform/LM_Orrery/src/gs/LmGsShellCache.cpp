@@ -211,12 +211,15 @@ CreaseShading creaseShadingOver(const float* pos, uint32_t nv, const uint32_t* t
                                 const TrianglesByRange& byRange) {
     CreaseShading out;
     const Ranges& ranges = byRange.ranges;
-    // Room for as many copies as vertices: their normals are appended in place (the pages of a
-    // big block that are not written cost nothing), where growing would copy the normals on one
-    // thread into another block written afresh. (Without that much address space, it grows.)
-    try {
-        out.normals.reserve(size_t(nv) * 6);
-    } catch (const std::bad_alloc&) {
+    // A big block gets room for as many copies as vertices: their normals are appended in
+    // place (the pages of a mapping of its own that are not written cost nothing), where
+    // growing would copy the normals on one thread into another block written afresh. (A
+    // small one, or one without that much address space, grows.)
+    if (size_t(nv) * 6 * sizeof(float) >= kKvLmBigBlock) {
+        try {
+            out.normals.reserve(size_t(nv) * 6);
+        } catch (const std::bad_alloc&) {
+        }
     }
     out.normals.resize(size_t(nv) * 3);
     // The face normals summed at each vertex, in triangle order. The faces of a vertex form one
