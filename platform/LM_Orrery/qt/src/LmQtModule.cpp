@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <dlfcn.h>
 
@@ -248,12 +249,36 @@ void endOffscreenGui(void* app) {
     delete static_cast<QGuiApplication*>(app);
 }
 
-bool postToGui(void (*fn)(void*), void* arg) {
+bool postToGui(void (*fn)(void*), void* arg, void (*drop)(void*)) {
+    // The call is owned by the queued event: an event discarded unrun (the application ending
+    // first) drops the argument as its last copy goes.
+    struct Call {
+        Call(void (*f)(void*), void* a, void (*d)(void*))
+            : fn(f)
+            , arg(a)
+            , drop(d) {}
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+        void (*fn)(void*);
+        void* arg;
+        void (*drop)(void*);
+        bool ran = false;
+        ~Call() {
+            if (!ran && drop)
+                drop(arg);
+        }
+    };
+    auto call = std::make_shared<Call>(fn, arg, drop);
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return false;
     return QMetaObject::invokeMethod(
-        app, [fn, arg] { fn(arg); }, Qt::QueuedConnection);
+        app,
+        [call] {
+            call->ran = true;
+            call->fn(call->arg);
+        },
+        Qt::QueuedConnection);
 }
 
 const LmQt::Functions s_functions = {textAvailable,   guiExists, guiNotOnX11, rasterText,

@@ -430,13 +430,13 @@ private:
             if (drawn) {
                 // The GUI thread takes the picture from its event loop.
                 const LmQt::Functions* f = LmQt::functions();
-                auto* held = new std::shared_ptr<FrameJob>(job);
-                if (!f || !f->postToGui || !f->postToGui(&settleFromGui, held))
-                    delete held;
+                if (f && f->postToGui)
+                    f->postToGui(&settleFromGui, new std::shared_ptr<FrameJob>(job), &dropHeld);
             }
         }
     }
     static void settleFromGui(void* held);
+    static void dropHeld(void* held) { delete static_cast<std::shared_ptr<FrameJob>*>(held); }
 
     std::mutex m_mutex;
     std::condition_variable m_wake, m_done;

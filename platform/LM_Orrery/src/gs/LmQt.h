@@ -75,9 +75,11 @@ struct Functions {
     /// Starts an offscreen QGuiApplication when there is no Qt application; null otherwise.
     void* (*startOffscreenGui)();
     void (*endOffscreenGui)(void* app);
-    /// Has the application's thread call fn(arg) from its event loop (queued); false when
-    /// there is no application (fn is then not called).
-    bool (*postToGui)(void (*fn)(void*), void* arg);
+    /// Has the application's thread call fn(arg) from its event loop (queued). When fn will
+    /// not be called (there is no application: the result is false; or the application ends
+    /// before its event loop takes the call), drop(arg) is called instead, so what arg holds
+    /// is released either way.
+    bool (*postToGui)(void (*fn)(void*), void* arg, void (*drop)(void*));
 };
 
 /// The module's functions, the module loaded on the first call; null when it cannot be loaded,
